@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The one entry point for newcomers and CI.
+#   ./build.sh run [FILE]   install what is missing, build, start the program (optionally opening FILE)
+#   ./build.sh test         install what is missing, build, and run every test
+# Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+mode=${1:-run}
+shift || true
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+setup() { bash "$here/scripts/setup.sh"; }
+
+configure_build() { # preset
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+case "$mode" in
+  run)
+    setup
+    configure_build default
+    app="$here/build/app/tesselyn1"
+    # The program folder is the current folder at start: use the build's app folder.
+    cd "$here/build/app"
+    args=()
+    for a in "$@"; do
+      if [ -e "$OLDPWD/$a" ]; then args+=("$(cd "$OLDPWD" && realpath "$a")"); else args+=("$a"); fi
+    done
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display found: starting under a virtual X server (xvfb-run)." >&2
+      exec xvfb-run -a "$app" "${args[@]}"
+    fi
+    exec "$app" "${args[@]}"
+    ;;
+  build)
+    setup
+    configure_build default
+    ;;
+  test)
+    setup
+    configure_build default
+    bash "$here/tests/services/run-with-services.sh" \
+      ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600 "$@"
+    ;;
+  asan)
+    setup
+    configure_build asan
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      bash "$here/tests/services/run-with-services.sh" \
+      ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs" --timeout 900 "$@"
+    ;;
+  fuzz)
+    setup
+    configure_build fuzz
+    name=${1:?usage: ./build.sh fuzz NAME [SECONDS]}
+    secs=${2:-60}
+    corpus="$here/build-fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    "$here/build-fuzz/fuzz/$name" -max_total_time="$secs" -rss_limit_mb=4096 "$corpus" \
+      ${FUZZ_SEEDS:-}
+    ;;
+  bench)
+    setup
+    configure_build default
+    for b in "$here"/build/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,54 @@
+// tesselyn-dump FILE: prints what the program reads from a data file, for tests and for people.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <iostream>
+
+#include "tests/tools/dump/registry.h"
+
+namespace tessdump {
+std::vector<Reader>& Readers() {
+  static std::vector<Reader> readers;
+  return readers;
+}
+std::vector<Claimer>& Claimers() {
+  static std::vector<Claimer> claimers;
+  return claimers;
+}
+}  // namespace tessdump
+
+namespace {
+std::string UpperExtension(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+  return ext;
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::cerr << "usage: tesselyn-dump FILE\n";
+    return 2;
+  }
+  const std::string path = argv[1];
+  try {
+    for (auto& c : tessdump::Claimers()) {
+      if (c.claims(path)) return c.dump(path, std::cout, std::cerr);
+    }
+    const std::string ext = UpperExtension(path);
+    for (auto& r : tessdump::Readers()) {
+      if (std::find(r.extensions.begin(), r.extensions.end(), ext) != r.extensions.end()) {
+        return r.dump(path, std::cout, std::cerr);
+      }
+    }
+    std::cerr << "tesselyn-dump: no reader for files of type \"" << (ext.empty() ? path : ext)
+              << "\" yet\n";
+    return 3;
+  } catch (const std::exception& e) {
+    std::cerr << "tesselyn-dump: " << path << ": " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,36 @@
+// Registry of the dump tool's format readers: each reader registers the file extensions it prints.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tessdump {
+
+// Prints the file's content to out; returns the process exit code. Errors go to err.
+using DumpFn = std::function<int(const std::string& path, std::ostream& out, std::ostream& err)>;
+
+struct Reader {
+  std::vector<std::string> extensions;  // upper case, with the dot: ".CDS"
+  DumpFn dump;
+};
+
+std::vector<Reader>& Readers();
+
+// A reader claims an argument by something other than its extension (e.g. "mysql://db").
+using ClaimFn = std::function<bool(const std::string& arg)>;
+struct Claimer {
+  ClaimFn claims;
+  DumpFn dump;
+};
+std::vector<Claimer>& Claimers();
+
+struct Registrar {
+  Registrar(std::vector<std::string> extensions, DumpFn fn) {
+    Readers().push_back({std::move(extensions), std::move(fn)});
+  }
+  Registrar(ClaimFn claims, DumpFn fn) { Claimers().push_back({std::move(claims), std::move(fn)}); }
+};
+
+}  // namespace tessdump
