@@ -1,0 +1,111 @@
+// The client data set: an in-memory data set that loads and saves data packet files (binary, or XML
+// when the file name ends in ".xml").
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cds/dataset.h"
+#include "platform/cds/filter.h"
+
+namespace cds {
+
+struct ClientStore;  // records and value pools (client_store.h)
+
+class TClientDataSet : public TDataSet {
+ public:
+  TClientDataSet();
+  ~TClientDataSet() override;
+
+  // The file the data set loads at Open and writes at Close (UTF-8 path).
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(std::string path) { file_name_ = std::move(path); }
+
+  // Open: with a file name, loads the file (throws EDatabaseError naming the file when it cannot be
+  // read); without one, opens the layout of FieldDefs with no records (as CreateDataSet).
+  void Open() override;
+  // Close: when a file name is set and the data changed since load/save, or the file does not exist,
+  // saves first (a pending edit is discarded). Then deactivates.
+  void Close() override;
+  TDataSetState State() const override { return state_; }
+
+  // Creates an empty data set from FieldDefs and opens it. Refuses ftVariant and ftUnknown fields:
+  // "Field 'X': the field type Variant cannot be stored in a client data set".
+  void CreateDataSet();
+  // Deletes every record (the data set stays open).
+  void EmptyDataSet();
+
+  // Saves the records (all of them, in natural order, whatever the filter) to the file; an empty
+  // path saves to FileName. ".xml" (any case) writes an XML packet, anything else the binary packet.
+  // Writes go through a temporary file and a rename.
+  void SaveToFile(const std::string& path = {});
+  // Packets in memory (the same bytes the files hold).
+  std::vector<uint8_t> SaveToBytes(bool xml) const;
+  // Loads a packet; `name` is used in error messages. Opens the data set.
+  void LoadFromBytes(const uint8_t* data, size_t size, const std::string& name);
+
+  // The size of one record buffer: a null flag per field plus each field's slot (integers, floats
+  // and dates their size, strings one more character than their size, wide strings twice that,
+  // blobs 8).
+  int RecordSize() const;
+
+  void Append() override;
+  void Insert() override;
+  void Edit() override;
+  void Post() override;
+  void Cancel() override;
+  void Delete() override;
+
+  void First() override;
+  void Next() override;
+  void Prior() override;
+  void Last() override;
+  bool Eof() const override { return eof_; }
+  bool Bof() const override { return bof_; }
+  int RecordCount() const override;
+  int RecNo() const override;
+  void SetRecNo(int recNo) override;
+  bool Locate(std::u16string_view fieldName, const rtl::Variant& value) override;
+
+  void SetIndexFieldNames(std::u16string_view names) override;
+  void SetFilter(std::u16string_view text) override;
+  void SetFiltered(bool on) override;
+
+  bool Changed() const override { return changed_; }
+
+  // Fast read access for bulk readers (dump, copy): the current record's text of a string or memo
+  // field without building a Variant; empty when null.
+  std::u16string_view TextView(int field) const;
+
+ protected:
+  rtl::Variant GetFieldValue(int field) const override;
+  bool GetFieldIsNull(int field) const override;
+  std::vector<uint8_t> GetFieldBytes(int field) const override;
+  void SetFieldValue(int field, const rtl::Variant& v) override;
+  void SetFieldBytes(int field, std::vector<uint8_t> bytes) override;
+
+ private:
+  void OpenLoaded();
+  void RebuildView(int64_t keepRecord);
+  void CheckBrowseMode();
+  void MoveTo(int viewPos);
+  int64_t CurrentRecord() const;
+
+  std::string file_name_;
+  TDataSetState state_ = dsInactive;
+  std::unique_ptr<ClientStore> store_;
+  std::vector<uint32_t> view_;  // record ids visible, in order
+  int cur_ = -1;                // position in view_; -1 none
+  bool eof_ = true, bof_ = true;
+  bool changed_ = false;
+  TFilter filter_expr_;
+  std::vector<int> filter_slots_;  // filter slot -> field index
+  std::vector<int> index_fields_;
+  int64_t edit_record_ = -1;       // record being edited (dsEdit)
+  int insert_pos_ = -1;            // natural position of an insert (dsInsert)
+};
+
+}  // namespace cds
