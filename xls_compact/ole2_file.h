@@ -1,0 +1,288 @@
+// The compound file (OLE2 structured storage) that holds a workbook: reading its streams, and rewriting
+// one named stream while every other stream of the file is carried over unchanged.
+//
+// Reading: construct on a stream positioned at the compound file, SelectStream, then ReadMem / NextEof.
+// Writing: PrepareForWrite (output stream, stream name) copies the rest of the file to the output, then
+// WriteMem / Write16 / WriteRaw append the new stream's bytes and FinishWrite (also run by the
+// destructor) completes the padding, DIFAT, FAT, header and the stream's directory entry.
+//
+// Input is treated as hostile: table sizes are bounded by the file size, every chain walk is bounded and a
+// cycle is an error; a broken file raises rtl::Exception ("Error reading Excel records. File invalid"),
+// ERangeError for a sector number outside its table, or "The file "%s" is invalid".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xls_compact/xls_stream.h"
+
+namespace xls_compact {
+
+// ---- Constants of the format ----
+inline constexpr uint32_t ENDOFCHAIN = 0xFFFFFFFEu;
+inline constexpr uint32_t DIFSECT = 0xFFFFFFFCu;
+inline constexpr uint32_t FATSECT = 0xFFFFFFFDu;
+inline constexpr uint32_t FREESECT = 0xFFFFFFFFu;
+inline constexpr uint32_t HEADER_DIFAT_COUNT = 109;  // sector numbers held in the header
+inline constexpr uint32_t HEADER_DIFAT_BYTES = 436;  // 109 x 4
+inline constexpr uint32_t HEADER_DATA_BYTES = 76;    // header bytes before the header DIFAT
+inline constexpr uint32_t HEADER_SIZE = 512;
+inline constexpr uint32_t DIR_ENTRY_SIZE = 128;
+
+enum : uint8_t {
+  STGTY_INVALID = 0,
+  STGTY_STORAGE = 1,
+  STGTY_STREAM = 2,
+  STGTY_LOCKBYTES = 3,
+  STGTY_PROPERTY = 4,
+  STGTY_ROOT = 5
+};
+enum : uint8_t { DECOLOR_RED = 0, DECOLOR_BLACK = 1 };
+
+// Names of the compound file compare ordinally, case-insensitively for the ASCII letters A-Z only.
+bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b);
+
+class TOle2Header {
+ public:
+  static constexpr uint8_t FileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+  // Reads the header of the compound file at the stream's position; raises "The file "%s" is invalid"
+  // when fewer than 76 bytes are there, the signature differs or the sector sizes are unusable.
+  explicit TOle2Header(TStream& stream);
+
+  uint8_t Data[HEADER_DATA_BYTES] = {};
+  int32_t StartOfs = 0;
+  uint32_t SectorSize = 512;
+  int32_t uSectorShift = 9;
+  uint32_t ulMiniSectorCutoff = 4096;
+
+  uint16_t uMiniSectorShift() const;
+  uint32_t MiniSectorSize() const { return 1u << uMiniSectorShift(); }
+  int32_t uDIFEntryShift() const { return uSectorShift - 2; }
+  uint32_t EntriesPerSector() const { return SectorSize / 4; }
+
+  uint32_t csectFat() const;
+  void SetcsectFat(uint32_t v);
+  uint32_t sectDirStart() const;
+  void SetsectDirStart(uint32_t v);
+  uint32_t FulMiniSectorCutoff() const;
+  uint32_t sectMiniFatStart() const;
+  void SetsectMiniFatStart(uint32_t v);
+  uint32_t csectMiniFat() const;
+  void SetcsectMiniFat(uint32_t v);
+  uint32_t sectDifStart() const;
+  void SetsectDifStart(uint32_t v);
+  uint32_t csectDif() const;
+  void SetcsectDif(uint32_t v);
+
+  // Stream position of a sector's first byte (sector 0 follows the header's first sector-size block).
+  int64_t SectToStPos(uint32_t sector) const { return SectToStPos(sector, StartOfs); }
+  int64_t SectToStPos(uint32_t sector, int64_t startOfs) const;
+
+  // Number of whole or partial sectors that the stream holds after the header.
+  uint32_t SectorsInFile() const { return sectorsInFile_; }
+
+ private:
+  uint32_t sectorsInFile_ = 0;
+};
+
+// The sector allocation table.
+class TOle2FAT {
+ public:
+  // Reads the FAT through the header DIFAT and the DIFAT sectors.
+  TOle2FAT(TOle2Header& header, TStream& stream);
+  // An empty table (the writer's new FAT).
+  explicit TOle2FAT(TOle2Header& header) : Header(&header) {}
+
+  TOle2Header* Header;
+  std::vector<uint32_t> Entries;
+  int64_t LastFindSectorStart = -1;
+  int64_t LastFindSectorOfs = -1;
+  int64_t LastFindSectorRes = 0;
+
+  int32_t uFATEntryShift() const { return Header->uSectorShift - 2; }
+  size_t Count() const { return Entries.size(); }
+  // The table entry of a sector; ERangeError when the sector is outside the table.
+  uint32_t GetNextSector(uint32_t sector) const;
+  // The sector reached from StartSect after SectOfs steps along the chain (cached for sequential reads).
+  uint32_t FindSector(int64_t StartSect, int64_t SectOfs);
+};
+
+// The allocation table of the mini-stream.
+class TOle2MiniFAT {
+ public:
+  TOle2MiniFAT(TOle2Header& header, TOle2FAT& fat, TStream& stream);
+
+  std::vector<uint32_t> Entries;
+  size_t Count() const { return Entries.size(); }
+  uint32_t GetNextSector(uint32_t sector) const;
+  uint32_t FindSector(int64_t StartSect, int64_t SectOfs) const;
+};
+
+// One 128-byte directory entry.
+class TOle2Directory {
+ public:
+  explicit TOle2Directory(const uint8_t* entry128);
+
+  uint8_t Data[DIR_ENTRY_SIZE] = {};
+  uint64_t ulSize = 0;
+
+  // Accessors on an entry at byte offset startPos of a directory-sector buffer.
+  static std::u16string GetName(const uint8_t* data, size_t startPos);
+  static uint8_t GetNameSize(const uint8_t* data, size_t startPos);
+  static uint8_t GetType(const uint8_t* data, size_t startPos);
+  static uint8_t GetColor(const uint8_t* data, size_t startPos);
+  static uint32_t GetLeftSid(const uint8_t* data, size_t startPos);
+  static uint32_t GetRightSid(const uint8_t* data, size_t startPos);
+  static uint32_t GetChildSid(const uint8_t* data, size_t startPos);
+  static uint32_t GetSectStart(const uint8_t* data, size_t startPos);
+  static uint32_t GetSize(const uint8_t* data, size_t startPos);
+  static void SetSectStart(uint8_t* data, size_t startPos, uint32_t v);
+  static void SetSize(uint8_t* data, size_t startPos, uint32_t v);
+  static void SetLeftSid(uint8_t* data, size_t startPos, uint32_t v);
+  static void SetRightSid(uint8_t* data, size_t startPos, uint32_t v);
+  static void SetChildSid(uint8_t* data, size_t startPos, uint32_t v);
+  static void SetColor(uint8_t* data, size_t startPos, uint8_t v);
+
+  // The same on this entry's own bytes.
+  std::u16string Name() const { return GetName(Data, 0); }
+  uint8_t ObjType() const { return GetType(Data, 0); }
+  uint8_t Color() const { return GetColor(Data, 0); }
+  uint32_t LeftSid() const { return GetLeftSid(Data, 0); }
+  uint32_t RightSid() const { return GetRightSid(Data, 0); }
+  uint32_t ChildSid() const { return GetChildSid(Data, 0); }
+  uint32_t SectStart() const { return GetSectStart(Data, 0); }
+  void SetSectStart(uint32_t v) { SetSectStart(Data, 0, v); }
+  uint32_t xulSize() const { return GetSize(Data, 0); }
+
+  // Stores the low 32 bits of ulSize in bytes 120-123, then writes the 128 bytes.
+  void Save(TStream& stream);
+};
+
+// A one-sector read cache.
+class TSectorBuffer {
+ public:
+  TSectorBuffer(TOle2Header& header, TStream& stream);
+
+  std::vector<uint8_t> Data;
+  int64_t SectorId = -1;
+  bool Changed = false;
+  TOle2Header* Header;
+  TStream* DataStream;
+
+  void Load(uint32_t sector);
+  void ReadMem(uint8_t* aBuffer, int64_t BufferPos, int64_t& nRead, int64_t StartPos, int64_t Count,
+               int64_t SectorSize) const;
+};
+
+// Engine for encrypted streams: the compact engine has none and writes bytes as given.
+class TEncryptionEngine {
+ public:
+  virtual ~TEncryptionEngine() = default;
+};
+
+class TEncryptionData {
+ public:
+  std::u16string ReadPassword;
+  TEncryptionEngine* Engine = nullptr;
+};
+
+// A directory entry as listed by TOle2File::ReadDirectory.
+struct TOle2EntryInfo {
+  uint32_t Index = 0;  // position in the directory
+  std::u16string Name;
+  uint8_t Type = STGTY_INVALID;
+  uint32_t LeftSid = 0, RightSid = 0, ChildSid = 0;
+  uint32_t SectStart = 0;
+  uint64_t Size = 0;
+};
+
+class TOle2File {
+ public:
+  // Opens the compound file that begins at the stream's position. The stream is not owned and must stay
+  // open and unchanged while the object reads from it.
+  explicit TOle2File(TStream* aStream);
+  // Completes a pending write (errors are swallowed here: call FinishWrite to see them).
+  ~TOle2File();
+  TOle2File(const TOle2File&) = delete;
+  TOle2File& operator=(const TOle2File&) = delete;
+
+  // ---- Reading ----
+  // Selects the first directory entry of that name (any type, anywhere in the tree); position 0.
+  // Raises "The file "%s" is invalid" (FileName) when none has it.
+  void SelectStream(std::u16string_view name);
+  // Selects the directory entry at a directory index (see ReadDirectory).
+  void SelectEntry(uint32_t index);
+  // Copies count bytes of the selected stream into the buffer; nothing when no stream is selected.
+  void ReadMem(void* buffer, uint32_t count);
+  // True when position + count >= the stream size.
+  bool NextEof(uint32_t count) const;
+  uint64_t Length() const;
+  bool Eof() const;
+  // The read position, or while writing the number of bytes written.
+  int64_t CurrentStreamPos() const;
+  std::u16string FileName() const { return {}; }
+  TEncryptionData& Encryption() { return *FEncryption; }
+
+  // A new entry object for the first entry of that name, or null. The caller owns it.
+  std::unique_ptr<TOle2Directory> FindDir(std::u16string_view name);
+  std::unique_ptr<TOle2Directory> FindRoot();
+  // Every 128-byte slot of the directory, in chain order.
+  std::vector<TOle2EntryInfo> ReadDirectory();
+
+  // ---- Writing ----
+  // Copies the open compound file to the output without the named stream's data and switches to writing.
+  // storagesToDrop must be empty (no caller drops storages); a non-empty list raises.
+  void PrepareForWrite(TStream* outStream, std::u16string_view streamName,
+                       const std::vector<std::u16string>& storagesToDrop = {});
+  void WriteMem(const void* buffer, uint32_t count);
+  void WriteRawMem(const void* buffer, uint32_t count);
+  void Write16(uint16_t value);
+  void WriteRaw(const std::vector<uint8_t>& bytes, size_t start, size_t count);
+  // Completes the output; nothing when not prepared or already finished.
+  void FinishWrite();
+  bool PreparedForWrite() const { return FPreparedForWrite; }
+
+  TOle2Header& Header() { return *FHeader; }
+  TOle2FAT& FAT() { return *FFAT; }
+  TOle2MiniFAT& MiniFAT() { return *FMiniFAT; }
+
+ private:
+  void CheckNotPrepared(std::u16string_view name) const;
+  void SelectDirectory(std::unique_ptr<TOle2Directory> dir);
+  // Sector numbers of a FAT chain, at most maxCount long; stops early at ENDOFCHAIN. A cycle raises.
+  std::vector<uint32_t> FatChain(uint32_t start, uint64_t maxCount) const;
+  std::vector<uint32_t> MiniChain(uint32_t start, uint64_t maxCount) const;
+  std::vector<uint32_t> DirectoryChain() const;
+  const std::vector<uint32_t>& MiniStreamChain();
+  void ReadSector(uint32_t sector, uint8_t* out);
+
+  TStream* FStream;
+  std::unique_ptr<TOle2Header> FHeader;
+  std::unique_ptr<TOle2FAT> FFAT;
+  std::unique_ptr<TOle2MiniFAT> FMiniFAT;
+  std::unique_ptr<TSectorBuffer> FSectorBuffer;
+  std::unique_ptr<TOle2Directory> ROOT;
+  std::unique_ptr<TEncryptionData> FEncryption;
+  std::unique_ptr<TOle2Directory> DIR;
+  int64_t StreamPos = 0;
+  bool FPreparedForWrite = false;
+  int32_t DIRStartPos = -1;
+
+  // Reading: the selected stream's chain (FAT sectors, or mini-sectors when it lives in the mini-stream).
+  std::vector<uint32_t> selChain_;
+  bool selMini_ = false;
+  bool selChainComplete_ = false;
+  std::vector<uint32_t> miniStreamChain_;
+  bool miniStreamChainBuilt_ = false;
+
+  // Writing.
+  int64_t startPos_ = 0;
+  uint32_t copiedSectors_ = 0;  // F
+};
+
+}  // namespace xls_compact
