@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+namespace {
+
+TEST(MessagesTest, CoreMessageWithoutArgumentsComesBackAsStored) {
+  EXPECT_EQ(FormatErrorMessage(21), u"Formula must start with \"=\" or \"{{=\": \"{0}\"'");
+  EXPECT_EQ(FormatErrorMessage(21, {std::u16string(u"x")}), u"Formula must start with \"=\" or \"{=\": \"x\"'");
+  EXPECT_EQ(FormatErrorMessage(0), u"VadiDaz: Internal Error.");
+  EXPECT_EQ(FormatErrorMessage(217).substr(0, 10), u"The font \"");
+}
+
+TEST(MessagesTest, RaiseCoreErrorCarriesCodeAndMessage) {
+  try {
+    RaiseCoreError(9, {std::u16string(u"Sheet9")});
+    FAIL();
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.ErrorCode(), 9);
+    EXPECT_EQ(e.Message(), u"Sheet does not exist: \"Sheet9\"");
+    EXPECT_STREQ(e.what(), "Sheet does not exist: \"Sheet9\"");
+  }
+  // Every engine failure is caught as the base class.
+  EXPECT_THROW(RaiseCoreError(185), EVadiDazException);
+}
+
+struct FormatCase {
+  const char16_t* format;
+  std::vector<TFormatArg> args;
+  const char16_t* expected;
+};
+
+TEST(MessagesTest, CompositeFormatting) {
+  const FormatCase cases[] = {
+      {u"{0} and {1}", {int32_t{5}}, u"5 and {1}"},
+      {u"{a} stays", {int32_t{5}}, u"{a} stays"},
+      {u"a}}b{{c", {int32_t{5}}, u"a}b{c"},
+      {u"a}b", {int32_t{5}}, u"a}b"},
+      {u"{0:X4}", {int32_t{255}}, u"00FF"},
+      {u"{0:x}", {int32_t{255}}, u"ff"},
+      {u"{0:X}", {int32_t{-1}}, u"FFFFFFFF"},
+      {u"{0:X2}{1:X2}{2:X2}", {int32_t{1}, int32_t{171}, int32_t{16}}, u"01AB10"},
+      {u"{0:Xz}", {int32_t{10}}, u"A"},
+      {u"{0}/{1}/{2}", {true, false, char16_t{u'q'}}, u"TRUE/FALSE/q"},
+      {u"{0}", {std::u16string(u"text")}, u"text"},
+      {u"{0}", {int64_t{-9000000000}}, u"-9000000000"},
+      {u"[{0}]", {TNothingArg{}}, u"[]"},
+      {u"{0", {int32_t{1}}, u"{0"},
+      {u"{0:X", {int32_t{1}}, u"{0:X"},
+      {u"{000000000000000000000000001}", {int32_t{1}, int32_t{2}}, u"2"},
+      {u"{1000}", {int32_t{1}}, u"{1000}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrFormat(c.format, TFormatArgs(c.args)), c.expected) << std::string(c.format, c.format + 3);
+  }
+}
+
+TEST(MessagesTest, ErrorValueTexts) {
+  EXPECT_EQ(ErrorCodeToText(-1), u"#N/A");
+  EXPECT_EQ(ErrorCodeToText(51), u"#N/A");
+  EXPECT_EQ(ErrorCodeToText(1), u"");
+  EXPECT_EQ(ErrorCodeToText(7), u"#DIV/0!");
+  EXPECT_EQ(TextToErrorCode(u"#n/a", false), 42);
+  EXPECT_EQ(TextToErrorCode(u"#SPILL!", false), 49);
+  EXPECT_EQ(TextToErrorCode(u"#NULL!", true), 0);
+  try {
+    TextToErrorCode(u"#n/a", true);
+    FAIL();
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.ErrorCode(), 106);
+    EXPECT_EQ(e.Message(), u"Invalid error code: \"#n/a\".");
+  }
+}
+
+TEST(MessagesTest, FormulaSymbolsAndWords) {
+  EXPECT_EQ(GetFormulaSymbol(8), u" ");
+  EXPECT_EQ(GetFormulaSymbolChar(30), u'<');
+  EXPECT_EQ(GetFormulaSymbol(21), u"TABLE");
+  EXPECT_EQ(BoolToFormulaText(true), u"TRUE");
+  EXPECT_THROW(GetFormulaSymbol(39), ERangeError);
+  EXPECT_EQ(GetLocalizedWord(3), u"PM");
+  EXPECT_EQ(GetConditionalFormatCheckMessage(12), u"A color scale must have at least 2 values.");
+  EXPECT_THROW(RaiseConditionalFormatError(1), EVadiDazException);
+}
+
+TEST(MessagesTest, AdapterErrors) {
+  try {
+    RaiseXlsAdapterError(49, {int32_t{1048577}, int32_t{1048576}});
+    FAIL();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 49);
+    EXPECT_EQ(e.Message(),
+              u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
+  }
+  EXPECT_EQ(FormatXlsAdapterMessage(3, {int32_t{515}}), u"Record with ID 0x203 is invalid");
+  EXPECT_EQ(FormatXlsAdapterMessage(5), u"File \"{0}\" is password protected");
+  EXPECT_EQ(FormatXlsAdapterMessage(58), u"Can't find the ObjectPath \"{0}\". ");
+  EXPECT_EQ(FormatXlsAdapterMessage(88, {std::u16string(u"a.xlsx"), std::u16string(u"/xl/workbook.xml")}),
+            u"The file \"a.xlsx\" doesn't contain the part \"/xl/workbook.xml\".");
+  EXPECT_EQ(FormatXlsAdapterMessage(113), u"This version of the method doesn't support array formulas.");
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,93 @@
+// Reports of file problems the loaders repaired, handed to an application's handler when one is set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "workbook/foundations/core_types.h"
+
+namespace workbook {
+
+class TVadiDazErrorInfo : public TVadiDazObject {
+ public:
+  TVadiDazErrorInfo(int32_t kind, std::u16string message) : ErrorKind(kind), Message(std::move(message)) {}
+  int32_t ErrorKind;
+  std::u16string Message;
+};
+
+class TXlsTooManyPageBreaksError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 256;
+  TXlsTooManyPageBreaksError(std::u16string message, std::u16string sheetName)
+      : TVadiDazErrorInfo(Kind, std::move(message)), SheetName(std::move(sheetName)) {}
+  std::u16string SheetName;
+};
+
+class TXlsxInvalidNameError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 258;
+  TXlsxInvalidNameError(std::u16string message, std::u16string name, std::u16string formula,
+                        std::u16string sheet)
+      : TVadiDazErrorInfo(Kind, std::move(message)),
+        Name(std::move(name)),
+        Formula(std::move(formula)),
+        Sheet(std::move(sheet)) {}
+  std::u16string Name, Formula, Sheet;
+};
+
+class TXlsxMissingPartError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 259;
+  TXlsxMissingPartError(std::u16string message, std::u16string fileName, std::u16string partName)
+      : TVadiDazErrorInfo(Kind, std::move(message)), FileName(std::move(fileName)), PartName(std::move(partName)) {}
+  std::u16string FileName, PartName;
+};
+
+class TRecoveryInvalidNameError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1536;
+  TRecoveryInvalidNameError(std::u16string message, std::u16string name, int32_t sheetIndex,
+                            std::u16string formula)
+      : TVadiDazErrorInfo(Kind, std::move(message)),
+        Name(std::move(name)),
+        SheetIndex(sheetIndex),
+        Formula(std::move(formula)) {}
+  std::u16string Name;
+  int32_t SheetIndex;
+  std::u16string Formula;
+};
+
+class TRecoveryInvalidFormulaTokens : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1537;
+  TRecoveryInvalidFormulaTokens(std::u16string message, std::u16string cell)
+      : TVadiDazErrorInfo(Kind, std::move(message)), Cell(std::move(cell)) {}
+  std::u16string Cell;
+};
+
+class TRecoveryInvalidFormat : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1538;
+  TRecoveryInvalidFormat(std::u16string message, std::u16string format, std::u16string replacement)
+      : TVadiDazErrorInfo(Kind, std::move(message)),
+        Format(std::move(format)),
+        Replacement(std::move(replacement)) {}
+  std::u16string Format, Replacement;
+};
+
+// The handler gets its context and the report; the report is freed after the call.
+using TErrorTraceHandler = std::function<void(void* context, const TVadiDazErrorInfo& info)>;
+
+// Process-wide trace state: enabled from start-up, no handler in this system.
+bool ErrorTraceEnabled();
+void SetErrorTraceEnabled(bool enabled);
+void SetErrorTraceHandler(TErrorTraceHandler handler, void* context);
+bool IsErrorTraceActive();
+
+// Hands the report to the handler when tracing is active, then frees it in every case (also when the
+// handler raises; the exception goes on to the caller).
+void ReportRecoverableError(std::unique_ptr<TVadiDazErrorInfo> info);
+
+}  // namespace workbook

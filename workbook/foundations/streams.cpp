@@ -1,0 +1,174 @@
+#include "workbook/foundations/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/utf.h"
+
+namespace workbook {
+
+namespace {
+int64_t NewPosition(int64_t current, int64_t size, int64_t offset, TSeekOrigin origin) {
+  switch (origin) {
+    case TSeekOrigin::Begin:
+      return offset;
+    case TSeekOrigin::Current:
+      return current + offset;
+    case TSeekOrigin::End:
+      return size + offset;
+  }
+  return current;
+}
+}  // namespace
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || pos_ >= GetSize()) return 0;
+  int64_t n = std::min(count, GetSize() - pos_);
+  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
+  pos_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (pos_ + count > GetSize()) data_.resize(static_cast<size_t>(pos_ + count));
+  std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+  pos_ += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t p = NewPosition(pos_, GetSize(), offset, origin);
+  if (p < 0) p = 0;
+  pos_ = p;
+  return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(static_cast<size_t>(size < 0 ? 0 : size));
+  if (pos_ > GetSize()) pos_ = GetSize();
+}
+
+int64_t TReadOnlyMemoryStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || pos_ >= GetSize()) return 0;
+  int64_t n = std::min(count, GetSize() - pos_);
+  std::memcpy(buffer, data_ + pos_, static_cast<size_t>(n));
+  pos_ += n;
+  return n;
+}
+
+int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t p = NewPosition(pos_, GetSize(), offset, origin);
+  if (p < 0) p = 0;
+  pos_ = p;
+  return pos_;
+}
+
+TFileReadStream::TFileReadStream(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw rtl::EFileError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+}
+
+TFileReadStream::~TFileReadStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileReadStream::GetSize() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t TFileReadStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  while (true) {
+    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(count));
+    if (n >= 0) return n;
+    if (errno != EINTR) throw EReadError("Stream read error");
+  }
+}
+
+int64_t TFileReadStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = origin == TSeekOrigin::Begin ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
+  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (r < 0) throw EReadError("Stream seek error");
+  return static_cast<int64_t>(r);
+}
+
+void StreamReadFully(TStream& stream, void* buffer, int64_t count) {
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  while (count > 0) {
+    int64_t n = stream.Read(p, count);
+    if (n <= 0) throw EReadError("Stream read error");
+    p += n;
+    count -= n;
+  }
+}
+
+void StreamWriteFully(TStream& stream, const void* buffer, int64_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  while (count > 0) {
+    int64_t n = stream.Write(p, count);
+    if (n <= 0) throw EWriteError("Stream write Error");
+    p += n;
+    count -= n;
+  }
+}
+
+void StreamWriteByte(TStream& stream, uint8_t value) { StreamWriteFully(stream, &value, 1); }
+
+std::unique_ptr<TMemoryStream> BytesToMemoryStream(const TBytes& bytes) {
+  return std::make_unique<TMemoryStream>(bytes);
+}
+
+std::unique_ptr<TMemoryStream> BytesRangeToMemoryStream(const TBytes& bytes, int64_t index, int64_t count) {
+  if (index < 0 || count < 0 || static_cast<uint64_t>(index) > bytes.size() ||
+      static_cast<uint64_t>(count) > bytes.size() - static_cast<uint64_t>(index))
+    RaiseRangeError();
+  return std::make_unique<TMemoryStream>(TBytes(bytes.begin() + index, bytes.begin() + index + count));
+}
+
+TBytes MemoryStreamToBytes(const TMemoryStream& stream) { return stream.Bytes(); }
+
+namespace {
+struct ResourceEntry {
+  const uint8_t* data;
+  size_t size;
+};
+std::mutex& ResourceLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::u16string, ResourceEntry>& Resources() {
+  static std::map<std::u16string, ResourceEntry> map;
+  return map;
+}
+std::u16string ResourceKey(std::u16string_view name) {
+  std::u16string key = StrToUpperInvariant(name);
+  for (char16_t& c : key)
+    if (c == u'.') c = u'_';
+  return key;
+}
+}  // namespace
+
+void RegisterResource(std::u16string_view name, const uint8_t* data, size_t size) {
+  std::lock_guard<std::mutex> guard(ResourceLock());
+  Resources()[ResourceKey(name)] = ResourceEntry{data, size};
+}
+
+std::unique_ptr<TStream> OpenResourceStream(std::u16string_view name) {
+  std::lock_guard<std::mutex> guard(ResourceLock());
+  auto it = Resources().find(ResourceKey(name));
+  if (it == Resources().end()) throw rtl::Exception("Resource " + Utf16ToUtf8(name) + " not found");
+  return std::make_unique<TReadOnlyMemoryStream>(it->second.data, it->second.size);
+}
+
+}  // namespace workbook
