@@ -14,6 +14,7 @@
 namespace cds {
 
 struct ClientStore;  // records and value pools (client_store.h)
+struct Cell;
 
 class TClientDataSet : public TDataSet {
  public:
@@ -88,11 +89,15 @@ class TClientDataSet : public TDataSet {
   void SetFieldBytes(int field, std::vector<uint8_t> bytes) override;
 
  private:
+  void Load(const uint8_t* data, size_t size, const std::string& name);
   void OpenLoaded();
+  void ApplyViewSettings(int64_t keepRecord);
   void RebuildView(int64_t keepRecord);
   void CheckBrowseMode();
   void MoveTo(int viewPos);
   int64_t CurrentRecord() const;
+  const Cell* CurrentCells() const;
+  void BeginNew(size_t naturalPos);
 
   std::string file_name_;
   TDataSetState state_ = dsInactive;
@@ -105,7 +110,10 @@ class TClientDataSet : public TDataSet {
   std::vector<int> filter_slots_;  // filter slot -> field index
   std::vector<int> index_fields_;
   int64_t edit_record_ = -1;       // record being edited (dsEdit)
-  int insert_pos_ = -1;            // natural position of an insert (dsInsert)
+  size_t insert_pos_ = 0;          // natural position of an insert (dsInsert)
+  std::vector<Cell> buf_; // the record being edited or inserted
+  bool view_is_natural_ = true;    // no order and no filter: view_ equals the natural order
+  int64_t last_autoinc_ = 0;
 };
 
 }  // namespace cds

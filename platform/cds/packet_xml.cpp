@@ -1,0 +1,533 @@
+// XML data packets.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "platform/cds/client_store.h"
+#include "platform/cds/packet_format.h"
+#include "platform/cds/text_codec.h"
+#include "platform/rtl/convert.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/unicode.h"
+
+namespace cds {
+
+using namespace packet;
+
+namespace {
+
+constexpr size_t kMaxDepth = 64;
+
+struct Attr {
+  std::string_view name;
+  std::string_view raw;  // value between the quotes, entities not yet resolved
+};
+
+[[noreturn]] void Fail(const std::string& name, const std::string& why) {
+  throw EDatabaseError("Cannot read data packet file '" + name + "': " + why);
+}
+
+// Resolves entities and character references; raw runs are taken as UTF-8 (Latin-1 when invalid).
+std::u16string DecodeText(std::string_view raw, const std::string& name) {
+  std::u16string out;
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) codec::AppendAnsi(out, reinterpret_cast<const uint8_t*>(raw.data()) + run, end - run);
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '&') continue;
+    flush(i);
+    size_t semi = raw.find(';', i);
+    if (semi == std::string_view::npos || semi - i > 12) Fail(name, "a broken character reference");
+    std::string_view ent = raw.substr(i + 1, semi - i - 1);
+    uint32_t cp = 0;
+    if (ent == "amp") cp = '&';
+    else if (ent == "lt") cp = '<';
+    else if (ent == "gt") cp = '>';
+    else if (ent == "quot") cp = '"';
+    else if (ent == "apos") cp = '\'';
+    else if (ent.size() > 1 && ent[0] == '#') {
+      bool hex = ent[1] == 'x' || ent[1] == 'X';
+      std::string_view digits = ent.substr(hex ? 2 : 1);
+      auto res = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+      if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || cp > 0x10FFFF)
+        Fail(name, "a broken character reference");
+    } else {
+      Fail(name, "an unknown entity &" + std::string(ent) + ";");
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i = semi;
+    run = semi + 1;
+  }
+  flush(raw.size());
+  return out;
+}
+
+// Walks the tags of a document. Text between tags is ignored (a packet keeps everything in attributes).
+class XmlWalker {
+ public:
+  XmlWalker(std::string_view s, const std::string& name) : s_(s), name_(name) {}
+
+  // Next start or end tag; false at the end. For an empty-element tag both `start` and `end` are true.
+  bool Next(std::string_view& tag, bool& start, bool& end, std::vector<Attr>& attrs) {
+    attrs.clear();
+    for (;;) {
+      size_t lt = s_.find('<', pos_);
+      if (lt == std::string_view::npos) return false;
+      pos_ = lt;
+      if (s_.compare(pos_, 4, "<!--") == 0) {
+        size_t e = s_.find("-->", pos_ + 4);
+        if (e == std::string_view::npos) Cut();
+        pos_ = e + 3;
+        continue;
+      }
+      if (s_.compare(pos_, 2, "<?") == 0) {
+        size_t e = s_.find("?>", pos_ + 2);
+        if (e == std::string_view::npos) Cut();
+        pos_ = e + 2;
+        continue;
+      }
+      if (s_.compare(pos_, 2, "<!") == 0) {
+        size_t e = s_.find('>', pos_ + 2);
+        if (e == std::string_view::npos) Cut();
+        pos_ = e + 1;
+        continue;
+      }
+      break;
+    }
+    ++pos_;
+    start = true;
+    end = false;
+    if (pos_ < s_.size() && s_[pos_] == '/') {
+      start = false;
+      end = true;
+      ++pos_;
+    }
+    size_t n0 = pos_;
+    while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '>' && s_[pos_] != '/') ++pos_;
+    tag = s_.substr(n0, pos_ - n0);
+    for (;;) {
+      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
+      if (pos_ >= s_.size()) Cut();
+      if (s_[pos_] == '>') {
+        ++pos_;
+        break;
+      }
+      if (s_[pos_] == '/') {
+        if (pos_ + 1 >= s_.size()) Cut();
+        if (s_[pos_ + 1] != '>') Fail(name_, "a broken tag <" + std::string(tag) + ">");
+        pos_ += 2;
+        end = true;
+        break;
+      }
+      size_t a0 = pos_;
+      while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '>' && s_[pos_] != '/') ++pos_;
+      std::string_view an = s_.substr(a0, pos_ - a0);
+      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
+      if (pos_ >= s_.size()) Cut();
+      if (s_[pos_] != '=' || an.empty()) Fail(name_, "a broken attribute in <" + std::string(tag) + ">");
+      ++pos_;
+      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
+      if (pos_ >= s_.size()) Cut();
+      char q = s_[pos_];
+      if (q != '"' && q != '\'') Fail(name_, "an unquoted attribute in <" + std::string(tag) + ">");
+      size_t close = s_.find(q, pos_ + 1);
+      if (close == std::string_view::npos) Cut();
+      attrs.push_back(Attr{an, s_.substr(pos_ + 1, close - pos_ - 1)});
+      pos_ = close + 1;
+    }
+    return true;
+  }
+
+  [[noreturn]] void Cut() const { Fail(name_, "the file is cut short at byte " + std::to_string(s_.size())); }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  std::string_view s_;
+  const std::string& name_;
+  size_t pos_ = 0;
+};
+
+const Attr* FindAttr(const std::vector<Attr>& attrs, std::string_view name) {
+  for (const auto& a : attrs)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+bool Digits(std::u16string_view s, size_t pos, size_t n, int& out) {
+  if (pos + n > s.size()) return false;
+  out = 0;
+  for (size_t i = pos; i < pos + n; ++i) {
+    if (s[i] < u'0' || s[i] > u'9') return false;
+    out = out * 10 + (s[i] - u'0');
+  }
+  return true;
+}
+
+// "yyyymmdd" or "yyyy-mm-dd"; returns the characters used, 0 when not a date.
+size_t ParseDate(std::u16string_view s, double& out) {
+  int y, m, d;
+  size_t used;
+  if (Digits(s, 0, 4, y) && s.size() >= 10 && s[4] == u'-' && Digits(s, 5, 2, m) && s[7] == u'-' && Digits(s, 8, 2, d))
+    used = 10;
+  else if (Digits(s, 0, 4, y) && Digits(s, 4, 2, m) && Digits(s, 6, 2, d))
+    used = 8;
+  else
+    return 0;
+  return rtl::TryEncodeDate(y, m, d, out) ? used : 0;
+}
+
+// "hh:mm:ss" optionally followed by milliseconds ("zzz" or ".zzz").
+bool ParseTime(std::u16string_view s, double& out) {
+  int h, n, sec, ms = 0;
+  if (!Digits(s, 0, 2, h) || s.size() < 8 || s[2] != u':' || !Digits(s, 3, 2, n) || s[5] != u':' ||
+      !Digits(s, 6, 2, sec))
+    return false;
+  size_t p = 8;
+  if (p < s.size() && (s[p] == u'.' || s[p] == u',')) ++p;
+  if (p < s.size()) {
+    size_t k = p;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9' && k - p < 3) ++k;
+    if (k != s.size()) return false;
+    if (!Digits(s, p, k - p, ms)) return false;
+    for (size_t z = k - p; z < 3; ++z) ms *= 10;
+  }
+  return rtl::TryEncodeTime(h, n, sec, ms, out);
+}
+
+// Attribute text: XML escapes, non-ASCII as character references.
+void AppendEscaped(std::string& out, std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      default: break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    out += "&#" + std::to_string(c) + ";";
+  }
+}
+
+void AppendDouble(std::string& out, double d) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, res.ptr);
+}
+
+void AppendPadded(std::string& out, int v, int width) {
+  std::string s = std::to_string(v < 0 ? -v : v);
+  if (v < 0) out += '-';
+  for (int i = static_cast<int>(s.size()); i < width; ++i) out += '0';
+  out += s;
+}
+
+void AppendDate(std::string& out, double dt) {
+  rtl::DateParts p = rtl::DecodeDate(dt);
+  AppendPadded(out, p.year, 4);
+  AppendPadded(out, p.month, 2);
+  AppendPadded(out, p.day, 2);
+}
+
+void AppendTime(std::string& out, double dt) {
+  rtl::TimeParts t = rtl::DecodeTime(dt);
+  AppendPadded(out, t.hour, 2);
+  out += ':';
+  AppendPadded(out, t.minute, 2);
+  out += ':';
+  AppendPadded(out, t.second, 2);
+  AppendPadded(out, t.millisecond, 3);
+}
+
+}  // namespace
+
+void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs, ClientStore& store) {
+  std::string_view s(reinterpret_cast<const char*>(data), size);
+  XmlWalker w(s, name);
+  std::vector<std::string_view> path;
+  std::vector<Attr> attrs;
+  std::string_view tag;
+  bool start = false, end = false;
+  bool sawRoot = false, closedRoot = false;
+  struct XField {
+    std::string name8;
+    int def = -1;
+  };
+  std::vector<XField> xfields;
+  defs.Clear();
+  bool storeReady = false;
+
+  while (w.Next(tag, start, end, attrs)) {
+    if (start) {
+      if (path.empty() && tag != "DATAPACKET") Fail(name, "not a data packet (no DATAPACKET element)");
+      if (path.empty()) sawRoot = true;
+      bool isField = tag == "FIELD" && path.size() == 3 && path[1] == "METADATA" && path[2] == "FIELDS";
+      bool isRow = tag == "ROW" && path.size() == 2 && path[1] == "ROWDATA";
+      if (isField) {
+        const Attr* an = FindAttr(attrs, "attrname");
+        const Attr* ft = FindAttr(attrs, "fieldtype");
+        XField xf;
+        if (an) xf.name8 = std::string(an->raw);
+        std::u16string fname = an ? DecodeText(an->raw, name) : std::u16string();
+        std::string type = ft ? std::string(ft->raw) : std::string();
+        std::u16string subtype;
+        if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name);
+        int width = -1;
+        if (const Attr* wa = FindAttr(attrs, "WIDTH")) {
+          int64_t v = 0;
+          if (rtl::TryStrToInt(DecodeText(wa->raw, name), v) && v >= 0 && v <= std::numeric_limits<int>::max())
+            width = static_cast<int>(v);
+        }
+        auto sub = [&](std::u16string_view x) { return rtl::SameTextAscii(subtype, x); };
+        TFieldType kind = ftUnknown;
+        if (type == "boolean") kind = ftBoolean;
+        else if (type == "i1" || type == "i2" || type == "ui1") kind = ftSmallint;
+        else if (type == "i4" || type == "ui2") kind = sub(u"Autoinc") ? ftAutoInc : ftInteger;
+        else if (type == "i8" || type == "ui4") kind = ftLargeint;
+        else if (type == "r8" || type == "fixed" || type == "fixedFMT") kind = sub(u"Money") ? ftCurrency : ftFloat;
+        else if (type == "string") kind = ftString;
+        else if (type == "string.uni") kind = ftWideString;
+        else if (type == "date") kind = ftDate;
+        else if (type == "time" || type == "dateTime") kind = ftDateTime;
+        else if (type == "SQLdateTime") kind = ftTimeStamp;
+        else if (type == "bin.hex") {
+          if (sub(u"Text") || sub(u"Memo") || sub(u"Formatted")) kind = ftMemo;
+          else if (sub(u"WideText")) kind = ftWideMemo;
+          else if (sub(u"Graphics")) kind = ftGraphic;
+          else if (sub(u"TypedBinary")) kind = ftTypedBinary;
+          else kind = ftBlob;
+        }
+        if (kind != ftUnknown && an && !storeReady) {
+          bool required = false;
+          if (const Attr* rq = FindAttr(attrs, "required")) required = rq->raw == "true" || rq->raw == "TRUE";
+          int sz = IsStringKind(kind) ? (width >= 0 ? width : 255) : 0;
+          xf.def = defs.Count();
+          defs.Add(std::move(fname), kind, sz, required);
+        }
+        xfields.push_back(std::move(xf));
+      } else if (isRow) {
+        if (!storeReady) {
+          store.Reset(defs);
+          storeReady = true;
+        }
+        bool skip = false;
+        if (const Attr* rs = FindAttr(attrs, "RowState")) {
+          int64_t v = 0;
+          if (rtl::TryStrToInt(DecodeText(rs->raw, name), v) &&
+              (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
+            skip = true;
+        }
+        if (!skip) {
+          uint32_t id = store.NewRecord();
+          size_t hint = 0;
+          for (const Attr& a : attrs) {
+            // Field look-up by name, trying the next field in order first.
+            int def = -1;
+            for (size_t k = 0; k < xfields.size(); ++k) {
+              size_t j = (hint + k) % xfields.size();
+              if (xfields[j].name8 == a.name) {
+                def = xfields[j].def;
+                hint = j + 1;
+                break;
+              }
+            }
+            if (def < 0) continue;
+            Cell& c = store.Row(id)[def];
+            TFieldType kind = defs[def].DataType;
+            std::u16string v = DecodeText(a.raw, name);
+            bool ok = true;
+            switch (SlotOf(kind)) {
+              case Slot::Int: {
+                int64_t x = 0;
+                ok = rtl::TryStrToInt(v, x);
+                c.i = x;
+                break;
+              }
+              case Slot::Float: {
+                double x = 0;
+                ok = rtl::TryStrToFloat(v, x, rtl::InvariantFormatSettings());
+                c.d = x;
+                break;
+              }
+              case Slot::Bool:
+                if (rtl::SameTextAscii(v, u"TRUE") || v == u"1") c.i = 1;
+                else if (rtl::SameTextAscii(v, u"FALSE") || v == u"0") c.i = 0;
+                else ok = false;
+                break;
+              case Slot::Date: {
+                double d = 0, t = 0;
+                size_t used = ParseDate(v, d);
+                if (used == 0) {
+                  ok = ParseTime(v, t);  // a time field
+                  d = 0;
+                } else if (used < v.size()) {
+                  ok = (v[used] == u'T' || v[used] == u' ') && ParseTime(std::u16string_view(v).substr(used + 1), t);
+                }
+                c.d = d < 0 ? d - t : d + t;
+                break;
+              }
+              case Slot::Text:
+                if (kind == ftMemo || kind == ftWideMemo) {
+                  std::vector<uint8_t> raw;
+                  std::string ascii(a.raw);
+                  if (codec::DecodeBase64(ascii, raw)) {
+                    std::u16string txt;
+                    if (kind == ftWideMemo) codec::AppendUtf16Le(txt, raw.data(), raw.size());
+                    else codec::AppendAnsi(txt, raw.data(), raw.size());
+                    store.SetText(c, txt);
+                  } else {
+                    store.SetText(c, v);
+                  }
+                } else {
+                  store.SetText(c, v);
+                }
+                break;
+              case Slot::Bytes: {
+                std::vector<uint8_t> raw;
+                if (!codec::DecodeBase64(std::string(a.raw), raw)) {
+                  raw.clear();
+                  std::string u8 = rtl::Utf16ToUtf8(v);
+                  raw.assign(u8.begin(), u8.end());
+                }
+                store.SetBytes(c, raw.data(), raw.size());
+                break;
+              }
+              case Slot::None: ok = false; break;
+            }
+            if (!ok) Fail(name, "the value \"" + rtl::Utf16ToUtf8(v) + "\" of field '" + rtl::Utf16ToUtf8(defs[def].Name) +
+                                    "' cannot be read");
+            c.null = 0;
+          }
+          store.natural.push_back(id);
+        }
+      }
+      if (!end) {
+        if (path.size() >= kMaxDepth) Fail(name, "elements nested too deeply");
+        path.push_back(tag);
+      }
+    } else {
+      if (path.empty() || path.back() != tag) Fail(name, "a misplaced end tag </" + std::string(tag) + ">");
+      path.pop_back();
+      if (path.empty()) {
+        closedRoot = true;
+        break;
+      }
+    }
+  }
+  if (!sawRoot) Fail(name, "not a data packet (no DATAPACKET element)");
+  if (!closedRoot) w.Cut();
+  if (!storeReady) store.Reset(defs);
+}
+
+std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& st) {
+  std::string o;
+  o.reserve(256 + st.natural.size() * 64);
+  o += "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  size_t nf = static_cast<size_t>(defs.Count());
+  for (size_t f = 0; f < nf; ++f) {
+    const TFieldDef& d = defs[static_cast<int>(f)];
+    const char* type = "bin.hex";
+    const char* subtype = nullptr;
+    bool readonly = false;
+    switch (d.DataType) {
+      case ftSmallint: type = "i2"; break;
+      case ftInteger: type = "i4"; break;
+      case ftLargeint: type = "i8"; break;
+      case ftAutoInc: type = "i4", subtype = "Autoinc", readonly = true; break;
+      case ftBoolean: type = "boolean"; break;
+      case ftFloat: type = "r8"; break;
+      case ftCurrency: type = "r8", subtype = "Money"; break;
+      case ftDate: type = "date"; break;
+      case ftDateTime: type = "dateTime"; break;
+      case ftTimeStamp: type = "SQLdateTime"; break;
+      case ftString: type = "string"; break;
+      case ftWideString: type = "string.uni"; break;
+      case ftMemo: subtype = "Text"; break;
+      case ftWideMemo: subtype = "WideText"; break;
+      case ftGraphic: subtype = "Graphics"; break;
+      case ftTypedBinary: subtype = "TypedBinary"; break;
+      default: subtype = "Binary"; break;
+    }
+    o += "<FIELD attrname=\"";
+    AppendEscaped(o, d.Name);
+    o += "\" fieldtype=\"";
+    o += type;
+    o += '"';
+    if (d.Required) o += " required=\"true\"";
+    if (readonly) o += " readonly=\"true\"";
+    if (subtype) {
+      o += " SUBTYPE=\"";
+      o += subtype;
+      o += '"';
+    }
+    if (IsStringKind(d.DataType)) o += " WIDTH=\"" + std::to_string(d.Size) + "\"";
+    o += "/>";
+  }
+  o += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  std::vector<uint8_t> raw;
+  for (uint32_t id : st.natural) {
+    const Cell* row = st.Row(id);
+    o += "<ROW";
+    for (size_t f = 0; f < nf; ++f) {
+      const Cell& c = row[f];
+      if (c.null) continue;
+      const TFieldDef& d = defs[static_cast<int>(f)];
+      o += ' ';
+      AppendEscaped(o, d.Name);
+      o += "=\"";
+      switch (SlotOf(d.DataType)) {
+        case Slot::Int: o += std::to_string(c.i); break;
+        case Slot::Float: AppendDouble(o, c.d); break;
+        case Slot::Bool: o += c.i ? "TRUE" : "FALSE"; break;
+        case Slot::Date:
+          AppendDate(o, c.d);
+          if (d.DataType != ftDate) {
+            o += 'T';
+            AppendTime(o, c.d);
+          }
+          break;
+        case Slot::Text:
+          if (IsTextBlobKind(d.DataType)) {
+            raw.clear();
+            std::u16string_view s = st.Text(c);
+            if (d.DataType == ftWideMemo) {
+              for (char16_t ch : s) raw.push_back(static_cast<uint8_t>(ch)), raw.push_back(static_cast<uint8_t>(ch >> 8));
+            } else {
+              codec::AppendUtf8(raw, s);
+            }
+            codec::AppendBase64(o, raw.data(), raw.size());
+          } else {
+            AppendEscaped(o, st.Text(c));
+          }
+          break;
+        case Slot::Bytes: codec::AppendBase64(o, st.Bytes(c), c.len); break;
+        case Slot::None: break;
+      }
+      o += '"';
+    }
+    o += "/>";
+  }
+  o += "</ROWDATA></DATAPACKET>";
+  return std::vector<uint8_t>(o.begin(), o.end());
+}
+
+}  // namespace cds

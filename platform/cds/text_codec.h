@@ -1,0 +1,23 @@
+// Text helpers of the packet readers and writers: 8-bit text in and out, base64.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cds::codec {
+
+// Appends 8-bit text: valid UTF-8 as UTF-8, anything else byte by byte as Latin-1.
+void AppendAnsi(std::u16string& out, const uint8_t* p, size_t n);
+// Appends UTF-16LE bytes (an odd last byte is dropped).
+void AppendUtf16Le(std::u16string& out, const uint8_t* p, size_t n);
+// Appends the UTF-8 form (a lone surrogate becomes U+FFFD).
+void AppendUtf8(std::vector<uint8_t>& out, std::u16string_view s);
+size_t Utf8Length(std::u16string_view s);
+
+void AppendBase64(std::string& out, const uint8_t* p, size_t n);
+// Blanks are skipped; false on any other character outside the alphabet or a bad length.
+bool DecodeBase64(std::string_view in, std::vector<uint8_t>& out);
+
+}  // namespace cds::codec
