@@ -1,0 +1,42 @@
+#include "platform/ui/exception_box.h"
+
+#include <QTimer>
+
+#include "platform/ui/ui_service.h"
+
+namespace ui {
+
+QString ExceptionMessage(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? QStringLiteral("An unknown error occurred.") : text;
+  } catch (...) {
+  }
+  return QStringLiteral("An unknown error occurred.");
+}
+
+void ShowException(std::exception_ptr error) {
+  const QString text = ExceptionMessage(error);
+  try {
+    Ui().MessageBox(nullptr, MsgKind::Error, QString(), text, static_cast<int>(MsgButton::Ok));
+  } catch (...) {
+    // A failing error box must not take the program down with it.
+  }
+}
+
+TessApplication::TessApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TessApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    // Show the box after the failing handler has unwound, from the event loop itself.
+    std::exception_ptr error = std::current_exception();
+    QTimer::singleShot(0, this, [error] { ShowException(error); });
+  }
+  return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+// The application object: an exception that escapes an event handler is shown in an error box and
+// the program goes on, instead of ending the process.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+
+namespace ui {
+
+// The message shown for an exception: its what() text, or a fixed text for unknown exceptions.
+QString ExceptionMessage(std::exception_ptr error);
+// Shows the error box for the exception (through the dialog service).
+void ShowException(std::exception_ptr error);
+
+class TessApplication : public QApplication {
+ public:
+  TessApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,102 @@
+#include "platform/ui/qt_ui_service.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::Icon IconOf(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString JoinFilters(const QStringList& filters) { return filters.join(QStringLiteral(";;")); }
+
+int FilterIndexOf(const QStringList& filters, const QString& chosen) {
+  const int i = static_cast<int>(filters.indexOf(chosen));
+  return i < 0 ? 1 : i + 1;
+}
+
+QString SelectedFilter(const FileDialogRequest& r) {
+  if (r.filters.isEmpty()) return {};
+  const int i = r.filterIndex < 1 ? 0 : r.filterIndex - 1;
+  return r.filters.value(i, r.filters.first());
+}
+
+QString StartPath(const FileDialogRequest& r) {
+  if (r.fileName.isEmpty()) return r.initialDir;
+  if (QFileInfo(r.fileName).isAbsolute() || r.initialDir.isEmpty()) return r.fileName;
+  return QDir(r.initialDir).filePath(r.fileName);
+}
+
+}  // namespace
+
+MsgButton QtUiService::MessageBox(QWidget* parent, MsgKind kind, const QString& title, const QString& text,
+                                  MsgButtons buttons) {
+  QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationName() : title, text,
+                  QMessageBox::NoButton, parent);
+  if (buttons & static_cast<int>(MsgButton::Yes)) box.addButton(QMessageBox::Yes);
+  if (buttons & static_cast<int>(MsgButton::No)) box.addButton(QMessageBox::No);
+  if (buttons & static_cast<int>(MsgButton::Ok)) box.addButton(QMessageBox::Ok);
+  if (buttons & static_cast<int>(MsgButton::Cancel)) box.addButton(QMessageBox::Cancel);
+  if (buttons == 0) box.addButton(QMessageBox::Ok);
+  box.exec();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return MsgButton::Yes;
+    case QMessageBox::No: return MsgButton::No;
+    case QMessageBox::Ok: return MsgButton::Ok;
+    case QMessageBox::Cancel: return MsgButton::Cancel;
+    default: break;
+  }
+  if (buttons & static_cast<int>(MsgButton::Cancel)) return MsgButton::Cancel;
+  if (buttons & static_cast<int>(MsgButton::No)) return MsgButton::No;
+  return MsgButton::Ok;
+}
+
+FileDialogResult QtUiService::OpenFile(QWidget* parent, const FileDialogRequest& request) {
+  QString chosenFilter = SelectedFilter(request);
+  const QString path = QFileDialog::getOpenFileName(parent, request.title, StartPath(request),
+                                                    JoinFilters(request.filters), &chosenFilter);
+  if (path.isEmpty()) return {};
+  return {true, path, FilterIndexOf(request.filters, chosenFilter)};
+}
+
+FileDialogResult QtUiService::SaveFile(QWidget* parent, const FileDialogRequest& request) {
+  QString chosenFilter = SelectedFilter(request);
+  QFileDialog::Options options;
+  if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+  const QString path = QFileDialog::getSaveFileName(parent, request.title, StartPath(request),
+                                                    JoinFilters(request.filters), &chosenFilter, options);
+  if (path.isEmpty()) return {};
+  return {true, path, FilterIndexOf(request.filters, chosenFilter)};
+}
+
+QString QtUiService::SelectFolder(QWidget* parent, const QString& title, const QString& initialDir) {
+  QString dir = QFileDialog::getExistingDirectory(parent, title, initialDir);
+  while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+  return dir;
+}
+
+bool QtUiService::ShellOpen(const QString& path, const QStringList& args, const QString& workDir) {
+  const QFileInfo info(path);
+  // A program is started directly with its arguments; any other file goes to its associated program.
+  if (info.isFile() && info.isExecutable()) {
+    return QProcess::startDetached(info.absoluteFilePath(), args, workDir);
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+}  // namespace ui

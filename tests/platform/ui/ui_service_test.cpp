@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "platform/ui/exception_box.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "platform/ui/ui_service.h"
+
+namespace {
+
+// One application object for the whole test program, of the program's own class.
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_platform_ui";
+    static char* argv[] = {name, nullptr};
+    app_ = new ui::TessApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  ui::TessApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+class ScriptedUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = std::make_unique<ui::ScriptedUiService>();
+    script = s.get();
+    ui::SetUi(std::move(s));
+  }
+  void TearDown() override { ui::SetUi(nullptr); }
+  ui::ScriptedUiService* script = nullptr;
+};
+
+TEST_F(ScriptedUi, OkOnlyMessagesAreRecordedWithoutAnAnswer) {
+  ui::ShowMessage(nullptr, QStringLiteral(" File not found"));
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text, QStringLiteral(" File not found"));
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Warning);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+}
+
+TEST_F(ScriptedUi, QuestionsTakeTheQueuedAnswersInOrder) {
+  script->QueueAnswer(ui::MsgButton::No);
+  script->QueueAnswer(ui::MsgButton::Yes);
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  EXPECT_FALSE(ui::AskYesNo(nullptr, QStringLiteral("first?")));
+  EXPECT_TRUE(ui::AskYesNo(nullptr, QStringLiteral("second?")));
+  EXPECT_EQ(ui::AskYesNoCancel(nullptr, QStringLiteral("third?")), ui::MsgButton::Cancel);
+  EXPECT_EQ(script->Messages().size(), 3u);
+}
+
+TEST_F(ScriptedUi, AnUnexpectedQuestionFailsLoudly) {
+  EXPECT_THROW(ui::AskYesNo(nullptr, QStringLiteral("unplanned?")), ui::EUnscriptedDialog);
+  EXPECT_THROW(ui::Ui().SelectFolder(nullptr, QStringLiteral("folder"), QString()), ui::EUnscriptedDialog);
+  ui::FileDialogRequest r;
+  EXPECT_THROW(ui::Ui().OpenFile(nullptr, r), ui::EUnscriptedDialog);
+}
+
+TEST_F(ScriptedUi, FileDialogsReturnQueuedChoicesAndRecordTheRequest) {
+  script->QueueFile({true, QStringLiteral("/data/a.cds"), 2});
+  script->QueueFileCancel();
+  ui::FileDialogRequest r;
+  r.title = QStringLiteral("Open");
+  r.filters = {QStringLiteral("All (*)"), QStringLiteral("Tables (*.cds)")};
+  const auto first = ui::Ui().OpenFile(nullptr, r);
+  EXPECT_TRUE(first.accepted);
+  EXPECT_EQ(first.path, QStringLiteral("/data/a.cds"));
+  EXPECT_EQ(first.filterIndex, 2);
+  EXPECT_FALSE(ui::Ui().SaveFile(nullptr, r).accepted);
+  ASSERT_EQ(script->FileRequests().size(), 2u);
+  EXPECT_EQ(script->FileRequests()[0].title, QStringLiteral("Open"));
+}
+
+TEST_F(ScriptedUi, ShellOpenIsRecorded) {
+  script->SetShellResult(false);
+  EXPECT_FALSE(ui::Ui().ShellOpen(QStringLiteral("/prog/conv"), {QStringLiteral("x.dbf")}, QStringLiteral("/prog")));
+  ASSERT_EQ(script->ShellCalls().size(), 1u);
+  EXPECT_EQ(script->ShellCalls()[0].args, QStringList{QStringLiteral("x.dbf")});
+  EXPECT_EQ(script->ShellCalls()[0].workDir, QStringLiteral("/prog"));
+}
+
+TEST(StyleFiles, AStyleFileBecomesTheApplicationStyleSheet) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Mine.Style"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("QPushButton { color: #123456; }");
+  f.close();
+  ui::SetStyleFromFile(path);
+  EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QPushButton { color: #123456; }"));
+  EXPECT_EQ(ui::CurrentStyleFile(), path);
+}
+
+TEST(StyleFiles, AMissingStyleFileLeavesTheCurrentLook) {
+  qApp->setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+  const QString before = ui::CurrentStyleFile();
+  EXPECT_THROW(ui::SetStyleFromFile(QStringLiteral("/nonexistent/Nope.Style")), ui::EStyleError);
+  EXPECT_EQ(qApp->styleSheet(), QStringLiteral("QWidget { color: red; }"));
+  EXPECT_EQ(ui::CurrentStyleFile(), before);
+}
+
+TEST(ExceptionBox, MessageTextOfKnownAndUnknownExceptions) {
+  struct Case {
+    std::exception_ptr error;
+    QString expected;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(std::runtime_error("Disk full")), QStringLiteral("Disk full")},
+      {std::make_exception_ptr(std::runtime_error("")), QStringLiteral("An unknown error occurred.")},
+      {std::make_exception_ptr(42), QStringLiteral("An unknown error occurred.")},
+      {nullptr, QStringLiteral("An unknown error occurred.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::ExceptionMessage(c.error), c.expected);
+}
+
+// An object whose event handler fails, as a window's click handler can.
+class Failing : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("Cannot open file /x/y.cds");
+    return QObject::event(e);
+  }
+};
+
+TEST_F(ScriptedUi, AnExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
+  Failing target;
+  QEvent ev(QEvent::User);
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(&target, &ev));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_EQ(script->Messages()[0].text, QStringLiteral("Cannot open file /x/y.cds"));
+  // Events keep being delivered afterwards.
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
