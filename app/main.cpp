@@ -1,12 +1,24 @@
-// Program entry: creates the application and the main window, then runs the message loop.
-#include <QApplication>
-#include <QMainWindow>
+// Program entry: creates the application and the nine windows, then runs the message loop until the
+// main window closes.
+#include <QStringList>
+
+#include "app/app_windows.h"
+#include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Tesselyn1"));
-  window.resize(1024, 700);
-  window.show();
-  return app.exec();
+  ui::TessApplication application(argc, argv);
+  application.setApplicationName(QStringLiteral("Tesselyn1"));
+  QStringList args = QCoreApplication::arguments();
+  args.removeFirst();
+  int rc = 1;
+  try {
+    app::CreateApplicationWindows(args);
+    app::Tesselyn1->show();
+    rc = application.exec();
+  } catch (...) {
+    ui::ShowException(std::current_exception());
+  }
+  app::DestroyApplicationWindows();
+  return rc;
 }

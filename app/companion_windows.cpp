@@ -1,0 +1,33 @@
+#include "app/companion_windows.h"
+
+#include "app/tesselyn_m.h"
+
+namespace app {
+
+TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int width, int height, bool fixedBorder)
+    : QDialog(nullptr), main_(main) {
+  setWindowTitle(caption);
+  if (fixedBorder) {
+    setFixedSize(width, height);
+  } else {
+    resize(width, height);
+  }
+}
+
+TDbMemo1::TDbMemo1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Memo/Photos"), 154, 246) {}
+
+TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("EMail Setup"), 527, 370) {}
+
+TEMailAddr1::TEMailAddr1(TTesselyn1* main)
+    : TCompanionWindow(main, QStringLiteral("EMail Contacts"), 366, 212, true) {
+  main->EMAILADDR_FLG = true;
+}
+
+TInqry1::TInqry1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Database Table Inquiry"), 648, 365) {}
+
+TGSheet1::TGSheet1(TTesselyn1* main)
+    : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {}
+
+TGraphs1::TGraphs1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Graph Data"), 982, 598) {}
+
+}  // namespace app

@@ -1,0 +1,99 @@
+// Window styles: applying a style from the list, and the text colours and font sizes that suit it.
+#include <QColor>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "app/style_list.h"
+#include "app/tesselyn_m.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+namespace {
+
+void SetTextColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, c);
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+}
+
+void SizeGrid(QTableView* g) {
+  g->verticalHeader()->setDefaultSectionSize(30);
+  g->horizontalHeader()->setDefaultSectionSize(100);
+  for (int c = 0; c < g->horizontalHeader()->count(); ++c) g->setColumnWidth(c, 100);
+  for (int r = 0; r < g->verticalHeader()->count(); ++r) g->setRowHeight(r, 30);
+}
+
+}  // namespace
+
+void TTesselyn1::ListBox7ItemClick() {
+  const QListWidgetItem* item = ListBox7->currentItem();
+  if (!item) return;
+  // A missing file is reported (the error reaches the error box) and the look stays as it was.
+  ui::SetStyleFromFile(STYLE_PATH + item->text());
+  ApplyStyleColors();
+}
+
+void TTesselyn1::ApplyStyleColors() {
+  const int index = ListBox7->currentRow();
+  const QColor c = QColor::fromRgba(StyleTextColor(index));
+  if (index >= 16) {
+    for (QTableWidget* g : {GridExl1, GridExl2}) {
+      for (int col = 0; col < g->columnCount(); ++col) {
+        for (int row = 0; row < g->rowCount(); ++row) {
+          if (QTableWidgetItem* it = g->item(row, col)) it->setForeground(c);
+        }
+      }
+      SetTextColor(g, c);
+      SizeGrid(g);
+    }
+  }
+  for (QTableWidget* g : {GridExl1, GridExl2}) g->verticalHeader()->hide();
+  for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
+                     static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
+    SetTextColor(g, c);
+  }
+  const char* headers[3] = {"Date", "From EMail", "Subject"};
+  if (StringGrid4->rowCount() < 1) StringGrid4->setRowCount(1);
+  for (int col = 0; col < 3 && col < StringGrid4->columnCount(); ++col) {
+    if (!StringGrid4->item(0, col)) StringGrid4->setItem(0, col, new QTableWidgetItem);
+    StringGrid4->item(0, col)->setText(QLatin1String(headers[col]));
+  }
+  for (int row = 0; row < StringGrid4->rowCount(); ++row) {
+    for (int col = 0; col < StringGrid4->columnCount(); ++col) {
+      if (QTableWidgetItem* it = StringGrid4->item(row, col)) it->setForeground(c);
+    }
+    StringGrid4->setRowHeight(row, 30);
+  }
+  SetTextColor(StringGrid4, c);
+  for (QTableView* g : {Grid1, Grid2, Grid3, Grid4}) SizeGrid(g);
+  ColorTreeItems(c.rgba());
+  SetStyleFontSizes();
+}
+
+void TTesselyn1::SetStyleFontSizes() {
+  const QListWidgetItem* item = ListBox7->currentItem();
+  const int size = item ? StyleFontSize(item->text()) : kNormalStyleFontSize;
+  for (QWidget* w : StyleSizedControls()) {
+    QFont f = w->font();
+    f.setPixelSize(size);
+    w->setFont(f);
+  }
+}
+
+void TTesselyn1::ColorTreeItems(quint32 color) {
+  const QColor c = QColor::fromRgba(color);
+  TreeView1->expandAll();
+  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = TreeView1->topLevelItem(i);
+    top->setForeground(0, c);
+    for (int j = 0; j < top->childCount(); ++j) top->child(j)->setForeground(0, c);
+  }
+  SetTextColor(TreeView1, c);
+}
+
+}  // namespace app

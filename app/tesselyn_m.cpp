@@ -1,0 +1,337 @@
+// The main window's creation, show, activation, closing, clock and tab bookkeeping.
+#include "app/tesselyn_m.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/app_windows.h"
+#include "app/help_win.h"
+#include "app/companion_windows.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget* parent)
+    : QMainWindow(parent), args_(args), rootOverride_(rootPath) {
+  setObjectName(QStringLiteral("TesselynWindow"));
+  setWindowTitle(QStringLiteral("Tesselyn 1"));
+  BuildWindow();
+  FormCreate();
+}
+
+TTesselyn1::~TTesselyn1() {
+  if (!closing_done_) {
+    // Destroyed without a close (tests): nothing is posted or saved behind the user's back.
+    for (auto* ds : {ClientDataSet5.get(), ClientDataSet6.get(), ClientDataSet7.get(), ClientDataSet8.get()}) {
+      if (ds && (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert)) ds->Cancel();
+    }
+  }
+}
+
+void TTesselyn1::FillFieldTypeTable() {
+  static const char* const kNames[17] = {"Blob",   "Boolean",  "Date",   "DateTime", "Float",   "Graphic",
+                                         "Integer", "LargeInt", "Memo",   "SmallInt", "String",  "Variant",
+                                         "String",  "Memo",     "AutoInc", "Currency", "TimeStamp"};
+  static const cds::TFieldType kTypes[17] = {
+      cds::ftBlob,     cds::ftBoolean, cds::ftDate,       cds::ftDateTime, cds::ftFloat,   cds::ftGraphic,
+      cds::ftInteger,  cds::ftLargeint, cds::ftMemo,      cds::ftSmallint, cds::ftString,  cds::ftVariant,
+      cds::ftWideString, cds::ftWideMemo, cds::ftAutoInc, cds::ftCurrency, cds::ftTimeStamp};
+  for (int i = 0; i < 17; ++i) {
+    DATATYPSTR_ARR[static_cast<size_t>(i)] = QString::fromLatin1(kNames[i]);
+    DATATYP_ARR[static_cast<size_t>(i)] = kTypes[i];
+  }
+}
+
+void TTesselyn1::FormCreate() {
+  FILE_DELIM = QStringLiteral("/");
+  FILE_DELIM2 = QLatin1Char('/');
+  ROOTPATH = rootOverride_.isEmpty() ? QDir::currentPath() : QDir(rootOverride_).absolutePath();
+  while (ROOTPATH.size() > 1 && ROOTPATH.endsWith(FILE_DELIM)) ROOTPATH.chop(1);
+  STYLE_PATH = ROOTPATH + QStringLiteral("/Styles/");
+  TEMP_PATH = ROOTPATH + QStringLiteral("/Temp/");
+  DWNLD_PATH = ROOTPATH + QStringLiteral("/RecvFiles/");
+  BMP_PATH = ROOTPATH + QStringLiteral("/Bmps/");
+  for (const char* name : {"/Styles", "/Bmps", "/Temp", "/RecvFiles", "/EMailAttm"}) {
+    const QString folder = ROOTPATH + QLatin1String(name);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+      throw std::runtime_error("Cannot create the folder " + folder.toStdString());
+    }
+  }
+  FillFieldTypeTable();
+  SKIP_FLG = DBASE_FLG = false;
+  FRCDS_FLG = TOCDS_FLG = FREXL_FLG = TOEXL_FLG = FRDBASE_FLG = TODBASE_FLG = false;
+  ADDSHEET_FLG = LOADFRTXT_FLG = false;
+  HLDFILE_INDEX2 = HLDFILE_INDEX3 = HLDFILE_INDEX4 = 1;
+  HLDFILE_INDEX = 0;
+  NUMTYPES = 16;
+  NUMFIELDS = 150;
+  WKST2ROW = 0;
+  STYLE_INDEX = 0;
+  FRMTAB_FLG = QStringLiteral("1");
+  FillPasswordTables();
+  FROM_EMAIL.clear();
+  EMAIL_MODE = QStringLiteral("R");
+  REPLYFORWRD_FLG.clear();
+  SELECT_EMAILADDR.clear();
+  EMSETUP_FLG = EMAILADDR_FLG = USETOEMAIL_FLG = FRMCONVRT_FLG = CANCEL_FLG = FRMHELPWIN_FLG = false;
+  SetDefaultOptions();
+  PARM_FILE.clear();
+  FRMGSHEETS_FLG = FORMENTRY_FLG = FRMFORMENT_FLG = FRMPRINT_FLG = FRMGRAPH_FLG = false;
+  DBASE_FLG = USEGMAIL_FLG = false;
+  NUMEMAIL_READ = 10;
+  WKRDBTN = 3;
+  FONT_COLOR = 0xFF000000;
+
+  for (const QString& a : args_) PARM_FILE = a;
+  if (!args_.isEmpty()) return;  // a run that opens one file loads no configuration
+
+  QFile::remove(ProgramFile(QStringLiteral("gdrive.ini")));
+  // Each program file is opened on its own: one unreadable file must not keep the others closed.
+  const std::pair<const char*, void (TTesselyn1::*)()> opens[] = {
+      {"Options.cds", &TTesselyn1::LoadOptions},
+      {"EMailCfg.cds", &TTesselyn1::OpenEMailConfig},
+      {"History.cds", &TTesselyn1::OpenHistory},
+      {"EMailAddr.cds", &TTesselyn1::OpenDataFile8},
+  };
+  for (const auto& [name, open] : opens) {
+    try {
+      (this->*open)();
+    } catch (const std::exception& e) {
+      ui::ShowMessage(this, QStringLiteral(" Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+    }
+  }
+  QFile::remove(ProgramFile(QStringLiteral("google.ini")));
+}
+
+void TTesselyn1::FormShow() {
+  const int number = static_cast<int>(QRandomGenerator::global()->bounded(150));
+  const QString suffix = LOCAL_USER.trimmed().isEmpty() ? QString::number(number)
+                                                        : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
+  TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
+  if (LOCAL_USER.isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
+  setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
+  TetheringAppProfile1.Enabled = true;
+  TethMangr1.Enabled = true;
+  DiscoverPeers();
+  Panel2->hide();
+  Panel3->hide();
+  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1)}) {
+    w->resize(width(), w->height());
+  }
+  Panel10Resize();
+  Panel11Resize();
+  if (!PARM_FILE.isEmpty()) OpenViewFile(PARM_FILE);
+  TClrCnvBtnClick();
+  TabControl1->setCurrentIndex(0);
+}
+
+void TTesselyn1::FormActivate() {
+  // A cancelled sign-on only abandons the open that asked for it; activation never closes the program.
+  if (DBASE_FLG) {
+    OpenConvertedDBaseFile();
+    DBASE_FLG = false;
+  }
+}
+
+bool TTesselyn1::FormCloseQuery() {
+  if (closing_done_) return true;
+  // Pending edits are posted first; when a post fails the user decides whether to lose the edit.
+  auto postPending = [this](cds::TDataSet* ds, const QString& what) -> bool {
+    if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return true;
+    try {
+      ds->Post();
+      return true;
+    } catch (const std::exception& e) {
+      const QString text = QStringLiteral(" The changes to %1 could not be saved: %2\nClose and lose them?")
+                               .arg(what, QString::fromUtf8(e.what()));
+      if (!ui::AskYesNo(this, text)) return false;
+      ds->Cancel();
+      return true;
+    }
+  };
+  auto nameOf = [](cds::TClientDataSet* ds, const QString& fallback) {
+    return ds && !ds->FileName().empty() ? QString::fromStdString(ds->FileName()) : fallback;
+  };
+  struct Entry {
+    cds::TDataSet* ds;
+    QString what;
+  };
+  const Entry all[] = {
+      {FDTable1.get(), DATABASE_FILE.isEmpty() ? QStringLiteral("the View/Edit table") : DATABASE_FILE},
+      {FDTable2.get(), DATABASE_FILE2.isEmpty() ? QStringLiteral("the Create/Edit table") : DATABASE_FILE2},
+      {FDTable3.get(), QStringLiteral("the copy source")},
+      {FDTable4.get(), QStringLiteral("the copy target")},
+      {FDTable5.get(), QStringLiteral("the file being converted")},
+      {ClientDataSet1.get(), nameOf(ClientDataSet1.get(), QStringLiteral("the View/Edit table"))},
+      {ClientDataSet2.get(), nameOf(ClientDataSet2.get(), QStringLiteral("the Create/Edit table"))},
+      {ClientDataSet3.get(), nameOf(ClientDataSet3.get(), QStringLiteral("the copy source"))},
+      {ClientDataSet4.get(), nameOf(ClientDataSet4.get(), QStringLiteral("the copy target"))},
+      {ClientDataSet5.get(), QStringLiteral("Options.cds")},
+      {ClientDataSet6.get(), QStringLiteral("EMailCfg.cds")},
+      {ClientDataSet7.get(), QStringLiteral("History.cds")},
+      {ClientDataSet8.get(), QStringLiteral("EMailAddr.cds")},
+  };
+  for (const auto& e : all) {
+    if (!postPending(e.ds, e.what)) return false;
+  }
+  auto closeGrid = [](QTableView* grid, bool disable) {
+    if (grid->model()) grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 0));
+    if (disable) grid->setEnabled(false);
+  };
+  auto closeIfOpen = [](cds::TDataSet* ds) {
+    if (ds && ds->Active()) ds->Close();
+  };
+  try {
+    if (FDTable1 && FDTable1->Active()) { closeGrid(Grid1, true); FDTable1->Close(); }
+    if (FDTable2 && FDTable2->Active()) { closeGrid(Grid3, true); FDTable2->Close(); }
+    closeIfOpen(FDTable3.get());
+    closeIfOpen(FDTable4.get());
+    closeIfOpen(FDTable5.get());
+    if (ClientDataSet1 && ClientDataSet1->Active()) { closeGrid(Grid2, false); ClientDataSet1->Close(); }
+    if (ClientDataSet2 && ClientDataSet2->Active()) { closeGrid(Grid4, false); ClientDataSet2->Close(); }
+    for (auto* ds : {ClientDataSet3.get(), ClientDataSet4.get(), ClientDataSet5.get(), ClientDataSet6.get(),
+                     ClientDataSet7.get(), ClientDataSet8.get()}) {
+      closeIfOpen(ds);
+    }
+  } catch (const std::exception& e) {
+    // A data set that cannot write its file on close: say so, and let the user decide.
+    if (!ui::AskYesNo(this, QStringLiteral(" %1\nClose anyway?").arg(QString::fromUtf8(e.what())))) return false;
+  }
+  closing_done_ = true;
+  return true;
+}
+
+void TTesselyn1::Timer1Timer() {
+  const QLocale locale;
+  const QDateTime now = QDateTime::currentDateTime();
+  Label2->setText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                  locale.toString(now.time(), QLocale::LongFormat));
+}
+
+void TTesselyn1::TabControl1Change() {
+  const int tab = TabControl1->currentIndex();
+  if (tab == 0) {
+    FRMTAB_FLG = QStringLiteral("1");
+    Label1->setText(DATABASE_FILE);
+  } else if (tab == 1) {
+    FRMTAB_FLG = QStringLiteral("2");
+    Label1->setText(DATABASE_FILE2);
+  }
+}
+
+void TTesselyn1::THelpBtnClick() {
+  if (!HelpWin1) return;
+  HelpWin1->show();
+  HelpWin1->raise();
+}
+
+void TTesselyn1::TGraphBtnClick() {
+  if (Graphs1) Graphs1->show();
+}
+
+void TTesselyn1::GDriveBtnClick() {
+  if (GSheet1) GSheet1->show();
+}
+
+int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
+  for (qsizetype i = WrkString.size(); i >= 1; --i) {
+    if (WrkString.at(i - 1) == WrkChar) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Peer discovery starts here once the local-network exchange is built; the identity it announces is
+// TetheringAppProfile1.Text.
+void TTesselyn1::DiscoverPeers() {}
+
+void TTesselyn1::Panel10Resize() {}
+
+void TTesselyn1::TClrCnvBtnClick() {
+  if (TreeView1) TreeView1->clear();
+}
+
+void TTesselyn1::OpenViewFile(const QString& fileName) {
+  // Client data-set files open in the View/Edit data set; the other kinds join as their readers do.
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("cds"), Qt::CaseInsensitive) == 0) {
+    if (!ClientDataSet1) ClientDataSet1 = std::make_unique<cds::TClientDataSet>();
+    try {
+      if (ClientDataSet1->Active()) ClientDataSet1->Close();
+      ClientDataSet1->SetFileName(fileName.toStdString());
+      ClientDataSet1->Open();
+    } catch (const std::exception&) {
+      // An unreadable file leaves the grid empty, as the other open failures on this tab do.
+    }
+  }
+}
+
+void TTesselyn1::OpenConvertedDBaseFile() {}
+
+void TTesselyn1::FillPasswordTables() {
+  // The substitution tables of stored mail passwords are filled by the mail-account code; until
+  // then both tables map each character to itself.
+  for (size_t i = 1; i < ALPHA_ARR.size(); ++i) {
+    ALPHA_ARR[i] = QChar(static_cast<char16_t>(0x20 + i));
+    ALPHCNV_ARR[i] = ALPHA_ARR[i];
+  }
+}
+
+QString TTesselyn1::ConvertPassword(const QString& text) const {
+  QString out;
+  for (QChar c : text) {
+    QString r(c);
+    for (size_t i = 1; i < ALPHA_ARR.size(); ++i) {
+      if (ALPHA_ARR[i] == QString(c)) { r = ALPHCNV_ARR[i]; break; }
+    }
+    out += r;
+  }
+  return out;
+}
+
+QString TTesselyn1::UnConvertPassword(const QString& text) const {
+  QString out;
+  for (QChar c : text) {
+    QString r(c);
+    for (size_t i = 1; i < ALPHCNV_ARR.size(); ++i) {
+      if (ALPHCNV_ARR[i] == QString(c)) { r = ALPHA_ARR[i]; break; }
+    }
+    out += r;
+  }
+  return out;
+}
+
+void TTesselyn1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TTesselyn1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TTesselyn1::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // Closing the main window ends the program, whatever companion windows are still shown.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+}  // namespace app

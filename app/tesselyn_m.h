@@ -1,0 +1,258 @@
+// The main window: five tabs (View/Edit, Create/Edit, Copy / Convert, Share Files, Options), the
+// status bar with its clock, and the shared state the companion windows read and write.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+
+#include "platform/cds/client_dataset.h"
+#include "platform/cds/field_types.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+class QFrame;
+
+namespace app {
+
+// The panel of the Options tab that keeps its option panel centred.
+class TCenteringPanel;
+
+// The LAN identity this copy of the program shows to the others.
+struct TTetheringProfile {
+  QString Text;
+  bool Enabled = false;
+};
+struct TTetheringManager {
+  bool Enabled = false;
+};
+
+class TTesselyn1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // args: the command-line parameters (without the program name). rootPath: the program folder,
+  // the current folder when empty.
+  explicit TTesselyn1(const QStringList& args, const QString& rootPath = QString(), QWidget* parent = nullptr);
+  ~TTesselyn1() override;
+
+  // --- Shared state (read and written by the companion windows) ---
+  QString DATABASE_FILE;
+  QString DATABASE_FILE2;
+  QString FRMTAB_FLG;
+  QString ROOTPATH;
+  QString FILE_DELIM;
+  QChar FILE_DELIM2;
+  QString TEMP_PATH;
+  QString STYLE_PATH;
+  QString STYLE_NAME;
+  QString BMP_PATH;
+  QString HELPPATH;
+  QString DWNLD_PATH;
+  QString SENDFILE_PATH;
+  QString LOCAL_USER;
+  QString REMOTE_USER;
+  QString WKREMOTE_USER;
+  QString PARM_FILE;
+  QString USER_ID;
+  QString PASSWORD;
+  // Set when the last sign-on was cancelled; the open that asked for it gives up.
+  bool CANCEL_FLG = false;
+  bool HELPWIN_FLG = false;
+  bool FRMHELPWIN_FLG = false;
+  bool FRMGSHEETS_FLG = false;
+  bool FRMFORMENT_FLG = false;
+  bool FRMPRINT_FLG = false;
+  bool FRMGRAPH_FLG = false;
+  bool FORMENTRY_FLG = false;
+  QVariant MULTPLYFONT = 3;
+  QString FROM_EMAIL;
+  QString EMAIL_MODE;
+  QString REPLYFORWRD_FLG;
+  QString SELECT_EMAILADDR;
+  bool EMSETUP_FLG = false;
+  bool EMAILADDR_FLG = false;
+  bool USETOEMAIL_FLG = false;
+  int FMsgCount = 0;
+  int FMailBoxSize = 0;
+  std::array<QString, 93> ALPHA_ARR;
+  std::array<QString, 93> ALPHCNV_ARR;
+
+  // --- State the main window's handlers share ---
+  bool SKIP_FLG = false;
+  bool DBASE_FLG = false;
+  bool FRCDS_FLG = false, TOCDS_FLG = false, FREXL_FLG = false, TOEXL_FLG = false;
+  bool FRDBASE_FLG = false, TODBASE_FLG = false;
+  bool FRMCONVRT_FLG = false;
+  bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
+  bool USEGMAIL_FLG = false;
+  int HLDFILE_INDEX = 0;
+  int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
+  int NUMTYPES = 16;
+  int NUMFIELDS = 150;
+  int WKST2ROW = 0;
+  int STYLE_INDEX = 0;
+  int NUMEMAIL_READ = 10;
+  int WKRDBTN = 3;
+  quint32 FONT_COLOR = 0xFF000000;
+  QString BKUPDNEWDSGN_FILE;
+  // The field-type table: names (also the items of the design grid's type list) and kinds.
+  std::array<QString, 17> DATATYPSTR_ARR;
+  std::array<cds::TFieldType, 17> DATATYP_ARR{};
+
+  // --- Data sets (the later tabs open the tables; the four program files are opened here) ---
+  std::unique_ptr<cds::TDataSet> FDTable1, FDTable2, FDTable3, FDTable4, FDTable5;
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet1, ClientDataSet2, ClientDataSet3, ClientDataSet4;
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet5;  // Options.cds
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet6;  // EMailCfg.cds
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet7;  // History.cds
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet8;  // EMailAddr.cds
+
+  TTetheringProfile TetheringAppProfile1;
+  TTetheringManager TethMangr1;
+
+  // --- Controls ---
+  QTabWidget* TabControl1 = nullptr;
+  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr, *TabItem4 = nullptr, *TabItem5 = nullptr;
+  QFrame* StatusBar1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // View/Edit
+  QPushButton *TOpenBtn, *TPrintBtn, *TCrtHTMLBtn, *TQueryBtn, *TCrtExlBtn, *TCrtTxTBtn, *GDriveBtn, *TGraphBtn,
+      *THelpBtn;
+  QComboBox* CMBDATATBL = nullptr;
+  QTableView *Grid1 = nullptr, *Grid2 = nullptr;
+  QTableWidget* GridExl1 = nullptr;
+  QWidget* Panel3 = nullptr;
+  // Create/Edit
+  QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
+  QComboBox* CMBDATATBL2 = nullptr;
+  QTableWidget* StringGrid2 = nullptr;
+  QTableView *Grid3 = nullptr, *Grid4 = nullptr;
+  QTableWidget* GridExl2 = nullptr;
+  QWidget* Panel2 = nullptr;
+  // Copy / Convert
+  QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
+      *CpySelMatBtn, *CpyCnclBtn, *CpyAutoBtn, *CpyCopyBtn, *ConvertBtn;
+  QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
+  QTreeWidget* TreeView1 = nullptr;
+  QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr;
+  // Share Files
+  QPushButton *TConnectBtn, *TShrOpnBtn, *TShrSendBtn, *TShrDelBtn, *EMSetupBtn, *EMRecvBtn, *EMSendBtn,
+      *EMReplyBtn, *EMFrwdBtn, *EMAddress, *TGSheetsBtn2, *TSHelpBtn;
+  QTableWidget* StringGrid4 = nullptr;
+  QListWidget* ListBox4 = nullptr;
+  QWidget* Panel10 = nullptr;
+  // Options
+  QPushButton *TSaveOBtn, *TOHelpBtn;
+  QListWidget* ListBox7 = nullptr;
+  TCenteringPanel* Panel11 = nullptr;
+  QWidget* Panel12 = nullptr;
+  QLineEdit *Edit2, *Edit9, *Edit26, *Edit27, *Edit10;
+  QLineEdit *Edit11, *Edit12, *Edit13, *Edit14, *Edit19, *Edit24, *Edit25, *Edit23, *Edit22, *Edit21;
+  QCheckBox* CHKTOEMAIL = nullptr;
+  QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr;
+
+  // --- Lifecycle ---
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  // Posts pending edits and closes the data sets; false when the user chose to keep the window open.
+  bool FormCloseQuery();
+  void Timer1Timer();
+  void TabControl1Change();
+
+  // --- Handlers and helpers ---
+  void THelpBtnClick();
+  void TGraphBtnClick();
+  void GDriveBtnClick();
+  int InStrRev(const QString& WrkString, QChar WrkChar) const;
+  void DiscoverPeers();
+  void Panel10Resize();
+  void Panel11Resize();
+  void TClrCnvBtnClick();
+  void OpenViewFile(const QString& fileName);
+  void OpenConvertedDBaseFile();
+  void FillPasswordTables();
+  QString ConvertPassword(const QString& text) const;
+  QString UnConvertPassword(const QString& text) const;
+
+  // Options
+  void SetDefaultOptions();
+  void LoadOptions();
+  void SaveOptions();
+  void TSaveOBtnClick();
+  void SpinBox1Change();
+  void SpinBox2Change();
+  void Edit9DblClick();
+  void Edit26DblClick();
+  void Edit27DblClick();
+  // The ten recipient edits, ToEMail1 to ToEMail10 in order.
+  std::array<QLineEdit*, 10> ToEMailEdits() const;
+
+  // Styles
+  void ListBox7ItemClick();
+  void ApplyStyleColors();
+  void SetStyleFontSizes();
+  void ColorTreeItems(quint32 color);
+  // Applies a style file when it exists; returns false (the look unchanged) otherwise.
+  bool ApplyStyleFileIfExists(const QString& fileName);
+  // Every control whose font size follows the style.
+  QList<QWidget*> StyleSizedControls() const;
+
+  // The other program files (created empty when missing).
+  void OpenEMailConfig();
+  void OpenHistory();
+  void OpenDataFile8();
+
+  // The client library paths offered before the user picks others.
+  static QString DefaultFirebirdLibrary();
+  static QString DefaultInterBaseLibrary();
+
+  // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
+  QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildWindow();
+  QWidget* BuildViewTab();
+  QWidget* BuildDesignTab();
+  QWidget* BuildCopyTab();
+  QWidget* BuildShareTab();
+  QWidget* BuildOptionsTab();
+  void FillFieldTypeTable();
+  // Opens one of the program's client data-set files, creating it with `defs` when missing.
+  void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
+                       const QString& indexFields);
+
+  bool shown_ = false;
+  bool closing_done_ = false;
+  QStringList args_;
+  QString rootOverride_;
+};
+
+// The field list of Options.cds, in order.
+cds::TFieldDefs OptionsFieldDefs();
+
+}  // namespace app

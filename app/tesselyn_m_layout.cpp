@@ -1,0 +1,420 @@
+// The main window's controls: five tabs at the bottom, a toolbar on each, and the status bar.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/centering_panel.h"
+#include "app/style_list.h"
+#include "app/tesselyn_m.h"
+
+namespace app {
+
+namespace {
+
+QFrame* MakeToolbar(QWidget* parent, QHBoxLayout** layout) {
+  auto* bar = new QFrame(parent);
+  bar->setObjectName(QStringLiteral("Toolbar"));
+  auto* l = new QHBoxLayout(bar);
+  l->setContentsMargins(4, 4, 4, 4);
+  l->setSpacing(4);
+  *layout = l;
+  return bar;
+}
+
+QPushButton* MakeButton(QHBoxLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(QLatin1String(name));
+  if (!hint.isEmpty()) b->setToolTip(hint);
+  layout->addWidget(b);
+  return b;
+}
+
+QTableView* MakeGrid(const char* name) {
+  auto* g = new QTableView;
+  g->setObjectName(QLatin1String(name));
+  g->horizontalHeader()->setDefaultSectionSize(100);
+  g->verticalHeader()->setDefaultSectionSize(30);
+  return g;
+}
+
+QTableWidget* MakeSheetGrid(const char* name, int rows, int cols) {
+  auto* g = new QTableWidget(rows, cols);
+  g->setObjectName(QLatin1String(name));
+  return g;
+}
+
+// Calls back on double-clicks of the watched edits (the Options tab's pickers).
+class DoubleClickFilter : public QObject {
+ public:
+  DoubleClickFilter(QObject* parent, std::function<void(QObject*)> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      fn_(watched);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(QObject*)> fn_;
+};
+
+}  // namespace
+
+void TTesselyn1::BuildWindow() {
+  resize(1280, 760);
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  TabControl1 = new QTabWidget(central);
+  TabControl1->setObjectName(QStringLiteral("TabControl1"));
+  TabControl1->setTabPosition(QTabWidget::South);
+  TabControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 28px; }"));
+  TabItem1 = BuildViewTab();
+  TabItem2 = BuildDesignTab();
+  TabItem3 = BuildCopyTab();
+  TabItem4 = BuildShareTab();
+  TabItem5 = BuildOptionsTab();
+  TabControl1->addTab(TabItem1, QStringLiteral("View/Edit"));
+  TabControl1->addTab(TabItem2, QStringLiteral("Create/Edit"));
+  TabControl1->addTab(TabItem3, QStringLiteral("Copy / Convert"));
+  TabControl1->addTab(TabItem4, QStringLiteral("Share Files"));
+  TabControl1->addTab(TabItem5, QStringLiteral("Options"));
+  outer->addWidget(TabControl1, 1);
+
+  StatusBar1 = new QFrame(central);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFrameShape(QFrame::StyledPanel);
+  auto* sl = new QHBoxLayout(StatusBar1);
+  sl->setContentsMargins(6, 2, 6, 2);
+  Label1 = new QLabel(QStringLiteral("."), StatusBar1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setFixedWidth(982);
+  Label2 = new QLabel(StatusBar1);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  sl->addWidget(Label1);
+  sl->addStretch(1);
+  sl->addWidget(Label2);
+  outer->addWidget(StatusBar1);
+  setCentralWidget(central);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+  Timer1Timer();
+
+  connect(TabControl1, &QTabWidget::currentChanged, this, [this] { TabControl1Change(); });
+  for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, TOHelpBtn}) {
+    connect(help, &QPushButton::clicked, this, [this] { THelpBtnClick(); });
+  }
+  connect(TGraphBtn, &QPushButton::clicked, this, [this] { TGraphBtnClick(); });
+  connect(GDriveBtn, &QPushButton::clicked, this, [this] { GDriveBtnClick(); });
+  connect(TGSheetsBtn2, &QPushButton::clicked, this, [this] { GDriveBtnClick(); });
+  connect(TClrCnvBtn, &QPushButton::clicked, this, [this] { TClrCnvBtnClick(); });
+  connect(TSaveOBtn, &QPushButton::clicked, this, [this] { TSaveOBtnClick(); });
+  connect(ListBox7, &QListWidget::itemClicked, this, [this] { ListBox7ItemClick(); });
+  connect(SpinBox1, &QSpinBox::valueChanged, this, [this] { SpinBox1Change(); });
+  connect(SpinBox2, &QSpinBox::valueChanged, this, [this] { SpinBox2Change(); });
+  auto* dbl = new DoubleClickFilter(this, [this](QObject* w) {
+    if (w == Edit9) Edit9DblClick();
+    else if (w == Edit26) Edit26DblClick();
+    else if (w == Edit27) Edit27DblClick();
+  });
+  for (QLineEdit* e : {Edit9, Edit26, Edit27}) e->installEventFilter(dbl);
+}
+
+QWidget* TTesselyn1::BuildViewTab() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* t = nullptr;
+  v->addWidget(MakeToolbar(page, &t));
+  TOpenBtn = MakeButton(t, "TOpenBtn", QStringLiteral("Open"), QStringLiteral("Open a database, client data-set or Excel file"));
+  CMBDATATBL = new QComboBox;
+  CMBDATATBL->setObjectName(QStringLiteral("CMBDATATBL"));
+  CMBDATATBL->setMinimumWidth(180);
+  CMBDATATBL->setToolTip(QStringLiteral("Select table to View"));
+  t->addWidget(CMBDATATBL);
+  TPrintBtn = MakeButton(t, "TPrintBtn", QStringLiteral("Print"));
+  TCrtHTMLBtn = MakeButton(t, "TCrtHTMLBtn", QStringLiteral("Create HTML"));
+  TQueryBtn = MakeButton(t, "TQueryBtn", QStringLiteral("Query"), QStringLiteral("Create Query for current Table"));
+  TCrtExlBtn = MakeButton(t, "TCrtExlBtn", QStringLiteral("Create Excel"));
+  TCrtTxTBtn = MakeButton(t, "TCrtTxTBtn", QStringLiteral("Create Text"));
+  GDriveBtn = MakeButton(t, "GDriveBtn", QStringLiteral("GSheets"));
+  TGraphBtn = MakeButton(t, "TGraphBtn", QStringLiteral("Graphs"));
+  t->addStretch(1);
+  THelpBtn = MakeButton(t, "THelpBtn", QStringLiteral("Help"));
+
+  auto* body = new QHBoxLayout;
+  Grid1 = MakeGrid("Grid1");
+  Grid2 = MakeGrid("Grid2");
+  Grid2->hide();
+  GridExl1 = MakeSheetGrid("GridExl1", 50, 26);
+  GridExl1->hide();
+  Panel3 = new QWidget;
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setFixedWidth(260);
+  Panel3->hide();
+  body->addWidget(Grid1, 1);
+  body->addWidget(Grid2, 1);
+  body->addWidget(GridExl1, 1);
+  body->addWidget(Panel3);
+  v->addLayout(body, 1);
+  return page;
+}
+
+QWidget* TTesselyn1::BuildDesignTab() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* t = nullptr;
+  v->addWidget(MakeToolbar(page, &t));
+  TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
+  CMBDATATBL2 = new QComboBox;
+  CMBDATATBL2->setObjectName(QStringLiteral("CMBDATATBL2"));
+  CMBDATATBL2->setMinimumWidth(180);
+  t->addWidget(CMBDATATBL2);
+  TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
+  TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
+  TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
+  TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
+  t->addStretch(1);
+  TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
+
+  auto* split = new QSplitter(Qt::Vertical);
+  StringGrid2 = new QTableWidget(1, 3);
+  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+  StringGrid2->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Type"), QStringLiteral("Size")});
+  split->addWidget(StringGrid2);
+  auto* lower = new QWidget;
+  auto* lh = new QHBoxLayout(lower);
+  lh->setContentsMargins(0, 0, 0, 0);
+  Grid3 = MakeGrid("Grid3");
+  Grid4 = MakeGrid("Grid4");
+  Grid4->hide();
+  GridExl2 = MakeSheetGrid("GridExl2", 50, 26);
+  GridExl2->hide();
+  Panel2 = new QWidget;
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setFixedWidth(260);
+  Panel2->hide();
+  lh->addWidget(Grid3, 1);
+  lh->addWidget(Grid4, 1);
+  lh->addWidget(GridExl2, 1);
+  lh->addWidget(Panel2);
+  split->addWidget(lower);
+  split->setSizes({200, 400});
+  v->addWidget(split, 1);
+  return page;
+}
+
+QWidget* TTesselyn1::BuildCopyTab() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* t = nullptr;
+  v->addWidget(MakeToolbar(page, &t));
+  TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From"));
+  TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"), QStringLiteral("Run Query on File to be copied to select records"));
+  TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To"));
+  TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open Files"));
+  TDelFileBtn = MakeButton(t, "TDelFileBtn", QStringLiteral("Delete"));
+  TClrCnvBtn = MakeButton(t, "TClrCnvBtn", QStringLiteral("Clear"));
+  t->addStretch(1);
+  TCpyHelpBtn = MakeButton(t, "TCpyHelpBtn", QStringLiteral("Help"));
+
+  auto* body = new QGridLayout;
+  Label9 = new QLabel(QStringLiteral("Copy From Fields"));
+  Label10 = new QLabel(QStringLiteral("Copy To Fields"));
+  Label11 = new QLabel(QStringLiteral("Matched Fields"));
+  Label12 = new QLabel(QStringLiteral("Files to Convert"));
+  Label13 = new QLabel(QStringLiteral("Convert To"));
+  int col = 0;
+  for (auto [label, name] : {std::pair{Label9, "Label9"}, std::pair{Label10, "Label10"}, std::pair{Label11, "Label11"},
+                             std::pair{Label12, "Label12"}}) {
+    label->setObjectName(QLatin1String(name));
+    body->addWidget(label, 0, col++);
+  }
+  Label13->setObjectName(QStringLiteral("Label13"));
+  ListBox1 = new QListWidget;
+  ListBox2 = new QListWidget;
+  ListBox3 = new QListWidget;
+  TreeView1 = new QTreeWidget;
+  TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1->setHeaderHidden(true);
+  body->addWidget(ListBox1, 1, 0);
+  body->addWidget(ListBox2, 1, 1);
+  body->addWidget(ListBox3, 1, 2);
+  body->addWidget(TreeView1, 1, 3);
+  auto* buttons = new QHBoxLayout;
+  CpySelMatBtn = MakeButton(buttons, "CpySelMatBtn", QStringLiteral("Select Match"));
+  CpyCnclBtn = MakeButton(buttons, "CpyCnclBtn", QStringLiteral("Cancel"));
+  CpyAutoBtn = MakeButton(buttons, "CpyAutoBtn", QStringLiteral("Auto"));
+  CpyCopyBtn = MakeButton(buttons, "CpyCopyBtn", QStringLiteral("Copy"));
+  buttons->addStretch(1);
+  buttons->addWidget(Label13);
+  ConvertBtn = MakeButton(buttons, "ConvertBtn", QStringLiteral("Convert"));
+  body->addLayout(buttons, 2, 0, 1, 4);
+  v->addLayout(body, 1);
+  return page;
+}
+
+QWidget* TTesselyn1::BuildShareTab() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* t = nullptr;
+  v->addWidget(MakeToolbar(page, &t));
+  TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
+  TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
+  TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
+  TShrDelBtn = MakeButton(t, "TShrDelBtn", QStringLiteral("Delete"));
+  EMSetupBtn = MakeButton(t, "EMSetupBtn", QStringLiteral("Setup"));
+  EMRecvBtn = MakeButton(t, "EMRecvBtn", QStringLiteral("Receive"));
+  EMSendBtn = MakeButton(t, "EMSendBtn", QStringLiteral("Send EMail"));
+  EMReplyBtn = MakeButton(t, "EMReplyBtn", QStringLiteral("Reply"));
+  EMFrwdBtn = MakeButton(t, "EMFrwdBtn", QStringLiteral("Forward"));
+  EMAddress = MakeButton(t, "EMAddress", QStringLiteral("Addresses"));
+  TGSheetsBtn2 = MakeButton(t, "TGSheetsBtn2", QStringLiteral("GSheets"));
+  t->addStretch(1);
+  TSHelpBtn = MakeButton(t, "TSHelpBtn", QStringLiteral("Help"));
+
+  auto* body = new QHBoxLayout;
+  ListBox4 = new QListWidget;
+  ListBox4->setFixedWidth(260);
+  Panel10 = new QWidget;
+  Panel10->setObjectName(QStringLiteral("Panel10"));
+  auto* pv = new QVBoxLayout(Panel10);
+  pv->setContentsMargins(0, 0, 0, 0);
+  StringGrid4 = new QTableWidget(1, 3);
+  StringGrid4->setObjectName(QStringLiteral("StringGrid4"));
+  StringGrid4->horizontalHeader()->hide();
+  pv->addWidget(StringGrid4);
+  body->addWidget(ListBox4);
+  body->addWidget(Panel10, 1);
+  v->addLayout(body, 1);
+  return page;
+}
+
+QWidget* TTesselyn1::BuildOptionsTab() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* t = nullptr;
+  v->addWidget(MakeToolbar(page, &t));
+  TSaveOBtn = MakeButton(t, "TSaveOBtn", QStringLiteral("Save"));
+  t->addStretch(1);
+  TOHelpBtn = MakeButton(t, "TOHelpBtn", QStringLiteral("Help"));
+
+  auto* body = new QHBoxLayout;
+  ListBox7 = new QListWidget;
+  ListBox7->setObjectName(QStringLiteral("ListBox7"));
+  ListBox7->addItems(StyleFileNames());
+  ListBox7->setFixedWidth(230);
+  body->addWidget(ListBox7);
+
+  Panel11 = new TCenteringPanel;
+  Panel11->setObjectName(QStringLiteral("Panel11"));
+  Panel12 = new QWidget(Panel11);
+  Panel12->setObjectName(QStringLiteral("Panel12"));
+  auto* g = new QGridLayout(Panel12);
+  g->setVerticalSpacing(6);
+  auto edit = [](const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
+  };
+  int row = 0;
+  auto labelled = [&](const QString& label, QWidget* w) {
+    g->addWidget(new QLabel(label), row++, 0, 1, 2);
+    g->addWidget(w, row++, 0, 1, 2);
+  };
+  Edit2 = edit("Edit2");
+  Edit9 = edit("Edit9");
+  Edit26 = edit("Edit26");
+  Edit27 = edit("Edit27");
+  Edit10 = edit("Edit10");
+  labelled(QStringLiteral("Enter Name of User to Display on Local Area Network"), Edit2);
+  labelled(QStringLiteral("Select Location for Received Database Files"), Edit9);
+  labelled(QStringLiteral("Select Location for Firebird Server eg. FBClient.dll"), Edit26);
+  labelled(QStringLiteral("Select Location for Interbase Server eg. gds32.dll"), Edit27);
+  labelled(QStringLiteral("From EMail Address:"), Edit10);
+  g->addWidget(new QLabel(QStringLiteral("To EMail Addresses:")), row++, 0, 1, 2);
+  Edit11 = edit("Edit11"); Edit12 = edit("Edit12"); Edit13 = edit("Edit13"); Edit14 = edit("Edit14");
+  Edit19 = edit("Edit19"); Edit24 = edit("Edit24"); Edit25 = edit("Edit25"); Edit23 = edit("Edit23");
+  Edit22 = edit("Edit22"); Edit21 = edit("Edit21");
+  QLineEdit* left[5] = {Edit11, Edit12, Edit13, Edit14, Edit19};
+  QLineEdit* right[5] = {Edit24, Edit25, Edit23, Edit22, Edit21};
+  for (int i = 0; i < 5; ++i) {
+    g->addWidget(left[i], row, 0);
+    g->addWidget(right[i], row, 1);
+    ++row;
+  }
+  CHKTOEMAIL = new QCheckBox(QStringLiteral("Automatically Fill To EMail Address with above Addresses"));
+  CHKTOEMAIL->setObjectName(QStringLiteral("CHKTOEMAIL"));
+  g->addWidget(CHKTOEMAIL, row++, 0, 1, 2);
+  SpinBox1 = new QSpinBox;
+  SpinBox1->setObjectName(QStringLiteral("SpinBox1"));
+  SpinBox1->setRange(0, 1000);
+  SpinBox1->setValue(10);
+  SpinBox2 = new QSpinBox;
+  SpinBox2->setObjectName(QStringLiteral("SpinBox2"));
+  SpinBox2->setRange(2, 7);
+  SpinBox2->setValue(3);
+  g->addWidget(new QLabel(QStringLiteral("Select Number of EMails to Read on Receive:")), row, 0);
+  g->addWidget(SpinBox1, row++, 1, Qt::AlignLeft);
+  g->addWidget(new QLabel(QStringLiteral("Select Font Size for Printout:")), row, 0);
+  g->addWidget(SpinBox2, row++, 1, Qt::AlignLeft);
+  Panel12->setFixedWidth(760);
+  Panel12->setFixedHeight(Panel12->sizeHint().height());
+  Panel12->move(0, 10);
+  Panel11->OnResize = [this] { Panel11Resize(); };
+  body->addWidget(Panel11, 1);
+  v->addLayout(body, 1);
+  return page;
+}
+
+void TTesselyn1::Panel11Resize() {
+  if (!Panel11 || !Panel12) return;
+  const int left = RoundHalfEven(Panel11->width() / 2.0) - RoundHalfEven(Panel12->width() / 2.0);
+  Panel12->move(left, Panel12->y());
+}
+
+std::array<QLineEdit*, 10> TTesselyn1::ToEMailEdits() const {
+  return {Edit11, Edit12, Edit13, Edit14, Edit19, Edit24, Edit25, Edit23, Edit22, Edit21};
+}
+
+QList<QWidget*> TTesselyn1::StyleSizedControls() const {
+  return {TOpenBtn,     TPrintBtn,    TCrtHTMLBtn,  TQueryBtn,    TCrtExlBtn,  TCrtTxTBtn,  GDriveBtn,
+          TGraphBtn,    THelpBtn,     TDsgnOpenBtn, TDsgnFormBtn, TDsgnNewBtn, TSendFileBtn, TDsgnSaveBtn,
+          TDsgnHelpBtn, TOpenFrBtn,   TQryBtn,      TOpenToBtn,   TOpnFileCvnBtn, TDelFileBtn, TClrCnvBtn,
+          TCpyHelpBtn,  CpySelMatBtn, CpyCnclBtn,   CpyAutoBtn,   CpyCopyBtn,  ConvertBtn,  Label9,
+          Label10,      Label11,      Label12,      Label13,      TConnectBtn, TShrOpnBtn,  TShrSendBtn,
+          TShrDelBtn,   EMSetupBtn,   EMRecvBtn,    EMSendBtn,    EMReplyBtn,  EMFrwdBtn,   EMAddress,
+          TGSheetsBtn2, TSHelpBtn,    TSaveOBtn,    TOHelpBtn};
+}
+
+}  // namespace app
