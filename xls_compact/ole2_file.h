@@ -43,6 +43,9 @@ enum : uint8_t {
 };
 enum : uint8_t { DECOLOR_RED = 0, DECOLOR_BLACK = 1 };
 
+// Reads len bytes at the stream position pos; bytes past the stream's end read as zeros.
+void Ole2ReadBlock(TStream& stream, int64_t pos, uint8_t* out, size_t len);
+
 // Names of the compound file compare ordinally, case-insensitively for the ASCII letters A-Z only.
 bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b);
 
@@ -254,11 +257,18 @@ class TOle2File {
  private:
   void CheckNotPrepared(std::u16string_view name) const;
   void SelectDirectory(std::unique_ptr<TOle2Directory> dir);
-  // Sector numbers of a FAT chain, at most maxCount long; stops early at ENDOFCHAIN. A cycle raises.
-  std::vector<uint32_t> FatChain(uint32_t start, uint64_t maxCount) const;
-  std::vector<uint32_t> MiniChain(uint32_t start, uint64_t maxCount) const;
+  // The sectors of a chain, at most maxCount of them. The walk stops early at ENDOFCHAIN, at a number
+  // outside the table or at a sector met before (cycle); fault tells why it stopped short.
+  struct Chain {
+    std::vector<uint32_t> sectors;
+    bool cycle = false;
+  };
+  Chain FatChain(uint32_t start, uint64_t maxCount) const;
+  Chain MiniChain(uint32_t start, uint64_t maxCount) const;
+  // The directory sectors in chain order; a broken chain raises.
   std::vector<uint32_t> DirectoryChain() const;
-  const std::vector<uint32_t>& MiniStreamChain();
+  const Chain& MiniStreamChain();
+  [[noreturn]] static void RaiseChainFault(bool cycle);
   void ReadSector(uint32_t sector, uint8_t* out);
 
   TStream* FStream;
@@ -274,15 +284,15 @@ class TOle2File {
   int32_t DIRStartPos = -1;
 
   // Reading: the selected stream's chain (FAT sectors, or mini-sectors when it lives in the mini-stream).
-  std::vector<uint32_t> selChain_;
+  Chain selChain_;
   bool selMini_ = false;
-  bool selChainComplete_ = false;
-  std::vector<uint32_t> miniStreamChain_;
+  Chain miniStreamChain_;
   bool miniStreamChainBuilt_ = false;
 
   // Writing.
   int64_t startPos_ = 0;
-  uint32_t copiedSectors_ = 0;  // F
+  uint32_t copiedSectors_ = 0;  // F: sectors copied by PrepareForWrite
+  bool finished_ = false;
 };
 
 }  // namespace xls_compact

@@ -1,0 +1,257 @@
+#include <algorithm>
+#include <cstring>
+
+#include "xls_compact/biff_buffer.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/xls_message.h"
+
+namespace xls_compact {
+
+namespace {
+
+// A cutoff far above the format's 4096 would make every finished stream that large.
+constexpr uint32_t kMaxMiniSectorCutoff = 1u << 24;
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+void WriteZeros(TStream& out, uint64_t count) {
+  static const uint8_t zeros[4096] = {};
+  while (count > 0) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(count, sizeof zeros));
+    out.Write(zeros, n);
+    count -= n;
+  }
+}
+
+}  // namespace
+
+void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamName,
+                                const std::vector<std::u16string>& storagesToDrop) {
+  CheckNotPrepared(u"");
+  if (!storagesToDrop.empty()) RaiseMessage(ErrInvalidOleStreamOperation, {storagesToDrop.front()});
+  if (FHeader->ulMiniSectorCutoff > kMaxMiniSectorCutoff) RaiseMessage(ErrWrongExcelRecords);
+
+  DIRStartPos = -1;
+  DIR.reset();
+  selChain_ = {};
+  StreamPos = 0;
+
+  TOle2Header& h = *FHeader;
+  const uint32_t S = h.SectorSize;
+  const int64_t start = outStream->Position();
+  if (start < 0 || start > INT32_MAX) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
+  std::vector<uint32_t> newFat;
+  uint32_t newDirStart = ENDOFCHAIN;
+  uint32_t newMiniFatStart = ENDOFCHAIN;
+  std::unique_ptr<TOle2Directory> newDir;
+  int64_t newDirStartPos = -1;
+  std::vector<uint8_t> dirSector(S);
+  std::vector<uint8_t> data(S);
+
+  outStream->SetPosition(h.SectToStPos(0, start));
+
+  auto writeSector = [&](const uint8_t* bytes) {
+    const uint32_t index = static_cast<uint32_t>(newFat.size());
+    outStream->Write(bytes, S);
+    if (outStream->Position() != h.SectToStPos(index, start) + S) throw EAssertionFailed("New Stream IO Error");
+    return index;
+  };
+
+  const std::vector<uint32_t>& fat = FFAT->Entries;
+  uint32_t prevDir = ENDOFCHAIN;
+  for (uint32_t dirSect : DirectoryChain()) {
+    ReadSector(dirSect, dirSector.data());
+    int64_t foundOffset = -1;
+    for (size_t off = 0; off + DIR_ENTRY_SIZE <= S; off += DIR_ENTRY_SIZE) {
+      uint8_t* d = dirSector.data();
+      const uint8_t type = TOle2Directory::GetType(d, off);
+      const uint32_t size = TOle2Directory::GetSize(d, off);
+      if (type == STGTY_STREAM && Ole2NamesEqual(TOle2Directory::GetName(d, off), streamName)) {
+        TOle2Directory::SetSectStart(d, off, ENDOFCHAIN);
+        TOle2Directory::SetSize(d, off, 0);
+        newDir = std::make_unique<TOle2Directory>(d + off);
+        foundOffset = static_cast<int64_t>(off);
+      } else if ((type == STGTY_STREAM && size >= h.ulMiniSectorCutoff) || type == STGTY_ROOT) {
+        uint32_t src = TOle2Directory::GetSectStart(d, off);
+        if (src == ENDOFCHAIN) continue;
+        const uint32_t first = static_cast<uint32_t>(newFat.size());
+        uint64_t copied = 0;
+        std::vector<bool> seen(fat.size());
+        while (src != ENDOFCHAIN && copied < size) {
+          if (src >= fat.size()) throw ERangeError();
+          if (seen[src]) RaiseMessage(ErrWrongExcelRecords);  // the chain runs in a circle
+          seen[src] = true;
+          ReadSector(src, data.data());
+          writeSector(data.data());
+          const uint32_t next = fat[src];
+          copied += S;
+          newFat.push_back(next == ENDOFCHAIN || copied >= size ? ENDOFCHAIN
+                                                                : static_cast<uint32_t>(newFat.size()) + 1);
+          src = next;
+        }
+        // An entry with no data keeps no chain: its start must not point at a sector written later.
+        TOle2Directory::SetSectStart(d, off, copied > 0 ? first : ENDOFCHAIN);
+      }
+    }
+    if (foundOffset >= 0) newDirStartPos = outStream->Position() + foundOffset;
+    const uint32_t index = writeSector(dirSector.data());
+    newFat.push_back(ENDOFCHAIN);
+    if (prevDir == ENDOFCHAIN)
+      newDirStart = index;
+    else
+      newFat[prevDir] = index;
+    prevDir = index;
+  }
+  if (!newDir) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
+
+  // The MiniFAT travels unchanged, so the small streams keep their mini-sector numbers.
+  uint32_t mf = h.sectMiniFatStart();
+  if (mf != FREESECT) {  // some writers mark a missing MiniFAT as free
+    std::vector<bool> seen(fat.size());
+    uint32_t prev = ENDOFCHAIN;
+    while (mf != ENDOFCHAIN) {
+      if (mf >= fat.size()) throw ERangeError();
+      if (seen[mf]) RaiseMessage(ErrWrongExcelRecords);
+      seen[mf] = true;
+      ReadSector(mf, data.data());
+      const uint32_t index = writeSector(data.data());
+      newFat.push_back(ENDOFCHAIN);
+      if (prev == ENDOFCHAIN)
+        newMiniFatStart = index;
+      else
+        newFat[prev] = index;
+      prev = index;
+      mf = fat[mf];
+    }
+  }
+
+  // Switch to writing.
+  FFAT->Entries = std::move(newFat);
+  FFAT->LastFindSectorStart = -1;
+  FFAT->LastFindSectorOfs = -1;
+  FFAT->LastFindSectorRes = 0;
+  copiedSectors_ = static_cast<uint32_t>(FFAT->Entries.size());
+  FStream = outStream;
+  h.StartOfs = static_cast<int32_t>(start);
+  h.SetsectDirStart(newDirStart);
+  h.SetsectMiniFatStart(newMiniFatStart);
+  FSectorBuffer = std::make_unique<TSectorBuffer>(h, *FStream);
+  ROOT.reset();
+  miniStreamChain_ = {};
+  miniStreamChainBuilt_ = false;
+  startPos_ = start;
+  DIRStartPos = static_cast<int32_t>(newDirStartPos);
+  DIR = std::move(newDir);
+  DIR->SetSectStart(copiedSectors_);
+  DIR->ulSize = 0;
+  finished_ = false;
+  FPreparedForWrite = true;
+  FStream->SetPosition(h.SectToStPos(copiedSectors_, start));
+}
+
+void TOle2File::WriteMem(const void* buffer, uint32_t count) { WriteRawMem(buffer, count); }
+
+void TOle2File::WriteRawMem(const void* buffer, uint32_t count) {
+  if (!DIR) return;
+  if (!FPreparedForWrite || finished_) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
+  FStream->Write(buffer, count);
+  DIR->ulSize += count;
+}
+
+void TOle2File::Write16(uint16_t value) {
+  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  WriteRawMem(b, 2);
+}
+
+void TOle2File::WriteRaw(const std::vector<uint8_t>& bytes, size_t start, size_t count) {
+  if (start > bytes.size() || count > bytes.size() - start) throw ERangeError();
+  WriteRawMem(bytes.data() + start, static_cast<uint32_t>(count));
+}
+
+void TOle2File::FinishWrite() {
+  if (!FPreparedForWrite || finished_ || !DIR) return;
+  finished_ = true;
+  TOle2Header& h = *FHeader;
+  const uint64_t S = h.SectorSize;
+  const uint64_t E = h.EntriesPerSector();
+  const uint64_t F = copiedSectors_;
+  TStream& out = *FStream;
+
+  // 1. A written stream is never kept in the mini-stream.
+  if (DIR->ulSize < h.ulMiniSectorCutoff) {
+    const uint64_t pad = h.ulMiniSectorCutoff - DIR->ulSize;
+    WriteZeros(out, pad);
+    DIR->ulSize += pad;
+  }
+  // 2. Pad to the sector boundary (not counted in the size).
+  if (DIR->ulSize % S != 0) WriteZeros(out, S - DIR->ulSize % S);
+
+  // 3. Layout: F copied sectors, n data sectors, the spare sector, D DIFAT sectors, G FAT sectors.
+  const uint64_t n = CeilDiv(DIR->ulSize, S);
+  uint64_t D = 0, G = 0;
+  for (;;) {
+    const uint64_t B = F + n + 1 + D;
+    G = CeilDiv(B, E);
+    for (;;) {
+      const uint64_t g2 = CeilDiv(B + G, E);
+      if (g2 == G) break;
+      G = g2;
+    }
+    const uint64_t newD = G > HEADER_DIFAT_COUNT ? CeilDiv(G - HEADER_DIFAT_COUNT, E - 1) : 0;
+    if (newD == D) break;
+    D = newD;
+  }
+  if (F + n + 1 + D + G >= ENDOFCHAIN - 4) RaiseMessage(ErrWrongExcelRecords);
+  const uint32_t firstDif = static_cast<uint32_t>(F + n + 1);
+  const uint32_t firstFat = static_cast<uint32_t>(F + n + 1 + D);
+
+  // 4. Header fields.
+  h.SetcsectFat(static_cast<uint32_t>(G));
+  h.SetcsectDif(static_cast<uint32_t>(D));
+  h.SetsectDifStart(D > 0 ? firstDif : ENDOFCHAIN);
+
+  // 5. The stream's directory entry.
+  if (DIRStartPos >= 0) {
+    out.SetPosition(DIRStartPos);
+    DIR->SetSectStart(static_cast<uint32_t>(F));
+    DIR->Save(out);
+  }
+
+  // 6. Header and header DIFAT.
+  out.SetPosition(startPos_);
+  out.Write(h.Data, HEADER_DATA_BYTES);
+  std::vector<uint8_t> difat(HEADER_DIFAT_BYTES, 0xFF);
+  for (uint64_t i = 0; i < std::min<uint64_t>(HEADER_DIFAT_COUNT, G); ++i)
+    BiffSetDWord(difat.data(), static_cast<size_t>(i) * 4, static_cast<uint32_t>(firstFat + i));
+  out.Write(difat.data(), difat.size());
+
+  // 7. DIFAT sectors, after the spare sector.
+  out.SetPosition(h.SectToStPos(firstDif, startPos_));
+  std::vector<uint8_t> sector(static_cast<size_t>(S));
+  for (uint64_t i = 0; i < D; ++i) {
+    std::fill(sector.begin(), sector.end(), 0xFF);
+    const uint64_t from = HEADER_DIFAT_COUNT + i * (E - 1);
+    const uint64_t count = i + 1 < D ? E - 1 : ((G - HEADER_DIFAT_COUNT - 1) % (E - 1)) + 1;
+    for (uint64_t k = 0; k < count; ++k)
+      BiffSetDWord(sector.data(), static_cast<size_t>(k) * 4, static_cast<uint32_t>(firstFat + from + k));
+    BiffSetDWord(sector.data(), static_cast<size_t>(E - 1) * 4,
+                 i + 1 < D ? static_cast<uint32_t>(F + n + 2 + i) : FREESECT);
+    out.Write(sector.data(), sector.size());
+  }
+
+  // 8. The FAT.
+  std::vector<uint8_t> fatBytes(static_cast<size_t>(G * S), 0xFF);
+  size_t k = 0;
+  auto put = [&](uint32_t v) {
+    BiffSetDWord(fatBytes.data(), k * 4, v);
+    ++k;
+  };
+  for (uint32_t v : FFAT->Entries) put(v);
+  for (uint64_t i = 0; i < n; ++i) put(static_cast<uint32_t>(F + i + 1));
+  put(ENDOFCHAIN);
+  for (uint64_t i = 0; i < D; ++i) put(DIFSECT);
+  for (uint64_t i = 0; i < G; ++i) put(FATSECT);
+  out.Write(fatBytes.data(), fatBytes.size());
+}
+
+}  // namespace xls_compact
