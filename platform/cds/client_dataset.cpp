@@ -113,11 +113,8 @@ void TClientDataSet::Open() {
 }
 
 void TClientDataSet::LoadFromBytes(const uint8_t* data, size_t size, const std::string& name) {
-  if (Active()) {
-    state_ = dsInactive;
-    ClearFields();
-  }
-  Load(data, size, name);
+  if (state_ == dsEdit || state_ == dsInsert) Cancel();
+  Load(data, size, name);  // replaces the open data only when the bytes read
 }
 
 void TClientDataSet::Load(const uint8_t* data, size_t size, const std::string& name) {
