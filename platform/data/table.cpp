@@ -1,0 +1,962 @@
+#include "platform/data/table.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/data/dbase_reader.h"
+#include "platform/data/qt_util.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/unicode.h"
+
+namespace data {
+
+using cds::EDatabaseError;
+using cds::TFieldType;
+
+namespace {
+
+std::string Utf8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
+
+// Day 0 of TDateTime is 1899-12-30.
+const QDate kEpoch(1899, 12, 30);
+
+rtl::TDateTime ToDateTime(const QDate& d, const QTime& t) {
+  double v = static_cast<double>(kEpoch.daysTo(d));
+  if (t.isValid()) v += t.msecsSinceStartOfDay() / 86400000.0;
+  return v;
+}
+
+QDateTime FromDateTime(rtl::TDateTime v) {
+  double days = std::floor(v);
+  int64_t ms = std::llround((v - days) * 86400000.0);
+  if (ms >= 86400000) {
+    days += 1;
+    ms -= 86400000;
+  }
+  return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+// Text dates as SQLite keeps them ("2024-02-29", "2024-02-29 13:45:00.250", with "T" or " ").
+bool ParseTextDate(const QString& s, rtl::TDateTime& out) {
+  const QString t = s.trimmed();
+  if (t.size() < 10) return false;
+  const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) return false;
+  QTime tm(0, 0);
+  if (t.size() > 10) {
+    QString rest = t.mid(11);
+    for (const char* f : {"hh:mm:ss.zzz", "hh:mm:ss", "hh:mm"}) {
+      QTime x = QTime::fromString(rest.left(static_cast<qsizetype>(std::strlen(f))), QString::fromLatin1(f));
+      if (x.isValid()) {
+        tm = x;
+        break;
+      }
+    }
+  }
+  out = ToDateTime(d, tm);
+  return true;
+}
+
+bool IsBinary(TFieldType k) { return cds::IsBinaryBlobKind(k); }
+
+// A value fetched from Qt as the normalised Variant of the field's kind.
+void FromQt(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (q.isNull() || !q.isValid()) {
+    value = rtl::Variant::Null();
+    return;
+  }
+  if (IsBinary(kind)) {
+    const QByteArray b = q.toByteArray();
+    bytes.assign(b.begin(), b.end());
+    value = rtl::Variant::FromBoolean(true);  // present; the bytes hold the content
+    return;
+  }
+  const int type = q.metaType().id();
+  const bool isText = type == QMetaType::QString;
+  switch (kind) {
+    case cds::ftSmallint:
+    case cds::ftInteger:
+    case cds::ftAutoInc:
+    case cds::ftLargeint: {
+      bool ok = false;
+      const qlonglong v = q.toLongLong(&ok);
+      if (ok) {
+        value = kind == cds::ftLargeint ? rtl::Variant::FromInt64(v) : rtl::Variant::FromInteger(static_cast<int32_t>(v));
+        if (kind != cds::ftLargeint && (v < INT32_MIN || v > INT32_MAX)) value = rtl::Variant::FromInt64(v);
+        return;
+      }
+      break;
+    }
+    case cds::ftFloat:
+    case cds::ftCurrency: {
+      bool ok = false;
+      const double v = q.toDouble(&ok);
+      if (ok) {
+        value = rtl::Variant::FromDouble(v);
+        return;
+      }
+      break;
+    }
+    case cds::ftBoolean: {
+      if (isText) {
+        const QString s = q.toString().trimmed().toLower();
+        if (s == u"true" || s == u"1" || s == u"t" || s == u"y" || s == u"yes") value = rtl::Variant::FromBoolean(true);
+        else if (s == u"false" || s == u"0" || s == u"f" || s == u"n" || s == u"no") value = rtl::Variant::FromBoolean(false);
+        else break;
+        return;
+      }
+      value = rtl::Variant::FromBoolean(q.toBool());
+      return;
+    }
+    case cds::ftDate:
+    case cds::ftDateTime:
+    case cds::ftTimeStamp: {
+      if (type == QMetaType::QDate) {
+        value = rtl::Variant::FromDate(ToDateTime(q.toDate(), QTime()));
+        return;
+      }
+      if (type == QMetaType::QDateTime) {
+        const QDateTime dt = q.toDateTime();
+        value = rtl::Variant::FromDate(ToDateTime(dt.date(), dt.time()));
+        return;
+      }
+      if (type == QMetaType::QTime) {
+        value = rtl::Variant::FromDate(q.toTime().msecsSinceStartOfDay() / 86400000.0);
+        return;
+      }
+      rtl::TDateTime d = 0;
+      if (isText && ParseTextDate(q.toString(), d)) {
+        value = rtl::Variant::FromDate(kind == cds::ftDate ? std::floor(d) : d);
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  // Text kinds, Variant, and values a loosely typed column holds that do not fit its kind.
+  if (type == QMetaType::QByteArray) {
+    const QByteArray b = q.toByteArray();
+    value = rtl::Variant::FromString(FromQ(QString::fromUtf8(b)));
+    return;
+  }
+  value = rtl::Variant::FromString(FromQ(q.toString()));
+}
+
+// A value to bind for the back end.
+QVariant ToQt(TBackend backend, TFieldType kind, const rtl::Variant& v, const std::vector<uint8_t>& bytes) {
+  if (v.IsEmptyOrNull()) {
+    switch (kind) {
+      case cds::ftSmallint: case cds::ftInteger: case cds::ftAutoInc: return QVariant(QMetaType::fromType<int>());
+      case cds::ftLargeint: return QVariant(QMetaType::fromType<qlonglong>());
+      case cds::ftFloat: case cds::ftCurrency: return QVariant(QMetaType::fromType<double>());
+      case cds::ftBoolean: return QVariant(QMetaType::fromType<bool>());
+      case cds::ftDate: return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QDate>());
+      case cds::ftDateTime: case cds::ftTimeStamp:
+        return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QDateTime>());
+      case cds::ftBlob: case cds::ftGraphic: case cds::ftTypedBinary: return QVariant(QMetaType::fromType<QByteArray>());
+      default: return QVariant(QMetaType::fromType<QString>());
+    }
+  }
+  switch (kind) {
+    case cds::ftSmallint:
+    case cds::ftInteger:
+    case cds::ftAutoInc:
+      if (v.Type() == rtl::VarType::String) return ToQ(v.AsString());
+      return QVariant(static_cast<int>(v.AsInt64()));
+    case cds::ftLargeint:
+      if (v.Type() == rtl::VarType::String) return ToQ(v.AsString());
+      return QVariant(static_cast<qlonglong>(v.AsInt64()));
+    case cds::ftFloat:
+    case cds::ftCurrency:
+      if (v.Type() == rtl::VarType::String) return ToQ(v.AsString());
+      return QVariant(v.AsDouble());
+    case cds::ftBoolean:
+      if (backend == TBackend::SQLite || backend == TBackend::MySQL) return QVariant(v.AsBoolean() ? 1 : 0);
+      return QVariant(v.AsBoolean());
+    case cds::ftDate:
+    case cds::ftDateTime:
+    case cds::ftTimeStamp: {
+      if (v.Type() == rtl::VarType::String) return ToQ(v.AsString());
+      const QDateTime dt = FromDateTime(v.AsDate());
+      if (backend == TBackend::SQLite) {
+        if (kind == cds::ftDate) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+      }
+      if (kind == cds::ftDate) return QVariant(dt.date());
+      return QVariant(dt);
+    }
+    case cds::ftBlob:
+    case cds::ftGraphic:
+    case cds::ftTypedBinary:
+      return QVariant(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    default:
+      return ToQ(v.AsString());
+  }
+}
+
+int CompareCells(const rtl::Variant& a, const rtl::Variant& b) {
+  if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return (a.IsEmptyOrNull() ? 0 : 1) - (b.IsEmptyOrNull() ? 0 : 1);
+  if (a.Type() == rtl::VarType::String || b.Type() == rtl::VarType::String) {
+    const std::u16string x = a.AsString(), y = b.AsString();
+    return x < y ? -1 : (y < x ? 1 : 0);
+  }
+  const double x = a.AsDouble(), y = b.AsDouble();
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+std::vector<std::u16string> SplitNames(std::u16string_view names) {
+  std::vector<std::u16string> out;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(u';', start);
+    if (end == std::u16string_view::npos) end = names.size();
+    std::u16string n = TrimBlanks(names.substr(start, end - start));
+    if (!n.empty()) out.push_back(n);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::u16string FirebirdTypeText(int type, int subType, int scale, int precision, int charLength, int charset) {
+  const std::u16string utf8 = charset == 4 ? u" CHARACTER SET UTF8" : u"";
+  auto num = [&](const char16_t* base) -> std::u16string {
+    if (scale < 0) {
+      return u"NUMERIC(" + rtl::Utf8ToUtf16(std::to_string(precision > 0 ? precision : 18)) + u"," +
+             rtl::Utf8ToUtf16(std::to_string(-scale)) + u")";
+    }
+    return base;
+  };
+  switch (type) {
+    case 7: return num(u"SMALLINT");
+    case 8: return num(u"INTEGER");
+    case 16: return num(u"BIGINT");
+    case 10: return u"FLOAT";
+    case 27: return u"DOUBLE PRECISION";
+    case 12: return u"DATE";
+    case 13: return u"TIME";
+    case 35: return u"TIMESTAMP";
+    case 23: return u"BOOLEAN";
+    case 14: return u"CHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
+    case 37: return u"VARCHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
+    case 261: return subType == 1 ? u"BLOB SUB_TYPE TEXT" + utf8 : u"BLOB SUB_TYPE BINARY";
+    default: return u"UNKNOWN";
+  }
+}
+
+cds::TFieldType KindOfQtField(const QSqlField& f, int* size) {
+  *size = 0;
+  switch (f.metaType().id()) {
+    case QMetaType::Bool: return cds::ftBoolean;
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar: return cds::ftSmallint;
+    case QMetaType::Int: case QMetaType::UInt: return cds::ftInteger;
+    case QMetaType::LongLong: case QMetaType::ULongLong: return cds::ftLargeint;
+    case QMetaType::Double: case QMetaType::Float: return cds::ftFloat;
+    case QMetaType::QDate: return cds::ftDate;
+    case QMetaType::QDateTime: case QMetaType::QTime: return cds::ftDateTime;
+    case QMetaType::QByteArray: return cds::ftBlob;
+    case QMetaType::QString:
+      if (f.length() > 0 && f.length() <= 8000) {
+        *size = f.length();
+        return cds::ftWideString;
+      }
+      return cds::ftWideMemo;
+    default: return cds::ftVariant;
+  }
+}
+
+}  // namespace
+
+cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
+  if (!connected_) throw EDatabaseError("The connection is not open");
+  cds::TFieldDefs defs;
+  const std::u16string quoted = Quote(table);
+  auto fail = [&](const QSqlQuery& q) {
+    throw EDatabaseError("Cannot open table \"" + Utf8(table) + "\": " + FromQ8(q.lastError().text()));
+  };
+  switch (backend_) {
+    case TBackend::SQLite: {
+      QSqlQuery q(Sql());
+      if (!q.exec(ToQ(u"PRAGMA table_info(" + quoted + u")"))) fail(q);
+      while (q.next()) {
+        int size = 0;
+        const cds::TFieldType k = FieldKindOfColumnType(backend_, FromQ(q.value(2).toString()), &size);
+        defs.Add(FromQ(q.value(1).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+      }
+      break;
+    }
+    case TBackend::Firebird: {
+      QSqlQuery q(Sql());
+      q.prepare(QStringLiteral(
+          "SELECT TRIM(TRAILING FROM rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SUB_TYPE, 0), "
+          "COALESCE(f.RDB$FIELD_SCALE, 0), COALESCE(f.RDB$FIELD_PRECISION, 0), COALESCE(f.RDB$CHARACTER_LENGTH, "
+          "f.RDB$FIELD_LENGTH), COALESCE(f.RDB$CHARACTER_SET_ID, 0), COALESCE(rf.RDB$NULL_FLAG, 0) "
+          "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+          "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"));
+      q.addBindValue(ToQ(table));
+      if (!q.exec()) fail(q);
+      while (q.next()) {
+        const std::u16string type =
+            FirebirdTypeText(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(),
+                             q.value(5).toInt(), q.value(6).toInt());
+        int size = 0;
+        const cds::TFieldType k = FieldKindOfColumnType(backend_, type, &size);
+        defs.Add(FromQ(q.value(0).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+      }
+      break;
+    }
+    case TBackend::MySQL: {
+      QSqlQuery q(Sql());
+      q.prepare(QStringLiteral(
+          "SELECT COLUMN_NAME, COLUMN_TYPE, COALESCE(CHARACTER_SET_NAME, '') FROM information_schema.COLUMNS "
+          "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
+      q.addBindValue(ToQ(table));
+      if (!q.exec()) fail(q);
+      while (q.next()) {
+        std::u16string type = FromQ(q.value(1).toString());
+        if (q.value(2).toString().startsWith(QStringLiteral("utf8"))) type += u" CHARACTER SET utf8mb4";
+        int size = 0;
+        const cds::TFieldType k = FieldKindOfColumnType(backend_, type, &size);
+        defs.Add(FromQ(q.value(0).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+      }
+      break;
+    }
+    case TBackend::Access: {
+      const QSqlRecord rec = Sql().record(ToQ(table));
+      for (int i = 0; i < rec.count(); ++i) {
+        int size = 0;
+        const cds::TFieldType k = KindOfQtField(rec.field(i), &size);
+        defs.Add(FromQ(rec.fieldName(i)), k, size);
+      }
+      break;
+    }
+    case TBackend::DBase:
+    case TBackend::None:
+      break;
+  }
+  if (defs.Count() == 0 && backend_ != TBackend::DBase)
+    throw EDatabaseError("Cannot open table \"" + Utf8(table) + "\": the table does not exist");
+  return defs;
+}
+
+TTable::~TTable() = default;
+
+void TTable::SetConnection(TConnection* c) {
+  if (state_ != cds::dsInactive) Close();
+  connection_ = c;
+}
+
+void TTable::SetTableName(std::u16string_view name) {
+  if (state_ != cds::dsInactive) Close();
+  table_name_ = std::u16string(name);
+}
+
+void TTable::CheckConnection() const {
+  if (!connection_ || !connection_->Connected()) throw EDatabaseError("The table has no open connection");
+  if (table_name_.empty()) throw EDatabaseError("The table has no table name");
+}
+
+void TTable::CheckWritable() const {
+  if (connection_ && connection_->ReadOnly()) connection_->RefuseChange();
+}
+
+void TTable::CreateTable(bool recreate) {
+  if (state_ != cds::dsInactive) Close();
+  CheckConnection();
+  connection_->CreateTable(table_name_, field_defs_, recreate);
+}
+
+void TTable::ReadLayout() {
+  if (connection_->Backend() == TBackend::DBase) return;  // FetchDBase reads it
+  field_defs_ = connection_->ReadFieldDefs(table_name_);
+}
+
+std::u16string TTable::OrderBy() const {
+  std::u16string out;
+  for (const auto& n : SplitNames(index_field_names_)) {
+    const int i = field_defs_.IndexOf(n);
+    if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+    out += out.empty() ? u" ORDER BY " : u", ";
+    out += connection_->Quote(field_defs_[i].Name);
+  }
+  return out;
+}
+
+void TTable::FetchDBase() {
+  std::filesystem::path p(connection_->DBaseFolder());
+  p /= std::filesystem::path(Utf8(table_name_));
+  dbase::DbfTable t = [&] {
+    try {
+      return dbase::DbfTable::Open(p.string());
+    } catch (const dbase::DbfError& e) {
+      throw EDatabaseError(e.what());
+    }
+  }();
+  field_defs_.Clear();
+  for (const auto& f : t.Fields()) {
+    cds::TFieldType k = cds::ftString;
+    int size = 0;
+    switch (f.type) {
+      case 'C': case 'V': case 'W': k = cds::ftString; size = f.length; break;
+      case 'N':
+        k = f.decimals > 0 ? cds::ftFloat : (f.length < 10 ? cds::ftInteger : (f.length < 19 ? cds::ftLargeint : cds::ftFloat));
+        break;
+      case 'F': case 'O': k = cds::ftFloat; break;
+      case 'L': k = cds::ftBoolean; break;
+      case 'D': k = cds::ftDate; break;
+      case 'T': case '@': k = cds::ftDateTime; break;
+      case 'I': k = cds::ftInteger; break;
+      case '+': k = cds::ftAutoInc; break;
+      case 'Y': k = cds::ftCurrency; break;
+      case 'M': k = cds::ftMemo; break;
+      case 'G': case 'P': k = cds::ftGraphic; break;
+      case 'B': k = (t.Version() == 0x30 || t.Version() == 0x31 || t.Version() == 0x32) ? cds::ftFloat : cds::ftBlob; break;
+      default: k = cds::ftString; size = f.length; break;
+    }
+    field_defs_.Add(rtl::Utf8ToUtf16(f.name), k, size);
+  }
+  records_.clear();
+  try {
+    for (size_t rec : t.LiveRecords()) {
+      Record r;
+      r.cells.resize(t.Fields().size());
+      for (size_t i = 0; i < t.Fields().size(); ++i) {
+        const dbase::Value v = t.GetValue(rec, i);
+        Cell& c = r.cells[i];
+        switch (v.kind) {
+          case dbase::ValueKind::Null: c.value = rtl::Variant::Null(); break;
+          case dbase::ValueKind::Text: c.value = rtl::Variant::FromString(v.text); break;
+          case dbase::ValueKind::Number: c.value = rtl::Variant::FromDouble(v.number); break;
+          case dbase::ValueKind::Integer:
+            c.value = field_defs_[static_cast<int>(i)].DataType == cds::ftFloat ? rtl::Variant::FromDouble(static_cast<double>(v.integer))
+                      : field_defs_[static_cast<int>(i)].DataType == cds::ftLargeint ? rtl::Variant::FromInt64(v.integer)
+                                                                               : rtl::Variant::FromInteger(static_cast<int32_t>(v.integer));
+            break;
+          case dbase::ValueKind::Boolean: c.value = rtl::Variant::FromBoolean(v.boolean); break;
+          case dbase::ValueKind::Date:
+          case dbase::ValueKind::DateTime: c.value = rtl::Variant::FromDate(v.number); break;
+          case dbase::ValueKind::Currency: c.value = rtl::Variant::FromDouble(static_cast<double>(v.integer) / 10000.0); break;
+          case dbase::ValueKind::Binary:
+            if (cds::IsBinaryBlobKind(field_defs_[static_cast<int>(i)].DataType)) {
+              c.bytes = v.bytes;
+              c.value = rtl::Variant::FromBoolean(true);
+            } else {
+              c.value = rtl::Variant::FromString(std::u16string(v.bytes.begin(), v.bytes.end()));
+            }
+            break;
+        }
+      }
+      records_.push_back(std::move(r));
+    }
+  } catch (const dbase::DbfError& e) {
+    throw EDatabaseError(e.what());
+  }
+  // Order in memory (the reader has no SQL).
+  std::vector<int> keys;
+  for (const auto& n : SplitNames(index_field_names_)) {
+    const int i = field_defs_.IndexOf(n);
+    if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+    keys.push_back(i);
+  }
+  if (!keys.empty()) {
+    std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
+      for (int k : keys) {
+        const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+  }
+}
+
+void TTable::Fetch() {
+  records_.clear();
+  if (connection_->Backend() == TBackend::DBase) return FetchDBase();
+  const TBackend backend = connection_->Backend();
+  std::u16string cols;
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    if (i) cols += u", ";
+    cols += connection_->Quote(field_defs_[i].Name);
+  }
+  const bool inMemoryOrder = backend == TBackend::Access;
+  const std::u16string order = inMemoryOrder ? std::u16string() : OrderBy();
+  QSqlQuery q(connection_->Sql());
+  q.setForwardOnly(true);
+  bool withRowid = backend == TBackend::SQLite;
+  const std::u16string from = u" FROM " + connection_->Quote(table_name_);
+  bool ok = false;
+  if (withRowid) ok = q.exec(ToQ(u"SELECT rowid, " + cols + from + order));
+  if (!ok) {
+    withRowid = false;
+    ok = q.exec(ToQ(u"SELECT " + cols + from + order));
+  }
+  if (!ok) throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
+  const int base = withRowid ? 1 : 0;
+  while (q.next()) {
+    Record r;
+    if (withRowid) r.rowid = q.value(0).toLongLong();
+    r.cells.resize(static_cast<size_t>(field_defs_.Count()));
+    for (int i = 0; i < field_defs_.Count(); ++i)
+      FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
+             r.cells[static_cast<size_t>(i)].bytes);
+    records_.push_back(std::move(r));
+  }
+  if (inMemoryOrder && !index_field_names_.empty()) {
+    std::vector<int> keys;
+    for (const auto& n : SplitNames(index_field_names_)) {
+      const int i = field_defs_.IndexOf(n);
+      if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+      keys.push_back(i);
+    }
+    std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
+      for (int k : keys) {
+        const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+  }
+}
+
+bool TTable::Passes(const Row& r) const {
+  if (!filtered_ || filter_obj_.IsEmpty()) return true;
+  const auto& names = filter_obj_.FieldNames();
+  std::vector<int> fieldIndex;
+  fieldIndex.reserve(names.size());
+  for (const auto& n : names) fieldIndex.push_back(field_defs_.IndexOf(n));
+  return filter_obj_.Matches([&](size_t slot) -> rtl::Variant {
+    const int i = fieldIndex[slot];
+    if (i < 0) throw EDatabaseError("Field '" + Utf8(names[slot]) + "' not found");
+    const Cell& c = r[static_cast<size_t>(i)];
+    if (cds::IsBinaryBlobKind(field_defs_[i].DataType))
+      return c.value.IsNull() ? rtl::Variant::Null() : rtl::Variant::FromString(std::u16string(c.bytes.begin(), c.bytes.end()));
+    return c.value;
+  });
+}
+
+void TTable::Rebuild() {
+  visible_.clear();
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (Passes(records_[i].cells)) visible_.push_back(i);
+  if (cur_ >= visible_.size()) cur_ = visible_.empty() ? 0 : visible_.size() - 1;
+}
+
+void TTable::Open() {
+  if (state_ != cds::dsInactive) return;
+  CheckConnection();
+  filter_obj_ = cds::TFilter(filter_);  // throws EFilterError for a text that does not parse
+  ReadLayout();
+  Fetch();
+  BindFields();
+  state_ = cds::dsBrowse;
+  changed_ = false;
+  cur_ = 0;
+  Rebuild();
+  bof_ = true;
+  eof_ = visible_.empty();
+  Notify(cds::TDataEvent::LayoutChange);
+}
+
+void TTable::Close() {
+  if (state_ == cds::dsInactive) return;
+  state_ = cds::dsInactive;
+  records_.clear();
+  visible_.clear();
+  edit_ = Record();
+  ClearFields();
+  cur_ = 0;
+  bof_ = eof_ = true;
+  Notify(cds::TDataEvent::LayoutChange);
+}
+
+void TTable::Refresh() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  Fetch();
+  Rebuild();
+  Notify(cds::TDataEvent::DataSetChange);
+}
+
+const TTable::Row* TTable::CurrentRow() const {
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) return &edit_.cells;
+  if (state_ == cds::dsInactive || visible_.empty()) return nullptr;
+  return &records_[visible_[cur_]].cells;
+}
+
+rtl::Variant TTable::GetFieldValue(int field) const {
+  const Row* r = CurrentRow();
+  if (!r || field < 0 || static_cast<size_t>(field) >= r->size()) return rtl::Variant::Null();
+  return (*r)[static_cast<size_t>(field)].value;
+}
+
+std::vector<uint8_t> TTable::GetFieldBytes(int field) const {
+  const Row* r = CurrentRow();
+  if (!r || field < 0 || static_cast<size_t>(field) >= r->size()) return {};
+  return (*r)[static_cast<size_t>(field)].bytes;
+}
+
+void TTable::SetFieldValue(int field, const rtl::Variant& v) {
+  CheckEditing();
+  Cell& c = edit_.cells.at(static_cast<size_t>(field));
+  c.value = v;
+  c.bytes.clear();
+  Notify(cds::TDataEvent::RecordChange);
+}
+
+void TTable::SetFieldBytes(int field, std::vector<uint8_t> bytes) {
+  CheckEditing();
+  Cell& c = edit_.cells.at(static_cast<size_t>(field));
+  c.value = rtl::Variant::FromBoolean(true);
+  c.bytes = std::move(bytes);
+  Notify(cds::TDataEvent::RecordChange);
+}
+
+void TTable::AfterMove() { Notify(cds::TDataEvent::Scroll); }
+
+void TTable::Append() {
+  CheckActive();
+  CheckWritable();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  edit_ = Record();
+  edit_.cells.resize(static_cast<size_t>(field_defs_.Count()));
+  for (auto& c : edit_.cells) c.value = rtl::Variant::Null();
+  insert_at_ = visible_.size();
+  state_ = cds::dsInsert;
+  Notify(cds::TDataEvent::StateChange);
+  if (OnNewRecord) OnNewRecord(*this);
+}
+
+void TTable::Insert() {
+  CheckActive();
+  CheckWritable();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  edit_ = Record();
+  edit_.cells.resize(static_cast<size_t>(field_defs_.Count()));
+  for (auto& c : edit_.cells) c.value = rtl::Variant::Null();
+  insert_at_ = visible_.empty() ? 0 : cur_;
+  state_ = cds::dsInsert;
+  Notify(cds::TDataEvent::StateChange);
+  if (OnNewRecord) OnNewRecord(*this);
+}
+
+void TTable::Edit() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) return;
+  CheckWritable();
+  if (visible_.empty()) return Append();
+  edit_ = records_[visible_[cur_]];
+  state_ = cds::dsEdit;
+  Notify(cds::TDataEvent::StateChange);
+}
+
+void TTable::Cancel() {
+  if (state_ != cds::dsEdit && state_ != cds::dsInsert) return;
+  state_ = cds::dsBrowse;
+  edit_ = Record();
+  Notify(cds::TDataEvent::StateChange);
+  Notify(cds::TDataEvent::RecordChange);
+}
+
+void TTable::Post() {
+  if (state_ != cds::dsEdit && state_ != cds::dsInsert) return;
+  if (BeforePost) BeforePost(*this);
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    if (field_defs_[i].Required && edit_.cells[static_cast<size_t>(i)].value.IsEmptyOrNull())
+      throw EDatabaseError("Field '" + Utf8(field_defs_[i].Name) + "' must have a value");
+  }
+  CheckWritable();
+  if (state_ == cds::dsInsert) {
+    InsertRecord(edit_);
+    const size_t pos = std::min(insert_at_, visible_.size());
+    // Keep the new record where it was inserted among the visible ones.
+    const size_t recIndex = pos < visible_.size() ? visible_[pos] : records_.size();
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(recIndex), edit_);
+    state_ = cds::dsBrowse;
+    Rebuild();
+    auto it = std::find(visible_.begin(), visible_.end(), recIndex);
+    if (it != visible_.end()) cur_ = static_cast<size_t>(it - visible_.begin());
+  } else {
+    Record& target = records_[visible_[cur_]];
+    UpdateRecord(target, edit_);
+    target = edit_;
+    state_ = cds::dsBrowse;
+    Rebuild();
+  }
+  edit_ = Record();
+  changed_ = true;
+  bof_ = false;
+  eof_ = visible_.empty();
+  Notify(cds::TDataEvent::StateChange);
+  Notify(cds::TDataEvent::DataSetChange);
+}
+
+void TTable::Delete() {
+  CheckActive();
+  if (state_ == cds::dsInsert) return Cancel();
+  if (visible_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+  CheckWritable();
+  if (state_ == cds::dsEdit) {
+    state_ = cds::dsBrowse;
+    edit_ = Record();
+  }
+  const size_t idx = visible_[cur_];
+  DeleteRecord(records_[idx]);
+  records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(idx));
+  Rebuild();
+  changed_ = true;
+  eof_ = visible_.empty();
+  bof_ = visible_.empty();
+  Notify(cds::TDataEvent::DataSetChange);
+}
+
+// ---- writing ----
+
+void TTable::InsertRecord(Record& r) {
+  const TBackend backend = connection_->Backend();
+  std::u16string cols, marks;
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    if (i) {
+      cols += u", ";
+      marks += u", ";
+    }
+    cols += connection_->Quote(field_defs_[i].Name);
+    marks += u"?";
+  }
+  QSqlQuery q(connection_->Sql());
+  if (!q.prepare(ToQ(u"INSERT INTO " + connection_->Quote(table_name_) + u" (" + cols + u") VALUES (" + marks + u")")))
+    throw EDatabaseError(FromQ8(q.lastError().text()));
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    const Cell& c = r.cells[static_cast<size_t>(i)];
+    q.addBindValue(ToQt(backend, field_defs_[i].DataType, c.value, c.bytes));
+  }
+  if (!q.exec()) throw EDatabaseError(FromQ8(q.lastError().text()));
+  if (backend == TBackend::SQLite) r.rowid = q.lastInsertId().toLongLong();
+}
+
+namespace {
+// The condition that finds a record by its fetched values (SQLite uses its rowid instead). Blob
+// columns take no part: they cannot be compared on every back end.
+struct Where {
+  std::u16string sql;
+  std::vector<QVariant> values;
+};
+}  // namespace
+
+static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs, const std::vector<rtl::Variant>& values,
+                            const std::vector<std::vector<uint8_t>>& bytes, int64_t rowid) {
+  Where w;
+  const TBackend backend = conn.Backend();
+  if (backend == TBackend::SQLite && rowid != 0) {
+    w.sql = u" WHERE rowid = ?";
+    w.values.push_back(QVariant(static_cast<qlonglong>(rowid)));
+    return w;
+  }
+  for (int i = 0; i < defs.Count(); ++i) {
+    if (cds::IsBlobKind(defs[i].DataType) || defs[i].DataType == cds::ftVariant) continue;
+    w.sql += w.sql.empty() ? u" WHERE " : u" AND ";
+    const std::u16string col = conn.Quote(defs[i].Name);
+    const rtl::Variant& v = values[static_cast<size_t>(i)];
+    if (v.IsEmptyOrNull()) {
+      w.sql += col + u" IS NULL";
+      continue;
+    }
+    w.sql += col + u" = ?";
+    w.values.push_back(ToQt(backend, defs[i].DataType, v, bytes[static_cast<size_t>(i)]));
+  }
+  return w;
+}
+
+void TTable::UpdateRecord(const Record& before, Record& after) {
+  const TBackend backend = connection_->Backend();
+  std::vector<rtl::Variant> values;
+  std::vector<std::vector<uint8_t>> bytes;
+  for (const auto& c : before.cells) {
+    values.push_back(c.value);
+    bytes.push_back(c.bytes);
+  }
+  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, before.rowid);
+  std::u16string sets;
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    if (i) sets += u", ";
+    sets += connection_->Quote(field_defs_[i].Name) + u" = ?";
+  }
+  std::u16string sql = u"UPDATE " + connection_->Quote(table_name_) + u" SET " + sets + w.sql;
+  if (backend == TBackend::MySQL) sql += u" LIMIT 1";
+  if (backend == TBackend::Firebird) sql += u" ROWS 1";
+  QSqlQuery q(connection_->Sql());
+  if (!q.prepare(ToQ(sql))) throw EDatabaseError(FromQ8(q.lastError().text()));
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    const Cell& c = after.cells[static_cast<size_t>(i)];
+    q.addBindValue(ToQt(backend, field_defs_[i].DataType, c.value, c.bytes));
+  }
+  for (const auto& v : w.values) q.addBindValue(v);
+  if (!q.exec()) throw EDatabaseError(FromQ8(q.lastError().text()));
+  if (q.numRowsAffected() == 0 && backend != TBackend::MySQL)  // MySQL counts changed rows only
+    throw EDatabaseError("Record not found or changed by another user");
+}
+
+void TTable::DeleteRecord(const Record& r) {
+  const TBackend backend = connection_->Backend();
+  std::vector<rtl::Variant> values;
+  std::vector<std::vector<uint8_t>> bytes;
+  for (const auto& c : r.cells) {
+    values.push_back(c.value);
+    bytes.push_back(c.bytes);
+  }
+  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, r.rowid);
+  std::u16string sql = u"DELETE FROM " + connection_->Quote(table_name_) + w.sql;
+  if (backend == TBackend::MySQL) sql += u" LIMIT 1";
+  if (backend == TBackend::Firebird) sql += u" ROWS 1";
+  QSqlQuery q(connection_->Sql());
+  if (!q.prepare(ToQ(sql))) throw EDatabaseError(FromQ8(q.lastError().text()));
+  for (const auto& v : w.values) q.addBindValue(v);
+  if (!q.exec()) throw EDatabaseError(FromQ8(q.lastError().text()));
+  if (q.numRowsAffected() == 0) throw EDatabaseError("Record not found or changed by another user");
+}
+
+// ---- navigation ----
+
+void TTable::First() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  cur_ = 0;
+  bof_ = true;
+  eof_ = visible_.empty();
+  AfterMove();
+}
+
+void TTable::Last() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  cur_ = visible_.empty() ? 0 : visible_.size() - 1;
+  eof_ = true;
+  bof_ = visible_.empty();
+  AfterMove();
+}
+
+void TTable::Next() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  bof_ = false;
+  if (visible_.empty() || cur_ + 1 >= visible_.size()) {
+    eof_ = true;
+  } else {
+    ++cur_;
+    eof_ = false;
+  }
+  AfterMove();
+}
+
+void TTable::Prior() {
+  CheckActive();
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  eof_ = false;
+  if (visible_.empty() || cur_ == 0) {
+    bof_ = true;
+  } else {
+    --cur_;
+    bof_ = false;
+  }
+  AfterMove();
+}
+
+int TTable::RecordCount() const {
+  if (state_ == cds::dsInactive) return 0;
+  return static_cast<int>(visible_.size());
+}
+
+int TTable::RecNo() const {
+  if (state_ == cds::dsInactive || visible_.empty()) return 0;
+  if (state_ == cds::dsInsert) return static_cast<int>(std::min(insert_at_, visible_.size())) + 1;
+  return static_cast<int>(cur_) + 1;
+}
+
+void TTable::SetRecNo(int recNo) {
+  CheckActive();
+  if (visible_.empty()) return;
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  recNo = std::clamp(recNo, 1, static_cast<int>(visible_.size()));
+  cur_ = static_cast<size_t>(recNo - 1);
+  bof_ = eof_ = false;
+  AfterMove();
+}
+
+bool TTable::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
+  CheckActive();
+  const int f = field_defs_.IndexOf(fieldName);
+  if (f < 0) throw EDatabaseError("Field '" + Utf8(fieldName) + "' not found");
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  for (size_t i = 0; i < visible_.size(); ++i) {
+    const rtl::Variant& v = records_[visible_[i]].cells[static_cast<size_t>(f)].value;
+    bool same = false;
+    if (v.IsEmptyOrNull() || value.IsEmptyOrNull()) same = v.IsEmptyOrNull() && value.IsEmptyOrNull();
+    else if (v.Type() == rtl::VarType::String || value.Type() == rtl::VarType::String) same = v.AsString() == value.AsString();
+    else same = CompareCells(v, value) == 0;
+    if (same) {
+      cur_ = i;
+      bof_ = eof_ = false;
+      AfterMove();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTable::SetIndexFieldNames(std::u16string_view names) {
+  if (state_ != cds::dsInactive) {  // refuse unknown names before anything changes
+    for (const auto& n : SplitNames(names))
+      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+  }
+  cds::TDataSet::SetIndexFieldNames(names);
+  if (state_ == cds::dsInactive) return;
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  Fetch();
+  cur_ = 0;
+  Rebuild();
+  bof_ = true;
+  eof_ = visible_.empty();
+  Notify(cds::TDataEvent::DataSetChange);
+}
+
+void TTable::SetFilter(std::u16string_view text) {
+  if (state_ != cds::dsInactive) {
+    cds::TFilter parsed(text);  // throws before anything changes
+    cds::TDataSet::SetFilter(text);
+    filter_obj_ = std::move(parsed);
+    if (filtered_) {
+      cur_ = 0;
+      Rebuild();
+      bof_ = true;
+      eof_ = visible_.empty();
+      Notify(cds::TDataEvent::DataSetChange);
+    }
+    return;
+  }
+  cds::TDataSet::SetFilter(text);
+}
+
+void TTable::SetFiltered(bool on) {
+  cds::TDataSet::SetFiltered(on);
+  if (state_ == cds::dsInactive) return;
+  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  cur_ = 0;
+  Rebuild();
+  bof_ = true;
+  eof_ = visible_.empty();
+  Notify(cds::TDataEvent::DataSetChange);
+}
+
+}  // namespace data

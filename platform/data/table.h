@@ -1,0 +1,105 @@
+// A table of a connection as a data set: the records are fetched when the table opens (in the order
+// of IndexFieldNames, an ORDER BY of quoted names), filtered by the shared evaluator over the fetched
+// records, and written back with bound values when a record is posted or deleted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cds/dataset.h"
+#include "platform/cds/filter.h"
+#include "platform/data/connection.h"
+
+namespace data {
+
+class TTable : public cds::TDataSet {
+ public:
+  TTable() = default;
+  explicit TTable(TConnection* connection) : connection_(connection) {}
+  ~TTable() override;
+
+  TConnection* Connection() const { return connection_; }
+  void SetConnection(TConnection* c);
+  const std::u16string& TableName() const { return table_name_; }
+  void SetTableName(std::u16string_view name);
+
+  // Open reads the layout (when FieldDefs is empty, or always for an existing table) and the records.
+  void Open() override;
+  void Close() override;
+  cds::TDataSetState State() const override { return state_; }
+  // Creates the table from FieldDefs through the connection (dropping it first when recreate), then
+  // leaves the table closed.
+  void CreateTable(bool recreate);
+  // Fetches the records again (keeps the position as far as it exists).
+  void Refresh();
+
+  void Append() override;
+  void Insert() override;
+  void Edit() override;
+  void Post() override;
+  void Cancel() override;
+  void Delete() override;
+
+  void First() override;
+  void Next() override;
+  void Prior() override;
+  void Last() override;
+  bool Eof() const override { return eof_; }
+  bool Bof() const override { return bof_; }
+  int RecordCount() const override;
+  int RecNo() const override;
+  void SetRecNo(int recNo) override;
+  bool Locate(std::u16string_view fieldName, const rtl::Variant& value) override;
+
+  void SetIndexFieldNames(std::u16string_view names) override;
+  void SetFilter(std::u16string_view text) override;
+  void SetFiltered(bool on) override;
+  bool Changed() const override { return changed_; }
+
+ protected:
+  rtl::Variant GetFieldValue(int field) const override;
+  std::vector<uint8_t> GetFieldBytes(int field) const override;
+  void SetFieldValue(int field, const rtl::Variant& v) override;
+  void SetFieldBytes(int field, std::vector<uint8_t> bytes) override;
+
+ private:
+  struct Cell {
+    rtl::Variant value;          // Null, or the normalised value of the field's kind
+    std::vector<uint8_t> bytes;  // binary blobs
+  };
+  using Row = std::vector<Cell>;
+  struct Record {
+    Row cells;
+    int64_t rowid = 0;  // SQLite only
+  };
+
+  void CheckConnection() const;
+  void Fetch();
+  void FetchDBase();
+  void ReadLayout();
+  std::u16string OrderBy() const;
+  void Rebuild();  // visible_ from records_, filter_obj_ and the current order
+  const Row* CurrentRow() const;
+  bool Passes(const Row& r) const;
+  void InsertRecord(Record& r);
+  void UpdateRecord(const Record& before, Record& after);
+  void DeleteRecord(const Record& r);
+  void AfterMove();
+  void CheckWritable() const;
+
+  TConnection* connection_ = nullptr;
+  std::u16string table_name_;
+  cds::TDataSetState state_ = cds::dsInactive;
+  std::vector<Record> records_;   // in fetched order
+  std::vector<size_t> visible_;   // indexes into records_
+  size_t cur_ = 0;                // position in visible_
+  bool bof_ = true, eof_ = true;
+  Record edit_;                   // the record being edited or inserted
+  size_t insert_at_ = 0;          // visible position of an insert
+  cds::TFilter filter_obj_;
+  bool changed_ = false;
+};
+
+}  // namespace data

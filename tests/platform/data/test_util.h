@@ -1,0 +1,76 @@
+// Helpers of the data-access tests: temporary folders and running the command-line checkers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
+#include "platform/rtl/unicode.h"
+
+namespace datatest {
+
+inline std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+// Single-quoted for the shell.
+inline std::string Sh(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/tess-data-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline std::u16string U(const std::string& s) { return rtl::Utf8ToUtf16(s); }
+inline std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+inline std::string ErrorOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// The folder where the service scripts leave their marker files ("mariadb.env", "firebird.env").
+inline std::string ServiceMarker(const std::string& name) {
+  const char* dir = std::getenv("TESS_SERVICES_DIR");
+  return std::string(dir && *dir ? dir : "/tmp/tesselyn-services") + "/" + name;
+}
+
+inline bool ServiceStarted(const std::string& name) { return std::filesystem::exists(ServiceMarker(name)); }
+
+}  // namespace datatest
