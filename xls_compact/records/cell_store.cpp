@@ -1,0 +1,308 @@
+#include "xls_compact/records/cell_store.h"
+
+#include <algorithm>
+
+namespace xls_compact {
+
+// ---------------------------------------------------------------- rows of record lists
+
+TCellRecordList& TBaseRowColList::EnsureRow(int r) {
+  while (Count() <= r) rows_.push_back(nullptr);
+  auto& slot = rows_[static_cast<size_t>(r)];
+  if (!slot) slot = std::make_unique<TCellRecordList>();
+  return *slot;
+}
+
+void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) { EnsureRow(row).Add(std::move(record)); }
+
+void TBaseRowColList::CopyFrom(const TBaseRowColList& other) {
+  rows_.clear();
+  for (const auto& row : other.rows_) {
+    if (!row) {
+      rows_.push_back(nullptr);
+      continue;
+    }
+    auto copy = std::make_unique<TCellRecordList>();
+    copy->CopyFrom(row.get());
+    rows_.push_back(std::move(copy));
+  }
+}
+
+void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                               const TSheetInfo& info) {
+  for (auto& row : rows_) {
+    if (row) row->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
+  }
+}
+
+void TBaseRowColList::SaveToStream(TBiffStream& stream) {
+  for (auto& row : rows_) {
+    if (row) row->SaveToStream(stream);
+  }
+}
+
+void TBaseRowColList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
+  for (auto& row : rows_) {
+    if (row) row->SaveRangeToStream(stream, range);
+  }
+}
+
+int64_t TBaseRowColList::TotalSize() const {
+  int64_t total = 0;
+  for (const auto& row : rows_) {
+    if (row) total += row->GetTotalSize();
+  }
+  return total;
+}
+
+int64_t TBaseRowColList::TotalRangeSize(const TXlsCellRange& range) const {
+  int64_t total = 0;
+  for (int r = std::max(range.Top, 0); r <= range.Bottom && r < Count(); ++r) {
+    if (Row(r)) total += Row(r)->TotalRangeSize(range, false);
+  }
+  return total;
+}
+
+// ---------------------------------------------------------------- values
+
+void TCellList::CheckRowCol(int row, int col) const {
+  if (row < 0 || row > 65535) RaiseMessage(ErrInvalidRow, {row});
+  if (col < 0 || col > 255) RaiseMessage(ErrInvalidCol, {col});
+}
+
+int TCellList::DefaultFormat(int row, int col) const {
+  if (FRowRecordList->HasRow(row) && FRowRecordList->GetItems(row)->IsFormatted()) {
+    return FRowRecordList->GetItems(row)->XF();
+  }
+  if (FColInfoList) {
+    int index;
+    if (FColInfoList->Find(col, index)) return (*FColInfoList)[index].XF;
+  }
+  return 15;
+}
+
+TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs) {
+  CheckRowCol(row, col);
+  if (runs) runs->clear();
+  xf = -1;
+  isFormula = false;
+  TCellRecordList* list = Row(row);
+  int index;
+  if (!list || !list->Find(col, index)) return {};
+  TCellRecord* cell = list->Cell(index);
+  xf = cell->XF();
+  isFormula = cell->IsFormula();
+  if (auto* label = dynamic_cast<TLabelSSTRecord*>(cell)) {
+    TRichString s = label->AsRichString();
+    if (runs) *runs = std::move(s.RTFRuns);
+    return TXlsVariant::FromText(std::move(s.Value));
+  }
+  if (auto* rstring = dynamic_cast<TRStringRecord*>(cell)) {
+    TRichString s = rstring->AsRichString();
+    if (runs) *runs = std::move(s.RTFRuns);
+    return TXlsVariant::FromText(std::move(s.Value));
+  }
+  return cell->GetValue();
+}
+
+void TCellList::KeepRowBounds(int row) {
+  TCellRecordList* list = Row(row);
+  TRowRecord* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
+  if (!rowRecord) return;
+  int first = -1, last = -1;
+  if (list) {
+    for (int i = 0; i < list->Count(); ++i) {
+      if (!list->Cell(i)) continue;
+      const int c = list->Cell(i)->Column();
+      if (first < 0 || c < first) first = c;
+      if (c > last) last = c;
+    }
+  }
+  if (first >= 0) {
+    rowRecord->SetMinCol(static_cast<uint32_t>(first));
+    rowRecord->SetMaxCol(static_cast<uint32_t>(last + 1));
+  } else if (rowRecord->IsModified()) {
+    rowRecord->SetMinCol(0);
+    rowRecord->SetMaxCol(0);
+  } else {
+    FRowRecordList->SetItems(row, nullptr);
+  }
+}
+
+void TCellList::TrimEnd(int stopRow) {
+  auto rowHasCells = [&](int r) {
+    TCellRecordList* list = Row(r);
+    if (!list) return false;
+    for (int i = 0; i < list->Count(); ++i) {
+      if (list->Cell(i)) return true;
+    }
+    return false;
+  };
+  int last = std::max(Count(), FRowRecordList->Count()) - 1;
+  for (; last >= 0; --last) {
+    if (last == stopRow) break;
+    if (rowHasCells(last)) break;
+    if (FRowRecordList->HasRow(last) && FRowRecordList->GetItems(last)->IsModified()) break;
+    if (last < FRowRecordList->Count()) FRowRecordList->Delete(last);
+    if (last < Count()) DeleteRowList(last);
+  }
+}
+
+void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs,
+                           bool options1904) {
+  CheckRowCol(row, col);
+  FRowRecordList->AddRow(row);
+  const int d = DefaultFormat(row, col);
+  TCellRecordList* list = Row(row);
+  int index = -1;
+  const bool hasCell = list && list->Find(col, index);
+  int f = hasCell ? list->Cell(index)->XF() : d;
+  if (xf >= 0) f = xf;
+
+  // The new record, with its value, is complete before the old cell goes.
+  std::unique_ptr<TCellRecord> record;
+  switch (value.Kind()) {
+    case TXlsVarKind::Empty:
+    case TXlsVarKind::Null:
+      if (f != d) record = TBlankRecord::CreateFromData(row, col, f);
+      break;
+    case TXlsVarKind::Int64:
+    case TXlsVarKind::UInt64:
+    case TXlsVarKind::Double:
+    case TXlsVarKind::Currency:
+    case TXlsVarKind::Date: {
+      double number = value.AsDouble();
+      if (value.Kind() == TXlsVarKind::Date && options1904) number -= 1462;
+      uint32_t rk;
+      if (EncodeRK(number, rk)) {
+        auto r = TRKRecord::CreateFromData(row, col, f);
+        r->SetDW(6, rk);
+        record = std::move(r);
+      } else {
+        auto r = TNumberRecord::CreateFromData(row, col, f);
+        r->SetDouble(6, number);
+        record = std::move(r);
+      }
+      break;
+    }
+    case TXlsVarKind::Text:
+      if (value.Text().empty()) {
+        if (f != d) record = TBlankRecord::CreateFromData(row, col, f);
+      } else {
+        auto r = TLabelSSTRecord::CreateFromData(row, col, f, FSST);
+        r->SetAsRichString({value.Text(), runs ? *runs : TRTFRunList{}});
+        record = std::move(r);
+      }
+      break;
+    case TXlsVarKind::Boolean:
+    case TXlsVarKind::Error: {
+      auto r = TBoolErrRecord::CreateFromData(row, col, f);
+      r->AssignValue(value);
+      record = std::move(r);
+      break;
+    }
+  }
+
+  if (hasCell) list->Delete(index);
+  if (!record) KeepRowBounds(row);
+  TrimEnd(record ? row : -1);
+
+  if (record) {
+    TRowRecord* rowRecord = FRowRecordList->GetItems(row);
+    TCellRecordList& cells = EnsureRow(row);
+    bool rowHadCells = false;
+    for (int i = 0; i < cells.Count(); ++i) rowHadCells |= cells.Cell(i) != nullptr;
+    if (!rowHadCells) {
+      rowRecord->SetMinCol(static_cast<uint32_t>(col));
+      rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
+    } else {
+      if (rowRecord->MaxCol() < col + 1) rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
+      if (rowRecord->MinCol() > col) rowRecord->SetMinCol(static_cast<uint32_t>(col));
+    }
+    int at;
+    cells.Find(col, at);
+    cells.Insert(at, std::move(record));
+  }
+}
+
+void TCellList::SetFormat(int row, int col, int xf) {
+  CheckRowCol(row, col);
+  TCellRecordList* list = Row(row);
+  int index;
+  if (list && list->Find(col, index)) {
+    list->Cell(index)->SetXF(static_cast<uint32_t>(xf));
+    return;
+  }
+  SetValueX2(row, col, TXlsVariant::Null(), xf, nullptr, false);
+}
+
+// ---------------------------------------------------------------- TCells
+
+void TCells::AddCell(std::unique_ptr<TCellRecord> record, int row) {
+  if (record->Column() > 255) RaiseMessage(ErrInvalidCol, {static_cast<int>(record->Column())});
+  FCellList.AddRecord(std::move(record), row);
+}
+
+void TCells::AddMultipleCells(TMultipleValueRecord& record) {
+  while (!record.Eof()) {
+    auto cell = record.ExtractOneRecord();
+    const int row = cell->Row();
+    AddCell(std::move(cell), row);
+  }
+}
+
+void TCells::FixRows() {
+  if (FRowList.Count() >= FCellList.Count()) return;
+  for (int r = 0; r < FCellList.Count(); ++r) {
+    TCellRecordList* list = FCellList.Row(r);
+    if (list && list->Count() > 0 && !FRowList.HasRow(r)) FRowList.AddRow(r);
+  }
+  if (FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+}
+
+int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
+  int top = 0;
+  while (top < FRowList.Count() && !FRowList.HasRow(top)) ++top;
+  if (top >= FRowList.Count()) top = 0;
+  int bottom = FRowList.Count() - 1;
+  int right = 0;
+  for (int r = 0; r < FRowList.Count(); ++r) {
+    if (FRowList.HasRow(r)) right = std::max(right, FRowList.GetItems(r)->MaxCol() - 1);
+  }
+  int left = 0;
+  if (range) {
+    top = std::max(top, range->Top);
+    bottom = std::min(bottom, range->Bottom);
+    left = range->Left;
+    right = std::min(right, range->Right);
+  }
+  const TXlsCellRange cellRange{left, top, right, bottom};
+
+  if (stream) {
+    uint8_t dim[18] = {};
+    detail::SetWord(dim, 0x0200);
+    detail::SetWord(dim + 2, 14);
+    detail::SetDWord(dim + 4, static_cast<uint32_t>(top));
+    detail::SetDWord(dim + 8, static_cast<uint32_t>(bottom + 1));
+    detail::SetWord(dim + 12, static_cast<uint32_t>(left));
+    detail::SetWord(dim + 14, static_cast<uint32_t>(right + 1));
+    stream->WriteMem(dim, sizeof dim);
+  }
+  int64_t total = 18;
+  for (int blockStart = top; blockStart <= bottom; blockStart += 32) {
+    const int blockEnd = std::min(bottom, blockStart + 31);
+    for (int r = blockStart; r <= blockEnd; ++r) {
+      if (!FRowList.HasRow(r)) continue;
+      TRowRecord* row = FRowList.GetItems(r);
+      if (stream) row->SaveRangeToStream(*stream, left, right);
+      total += row->TotalSize();
+    }
+    for (int r = blockStart; r <= blockEnd; ++r) {
+      TCellRecordList* list = FCellList.Row(r);
+      if (list) total += list->SaveOrSizeRange(stream, cellRange, false);
+    }
+  }
+  return total;
+}
+
+}  // namespace xls_compact

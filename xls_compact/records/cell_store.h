@@ -1,0 +1,84 @@
+// A worksheet's cell store: the ROW records and the cells of every row, read and written at 0-based
+// positions, with DIMENSIONS and the row blocks written on save.
+#pragma once
+
+#include <vector>
+
+#include "xls_compact/records/cell_records.h"
+#include "xls_compact/records/col_info.h"
+#include "xls_compact/records/record_lists.h"
+#include "xls_compact/records/sst.h"
+#include "xls_compact/xls_types.h"
+
+namespace xls_compact {
+
+// A list indexed by row whose items are the record lists of the rows (empty rows may be absent).
+class TBaseRowColList {
+ public:
+  virtual ~TBaseRowColList() = default;
+  int Count() const { return static_cast<int>(rows_.size()); }
+  TCellRecordList* Row(int r) const { return r >= 0 && r < Count() ? rows_[static_cast<size_t>(r)].get() : nullptr; }
+  TCellRecordList& EnsureRow(int r);
+  void AddRecord(std::unique_ptr<TCellRecord> record, int row);
+  void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
+  void CopyFrom(const TBaseRowColList& other);
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
+  void SaveToStream(TBiffStream& stream);
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
+  int64_t TotalSize() const;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const;
+
+ protected:
+  std::vector<std::unique_ptr<TCellRecordList>> rows_;
+};
+
+class TCellList : public TBaseRowColList {
+ public:
+  TCellList(TSST* aSST, TRowRecordList* aRowRecordList, TColInfoList* aColInfoList)
+      : FSST(aSST), FRowRecordList(aRowRecordList), FColInfoList(aColInfoList) {}
+
+  // A cell's value, XF (-1 without a cell) and formula flag; the runs of text cells.
+  TXlsVariant GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs = nullptr);
+  TXlsVariant GetValue(int row, int col, int& xf, bool& isFormula) { return GetValueX2(row, col, xf, isFormula); }
+  // Writes a value with its XF (-1 keeps the present format) and optional runs for a text.
+  void SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs, bool options1904);
+  void SetFormat(int row, int col, int xf);
+  // The XF a position has when it holds no cell.
+  int DefaultFormat(int row, int col) const;
+
+ private:
+  void CheckRowCol(int row, int col) const;
+  void KeepRowBounds(int row);
+  void TrimEnd(int stopRow);
+
+  TSST* FSST;
+  TRowRecordList* FRowRecordList;
+  TColInfoList* FColInfoList;
+};
+
+class TCells {
+ public:
+  TCells(TSST* aSST, TColInfoList* aColInfoList) : FCellList(aSST, &FRowList, aColInfoList) {}
+
+  TRowRecordList& RowList() { return FRowList; }
+  TCellList& CellList() { return FCellList; }
+
+  // Loading.
+  void AddCell(std::unique_ptr<TCellRecord> record, int row);
+  void AddMultipleCells(TMultipleValueRecord& record);
+  void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
+  void FixRows();
+
+  void SaveToStream(TBiffStream& stream) { SaveOrSize(&stream, nullptr); }
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) { SaveOrSize(&stream, &range); }
+  int64_t TotalSize() { return SaveOrSize(nullptr, nullptr); }
+  int64_t TotalRangeSize(const TXlsCellRange& range) { return SaveOrSize(nullptr, &range); }
+
+ private:
+  int64_t SaveOrSize(TBiffStream* stream, const TXlsCellRange* range);
+
+  TRowRecordList FRowList;
+  TCellList FCellList;
+};
+
+}  // namespace xls_compact

@@ -1,0 +1,105 @@
+#include "xls_compact/records/col_info.h"
+
+#include <algorithm>
+
+namespace xls_compact {
+
+TColInfoRecord::TColInfoRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { CheckSize(12); }
+
+TColInfoDat TColInfoRecord::D() const {
+  return {GetW(0), GetW(2), GetW(4), GetW(6), GetW(8), GetW(10)};
+}
+
+void TColInfoList::Sort() {
+  std::stable_sort(items_.begin(), items_.end(), [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
+  Sorted = true;
+}
+
+bool TColInfoList::Find(int column, int& index) {
+  if (!Sorted) Sort();
+  auto it = std::lower_bound(items_.begin(), items_.end(), column,
+                             [](const TColInfo& c, int col) { return c.Column < col; });
+  index = static_cast<int>(it - items_.begin());
+  return it != items_.end() && it->Column == column;
+}
+
+void TColInfoList::AddRecord(std::unique_ptr<TColInfoRecord> record) {
+  const TColInfoDat d = record->D();
+  // A sheet has columns 0..255 (256 is kept as the end marker of whole-row ranges).
+  const int last = std::min<int>(d.LastColumn, 256);
+  for (int c = d.FirstColumn; c <= last; ++c) {
+    Add({static_cast<uint16_t>(c), d.Width, d.XF, d.Options});
+  }
+}
+
+int64_t TColInfoList::SaveOrSize(TBiffStream* stream, const TXlsCellRange& range) {
+  Sort();
+  int64_t total = 0;
+  int i = 0;
+  while (i < Count()) {
+    if (items_[static_cast<size_t>(i)].Column < range.Left || items_[static_cast<size_t>(i)].Column > range.Right) {
+      ++i;
+      continue;
+    }
+    const TColInfo& first = items_[static_cast<size_t>(i)];
+    int j = i + 1;
+    while (j < Count() && items_[static_cast<size_t>(j)].Column <= range.Right &&
+           items_[static_cast<size_t>(j)].IsEqual(first) &&
+           items_[static_cast<size_t>(j)].Column == items_[static_cast<size_t>(j - 1)].Column + 1) {
+      ++j;
+    }
+    if (first.Column >= 256) break;
+    const int lastCol = std::min<int>(items_[static_cast<size_t>(j - 1)].Column, 256);
+    if (stream) {
+      uint8_t d[16];
+      detail::SetWord(d, 0x007D);
+      detail::SetWord(d + 2, 12);
+      detail::SetWord(d + 4, first.Column);
+      detail::SetWord(d + 6, static_cast<uint32_t>(lastCol));
+      detail::SetWord(d + 8, first.Width);
+      detail::SetWord(d + 10, first.XF);
+      detail::SetWord(d + 12, first.Options);
+      detail::SetWord(d + 14, 0);
+      stream->WriteMem(d, 16);
+    }
+    total += 16;
+    i = j;
+  }
+  return total;
+}
+
+void TColInfoList::ArrangeInsertCols(int destCol, int colCount, const TSheetInfo& info) {
+  if (info.InsSheet != info.FormulaSheet) return;
+  for (auto& c : items_) {
+    if (c.Column >= destCol) IncWordChecked(c.Column, colCount, 256);
+  }
+}
+
+void TColInfoList::CopyCols(int firstCol, int lastCol, int destCol, int colCount, const TSheetInfo& /*info*/) {
+  const int block = lastCol - firstCol + 1;
+  for (int k = 0; k < colCount; ++k) {
+    for (int i = 0; i < Count(); ++i) {
+      const TColInfo src = items_[static_cast<size_t>(i)];
+      if (src.Column < firstCol || src.Column > lastCol) continue;
+      const int target = destCol + (src.Column - firstCol) + k * block;
+      if (target < 0 || target > 256 || target == src.Column) continue;
+      TColInfo copy = src;
+      copy.Column = static_cast<uint16_t>(target);
+      int index;
+      if (Find(target, index)) {
+        items_[static_cast<size_t>(index)] = copy;
+      } else {
+        Insert(index, copy);
+        if (index <= i) ++i;
+      }
+    }
+  }
+}
+
+void TColInfoList::CalcGuts(TGutsRecord& guts) const {
+  int level = 0;
+  for (const auto& c : items_) level = std::max(level, c.GetColOutlineLevel());
+  guts.SetColLevel(level);
+}
+
+}  // namespace xls_compact

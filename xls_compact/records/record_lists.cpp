@@ -1,0 +1,282 @@
+#include "xls_compact/records/record_lists.h"
+
+#include <algorithm>
+
+namespace xls_compact {
+
+int TBaseRecordList::Add(std::unique_ptr<TBaseRecord> r) {
+  if (r) FTotalSize += r->TotalSize();
+  Added(r.get());
+  items_.push_back(std::move(r));
+  return Count() - 1;
+}
+
+void TBaseRecordList::Insert(int index, std::unique_ptr<TBaseRecord> r) {
+  if (index < 0 || index > Count()) throw std::out_of_range("List index out of bounds");
+  if (r) FTotalSize += r->TotalSize();
+  Added(r.get());
+  items_.insert(items_.begin() + index, std::move(r));
+}
+
+void TBaseRecordList::Delete(int index) {
+  auto& slot = items_.at(static_cast<size_t>(index));
+  if (slot) FTotalSize -= slot->TotalSize();
+  items_.erase(items_.begin() + index);
+}
+
+std::unique_ptr<TBaseRecord> TBaseRecordList::Extract(int index) {
+  auto r = std::move(items_.at(static_cast<size_t>(index)));
+  items_.erase(items_.begin() + index);
+  return r;
+}
+
+void TBaseRecordList::SetItems(int index, std::unique_ptr<TBaseRecord> r) {
+  auto& slot = items_.at(static_cast<size_t>(index));
+  if (slot) FTotalSize -= slot->TotalSize();
+  if (r) FTotalSize += r->TotalSize();
+  slot = std::move(r);
+}
+
+void TBaseRecordList::Clear() {
+  items_.clear();
+  FTotalSize = 0;
+}
+
+void TBaseRecordList::SaveToStream(TBiffStream& stream) {
+  for (auto& r : items_) {
+    if (r) r->SaveToStream(stream);
+  }
+}
+
+void TBaseRecordList::CopyFrom(const TBaseRecordList* other) {
+  if (!other) return;
+  for (int i = 0; i < other->Count(); ++i) {
+    const TBaseRecord* r = (*other)[i];
+    Add(r ? r->CopyTo() : nullptr);
+  }
+}
+
+// ---------------------------------------------------------------- row-and-column lists
+
+void TBaseRowColRecordList::Sort() {
+  std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+    const int ca = a ? static_cast<TBaseRowColRecord*>(a.get())->Column() : 0x10000;
+    const int cb = b ? static_cast<TBaseRowColRecord*>(b.get())->Column() : 0x10000;
+    return ca < cb;
+  });
+  Sorted = true;
+}
+
+bool TBaseRowColRecordList::Find(int column, int& index) {
+  if (!Sorted) Sort();
+  int lo = 0, hi = Count();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const TBaseRowColRecord* r = RowCol(mid);
+    const int c = r ? r->Column() : 0x10000;
+    if (c < column) lo = mid + 1; else hi = mid;
+  }
+  index = lo;
+  return lo < Count() && RowCol(lo) && RowCol(lo)->Column() == column;
+}
+
+void TBaseRowColRecordList::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
+  for (int i = 0; i < Count(); ++i) {
+    if (RowCol(i)) RowCol(i)->ArrangeCopyRowsAndCols(rowOffset, colOffset);
+  }
+}
+
+void TBaseRowColRecordList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                                     const TSheetInfo& info) {
+  for (int i = 0; i < Count(); ++i) {
+    if (RowCol(i)) RowCol(i)->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
+  }
+}
+
+namespace {
+bool InRange(const TBaseRowColRecord* r, const TXlsCellRange& range) {
+  return r->Row() >= range.Top && r->Row() <= range.Bottom && r->Column() >= range.Left &&
+         r->Column() <= range.Right;
+}
+}  // namespace
+
+void TBaseRowColRecordList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
+  for (int i = 0; i < Count(); ++i) {
+    if (RowCol(i) && InRange(RowCol(i), range)) RowCol(i)->SaveToStream(stream);
+  }
+}
+
+int64_t TBaseRowColRecordList::TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) {
+  int64_t total = 0;
+  for (int i = 0; i < Count(); ++i) {
+    if (RowCol(i) && InRange(RowCol(i), range)) total += RowCol(i)->FixTotalSize(needsRecalc);
+  }
+  return total;
+}
+
+int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, const TXlsCellRange& range, bool needsRecalc) {
+  int first = 0;
+  while (first < Count() && !Cell(first)) ++first;
+  if (first >= Count()) return 0;
+  const int row = Cell(first)->Row();
+  if (row < range.Top || row > range.Bottom) return 0;
+
+  auto usable = [&](int i) {
+    return i < Count() && Cell(i) && Cell(i)->Column() >= range.Left && Cell(i)->Column() <= range.Right;
+  };
+  auto nextUsable = [&](int i) {
+    ++i;
+    while (i < Count() && !usable(i)) ++i;
+    return i;
+  };
+
+  int64_t total = 0;
+  int i = first;
+  if (!usable(i)) i = nextUsable(i);
+  while (i < Count()) {
+    TCellRecord* cur = Cell(i);
+    int j = nextUsable(i);
+    TCellRecord* next = j < Count() ? Cell(j) : nullptr;
+    if (!cur->CanJoinNext(next, range.Right)) {
+      if (stream) cur->SaveToStream(*stream);
+      total += cur->FixTotalSize(needsRecalc);
+      i = j;
+      continue;
+    }
+    // A run: sized first, then written.
+    int64_t size = cur->TotalSizeFirst();
+    std::vector<TCellRecord*> run{cur};
+    int k = j;
+    while (true) {
+      TCellRecord* c = Cell(k);
+      const int after = nextUsable(k);
+      TCellRecord* cnext = after < Count() ? Cell(after) : nullptr;
+      run.push_back(c);
+      if (c->CanJoinNext(cnext, range.Right)) {
+        size += c->TotalSizeMid();
+        k = after;
+      } else {
+        size += c->TotalSizeLast();
+        i = after;
+        break;
+      }
+    }
+    total += size;
+    if (stream) {
+      run.front()->SaveFirstMul(*stream, static_cast<uint16_t>(size));
+      for (size_t m = 1; m + 1 < run.size(); ++m) run[m]->SaveMidMul(*stream);
+      run.back()->SaveLastMul(*stream);
+    }
+  }
+  return total;
+}
+
+// ---------------------------------------------------------------- ROW records
+
+void TRowRecordList::EnsureCount(int count) {
+  while (Count() < count) items_.push_back(nullptr);
+}
+
+int TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> r) {
+  const int row = r->Row();
+  EnsureCount(row);
+  if (row < Count()) {
+    if (!(*this)[row]) SetItems(row, std::move(r));
+    return row;
+  }
+  TBaseRecordList::Add(std::move(r));
+  return row;
+}
+
+TRowRecord* TRowRecordList::GetItems(int row) const {
+  if (!HasRow(row)) RaiseMessage(ErrMissingRowRecord, {row});
+  return static_cast<TRowRecord*>((*this)[row]);
+}
+
+void TRowRecordList::AddRow(int row) {
+  if (!HasRow(row)) AddRecord(TRowRecord::CreateStandard(row));
+}
+
+void TRowRecordList::SetRowHeight(int row, int height) {
+  AddRow(row);
+  GetItems(row)->SetHeight(static_cast<uint32_t>(height));
+  GetItems(row)->ManualHeight();
+}
+
+void TRowRecordList::AutoRowHeight(int row, bool autoHeight) {
+  if (!HasRow(row)) return;
+  if (autoHeight) GetItems(row)->AutoHeight(); else GetItems(row)->ManualHeight();
+}
+
+void TRowRecordList::DeleteRows(int row, int count, const TSheetInfo& info) {
+  const int last = std::min(row + count, Count()) - 1;
+  for (int r = last; r >= row; --r) Delete(r);
+  for (int r = row; r < Count(); ++r) {
+    if ((*this)[r]) RowCol(r)->ArrangeInsertRowsAndCols(row, -count, 0, 0, info);
+  }
+}
+
+void TRowRecordList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount, const TSheetInfo& info) {
+  const int block = lastRow - firstRow + 1;
+  for (int r = destRow; r < Count(); ++r) {
+    if ((*this)[r]) RowCol(r)->ArrangeInsertRowsAndCols(destRow, copyCount * block, 0, 0, info);
+  }
+  int insertAt = destRow;
+  int shift = 0;
+  for (int k = 0; k < copyCount; ++k) {
+    for (int s = firstRow; s <= lastRow; ++s) {
+      const int src = s + shift;
+      std::unique_ptr<TBaseRecord> copy;
+      if (src >= 0 && src < Count() && (*this)[src]) {
+        copy = (*this)[src]->CopyTo();
+        static_cast<TRowRecord*>(copy.get())->SetRow(static_cast<uint32_t>(insertAt));
+      }
+      EnsureCount(insertAt);
+      Insert(insertAt, std::move(copy));
+      ++insertAt;
+      if (firstRow >= destRow) ++shift;
+    }
+  }
+}
+
+int64_t TRowRecordList::TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) {
+  int64_t total = 0;
+  for (int r = range.Top; r <= range.Bottom; ++r) total += GetItems(r)->FixTotalSize(needsRecalc);
+  return total;
+}
+
+void TRowRecordList::CalcGuts(TGutsRecord& guts) const {
+  int level = 0;
+  for (int r = 0; r < Count(); ++r) {
+    if ((*this)[r]) level = std::max(level, static_cast<TRowRecord*>((*this)[r])->RowOutlineLevel());
+  }
+  guts.SetRowLevel(level);
+}
+
+// ---------------------------------------------------------------- sheets
+
+int TBoundSheetRecordList::GetSheetVisible(int index) const {
+  switch (Sheet(index)->OptionFlags() & 3) {
+    case 1: return 1;
+    case 2: return 2;
+    default: return 0;
+  }
+}
+
+void TBoundSheetRecordList::SetSheetName(int index, std::u16string_view name) {
+  const int64_t before = Sheet(index)->TotalSize();
+  Sheet(index)->SetSheetName(name);
+  AdaptSize(Sheet(index)->TotalSize() - before);
+}
+
+void TBoundSheetRecordList::SetSheetVisible(int index, int visibility) {
+  const uint16_t bits = visibility == 1 ? 1 : (visibility == 2 ? 2 : 0);
+  Sheet(index)->SetOptionFlags(static_cast<uint16_t>((Sheet(index)->OptionFlags() & ~3u) | bits));
+}
+
+int64_t TBaseSection::TotalSize() const {
+  if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
+  return FBOF->TotalSize() + FEOF->TotalSize();
+}
+
+}  // namespace xls_compact

@@ -1,0 +1,128 @@
+// Owning record lists that know the size of their records on the stream, the typed lists of rows,
+// cells and sheets, and the section base of the globals and the sheets.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "xls_compact/records/base_record.h"
+#include "xls_compact/records/structure_records.h"
+#include "xls_compact/xls_types.h"
+
+namespace xls_compact {
+
+// The whole sheet as a cell range (0-based, inclusive).
+inline constexpr TXlsCellRange kWholeSheet{0, 0, 255, 65535};
+
+// An owning list of records; empty entries are allowed.
+template <class T>
+class TOwningList {
+ public:
+  virtual ~TOwningList() = default;
+  int Count() const { return static_cast<int>(items_.size()); }
+  T* operator[](int i) const { return items_.at(static_cast<size_t>(i)).get(); }
+  T* GetItems(int i) const { return (*this)[i]; }
+
+ protected:
+  std::vector<std::unique_ptr<T>> items_;
+};
+
+class TBaseRecordList : public TOwningList<TBaseRecord> {
+ public:
+  int Add(std::unique_ptr<TBaseRecord> r);
+  void Insert(int index, std::unique_ptr<TBaseRecord> r);
+  void Delete(int index);
+  std::unique_ptr<TBaseRecord> Extract(int index);
+  void SetItems(int index, std::unique_ptr<TBaseRecord> r);
+  void Clear();
+  void AdaptSize(int64_t delta) { FTotalSize += delta; }
+  virtual int64_t GetTotalSize() const { return FTotalSize; }
+  int64_t TotalSize() const { return GetTotalSize(); }
+  virtual void SaveToStream(TBiffStream& stream);
+  void CopyFrom(const TBaseRecordList* other);
+
+ protected:
+  virtual void Added(TBaseRecord*) {}
+  int64_t FTotalSize = 0;
+};
+
+class TBaseRowColRecordList : public TBaseRecordList {
+ public:
+  bool Sorted = false;
+  int Add(std::unique_ptr<TBaseRecord> r) {
+    Sorted = false;
+    return TBaseRecordList::Add(std::move(r));
+  }
+  TBaseRowColRecord* RowCol(int i) const { return static_cast<TBaseRowColRecord*>((*this)[i]); }
+  void Sort();
+  bool Find(int column, int& index);
+  void ArrangeCopyRowsAndCols(int rowOffset, int colOffset);
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
+  virtual void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
+  virtual int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc);
+};
+
+// The cells of one row, in ascending column order; neighbouring cells are joined into MUL records on save.
+class TCellRecordList : public TBaseRowColRecordList {
+ public:
+  TCellRecord* Cell(int i) const { return static_cast<TCellRecord*>((*this)[i]); }
+  void SaveToStream(TBiffStream& stream) override { SaveRangeToStream(stream, kWholeSheet); }
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) override {
+    SaveOrSizeRange(&stream, range, false);
+  }
+  int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) override {
+    return SaveOrSizeRange(nullptr, range, needsRecalc);
+  }
+  int64_t FixTotalSize(bool needsRecalc) { return TotalRangeSize(kWholeSheet, needsRecalc); }
+  int64_t GetTotalSize() const override {
+    return const_cast<TCellRecordList*>(this)->FixTotalSize(false);
+  }
+  int64_t SaveOrSizeRange(TBiffStream* stream, const TXlsCellRange& range, bool needsRecalc);
+};
+
+// The ROW records of a sheet: entry r holds the record of row r or is empty.
+class TRowRecordList : public TBaseRowColRecordList {
+ public:
+  int AddRecord(std::unique_ptr<TRowRecord> r);
+  TRowRecord* GetItems(int row) const;
+  bool HasRow(int row) const { return row >= 0 && row < Count() && (*this)[row] != nullptr; }
+  void AddRow(int row);
+  int RowHeight(int row) const { return HasRow(row) ? GetItems(row)->Height() : 0; }
+  void SetRowHeight(int row, int height);
+  void AutoRowHeight(int row, bool autoHeight);
+  bool IsAutoRowHeight(int row) const { return HasRow(row) ? GetItems(row)->IsAutoHeight() : true; }
+  void DeleteRows(int row, int count, const TSheetInfo& info);
+  void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount, const TSheetInfo& info);
+  int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) override;
+  void CalcGuts(TGutsRecord& guts) const;
+  // Grows the list with empty entries up to count.
+  void EnsureCount(int count);
+};
+
+// The defined names of the workbook (NAME records, kept as read).
+class TNameRecordList : public TBaseRecordList {};
+
+class TBoundSheetRecordList : public TBaseRecordList {
+ public:
+  TBoundSheetRecord* Sheet(int i) const { return static_cast<TBoundSheetRecord*>((*this)[i]); }
+  std::u16string GetSheetName(int index) const { return Sheet(index)->SheetName(); }
+  int GetSheetVisible(int index) const;  // 0 visible, 1 hidden, 2 very hidden
+  void SetSheetName(int index, std::u16string_view name);
+  void SetSheetVisible(int index, int visibility);
+};
+
+// The base of the workbook globals and of every sheet: the BOF and EOF around the section's records.
+class TBaseSection {
+ public:
+  virtual ~TBaseSection() = default;
+  virtual void Clear() {
+    FBOF.reset();
+    FEOF.reset();
+  }
+  virtual int64_t TotalSize() const;
+
+  std::unique_ptr<TBOFRecord> FBOF;
+  std::unique_ptr<TEOFRecord> FEOF;
+};
+
+}  // namespace xls_compact

@@ -1,0 +1,63 @@
+// What the record layer needs besides the engine's vocabulary: the workbook stream interface and
+// little-endian field access.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xls_compact/biff_buffer.h"
+#include "xls_compact/sheet_info.h"
+#include "xls_compact/xls_message.h"
+
+namespace xls_compact {
+
+// The workbook stream as the records see it: sequential reads, appending writes.
+class TBiffStream {
+ public:
+  virtual ~TBiffStream() = default;
+  // Reads count bytes (fails with "End of stream reached ..." when the stream ends first).
+  virtual void ReadMem(void* buffer, size_t count) = 0;
+  // True when the read position plus count reaches or passes the end of the stream.
+  virtual bool NextEof(size_t count) const = 0;
+  virtual void WriteMem(const void* buffer, size_t count) = 0;
+  // Read position while reading, bytes written so far while writing.
+  virtual int64_t CurrentStreamPos() const = 0;
+};
+
+// A workbook stream held in memory (reading a stream's bytes, or collecting written bytes).
+class TMemoryBiffStream : public TBiffStream {
+ public:
+  TMemoryBiffStream() = default;
+  explicit TMemoryBiffStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  void ReadMem(void* buffer, size_t count) override;
+  bool NextEof(size_t count) const override { return pos_ + count >= bytes_.size(); }
+  void WriteMem(const void* buffer, size_t count) override;
+  int64_t CurrentStreamPos() const override { return static_cast<int64_t>(pos_); }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+// Writes a 4-byte record header.
+void WriteRecordHeader(TBiffStream& stream, uint16_t id, uint16_t size);
+
+namespace detail {
+inline uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t GetDWord(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void SetWord(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void SetDWord(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+}  // namespace detail
+
+}  // namespace xls_compact

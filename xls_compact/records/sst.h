@@ -1,0 +1,89 @@
+// The workbook's shared string table and the text cells (LABELSST, LABEL, RSTRING).
+#pragma once
+
+#include <vector>
+
+#include "xls_compact/records/base_record.h"
+#include "xls_compact/records/structure_records.h"
+#include "xls_compact/xls_types.h"
+
+namespace xls_compact {
+
+// All entries live back to back in one block; the list holds their offsets in table order.
+// An entry is a 14-byte header (32-bit reference count, stream position and record offset of the last
+// save, 32-bit index of the last save) followed by the string in its stored BIFF8 form.
+class TSST {
+ public:
+  static constexpr size_t kHeaderSize = 14;
+  static constexpr size_t kBlockStep = 8290304;
+
+  TSST() = default;
+  int Count() const { return static_cast<int>(items_.size()); }
+  int64_t Item(int i) const { return items_[static_cast<size_t>(i)]; }
+
+  void Load(const TSSTRecord& aSSTRecord);
+  int AddString(std::u16string_view s, const TRTFRunList& runs = {});
+  bool Find(int64_t entry, int& index) const;
+  void Sort();
+  void FixRefs();
+  void SaveToStream(TBiffStream& stream) { SaveOrSize(&stream); }
+  int64_t TotalSize() { return SaveOrSize(nullptr); }
+
+  // Entry access by block offset.
+  uint32_t RefCount(int64_t entry) const { return detail::GetDWord(&MemSST[static_cast<size_t>(entry)]); }
+  void AddRef(int64_t entry) { SetRef(entry, RefCount(entry) + 1); }
+  void DropRef(int64_t entry) {
+    if (RefCount(entry) > 0) SetRef(entry, RefCount(entry) - 1);
+  }
+  uint32_t SavedIndex(int64_t entry) const { return detail::GetDWord(&MemSST[static_cast<size_t>(entry) + 10]); }
+  TRichString GetRichString(int64_t entry) const;
+  size_t EntrySize(int64_t entry) const;
+
+ private:
+  void SetRef(int64_t entry, uint32_t v) { detail::SetDWord(&MemSST[static_cast<size_t>(entry)], v); }
+  size_t Append(const uint8_t* stringBytes, size_t n);
+  int Compare(int64_t a, int64_t b) const;
+  int64_t SaveOrSize(TBiffStream* stream);
+
+  std::vector<int64_t> items_;
+  std::vector<uint8_t> MemSST;
+  size_t UsedSize = 0;
+};
+
+class TLabelSSTRecord : public TCellRecord {
+ public:
+  TLabelSSTRecord(uint16_t id, TRecordData data);
+  TLabelSSTRecord(const TLabelSSTRecord& o);
+  ~TLabelSSTRecord() override;
+  XLS_RECORD_COPY(TLabelSSTRecord)
+  static std::unique_ptr<TLabelSSTRecord> CreateFromData(int aRow, int aCol, int aXF, TSST* aSST);
+  void AttachToSST(TSST* aSST);
+  std::u16string AsString() const;
+  void SetAsString(std::u16string_view s) { SetAsRichString({std::u16string(s), {}}); }
+  TRichString AsRichString() const;
+  void SetAsRichString(const TRichString& s);
+  std::u16string AsRTF() const { return {}; }
+  TXlsVariant GetValue() const override { return TXlsVariant::FromText(AsString()); }
+  void AssignValue(const TXlsVariant& v) override { SetAsString(v.AsText()); }
+  void SaveToStream(TBiffStream& stream) override;
+
+  int64_t pSSTEntry = -1;
+  TSST* SST = nullptr;
+};
+
+class TLabelRecord : public TCellRecord {
+ public:
+  TLabelRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TLabelRecord)
+  TXlsVariant GetValue() const override;
+};
+
+class TRStringRecord : public TCellRecord {
+ public:
+  TRStringRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TRStringRecord)
+  TXlsVariant GetValue() const override;
+  TRichString AsRichString() const;
+};
+
+}  // namespace xls_compact
