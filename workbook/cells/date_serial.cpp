@@ -1,0 +1,570 @@
+#include "workbook/cells/date_serial.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/core_error_bridge.h"
+
+namespace workbook {
+
+namespace {
+
+using cells_detail::CoreError;
+using cells_detail::CurrentSettings;
+using cells_detail::FloatText;
+using cells_detail::IntText;
+using cells_detail::InvariantSettings;
+
+constexpr double kOuterLimitHigh = WbDateTime::MaxDateTime + 2924;  // 2961390
+constexpr double kOuterLimitLow = WbDateTime::MinDateTime - 2924;   // -660359
+
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yy + (m <= 2));
+}
+
+const int64_t kEpochShift = DaysFromCivil(1899, 12, 30);  // days of 1899-12-30 from 1970-01-01
+
+struct Stamp {
+  int year, month, day, hour, minute, second, ms;
+};
+
+// Splits a date-time into its fields; whole days by truncation, the time from the absolute fraction.
+Stamp Decode(TDateTime value) {
+  double days = std::trunc(value);
+  int64_t ms = std::llround(std::fabs(value - days) * 86400000.0);
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    days += value < 0 ? -1 : 1;
+  }
+  Stamp s{};
+  CivilFromDays(static_cast<int64_t>(days) + kEpochShift, s.year, s.month, s.day);
+  s.hour = static_cast<int>(ms / 3600000);
+  s.minute = static_cast<int>(ms / 60000 % 60);
+  s.second = static_cast<int>(ms / 1000 % 60);
+  s.ms = static_cast<int>(ms % 1000);
+  return s;
+}
+
+std::u16string Digits(int value, int width) {
+  std::u16string s = IntText(value);
+  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), u'0');
+  return s;
+}
+
+std::u16string DateText(const Stamp& s) {
+  return Digits(s.year, 4) + u"-" + Digits(s.month, 2) + u"-" + Digits(s.day, 2);
+}
+
+std::u16string TimeText(const Stamp& s, bool withMs) {
+  std::u16string t = Digits(s.hour, 2) + u":" + Digits(s.minute, 2) + u":" + Digits(s.second, 2);
+  if (withMs) t += u"." + Digits(s.ms, 3);
+  return t;
+}
+
+// Out of range for a conversion in direction d (+1 serial to date-time, -1 date-time to serial).
+bool IsOutOfRange(double x, int d, bool dates1904) {
+  if (!(x <= kOuterLimitHigh && x >= kOuterLimitLow)) return true;  // NaN too
+  double moved = x;
+  if (dates1904)
+    moved += d * WbDateTime::Days1904;
+  else if (x < 60)
+    moved += d;
+  return moved >= WbDateTime::MaxDateTime || moved <= WbDateTime::MinDateTime;
+}
+
+[[noreturn]] void RaiseDateRange(double value) {
+  CoreError(5, {u"Date", FloatText(value, CurrentSettings()), u"-657435", u"2958466"});
+}
+
+[[noreturn]] void BadDateText(std::u16string_view text) {
+  throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid date and time");
+}
+
+bool ReadInt(std::u16string_view t, size_t& pos, size_t digits, int& out) {
+  if (pos + digits > t.size()) return false;
+  int v = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    char16_t c = t[pos + i];
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  pos += digits;
+  out = v;
+  return true;
+}
+
+// ISO 8601: date, date "T" time, or time; seconds, fraction and zone optional.
+bool ParseIsoDateTime(std::u16string_view t, TDateTime& out) {
+  size_t pos = 0;
+  double date = 0;
+  bool hasDate = t.find(u'-') != std::u16string_view::npos && t.size() >= 10 && t[4] == u'-';
+  if (hasDate) {
+    int y, m, d;
+    if (!ReadInt(t, pos, 4, y) || t[pos++] != u'-' || !ReadInt(t, pos, 2, m) || pos >= t.size() ||
+        t[pos++] != u'-' || !ReadInt(t, pos, 2, d))
+      return false;
+    if (m < 1 || m > 12 || d < 1) return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpochShift);
+    if (pos == t.size()) {
+      out = date;
+      return true;
+    }
+    if (t[pos] != u'T' && t[pos] != u't' && t[pos] != u' ') return false;
+    ++pos;
+  }
+  int h, mi, s = 0;
+  double frac = 0;
+  if (!ReadInt(t, pos, 2, h) || pos >= t.size() || t[pos++] != u':' || !ReadInt(t, pos, 2, mi)) return false;
+  if (pos < t.size() && t[pos] == u':') {
+    ++pos;
+    if (!ReadInt(t, pos, 2, s)) return false;
+    if (pos < t.size() && t[pos] == u'.') {
+      ++pos;
+      double scale = 0.1;
+      size_t start = pos;
+      while (pos < t.size() && t[pos] >= u'0' && t[pos] <= u'9') {
+        frac += (t[pos] - u'0') * scale;
+        scale /= 10;
+        ++pos;
+      }
+      if (pos == start) return false;
+    }
+  }
+  if (h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s || frac > 0))) return false;
+  // A zone designator is accepted and ignored: cell values carry local time.
+  if (pos < t.size()) {
+    if (t[pos] == u'Z' && pos + 1 == t.size()) {
+      ++pos;
+    } else if (t[pos] == u'+' || t[pos] == u'-') {
+      ++pos;
+      int zh, zm;
+      if (!ReadInt(t, pos, 2, zh)) return false;
+      if (pos < t.size() && t[pos] == u':') ++pos;
+      if (!ReadInt(t, pos, 2, zm)) return false;
+    }
+  }
+  if (pos != t.size()) return false;
+  double time = (h * 3600.0 + mi * 60.0 + s + frac) / 86400.0;
+  out = date < 0 ? date - time : date + time;
+  return true;
+}
+
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0xA0;
+}
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+bool IsDigitChar(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Strict number text: sign, digits, decimal separator, digits, exponent; blanks around allowed.
+bool ParsePlainNumber(std::u16string_view text, const rtl::TFormatSettings& fs, double& value) {
+  std::u16string t = Trim(text);
+  std::string ascii;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += char(t[i++]);
+  size_t mantDigits = 0;
+  while (i < t.size() && IsDigitChar(t[i])) {
+    ascii += char(t[i++]);
+    ++mantDigits;
+  }
+  if (i < t.size() && t[i] == fs.DecimalSeparator) {
+    ascii += '.';
+    ++i;
+    while (i < t.size() && IsDigitChar(t[i])) {
+      ascii += char(t[i++]);
+      ++mantDigits;
+    }
+  }
+  if (mantDigits == 0) return false;
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    ascii += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += char(t[i++]);
+    size_t expDigits = 0;
+    while (i < t.size() && IsDigitChar(t[i])) {
+      ascii += char(t[i++]);
+      ++expDigits;
+    }
+    if (expDigits == 0) return false;
+  }
+  if (i != t.size()) return false;
+  char* end = nullptr;
+  double v = std::strtod(ascii.c_str(), &end);
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+// Removes thousands separators that stand between whole groups of three digits.
+bool TryStrToDoubleWithThousands(std::u16string_view text, double& value, const rtl::TFormatSettings& fs) {
+  std::u16string t = Trim(text);
+  if (t.size() > 3 && t.find(fs.ThousandSeparator) != std::u16string::npos) {
+    size_t intEnd = 0;
+    size_t start = (!t.empty() && (t[0] == u'-' || t[0] == u'+')) ? 1 : 0;
+    intEnd = start;
+    while (intEnd < t.size() && (IsDigitChar(t[intEnd]) || t[intEnd] == fs.ThousandSeparator)) ++intEnd;
+    std::u16string intPart = t.substr(start, intEnd - start);
+    bool ok = !intPart.empty() && intPart.front() != fs.ThousandSeparator;
+    size_t groupStart = 0;
+    bool first = true;
+    for (size_t i = 0; ok && i <= intPart.size(); ++i) {
+      if (i == intPart.size() || intPart[i] == fs.ThousandSeparator) {
+        size_t len = i - groupStart;
+        if (first ? (len < 1 || len > 3) : len != 3) ok = false;
+        first = false;
+        groupStart = i + 1;
+      }
+    }
+    if (ok) {
+      std::u16string cleaned = t.substr(0, start);
+      for (char16_t c : intPart)
+        if (c != fs.ThousandSeparator) cleaned += c;
+      cleaned += t.substr(intEnd);
+      t = cleaned;
+    }
+  }
+  return ParsePlainNumber(t, fs, value);
+}
+
+bool OnlyChars(std::u16string_view s, std::u16string_view allowed) {
+  for (char16_t c : s)
+    if (allowed.find(c) == std::u16string_view::npos) return false;
+  return true;
+}
+
+std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSettings& fs, TNumberTextReport& r) {
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i] == u'e' || text[i] == u'E') r.Exponent = true;
+  // Parentheses around a negative amount.
+  std::u16string t = Trim(text);
+  if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
+    std::u16string inner = Trim(std::u16string_view(t).substr(1, t.size() - 2));
+    if (!inner.empty()) {
+      bool starts = IsDigitChar(inner[0]) || inner[0] == u'%' || inner[0] == fs.DecimalSeparator ||
+                    (!fs.CurrencyString.empty() && inner.compare(0, fs.CurrencyString.size(), fs.CurrencyString) == 0);
+      if (starts) {
+        r.Parentheses = true;
+        t = inner;
+      }
+    }
+  }
+  // Percent sign in front or behind.
+  t = Trim(t);
+  if (!t.empty() && t.front() == u'%') {
+    t.erase(0, 1);
+    r.Percent = true;
+  } else if (!t.empty() && t.back() == u'%') {
+    t.pop_back();
+    r.Percent = true;
+  }
+  // Currency symbol before the amount (after a sign) or, where the locale puts it, after it.
+  if (!fs.CurrencyString.empty()) {
+    t = Trim(t);
+    size_t a = t.find(fs.CurrencyString);
+    if (a != std::u16string::npos) {
+      size_t after = a + fs.CurrencyString.size();
+      bool remove = a < 3 && OnlyChars(std::u16string_view(t).substr(0, a), u"-(");
+      if (!remove && t.size() - after <= 2 && (fs.CurrencyFormat == 1 || fs.CurrencyFormat == 3) &&
+          OnlyChars(std::u16string_view(t).substr(after), u"-)"))
+        remove = true;
+      if (remove) {
+        t.erase(a, fs.CurrencyString.size());
+        r.Currency = true;
+        t = Trim(t);
+      }
+    }
+  }
+  // "- 5" is "-5".
+  if (t.size() >= 2 && t[0] == u'-' && IsBlank(t[1])) t = u"-" + Trim(std::u16string_view(t).substr(1));
+  return t;
+}
+
+bool ThousandsWellPlaced(std::u16string_view text, const rtl::TFormatSettings& fs) {
+  if (text.empty()) return true;
+  std::u16string t = Trim(text);
+  size_t pos = t.find(fs.ThousandSeparator);
+  while (pos != std::u16string::npos) {
+    size_t next = t.find(fs.ThousandSeparator, pos + 1);
+    size_t len = (next == std::u16string::npos ? t.size() : next) - pos - 1;
+    if (len < 3) return false;
+    pos = next;
+  }
+  return true;
+}
+
+bool LooksLikeNumber(std::u16string_view text, const rtl::TFormatSettings& fs) {
+  for (char16_t c : text) {
+    if (c == u'.' && fs.DateSeparator == u'.') return false;
+    if (IsBlank(c) || IsDigitChar(c) || c == fs.ThousandSeparator || c == fs.DecimalSeparator || c == u',' ||
+        c == u'.')
+      continue;
+    return false;
+  }
+  return true;
+}
+
+// Whole number; more than two characters must not start with "0".
+bool TryParseWholeNumber(std::u16string_view t, double& v) {
+  if (t.empty() || t.size() > 9) return false;
+  if (t.size() > 2 && t[0] == u'0') return false;
+  int64_t n = 0;
+  for (char16_t c : t) {
+    if (!IsDigitChar(c)) return false;
+    n = n * 10 + (c - u'0');
+  }
+  v = static_cast<double>(n);
+  return true;
+}
+
+bool TryParseDecimalPart(std::u16string_view t, const rtl::TFormatSettings& fs, double& v) {
+  if (t.empty()) {
+    v = 0;
+    return true;
+  }
+  if (t[0] == fs.DecimalSeparator) return false;
+  size_t dec = t.find(fs.DecimalSeparator);
+  if (dec != std::u16string_view::npos && dec >= 3 && t[0] == u'0') return false;
+  return TryStrToDoubleWithThousands(t, v, fs);
+}
+
+bool TryParseLongTime(std::u16string_view text, TDateTime& value) {
+  const rtl::TFormatSettings& fs = CurrentSettings();
+  size_t a = text.find(fs.TimeSeparator);
+  if (a == std::u16string_view::npos || a == 0) return false;
+  double hours = 0, minutes = 0, seconds = 0;
+  if (!TryParseWholeNumber(text.substr(0, a), hours) || hours >= 10000) return false;
+  std::u16string_view rest = text.substr(a + 1);
+  size_t c = rest.find(fs.TimeSeparator);
+  if (c != std::u16string_view::npos && c > 0) {
+    if (!TryParseWholeNumber(rest.substr(0, c), minutes)) return false;
+    if (!TryParseDecimalPart(rest.substr(c + 1), fs, seconds) || seconds < 0 || seconds >= 10000) return false;
+  } else {
+    double r = 0;
+    if (!TryParseDecimalPart(rest, fs, r)) return false;
+    size_t dec = rest.find(fs.DecimalSeparator);
+    if (dec != std::u16string_view::npos && dec + 1 < rest.size()) {
+      seconds = r;
+      minutes = hours;
+      hours = 0;
+    } else {
+      minutes = r;
+    }
+  }
+  if (minutes < 0 || minutes > 9999 || seconds < 0) return false;
+  if (hours + minutes / 60 + seconds / 3600 >= 10000) return false;
+  return WbDateTime::TryFromSerial(hours / 24 + minutes / 1440 + seconds / 86400, false, value);
+}
+
+// Exact pattern: y, M, d, H/h, m, s runs and literal characters.
+bool TryParseExact(std::u16string_view text, std::u16string_view pattern, TDateTime& value) {
+  int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0;
+  bool hasDate = false;
+  size_t tp = 0;
+  for (size_t i = 0; i < pattern.size();) {
+    char16_t c = pattern[i];
+    size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    if (c == u'y' || c == u'M' || c == u'd' || c == u'H' || c == u'h' || c == u'm' || c == u's') {
+      size_t maxDigits = c == u'y' ? (run <= 2 ? 2 : 4) : 2;
+      size_t minDigits = run >= 2 ? (c == u'y' && run > 2 ? 4 : 2) : 1;
+      size_t n = 0;
+      int v = 0;
+      while (n < maxDigits && tp < text.size() && IsDigitChar(text[tp])) {
+        v = v * 10 + (text[tp++] - u'0');
+        ++n;
+      }
+      if (n < minDigits) return false;
+      switch (c) {
+        case u'y': y = run <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v; hasDate = true; break;
+        case u'M': mo = v; hasDate = true; break;
+        case u'd': d = v; hasDate = true; break;
+        case u'H': case u'h': h = v; break;
+        case u'm': mi = v; break;
+        default: s = v; break;
+      }
+      i += run;
+    } else {
+      for (size_t k = 0; k < run; ++k) {
+        if (tp >= text.size() || text[tp] != c) return false;
+        ++tp;
+      }
+      i += run;
+    }
+  }
+  if (tp != text.size()) return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0)) return false;
+  double date = hasDate ? static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+                                              kEpochShift)
+                        : 0.0;
+  double time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
+  value = date < 0 ? date - time : date + time;
+  return true;
+}
+
+}  // namespace
+
+double WbDateTime::ToSerial(TDateTime value, bool dates1904) { return ToSerialEx(value, dates1904, false); }
+
+double WbDateTime::ToSerialEx(TDateTime value, bool dates1904, bool inclusive) {
+  if (IsOutOfRange(value, -1, dates1904)) RaiseDateRange(value);
+  if (dates1904) return value - Days1904;
+  if (value < 60 && (inclusive ? value > 0 : value > 1)) return value - 1;
+  return value;
+}
+
+bool WbDateTime::TryToSerial(TDateTime value, bool dates1904, double& serial) {
+  bool ok = !IsOutOfRange(value, -1, dates1904);
+  if (dates1904)
+    serial = value - Days1904;
+  else
+    serial = (value > 1 && value < 60) ? value - 1 : value;
+  return ok;
+}
+
+TDateTime WbDateTime::FromSerial(double serial, bool dates1904) {
+  TDateTime v;
+  if (!TryFromSerial(serial, dates1904, v)) RaiseDateRange(serial);
+  return v;
+}
+
+bool WbDateTime::TryFromSerial(double serial, bool dates1904, TDateTime& value) {
+  if (IsOutOfRange(serial, 1, dates1904)) {
+    value = 0;
+    return false;
+  }
+  if (dates1904)
+    value = serial + Days1904;
+  else
+    value = serial < 60 ? serial + 1 : serial;
+  return true;
+}
+
+bool WbDateTime::IsValidSerial(double serial, bool dates1904) { return !IsOutOfRange(serial, 1, dates1904); }
+
+std::u16string WbDateTime::SerialToXmlText(double serial, bool dates1904) {
+  TDateTime dt = FromSerial(serial, dates1904);
+  Stamp s = Decode(dt);
+  if (serial >= 0 && serial < 1) return TimeText(s, true);
+  if (serial == std::floor(serial)) return DateText(s);
+  return DateText(s) + u"T" + TimeText(s, true);
+}
+
+double WbDateTime::XmlTextToSerial(std::u16string_view text, bool dates1904) {
+  if (text.empty()) return 0;
+  TDateTime dt;
+  if (!ParseIsoDateTime(text, dt)) BadDateText(text);
+  double serial = ToSerial(dt, dates1904);
+  if (text.find(u'-') == std::u16string_view::npos) serial -= std::trunc(serial);
+  return serial;
+}
+
+std::u16string WbDateTime::ToW3CText(TDateTime value) {
+  Stamp s = Decode(value);
+  return DateText(s) + u"T" + TimeText(s, false) + u"Z";
+}
+
+namespace {
+const double kFileTimeBase = static_cast<double>(DaysFromCivil(1601, 1, 1) - DaysFromCivil(1899, 12, 30));
+}
+
+TDateTime WbDateTime::FileTimeToDateTime(int64_t ticks) {
+  return kFileTimeBase + static_cast<double>(ticks / 10000) / 86400000.0;
+}
+
+int64_t WbDateTime::DateTimeToFileTime(TDateTime value) {
+  double ms = std::fabs(value - kFileTimeBase) * 86400000.0;
+  return static_cast<int64_t>(std::llround(ms)) * 10000;
+}
+
+bool TryParseNumberText(std::u16string_view text, bool currentSettings, double& value) {
+  TNumberTextReport r;
+  return TryParseNumberTextEx(text, currentSettings, value, r);
+}
+
+bool TryParseNumberTextEx(std::u16string_view text, bool currentSettings, double& value,
+                          TNumberTextReport& report) {
+  return TryParseNumberWithSettings(text, currentSettings ? CurrentSettings() : InvariantSettings(), value,
+                                    report);
+}
+
+bool TryParseNumberWithSettings(std::u16string_view text, const rtl::TFormatSettings& settings, double& value,
+                                TNumberTextReport& report) {
+  report = TNumberTextReport();
+  value = 0;
+  std::u16string cleaned = CleanNumberText(text, settings, report);
+  if (cleaned.size() == 1 && cleaned[0] == settings.DecimalSeparator) return false;
+  double v = 0;
+  bool ok = TryStrToDoubleWithThousands(cleaned, v, settings);
+  if (report.Percent) v /= 100;
+  if (ok && report.Parentheses) v = -v;
+  value = v;
+  if (ok && !ThousandsWellPlaced(text, settings)) return false;
+  return ok;
+}
+
+bool TryParseDateText(std::u16string_view text, bool dates1904, TDateTime& value) {
+  return TryParseDateTextEx(text, nullptr, dates1904, value);
+}
+
+bool TryParseDateTextEx(std::u16string_view text, const std::vector<std::u16string>* patterns, bool dates1904,
+                        TDateTime& value) {
+  value = -657434.0;
+  if (text.empty()) return false;
+  TDateTime parsed = 0;
+  bool ok = false;
+  if (patterns) {
+    for (const auto& p : *patterns)
+      if (TryParseExact(text, p, parsed)) {
+        ok = true;
+        break;
+      }
+  } else {
+    const rtl::TFormatSettings& fs = CurrentSettings();
+    if (LooksLikeNumber(text, fs)) return false;
+    ok = rtl::TryStrToDateTime(text, parsed, fs);
+    if (!ok && text.find(fs.TimeSeparator) != std::u16string_view::npos) ok = TryParseLongTime(text, parsed);
+  }
+  if (!ok) return false;
+  double serial;
+  if (!WbDateTime::TryToSerial(parsed, dates1904, serial)) return false;
+  value = parsed;
+  return true;
+}
+
+}  // namespace workbook
