@@ -1,0 +1,386 @@
+// The client data set's record operations, files and XML packets.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/cds/client_dataset.h"
+#include "platform/rtl/files.h"
+
+namespace {
+
+using namespace cds;
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/cds_test_XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path) { return rtl::ReadFileBytes(path); }
+
+// The history layout: an auto-increment key and short strings.
+void DefineHistory(TClientDataSet& ds) {
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add(u"ID", ftAutoInc);
+  ds.FieldDefs().Add(u"FileName", ftString, 50);
+  ds.FieldDefs().Add(u"SentRecvd", ftString, 1, true);
+  ds.FieldDefs().Add(u"DateCreated", ftString, 25);
+}
+
+void AddHistory(TClientDataSet& ds, const char16_t* file, const char16_t* mode, const char16_t* when) {
+  ds.Append();
+  ds.FieldByName(u"FileName").SetAsString(file);
+  ds.FieldByName(u"SentRecvd").SetAsString(mode);
+  ds.FieldByName(u"DateCreated").SetAsString(when);
+  ds.Post();
+}
+
+TEST(CdsDataSet, AppendInsertEditCancelDeleteAndAutoInc) {
+  TClientDataSet ds;
+  DefineHistory(ds);
+  ds.CreateDataSet();
+  EXPECT_TRUE(ds.Active());
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.RecNo(), 0);
+  AddHistory(ds, u"a.cds", u"S", u"2");
+  AddHistory(ds, u"b.cds", u"R", u"1");
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 2);  // assigned on post
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_TRUE(ds.Changed());
+
+  ds.First();
+  ds.Insert();  // before the current (first) record
+  EXPECT_EQ(ds.State(), dsInsert);
+  ds.FieldByName(u"FileName").SetAsString(u"c.cds");
+  ds.FieldByName(u"SentRecvd").SetAsString(u"SR");  // cut to the field's size
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 3);
+  EXPECT_EQ(ds.FieldByName(u"SentRecvd").AsString(), u"S");
+  EXPECT_EQ(ds.RecNo(), 1);
+
+  std::vector<std::u16string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"FileName").AsString());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"c.cds", u"a.cds", u"b.cds"}));
+
+  ds.SetRecNo(2);
+  ds.Edit();
+  ds.FieldByName(u"FileName").SetAsString(u"changed");
+  EXPECT_EQ(ds.FieldByName(u"FileName").AsString(), u"changed");
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(u"FileName").AsString(), u"a.cds");
+
+  ds.Edit();
+  ds.FieldByName(u"FileName").SetAsString(u"edited");
+  ds.Next();  // moving posts the edit
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName(u"FileName").AsString(), u"edited");
+
+  ds.Delete();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"FileName").AsString(), u"b.cds");  // the next record becomes current
+  ds.Last();
+  ds.Delete();
+  ds.Delete();
+  EXPECT_EQ(ds.RecordCount(), 0);
+  EXPECT_THROW(ds.Delete(), EDatabaseError);
+
+  // Auto-increment keeps counting after deletes.
+  AddHistory(ds, u"d.cds", u"S", u"3");
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 4);
+}
+
+TEST(CdsDataSet, ErrorsOfEditing) {
+  TClientDataSet ds;
+  DefineHistory(ds);
+  ds.FieldDefs().Add(u"N", ftSmallint);
+  ds.CreateDataSet();
+  // Writing outside edit state.
+  EXPECT_THROW(ds.FieldByName(u"FileName").SetAsString(u"x"), EDatabaseError);
+  // Required field missing: the record stays in insert state.
+  ds.Append();
+  ds.FieldByName(u"FileName").SetAsString(u"x");
+  try {
+    ds.Post();
+    ADD_FAILURE();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Field 'SentRecvd' must have a value");
+  }
+  EXPECT_EQ(ds.State(), dsInsert);
+  // Values the field cannot take.
+  EXPECT_THROW(ds.FieldByName(u"N").SetAsInteger(40000), EDatabaseError);
+  EXPECT_THROW(ds.FieldByName(u"N").SetAsString(u"12x"), rtl::EConvertError);
+  ds.FieldByName(u"N").SetAsString(u"");  // empty text on a number field is null
+  EXPECT_TRUE(ds.FieldByName(u"N").IsNull());
+  EXPECT_THROW(ds.FieldByName(u"Nope"), EDatabaseError);
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 0);
+
+  // Edit on an empty data set starts a new record.
+  ds.Edit();
+  EXPECT_EQ(ds.State(), dsInsert);
+  ds.Cancel();
+
+  // A kind with no packet type is refused at create, naming the field.
+  TClientDataSet v;
+  v.FieldDefs().Add(u"Any", ftVariant);
+  try {
+    v.CreateDataSet();
+    ADD_FAILURE();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("'Any'"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("Variant"), std::string::npos);
+  }
+  EXPECT_FALSE(v.Active());
+}
+
+TEST(CdsDataSet, HooksLocateAndConversions) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"Name", ftString, 10);
+  ds.FieldDefs().Add(u"Qty", ftInteger);
+  ds.FieldDefs().Add(u"Price", ftCurrency);
+  ds.FieldDefs().Add(u"Ok", ftBoolean);
+  ds.CreateDataSet();
+  int newRecords = 0;
+  ds.OnNewRecord = [&](TDataSet& d) {
+    ++newRecords;
+    d.FieldByName(u"Qty").SetAsInteger(1);
+  };
+  ds.BeforePost = [](TDataSet& d) {
+    if (d.FieldByName(u"Name").AsString() == u"bad") throw EDatabaseError("refused");
+  };
+  for (const char16_t* n : {u"x", u"y", u"bad"}) {
+    ds.Append();
+    ds.FieldByName(u"Name").SetAsString(n);
+    ds.FieldByName(u"Price").SetValue(rtl::Variant::FromString(u"2.5"));
+    ds.FieldByName(u"Ok").SetAsString(u"True");
+    if (std::u16string(n) == u"bad") {
+      EXPECT_THROW(ds.Post(), EDatabaseError);
+      ds.Cancel();
+    } else {
+      ds.Post();
+    }
+  }
+  EXPECT_EQ(newRecords, 3);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"Qty").AsInteger(), 1);
+  EXPECT_EQ(ds.FieldByName(u"Price").AsString(), u"2.50");
+  EXPECT_EQ(ds.FieldByName(u"Ok").AsString(), u"True");
+  EXPECT_EQ(ds.FieldByName(u"Qty").AsString(), u"1");
+
+  EXPECT_TRUE(ds.Locate(u"Name", rtl::Variant::FromString(u"x")));
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_FALSE(ds.Locate(u"Name", rtl::Variant::FromString(u"X")));  // exact
+  EXPECT_EQ(ds.RecNo(), 1);                                            // stays put
+  EXPECT_TRUE(ds.Locate(u"name", rtl::Variant::FromString(u"y")));
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_TRUE(ds.Locate(u"Qty", rtl::Variant::FromString(u"1")));
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_THROW(ds.Locate(u"Nope", rtl::Variant::FromInteger(1)), EDatabaseError);
+}
+
+TEST(CdsFile, CloseWritesOnlyWhenChangedOrMissing) {
+  TempDir dir;
+  std::string path = dir.File("History.cds");
+  {
+    TClientDataSet ds;
+    ds.SetFileName(path);
+    DefineHistory(ds);
+    ds.CreateDataSet();
+    ds.Close();  // no file yet: written even without records
+    EXPECT_TRUE(rtl::FileExists(path));
+  }
+  {
+    TClientDataSet ds;
+    ds.SetFileName(path);
+    ds.Open();
+    EXPECT_EQ(ds.FieldCount(), 4);
+    AddHistory(ds, u"a.cds", u"S", u"now");
+    ds.Close();  // changed: written
+  }
+  // Age the file, then open and close without changes: bytes and time stay.
+  struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimes(path.c_str(), old), 0);
+  std::vector<uint8_t> before = ReadAll(path);
+  {
+    TClientDataSet ds;
+    ds.SetFileName(path);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(u"FileName").AsString(), u"a.cds");
+    // Browsing, ordering and filtering are not changes.
+    ds.SetIndexFieldNames(u"DateCreated");
+    ds.SetFilter(u"[SentRecvd] = 'S'");
+    ds.SetFiltered(true);
+    ds.First();
+    // A pending edit is discarded by Close.
+    ds.Edit();
+    ds.FieldByName(u"FileName").SetAsString(u"lost");
+    ds.Close();
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST(CdsFile, OpenErrorsNameTheFileAndSaveFormsFollowTheName) {
+  TempDir dir;
+  TClientDataSet ds;
+  ds.SetFileName(dir.File("missing.cds"));
+  try {
+    ds.Open();
+    ADD_FAILURE();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.cds"), std::string::npos);
+  }
+  std::ofstream(dir.File("junk.cds")) << "not a packet at all";
+  ds.SetFileName(dir.File("junk.cds"));
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+
+  ds.SetFileName(dir.File("out.cds"));
+  DefineHistory(ds);
+  ds.CreateDataSet();
+  AddHistory(ds, u"a", u"S", u"1");
+  ds.SaveToFile();
+  ds.SaveToFile(dir.File("copy.XML"));
+  EXPECT_FALSE(ds.Changed());
+  std::vector<uint8_t> bin = ReadAll(dir.File("out.cds"));
+  std::vector<uint8_t> xml = ReadAll(dir.File("copy.XML"));
+  EXPECT_EQ(bin[0], 0x96);
+  EXPECT_EQ(std::string(xml.begin(), xml.begin() + 5), "<?xml");
+  // The XML copy opens as a data set with the same record.
+  TClientDataSet back;
+  back.SetFileName(dir.File("copy.XML"));
+  back.Open();
+  EXPECT_EQ(back.FieldByName(u"FileName").AsString(), u"a");
+  EXPECT_EQ(back.FieldByName(u"ID").AsInteger(), 1);
+}
+
+TEST(CdsXml, ReadsTheDocumentedPacketAndEscapes) {
+  std::string text =
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+      "<DATAPACKET Version=\"2.0\">\n"
+      "  <METADATA>\n"
+      "    <FIELDS>\n"
+      "      <FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>\n"
+      "      <FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"30\"/>\n"
+      "      <FIELD attrname=\"Price\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>\n"
+      "      <FIELD attrname=\"Day\" fieldtype=\"date\"/>\n"
+      "      <FIELD attrname=\"At\" fieldtype=\"dateTime\"/>\n"
+      "      <FIELD attrname=\"Ok\" fieldtype=\"boolean\"/>\n"
+      "      <FIELD attrname=\"Kids\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" fieldtype=\"i4\"/></FIELDS></FIELD>\n"
+      "    </FIELDS>\n"
+      "    <PARAMS/>\n"
+      "  </METADATA>\n"
+      "  <ROWDATA>\n"
+      "    <ROW ID=\"1\" Name=\"Ann &amp; &quot;Bo&quot; &lt;&#233;&#x1F600;&gt;\" Price=\"12.5\" Day=\"20240229\" "
+      "At=\"20240229T13:45:30250\" Ok=\"TRUE\"/>\n"
+      "    <ROW ID=\"2\" RowState=\"2\" Name=\"deleted\"/>\n"
+      "    <ROW ID=\"3\" Name=\"Caf\xC3\xA9\"/>\n"
+      "  </ROWDATA>\n"
+      "</DATAPACKET>\n";
+  TClientDataSet ds;
+  ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "doc.xml");
+  ASSERT_EQ(ds.FieldCount(), 6);  // the nested field is skipped
+  EXPECT_EQ(ds.FieldByName(u"ID").DataType(), ftAutoInc);
+  EXPECT_EQ(ds.FieldByName(u"Name").Size(), 30);
+  EXPECT_EQ(ds.FieldByName(u"Price").DataType(), ftCurrency);
+  ASSERT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"Ann & \"Bo\" <\u00e9\U0001F600>");
+  EXPECT_EQ(ds.FieldByName(u"Price").AsFloat(), 12.5);
+  EXPECT_EQ(ds.FieldByName(u"Day").AsDateTime(), 45351.0);
+  EXPECT_NEAR(ds.FieldByName(u"At").AsDateTime(), 45351.0 + (13 * 3600 + 45 * 60 + 30.25) / 86400.0, 1e-9);
+  EXPECT_TRUE(ds.FieldByName(u"Ok").AsBoolean());
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 3);
+  EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"Caf\u00e9");
+  EXPECT_TRUE(ds.FieldByName(u"Price").IsNull());
+
+  // Written back, the packet keeps every character (non-ASCII as references) and reads the same.
+  std::vector<uint8_t> out = ds.SaveToBytes(true);
+  for (uint8_t b : out) ASSERT_LT(b, 0x80);
+  TClientDataSet back;
+  back.LoadFromBytes(out.data(), out.size(), "back.xml");
+  EXPECT_EQ(back.FieldByName(u"Name").AsString(), u"Ann & \"Bo\" <\u00e9\U0001F600>");
+  EXPECT_EQ(back.RecordCount(), 2);
+
+  // Every cut of the document fails with the file's name.
+  for (size_t cut = 0; cut < text.size(); cut += 7) {
+    TClientDataSet t;
+    try {
+      t.LoadFromBytes(reinterpret_cast<const uint8_t*>(text.data()), cut, "doc.xml");
+      ADD_FAILURE() << "no error at cut " << cut;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("'doc.xml'"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(CdsXml, BadValuesAndDeepNestingFail) {
+  const char* bad[] = {
+      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
+      "<ROWDATA><ROW A=\"12x\"/></ROWDATA></DATAPACKET>",
+      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA>"
+      "<ROWDATA><ROW A=\"&bogus;\"/></ROWDATA></DATAPACKET>",
+      "<OTHER/>",
+      "<DATAPACKET></OTHER>",
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    TClientDataSet ds;
+    EXPECT_THROW(ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text), "bad.xml"),
+                 EDatabaseError);
+  }
+  std::string deep = "<DATAPACKET>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  TClientDataSet ds;
+  EXPECT_THROW(ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(deep.data()), deep.size(), "deep.xml"),
+               EDatabaseError);
+}
+
+TEST(CdsDataSet, RecordSizeAndTimeStampKind) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"I", ftInteger);
+  ds.FieldDefs().Add(u"S", ftString, 50);
+  ds.FieldDefs().Add(u"B", ftBoolean);
+  ds.FieldDefs().Add(u"T", ftTimeStamp);
+  ds.CreateDataSet();
+  EXPECT_EQ(ds.RecordSize(), (1 + 4) + (1 + 51) + (1 + 2) + (1 + 8));
+  // Known dates survive both forms, including one before 1899-12-30 with a time.
+  const double dates[] = {0.0, 1.5, -1.25, 45351.75, -693593.0 /* 0001-01-01 */, 2958465.0 /* 9999-12-31 */};
+  for (double d : dates) {
+    ds.Append();
+    ds.FieldByName(u"T").SetAsDateTime(d);
+    ds.Post();
+  }
+  for (bool xml : {false, true}) {
+    std::vector<uint8_t> out = ds.SaveToBytes(xml);
+    TClientDataSet back;
+    back.LoadFromBytes(out.data(), out.size(), "t");
+    back.First();
+    for (double d : dates) {
+      EXPECT_NEAR(back.FieldByName(u"T").AsDateTime(), d, 1e-9) << d << (xml ? " xml" : " binary");
+      back.Next();
+    }
+  }
+}
+
+}  // namespace
