@@ -1,0 +1,437 @@
+// The program's start-up, main window state, options file and closing.
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "app/centering_panel.h"
+#include "app/companion_windows.h"
+#include "app/db_defaults.h"
+#include "app/db_login.h"
+#include "app/help_win.h"
+#include "platform/ui/exception_box.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::OpenCds;
+using apptest::ProgramFolder;
+
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    app_ = new ui::TessApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  ui::TessApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// Writes a client data set with the given fields and one record (values by field index, as text).
+void WriteCds(const QString& path, const cds::TFieldDefs& defs, const std::vector<std::pair<int, std::u16string>>& values) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs() = defs;
+  ds.CreateDataSet();
+  if (!values.empty()) {
+    ds.Append();
+    for (const auto& [field, text] : values) ds.Fields(field).SetAsString(text);
+    ds.Post();
+  }
+  ds.SaveToFile(path.toStdString());
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using StartUp = ProgramFolder;
+
+TEST_F(StartUp, AnEmptyFolderGetsTheFoldersAndTheFourDataFiles) {
+  Start();
+  for (const char* folder : {"Styles", "Bmps", "Temp", "RecvFiles", "EMailAttm"}) {
+    EXPECT_TRUE(QFileInfo(File(QLatin1String(folder))).isDir()) << folder;
+  }
+  for (const char* file : {"Options.cds", "EMailCfg.cds", "History.cds", "EMailAddr.cds"}) {
+    EXPECT_TRUE(QFileInfo::exists(File(QLatin1String(file)))) << file;
+  }
+  auto options = OpenCds(File(QStringLiteral("Options.cds")));
+  const char* expected[] = {"ID", "StyleIndx", "LocalUser", "SaveFileFldr", "FromEMail", "ToEMail1", "ToEMail2",
+                            "ToEMail3", "ToEMail4", "ToEMail5", "ToEMail6", "ToEMail7", "ToEMail8", "ToEMail9",
+                            "ToEMail10", "UseEMail", "FireBrdPath", "IntBasePath", "NumGMails", "LastUpdated"};
+  ASSERT_EQ(options->FieldCount(), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(QString::fromStdU16String(options->Fields(i).FieldName()), QLatin1String(expected[i]));
+  }
+  EXPECT_EQ(options->Fields(0).DataType(), cds::ftAutoInc);
+  EXPECT_EQ(options->Fields(15).DataType(), cds::ftBoolean);
+  EXPECT_EQ(options->Fields(17).Size(), 250);
+  EXPECT_EQ(options->RecordCount(), 0);
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(StartUp, FirstStartUsesTheDefaults) {
+  Start();
+  auto& m = Main();
+  EXPECT_EQ(m.ROOTPATH, QDir(root).absolutePath());
+  EXPECT_EQ(m.STYLE_PATH, m.ROOTPATH + QStringLiteral("/Styles/"));
+  EXPECT_EQ(m.TEMP_PATH, m.ROOTPATH + QStringLiteral("/Temp/"));
+  EXPECT_EQ(m.Edit9->text(), m.ROOTPATH + QStringLiteral("/RecvFiles/"));
+  EXPECT_EQ(m.ListBox7->currentRow(), 0);
+  EXPECT_EQ(m.ListBox7->currentItem()->text(), QStringLiteral("Air.Style"));
+  EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("1"));
+  EXPECT_EQ(m.MULTPLYFONT.toInt(), 3);
+  EXPECT_EQ(m.NUMEMAIL_READ, 10);
+  EXPECT_EQ(m.SpinBox1->value(), 10);
+  EXPECT_EQ(m.SpinBox2->value(), 3);
+  EXPECT_EQ(m.Edit26->text(), app::TTesselyn1::DefaultFirebirdLibrary());
+  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
+  EXPECT_EQ(m.Label1->text(), QStringLiteral("."));
+  EXPECT_FALSE(m.Label2->text().isEmpty());  // the clock
+  EXPECT_EQ(m.EMAIL_MODE, QStringLiteral("R"));
+}
+
+TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesWithTwoStringsAndTwoMemos) {
+  Start();
+  auto& m = Main();
+  EXPECT_EQ(m.NUMTYPES, 16);
+  EXPECT_EQ(m.DATATYPSTR_ARR[10], QStringLiteral("String"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("String"));
+  EXPECT_EQ(m.DATATYP_ARR[10], cds::ftString);
+  EXPECT_EQ(m.DATATYP_ARR[12], cds::ftWideString);
+  EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("Memo"));
+  EXPECT_EQ(m.DATATYP_ARR[13], cds::ftWideMemo);
+  EXPECT_EQ(m.DATATYPSTR_ARR[0], QStringLiteral("Blob"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[16], QStringLiteral("TimeStamp"));
+  EXPECT_EQ(m.DATATYP_ARR[14], cds::ftAutoInc);
+}
+
+TEST_F(StartUp, TheNineWindowsExistWithTheirCaptions) {
+  Start();
+  ASSERT_NE(app::Tesselyn1, nullptr);
+  struct Case {
+    QWidget* window;
+    const char* caption;
+    int width, height;
+  };
+  const Case cases[] = {
+      {app::DbMemo1, "Memo/Photos", 154, 246},
+      {app::EMailSet1, "EMail Setup", 527, 370},
+      {app::HelpWin1, "Tesselyn Help", 446, 448},
+      {app::EMailAddr1, "EMail Contacts", 366, 212},
+      {app::DBLogin1, "Sign onto Database", 325, 156},
+      {app::Inqry1, "Database Table Inquiry", 648, 365},
+      {app::GSheet1, "Share Table with Google Sheets", 1165, 634},
+      {app::Graphs1, "Graph Data", 982, 598},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.window, nullptr) << c.caption;
+    EXPECT_EQ(c.window->windowTitle(), QLatin1String(c.caption));
+    EXPECT_EQ(c.window->size(), QSize(c.width, c.height)) << c.caption;
+  }
+  EXPECT_TRUE(Main().HELPWIN_FLG);
+}
+
+TEST_F(StartUp, TokenFilesOfThePreviousRunAreDeleted) {
+  for (const char* f : {"gdrive.ini", "google.ini"}) {
+    QFile file(File(QLatin1String(f)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  Start();
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("gdrive.ini"))));
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("google.ini"))));
+}
+
+TEST_F(StartUp, WithFileNamesOnlyTheLastIsOpenedAndNoConfigurationIsLoaded) {
+  cds::TFieldDefs defs;
+  defs.Add(u"Name", cds::ftString, 20);
+  WriteCds(File(QStringLiteral("first.cds")), defs, {{0, u"one"}});
+  WriteCds(File(QStringLiteral("second.cds")), defs, {{0, u"two"}});
+  QFile token(File(QStringLiteral("gdrive.ini")));
+  ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+  token.close();
+
+  Start({File(QStringLiteral("first.cds")), File(QStringLiteral("second.cds"))});
+  Main().show();
+  EXPECT_EQ(Main().PARM_FILE, File(QStringLiteral("second.cds")));
+  ASSERT_TRUE(Main().ClientDataSet1);
+  EXPECT_EQ(QString::fromStdString(Main().ClientDataSet1->FileName()), File(QStringLiteral("second.cds")));
+  EXPECT_TRUE(Main().ClientDataSet1->Active());
+  EXPECT_EQ(Main().ClientDataSet1->Fields(0).AsString(), u"two");
+  EXPECT_TRUE(Main().DATABASE_FILE.isEmpty());
+  for (const char* file : {"Options.cds", "EMailCfg.cds", "History.cds", "EMailAddr.cds"}) {
+    EXPECT_FALSE(QFileInfo::exists(File(QLatin1String(file)))) << file;
+  }
+  EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("gdrive.ini"))));
+  Main().close();
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("Options.cds"))));
+}
+
+TEST_F(StartUp, SavingInARunWithAFileNameStillKeepsTheOptions) {
+  Start({File(QStringLiteral("none.cds"))});
+  Main().Edit2->setText(QStringLiteral("Cy"));
+  Main().TSaveOBtnClick();
+  auto options = OpenCds(File(QStringLiteral("Options.cds")));
+  ASSERT_EQ(options->RecordCount(), 1);
+  EXPECT_EQ(options->FieldByName(u"LocalUser").AsString(), u"Cy");
+}
+
+using Options = ProgramFolder;
+
+TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
+  Start();
+  Main().Edit2->setText(QStringLiteral("Ann"));
+  Main().Edit10->setText(QStringLiteral("ann@example.org"));
+  Main().Edit21->setText(QStringLiteral("last@example.org"));
+  Main().CHKTOEMAIL->setChecked(true);
+  Main().SpinBox1->setValue(25);
+  Main().TSaveOBtnClick();
+  Main().TSaveOBtnClick();
+  {
+    auto options = OpenCds(File(QStringLiteral("Options.cds")));
+    ASSERT_EQ(options->RecordCount(), 1);
+    EXPECT_EQ(options->FieldByName(u"LocalUser").AsString(), u"Ann");
+    EXPECT_EQ(options->FieldByName(u"ToEMail10").AsString(), u"last@example.org");
+    EXPECT_TRUE(options->FieldByName(u"UseEMail").AsBoolean());
+    EXPECT_EQ(options->FieldByName(u"NumGMails").AsInteger(), 25);
+    EXPECT_FALSE(options->FieldByName(u"LastUpdated").AsString().empty());
+  }
+  Restart();
+  Main().show();
+  EXPECT_TRUE(Main().windowTitle().startsWith(QStringLiteral("Tesselyn 1 Ann "))) << Main().windowTitle().toStdString();
+  EXPECT_EQ(Main().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
+  EXPECT_EQ(Main().Edit10->text(), QStringLiteral("ann@example.org"));
+  EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
+  EXPECT_TRUE(Main().USETOEMAIL_FLG);
+  EXPECT_EQ(Main().NUMEMAIL_READ, 25);
+}
+
+TEST_F(Options, WithoutAUserNameTheIdentityIsTheNumberAlone) {
+  Start();
+  Main().show();
+  const QString title = Main().windowTitle();
+  ASSERT_TRUE(title.startsWith(QStringLiteral("Tesselyn 1 ")));
+  bool ok = false;
+  const int n = title.mid(11).toInt(&ok);
+  EXPECT_TRUE(ok) << title.toStdString();
+  EXPECT_GE(n, 0);
+  EXPECT_LT(n, 150);
+  EXPECT_EQ(Main().LOCAL_USER, title.mid(11));
+  EXPECT_TRUE(Main().TetheringAppProfile1.Enabled);
+  EXPECT_EQ(Main().TabControl1->currentIndex(), 0);
+}
+
+TEST_F(Options, BlankStoredValuesKeepTheDefaults) {
+  QDir().mkpath(root);
+  // Stored: style 3, blank received-files folder, a recipient of spaces, blank InterBase path.
+  WriteCds(File(QStringLiteral("Options.cds")), app::OptionsFieldDefs(),
+           {{1, u"3"}, {2, u"Bo"}, {3, u"   "}, {5, u"a@b.c"}, {7, u"   "}, {16, u"/opt/fb/libfbclient.so"},
+            {17, u""}, {18, u"7"}});
+  Start();
+  auto& m = Main();
+  EXPECT_EQ(m.STYLE_INDEX, 3);
+  EXPECT_EQ(m.ListBox7->currentRow(), 3);
+  EXPECT_EQ(m.STYLE_NAME, QStringLiteral("Blend.Style"));
+  EXPECT_EQ(m.LOCAL_USER, QStringLiteral("Bo"));
+  EXPECT_EQ(m.SENDFILE_PATH, m.DWNLD_PATH);
+  EXPECT_EQ(m.Edit9->text(), m.DWNLD_PATH);
+  EXPECT_EQ(m.Edit11->text(), QStringLiteral("a@b.c"));
+  EXPECT_EQ(m.Edit13->text(), QString());
+  EXPECT_EQ(m.Edit26->text(), QStringLiteral("/opt/fb/libfbclient.so"));
+  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
+  EXPECT_EQ(m.NUMEMAIL_READ, 7);
+}
+
+// Options files the program cannot use: kept as Options.cds.old, defaults in force, the user told.
+TEST_F(Options, AnUnusableOptionsFileIsKeptAsOldAndTheProgramStarts) {
+  cds::TFieldDefs earlier;  // the earlier layout: no folder for received files, one recipient
+  earlier.Add(u"ID", cds::ftAutoInc);
+  earlier.Add(u"StyleIndx", cds::ftInteger);
+  earlier.Add(u"LocalUser", cds::ftString, 50);
+  earlier.Add(u"FromEMail", cds::ftString, 50);
+  earlier.Add(u"ToEMail", cds::ftString, 50);
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> write;
+  };
+  const Case cases[] = {
+      {"earlier layout", [&](const QString& p) { WriteCds(p, earlier, {{2, u"Old"}}); }},
+      {"not a data packet", [](const QString& p) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("this is not an options file");
+       }},
+      {"cut short", [&](const QString& p) {
+         WriteCds(p, app::OptionsFieldDefs(), {{2, u"Cut"}});
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.resize(30);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = File(QStringLiteral("Options.cds"));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".old"));
+    c.write(path);
+    const QByteArray original = ReadAll(path);
+    const size_t before = script->Messages().size();
+    Start();
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("Options.cds.old")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".old")), original);
+    auto fresh = OpenCds(path);
+    EXPECT_EQ(fresh->FieldCount(), 20);
+    EXPECT_EQ(fresh->RecordCount(), 0);
+    EXPECT_TRUE(Main().LOCAL_USER.isEmpty());
+    // The program keeps running: showing and activating the window does not close it.
+    Main().show();
+    Main().FormActivate();
+    EXPECT_TRUE(Main().isVisible());
+    Main().close();
+    app::DestroyApplicationWindows();
+  }
+}
+
+TEST_F(Options, SpinBoxesFollowAtOnceAndTheFontFactorIsNotStored) {
+  Start();
+  Main().SpinBox1->setValue(40);
+  Main().SpinBox2->setValue(6);
+  EXPECT_EQ(Main().NUMEMAIL_READ, 40);
+  EXPECT_EQ(Main().MULTPLYFONT.toInt(), 6);
+  Main().TSaveOBtnClick();
+  Restart();
+  EXPECT_EQ(Main().NUMEMAIL_READ, 40);
+  EXPECT_EQ(Main().MULTPLYFONT.toInt(), 3);
+}
+
+TEST_F(Options, PickersFillTheirEditsAndCancelChangesNothing) {
+  Start();
+  auto& m = Main();
+  script->QueueFolder(QStringLiteral("/srv/Incoming"));
+  m.Edit9DblClick();
+  EXPECT_EQ(m.Edit9->text(), QStringLiteral("/srv/Incoming/"));
+  script->QueueFolder(QString());
+  m.Edit9DblClick();
+  EXPECT_EQ(m.Edit9->text(), QStringLiteral("/srv/Incoming/"));
+  script->QueueFile({true, QStringLiteral("/opt/fb/lib/libfbclient.so.2"), 1});
+  m.Edit26DblClick();
+  EXPECT_EQ(m.Edit26->text(), QStringLiteral("/opt/fb/lib/libfbclient.so.2"));
+  script->QueueFileCancel();
+  m.Edit27DblClick();
+  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
+  EXPECT_EQ(script->FileRequests().back().fileName, app::TTesselyn1::DefaultInterBaseLibrary());
+  // The received-files folder takes effect at Save.
+  EXPECT_EQ(m.SENDFILE_PATH, m.DWNLD_PATH);
+  m.TSaveOBtnClick();
+  EXPECT_EQ(m.SENDFILE_PATH, QStringLiteral("/srv/Incoming/"));
+}
+
+TEST_F(Options, TheOptionPanelStaysCentred) {
+  Start();
+  auto& m = Main();
+  struct Case {
+    int panelWidth;
+    int expectedLeft;  // half of the panel (to even) minus half of the 760-wide option panel
+  };
+  const Case cases[] = {{1000, 120}, {1001, 120}, {1003, 122}, {700, -30}};
+  for (const auto& c : cases) {
+    m.Panel11->resize(c.panelWidth, 600);
+    m.Panel11Resize();
+    EXPECT_EQ(m.Panel12->x(), c.expectedLeft) << c.panelWidth;
+  }
+}
+
+using MainWindow = ProgramFolder;
+
+TEST_F(MainWindow, InStrRevFindsTheLastOccurrence) {
+  Start();
+  struct Case {
+    const char* text;
+    char ch;
+    int expected;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\a.cds", '\\', 8}, {"/home/ann/a.cds", '/', 10}, {"a.cds", '/', -1},
+      {"", '/', -1},                {"aXa", 'a', 3},               {"abc", 'A', -1},
+      {"/", '/', 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Main().InStrRev(QString::fromLatin1(c.text), QLatin1Char(c.ch)), c.expected) << c.text;
+  }
+}
+
+TEST_F(MainWindow, TabBookkeepingFollowsTheDataTabsOnly) {
+  Start();
+  auto& m = Main();
+  m.DATABASE_FILE = QStringLiteral("/d/view.cds");
+  m.DATABASE_FILE2 = QStringLiteral("/d/design.cds");
+  m.TabControl1->setCurrentIndex(1);
+  EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("2"));
+  EXPECT_EQ(m.Label1->text(), QStringLiteral("/d/design.cds"));
+  for (int tab : {2, 3, 4}) {
+    m.TabControl1->setCurrentIndex(tab);
+    EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("2"));
+    EXPECT_EQ(m.Label1->text(), QStringLiteral("/d/design.cds"));
+  }
+  m.TabControl1->setCurrentIndex(0);
+  EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("1"));
+  EXPECT_EQ(m.Label1->text(), QStringLiteral("/d/view.cds"));
+}
+
+TEST_F(MainWindow, TheTabsAreAtTheBottomWithTheirTexts) {
+  Start();
+  auto* tabs = Main().TabControl1;
+  EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+  const QStringList texts = {QStringLiteral("View/Edit"), QStringLiteral("Create/Edit"), QStringLiteral("Copy / Convert"),
+                             QStringLiteral("Share Files"), QStringLiteral("Options")};
+  ASSERT_EQ(tabs->count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs->tabText(i), texts[i]);
+}
+
+TEST_F(MainWindow, ClosingPostsAPendingEditOfTheOptions) {
+  Start();
+  auto& ds = *Main().ClientDataSet5;
+  ds.Append();
+  ds.FieldByName(u"LocalUser").SetAsString(u"Pending");
+  ASSERT_EQ(ds.State(), cds::dsInsert);
+  EXPECT_TRUE(Main().close());
+  auto options = OpenCds(File(QStringLiteral("Options.cds")));
+  ASSERT_EQ(options->RecordCount(), 1);
+  EXPECT_EQ(options->FieldByName(u"LocalUser").AsString(), u"Pending");
+}
+
+TEST_F(MainWindow, AnEditThatCannotBePostedIsDroppedOnlyWhenTheUserSaysSo) {
+  Start();
+  auto& ds = *Main().ClientDataSet7;  // the history
+  ds.BeforePost = [](cds::TDataSet&) { throw cds::EDatabaseError("Field 'FileName' must have a value"); };
+  ds.Append();
+  ds.FieldByName(u"RemoteUser").SetAsString(u"Bob");
+  script->QueueAnswer(ui::MsgButton::No);
+  EXPECT_FALSE(Main().close());
+  EXPECT_EQ(ds.State(), cds::dsInsert);  // still there to be completed
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("History.cds")));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  EXPECT_TRUE(Main().close());
+  EXPECT_EQ(OpenCds(File(QStringLiteral("History.cds")))->RecordCount(), 0);
+}
+
+TEST(DbDefaults, ThePasswordIsASettingWithTheUsualDefault) {
+  qunsetenv("TESSELYN_DB_PASSWORD");
+  EXPECT_EQ(app::DefaultDbPassword(), QStringLiteral("bluegrove"));
+  qputenv("TESSELYN_DB_PASSWORD", "s3cret");
+  EXPECT_EQ(app::DefaultDbPassword(), QStringLiteral("s3cret"));
+  qunsetenv("TESSELYN_DB_PASSWORD");
+}
+
+}  // namespace

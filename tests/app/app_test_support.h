@@ -1,0 +1,68 @@
+// Shared set-up of the window tests: one application object, a scripted dialog service, and a fresh
+// program folder per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/app_windows.h"
+#include "app/tesselyn_m.h"
+#include "platform/cds/client_dataset.h"
+#include "platform/ui/scripted_ui_service.h"
+
+namespace apptest {
+
+// A program folder in a temporary directory; the windows are created in it and destroyed with it.
+class ProgramFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    root = dir_.path();
+    auto s = std::make_unique<ui::ScriptedUiService>();
+    script = s.get();
+    ui::SetUi(std::move(s));
+  }
+  void TearDown() override {
+    app::DestroyApplicationWindows();
+    ui::SetUi(nullptr);
+  }
+
+  // Copies the program's style files into the folder's Styles folder.
+  void InstallStyles() {
+    QDir().mkpath(root + QStringLiteral("/Styles"));
+    const QDir src(QStringLiteral(TESS_SOURCE_DIR "/Styles"));
+    for (const QString& name : src.entryList({QStringLiteral("*.Style"), QStringLiteral("*.style")}, QDir::Files)) {
+      QFile::copy(src.filePath(name), root + QStringLiteral("/Styles/") + name);
+    }
+  }
+
+  void Start(const QStringList& args = {}) { app::CreateApplicationWindows(args, root); }
+  void Restart(const QStringList& args = {}) {
+    app::Tesselyn1->close();
+    app::DestroyApplicationWindows();
+    Start(args);
+  }
+  app::TTesselyn1& Main() { return *app::Tesselyn1; }
+  QString File(const QString& name) const { return root + QLatin1Char('/') + name; }
+
+  QString root;
+  ui::ScriptedUiService* script = nullptr;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Opens a client data-set file and returns it (the caller closes nothing: reading only).
+inline std::unique_ptr<cds::TClientDataSet> OpenCds(const QString& path) {
+  auto ds = std::make_unique<cds::TClientDataSet>();
+  ds->SetFileName(path.toStdString());
+  ds->Open();
+  return ds;
+}
+
+}  // namespace apptest

@@ -1,0 +1,24 @@
+// Starts the windows in a program folder, shows the main window on one tab for a few seconds and
+// quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/app_windows.h"
+#include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
+
+int main(int argc, char* argv[]) {
+  ui::TessApplication application(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  const QString folder = args.value(1, QDir::currentPath());
+  const int tab = args.value(2, QStringLiteral("0")).toInt();
+  const int seconds = args.value(3, QStringLiteral("8")).toInt();
+  app::CreateApplicationWindows({}, folder);
+  app::Tesselyn1->show();
+  app::Tesselyn1->TabControl1->setCurrentIndex(tab);
+  QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+  const int rc = application.exec();
+  app::DestroyApplicationWindows();
+  return rc;
+}
