@@ -39,36 +39,17 @@ const TFormatSettings& InvariantFormatSettings() {
 }
 
 namespace {
-// The user settings live for the whole process. SetUserFormatSettings is meant to be called at start-up
-// (or by a test) before other threads read them; earlier references stay valid, since each set keeps
-// the previous instance alive.
-struct UserStore {
-  std::mutex mu;
-  std::vector<std::unique_ptr<TFormatSettings>> all;
-  const TFormatSettings* current = nullptr;
-};
-UserStore& Store() {
-  static UserStore* s = [] {
-    auto* st = new UserStore;
-    st->all.push_back(std::make_unique<TFormatSettings>(TFormatSettings::EnUS()));
-    st->current = st->all.back().get();
-    return st;
-  }();
-  return *s;
+// One user instance for the whole process: references handed out stay valid and see later changes.
+// SetUserFormatSettings is meant for start-up (the application) and for tests, before other threads
+// read the settings, so reads take no lock.
+TFormatSettings& UserInstance() {
+  static TFormatSettings* fs = new TFormatSettings(TFormatSettings::EnUS());
+  return *fs;
 }
 }  // namespace
 
-const TFormatSettings& UserFormatSettings() {
-  UserStore& s = Store();
-  std::lock_guard<std::mutex> lock(s.mu);
-  return *s.current;
-}
+const TFormatSettings& UserFormatSettings() { return UserInstance(); }
 
-void SetUserFormatSettings(const TFormatSettings& settings) {
-  UserStore& s = Store();
-  std::lock_guard<std::mutex> lock(s.mu);
-  s.all.push_back(std::make_unique<TFormatSettings>(settings));
-  s.current = s.all.back().get();
-}
+void SetUserFormatSettings(const TFormatSettings& settings) { UserInstance() = settings; }
 
 }  // namespace rtl

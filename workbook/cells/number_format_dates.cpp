@@ -1,0 +1,552 @@
+// Date and time sections of number formats: token runs, elapsed-time brackets and the date-time
+// pattern formatter they are translated for.
+#include <cmath>
+#include <cstdio>
+
+#include "workbook/cells/date_serial.h"
+#include "workbook/cells/number_format_internal.h"
+#include "workbook/foundations/number_utils.h"
+
+namespace workbook::numfmt {
+
+namespace {
+
+struct Civil {
+  int64_t year;
+  int month, day, hour, minute, second, ms, dayOfWeek;  // dayOfWeek 0 = Sunday
+};
+
+// Days since 1899-12-30 (with the time as the fraction) to calendar fields, rounded to the millisecond.
+Civil Decode(double dt) {
+  double whole = std::floor(dt);
+  auto msOfDay = static_cast<int64_t>(std::llround((dt - whole) * 86400000.0));
+  if (msOfDay >= 86400000) {
+    msOfDay -= 86400000;
+    whole += 1;
+  }
+  Civil c{};
+  // 1899-12-30 is 693594 days after 0000-03-01 in the proleptic calendar used below.
+  int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;  // days since 1970-01-01 shifted to 0000-03-01
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  c.year = y;
+  c.month = static_cast<int>(m);
+  c.day = static_cast<int>(d);
+  const int64_t days = static_cast<int64_t>(whole);
+  c.dayOfWeek = static_cast<int>(((days - 1) % 7 + 7) % 7);  // 1899-12-31 (day 1) was a Sunday
+  c.hour = static_cast<int>(msOfDay / 3600000);
+  c.minute = static_cast<int>((msOfDay / 60000) % 60);
+  c.second = static_cast<int>((msOfDay / 1000) % 60);
+  c.ms = static_cast<int>(msOfDay % 1000);
+  return c;
+}
+
+void AppendNumber(std::u16string& out, int64_t v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+  for (const char* p = buf; *p; ++p) out += static_cast<char16_t>(*p);
+}
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view what) {
+  if (at + what.size() > s.size()) return false;
+  for (size_t i = 0; i < what.size(); ++i)
+    if (Lower(s[at + i]) != Lower(what[i])) return false;
+  return true;
+}
+
+void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const rtl::TFormatSettings& fs,
+                   std::u16string& out, int depth);
+
+// Whether the first "a" after position i (before any further "h") starts an am/pm marker.
+bool TwelveHourAfter(std::u16string_view p, size_t i) {
+  bool inQuote = false;
+  char16_t q = 0;
+  for (; i < p.size(); ++i) {
+    char16_t ch = p[i];
+    if (inQuote) {
+      if (ch == q) inQuote = false;
+      continue;
+    }
+    if (ch == u'"' || ch == u'\'') {
+      inQuote = true;
+      q = ch;
+      continue;
+    }
+    char16_t l = Lower(ch);
+    if (l == u'h') return false;
+    if (l == u'a')
+      return StartsWithNoCase(p, i, u"am/pm") || StartsWithNoCase(p, i, u"a/p") || StartsWithNoCase(p, i, u"ampm");
+  }
+  return false;
+}
+
+void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const rtl::TFormatSettings& fs,
+                   std::u16string& out, int depth) {
+  bool twelve = false;
+  char16_t lastLetter = 0;
+  size_t i = 0;
+  while (i < p.size()) {
+    const char16_t ch = p[i];
+    const char16_t l = Lower(ch);
+    if (ch == u'"' || ch == u'\'') {
+      size_t close = p.find(ch, i + 1);
+      if (close == std::u16string_view::npos) close = p.size();
+      out.append(p.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < p.size() && Lower(p[i + run]) == l) ++run;
+    switch (l) {
+      case u'd':
+        if (run <= 2)
+          AppendNumber(out, c.day, static_cast<int>(run));
+        else if (run == 3)
+          out += fs.ShortDayNames[static_cast<size_t>(c.dayOfWeek)];
+        else if (run == 4)
+          out += fs.LongDayNames[static_cast<size_t>(c.dayOfWeek)];
+        else if (depth < 2)
+          FormatPattern(run == 5 ? fs.ShortDateFormat : fs.LongDateFormat, c, timeIsZero, fs, out, depth + 1);
+        lastLetter = u'd';
+        i += run;
+        continue;
+      case u'm':
+        if (lastLetter == u'h' && run <= 2) {
+          AppendNumber(out, c.minute, static_cast<int>(run));
+        } else if (run <= 2) {
+          AppendNumber(out, c.month, static_cast<int>(run));
+        } else if (run == 3) {
+          out += fs.ShortMonthNames[static_cast<size_t>(c.month - 1)];
+        } else {
+          out += fs.LongMonthNames[static_cast<size_t>(c.month - 1)];
+        }
+        lastLetter = u'm';
+        i += run;
+        continue;
+      case u'n':
+        AppendNumber(out, c.minute, run >= 2 ? 2 : 1);
+        lastLetter = u'n';
+        i += run;
+        continue;
+      case u'y':
+        if (run <= 2)
+          AppendNumber(out, ((c.year % 100) + 100) % 100, 2);
+        else
+          AppendNumber(out, c.year, 4);
+        lastLetter = u'y';
+        i += run;
+        continue;
+      case u'h': {
+        if (!twelve) twelve = TwelveHourAfter(p, i + run);
+        int h = c.hour;
+        if (twelve) h = (h % 12 == 0) ? 12 : h % 12;
+        AppendNumber(out, h, run >= 2 ? 2 : 1);
+        lastLetter = u'h';
+        i += run;
+        continue;
+      }
+      case u's':
+        AppendNumber(out, c.second, run >= 2 ? 2 : 1);
+        lastLetter = u's';
+        i += run;
+        continue;
+      case u'z':
+        AppendNumber(out, c.ms, run >= 3 ? 3 : 1);
+        lastLetter = u'z';
+        i += run;
+        continue;
+      case u'a':
+        if (StartsWithNoCase(p, i, u"am/pm")) {
+          // "am" or "pm" in the letter case written for that half of the token.
+          const size_t at = c.hour < 12 ? i : i + 3;
+          std::u16string t = c.hour < 12 ? u"am" : u"pm";
+          for (size_t k = 0; k < 2; ++k)
+            if (p[at + k] >= u'A' && p[at + k] <= u'Z') t[k] = static_cast<char16_t>(t[k] - 32);
+          out += t;
+          i += 5;
+        } else if (StartsWithNoCase(p, i, u"a/p")) {
+          char16_t t = c.hour < 12 ? u'a' : u'p';
+          const char16_t written = c.hour < 12 ? p[i] : p[i + 2];
+          if (written >= u'A' && written <= u'Z') t = static_cast<char16_t>(t - 32);
+          out += t;
+          i += 3;
+        } else if (StartsWithNoCase(p, i, u"ampm")) {
+          out += c.hour < 12 ? fs.TimeAMString : fs.TimePMString;
+          i += 4;
+        } else if (run >= 4) {
+          out += fs.LongDayNames[static_cast<size_t>(c.dayOfWeek)];
+          i += run;
+        } else if (run == 3) {
+          out += fs.ShortDayNames[static_cast<size_t>(c.dayOfWeek)];
+          i += run;
+        } else {
+          out += ch;
+          ++i;
+        }
+        continue;
+      case u'c':
+        if (depth < 2) {
+          FormatPattern(fs.ShortDateFormat, c, timeIsZero, fs, out, depth + 1);
+          if (!timeIsZero) {
+            out += u' ';
+            FormatPattern(fs.LongTimeFormat, c, timeIsZero, fs, out, depth + 1);
+          }
+        }
+        ++i;
+        continue;
+      case u't':
+        if (depth < 2) FormatPattern(run >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, c, timeIsZero, fs, out, depth + 1);
+        i += run;
+        continue;
+      case u'e':
+        AppendNumber(out, c.year, 1);
+        i += run;
+        continue;
+      case u'g':
+        out += c.year > 0 ? u"A.D." : u"B.C.";
+        i += run;
+        continue;
+      case u'/':
+        out += fs.DateSeparator;
+        ++i;
+        continue;
+      case u':':
+        out += fs.TimeSeparator;
+        ++i;
+        continue;
+      default:
+        out += ch;
+        ++i;
+        continue;
+    }
+  }
+}
+
+// The case "AM/PM" and "A/P" take from the settings' designators.
+std::u16string AdaptAmPmCase(std::u16string_view written, const rtl::TFormatSettings& fs) {
+  auto caseOf = [](const std::u16string& designator, char16_t letter) -> int {
+    for (char16_t ch : designator) {
+      if (ch == letter) return 1;                                    // lower
+      if (ch == static_cast<char16_t>(letter - 32)) return 2;        // upper
+    }
+    return 0;
+  };
+  const int amCase = caseOf(fs.TimeAMString, u'a');
+  const int pmCase = caseOf(fs.TimePMString, u'p');
+  std::u16string r(written);
+  int current = 0;
+  for (auto& ch : r) {
+    const char16_t l = Lower(ch);
+    if (ch == u'/') continue;
+    int use = current;
+    if (l == u'a') use = current = amCase;
+    if (l == u'p') use = current = pmCase;
+    if (use == 1)
+      ch = l;
+    else if (use == 2)
+      ch = static_cast<char16_t>(l - 32);
+  }
+  return r;
+}
+
+void AppendQuoted(std::u16string& pattern, std::u16string_view text) {
+  pattern += u'"';
+  pattern.append(text);
+  pattern += u'"';
+}
+
+// Whether an "S" follows position i before any of "[", "]", "D", "M", "Y", "H".
+bool SecondsFollow(std::u16string_view s, size_t i) {
+  while (i < s.size()) {
+    const char16_t c = s[i];
+    if (c == u'"') {
+      size_t close = s.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (c == u'\\') {
+      i += 2;
+      continue;
+    }
+    if (c == u'S') return true;
+    if (c == u'[' || c == u']' || c == u'D' || c == u'M' || c == u'Y' || c == u'H') return false;
+    ++i;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string FormatDateTimePattern(std::u16string_view pattern, double dateTime,
+                                     const rtl::TFormatSettings& settings) {
+  std::u16string out;
+  const Civil c = Decode(dateTime);
+  FormatPattern(pattern, c, c.hour == 0 && c.minute == 0 && c.second == 0 && c.ms == 0, settings, out, 0);
+  return out;
+}
+
+bool SerialToDateTime(double serial, bool dates1904, std::u16string& result, double& dateTime,
+                      std::u16string_view overflowText) {
+  if (serial < 0) {
+    if (!dates1904) {
+      result = std::u16string(overflowText);
+      return false;
+    }
+    serial = -serial;
+  }
+  if (!WbDateTime::TryFromSerial(serial, dates1904, dateTime)) {
+    result = std::u16string(overflowText);
+    return false;
+  }
+  return true;
+}
+
+void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& position, std::u16string& result,
+                       bool dates1904, bool& hasTime, int32_t& hoursEnd) {
+  const auto len = static_cast<int32_t>(upper.size());
+  if (position >= len || upper[position] != u'[') return;
+  auto close = upper.find(u']', static_cast<size_t>(position));
+  if (close == std::u16string_view::npos) return;
+  const auto n = static_cast<int32_t>(close) - position - 1;
+  if (n < 1) return;
+  const char16_t letter = upper[position + 1];
+  if (letter != u'H' && letter != u'M' && letter != u'S') return;
+  for (int32_t k = 1; k <= n; ++k)
+    if (upper[position + k] != letter) return;
+  hasTime = true;
+  const double x = serial;
+  double v = letter == u'H' ? 24 * x : letter == u'M' ? 1440 * x : 86400 * x;
+  const double sign = v < 0 ? -1.0 : 1.0;
+  if (letter != u'S') {
+    const double v2 = (std::fabs(v) + 0.000011574074074074073) * sign;
+    if (FloorTolerant(std::fabs(v), true) * sign != FloorTolerant(std::fabs(v2), true) * sign) {
+      double dt = 0;
+      if (WbDateTime::TryFromSerial(x, false, dt)) {
+        const Civil c = Decode(dt);
+        if ((letter == u'H' ? c.minute : c.second) == 0) v = v2;
+      }
+    }
+  }
+  double shown = FloorTolerant(std::fabs(v), true);
+  std::u16string text;
+  AppendNumber(text, static_cast<int64_t>(shown), n);
+  if (!dates1904 && v < 0 && shown != 0) text.insert(text.begin(), u'-');
+  result += text;
+  position = static_cast<int32_t>(close) + 1;
+  if (letter == u'H') hoursEnd = position;
+}
+
+void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double serial, std::u16string_view section,
+                      std::u16string_view upper, bool dates1904, int32_t& position, std::u16string& result,
+                      bool afterHours, bool& hasDate, bool& hasTime, std::u16string_view overflowText) {
+  const auto len = static_cast<int32_t>(upper.size());
+  const int32_t start = position;
+  std::u16string pat;
+  bool anyToken = false, localDate = false, localTime = false;
+  int32_t fracDigits = 0;
+  bool flag = afterHours;
+  int32_t calendar = 0;
+  rtl::TFormatSettings runSettings = settings;
+  int32_t runDigits = digitSet;
+  bool haveMonthLetter = false;
+  std::u16string monthLetter;
+  int32_t i = position;
+  while (i < len) {
+    const char16_t c = upper[i];
+    if (c == u'[') {
+      if (i + 1 < len && upper[i + 1] == u'$') {
+        int32_t p = i;
+        ParseLocaleBracket(section, runSettings, calendar, runDigits, p, pat, true);
+        if (p != i) {
+          i = p;
+          continue;
+        }
+      }
+      break;
+    }
+    if (c == u'M') {
+      int32_t k = 0;
+      while (i + k < len && upper[i + k] == u'M') ++k;
+      if (flag)
+        localTime = true;
+      else
+        localDate = true;
+      anyToken = true;
+      const bool minutes = flag || (k <= 2 && SecondsFollow(upper, static_cast<size_t>(i + k)));
+      if (minutes) {
+        pat.append(static_cast<size_t>(k), u'n');
+        flag = false;
+      } else if (k == 5) {
+        if (!haveMonthLetter) {
+          haveMonthLetter = true;
+          double dt = 0;
+          std::u16string ignored;
+          if (SerialToDateTime(serial, dates1904, ignored, dt, overflowText)) {
+            const Civil cv = Decode(dt);
+            const std::u16string& name = runSettings.LongMonthNames[static_cast<size_t>(cv.month - 1)];
+            if (!name.empty()) monthLetter = name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
+          }
+        }
+        if (!monthLetter.empty()) AppendQuoted(pat, monthLetter);
+      } else {
+        pat.append(static_cast<size_t>(k), u'm');
+      }
+      i += k;
+      continue;
+    }
+    if (c == u'D' || c == u'Y') {
+      localDate = anyToken = true;
+      pat += Lower(c);
+      ++i;
+      continue;
+    }
+    if (c == u'H') {
+      localTime = anyToken = true;
+      flag = true;
+      pat += u'H';
+      ++i;
+      continue;
+    }
+    if (c == u'S') {
+      localTime = anyToken = true;
+      pat += u's';
+      ++i;
+      continue;
+    }
+    const bool ampm = upper.substr(static_cast<size_t>(i), 5) == u"AM/PM";
+    if (ampm || upper.substr(static_cast<size_t>(i), 3) == u"A/P") {
+      const int32_t w = ampm ? 5 : 3;
+      auto last = pat.find_last_of(u"Hh");
+      if (last != std::u16string::npos) {
+        pat[last] = u'h';
+        if (last > 0 && pat[last - 1] == u'H') pat[last - 1] = u'h';
+      }
+      pat += AdaptAmPmCase(section.substr(static_cast<size_t>(i), static_cast<size_t>(w)), runSettings);
+      i += w;
+      continue;
+    }
+    if (c == u'F' || c == u'Z' || c == u'T' || c == u'G') {
+      AppendQuoted(pat, section.substr(static_cast<size_t>(i), 1));
+      ++i;
+      continue;
+    }
+    if (c == u'\\') {
+      if (i + 1 < len) {
+        const size_t w = IsHighSurrogate(section[i + 1]) && i + 2 < len ? 2 : 1;
+        AppendQuoted(pat, section.substr(static_cast<size_t>(i + 1), w));
+        i += 1 + static_cast<int32_t>(w);
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == u'"') {
+      auto close = section.find(u'"', static_cast<size_t>(i) + 1);
+      if (close == std::u16string_view::npos) {
+        pat.append(section.substr(static_cast<size_t>(i)));
+        pat += u'"';
+        i = len;
+      } else {
+        pat.append(section.substr(static_cast<size_t>(i), close - static_cast<size_t>(i) + 1));
+        i = static_cast<int32_t>(close) + 1;
+      }
+      continue;
+    }
+    if (c == u'.' && (localDate || localTime || hasDate || hasTime)) {
+      if (i + 1 < len && upper[i + 1] == u'0') {
+        AppendQuoted(pat, std::u16string(1, runSettings.DecimalSeparator));
+        int32_t j = i + 1;
+        int32_t zeros = 0;
+        while (j < len && upper[j] == u'0') {
+          ++zeros;
+          ++j;
+        }
+        fracDigits = std::min(zeros, 3);
+        i = j;
+      } else {
+        AppendQuoted(pat, u".");
+        ++i;
+      }
+      break;
+    }
+    if (c == u'_') {
+      if (i + 1 < len) {
+        pat += u' ';
+        i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == u'*') {
+      if (i + 1 < len) {
+        AppendQuoted(pat, section.substr(static_cast<size_t>(i + 1), 1));
+        i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == u'\'') {
+      // An apostrophe would open a quoted text in the pattern language: keep it literal.
+      pat += u"\"'\"";
+      ++i;
+      continue;
+    }
+    pat += section[i];
+    ++i;
+  }
+  if (!anyToken) {
+    position = start;
+    return;
+  }
+  settings = runSettings;
+  digitSet = runDigits;
+  hasDate = hasDate || localDate;
+  hasTime = hasTime || localTime;
+  position = i;
+  double dt = 0;
+  if (!SerialToDateTime(serial, dates1904, result, dt, overflowText)) {
+    position = len;
+    return;
+  }
+  if (pat.empty() && fracDigits == 0) return;
+  std::u16string fraction;
+  if (fracDigits > 0) {
+    // Round once to the shown precision, so a fraction that rounds up carries into the seconds.
+    const double scale = fracDigits == 1 ? 10.0 : fracDigits == 2 ? 100.0 : 1000.0;
+    const double whole = std::floor(dt);
+    const double units = RoundHalfEven((dt - whole) * 86400.0 * scale);
+    dt = whole + units / (86400.0 * scale);
+    AppendNumber(fraction, static_cast<int64_t>(std::fmod(units, scale)), fracDigits);
+  }
+  rtl::TFormatSettings fs = runSettings;
+  if (fs.TimeAMString.empty()) fs.TimeAMString = u"AM";
+  if (fs.TimePMString.empty()) fs.TimePMString = u"PM";
+  std::u16string text = FormatDateTimePattern(pat + u" ", dt, fs);
+  if (!text.empty()) text.pop_back();
+  text += fraction;
+  result += ToNativeDigits(text, runDigits);
+}
+
+int32_t SystemDateKind(std::u16string_view upperSection) {
+  if (upperSection.find(u"[$-F800]") != std::u16string_view::npos) return 1;
+  if (upperSection.find(u"[$-F400]") != std::u16string_view::npos) return 2;
+  return 0;
+}
+
+std::u16string FormatSystemDate(double dateTime, int32_t kind, const rtl::TFormatSettings& settings) {
+  return FormatDateTimePattern(kind == 1 ? settings.LongDateFormat : settings.LongTimeFormat, dateTime, settings);
+}
+
+}  // namespace workbook::numfmt

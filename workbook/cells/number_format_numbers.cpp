@@ -1,0 +1,653 @@
+// Number placeholders ("#,##0.00", "0%", "0.00E+00") and fractions ("# ?/?") of number formats.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "workbook/cells/number_format_internal.h"
+#include "workbook/foundations/number_utils.h"
+
+namespace workbook {
+
+TContinuedFractionResult ContinuedFraction(double value, double maxDenominator) {
+  // The best approximation p/q of value with q <= maxDenominator: the last convergent of the continued
+  // fraction, or the semiconvergent after it when that one is closer.
+  TContinuedFractionResult r{0, 1};
+  if (!(value > 0) || !std::isfinite(value) || maxDenominator < 1) return r;
+  double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double a = value;
+  for (int step = 0; step < 64; ++step) {
+    const double ai = std::floor(a);
+    const double p2 = ai * p1 + p0;
+    const double q2 = ai * q1 + q0;
+    if (q2 > maxDenominator) break;
+    p0 = p1;
+    q0 = q1;
+    p1 = p2;
+    q1 = q2;
+    const double rest = a - ai;
+    if (rest < 1e-12 || std::fabs(p1 / q1 - value) < 1e-15 * value) break;
+    a = 1.0 / rest;
+  }
+  if (q1 == 0) return r;
+  double bestP = p1, bestQ = q1;
+  const double k = std::floor((maxDenominator - q0) / q1);
+  if (k >= 1) {
+    const double sp = p0 + k * p1, sq = q0 + k * q1;
+    if (sq <= maxDenominator && std::fabs(sp / sq - value) < std::fabs(bestP / bestQ - value)) {
+      bestP = sp;
+      bestQ = sq;
+    }
+  }
+  r.Numerator = bestP;
+  r.Denominator = bestQ;
+  return r;
+}
+
+namespace numfmt {
+
+std::u16string UpperCase(std::u16string_view s) {
+  std::u16string r(s);
+  for (auto& c : r) c = UpperAscii(c);
+  return r;
+}
+
+bool IsBlank(std::u16string_view s) {
+  for (char16_t c : s)
+    if (c != u' ') return false;
+  return true;
+}
+
+std::string FixedText(double value, int32_t decimals, int32_t scalePow) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 340) decimals = 340;
+  if (!std::isfinite(value)) return value != value ? "nan" : "inf";
+  value = std::fabs(value);
+  // The 15 significant digits of the value, correctly rounded from its binary form; the point is then
+  // moved by scalePow places in the text, so no division adds its own rounding.
+  std::string digits;
+  int32_t pointAt = 1;  // digits before the point
+  if (value == 0) {
+    digits = "0";
+  } else {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const char* e = buf;
+    for (; *e && *e != 'e'; ++e)
+      if (*e != '.') digits += *e;
+    pointAt = std::atoi(e + 1) + 1 - scalePow;
+  }
+  // Cut to the decimals asked for, rounding half up on the decimal digits.
+  const int32_t keep = pointAt + decimals;  // digits of `digits` that stay
+  if (keep < static_cast<int32_t>(digits.size())) {
+    if (keep < 0) {
+      digits = "0";
+      pointAt = 1;
+    } else {
+      const bool up = digits[static_cast<size_t>(keep)] >= '5';
+      digits.resize(static_cast<size_t>(keep));
+      if (up) {
+        int32_t i = keep - 1;
+        for (; i >= 0; --i) {
+          if (digits[static_cast<size_t>(i)] == '9') {
+            digits[static_cast<size_t>(i)] = '0';
+          } else {
+            ++digits[static_cast<size_t>(i)];
+            break;
+          }
+        }
+        if (i < 0) {
+          digits.insert(digits.begin(), '1');
+          ++pointAt;
+        }
+      }
+      if (digits.empty()) {
+        digits = "0";
+        pointAt = 1;
+      }
+    }
+  }
+  std::string out;
+  if (pointAt <= 0) {
+    out = "0";
+  } else {
+    for (int32_t i = 0; i < pointAt; ++i)
+      out += i < static_cast<int32_t>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+  }
+  if (decimals > 0) {
+    out += '.';
+    for (int32_t k = 0; k < decimals; ++k) {
+      const int32_t i = pointAt + k;
+      out += i >= 0 && i < static_cast<int32_t>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool IsPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 0x7F; }
+
+struct DigitCollection {
+  std::vector<int32_t> positions;  // template index of every placeholder
+  int32_t DecimalCount = -1;
+  int32_t DecimalPosition = -1;
+  int32_t Count() const { return static_cast<int32_t>(positions.size()); }
+};
+
+// Where the pieces of a fraction stand in the section.
+struct TFraction {
+  std::u16string_view Source;
+  int32_t Start = 0;
+  int32_t SlashPosition = -1;
+  int32_t NumeratorStart = -1;
+  int32_t NumeratorEnd = -1;
+  bool HasWholePart = false;
+  int32_t DenominatorStart = -1;
+  int32_t DenominatorEnd = -1;
+  bool DenominatorContiguous = true;
+  double FixedDenominator = -1.0;
+  double WholePart = 0, Numerator = 0, Denominator = 1;
+  int32_t lastPlaceholder = -1;
+
+  void Placeholder(int32_t index) {
+    if (SlashPosition < 0) {
+      if (lastPlaceholder >= 0 && index != lastPlaceholder + 1) {
+        HasWholePart = true;
+        NumeratorStart = index;
+      }
+      if (NumeratorStart == -1) NumeratorStart = index;
+      NumeratorEnd = index;
+    } else if (FixedDenominator <= 0) {
+      if (DenominatorStart < 0) {
+        DenominatorStart = index;
+        DenominatorEnd = index;
+      } else if (DenominatorContiguous && index == DenominatorEnd + 1) {
+        DenominatorEnd = index;
+      } else {
+        DenominatorContiguous = false;
+      }
+    }
+    lastPlaceholder = index;
+  }
+  void Slash(int32_t index) {
+    if (SlashPosition < 0) SlashPosition = index;
+  }
+  bool IsFraction() const { return SlashPosition >= 0 && DenominatorStart >= 0 && NumeratorStart >= 0; }
+
+  void Calculate(double v) {
+    if (FixedDenominator <= 0) {
+      const int32_t n = DenominatorEnd - DenominatorStart + 1;
+      const double maxDen = std::pow(10.0, std::min(n, 15)) - 1;
+      double rest = v;
+      WholePart = 0;
+      if (HasWholePart) {
+        WholePart = FloorTolerant(v, true);
+        rest = v - WholePart;
+      }
+      auto cf = ContinuedFraction(rest, maxDen);
+      Numerator = cf.Numerator;
+      Denominator = cf.Denominator;
+      // A remainder that rounds to a whole belongs to the whole part.
+      if (HasWholePart && Numerator >= Denominator) {
+        WholePart += 1;
+        Numerator -= Denominator;
+      }
+    } else {
+      const double d = FixedDenominator;
+      Denominator = d;
+      if (HasWholePart) {
+        WholePart = FloorTolerant(v, true);
+        Numerator = RoundHalfEven((v - WholePart) * d);
+        if (Numerator >= d) {
+          WholePart += 1;
+          Numerator -= d;
+        }
+      } else {
+        WholePart = 0;
+        Numerator = RoundHalfEven(v * d);
+      }
+    }
+  }
+  std::u16string WholeFormat() const { return std::u16string(Source.substr(Start, NumeratorStart - Start)); }
+  std::u16string NumeratorFormat() const {
+    const int32_t from = HasWholePart ? NumeratorStart : Start;
+    return std::u16string(Source.substr(from, SlashPosition - from));
+  }
+  std::u16string DenominatorFormat() const {
+    if (FixedDenominator > 0)
+      return std::u16string(Source.substr(SlashPosition + 1, DenominatorStart - SlashPosition - 1)) + u"#";
+    return std::u16string(Source.substr(SlashPosition + 1, DenominatorEnd - SlashPosition));
+  }
+  std::u16string SuffixFormat() const {
+    if (DenominatorEnd < 0 || DenominatorEnd + 1 >= static_cast<int32_t>(Source.size())) return {};
+    return std::u16string(Source.substr(DenominatorEnd + 1));
+  }
+};
+
+// The template being filled, with its fill and gap record kept in step.
+struct Template {
+  std::u16string text;
+  TAdaptativeFormats af;
+  void Insert(int32_t at, std::u16string_view s) {
+    text.insert(static_cast<size_t>(at), s);
+    af.ShiftForInsert(at, static_cast<int32_t>(s.size()));
+  }
+  void Erase(int32_t at) {
+    text.erase(static_cast<size_t>(at), 1);
+    af.ShiftForDelete(at, 1);
+  }
+};
+
+struct FillContext {
+  const std::string* D;
+  int32_t pointIdx;
+  int32_t shift;
+  int32_t lastSignificant;  // o
+  bool grouping;
+  std::u16string separator;
+  bool force;
+  bool denominator;
+};
+
+// The digit that power-of-ten m receives, or false when none.
+bool DigitFor(const FillContext& c, int32_t m, char16_t& digit) {
+  const int32_t vp = c.pointIdx + c.shift;
+  int32_t g = vp - m - 1;
+  if (g >= c.pointIdx) ++g;
+  if ((m < 0 && g > c.lastSignificant) || (m >= 0 && g < 0)) return false;
+  if (g < 0 || g > c.lastSignificant || g >= static_cast<int32_t>(c.D->size()))
+    digit = u'0';
+  else
+    digit = static_cast<char16_t>((*c.D)[static_cast<size_t>(g)]);
+  return true;
+}
+
+void FillCollection(Template& t, const DigitCollection& coll, const FillContext& c) {
+  for (int32_t k = coll.Count() - 1; k >= 0; --k) {
+    const int32_t f = coll.positions[static_cast<size_t>(k)];
+    const int32_t m = coll.DecimalCount - k - 1;
+    char16_t digit = u'0';
+    const bool has = DigitFor(c, m, digit);
+    const bool separator = c.grouping && m > 0 && m % 3 == 0 && !c.separator.empty();
+    if (has || c.force) {
+      t.text[static_cast<size_t>(f)] = digit;
+      if (separator) t.Insert(f + 1, c.separator);
+      continue;
+    }
+    switch (t.text[static_cast<size_t>(f)]) {
+      case u'#':
+        t.Erase(f);
+        break;
+      case u'0':
+        if (separator) t.Insert(f + 1, c.separator);
+        break;
+      case u'?':
+        if (c.denominator) {
+          t.Erase(f);
+          t.text += u' ';
+        } else {
+          t.text[static_cast<size_t>(f)] = u' ';
+          t.af.AddSpacing(u"0", f);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // Integer digits beyond the placeholders go in front of the first one.
+  if (coll.Count() == 0) return;
+  int32_t at = coll.positions[0];
+  if (coll.DecimalPosition >= 0 && coll.DecimalPosition < at) at = coll.DecimalPosition;
+  for (int32_t m = std::max(coll.DecimalCount, 0);; ++m) {
+    char16_t digit = u'0';
+    if (!DigitFor(c, m, digit)) break;
+    std::u16string piece(1, digit);
+    if (c.grouping && m > 0 && m % 3 == 0) piece += c.separator;
+    t.Insert(at, piece);
+    if (m > 400) break;
+  }
+}
+
+int32_t LastSignificant(const std::string& D, int32_t pointIdx) {
+  int32_t o = static_cast<int32_t>(D.size()) - 1;
+  while (o > pointIdx && D[static_cast<size_t>(o)] == '0') --o;
+  return o;
+}
+
+double Pow10(int32_t n) {
+  static const double table[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (n >= 0 && n <= 22) return table[n];
+  return std::pow(10.0, n);
+}
+
+double DivideByPow10(double v, int32_t n) {
+  if (n >= 0) return v / Pow10(n);
+  if (-n <= 22) return v * Pow10(-n);
+  return v / Pow10(n);
+}
+
+double NudgeAwayFromZero(double v) {
+  if (v == 0 || !std::isfinite(v) || std::fabs(v) > 1.5e308) return v;
+  return std::nextafter(v, v > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+}
+
+// Moves v to the next double away from zero, then rounds it half to even at the decimals. Values with
+// no digits left at that place (and products that would overflow) stay exactly as they are.
+double NudgeAndRound(double v, int32_t decimals) {
+  if (std::fabs(v) >= 1e16 || decimals < -20 || decimals > 20) return v;
+  return RoundHalfEvenDigits(NudgeAwayFromZero(v), decimals);
+}
+
+void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSettings& settings, int32_t digitSet,
+                    std::u16string& out, TAdaptativeFormats& af, bool& allZero) {
+  fr.Calculate(v);
+  int32_t dummyPercent = 0;
+  auto sub = [&](double value, const std::u16string& format, bool denominator) {
+    int32_t p = 0;
+    const size_t before = out.size();
+    FormatNumberPlaceholders(value, format, p, settings, digitSet, out, af, denominator, dummyPercent, allZero);
+    return out.size() - before;
+  };
+  if (fr.HasWholePart) {
+    const size_t before = out.size();
+    sub(fr.WholePart, fr.WholeFormat(), false);
+    if (x == 0 && IsBlank(std::u16string_view(out).substr(before))) out += ToNativeDigits(u"0", digitSet);
+  }
+  const size_t numBefore = out.size();
+  sub(fr.Numerator, fr.NumeratorFormat(), false);
+  if (!fr.HasWholePart && IsBlank(std::u16string_view(out).substr(numBefore)))
+    out += ToNativeDigits(u"0", digitSet);
+  if (!IsBlank(std::u16string_view(out).substr(numBefore))) {
+    out += u'/';
+    sub(fr.Denominator, fr.DenominatorFormat(), true);
+  }
+  const std::u16string suffix = fr.SuffixFormat();
+  if (!suffix.empty()) sub(0, u"#" + suffix, false);
+}
+
+}  // namespace
+
+void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& position,
+                              const rtl::TFormatSettings& settingsIn, int32_t digitSet, std::u16string& result,
+                              TAdaptativeFormats& adaptative, bool denominator, int32_t& percentCount,
+                              bool& allZero) {
+  const auto len = static_cast<int32_t>(section.size());
+  if (position >= len) {
+    allZero = false;
+    return;
+  }
+  rtl::TFormatSettings settings = settingsIn;
+  int32_t calendar = 0;
+  int32_t ds = digitSet;
+
+  Template t;
+  DigitCollection mant, expo;
+  bool inExp = false;
+  std::vector<int32_t> commas;
+  int32_t expPos = -1;
+  bool expNegativeOnly = false;
+  double wv = std::fabs(x);
+  int32_t localPercent = 0;
+  bool anyPlaceholder = false;
+  TFraction fr;
+  fr.Source = section;
+  fr.Start = position;
+
+  int32_t i = position;
+  while (i < len) {
+    const char16_t c = section[i];
+    if (c == u'[' && i + 1 < len && section[i + 1] == u'$') {
+      int32_t p = i;
+      ParseLocaleBracket(section, settings, calendar, ds, p, t.text, false);
+      if (p == i) {
+        t.text += c;
+        ++i;
+      } else {
+        i = p;
+      }
+      continue;
+    }
+    if (fr.SlashPosition >= 0 && fr.DenominatorStart < 0 && c >= u'1' && c <= u'9') {
+      const int32_t first = i;
+      double d = 0;
+      int32_t count = 0;
+      while (i < len && section[i] >= u'0' && section[i] <= u'9' && count < 15) {
+        d = d * 10 + (section[i] - u'0');
+        t.text += section[i];
+        ++i;
+        ++count;
+      }
+      fr.FixedDenominator = d;
+      fr.DenominatorStart = first;
+      fr.DenominatorEnd = i - 1;
+      continue;
+    }
+    if (c == u'"') {
+      auto close = section.find(u'"', static_cast<size_t>(i) + 1);
+      if (close == std::u16string_view::npos) close = section.size();
+      t.text.append(section.substr(i + 1, close - i - 1));
+      i = static_cast<int32_t>(close) + 1;
+      continue;
+    }
+    if (IsPlaceholder(c)) {
+      (inExp ? expo : mant).positions.push_back(static_cast<int32_t>(t.text.size()));
+      t.text += c;
+      fr.Placeholder(i);
+      anyPlaceholder = true;
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case u'%':
+        ++localPercent;
+        wv *= 100;
+        t.text += u'%';
+        ++i;
+        continue;
+      case u'*':
+        if (i + 1 < len) {
+          t.text += section[i + 1];
+          t.af.FillPosition = static_cast<int32_t>(t.text.size()) - 1;
+          i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
+        } else {
+          ++i;
+        }
+        continue;
+      case u',': {
+        if (i == 0 || IsLetter(section[i - 1])) {
+          t.text += u',';
+          ++i;
+          continue;
+        }
+        const bool nextIsPlaceholder = i + 1 < len && IsPlaceholder(section[i + 1]);
+        int32_t j = i - 1;
+        while (j >= 0 && section[j] == u',') --j;
+        const bool prevIsPlaceholder = j >= 0 && IsPlaceholder(section[j]);
+        const auto tl = static_cast<int32_t>(t.text.size());
+        commas.push_back(nextIsPlaceholder && prevIsPlaceholder ? -tl - 1 : tl);
+        ++i;
+        continue;
+      }
+      case u'.': {
+        DigitCollection& coll = inExp ? expo : mant;
+        if (coll.DecimalCount == -1) {
+          coll.DecimalCount = coll.Count();
+          coll.DecimalPosition = static_cast<int32_t>(t.text.size());
+        }
+        t.text += settings.DecimalSeparator;
+        ++i;
+        continue;
+      }
+      case u'/':
+        t.text += u'/';
+        fr.Slash(i);
+        ++i;
+        continue;
+      case u'E':
+      case u'e':
+        if (i + 1 < len) {
+          if (!inExp) {
+            expNegativeOnly = section[i + 1] == u'-';
+            expPos = static_cast<int32_t>(t.text.size());
+            t.text += c;
+            inExp = true;
+          }
+          i += 2;
+        } else {
+          ++i;
+        }
+        continue;
+      case u'\\':
+        if (i + 1 < len) {
+          t.text += section[i + 1];
+          i += 2;
+          if (IsHighSurrogate(section[i - 1]) && i < len) t.text += section[i++];
+        } else {
+          ++i;
+        }
+        continue;
+      case u'_':
+        if (i + 1 < len) {
+          t.text += u' ';
+          t.af.AddSpacingFromFormat(section, i + 1, static_cast<int32_t>(t.text.size()) - 1);
+          i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
+        } else {
+          ++i;
+        }
+        continue;
+      default:
+        t.text += c;
+        ++i;
+        continue;
+    }
+  }
+
+  if (!anyPlaceholder) {
+    allZero = true;
+    return;
+  }
+  if (expo.DecimalCount == -1) {
+    expo.DecimalCount = expo.Count();
+    expo.DecimalPosition = static_cast<int32_t>(t.text.size());
+  }
+  if (mant.DecimalCount == -1) {
+    mant.DecimalCount = mant.Count();
+    mant.DecimalPosition = expPos >= 0 ? expPos : static_cast<int32_t>(t.text.size());
+  }
+  percentCount += localPercent;
+
+  if (fr.IsFraction()) {
+    std::u16string out;
+    TAdaptativeFormats faf;
+    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings, ds, out, faf, allZero);
+    const auto offset = static_cast<int32_t>(result.size());
+    result += out;
+    adaptative.Append(faf, offset);
+    position = len;
+    return;
+  }
+
+  const bool hasExp = expPos >= 0;
+  bool grouping = false;
+  const int32_t lastMantissa = mant.Count() > 0 ? mant.positions.back() : -1;
+  for (auto k = static_cast<int32_t>(commas.size()) - 1; k >= 0; --k) {
+    const int32_t v = commas[static_cast<size_t>(k)];
+    if (v < 0) {
+      grouping = true;
+      break;
+    }
+    if (v > lastMantissa) wv /= 1000;
+  }
+  if (hasExp) wv = std::fabs(x);
+
+  const int32_t intCount = std::max(1, mant.DecimalCount);
+  const int32_t decCount = mant.Count() - mant.DecimalCount;
+  const double lg = wv == 0 ? 0 : std::log(wv) * 0.4342944819032518;
+  int32_t exponent = static_cast<int32_t>(FloorTolerant(lg / intCount, true)) * intCount;
+  const auto magnitude = static_cast<int32_t>(FloorTolerant(lg, true));
+  if (exponent < -323) exponent = 0;
+  int32_t shift = hasExp ? 0 : exponent;
+  int32_t scalePow = exponent;
+  int32_t digits = decCount + shift;
+  if (!hasExp) {
+    while (digits < 0) {
+      ++shift;
+      ++digits;
+      ++scalePow;
+    }
+    const int32_t n = std::min(magnitude - shift, 15);
+    digits = std::min(digits, 15 - n);
+  } else if (digits < 0) {
+    digits = 0;
+  }
+  digits = std::min(digits, 15);
+
+  double shown = 0;  // the value whose digits D holds
+  if (hasExp) {
+    double mantissa = DivideByPow10(wv, scalePow);
+    if (decCount >= 0 && decCount <= 15) mantissa = NudgeAndRound(mantissa, digits);
+    // A mantissa that rounds up to the next power carries into the exponent (9.999 -> 1.00E+01).
+    if (wv != 0 && mantissa >= Pow10(intCount)) {
+      exponent += intCount;
+      scalePow += intCount;
+      mantissa = NudgeAndRound(DivideByPow10(wv, scalePow), digits);
+    }
+    shown = mantissa;
+  } else {
+    double rounded = wv;
+    if (decCount >= 0 && decCount <= 15) {
+      const int32_t dec = decCount > 0 && exponent > 250 ? 0 : decCount;
+      rounded = NudgeAndRound(wv, dec);
+    }
+    shown = rounded;
+  }
+
+  std::string D = FixedText(shown, digits, hasExp ? 0 : scalePow);
+  size_t lead = 0;
+  while (lead < D.size() && D[lead] == '0') ++lead;
+  D.erase(0, lead);
+  if (!D.empty() && !((D[0] >= '0' && D[0] <= '9') || D[0] == '.' || D[0] == ',')) {
+    const auto offset = static_cast<int32_t>(result.size());
+    (void)offset;
+    result = u"#NUM!";
+    adaptative = TAdaptativeFormats::Empty();
+    position = len;
+    return;
+  }
+  if (D.find('.') == std::string::npos) D += '.';
+  const auto pointIdx = static_cast<int32_t>(D.find('.'));
+  for (char ch : D)
+    if (ch != '0' && ch != '.' && ch != ',') {
+      allZero = false;
+      break;
+    }
+
+  // The exponent first: it stands after the mantissa, so filling it moves nothing still to fill.
+  if (hasExp) {
+    std::string De = std::to_string(exponent < 0 ? -exponent : exponent) + ".";
+    FillContext ce{&De, static_cast<int32_t>(De.size()) - 1, 0,
+                   LastSignificant(De, static_cast<int32_t>(De.size()) - 1), false, {}, false, false};
+    FillCollection(t, expo, ce);
+    if (exponent < 0)
+      t.Insert(expPos + 1, u"-");
+    else if (!expNegativeOnly)
+      t.Insert(expPos + 1, u"+");
+  }
+  std::u16string separator;
+  if (settings.ThousandSeparator != u'\0') separator.assign(1, settings.ThousandSeparator);
+  FillContext cm{&D, pointIdx, shift, LastSignificant(D, pointIdx), grouping, separator, hasExp && wv == 0,
+                 denominator};
+  FillCollection(t, mant, cm);
+
+  const auto offset = static_cast<int32_t>(result.size());
+  result += ToNativeDigits(t.text, ds);
+  adaptative.Append(t.af, offset);
+  position = len;
+}
+
+}  // namespace numfmt
+}  // namespace workbook
