@@ -4,10 +4,11 @@
 
 namespace xls_compact {
 
-TColInfoRecord::TColInfoRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { CheckSize(12); }
+// Some writers leave out the reserved word (10 or 11 bytes); its absence is read as 0.
+TColInfoRecord::TColInfoRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { CheckSize(10); }
 
 TColInfoDat TColInfoRecord::D() const {
-  return {GetW(0), GetW(2), GetW(4), GetW(6), GetW(8), GetW(10)};
+  return {GetW(0), GetW(2), GetW(4), GetW(6), GetW(8), static_cast<uint16_t>(DataSize() >= 12 ? GetW(10) : 0)};
 }
 
 void TColInfoList::Sort() {

@@ -18,7 +18,7 @@ struct TColInfoDat {
 
 class TColInfoRecord : public TBaseRecord {
  public:
-  TColInfoRecord(uint16_t id, TRecordData data);  // refuses fewer than 12 bytes
+  TColInfoRecord(uint16_t id, TRecordData data);  // refuses fewer than 10 bytes
   XLS_RECORD_COPY(TColInfoRecord)
   TColInfoDat D() const;
 };
