@@ -52,7 +52,7 @@ STYLES = [
 
 TEMPLATE = """/* {name}: window style of Tesselyn1. Made by make_styles.py. */
 QMainWindow, QDialog, QWidget#TesselynWindow {{ background-color: {window}; }}
-QWidget {{ color: {text}; }}
+QLabel, QCheckBox, QRadioButton, QGroupBox {{ color: {text}; }}
 QTabWidget::pane {{ background-color: {panel}; border: 1px solid {border}; }}
 QTabBar::tab {{ background-color: {button}; color: {button_text}; border: 1px solid {border};
   padding: 4px 14px; border-radius: {radius}px; margin: 1px; }}
@@ -69,6 +69,9 @@ QLineEdit, QSpinBox, QComboBox, QPlainTextEdit, QTextEdit {{ background-color: {
   selection-background-color: {accent}; }}
 QLineEdit:focus, QSpinBox:focus, QComboBox:focus {{ border: 1px solid {accent}; }}
 QCheckBox, QRadioButton, QLabel {{ background: transparent; }}
+QCheckBox::indicator {{ width: 14px; height: 14px; border: 1px solid {border}; background-color: {button};
+  border-radius: {half_radius}px; }}
+QCheckBox::indicator:checked {{ background-color: {accent}; }}
 QTableView, QTreeView, QListView {{ background-color: {base}; alternate-background-color: {alt_base};
   gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent}; }}
 QHeaderView::section {{ background-color: {panel}; color: {text}; border: 1px solid {border}; padding: 2px; }}

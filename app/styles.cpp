@@ -71,6 +71,7 @@ void TTesselyn1::ApplyStyleColors() {
   }
   SetTextColor(StringGrid4, c);
   for (QTableView* g : {Grid1, Grid2, Grid3, Grid4}) SizeGrid(g);
+  for (QListWidget* l : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox7}) SetTextColor(l, c);
   ColorTreeItems(c.rgba());
   SetStyleFontSizes();
 }

@@ -1,6 +1,7 @@
 // Starts the windows in a program folder, shows the main window on one tab for a few seconds and
-// quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS
+// quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS [STYLE_INDEX]
 #include <QDir>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
   app::CreateApplicationWindows({}, folder);
   app::Tesselyn1->show();
   app::Tesselyn1->TabControl1->setCurrentIndex(tab);
+  if (args.size() > 4) {
+    app::Tesselyn1->ListBox7->setCurrentRow(args.at(4).toInt());
+    app::Tesselyn1->ListBox7ItemClick();
+  }
   QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
   const int rc = application.exec();
   app::DestroyApplicationWindows();
