@@ -1,0 +1,89 @@
+// Read-only access to the entries of a zip archive held in a seekable stream: the central directory
+// is read once; entries open as streams (stored entries as a window on the archive, deflated ones
+// through raw inflation). Entry data is checked against the directory: its CRC-32, its sizes, and a
+// cap on the bytes one archive may inflate in total.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_utils.h"
+
+namespace workbook {
+
+struct TZipFileInfo {
+  std::u16string Name;  // backslashes replaced by "/"
+  uint16_t CompressionMethod = 0;
+  int64_t LocalHeaderOffset = 0;
+  double ModificationDateTime = 0;
+  uint32_t Crc32 = 0;
+  int64_t CompressedSize = 0;
+  int64_t UncompressedSize = 0;
+};
+
+// Entries in directory order, with a name map (ignoring case when asked); a later equal name wins.
+class TZipFileList {
+ public:
+  explicit TZipFileList(bool ignoreCase) : ignoreCase_(ignoreCase) {}
+  void Add(std::unique_ptr<TZipFileInfo> entry);
+  void Clear();
+  const TZipFileInfo* Find(std::u16string_view name) const;
+  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  const TZipFileInfo& operator[](int32_t i) const { return *entries_[static_cast<size_t>(i)]; }
+
+ private:
+  bool ignoreCase_;
+  std::vector<std::unique_ptr<TZipFileInfo>> entries_;
+  std::unordered_map<std::u16string, const TZipFileInfo*> exact_;
+  std::unordered_map<std::u16string, const TZipFileInfo*, TWbIStringComparer, TWbIStringComparer> folded_;
+};
+
+// Bytes that the entry streams of one archive may still produce.
+struct TInflateBudget {
+  int64_t Remaining = 0;
+};
+
+class TZippyReader {
+ public:
+  // Every archive may produce at most this many times its own size (twice the ratio deflate can reach),
+  // plus one mebibyte.
+  static constexpr int64_t InflateRatioCap = 2064;
+
+  explicit TZippyReader(bool ignoreCase);
+  ~TZippyReader();
+  TZippyReader(const TZippyReader&) = delete;
+  TZippyReader& operator=(const TZippyReader&) = delete;
+
+  // Reads the directory. A directory that cannot be read raises core error 185 "Invalid zip file.";
+  // the reader is closed first when reading fails.
+  void Open(TStream* stream, bool ownsStream);
+  void Close();
+
+  bool EntryExists(std::u16string_view name) const;
+  // Backslashes become "/"; a missing entry raises EKeyNotFoundException.
+  std::unique_ptr<TStream> OpenEntry(std::u16string_view name);
+  std::unique_ptr<TStream> OpenEntryStream(const TZipFileInfo& entry);
+  // The whole entry; the buffer grows as data arrives.
+  TBytes ReadEntryBytes(std::u16string_view name);
+
+  const TZipFileList& Entries() const { return entries_; }
+
+ private:
+  void ReadZipDirectory();
+  int64_t SkipLocalHeader(const TZipFileInfo& entry);
+
+  TZipFileList entries_;
+  TStream* source_ = nullptr;
+  bool ownsSource_ = false;
+  std::shared_ptr<TInflateBudget> budget_;
+};
+
+// The date-time of a DOS date and time (out-of-range fields are clamped).
+double DosDateTimeToDateTime(uint16_t dosDate, uint16_t dosTime);
+
+}  // namespace workbook

@@ -1,0 +1,116 @@
+// Forward-only pull reader for XML: start, end and empty-element tags, attributes, namespaces with
+// their scope, the predefined entities and character references, CDATA, comments, processing
+// instructions, and the "_xHHHH_" escape of OpenXML. Document type declarations are refused (no
+// entity expansion). Errors are rtl::Exception with a fixed message ("Invalid XML file.",
+// "Namespace not found.", "Reached the end of the xml file.", "The file has invalid characters for
+// the encoding used.", "Unexpected error.").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/xml_base.h"
+#include "workbook/foundations/xml/xml_stream_reader.h"
+
+namespace workbook {
+
+struct TXmlAtt {
+  std::u16string Name;    // local name
+  std::u16string Value;   // decoded value
+  std::u16string Prefix;  // empty when unprefixed
+};
+
+class TXmlReader {
+ public:
+  static constexpr int32_t InlineAttributeSlots = 11;
+
+  // Reads from the stream's current position; the stream must outlive the reader.
+  explicit TXmlReader(TStream& stream);
+  ~TXmlReader();
+  TXmlReader(const TXmlReader&) = delete;
+  TXmlReader& operator=(const TXmlReader&) = delete;
+
+  // Moves to the next start, empty-element or end tag; false at the end of the input.
+  bool Read();
+  bool Eof();
+
+  const std::u16string& RawName() const { return rawName_; }
+  const std::u16string& LocalName() const { return localName_; }
+  const std::u16string& Prefix() const { return prefix_; }
+  bool IsEndElement() const { return isEndElement_; }
+  bool IsEmptyElement() const { return isEmptyElement_; }
+  // The character of a one-character local name, else 0.
+  char16_t GetLocalNameChar() const { return localName_.size() == 1 ? localName_[0] : 0; }
+
+  std::u16string GetNamespaceUri();
+  std::u16string LookupPrefix(std::u16string_view prefix);
+
+  std::u16string GetAttribute(std::u16string_view localName);
+  std::u16string GetAttributeNs(std::u16string_view localName, std::u16string_view namespaceUri);
+  int32_t GetAttributeCount() const { return attributeCount_ + static_cast<int32_t>(overflow_.size()); }
+  std::vector<TXmlAtt> GetAttributes() const;
+
+  // The text of the current element; afterwards the reader stands on the tag after the element.
+  std::u16string ReadElementString();
+  int32_t ReadElementInt();
+  // The content as written; afterwards the reader stands on the element's end (IsEndElement).
+  std::u16string ReadInnerXml();
+  void Skip();
+  // The element as self-contained XML; afterwards the reader stands on the following tag.
+  std::u16string ReadOuterXml();
+  // On a reader over a kept fragment, before the first Read: the first element with every attribute
+  // (namespaceUri, localName) replaced by placeholder + running number, the old values added to ids.
+  std::u16string ReadXmlReplacingAttributes(bool collect, std::vector<std::u16string>& ids,
+                                            std::u16string_view namespaceUri, std::u16string_view localName,
+                                            std::u16string_view placeholder);
+  void ReadEndElement(std::u16string_view rawName);
+
+  // Tooling: keep the character data met before each tag (references decoded, line ends normalised,
+  // CDATA included, comments and processing instructions left out) in Text().
+  void SetKeepText(bool keep) { keepText_ = keep; }
+  const std::u16string& Text() const { return text_; }
+
+ private:
+  int32_t PeekRaw();  // next character or -1 at the end
+  char16_t NextOrFail(const char* message);
+  bool SkipPastLt();
+  bool CollectText(std::u16string& out, bool forElementString);
+  void ReadReference(std::u16string& out);
+  void ReadUnderscore(std::u16string& out, bool failAtEnd);
+  void SkipComment(std::u16string* raw);
+  void ReadCData(std::u16string* out);
+  void SkipProcessingInstruction(std::u16string* raw);
+  void ReadName(std::u16string& raw, std::u16string& prefix, std::u16string& local);
+  bool CheckTagEnd();
+  void ReadAttributes();
+  void ReadAttributeValue(char16_t quote, std::u16string& out);
+  void StoreAttribute(std::u16string& prefix, std::u16string& local, std::u16string& value);
+  void RebuildOverflow();
+  void ClearAttributes();
+  std::u16string ScanContent(bool collect, std::set<std::u16string>& used, std::u16string* extraDeclarations);
+  void EndScan();
+  std::u16string ResolveAttributePrefix(const std::u16string& prefix);
+
+  std::unique_ptr<TXmlStreamReader> input_;
+  TNamespaceStack namespaces_;
+  bool isEndElement_ = false;
+  bool isEmptyElement_ = false;
+  bool pendingTagOpen_ = false;  // the '<' of the next tag has been consumed
+  std::u16string rawName_, localName_, prefix_;
+  std::array<TXmlAtt, InlineAttributeSlots> attributes_;
+  int32_t attributeCount_ = 0;
+  std::vector<TXmlAtt> overflow_;
+  std::unordered_map<std::u16string, size_t> overflowIndex_;
+  bool keepText_ = false;
+  std::u16string text_;
+  std::u16string scratchPrefix_, scratchLocal_, scratchRaw_, scratchValue_;
+};
+
+}  // namespace workbook

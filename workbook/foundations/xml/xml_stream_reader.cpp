@@ -1,0 +1,249 @@
+#include "workbook/foundations/xml/xml_stream_reader.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/utf.h"
+
+namespace workbook {
+
+namespace {
+[[noreturn]] void Fail(const char* message) { throw rtl::Exception(message); }
+constexpr const char* kInvalidXml = "Invalid XML file.";
+constexpr const char* kInvalidChars = "The file has invalid characters for the encoding used.";
+constexpr const char* kEndOfXml = "Reached the end of the xml file.";
+constexpr const char* kUnexpected = "Unexpected error.";
+
+int32_t ReadSome(TStream& s, uint8_t* p, int32_t n) {
+  int32_t total = 0;
+  while (total < n) {
+    int64_t got = s.Read(p + total, n - total);
+    if (got <= 0) break;
+    total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+}  // namespace
+
+TXmlStreamReader::TXmlStreamReader(TStream& stream) : stream_(stream) {
+  Allocate();
+  DetectEncoding();
+}
+
+TXmlStreamReader::TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom) : stream_(stream) {
+  Allocate();
+  DetectBom(codePage, detectBom);
+}
+
+TXmlStreamReader::~TXmlStreamReader() {
+  if (converter_ != nullptr) ucnv_close(converter_);
+}
+
+void TXmlStreamReader::Allocate() {
+  bytes_.resize(ByteBufferSize);
+  // Every encoding used here gives at most one UTF-16 unit per byte (UTF-8, UTF-16, and the single-
+  // and double-byte code pages); unit 0 is the push-back slot.
+  chars_.resize(ByteBufferSize + 1);
+}
+
+void TXmlStreamReader::PushBackBytes(const uint8_t* bytes, int32_t count) {
+  if (byteCount_ + count > ByteBufferSize - 1) Fail(kUnexpected);
+  std::memcpy(bytes_.data() + byteCount_, bytes, static_cast<size_t>(count));
+  byteCount_ += count;
+}
+
+void TXmlStreamReader::DetectEncoding() {
+  uint8_t b[2];
+  int32_t n = ReadSome(stream_, b, 2);
+  if (n == 0) {
+    kind_ = Utf8;
+    exhausted_ = true;
+    return;
+  }
+  if (n == 1) Fail(kInvalidXml);
+  if (b[0] == 0xEF) {
+    kind_ = Utf8;
+    uint8_t third;
+    ReadSome(stream_, &third, 1);  // the third byte of the mark is skipped unseen
+  } else if (b[0] == 0xFE) {
+    kind_ = Utf16BE;
+  } else if (b[0] == 0xFF) {
+    kind_ = Utf16LE;
+  } else if (b[0] == 0x00) {
+    kind_ = Utf16BE;
+    PushBackBytes(b, 2);
+  } else {
+    kind_ = b[1] == 0x00 ? Utf16LE : Utf8;
+    PushBackBytes(b, 2);
+  }
+}
+
+void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
+  int32_t cp = codePage;
+  int64_t left = stream_.GetSize() - stream_.GetPosition();
+  if (left >= 3) {
+    uint8_t b[3];
+    ReadSome(stream_, b, 2);
+    if (b[0] == 0xFF && b[1] == 0xFE && (flag || cp == 1200)) {
+      cp = 1200;
+    } else if (b[0] == 0xFE && b[1] == 0xFF && (flag || cp == 1201)) {
+      cp = 1201;
+    } else if (b[0] == 0xEF && b[1] == 0xBB && left >= 4 && (flag || cp == 65001)) {
+      ReadSome(stream_, b + 2, 1);
+      if (b[2] == 0xBF)
+        cp = 65001;
+      else
+        PushBackBytes(b, 3);
+    } else {
+      PushBackBytes(b, 2);
+    }
+  }
+  if (cp == 1200) {
+    kind_ = Utf16LE;
+  } else if (cp == 1201) {
+    kind_ = Utf16BE;
+  } else if (cp == 65001) {
+    kind_ = Utf8;
+  } else {
+    kind_ = CodePage;
+    UErrorCode status = U_ZERO_ERROR;
+    std::string name = "windows-" + std::to_string(cp);
+    converter_ = ucnv_open(name.c_str(), &status);
+    if (U_FAILURE(status) || converter_ == nullptr) {
+      status = U_ZERO_ERROR;
+      name = "cp" + std::to_string(cp);
+      converter_ = ucnv_open(name.c_str(), &status);
+    }
+    if (U_FAILURE(status) || converter_ == nullptr) Fail(kInvalidChars);
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  }
+}
+
+void TXmlStreamReader::FillBuffer() {
+  if (exhausted_ && byteCount_ == 0) return;
+  if (!exhausted_) {
+    int32_t want = ByteBufferSize - byteCount_;
+    int32_t got = ReadSome(stream_, bytes_.data() + byteCount_, want);
+    if (got < want) exhausted_ = true;
+    byteCount_ += got;
+  }
+  int32_t usable = byteCount_;
+  int32_t consumed = 0, produced = 0;
+  char16_t* out = chars_.data() + 1;
+  switch (kind_) {
+    case Utf8: {
+      size_t c = 0, p = 0;
+      if (!Utf8DecodeBlock(bytes_.data(), static_cast<size_t>(usable), out, c, p)) Fail(kInvalidChars);
+      consumed = static_cast<int32_t>(c);
+      produced = static_cast<int32_t>(p);
+      // Only an incomplete character at the end stays behind; at the end of the stream it is damage,
+      // and a full buffer that yields nothing could never make progress.
+      if (consumed < usable && (exhausted_ || consumed == 0)) Fail(kInvalidChars);
+      break;
+    }
+    case Utf16LE:
+    case Utf16BE: {
+      int32_t even = usable & ~1;
+      const uint8_t* b = bytes_.data();
+      produced = even / 2;
+      if (kind_ == Utf16LE) {
+        for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+      } else {
+        for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+      }
+      consumed = even;
+      if (exhausted_) consumed = usable;  // an odd final byte is never decoded
+      break;
+    }
+    case CodePage: {
+      UErrorCode status = U_ZERO_ERROR;
+      const char* src = reinterpret_cast<const char*>(bytes_.data());
+      const char* srcEnd = src + usable;
+      UChar* dst = reinterpret_cast<UChar*>(out);
+      UChar* dstEnd = dst + ByteBufferSize;
+      ucnv_toUnicode(converter_, &dst, dstEnd, &src, srcEnd, nullptr, exhausted_, &status);
+      if (U_FAILURE(status)) Fail(kInvalidChars);
+      consumed = static_cast<int32_t>(src - reinterpret_cast<const char*>(bytes_.data()));
+      produced = static_cast<int32_t>(dst - reinterpret_cast<UChar*>(out));
+      if (produced == 0 && usable > 0 && !exhausted_ && consumed == 0) Fail(kInvalidChars);
+      break;
+    }
+  }
+  int32_t rest = byteCount_ - consumed;
+  if (rest > 0) std::memmove(bytes_.data(), bytes_.data() + consumed, static_cast<size_t>(rest));
+  byteCount_ = rest;
+  position_ = 1;
+  limit_ = produced + 1;
+}
+
+char16_t TXmlStreamReader::ReadChar() {
+  if (Eof()) Fail(kEndOfXml);
+  return chars_[static_cast<size_t>(position_++)];
+}
+
+char16_t TXmlStreamReader::PeekChar() {
+  if (Eof()) Fail(kEndOfXml);
+  return chars_[static_cast<size_t>(position_)];
+}
+
+void TXmlStreamReader::PushBackChar(char16_t c) {
+  --position_;
+  if (position_ == 0) chars_[0] = c;
+}
+
+std::u16string TXmlStreamReader::ReadChars(int32_t count) {
+  std::u16string out;
+  out.reserve(static_cast<size_t>(count > 0 ? std::min(count, 1 << 20) : 0));
+  while (static_cast<int32_t>(out.size()) < count) {
+    int32_t avail = Available();
+    if (avail <= 0) Fail(kEndOfXml);
+    int32_t n = std::min(avail, count - static_cast<int32_t>(out.size()));
+    out.append(chars_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+  }
+  return out;
+}
+
+std::u16string TXmlStreamReader::ReadLine() {
+  std::u16string out;
+  while (true) {
+    int32_t avail = Available();
+    if (avail <= 0) return out;
+    const char16_t* p = chars_.data() + position_;
+    int32_t i = 0;
+    while (i < avail && p[i] != u'\n' && p[i] != u'\r') ++i;
+    out.append(p, static_cast<size_t>(i));
+    position_ += i;
+    if (i < avail) {
+      char16_t c = chars_[static_cast<size_t>(position_++)];
+      if (c == u'\r' && !Eof() && chars_[static_cast<size_t>(position_)] == u'\n') ++position_;
+      return out;
+    }
+  }
+}
+
+TVadiDazStreamReader::TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom)
+    : reader_(std::make_unique<TXmlStreamReader>(stream, codePage, detectBom)) {}
+
+int32_t TVadiDazStreamReader::Peek() {
+  if (!reader_ || reader_->Eof()) return -1;
+  return reader_->PeekChar();
+}
+
+int32_t TVadiDazStreamReader::Read() {
+  if (!reader_ || reader_->Eof()) return -1;
+  return reader_->ReadCharUnchecked();
+}
+
+std::u16string TVadiDazStreamReader::ReadLine() { return reader_ ? reader_->ReadLine() : std::u16string(); }
+
+int32_t TVadiDazStreamReader::ReadBuffer(char16_t*, int32_t, int32_t) { Fail("Method not implemented."); }
+int32_t TVadiDazStreamReader::ReadBlock(char16_t*, int32_t, int32_t) { Fail("Method not implemented."); }
+std::u16string TVadiDazStreamReader::ReadToEnd() { Fail("Method not implemented."); }
+void TVadiDazStreamReader::Rewind() { Fail("Method not implemented."); }
+
+}  // namespace workbook

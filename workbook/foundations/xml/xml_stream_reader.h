@@ -1,0 +1,94 @@
+// Block-wise decoding of a byte stream into UTF-16 characters with one character of push-back.
+// For XML the encoding comes from the first two bytes; for text files from a byte-order mark and the
+// caller's code page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/foundations/streams.h"
+
+typedef struct UConverter UConverter;
+
+namespace workbook {
+
+class TXmlStreamReader {
+ public:
+  static constexpr int32_t ByteBufferSize = 33536;
+  enum EncodingKindValue : int32_t { CodePage = 0, Utf8 = 1, Utf16LE = 2, Utf16BE = 3 };
+
+  // XML: the encoding is detected from the first bytes. A stream of exactly one byte raises
+  // "Invalid XML file.".
+  explicit TXmlStreamReader(TStream& stream);
+  // Text: codePage 1200, 1201, 65001 or another Windows code page; detectBom lets a byte-order mark
+  // choose the encoding.
+  TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom);
+  ~TXmlStreamReader();
+  TXmlStreamReader(const TXmlStreamReader&) = delete;
+  TXmlStreamReader& operator=(const TXmlStreamReader&) = delete;
+
+  int32_t EncodingKind() const { return kind_; }
+
+  bool Eof() {
+    if (position_ >= limit_) FillBuffer();
+    return exhausted_ && position_ >= limit_;
+  }
+  // Characters decoded and not consumed, after at most one refill.
+  int32_t Available() {
+    if (limit_ - position_ > 0) return limit_ - position_;
+    FillBuffer();
+    return limit_ - position_;
+  }
+  char16_t ReadChar();  // "Reached the end of the xml file." at the end
+  char16_t PeekChar();
+  char16_t ReadCharUnchecked() { return chars_[static_cast<size_t>(position_++)]; }
+  void Advance() { ++position_; }
+  void PushBackChar(char16_t c);
+  std::u16string ReadChars(int32_t count);
+  std::u16string ReadLine();
+
+  // Direct access for the XML reader: characters [Position, Limit) of Chars are decoded.
+  const char16_t* Chars() const { return chars_.data(); }
+  int32_t Position() const { return position_; }
+  int32_t Limit() const { return limit_; }
+  void SetPosition(int32_t p) { position_ = p; }
+
+ private:
+  void Allocate();
+  void DetectEncoding();
+  void DetectBom(int32_t codePage, bool flag);
+  void PushBackBytes(const uint8_t* bytes, int32_t count);
+  void FillBuffer();
+
+  TStream& stream_;
+  int32_t kind_ = Utf8;
+  UConverter* converter_ = nullptr;  // kind 0
+  std::vector<char16_t> chars_;
+  int32_t position_ = 1;
+  int32_t limit_ = 1;
+  std::vector<uint8_t> bytes_;
+  int32_t byteCount_ = 0;
+  bool exhausted_ = false;
+};
+
+// A text reader over the decoder for the import of delimited and fixed-width text files.
+class TVadiDazStreamReader {
+ public:
+  TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom);
+  void Close() { reader_.reset(); }
+  int32_t Peek();  // -1 at the end
+  int32_t Read();  // -1 at the end
+  std::u16string ReadLine();
+  // Not provided: "Method not implemented.".
+  int32_t ReadBuffer(char16_t* buffer, int32_t index, int32_t count);
+  int32_t ReadBlock(char16_t* buffer, int32_t index, int32_t count);
+  std::u16string ReadToEnd();
+  void Rewind();
+
+ private:
+  std::unique_ptr<TXmlStreamReader> reader_;
+};
+
+}  // namespace workbook
