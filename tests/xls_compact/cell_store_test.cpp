@@ -1,0 +1,199 @@
+#include "xls_compact/records/cell_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/errors.h"
+
+namespace xls_compact {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Hex(const char* text) {
+  Bytes out;
+  for (const char* p = text; *p;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    p += 2;
+  }
+  return out;
+}
+
+struct Sheet {
+  TSST sst;
+  TColInfoList cols;
+  TCells cells{&sst, &cols};
+  void Set(int row, int col, const TXlsVariant& v, int xf = -1) {
+    cells.CellList().SetValueX2(row, col, v, xf, nullptr, false);
+  }
+  TXlsVariant Get(int row, int col, int* xf = nullptr) {
+    int x;
+    bool f;
+    auto v = cells.CellList().GetValueX2(row, col, x, f);
+    if (xf) *xf = x;
+    return v;
+  }
+  Bytes Save() {
+    TMemoryBiffStream s;
+    cells.SaveToStream(s);
+    EXPECT_EQ(static_cast<int64_t>(s.Bytes().size()), cells.TotalSize());
+    return s.Bytes();
+  }
+};
+
+TEST(CellStore, FourCellsInARowSaveAsTheExpectedRecords) {
+  Sheet sh;
+  sh.Set(0, 0, TXlsVariant::FromInt64(5));
+  sh.Set(0, 1, TXlsVariant::FromText(u"abc"));
+  sh.Set(0, 2, TXlsVariant::FromBoolean(true));
+  sh.Set(0, 3, TXlsVariant{}, 20);
+  const Bytes expected = Hex(
+      "0002 0E00 00000000 01000000 0000 0400 0000"       // DIMENSIONS rows 0..1, columns 0..4
+      "0802 1000 0000 0000 0400 FF00 0000 0000 0001 0F00"  // ROW 0, columns 0..4, height 255, XF 15
+      "7E02 0A00 0000 0000 0F00 00001440"                 // RK 5 (float form)
+      "FD00 0A00 0000 0100 0F00 00000000"                 // LABELSST, string 0
+      "0502 0800 0000 0200 0F00 0100"                     // BOOLERR TRUE
+      "0102 0600 0000 0300 1400");                        // BLANK with XF 20
+  EXPECT_EQ(sh.Save(), expected);
+}
+
+TEST(CellStore, ClearingTheOnlyCellEmptiesTheSheet) {
+  Sheet sh;
+  sh.Set(0, 0, TXlsVariant::FromInt64(5));
+  sh.Set(0, 0, TXlsVariant{});
+  EXPECT_EQ(sh.cells.RowList().Count(), 0);
+  EXPECT_EQ(sh.Save(), Hex("0002 0E00 00000000 00000000 0000 0100 0000"));
+}
+
+TEST(CellStore, EmptyValueLeavesABlankOnlyForANonDefaultFormat) {
+  Sheet sh;
+  sh.Set(2, 2, TXlsVariant{}, 15);
+  EXPECT_EQ(sh.cells.RowList().Count(), 0);
+  sh.Set(2, 2, TXlsVariant{}, 20);
+  int xf;
+  EXPECT_TRUE(sh.Get(2, 2, &xf).IsEmpty());
+  EXPECT_EQ(xf, 20);
+}
+
+TEST(CellStore, ClearingTheLastRowTrimsBackToTheLastUsedRow) {
+  Sheet sh;
+  sh.Set(3, 0, TXlsVariant::FromInt64(1));
+  sh.Set(100, 0, TXlsVariant::FromInt64(2));
+  sh.Set(100, 0, TXlsVariant{});
+  EXPECT_EQ(sh.cells.RowList().Count(), 4);
+}
+
+TEST(CellStore, HiddenRowKeepsItsRecordWhenItsLastCellGoes) {
+  Sheet sh;
+  sh.Set(5, 4, TXlsVariant::FromInt64(1));
+  sh.cells.RowList().GetItems(5)->Hide(true);
+  sh.Set(5, 4, TXlsVariant{});
+  ASSERT_TRUE(sh.cells.RowList().HasRow(5));
+  EXPECT_EQ(sh.cells.RowList().GetItems(5)->MinCol(), 0);
+  EXPECT_EQ(sh.cells.RowList().GetItems(5)->MaxCol(), 0);
+}
+
+// Values that used to be lost or changed on the way into a cell.
+TEST(CellStore, ValuesReadBackAsWritten) {
+  struct Case {
+    const char* what;
+    TXlsVariant in;
+    TXlsVariant out;
+    uint16_t recordId;
+  };
+  const Case cases[] = {
+      {"error value", TXlsVariant::FromError(u"#DIV/0!"), TXlsVariant::FromError(u"#DIV/0!"), 0x0205},
+      {"error #N/A", TXlsVariant::FromError(u"#N/A"), TXlsVariant::FromError(u"#N/A"), 0x0205},
+      {"unsigned 64-bit", TXlsVariant::FromUInt64(123456789012ull), TXlsVariant::FromDouble(123456789012.0), 0x0203},
+      {"small unsigned", TXlsVariant::FromUInt64(7), TXlsVariant::FromDouble(7), 0x027E},
+      {"number without exact RK form", TXlsVariant::FromDouble(0.07), TXlsVariant::FromDouble(0.07), 0x0203},
+      {"RK with factor 100", TXlsVariant::FromDouble(12345.67), TXlsVariant::FromDouble(12345.67), 0x027E},
+      {"date", TXlsVariant::FromDate(45000.5), TXlsVariant::FromDouble(45000.5), 0x027E},
+      {"text", TXlsVariant::FromText(u"\u20ACuro"), TXlsVariant::FromText(u"\u20ACuro"), 0x00FD},
+      {"false", TXlsVariant::FromBoolean(false), TXlsVariant::FromBoolean(false), 0x0205},
+  };
+  for (const auto& c : cases) {
+    Sheet sh;
+    sh.Set(1, 1, c.in);
+    EXPECT_EQ(sh.Get(1, 1), c.out) << c.what;
+    const Bytes saved = sh.Save();
+    // DIMENSIONS (18) + ROW (20), then the cell record.
+    ASSERT_GT(saved.size(), 40u) << c.what;
+    EXPECT_EQ(saved[38] | (saved[39] << 8), c.recordId) << c.what;
+  }
+}
+
+TEST(CellStore, NumbersWhoseHundredfoldIsShortAreStoredExactly) {
+  // x * 100 has a short form (10.0, 267.5) although x is not that number / 100: an RK would change x.
+  for (const double x : {std::nextafter(0.1, 0.0), std::nextafter(2.675, 3.0), 0.1, 2.675}) {
+    Sheet sh;
+    sh.Set(0, 0, TXlsVariant::FromDouble(x));
+    const double back = sh.Get(0, 0).AsDouble();
+    EXPECT_EQ(std::memcmp(&back, &x, 8), 0) << x;
+  }
+}
+
+TEST(CellStore, DateIn1904ModeIsStored1462Smaller) {
+  Sheet sh;
+  sh.cells.CellList().SetValueX2(0, 0, TXlsVariant::FromDate(40000), -1, nullptr, true);
+  EXPECT_EQ(sh.Get(0, 0).AsDouble(), 40000 - 1462);
+}
+
+TEST(CellStore, UnknownErrorTextIsRefusedAndLeavesTheCell) {
+  Sheet sh;
+  sh.Set(0, 0, TXlsVariant::FromInt64(3));
+  EXPECT_THROW(sh.Set(0, 0, TXlsVariant::FromError(u"#OOPS")), rtl::Exception);
+  EXPECT_EQ(sh.Get(0, 0).AsDouble(), 3.0);
+}
+
+TEST(CellStore, PositionsOutsideTheSheetAreRefused) {
+  Sheet sh;
+  struct Case { int row, col; const char* message; };
+  const Case cases[] = {{65536, 0, "Invalid Row (65536)"}, {0, 256, "Invalid Column (256)"}, {-1, 0, "Invalid Row (-1)"}};
+  for (const auto& c : cases) {
+    try {
+      sh.Set(c.row, c.col, TXlsVariant::FromInt64(1));
+      ADD_FAILURE() << c.message;
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(CellStore, RowsAreWrittenInBlocksOf32) {
+  Sheet sh;
+  for (int r = 0; r <= 40; ++r) sh.Set(r, 0, TXlsVariant::FromText(u"x"));
+  const Bytes b = sh.Save();
+  std::vector<uint16_t> ids;
+  for (size_t p = 0; p + 4 <= b.size();) {
+    ids.push_back(static_cast<uint16_t>(b[p] | (b[p + 1] << 8)));
+    p += 4 + (b[p + 2] | (b[p + 3] << 8));
+  }
+  std::vector<uint16_t> expected{0x0200};
+  for (int i = 0; i < 32; ++i) expected.push_back(0x0208);
+  for (int i = 0; i < 32; ++i) expected.push_back(0x00FD);
+  for (int i = 0; i < 9; ++i) expected.push_back(0x0208);
+  for (int i = 0; i < 9; ++i) expected.push_back(0x00FD);
+  EXPECT_EQ(ids, expected);
+}
+
+TEST(CellStore, NeighbouringNumbersAndBlanksJoinIntoMulRecords) {
+  Sheet sh;
+  for (int c : {2, 3, 4, 6}) sh.Set(0, c, TXlsVariant::FromInt64(1));
+  sh.Set(0, 8, TXlsVariant{}, 20);
+  sh.Set(0, 9, TXlsVariant{}, 21);
+  const Bytes b = sh.Save();
+  const Bytes cells(b.begin() + 38, b.end());
+  EXPECT_EQ(cells, Hex("BD00 1800 0000 0200 0F000000F03F 0F000000F03F 0F000000F03F 0400"
+                       "7E02 0A00 0000 0600 0F00 0000F03F"
+                       "BE00 0A00 0000 0800 1400 1500 0900"));
+}
+
+}  // namespace
+}  // namespace xls_compact

@@ -1,0 +1,161 @@
+#include "xls_compact/records/sst.h"
+
+#include <gtest/gtest.h>
+
+#include "xls_compact/records/cell_store.h"
+#include "xls_compact/records/record_lists.h"
+
+namespace xls_compact {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Reads back the SST record (with its CONTINUE records) written by a save into a new table.
+TSST Reload(const Bytes& saved) {
+  TMemoryBiffStream in(saved);
+  TRecordHeader h;
+  uint8_t b[4];
+  in.ReadMem(b, 4);
+  h.Id = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  h.Size = static_cast<uint16_t>(b[2] | (b[3] << 8));
+  auto record = ReadRecordById(in, h);
+  auto* sstRecord = dynamic_cast<TSSTRecord*>(record.get());
+  EXPECT_NE(sstRecord, nullptr);
+  TSST sst;
+  if (sstRecord) sst.Load(*sstRecord);
+  return sst;
+}
+
+TEST(SharedStrings, SeventyThousandEqualTextsKeepTheirEntry) {
+  TSST sst;
+  TColInfoList cols;
+  TCells cells(&sst, &cols);
+  const int kCells = 70000;
+  for (int i = 0; i < kCells; ++i) {
+    cells.CellList().SetValueX2(i / 4, i % 4, TXlsVariant::FromText(u"same"), -1, nullptr, false);
+  }
+  ASSERT_EQ(sst.Count(), 1);
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), static_cast<uint32_t>(kCells));
+  sst.FixRefs();
+  ASSERT_EQ(sst.Count(), 1);  // still used: not dropped
+
+  TMemoryBiffStream out;
+  sst.SaveToStream(out);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes().size()), sst.TotalSize());
+  // Total references and unique count in the SST header.
+  const Bytes& b = out.Bytes();
+  EXPECT_EQ(b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24), kCells);
+  EXPECT_EQ(b[8] | (b[9] << 8) | (b[10] << 16) | (b[11] << 24), 1);
+
+  // Every cell points at the text.
+  TMemoryBiffStream sheet;
+  cells.SaveToStream(sheet);
+  const TSST back = Reload(out.Bytes());
+  for (int i : {0, 1, 65535, 65536, kCells - 1}) {
+    int xf;
+    bool formula;
+    EXPECT_EQ(cells.CellList().GetValueX2(i / 4, i % 4, xf, formula).Text(), u"same") << i;
+  }
+  // The saved cells all carry index 0.
+  const Bytes& s = sheet.Bytes();
+  int labels = 0;
+  for (size_t p = 0; p + 4 <= s.size(); p += 4 + (s[p + 2] | (s[p + 3] << 8))) {
+    if ((s[p] | (s[p + 1] << 8)) != 0x00FD) continue;
+    ++labels;
+    EXPECT_EQ(s[p + 10] | (s[p + 11] << 8) | (s[p + 12] << 16) | (s[p + 13] << 24), 0);
+  }
+  EXPECT_EQ(labels, kCells);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.GetRichString(back.Item(0)).Value, u"same");
+}
+
+TEST(SharedStrings, ReferencesFollowTheCells) {
+  TSST sst;
+  TColInfoList cols;
+  TCells cells(&sst, &cols);
+  auto& list = cells.CellList();
+  list.SetValueX2(0, 0, TXlsVariant::FromText(u"a"), -1, nullptr, false);
+  list.SetValueX2(0, 1, TXlsVariant::FromText(u"a"), -1, nullptr, false);
+  ASSERT_EQ(sst.Count(), 1);
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 2u);
+  list.SetValueX2(0, 0, TXlsVariant::FromText(u"a"), -1, nullptr, false);  // same text again
+  EXPECT_EQ(sst.Count(), 1);
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 2u);
+  list.SetValueX2(0, 1, TXlsVariant::FromText(u"bb"), -1, nullptr, false);
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 1u);
+  list.SetValueX2(0, 0, TXlsVariant{}, -1, nullptr, false);
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 0u);
+  sst.FixRefs();
+  ASSERT_EQ(sst.Count(), 1);
+  EXPECT_EQ(sst.GetRichString(sst.Item(0)).Value, u"bb");
+}
+
+TEST(SharedStrings, EntriesSortByStoredSizeThenBytes) {
+  TSST sst;
+  EXPECT_EQ(sst.AddString(u"bb"), 0);
+  EXPECT_EQ(sst.AddString(u"z"), 0);   // shorter entry first
+  EXPECT_EQ(sst.AddString(u"ba"), 1);  // equal size: by bytes
+  EXPECT_EQ(sst.AddString(u"b\u0101"), 3);  // 16-bit: longer entry
+  EXPECT_EQ(sst.Count(), 4);
+}
+
+TEST(SharedStrings, EmptyTableAndBucketSizes) {
+  struct Case { int strings; size_t extsstData; int perBucket; };
+  const Case cases[] = {{0, 2, 8}, {1000, 2 + 8 * 125, 8}, {2000, 2 + 8 * 125, 16}};
+  for (const auto& c : cases) {
+    TSST sst;
+    for (int i = 0; i < c.strings; ++i) sst.AddString(u"s" + std::u16string(1, static_cast<char16_t>(0x100 + i)));
+    TMemoryBiffStream out;
+    sst.SaveToStream(out);
+    const Bytes& b = out.Bytes();
+    // Walk to the EXTSST record.
+    size_t p = 0;
+    while (p + 4 <= b.size() && (b[p] | (b[p + 1] << 8)) != 0x00FF) p += 4 + (b[p + 2] | (b[p + 3] << 8));
+    ASSERT_LT(p + 6, b.size() + 1) << c.strings;
+    EXPECT_EQ(static_cast<size_t>(b[p + 2] | (b[p + 3] << 8)), c.extsstData) << c.strings;
+    EXPECT_EQ(b[p + 4] | (b[p + 5] << 8), c.perBucket) << c.strings;
+    EXPECT_EQ(static_cast<int64_t>(b.size()), sst.TotalSize());
+    if (c.strings == 0) {
+      EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), (Bytes{0xFC, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+  }
+}
+
+TEST(SharedStrings, LongTextsCrossContinueRecordsAndReadBack) {
+  TSST sst;
+  std::u16string latin(9000, u'x');
+  latin[5000] = u'\u00E9';
+  std::u16string wide(7000, u'\u0416');
+  std::u16string mixed = std::u16string(3000, u'a') + std::u16string(3000, u'\u4E2D') + std::u16string(3000, u'b');
+  for (int i = 0; i < 3; ++i) sst.AddString(u"short" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  sst.AddString(latin);
+  sst.AddString(wide);
+  sst.AddString(mixed, {{0, 1}, {4000, 2}});
+  TMemoryBiffStream out;
+  sst.SaveToStream(out);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes().size()), sst.TotalSize());
+  const TSST back = Reload(out.Bytes());
+  ASSERT_EQ(back.Count(), sst.Count());
+  for (int i = 0; i < sst.Count(); ++i) {
+    EXPECT_EQ(back.GetRichString(back.Item(i)), sst.GetRichString(sst.Item(i))) << i;
+  }
+  // Every record holds at most 8,224 data bytes.
+  const Bytes& b = out.Bytes();
+  for (size_t p = 0; p + 4 <= b.size(); p += 4 + (b[p + 2] | (b[p + 3] << 8))) {
+    EXPECT_LE(b[p + 2] | (b[p + 3] << 8), 8224);
+  }
+}
+
+TEST(SharedStrings, LabelSstIndexOutsideTheTableIsRefused) {
+  TSST sst;
+  sst.AddString(u"only");
+  TLabelSSTRecord cell(0x00FD, Bytes{0, 0, 0, 0, 15, 0, 1, 0, 0, 0});
+  EXPECT_THROW(cell.AttachToSST(&sst), rtl::Exception);
+  TLabelSSTRecord ok(0x00FD, Bytes{0, 0, 0, 0, 15, 0, 0, 0, 0, 0});
+  ok.AttachToSST(&sst);
+  EXPECT_EQ(ok.AsString(), u"only");
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 2u);
+}
+
+}  // namespace
+}  // namespace xls_compact
