@@ -258,17 +258,18 @@ class TOle2File {
   void CheckNotPrepared(std::u16string_view name) const;
   void SelectDirectory(std::unique_ptr<TOle2Directory> dir);
   // The sectors of a chain, at most maxCount of them. The walk stops early at ENDOFCHAIN, at a number
-  // outside the table or at a sector met before (cycle); fault tells why it stopped short.
+  // outside the table, at a sector met before (a cycle) or at a sector past the end of the file;
+  // `invalid` is set for the last two, which make the file invalid rather than out of range.
   struct Chain {
     std::vector<uint32_t> sectors;
-    bool cycle = false;
+    bool invalid = false;
   };
   Chain FatChain(uint32_t start, uint64_t maxCount) const;
   Chain MiniChain(uint32_t start, uint64_t maxCount) const;
   // The directory sectors in chain order; a broken chain raises.
   std::vector<uint32_t> DirectoryChain() const;
   const Chain& MiniStreamChain();
-  [[noreturn]] static void RaiseChainFault(bool cycle);
+  [[noreturn]] static void RaiseChainFault(bool invalid);
   void ReadSector(uint32_t sector, uint8_t* out);
 
   TStream* FStream;

@@ -176,7 +176,7 @@ TOle2MiniFAT::TOle2MiniFAT(TOle2Header& header, TOle2FAT& fat, TStream& stream) 
     if (s == ENDOFCHAIN) RaiseFileInvalid();
     if (IsSpecial(s) || s >= fat.Count()) throw ERangeError();
     if (seen.empty()) seen.resize(fat.Count());
-    if (seen[s]) RaiseFileInvalid();
+    if (seen[s] || s >= header.SectorsInFile()) RaiseFileInvalid();
     seen[s] = true;
     Ole2ReadBlock(stream, header.SectToStPos(s), sector.data(), sector.size());
     for (uint32_t k = 0; k < E; ++k) Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
@@ -283,8 +283,8 @@ TOle2File::~TOle2File() {
   }
 }
 
-void TOle2File::RaiseChainFault(bool cycle) {
-  if (cycle) RaiseFileInvalid();
+void TOle2File::RaiseChainFault(bool invalid) {
+  if (invalid) RaiseFileInvalid();
   throw ERangeError();
 }
 
@@ -300,8 +300,8 @@ TOle2File::Chain TOle2File::FatChain(uint32_t start, uint64_t maxCount) const {
   while (c.sectors.size() < maxCount) {
     if (s >= fat.size()) break;  // ENDOFCHAIN, another special value, or outside the table
     if (seen.empty()) seen.resize(fat.size());
-    if (seen[s]) {
-      c.cycle = true;
+    if (seen[s] || s >= FHeader->SectorsInFile()) {  // a cycle, or a sector the file does not hold
+      c.invalid = true;
       break;
     }
     seen[s] = true;
@@ -320,7 +320,7 @@ TOle2File::Chain TOle2File::MiniChain(uint32_t start, uint64_t maxCount) const {
     if (s >= mfat.size()) break;
     if (seen.empty()) seen.resize(mfat.size());
     if (seen[s]) {
-      c.cycle = true;
+      c.invalid = true;
       break;
     }
     seen[s] = true;
@@ -338,7 +338,7 @@ std::vector<uint32_t> TOle2File::DirectoryChain() const {
   while (s != ENDOFCHAIN) {
     if (s >= fat.size()) throw ERangeError();
     if (seen.empty()) seen.resize(fat.size());
-    if (seen[s]) RaiseFileInvalid();
+    if (seen[s] || s >= FHeader->SectorsInFile()) RaiseFileInvalid();
     seen[s] = true;
     chain.push_back(s);
     s = fat[s];
@@ -364,6 +364,7 @@ void TOle2File::ReadSector(uint32_t sector, uint8_t* out) {
 std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
   uint32_t s = FHeader->sectDirStart();
   if ((s & 0x80000000u) != 0) throw ERangeError();
+  if (s >= FHeader->SectorsInFile()) RaiseFileInvalid();
   std::vector<uint8_t> sector(FHeader->SectorSize);
   ReadSector(s, sector.data());
   return std::make_unique<TOle2Directory>(sector.data());
@@ -456,9 +457,9 @@ void TOle2File::ReadMem(void* buffer, uint32_t count) {
     // Check every sector the read needs before copying anything, so a refused read moves nothing.
     const uint64_t firstIdx = static_cast<uint64_t>(StreamPos) >> mshift;
     const uint64_t lastIdx = static_cast<uint64_t>(last) >> mshift;
-    if (lastIdx >= selChain_.sectors.size()) RaiseChainFault(selChain_.cycle);
+    if (lastIdx >= selChain_.sectors.size()) RaiseChainFault(selChain_.invalid);
     for (uint64_t i = firstIdx; i <= lastIdx; ++i)
-      if ((selChain_.sectors[i] >> diff) >= container.sectors.size()) RaiseChainFault(container.cycle);
+      if ((selChain_.sectors[i] >> diff) >= container.sectors.size()) RaiseChainFault(container.invalid);
     int64_t done = 0;
     while (done < count) {
       uint32_t m = selChain_.sectors[static_cast<size_t>(StreamPos >> mshift)];
@@ -472,7 +473,7 @@ void TOle2File::ReadMem(void* buffer, uint32_t count) {
   } else {
     const int32_t shift = FHeader->uSectorShift;
     const int64_t ssize = FHeader->SectorSize;
-    if ((static_cast<uint64_t>(last) >> shift) >= selChain_.sectors.size()) RaiseChainFault(selChain_.cycle);
+    if ((static_cast<uint64_t>(last) >> shift) >= selChain_.sectors.size()) RaiseChainFault(selChain_.invalid);
     int64_t done = 0;
     while (done < count) {
       FSectorBuffer->Load(selChain_.sectors[static_cast<size_t>(StreamPos >> shift)]);

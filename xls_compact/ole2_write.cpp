@@ -66,7 +66,9 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
       uint8_t* d = dirSector.data();
       const uint8_t type = TOle2Directory::GetType(d, off);
       const uint32_t size = TOle2Directory::GetSize(d, off);
-      if (type == STGTY_STREAM && Ole2NamesEqual(TOle2Directory::GetName(d, off), streamName)) {
+      // The first stream of that name is rewritten, the one SelectStream reads; a later namesake (an
+      // embedded object's stream inside a storage) is carried over like any other stream.
+      if (type == STGTY_STREAM && !newDir && Ole2NamesEqual(TOle2Directory::GetName(d, off), streamName)) {
         TOle2Directory::SetSectStart(d, off, ENDOFCHAIN);
         TOle2Directory::SetSize(d, off, 0);
         newDir = std::make_unique<TOle2Directory>(d + off);
@@ -79,7 +81,8 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
         std::vector<bool> seen(fat.size());
         while (src != ENDOFCHAIN && copied < size) {
           if (src >= fat.size()) throw ERangeError();
-          if (seen[src]) RaiseMessage(ErrWrongExcelRecords);  // the chain runs in a circle
+          // A chain that runs in a circle, or into sectors the file does not hold.
+          if (seen[src] || src >= h.SectorsInFile()) RaiseMessage(ErrWrongExcelRecords);
           seen[src] = true;
           ReadSector(src, data.data());
           writeSector(data.data());
@@ -111,7 +114,7 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
     uint32_t prev = ENDOFCHAIN;
     while (mf != ENDOFCHAIN) {
       if (mf >= fat.size()) throw ERangeError();
-      if (seen[mf]) RaiseMessage(ErrWrongExcelRecords);
+      if (seen[mf] || mf >= h.SectorsInFile()) RaiseMessage(ErrWrongExcelRecords);
       seen[mf] = true;
       ReadSector(mf, data.data());
       const uint32_t index = writeSector(data.data());

@@ -388,6 +388,40 @@ TEST(Ole2Write, NameCaseAndRefusedOperations) {
   EXPECT_EQ(ReadAll(g, u"Workbook"), expect);
 }
 
+// The writer rewrites the stream the reader selects (the first of that name); an embedded object's
+// namesake inside a storage keeps its bytes.
+TEST(Ole2Write, OnlyTheFirstStreamOfTheNameIsRewritten) {
+  const Bytes embeddedBig = Pattern(6000, 3), embeddedSmall = Pattern(700, 4);
+  Built src = Build({{u"Workbook", Pattern(5000)},
+                     {u"Obj", {}, 1},
+                     {u"Workbook", embeddedBig, 2, 1},
+                     {u"Obj2", {}, 1},
+                     {u"Workbook", embeddedSmall, 2, 3}});
+  Bytes out = Rewrite(src.bytes, Pattern(4500, 9));
+  TMemoryStream ms(out);
+  TOle2File f(&ms);
+  EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(4500, 9));
+  f.SelectEntry(3);
+  Bytes b(static_cast<size_t>(f.Length()));
+  f.ReadMem(b.data(), static_cast<uint32_t>(b.size()));
+  EXPECT_EQ(b, embeddedBig);
+  f.SelectEntry(5);
+  b.assign(static_cast<size_t>(f.Length()), 0);
+  f.ReadMem(b.data(), static_cast<uint32_t>(b.size()));
+  EXPECT_EQ(b, embeddedSmall);
+}
+
+TEST(Ole2Read, SectorsPastTheEndOfTheFileAreAnError) {
+  // A chain that runs past the file's last sector: a truncated file, not zeros.
+  Built b = Build({{u"Workbook", Pattern(6000)}});
+  ASSERT_LT(b.bytes.size(), 100u * 512u);  // sector 100 is inside the FAT but not in the file
+  Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 4), 100);
+  Put32(b.bytes, b.FatEntryPos(100), 0xFFFFFFFEu);
+  TMemoryStream ms(b.bytes);
+  TOle2File f(&ms);
+  EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Workbook"); }), "Error reading Excel records. File invalid");
+}
+
 TEST(Ole2Write, DestructorCompletesThePendingWrite) {
   Built src = Build({{u"Workbook", Pattern(5000)}});
   TMemoryStream in(src.bytes), out;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Independent reading of compound files for the compact engine's tests.
 
-ole_streams.py dump OUTDIR FILE...
+ole_streams.py dump OUTDIR FILE...   (an argument @LIST names a file listing FILEs, one a line)
     For each FILE writes OUTDIR/<n>.txt (n = position in the argument list, from 0):
       first line "OK" or "ERROR <message>" (the file could not be opened);
       then one line per stream: "<sid>\t<name as hex UTF-16LE>\t<size>\t<status>" where status is
@@ -28,6 +28,7 @@ def dump(outdir, index, path):
         paths = []
         lines[0] = "ERROR %s" % type(e).__name__
     for p in paths:
+        sid = -1
         try:
             sid = ole._find(p)
             entry = ole.direntries[sid]
@@ -51,7 +52,14 @@ def main():
         return 2
     outdir = sys.argv[2]
     os.makedirs(outdir, exist_ok=True)
-    for i, path in enumerate(sys.argv[3:]):
+    paths = []
+    for arg in sys.argv[3:]:
+        if arg.startswith("@"):
+            with open(arg[1:], encoding="utf-8") as f:
+                paths.extend(line.rstrip("\n") for line in f if line.strip())
+        else:
+            paths.append(arg)
+    for i, path in enumerate(paths):
         dump(outdir, i, path)
     return 0
 
