@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/data/access_odbc.h"
 #include "platform/data/qt_util.h"
 #include "platform/rtl/unicode.h"
 
@@ -126,6 +127,7 @@ void TConnection::Close() {
     QSqlDatabase::removeDatabase(QString::fromStdString(qt_name_));
     qt_name_.clear();
   }
+  access_.reset();
   connected_ = false;
   backend_ = TBackend::None;
   dbase_folder_.clear();
@@ -172,12 +174,14 @@ void TConnection::Open() {
 }
 
 void TConnection::OpenQt() {
-  QSqlDatabase db = Sql();
-  if (!db.open()) {
-    const std::string msg = FromQ8(db.lastError().text());
-    Close();
-    throw cds::EDatabaseError(msg.empty() ? std::string("Cannot connect to the database") : msg);
+  std::string msg;
+  {
+    QSqlDatabase db = Sql();
+    if (db.open()) return;
+    msg = FromQ8(db.lastError().text());
   }
+  Close();
+  throw cds::EDatabaseError(msg.empty() ? std::string("Cannot connect to the database") : msg);
 }
 
 void TConnection::OpenSQLite() {
@@ -188,18 +192,17 @@ void TConnection::OpenSQLite() {
     throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": the file does not exist.");
   }
   qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_));
-  db.setDatabaseName(ToQ(path));
+  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_)).setDatabaseName(ToQ(path));
   backend_ = TBackend::SQLite;
   OpenQt();
-  QSqlQuery probe(db);
-  if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-    const std::string msg = FromQ8(probe.lastError().text());
-    probe = QSqlQuery();
-    db = QSqlDatabase();
-    Close();
-    throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": " + msg);
+  std::string msg;
+  {
+    QSqlQuery probe(Sql());
+    if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) return;
+    msg = FromQ8(probe.lastError().text());
   }
+  Close();
+  throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": " + msg);
 }
 
 void TConnection::OpenFirebird() {
@@ -216,21 +219,23 @@ void TConnection::OpenFirebird() {
   if (IsYes(params_.Value(u"CreateDatabase")) && !QFileInfo(ToQ(path)).exists()) {
     CreateFirebirdDatabase(FromQ8(host), port, Utf8(path), Utf8(user), Utf8(password));
   }
-  qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromStdString(qt_name_));
-  db.setDatabaseName(ToQ(path));
-  if (remote) {
-    db.setHostName(host);
-    db.setPort(port);
-  }
-  db.setUserName(ToQ(user));
-  db.setPassword(ToQ(password));
   std::u16string cs = TrimBlanks(params_.Value(u"CharacterSet"));
   if (cs.empty()) cs = u"UTF8";
   for (char16_t c : cs)
     if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'))
       throw cds::EDatabaseError("Invalid character set name \"" + Utf8(cs) + "\"");
-  db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + ToQ(cs));
+  qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromStdString(qt_name_));
+    db.setDatabaseName(ToQ(path));
+    if (remote) {
+      db.setHostName(host);
+      db.setPort(port);
+    }
+    db.setUserName(ToQ(user));
+    db.setPassword(ToQ(password));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + ToQ(cs));
+  }
   backend_ = TBackend::Firebird;
   OpenQt();
 }
@@ -275,17 +280,13 @@ void TConnection::OpenAccess() {
   if (path.empty()) throw cds::EDatabaseError("No database file is named (Database= is empty).");
   if (!QFileInfo(ToQ(path)).isFile())
     throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": the file does not exist.");
-  // Braces keep ";" and "=" of the path out of the connection string's syntax.
-  QString escaped = ToQ(path);
-  escaped.replace(QStringLiteral("}"), QStringLiteral("}}"));
-  qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QString::fromStdString(qt_name_));
-    db.setDatabaseName(QStringLiteral("DRIVER={MDBTools};DBQ={") + escaped + QStringLiteral("};"));
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
-  }
+  // The ODBC driver takes the path as it stands in the connection string, so ";" would end it early
+  // and let the rest of the name add connection keys: such names are refused.
+  const QString full = QFileInfo(ToQ(path)).absoluteFilePath();
+  if (full.contains(u';') || full.contains(u'{') || full.contains(u'}'))
+    throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": Access file names cannot hold \";\", \"{\" or \"}\".");
+  access_ = std::make_unique<AccessOdbc>(FromQ8(full));
   backend_ = TBackend::Access;
-  OpenQt();
 }
 
 void TConnection::OpenDBase() {
@@ -322,12 +323,16 @@ std::vector<std::u16string> TConnection::GetTableNames() {
       while (q.next()) names.push_back(FromQ(q.value(0).toString()));
       break;
     }
-    case TBackend::MySQL:
-    case TBackend::Access: {
+    case TBackend::MySQL: {
       const QStringList list = Sql().tables(QSql::Tables) + Sql().tables(QSql::Views);
       for (const QString& s : list) names.push_back(FromQ(s));
       break;
     }
+    case TBackend::Access:
+      // The system tables are not the user's; saved queries cannot run through this driver.
+      for (auto& n : access_->Tables())
+        if (!(n.size() >= 4 && rtl::SameTextAscii(n.substr(0, 4), u"MSys"))) names.push_back(std::move(n));
+      break;
     case TBackend::DBase: {
       std::error_code ec;
       std::vector<std::u16string> files;

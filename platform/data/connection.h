@@ -23,6 +23,7 @@ class QSqlDatabase;
 namespace data {
 
 class TTable;
+class AccessOdbc;
 
 // The message of every attempt to change an Access file.
 extern const char* const kAccessReadOnlyMessage;
@@ -71,6 +72,7 @@ class TConnection {
   // For the tables of this layer.
   QSqlDatabase Sql() const;
   const std::string& DBaseFolder() const { return dbase_folder_; }
+  AccessOdbc* AccessLink() const { return access_.get(); }
   [[noreturn]] void RefuseChange() const;
 
  private:
@@ -90,6 +92,7 @@ class TConnection {
   TBackend backend_ = TBackend::None;
   std::string qt_name_;
   std::string dbase_folder_;
+  std::unique_ptr<AccessOdbc> access_;
 };
 
 // Creates a Firebird database file through the client library's create-database call. host empty:

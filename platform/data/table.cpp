@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/data/access_odbc.h"
 #include "platform/data/dbase_reader.h"
 #include "platform/data/qt_util.h"
 #include "platform/rtl/datetime.h"
@@ -257,27 +258,6 @@ std::u16string FirebirdTypeText(int type, int subType, int scale, int precision,
   }
 }
 
-cds::TFieldType KindOfQtField(const QSqlField& f, int* size) {
-  *size = 0;
-  switch (f.metaType().id()) {
-    case QMetaType::Bool: return cds::ftBoolean;
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar: return cds::ftSmallint;
-    case QMetaType::Int: case QMetaType::UInt: return cds::ftInteger;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return cds::ftLargeint;
-    case QMetaType::Double: case QMetaType::Float: return cds::ftFloat;
-    case QMetaType::QDate: return cds::ftDate;
-    case QMetaType::QDateTime: case QMetaType::QTime: return cds::ftDateTime;
-    case QMetaType::QByteArray: return cds::ftBlob;
-    case QMetaType::QString:
-      if (f.length() > 0 && f.length() <= 8000) {
-        *size = f.length();
-        return cds::ftWideString;
-      }
-      return cds::ftWideMemo;
-    default: return cds::ftVariant;
-  }
-}
-
 }  // namespace
 
 cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
@@ -335,12 +315,9 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
       break;
     }
     case TBackend::Access: {
-      const QSqlRecord rec = Sql().record(ToQ(table));
-      for (int i = 0; i < rec.count(); ++i) {
-        int size = 0;
-        const cds::TFieldType k = KindOfQtField(rec.field(i), &size);
-        defs.Add(FromQ(rec.fieldName(i)), k, size);
-      }
+      std::vector<OdbcColumn> cols;
+      access_->Select(quoted, cols, nullptr);
+      for (const auto& c : cols) defs.Add(c.name, c.kind, c.size);
       break;
     }
     case TBackend::DBase:
@@ -493,6 +470,27 @@ void TTable::Fetch() {
   }
   const bool inMemoryOrder = backend == TBackend::Access;
   const std::u16string order = inMemoryOrder ? std::u16string() : OrderBy();
+  if (backend == TBackend::Access) {
+    std::vector<OdbcColumn> columns;
+    std::vector<std::vector<OdbcCell>> rows;
+    connection_->AccessLink()->Select(connection_->Quote(table_name_), columns, &rows);
+    if (static_cast<int>(columns.size()) != field_defs_.Count()) throw EDatabaseError("The table layout changed");
+    for (auto& row : rows) {
+      Record r;
+      r.cells.resize(columns.size());
+      for (size_t i = 0; i < columns.size(); ++i) {
+        QVariant q;
+        if (!row[i].null) {
+          q = cds::IsBinaryBlobKind(columns[i].kind)
+                  ? QVariant(QByteArray(reinterpret_cast<const char*>(row[i].bytes.data()),
+                                        static_cast<qsizetype>(row[i].bytes.size())))
+                  : QVariant(QString::fromUtf8(row[i].text.data(), static_cast<qsizetype>(row[i].text.size())));
+        }
+        FromQt(q, field_defs_[static_cast<int>(i)].DataType, r.cells[i].value, r.cells[i].bytes);
+      }
+      records_.push_back(std::move(r));
+    }
+  } else {
   QSqlQuery q(connection_->Sql());
   q.setForwardOnly(true);
   bool withRowid = backend == TBackend::SQLite;
@@ -513,6 +511,7 @@ void TTable::Fetch() {
       FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
              r.cells[static_cast<size_t>(i)].bytes);
     records_.push_back(std::move(r));
+  }
   }
   if (inMemoryOrder && !index_field_names_.empty()) {
     std::vector<int> keys;

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
+#include "tests/platform/data/test_util.h"
+
+using namespace datatest;
+using data::TConnection;
+using data::TTable;
+
+namespace {
+
+const std::string kAccess = std::string(TESS_SHARED_DIR) + "/fixtures/real/access/";
+const std::string kDbase = std::string(TESS_SHARED_DIR) + "/fixtures/real/dbase";
+const std::string kGenerated = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/data";
+
+int MdbExportCount(const std::string& file, const std::string& table) {
+  const std::string out =
+      Shell("mdb-export -H -R '@@ROW@@' " + Sh(file) + " " + Sh(table) + " | grep -a -o '@@ROW@@' | wc -l");
+  return std::atoi(out.c_str());
+}
+
+// The lines the windows add for a ".DBF" file: the ODBC dBase set, then "Database=" the folder.
+void ConnectDBase(TConnection& c, const std::string& folder, const std::string& file) {
+  c.Params().Clear();
+  c.Params().Add(u"DriverID=ODBC");
+  c.Params().Add(u"ODBCDriver={Driver do Microsoft dBase (*.dbf)}");
+  c.Params().Add(u"DataSource=dBase Files");
+  c.Params().Add(U("ODBCAdvanced = CollatingSequence=ASCII;DefaultDir=" + folder +
+                   ";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;SafeTransactions=0;"
+                   "Statistics=0;Threads=3;UserCommitSync=Yes"));
+  c.Params().Add(U("Database=" + folder));
+  c.Params().Add(U("Database=" + folder + "/" + file));
+  c.Params().Add(U("Database=" + folder));
+  c.Open();
+}
+
+}  // namespace
+
+TEST(Access, ListsTablesAndReadsTheRowCountsOfMdbExport) {
+  const std::string file = kAccess + "nwind.mdb";
+  TConnection c;
+  c.Params().Add(u"DriverID=MSAcc");
+  c.Params().Add(U("Database=" + file));
+  c.Open();
+  EXPECT_TRUE(c.ReadOnly());
+  const auto names = c.GetTableNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), u"Ums\u00e4tze"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), u"Order Details"), names.end());
+  ASSERT_GE(names.size(), 9u);
+  for (const auto& name : names) {
+    TTable t(&c);
+    t.SetTableName(name);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), MdbExportCount(file, U8(name))) << U8(name);
+  }
+}
+
+TEST(Access, ChangesFailWithTheReadOnlyMessage) {
+  TConnection c;
+  c.Params().Add(u"DriverID=MSAcc");
+  c.Params().Add(U("Database=" + kAccess + "nwind.mdb"));
+  c.Open();
+  TTable t(&c);
+  t.SetTableName(u"Shippers");
+  t.Open();
+  ASSERT_GT(t.RecordCount(), 0);
+  const std::string expected = data::kAccessReadOnlyMessage;
+  EXPECT_EQ(ErrorOf([&] { t.Edit(); }), expected);
+  EXPECT_EQ(ErrorOf([&] { t.Append(); }), expected);
+  EXPECT_EQ(ErrorOf([&] { t.Delete(); }), expected);
+  TTable n(&c);
+  n.SetTableName(u"New");
+  n.FieldDefs().Add(u"a", cds::ftInteger);
+  EXPECT_EQ(ErrorOf([&] { n.CreateTable(false); }), expected);
+}
+
+TEST(DBase, ReadsEveryValueThroughTheConnection) {
+  TConnection c;
+  ConnectDBase(c, kGenerated, "memo_db3.dbf");
+  TTable t(&c);
+  t.SetTableName(u"memo_db3.dbf");
+  t.Open();
+  ASSERT_EQ(t.FieldCount(), 6);
+  EXPECT_EQ(t.Fields(0).DataType(), cds::ftString);
+  EXPECT_EQ(t.Fields(1).DataType(), cds::ftInteger);
+  EXPECT_EQ(t.Fields(2).DataType(), cds::ftFloat);
+  EXPECT_EQ(t.Fields(3).DataType(), cds::ftDate);
+  EXPECT_EQ(t.Fields(4).DataType(), cds::ftBoolean);
+  EXPECT_EQ(t.Fields(5).DataType(), cds::ftMemo);
+  ASSERT_EQ(t.RecordCount(), 3);  // the deleted record is skipped
+  std::vector<std::u16string> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    std::u16string line;
+    for (int f = 0; f < 5; ++f) line += t.Fields(f).AsString() + u"|";
+    rows.push_back(line + t.Fields(5).AsString().substr(0, 10));
+  }
+  EXPECT_EQ(rows[0].substr(0, 9), u"Zo\u00eb|3|12.");
+  EXPECT_EQ(t.FieldByName(u"NOTES").AsString().size(), 700u);
+  t.First();
+  EXPECT_EQ(t.FieldByName(u"NOTES").AsString(), u"first memo\r\nsecond line");
+  EXPECT_EQ(t.FieldByName(u"BORN").AsDateTime(), 36525);
+  EXPECT_EQ(ErrorOf([&] { t.Edit(); }), std::string(data::kDBaseReadOnlyMessage));
+  EXPECT_NE(std::find(c.GetTableNames().begin(), c.GetTableNames().end(), u"memo_db3.dbf"), c.GetTableNames().end());
+}
+
+TEST(DBase, BadFilesEndWithClearErrors) {
+  struct Case {
+    std::string folder, file, message;
+  } cases[] = {
+      {kDbase, "invalid_value.dbf", "field \"BIRTHDATE\""},
+      {kDbase, "no_memofile.dbf", "memo file"},
+      {kGenerated, "truncated.dbf", "truncated"},
+      {kGenerated, "absent.dbf", "absent.dbf"},
+  };
+  for (const auto& c : cases) {
+    TConnection conn;
+    ConnectDBase(conn, c.folder, c.file);
+    TTable t(&conn);
+    t.SetTableName(U(c.file));
+    const std::string msg = ErrorOf([&] { t.Open(); });
+    EXPECT_NE(msg.find(c.message), std::string::npos) << c.file << ": " << msg;
+    EXPECT_FALSE(t.Active());
+  }
+  TConnection conn;
+  ConnectDBase(conn, kDbase, "memotest.dbf");
+  TTable t(&conn);
+  t.SetTableName(u"memotest.dbf");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 2);
+  t.Last();
+  EXPECT_EQ(t.FieldByName(u"MEMO").AsString(), u"Bob memo");
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
+#include "tests/platform/data/test_util.h"
+
+using namespace datatest;
+using data::TConnection;
+using data::TTable;
+
+namespace {
+
+// The lines the windows use for a new ".FDB" file, without a server.
+void ConnectEmbedded(TConnection& c, const std::string& file, bool create) {
+  c.Params().Clear();
+  c.Params().Add(u"DriverID=FB");
+  c.Params().Add(u"BaseDriverID=IB");
+  c.Params().Add(u"User_Name=sysdba");
+  c.Params().Add(u"Password=bluegrove");
+  c.Params().Add(create ? u"CreateDatabase=yes" : u"CreateDatabase=no");
+  c.Params().Add(U("Database=" + file));
+  c.Open();
+}
+
+}  // namespace
+
+TEST(Firebird, EmbeddedCreateFillListAndReadBack) {
+  TempDir tmp;
+  const std::string db = tmp / "shop.fdb";
+  {
+    TConnection c;
+    ConnectEmbedded(c, db, true);
+    ASSERT_TRUE(std::filesystem::exists(db));
+    EXPECT_TRUE(c.GetTableNames().empty());
+    TTable t(&c);
+    t.SetTableName(u"Items");
+    t.FieldDefs().Add(u"Name", cds::ftString, 20);
+    t.FieldDefs().Add(u"Wide", cds::ftWideString, 10);
+    t.FieldDefs().Add(u"Qty", cds::ftInteger);
+    t.FieldDefs().Add(u"Price", cds::ftCurrency);
+    t.FieldDefs().Add(u"Day", cds::ftDate);
+    t.FieldDefs().Add(u"At", cds::ftDateTime);
+    t.FieldDefs().Add(u"Ok", cds::ftBoolean);
+    t.FieldDefs().Add(u"Note", cds::ftMemo);
+    t.FieldDefs().Add(u"Pic", cds::ftBlob);
+    t.CreateTable(false);
+    t.Open();
+    struct Row {
+      const char16_t* name;
+      int qty;
+      double price;
+    } rows[] = {{u"tea", 3, 2.5}, {u"caf\u00e9", -1, 0.1}, {u"x\"'y", 0, 12345.6789}};
+    for (const auto& r : rows) {
+      t.Append();
+      t.FieldByName(u"Name").SetAsString(r.name);
+      t.FieldByName(u"Wide").SetAsString(u"\u00fc\u4e2d");
+      t.FieldByName(u"Qty").SetAsInteger(r.qty);
+      t.FieldByName(u"Price").SetAsFloat(r.price);
+      t.FieldByName(u"Day").SetAsDateTime(45351);
+      t.FieldByName(u"At").SetAsDateTime(45351.75);
+      t.FieldByName(u"Ok").SetAsBoolean(r.qty > 0);
+      t.FieldByName(u"Note").SetAsString(u"memo of " + std::u16string(r.name));
+      t.FieldByName(u"Pic").SetAsBytes({1, 0, 2});
+      t.Post();
+    }
+    // Edit the second record and delete the first through the data set.
+    t.SetRecNo(2);
+    t.Edit();
+    t.FieldByName(u"Qty").SetAsInteger(42);
+    t.Post();
+    t.First();
+    t.Delete();
+  }
+  TConnection c;
+  ConnectEmbedded(c, db, false);
+  EXPECT_EQ(c.GetTableNames(), (std::vector<std::u16string>{u"Items"}));
+  TTable t(&c);
+  t.SetTableName(u"Items");
+  t.SetIndexFieldNames(u"Qty");
+  t.Open();
+  EXPECT_EQ(t.FieldByName(u"Name").DataType(), cds::ftString);
+  EXPECT_EQ(t.FieldByName(u"Wide").DataType(), cds::ftWideString);
+  EXPECT_EQ(t.FieldByName(u"Price").DataType(), cds::ftCurrency);
+  EXPECT_EQ(t.FieldByName(u"Note").DataType(), cds::ftMemo);
+  ASSERT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.FieldByName(u"Name").AsString(), u"x\"'y");
+  EXPECT_EQ(t.FieldByName(u"Price").AsFloat(), 12345.6789);
+  EXPECT_FALSE(t.FieldByName(u"Ok").AsBoolean());
+  t.Next();
+  EXPECT_EQ(t.FieldByName(u"Name").AsString(), u"caf\u00e9");
+  EXPECT_EQ(t.FieldByName(u"Wide").AsString(), u"\u00fc\u4e2d");
+  EXPECT_EQ(t.FieldByName(u"Qty").AsInteger(), 42);
+  EXPECT_EQ(t.FieldByName(u"Day").AsDateTime(), 45351);
+  EXPECT_EQ(t.FieldByName(u"At").AsDateTime(), 45351.75);
+  EXPECT_EQ(t.FieldByName(u"Note").AsString(), u"memo of caf\u00e9");
+  EXPECT_EQ(t.FieldByName(u"Pic").AsBytes(), (std::vector<uint8_t>{1, 0, 2}));
+}
+
+TEST(Firebird, HostileTableNameRoundTrips) {
+  TempDir tmp;
+  const std::string db = tmp / "evil.fdb";
+  TConnection c;
+  ConnectEmbedded(c, db, true);
+  TTable a(&c);
+  a.SetTableName(u"a");
+  a.FieldDefs().Add(u"v", cds::ftInteger);
+  a.CreateTable(false);
+  const std::u16string evil = u"x\"; DROP TABLE a; --";
+  TTable t(&c);
+  t.SetTableName(evil);
+  t.FieldDefs().Add(u"s", cds::ftString, 10);
+  t.CreateTable(false);
+  t.Open();
+  t.Append();
+  t.Fields(0).SetAsString(u"ok");
+  t.Post();
+  t.Close();
+  EXPECT_EQ(c.GetTableNames(), (std::vector<std::u16string>{u"a", evil}));
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(t.Fields(0).AsString(), u"ok");
+  a.Open();
+  EXPECT_EQ(a.FieldCount(), 1);
+  // Longer than Firebird can hold: refused before any SQL is made.
+  TTable longName(&c);
+  longName.SetTableName(u"a_name_that_is_far_too_long_for_firebird");
+  longName.FieldDefs().Add(u"v", cds::ftInteger);
+  EXPECT_NE(ErrorOf([&] { longName.CreateTable(false); }).find("at most 31 bytes"), std::string::npos);
+}
+
+TEST(Firebird, MissingFileWithoutCreateFails) {
+  TempDir tmp;
+  TConnection c;
+  EXPECT_NE(ErrorOf([&] { ConnectEmbedded(c, tmp / "none.fdb", false); }), "(no error)");
+  EXPECT_FALSE(c.Connected());
+  EXPECT_FALSE(std::filesystem::exists(tmp / "none.fdb"));
+}
