@@ -285,6 +285,26 @@ bool SecondsFollow(std::u16string_view s, size_t i) {
   return false;
 }
 
+// The date-time rounded to `digits` decimals of a second (half to even); units receives the time of
+// day in those units.
+double RoundToSeconds(double dt, int32_t digits, int64_t* units = nullptr) {
+  const double scale = digits <= 0 ? 1.0 : digits == 1 ? 10.0 : digits == 2 ? 100.0 : 1000.0;
+  const double whole = std::floor(dt);
+  const double u = RoundHalfEven((dt - whole) * 86400.0 * scale);
+  if (units) *units = static_cast<int64_t>(u);
+  return whole + u / (86400.0 * scale);
+}
+
+// Whether a translated pattern shows seconds (an "s" outside quotes).
+bool ShowsSeconds(std::u16string_view pattern) {
+  bool quoted = false;
+  for (char16_t c : pattern) {
+    if (c == u'"') quoted = !quoted;
+    if (!quoted && (c == u's' || c == u'S')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::u16string FormatDateTimePattern(std::u16string_view pattern, double dateTime,
@@ -328,10 +348,16 @@ void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& positi
   double v = letter == u'H' ? 24 * x : letter == u'M' ? 1440 * x : 86400 * x;
   const double sign = v < 0 ? -1.0 : 1.0;
   if (letter != u'S') {
-    const double v2 = (std::fabs(v) + 0.000011574074074074073) * sign;
+    // When the section shows whole seconds after the bracket, the time is shown rounded to the second,
+    // so a time half a second short of the next hour (or minute) already counts as that one.
+    const bool wholeSeconds = upper.find(u'S', close) != std::u16string_view::npos &&
+                              upper.find(u".0", close) == std::u16string_view::npos;
+    const double step = wholeSeconds ? (letter == u'H' ? 0.5 / 3600 : 0.5 / 60) : 0.000011574074074074073;
+    const double v2 = (std::fabs(v) + step) * sign;
     if (FloorTolerant(std::fabs(v), true) * sign != FloorTolerant(std::fabs(v2), true) * sign) {
       double dt = 0;
       if (WbDateTime::TryFromSerial(x, false, dt)) {
+        if (wholeSeconds) dt = RoundToSeconds(dt, 0);
         const Civil c = Decode(dt);
         if ((letter == u'H' ? c.minute : c.second) == 0) v = v2;
       }
@@ -346,7 +372,7 @@ void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& positi
   if (letter == u'H') hoursEnd = position;
 }
 
-void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double serial, std::u16string_view section,
+void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial, std::u16string_view section,
                       std::u16string_view upper, bool dates1904, int32_t& position, std::u16string& result,
                       bool afterHours, bool& hasDate, bool& hasTime, std::u16string_view overflowText) {
   const auto len = static_cast<int32_t>(upper.size());
@@ -356,7 +382,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
   int32_t fracDigits = 0;
   bool flag = afterHours;
   int32_t calendar = 0;
-  rtl::TFormatSettings runSettings = settings;
+  SettingsHolder runSettings(settings.Get());
   int32_t runDigits = digitSet;
   bool haveMonthLetter = false;
   std::u16string monthLetter;
@@ -366,7 +392,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
     if (c == u'[') {
       if (i + 1 < len && upper[i + 1] == u'$') {
         int32_t p = i;
-        ParseLocaleBracket(section, runSettings, calendar, runDigits, p, pat, true);
+        ParseLocaleBracket(section, runSettings.Mutable(), calendar, runDigits, p, pat, true);
         if (p != i) {
           i = p;
           continue;
@@ -393,7 +419,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
           std::u16string ignored;
           if (SerialToDateTime(serial, dates1904, ignored, dt, overflowText)) {
             const Civil cv = Decode(dt);
-            const std::u16string& name = runSettings.LongMonthNames[static_cast<size_t>(cv.month - 1)];
+            const std::u16string& name = runSettings.Get().LongMonthNames[static_cast<size_t>(cv.month - 1)];
             if (!name.empty()) monthLetter = name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
           }
         }
@@ -431,7 +457,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
         pat[last] = u'h';
         if (last > 0 && pat[last - 1] == u'H') pat[last - 1] = u'h';
       }
-      pat += AdaptAmPmCase(section.substr(static_cast<size_t>(i), static_cast<size_t>(w)), runSettings);
+      pat += AdaptAmPmCase(section.substr(static_cast<size_t>(i), static_cast<size_t>(w)), runSettings.Get());
       i += w;
       continue;
     }
@@ -464,7 +490,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
     }
     if (c == u'.' && (localDate || localTime || hasDate || hasTime)) {
       if (i + 1 < len && upper[i + 1] == u'0') {
-        AppendQuoted(pat, std::u16string(1, runSettings.DecimalSeparator));
+        AppendQuoted(pat, std::u16string(1, runSettings.Get().DecimalSeparator));
         int32_t j = i + 1;
         int32_t zeros = 0;
         while (j < len && upper[j] == u'0') {
@@ -510,7 +536,7 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
     position = start;
     return;
   }
-  settings = runSettings;
+  if (runSettings.Changed()) settings.Mutable() = runSettings.Get();
   digitSet = runDigits;
   hasDate = hasDate || localDate;
   hasTime = hasTime || localTime;
@@ -524,16 +550,16 @@ void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double 
   std::u16string fraction;
   if (fracDigits > 0) {
     // Round once to the shown precision, so a fraction that rounds up carries into the seconds.
-    const double scale = fracDigits == 1 ? 10.0 : fracDigits == 2 ? 100.0 : 1000.0;
-    const double whole = std::floor(dt);
-    const double units = RoundHalfEven((dt - whole) * 86400.0 * scale);
-    dt = whole + units / (86400.0 * scale);
-    AppendNumber(fraction, static_cast<int64_t>(std::fmod(units, scale)), fracDigits);
+    int64_t units = 0;
+    dt = RoundToSeconds(dt, fracDigits, &units);
+    const int64_t scale = fracDigits == 1 ? 10 : fracDigits == 2 ? 100 : 1000;
+    AppendNumber(fraction, units % scale, fracDigits);
+  } else if (ShowsSeconds(pat)) {
+    dt = RoundToSeconds(dt, 0);
   }
-  rtl::TFormatSettings fs = runSettings;
-  if (fs.TimeAMString.empty()) fs.TimeAMString = u"AM";
-  if (fs.TimePMString.empty()) fs.TimePMString = u"PM";
-  std::u16string text = FormatDateTimePattern(pat + u" ", dt, fs);
+  if (runSettings.Get().TimeAMString.empty()) runSettings.Mutable().TimeAMString = u"AM";
+  if (runSettings.Get().TimePMString.empty()) runSettings.Mutable().TimePMString = u"PM";
+  std::u16string text = FormatDateTimePattern(pat + u" ", dt, runSettings.Get());
   if (!text.empty()) text.pop_back();
   text += fraction;
   result += ToNativeDigits(text, runDigits);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,32 @@ namespace workbook::numfmt {
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 std::u16string UpperCase(std::u16string_view s);
+
+// The settings a section renders with: the settings in force until a locale bracket changes them; only
+// then is a copy made.
+class SettingsHolder {
+ public:
+  explicit SettingsHolder(const rtl::TFormatSettings& base) : current_(&base) {}
+  const rtl::TFormatSettings& Get() const { return *current_; }
+  rtl::TFormatSettings& Mutable() {
+    if (!own_) {
+      own_ = std::make_unique<rtl::TFormatSettings>(*current_);
+      current_ = own_.get();
+    }
+    return *own_;
+  }
+  bool Changed() const { return own_ != nullptr; }
+
+ private:
+  const rtl::TFormatSettings* current_;
+  std::unique_ptr<rtl::TFormatSettings> own_;
+};
+
+// A locale bracket at position (only then are the settings copied).
+inline bool AtLocaleBracket(std::u16string_view s, int32_t position) {
+  return position >= 0 && position + 1 < static_cast<int32_t>(s.size()) && s[position] == u'[' &&
+         s[position + 1] == u'$';
+}
 bool IsBlank(std::u16string_view s);
 
 // Number placeholders from position to the end of the section; see the engine notes.
@@ -30,7 +57,7 @@ bool SerialToDateTime(double serial, bool dates1904, std::u16string& result, dou
                       std::u16string_view overflowText);
 void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& position, std::u16string& result,
                        bool dates1904, bool& hasTime, int32_t& hoursEnd);
-void FormatDateTokens(rtl::TFormatSettings& settings, int32_t& digitSet, double serial, std::u16string_view section,
+void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial, std::u16string_view section,
                       std::u16string_view upper, bool dates1904, int32_t& position, std::u16string& result,
                       bool afterHours, bool& hasDate, bool& hasTime, std::u16string_view overflowText);
 // 0 none, 1 the system long date ("[$-F800]"), 2 the system long time ("[$-F400]").

@@ -272,7 +272,8 @@ void FillCollection(Template& t, const DigitCollection& coll, const FillContext&
     char16_t digit = u'0';
     const bool has = DigitFor(c, m, digit);
     const bool separator = c.grouping && m > 0 && m % 3 == 0 && !c.separator.empty();
-    if (has || c.force) {
+    // A zero in an exponent format still shows its units and decimals ("0.0E+0" for "##0.0E+0").
+    if (has || (c.force && m <= 0)) {
       t.text[static_cast<size_t>(f)] = digit;
       if (separator) t.Insert(f + 1, c.separator);
       continue;
@@ -355,7 +356,9 @@ void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSetting
   if (fr.HasWholePart) {
     const size_t before = out.size();
     sub(fr.WholePart, fr.WholeFormat(), false);
-    if (x == 0 && IsBlank(std::u16string_view(out).substr(before))) out += ToNativeDigits(u"0", digitSet);
+    // Zero, or a number too small for the fraction to show, reads "0" rather than nothing.
+    if ((x == 0 || (fr.WholePart == 0 && fr.Numerator == 0)) && IsBlank(std::u16string_view(out).substr(before)))
+      out += ToNativeDigits(u"0", digitSet);
   }
   const size_t numBefore = out.size();
   sub(fr.Numerator, fr.NumeratorFormat(), false);
@@ -380,7 +383,7 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
     allZero = false;
     return;
   }
-  rtl::TFormatSettings settings = settingsIn;
+  SettingsHolder settings(settingsIn);
   int32_t calendar = 0;
   int32_t ds = digitSet;
 
@@ -402,7 +405,7 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
     const char16_t c = section[i];
     if (c == u'[' && i + 1 < len && section[i + 1] == u'$') {
       int32_t p = i;
-      ParseLocaleBracket(section, settings, calendar, ds, p, t.text, false);
+      ParseLocaleBracket(section, settings.Mutable(), calendar, ds, p, t.text, false);
       if (p == i) {
         t.text += c;
         ++i;
@@ -478,7 +481,7 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
           coll.DecimalCount = coll.Count();
           coll.DecimalPosition = static_cast<int32_t>(t.text.size());
         }
-        t.text += settings.DecimalSeparator;
+        t.text += settings.Get().DecimalSeparator;
         ++i;
         continue;
       }
@@ -543,7 +546,7 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
   if (fr.IsFraction()) {
     std::u16string out;
     TAdaptativeFormats faf;
-    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings, ds, out, faf, allZero);
+    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings.Get(), ds, out, faf, allZero);
     const auto offset = static_cast<int32_t>(result.size());
     result += out;
     adaptative.Append(faf, offset);
@@ -604,6 +607,12 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
       rounded = NudgeAndRound(wv, dec);
     }
     shown = rounded;
+    // A value that rounds to zero at the places shown is shown as zero: no leading decimal zeros.
+    if (rounded == 0 && wv != 0) {
+      shift = 0;
+      scalePow = 0;
+      digits = std::min(std::max(decCount, 0), 15);
+    }
   }
 
   std::string D = FixedText(shown, digits, hasExp ? 0 : scalePow);
@@ -638,7 +647,7 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
       t.Insert(expPos + 1, u"+");
   }
   std::u16string separator;
-  if (settings.ThousandSeparator != u'\0') separator.assign(1, settings.ThousandSeparator);
+  if (settings.Get().ThousandSeparator != u'\0') separator.assign(1, settings.Get().ThousandSeparator);
   FillContext cm{&D, pointIdx, shift, LastSignificant(D, pointIdx), grouping, separator, hasExp && wv == 0,
                  denominator};
   FillCollection(t, mant, cm);

@@ -137,7 +137,7 @@ std::u16string FormatNumberSection(const INumberFormatWorkbook* workbook, double
                                    ColorOut& color, bool& hasDate, bool& hasTime, int32_t& percentCount,
                                    TAdaptativeFormats& af, std::u16string_view overflowText) {
   if (!std::isfinite(x)) return u"#NUM!";
-  rtl::TFormatSettings fs = GetCurrentFormatSettings().Format();
+  numfmt::SettingsHolder fs(GetCurrentFormatSettings().Format());
   int32_t digitSet = 0;
   bool atSeen = false;
   bool allZero = true;
@@ -150,13 +150,14 @@ std::u16string FormatNumberSection(const INumberFormatWorkbook* workbook, double
   int32_t calendar = 0;
   while (pos < len) {
     const int32_t before = pos;
-    ParseLocaleBracket(section, fs, calendar, digitSet, pos, result, false);
+    if (numfmt::AtLocaleBracket(section, pos))
+      ParseLocaleBracket(section, fs.Mutable(), calendar, digitSet, pos, result, false);
     numfmt::FormatElapsedTime(x, upper, pos, result, dates1904, hasTime, hoursEnd);
     AppendLiteralChar(section, pos, result, af);
     numfmt::FormatDateTokens(fs, digitSet, x, section, upper, dates1904, pos, result, hoursEnd == pos, hasDate,
                              hasTime, overflowText);
     if (!hasDate && !hasTime)
-      numfmt::FormatNumberPlaceholders(x, section, pos, fs, digitSet, result, af, false, percentCount, allZero);
+      numfmt::FormatNumberPlaceholders(x, section, pos, fs.Get(), digitSet, result, af, false, percentCount, allZero);
     if (pos < len && section[pos] == u'@') {
       result += PlainNumberText(x);
       atSeen = true;
@@ -310,7 +311,8 @@ TNumberFormatResult TWbNumberFormat::FormatValueWithOptions(const TFormatValue& 
   }
   const bool dates1904 = workbook != nullptr && workbook->GetDates1904();
   ColorOut color;
-  if (format.empty()) {
+  if (format.empty() ||
+      (value.Kind == TFormatValueKind::Number && format.size() == 7 && StartsWithNoCase(format, 0, u"general"))) {
     r.Text = FormatGeneralValue(value, digits);
     return r;
   }

@@ -241,8 +241,20 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
       {-1, "m/d/yyyy", "###################"},
       {45000.75, "[$-F800]", "Wednesday, March 15, 2023"},
       {45000.75, "[$-F400]", "6:00:00 PM"},
+      // Clock and elapsed times are rounded to the seconds they show.
+      {1234.5678, "h:mm:ss", "13:37:38"},
+      {(3600 - 0.4) / 86400, "[h]:mm:ss", "1:00:00"},
+      {(3600 - 0.4) / 86400, "h:mm", "0:59"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+}
+
+TEST_F(NumberFormatTest, ValuesThatRoundToZeroShowAsZero) {
+  EXPECT_EQ(Fmt(0, "##0.0E+0"), "0.0E+0");
+  EXPECT_EQ(Fmt(0.001234, "#.##"), ".");
+  EXPECT_EQ(Fmt(0.001234, "0.0#"), "0.0");
+  EXPECT_EQ(Fmt(0.001234, "0.0000"), "0.0012");
+  EXPECT_EQ(Fmt(0.001234, "# ?/8"), " 0 ");
 }
 
 TEST_F(NumberFormatTest, FractionsOfASecondCarryIntoTheSeconds) {
