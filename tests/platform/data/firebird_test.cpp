@@ -137,3 +137,56 @@ TEST(Firebird, MissingFileWithoutCreateFails) {
   EXPECT_FALSE(c.Connected());
   EXPECT_FALSE(std::filesystem::exists(tmp / "none.fdb"));
 }
+
+// Against the server that tests/services/start-firebird.sh starts.
+class FirebirdServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ServiceStarted("firebird.env")) GTEST_SKIP() << "the Firebird test server is not running (tests/services)";
+    tmp_ = std::make_unique<TempDir>();
+  }
+  void Connect(TConnection& c, const std::string& file, const std::string& password, bool create) {
+    c.Params().Clear();
+    c.Params().Add(u"DriverID=FB");
+    c.Params().Add(u"BaseDriverID=IB");
+    c.Params().Add(U("Server=" + ServiceValue("firebird", "HOST")));
+    c.Params().Add(U("Port=" + ServiceValue("firebird", "PORT")));
+    c.Params().Add(U("Database=" + file));
+    c.Params().Add(U("Password=" + password));
+    c.Params().Add(U("User_Name=" + ServiceValue("firebird", "USER")));
+    if (create) c.Params().Add(u"CreateDatabase=yes");
+    c.Open();
+  }
+  std::unique_ptr<TempDir> tmp_;
+};
+
+TEST_F(FirebirdServer, CreatesAndReadsThroughTheServer) {
+  const std::string db = *tmp_ / "srv.fdb";
+  TConnection c;
+  Connect(c, db, ServiceValue("firebird", "PASSWORD"), true);
+  TTable t(&c);
+  t.SetTableName(u"T");
+  t.FieldDefs().Add(u"s", cds::ftString, 10);
+  t.CreateTable(false);
+  t.Open();
+  t.Append();
+  t.Fields(0).SetAsString(u"served");
+  t.Post();
+  t.Close();
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(t.Fields(0).AsString(), u"served");
+}
+
+TEST_F(FirebirdServer, WrongPasswordFailsWithTheServersMessage) {
+  const std::string db = *tmp_ / "pw.fdb";
+  {
+    TConnection c;
+    Connect(c, db, ServiceValue("firebird", "PASSWORD"), true);
+  }
+  TConnection c;
+  const std::string msg = ErrorOf([&] { Connect(c, db, "not-the-password", false); });
+  EXPECT_NE(msg.find("user name and password are not defined"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("not-the-password"), std::string::npos) << msg;  // the password is never shown
+  EXPECT_FALSE(c.Connected());
+}

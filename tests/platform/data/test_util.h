@@ -74,3 +74,17 @@ inline std::string ServiceMarker(const std::string& name) {
 inline bool ServiceStarted(const std::string& name) { return std::filesystem::exists(ServiceMarker(name)); }
 
 }  // namespace datatest
+
+namespace datatest {
+
+// KEY=VALUE lines of a service's marker file.
+inline std::string ServiceValue(const std::string& service, const std::string& key) {
+  std::ifstream in(ServiceMarker(service + ".env"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+}  // namespace datatest
