@@ -1,0 +1,163 @@
+// The bases of the engine's record classes, BIFF record headers and the Pocket Excel byte writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cells/bit_ops.h"
+#include "workbook/foundations/core_types.h"
+#include "workbook/foundations/streams.h"
+
+namespace workbook {
+
+struct XlsConsts {
+  static constexpr int32_t MaxRowHeight = 8190;  // twips
+  static constexpr int32_t MaxRowXF = 65535;
+  static constexpr int32_t MaxRecordDataSize = 8233;
+  static constexpr int32_t ContinueId = 60;
+};
+
+// Context objects of copying and saving; defined by the workbook model and the writers.
+struct TRecordCopyContext;
+struct TRecordSaveContext;
+
+// What saving a record needs of the record writer.
+class IRecordWriter {
+ public:
+  virtual ~IRecordWriter() = default;
+  virtual void WriteHeader(int32_t id, int32_t size) = 0;
+  virtual void WriteBytes(const uint8_t* data, size_t count) = 0;
+};
+
+class TPxlStream;
+
+// The base of every record. Owners let records go through Release, never by deleting them: a
+// reference-counted record only drops a reference.
+class TBaseRecord {
+ public:
+  TBaseRecord() = default;
+  TBaseRecord(const TBaseRecord&) = delete;
+  TBaseRecord& operator=(const TBaseRecord&) = delete;
+  virtual ~TBaseRecord() = default;
+
+  // A deep copy, owned by the caller.
+  virtual TBaseRecord* CopyTo(TRecordCopyContext* context) const = 0;
+  // A new record of the same class holding what the class itself keeps (no chain).
+  virtual TBaseRecord* NewInstanceCopy() const = 0;
+  virtual int32_t Id() const = 0;
+  virtual bool HasInvalidData() const { return false; }
+  virtual void Release() { delete this; }
+  virtual void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const = 0;
+  virtual void SaveToPxl(TPxlStream&) const {}
+  virtual int64_t TotalSize() const = 0;
+  virtual int64_t TotalSizeNoHeaders() const = 0;
+  virtual int32_t CompareTo(const TBaseRecord*) const { return 0; }
+
+  static TBaseRecord* Clone(const TBaseRecord* record, TRecordCopyContext* context = nullptr) {
+    return record ? record->CopyTo(context) : nullptr;
+  }
+  static void FreeRecord(TBaseRecord* record) {
+    if (record) record->Release();
+  }
+};
+
+// unique_ptr deleter that releases records.
+struct TRecordRelease {
+  void operator()(TBaseRecord* r) const { TBaseRecord::FreeRecord(r); }
+};
+template <class T>
+using TRecordPtr = std::unique_ptr<T, TRecordRelease>;
+
+class TContinueRecord;
+
+// A record kept as its bytes, with the chain of CONTINUE records that followed it.
+class TxBaseRecord : public TBaseRecord {
+ public:
+  // Takes the chain over and clears the caller's variable.
+  TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TxBaseRecord(int32_t id, std::vector<uint8_t> data);
+  static TxBaseRecord* CreateFromData(int32_t id, std::vector<uint8_t> data) {
+    return new TxBaseRecord(id, std::move(data));
+  }
+  // Frees the chain one link at a time: constant stack depth for any length.
+  ~TxBaseRecord() override;
+
+  // Offsets outside the data raise ERangeError.
+  uint16_t GetWord(int64_t offset) const { return BitOps::GetWord(Data, offset); }
+  int16_t GetSmallInt(int64_t offset) const { return static_cast<int16_t>(GetWord(offset)); }
+  void SetWord(int64_t offset, uint16_t value) { BitOps::SetWord(Data, offset, value); }
+  uint32_t GetCardinal(int64_t offset) const { return BitOps::GetUInt32(Data, offset); }
+  void SetCardinal(int64_t offset, uint32_t value) { BitOps::SetUInt32(Data, offset, value); }
+  int64_t DataSize() const { return static_cast<int64_t>(Data.size()); }
+  std::vector<uint8_t> CopyDataRange(int64_t offset, int64_t count) const;
+
+  // Attaches the head of a chain; a record that has one raises core error 0 (the caller keeps the
+  // record it passed).
+  void AddContinue(TContinueRecord* record);
+  TContinueRecord* Continue() const { return continue_; }
+  // The last link of the chain, or nil.
+  TContinueRecord* LastContinue() const;
+
+  TBaseRecord* CopyTo(TRecordCopyContext* context) const override;
+  TBaseRecord* NewInstanceCopy() const override { return new TxBaseRecord(id_, Data); }
+  int32_t Id() const override { return id_; }
+  void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
+  int64_t TotalSize() const override;
+  int64_t TotalSizeNoHeaders() const override;
+
+  std::vector<uint8_t> Data;
+
+ protected:
+  // Writes the header and the data of this record alone.
+  void WriteRecord(IRecordWriter& writer) const;
+  int32_t id_;
+
+ private:
+  TContinueRecord* continue_ = nullptr;
+};
+
+class TContinueRecord : public TxBaseRecord {
+ public:
+  explicit TContinueRecord(std::vector<uint8_t> data, int32_t id = XlsConsts::ContinueId)
+      : TxBaseRecord(id, std::move(data)) {}
+  TBaseRecord* NewInstanceCopy() const override { return new TContinueRecord(Data, id_); }
+};
+
+// The 4-byte header of a BIFF record: id and data size, both little-endian.
+struct TRecordHeader {
+  uint16_t Id = 0;
+  uint16_t Size = 0;
+
+  static constexpr int32_t ByteSize = 4;
+  // Reads a header; fewer than 4 bytes left raise file-format error 4.
+  static TRecordHeader Read(const uint8_t* data, size_t available);
+  // The data size; 8234 or more raises file-format error 4.
+  int32_t CheckedSize() const;
+  void SetSize(int32_t size) { Size = static_cast<uint16_t>(size); }
+};
+
+// The data of a record whose header has been read: the size is checked against the limit and
+// against the bytes present before anything is allocated (file-format error 4).
+std::vector<uint8_t> ReadRecordData(const TRecordHeader& header, const uint8_t* data, size_t available);
+
+// Writes the byte forms of the Pocket Excel save path over a stream it does not own.
+class TPxlStream : public TVadiDazObject {
+ public:
+  explicit TPxlStream(TStream& stream) : stream_(stream) {}
+  void WriteByte(uint8_t value);
+  // Nothing for count 0; an offset or count outside the array raises ERangeError.
+  void WriteBytes(const std::vector<uint8_t>& data, int64_t offset, int64_t count);
+  void WriteWord(uint16_t value);
+  // Count as one byte, then UTF-16LE; texts of more than 255 characters raise ERangeError.
+  void WriteShortWideString(std::u16string_view text);
+  // Count as 16 bits, then UTF-16LE; texts of more than 65535 characters raise ERangeError.
+  void WriteWideString(std::u16string_view text);
+
+ private:
+  void Put(const uint8_t* data, int64_t count);
+  TStream& stream_;
+};
+
+}  // namespace workbook
