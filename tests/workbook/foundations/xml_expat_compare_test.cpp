@@ -1,0 +1,175 @@
+// Every XML part of every real workbook package: the reader's events must equal those that Python's
+// expat binding reads (tests/fixtures/workbook_foundations/expat_events.py writes them).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "workbook/foundations/package/zip_reader.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/utf.h"
+#include "workbook/foundations/xml/xml_reader.h"
+
+namespace workbook {
+namespace {
+
+std::string Esc(std::u16string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      out += Utf16ToUtf8(s.substr(i, 2));
+      ++i;
+      continue;
+    }
+    char buf[16];
+    if (c == u'\\') {
+      out += "\\\\";
+    } else if (c == u'\n') {
+      out += "\\n";
+    } else if (c == u'\r') {
+      out += "\\r";
+    } else if (c == u'\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
+      out += buf;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += Utf16ToUtf8(s.substr(i, 1));
+    }
+  }
+  return out;
+}
+
+std::u16string Qualified(const std::u16string& uri, const std::u16string& local) {
+  return uri.empty() ? local : u"{" + uri + u"}" + local;
+}
+
+// The reader's events for one part, in the script's line form.
+std::vector<std::string> ReaderEvents(const TBytes& data) {
+  std::vector<std::string> out;
+  TReadOnlyMemoryStream stream(data);
+  TXmlReader xml(stream);
+  xml.SetKeepText(true);
+  int depth = 0;
+  while (xml.Read()) {
+    if (depth > 0 && !xml.Text().empty()) out.push_back("T " + Esc(xml.Text()));
+    std::u16string name = Qualified(xml.GetNamespaceUri(), xml.LocalName());
+    if (xml.IsEndElement()) {
+      out.push_back("E " + Esc(name));
+      --depth;
+      continue;
+    }
+    out.push_back("S " + Esc(name));
+    std::vector<std::string> atts;
+    for (const TXmlAtt& a : xml.GetAttributes()) {
+      std::u16string uri = a.Prefix.empty() ? std::u16string() : xml.LookupPrefix(a.Prefix);
+      atts.push_back("A " + Esc(Qualified(uri, a.Name)) + "=" + Esc(a.Value));
+    }
+    std::sort(atts.begin(), atts.end());
+    out.insert(out.end(), atts.begin(), atts.end());
+    ++depth;
+    if (xml.IsEmptyElement()) {
+      out.push_back("E " + Esc(name));
+      --depth;
+    }
+  }
+  return out;
+}
+
+struct Section {
+  std::string part;
+  std::vector<std::string> lines;
+};
+
+TEST(XmlExpatCompareTest, EveryXmlPartOfTheRealPackagesReadsLikeExpat) {
+  namespace fs = std::filesystem;
+  const fs::path real = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  std::vector<std::string> packages;
+  for (const auto& e : fs::recursive_directory_iterator(real)) {
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (e.is_regular_file() && (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm"))
+      packages.push_back(e.path().string());
+  }
+  std::sort(packages.begin(), packages.end());
+  ASSERT_GT(packages.size(), 50u);
+
+  const std::string expected = std::string(TESS_BINARY_DIR) + "/workbook_foundations_expat_events.txt";
+  std::string command = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
+                        "/tests/fixtures/workbook_foundations/expat_events.py' '" + expected + "'";
+  for (const auto& p : packages) command += " '" + p + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  std::ifstream in(expected);
+  std::string line;
+  std::string package;
+  std::vector<Section> sections;
+  bool noZip = false;
+  int packagesChecked = 0, partsChecked = 0, failures = 0;
+  auto check = [&]() {
+    if (package.empty()) return;
+    ++packagesChecked;
+    TFileReadStream file(package);
+    TZippyReader zip(false);
+    bool opened = true;
+    try {
+      zip.Open(&file, false);
+    } catch (const std::exception&) {
+      opened = false;
+    }
+    if (noZip) {
+      // Not an archive for zipfile: a clean error here too, unless our reader finds a sound archive.
+      EXPECT_FALSE(opened) << package;
+      return;
+    }
+    ASSERT_TRUE(opened) << package;
+    for (const Section& s : sections) {
+      ++partsChecked;
+      std::vector<std::string> ours;
+      try {
+        ours = ReaderEvents(zip.ReadEntryBytes(Utf8ToUtf16Lenient(s.part)));
+      } catch (const std::exception& e) {
+        ours = {"ERROR"};
+      }
+      if (ours != s.lines) {
+        ++failures;
+        size_t i = 0;
+        while (i < ours.size() && i < s.lines.size() && ours[i] == s.lines[i]) ++i;
+        ADD_FAILURE() << package << " " << s.part << " differs at event " << i << ": ours '"
+                      << (i < ours.size() ? ours[i].substr(0, 200) : "<end>") << "' expat '"
+                      << (i < s.lines.size() ? s.lines[i].substr(0, 200) : "<end>") << "'";
+      }
+    }
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("== ", 0) == 0) {
+      check();
+      package = line.substr(3);
+      sections.clear();
+      noZip = false;
+    } else if (line == "NOZIP") {
+      noZip = true;
+    } else if (line.rfind("-- ", 0) == 0) {
+      sections.push_back(Section{line.substr(3), {}});
+    } else if (!sections.empty()) {
+      sections.back().lines.push_back(line);
+    }
+  }
+  check();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(packagesChecked, static_cast<int>(packages.size()));
+  EXPECT_GT(partsChecked, 1000);
+}
+
+}  // namespace
+}  // namespace workbook
