@@ -1,6 +1,10 @@
 #include "platform/cds/client_dataset.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/cds/client_store.h"
@@ -91,6 +95,22 @@ std::vector<std::u16string> SplitNames(std::u16string_view s) {
   return out;
 }
 
+// The whole file in one read.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw EDatabaseError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  std::vector<uint8_t> out;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw EDatabaseError("Cannot read file \"" + path + "\"");
+  return out;
+}
+
 }  // namespace
 
 TClientDataSet::TClientDataSet() : store_(std::make_unique<ClientStore>()) {}
@@ -103,12 +123,7 @@ void TClientDataSet::Open() {
   if (file_name_.empty()) throw EDatabaseError("Missing data provider or data packet");
   if (!rtl::FileExists(file_name_))
     throw EDatabaseError("Cannot open file \"" + file_name_ + "\". No such file or directory");
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = rtl::ReadFileBytes(file_name_);
-  } catch (const rtl::Exception& e) {
-    throw EDatabaseError(e.what());
-  }
+  std::vector<uint8_t> bytes = ReadWholeFile(file_name_);
   Load(bytes.data(), bytes.size(), file_name_);
 }
 

@@ -262,7 +262,10 @@ void TField::SetAsInteger(int64_t v) {
 void TField::SetAsFloat(double v) {
   owner_.CheckEditing();
   TFieldType t = def_.DataType;
-  if (IsFloatKind(t)) return owner_.SetFieldValue(index_, rtl::Variant::FromDouble(v));
+  if (IsFloatKind(t)) {
+    if (!std::isfinite(v)) ConvertFail(*this, rtl::FloatToStr(v), "floating point");
+    return owner_.SetFieldValue(index_, rtl::Variant::FromDouble(v));
+  }
   if (IsIntegerKind(t)) {
     if (!std::isfinite(v) || std::fabs(v) > 9.2e18) ConvertFail(*this, rtl::FloatToStr(v), "integer");
     return SetAsInteger(static_cast<int64_t>(std::llround(v)));
@@ -285,7 +288,8 @@ void TField::SetAsDateTime(rtl::TDateTime v) {
   owner_.CheckEditing();
   TFieldType t = def_.DataType;
   if (IsDateTimeKind(t)) {
-    if (!std::isfinite(v)) ConvertFail(*this, u"NaN", "date");
+    // 0001-01-01 .. 9999-12-31
+    if (!(v >= -693593.0 && v < 2958466.0)) ConvertFail(*this, rtl::FloatToStr(v), "date");
     if (t == ftDate) v = std::trunc(v);
     return owner_.SetFieldValue(index_, rtl::Variant::FromDate(v));
   }

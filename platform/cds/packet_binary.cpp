@@ -267,6 +267,10 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
     case Dec::Bytes: st.SetBytes(c, v.p, v.n); break;
     case Dec::Skip: return;
   }
+  if ((f.dec == Dec::Date || f.dec == Dec::TimeStamp) &&
+      !(c.d >= kMinDateTime && c.d < kMaxDateTime))
+    return;  // not a date of the calendar: null
+  if ((f.dec == Dec::Float || f.dec == Dec::Bcd) && !std::isfinite(c.d)) return;  // NaN or infinity: null
   c.null = 0;
 }
 
@@ -494,6 +498,7 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
   o.b[23] = static_cast<uint8_t>(h16 >> 8);
 
   size_t bitmapBytes = (nf + 3) / 4;
+  o.b.reserve(o.b.size() + st.natural.size() * (1 + bitmapBytes + nf * 8) + st.text.size() * 2 + st.bytes.size());
   std::vector<uint8_t> bitmap(bitmapBytes);
   std::vector<uint8_t> u8;
   for (uint32_t id : st.natural) {
@@ -533,7 +538,12 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
         case ftWideMemo: {
           std::u16string_view s = st.Text(c);
           o.Prefix(fsize[f], kUtf16LengthInBytes ? s.size() * 2 : s.size());
-          for (char16_t ch : s) o.U16(ch);
+          size_t at = o.b.size();
+          o.b.resize(at + s.size() * 2);
+          for (size_t k = 0; k < s.size(); ++k) {
+            o.b[at + 2 * k] = static_cast<uint8_t>(s[k]);
+            o.b[at + 2 * k + 1] = static_cast<uint8_t>(s[k] >> 8);
+          }
           break;
         }
         default:

@@ -35,6 +35,9 @@ inline constexpr int kFieldNull = 1, kFieldUnchanged = 2;
 // (Uncertain for time stamps: checked by round trips of known dates.)
 inline constexpr int64_t kDayOfEpoch = 693594;
 inline constexpr double kMsPerDay = 86400000.0;
+// Dates outside 0001-01-01 .. 9999-12-31 (as days since 1899-12-30) read as null.
+inline constexpr double kMinDateTime = -693593.0;
+inline constexpr double kMaxDateTime = 2958466.0;  // exclusive
 
 // Uncertain: the length prefix of a UTF-16 string counts bytes (not characters).
 inline constexpr bool kUtf16LengthInBytes = true;

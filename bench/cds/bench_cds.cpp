@@ -1,0 +1,119 @@
+// Loading and saving a client data-set file of 1,000,000 records with 8 fields (binary packet).
+// Reports records per second and the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cds/client_dataset.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+const std::string& BenchFile() {
+  static const std::string path = [] {
+    std::string p = "/tmp/bench_cds_" + std::to_string(getpid()) + ".cds";
+    cds::TClientDataSet ds;
+    auto& d = ds.FieldDefs();
+    d.Add(u"ID", cds::ftAutoInc);
+    d.Add(u"Name", cds::ftString, 30);
+    d.Add(u"Qty", cds::ftInteger);
+    d.Add(u"Price", cds::ftCurrency);
+    d.Add(u"Ratio", cds::ftFloat);
+    d.Add(u"Day", cds::ftDate);
+    d.Add(u"Ok", cds::ftBoolean);
+    d.Add(u"Note", cds::ftWideString, 40);
+    ds.CreateDataSet();
+    cds::TField& name = ds.FieldByName(u"Name");
+    cds::TField& qty = ds.FieldByName(u"Qty");
+    cds::TField& price = ds.FieldByName(u"Price");
+    cds::TField& ratio = ds.FieldByName(u"Ratio");
+    cds::TField& day = ds.FieldByName(u"Day");
+    cds::TField& ok = ds.FieldByName(u"Ok");
+    cds::TField& note = ds.FieldByName(u"Note");
+    for (int i = 0; i < kRecords; ++i) {
+      ds.Append();
+      name.SetAsString(u"Customer " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+      qty.SetAsInteger(i % 1000);
+      price.SetAsFloat((i % 10000) / 100.0);
+      ratio.SetAsFloat(i / 7.0);
+      day.SetAsDateTime(40000 + i % 5000);
+      ok.SetAsBoolean(i % 2 == 0);
+      if (i % 3) note.SetAsString(u"note \u00e9 " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+      ds.Post();
+    }
+    ds.SaveToFile(p);
+    return p;
+  }();
+  return path;
+}
+
+void ReportPeak(benchmark::State& state) {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+void BM_CdsLoad(benchmark::State& state) {
+  const std::string& path = BenchFile();
+  for (auto _ : state) {
+    cds::TClientDataSet ds;
+    ds.SetFileName(path);
+    ds.Open();
+    benchmark::DoNotOptimize(ds.RecordCount());
+    ds.SetFileName({});
+    ds.Close();
+  }
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReportPeak(state);
+}
+BENCHMARK(BM_CdsLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CdsSave(benchmark::State& state) {
+  const std::string& path = BenchFile();
+  cds::TClientDataSet ds;
+  ds.SetFileName(path);
+  ds.Open();
+  std::string out = path + ".out.cds";
+  for (auto _ : state) ds.SaveToFile(out);
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReportPeak(state);
+  std::remove(out.c_str());
+}
+BENCHMARK(BM_CdsSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CdsReadAllFields(benchmark::State& state) {
+  const std::string& path = BenchFile();
+  cds::TClientDataSet ds;
+  ds.SetFileName(path);
+  ds.Open();
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      sum += ds.Fields(2).AsInteger();
+      sum += static_cast<int64_t>(ds.TextView(1).size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ds.SetFileName({});
+  ReportPeak(state);
+}
+BENCHMARK(BM_CdsReadAllFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Cleanup {
+  ~Cleanup() {
+    std::string p = "/tmp/bench_cds_" + std::to_string(getpid()) + ".cds";
+    std::remove(p.c_str());
+  }
+} cleanup;
+
+}  // namespace
+
+BENCHMARK_MAIN();
