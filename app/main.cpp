@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
     app::CreateApplicationWindows(args);
     app::Tesselyn1->show();
     rc = application.exec();
+    // Ended other than by closing the main window: pending edits are still posted and files saved.
+    if (app::Tesselyn1 && app::Tesselyn1->isVisible()) app::Tesselyn1->close();
   } catch (...) {
     ui::ShowException(std::current_exception());
   }

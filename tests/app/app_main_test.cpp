@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -432,6 +433,41 @@ TEST(DbDefaults, ThePasswordIsASettingWithTheUsualDefault) {
   qputenv("TESSELYN_DB_PASSWORD", "s3cret");
   EXPECT_EQ(app::DefaultDbPassword(), QStringLiteral("s3cret"));
   qunsetenv("TESSELYN_DB_PASSWORD");
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself, started offscreen in an empty folder, makes its folders and data files.
+TEST(Program, StartedInAnEmptyFolderCreatesItsFoldersAndFiles) {
+  QTemporaryDir dir;
+  QProcess program;
+  program.setWorkingDirectory(dir.path());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(TESS_BINARY_DIR "/app/tesselyn1"), {});
+  ASSERT_TRUE(program.waitForStarted());
+  const QStringList files = {QStringLiteral("Options.cds"), QStringLiteral("EMailCfg.cds"), QStringLiteral("History.cds"),
+                             QStringLiteral("EMailAddr.cds")};
+  auto allThere = [&] {
+    for (const QString& f : files) {
+      if (!QFileInfo::exists(dir.filePath(f))) return false;
+    }
+    return true;
+  };
+  // Wait for start-up to finish (bounded; the program keeps running until it is closed).
+  for (int i = 0; i < 300 && !allThere() && program.state() == QProcess::Running; ++i) program.waitForFinished(100);
+  EXPECT_TRUE(allThere());
+  EXPECT_EQ(program.state(), QProcess::Running);
+  for (const char* folder : {"Styles", "Bmps", "Temp", "RecvFiles", "EMailAttm"}) {
+    EXPECT_TRUE(QFileInfo(dir.filePath(QLatin1String(folder))).isDir()) << folder;
+  }
+  program.terminate();
+  if (!program.waitForFinished(10000)) program.kill();
+  program.waitForFinished();
+  EXPECT_EQ(apptest::OpenCds(dir.filePath(QStringLiteral("Options.cds")))->FieldCount(), 20);
 }
 
 }  // namespace
