@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "platform/rtl/format_settings.h"
+#include "workbook/cells/rich_string.h"
+#include "workbook/cells/ui_color.h"
 
 namespace workbook {
+
+class TCellValue;
 
 // ---------------------------------------------------------------------------------------------
 // Fill and spacing positions of a formatted text.
@@ -177,6 +181,18 @@ class TWbNumberFormat {
   static TNumberFormatResult FormatValueEx(const TFormatValue& value, std::u16string_view format,
                                            const INumberFormatWorkbook* workbook = nullptr);
   static bool IsDateTimeFormat(std::u16string_view format);
+
+  // Cell values: a formula shows its cached result; a string with font runs keeps them unless the format
+  // has a text section of its own.
+  static TFormatValue ToFormatValue(const TCellValue& value);
+  static std::u16string FormatValue(const TCellValue& value, std::u16string_view format,
+                                    const INumberFormatWorkbook* workbook = nullptr);
+  // The colour is set when the chosen section has a colour bracket and left as passed otherwise.
+  static TRichString FormatValueRich(const TCellValue& value, std::u16string_view format, TUIColor& color,
+                                     const INumberFormatWorkbook* workbook = nullptr);
+  static TRichString FormatValueEx(const TCellValue& value, std::u16string_view format, TUIColor& color,
+                                   const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
+                                   TAdaptativeFormats* adaptative = nullptr);
 };
 
 }  // namespace workbook

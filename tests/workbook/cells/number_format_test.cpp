@@ -6,6 +6,7 @@
 
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/number_format.h"
 
 using namespace workbook;
@@ -347,4 +348,18 @@ TEST_F(NumberFormatTest, HostileFormatsNeverThrow) {
       EXPECT_NO_THROW(Fmt(x, f)) << f;
     }
   }
+}
+
+TEST_F(NumberFormatTest, CellValues) {
+  EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TCellValue::FromNumber(1234.5), u"#,##0.00")), "1,234.50");
+  TFormula f = TFormula::Create(u"=A1/2", TSingleFormulaValue::FromNumber(0.5), TFormulaSpan());
+  EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TCellValue::FromFormula(f), u"0%")), "50%");
+  EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TCellValue::FromBoolean(false), u"0.00")), "FALSE");
+  TUIColor color = TUIColor::Empty();
+  auto rich = TWbNumberFormat::FormatValueRich(TCellValue::FromNumber(-2), u"[Red]0;[Blue]0", color);
+  EXPECT_EQ(U8(rich.Text()), "2");
+  EXPECT_EQ(color.Value, 0xFF0000FF);
+  color = TUIColor::Empty();
+  TWbNumberFormat::FormatValueRich(TCellValue::FromNumber(2), u"0", color);
+  EXPECT_TRUE(color.IsEmpty());
 }
