@@ -55,9 +55,11 @@ class TColInfoList {
     items_ = other.items_;
     Sorted = other.Sorted;
   }
-  void SaveToStream(TBiffStream& stream) { SaveOrSize(&stream, kWholeSheet); }
+  // Column 256 is the end marker of ranges that reach the last column; whole-sheet saves keep it.
+  static constexpr TXlsCellRange kAllColumns{0, 0, 256, 65535};
+  void SaveToStream(TBiffStream& stream) { SaveOrSize(&stream, kAllColumns); }
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) { SaveOrSize(&stream, range); }
-  int64_t TotalSize() { return SaveOrSize(nullptr, kWholeSheet); }
+  int64_t TotalSize() { return SaveOrSize(nullptr, kAllColumns); }
   int64_t TotalRangeSize(const TXlsCellRange& range) { return SaveOrSize(nullptr, range); }
   void ArrangeInsertCols(int destCol, int colCount, const TSheetInfo& info);
   void CopyCols(int firstCol, int lastCol, int destCol, int colCount, const TSheetInfo& info);
