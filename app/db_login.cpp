@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
 
 namespace app {
 
@@ -44,12 +45,12 @@ TDBLogin1::TDBLogin1(TTesselyn1* main) : QDialog(nullptr), main_(main) {
   buttons->addWidget(HelpBtn);
   g->addLayout(buttons, 3, 0, 1, 2);
 
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  connect(OKBtn, &QPushButton::clicked, this, ui::Guard([this] { OKBtnClick(); }));
+  connect(CancelBtn, &QPushButton::clicked, this, ui::Guard([this] { CancelBtnClick(); }));
+  connect(HelpBtn, &QPushButton::clicked, this, ui::Guard([this] { HelpBtnClick(); }));
   // UserIDKeyDown / PasswordKeyDown: Enter acts as OK.
-  connect(UserID, &QLineEdit::returnPressed, this, [this] { OKBtnClick(); });
-  connect(Password, &QLineEdit::returnPressed, this, [this] { OKBtnClick(); });
+  connect(UserID, &QLineEdit::returnPressed, this, ui::Guard([this] { OKBtnClick(); }));
+  connect(Password, &QLineEdit::returnPressed, this, ui::Guard([this] { OKBtnClick(); }));
   SetUserIdShown(false);
   OKBtn->setFocus();
 }

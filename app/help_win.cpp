@@ -14,6 +14,7 @@
 #include "app/centering_panel.h"
 #include "app/help_text.h"
 #include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
 
 namespace app {
 
@@ -69,10 +70,10 @@ THelpWin1::THelpWin1(TTesselyn1* main) : QDialog(nullptr), main_(main) {
   for (const char* line : HelpManualLines()) manual << QString::fromUtf8(line);
   Memo2->setPlainText(manual.join(QLatin1Char('\n')));
 
-  connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1ItemClick(); });
-  connect(NextBtn, &QPushButton::clicked, this, [this] { NextBtnClick(); });
-  connect(PreviousBtn, &QPushButton::clicked, this, [this] { PreviousBtnClick(); });
-  connect(ContentBtn, &QPushButton::clicked, this, [this] { ContentBtnClick(); });
+  connect(ListBox1, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox1ItemClick(); }));
+  connect(NextBtn, &QPushButton::clicked, this, ui::Guard([this] { NextBtnClick(); }));
+  connect(PreviousBtn, &QPushButton::clicked, this, ui::Guard([this] { PreviousBtnClick(); }));
+  connect(ContentBtn, &QPushButton::clicked, this, ui::Guard([this] { ContentBtnClick(); }));
   Memo1->viewport()->installEventFilter(this);
   FormCreate();
   FormResize();

@@ -23,6 +23,7 @@
 #include "app/centering_panel.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
 
 namespace app {
 
@@ -68,7 +69,11 @@ class DoubleClickFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonDblClick) {
-      fn_(watched);
+      try {
+        fn_(watched);
+      } catch (...) {
+        ui::ShowException(std::current_exception());
+      }
       return true;
     }
     return QObject::eventFilter(watched, event);
@@ -122,22 +127,22 @@ void TTesselyn1::BuildWindow() {
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(Timer1, &QTimer::timeout, this, ui::Guard([this] { Timer1Timer(); }));
   Timer1->start();
   Timer1Timer();
 
-  connect(TabControl1, &QTabWidget::currentChanged, this, [this] { TabControl1Change(); });
+  connect(TabControl1, &QTabWidget::currentChanged, this, ui::Guard([this] { TabControl1Change(); }));
   for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, TOHelpBtn}) {
-    connect(help, &QPushButton::clicked, this, [this] { THelpBtnClick(); });
+    connect(help, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));
   }
-  connect(TGraphBtn, &QPushButton::clicked, this, [this] { TGraphBtnClick(); });
-  connect(GDriveBtn, &QPushButton::clicked, this, [this] { GDriveBtnClick(); });
-  connect(TGSheetsBtn2, &QPushButton::clicked, this, [this] { GDriveBtnClick(); });
-  connect(TClrCnvBtn, &QPushButton::clicked, this, [this] { TClrCnvBtnClick(); });
-  connect(TSaveOBtn, &QPushButton::clicked, this, [this] { TSaveOBtnClick(); });
-  connect(ListBox7, &QListWidget::itemClicked, this, [this] { ListBox7ItemClick(); });
-  connect(SpinBox1, &QSpinBox::valueChanged, this, [this] { SpinBox1Change(); });
-  connect(SpinBox2, &QSpinBox::valueChanged, this, [this] { SpinBox2Change(); });
+  connect(TGraphBtn, &QPushButton::clicked, this, ui::Guard([this] { TGraphBtnClick(); }));
+  connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
+  connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
+  connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
+  connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
+  connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
+  connect(SpinBox1, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox1Change(); }));
+  connect(SpinBox2, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox2Change(); }));
   auto* dbl = new DoubleClickFilter(this, [this](QObject* w) {
     if (w == Edit9) Edit9DblClick();
     else if (w == Edit26) Edit26DblClick();

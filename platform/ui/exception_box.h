@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 namespace ui {
 
@@ -13,6 +14,19 @@ namespace ui {
 QString ExceptionMessage(std::exception_ptr error);
 // Shows the error box for the exception (through the dialog service).
 void ShowException(std::exception_ptr error);
+
+// Wraps a handler so an exception it raises is shown in the error box right there, instead of
+// unwinding through the toolkit's own frames: connect(button, &QPushButton::clicked, Guard([..]{..})).
+template <class F>
+auto Guard(F handler) {
+  return [handler = std::move(handler)](auto&&...) {
+    try {
+      handler();
+    } catch (...) {
+      ShowException(std::current_exception());
+    }
+  };
+}
 
 class TessApplication : public QApplication {
  public:

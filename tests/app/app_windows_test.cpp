@@ -386,3 +386,18 @@ TEST_F(SignOn, CancelAbandonsOnlyTheSignOnAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Styles, ClickingAMissingStyleShowsTheErrorAndTheWindowGoesOn) {
+  Start();  // no style files installed
+  auto& m = Main();
+  m.ListBox7->setCurrentRow(9);
+  emit m.ListBox7->itemClicked(m.ListBox7->currentItem());
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("Copper.Style")));
+  EXPECT_EQ(TextColorOf(m.Grid1), 0xFFFFFFFFu);  // the colours of the earlier style stay
+}
+
+}  // namespace

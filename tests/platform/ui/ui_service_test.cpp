@@ -150,3 +150,22 @@ TEST_F(ScriptedUi, AnExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptedUi, AGuardedHandlerShowsItsErrorAndReturns) {
+  bool after = false;
+  auto handler = ui::Guard([] { throw std::runtime_error("Table 'T' not found"); });
+  handler();
+  after = true;
+  handler(1, QStringLiteral("signal arguments are ignored"));
+  EXPECT_TRUE(after);
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_EQ(script->Messages()[0].text, QStringLiteral("Table 'T' not found"));
+  int calls = 0;
+  ui::Guard([&calls] { ++calls; })();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(script->Messages().size(), 2u);
+}
+
+}  // namespace
