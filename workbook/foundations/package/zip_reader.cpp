@@ -184,18 +184,16 @@ class TXDecompressStream : public TStream {
     zs_.next_out = out;
     zs_.avail_out = static_cast<uInt>(want);
     while (zs_.avail_out > 0) {
-      if (zs_.avail_in == 0) {
-        if (inputLeft_ <= 0) InvalidZip();  // compressed data cut short
-        Refill();
-      }
+      if (zs_.avail_in == 0 && inputLeft_ > 0) Refill();
       int r = inflate(&zs_, Z_NO_FLUSH);
       if (r == Z_STREAM_END) {
         ended_ = true;
         break;
       }
       if (r == Z_BUF_ERROR) {
-        if (zs_.avail_in == 0 && inputLeft_ > 0) continue;
-        InvalidZip();
+        // No progress: only more input could help, and there is none left.
+        if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidZip();  // compressed data cut short
+        continue;
       }
       if (r != Z_OK) CompressionError();
     }
@@ -212,15 +210,16 @@ class TXDecompressStream : public TStream {
       while (!ended_) {
         zs_.next_out = probe;
         zs_.avail_out = sizeof probe;
-        if (zs_.avail_in == 0) {
-          if (inputLeft_ <= 0) InvalidZip();
-          Refill();
-        }
+        if (zs_.avail_in == 0 && inputLeft_ > 0) Refill();
         int r = inflate(&zs_, Z_NO_FLUSH);
         if (zs_.avail_out != sizeof probe) InvalidZip();  // more data than declared
-        if (r == Z_STREAM_END) ended_ = true;
-        else if (r == Z_BUF_ERROR && !(zs_.avail_in == 0 && inputLeft_ > 0)) InvalidZip();
-        else if (r != Z_OK && r != Z_BUF_ERROR) CompressionError();
+        if (r == Z_STREAM_END) {
+          ended_ = true;
+        } else if (r == Z_BUF_ERROR) {
+          if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidZip();
+        } else if (r != Z_OK) {
+          CompressionError();
+        }
       }
     }
     if (crc_ != expectedCrc_) InvalidZip();

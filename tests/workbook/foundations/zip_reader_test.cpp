@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/buffered_streams.h"
+#include "workbook/foundations/package/zip_reader.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/utf.h"
+
+namespace workbook {
+namespace {
+
+const std::string kZips = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook_foundations/zips/";
+
+TBytes FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string Sha256(const TBytes& data) {
+  unsigned char digest[32];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
+  std::string hex;
+  char buf[3];
+  for (unsigned i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+// Reads an entry in odd-sized pieces.
+TBytes ReadAll(TStream& s) {
+  TBytes out;
+  uint8_t chunk[777];
+  while (true) {
+    int64_t n = s.Read(chunk, sizeof chunk);
+    if (n <= 0) break;
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  return out;
+}
+
+// A small zip writer for hand-made archives.
+struct Entry {
+  std::string name;
+  TBytes data;
+  bool deflate = true;
+};
+struct Built {
+  TBytes bytes;
+  std::vector<size_t> centralOffsets;  // position of each central header
+  std::vector<size_t> dataOffsets;     // position of each entry's data
+};
+
+void Put16(TBytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(TBytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Set32(TBytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Get32(const TBytes& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TBytes Deflate(const TBytes& data) {
+  z_stream zs{};
+  deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  TBytes out(deflateBound(&zs, data.size()) + 16);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+Built Build(const std::vector<Entry>& entries, uint16_t method = 0xFFFF) {
+  Built r;
+  std::vector<uint32_t> offsets, crcs, csizes;
+  for (const auto& e : entries) {
+    TBytes packed = e.deflate ? Deflate(e.data) : e.data;
+    uint32_t crc = static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())));
+    offsets.push_back(static_cast<uint32_t>(r.bytes.size()));
+    Put32(r.bytes, 0x04034B50);
+    Put16(r.bytes, 20);
+    Put16(r.bytes, 0);
+    Put16(r.bytes, method != 0xFFFF ? method : (e.deflate ? 8 : 0));
+    Put32(r.bytes, 0);
+    Put32(r.bytes, crc);
+    Put32(r.bytes, static_cast<uint32_t>(packed.size()));
+    Put32(r.bytes, static_cast<uint32_t>(e.data.size()));
+    Put16(r.bytes, static_cast<uint32_t>(e.name.size()));
+    Put16(r.bytes, 0);
+    r.bytes.insert(r.bytes.end(), e.name.begin(), e.name.end());
+    r.dataOffsets.push_back(r.bytes.size());
+    r.bytes.insert(r.bytes.end(), packed.begin(), packed.end());
+    crcs.push_back(crc);
+    csizes.push_back(static_cast<uint32_t>(packed.size()));
+  }
+  size_t cd = r.bytes.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    r.centralOffsets.push_back(r.bytes.size());
+    Put32(r.bytes, 0x02014B50);
+    Put16(r.bytes, 20);
+    Put16(r.bytes, 20);
+    Put16(r.bytes, 0);
+    Put16(r.bytes, method != 0xFFFF ? method : (e.deflate ? 8 : 0));
+    Put32(r.bytes, 0);
+    Put32(r.bytes, crcs[i]);
+    Put32(r.bytes, csizes[i]);
+    Put32(r.bytes, static_cast<uint32_t>(e.data.size()));
+    Put16(r.bytes, static_cast<uint32_t>(e.name.size()));
+    Put32(r.bytes, 0);
+    Put32(r.bytes, 0);
+    Put32(r.bytes, 0);
+    Put32(r.bytes, offsets[i]);
+    r.bytes.insert(r.bytes.end(), e.name.begin(), e.name.end());
+  }
+  size_t cdSize = r.bytes.size() - cd;
+  Put32(r.bytes, 0x06054B50);
+  Put32(r.bytes, 0);
+  Put16(r.bytes, static_cast<uint32_t>(entries.size()));
+  Put16(r.bytes, static_cast<uint32_t>(entries.size()));
+  Put32(r.bytes, static_cast<uint32_t>(cdSize));
+  Put32(r.bytes, static_cast<uint32_t>(cd));
+  Put16(r.bytes, 0);
+  return r;
+}
+
+TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+TEST(ZipReaderTest, ArchivesMadeByZipfileReadTheSameBytes) {
+  std::ifstream manifest(kZips + "manifest.txt");
+  std::string line;
+  int checked = 0;
+  std::map<std::string, std::unique_ptr<TZippyReader>> readers;
+  std::map<std::string, TBytes> files;
+  std::map<std::string, std::unique_ptr<TReadOnlyMemoryStream>> streams;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    std::string archive, name, size, sha;
+    std::getline(fields, archive, '\t');
+    std::getline(fields, name, '\t');
+    std::getline(fields, size, '\t');
+    std::getline(fields, sha, '\t');
+    if (!readers.count(archive)) {
+      files[archive] = FileBytes(kZips + archive);
+      streams[archive] = std::make_unique<TReadOnlyMemoryStream>(files[archive]);
+      readers[archive] = std::make_unique<TZippyReader>(true);
+      readers[archive]->Open(streams[archive].get(), false);
+    }
+    // Names with backslashes are listed and found with forward slashes.
+    std::replace(name.begin(), name.end(), '\\', '/');
+    auto stream = readers[archive]->OpenEntry(Utf8ToUtf16Lenient(name));
+    EXPECT_EQ(stream->GetSize(), std::stoll(size)) << archive << " " << name;
+    TBytes data = ReadAll(*stream);
+    EXPECT_EQ(data.size(), static_cast<size_t>(std::stoll(size))) << archive << " " << name;
+    EXPECT_EQ(Sha256(data), sha) << archive << " " << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 25);
+  EXPECT_EQ(readers["zip64_full.zip"]->Entries().Count(), 5);
+}
+
+TEST(ZipReaderTest, NamesBackslashesAndCase) {
+  TBytes file = FileBytes(kZips + "stored.zip");
+  TReadOnlyMemoryStream s(file);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  EXPECT_TRUE(zip.EntryExists(u"dir/back.txt"));
+  EXPECT_FALSE(zip.EntryExists(u"dir\\back.txt"));
+  EXPECT_EQ(ReadAll(*zip.OpenEntry(u"dir\\back.txt")), Text("a name stored with a backslash"));
+  EXPECT_TRUE(zip.EntryExists(u"XL/WORKBOOK.XML"));
+  EXPECT_THROW(zip.OpenEntry(u"missing.xml"), EKeyNotFoundException);
+
+  TZippyReader exact(false);
+  TReadOnlyMemoryStream s2(file);
+  exact.Open(&s2, false);
+  EXPECT_FALSE(exact.EntryExists(u"XL/WORKBOOK.XML"));
+}
+
+TEST(ZipReaderTest, LaterOfTwoEqualNamesWinsAndInterleavedReadsStayApart) {
+  TBytes a(3000), b(3000);
+  for (size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<uint8_t>('a' + i % 26);
+    b[i] = static_cast<uint8_t>(i * 31);
+  }
+  Built built = Build({{"x.txt", Text("first"), false}, {"x.txt", Text("second"), true},
+                       {"a.bin", a, false}, {"b.bin", b, true}});
+  TReadOnlyMemoryStream s(built.bytes);
+  TBufferedReadStream wrapper(s);
+  TZippyReader zip(true);
+  zip.Open(&wrapper, false);
+  EXPECT_EQ(zip.Entries().Count(), 4);
+  EXPECT_EQ(ReadAll(*zip.OpenEntry(u"x.txt")), Text("second"));
+  auto sa = zip.OpenEntry(u"a.bin");
+  auto sb = zip.OpenEntry(u"b.bin");
+  TBytes ra, rb;
+  uint8_t buf[100];
+  while (true) {
+    int64_t n1 = sa->Read(buf, 70);
+    ra.insert(ra.end(), buf, buf + n1);
+    int64_t n2 = sb->Read(buf, 90);
+    rb.insert(rb.end(), buf, buf + n2);
+    if (n1 == 0 && n2 == 0) break;
+  }
+  EXPECT_EQ(ra, a);
+  EXPECT_EQ(rb, b);
+}
+
+TEST(ZipReaderTest, StoredStreamSeeksInsideItsWindowOnly) {
+  Built built = Build({{"s.txt", Text("0123456789"), false}});
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  auto e = zip.OpenEntry(u"s.txt");
+  EXPECT_EQ(e->Seek(4, TSeekOrigin::Begin), 4);
+  char c[3];
+  EXPECT_EQ(e->Read(c, 3), 3);
+  EXPECT_EQ(std::string(c, 3), "456");
+  EXPECT_EQ(e->Seek(0, TSeekOrigin::End), 10);
+  EXPECT_EQ(e->Read(c, 3), 0);
+  EXPECT_THROW(e->Seek(11, TSeekOrigin::Begin), EVadiDazCoreException);
+  EXPECT_THROW(e->Seek(-1, TSeekOrigin::Begin), EVadiDazCoreException);
+}
+
+TEST(ZipReaderTest, DeflateStreamSeeksBackByRestarting) {
+  TBytes data(50000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 7) % 251);
+  Built built = Build({{"d.bin", data, true}});
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  auto e = zip.OpenEntry(u"d.bin");
+  TBytes first = ReadAll(*e);
+  EXPECT_EQ(first, data);
+  EXPECT_EQ(e->Seek(100, TSeekOrigin::Begin), 100);
+  uint8_t b[4];
+  ASSERT_EQ(e->Read(b, 4), 4);
+  EXPECT_EQ(TBytes(b, b + 4), TBytes(data.begin() + 100, data.begin() + 104));
+  EXPECT_THROW(e->Seek(-5, TSeekOrigin::End), rtl::Exception);
+}
+
+// Damaged entries raise instead of giving short or wrong data.
+TEST(ZipReaderTest, DamagedEntriesRaise) {
+  TBytes text = Text(std::string(4000, 'q') + "the end");
+  struct Case {
+    const char* what;
+    bool deflate;
+    std::function<void(Built&)> damage;
+  };
+  const Case cases[] = {
+      {"CRC-32 of a deflated entry", true, [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
+      {"CRC-32 of a stored entry", false, [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
+      {"declared size one more (data ends short)", true,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) + 1); }},
+      {"declared size one less (data runs long)", true,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) - 1); }},
+      {"compressed data cut short", true,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 20, Get32(b.bytes, b.centralOffsets[0] + 20) - 4); }},
+      {"corrupt deflate data", true, [](Built& b) { b.bytes[b.dataOffsets[0] + 2] ^= 0xFF; }},
+      {"stored window past the archive", false,
+       [](Built& b) {
+         Set32(b.bytes, b.centralOffsets[0] + 20, 900000);
+         Set32(b.bytes, b.centralOffsets[0] + 24, 900000);
+       }},
+      {"size beyond what deflate can expand to", true,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 24, 0x7FFFFFF0); }},
+  };
+  for (const auto& c : cases) {
+    Built built = Build({{"e.txt", text, c.deflate}});
+    c.damage(built);
+    TReadOnlyMemoryStream s(built.bytes);
+    TZippyReader zip(true);
+    zip.Open(&s, false);
+    EXPECT_THROW(
+        {
+          auto e = zip.OpenEntry(u"e.txt");
+          ReadAll(*e);
+        },
+        EVadiDazException)
+        << c.what;
+  }
+}
+
+TEST(ZipReaderTest, InvalidArchives) {
+  Built ok = Build({{"a.txt", Text("abc"), true}});
+  struct Case {
+    const char* what;
+    TBytes bytes;
+  };
+  TBytes truncated(ok.bytes.begin(), ok.bytes.begin() + ok.bytes.size() / 2);
+  TBytes wrongCentral = ok.bytes;
+  wrongCentral[ok.centralOffsets[0]] = 'X';
+  TBytes hugeCount = ok.bytes;
+  hugeCount[hugeCount.size() - 12] = 0xFE;
+  hugeCount[hugeCount.size() - 11] = 0xFF;
+  TBytes commentTooLong = ok.bytes;
+  commentTooLong[commentTooLong.size() - 2] = 5;  // five comment bytes that are not there
+  const Case cases[] = {
+      {"empty", {}},
+      {"shorter than an end record", TBytes(21, 0)},
+      {"truncated", truncated},
+      {"wrong central signature", wrongCentral},
+      {"entry count beyond the directory", hugeCount},
+      {"comment length without the comment", commentTooLong},
+  };
+  for (const auto& c : cases) {
+    TReadOnlyMemoryStream s(c.bytes);
+    TZippyReader zip(true);
+    try {
+      zip.Open(&s, false);
+      ADD_FAILURE() << c.what;
+    } catch (const EVadiDazCoreException& e) {
+      EXPECT_EQ(e.ErrorCode(), 185) << c.what;
+      EXPECT_EQ(e.Message(), u"Invalid zip file.") << c.what;
+    }
+  }
+  // Only an end record: a valid, empty archive.
+  TBytes onlyEnd = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  TReadOnlyMemoryStream s(onlyEnd);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  EXPECT_EQ(zip.Entries().Count(), 0);
+}
+
+TEST(ZipReaderTest, UnknownMethodIsListedButNotOpened) {
+  Built built = Build({{"m.bin", Text("xyz"), false}}, 12);
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  EXPECT_TRUE(zip.EntryExists(u"m.bin"));
+  try {
+    zip.OpenEntry(u"m.bin");
+    FAIL();
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.Message(), u"Compression mode not supported.");
+  }
+}
+
+TEST(ZipReaderTest, BadLocalHeaderRaises) {
+  Built built = Build({{"a.txt", Text("abc"), false}});
+  built.bytes[0] = 'X';
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  try {
+    zip.OpenEntry(u"a.txt");
+    FAIL();
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.Message(), u"Invalid local header in the zip file.");
+  }
+}
+
+// Many directory entries that share one highly compressed local entry: the bytes one archive may
+// inflate are capped at a multiple of its size.
+TEST(ZipReaderTest, OverlappingEntriesCannotInflateWithoutBound) {
+  TBytes zeros(8 << 20, 0);
+  Built one = Build({{"z.bin", zeros, true}});
+  // Repeat the central header 400 times, all pointing at the same local header.
+  size_t cd = one.centralOffsets[0];
+  TBytes header(one.bytes.begin() + cd, one.bytes.end() - 22);
+  TBytes bytes(one.bytes.begin(), one.bytes.begin() + cd);
+  const int copies = 400;
+  for (int i = 0; i < copies; ++i) {
+    TBytes h = header;
+    h[46] = static_cast<uint8_t>('a' + i % 26);  // names z.bin -> a.bin, b.bin ...
+    h[47] = static_cast<uint8_t>('a' + i / 26);
+    bytes.insert(bytes.end(), h.begin(), h.end());
+  }
+  size_t cdSize = bytes.size() - cd;
+  Put32(bytes, 0x06054B50);
+  Put32(bytes, 0);
+  Put16(bytes, copies);
+  Put16(bytes, copies);
+  Put32(bytes, static_cast<uint32_t>(cdSize));
+  Put32(bytes, static_cast<uint32_t>(cd));
+  Put16(bytes, 0);
+  TReadOnlyMemoryStream s(bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  ASSERT_EQ(zip.Entries().Count(), copies);
+  int fullyRead = 0;
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < copies; ++i) {
+          auto e = zip.OpenEntryStream(zip.Entries()[i]);
+          ReadAll(*e);
+          ++fullyRead;
+        }
+      },
+      EVadiDazCoreException);
+  EXPECT_LT(fullyRead, copies);
+}
+
+TEST(ZipReaderTest, DosDateTimes) {
+  EXPECT_DOUBLE_EQ(DosDateTimeToDateTime(0, 0), 29221.0);  // 1980-01-01
+  // 2024-05-17 10:30:58 (seconds field 29).
+  uint16_t date = static_cast<uint16_t>(((2024 - 1980) << 9) | (5 << 5) | 17);
+  uint16_t time = static_cast<uint16_t>((10 << 11) | (30 << 5) | 29);
+  EXPECT_NEAR(DosDateTimeToDateTime(date, time), 45429.0 + (10 * 3600 + 30 * 60 + 58) / 86400.0, 1e-9);
+  // A seconds field of 30 (60 seconds) reads as 59.
+  EXPECT_NEAR(DosDateTimeToDateTime(0, 30), 29221.0 + 59 / 86400.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace workbook
