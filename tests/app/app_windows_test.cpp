@@ -401,3 +401,22 @@ TEST_F(Styles, ClickingAMissingStyleShowsTheErrorAndTheWindowGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each topic starts with its own heading, so an added or lost line shows up as a shifted topic.
+TEST(HelpManual, EachTopicStartsWithItsHeading) {
+  const char* headings[11] = {"Welcome to Tesselyn 1", "CREATE/EDIT",  "COPY / CONVERT",     "SHARE FILES",
+                              "TESSELYN OPTIONS",      "ABOUT TESSELYN", "QUERY WINDOW",     "GOOGLE SHEETS WINDOW",
+                              "DATA-ENTRY FORM",       "PRINTING",       "GRAPHS WINDOW"};
+  for (int t = 1; t <= 11; ++t) {
+    EXPECT_STREQ(app::HelpManualLines()[static_cast<size_t>(app::HelpTopicLines(t).first)], headings[t - 1]);
+    if (t < 11) {
+      // The line after a topic's last line is the next topic's heading or one of the two unused lines.
+      const int next = app::HelpTopicLines(t).last + 1;
+      EXPECT_TRUE(next == 115 || next == app::HelpTopicLines(t + 1).first) << t;
+    }
+  }
+}
+
+}  // namespace
