@@ -3,6 +3,7 @@
 #include "platform/data/backend.h"
 #include "platform/data/connection.h"
 #include "platform/data/params.h"
+#include "platform/data/settings.h"
 #include "tests/platform/data/test_util.h"
 
 using namespace datatest;
@@ -126,4 +127,13 @@ TEST(Connection, VendorLibIsKeptButNotLoaded) {
   c.Open();  // the named libraries do not exist; the system ones serve
   EXPECT_TRUE(c.Connected());
   EXPECT_EQ(c.VendorLib(), U(tmp / "LibMySql.Dll"));
+}
+
+TEST(Settings, SysdbaPasswordIsASettingWithTheBuiltInDefault) {
+  TempDir tmp;
+  EXPECT_EQ(data::SysdbaPassword(tmp.path()), u"bluegrove");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "Database.ini"));  // reading creates nothing
+  data::SetSysdbaPassword(tmp.path(), u"s3cret");
+  EXPECT_EQ(data::SysdbaPassword(tmp.path()), u"s3cret");
+  EXPECT_TRUE(std::filesystem::exists(tmp / "Database.ini"));
 }
