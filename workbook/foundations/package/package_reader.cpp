@@ -4,6 +4,7 @@
 
 #include "platform/rtl/errors.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
@@ -226,6 +227,16 @@ std::u16string TPackageReader::RelatedPartName(std::u16string_view sourcePartNam
 
 TBytes TPackageReader::ReadPartBytes(std::u16string_view partName) {
   return zip_->ReadEntryBytes(StripLeadingSlash(partName));
+}
+
+std::u16string FindMainDocumentPart(TPackageReader& package, const TOpenXmlNamespaces*& namespaces) {
+  namespaces = &OpenXmlNamespacesFor(false);
+  std::u16string main = package.GetPackageRelationshipTarget(namespaces->RelOfficeDocument());
+  if (!main.empty()) return main;
+  const TOpenXmlNamespaces& strict = OpenXmlNamespacesFor(true);
+  main = package.GetPackageRelationshipTarget(strict.RelOfficeDocument());
+  if (!main.empty()) namespaces = &strict;
+  return main;
 }
 
 std::u16string StripLeadingSlash(std::u16string_view name) {

@@ -113,6 +113,12 @@ class TPackageReader {
   std::unordered_map<std::u16string, std::unique_ptr<TRelationshipMap>> relationships_;
 };
 
+class TOpenXmlNamespaces;
+
+// The main part through the transitional office-document relationship, else through the strict one;
+// `namespaces` becomes the set that found it (the transitional set when there is no main part).
+std::u16string FindMainDocumentPart(TPackageReader& package, const TOpenXmlNamespaces*& namespaces);
+
 std::u16string StripLeadingSlash(std::u16string_view name);
 std::u16string EnsureLeadingSlash(std::u16string_view name);
 std::u16string PartExtension(std::u16string_view name);
