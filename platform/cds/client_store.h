@@ -11,17 +11,23 @@
 
 namespace cds {
 
-struct Cell {
+// Packed to 9 bytes: a million records of eight fields take 72 MB of cells.
+struct __attribute__((packed)) Cell {
   union {
     int64_t i;
     double d;
-    uint64_t off;  // text: offset in ClientStore::text; binary: offset in ClientStore::bytes
+    struct {
+      uint32_t off;  // text: offset in ClientStore::text; binary: offset in ClientStore::bytes
+      uint32_t len;  // text: char16 units; binary: bytes
+    };
   };
-  uint32_t len = 0;  // text: char16 units; binary: bytes
   uint8_t null = 1;
   Cell() : i(0) {}
 };
-static_assert(sizeof(Cell) == 16);
+static_assert(sizeof(Cell) == 9);
+
+// Pools are addressed with 32-bit offsets.
+inline constexpr size_t kMaxPool = 0xFFFFFFFFu;
 
 // How a kind is held in a cell.
 enum class Slot : uint8_t { Int, Float, Bool, Date, Text, Bytes, None };
@@ -62,17 +68,22 @@ struct ClientStore {
   Cell* Row(uint32_t id) { return cells.data() + static_cast<size_t>(id) * nf; }
   const Cell* Row(uint32_t id) const { return cells.data() + static_cast<size_t>(id) * nf; }
 
+  static void CheckPool(size_t used, size_t more) {
+    if (more > kMaxPool - used) throw EDatabaseError("The data set holds more than 4 GB of text or binary values");
+  }
   std::u16string_view Text(const Cell& c) const { return std::u16string_view(text).substr(c.off, c.len); }
   const uint8_t* Bytes(const Cell& c) const { return bytes.data() + c.off; }
 
   void SetText(Cell& c, std::u16string_view s) {
-    c.off = text.size();
+    CheckPool(text.size(), s.size());
+    c.off = static_cast<uint32_t>(text.size());
     c.len = static_cast<uint32_t>(s.size());
     text.append(s);
     c.null = 0;
   }
   void SetBytes(Cell& c, const uint8_t* p, size_t n) {
-    c.off = bytes.size();
+    CheckPool(bytes.size(), n);
+    c.off = static_cast<uint32_t>(bytes.size());
     c.len = static_cast<uint32_t>(n);
     bytes.insert(bytes.end(), p, p + n);
     c.null = 0;

@@ -230,8 +230,11 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
       break;
     }
     case Dec::Float: {
-      if (v.n == 8) std::memcpy(&c.d, v.p, 8);
-      else {
+      if (v.n == 8) {
+        double dv;
+        std::memcpy(&dv, v.p, 8);
+        c.d = dv;
+      } else {
         float fl;
         std::memcpy(&fl, v.p, 4);
         c.d = fl;
@@ -251,13 +254,15 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
       size_t n = v.n;
       if (!f.varying)
         while (n > 0 && v.p[n - 1] == 0) --n;  // fixed strings are padded with NULs
-      c.off = st.text.size();
+      ClientStore::CheckPool(st.text.size(), 2 * n);
+      c.off = static_cast<uint32_t>(st.text.size());
       codec::AppendAnsi(st.text, v.p, n);
       c.len = static_cast<uint32_t>(st.text.size() - c.off);
       break;
     }
     case Dec::Utf16: {
-      c.off = st.text.size();
+      ClientStore::CheckPool(st.text.size(), v.n);
+      c.off = static_cast<uint32_t>(st.text.size());
       codec::AppendUtf16Le(st.text, v.p, v.n);
       if (!f.varying)
         while (st.text.size() > c.off && st.text.back() == u'\0') st.text.pop_back();
@@ -400,6 +405,15 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
            " bytes of records present");
   store.cells.reserve(static_cast<size_t>(recordCount) * store.nf);
   store.natural.reserve(static_cast<size_t>(recordCount));
+  // Values never take more characters or bytes than the file has left: reserving that once avoids
+  // copying the pools as they grow (untouched reserved pages cost no memory).
+  bool hasText = false, hasBytes = false;
+  for (const auto& f : fields) {
+    hasText |= f.dec == Dec::Ansi || f.dec == Dec::Utf16;
+    hasBytes |= f.dec == Dec::Bytes;
+  }
+  if (hasText) store.text.reserve(r.Left());
+  if (hasBytes) store.bytes.reserve(r.Left());
   int64_t original = -1;
   for (int32_t rec = 0; rec < recordCount; ++rec) {
     uint8_t status = r.U8();
