@@ -399,12 +399,15 @@ void TXmlReader::StoreAttribute(std::u16string& prefix, std::u16string& local, s
     slot.Prefix.swap(prefix);
     return;
   }
-  auto it = overflowIndex_.find(local);
+  // Keyed by the name as written until the tag ends: attributes that share a local name in different
+  // namespaces are all kept; the same written name twice keeps the later value.
+  std::u16string raw = prefix.empty() ? local : prefix + u":" + local;
+  auto it = overflowIndex_.find(raw);
   if (it != overflowIndex_.end()) {
     overflow_[it->second] = TXmlAtt{local, value, prefix};
     return;
   }
-  overflowIndex_.emplace(local, overflow_.size());
+  overflowIndex_.emplace(std::move(raw), overflow_.size());
   overflow_.push_back(TXmlAtt{local, value, prefix});
 }
 

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/utf.h"
+#include "workbook/foundations/xml/xml_reader.h"
+
+namespace workbook {
+namespace {
+
+// A reader over UTF-8 text; the stream lives with it.
+struct Doc {
+  explicit Doc(const std::string& text) : bytes(text.begin(), text.end()), stream(bytes), xml(stream) {}
+  TBytes bytes;
+  TReadOnlyMemoryStream stream;
+  TXmlReader xml;
+};
+
+std::string Fails(const std::string& text) {
+  try {
+    Doc d(text);
+    while (d.xml.Read()) {
+      if (!d.xml.IsEndElement() && !d.xml.IsEmptyElement() && d.xml.LocalName() == u"t") d.xml.ReadElementString();
+    }
+    return "";
+  } catch (const rtl::Exception& e) {
+    return e.what();
+  }
+}
+
+TEST(XmlReaderTest, EmptyStreamAndDeclarations) {
+  Doc empty("");
+  EXPECT_FALSE(empty.xml.Read());
+  Doc d("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c --><?pi x?><a/>");
+  ASSERT_TRUE(d.xml.Read());
+  EXPECT_EQ(d.xml.RawName(), u"a");
+  EXPECT_TRUE(d.xml.IsEmptyElement());
+  EXPECT_FALSE(d.xml.IsEndElement());
+  EXPECT_EQ(d.xml.ReadElementString(), u"");
+  EXPECT_FALSE(d.xml.Read());
+  EXPECT_EQ(d.xml.RawName(), u"a");  // the last tag's name stays
+}
+
+TEST(XmlReaderTest, NamesSplitAtTheLastColon) {
+  Doc d("<x:sheetData xmlns:x=\"X\" xmlns:a:b=\"Y\"><a:b:c xmlns:a:b=\"Z\"/></x:sheetData>");
+  ASSERT_TRUE(d.xml.Read());
+  EXPECT_EQ(d.xml.Prefix(), u"x");
+  EXPECT_EQ(d.xml.LocalName(), u"sheetData");
+  EXPECT_EQ(d.xml.GetNamespaceUri(), u"X");
+  ASSERT_TRUE(d.xml.Read());
+  EXPECT_EQ(d.xml.Prefix(), u"a:b");
+  EXPECT_EQ(d.xml.LocalName(), u"c");
+  EXPECT_EQ(d.xml.GetLocalNameChar(), u'c');
+}
+
+TEST(XmlReaderTest, TextReferencesAndEscapes) {
+  struct Case {
+    const char* xml;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"<t>a&amp;b&#x41;&#66;_x0043_</t>", u"a&bABC"},
+      {"<t>&#x1F600;</t>", u"\U0001F600"},
+      {"<t>_x00G1_</t>", u"_x00G1_"},
+      {"<t>&#95;x0041_</t>", u"_x0041_"},
+      {"<t>_x005F_x0041_</t>", u"_x0041_"},
+      {"<t>a\r\nb\rc</t>", u"a\nb\nc"},
+      {"<t>x<![CDATA[<&>]]>y</t>", u"x<&>y"},
+      {"<t>a<!-- note -->b<?pi?>c</t>", u"abc"},
+      {"<t>&lt;&gt;&quot;&apos;</t>", u"<>\"'"},
+      {"<t>  spaced  </t>", u"  spaced  "},
+      {"<t>_x</t>", u"_x"},
+      {"<t>_x12_</t>", u"_x12_"},
+  };
+  for (const auto& c : cases) {
+    Doc d(c.xml);
+    ASSERT_TRUE(d.xml.Read());
+    EXPECT_EQ(d.xml.ReadElementString(), c.text) << c.xml;
+  }
+}
+
+TEST(XmlReaderTest, ReadElementStringMovesPastTheElement) {
+  Doc d("<r><v> 42 </v><w/></r>");
+  d.xml.Read();
+  d.xml.Read();
+  EXPECT_EQ(d.xml.ReadElementInt(), 42);
+  EXPECT_EQ(d.xml.LocalName(), u"w");
+  Doc bad("<r><v>4x</v></r>");
+  bad.xml.Read();
+  bad.xml.Read();
+  EXPECT_THROW(bad.xml.ReadElementInt(), rtl::EConvertError);
+}
+
+TEST(XmlReaderTest, MalformedInputRaises) {
+  struct Case {
+    const char* xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", "Invalid XML file."},
+      {"<a>&nbsp;</a><t>&nbsp;</t>", "Invalid XML file."},
+      {"<t>&#0;</t>", "Invalid XML file."},
+      {"<t>&#xD800;</t>", "Invalid XML file."},
+      {"<t>&#x110000;</t>", "Invalid XML file."},
+      {"<t>&#1;</t>", "Invalid XML file."},
+      {"<t>&#xFFFE;</t>", "Invalid XML file."},
+      {"<a b=\"&#0;\"/>", "Invalid XML file."},
+      {"<t>a<b/>c</t>", "Invalid XML file."},
+      {"<t>abc", "Invalid XML file."},
+      {"<a/ >", "Invalid XML file."},
+      {"<a b/>", "Invalid XML file."},
+      {"<a b=c/>", "Invalid XML file."},
+      {"<!- x -->", "Invalid XML file."},
+      {"<![CDAXA[ ]]>", "Invalid XML file."},
+      {"<!-- open", "Reached the end of the xml file."},
+      {"<a b=\"x", "Invalid XML file."},
+      {"<p:a/>", ""},  // the reader only resolves when asked
+      {"<a>&#xZZ;</a><t>&#xZZ;</t>", "'xZZ' is not a valid integer value"},
+      {"xy", ""},
+      {"x", "Invalid XML file."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fails(c.xml), c.message) << c.xml;
+  Doc unbound("<p:a/>");
+  unbound.xml.Read();
+  try {
+    unbound.xml.GetNamespaceUri();
+    FAIL();
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(), "Namespace not found.");
+  }
+}
+
+TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
+  std::string tag = "<e p:x=\"px\" xmlns:p=\"P\"";
+  for (int i = 1; i <= 12; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  tag += " q:y='v&amp;&#10;\t<' xmlns:q=\"Q\"/>";
+  Doc d(tag);
+  ASSERT_TRUE(d.xml.Read());
+  EXPECT_EQ(d.xml.GetAttributeCount(), 14);
+  std::vector<TXmlAtt> all = d.xml.GetAttributes();
+  ASSERT_EQ(all.size(), 14u);
+  EXPECT_EQ(all[0].Name, u"x");
+  EXPECT_EQ(all[0].Prefix, u"p");
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(all[static_cast<size_t>(i)].Name, u"a" + Utf8ToUtf16Lenient(std::to_string(i)));
+  // p is declared after p:x on the same tag and still resolves.
+  EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"P"), u"px");
+  EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"Q"), u"");
+  EXPECT_EQ(d.xml.GetAttribute(u"x"), u"px");
+  EXPECT_EQ(d.xml.GetAttribute(u"a12"), u"12");  // in the overflow map
+  EXPECT_EQ(d.xml.GetAttributeNs(u"y", u"Q"), u"v&\n\t<");
+  EXPECT_EQ(d.xml.GetAttribute(u"missing"), u"");
+  EXPECT_EQ(d.xml.GetAttributeNs(u"missing", u"P"), u"");
+  // Beyond the inline slots, attributes sharing a local name in different namespaces are all kept.
+  Doc two("<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
+          "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"T\"/>");
+  two.xml.Read();
+  EXPECT_EQ(two.xml.GetAttributeCount(), 13);
+  EXPECT_EQ(two.xml.GetAttributeNs(u"z", u"S"), u"1");
+  EXPECT_EQ(two.xml.GetAttributeNs(u"z", u"T"), u"2");
+  Doc dup("<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
+          "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"S\"/>");
+  try {
+    dup.xml.Read();
+    FAIL();
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(), "Duplicated key in uDictionary");
+  }
+}
+
+TEST(XmlReaderTest, LineEndsInAttributeValuesStayAsWritten) {
+  Doc d("<e v=\"a\r\nb\tc\"/>");
+  d.xml.Read();
+  EXPECT_EQ(d.xml.GetAttribute(u"v"), u"a\r\nb\tc");
+}
+
+TEST(XmlReaderTest, DeclarationsStayInForceOnTheEndTag) {
+  Doc d("<a xmlns:p=\"A\"><b xmlns:p=\"B\"></b><c/></a>");
+  d.xml.Read();  // a
+  d.xml.Read();  // b
+  EXPECT_EQ(d.xml.LookupPrefix(u"p"), u"B");
+  d.xml.Read();  // </b>
+  EXPECT_TRUE(d.xml.IsEndElement());
+  EXPECT_EQ(d.xml.LookupPrefix(u"p"), u"B");
+  d.xml.Read();  // c
+  EXPECT_EQ(d.xml.LookupPrefix(u"p"), u"A");
+  EXPECT_EQ(d.xml.LookupPrefix(u"xml"), u"http://www.w3.org/XML/1998/namespace");
+}
+
+TEST(XmlReaderTest, SkipPassesNestedElementsOfTheSameName) {
+  const char* docs[] = {
+      "<r><a><a x=\"1\" y=\"2\"/><b/></a><next/></r>",
+      "<r><a><a>text</a></a><next/></r>",
+      "<r><a><!-- </a> --><![CDATA[</a>]]><a k=\"/>\"></a></a><next/></r>",
+  };
+  for (const char* xml : docs) {
+    Doc d(xml);
+    d.xml.Read();
+    d.xml.Read();
+    d.xml.Skip();
+    EXPECT_EQ(d.xml.LocalName(), u"next") << xml;
+  }
+}
+
+TEST(XmlReaderTest, InnerAndOuterXml) {
+  Doc d("<r xmlns:x=\"U\" xmlns=\"D\"><x:a b=\"1&amp;2\"/><c><x:d>t&amp;</x:d><c/></c><e/></r>");
+  d.xml.Read();
+  d.xml.Read();
+  EXPECT_EQ(d.xml.ReadOuterXml(), u"<x:a xmlns:x=\"U\" b = \"1&amp;2\" />");
+  EXPECT_EQ(d.xml.LocalName(), u"c");
+  Doc d2("<r xmlns:x=\"U\"><c q=\"&#10;_x0001_\"><x:d>t&amp;</x:d><c/></c><e/></r>");
+  d2.xml.Read();
+  d2.xml.Read();
+  std::u16string outer = d2.xml.ReadOuterXml();
+  EXPECT_EQ(outer, u"<c xmlns:x=\"U\" q = \"&#xA;_x0001_\"><x:d>t&amp;</x:d><c/></c>");
+  EXPECT_EQ(d2.xml.LocalName(), u"e");
+  // The kept text reads back as the same element.
+  Doc back(Utf16ToUtf8(outer));
+  back.xml.Read();
+  EXPECT_EQ(back.xml.GetAttribute(u"q"), u"\n\u0001");
+  back.xml.Read();
+  EXPECT_EQ(back.xml.GetNamespaceUri(), u"U");
+  EXPECT_EQ(back.xml.ReadElementString(), u"t&");
+
+  Doc d3("<r><c>a<b/>&amp;</c><e/></r>");
+  d3.xml.Read();
+  d3.xml.Read();
+  EXPECT_EQ(d3.xml.ReadInnerXml(), u"a<b/>&amp;");
+  EXPECT_TRUE(d3.xml.IsEndElement());
+  d3.xml.Read();
+  EXPECT_EQ(d3.xml.LocalName(), u"e");
+
+  // Only the default namespace of an ancestor: no declaration.
+  Doc d4("<r xmlns=\"D\"><a/></r>");
+  d4.xml.Read();
+  d4.xml.Read();
+  EXPECT_EQ(d4.xml.ReadOuterXml(), u"<a />");
+}
+
+TEST(XmlReaderTest, ReadEndElementChecksTheName) {
+  Doc d("<a></a><b/>");
+  d.xml.Read();
+  d.xml.Read();
+  EXPECT_THROW(d.xml.ReadEndElement(u"b"), rtl::Exception);
+  Doc ok("<a></a><b/>");
+  ok.xml.Read();
+  ok.xml.Read();
+  ok.xml.ReadEndElement(u"a");
+  EXPECT_EQ(ok.xml.LocalName(), u"b");
+}
+
+TEST(XmlReaderTest, ReplacingRelationshipIds) {
+  Doc d("<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id='rId7' other=\"1\"/><x:q r:id=\"rId9\"></x:q></x:p><tail/>");
+  std::vector<std::u16string> ids;
+  std::u16string text = d.xml.ReadXmlReplacingAttributes(true, ids, u"R", u"id", u"{PH}");
+  EXPECT_EQ(text,
+            u"<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id=\"{PH}1\" other=\"1\"/><x:q r:id=\"{PH}2\"></x:q></x:p>");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0], u"rId7");
+  EXPECT_EQ(ids[1], u"rId9");
+  EXPECT_TRUE(d.xml.IsEndElement());
+}
+
+// Decoder: encodings, block boundaries, damaged bytes.
+struct Bytes {
+  explicit Bytes(TBytes b) : bytes(std::move(b)), stream(bytes) {}
+  TBytes bytes;
+  TReadOnlyMemoryStream stream;
+};
+
+std::u16string ReadRoot(const TBytes& bytes) {
+  Bytes b(bytes);
+  TXmlReader xml(b.stream);
+  xml.Read();
+  return xml.ReadElementString();
+}
+
+TEST(XmlStreamReaderTest, EncodingDetection) {
+  TBytes bom = {0xEF, 0xBB, 0xBF, '<', 'a', '>', 0xC3, 0xA9, '<', '/', 'a', '>'};
+  EXPECT_EQ(ReadRoot(bom), u"\u00e9");
+  TBytes le = {'<', 0, 'a', 0, '>', 0, 'x', 0, '<', 0, '/', 0, 'a', 0, '>', 0};
+  EXPECT_EQ(ReadRoot(le), u"x");
+  TBytes be = {0, '<', 0, 'a', 0, '>', 0, 'y', 0, '<', 0, '/', 0, 'a', 0, '>'};
+  EXPECT_EQ(ReadRoot(be), u"y");
+  TBytes leBom = {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, 'z', 0, '<', 0, '/', 0, 'a', 0, '>', 0};
+  EXPECT_EQ(ReadRoot(leBom), u"z");
+  Bytes one(TBytes{'<'});
+  EXPECT_THROW(TXmlReader xml(one.stream), rtl::Exception);
+}
+
+TEST(XmlStreamReaderTest, CharactersAcrossBlocksAndDamage) {
+  // A three-byte character straddling the first block boundary decodes whole.
+  std::string text = "<a>" + std::string(TXmlStreamReader::ByteBufferSize - 4, 'x') + "\xE2\x82\xAC" + "</a>";
+  std::u16string got = ReadRoot(TBytes(text.begin(), text.end()));
+  EXPECT_EQ(got.size(), static_cast<size_t>(TXmlStreamReader::ByteBufferSize - 3));
+  EXPECT_EQ(got.back(), u'\u20ac');
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"invalid sequence", "<a>\xC3\x28</a>"},
+      {"overlong form", "<a>\xC0\xAF</a>"},
+      {"encoded surrogate", "<a>\xED\xA0\x80</a>"},
+      {"truncated at the end", "<a>abc</a>\xE2\x82"},
+      {"a whole block of continuation bytes", "<a>" + std::string(70000, '\x80') + "</a>"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Bytes b(TBytes(c.bytes.begin(), c.bytes.end()));
+      TXmlReader xml(b.stream);
+      while (xml.Read()) {
+      }
+      ADD_FAILURE() << c.what;
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), "The file has invalid characters for the encoding used.") << c.what;
+    }
+  }
+}
+
+TEST(XmlStreamReaderTest, TextImportLinesAndMarks) {
+  TBytes lines = {'a', '\r', '\n', 'b', '\r', 'c', '\n'};
+  Bytes b(lines);
+  TVadiDazStreamReader r(b.stream, 1252, true);
+  EXPECT_EQ(r.ReadLine(), u"a");
+  EXPECT_EQ(r.ReadLine(), u"b");
+  EXPECT_EQ(r.ReadLine(), u"c");
+  EXPECT_EQ(r.Peek(), -1);
+  Bytes b2(TBytes{'a', '\r', 'b'});
+  TVadiDazStreamReader r2(b2.stream, 1252, true);
+  EXPECT_EQ(r2.ReadLine(), u"a");
+  EXPECT_EQ(r2.ReadLine(), u"b");
+  // A UTF-16 mark wins with the flag set; without it a UTF-8 mark in code page 1252 is data.
+  Bytes b3(TBytes{0xFF, 0xFE, 'h', 0, 'i', 0});
+  TVadiDazStreamReader r3(b3.stream, 1252, true);
+  EXPECT_EQ(r3.ReadLine(), u"hi");
+  Bytes b4(TBytes{0xEF, 0xBB, 0xBF, 'x'});
+  TVadiDazStreamReader r4(b4.stream, 1252, false);
+  EXPECT_EQ(r4.ReadLine(), u"\u00ef\u00bb\u00bfx");
+  EXPECT_THROW(r4.ReadToEnd(), rtl::Exception);
+}
+
+TEST(XmlStreamReaderTest, PushBackAfterRefill) {
+  std::string text(TXmlStreamReader::ByteBufferSize + 10, 'q');
+  Bytes b(TBytes(text.begin(), text.end()));
+  TXmlStreamReader r(b.stream, 65001, false);
+  for (int i = 0; i < TXmlStreamReader::ByteBufferSize; ++i) r.ReadChar();
+  char16_t c = r.ReadChar();  // first character of the second block
+  r.PushBackChar(c);
+  EXPECT_EQ(r.ReadChar(), u'q');
+  EXPECT_EQ(r.ReadChars(9).size(), 9u);
+  EXPECT_TRUE(r.Eof());
+  EXPECT_THROW(r.ReadChar(), rtl::Exception);
+}
+
+}  // namespace
+}  // namespace workbook
