@@ -14,8 +14,9 @@ constexpr size_t kRecordBuffer = 8228;  // 4-byte header and at most 8,224 data 
 size_t TSST::Append(const uint8_t* stringBytes, size_t n) {
   const size_t need = UsedSize + kHeaderSize + n;
   if (need > MemSST.size()) {
+    // Small tables start small; large ones grow in big steps so they are seldom copied.
     size_t grow = MemSST.size();
-    while (grow < need) grow += kBlockStep;
+    while (grow < need) grow += std::clamp<size_t>(grow, kFirstBlock, kBlockStep);
     MemSST.resize(grow);
   }
   const size_t at = UsedSize;

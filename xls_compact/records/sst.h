@@ -15,6 +15,7 @@ namespace xls_compact {
 class TSST {
  public:
   static constexpr size_t kHeaderSize = 14;
+  static constexpr size_t kFirstBlock = 65536;
   static constexpr size_t kBlockStep = 8290304;
 
   TSST() = default;
