@@ -245,6 +245,21 @@ TEST(Ole2Read, HugeDeclaredSizeReadsTheChainThenStops) {
   EXPECT_THROW(f.ReadMem(buf.data(), 1), ERangeError);
 }
 
+TEST(Ole2Read, ChainLookupsFollowTheTables) {
+  Built b = Build({{u"Workbook", Pattern(5000)}, {u"Small", Pattern(1000)}});
+  TMemoryStream ms(b.bytes);
+  TOle2File f(&ms);
+  const uint32_t s = b.firstSector[0];
+  EXPECT_EQ(f.FAT().FindSector(s, 3), s + 3);
+  EXPECT_EQ(f.FAT().FindSector(s, 9), s + 9);  // continues from the cached step
+  EXPECT_EQ(f.FAT().LastFindSectorOfs, 9);
+  EXPECT_EQ(f.FAT().FindSector(s, 1), s + 1);  // an earlier step walks from the start again
+  EXPECT_THROW(f.FAT().FindSector(s, 10), ERangeError);  // past ENDOFCHAIN
+  const uint32_t m = b.firstSector[1];
+  EXPECT_EQ(f.MiniFAT().FindSector(m, 15), m + 15);
+  EXPECT_THROW(f.MiniFAT().FindSector(m, 16), ERangeError);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Writing
 
