@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/rtl/errors.h"
 
@@ -193,6 +194,69 @@ TEST(CellStore, NeighbouringNumbersAndBlanksJoinIntoMulRecords) {
   EXPECT_EQ(cells, Hex("BD00 1800 0000 0200 0F000000F03F 0F000000F03F 0F000000F03F 0400"
                        "7E02 0A00 0000 0600 0F00 0000F03F"
                        "BE00 0A00 0000 0800 1400 1500 0900"));
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// The sheet as "row:col=value" lines, with the ROW bounds, for comparing moves.
+std::string Dump(TCells& cells) {
+  std::string out;
+  for (int r = 0; r < std::max(cells.RowList().Count(), cells.CellList().Count()); ++r) {
+    if (cells.RowList().HasRow(r)) {
+      auto* row = cells.RowList().GetItems(r);
+      EXPECT_EQ(row->Row(), r);
+      out += "R" + std::to_string(r) + "[" + std::to_string(row->MinCol()) + "," + std::to_string(row->MaxCol()) + ") ";
+    }
+    TCellRecordList* list = cells.CellList().Row(r);
+    if (!list) continue;
+    for (int i = 0; i < list->Count(); ++i) {
+      const TCellRecord* c = list->Cell(i);
+      if (!c) continue;
+      EXPECT_EQ(c->Row(), r);
+      out += std::to_string(r) + ":" + std::to_string(c->Column()) + "=" +
+             std::to_string(static_cast<int>(c->GetValue().AsDouble())) + " ";
+    }
+  }
+  return out;
+}
+
+TEST(CellStoreMoves, RowsAndColumnsMoveWithTheirCells) {
+  TSheetInfo info;
+  info.InsSheet = 0;
+  info.FormulaSheet = 0;
+  struct Case {
+    const char* what;
+    std::function<void(TCells&)> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"delete rows 1..2", [&](TCells& c) { c.DeleteRows(1, 2, info); },
+       "R0[0,2) 0:0=1 0:1=2 R1[1,2) 1:1=4 "},
+      {"copy rows 0..1 below row 3", [&](TCells& c) { c.InsertAndCopyRows(0, 1, 4, 1, info); },
+       "R0[0,2) 0:0=1 0:1=2 R1[0,1) 1:0=3 R3[1,2) 3:1=4 R4[0,2) 4:0=1 4:1=2 R5[0,1) 5:0=3 "},
+      {"copy row 3 twice before row 1", [&](TCells& c) { c.InsertAndCopyRows(3, 3, 1, 2, info); },
+       "R0[0,2) 0:0=1 0:1=2 R1[1,2) 1:1=4 R2[1,2) 2:1=4 R3[0,1) 3:0=3 R5[1,2) 5:1=4 "},
+      {"delete column 0", [&](TCells& c) { c.DeleteCols(0, 1, info); },
+       "R0[0,1) 0:0=2 R1[0,0) R3[0,1) 3:0=4 "},
+      {"copy column 1 to column 3", [&](TCells& c) { c.InsertAndCopyCols(1, 1, 3, 1, info); },
+       "R0[0,4) 0:0=1 0:1=2 0:3=2 R1[0,1) 1:0=3 R3[1,4) 3:1=4 3:3=4 "},
+  };
+  for (const auto& c : cases) {
+    TSST sst;
+    TColInfoList cols;
+    TCells cells(&sst, &cols);
+    auto& list = cells.CellList();
+    list.SetValueX2(0, 0, TXlsVariant::FromInt64(1), -1, nullptr, false);
+    list.SetValueX2(0, 1, TXlsVariant::FromInt64(2), -1, nullptr, false);
+    list.SetValueX2(1, 0, TXlsVariant::FromInt64(3), -1, nullptr, false);
+    list.SetValueX2(3, 1, TXlsVariant::FromInt64(4), -1, nullptr, false);
+    c.change(cells);
+    EXPECT_EQ(Dump(cells), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,95 @@ void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int col
   }
 }
 
+void TBaseRowColList::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
+  if (aCount <= 0 || aRow < 0) return;
+  const int last = std::min(aRow + aCount, Count());
+  if (aRow < last) rows_.erase(rows_.begin() + aRow, rows_.begin() + last);
+  ArrangeInsertRowsAndCols(aRow, -aCount, 0x10000, 0, info);
+}
+
+void TBaseRowColList::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
+  if (aCount <= 0 || aCol < 0) return;
+  for (auto& row : rows_) {
+    if (!row) continue;
+    for (int i = row->Count() - 1; i >= 0; --i) {
+      const TBaseRowColRecord* r = row->RowCol(i);
+      if (r && r->Column() >= aCol && r->Column() < aCol + aCount) row->Delete(i);
+    }
+  }
+  ArrangeInsertRowsAndCols(0x10000, 0, aCol, -aCount, info);
+}
+
+namespace {
+// A deep copy of a row's records (only its formula cells when asked).
+std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onlyFormulas) {
+  auto copy = std::make_unique<TCellRecordList>();
+  if (!source) return copy;
+  for (int i = 0; i < source->Count(); ++i) {
+    const TCellRecord* c = source->Cell(i);
+    if (!c || (onlyFormulas && !c->IsFormula())) continue;
+    copy->Add(c->CopyTo());
+  }
+  return copy;
+}
+}  // namespace
+
+void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount, const TSheetInfo& info,
+                                        bool onlyFormulas) {
+  if (aCount <= 0 || firstRow < 0 || lastRow < firstRow || destRow < 0) return;
+  const int block = lastRow - firstRow + 1;
+  if (static_cast<int64_t>(destRow) + static_cast<int64_t>(aCount) * block > 65536) {
+    RaiseMessage(ErrTooManyEntries, {static_cast<long long>(destRow) + static_cast<long long>(aCount) * block, 65536});
+  }
+  // The sources as they are before anything moves (a source at or after the destination moves with
+  // the rows below it, so its content is the same).
+  std::vector<std::unique_ptr<TCellRecordList>> sources;
+  for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas));
+  ArrangeInsertRowsAndCols(destRow, aCount * block, 0x10000, 0, info);
+  while (Count() < destRow) rows_.push_back(nullptr);
+  int at = destRow;
+  for (int k = 0; k < aCount; ++k) {
+    for (int s = firstRow; s <= lastRow; ++s) {
+      auto row = std::make_unique<TCellRecordList>();
+      row->CopyFrom(sources[static_cast<size_t>(s - firstRow)].get());
+      row->ArrangeCopyRowsAndCols(at - s, 0);
+      rows_.insert(rows_.begin() + at, std::move(row));
+      ++at;
+    }
+  }
+}
+
+void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount, const TSheetInfo& info,
+                                        bool onlyFormulas) {
+  if (aCount <= 0 || firstCol < 0 || lastCol < firstCol || destCol < 0) return;
+  const int block = lastCol - firstCol + 1;
+  std::vector<std::vector<std::unique_ptr<TBaseRecord>>> sources(rows_.size());
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (!rows_[r]) continue;
+    for (int i = 0; i < rows_[r]->Count(); ++i) {
+      const TCellRecord* c = rows_[r]->Cell(i);
+      if (c && c->Column() >= firstCol && c->Column() <= lastCol && (!onlyFormulas || c->IsFormula())) {
+        sources[r].push_back(c->CopyTo());
+      }
+    }
+  }
+  ArrangeInsertRowsAndCols(0x10000, 0, destCol, aCount * block, info);
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    for (int k = 0; k < aCount; ++k) {
+      for (const auto& src : sources[r]) {
+        auto copy = src->CopyTo();
+        auto* cell = static_cast<TCellRecord*>(copy.get());
+        const int target = destCol + (cell->Column() - firstCol) + k * block;
+        if (target > 255) RaiseMessage(ErrTooManyEntries, {target, 255});
+        cell->ArrangeCopyRowsAndCols(0, target - cell->Column());
+        int at;
+        rows_[r]->Find(target, at);
+        rows_[r]->Insert(at, std::move(copy));
+      }
+    }
+  }
+}
+
 void TBaseRowColList::SaveToStream(TBiffStream& stream) {
   for (auto& row : rows_) {
     if (row) row->SaveToStream(stream);
@@ -258,6 +347,50 @@ void TCells::FixRows() {
     if (list && list->Count() > 0 && !FRowList.HasRow(r)) FRowList.AddRow(r);
   }
   if (FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+}
+
+void TCells::RecalcRowBounds() {
+  for (int r = 0; r < FRowList.Count(); ++r) {
+    if (!FRowList.HasRow(r)) continue;
+    int first = -1, last = -1;
+    if (TCellRecordList* list = FCellList.Row(r)) {
+      for (int i = 0; i < list->Count(); ++i) {
+        if (!list->Cell(i)) continue;
+        const int c = list->Cell(i)->Column();
+        if (first < 0 || c < first) first = c;
+        last = std::max(last, c);
+      }
+    }
+    FRowList.GetItems(r)->SetMinCol(first < 0 ? 0u : static_cast<uint32_t>(first));
+    FRowList.GetItems(r)->SetMaxCol(first < 0 ? 0u : static_cast<uint32_t>(last + 1));
+  }
+}
+
+void TCells::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
+  FRowList.DeleteRows(aRow, aCount, info);
+  FCellList.DeleteRows(aRow, aCount, info);
+}
+
+void TCells::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount, const TSheetInfo& info,
+                               bool onlyFormulas) {
+  if (aCount <= 0 || firstRow < 0 || lastRow < firstRow || destRow < 0) return;
+  FRowList.InsertAndCopyRows(firstRow, lastRow, destRow, aCount, info);
+  FCellList.InsertAndCopyRows(firstRow, lastRow, destRow, aCount, info, onlyFormulas);
+}
+
+void TCells::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
+  FCellList.DeleteCols(aCol, aCount, info);
+  RecalcRowBounds();
+}
+
+void TCells::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount, const TSheetInfo& info,
+                               bool onlyFormulas) {
+  FCellList.InsertAndCopyCols(firstCol, lastCol, destCol, aCount, info, onlyFormulas);
+  if (FColInfoList && info.InsSheet == info.FormulaSheet) {
+    FColInfoList->ArrangeInsertCols(destCol, aCount * (lastCol - firstCol + 1), info);
+    FColInfoList->CopyCols(firstCol, lastCol, destCol, aCount, info);
+  }
+  RecalcRowBounds();
 }
 
 int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {

@@ -23,6 +23,12 @@ class TBaseRowColList {
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
   void CopyFrom(const TBaseRowColList& other);
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
+  void DeleteRows(int aRow, int aCount, const TSheetInfo& info);
+  void DeleteCols(int aCol, int aCount, const TSheetInfo& info);
+  void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount, const TSheetInfo& info,
+                         bool onlyFormulas);
+  void InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount, const TSheetInfo& info,
+                         bool onlyFormulas);
   void SaveToStream(TBiffStream& stream);
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
   int64_t TotalSize() const;
@@ -58,7 +64,8 @@ class TCellList : public TBaseRowColList {
 
 class TCells {
  public:
-  TCells(TSST* aSST, TColInfoList* aColInfoList) : FCellList(aSST, &FRowList, aColInfoList) {}
+  TCells(TSST* aSST, TColInfoList* aColInfoList)
+      : FColInfoList(aColInfoList), FCellList(aSST, &FRowList, aColInfoList) {}
 
   TRowRecordList& RowList() { return FRowList; }
   TCellList& CellList() { return FCellList; }
@@ -69,6 +76,14 @@ class TCells {
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
   void FixRows();
 
+  // Rows and columns: the ROW records and the cells move together.
+  void DeleteRows(int aRow, int aCount, const TSheetInfo& info);
+  void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount, const TSheetInfo& info,
+                         bool onlyFormulas = false);
+  void DeleteCols(int aCol, int aCount, const TSheetInfo& info);
+  void InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount, const TSheetInfo& info,
+                         bool onlyFormulas = false);
+
   void SaveToStream(TBiffStream& stream) { SaveOrSize(&stream, nullptr); }
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) { SaveOrSize(&stream, &range); }
   int64_t TotalSize() { return SaveOrSize(nullptr, nullptr); }
@@ -76,7 +91,9 @@ class TCells {
 
  private:
   int64_t SaveOrSize(TBiffStream* stream, const TXlsCellRange* range);
+  void RecalcRowBounds();
 
+  TColInfoList* FColInfoList;
   TRowRecordList FRowList;
   TCellList FCellList;
 };
