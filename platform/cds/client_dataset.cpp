@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,8 @@ rtl::Variant CellValue(const ClientStore& st, TFieldType t, const Cell& c) {
       if (t == ftSmallint) return rtl::Variant::FromSmallInt(static_cast<int16_t>(c.i));
       return rtl::Variant::FromInteger(static_cast<int32_t>(c.i));
     case Slot::Float:
-      if (t == ftCurrency) return rtl::Variant::FromCurrency(rtl::Currency::FromDouble(c.d));
+      // A currency value read from a file may lie beyond the fixed-point range: it stays a double.
+      if (t == ftCurrency && std::fabs(c.d) < 9.2e14) return rtl::Variant::FromCurrency(rtl::Currency::FromDouble(c.d));
       return rtl::Variant::FromDouble(c.d);
     case Slot::Bool: return rtl::Variant::FromBoolean(c.i != 0);
     case Slot::Date: return rtl::Variant::FromDate(c.d);

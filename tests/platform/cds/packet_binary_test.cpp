@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,42 @@ TEST(CdsBinaryPacket, FailedLoadLeavesTheOpenDataSetAlone) {
   // The old data is neither lost nor half replaced.
   ASSERT_TRUE(ds.Active());
   ExpectHandBuiltValues(ds);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CdsBinaryPacket, ValuesNoCalendarOrNumberHoldReadAsNull) {
+  // NaN, infinity and day numbers outside 0001-01-01 .. 9999-12-31 are not values: they read as null;
+  // a currency beyond the fixed-point range still reads and prints.
+  Bytes p;
+  p.u8(0x96).u8(0x19).u8(0xE0).u8(0xBD).u32(1).u32(18).u16(4).u32(1).u32(3).u16(0);
+  p.field("F", 8, 4, 0);
+  p.field("G", 8, 4, 0);
+  p.field("D", 4, 6, 0);
+  p.field("M", 8, 4, 0, -1, "Money");
+  p.u16(0);
+  uint16_t header = static_cast<uint16_t>(p.b.size());
+  p.b[22] = header & 0xFF;
+  p.b[23] = header >> 8;
+  p.u8(0).u8(0);
+  p.f64(std::numeric_limits<double>::quiet_NaN());
+  p.f64(std::numeric_limits<double>::infinity());
+  p.u32(0);  // day 0: before 0001-01-01
+  p.f64(1e300);
+  TClientDataSet ds;
+  ds.LoadFromBytes(p.b.data(), p.b.size(), "odd.cds");
+  EXPECT_TRUE(ds.FieldByName(u"F").IsNull());
+  EXPECT_TRUE(ds.FieldByName(u"G").IsNull());
+  EXPECT_TRUE(ds.FieldByName(u"D").IsNull());
+  EXPECT_EQ(ds.FieldByName(u"M").AsFloat(), 1e300);
+  EXPECT_FALSE(ds.FieldByName(u"M").AsString().empty());
+  // The same values are refused when typed in.
+  ds.Edit();
+  EXPECT_THROW(ds.FieldByName(u"F").SetAsFloat(std::numeric_limits<double>::quiet_NaN()), rtl::EConvertError);
+  EXPECT_THROW(ds.FieldByName(u"D").SetAsDateTime(-700000.0), rtl::EConvertError);
+  ds.Cancel();
 }
 
 }  // namespace
