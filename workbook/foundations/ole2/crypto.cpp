@@ -150,7 +150,7 @@ class TOpenSslAesTransform : public ICryptoTransform {
  public:
   TOpenSslAesTransform(int32_t keyBits, int32_t mode, int32_t padding, const TBytes& key, const TBytes& iv,
                        bool encrypt)
-      : padding_(padding), encrypt_(encrypt) {
+      : padding_(padding) {
     if (keyBits != 128 && keyBits != 192 && keyBits != 256) RaiseCoreError(0);
     const EVP_CIPHER* cipher = nullptr;
     switch (mode) {
@@ -228,7 +228,6 @@ class TOpenSslAesTransform : public ICryptoTransform {
     std::memcpy(data, out.data(), static_cast<size_t>(std::min(n, count)));
   }
   int32_t padding_;
-  bool encrypt_;
   EVP_CIPHER_CTX* ctx_ = nullptr;
   EVP_CIPHER* fetched_ = nullptr;
 };

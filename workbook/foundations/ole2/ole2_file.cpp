@@ -1,0 +1,851 @@
+#include "workbook/foundations/ole2/ole2_file.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/text_utils.h"
+
+namespace workbook {
+
+namespace {
+
+const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+[[noreturn]] void Invalid() { RaiseXlsAdapterError(4); }
+[[noreturn]] void InvalidOperation(std::u16string_view name) { RaiseXlsAdapterError(12, {std::u16string(name)}); }
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Reads up to count bytes; returns how many arrived.
+int64_t ReadUpTo(TStream& s, void* buffer, int64_t count) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    int64_t r = s.Read(p + done, count - done);
+    if (r <= 0) break;
+    done += r;
+  }
+  return done;
+}
+
+std::u16string SlotName(const uint8_t* slot) {
+  const int len = slot[64];
+  if (len < 2 || len > 64) return {};
+  const int chars = (len - 2) / 2;
+  std::u16string name;
+  name.reserve(static_cast<size_t>(chars));
+  for (int i = 0; i < chars; ++i)
+    name.push_back(static_cast<char16_t>(slot[2 * i] | (slot[2 * i + 1] << 8)));
+  return name;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return StrEqualsMode(a, b, 1); }
+
+// The bit set of the link check that runs while a table loads (TOleCycleDetector).
+class CycleDetector {
+ public:
+  explicit CycleDetector(size_t size) : bits_(size, false) {}
+  void Mark(uint32_t s) {
+    if (s < bits_.size()) bits_[s] = true;
+  }
+  void CheckLink(uint32_t v, uint32_t e, std::set<uint32_t>& bad) {
+    if (Ole2IsSpecial(v)) return;
+    if (v == e || v >= bits_.size() || bits_[v]) {
+      bad.insert(e);
+      return;
+    }
+    bits_[v] = true;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+}  // namespace
+
+// ---- header and directory entries ----
+
+uint32_t TOle2Header::U32(int offset) const { return GetU32(Data + offset); }
+void TOle2Header::SetU32(int offset, uint32_t v) { PutU32(Data + offset, v); }
+
+std::u16string TOle2Directory::Name() const { return SlotName(Data); }
+int32_t TOle2Directory::Left() const { return static_cast<int32_t>(GetU32(Data + 68)); }
+int32_t TOle2Directory::Right() const { return static_cast<int32_t>(GetU32(Data + 72)); }
+int32_t TOle2Directory::Child() const { return static_cast<int32_t>(GetU32(Data + 76)); }
+uint32_t TOle2Directory::StartSector() const { return GetU32(Data + 116); }
+void TOle2Directory::SetStartSector(uint32_t s) { PutU32(Data + 116, s); }
+int64_t TOle2Directory::Size() const { return GetU32(Data + 120); }
+void TOle2Directory::SetSize(int64_t size) { PutU32(Data + 120, static_cast<uint32_t>(size)); }
+
+uint32_t TOle2Table::GetNextSector(uint32_t s) const {
+  if (s >= Entries.size() || BadSectors.count(s)) Invalid();
+  return Entries[s];
+}
+
+// ---- opening ----
+
+TOle2File::TOle2File(TStream& stream) : stream_(stream) {}
+
+TOle2File::~TOle2File() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<TOle2File> TOle2File::CreateOnStream(TStream& stream) { return CreateTolerant(stream, false); }
+
+std::unique_ptr<TOle2File> TOle2File::CreateTolerant(TStream& stream, bool tolerant) {
+  std::unique_ptr<TOle2File> f(new TOle2File(stream));
+  f->Open(tolerant);
+  return f;
+}
+
+void TOle2File::Open(bool tolerant) {
+  const int64_t p = stream_.GetPosition();
+  streamSize_ = stream_.GetSize();
+  header_.StartPosition = p;
+  bool ok = streamSize_ - p >= 76;
+  if (ok) {
+    stream_.SetPosition(p);
+    ok = ReadUpTo(stream_, header_.Data, 76) == 76 && std::memcmp(header_.Data, kSignature, 8) == 0;
+  }
+  if (!ok) {
+    if (tolerant) {
+      header_.NotOle2 = true;
+      stream_.SetPosition(p);
+      return;
+    }
+    throw rtl::Exception(rtl::Utf16ToUtf8(FormatXlsAdapterMessage(7)));
+  }
+  const int shift = header_.Data[30] | (header_.Data[31] << 8);
+  const int miniShift = header_.Data[32] | (header_.Data[33] << 8);
+  // Implausible shifts are a broken file, not an arithmetic accident.
+  if (shift < 7 || shift > 16 || miniShift < 1 || miniShift > shift) Invalid();
+  header_.SectorShift = shift;
+  header_.MiniSectorShift = miniShift;
+  header_.SectorSize = 1u << shift;
+  header_.MiniSectorSize = 1u << miniShift;
+  header_.MiniStreamCutoff = header_.U32(56);
+  const int64_t body = streamSize_ - p - static_cast<int64_t>(header_.SectorSize);
+  fileSectors_ = body <= 0 ? 0
+                           : static_cast<uint32_t>(std::min<int64_t>(
+                                 (body + header_.SectorSize - 1) / header_.SectorSize, 0x7FFFFFF0));
+  sector_.assign(header_.SectorSize, 0);
+  LoadFat();
+  TBytes first;
+  ReadSectorWhole(header_.FirstDirectorySector(), first);
+  std::memcpy(root_.Data, first.data(), 128);
+}
+
+void TOle2File::ReadSectorWhole(uint32_t s, TBytes& buffer) {
+  if (Ole2IsSpecial(s) || s >= fileSectors_) Invalid();
+  buffer.assign(header_.SectorSize, 0);
+  stream_.SetPosition(header_.SectorPosition(s));
+  if (ReadUpTo(stream_, buffer.data(), header_.SectorSize) != static_cast<int64_t>(header_.SectorSize)) Invalid();
+}
+
+void TOle2File::LoadFat() {
+  const uint32_t e = header_.SectorSize / 4;
+  // Counts are bounded by what the file can hold: the FAT count only sizes the table, and the DIFAT
+  // chain is followed at most once through every sector of the file.
+  const uint64_t capacity = static_cast<uint64_t>(std::min(header_.FatSectorCount(), fileSectors_ + 1)) * e + 109 + 16;
+  // No valid link can point past the file's last sector, and no entry past it is ever needed.
+  const size_t limit = static_cast<size_t>(fileSectors_) + e;
+  fat_.Entries.reserve(static_cast<size_t>(std::min<uint64_t>(capacity, limit)));
+  CycleDetector detector(std::max<size_t>(fileSectors_, 1));
+  detector.Mark(header_.FirstDirectorySector());
+  if (header_.FirstDifatSector() > 0) detector.Mark(header_.FirstDifatSector());
+  if (header_.FirstMiniFatSector() > 0) detector.Mark(header_.FirstMiniFatSector());
+
+  TBytes sector;
+  auto loadEntries = [&](const uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t v = GetU32(p + 4 * i);
+      if (v == Ole2EndOfChain) return;
+      if (fat_.Entries.size() >= limit) continue;  // entries past the file are never needed
+      if (v == Ole2FreeSector) {
+        fat_.Entries.insert(fat_.Entries.end(), e, Ole2FreeSector);
+        continue;
+      }
+      ReadSectorWhole(v, sector);
+      for (uint32_t k = 0; k < e; ++k) {
+        const uint32_t link = GetU32(sector.data() + 4 * k);
+        const uint32_t entry = static_cast<uint32_t>(fat_.Entries.size());
+        fat_.Entries.push_back(link);
+        detector.CheckLink(link, entry, fat_.BadSectors);
+      }
+    }
+  };
+  uint8_t headerDifat[436];
+  stream_.SetPosition(header_.StartPosition + 76);
+  if (ReadUpTo(stream_, headerDifat, 436) != 436) Invalid();
+  loadEntries(headerDifat, 109);
+  uint32_t s = header_.FirstDifatSector();
+  TBytes difat;
+  const uint32_t difatCount = std::min(header_.DifatSectorCount(), fileSectors_);
+  for (uint32_t i = 0; i < difatCount; ++i) {
+    if (s == Ole2EndOfChain) Invalid();
+    ReadSectorWhole(s, difat);
+    loadEntries(difat.data(), e - 1);
+    s = GetU32(difat.data() + header_.SectorSize - 4);
+  }
+}
+
+void TOle2File::LoadMiniFat() {
+  if (miniFatLoaded_) return;
+  miniFatLoaded_ = true;
+  const uint32_t count = header_.MiniFatSectorCount();
+  if (count == 0) return;
+  if (count > fileSectors_) Invalid();
+  const uint32_t e = header_.SectorSize / 4;
+  CycleDetector detector(static_cast<size_t>(count) * e + 16);
+  miniFat_.Entries.reserve(static_cast<size_t>(count) * e);
+  uint32_t s = header_.FirstMiniFatSector();
+  TBytes sector;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Ole2IsSpecial(s)) Invalid();
+    ReadSectorWhole(s, sector);
+    for (uint32_t k = 0; k < e; ++k) {
+      const uint32_t link = GetU32(sector.data() + 4 * k);
+      const uint32_t entry = static_cast<uint32_t>(miniFat_.Entries.size());
+      miniFat_.Entries.push_back(link);
+      detector.CheckLink(link, entry, miniFat_.BadSectors);
+    }
+    if (i + 1 < count) s = fat_.GetNextSector(s);
+  }
+}
+
+// ---- following chains ----
+
+uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) {
+  uint32_t s = start;
+  int64_t from = 0;
+  if (start == cacheStart_ && steps >= cacheSteps_) {
+    s = cacheSector_;
+    from = cacheSteps_;
+  }
+  for (int64_t i = from; i < steps; ++i) {
+    if (Ole2IsSpecial(s)) Invalid();  // the chain ended before the position
+    s = fat_.GetNextSector(s);
+  }
+  cacheStart_ = start;
+  cacheSteps_ = steps;
+  cacheSector_ = s;
+  return s;
+}
+
+uint32_t TOle2File::FindMiniSector(uint32_t start, int64_t steps) {
+  LoadMiniFat();
+  uint32_t m = start;
+  for (int64_t i = 0; i < steps; ++i) {
+    if (Ole2IsSpecial(m)) Invalid();
+    m = miniFat_.GetNextSector(m);
+  }
+  return m;
+}
+
+void TOle2File::LoadSector(uint32_t s) {
+  if (holding_ && sectorHeld_ == s) return;
+  if (Ole2IsSpecial(s) || s >= fileSectors_) Invalid();
+  holding_ = false;
+  stream_.SetPosition(header_.SectorPosition(s));
+  const int64_t got = ReadUpTo(stream_, sector_.data(), header_.SectorSize);
+  if (got <= 0) Invalid();
+  sectorValid_ = static_cast<size_t>(got);
+  sectorHeld_ = s;
+  holding_ = true;
+}
+
+// ---- selecting streams ----
+
+void TOle2File::RequireReading(std::u16string_view name) {
+  if (writing_) InvalidOperation(name);
+}
+
+bool TOle2File::TrySelectStream(std::u16string_view name, bool tolerant) {
+  RequireReading(name);
+  open_.reset();
+  position_ = 0;
+  TOle2Directory found;
+  const bool ok = !name.empty() && name[0] == 0 ? FindPath(name, found) : FindDir(name, found);
+  if (!ok) {
+    if (tolerant) return false;
+    RaiseXlsAdapterError(7);
+  }
+  open_ = std::make_unique<TOle2Directory>(found);
+  return true;
+}
+
+bool TOle2File::TrySelectWorkbookStream() {
+  return TrySelectStream(u"Workbook", true) || TrySelectStream(u"Book", true);
+}
+
+bool TOle2File::FindDir(std::u16string_view name, TOle2Directory& out) {
+  uint32_t s = header_.FirstDirectorySector();
+  TBytes sector;
+  const uint32_t perSector = header_.SectorSize / 128;
+  for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
+    if (guard > fileSectors_) Invalid();
+    ReadSectorWhole(s, sector);
+    for (uint32_t k = 0; k < perSector; ++k) {
+      const uint8_t* slot = sector.data() + 128 * k;
+      if (SameName(SlotName(slot), name)) {
+        std::memcpy(out.Data, slot, 128);
+        return true;
+      }
+    }
+    s = fat_.GetNextSector(s);
+  }
+  return false;
+}
+
+std::vector<TOle2Directory> TOle2File::ReadDirectory() {
+  std::vector<TOle2Directory> all;
+  uint32_t s = header_.FirstDirectorySector();
+  TBytes sector;
+  const uint32_t perSector = header_.SectorSize / 128;
+  for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
+    if (guard > fileSectors_) Invalid();
+    ReadSectorWhole(s, sector);
+    for (uint32_t k = 0; k < perSector; ++k) {
+      all.emplace_back();
+      std::memcpy(all.back().Data, sector.data() + 128 * k, 128);
+    }
+    s = fat_.GetNextSector(s);
+  }
+  return all;
+}
+
+bool TOle2File::FindPath(std::u16string_view name, TOle2Directory& out) {
+  std::vector<std::u16string> parts;
+  {
+    std::u16string_view rest = name.substr(1);
+    size_t a = 0;
+    for (;;) {
+      size_t b = rest.find(u'\0', a);
+      if (b == std::u16string_view::npos) {
+        parts.emplace_back(rest.substr(a));
+        break;
+      }
+      parts.emplace_back(rest.substr(a, b - a));
+      a = b + 1;
+    }
+  }
+  const std::vector<TOle2Directory> dir = ReadDirectory();
+  const int32_t n = static_cast<int32_t>(dir.size());
+  std::vector<std::pair<int32_t, size_t>> stack{{0, 0}};
+  std::unordered_set<int32_t> visited;
+  while (!stack.empty()) {
+    auto [e, d] = stack.back();
+    stack.pop_back();
+    if (e < 0 || e >= n) Invalid();
+    if (!visited.insert(e).second) Invalid();  // a link cycle
+    if (d >= parts.size()) continue;
+    const TOle2Directory& entry = dir[static_cast<size_t>(e)];
+    if (SameName(entry.Name(), parts[d])) {
+      if (d + 1 == parts.size()) {
+        out = entry;
+        return true;
+      }
+      if (entry.Child() >= 0) stack.push_back({entry.Child(), d + 1});
+      continue;
+    }
+    if (entry.Right() >= 0) stack.push_back({entry.Right(), d});
+    if (entry.Left() >= 0) stack.push_back({entry.Left(), d});
+  }
+  return false;
+}
+
+std::vector<TOle2EntryInfo> TOle2File::ListEntries() {
+  RequireReading();
+  const std::vector<TOle2Directory> dir = ReadDirectory();
+  const int32_t n = static_cast<int32_t>(dir.size());
+  std::vector<TOle2EntryInfo> result;
+  std::unordered_set<int32_t> visited{0};
+  // In-order walk of each storage's sibling tree, without recursion.
+  struct Frame {
+    int32_t entry;
+    std::vector<std::u16string> parent;
+    bool expanded;
+  };
+  std::vector<Frame> stack;
+  if (n > 0 && dir[0].Child() >= 0) stack.push_back({dir[0].Child(), {}, false});
+  while (!stack.empty()) {
+    Frame f = std::move(stack.back());
+    stack.pop_back();
+    if (f.entry < 0 || f.entry >= n) continue;
+    const TOle2Directory& d = dir[static_cast<size_t>(f.entry)];
+    if (!f.expanded) {
+      if (!visited.insert(f.entry).second) continue;
+      if (d.Right() >= 0) stack.push_back({d.Right(), f.parent, false});
+      stack.push_back({f.entry, f.parent, true});
+      if (d.Left() >= 0) stack.push_back({d.Left(), f.parent, false});
+      continue;
+    }
+    TOle2EntryInfo info;
+    info.Path = f.parent;
+    info.Path.push_back(d.Name());
+    info.Type = d.Type();
+    info.Size = d.Size();
+    info.Index = f.entry;
+    if (d.Type() == 1 && d.Child() >= 0) stack.push_back({d.Child(), info.Path, false});
+    if (d.Type() == 1 || d.Type() == 2) result.push_back(std::move(info));
+  }
+  return result;
+}
+
+std::u16string TOle2File::PathOf(const TOle2EntryInfo& entry) const {
+  std::u16string path(1, u'\0');
+  path += root_.Name();
+  for (const auto& n : entry.Path) {
+    path.push_back(u'\0');
+    path += n;
+  }
+  return path;
+}
+
+// ---- reading ----
+
+int64_t TOle2File::GetPosition() const {
+  if (writing_) return open_ ? open_->Size() : 0;
+  return position_;
+}
+
+int64_t TOle2File::GetLength() const { return open_ && open_->Type() == 2 ? open_->Size() : 0; }
+
+bool TOle2File::IsEndAfter(int64_t count) const {
+  if (writing_) InvalidOperation(u"");
+  return position_ + count >= GetLength();
+}
+
+void TOle2File::SetPosition(int64_t position) {
+  if (writing_ || position_ < 0 || position_ > GetLength()) InvalidOperation(u"");
+  position_ = position;
+}
+
+void TOle2File::SeekForward(int64_t position) {
+  if (position < position_) Invalid();
+  if (position == position_) return;
+  Read(nullptr, position - position_);
+}
+
+TBytes TOle2File::ReadBytes(int64_t count) {
+  TBytes b(static_cast<size_t>(count < 0 ? 0 : count));
+  Read(b.data(), count);
+  return b;
+}
+
+void TOle2File::Read(void* buffer, int64_t count) {
+  if (count <= 0 || !open_) return;
+  if (writing_) InvalidOperation(u"");
+  const int64_t size = open_->Size();
+  if (position_ < 0 || position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  const int64_t ss = header_.SectorSize;
+  if (static_cast<uint64_t>(size) >= header_.MiniStreamCutoff) {
+    uint32_t s = FindSector(open_->StartSector(), position_ >> header_.SectorShift);
+    while (done < count) {
+      LoadSector(s);
+      const int64_t off = position_ % ss;
+      const int64_t n = std::min(count - done, ss - off);
+      if (static_cast<size_t>(off + n) > sectorValid_) Invalid();  // the sector read came up short
+      if (out) std::memcpy(out + done, sector_.data() + off, static_cast<size_t>(n));
+      position_ += n;
+      done += n;
+      // Keep the walk's cache at the position reached.
+      s = fat_.GetNextSector(s);
+      cacheStart_ = open_->StartSector();
+      cacheSteps_ = (position_ + ss - 1) >> header_.SectorShift;
+      if (position_ % ss != 0) cacheSteps_ = position_ >> header_.SectorShift;
+      cacheSector_ = position_ % ss != 0 ? sectorHeld_ : s;
+    }
+    return;
+  }
+  // Through the mini stream.
+  const int64_t ms = header_.MiniSectorSize;
+  const int64_t k = int64_t{1} << (header_.SectorShift - header_.MiniSectorShift);
+  const uint32_t rootStart = root_.StartSector();
+  const int64_t miniStreamSize = root_.Size();
+  uint32_t m = FindMiniSector(open_->StartSector(), position_ >> header_.MiniSectorShift);
+  while (done < count) {
+    if (Ole2IsSpecial(m)) Invalid();
+    const uint32_t s = FindSector(rootStart, m / k);
+    LoadSector(s);
+    const int64_t inMini = position_ % ms;
+    const int64_t off = static_cast<int64_t>(m % k) * ms + inMini;
+    const int64_t n = std::min(count - done, ms - inMini);
+    // The bytes must lie inside the mini stream and inside what the sector read delivered.
+    if (static_cast<int64_t>(m) * ms + inMini + n > miniStreamSize) Invalid();
+    if (static_cast<size_t>(off + n) > sectorValid_) Invalid();
+    if (out) std::memcpy(out + done, sector_.data() + off, static_cast<size_t>(n));
+    position_ += n;
+    done += n;
+    if (done < count) m = miniFat_.GetNextSector(m);
+  }
+}
+
+void TOle2File::WriteInPlace(const TBytes& bytes) {
+  if (!open_ || bytes.empty()) return;
+  if (writing_) InvalidOperation(u"");
+  const int64_t size = open_->Size();
+  const int64_t count = static_cast<int64_t>(bytes.size());
+  if (position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
+  // Through the stream's own chain: each piece goes into its own sector, which is written back at once.
+  const int64_t saved = position_;
+  int64_t done = 0;
+  while (done < count) {
+    int64_t off, n;
+    uint32_t s;
+    if (static_cast<uint64_t>(size) >= header_.MiniStreamCutoff) {
+      const int64_t ss = header_.SectorSize;
+      s = FindSector(open_->StartSector(), position_ >> header_.SectorShift);
+      off = position_ % ss;
+      n = std::min(count - done, ss - off);
+    } else {
+      const int64_t ms = header_.MiniSectorSize;
+      const int64_t k = int64_t{1} << (header_.SectorShift - header_.MiniSectorShift);
+      const uint32_t m = FindMiniSector(open_->StartSector(), position_ >> header_.MiniSectorShift);
+      if (Ole2IsSpecial(m)) Invalid();
+      s = FindSector(root_.StartSector(), m / k);
+      off = static_cast<int64_t>(m % k) * ms + position_ % ms;
+      n = std::min(count - done, ms - position_ % ms);
+    }
+    LoadSector(s);
+    if (static_cast<size_t>(off + n) > sectorValid_) Invalid();
+    std::memcpy(sector_.data() + off, bytes.data() + done, static_cast<size_t>(n));
+    stream_.SetPosition(header_.SectorPosition(s) + off);
+    StreamWriteFully(stream_, bytes.data() + done, n);
+    position_ += n;
+    done += n;
+  }
+  position_ = saved;
+}
+
+// ---- Part 5.134: the container copy ----
+
+int32_t TOle2File::CompareNames(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char16_t x = CharToUpper(a[i]), y = CharToUpper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+int32_t TOle2File::FindEntryIndex(std::u16string_view name) {
+  const uint32_t perSector = header_.SectorSize / 128;
+  const uint32_t first = header_.FirstDirectorySector();
+  TBytes sector;
+  ReadSectorWhole(first, sector);
+  int64_t held = 0;
+  int32_t e = static_cast<int32_t>(GetU32(sector.data() + 76));
+  std::unordered_set<int32_t> visited;
+  while (e >= 0) {
+    if (!visited.insert(e).second) Invalid();
+    const int64_t index = e / perSector;
+    if (index != held) {
+      ReadSectorWhole(FindSector(first, index), sector);
+      held = index;
+    }
+    const uint8_t* slot = sector.data() + 128 * (e % perSector);
+    const int32_t c = CompareNames(name, SlotName(slot));
+    if (c == 0) return e;
+    e = static_cast<int32_t>(GetU32(slot + (c < 0 ? 68 : 72)));
+  }
+  return -1;
+}
+
+uint32_t TOle2File::AppendNewFat(uint32_t value) {
+  newFat_.push_back(value);
+  return static_cast<uint32_t>(newFat_.size() - 1);
+}
+
+void TOle2File::WriteSectorOut(const uint8_t* data) {
+  StreamWriteFully(*out_, data, header_.SectorSize);
+  const int64_t expected =
+      outStart_ + (static_cast<int64_t>(newFat_.size()) + 2) * static_cast<int64_t>(header_.SectorSize);
+  if (out_->GetPosition() != expected) throw rtl::Exception("New Stream IO Error");
+}
+
+void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset) {
+  if (Ole2IsSpecial(start) || size <= 0) {
+    PutU32(dirSector.data() + slotOffset + 116, Ole2EndOfChain);
+    return;
+  }
+  PutU32(dirSector.data() + slotOffset + 116, static_cast<uint32_t>(newFat_.size()));
+  uint32_t s = start;
+  int64_t copied = 0;
+  TBytes data;
+  while (!Ole2IsSpecial(s) && copied < size) {
+    ReadSectorWhole(s, data);
+    WriteSectorOut(data.data());
+    s = fat_.GetNextSector(s);
+    copied += header_.SectorSize;
+    const uint32_t next = static_cast<uint32_t>(newFat_.size()) + 1;
+    AppendNewFat(Ole2IsSpecial(s) || copied >= size ? Ole2EndOfChain : next);
+  }
+  if (copied < size) Invalid();  // the chain ended before the entry's size
+}
+
+void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
+                                const std::vector<std::u16string>& namesToDelete) {
+  if (writing_) InvalidOperation(u"");
+  outEntryPosition_ = -1;
+  newFat_.clear();
+  open_.reset();
+  out_ = &output;
+  outStart_ = output.GetPosition();
+  const int32_t t = FindEntryIndex(streamName);
+
+  // Entries to clear (saving paths): the named entries with everything below them; the sibling trees
+  // that held them are rebuilt from the remaining entries (balanced, black with red deepest leaves).
+  std::unordered_set<int32_t> cleared;
+  std::unordered_map<int32_t, std::array<uint32_t, 3>> relink;  // left, right, colour
+  std::unordered_map<int32_t, uint32_t> newChild;
+  if (!namesToDelete.empty()) {
+    const std::vector<TOle2Directory> dir = ReadDirectory();
+    const int32_t count = static_cast<int32_t>(dir.size());
+    auto valid = [&](int32_t x) { return x >= 0 && x < count; };
+    auto siblings = [&](int32_t top) {
+      std::vector<int32_t> members, work{top};
+      std::unordered_set<int32_t> seen;
+      while (!work.empty()) {
+        int32_t x = work.back();
+        work.pop_back();
+        if (!valid(x) || !seen.insert(x).second) continue;
+        members.push_back(x);
+        work.push_back(dir[static_cast<size_t>(x)].Left());
+        work.push_back(dir[static_cast<size_t>(x)].Right());
+      }
+      return members;
+    };
+    std::vector<int32_t> work;
+    for (int32_t x = 1; x < count; ++x)
+      for (const auto& nm : namesToDelete)
+        if (dir[static_cast<size_t>(x)].Type() != 0 && SameName(dir[static_cast<size_t>(x)].Name(), nm)) work.push_back(x);
+    while (!work.empty()) {
+      int32_t x = work.back();
+      work.pop_back();
+      if (!valid(x) || !cleared.insert(x).second) continue;
+      if (dir[static_cast<size_t>(x)].Child() >= 0)
+        for (int32_t y : siblings(dir[static_cast<size_t>(x)].Child())) work.push_back(y);
+    }
+    for (int32_t p = 0; p < count; ++p) {
+      const TOle2Directory& pd = dir[static_cast<size_t>(p)];
+      if (cleared.count(p) || (pd.Type() != 1 && pd.Type() != 5) || !valid(pd.Child())) continue;
+      std::vector<int32_t> members = siblings(pd.Child());
+      std::vector<int32_t> keep;
+      for (int32_t x : members)
+        if (!cleared.count(x)) keep.push_back(x);
+      if (keep.size() == members.size()) continue;
+      std::sort(keep.begin(), keep.end(), [&](int32_t a, int32_t b) {
+        return CompareNames(dir[static_cast<size_t>(a)].Name(), dir[static_cast<size_t>(b)].Name()) < 0;
+      });
+      int maxDepth = 0;
+      for (size_t sz = keep.size(); sz > 0; sz /= 2) ++maxDepth;
+      const bool perfect = ((keep.size() + 1) & keep.size()) == 0;
+      std::function<int32_t(int64_t, int64_t, int)> build = [&](int64_t lo, int64_t hi, int depth) -> int32_t {
+        if (lo > hi) return -1;
+        const int64_t mid = (lo + hi) / 2;
+        const int32_t x = keep[static_cast<size_t>(mid)];
+        const int32_t l = build(lo, mid - 1, depth + 1);
+        const int32_t r = build(mid + 1, hi, depth + 1);
+        relink[x] = {static_cast<uint32_t>(l), static_cast<uint32_t>(r), (!perfect && depth == maxDepth) ? 0u : 1u};
+        return x;
+      };
+      const int32_t top = build(0, static_cast<int64_t>(keep.size()) - 1, 1);
+      newChild[p] = static_cast<uint32_t>(top);
+    }
+  }
+
+  // The header sector first (written last), then sector 0 of the copy.
+  {
+    TBytes zeros(header_.SectorSize, 0);
+    output.SetPosition(outStart_);
+    StreamWriteFully(output, zeros.data(), static_cast<int64_t>(zeros.size()));
+  }
+  const uint32_t perSector = header_.SectorSize / 128;
+  uint32_t s = header_.FirstDirectorySector();
+  int32_t i = 0;
+  bool found = false;
+  int64_t prevDir = -1;
+  TBytes sector;
+  for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
+    if (guard > fileSectors_) Invalid();
+    ReadSectorWhole(s, sector);
+    int noted = -1;
+    for (uint32_t k = 0; k < perSector; ++k, ++i) {
+      const int off = static_cast<int>(128 * k);
+      uint8_t* slot = sector.data() + off;
+      if (cleared.count(i)) {
+        std::memset(slot, 0, 128);
+        PutU32(slot + 68, Ole2FreeSector);
+        PutU32(slot + 72, Ole2FreeSector);
+        PutU32(slot + 76, Ole2FreeSector);
+        continue;
+      }
+      if (auto it = relink.find(i); it != relink.end()) {
+        PutU32(slot + 68, it->second[0]);
+        PutU32(slot + 72, it->second[1]);
+        slot[67] = static_cast<uint8_t>(it->second[2]);
+      }
+      if (auto it = newChild.find(i); it != newChild.end()) PutU32(slot + 76, it->second);
+      const uint8_t type = slot[66];
+      const int64_t size = GetU32(slot + 120);
+      if (i == t && type == 2) {
+        PutU32(slot + 116, Ole2EndOfChain);
+        PutU32(slot + 120, 0);
+        open_ = std::make_unique<TOle2Directory>();
+        std::memcpy(open_->Data, slot, 128);
+        noted = off;
+        found = true;
+      } else if (type == 5 || (type == 2 && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
+        CopyChain(GetU32(slot + 116), size, sector, off);
+      }
+    }
+    if (noted >= 0) outEntryPosition_ = output.GetPosition() + noted;
+    WriteSectorOut(sector.data());
+    const uint32_t mine = AppendNewFat(Ole2EndOfChain);
+    if (prevDir < 0)
+      header_.SetU32(48, mine);
+    else
+      newFat_[static_cast<size_t>(prevDir)] = mine;
+    prevDir = mine;
+    s = fat_.GetNextSector(s);
+  }
+  if (!found) InvalidOperation(u"");
+
+  // The mini FAT chain.
+  uint32_t m = header_.FirstMiniFatSector();
+  int64_t prevMini = -1;
+  for (uint32_t n = 0; n < header_.MiniFatSectorCount() && !Ole2IsSpecial(m); ++n) {
+    ReadSectorWhole(m, sector);
+    WriteSectorOut(sector.data());
+    const uint32_t mine = AppendNewFat(Ole2EndOfChain);
+    if (prevMini < 0)
+      header_.SetU32(60, mine);
+    else
+      newFat_[static_cast<size_t>(prevMini)] = mine;
+    prevMini = mine;
+    m = fat_.GetNextSector(m);
+  }
+
+  header_.StartPosition = outStart_;
+  holding_ = false;
+  writing_ = true;
+  open_->SetStartSector(static_cast<uint32_t>(newFat_.size()));
+  open_->SetSize(0);
+}
+
+void TOle2File::WriteRaw(const void* data, int64_t count) {
+  if (!writing_) InvalidOperation(u"");
+  if (!open_ || count <= 0) return;
+  out_->Seek(0, TSeekOrigin::End);
+  StreamWriteFully(*out_, data, count);
+  open_->SetSize(open_->Size() + count);
+}
+
+void TOle2File::Close() {
+  if (!writing_) return;
+  writing_ = false;  // a failure below must not run again from the destructor
+  int64_t size = open_->Size();
+  if (static_cast<uint64_t>(size) < header_.MiniStreamCutoff) {
+    TBytes zeros(static_cast<size_t>(header_.MiniStreamCutoff - static_cast<uint64_t>(size)), 0);
+    writing_ = true;
+    WriteRaw(zeros.data(), static_cast<int64_t>(zeros.size()));
+    writing_ = false;
+    size = open_->Size();
+  }
+  const int64_t ss = header_.SectorSize;
+  if (size % ss > 0) {
+    TBytes zeros(static_cast<size_t>(ss - size % ss), 0);
+    out_->Seek(0, TSeekOrigin::End);
+    StreamWriteFully(*out_, zeros.data(), static_cast<int64_t>(zeros.size()));
+  }
+  const int64_t n = size > 0 ? (size - 1) >> header_.SectorShift : 0;
+  const int64_t C = static_cast<int64_t>(newFat_.size());
+  const int64_t E = ss / 4;
+  // The FAT and DIFAT sizes by fixed-point iteration.
+  int64_t d = 0, f = 0;
+  for (;;) {
+    const int64_t T = C + n + 1 + d;
+    f = (T + E - 1) / E;
+    for (;;) {
+      const int64_t nf = (T + f + E - 1) / E;
+      if (nf == f) break;
+      f = nf;
+    }
+    const int64_t nd = f > 109 ? (f - 109 + (E - 1) - 1) / (E - 1) : 0;
+    if (nd == d) break;
+    d = nd;
+  }
+  const int64_t D = C + n + 1;
+  const int64_t F = D + d;
+  header_.SetU32(44, static_cast<uint32_t>(f));
+  header_.SetU32(72, static_cast<uint32_t>(d));
+  header_.SetU32(68, d > 0 ? static_cast<uint32_t>(D) : Ole2EndOfChain);
+  // The written stream's entry.
+  if (outEntryPosition_ >= 0) {
+    out_->SetPosition(outEntryPosition_);
+    StreamWriteFully(*out_, open_->Data, 128);
+  }
+  // The header and the header DIFAT.
+  uint8_t head[512];
+  std::memcpy(head, header_.Data, 76);
+  for (int64_t j = 0; j < 109; ++j) PutU32(head + 76 + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
+  out_->SetPosition(outStart_);
+  StreamWriteFully(*out_, head, 512);
+  // The DIFAT sectors, then the FAT sectors, at the end.
+  out_->Seek(0, TSeekOrigin::End);
+  TBytes sec(static_cast<size_t>(ss));
+  for (int64_t j = 0; j < d; ++j) {
+    std::fill(sec.begin(), sec.end(), 0xFF);
+    for (int64_t k = 0; k < E - 1; ++k) {
+      const int64_t idx = 109 + j * (E - 1) + k;
+      if (idx < f) PutU32(sec.data() + 4 * k, static_cast<uint32_t>(F + idx));
+    }
+    PutU32(sec.data() + ss - 4, j + 1 < d ? static_cast<uint32_t>(D + j + 1) : Ole2FreeSector);
+    StreamWriteFully(*out_, sec.data(), ss);
+  }
+  std::vector<uint32_t> fat = newFat_;
+  for (int64_t k = 0; k < n; ++k) fat.push_back(static_cast<uint32_t>(C + k + 1));
+  fat.push_back(Ole2EndOfChain);
+  fat.insert(fat.end(), static_cast<size_t>(d), Ole2DifatSector);
+  fat.insert(fat.end(), static_cast<size_t>(f), Ole2FatSector);
+  fat.resize(static_cast<size_t>(f * E), Ole2FreeSector);
+  TBytes fatBytes(fat.size() * 4);
+  for (size_t k = 0; k < fat.size(); ++k) PutU32(fatBytes.data() + 4 * k, fat[k]);
+  StreamWriteFully(*out_, fatBytes.data(), static_cast<int64_t>(fatBytes.size()));
+  open_.reset();
+}
+
+TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName) {
+  TReadOnlyMemoryStream in(file);
+  TMemoryStream out;
+  {
+    auto ole = TOle2File::CreateOnStream(in);
+    ole->PrepareForWrite(out, streamName);
+    ole->Close();
+  }
+  return out.Bytes();
+}
+
+}  // namespace workbook
