@@ -7,10 +7,7 @@
 
 #include "platform/rtl/errors.h"
 #include "xls_compact/ole2_file.h"
-#include "xls_compact/records/cell_store.h"
-#include "xls_compact/records/format_records.h"
-#include "xls_compact/records/print_records.h"
-#include "xls_compact/records/sst.h"
+#include "tests/xls_compact/records_exercise.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 
@@ -27,52 +24,6 @@ Bytes WorkbookStream(const Bytes& file) {
   Bytes out(static_cast<size_t>(ole.Length()));
   if (!out.empty()) ole.ReadMem(out.data(), static_cast<uint32_t>(out.size()));
   return out;
-}
-
-// Reads every record and asks each typed record for its fields, as the loaders would.
-void ReadAll(const Bytes& stream) {
-  TMemoryBiffStream in(stream);
-  TRecordHeader h;
-  uint8_t b[4];
-  in.ReadMem(b, 4);
-  h.Id = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  h.Size = static_cast<uint16_t>(b[2] | (b[3] << 8));
-  TSST sst;
-  TColInfoList cols;
-  TCells cells(&sst, &cols);
-  TFontRecordList fonts;
-  TFormatRecordList formats;
-  for (int guard = 0; guard < 200000; ++guard) {
-    if (h.Id == 0 && h.Size == 0) break;
-    const bool last = in.NextEof(3);
-    auto r = ReadRecordById(in, h);
-    TBaseRecord* p = r.get();
-    if (auto* s = dynamic_cast<TSSTRecord*>(p)) sst.Load(*s);
-    if (auto* f = dynamic_cast<TFontRecord*>(p)) (void)f->WbFont();
-    if (auto* f = dynamic_cast<TFormatRecord*>(p)) (void)f->Value();
-    if (auto* x = dynamic_cast<TXFRecord*>(p)) (void)x->WbFormat(fonts, formats);
-    if (auto* bs = dynamic_cast<TBoundSheetRecord*>(p)) (void)bs->SheetName();
-    if (auto* hf = dynamic_cast<TPageHeaderFooterRecord*>(p)) (void)hf->Text();
-    if (auto* c = dynamic_cast<TColInfoRecord*>(p)) {
-      r.release();
-      cols.AddRecord(std::unique_ptr<TColInfoRecord>(c));
-    } else if (auto* row = dynamic_cast<TRowRecord*>(p)) {
-      r.release();
-      cells.AddRow(std::unique_ptr<TRowRecord>(row));
-    } else if (auto* m = dynamic_cast<TMultipleValueRecord*>(p)) {
-      cells.AddMultipleCells(*m);
-    } else if (auto* cell = dynamic_cast<TCellRecord*>(p)) {
-      if (auto* label = dynamic_cast<TLabelSSTRecord*>(cell)) label->AttachToSST(&sst);
-      (void)cell->GetValue();
-      r.release();
-      cells.AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
-    }
-    if (last) break;
-  }
-  cells.FixRows();
-  TMemoryBiffStream out;
-  cells.SaveToStream(out);
-  sst.SaveToStream(out);
 }
 
 std::vector<Bytes> Seeds() {
@@ -100,7 +51,7 @@ TEST(HostileRecords, DamagedStreamsEndWithAnError) {
   int refused = 0, read = 0;
   uint32_t lcg = 12345;
   for (const Bytes& seed : seeds) {
-    ASSERT_NO_THROW(ReadAll(seed));
+    ASSERT_NO_THROW(ExerciseWorkbookStream(seed));
     for (int round = 0; round < 300; ++round) {
       Bytes s = seed;
       lcg = lcg * 1103515245u + 12345u;
@@ -117,7 +68,7 @@ TEST(HostileRecords, DamagedStreamsEndWithAnError) {
       }
       if (s.size() < 4) continue;
       try {
-        ReadAll(s);
+        ExerciseWorkbookStream(s);
         ++read;
       } catch (const rtl::Exception&) {
         ++refused;
