@@ -2,9 +2,11 @@
 // Reports records per second and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/cds/client_dataset.h"
@@ -16,6 +18,14 @@ constexpr int kRecords = 1000000;
 const std::string& BenchFile() {
   static const std::string path = [] {
     std::string p = "/tmp/bench_cds_" + std::to_string(getpid()) + ".cds";
+    // Made in a child process, so the peak memory reported is that of loading and saving alone.
+    pid_t child = fork();
+    if (child > 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+      return p;
+    }
     cds::TClientDataSet ds;
     auto& d = ds.FieldDefs();
     d.Add(u"ID", cds::ftAutoInc);
@@ -46,7 +56,7 @@ const std::string& BenchFile() {
       ds.Post();
     }
     ds.SaveToFile(p);
-    return p;
+    _exit(0);
   }();
   return path;
 }

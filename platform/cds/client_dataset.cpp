@@ -103,7 +103,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   if (!f) throw EDatabaseError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   std::vector<uint8_t> out;
   struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  size_t expected = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  // Read straight into the buffer; a file that grows meanwhile is read on in blocks.
+  out.resize(expected);
+  size_t got = expected ? std::fread(out.data(), 1, expected, f) : 0;
+  out.resize(got);
   uint8_t buf[1 << 16];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);

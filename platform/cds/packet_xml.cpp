@@ -423,6 +423,9 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
       if (!end) {
         if (path.size() >= kMaxDepth) Fail(name, "elements nested too deeply");
         path.push_back(tag);
+      } else if (path.empty()) {  // <DATAPACKET/>: an empty packet
+        closedRoot = true;
+        break;
       }
     } else {
       if (path.empty() || path.back() != tag) Fail(name, "a misplaced end tag </" + std::string(tag) + ">");
