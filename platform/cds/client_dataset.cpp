@@ -72,7 +72,7 @@ int CompareCells(const ClientStore& st, Slot slot, const Cell& a, const Cell& b)
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case Slot::Bytes: {
-      size_t n = std::min(a.len, b.len);
+      size_t n = std::min<uint32_t>(a.len, b.len);  // by value: the cells are packed
       int c = n ? std::memcmp(st.Bytes(a), st.Bytes(b), n) : 0;
       if (c == 0) c = a.len < b.len ? -1 : (a.len > b.len ? 1 : 0);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -159,7 +159,7 @@ void TClientDataSet::OpenLoaded() {
     if (field_defs_[static_cast<int>(f)].DataType == ftAutoInc)
       for (uint32_t id : store_->natural) {
         const Cell& c = store_->Row(id)[f];
-        if (!c.null) last_autoinc_ = std::max(last_autoinc_, c.i);
+        if (!c.null) last_autoinc_ = std::max<int64_t>(last_autoinc_, c.i);
       }
   try {
     ApplyViewSettings(-1);
@@ -539,7 +539,7 @@ void TClientDataSet::Post() {
           buf_[f].i = ++last_autoinc_;
           buf_[f].null = 0;
         } else {
-          last_autoinc_ = std::max(last_autoinc_, buf_[f].i);
+          last_autoinc_ = std::max<int64_t>(last_autoinc_, buf_[f].i);
         }
       }
     uint32_t id = st.NewRecord();

@@ -228,6 +228,34 @@ void AppendEscaped(std::string& out, std::u16string_view s) {
   }
 }
 
+// A field name as a ROW attribute name: characters an XML name cannot hold become _xHHHH_ (as does
+// "_x" itself, so the form is unambiguous); non-ASCII characters stay, in UTF-8; an empty name is "_x_".
+std::string RowAttrName(std::u16string_view name) {
+  if (name.empty()) return "_x_";
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    bool inner = i > 0 && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.');
+    bool underscore = c == u'_' && !(i + 1 < name.size() && name[i + 1] == u'x');
+    if (letter || inner || underscore) {
+      out += static_cast<char>(c);
+    } else if (c >= 0x80) {
+      std::vector<uint8_t> u8;
+      size_t n = (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size()) ? 2 : 1;
+      codec::AppendUtf8(u8, name.substr(i, n));
+      out.append(u8.begin(), u8.end());
+      i += n - 1;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "_x";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+      out += '_';
+    }
+  }
+  return out;
+}
+
 void AppendDouble(std::string& out, double d) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d);
@@ -286,8 +314,8 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
         const Attr* an = FindAttr(attrs, "attrname");
         const Attr* ft = FindAttr(attrs, "fieldtype");
         XField xf;
-        if (an) xf.name8 = std::string(an->raw);
         std::u16string fname = an ? DecodeText(an->raw, name) : std::u16string();
+        xf.name8 = RowAttrName(fname);
         std::string type = ft ? std::string(ft->raw) : std::string();
         std::u16string subtype;
         if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name);
@@ -486,6 +514,8 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
     o += "/>";
   }
   o += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  std::vector<std::string> names;
+  for (size_t f = 0; f < nf; ++f) names.push_back(RowAttrName(defs[static_cast<int>(f)].Name));
   std::vector<uint8_t> raw;
   for (uint32_t id : st.natural) {
     const Cell* row = st.Row(id);
@@ -495,7 +525,7 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
       if (c.null) continue;
       const TFieldDef& d = defs[static_cast<int>(f)];
       o += ' ';
-      AppendEscaped(o, d.Name);
+      o += names[f];
       o += "=\"";
       switch (SlotOf(d.DataType)) {
         case Slot::Int: o += std::to_string(c.i); break;

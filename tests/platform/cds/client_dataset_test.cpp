@@ -384,3 +384,25 @@ TEST(CdsDataSet, RecordSizeAndTimeStampKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CdsXml, FieldNamesThatAreNoXmlNamesRoundTrip) {
+  const char16_t* names[] = {u"Customer Name", u"a_x1", u"_x0020_", u"Gr\u00f6\u00dfe", u"1st", u"Qty%", u"Name"};
+  TClientDataSet ds;
+  for (const char16_t* n : names) ds.FieldDefs().Add(n, ftString, 20);
+  ds.CreateDataSet();
+  ds.Append();
+  for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).SetAsString(u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  ds.Post();
+  std::vector<uint8_t> xml = ds.SaveToBytes(true);
+  TClientDataSet back;
+  back.LoadFromBytes(xml.data(), xml.size(), "names.xml");
+  ASSERT_EQ(back.FieldCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(back.Fields(i).FieldName(), names[i]);
+    EXPECT_EQ(back.Fields(i).AsString(), u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  }
+}
+
+}  // namespace
