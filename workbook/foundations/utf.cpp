@@ -1,5 +1,7 @@
 #include "workbook/foundations/utf.h"
 
+#include <cstring>
+
 namespace workbook {
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -72,7 +74,15 @@ inline int DecodeOne(const uint8_t* in, size_t size, size_t i, uint32_t& cp) {
 bool Utf8DecodeBlock(const uint8_t* in, size_t size, char16_t* out, size_t& consumed, size_t& produced) {
   size_t i = 0, o = 0;
   while (i < size) {
-    // Fast path for ASCII runs.
+    // Fast path for ASCII runs, eight bytes at a time.
+    while (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[o + k] = in[i + k];
+      i += 8;
+      o += 8;
+    }
     while (i < size && in[i] < 0x80) out[o++] = in[i++];
     if (i >= size) break;
     uint32_t cp;

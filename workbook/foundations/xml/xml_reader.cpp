@@ -65,13 +65,6 @@ TXmlReader::~TXmlReader() = default;
 
 bool TXmlReader::Eof() { return input_->Eof(); }
 
-int32_t TXmlReader::PeekRaw() {
-  if (input_->Position() >= input_->Limit()) {
-    if (input_->Available() <= 0) return -1;
-  }
-  return input_->Chars()[input_->Position()];
-}
-
 char16_t TXmlReader::NextOrFail(const char* message) {
   int32_t c = PeekRaw();
   if (c < 0) Fail(message);
@@ -308,6 +301,22 @@ void TXmlReader::ReadName(std::u16string& raw, std::u16string& prefix, std::u16s
   SplitName(raw, prefix, local);
 }
 
+void TXmlReader::ReadNameCached(std::u16string& raw, std::u16string& prefix, std::u16string& local) {
+  int32_t avail = input_->Available();
+  if (avail <= 0) Fail(kInvalidXml);
+  const char16_t* p = input_->Chars() + input_->Position();
+  int32_t i = 0;
+  while (i < avail && !IsNameEnd(p[i])) ++i;
+  if (i < avail) {
+    // The whole name lies in the buffer: the same name as last time needs no new strings.
+    if (static_cast<size_t>(i) == raw.size() && std::memcmp(p, raw.data(), static_cast<size_t>(i) * 2) == 0) {
+      input_->SetPosition(input_->Position() + i);
+      return;
+    }
+  }
+  ReadName(raw, prefix, local);
+}
+
 // Skips white space and looks at the tag end: true when the tag has ended.
 bool TXmlReader::CheckTagEnd() {
   int32_t c;
@@ -364,7 +373,7 @@ bool TXmlReader::Read() {
       input_->PushBackChar(c);
       namespaces_.EnterElement();
     }
-    ReadName(rawName_, prefix_, localName_);
+    ReadNameCached(rawName_, prefix_, localName_);
     if (!CheckTagEnd()) ReadAttributes();
     return true;
   }
@@ -415,19 +424,31 @@ void TXmlReader::ReadAttributes() {
   while (true) {
     int32_t c;
     while ((c = PeekRaw()) >= 0 && IsXmlWhitespace(static_cast<char16_t>(c))) input_->Advance();
-    ReadName(scratchRaw_, scratchPrefix_, scratchLocal_);
+    // Inline slots keep their strings between tags: repeated attribute names cost no allocation.
+    const bool inSlot = attributeCount_ < InlineAttributeSlots;
+    TXmlAtt* slot = inSlot ? &attributes_[static_cast<size_t>(attributeCount_)] : nullptr;
+    std::u16string& raw = inSlot ? slotRawNames_[static_cast<size_t>(attributeCount_)] : scratchRaw_;
+    std::u16string& prefix = inSlot ? slot->Prefix : scratchPrefix_;
+    std::u16string& local = inSlot ? slot->Name : scratchLocal_;
+    std::u16string& value = inSlot ? slot->Value : scratchValue_;
+    if (!inSlot) raw.clear();
+    ReadNameCached(raw, prefix, local);
     while ((c = PeekRaw()) >= 0 && IsXmlWhitespace(static_cast<char16_t>(c))) input_->Advance();
     if (NextOrFail(kEndOfXml) != u'=') Fail(kInvalidXml);
     while ((c = PeekRaw()) >= 0 && IsXmlWhitespace(static_cast<char16_t>(c))) input_->Advance();
     char16_t quote = NextOrFail(kEndOfXml);
     if (quote != u'"' && quote != u'\'') Fail(kInvalidXml);
-    ReadAttributeValue(quote, scratchValue_);
-    if (scratchPrefix_ == u"xmlns") {
-      namespaces_.AddNamespace(scratchLocal_, scratchValue_, true);
-    } else if (scratchLocal_ == u"xmlns") {
-      namespaces_.AddNamespace(u"", scratchValue_, true);
+    ReadAttributeValue(quote, value);
+    if (prefix == u"xmlns") {
+      namespaces_.AddNamespace(local, value, true);
+      raw.clear();  // the slot holds no attribute: its cached name must not be trusted
+    } else if (local == u"xmlns") {
+      namespaces_.AddNamespace(u"", value, true);
+      raw.clear();
+    } else if (inSlot) {
+      ++attributeCount_;
     } else {
-      StoreAttribute(scratchPrefix_, scratchLocal_, scratchValue_);
+      StoreAttribute(prefix, local, value);
     }
     if (CheckTagEnd()) break;
   }

@@ -78,7 +78,13 @@ class TXmlReader {
   const std::u16string& Text() const { return text_; }
 
  private:
-  int32_t PeekRaw();  // next character or -1 at the end
+  // The next character or -1 at the end.
+  int32_t PeekRaw() {
+    if (input_->Position() >= input_->Limit() && input_->Available() <= 0) return -1;
+    return input_->Chars()[input_->Position()];
+  }
+  // Reads a name into raw, splitting it only when it differs from what raw held.
+  void ReadNameCached(std::u16string& raw, std::u16string& prefix, std::u16string& local);
   char16_t NextOrFail(const char* message);
   bool SkipPastLt();
   bool CollectText(std::u16string& out, bool forElementString);
@@ -105,6 +111,7 @@ class TXmlReader {
   bool pendingTagOpen_ = false;  // the '<' of the next tag has been consumed
   std::u16string rawName_, localName_, prefix_;
   std::array<TXmlAtt, InlineAttributeSlots> attributes_;
+  std::array<std::u16string, InlineAttributeSlots> slotRawNames_;
   int32_t attributeCount_ = 0;
   std::vector<TXmlAtt> overflow_;
   std::unordered_map<std::u16string, size_t> overflowIndex_;
