@@ -27,7 +27,9 @@ std::u16string NumberText(double v) { return cells_detail::FloatText(v, cells_de
 
 std::u16string DateTimeText(double v) {
   try {
-    return rtl::DateTimeToStr(v, cells_detail::CurrentSettings());
+    const rtl::TFormatSettings& fs = cells_detail::CurrentSettings();
+    if (v == std::trunc(v)) return rtl::DateToStr(v, fs);  // exactly midnight: the date alone
+    return rtl::DateTimeToStr(v, fs);
   } catch (const std::exception&) {
     return NumberText(v);  // a value outside the calendar still shows
   }

@@ -100,7 +100,7 @@ TEST(CellAddress, QuoteSheetName) {
 }
 
 TEST(CellAddress, IsReferenceText) {
-  for (const char16_t* t : {u"A1", u"R1C1", u"RC", u"R", u"c", u"False", u"R2x", u"C5"})
+  for (const char16_t* t : {u"A1", u"R1C1", u"RC", u"R", u"c", u"False", u"R2x", u"C5", u"R1abc"})
     EXPECT_TRUE(TCellAddress::IsReferenceText(t));
   for (const char16_t* t : {u"Total", u"", u"A1B", u"R0", u"R0C0"}) EXPECT_FALSE(TCellAddress::IsReferenceText(t));
 }
@@ -150,6 +150,21 @@ TEST(CellAddressR1C1, Reading) {
 TEST(CellAddressR1C1, AbsolutePartsOutsideTheSheetAreRefused) {
   for (const char16_t* t : {u"R0C1", u"R1048577C1", u"R1C0", u"R1C16385", u"R99999999C1"})
     EXPECT_FALSE(ReadR1C1(t, 1, 1).ok);
+}
+
+TEST(CellAddressR1C1, TrailingText) {
+  TCellAddress a;
+  bool noCol, noRow, trailingEmpty;
+  EXPECT_FALSE(a.TryParseFull(u"R2C3 x", TReferenceStyle::R1C1, 1, 1, false, noCol, noRow, trailingEmpty));
+  EXPECT_TRUE(a.TryParseFull(u"R2C3 x", TReferenceStyle::R1C1, 1, 1, true, noCol, noRow, trailingEmpty));
+  EXPECT_FALSE(trailingEmpty);
+  EXPECT_EQ(a.Row, 2);
+  EXPECT_EQ(a.Col, 3);
+  EXPECT_TRUE(a.TryParseFull(u"Data!C[2] ", TReferenceStyle::R1C1, 4, 4, false, noCol, noRow, trailingEmpty));
+  EXPECT_TRUE(noRow);
+  EXPECT_FALSE(noCol);
+  EXPECT_EQ(a.Sheet, u"Data");
+  EXPECT_EQ(a.Col, 6);
 }
 
 TEST(CellAddressR1C1, TextOutput) {

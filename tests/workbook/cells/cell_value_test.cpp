@@ -66,6 +66,15 @@ TEST(CellValue, Texts) {
   EXPECT_EQ(TCellValue::FromError(7).AsError(), 7);
 }
 
+TEST(CellValue, DateTimeTextLeavesOutMidnight) {
+  const std::u16string midnight = TCellValue::FromDateTime(45292).ToString();
+  const std::u16string noon = TCellValue::FromDateTime(45292.5).ToString();
+  EXPECT_NE(midnight.find(u"2024"), std::u16string::npos);
+  EXPECT_EQ(midnight.find(u':'), std::u16string::npos);
+  EXPECT_EQ(noon.rfind(midnight, 0), 0u);  // the same date, then the time
+  EXPECT_NE(noon.find(u':'), std::u16string::npos);
+}
+
 TEST(CellValue, FormulaEquality) {
   TCellValue a = TCellValue::FromFormula(Formula(u"=A1", 1));
   TCellValue b = TCellValue::FromFormula(Formula(u"=A1", 99));
