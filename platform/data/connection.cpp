@@ -112,7 +112,11 @@ void CreateFirebirdDatabase(const std::string& host, int port, const std::string
   isc_detach_database(status, &db);
 }
 
-TConnection::TConnection() = default;
+TConnection::TConnection() {
+  params_.OnChange = [this] {
+    if (connected_) Close();
+  };
+}
 
 TConnection::~TConnection() { Close(); }
 

@@ -48,7 +48,8 @@ class TConnection {
   void SetVendorLib(std::u16string path) { vendor_lib_ = std::move(path); }
 
   // Connects with the current lines; throws cds::EDatabaseError with the back end's message.
-  // Changing the lines does not touch a live connection; Open on a live connection reconnects.
+  // Changing the lines of a live connection closes it, so the next Open connects with the new lines;
+  // Open on a live connection reconnects.
   void Open();
   void Close();  // never throws
   bool Connected() const { return connected_; }

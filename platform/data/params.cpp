@@ -43,6 +43,7 @@ void TConnectionParams::Add(std::u16string_view line) {
     }
   }
   lines_.push_back(std::move(l));
+  Changed();
 }
 
 std::u16string TConnectionParams::Value(std::u16string_view key) const {

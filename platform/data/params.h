@@ -3,6 +3,7 @@
 // again replaces the earlier value.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,10 @@ namespace data {
 
 class TConnectionParams {
  public:
-  void Clear() { lines_.clear(); }
+  void Clear() {
+    lines_.clear();
+    Changed();
+  }
   // Adds a line; a line without "=" is kept as a key with an empty value.
   void Add(std::u16string_view line);
   // The value of the last line with this key; empty when there is none.
@@ -22,7 +26,13 @@ class TConnectionParams {
   std::vector<std::u16string> DisplayLines() const;
   int Count() const { return static_cast<int>(lines_.size()); }
 
+  // Called after every change (the connection closes itself so the next Open uses the new lines).
+  std::function<void()> OnChange;
+
  private:
+  void Changed() {
+    if (OnChange) OnChange();
+  }
   struct Line {
     std::u16string key, value, text;
   };

@@ -25,7 +25,7 @@ class TTable : public cds::TDataSet {
   const std::u16string& TableName() const { return table_name_; }
   void SetTableName(std::u16string_view name);
 
-  // Open reads the layout (when FieldDefs is empty, or always for an existing table) and the records.
+  // Open reads the table's layout from the database into FieldDefs, then the records.
   void Open() override;
   void Close() override;
   cds::TDataSetState State() const override { return state_; }

@@ -137,3 +137,19 @@ TEST(Settings, SysdbaPasswordIsASettingWithTheBuiltInDefault) {
   EXPECT_EQ(data::SysdbaPassword(tmp.path()), u"s3cret");
   EXPECT_TRUE(std::filesystem::exists(tmp / "Database.ini"));
 }
+
+TEST(Connection, ChangingTheLinesOfALiveConnectionClosesIt) {
+  TempDir tmp;
+  TConnection c;
+  c.Params().Add(u"DriverID=SQLite");
+  c.Params().Add(u"CreateDatabase=yes");
+  c.Params().Add(U("Database=" + (tmp / "one.sdb")));
+  c.Open();
+  ASSERT_TRUE(c.Connected());
+  c.Params().Add(U("Database=" + (tmp / "two.sdb")));
+  EXPECT_FALSE(c.Connected());
+  c.Open();
+  EXPECT_TRUE(std::filesystem::exists(tmp / "two.sdb"));
+  c.Params().Clear();
+  EXPECT_FALSE(c.Connected());
+}

@@ -1,12 +1,26 @@
-// tesselyn-dump over the checked-in dBase files compared with the checked-in text.
+// What tesselyn-dump prints for the checked-in dBase files, compared with the checked-in text. The
+// dump tool's database reader is compiled into this test and called through its registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "tests/platform/data/test_util.h"
+#include "tests/tools/dump/registry.h"
 
 using namespace datatest;
+
+namespace tessdump {
+std::vector<Reader>& Readers() {
+  static std::vector<Reader> readers;
+  return readers;
+}
+std::vector<Claimer>& Claimers() {
+  static std::vector<Claimer> claimers;
+  return claimers;
+}
+}  // namespace tessdump
 
 namespace {
 std::string ReadText(const std::string& path) {
@@ -15,10 +29,20 @@ std::string ReadText(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+std::string Dump(const std::string& path, const std::string& ext) {
+  for (auto& r : tessdump::Readers()) {
+    if (std::find(r.extensions.begin(), r.extensions.end(), ext) != r.extensions.end()) {
+      std::ostringstream out, err;
+      r.dump(path, out, err);
+      return out.str() + err.str();
+    }
+  }
+  return "no reader for " + ext;
+}
 }  // namespace
 
 TEST(DumpGolden, DBaseTablesPrintAsCheckedIn) {
-  const std::string tool = std::string(TESS_BINARY_DIR) + "/tests/tools/tesselyn-dump";
   const std::string fixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/data/";
   struct Case {
     std::string file, golden;
@@ -26,7 +50,11 @@ TEST(DumpGolden, DBaseTablesPrintAsCheckedIn) {
       {std::string(TESS_SHARED_DIR) + "/fixtures/real/dbase/memotest.dbf", "memotest.dump.txt"},
       {fixtures + "memo_db3.dbf", "memo_db3.dump.txt"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Shell(Sh(tool) + " " + Sh(c.file)), ReadText(fixtures + c.golden)) << c.file;
-  }
+  for (const auto& c : cases) EXPECT_EQ(Dump(c.file, ".DBF"), ReadText(fixtures + c.golden)) << c.file;
+}
+
+TEST(DumpGolden, MysqlArgumentsAreClaimed) {
+  bool claimed = false;
+  for (auto& c : tessdump::Claimers()) claimed = claimed || c.claims("mysql://u:p@127.0.0.1:3306/db");
+  EXPECT_TRUE(claimed);
 }
