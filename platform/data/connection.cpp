@@ -151,7 +151,8 @@ void TConnection::RefuseChange() const {
 void TConnection::Open() {
   Close();
   EnsureQtCore();
-  const std::u16string driver = TrimBlanks(params_.Value(u"DriverID"));
+  std::u16string driver = TrimBlanks(params_.Value(u"DriverID"));
+  if (driver.empty()) driver = TrimBlanks(params_.Value(u"BaseDriverID"));
   if (SameKey(driver, u"SQLite")) {
     OpenSQLite();
   } else if (SameKey(driver, u"IB") || SameKey(driver, u"IBLite") || SameKey(driver, u"FB")) {

@@ -373,6 +373,9 @@ std::u16string TTable::OrderBy() const {
 }
 
 void TTable::FetchDBase() {
+  // The table name is a file of the connection's folder: it never reaches another folder.
+  if (table_name_.find_first_of(u"/\\") != std::u16string::npos || table_name_ == u"." || table_name_ == u"..")
+    throw EDatabaseError("\"" + Utf8(table_name_) + "\" is not a table of the dBase folder");
   std::filesystem::path p(connection_->DBaseFolder());
   p /= std::filesystem::path(Utf8(table_name_));
   dbase::DbfTable t = [&] {

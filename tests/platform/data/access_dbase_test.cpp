@@ -112,6 +112,7 @@ TEST(DBase, BadFilesEndWithClearErrors) {
       {kDbase, "no_memofile.dbf", "memo file"},
       {kGenerated, "truncated.dbf", "truncated"},
       {kGenerated, "absent.dbf", "absent.dbf"},
+      {kGenerated, "../data/memo_db3.dbf", "not a table of the dBase folder"},
   };
   for (const auto& c : cases) {
     TConnection conn;
