@@ -261,3 +261,91 @@ TEST(CellStoreMoves, RowsAndColumnsMoveWithTheirCells) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+struct SettingsSheet {
+  TSST sst;
+  TColInfoList cols;
+  TCells cells{&sst, &cols};
+  TBaseRecordList first;
+  TRowColSettings s{&cells, &cols, &first};
+};
+
+TEST(RowColSettings, DefaultsFromTheTemplateSheet) {
+  SettingsSheet sh;
+  TDefRowHeightRecord rowHeight(0x0225, {0, 0, 0xFF, 0});
+  TDefColWidthRecord colWidth(0x0055, {8, 0});
+  sh.s.LoadDefaults(&rowHeight, nullptr, &colWidth);
+  EXPECT_EQ(sh.s.FDefColWidth, 2344);
+  EXPECT_EQ(sh.s.FDefRowHeight, 255);
+  sh.s.SetColHidden(3, true);
+  EXPECT_EQ(sh.s.GetColWidth(3), 2344);
+  EXPECT_EQ(sh.s.GetColWidth(3, true), 0);
+  sh.s.SetColFormat(4, 21);
+  EXPECT_EQ(sh.s.GetColWidth(4), 2344);
+  TStandardWidthRecord standard(0x0099, {0x00, 0x09});
+  sh.s.LoadDefaults(nullptr, &standard, &colWidth);
+  EXPECT_EQ(sh.s.FDefColWidth, 2304);
+}
+
+TEST(RowColSettings, ColumnsAndRows) {
+  SettingsSheet sh;
+  EXPECT_EQ(sh.s.GetColFormat(2), -1);
+  sh.s.SetColWidth(2, 5000);
+  EXPECT_EQ(sh.s.GetColFormat(2), 15);
+  EXPECT_EQ(sh.s.GetColWidth(2), 5000);
+  sh.s.SetColWidth(7, 0);
+  sh.s.SetColHidden(7, true);
+  sh.s.SetColHidden(7, false);
+  EXPECT_EQ(sh.s.GetColWidth(7), sh.s.FDefColWidth);
+  sh.s.SetColHidden(9, false);  // no entry: nothing happens
+  EXPECT_EQ(sh.cols.Count(), 2);
+
+  sh.cells.CellList().SetValueX2(4, 2, TXlsVariant::FromInt64(1), -1, nullptr, false);
+  sh.s.SetColFormat(2, 30);
+  int xf;
+  bool formula;
+  sh.cells.CellList().GetValueX2(4, 2, xf, formula);
+  EXPECT_EQ(xf, 30);
+
+  EXPECT_EQ(sh.s.GetRowHeight(10), 255);
+  sh.s.SetRowHeight(10, 600);
+  EXPECT_EQ(sh.s.GetRowHeight(10), 600);
+  EXPECT_FALSE(sh.cells.RowList().IsAutoRowHeight(10));
+  sh.s.SetRowHidden(10, true);
+  EXPECT_EQ(sh.s.GetRowHeight(10, true), 0);
+  EXPECT_EQ(sh.s.GetRowFormat(4), -1);
+  sh.s.SetRowFormat(4, 22);
+  EXPECT_EQ(sh.s.GetRowFormat(4), 22);
+  sh.cells.CellList().GetValueX2(4, 2, xf, formula);
+  EXPECT_EQ(xf, 22);
+  EXPECT_THROW(sh.s.GetColWidth(256), rtl::Exception);
+  EXPECT_THROW(sh.s.SetRowHeight(65536, 1), rtl::Exception);
+}
+
+TEST(RowColSettings, OutlineLevelsMakeAGutsRecord) {
+  SettingsSheet sh;
+  sh.first.Add(std::make_unique<TBaseRecord>(0x000D, Bytes{1, 0}));
+  sh.s.SetRowOulineLevel(3, 2);
+  ASSERT_NE(sh.s.Guts(), nullptr);
+  EXPECT_EQ(sh.first[1], sh.s.Guts());  // appended: no DEFAULTROWHEIGHT
+  sh.s.SetColOulineLevel(1, 4);
+  EXPECT_EQ(sh.s.GetRowOutlineLevel(3), 2);
+  EXPECT_EQ(sh.s.GetColOutlineLevel(1), 4);
+  sh.s.FixGuts();
+  EXPECT_EQ(sh.s.Guts()->RowLevelCount(), 3);
+  EXPECT_EQ(sh.s.Guts()->ColLevelCount(), 5);
+  EXPECT_FALSE(sh.s.Guts()->RecalcNeeded);
+
+  SettingsSheet withDefault;
+  withDefault.first.Add(std::make_unique<TBaseRecord>(0x000D, Bytes{1, 0}));
+  withDefault.first.Add(std::make_unique<TDefRowHeightRecord>(0x0225, Bytes{0, 0, 0xFF, 0}));
+  withDefault.s.SetColOulineLevel(0, 1);
+  EXPECT_EQ(withDefault.first[1], withDefault.s.Guts());  // just before DEFAULTROWHEIGHT
+  EXPECT_EQ(withDefault.first.TotalSize(), 6 + 12 + 8);
+}
+
+}  // namespace
+}  // namespace xls_compact

@@ -439,3 +439,187 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
 }
 
 }  // namespace xls_compact
+
+namespace xls_compact {
+
+// ---------------------------------------------------------------- column and row settings
+
+void TRowColSettings::CheckCol(int aCol) {
+  if (aCol < 0 || aCol > 255) RaiseMessage(ErrInvalidCol, {aCol});
+}
+
+void TRowColSettings::CheckRow(int aRow) {
+  if (aRow < 0 || aRow > 65535) RaiseMessage(ErrInvalidRow, {aRow});
+}
+
+void TRowColSettings::LoadDefaults(const TDefRowHeightRecord* rowHeight, const TStandardWidthRecord* standardWidth,
+                                   const TDefColWidthRecord* defColWidth) {
+  if (rowHeight) FDefRowHeight = rowHeight->Height();
+  if (standardWidth) FDefColWidth = standardWidth->Width();
+  else if (defColWidth) FDefColWidth = defColWidth->Width() * 293;
+}
+
+TColInfo* TRowColSettings::ColEntry(int aCol) {
+  int index;
+  return FColInfo->Find(aCol, index) ? &(*FColInfo)[index] : nullptr;
+}
+
+TColInfo& TRowColSettings::EnsureColEntry(int aCol, int width, int xf, int options) {
+  int index;
+  if (!FColInfo->Find(aCol, index)) {
+    FColInfo->Insert(index, {static_cast<uint16_t>(aCol), static_cast<uint16_t>(width), static_cast<uint16_t>(xf),
+                             static_cast<uint16_t>(options)});
+  }
+  return (*FColInfo)[index];
+}
+
+int TRowColSettings::GetColWidth(int aCol, bool HiddenIsZero) {
+  CheckCol(aCol);
+  const TColInfo* c = ColEntry(aCol);
+  if (!c) return FDefColWidth;
+  if (HiddenIsZero && (c->Options & 1)) return 0;
+  return c->Width;
+}
+
+void TRowColSettings::SetColWidth(int aCol, int Value) {
+  CheckCol(aCol);
+  if (TColInfo* c = ColEntry(aCol)) c->Width = static_cast<uint16_t>(Value);
+  else EnsureColEntry(aCol, Value, 15, 0);
+}
+
+bool TRowColSettings::GetColHidden(int aCol) {
+  CheckCol(aCol);
+  const TColInfo* c = ColEntry(aCol);
+  return c && (c->Options & 1);
+}
+
+void TRowColSettings::SetColHidden(int aCol, bool Value) {
+  CheckCol(aCol);
+  TColInfo* c = ColEntry(aCol);
+  if (Value) {
+    if (c) c->Options |= 1;
+    else EnsureColEntry(aCol, FDefColWidth, 15, 1);
+    return;
+  }
+  if (!c) return;
+  c->Options &= static_cast<uint16_t>(~1u);
+  if (c->Width == 0) c->Width = static_cast<uint16_t>(FDefColWidth);
+}
+
+int TRowColSettings::GetColFormat(int aCol) {
+  CheckCol(aCol);
+  const TColInfo* c = ColEntry(aCol);
+  return c ? c->XF : -1;
+}
+
+void TRowColSettings::SetColFormat(int aCol, int Value) {
+  CheckCol(aCol);
+  if (TColInfo* c = ColEntry(aCol)) c->XF = static_cast<uint16_t>(Value);
+  else EnsureColEntry(aCol, FDefColWidth, Value, 0);
+  TCellList& cells = FCells->CellList();
+  for (int r = 0; r < cells.Count(); ++r) {
+    TCellRecordList* row = cells.Row(r);
+    int index;
+    if (row && row->Find(aCol, index)) row->Cell(index)->SetXF(static_cast<uint32_t>(Value));
+  }
+}
+
+int TRowColSettings::GetColOutlineLevel(int aCol) {
+  CheckCol(aCol);
+  const TColInfo* c = ColEntry(aCol);
+  return c ? c->GetColOutlineLevel() : 0;
+}
+
+void TRowColSettings::SetColOulineLevel(int aCol, int Value) {
+  CheckCol(aCol);
+  EnsureGuts().RecalcNeeded = true;
+  TColInfo* c = ColEntry(aCol);
+  if (!c) c = &EnsureColEntry(aCol, FDefColWidth, 15, 0);
+  c->SetColOutlineLevel(Value);
+}
+
+int TRowColSettings::GetRowHeight(int aRow, bool HiddenIsZero) {
+  CheckRow(aRow);
+  TRowRecordList& rows = FCells->RowList();
+  if (!rows.HasRow(aRow)) return FDefRowHeight;
+  if (HiddenIsZero && rows.GetItems(aRow)->IsHidden()) return 0;
+  return rows.GetItems(aRow)->Height();
+}
+
+void TRowColSettings::SetRowHeight(int aRow, int Value) {
+  CheckRow(aRow);
+  FCells->RowList().SetRowHeight(aRow, Value);
+}
+
+bool TRowColSettings::GetRowHidden(int aRow) {
+  CheckRow(aRow);
+  return FCells->RowList().HasRow(aRow) && FCells->RowList().GetItems(aRow)->IsHidden();
+}
+
+void TRowColSettings::SetRowHidden(int aRow, bool Value) {
+  CheckRow(aRow);
+  FCells->RowList().AddRow(aRow);
+  FCells->RowList().GetItems(aRow)->Hide(Value);
+}
+
+int TRowColSettings::GetRowFormat(int aRow) {
+  CheckRow(aRow);
+  TRowRecordList& rows = FCells->RowList();
+  return rows.HasRow(aRow) && rows.GetItems(aRow)->IsFormatted() ? rows.GetItems(aRow)->XF() : -1;
+}
+
+void TRowColSettings::SetRowFormat(int aRow, int Value) {
+  CheckRow(aRow);
+  FCells->RowList().AddRow(aRow);
+  FCells->RowList().GetItems(aRow)->SetXF(static_cast<uint32_t>(Value));
+  if (TCellRecordList* row = FCells->CellList().Row(aRow)) {
+    for (int i = 0; i < row->Count(); ++i) {
+      if (row->Cell(i)) row->Cell(i)->SetXF(static_cast<uint32_t>(Value));
+    }
+  }
+}
+
+int TRowColSettings::GetRowOutlineLevel(int aRow) {
+  CheckRow(aRow);
+  TRowRecordList& rows = FCells->RowList();
+  return rows.HasRow(aRow) ? rows.GetItems(aRow)->RowOutlineLevel() : 0;
+}
+
+void TRowColSettings::SetRowOulineLevel(int aRow, int Value) {
+  CheckRow(aRow);
+  EnsureGuts().RecalcNeeded = true;
+  FCells->RowList().AddRow(aRow);
+  FCells->RowList().GetItems(aRow)->SetRowOutlineLevel(Value);
+}
+
+TGutsRecord* TRowColSettings::Guts() {
+  for (int i = 0; i < FFirstRecords->Count(); ++i) {
+    if (auto* g = dynamic_cast<TGutsRecord*>((*FFirstRecords)[i])) return g;
+  }
+  return nullptr;
+}
+
+TGutsRecord& TRowColSettings::EnsureGuts() {
+  if (TGutsRecord* g = Guts()) return *g;
+  int at = FFirstRecords->Count();
+  for (int i = 0; i < FFirstRecords->Count(); ++i) {
+    if (dynamic_cast<TDefRowHeightRecord*>((*FFirstRecords)[i])) {
+      at = i;
+      break;
+    }
+  }
+  auto guts = std::make_unique<TGutsRecord>(0x0080, TRecordData(8, 0));
+  TGutsRecord& ref = *guts;
+  FFirstRecords->Insert(at, std::move(guts));
+  return ref;
+}
+
+void TRowColSettings::FixGuts() {
+  TGutsRecord* g = Guts();
+  if (!g || !g->RecalcNeeded) return;
+  FCells->RowList().CalcGuts(*g);
+  FColInfo->CalcGuts(*g);
+  g->RecalcNeeded = false;
+}
+
+}  // namespace xls_compact

@@ -99,3 +99,56 @@ class TCells {
 };
 
 }  // namespace xls_compact
+
+namespace xls_compact {
+
+// Column widths, row heights, hidden rows and columns, row and column formats and outline levels of
+// a worksheet, answered from its column information and ROW records. The worksheet owns the lists and
+// its first record list, where a GUTS record is made when an outline level is set.
+class TRowColSettings {
+ public:
+  TRowColSettings(TCells* aCells, TColInfoList* aColInfo, TBaseRecordList* aFirstRecords)
+      : FCells(aCells), FColInfo(aColInfo), FFirstRecords(aFirstRecords) {}
+
+  int FDefColWidth = 2930;  // 10 characters in 1/256 of a character
+  int FDefRowHeight = 255;  // twips
+
+  // Takes the defaults of a loaded sheet: DEFAULTROWHEIGHT, then STANDARDWIDTH or DEFCOLWIDTH x 293.
+  void LoadDefaults(const TDefRowHeightRecord* rowHeight, const TStandardWidthRecord* standardWidth,
+                    const TDefColWidthRecord* defColWidth);
+
+  int GetColWidth(int aCol, bool HiddenIsZero = false);
+  void SetColWidth(int aCol, int Value);
+  bool GetColHidden(int aCol);
+  void SetColHidden(int aCol, bool Value);
+  int GetColFormat(int aCol);
+  void SetColFormat(int aCol, int Value);
+  int GetColOutlineLevel(int aCol);
+  void SetColOulineLevel(int aCol, int Value);
+
+  int GetRowHeight(int aRow, bool HiddenIsZero = false);
+  void SetRowHeight(int aRow, int Value);
+  bool GetRowHidden(int aRow);
+  void SetRowHidden(int aRow, bool Value);
+  int GetRowFormat(int aRow);
+  void SetRowFormat(int aRow, int Value);
+  int GetRowOutlineLevel(int aRow);
+  void SetRowOulineLevel(int aRow, int Value);
+
+  // Before a save: a GUTS record flagged for recalculation takes the highest row and column levels.
+  void FixGuts();
+  TGutsRecord* Guts();
+
+ private:
+  TColInfo* ColEntry(int aCol);
+  TColInfo& EnsureColEntry(int aCol, int width, int xf, int options);
+  TGutsRecord& EnsureGuts();
+  static void CheckCol(int aCol);
+  static void CheckRow(int aRow);
+
+  TCells* FCells;
+  TColInfoList* FColInfo;
+  TBaseRecordList* FFirstRecords;
+};
+
+}  // namespace xls_compact
