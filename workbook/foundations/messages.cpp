@@ -248,8 +248,9 @@ const char16_t* const kCheckMessages[14] = {
     u"One range has right bigger than the maximum columns allowed in a sheet.",
     u"One range has the left bigger than the right.",
     u"Priority must be bigger than 0.",
-    u"An iconset must have a list of values with a count of the number of icons -1. So if the iconset has 3 "
-    u"icons, the values must be 2.",
+    // clang-format off
+    u"An iconset must have a list of values with a count of the number of icons -1. So if the iconset has 3 icons, the values must be 2.",
+    // clang-format on
     u"You can't specify an iconset of none. An iconset of none can only be used in custom icons.",
     u"A color scale must have at least 2 values.",
     u"The number of colors in the color scale must be the same as the number of values.",
