@@ -349,3 +349,29 @@ TEST(RowColSettings, OutlineLevelsMakeAGutsRecord) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+TEST(RowColSettings, RecalculatedHeightsAndWidths) {
+  struct Case { double adjustment; bool forced; int autoRow, customRow; };
+  const Case cases[] = {{1.5, false, 382, 600}, {1, false, 255, 600}, {1, true, 255, 255}};
+  for (const auto& c : cases) {
+    SettingsSheet sh;
+    sh.cells.CellList().SetValueX2(0, 0, TXlsVariant::FromText(u"text"), -1, nullptr, false);
+    sh.cells.CellList().SetValueX2(1, 0, TXlsVariant::FromInt64(2), -1, nullptr, false);
+    sh.cells.RowList().GetItems(0)->SetHeight(100);
+    sh.s.SetRowHeight(1, 600);
+    TRowHeightCalc calc;
+    sh.s.RecalcRowHeights(calc, 0, 10, c.forced, false, c.adjustment);
+    EXPECT_EQ(sh.s.GetRowHeight(0), c.autoRow) << c.adjustment;
+    EXPECT_EQ(sh.s.GetRowHeight(1), c.customRow) << c.adjustment;
+    EXPECT_FALSE(sh.cells.RowList().IsAutoRowHeight(0));
+    TColWidthCalc widths;
+    sh.s.RecalcColWidths(widths, 0, 255, false, 1.5);
+    EXPECT_EQ(sh.cols.Count(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact

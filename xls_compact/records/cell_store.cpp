@@ -1,6 +1,7 @@
 #include "xls_compact/records/cell_store.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace xls_compact {
 
@@ -590,6 +591,59 @@ void TRowColSettings::SetRowOulineLevel(int aRow, int Value) {
   EnsureGuts().RecalcNeeded = true;
   FCells->RowList().AddRow(aRow);
   FCells->RowList().GetItems(aRow)->SetRowOutlineLevel(Value);
+}
+
+namespace {
+int Adjusted(int value, double adjustment) {
+  if (adjustment == 1 || adjustment < 0) return value;
+  return static_cast<int>(std::nearbyint(value * adjustment));
+}
+}  // namespace
+
+void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced, bool KeepAutoFit,
+                                       double Adjustment) {
+  TRowRecordList& rows = FCells->RowList();
+  TCellList& cells = FCells->CellList();
+  for (int r = std::max(Row1, 0); r <= Row2 && r < rows.Count(); ++r) {
+    if (!rows.HasRow(r)) continue;
+    TRowRecord* row = rows.GetItems(r);
+    if (!Forced && !row->IsAutoHeight()) continue;
+    const int rowXf = row->XF();
+    int height = calc.CalcCellHeight(r + 1, 0, u"", rowXf, 1, 1);
+    if (TCellRecordList* list = cells.Row(r)) {
+      for (int i = 0; i < list->Count(); ++i) {
+        const TCellRecord* c = list->Cell(i);
+        if (!c) continue;
+        int xf;
+        bool formula;
+        const std::u16string text = cells.GetValueX2(r, c->Column(), xf, formula).AsText();
+        if (xf < 0) xf = rowXf;
+        height = std::max(height, calc.CalcCellHeight(r + 1, c->Column() + 1, text, xf, 1, 1));
+      }
+    }
+    height = std::min(Adjusted(height, Adjustment), 32767);
+    row->SetHeight(static_cast<uint32_t>(std::max(height, 0)));
+    if (!KeepAutoFit) row->ManualHeight();
+  }
+}
+
+void TRowColSettings::RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, bool IgnoreStrings, double Adjustment) {
+  TCellList& cells = FCells->CellList();
+  for (int col = std::max(Col1, 0); col <= Col2 && col <= 255; ++col) {
+    int width = 0;
+    for (int r = cells.Count() - 1; r >= 0; --r) {
+      TCellRecordList* list = cells.Row(r);
+      int index;
+      if (!list || !list->Find(col, index)) continue;
+      if (IgnoreStrings && dynamic_cast<TLabelSSTRecord*>(list->Cell(index))) continue;
+      int xf;
+      bool formula;
+      const std::u16string text = cells.GetValueX2(r, col, xf, formula).AsText();
+      width = std::max(width, calc.CalcCellWidth(r + 1, col + 1, text, xf, 1, 1));
+    }
+    width = std::min(Adjusted(width, Adjustment), 65535);
+    if (width > 0) SetColWidth(col, width);
+  }
 }
 
 TGutsRecord* TRowColSettings::Guts() {

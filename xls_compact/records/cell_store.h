@@ -102,6 +102,26 @@ class TCells {
 
 namespace xls_compact {
 
+// The measures of a cell's text for the row-height and column-width recalculation (rows and columns
+// 1-based). These give the fixed answers of a build without font metrics: 255 twips and width 0.
+class TRowHeightCalc {
+ public:
+  virtual ~TRowHeightCalc() = default;
+  virtual int CalcCellHeight(int Row, int Col, std::u16string_view text, int XF, double RowMultDisplay,
+                             double ColMultDisplay) {
+    return 255;
+  }
+};
+
+class TColWidthCalc {
+ public:
+  virtual ~TColWidthCalc() = default;
+  virtual int CalcCellWidth(int Row, int Col, std::u16string_view text, int XF, double RowMultDisplay,
+                            double ColMultDisplay) {
+    return 0;
+  }
+};
+
 // Column widths, row heights, hidden rows and columns, row and column formats and outline levels of
 // a worksheet, answered from its column information and ROW records. The worksheet owns the lists and
 // its first record list, where a GUTS record is made when an outline level is set.
@@ -134,6 +154,11 @@ class TRowColSettings {
   void SetRowFormat(int aRow, int Value);
   int GetRowOutlineLevel(int aRow);
   void SetRowOulineLevel(int aRow, int Value);
+
+  // Recalculates the heights of rows Row1..Row2 that have a ROW record (only automatic ones unless
+  // Forced) and the widths of columns Col1..Col2.
+  void RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced, bool KeepAutoFit, double Adjustment);
+  void RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, bool IgnoreStrings, double Adjustment);
 
   // Before a save: a GUTS record flagged for recalculation takes the highest row and column levels.
   void FixGuts();
