@@ -87,6 +87,13 @@ std::optional<std::filesystem::path> FindSibling(const std::filesystem::path& ta
 
 }  // namespace
 
+struct DbfTable::ConverterCache {
+  UConverter* conv = nullptr;
+  ~ConverterCache() {
+    if (conv) ucnv_close(conv);
+  }
+};
+
 std::string CodePageOfLanguageDriver(uint8_t id) {
   switch (id) {
     case 0x01: return "ibm-437";
@@ -276,17 +283,23 @@ std::u16string DbfTable::Decode(const uint8_t* p, size_t n) const {
   bool ascii = true;
   for (size_t i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
   if (ascii) return std::u16string(p, p + n);
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* conv = ucnv_open(codePage_.c_str(), &status);
-  if (U_FAILURE(status)) {
-    status = U_ZERO_ERROR;
-    conv = ucnv_open("windows-1252", &status);
+  if (!converter_) {
+    converter_ = std::make_shared<ConverterCache>();
+    UErrorCode status = U_ZERO_ERROR;
+    converter_->conv = ucnv_open(codePage_.c_str(), &status);
+    if (U_FAILURE(status)) {
+      status = U_ZERO_ERROR;
+      converter_->conv = ucnv_open("windows-1252", &status);
+      if (U_FAILURE(status)) converter_->conv = nullptr;
+    }
   }
-  if (U_FAILURE(status)) {  // no converter at all: keep ASCII, mark the rest
+  UConverter* conv = converter_->conv;
+  if (!conv || n > 0x3FFFFFFF) {  // no converter (or beyond its counts): keep ASCII, mark the rest
     for (size_t i = 0; i < n; ++i) out += p[i] < 0x80 ? char16_t(p[i]) : u'\uFFFD';
     return out;
   }
-  std::unique_ptr<UConverter, void (*)(UConverter*)> guard(conv, ucnv_close);
+  ucnv_reset(conv);
+  UErrorCode status = U_ZERO_ERROR;
   out.resize(n * 2 + 2);
   const int32_t len = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
                                     reinterpret_cast<const char*>(p), static_cast<int32_t>(n), &status);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,9 @@ class DbfTable {
   std::vector<FieldDescriptor> fields_;
   std::optional<size_t> nullFlagsField_;  // index into allFields_
   std::vector<FieldDescriptor> allFields_;
+  // The code page's converter, opened at the first text that needs it.
+  struct ConverterCache;
+  mutable std::shared_ptr<ConverterCache> converter_;
 };
 
 // ICU converter name of a dBase language-driver byte ("windows-1252" when unknown or 0).
