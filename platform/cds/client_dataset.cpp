@@ -120,7 +120,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }  // namespace
 
 TClientDataSet::TClientDataSet() : store_(std::make_unique<ClientStore>()) {}
-TClientDataSet::~TClientDataSet() = default;
+TClientDataSet::~TClientDataSet() {
+  ClearListeners();
+  try {
+    Close();
+  } catch (...) {
+  }
+}
 
 // ---- lifecycle ----
 

@@ -19,6 +19,8 @@ struct Cell;
 class TClientDataSet : public TDataSet {
  public:
   TClientDataSet();
+  // Closes the data set (so a changed data set with a file name writes its file, as at shutdown);
+  // listeners are not told, and a failure to write is swallowed.
   ~TClientDataSet() override;
 
   // The file the data set loads at Open and writes at Close (UTF-8 path).

@@ -208,6 +208,7 @@ class TDataSet {
   void CheckActive() const;   // "Cannot perform this operation on a closed dataset"
   void CheckEditing() const;  // "Dataset not in edit or insert mode"
   void Notify(TDataEvent e);
+  void ClearListeners() { listeners_.clear(); }
 
   TFieldDefs field_defs_;
   std::vector<std::unique_ptr<TField>> fields_;

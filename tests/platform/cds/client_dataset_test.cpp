@@ -240,6 +240,23 @@ TEST(CdsFile, CloseWritesOnlyWhenChangedOrMissing) {
   EXPECT_EQ(ReadAll(path), before);
 }
 
+TEST(CdsFile, DestroyingAChangedDataSetWritesItsFile) {
+  TempDir dir;
+  std::string path = dir.File("EMailAddr.cds");
+  {
+    TClientDataSet ds;
+    ds.SetFileName(path);
+    DefineHistory(ds);
+    ds.CreateDataSet();
+    AddHistory(ds, u"kept", u"S", u"1");
+    ds.AddListener([](TDataEvent) { FAIL() << "listener told during destruction"; });
+  }
+  TClientDataSet back;
+  back.SetFileName(path);
+  back.Open();
+  EXPECT_EQ(back.FieldByName(u"FileName").AsString(), u"kept");
+}
+
 TEST(CdsFile, OpenErrorsNameTheFileAndSaveFormsFollowTheName) {
   TempDir dir;
   TClientDataSet ds;
