@@ -232,6 +232,21 @@ TEST(XmlReaderTest, InnerAndOuterXml) {
   d3.xml.Read();
   EXPECT_EQ(d3.xml.LocalName(), u"e");
 
+  // After the content scans the scope is that of the parent again.
+  for (int empty = 0; empty < 2; ++empty) {
+    Doc d5(empty ? "<r xmlns:p=\"P\"><c/><p:e/></r>" : "<r xmlns:p=\"P\"><c>a<!-- x --></c><p:e/></r>");
+    d5.xml.Read();
+    d5.xml.Read();
+    EXPECT_EQ(d5.xml.ReadInnerXml(), empty ? u"" : u"a<!-- x -->");
+    d5.xml.Read();
+    EXPECT_EQ(d5.xml.GetNamespaceUri(), u"P");
+  }
+  Doc d6("<r xmlns:p=\"P\"><c>a</c><p:e/></r>");
+  d6.xml.Read();
+  d6.xml.Read();
+  d6.xml.Skip();
+  EXPECT_EQ(d6.xml.GetNamespaceUri(), u"P");
+
   // Only the default namespace of an ancestor: no declaration.
   Doc d4("<r xmlns=\"D\"><a/></r>");
   d4.xml.Read();

@@ -536,6 +536,12 @@ int32_t TXmlReader::ReadElementInt() {
   return value;
 }
 
+void TXmlReader::FinishReplacing() {
+  isEndElement_ = true;
+  isEmptyElement_ = false;
+  ClearAttributes();
+}
+
 void TXmlReader::EndScan() {
   isEndElement_ = true;
   isEmptyElement_ = false;
@@ -585,11 +591,9 @@ std::u16string TXmlReader::ScanContent(bool collect, std::set<std::u16string>& u
       tag += c;
       char16_t kind = NextOrFail(kEndOfXml);
       if (kind == u'-') {
-        tag.clear();
-        if (collect) result += u"<!-";
         std::u16string raw;
         SkipComment(collect ? &raw : nullptr);
-        if (collect) result += raw.substr(1);  // SkipComment wrote "<!--"; "<!-" is already there
+        if (collect) result += raw;
         continue;
       }
       if (kind == u'[') {
@@ -670,10 +674,15 @@ void TXmlReader::Skip() {
 }
 
 std::u16string TXmlReader::ReadInnerXml() {
+  if (isEmptyElement_) {
+    // Its level was closed with the tag itself.
+    isEmptyElement_ = false;
+    isEndElement_ = true;
+    ClearAttributes();
+    return std::u16string();
+  }
   std::set<std::u16string> used;
-  std::u16string content = ScanContent(true, used, nullptr);
-  EndScan();
-  return content;
+  return ScanContent(true, used, nullptr);
 }
 
 std::u16string TXmlReader::ReadOuterXml() {
@@ -725,7 +734,7 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
       int32_t avail = input_->Available();
       if (avail <= 0) {
         if (depth == 0) {
-          EndScan();
+          FinishReplacing();
           return out;
         }
         Fail(kInvalidXml);
@@ -768,7 +777,7 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
       if (collect) out += u"</" + name + u">";
       namespaces_.EndElement();
       if (--depth <= 0) {
-        EndScan();
+        FinishReplacing();
         return out;
       }
       continue;
@@ -831,7 +840,7 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
     if (selfClosing) {
       namespaces_.EndElement();
       if (--depth <= 0) {
-        EndScan();
+        FinishReplacing();
         return out;
       }
     }

@@ -102,6 +102,7 @@ class TXmlReader {
   void ClearAttributes();
   std::u16string ScanContent(bool collect, std::set<std::u16string>& used, std::u16string* extraDeclarations);
   void EndScan();
+  void FinishReplacing();
   std::u16string ResolveAttributePrefix(const std::u16string& prefix);
 
   std::unique_ptr<TXmlStreamReader> input_;
