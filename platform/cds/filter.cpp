@@ -99,7 +99,9 @@ class Parser {
     if (IsDigit(c) || sign || (c == u'.' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) {
       size_t j = i_ + (sign ? 1 : 0);
       while (j < s_.size() && IsDigit(s_[j])) ++j;
-      if (j < s_.size() && s_[j] == u'.') {
+      // The query window writes numbers as the user's locale reads them: a decimal comma is taken
+      // like a point (a comma has no other use in a filter).
+      if (j < s_.size() && (s_[j] == u'.' || (s_[j] == u',' && j + 1 < s_.size() && IsDigit(s_[j + 1])))) {
         ++j;
         while (j < s_.size() && IsDigit(s_[j])) ++j;
       }
@@ -114,6 +116,8 @@ class Parser {
       }
       tok_.kind = Tok::Num;
       tok_.text = std::u16string(s_.substr(i_, j - i_));
+      for (char16_t& ch : tok_.text)
+        if (ch == u',') ch = u'.';
       i_ = j;
       return;
     }

@@ -61,6 +61,7 @@ TEST(CdsFilter, Table) {
       {u"[City] = 'O''Brien'", {2, 3}},
       {u"[Qty] >= 5AND [Age] < 30", {2}},
       {u"[Qty] = 4.5OR [Age] = 41", {3, 5}},
+      {u"[Qty] = 4,5", {5}},  // a decimal comma, as a comma locale writes the number
       {u"[Age] <= 30", {2, 4}},
       {u"[Age] >= 41", {3}},
       {u"[Age] < 25", {}},
