@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "xls_compact/records/excel_string.h"
-#include "platform/rtl/format_settings.h"
+#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 
@@ -21,32 +21,12 @@ const uint32_t kStandardPalette[56] = {
 // RGB as written above to the record's little-endian red, green, blue, 0.
 uint32_t RgbToColor(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
-uint8_t UnderlineByte(TWbUnderline u) {
-  switch (u) {
-    case fu_Single: return 1;
-    case fu_Double: return 2;
-    case fu_SingleAccounting: return 0x21;
-    case fu_DoubleAccounting: return 0x22;
-    default: return 0;
-  }
-}
-
-TWbUnderline UnderlineFromByte(uint8_t b) {
-  switch (b) {
-    case 1: return fu_Single;
-    case 2: return fu_Double;
-    case 0x21: return fu_SingleAccounting;
-    case 0x22: return fu_DoubleAccounting;
-    default: return fu_None;
-  }
-}
-
 void NeedBytes(const TBaseRecord& r, size_t n) {
   if (r.DataSize() < n) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(r.Id)});
 }
 
 std::u16string DateOrder(const char16_t* fallback) {
-  const auto& fs = rtl::UserFormatSettings();
+  const auto& fs = CachedCurrentFormatSettings();
   const std::u16string sep(1, fs.DateSeparator);
   for (char16_t c : fs.ShortDateFormat) {
     switch (c) {
@@ -82,7 +62,7 @@ std::u16string BuiltInFormatText(int id) {
     case 22: {
       const std::u16string d = DateOrder(u"");
       if (d.empty()) return u"mm/dd/YYYY hh:mm";
-      return d + u" hh" + std::u16string(1, rtl::UserFormatSettings().TimeSeparator) + u"mm";
+      return d + u" hh" + std::u16string(1, CachedCurrentFormatSettings().TimeSeparator) + u"mm";
     }
     case 37: return u"#,##0 _$;-#,##0 _$";
     case 38: return u"#,##0 _$;[Red]-#,##0 _$";
@@ -143,7 +123,7 @@ std::unique_ptr<TFontRecord> TFontRecord::CreateFromWbFont(const TWbFont& font) 
   detail::SetWord(&d[4], static_cast<uint32_t>(font.ColorIndex + 7));
   detail::SetWord(&d[6], font.Style.Contains(flsBold) ? 700 : 400);
   detail::SetWord(&d[8], font.Style.Contains(flsSubscript) ? 2 : (font.Style.Contains(flsSuperscript) ? 1 : 0));
-  d[10] = UnderlineByte(font.Underline);
+  d[10] = UnderlineToCode(font.Underline);
   d[11] = font.Family;
   d[12] = font.CharSet;
   d[13] = 0;
@@ -157,7 +137,7 @@ std::u16string TFontRecord::Name() const {
   return TExcelString(1, r, pos).Value();
 }
 
-TWbUnderline TFontRecord::Underline() const { return UnderlineFromByte(GetByte(10)); }
+TWbUnderline TFontRecord::Underline() const { return CodeToUnderline(GetByte(10)); }
 
 SetOfTWbFontStyle TFontRecord::Style() const {
   SetOfTWbFontStyle s;
