@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -211,4 +214,46 @@ TEST(DbaseReader, MemoBlocksOutsideTheMemoFileAreErrors) {
   EXPECT_EQ(t.GetValue(0, 0).text, u"hi");
   EXPECT_NE(ErrorOf([&] { t.GetValue(1, 0); }).find("longer than the memo file"), std::string::npos);
   EXPECT_NE(ErrorOf([&] { t.GetValue(2, 0); }).find("beyond the memo file"), std::string::npos);
+}
+
+TEST(DbaseReader, VisualFoxProTypesAndNullFlags) {
+  auto t = DbfTable::Open(kGen + "vfp_types.dbf");
+  ASSERT_EQ(t.Fields().size(), 7u);  // the hidden null-flags field is left out
+  EXPECT_EQ(t.Fields()[6].name, "OK");
+  struct Expect {
+    size_t rec, field;
+    ValueKind kind;
+    double number;
+    int64_t integer;
+  } cases[] = {
+      {0, 1, ValueKind::Integer, 0, -7},        {1, 1, ValueKind::Integer, 0, 123456789},
+      {0, 2, ValueKind::Currency, 0, 123455},   {1, 2, ValueKind::Currency, 0, -15000},  // the generator truncates 12.3456
+      {0, 3, ValueKind::DateTime, 45351.75, 0}, {1, 3, ValueKind::Null, 0, 0},
+      {0, 4, ValueKind::Number, 2.5, 0},        {1, 4, ValueKind::Number, -0.125, 0},
+      {1, 5, ValueKind::Null, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto v = t.GetValue(c.rec, c.field);
+    EXPECT_EQ(v.kind, c.kind) << c.rec << "/" << c.field;
+    EXPECT_EQ(v.number, c.number) << c.rec << "/" << c.field;
+    EXPECT_EQ(v.integer, c.integer) << c.rec << "/" << c.field;
+  }
+  EXPECT_EQ(t.GetValue(0, 5).text, u"vfp memo");
+  EXPECT_TRUE(t.GetValue(0, 6).boolean);
+  EXPECT_EQ(t.GetValue(1, 0).kind, ValueKind::Text);
+
+  // The same table with the first nullable field's flag set in the second record.
+  std::ifstream in(kGen + "vfp_types.dbf", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = bytes[8] | (bytes[9] << 8), reclen = bytes[10] | (bytes[11] << 8);
+  bytes[header + 2 * reclen - 1] |= 1;
+  auto n = DbfTable::FromBytes(bytes);
+  EXPECT_TRUE(n.GetValue(1, 0).IsNull());
+  EXPECT_FALSE(n.GetValue(0, 0).IsNull());
+}
+
+TEST(DbaseReader, CodePageFromTheHeader) {
+  auto t = DbfTable::Open(kGen + "cp866.dbf");
+  EXPECT_EQ(t.CodePage(), "ibm-866");
+  EXPECT_EQ(t.GetValue(0, 0).text, u"\u041f\u0440\u0438\u0432\u0435\u0442");
 }
