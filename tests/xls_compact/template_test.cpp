@@ -8,6 +8,7 @@
 
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/format_records.h"
+#include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/structure_records.h"
 #include "xls_compact/xls_stream.h"
 
@@ -154,6 +155,36 @@ TEST(NewWorkbookTemplate, WorkbookStreamHoldsTheGlobalsAndOneSheet) {
   EXPECT_EQ(fonts.AddFont(arial), 5);
   EXPECT_EQ(fonts.AddFont(arial), 5);
   EXPECT_EQ(fonts.Count(), 5);
+}
+
+TEST(NewWorkbookTemplate, SectionsLoadUpToTheirEof) {
+  const auto bytes = NewWorkbookTemplate();
+  TReadOnlyMemoryStream ms(bytes.data(), bytes.size());
+  TOle2File ole(&ms);
+  ole.SelectStream(u"Workbook");
+  Bytes stream(static_cast<size_t>(ole.Length()));
+  ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+  TMemoryBiffStream in(stream);
+  TRecordHeader h;
+  uint8_t b[4];
+  in.ReadMem(b, 4);
+  h.Id = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  h.Size = static_cast<uint16_t>(b[2] | (b[3] << 8));
+  TMemoryBiffStream out;
+  std::vector<std::unique_ptr<TRecordSection>> sections;
+  for (int i = 0; i < 2; ++i) {
+    auto first = ReadRecordById(in, h);
+    ASSERT_NE(dynamic_cast<TBOFRecord*>(first.get()), nullptr);
+    auto section = std::make_unique<TRecordSection>();
+    section->LoadFromStream(in, h, std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(first.release())));
+    const int64_t before = out.CurrentStreamPos();
+    section->SaveToStream(out);
+    EXPECT_EQ(out.CurrentStreamPos() - before, section->TotalSize());
+    sections.push_back(std::move(section));
+  }
+  EXPECT_EQ(h.Id, 0);  // the zero bytes after the sheet
+  // TABID, RECALCID, EXTSST and INDEX are left out: 1,704 - 6 - 12 - 6 - 20 bytes.
+  EXPECT_EQ(out.Bytes().size(), 1704u - 6 - 12 - 6 - 20);
 }
 
 }  // namespace

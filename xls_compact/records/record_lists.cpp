@@ -279,4 +279,26 @@ int64_t TBaseSection::TotalSize() const {
   return FBOF->TotalSize() + FEOF->TotalSize();
 }
 
+void TRecordSection::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+  Clear();
+  FBOF = std::move(bof);
+  while (true) {
+    std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+    if (auto* eof = dynamic_cast<TEOFRecord*>(r.get())) {
+      r.release();
+      FEOF.reset(eof);
+      return;
+    }
+    if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;  // never written
+    FRecords.Add(std::move(r));
+  }
+}
+
+void TRecordSection::SaveToStream(TBiffStream& stream) {
+  if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
+  FBOF->SaveToStream(stream);
+  FRecords.SaveToStream(stream);
+  FEOF->SaveToStream(stream);
+}
+
 }  // namespace xls_compact

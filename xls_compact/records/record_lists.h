@@ -125,4 +125,22 @@ class TBaseSection {
   std::unique_ptr<TEOFRecord> FEOF;
 };
 
+// A section kept as its records: loads up to its EOF (records a save leaves out are freed as they are
+// read) and writes BOF, the records and EOF back.
+class TRecordSection : public TBaseSection {
+ public:
+  void Clear() override {
+    TBaseSection::Clear();
+    FRecords.Clear();
+  }
+  int64_t TotalSize() const override { return TBaseSection::TotalSize() + FRecords.TotalSize(); }
+  // Reads records after the given BOF until an EOF; the header of the record after the EOF stays pending.
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  void SaveToStream(TBiffStream& stream);
+  TBaseRecordList& Records() { return FRecords; }
+
+ private:
+  TBaseRecordList FRecords;
+};
+
 }  // namespace xls_compact
