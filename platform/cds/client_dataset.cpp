@@ -165,7 +165,10 @@ void TClientDataSet::OpenLoaded() {
     if (field_defs_[static_cast<int>(f)].DataType == ftAutoInc)
       for (uint32_t id : store_->natural) {
         const Cell& c = store_->Row(id)[f];
-        if (!c.null) last_autoinc_ = std::max<int64_t>(last_autoinc_, c.i);
+        if (!c.null) {
+          int64_t v = c.i;  // read by value: the cells are packed
+          last_autoinc_ = std::max(last_autoinc_, v);
+        }
       }
   try {
     ApplyViewSettings(-1);
@@ -545,7 +548,8 @@ void TClientDataSet::Post() {
           buf_[f].i = ++last_autoinc_;
           buf_[f].null = 0;
         } else {
-          last_autoinc_ = std::max<int64_t>(last_autoinc_, buf_[f].i);
+          int64_t v = buf_[f].i;
+          last_autoinc_ = std::max(last_autoinc_, v);
         }
       }
     uint32_t id = st.NewRecord();

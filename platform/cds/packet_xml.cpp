@@ -1,4 +1,5 @@
 // XML data packets.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -256,6 +257,18 @@ std::string RowAttrName(std::u16string_view name) {
   return out;
 }
 
+// ROW attribute names of the fields in order; a name met before gets "_x0023_" (#) and a number.
+std::vector<std::string> UniqueRowNames(const std::vector<std::u16string>& names) {
+  std::vector<std::string> out;
+  for (const auto& n : names) {
+    std::string base = RowAttrName(n), candidate = base;
+    for (int k = 2; std::find(out.begin(), out.end(), candidate) != out.end(); ++k)
+      candidate = base + "_x0023_" + std::to_string(k);
+    out.push_back(std::move(candidate));
+  }
+  return out;
+}
+
 void AppendDouble(std::string& out, double d) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d);
@@ -301,6 +314,7 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
     int def = -1;
   };
   std::vector<XField> xfields;
+  std::vector<std::u16string> xfieldNames;
   defs.Clear();
   bool storeReady = false;
 
@@ -315,7 +329,7 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
         const Attr* ft = FindAttr(attrs, "fieldtype");
         XField xf;
         std::u16string fname = an ? DecodeText(an->raw, name) : std::u16string();
-        xf.name8 = RowAttrName(fname);
+        xfieldNames.push_back(fname);
         std::string type = ft ? std::string(ft->raw) : std::string();
         std::u16string subtype;
         if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name);
@@ -356,6 +370,8 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
         if (!storeReady) {
           store.Reset(defs);
           storeReady = true;
+          std::vector<std::string> rowNames = UniqueRowNames(xfieldNames);
+          for (size_t k = 0; k < xfields.size(); ++k) xfields[k].name8 = rowNames[k];
         }
         bool skip = false;
         if (const Attr* rs = FindAttr(attrs, "RowState")) {
@@ -514,8 +530,9 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
     o += "/>";
   }
   o += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-  std::vector<std::string> names;
-  for (size_t f = 0; f < nf; ++f) names.push_back(RowAttrName(defs[static_cast<int>(f)].Name));
+  std::vector<std::u16string> fieldNames;
+  for (const auto& d : defs) fieldNames.push_back(d.Name);
+  std::vector<std::string> names = UniqueRowNames(fieldNames);
   std::vector<uint8_t> raw;
   for (uint32_t id : st.natural) {
     const Cell* row = st.Row(id);

@@ -307,26 +307,29 @@ TEST(CdsBinaryPacket, ValuesNoCalendarOrNumberHoldReadAsNull) {
 
 namespace {
 
-TEST(CdsBinaryPacket, EmptyFieldNameSurvivesBothForms) {
+TEST(CdsBinaryPacket, EmptyAndRepeatedFieldNamesSurviveBothForms) {
   Bytes p;
-  p.u8(0x96).u8(0x19).u8(0xE0).u8(0xBD).u32(1).u32(18).u16(2).u32(1).u32(3).u16(0);
+  p.u8(0x96).u8(0x19).u8(0xE0).u8(0xBD).u32(1).u32(18).u16(3).u32(1).u32(3).u16(0);
   p.field("", 4, 1, 0);
+  p.field("B", 4, 1, 0);
   p.field("B", 4, 1, 0);
   p.u16(0);
   uint16_t header = static_cast<uint16_t>(p.b.size());
   p.b[22] = header & 0xFF;
   p.b[23] = header >> 8;
-  p.u8(0).u8(0).u32(5).u32(6);
+  p.u8(0).u8(0).u32(5).u32(6).u32(7);
   TClientDataSet ds;
   ds.LoadFromBytes(p.b.data(), p.b.size(), "noname.cds");
   for (bool xml : {false, true}) {
     std::vector<uint8_t> out = ds.SaveToBytes(xml);
     TClientDataSet back;
     back.LoadFromBytes(out.data(), out.size(), "back");
-    ASSERT_EQ(back.FieldCount(), 2);
+    ASSERT_EQ(back.FieldCount(), 3);
     EXPECT_EQ(back.Fields(0).FieldName(), u"");
+    EXPECT_EQ(back.Fields(2).FieldName(), u"B");
     EXPECT_EQ(back.Fields(0).AsInteger(), 5);
     EXPECT_EQ(back.Fields(1).AsInteger(), 6);
+    EXPECT_EQ(back.Fields(2).AsInteger(), 7);
   }
 }
 
