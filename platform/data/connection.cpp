@@ -166,7 +166,7 @@ void TConnection::Open() {
     if (ContainsNoCase(odbc, u"dbase")) {
       OpenDBase();
     } else if (ContainsNoCase(odbc, u"paradox")) {
-      throw cds::EDatabaseError("Paradox tables (" + FileType() + ") cannot be opened here: there is no Paradox driver.");
+      throw cds::EDatabaseError("Paradox tables (.DB) cannot be opened here: there is no Paradox driver.");
     } else {
       throw cds::EDatabaseError("Files of type " + FileType() + " cannot be opened here: the ODBC driver \"" +
                                 Utf8(params_.Value(u"ODBCDriver")) + "\" is not available.");

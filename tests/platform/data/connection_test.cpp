@@ -102,7 +102,7 @@ TEST(Connection, UnsupportedDriversAreRefusedNamingTheFileType) {
   } cases[] = {
       {{u"DriverID=ODBC", u"ODBCAdvanced=Provider=MSDASQL.1;Driver={Microsoft Paradox Driver (*.db )}",
         u"Database=/tmp/x.db", u"Database=/tmp"},
-       "Paradox"},
+       "Paradox tables (.DB)"},
       {{u"BaseDriverID=MSSQL", u"Database=/tmp/x.mfd"}, ".MFD"},
       {{u"Database=/tmp/notes.txt"}, ".TXT"},
       {{u"DriverID=ODBC", u"ODBCDriver={Some Other Driver}", u"Database=/tmp/y.xyz"}, "Some Other Driver"},
