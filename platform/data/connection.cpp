@@ -221,14 +221,14 @@ void TConnection::OpenFirebird() {
   int port = 3050;
   if (!TrimBlanks(params_.Value(u"Port")).empty()) port = std::atoi(Utf8(TrimBlanks(params_.Value(u"Port"))).c_str());
   const QString host = remote ? HostOf(server) : QString();
-  if (IsYes(params_.Value(u"CreateDatabase")) && !QFileInfo(ToQ(path)).exists()) {
-    CreateFirebirdDatabase(FromQ8(host), port, Utf8(path), Utf8(user), Utf8(password));
-  }
   std::u16string cs = TrimBlanks(params_.Value(u"CharacterSet"));
   if (cs.empty()) cs = u"UTF8";
   for (char16_t c : cs)
     if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'))
       throw cds::EDatabaseError("Invalid character set name \"" + Utf8(cs) + "\"");
+  if (IsYes(params_.Value(u"CreateDatabase")) && !QFileInfo(ToQ(path)).exists()) {
+    CreateFirebirdDatabase(FromQ8(host), port, Utf8(path), Utf8(user), Utf8(password));
+  }
   qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QString::fromStdString(qt_name_));

@@ -190,3 +190,41 @@ TEST_F(FirebirdServer, WrongPasswordFailsWithTheServersMessage) {
   EXPECT_EQ(msg.find("not-the-password"), std::string::npos) << msg;  // the password is never shown
   EXPECT_FALSE(c.Connected());
 }
+
+TEST(Firebird, InterBaseLinesOpenLocalFilesTheSameWay) {
+  TempDir tmp;
+  for (const char16_t* driver : {u"DriverID=IB", u"DriverID=IBLite"}) {
+    const std::string db = tmp / (U8(driver).substr(9) + ".gdb");
+    TConnection c;
+    c.Params().Add(driver);
+    c.Params().Add(u"User_Name=sysdba");
+    c.Params().Add(u"Password=bluegrove");
+    c.Params().Add(u"CharacterSet=utf8");
+    c.Params().Add(u"CreateDatabase=yes");
+    c.Params().Add(U("Database=" + db));
+    c.Open();
+    EXPECT_EQ(c.Backend(), data::TBackend::Firebird);
+    TTable t(&c);
+    t.SetTableName(u"T");
+    t.FieldDefs().Add(u"s", cds::ftWideString, 5);
+    t.CreateTable(false);
+    t.Open();
+    t.Append();
+    t.Fields(0).SetAsString(u"\u4e2d\u6587");
+    t.Post();
+    t.Close();
+    t.Open();
+    EXPECT_EQ(t.Fields(0).AsString(), u"\u4e2d\u6587");
+  }
+}
+
+TEST(Firebird, BadCharacterSetNameIsRefused) {
+  TempDir tmp;
+  TConnection c;
+  c.Params().Add(u"DriverID=FB");
+  c.Params().Add(u"CharacterSet=UTF8;ISC_DPB_SQL_ROLE_NAME=x");
+  c.Params().Add(u"CreateDatabase=yes");
+  c.Params().Add(U("Database=" + (tmp / "cs.fdb")));
+  EXPECT_NE(ErrorOf([&] { c.Open(); }).find("Invalid character set name"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "cs.fdb"));
+}
