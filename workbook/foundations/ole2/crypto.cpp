@@ -180,9 +180,9 @@ class TOpenSslAesTransform : public ICryptoTransform {
     // The key is imported as a plain AES key of the engine's size: shorter keys are padded with zeros,
     // longer ones cut.
     TBytes k(static_cast<size_t>(keyBits / 8), 0);
-    std::memcpy(k.data(), key.data(), std::min(k.size(), key.size()));
+    if (!key.empty()) std::memcpy(k.data(), key.data(), std::min(k.size(), key.size()));
     uint8_t ivb[16] = {0};
-    std::memcpy(ivb, iv.data(), std::min<size_t>(16, iv.size()));
+    if (!iv.empty()) std::memcpy(ivb, iv.data(), std::min<size_t>(16, iv.size()));
     ctx_ = EVP_CIPHER_CTX_new();
     if (!ctx_) RaiseCryptoError();
     const int ok = EVP_CipherInit_ex(ctx_, cipher, nullptr, k.data(), mode == AesModeECB ? nullptr : ivb, encrypt ? 1 : 0);
