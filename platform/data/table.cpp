@@ -444,62 +444,67 @@ void TTable::FetchDBase() {
   } catch (const dbase::DbfError& e) {
     throw EDatabaseError(e.what());
   }
-  // Order in memory (the reader has no SQL).
+  SortInMemory();  // the reader has no SQL
+}
+
+void TTable::SortInMemory() {
   std::vector<int> keys;
   for (const auto& n : SplitNames(index_field_names_)) {
     const int i = field_defs_.IndexOf(n);
     if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
     keys.push_back(i);
   }
-  if (!keys.empty()) {
-    std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
-      for (int k : keys) {
-        const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
-        if (c != 0) return c < 0;
+  if (keys.empty()) return;
+  std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
+    for (int k : keys) {
+      const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+}
+
+void TTable::FetchAccess() {
+  // The Access driver has no ORDER BY: the order is made here.
+  std::vector<OdbcColumn> columns;
+  std::vector<std::vector<OdbcCell>> rows;
+  connection_->AccessLink()->Select(connection_->Quote(table_name_), columns, &rows);
+  if (static_cast<int>(columns.size()) != field_defs_.Count()) throw EDatabaseError("The table layout changed");
+  for (auto& row : rows) {
+    Record r;
+    r.cells.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+      QVariant q;
+      if (!row[i].null) {
+        q = cds::IsBinaryBlobKind(columns[i].kind)
+                ? QVariant(QByteArray(reinterpret_cast<const char*>(row[i].bytes.data()),
+                                      static_cast<qsizetype>(row[i].bytes.size())))
+                : QVariant(QString::fromUtf8(row[i].text.data(), static_cast<qsizetype>(row[i].text.size())));
       }
-      return false;
-    });
+      FromQt(q, field_defs_[static_cast<int>(i)].DataType, r.cells[i].value, r.cells[i].bytes);
+    }
+    records_.push_back(std::move(r));
   }
+  SortInMemory();
 }
 
 void TTable::Fetch() {
   records_.clear();
-  if (connection_->Backend() == TBackend::DBase) return FetchDBase();
   const TBackend backend = connection_->Backend();
+  if (backend == TBackend::DBase) return FetchDBase();
+  if (backend == TBackend::Access) return FetchAccess();
   std::u16string cols;
   for (int i = 0; i < field_defs_.Count(); ++i) {
     if (i) cols += u", ";
     cols += connection_->Quote(field_defs_[i].Name);
   }
-  const bool inMemoryOrder = backend == TBackend::Access;
-  const std::u16string order = inMemoryOrder ? std::u16string() : OrderBy();
-  if (backend == TBackend::Access) {
-    std::vector<OdbcColumn> columns;
-    std::vector<std::vector<OdbcCell>> rows;
-    connection_->AccessLink()->Select(connection_->Quote(table_name_), columns, &rows);
-    if (static_cast<int>(columns.size()) != field_defs_.Count()) throw EDatabaseError("The table layout changed");
-    for (auto& row : rows) {
-      Record r;
-      r.cells.resize(columns.size());
-      for (size_t i = 0; i < columns.size(); ++i) {
-        QVariant q;
-        if (!row[i].null) {
-          q = cds::IsBinaryBlobKind(columns[i].kind)
-                  ? QVariant(QByteArray(reinterpret_cast<const char*>(row[i].bytes.data()),
-                                        static_cast<qsizetype>(row[i].bytes.size())))
-                  : QVariant(QString::fromUtf8(row[i].text.data(), static_cast<qsizetype>(row[i].text.size())));
-        }
-        FromQt(q, field_defs_[static_cast<int>(i)].DataType, r.cells[i].value, r.cells[i].bytes);
-      }
-      records_.push_back(std::move(r));
-    }
-  } else {
+  const std::u16string from = u" FROM " + connection_->Quote(table_name_);
+  const std::u16string order = OrderBy();
   QSqlQuery q(connection_->Sql());
   q.setForwardOnly(true);
+  // SQLite records are found again by their rowid; views and tables without one by their values.
   bool withRowid = backend == TBackend::SQLite;
-  const std::u16string from = u" FROM " + connection_->Quote(table_name_);
-  bool ok = false;
-  if (withRowid) ok = q.exec(ToQ(u"SELECT rowid, " + cols + from + order));
+  bool ok = withRowid && q.exec(ToQ(u"SELECT rowid, " + cols + from + order));
   if (!ok) {
     withRowid = false;
     ok = q.exec(ToQ(u"SELECT " + cols + from + order));
@@ -514,22 +519,6 @@ void TTable::Fetch() {
       FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
              r.cells[static_cast<size_t>(i)].bytes);
     records_.push_back(std::move(r));
-  }
-  }
-  if (inMemoryOrder && !index_field_names_.empty()) {
-    std::vector<int> keys;
-    for (const auto& n : SplitNames(index_field_names_)) {
-      const int i = field_defs_.IndexOf(n);
-      if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
-      keys.push_back(i);
-    }
-    std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
-      for (int k : keys) {
-        const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
-        if (c != 0) return c < 0;
-      }
-      return false;
-    });
   }
 }
 

@@ -78,6 +78,8 @@ class TTable : public cds::TDataSet {
   void CheckConnection() const;
   void Fetch();
   void FetchDBase();
+  void FetchAccess();
+  void SortInMemory();
   void ReadLayout();
   std::u16string OrderBy() const;
   void Rebuild();  // visible_ from records_, filter_obj_ and the current order

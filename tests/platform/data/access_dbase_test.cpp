@@ -132,3 +132,35 @@ TEST(DBase, BadFilesEndWithClearErrors) {
   t.Last();
   EXPECT_EQ(t.FieldByName(u"MEMO").AsString(), u"Bob memo");
 }
+
+TEST(DBase, OrderAndFilterAreMadeOverTheFetchedRecords) {
+  TConnection c;
+  ConnectDBase(c, kGenerated, "memo_db3.dbf");
+  TTable t(&c);
+  t.SetTableName(u"memo_db3.dbf");
+  t.SetIndexFieldNames(u"BORN;NAME");
+  t.Open();
+  std::vector<std::u16string> names;
+  for (t.First(); !t.Eof(); t.Next()) names.push_back(t.FieldByName(u"NAME").AsString());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"M\u00fcller", u"Zo\u00eb", u"Bob"}));  // a null date first
+  t.SetFilter(u"QTY < 5 AND OK = TRUE");
+  t.SetFiltered(true);
+  ASSERT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(t.FieldByName(u"NAME").AsString(), u"Zo\u00eb");
+}
+
+TEST(Access, OrderIsMadeOverTheFetchedRecords) {
+  TConnection c;
+  c.Params().Add(u"DriverID=MSAcc");
+  c.Params().Add(U("Database=" + kAccess + "nwind.mdb"));
+  c.Open();
+  TTable t(&c);
+  t.SetTableName(u"Shippers");
+  t.SetIndexFieldNames(u"Phone");
+  t.Open();
+  std::vector<std::u16string> phones;
+  for (t.First(); !t.Eof(); t.Next()) phones.push_back(t.FieldByName(u"Phone").AsString());
+  ASSERT_EQ(phones.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(phones.begin(), phones.end()));
+  EXPECT_EQ(t.FieldByName(u"ShipperID").DataType(), cds::ftInteger);
+}
