@@ -50,11 +50,14 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     ::close(fd);
     Fail("Cannot open file", path, EISDIR);
   }
-  std::vector<uint8_t> out;
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  uint8_t buf[65536];
+  // Read straight into the result: sized from the file, grown only when the file grew meanwhile.
+  std::vector<uint8_t> out(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size_t used = 0;
+  uint8_t probe[4096];
   for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
+    // Once the expected size is filled, a small probe read tells the end from a file that grew.
+    const bool full = used == out.size();
+    ssize_t r = full ? ::read(fd, probe, sizeof probe) : ::read(fd, out.data() + used, out.size() - used);
     if (r < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -62,9 +65,11 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
       Fail("Cannot read file", path, err);
     }
     if (r == 0) break;
-    out.insert(out.end(), buf, buf + r);
+    if (full) out.insert(out.end(), probe, probe + r);
+    used += static_cast<size_t>(r);
   }
   ::close(fd);
+  out.resize(used);
   return out;
 }
 
