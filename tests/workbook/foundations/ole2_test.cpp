@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,7 +82,10 @@ struct Reference {
 
 std::map<std::string, Reference> RunOlefile(const std::vector<std::string>& files, bool strict) {
   std::map<std::string, Reference> refs;
-  const std::string list = std::string(TESS_BINARY_DIR) + "/ole2_reference_files.txt";
+  // Names of their own per process: ctest runs the tests of this file in parallel.
+  static int serial = 0;
+  const std::string list = std::string(TESS_BINARY_DIR) + "/ole2_reference_files_" + std::to_string(getpid()) + "_" +
+                           std::to_string(serial++) + ".txt";
   {
     FILE* f = fopen(list.c_str(), "w");
     for (const auto& p : files) fprintf(f, "%s\n", p.c_str());
@@ -109,6 +113,7 @@ std::map<std::string, Reference> RunOlefile(const std::vector<std::string>& file
     }
   }
   pclose(p);
+  std::remove(list.c_str());
   return refs;
 }
 
@@ -436,7 +441,8 @@ std::map<std::string, std::string> AllStreams(const TBytes& file) {
 std::map<std::string, Reference> OlefileOnBytes(const std::vector<TBytes>& files) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < files.size(); ++i) {
-    paths.push_back(std::string(TESS_BINARY_DIR) + "/ole2_copy_" + std::to_string(i) + ".bin");
+    paths.push_back(std::string(TESS_BINARY_DIR) + "/ole2_copy_" + std::to_string(getpid()) + "_" + std::to_string(i) +
+                    ".bin");
     rtl::WriteFileAtomic(paths.back(), files[i]);
   }
   auto refs = RunOlefile(paths, true);
