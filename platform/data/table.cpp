@@ -30,6 +30,12 @@ namespace {
 
 std::string Utf8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
 
+// A Firebird db key (8 bytes) as text, and back.
+constexpr const char16_t* kFirebirdKeySelect =
+    u"UUID_TO_CHAR(CAST(RDB$DB_KEY || RDB$DB_KEY AS CHAR(16) CHARACTER SET OCTETS))";
+constexpr const char16_t* kFirebirdKeyWhere =
+    u" WHERE RDB$DB_KEY = CAST(SUBSTRING(CHAR_TO_UUID(CAST(? AS CHAR(36))) FROM 1 FOR 8) AS CHAR(8) CHARACTER SET OCTETS)";
+
 // Day 0 of TDateTime is 1899-12-30.
 const QDate kEpoch(1899, 12, 30);
 
@@ -500,25 +506,38 @@ void TTable::Fetch() {
   }
   const std::u16string from = u" FROM " + connection_->Quote(table_name_);
   const std::u16string order = OrderBy();
-  QSqlQuery q(connection_->Sql());
-  q.setForwardOnly(true);
-  // SQLite records are found again by their rowid; views and tables without one by their values.
-  bool withRowid = backend == TBackend::SQLite;
-  bool ok = withRowid && q.exec(ToQ(u"SELECT rowid, " + cols + from + order));
-  if (!ok) {
-    withRowid = false;
-    ok = q.exec(ToQ(u"SELECT " + cols + from + order));
-  }
-  if (!ok) throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
-  const int base = withRowid ? 1 : 0;
-  while (q.next()) {
-    Record r;
-    if (withRowid) r.rowid = q.value(0).toLongLong();
-    r.cells.resize(static_cast<size_t>(field_defs_.Count()));
-    for (int i = 0; i < field_defs_.Count(); ++i)
-      FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
-             r.cells[static_cast<size_t>(i)].bytes);
-    records_.push_back(std::move(r));
+  // Records are found again for writing by a key fetched with them: SQLite's rowid, Firebird's db key
+  // (as UUID text, the only form the driver carries intact). Views and tables without one fall back
+  // to a plain select and are found by their values.
+  std::u16string keyColumn;
+  if (backend == TBackend::SQLite) keyColumn = u"rowid, ";
+  if (backend == TBackend::Firebird) keyColumn = std::u16string(kFirebirdKeySelect) + u", ";
+  for (int attempt = keyColumn.empty() ? 1 : 0; attempt < 2; ++attempt) {
+    const bool withKey = attempt == 0;
+    records_.clear();
+    QSqlQuery q(connection_->Sql());
+    q.setForwardOnly(true);
+    if (!q.exec(ToQ(u"SELECT " + (withKey ? keyColumn : u"") + cols + from + order))) {
+      if (withKey) continue;
+      throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
+    }
+    const int base = withKey ? 1 : 0;
+    while (q.next()) {
+      Record r;
+      if (withKey && backend == TBackend::SQLite) r.rowid = q.value(0).toLongLong();
+      if (withKey && backend == TBackend::Firebird) r.dbkey = FromQ(q.value(0).toString().trimmed());
+      r.cells.resize(static_cast<size_t>(field_defs_.Count()));
+      for (int i = 0; i < field_defs_.Count(); ++i)
+        FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
+               r.cells[static_cast<size_t>(i)].bytes);
+      records_.push_back(std::move(r));
+    }
+    // A failure while reading must not pass for the end of the table.
+    if (q.lastError().type() != QSqlError::NoError) {
+      if (withKey) continue;
+      throw EDatabaseError("Cannot read table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
+    }
+    return;
   }
 }
 
@@ -726,20 +745,25 @@ void TTable::InsertRecord(Record& r) {
     cols += connection_->Quote(field_defs_[i].Name);
     marks += u"?";
   }
+  const std::u16string insert =
+      u"INSERT INTO " + connection_->Quote(table_name_) + u" (" + cols + u") VALUES (" + marks + u")";
   QSqlQuery q(connection_->Sql());
-  if (!q.prepare(ToQ(u"INSERT INTO " + connection_->Quote(table_name_) + u" (" + cols + u") VALUES (" + marks + u")")))
-    throw EDatabaseError(FromQ8(q.lastError().text()));
+  // Firebird gives the new record's key back, so it can be found again (not for every view).
+  bool returning = backend == TBackend::Firebird &&
+                   q.prepare(ToQ(insert + u" RETURNING " + std::u16string(kFirebirdKeySelect)));
+  if (!returning && !q.prepare(ToQ(insert))) throw EDatabaseError(FromQ8(q.lastError().text()));
   for (int i = 0; i < field_defs_.Count(); ++i) {
     const Cell& c = r.cells[static_cast<size_t>(i)];
     q.addBindValue(ToQt(backend, field_defs_[i].DataType, c.value, c.bytes));
   }
   if (!q.exec()) throw EDatabaseError(FromQ8(q.lastError().text()));
   if (backend == TBackend::SQLite) r.rowid = q.lastInsertId().toLongLong();
+  if (returning && q.next()) r.dbkey = FromQ(q.value(0).toString().trimmed());
 }
 
 namespace {
-// The condition that finds a record by its fetched values (SQLite uses its rowid instead). Blob
-// columns take no part: they cannot be compared on every back end.
+// The condition that finds a record: by its key when it was fetched with one, otherwise by its
+// fetched values.
 struct Where {
   std::u16string sql;
   std::vector<QVariant> values;
@@ -747,7 +771,8 @@ struct Where {
 }  // namespace
 
 static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs, const std::vector<rtl::Variant>& values,
-                            const std::vector<std::vector<uint8_t>>& bytes, int64_t rowid) {
+                            const std::vector<std::vector<uint8_t>>& bytes, int64_t rowid,
+                            const std::u16string& dbkey) {
   Where w;
   const TBackend backend = conn.Backend();
   if (backend == TBackend::SQLite && rowid != 0) {
@@ -755,8 +780,15 @@ static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs
     w.values.push_back(QVariant(static_cast<qlonglong>(rowid)));
     return w;
   }
+  if (backend == TBackend::Firebird && !dbkey.empty()) {
+    w.sql = kFirebirdKeyWhere;
+    w.values.push_back(QVariant(ToQ(dbkey)));
+    return w;
+  }
   for (int i = 0; i < defs.Count(); ++i) {
-    if (cds::IsBlobKind(defs[i].DataType) || defs[i].DataType == cds::ftVariant) continue;
+    // MySQL compares every column null-safely; elsewhere large objects cannot be compared.
+    const bool blob = cds::IsBlobKind(defs[i].DataType) || defs[i].DataType == cds::ftVariant;
+    if (blob && backend != TBackend::MySQL) continue;
     w.sql += w.sql.empty() ? u" WHERE " : u" AND ";
     const std::u16string col = conn.Quote(defs[i].Name);
     const rtl::Variant& v = values[static_cast<size_t>(i)];
@@ -764,7 +796,7 @@ static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs
       w.sql += col + u" IS NULL";
       continue;
     }
-    w.sql += col + u" = ?";
+    w.sql += col + (backend == TBackend::MySQL ? u" <=> ?" : u" = ?");
     w.values.push_back(ToQt(backend, defs[i].DataType, v, bytes[static_cast<size_t>(i)]));
   }
   return w;
@@ -778,7 +810,7 @@ void TTable::UpdateRecord(const Record& before, Record& after) {
     values.push_back(c.value);
     bytes.push_back(c.bytes);
   }
-  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, before.rowid);
+  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, before.rowid, before.dbkey);
   std::u16string sets;
   for (int i = 0; i < field_defs_.Count(); ++i) {
     if (i) sets += u", ";
@@ -807,7 +839,7 @@ void TTable::DeleteRecord(const Record& r) {
     values.push_back(c.value);
     bytes.push_back(c.bytes);
   }
-  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, r.rowid);
+  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, r.rowid, r.dbkey);
   std::u16string sql = u"DELETE FROM " + connection_->Quote(table_name_) + w.sql;
   if (backend == TBackend::MySQL) sql += u" LIMIT 1";
   if (backend == TBackend::Firebird) sql += u" ROWS 1";

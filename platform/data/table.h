@@ -72,7 +72,8 @@ class TTable : public cds::TDataSet {
   using Row = std::vector<Cell>;
   struct Record {
     Row cells;
-    int64_t rowid = 0;  // SQLite only
+    int64_t rowid = 0;     // SQLite: the rowid (0: none)
+    std::u16string dbkey;  // Firebird: the record's db key as UUID text (empty: none)
   };
 
   void CheckConnection() const;

@@ -228,3 +228,39 @@ TEST(Firebird, BadCharacterSetNameIsRefused) {
   EXPECT_NE(ErrorOf([&] { c.Open(); }).find("Invalid character set name"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(tmp / "cs.fdb"));
 }
+
+TEST(Firebird, EditsReachTheRightRecordAmongLookAlikes) {
+  // Two records that differ only in a memo: the edit and the delete must reach the one shown.
+  TempDir tmp;
+  TConnection c;
+  ConnectEmbedded(c, tmp / "twins.fdb", true);
+  TTable t(&c);
+  t.SetTableName(u"Twins");
+  t.FieldDefs().Add(u"Name", cds::ftString, 10);
+  t.FieldDefs().Add(u"Note", cds::ftMemo);
+  t.CreateTable(false);
+  t.Open();
+  for (const char16_t* note : {u"first", u"second", u"third"}) {
+    t.Append();
+    t.Fields(0).SetAsString(u"same");
+    t.Fields(1).SetAsString(note);
+    t.Post();
+  }
+  t.SetRecNo(2);
+  t.Edit();
+  t.Fields(1).SetAsString(u"second, edited");  // posted with the key returned by the insert
+  t.Post();
+  t.Close();
+  t.Open();  // keys fetched with the records
+  t.SetRecNo(3);
+  t.Delete();
+  t.First();
+  t.Edit();
+  t.Fields(1).SetAsString(u"first, edited");
+  t.Post();
+  t.Close();
+  t.Open();
+  std::vector<std::u16string> notes;
+  for (t.First(); !t.Eof(); t.Next()) notes.push_back(t.Fields(1).AsString());
+  EXPECT_EQ(notes, (std::vector<std::u16string>{u"first, edited", u"second, edited"}));
+}
