@@ -2,6 +2,7 @@
 
 #include "app/companion_windows.h"
 #include "app/db_login.h"
+#include "app/db_memo.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
 

@@ -14,8 +14,6 @@ TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int
   }
 }
 
-TDbMemo1::TDbMemo1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Memo/Photos"), 154, 246) {}
-
 TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("EMail Setup"), 527, 370) {}
 
 TEMailAddr1::TEMailAddr1(TTesselyn1* main)

@@ -18,11 +18,6 @@ class TCompanionWindow : public QDialog {
   TTesselyn1* main_;
 };
 
-class TDbMemo1 : public TCompanionWindow {
- public:
-  explicit TDbMemo1(TTesselyn1* main);
-};
-
 class TEMailSet1 : public TCompanionWindow {
  public:
   explicit TEMailSet1(TTesselyn1* main);
@@ -51,3 +46,6 @@ class TGraphs1 : public TCompanionWindow {
 };
 
 }  // namespace app
+
+// The memo and picture window is a companion window too.
+#include "app/db_memo.h"  // IWYU pragma: export

@@ -19,6 +19,8 @@
 #include "app/app_windows.h"
 #include "app/help_win.h"
 #include "app/companion_windows.h"
+#include "app/data_grid.h"
+#include "app/db_memo.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -28,10 +30,15 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setObjectName(QStringLiteral("TesselynWindow"));
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
+  BindGrids();
   FormCreate();
 }
 
 TTesselyn1::~TTesselyn1() {
+  // The grids let go of their data sets before these go.
+  for (TDataSetModel* m : {BindSourceDB1, BindSourceDB2, BindSourceDB3, BindSourceDB4}) {
+    if (m) m->SetDataSet(nullptr);
+  }
   if (!closing_done_) {
     // Destroyed without a close (tests): nothing is posted or saved behind the user's back.
     for (auto* ds : {ClientDataSet5.get(), ClientDataSet6.get(), ClientDataSet7.get(), ClientDataSet8.get()}) {
@@ -147,6 +154,8 @@ void TTesselyn1::FormActivate() {
 
 bool TTesselyn1::FormCloseQuery() {
   if (closing_done_) return true;
+  // An edited memo goes back into its record before anything closes.
+  if (DbMemo1 && !DbMemo1->PostMemo()) return false;
   // Pending edits are posted first; when a post fails the user decides whether to lose the edit.
   auto postPending = [this](cds::TDataSet* ds, const QString& what) -> bool {
     if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return true;
@@ -261,22 +270,6 @@ void TTesselyn1::Panel10Resize() {}
 void TTesselyn1::TClrCnvBtnClick() {
   if (TreeView1) TreeView1->clear();
 }
-
-void TTesselyn1::OpenViewFile(const QString& fileName) {
-  // Client data-set files open in the View/Edit data set; the other kinds join as their readers do.
-  if (QFileInfo(fileName).suffix().compare(QLatin1String("cds"), Qt::CaseInsensitive) == 0) {
-    if (!ClientDataSet1) ClientDataSet1 = std::make_unique<cds::TClientDataSet>();
-    try {
-      if (ClientDataSet1->Active()) ClientDataSet1->Close();
-      ClientDataSet1->SetFileName(fileName.toStdString());
-      ClientDataSet1->Open();
-    } catch (const std::exception&) {
-      // An unreadable file leaves the grid empty, as the other open failures on this tab do.
-    }
-  }
-}
-
-void TTesselyn1::OpenConvertedDBaseFile() {}
 
 void TTesselyn1::FillPasswordTables() {
   // The substitution tables of stored mail passwords are filled by the mail-account code; until

@@ -12,6 +12,8 @@
 
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +34,9 @@ namespace app {
 
 // The panel of the Options tab that keeps its option panel centred.
 class TCenteringPanel;
+class TBindNavigator;
+class TDataSetModel;
+class TGridLink;
 
 // The LAN identity this copy of the program shows to the others.
 struct TTetheringProfile {
@@ -123,6 +128,17 @@ class TTesselyn1 : public QMainWindow {
   std::unique_ptr<cds::TClientDataSet> ClientDataSet7;  // History.cds
   std::unique_ptr<cds::TClientDataSet> ClientDataSet8;  // EMailAddr.cds
 
+  // The connections of View/Edit and Create/Edit; FDTable1/FDTable2 are tables of them.
+  std::unique_ptr<data::TConnection> FDConnection1, FDConnection2;
+  data::TTable* ViewTable() const { return static_cast<data::TTable*>(FDTable1.get()); }
+  data::TTable* DesignTable() const { return static_cast<data::TTable*>(FDTable2.get()); }
+  // The grids' bindings: Grid2 <- ClientDataSet1, Grid1 <- FDTable1, Grid3 <- FDTable2, Grid4 <- ClientDataSet2.
+  TDataSetModel *BindSourceDB1 = nullptr, *BindSourceDB2 = nullptr, *BindSourceDB3 = nullptr,
+                *BindSourceDB4 = nullptr;
+  TGridLink *Grid1Link = nullptr, *Grid2Link = nullptr, *Grid3Link = nullptr, *Grid4Link = nullptr;
+  TBindNavigator *BindNavigator1 = nullptr, *BindNavigator4 = nullptr, *BindNavigator3 = nullptr,
+                 *BindNavigator2 = nullptr;
+
   TTetheringProfile TetheringAppProfile1;
   TTetheringManager TethMangr1;
 
@@ -188,8 +204,27 @@ class TTesselyn1 : public QMainWindow {
   void Panel10Resize();
   void Panel11Resize();
   void TClrCnvBtnClick();
+  // View/Edit: opening files and switching tables.
+  void TOpenBtnClick();
   void OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
+  void CMBDATATBLChange();
+  // Runs the dBase converter on a file and waits for it; true when it finished without error.
+  bool RunDBaseConverter(const QString& fileName);
+  // The grids' cell selection: memo and picture fields open the memo window.
+  void Grid1SelectCell(int ACol, int ARow, bool& CanSelect);
+  void Grid2SelectCell(int ACol, int ARow, bool& CanSelect);
+  void Grid3SelectCell(int ACol, int ARow, bool& CanSelect);
+  void Grid4SelectCell(int ACol, int ARow, bool& CanSelect);
+  // The data set the memo window's picture goes into: the last data tab's table or client data set.
+  cds::TDataSet* MemoTargetDataSet() const;
+  // The file open on View/Edit: DATABASE_FILE, or the file the last open reached when it is not set
+  // (a file named on the command line).
+  QString ViewFile() const { return DATABASE_FILE.isEmpty() ? openedViewFile_ : DATABASE_FILE; }
+  // The system account's password: the environment's override, else the data-access setting.
+  QString SysdbaPasswordSetting() const;
+  // Name of the dBase converter program in the program folder.
+  static QString DBaseConverterName();
   void FillPasswordTables();
   QString ConvertPassword(const QString& text) const;
   QString UnConvertPassword(const QString& text) const;
@@ -246,6 +281,24 @@ class TTesselyn1 : public QMainWindow {
   void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
                        const QString& indexFields);
 
+  void BindGrids();
+  // The sign-on retry after a refused connection; false when the sign-on was cancelled.
+  bool SignOnRetry(const QString& fileName, const QString& ext);
+  // The MySQL lines with their sign-on; false when the sign-on was cancelled.
+  bool AddMySqlLines();
+  void SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row);
+  void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row);
+
+  QString openedViewFile_;
+  // User name and password of the sign-on shown during the current open (empty when none was shown).
+  QString signOnUser_, signOnPassword_;
+  // WkPath.Txt as it was before the converter ran, so only a line this run wrote is opened.
+  struct FileStamp {
+    bool exists = false;
+    qint64 size = -1;
+    qint64 modifiedMs = -1;
+  } wkPathBefore_;
+  bool converterDone_ = false;
   bool shown_ = false;
   bool closing_done_ = false;
   QStringList args_;

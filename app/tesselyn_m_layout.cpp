@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/centering_panel.h"
+#include "app/data_grid.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -163,6 +164,12 @@ QWidget* TTesselyn1::BuildViewTab() {
   CMBDATATBL->setMinimumWidth(180);
   CMBDATATBL->setToolTip(QStringLiteral("Select table to View"));
   t->addWidget(CMBDATATBL);
+  BindNavigator1 = new TBindNavigator("BindNavigator1");
+  BindNavigator4 = new TBindNavigator("BindNavigator4");
+  t->addWidget(BindNavigator1);
+  t->addWidget(BindNavigator4);
+  BindNavigator1->hide();
+  BindNavigator4->hide();
   TPrintBtn = MakeButton(t, "TPrintBtn", QStringLiteral("Print"));
   TCrtHTMLBtn = MakeButton(t, "TCrtHTMLBtn", QStringLiteral("Create HTML"));
   TQueryBtn = MakeButton(t, "TQueryBtn", QStringLiteral("Query"), QStringLiteral("Create Query for current Table"));
@@ -202,6 +209,12 @@ QWidget* TTesselyn1::BuildDesignTab() {
   CMBDATATBL2->setObjectName(QStringLiteral("CMBDATATBL2"));
   CMBDATATBL2->setMinimumWidth(180);
   t->addWidget(CMBDATATBL2);
+  BindNavigator3 = new TBindNavigator("BindNavigator3");
+  BindNavigator2 = new TBindNavigator("BindNavigator2");
+  t->addWidget(BindNavigator3);
+  t->addWidget(BindNavigator2);
+  BindNavigator3->hide();
+  BindNavigator2->hide();
   TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
   TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
   TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));

@@ -1,0 +1,625 @@
+// View/Edit: the Open button, opening a file by its extension, the table list, the sign-on retry, the
+// dBase converter and its result, and the cell selection of the four data grids.
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <stdexcept>
+
+#include "app/app_windows.h"
+#include "app/data_grid.h"
+#include "app/db_defaults.h"
+#include "app/db_login.h"
+#include "app/db_memo.h"
+#include "app/tesselyn_m.h"
+#include "platform/data/settings.h"
+#include "platform/ui/exception_box.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// The upper-cased extension of a file name: the text from the last "." of its name part.
+QString ExtensionOf(const QString& fileName) {
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || dot < slash) return QString();
+  return fileName.mid(dot).toUpper();
+}
+
+bool IsWorkbook(const QString& ext) { return ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX"); }
+
+bool IsMemoKind(cds::TFieldType t) { return t == cds::ftMemo || t == cds::ftWideMemo; }
+bool IsPictureKind(cds::TFieldType t) { return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary; }
+
+// Posts a pending grid edit before its data set closes; a record that cannot be posted is reported and
+// dropped so the next file can open.
+void PostPending(cds::TDataSet* ds) {
+  if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return;
+  try {
+    ds->Post();
+  } catch (...) {
+    ds->Cancel();
+    ui::ShowException(std::current_exception());
+  }
+}
+
+QString WorkbookMessage(const QString& fileName) {
+  return QStringLiteral(" Excel workbooks cannot be shown on View/Edit yet: %1").arg(fileName);
+}
+
+}  // namespace
+
+QString TTesselyn1::DBaseConverterName() { return QStringLiteral("Vantrel"); }
+
+void TTesselyn1::BindGrids() {
+  if (!FDConnection1) FDConnection1 = std::make_unique<data::TConnection>();
+  if (!FDConnection2) FDConnection2 = std::make_unique<data::TConnection>();
+  // Every sign-on goes through the program's own dialog.
+  FDConnection1->SetLoginPrompt(false);
+  FDConnection2->SetLoginPrompt(false);
+  if (!FDTable1) FDTable1 = std::make_unique<data::TTable>(FDConnection1.get());
+  if (!FDTable2) FDTable2 = std::make_unique<data::TTable>(FDConnection2.get());
+  if (!ClientDataSet1) ClientDataSet1 = std::make_unique<cds::TClientDataSet>();
+  if (!ClientDataSet2) ClientDataSet2 = std::make_unique<cds::TClientDataSet>();
+
+  auto flushMemo = [] {
+    if (DbMemo1) DbMemo1->PostMemo();
+  };
+  struct Binding {
+    TDataSetModel** model;
+    cds::TDataSet* ds;
+    QTableView* grid;
+    TGridLink** link;
+    TBindNavigator* navigator;
+    void (TTesselyn1::*select)(int, int, bool&);
+  };
+  const Binding bindings[] = {
+      {&BindSourceDB2, FDTable1.get(), Grid1, &Grid1Link, BindNavigator1, &TTesselyn1::Grid1SelectCell},
+      {&BindSourceDB1, ClientDataSet1.get(), Grid2, &Grid2Link, BindNavigator4, &TTesselyn1::Grid2SelectCell},
+      {&BindSourceDB3, FDTable2.get(), Grid3, &Grid3Link, BindNavigator3, &TTesselyn1::Grid3SelectCell},
+      {&BindSourceDB4, ClientDataSet2.get(), Grid4, &Grid4Link, BindNavigator2, &TTesselyn1::Grid4SelectCell},
+  };
+  for (const Binding& b : bindings) {
+    *b.model = new TDataSetModel(this);
+    (*b.model)->BeforeMove = flushMemo;
+    (*b.model)->SetDataSet(b.ds);
+    auto select = b.select;
+    *b.link = new TGridLink(b.grid, *b.model, [this, select](int col, int row) {
+      bool canSelect = true;
+      (this->*select)(col, row, canSelect);
+    });
+    if (b.navigator) b.navigator->SetModel(*b.model);
+  }
+  // Grid1 and Grid2 show whole rows; typing edits the current cell.
+  for (QTableView* g : {Grid1, Grid2}) {
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    g->horizontalHeader()->setSectionsMovable(true);
+  }
+  Grid1->setAlternatingRowColors(true);
+  for (QTableView* g : {Grid3, Grid4}) {
+    g->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    g->setAlternatingRowColors(true);
+    g->horizontalHeader()->setSectionsMovable(true);
+  }
+  connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
+  connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));
+}
+
+// ---- Open button ----
+
+void TTesselyn1::TOpenBtnClick() {
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Select File To Open for Edit or View");
+  request.filters = {QStringLiteral("DataSnap Files (*.cds)"),  QStringLiteral("Access Files (*.mdb)"),
+                     QStringLiteral("SQLite Files (*.sdb)"),    QStringLiteral("DBase Files (*.dbf)"),
+                     QStringLiteral("Excell Files (*.xls)"),    QStringLiteral("Firebird Files (*.fdb)"),
+                     QStringLiteral("Interbase Files (*.gdb)"),
+                     QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.dbf *.xls *.xlsx *.fdb *.gdb)")};
+  request.filterIndex = HLDFILE_INDEX;
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  const QString file = chosen.path;
+  const QString ext = ExtensionOf(file);
+  static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2}, {".SDB", 3}, {".DBF", 4},
+                                                         {".XLS", 5}, {".XLSX", 5}, {".FDB", 6}, {".GDB", 7}};
+  for (const auto& [e, index] : kIndexes) {
+    if (ext == QLatin1String(e)) HLDFILE_INDEX = index;
+  }
+  if (IsWorkbook(ext)) {
+    ui::ShowMessage(this, WorkbookMessage(file));
+    return;
+  }
+  if (ext == QLatin1String(".DBF")) {
+    // A dBase file is converted into a client data-set file beside it, which is then opened.
+    DBASE_FLG = true;
+    const bool converted = RunDBaseConverter(file);
+    if (converted) OpenConvertedDBaseFile();
+    DBASE_FLG = false;
+    return;
+  }
+  OpenViewFile(file);
+  DATABASE_FILE = file;
+  if (DbMemo1) DbMemo1->ClearContent();
+  ApplyStyleColors();
+  Label1->setText(DATABASE_FILE);
+}
+
+// ---- Opening a file by its extension ----
+
+void TTesselyn1::OpenViewFile(const QString& fileName) {
+  const QString ext = ExtensionOf(fileName);
+  if (IsWorkbook(ext)) {
+    // The workbook grid comes later; until then the tab stays as it is.
+    ui::ShowMessage(this, WorkbookMessage(fileName));
+    return;
+  }
+  if (!FDConnection1) BindGrids();
+  if (DbMemo1) {
+    DbMemo1->PostMemo();
+    DbMemo1->Unbind();
+  }
+  // 1. Reset.
+  PostPending(FDTable1.get());
+  PostPending(ClientDataSet1.get());
+  if (FDTable1->Active()) FDTable1->Close();
+  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1),
+                     Panel3, static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+    w->hide();
+  }
+  if (ClientDataSet1->Active()) {
+    try {
+      ClientDataSet1->Close();
+    } catch (...) {
+      ui::ShowException(std::current_exception());
+    }
+  }
+  ClientDataSet1->SetFiltered(false);
+  ClientDataSet1->SetFilter(u"");
+  ClientDataSet1->SetIndexFieldNames(u"");
+  FDConnection1->Close();
+  openedViewFile_ = fileName;
+
+  // 2. The table list starts empty.
+  SKIP_FLG = true;
+  CMBDATATBL->clear();
+  SKIP_FLG = false;
+
+  // 3. Client data-set files.
+  if (ext == QLatin1String(".CDS")) {
+    ClientDataSet1->SetFileName(fileName.toStdString());
+    try {
+      ClientDataSet1->Open();
+    } catch (const std::exception& e) {
+      ui::ShowMessage(this, QStringLiteral(" The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
+    }
+    BindNavigator4->show();
+    Grid2->show();
+    return;
+  }
+
+  // 4. Every other file goes through the connection.
+  data::TTable* table = ViewTable();
+  table->SetFilter(u"");
+  table->SetFiltered(false);
+  table->SetIndexFieldNames(u"");
+  data::TConnectionParams& params = FDConnection1->Params();
+  params.Clear();
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  const QString folder = slash < 0 ? QString() : fileName.left(slash);
+  const QString nameOnly = slash < 0 ? fileName : fileName.mid(slash + 1);
+  QString tableName;
+  signOnUser_.clear();
+  signOnPassword_.clear();
+
+  // 6. The lines of the extension.
+  if (ext == QLatin1String(".DBF")) {
+    params.Add(u"DriverID=ODBC");
+    params.Add(u"ODBCDriver={Driver do Microsoft dBase (*.dbf)}");
+    params.Add(u"DataSource=dBase Files");
+    params.Add(U16(QStringLiteral("ODBCAdvanced = CollatingSequence=ASCII;DefaultDir=") + folder +
+                   QStringLiteral(";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;"
+                                  "SafeTransactions=0;Statistics=0;Threads=3;UserCommitSync=Yes")));
+    params.Add(U16(QStringLiteral("Database=") + folder));
+    tableName = nameOnly;
+  } else if (ext == QLatin1String(".DB")) {
+    params.Add(u"DriverID=ODBC");
+    params.Add(U16(QStringLiteral("ODBCAdvanced=Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
+                                  "CollatingSequence=ASCII;DBQ=") +
+                   folder + QStringLiteral(";DefaultDir=") + folder +
+                   QStringLiteral(";Driver={Microsoft Paradox Driver (*.db )};DriverId=538;FIL=Paradox 5.X;"
+                                  "FILEDSN=C:\\Program Files\\Common Files\\ODBC\\Data Sources\\paradox driver.dsn"
+                                  ";MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;ParadoxNetPath=C:\\WINDOWS\\system32;"
+                                  "ParadoxNetStyle=4.x;ParadoxUserName=admin;SafeTransactions=0;Threads=3;UID=admin;"
+                                  "UserCommitSync=Yes;\"")));
+    tableName = nameOnly;
+  } else if (ext == QLatin1String(".MDB")) {
+    params.Add(u"DriverID=MSAcc");
+  } else if (ext == QLatin1String(".SQL")) {
+    params.Add(u"DriverID=MySQL");
+    params.Add(u"Server=localhost");
+    if (!AddMySqlLines()) return;
+    tableName = nameOnly;
+  } else if (ext == QLatin1String(".SDB")) {
+    params.Add(u"DriverID=SQLite");
+  } else if (ext == QLatin1String(".GDB") || ext == QLatin1String(".FDB")) {
+    const bool firebird = ext == QLatin1String(".FDB");
+    const QString library = (firebird ? Edit26 : Edit27)->text();
+    if (!library.isEmpty() && QFileInfo(library).isFile()) FDConnection1->SetVendorLib(U16(library));
+    if (firebird) {
+      params.Add(u"DriverID=FB");
+      params.Add(u"BaseDriverID=IB");
+    } else {
+      params.Add(u"DriverID=IB");
+    }
+    params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
+    params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
+  } else if (ext == QLatin1String(".MFD")) {
+    params.Add(u"BaseDriverID=MSSQL");
+  } else if (ext == QLatin1String(".MYD")) {
+    if (!AddMySqlLines()) return;
+  }
+  params.Add(U16(QStringLiteral("Database=") + fileName));
+  if (ext == QLatin1String(".DB") || ext == QLatin1String(".DBF")) params.Add(U16(QStringLiteral("Database=") + folder));
+
+  // 7. Connect; a refused connection gets one more try after a sign-on.
+  try {
+    FDConnection1->Open();
+  } catch (const std::exception&) {
+    if (!SignOnRetry(fileName, ext)) return;
+  }
+
+  // 8. The table list.
+  if (ext != QLatin1String(".DB") && ext != QLatin1String(".DBF")) {
+    const std::vector<std::u16string> names = FDConnection1->GetTableNames();
+    if (names.empty()) {
+      tableName = nameOnly;
+    } else {
+      tableName = Q(names.front());
+      SKIP_FLG = true;
+      for (const auto& n : names) CMBDATATBL->addItem(Q(n));
+    }
+  }
+
+  // 9. The first table.
+  table->SetTableName(U16(tableName));
+  try {
+    table->Open();
+  } catch (const std::exception& e) {
+    ui::ShowMessage(this, QStringLiteral(" The table %1 of %2 cannot be opened: %3")
+                              .arg(tableName, fileName, QString::fromUtf8(e.what())));
+    return;
+  }
+
+  // 10, 11. Show it.
+  Grid2->hide();
+  Grid1->show();
+  resize(width() + 1, height());
+  BindNavigator1->show();
+  SKIP_FLG = false;
+  for (int c = 0; c < BindSourceDB2->columnCount(); ++c) {
+    Grid1->setColumnHidden(c, false);
+    Grid1->setColumnWidth(c, 150);
+  }
+}
+
+QString TTesselyn1::SysdbaPasswordSetting() const {
+  if (qEnvironmentVariableIsSet("TESSELYN_DB_PASSWORD")) return DefaultDbPassword();
+  return Q(data::SysdbaPassword(ROOTPATH.toStdString()));
+}
+
+bool TTesselyn1::AddMySqlLines() {
+  FDConnection1->SetVendorLib(U16(ROOTPATH + FILE_DELIM + QStringLiteral("LibMySql.Dll")));
+  data::TConnectionParams& params = FDConnection1->Params();
+  params.Add(u"BaseDriverID=MySQL");
+  params.Add(u"DriverID=MySQL");
+  params.Add(u"Server=127.0.0.1");
+  params.Add(u"Port=3306");
+  if (!DBLogin1 || !DBLogin1->Execute(true)) return false;  // a cancelled sign-on abandons this open
+  signOnUser_ = USER_ID;
+  signOnPassword_ = PASSWORD;
+  params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
+  params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+  return true;
+}
+
+bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
+  data::TConnectionParams& params = FDConnection1->Params();
+  if (ext == QLatin1String(".MDB")) {
+    if (!DBLogin1 || !DBLogin1->Execute(false)) return false;
+    signOnUser_ = USER_ID;
+    signOnPassword_ = PASSWORD;
+    FDConnection1->Close();
+    params.Clear();
+    params.Add(u"DriverID=MSAcc");
+    params.Add(U16(QStringLiteral("Database=") + fileName));
+    params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+  } else if (ext == QLatin1String(".FDB") || ext == QLatin1String(".GDB")) {
+    USER_ID = QLatin1String(kDefaultDbUser);
+    PASSWORD = SysdbaPasswordSetting();
+    if (!DBLogin1 || !DBLogin1->Execute(true)) return false;
+    signOnUser_ = USER_ID;
+    signOnPassword_ = PASSWORD;
+    params.Clear();
+    const bool firebird = ext == QLatin1String(".FDB");
+    if (firebird) {
+      params.Add(u"DriverID=FB");
+      params.Add(u"BaseDriverID=IB");
+      params.Add(u"Server=localhost");
+    } else {
+      params.Add(u"DriverID=IB");
+    }
+    const QString library = (firebird ? Edit26 : Edit27)->text();
+    if (!library.isEmpty() && QFileInfo(library).isFile()) FDConnection1->SetVendorLib(U16(library));
+  }
+  params.Add(U16(QStringLiteral("Database=") + fileName.trimmed()));
+  params.Add(U16(QStringLiteral("Password=") + signOnPassword_));
+  params.Add(U16(QStringLiteral("User_Name=") + signOnUser_));
+  // A second refusal is the driver's to tell: it reaches the error box and the open ends.
+  FDConnection1->Open();
+  return true;
+}
+
+// ---- The table list ----
+
+void TTesselyn1::CMBDATATBLChange() {
+  if (SKIP_FLG || ViewFile().isEmpty()) return;
+  const QString name = CMBDATATBL->currentText();
+  if (name.isEmpty() || IsWorkbook(ExtensionOf(ViewFile()))) return;
+  if (!FDConnection1 || !FDConnection1->Connected()) return;
+  if (DbMemo1) {
+    DbMemo1->hide();
+    DbMemo1->Unbind();
+  }
+  data::TTable* table = ViewTable();
+  PostPending(table);
+  if (BindSourceDB2->rowCount() > 0) Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
+  Grid1->hide();
+  table->Close();
+  table->SetFilter(u"");
+  table->SetFiltered(false);
+  table->SetIndexFieldNames(u"");
+  table->SetTableName(U16(name));
+  try {
+    table->Open();
+  } catch (const std::exception& e) {
+    ui::ShowMessage(this, QStringLiteral(" The table %1 of %2 cannot be opened: %3")
+                              .arg(name, ViewFile(), QString::fromUtf8(e.what())));
+    return;
+  }
+  Grid1->show();
+  resize(width() + 1, height());
+  for (int c = 0; c < table->FieldCount(); ++c) Grid1->setColumnHidden(c, false);
+  if (table->RecordCount() >= 1) {
+    // Blob and picture columns cannot show anything; the first column always stays.
+    for (int c = 1; c < table->FieldCount(); ++c) {
+      const cds::TFieldType t = table->Fields(c).DataType();
+      if (t == cds::ftBlob || t == cds::ftGraphic) {
+        Grid1->setColumnHidden(c, true);
+      } else {
+        Grid1->setColumnWidth(c, 150);
+      }
+    }
+  }
+}
+
+// ---- The dBase converter ----
+
+bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
+  const QString program = ProgramFile(DBaseConverterName());
+  if (!QFileInfo(program).isExecutable()) {
+    ui::ShowMessage(this, QStringLiteral(" The dBase converter %1 is missing.").arg(program));
+    return false;
+  }
+  const QFileInfo before(ProgramFile(QStringLiteral("WkPath.Txt")));
+  wkPathBefore_.exists = before.exists();
+  wkPathBefore_.size = before.exists() ? before.size() : -1;
+  wkPathBefore_.modifiedMs = before.exists() ? before.lastModified().toMSecsSinceEpoch() : -1;
+  converterDone_ = false;
+
+  // The file name is one argument of its own: no shell sees it.
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments({fileName});
+  process.setWorkingDirectory(ROOTPATH);
+  process.start();
+  if (!process.waitForStarted()) {
+    ui::ShowMessage(this, QStringLiteral(" The dBase converter could not be started: %1").arg(process.errorString()));
+    return false;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  while (!process.waitForFinished(100)) {
+    if (process.state() == QProcess::NotRunning) break;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  QApplication::restoreOverrideCursor();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (reason.isEmpty()) reason = QStringLiteral("exit code %1").arg(process.exitCode());
+    ui::ShowMessage(this, QStringLiteral(" The dBase file %1 could not be converted: %2").arg(fileName, reason));
+    return false;
+  }
+  converterDone_ = true;
+  return true;
+}
+
+void TTesselyn1::OpenConvertedDBaseFile() {
+  // Only a result this run's converter wrote is opened.
+  if (!converterDone_) return;
+  converterDone_ = false;
+  const QString listFile = ProgramFile(QStringLiteral("WkPath.Txt"));
+  const QFileInfo info(listFile);
+  const bool written = info.exists() && (!wkPathBefore_.exists || info.size() != wkPathBefore_.size ||
+                                         info.lastModified().toMSecsSinceEpoch() != wkPathBefore_.modifiedMs);
+  if (!written) {
+    ui::ShowMessage(this, QStringLiteral(" The dBase converter left no result in %1.").arg(listFile));
+    return;
+  }
+  QFile file(listFile);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  QTextStream in(&file);
+  QString last;
+  while (!in.atEnd()) last = in.readLine();
+  last = last.trimmed();
+  if (last.isEmpty()) return;
+  if (!QFileInfo(last).isFile()) {
+    ui::ShowMessage(this, QStringLiteral(" The converted file %1 does not exist.").arg(last));
+    return;
+  }
+  OpenViewFile(last);
+  DATABASE_FILE = last;
+}
+
+// ---- Cell selection ----
+
+cds::TDataSet* TTesselyn1::MemoTargetDataSet() const {
+  if (FRMTAB_FLG == QLatin1String("2")) {
+    return ExtensionOf(DATABASE_FILE2) == QLatin1String(".CDS") ? static_cast<cds::TDataSet*>(ClientDataSet2.get())
+                                                                 : FDTable2.get();
+  }
+  return ExtensionOf(ViewFile()) == QLatin1String(".CDS") ? static_cast<cds::TDataSet*>(ClientDataSet1.get())
+                                                           : FDTable1.get();
+}
+
+void TTesselyn1::Grid1SelectCell(int ACol, int ARow, bool& CanSelect) {
+  CanSelect = true;
+  SelectTableCell(Grid1, BindSourceDB2, ACol, ARow);
+}
+
+void TTesselyn1::Grid3SelectCell(int ACol, int ARow, bool& CanSelect) {
+  CanSelect = true;
+  SelectTableCell(Grid3, BindSourceDB3, ACol, ARow);
+}
+
+void TTesselyn1::Grid2SelectCell(int ACol, int ARow, bool& CanSelect) {
+  CanSelect = true;
+  SelectClientCell(Grid2, BindSourceDB1, ACol, ARow);
+}
+
+void TTesselyn1::Grid4SelectCell(int ACol, int ARow, bool& CanSelect) {
+  CanSelect = true;
+  if (ACol < 0) return;
+  SelectClientCell(Grid4, BindSourceDB4, ACol, ARow);
+}
+
+void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row) {
+  (void)grid;
+  if (!DbMemo1) return;
+  DbMemo1->hide();  // writes a pending memo edit back first
+  DbMemo1->Unbind();
+  cds::TDataSet* ds = model->DataSet();
+  if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return;
+  const cds::TFieldType kind = ds->Fields(col).DataType();
+  if (!IsMemoKind(kind) && !IsPictureKind(kind)) return;
+  if (SKIP_FLG) return;
+  DbMemo1->Memo2->hide();
+  DbMemo1->Image6->hide();
+  DbMemo1->FillPicture(0xFF483D8B);
+  // The record is the one of the selected row (a search by the first field's value could find another).
+  SKIP_FLG = true;
+  try {
+    model->MoveToRow(row);
+  } catch (...) {
+    SKIP_FLG = false;
+    throw;
+  }
+  SKIP_FLG = false;
+  if (ds->RecNo() != row + 1 && ds->State() != cds::dsInsert) return;
+  bool showWindow = false;
+  // The memo shown is the selected column's when it is a memo, otherwise the record's last memo.
+  int memoField = IsMemoKind(kind) ? col : -1;
+  if (memoField < 0) {
+    for (int i = 0; i < ds->FieldCount(); ++i)
+      if (IsMemoKind(ds->Fields(i).DataType())) memoField = i;
+  }
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    const cds::TFieldType t = ds->Fields(i).DataType();
+    if (IsMemoKind(t) && i == memoField) {
+      try {
+        DbMemo1->LoadMemo(*ds, i, i == col);
+      } catch (const std::exception&) {
+      }
+      DbMemo1->Memo2->show();
+      showWindow = true;
+      if (DbMemo1->HasPicture()) DbMemo1->Image6->show();
+    } else if (IsPictureKind(t)) {
+      try {
+        if (!ds->Fields(i).IsNull() && DbMemo1->LoadPicture(ds->Fields(i).AsBytes())) {
+          DbMemo1->Image6->show();
+          showWindow = true;
+        }
+      } catch (const std::exception&) {
+      }
+      if (!DbMemo1->Memo2->toPlainText().isEmpty()) DbMemo1->Memo2->show();
+    }
+  }
+  if (IsPictureKind(kind)) {
+    DbMemo1->Image6->show();  // an empty picture can be filled by a double-click
+    showWindow = true;
+  }
+  if (showWindow) {
+    DbMemo1->show();
+    DbMemo1->Panel4->setVisible(true);
+  }
+}
+
+void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row) {
+  (void)grid;
+  if (!DbMemo1) return;
+  DbMemo1->hide();  // writes a pending memo edit back first
+  DbMemo1->Unbind();
+  cds::TDataSet* ds = model->DataSet();
+  if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return;
+  const cds::TFieldType kind = ds->Fields(col).DataType();
+  if (!IsMemoKind(kind) && !IsPictureKind(kind)) return;
+  DbMemo1->Memo2->hide();
+  DbMemo1->Image6->hide();
+  DbMemo1->FillPicture(0xFFF5F5F5);
+  // The window follows the cell being entered.
+  model->MoveToRow(row);
+  cds::TField& f = ds->Fields(col);
+  bool showWindow = false;
+  if (IsMemoKind(kind)) {
+    DbMemo1->LoadMemo(*ds, col, true);
+    DbMemo1->Memo2->show();
+    DbMemo1->Image6->show();
+    showWindow = true;
+  } else {
+    try {
+      if (!f.IsNull() && !DbMemo1->LoadPicture(f.AsBytes())) {
+        throw std::runtime_error("The picture of field " + QString::fromStdU16String(f.FieldName()).toStdString() +
+                                 " cannot be shown");
+      }
+      DbMemo1->Image6->show();
+      if (!DbMemo1->Memo2->toPlainText().isEmpty()) DbMemo1->Memo2->show();
+      showWindow = true;
+    } catch (const std::exception&) {
+      // A picture that cannot be read shows nothing.
+    }
+  }
+  if (showWindow) {
+    DbMemo1->show();
+    DbMemo1->Panel4->setVisible(true);
+    DbMemo1->Panel4->repaint();
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,586 @@
+// View/Edit: opening files by extension, the table list, grid editing, the memo and picture window,
+// the sign-on retry and the dBase converter road.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "app/data_grid.h"
+#include "app/db_login.h"
+#include "app/db_memo.h"
+#include "platform/data/connection.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::OpenCds;
+using apptest::ProgramFolder;
+
+const QString kFixtures = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/viewedit/");
+
+QString Sqlite(const QString& file, const QString& sql) {
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"), {file, sql});
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString Dump(const QString& file) {
+  QProcess p;
+  p.start(QStringLiteral(TESS_DUMP), {file});
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Cell(const app::TDataSetModel* m, int row, int col) { return m->index(row, col).data().toString(); }
+
+class ViewEdit : public ProgramFolder {
+ protected:
+  // Copies a fixture into the program folder (tests change their copies only).
+  QString Fixture(const QString& name, const QString& as = QString()) {
+    const QString target = File(as.isEmpty() ? name : as);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(kFixtures + name, target)) << name.toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+  }
+  // The Open button with the file chosen in the dialog.
+  void OpenWithButton(const QString& path) {
+    ui::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    script->QueueFile(r);
+    Main().TOpenBtn->click();
+  }
+  // Selects a grid cell as the user would.
+  static void Select(QTableView* grid, int row, int col) { grid->setCurrentIndex(grid->model()->index(row, col)); }
+  // A client data-set file: Name (string), Note (memo), Pic (graphic).
+  QString MakeMemoCds(const QString& name) {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+    ds.FieldDefs().Add(u"Note", cds::ftMemo);
+    ds.FieldDefs().Add(u"Pic", cds::ftGraphic);
+    ds.CreateDataSet();
+    const std::pair<const char16_t*, const char16_t*> rows[] = {{u"Ann", u"first"}, {u"Ann", u"second"}, {u"Cy", u""}};
+    for (const auto& [n, note] : rows) {
+      ds.Append();
+      ds.Fields(0).SetAsString(n);
+      if (*note) ds.Fields(1).SetAsString(note);
+      ds.Post();
+    }
+    const QString path = File(name);
+    ds.SaveToFile(path.toStdString());
+    return path;
+  }
+  // Acts on the sign-on dialog once it is up.
+  static void OnSignOn(std::function<void(app::TDBLogin1&)> act) {
+    QTimer::singleShot(0, [act] { act(*app::DBLogin1); });
+  }
+};
+
+TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
+  Start();
+  Main().show();
+  const QString file = Fixture(QStringLiteral("sales.sdb"));
+  Main().OpenViewFile(file);
+  EXPECT_EQ(Main().Grid1->columnWidth(1), 150);  // before the Open button applies the style's widths
+  OpenWithButton(file);
+  auto& m = Main();
+  ASSERT_EQ(m.CMBDATATBL->count(), 3);
+  EXPECT_EQ(m.CMBDATATBL->itemText(0), QStringLiteral("Sales"));
+  EXPECT_EQ(m.CMBDATATBL->itemText(1), QStringLiteral("Costs"));
+  EXPECT_EQ(m.CMBDATATBL->itemText(2), QStringLiteral("Notes"));
+  EXPECT_TRUE(m.Grid1->isVisible());
+  EXPECT_FALSE(m.Grid2->isVisible());
+  EXPECT_TRUE(m.BindNavigator1->isVisible());
+  EXPECT_FALSE(m.BindNavigator4->isVisible());
+  EXPECT_EQ(m.DATABASE_FILE, file);
+  EXPECT_EQ(m.Label1->text(), file);
+  EXPECT_EQ(m.HLDFILE_INDEX, 3);
+  const app::TDataSetModel* grid = m.BindSourceDB2;
+  ASSERT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Birch"));
+
+  // Typing into row 2 and moving to another row posts the record.
+  Select(m.Grid1, 1, 1);
+  ASSERT_TRUE(m.Grid1->model()->setData(m.Grid1->model()->index(1, 1), QStringLiteral("Beech"), Qt::EditRole));
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales WHERE Id = 2")), QStringLiteral("Birch"));
+  Select(m.Grid1, 0, 1);
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales ORDER BY Id")),
+            QStringLiteral("Alder\nBeech\nCedar"));
+  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Beech"));
+
+  m.CMBDATATBL->setCurrentIndex(1);
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Item"));
+  EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Power"));
+  EXPECT_TRUE(m.Grid1->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeaving) {
+  Start();
+  Main().show();
+  const QString file = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(file);
+  auto& m = Main();
+  m.CMBDATATBL->setCurrentIndex(2);  // Notes: the name "Ann" twice, a memo column
+  const app::TDataSetModel* grid = m.BindSourceDB2;
+  ASSERT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Cell(grid, 1, 1), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Ann"));
+
+  // The second "Ann" row: its own record, not the first record with that name.
+  Select(m.Grid1, 1, 1);
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("second note of Ann"));
+  EXPECT_EQ(app::DbMemo1->windowTitle(), file);
+
+  app::DbMemo1->Memo2->setPlainText(QStringLiteral("changed note"));
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM Notes WHERE Id = 2")), QStringLiteral("second note of Ann"));
+  // Choosing an ordinary cell hides the window, which writes the memo back into its own record.
+  Select(m.Grid1, 2, 0);
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Id || ':' || Note FROM Notes ORDER BY Id")),
+            QStringLiteral("1:first note of Ann\n2:changed note\n3:line one\nline two"));
+}
+
+TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
+  const QString file = MakeMemoCds(QStringLiteral("notes.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(file);
+  auto& m = Main();
+  EXPECT_TRUE(m.Grid2->isVisible());
+  EXPECT_TRUE(m.BindNavigator4->isVisible());
+  EXPECT_EQ(m.HLDFILE_INDEX, 1);
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QLatin1String(app::kBlobCellText));
+
+  Select(m.Grid2, 1, 1);
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("second"));
+  EXPECT_TRUE(app::DbMemo1->Image6->isVisible());
+
+  // Typing saves nothing yet.
+  const QByteArray before = ReadAll(file);
+  app::DbMemo1->Memo2->moveCursor(QTextCursor::End);
+  app::DbMemo1->Memo2->insertPlainText(QStringLiteral(" line"));
+  app::DbMemo1->Memo2->insertPlainText(QStringLiteral("\nmore"));
+  EXPECT_EQ(ReadAll(file), before);
+
+  app::DbMemo1->CloseBtn->click();
+  const QString dump = Dump(file);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("Note=second line\\nmore"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("Note=first"))) << dump.toStdString();
+
+  // Nothing more is written while the text stays as it is.
+  ASSERT_TRUE(QFile::remove(file));
+  app::DbMemo1->show();
+  app::DbMemo1->hide();
+  EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(ViewEdit, MemoEditIsPostedBeforeTheNavigatorMovesAndWhenTheProgramCloses) {
+  const QString file = MakeMemoCds(QStringLiteral("notes.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(file);
+  auto& m = Main();
+  Select(m.Grid2, 0, 1);
+  app::DbMemo1->Memo2->setPlainText(QStringLiteral("edited first"));
+  m.BindNavigator4->NextBtn->click();
+  EXPECT_EQ(m.ClientDataSet1->RecNo(), 2);
+  EXPECT_EQ(m.Grid2->currentIndex().row(), 1);
+  EXPECT_TRUE(Dump(file).contains(QStringLiteral("Note=edited first")));
+
+  Select(m.Grid2, 2, 1);
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QString());
+  app::DbMemo1->Memo2->setPlainText(QStringLiteral("new for Cy"));
+  m.close();
+  auto ds = OpenCds(file);
+  ds->Last();
+  EXPECT_EQ(ds->FieldByName(u"Note").AsString(), u"new for Cy");
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"Note").AsString(), u"edited first");
+}
+
+TEST_F(ViewEdit, APictureLoadedInTheWindowIsStoredInTheRecord) {
+  const QString file = MakeMemoCds(QStringLiteral("pics.cds"));
+  QImage image(6, 4, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString png = File(QStringLiteral("red.png"));
+  ASSERT_TRUE(image.save(png));
+  Start();
+  Main().show();
+  OpenWithButton(file);
+  auto& m = Main();
+  Select(m.Grid2, 1, 2);  // the empty picture of the second record
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_FALSE(app::DbMemo1->HasPicture());
+
+  script->QueueFileCancel();
+  app::DbMemo1->Image6DblClick();
+  EXPECT_TRUE(OpenCds(file)->Fields(2).IsNull());
+
+  ui::FileDialogResult r;
+  r.accepted = true;
+  r.path = png;
+  script->QueueFile(r);
+  app::DbMemo1->Image6DblClick();
+  EXPECT_TRUE(app::DbMemo1->HasPicture());
+  auto ds = OpenCds(file);
+  ds->SetRecNo(2);
+  const QByteArray stored(reinterpret_cast<const char*>(ds->Fields(2).AsBytes().data()),
+                          static_cast<qsizetype>(ds->Fields(2).AsBytes().size()));
+  EXPECT_EQ(stored, ReadAll(png));
+  ds->SetRecNo(1);
+  EXPECT_TRUE(ds->Fields(2).IsNull());
+
+  // Selecting the stored picture shows it; an ordinary cell hides the window.
+  Select(m.Grid2, 0, 0);
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  Select(m.Grid2, 1, 2);
+  EXPECT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_EQ(app::DbMemo1->Picture().size(), QSize(6, 4));
+}
+
+TEST_F(ViewEdit, UnreadableFilesAndTablesAreReportedByName) {
+  // A truncated client data-set file.
+  const QString good = MakeMemoCds(QStringLiteral("good.cds"));
+  QByteArray bytes = ReadAll(good);
+  const QString cut = File(QStringLiteral("cut.cds"));
+  {
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.left(bytes.size() / 2));
+  }
+  Start();
+  Main().show();
+  OpenWithButton(cut);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.contains(cut)) << script->Messages()[0].text.toStdString();
+  EXPECT_FALSE(Main().ClientDataSet1->Active());
+
+  // A table name that no longer opens (dropped behind the program's back).
+  const QString db = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(db);
+  Sqlite(db, QStringLiteral("DROP TABLE Costs"));
+  Main().CMBDATATBL->setCurrentIndex(1);
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Costs")));
+  EXPECT_TRUE(script->Messages()[1].text.contains(db));
+  EXPECT_FALSE(Main().Grid1->isVisible());
+}
+
+TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
+  Start();
+  Main().show();
+  const QString db = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(db);
+  Main().Label1->setText(QStringLiteral("Copying 3 of 9 ..."));  // other features write here
+  Main().CMBDATATBL->setCurrentIndex(2);
+  EXPECT_EQ(Main().BindSourceDB2->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Note"));
+  EXPECT_TRUE(Main().Grid1->isVisible());
+}
+
+TEST_F(ViewEdit, WorkbooksGetAMessageAndTheOpenFileStays) {
+  const QString cds = MakeMemoCds(QStringLiteral("keep.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(cds);
+  for (const char* name : {"book.xls", "book.XLSX"}) {
+    OpenWithButton(File(QLatin1String(name)));
+    EXPECT_EQ(Main().DATABASE_FILE, cds);
+    EXPECT_TRUE(Main().ClientDataSet1->Active());
+    EXPECT_TRUE(Main().Grid2->isVisible());
+    EXPECT_EQ(Main().HLDFILE_INDEX, 5);
+  }
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("book.XLSX")));
+}
+
+TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
+  Start();
+  const QString cds = MakeMemoCds(QStringLiteral("a.cds"));
+  struct Case {
+    QString file;
+    int indexAfter;
+  };
+  const Case cases[] = {
+      {cds, 1},
+      {File(QStringLiteral("b.xlsx")), 5},
+      {File(QStringLiteral("c.txt")), 5},  // unknown extensions leave it
+      {File(QStringLiteral("d.dbf")), 4},  // no converter in this folder: a message
+      {cds, 1},
+  };
+  int expectedStart = 0;
+  for (const Case& c : cases) {
+    OpenWithButton(c.file);
+    EXPECT_EQ(script->FileRequests().back().filterIndex, expectedStart) << c.file.toStdString();
+    EXPECT_EQ(Main().HLDFILE_INDEX, c.indexAfter) << c.file.toStdString();
+    expectedStart = c.indexAfter;
+  }
+  EXPECT_EQ(script->FileRequests().front().title, QStringLiteral("Select File To Open for Edit or View"));
+  EXPECT_EQ(script->FileRequests().front().filters.size(), 8);
+}
+
+// ---- the sign-on retry ----
+
+TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
+  Start();
+  Main().show();
+  const QString missing = File(QStringLiteral("missing.fdb"));
+  QString shownUser, shownPassword;
+  OnSignOn([&](app::TDBLogin1& d) {
+    shownUser = d.UserID->text();
+    shownPassword = d.Password->text();
+    EXPECT_TRUE(d.UserID->isVisible());
+    d.UserID->setText(QStringLiteral("sysdba"));
+    d.Password->setText(QStringLiteral("wrong-password"));
+    d.OKBtnClick();
+  });
+  OpenWithButton(missing);
+  EXPECT_EQ(shownUser, QStringLiteral("sysdba"));
+  EXPECT_EQ(shownPassword, Main().SysdbaPasswordSetting());
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_FALSE(script->Messages()[0].text.trimmed().isEmpty());
+  const auto& params = Main().FDConnection1->Params();
+  EXPECT_EQ(params.Value(u"Server"), u"localhost");
+  EXPECT_EQ(params.Value(u"Password"), u"wrong-password");
+  EXPECT_FALSE(Main().Grid1->isVisible());
+  EXPECT_FALSE(Main().Grid2->isVisible());
+
+  // A cancelled sign-on abandons only this open: no message, the program goes on.
+  OnSignOn([](app::TDBLogin1& d) { d.CancelBtn->click(); });
+  OpenWithButton(missing);
+  EXPECT_EQ(script->Messages().size(), 1u);
+  Main().FormActivate();
+  EXPECT_TRUE(Main().isVisible());
+}
+
+TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
+  const QString db = File(QStringLiteral("shop.fdb"));
+  {
+    data::TConnection c;
+    for (const char16_t* line : {u"DriverID=FB", u"BaseDriverID=IB", u"User_Name=sysdba", u"CreateDatabase=yes"})
+      c.Params().Add(line);
+    c.Params().Add(u"Database=" + db.toStdU16String());
+    try {
+      c.Open();
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << "the embedded Firebird engine is not usable here: " << e.what();
+    }
+    data::TTable t(&c);
+    t.SetTableName(u"ITEMS");
+    t.FieldDefs().Add(u"NAME", cds::ftString, 20);
+    t.FieldDefs().Add(u"QTY", cds::ftInteger);
+    t.CreateTable(false);
+    t.Open();
+    for (int i = 1; i <= 3; ++i) {
+      t.Append();
+      t.Fields(0).SetAsString(u"item" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+      t.Fields(1).SetAsInteger(i * 10);
+      t.Post();
+    }
+  }
+  Start();
+  Main().show();
+  OpenWithButton(db);
+  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  EXPECT_EQ(Main().HLDFILE_INDEX, 6);
+  ASSERT_EQ(Main().CMBDATATBL->count(), 1);
+  EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("ITEMS"));
+  ASSERT_EQ(Main().BindSourceDB2->rowCount(), 3);
+  EXPECT_EQ(Cell(Main().BindSourceDB2, 2, 1), QStringLiteral("30"));
+  EXPECT_TRUE(Main().Grid1->isVisible());
+}
+
+// The MariaDB test server of tests/services, when it runs.
+QString MariaValue(const QString& key) {
+  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR") ? qEnvironmentVariable("TESS_SERVICES_DIR")
+                                                                      : QStringLiteral("/tmp/tesselyn-services");
+  QFile f(dir + QStringLiteral("/mariadb.env"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+  }
+  return {};
+}
+
+TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDriversMessage) {
+  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
+  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
+    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+  std::random_device rd;
+  const QString stem = QStringLiteral("tess_ve_%1").arg(rd() % 100000000u);
+  const QString file = File(stem + QStringLiteral(".myd"));
+  auto connect = [&](data::TConnection& c, bool create) {
+    for (const char16_t* line : {u"DriverID=MySQL", u"Server=127.0.0.1", u"Port=3306"}) c.Params().Add(line);
+    c.Params().Add(u"User_Name=" + user.toStdU16String());
+    c.Params().Add(u"Password=" + password.toStdU16String());
+    if (create) c.Params().Add(u"CreateDatabase=yes");
+    c.Params().Add(u"Database=" + file.toStdU16String());
+    c.Open();
+  };
+  {
+    data::TConnection c;
+    connect(c, true);
+    data::TTable t(&c);
+    t.SetTableName(u"People");
+    t.FieldDefs().Add(u"Name", cds::ftString, 20);
+    t.CreateTable(false);
+    t.Open();
+    for (const char16_t* n : {u"Ada", u"Bo"}) {
+      t.Append();
+      t.Fields(0).SetAsString(n);
+      t.Post();
+    }
+  }
+  Start();
+  Main().show();
+  OnSignOn([&](app::TDBLogin1& d) {
+    d.UserID->setText(user);
+    d.Password->setText(password);
+    d.OKBtnClick();
+  });
+  Main().OpenViewFile(file);
+  EXPECT_TRUE(script->Messages().empty());
+  ASSERT_EQ(Main().BindSourceDB2->rowCount(), 2);
+  EXPECT_EQ(Cell(Main().BindSourceDB2, 1, 0), QStringLiteral("Bo"));
+
+  OnSignOn([&](app::TDBLogin1& d) {
+    d.UserID->setText(user);
+    d.Password->setText(QStringLiteral("not-the-password"));
+    d.OKBtnClick();
+  });
+  OpenWithButton(file);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("denied"), Qt::CaseInsensitive))
+      << script->Messages()[0].text.toStdString();
+  EXPECT_FALSE(Main().Grid1->isVisible());
+
+  data::TConnection c;
+  connect(c, false);
+  QProcess::execute(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
+                                                QStringLiteral("-P3306"), QStringLiteral("-u") + user,
+                                                QStringLiteral("-p") + password, QStringLiteral("-e"),
+                                                QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
+}
+
+// ---- the dBase converter road ----
+
+class DBaseRoad : public ViewEdit {
+ protected:
+  void InstallConverter() {
+    const QString target = File(app::TTesselyn1::DBaseConverterName());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_VANTREL), target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString DataFolder() {
+    const QString folder = File(QStringLiteral("data files"));
+    QDir().mkpath(folder);
+    return folder;
+  }
+};
+
+TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
+  InstallConverter();
+  const QString folder = DataFolder();
+  QFile::copy(kFixtures + QStringLiteral("memo.dbf"), folder + QStringLiteral("/memo.dbf"));
+  QFile::copy(kFixtures + QStringLiteral("memo.dbt"), folder + QStringLiteral("/memo.dbt"));
+  Start();
+  Main().show();
+  OpenWithButton(folder + QStringLiteral("/memo.dbf"));
+  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  const QString result = folder + QStringLiteral("/memo.cds");
+  EXPECT_EQ(Main().DATABASE_FILE, result);
+  EXPECT_EQ(Main().HLDFILE_INDEX, 4);
+  EXPECT_FALSE(Main().DBASE_FLG);
+  EXPECT_TRUE(Main().Grid2->isVisible());
+  ASSERT_EQ(Main().BindSourceDB1->rowCount(), 4);
+  EXPECT_EQ(Cell(Main().BindSourceDB1, 3, 0), QStringLiteral("Ash"));
+  EXPECT_EQ(Cell(Main().BindSourceDB1, 1, 2), QLatin1String(app::kBlobCellText));
+  const QStringList lines = QString::fromUtf8(ReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.back(), result);
+  Select(Main().Grid2, 1, 2);
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("old\nand wide"));
+}
+
+TEST_F(DBaseRoad, OnlyAResultWrittenByThisRunIsOpened) {
+  // WkPath.Txt names an older result that still exists.
+  const QString old = MakeMemoCds(QStringLiteral("older.cds"));
+  {
+    QFile f(File(QStringLiteral("WkPath.Txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((old + QStringLiteral("\n")).toUtf8());
+  }
+  const QString folder = DataFolder();
+  const QString broken = folder + QStringLiteral("/broken.dbf");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x03\x7b\x01\x01", 4));  // a header cut short
+  }
+  Start();
+  Main().show();
+
+  // Without the converter program.
+  OpenWithButton(broken);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.contains(app::TTesselyn1::DBaseConverterName()));
+
+  // The converter refuses the file: its reason is shown and the older result is not opened.
+  InstallConverter();
+  OpenWithButton(broken);
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_TRUE(script->Messages()[1].text.contains(broken)) << script->Messages()[1].text.toStdString();
+  EXPECT_FALSE(Main().ClientDataSet1->Active());
+  EXPECT_TRUE(Main().DATABASE_FILE.isEmpty());
+
+  // An activation of the window later opens nothing either.
+  Main().DBASE_FLG = true;
+  Main().FormActivate();
+  EXPECT_FALSE(Main().ClientDataSet1->Active());
+  EXPECT_FALSE(Main().DBASE_FLG);
+}
+
+TEST_F(DBaseRoad, AFileNamedOnTheCommandLineGoesThroughTheDBaseReader) {
+  const QString folder = DataFolder();
+  QFile::copy(kFixtures + QStringLiteral("memo.dbf"), folder + QStringLiteral("/memo.dbf"));
+  QFile::copy(kFixtures + QStringLiteral("memo.dbt"), folder + QStringLiteral("/memo.dbt"));
+  Start({folder + QStringLiteral("/memo.dbf")});
+  Main().show();
+  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  EXPECT_EQ(Main().CMBDATATBL->count(), 0);
+  EXPECT_TRUE(Main().Grid1->isVisible());
+  ASSERT_EQ(Main().BindSourceDB2->rowCount(), 4);
+  EXPECT_EQ(Cell(Main().BindSourceDB2, 0, 0), QStringLiteral("Pine"));
+  EXPECT_EQ(Main().FDConnection1->Params().Value(u"Database"), folder.toStdU16String());
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/memo.cds")));
+}
+
+}  // namespace
