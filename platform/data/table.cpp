@@ -541,12 +541,9 @@ void TTable::Fetch() {
   }
 }
 
-bool TTable::Passes(const Row& r) const {
+bool TTable::Passes(const Row& r, const std::vector<int>& fieldIndex) const {
   if (!filtered_ || filter_obj_.IsEmpty()) return true;
   const auto& names = filter_obj_.FieldNames();
-  std::vector<int> fieldIndex;
-  fieldIndex.reserve(names.size());
-  for (const auto& n : names) fieldIndex.push_back(field_defs_.IndexOf(n));
   return filter_obj_.Matches([&](size_t slot) -> rtl::Variant {
     const int i = fieldIndex[slot];
     if (i < 0) throw EDatabaseError("Field '" + Utf8(names[slot]) + "' not found");
@@ -559,8 +556,10 @@ bool TTable::Passes(const Row& r) const {
 
 void TTable::Rebuild() {
   visible_.clear();
+  std::vector<int> fieldIndex;  // the filter's field names as field numbers
+  for (const auto& n : filter_obj_.FieldNames()) fieldIndex.push_back(field_defs_.IndexOf(n));
   for (size_t i = 0; i < records_.size(); ++i)
-    if (Passes(records_[i].cells)) visible_.push_back(i);
+    if (Passes(records_[i].cells, fieldIndex)) visible_.push_back(i);
   if (cur_ >= visible_.size()) cur_ = visible_.empty() ? 0 : visible_.size() - 1;
 }
 
@@ -957,6 +956,8 @@ void TTable::SetIndexFieldNames(std::u16string_view names) {
 void TTable::SetFilter(std::u16string_view text) {
   if (state_ != cds::dsInactive) {
     cds::TFilter parsed(text);  // throws before anything changes
+    for (const auto& n : parsed.FieldNames())
+      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
     cds::TDataSet::SetFilter(text);
     filter_obj_ = std::move(parsed);
     if (filtered_) {

@@ -85,7 +85,7 @@ class TTable : public cds::TDataSet {
   std::u16string OrderBy() const;
   void Rebuild();  // visible_ from records_, filter_obj_ and the current order
   const Row* CurrentRow() const;
-  bool Passes(const Row& r) const;
+  bool Passes(const Row& r, const std::vector<int>& fieldIndex) const;
   void InsertRecord(Record& r);
   void UpdateRecord(const Record& before, Record& after);
   void DeleteRecord(const Record& r);

@@ -202,5 +202,11 @@ TEST(SQLite, FilterAndIndexFieldNames) {
   // A filter value that looks like SQL stays a value.
   t.SetFilter(u"name = 'x'' OR 1=1 --'");
   EXPECT_EQ(t.RecordCount(), 0);
+  // An unknown field is refused and the filter in force stays.
+  EXPECT_NE(ErrorOf([&] { t.SetFilter(u"[nope] = 1"); }).find("Field 'nope' not found"), std::string::npos);
+  EXPECT_EQ(t.Filter(), u"name = 'x'' OR 1=1 --'");
+  EXPECT_EQ(t.RecordCount(), 0);
+  t.SetFiltered(false);
+  EXPECT_EQ(t.RecordCount(), 4);
   EXPECT_NE(ErrorOf([&] { t.SetIndexFieldNames(u"nope"); }).find("Field 'nope' not found"), std::string::npos);
 }
