@@ -568,6 +568,8 @@ void TTable::Open() {
   CheckConnection();
   filter_obj_ = cds::TFilter(filter_);  // throws EFilterError for a text that does not parse
   ReadLayout();
+  for (const auto& n : filter_obj_.FieldNames())
+    if (filtered_ && field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
   Fetch();
   BindFields();
   state_ = cds::dsBrowse;
