@@ -120,9 +120,11 @@ bool TryBase64Decode(std::u16string_view text, TBytes& out) {
   if (k >= 2) r.push_back(static_cast<uint8_t>((sym[0] << 2) | (sym[1] >> 4)));
   if (k >= 3) r.push_back(static_cast<uint8_t>(((sym[1] & 15) << 4) | (sym[2] >> 2)));
   if (padded) {
-    // After the padding only more "=" and blanks may stand.
-    for (; i < text.size(); ++i)
-      if (text[i] != u'=' && !IsBase64Blank(text[i])) return false;
+    // What follows the padding is ignored, but an invalid character there still refuses the text.
+    for (; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c != u'=' && !IsBase64Blank(c) && (c > 127 || SymbolValue(c) < 0)) return false;
+    }
   }
   out = std::move(r);
   return true;

@@ -25,7 +25,8 @@ const std::vector<std::u16string>& Iso8601Patterns();
 void Base64EncodeToWriter(std::u16string& writer, const TBytes& bytes, bool lineBreaks);
 std::u16string Base64Encode(const TBytes& bytes, bool lineBreaks);
 // Blanks (tab, LF, CR, space) are skipped; the data ends at the end of the text or at "=" in the
-// second to fourth place of a group, after which only more "=" and blanks may follow.
+// second to fourth place of a group; what follows is ignored, but a character outside the alphabet
+// there still refuses the text.
 bool TryBase64Decode(std::u16string_view text, TBytes& bytes);
 // Raises rtl::Exception "Invalid BASE64 String: " followed by the text.
 TBytes Base64Decode(std::u16string_view text);

@@ -163,7 +163,9 @@ TEST(Base64, DecodeTable) {
   EXPECT_FALSE(TryBase64Decode(u"Zm9vé", b));
   // Invalid characters after the padding are refused (the fault), more padding is not.
   EXPECT_FALSE(TryBase64Decode(u"Zg==!!", b));
-  EXPECT_FALSE(TryBase64Decode(u"Zg==Zg==", b));
+  EXPECT_FALSE(TryBase64Decode(u"Zg== \u00e9", b));
+  ASSERT_TRUE(TryBase64Decode(u"Zg==Zm9v", b));  // valid symbols after the padding are ignored
+  EXPECT_EQ(b, B("f"));
   EXPECT_TRUE(TryBase64Decode(u"Zg===", b));
   EXPECT_FALSE(TryBase64Decode(u"=Zg", b));
   try {
