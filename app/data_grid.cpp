@@ -226,10 +226,10 @@ TBindNavigator::TBindNavigator(const char* name, QWidget* parent) : QWidget(pare
     l->addWidget(b);
     return b;
   };
-  FirstBtn = make("FirstBtn", "\u23EE", "First record", &TBindNavigator::First);
+  FirstBtn = make("FirstBtn", "|\u25C0", "First record", &TBindNavigator::First);
   PriorBtn = make("PriorBtn", "\u25C0", "Prior record", &TBindNavigator::Prior);
   NextBtn = make("NextBtn", "\u25B6", "Next record", &TBindNavigator::Next);
-  LastBtn = make("LastBtn", "\u23ED", "Last record", &TBindNavigator::Last);
+  LastBtn = make("LastBtn", "\u25B6|", "Last record", &TBindNavigator::Last);
   InsertBtn = make("InsertBtn", "+", "Insert record", &TBindNavigator::InsertRecord);
   DeleteBtn = make("DeleteBtn", "\u2212", "Delete record", &TBindNavigator::DeleteRecord);
   EditBtn = make("EditBtn", "\u270E", "Edit record", &TBindNavigator::EditRecord);

@@ -1,6 +1,10 @@
 // Starts the windows in a program folder, shows the main window on one tab for a few seconds and
 // quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS [STYLE_INDEX]
+// TESS_SHOW_FILE=path opens that file on View/Edit first (and TESS_SHOW_TABLE=n chooses entry n of
+// the table list).
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,6 +25,15 @@ int main(int argc, char* argv[]) {
   if (args.size() > 4) {
     app::Tesselyn1->ListBox7->setCurrentRow(args.at(4).toInt());
     app::Tesselyn1->ListBox7ItemClick();
+  }
+  const QString showFile = qEnvironmentVariable("TESS_SHOW_FILE");
+  if (!showFile.isEmpty()) {
+    app::Tesselyn1->OpenViewFile(showFile);
+    app::Tesselyn1->DATABASE_FILE = showFile;
+    app::Tesselyn1->Label1->setText(showFile);
+    if (qEnvironmentVariableIsSet("TESS_SHOW_TABLE")) {
+      app::Tesselyn1->CMBDATATBL->setCurrentIndex(qEnvironmentVariableIntValue("TESS_SHOW_TABLE"));
+    }
   }
   QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
   const int rc = application.exec();

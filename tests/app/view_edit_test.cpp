@@ -344,6 +344,62 @@ TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
   EXPECT_EQ(script->FileRequests().front().filters.size(), 8);
 }
 
+TEST_F(ViewEdit, BlobColumnsAfterTheFirstAreHiddenWhenTheTableHasRecords) {
+  const QString db = Fixture(QStringLiteral("sales.sdb"));
+  Sqlite(db, QStringLiteral("CREATE TABLE Pics (Raw BLOB, Label VARCHAR(10), Pic BLOB, Memo CLOB); "
+                            "INSERT INTO Pics VALUES (x'0102', 'one', x'0304', 'text'); "
+                            "CREATE TABLE Empty (Raw BLOB, Pic BLOB)"));
+  Start();
+  Main().show();
+  OpenWithButton(db);
+  auto& m = Main();
+  ASSERT_EQ(m.CMBDATATBL->count(), 5);
+  m.CMBDATATBL->setCurrentIndex(3);  // Pics
+  EXPECT_FALSE(m.Grid1->isColumnHidden(0));  // the first column always stays
+  EXPECT_FALSE(m.Grid1->isColumnHidden(1));
+  EXPECT_EQ(m.Grid1->columnWidth(1), 150);
+  EXPECT_TRUE(m.Grid1->isColumnHidden(2));
+  EXPECT_FALSE(m.Grid1->isColumnHidden(3));  // a memo shows "(blob)"
+  EXPECT_EQ(Cell(m.BindSourceDB2, 0, 3), QLatin1String(app::kBlobCellText));
+  m.CMBDATATBL->setCurrentIndex(4);  // Empty: no record, nothing hidden
+  EXPECT_FALSE(m.Grid1->isColumnHidden(1));
+  m.CMBDATATBL->setCurrentIndex(3);
+  EXPECT_TRUE(m.Grid1->isColumnHidden(2));
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
+  const QString file = MakeMemoCds(QStringLiteral("nav.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(file);
+  auto& m = Main();
+  app::TBindNavigator* nav = m.BindNavigator4;
+  nav->LastBtn->click();
+  EXPECT_EQ(m.Grid2->currentIndex().row(), 2);
+  nav->InsertBtn->click();
+  EXPECT_EQ(m.BindSourceDB1->rowCount(), 4);
+  ASSERT_TRUE(m.Grid2->model()->setData(m.Grid2->model()->index(3, 0), QStringLiteral("Dee"), Qt::EditRole));
+  nav->PostBtn->click();
+  EXPECT_EQ(m.ClientDataSet1->RecordCount(), 4);
+  EXPECT_EQ(Cell(m.BindSourceDB1, 3, 0), QStringLiteral("Dee"));
+  nav->FirstBtn->click();
+  EXPECT_EQ(m.Grid2->currentIndex().row(), 0);
+  script->QueueAnswer(ui::MsgButton::No);
+  nav->DeleteBtn->click();
+  EXPECT_EQ(m.ClientDataSet1->RecordCount(), 4);
+  script->QueueAnswer(ui::MsgButton::Yes);
+  nav->DeleteBtn->click();
+  EXPECT_EQ(m.ClientDataSet1->RecordCount(), 3);
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
+  m.close();  // the client data set writes its file when it closes
+  auto ds = OpenCds(file);
+  ASSERT_EQ(ds->RecordCount(), 3);
+  ds->Last();
+  EXPECT_EQ(ds->Fields(0).AsString(), u"Dee");
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
