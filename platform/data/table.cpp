@@ -78,7 +78,11 @@ bool ParseTextDate(const QString& s, rtl::TDateTime& out) {
 
 bool IsBinary(TFieldType k) { return cds::IsBinaryBlobKind(k); }
 
-// A value fetched from Qt as the normalised Variant of the field's kind.
+// A value fetched from Qt as the normalised Variant of the field's kind. Returns false for a value that
+// cannot be one of its kind where a text would be taken for one (dates, numbers, logical values); the
+// value is then null rather than an invented one.
+bool FromQtChecked(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector<uint8_t>& bytes);
+
 void FromQt(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector<uint8_t>& bytes) {
   bytes.clear();
   if (q.isNull() || !q.isValid()) {
@@ -154,13 +158,24 @@ void FromQt(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector
     default:
       break;
   }
-  // Text kinds, Variant, and values a loosely typed column holds that do not fit its kind.
+  // Text kinds, Variant, and values a loosely typed column holds that do not fit its kind (integer
+  // kinds show such text as it is; the other kinds are checked by FromQtChecked).
   if (type == QMetaType::QByteArray) {
     const QByteArray b = q.toByteArray();
     value = rtl::Variant::FromString(FromQ(QString::fromUtf8(b)));
     return;
   }
   value = rtl::Variant::FromString(FromQ(q.toString()));
+}
+
+bool FromQtChecked(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector<uint8_t>& bytes) {
+  FromQt(q, kind, value, bytes);
+  if (value.Type() != rtl::VarType::String) return true;
+  if (cds::IsDateTimeKind(kind) || cds::IsFloatKind(kind) || kind == cds::ftBoolean) {
+    value = rtl::Variant::Null();
+    return false;
+  }
+  return true;
 }
 
 // A value to bind for the back end.
@@ -487,15 +502,24 @@ void TTable::FetchAccess() {
                                       static_cast<qsizetype>(row[i].bytes.size())))
                 : QVariant(QString::fromUtf8(row[i].text.data(), static_cast<qsizetype>(row[i].text.size())));
       }
-      FromQt(q, field_defs_[static_cast<int>(i)].DataType, r.cells[i].value, r.cells[i].bytes);
+      if (!FromQtChecked(q, field_defs_[static_cast<int>(i)].DataType, r.cells[i].value, r.cells[i].bytes))
+        Warn(records_.size(), static_cast<int>(i), q);
     }
     records_.push_back(std::move(r));
   }
   SortInMemory();
 }
 
+void TTable::Warn(size_t record, int field, const QVariant& v) {
+  if (warnings_.size() >= 100) return;
+  warnings_.push_back("Table \"" + Utf8(table_name_) + "\", record " + std::to_string(record + 1) + ", field \"" +
+                      Utf8(field_defs_[field].Name) + "\": \"" + FromQ8(v.toString().left(64)) + "\" is not a valid " +
+                      Utf8(cds::FieldTypeName(field_defs_[field].DataType)) + " value; it reads as null");
+}
+
 void TTable::Fetch() {
   records_.clear();
+  warnings_.clear();
   const TBackend backend = connection_->Backend();
   if (backend == TBackend::DBase) return FetchDBase();
   if (backend == TBackend::Access) return FetchAccess();
@@ -515,6 +539,7 @@ void TTable::Fetch() {
   for (int attempt = keyColumn.empty() ? 1 : 0; attempt < 2; ++attempt) {
     const bool withKey = attempt == 0;
     records_.clear();
+    warnings_.clear();
     QSqlQuery q(connection_->Sql());
     q.setForwardOnly(true);
     if (!q.exec(ToQ(u"SELECT " + (withKey ? keyColumn : u"") + cols + from + order))) {
@@ -527,9 +552,12 @@ void TTable::Fetch() {
       if (withKey && backend == TBackend::SQLite) r.rowid = q.value(0).toLongLong();
       if (withKey && backend == TBackend::Firebird) r.dbkey = FromQ(q.value(0).toString().trimmed());
       r.cells.resize(static_cast<size_t>(field_defs_.Count()));
-      for (int i = 0; i < field_defs_.Count(); ++i)
-        FromQt(q.value(base + i), field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
-               r.cells[static_cast<size_t>(i)].bytes);
+      for (int i = 0; i < field_defs_.Count(); ++i) {
+        const QVariant v = q.value(base + i);
+        if (!FromQtChecked(v, field_defs_[i].DataType, r.cells[static_cast<size_t>(i)].value,
+                           r.cells[static_cast<size_t>(i)].bytes))
+          Warn(records_.size(), i, v);
+      }
       records_.push_back(std::move(r));
     }
     // A failure while reading must not pass for the end of the table.

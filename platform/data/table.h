@@ -12,6 +12,8 @@
 #include "platform/cds/filter.h"
 #include "platform/data/connection.h"
 
+class QVariant;
+
 namespace data {
 
 class TTable : public cds::TDataSet {
@@ -57,6 +59,9 @@ class TTable : public cds::TDataSet {
   void SetFilter(std::u16string_view text) override;
   void SetFiltered(bool on) override;
   bool Changed() const override { return changed_; }
+  // Values the last fetch could not read as their field's kind (record and field named); they read
+  // as null. At most 100 are kept.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
  protected:
   rtl::Variant GetFieldValue(int field) const override;
@@ -91,6 +96,7 @@ class TTable : public cds::TDataSet {
   void DeleteRecord(const Record& r);
   void AfterMove();
   void CheckWritable() const;
+  void Warn(size_t record, int field, const QVariant& v);
 
   TConnection* connection_ = nullptr;
   std::u16string table_name_;
@@ -103,6 +109,7 @@ class TTable : public cds::TDataSet {
   size_t insert_at_ = 0;          // visible position of an insert
   cds::TFilter filter_obj_;
   bool changed_ = false;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace data

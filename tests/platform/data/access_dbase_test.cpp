@@ -164,3 +164,22 @@ TEST(Access, OrderIsMadeOverTheFetchedRecords) {
   EXPECT_TRUE(std::is_sorted(phones.begin(), phones.end()));
   EXPECT_EQ(t.FieldByName(u"ShipperID").DataType(), cds::ftInteger);
 }
+
+TEST(Access, DatesTheDriverCannotGiveReadAsNullAndAreNamed) {
+  TConnection c;
+  c.Params().Add(u"DriverID=MSAcc");
+  c.Params().Add(U("Database=" + kAccess + "DateTestDatabase.mdb"));
+  c.Open();
+  TTable t(&c);
+  t.SetTableName(u"DateTest");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), MdbExportCount(kAccess + "DateTestDatabase.mdb", "DateTest"));
+  EXPECT_EQ(t.FieldByName(u"DateTimeCol").AsDateTime(), 44532);  // 2021-12-02
+  t.SetRecNo(2);
+  EXPECT_TRUE(t.FieldByName(u"DateTimeCol").IsNull());
+  EXPECT_EQ(t.FieldByName(u"LongTextCol").AsString(), u"Year 9999");
+  ASSERT_FALSE(t.Warnings().empty());
+  EXPECT_NE(t.Warnings()[0].find("record 2, field \"DateTimeCol\""), std::string::npos) << t.Warnings()[0];
+  for (t.First(); !t.Eof(); t.Next())
+    for (int f = 0; f < t.FieldCount(); ++f) EXPECT_NO_THROW(t.Fields(f).AsString());
+}

@@ -58,6 +58,7 @@ int DumpConnection(data::TConnection& c, const std::vector<std::u16string>& only
       out << "\n";
     }
     out << "  rows: " << t.RecordCount() << "\n";
+    for (const auto& w : t.Warnings()) out << "  warning: " << w << "\n";
     int n = 0;
     for (t.First(); !t.Eof(); t.Next()) {
       out << "  " << ++n << ":";
