@@ -58,7 +58,10 @@ TDbMemo1::~TDbMemo1() {
   Unbind();
 }
 
-void TDbMemo1::FormShow() { setWindowTitle(Main()->DATABASE_FILE); }
+void TDbMemo1::FormShow() {
+  // The file open on View/Edit (a file named on the command line leaves DATABASE_FILE empty).
+  setWindowTitle(Main()->DATABASE_FILE.isEmpty() ? Main()->ViewFile() : Main()->DATABASE_FILE);
+}
 
 void TDbMemo1::CloseBtnClick() { hide(); }
 

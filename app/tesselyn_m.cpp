@@ -21,6 +21,7 @@
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -139,7 +140,14 @@ void TTesselyn1::FormShow() {
   }
   Panel10Resize();
   Panel11Resize();
-  if (!PARM_FILE.isEmpty()) OpenViewFile(PARM_FILE);
+  if (!PARM_FILE.isEmpty()) {
+    // A file that cannot be opened is reported; the window comes up all the same.
+    try {
+      OpenViewFile(PARM_FILE);
+    } catch (...) {
+      ui::ShowException(std::current_exception());
+    }
+  }
   TClrCnvBtnClick();
   TabControl1->setCurrentIndex(0);
 }

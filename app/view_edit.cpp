@@ -115,6 +115,8 @@ void TTesselyn1::BindGrids() {
     g->horizontalHeader()->setSectionsMovable(true);
   }
   Grid1->setAlternatingRowColors(true);
+  // Row heights as designed; the style colours later make every row 30 high.
+  for (QTableView* g : {Grid2, Grid3, Grid4}) g->verticalHeader()->setDefaultSectionSize(21);
   for (QTableView* g : {Grid3, Grid4}) {
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
     g->setAlternatingRowColors(true);

@@ -400,6 +400,29 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   EXPECT_EQ(ds->Fields(0).AsString(), u"Dee");
 }
 
+TEST_F(ViewEdit, OtherExtensionsAreTriedOnceMoreWithoutASignOnAndThenReported) {
+  for (const char* name : {"notes.txt", "old.db", "srv.mfd"}) {
+    const QString file = File(QLatin1String(name));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+  }
+  // Named on the command line: the window comes up and shows the driver's message.
+  Start({File(QStringLiteral("notes.txt"))});
+  Main().show();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_TRUE(Main().isVisible());
+  for (const char* name : {"old.db", "srv.mfd"}) {
+    const size_t before = script->Messages().size();
+    OpenWithButton(File(QLatin1String(name)));
+    ASSERT_EQ(script->Messages().size(), before + 1) << name;
+    EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error) << name;
+    EXPECT_FALSE(Main().Grid1->isVisible());
+  }
+  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Paradox"))) << script->Messages()[1].text.toStdString();
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
