@@ -189,6 +189,25 @@ TEST(XmlReaderTest, DeclarationsStayInForceOnTheEndTag) {
   EXPECT_EQ(d.xml.LookupPrefix(u"xml"), u"http://www.w3.org/XML/1998/namespace");
 }
 
+// Deep nesting with a declaration on every level: lookups do not walk the whole scope, so a hostile
+// file cannot make reading quadratic (this would take minutes otherwise).
+TEST(XmlReaderTest, ManyDeclarationsInScopeStayCheap) {
+  const int depth = 100000;
+  std::string xml;
+  xml.reserve(depth * 40);
+  for (int i = 0; i < depth; ++i) xml += "<q:e xmlns:p" + std::to_string(i) + "=\"u\">";
+  for (int i = 0; i < depth; ++i) xml += "</q:e>";
+  xml = "<r xmlns:q=\"Q\">" + xml + "</r>";
+  Doc d(xml);
+  int elements = 0;
+  while (d.xml.Read()) {
+    if (d.xml.IsEndElement()) continue;
+    if (d.xml.LookupPrefix(u"q") == u"Q") ++elements;
+    if (d.xml.LocalName() == u"e") d.xml.LookupPrefix(u"p0");  // alternate prefixes: the one-entry cache cannot help
+  }
+  EXPECT_EQ(elements, depth + 1);
+}
+
 TEST(XmlReaderTest, SkipPassesNestedElementsOfTheSameName) {
   const char* docs[] = {
       "<r><a><a x=\"1\" y=\"2\"/><b/></a><next/></r>",

@@ -38,12 +38,15 @@ bool NeedsEscape(std::u16string_view t, size_t i, bool escapeLineFeed) {
 }  // namespace
 
 TNamespaceStack::TNamespaceStack() : cachedPrefix_(kNoPrefix) {
-  items_.push_back({1, true, u"xml", XmlNamespaceUri});
-  items_.push_back({1, true, u"", u""});
+  AddNamespace(u"xml", XmlNamespaceUri, true);
+  AddNamespace(u"", u"", true);
+  cachedPrefix_ = kNoPrefix;
+  cachedUri_.clear();
 }
 
 void TNamespaceStack::AddNamespace(std::u16string_view prefix, std::u16string_view uri, bool declared) {
   items_.push_back({level_, declared, std::u16string(prefix), std::u16string(uri)});
+  byPrefix_[items_.back().Prefix].push_back(items_.size() - 1);
   cachedPrefix_ = prefix;
   cachedUri_ = uri;
 }
@@ -64,6 +67,11 @@ void TNamespaceStack::LeaveLevel() {
   size_t keep = items_.size();
   while (keep > 2 && items_[keep - 1].Level > level_) --keep;
   if (keep < items_.size()) {
+    for (size_t i = items_.size(); i-- > keep;) {
+      auto it = byPrefix_.find(items_[i].Prefix);
+      it->second.pop_back();
+      if (it->second.empty()) byPrefix_.erase(it);
+    }
     items_.resize(keep);
     cachedPrefix_ = kNoPrefix;
     cachedUri_.clear();
@@ -82,13 +90,10 @@ bool TNamespaceStack::LookupNamespace(std::u16string_view prefix, std::u16string
 }
 
 bool TNamespaceStack::FindNamespace(std::u16string_view prefix, std::u16string& uri) const {
-  for (size_t i = items_.size(); i-- > 0;) {
-    if (items_[i].Prefix == prefix) {
-      uri = items_[i].Uri;
-      return true;
-    }
-  }
-  return false;
+  auto it = byPrefix_.find(std::u16string(prefix));
+  if (it == byPrefix_.end() || it->second.empty()) return false;
+  uri = items_[it->second.back()].Uri;
+  return true;
 }
 
 std::u16string TNamespaceStack::GetDeclarationsText(std::set<std::u16string>& used) const {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace workbook {
@@ -39,6 +40,9 @@ class TNamespaceStack {
 
  private:
   std::vector<TNamespaceAndLevel> items_;
+  // For each prefix, the indexes of its items in items_ (the last one is in force): lookups stay
+  // constant-time however many declarations are in scope.
+  std::unordered_map<std::u16string, std::vector<size_t>> byPrefix_;
   int32_t level_ = 1;
   bool pendingLeave_ = false;
   std::u16string cachedPrefix_;
