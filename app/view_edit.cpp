@@ -306,6 +306,8 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   try {
     table->Open();
   } catch (const std::exception& e) {
+    // The list stays usable, so another table can be chosen.
+    SKIP_FLG = false;
     ui::ShowMessage(this, QStringLiteral(" The table %1 of %2 cannot be opened: %3")
                               .arg(tableName, fileName, QString::fromUtf8(e.what())));
     return;
@@ -314,7 +316,6 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // 10, 11. Show it.
   Grid2->hide();
   Grid1->show();
-  resize(width() + 1, height());
   BindNavigator1->show();
   SKIP_FLG = false;
   for (int c = 0; c < BindSourceDB2->columnCount(); ++c) {
@@ -408,7 +409,6 @@ void TTesselyn1::CMBDATATBLChange() {
     return;
   }
   Grid1->show();
-  resize(width() + 1, height());
   for (int c = 0; c < table->FieldCount(); ++c) Grid1->setColumnHidden(c, false);
   if (table->RecordCount() >= 1) {
     // Blob and picture columns cannot show anything; the first column always stays.

@@ -423,6 +423,31 @@ TEST_F(ViewEdit, OtherExtensionsAreTriedOnceMoreWithoutASignOnAndThenReported) {
   EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Paradox"))) << script->Messages()[1].text.toStdString();
 }
 
+TEST_F(ViewEdit, AFirstTableThatCannotOpenIsReportedAndTheListStaysUsable) {
+  const QString broken = File(QStringLiteral("broken.sdb"));
+  Sqlite(broken, QStringLiteral("CREATE TABLE T0 (a); CREATE VIEW Broken AS SELECT * FROM T0; DROP TABLE T0; "
+                                "CREATE TABLE Good (x INTEGER); INSERT INTO Good VALUES (5);"));
+  const QString empty = File(QStringLiteral("empty.sdb"));
+  Sqlite(empty, QStringLiteral("PRAGMA user_version = 1;"));
+  Start();
+  Main().show();
+  OpenWithButton(broken);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("Broken")));
+  EXPECT_FALSE(Main().Grid1->isVisible());
+  ASSERT_EQ(Main().CMBDATATBL->count(), 2);
+  Main().CMBDATATBL->setCurrentIndex(1);
+  EXPECT_TRUE(Main().Grid1->isVisible());
+  EXPECT_EQ(Cell(Main().BindSourceDB2, 0, 0), QStringLiteral("5"));
+
+  // No tables at all: the file's own name is tried as the table, and reported.
+  OpenWithButton(empty);
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("empty.sdb")));
+  EXPECT_EQ(Main().CMBDATATBL->count(), 0);
+  EXPECT_FALSE(Main().Grid1->isVisible());
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
