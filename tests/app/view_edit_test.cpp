@@ -448,6 +448,37 @@ TEST_F(ViewEdit, AFirstTableThatCannotOpenIsReportedAndTheListStaysUsable) {
   EXPECT_FALSE(Main().Grid1->isVisible());
 }
 
+TEST_F(ViewEdit, TablePicturesShowAndEachMemoColumnKeepsItsOwnText) {
+  QImage image(5, 3, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const QString png = File(QStringLiteral("blue.png"));
+  ASSERT_TRUE(image.save(png));
+  const QString db = File(QStringLiteral("pics.sdb"));
+  Sqlite(db, QStringLiteral("CREATE TABLE Two (Name VARCHAR(10), A CLOB, B CLOB, Pic BLOB); "
+                            "INSERT INTO Two VALUES ('r1', 'alpha', 'beta', readfile('%1')), "
+                            "('r2', 'gamma', 'delta', NULL);")
+                 .arg(png));
+  Start();
+  Main().show();
+  OpenWithButton(db);
+  auto& m = Main();
+  Select(m.Grid1, 0, 3);  // the picture: shown with the record's memo text
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_TRUE(app::DbMemo1->Image6->isVisible());
+  EXPECT_EQ(app::DbMemo1->Picture().size(), QSize(5, 3));
+
+  Select(m.Grid1, 0, 1);
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("alpha"));
+  app::DbMemo1->Memo2->setPlainText(QStringLiteral("ALPHA"));
+  Select(m.Grid1, 0, 2);  // leaving the cell writes A, and B shows its own text
+  EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("beta"));
+  app::DbMemo1->Memo2->setPlainText(QStringLiteral("BETA"));
+  app::DbMemo1->CloseBtn->click();
+  EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT Name || ':' || A || ':' || B FROM Two ORDER BY Name")),
+            QStringLiteral("r1:ALPHA:BETA\nr2:gamma:delta"));
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
