@@ -479,6 +479,31 @@ TEST_F(ViewEdit, TablePicturesShowAndEachMemoColumnKeepsItsOwnText) {
   EXPECT_TRUE(script->Messages().empty());
 }
 
+TEST_F(ViewEdit, ThePictureGoesToTheDataSetOfTheLastDataTab) {
+  Start();
+  auto& m = Main();
+  struct Case {
+    const char* tab;
+    const char* viewFile;
+    const char* designFile;
+    cds::TDataSet* expected;
+  };
+  const Case cases[] = {
+      {"1", "/d/a.cds", "/d/b.sdb", m.ClientDataSet1.get()},
+      {"1", "/d/a.SDB", "/d/b.cds", m.FDTable1.get()},
+      {"2", "/d/a.cds", "/d/b.sdb", m.FDTable2.get()},
+      {"2", "/d/a.sdb", "/d/b.CDS", m.ClientDataSet2.get()},
+      {"1", "/d.cds/a", "", m.FDTable1.get()},  // the extension is the file name's
+  };
+  for (const Case& c : cases) {
+    m.FRMTAB_FLG = QLatin1String(c.tab);
+    m.DATABASE_FILE = QLatin1String(c.viewFile);
+    m.DATABASE_FILE2 = QLatin1String(c.designFile);
+    m.Label1->setText(QStringLiteral("/elsewhere/other.cds"));  // never consulted
+    EXPECT_EQ(m.MemoTargetDataSet(), c.expected) << c.tab << " " << c.viewFile;
+  }
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
