@@ -220,7 +220,7 @@ TBindNavigator::TBindNavigator(const char* name, QWidget* parent) : QWidget(pare
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QLatin1String(objectName));
     b->setToolTip(QLatin1String(hint));
-    b->setFixedWidth(30);
+    b->setFixedWidth(36);
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, ui::Guard([this, fn] { (this->*fn)(); }));
     l->addWidget(b);
