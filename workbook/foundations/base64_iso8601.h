@@ -1,4 +1,4 @@
-// Part 5.112: the date/time entry points of the engine's core (ISO 8601 among them), base64 and the
+// The date/time entry points of the engine's core (ISO 8601 among them), base64 and the
 // web names of text encodings.
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace workbook {
 
 // Culture mode 1: the current settings; anything else the invariant ones. Failure raises
-// rtl::EConvertError (Part 5.104).
+// rtl::EConvertError.
 double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode);
 bool TryParseDateTime(std::u16string_view text, double& value);
 bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns, double& value);

@@ -1,4 +1,4 @@
-// Part 5.104: date and time text parsing, freely (as a user of a locale types dates) and exactly
+// Date and time text parsing, freely (as a user of a locale types dates) and exactly
 // (against a list of patterns). Results are serials: days since 1899-12-30, the time as the fraction.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Part 5.105 (with the names of piece-03 Part 5.230): the document properties of a workbook: the core
+// The document properties of a workbook: the core
 // and extended holders filled from xlsx packages, the custom properties, their keys and comparers, the
 // container that keeps the three, and the standard property ids.
 #pragma once
@@ -168,7 +168,7 @@ class TFileProps : public TVadiDazObject {
 // Invalid base64 raises the decoder's error.
 std::u16string LinkBaseText(const TDocumentCustomProperty& property);
 
-// What answers standard property questions (the workbook interface, Part 0.10).
+// What answers standard property questions (the workbook interface).
 class IDocumentPropertySource {
  public:
   virtual ~IDocumentPropertySource() = default;

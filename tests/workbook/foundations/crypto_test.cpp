@@ -1,4 +1,4 @@
-// Part 5.132/5.133: the installed factory against the published test vectors, RC4 against RFC 6229.
+// The installed factory against the published test vectors, RC4 against RFC 6229.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// Parts 5.104 (date and time text parsing) and 5.112 (ISO 8601, base64, encoding names).
+// Date and time text parsing; ISO 8601, base64 and encoding names.
 #include <gtest/gtest.h>
 
 #include <cmath>

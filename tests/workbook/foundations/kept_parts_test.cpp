@@ -1,4 +1,4 @@
-// Part 5.125: kept parts, related parts of kept elements and kept part trees.
+// Kept parts, related parts of kept elements and kept part trees.
 #include <gtest/gtest.h>
 
 #include <zlib.h>

@@ -1,4 +1,4 @@
-// Part 5.131 (compound file reader) and Part 5.134 (container copy).
+// The compound file reader and the container copy.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -419,7 +419,7 @@ TEST(Ole2Reader, WriteInPlaceChangesTheCallersStream) {
   EXPECT_EQ(ReadStream(*ole, u"Workbook"), wb);
 }
 
-// ---- Part 5.134: the container copy ----
+// ---- the container copy ----
 
 namespace {
 std::map<std::string, std::string> AllStreams(const TBytes& file) {

@@ -1,4 +1,4 @@
-// Part 5.105 / 5.230: the document properties model; Part 5.126: copy stamps; Part 5.135: BIFF8 limits.
+// The document properties model, copy stamps and the BIFF8 limits.
 #include <gtest/gtest.h>
 
 #include "platform/rtl/errors.h"

@@ -1,4 +1,4 @@
-// Part 5.135: BIFF8 ranges that reach the sheet's end keep reaching it in the engine's larger sheets,
+// BIFF8 ranges that reach the sheet's end keep reaching it in the engine's larger sheets,
 // and the byte-array utility that clears part of a buffer.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Part 5.132: the cryptographic primitives the engine decrypts with (hashes, HMAC, AES, the decrypting
+// The cryptographic primitives the engine decrypts with (hashes, HMAC, AES, the decrypting
 // stream) and the one process-wide factory that hands out their implementations. The installed
 // factory is built on OpenSSL 3; RC4 is the engine's own (OpenSSL 3 keeps it in its legacy provider).
 #pragma once

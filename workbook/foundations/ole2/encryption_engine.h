@@ -1,4 +1,4 @@
-// Part 5.133: the base of the decryption engines of encrypted .xls workbooks and the holder of the
+// The base of the decryption engines of encrypted .xls workbooks and the holder of the
 // password of one load.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace workbook {
 
 class TExcelFile;
 
-// The engine of one encryption method (XOR obfuscation, RC4, CryptoAPI RC4; Part 0.5).
+// The engine of one encryption method (XOR obfuscation, RC4, CryptoAPI RC4).
 class TEncryptionEngine : public TVadiDazObject {
  public:
   // An empty password stands for the default password of write-protected files.
@@ -41,7 +41,7 @@ class TOnPasswordEventArgs : public EventArgs {
   std::u16string Password;  // the handler leaves the password here
 };
 
-// What the password holder uses of the workbook's protection settings (TProtection, Part 0.10).
+// What the password holder uses of the workbook's protection settings (TProtection).
 class TEncryptionProtection {
  public:
   virtual ~TEncryptionProtection() = default;

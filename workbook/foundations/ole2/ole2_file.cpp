@@ -539,7 +539,7 @@ void TOle2File::WriteInPlace(const TBytes& bytes) {
   position_ = saved;
 }
 
-// ---- Part 5.134: the container copy ----
+// ---- the container copy ----
 
 int32_t TOle2File::CompareNames(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;

@@ -1,4 +1,4 @@
-// Part 5.131: the workbook engine's OLE2 compound file reader, and Part 5.134: the copy of the
+// The workbook engine's OLE2 compound file reader, and the copy of the
 // container that is kept after every open (one stream emptied, every other stream and storage kept).
 //
 // Mended against the platform's reader: every sector read is checked for its count; following a chain
@@ -127,7 +127,7 @@ class TOle2File {
   std::u16string RootName() const { return root_.Name(); }
   std::u16string PathOf(const TOle2EntryInfo& entry) const;
 
-  // Part 5.134: copies the compound file into output with the named stream (a direct child of the
+  // Copies the compound file into output with the named stream (a direct child of the
   // root) emptied, and turns the object into the writer of that stream. Entries named in
   // namesToDelete are cleared with everything below them.
   void PrepareForWrite(TStream& output, std::u16string_view streamName,
@@ -184,7 +184,7 @@ class TOle2File {
   uint32_t cacheStart_ = Ole2FreeSector;
   int64_t cacheSteps_ = 0;
   uint32_t cacheSector_ = 0;
-  // Writing (Part 5.134).
+  // Writing.
   bool writing_ = false;
   TStream* out_ = nullptr;
   int64_t outStart_ = 0;
@@ -192,7 +192,7 @@ class TOle2File {
   std::vector<uint32_t> newFat_;
 };
 
-// Part 5.134 on the open road: a copy of the compound file in bytes with the named stream emptied
+// On the open road: a copy of the compound file in bytes with the named stream emptied
 // (it keeps as many zero bytes as the cutoff).
 TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName);
 

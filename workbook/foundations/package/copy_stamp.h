@@ -1,4 +1,4 @@
-// Part 5.126: copy stamps tell one copy operation of drawings and comments from the next.
+// Copy stamps tell one copy operation of drawings and comments from the next.
 #pragma once
 
 #include <cstdint>

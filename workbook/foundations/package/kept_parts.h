@@ -1,4 +1,4 @@
-// Part 5.125: what the engine keeps of xlsx content it does not turn into model objects: the base of
+// What the engine keeps of xlsx content it does not turn into model objects: the base of
 // xlsx-only records, the parts a kept element points to, the attributes of a kept element, the saved
 // state of the OpenXML reader, and kept part trees.
 #pragma once

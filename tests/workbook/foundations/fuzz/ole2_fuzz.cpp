@@ -1,4 +1,4 @@
-// libFuzzer target of the workbook engine's OLE2 reader (Part 5.131) and container copy (Part 5.134):
+// libFuzzer target of the workbook engine's OLE2 reader and container copy:
 // any input must end in the engine's errors (rtl::Exception and below), never in a crash, a hang or
 // another exception.
 #include <cstddef>
