@@ -230,21 +230,31 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
       break;
     }
     case Dec::Float: {
+      // A value with its own length prefix may have any length: only 4 and 8 bytes hold a number.
       if (v.n == 8) {
         double dv;
         std::memcpy(&dv, v.p, 8);
         c.d = dv;
-      } else {
+      } else if (v.n == 4) {
         float fl;
         std::memcpy(&fl, v.p, 4);
         c.d = fl;
+      } else {
+        return;  // null
       }
       break;
     }
-    case Dec::Bcd: c.d = DecodeBcd(v); break;
-    case Dec::Date: c.d = static_cast<double>(LeInt(v, true) - kDayOfEpoch); break;
+    case Dec::Bcd:
+      if (v.n < 34) return;  // null
+      c.d = DecodeBcd(v);
+      break;
+    case Dec::Date:
+      if (v.n != 4) return;  // a day number is an int32: null
+      c.d = static_cast<double>(LeInt(v, true) - kDayOfEpoch);
+      break;
     case Dec::Time: c.d = static_cast<double>(LeInt(v, true)) / kMsPerDay; break;
     case Dec::TimeStamp: {
+      if (v.n != 8) return;  // null
       double ms;
       std::memcpy(&ms, v.p, 8);
       c.d = TimeStampToDateTime(ms);

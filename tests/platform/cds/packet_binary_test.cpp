@@ -334,3 +334,54 @@ TEST(CdsBinaryPacket, EmptyAndRepeatedFieldNamesSurviveBothForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CdsBinaryPacket, NumbersWithALengthPrefixReadOnlyWhenTheirLengthFits) {
+  // A float and a date field flagged as varying: each value carries its own length. Only a length
+  // of 4 or 8 bytes holds a float and one of 4 bytes a day number; any other length is no value
+  // (null), and nothing beyond the value's bytes is ever read. The last value is empty and ends the
+  // file.
+  Bytes p;
+  p.u8(0x96).u8(0x19).u8(0xE0).u8(0xBD).u32(1).u32(18).u16(2).u32(4).u32(3).u16(0);
+  p.field("D", 4, 6 | 0x40, 0);
+  p.field("F", 4, 4 | 0x40, 0);
+  p.u16(0);
+  uint16_t header = static_cast<uint16_t>(p.b.size());
+  p.b[22] = header & 0xFF;
+  p.b[23] = header >> 8;
+  float quarter = 0.25f;
+  uint32_t qbits;
+  std::memcpy(&qbits, &quarter, 4);
+  p.u8(0).u8(0).u32(4).u32(45351 + 693594).u32(8).f64(2.5);
+  p.u8(0).u8(0).u32(8).u64(0x8000000000000000ull).u32(4).u32(qbits);
+  p.u8(0).u8(0).u32(2).u8(0x41).u8(0x42).u32(2).u8(0x41).u8(0x42);
+  p.u8(0).u8(0).u32(0).u32(0);
+  // The bytes end exactly with the packet, so a read past them is a read past the allocation.
+  std::vector<uint8_t> exact(p.b.begin(), p.b.end());
+  exact.shrink_to_fit();
+  TClientDataSet ds;
+  ds.LoadFromBytes(exact.data(), exact.size(), "varfloat.cds");
+  ASSERT_EQ(ds.RecordCount(), 4);
+  struct Row {
+    bool dateNull;
+    double date;
+    bool floatNull;
+    double value;
+  } const want[] = {{false, 45351, false, 2.5}, {true, 0, false, 0.25}, {true, 0, true, 0}, {true, 0, true, 0}};
+  ds.First();
+  for (const Row& w : want) {
+    SCOPED_TRACE(ds.RecNo());
+    EXPECT_EQ(ds.FieldByName(u"D").IsNull(), w.dateNull);
+    if (!w.dateNull) {
+      EXPECT_EQ(ds.FieldByName(u"D").AsDateTime(), w.date);
+    }
+    EXPECT_EQ(ds.FieldByName(u"F").IsNull(), w.floatNull);
+    if (!w.floatNull) {
+      EXPECT_EQ(ds.FieldByName(u"F").AsFloat(), w.value);
+    }
+    ds.Next();
+  }
+}
+
+}  // namespace
