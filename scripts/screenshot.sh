@@ -10,7 +10,7 @@ Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xpid=$!
 export DISPLAY=$display
 sleep 1
-(cd "$here/build/app" && exec ./tesselyn1 "$@") >/dev/null 2>&1 &
+(cd "${TESS_APP_DIR:-$here/build/app}" && exec ./tesselyn1 "$@") >/dev/null 2>&1 &
 apid=$!
 for _ in $(seq 1 60); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Tesselyn'; then break; fi
