@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/cds/client_store.h"
 #include "platform/cds/packet_format.h"
@@ -257,13 +259,25 @@ std::string RowAttrName(std::u16string_view name) {
   return out;
 }
 
-// ROW attribute names of the fields in order; a name met before gets "_x0023_" (#) and a number.
+// ROW attribute names of the fields in order; a name met before gets "_x0023_" (#) and the lowest
+// number from 2 on that no earlier field has taken. Names taken are hashed, and each base name
+// remembers where its numbering stands (taken names are never given back), so thousands of
+// repeats cost no more than thousands of distinct names.
 std::vector<std::string> UniqueRowNames(const std::vector<std::u16string>& names) {
   std::vector<std::string> out;
+  out.reserve(names.size());
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> nextNumber;
   for (const auto& n : names) {
     std::string base = RowAttrName(n), candidate = base;
-    for (int k = 2; std::find(out.begin(), out.end(), candidate) != out.end(); ++k)
-      candidate = base + "_x0023_" + std::to_string(k);
+    if (taken.count(candidate)) {
+      int& k = nextNumber.try_emplace(base, 2).first->second;
+      for (;; ++k) {
+        candidate = base + "_x0023_" + std::to_string(k);
+        if (!taken.count(candidate)) break;
+      }
+    }
+    taken.insert(candidate);
     out.push_back(std::move(candidate));
   }
   return out;
@@ -315,6 +329,7 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
   };
   std::vector<XField> xfields;
   std::vector<std::u16string> xfieldNames;
+  std::unordered_map<std::string, size_t> rowAttrField;  // row attribute name -> index in xfields
   defs.Clear();
   bool storeReady = false;
 
@@ -371,7 +386,10 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
           store.Reset(defs);
           storeReady = true;
           std::vector<std::string> rowNames = UniqueRowNames(xfieldNames);
-          for (size_t k = 0; k < xfields.size(); ++k) xfields[k].name8 = rowNames[k];
+          for (size_t k = 0; k < xfields.size(); ++k) {
+            xfields[k].name8 = rowNames[k];
+            rowAttrField.emplace(xfields[k].name8, k);
+          }
         }
         bool skip = false;
         if (const Attr* rs = FindAttr(attrs, "RowState")) {
@@ -386,13 +404,12 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
           for (const Attr& a : attrs) {
             // Field look-up by name, trying the next field in order first.
             int def = -1;
-            for (size_t k = 0; k < xfields.size(); ++k) {
-              size_t j = (hint + k) % xfields.size();
-              if (xfields[j].name8 == a.name) {
-                def = xfields[j].def;
-                hint = j + 1;
-                break;
-              }
+            if (hint < xfields.size() && xfields[hint].name8 == a.name) {
+              def = xfields[hint].def;
+              ++hint;
+            } else if (auto it = rowAttrField.find(std::string(a.name)); it != rowAttrField.end()) {
+              def = xfields[it->second].def;
+              hint = it->second + 1;
             }
             if (def < 0) continue;
             Cell& c = store.Row(id)[def];

@@ -423,3 +423,29 @@ TEST(CdsXml, FieldNamesThatAreNoXmlNamesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CdsXml, ThousandsOfFieldsOfOneNameEachKeepTheirValue) {
+  // A field name met again gets a numbered row attribute name; with thousands of repeats every
+  // field still finds its own value, and a row naming attributes no field has reads as empty.
+  constexpr int kCount = 6000;
+  std::string text = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (int i = 0; i < kCount; ++i) text += "<FIELD attrname=\"A\" fieldtype=\"i4\"/>";
+  text += "</FIELDS></METADATA><ROWDATA><ROW A=\"1\" A_x0023_2=\"2\" A_x0023_" + std::to_string(kCount) + "=\"9\"/><ROW";
+  for (int i = 0; i < kCount; ++i) text += " B" + std::to_string(i) + "=\"5\"";
+  text += "/></ROWDATA></DATAPACKET>";
+  TClientDataSet ds;
+  ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "many.xml");
+  ASSERT_EQ(ds.FieldCount(), kCount);
+  ASSERT_EQ(ds.RecordCount(), 2);
+  ds.First();
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 1);
+  EXPECT_EQ(ds.Fields(1).AsInteger(), 2);
+  EXPECT_TRUE(ds.Fields(2).IsNull());
+  EXPECT_EQ(ds.Fields(kCount - 1).AsInteger(), 9);
+  ds.Next();
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(ds.Fields(i).IsNull()) << i;
+}
+
+}  // namespace
