@@ -35,7 +35,8 @@ bool ParseInt(std::u16string_view s, int64_t& out) {
     if (d < 0) return false;
     v = v * 16 + static_cast<uint64_t>(d);
   }
-  out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  // Negated as an unsigned number: "-$8000000000000000" is the lowest integer, not an overflow.
+  out = static_cast<int64_t>(neg ? 0 - v : v);
   return true;
 }
 }  // namespace
