@@ -287,7 +287,7 @@ class TTesselyn1 : public QMainWindow {
   // The MySQL lines with their sign-on; false when the sign-on was cancelled.
   bool AddMySqlLines();
   void SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row);
-  void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row);
+  void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure);
 
   QString openedViewFile_;
   // User name and password of the sign-on shown during the current open (empty when none was shown).

@@ -513,13 +513,13 @@ void TTesselyn1::Grid3SelectCell(int ACol, int ARow, bool& CanSelect) {
 
 void TTesselyn1::Grid2SelectCell(int ACol, int ARow, bool& CanSelect) {
   CanSelect = true;
-  SelectClientCell(Grid2, BindSourceDB1, ACol, ARow);
+  SelectClientCell(Grid2, BindSourceDB1, ACol, ARow, false);
 }
 
 void TTesselyn1::Grid4SelectCell(int ACol, int ARow, bool& CanSelect) {
   CanSelect = true;
   if (ACol < 0) return;
-  SelectClientCell(Grid4, BindSourceDB4, ACol, ARow);
+  SelectClientCell(Grid4, BindSourceDB4, ACol, ARow, true);
 }
 
 void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row) {
@@ -583,7 +583,7 @@ void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col
   }
 }
 
-void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row) {
+void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure) {
   (void)grid;
   if (!DbMemo1) return;
   DbMemo1->hide();  // writes a pending memo edit back first
@@ -614,7 +614,8 @@ void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int co
       if (!DbMemo1->Memo2->toPlainText().isEmpty()) DbMemo1->Memo2->show();
       showWindow = true;
     } catch (const std::exception&) {
-      // A picture that cannot be read shows nothing.
+      // A picture that cannot be read shows nothing; on Create/Edit the reason is shown too.
+      if (reportPictureFailure) throw;
     }
   }
   if (showWindow) {

@@ -504,6 +504,35 @@ TEST_F(ViewEdit, ThePictureGoesToTheDataSetOfTheLastDataTab) {
   }
 }
 
+TEST_F(ViewEdit, APictureThatCannotBeShownIsSilentOnViewEditAndReportedOnCreateEdit) {
+  const QString file = MakeMemoCds(QStringLiteral("bad.cds"));
+  {
+    auto ds = OpenCds(file);
+    ds->First();
+    ds->Edit();
+    ds->Fields(2).SetAsBytes({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    ds->Post();
+    ds->Close();
+  }
+  Start();
+  Main().show();
+  OpenWithButton(file);
+  auto& m = Main();
+  Select(m.Grid2, 0, 2);
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+
+  m.ClientDataSet2->SetFileName(file.toStdString());
+  m.ClientDataSet2->Open();
+  m.Grid4->show();
+  Select(m.Grid4, 0, 2);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("Pic")));
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  m.ClientDataSet2->Close();
+}
+
 // ---- the sign-on retry ----
 
 TEST_F(ViewEdit, ARefusedFirebirdOpenAsksForTheSignOnAndReportsTheDriversMessage) {
