@@ -1,5 +1,8 @@
 #include "platform/rtl/convert.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -753,8 +756,11 @@ bool TryStrToFloat(std::u16string_view text, double& out, const TFormatSettings&
   auto r = std::from_chars(a.data(), a.data() + a.size(), v);
   if (r.ec != std::errc() || r.ptr != a.data() + a.size()) {
     if (r.ec != std::errc::result_out_of_range) return false;
-    // Underflow reads as zero; overflow is refused.
-    double probe = std::strtod(a.c_str(), nullptr);
+    // Underflow reads as zero; overflow is refused. The C locale reads the text whatever locale the
+    // process runs in (strtod alone would stop at "." where the decimal separator is ",").
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!cLocale) return false;
+    double probe = strtod_l(a.c_str(), nullptr, cLocale);
     if (std::isinf(probe)) return false;
     v = probe;
   }

@@ -49,7 +49,8 @@ std::u16string SingleToStr(double v) {
   // A single shows the digits it holds, not those of its widening to a double.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-  double d = std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  double d = v;
+  std::from_chars(buf, r.ptr, d);  // not strtod: the C library's locale may not use "."
   return FloatToStr(d);
 }
 
