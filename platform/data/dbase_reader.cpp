@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace dbase {
 namespace {
@@ -418,14 +420,14 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
       if (s.empty() || s.find_first_not_of('*') == std::string::npos || s == ".") return v;
       std::string norm = s;
       std::replace(norm.begin(), norm.end(), ',', '.');
-      size_t used = 0;
+      // Decimal text only (no hexadecimal, infinity or NaN), read the same in every C locale.
+      std::string_view digits = norm;
+      if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
       double d = 0;
-      try {
-        d = std::stod(norm, &used);
-      } catch (...) {
-        used = 0;
-      }
-      if (used != norm.size() || !std::isfinite(d)) Bad(record, f, "invalid number \"" + Printable(s) + "\"");
+      const bool decimal = digits.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+      if (!decimal || ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(d))
+        Bad(record, f, "invalid number \"" + Printable(s) + "\"");
       const bool integral = norm.find_first_of(".eE") == std::string::npos;
       if (integral && f.decimals == 0 && std::fabs(d) < 9.0e15) {
         v.kind = ValueKind::Integer;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/rtl/comma_locale.h"
+
 using dbase::DbfError;
 using dbase::DbfTable;
 using dbase::MemoFormat;
@@ -256,4 +258,73 @@ TEST(DbaseReader, CodePageFromTheHeader) {
   auto t = DbfTable::Open(kGen + "cp866.dbf");
   EXPECT_EQ(t.CodePage(), "ibm-866");
   EXPECT_EQ(t.GetValue(0, 0).text, u"\u041f\u0440\u0438\u0432\u0435\u0442");
+}
+
+namespace {
+
+// A dBase III table with one N(10,2) field "AMOUNT", one record holding the text given.
+std::vector<uint8_t> AmountTable(const std::string& text) {
+  std::vector<uint8_t> b(32, 0);
+  b[0] = 0x03;
+  const uint16_t header = 32 + 32 + 1, reclen = 1 + 10;
+  b[4] = 1;
+  b[8] = header & 0xFF;
+  b[10] = reclen & 0xFF;
+  std::vector<uint8_t> d(32, 0);
+  std::memcpy(d.data(), "AMOUNT", 6);
+  d[11] = 'N';
+  d[16] = 10;
+  d[17] = 2;
+  b.insert(b.end(), d.begin(), d.end());
+  b.push_back(0x0D);
+  std::string rec = " " + std::string(10 - text.size(), ' ') + text;
+  b.insert(b.end(), rec.begin(), rec.end());
+  b.push_back(0x1A);
+  return b;
+}
+
+}  // namespace
+
+TEST(DbaseReader, NumbersAreDecimalTextWhateverTheCLocale) {
+  // The C library's locale of a desktop session may use "," as its decimal separator; the numbers of
+  // a table are read the same. Only decimal text is a number: hexadecimal, infinity and NaN are not.
+  // (Where no such locale can be made, the table runs in the C locale.)
+  tess_test::CommaDecimalLocale comma;
+  struct Case {
+    const char* text;
+    double value;  // when message is empty
+    const char* message;
+  } const cases[] = {
+      {"1.50", 1.5, ""},
+      {"-1234.25", -1234.25, ""},
+      {"+2.5", 2.5, ""},
+      {"3,75", 3.75, ""},
+      {"1e3", 1000, ""},
+      {"**********", 0, "null"},
+      {".", 0, "null"},
+      {"0x1A", 0, "invalid number"},
+      {"0x1p3", 0, "invalid number"},
+      {"inf", 0, "invalid number"},
+      {"infinity", 0, "invalid number"},
+      {"nan", 0, "invalid number"},
+      {"1.5.2", 0, "invalid number"},
+      {"1 5", 0, "invalid number"},
+      {"1e999", 0, "invalid number"},
+      {"--1", 0, "invalid number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = DbfTable::FromBytes(AmountTable(c.text));
+    if (*c.message == 0) {
+      const auto v = t.GetValue(0, 0);
+      EXPECT_EQ(v.kind, ValueKind::Number);
+      EXPECT_EQ(v.number, c.value);
+    } else if (std::string(c.message) == "null") {
+      EXPECT_TRUE(t.GetValue(0, 0).IsNull());
+    } else {
+      const std::string msg = ErrorOf([&] { t.GetValue(0, 0); });
+      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+      EXPECT_NE(msg.find("field \"AMOUNT\""), std::string::npos) << msg;
+    }
+  }
 }
