@@ -11,7 +11,8 @@ namespace workbook {
 
 namespace {
 
-double Clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
+// A NaN (from a damaged file or a degenerate transform) counts as 0, so colour bytes stay defined.
+double Clamp01(double x) { return !(x > 0) ? 0 : (x > 1 ? 1 : x); }
 
 // Set when the two doubles are further apart than the tiniest subnormal step.
 constexpr double kTiny = 2 * 4.9406564584124654e-324;

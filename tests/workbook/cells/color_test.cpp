@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "workbook/cells/excel_color.h"
@@ -230,4 +231,11 @@ TEST(ExcelColor, FullColorStructure) {
   EXPECT_TRUE(TExcelColor::FromFullColorExt(badTheme).IsAutomatic());
   std::vector<uint8_t> shortData = {2, 0, 0, 0, 1};
   EXPECT_ANY_THROW(TExcelColor::FromFullColorExt(shortData));
+}
+
+TEST(HslColor, NotANumberComponentsGiveAColour) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(THSLColor::Create(0, nan, 0.5).ToColor(), TUIColor::FromRgb(128, 128, 128));
+  EXPECT_EQ(THSLColor::Create(0, 0, nan).ToColor(), TUIColor::FromRgb(0, 0, 0));
+  EXPECT_EQ(THSLColor::Create(nan, 0, 1).ToColor(), TUIColor::FromRgb(255, 255, 255));
 }
