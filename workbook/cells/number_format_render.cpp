@@ -148,14 +148,22 @@ std::u16string FormatNumberSection(const INumberFormatWorkbook* workbook, double
   ParseSectionColor(workbook, section, color, pos);
   int32_t hoursEnd = -1;
   int32_t calendar = 0;
+  // Sections without any date or time letter (outside quotes) never start a run of date tokens.
+  bool dateLetters = false;
+  for (size_t i = 0, inQuotes = 0; i < upper.size() && !dateLetters; ++i) {
+    const char16_t c = upper[i];
+    if (c == u'"') inQuotes ^= 1;
+    if (!inQuotes && (c == u'D' || c == u'Y' || c == u'M' || c == u'H' || c == u'S')) dateLetters = true;
+  }
   while (pos < len) {
     const int32_t before = pos;
     if (numfmt::AtLocaleBracket(section, pos))
       ParseLocaleBracket(section, fs.Mutable(), calendar, digitSet, pos, result, false);
     numfmt::FormatElapsedTime(x, upper, pos, result, dates1904, hasTime, hoursEnd);
     AppendLiteralChar(section, pos, result, af);
-    numfmt::FormatDateTokens(fs, digitSet, x, section, upper, dates1904, pos, result, hoursEnd == pos, hasDate,
-                             hasTime, overflowText);
+    if (dateLetters)
+      numfmt::FormatDateTokens(fs, digitSet, x, section, upper, dates1904, pos, result, hoursEnd == pos, hasDate,
+                               hasTime, overflowText);
     if (!hasDate && !hasTime)
       numfmt::FormatNumberPlaceholders(x, section, pos, fs.Get(), digitSet, result, af, false, percentCount, allZero);
     if (pos < len && section[pos] == u'@') {
