@@ -69,6 +69,9 @@ class DbfTable {
   // The records that are not deleted, in file order (physical record numbers).
   std::vector<size_t> LiveRecords() const;
   bool HasMemoFile() const { return memoFormat_ != MemoFormat::None; }
+  // Bytes of the memo file (0 without one). Memos of distinct records never take more than it holds
+  // in a sound table: readers of whole tables check their total against it.
+  size_t MemoFileSize() const { return memo_.size(); }
 
  private:
   DbfTable() = default;

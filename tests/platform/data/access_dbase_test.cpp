@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <vector>
+
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "tests/platform/data/test_util.h"
@@ -183,3 +187,51 @@ TEST(Access, DatesTheDriverCannotGiveReadAsNullAndAreNamed) {
   for (t.First(); !t.Eof(); t.Next())
     for (int f = 0; f < t.FieldCount(); ++f) EXPECT_NO_THROW(t.Fields(f).AsString());
 }
+
+namespace {
+
+TEST(DBase, MemoBlocksSharedByManyRecordsAreADamagedFile) {
+  // Every record of the table names block 1 of a 32 KB memo: read record by record that would take
+  // a thousand times the memo file. A table whose memos take far more than its memo file holds is
+  // refused as damaged, naming the file; distinct memos still read (see the tests above).
+  TempDir dir;
+  constexpr int kRecords = 1000;
+  constexpr size_t kMemo = 32 * 1024;
+  std::vector<uint8_t> dbf(32, 0);
+  dbf[0] = 0x83;  // dBase III with a memo file
+  const uint16_t header = 32 + 32 + 1, reclen = 1 + 10;
+  dbf[4] = kRecords & 0xFF;
+  dbf[5] = kRecords >> 8;
+  dbf[8] = header & 0xFF;
+  dbf[10] = reclen;
+  std::vector<uint8_t> desc(32, 0);
+  std::memcpy(desc.data(), "NOTES", 5);
+  desc[11] = 'M';
+  desc[16] = 10;
+  dbf.insert(dbf.end(), desc.begin(), desc.end());
+  dbf.push_back(0x0D);
+  for (int r = 0; r < kRecords; ++r) {
+    const char rec[] = "          1";
+    dbf.insert(dbf.end(), rec, rec + 11);
+  }
+  dbf.push_back(0x1A);
+  std::vector<uint8_t> dbt(512, 0);
+  dbt[0] = 2;  // next free block
+  dbt.insert(dbt.end(), kMemo, 'x');
+  dbt.push_back(0x1A);
+  dbt.push_back(0x1A);
+  {
+    std::ofstream(dir / "shared.dbf", std::ios::binary).write(reinterpret_cast<const char*>(dbf.data()), dbf.size());
+    std::ofstream(dir / "shared.dbt", std::ios::binary).write(reinterpret_cast<const char*>(dbt.data()), dbt.size());
+  }
+  TConnection c;
+  ConnectDBase(c, dir.path(), "shared.dbf");
+  TTable t(&c);
+  t.SetTableName(u"shared.dbf");
+  const std::string msg = ErrorOf([&] { t.Open(); });
+  EXPECT_NE(msg.find("\"shared.dbf\""), std::string::npos) << msg;
+  EXPECT_NE(msg.find("memo"), std::string::npos) << msg;
+  EXPECT_FALSE(t.Active());
+}
+
+}  // namespace
