@@ -196,6 +196,37 @@ TEST(CellStore, NeighbouringNumbersAndBlanksJoinIntoMulRecords) {
                        "BE00 0A00 0000 0800 1400 1500 0900"));
 }
 
+TEST(CellStore, LoadedCellsWithoutRowRecordKeepTheirPlaceOnSave) {
+  // A loaded sheet whose only ROW record is for row 2 while rows 0 and 2 hold cells.
+  Sheet sh;
+  sh.cells.AddRow(TRowRecord::CreateStandard(2));
+  auto a = TRKRecord::CreateFromData(0, 1, 15);
+  a->SetDW(6, 0x3FF00000);  // 1
+  sh.cells.AddCell(std::move(a), 0);
+  auto b = TRKRecord::CreateFromData(2, 0, 15);
+  b->SetDW(6, 0x40000000);  // 2
+  sh.cells.AddCell(std::move(b), 2);
+  sh.cells.FixRows();
+
+  EXPECT_EQ(sh.Get(0, 1).AsDouble(), 1);
+  const Bytes saved = sh.Save();
+  std::vector<std::pair<uint16_t, Bytes>> records;
+  for (size_t p = 0; p + 4 <= saved.size();) {
+    const size_t n = saved[p + 2] | (saved[p + 3] << 8);
+    records.push_back({static_cast<uint16_t>(saved[p] | (saved[p + 1] << 8)),
+                       Bytes(saved.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                             saved.begin() + static_cast<std::ptrdiff_t>(p + 4 + n))});
+    p += 4 + n;
+  }
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].second, Hex("00000000 03000000 0000 0200 0000"));  // rows 0..2, columns 0..1
+  EXPECT_EQ(records[1].first, 0x0208);
+  EXPECT_EQ(Bytes(records[1].second.begin(), records[1].second.begin() + 6), Hex("0000 0100 0200"));
+  EXPECT_EQ(records[2].first, 0x0208);
+  EXPECT_EQ(records[3], (std::pair<uint16_t, Bytes>{0x027E, Hex("0000 0100 0F00 0000F03F")}));
+  EXPECT_EQ(records[4], (std::pair<uint16_t, Bytes>{0x027E, Hex("0200 0000 0F00 00000040")}));
+}
+
 }  // namespace
 }  // namespace xls_compact
 

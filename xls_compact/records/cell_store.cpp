@@ -342,28 +342,36 @@ void TCells::AddMultipleCells(TMultipleValueRecord& record) {
 }
 
 void TCells::FixRows() {
-  if (FRowList.Count() >= FCellList.Count()) return;
+  // Every row that holds cells needs a ROW record, however long the ROW list already is: a save writes
+  // the rows from the first ROW record on, so cells of a row without one before it would be lost.
+  const bool shorter = FRowList.Count() < FCellList.Count();
   for (int r = 0; r < FCellList.Count(); ++r) {
     TCellRecordList* list = FCellList.Row(r);
-    if (list && list->Count() > 0 && !FRowList.HasRow(r)) FRowList.AddRow(r);
+    if (list && list->Count() > 0 && !FRowList.HasRow(r)) {
+      FRowList.AddRow(r);
+      SetRowBounds(r);
+    }
   }
-  if (FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+  if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+}
+
+void TCells::SetRowBounds(int r) {
+  int first = -1, last = -1;
+  if (TCellRecordList* list = FCellList.Row(r)) {
+    for (int i = 0; i < list->Count(); ++i) {
+      if (!list->Cell(i)) continue;
+      const int c = list->Cell(i)->Column();
+      if (first < 0 || c < first) first = c;
+      last = std::max(last, c);
+    }
+  }
+  FRowList.GetItems(r)->SetMinCol(first < 0 ? 0u : static_cast<uint32_t>(first));
+  FRowList.GetItems(r)->SetMaxCol(first < 0 ? 0u : static_cast<uint32_t>(last + 1));
 }
 
 void TCells::RecalcRowBounds() {
   for (int r = 0; r < FRowList.Count(); ++r) {
-    if (!FRowList.HasRow(r)) continue;
-    int first = -1, last = -1;
-    if (TCellRecordList* list = FCellList.Row(r)) {
-      for (int i = 0; i < list->Count(); ++i) {
-        if (!list->Cell(i)) continue;
-        const int c = list->Cell(i)->Column();
-        if (first < 0 || c < first) first = c;
-        last = std::max(last, c);
-      }
-    }
-    FRowList.GetItems(r)->SetMinCol(first < 0 ? 0u : static_cast<uint32_t>(first));
-    FRowList.GetItems(r)->SetMaxCol(first < 0 ? 0u : static_cast<uint32_t>(last + 1));
+    if (FRowList.HasRow(r)) SetRowBounds(r);
   }
 }
 

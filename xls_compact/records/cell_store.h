@@ -92,6 +92,8 @@ class TCells {
  private:
   int64_t SaveOrSize(TBiffStream* stream, const TXlsCellRange* range);
   void RecalcRowBounds();
+  // A ROW record's first and last-plus-one column from the cells of its row.
+  void SetRowBounds(int r);
 
   TColInfoList* FColInfoList;
   TRowRecordList FRowList;
