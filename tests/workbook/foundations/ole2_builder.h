@@ -34,6 +34,11 @@ inline void Put32(TBytes& b, size_t off, uint32_t v) {
   b[off + 3] = static_cast<uint8_t>(v >> 24);
 }
 
+inline uint32_t Get32(const TBytes& b, size_t off) {
+  return static_cast<uint32_t>(b[off]) | (static_cast<uint32_t>(b[off + 1]) << 8) |
+         (static_cast<uint32_t>(b[off + 2]) << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
+}
+
 inline BuiltFile BuildCompoundFile(std::vector<std::pair<std::u16string, TBytes>> streams) {
   const uint32_t cutoff = 4096;
   std::sort(streams.begin(), streams.end(), [](const auto& a, const auto& b) {

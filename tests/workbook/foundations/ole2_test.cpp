@@ -321,6 +321,34 @@ TEST(Ole2Reader, ChainEndingBeforeTheSizeIsErrorFour) {
   EXPECT_EQ(ErrorCodeOf([&] { ole2->ReadBytes(900000); }), 4);
 }
 
+// A chain whose third sector links back to its first: no sector is linked to twice, yet the chain
+// never ends. Reading and copying end with error 4 instead of repeating the loop's bytes.
+TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
+  struct Case {
+    const char16_t* name;
+    bool mini;
+  } cases[] = {{u"Big", false}, {u"Mini", true}};
+  for (const Case& c : cases) {
+    auto built =
+        BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(5000, 2)}, {u"Mini", Pattern(300, 3)}});
+    const uint32_t s = built.start[c.name];
+    if (c.mini) {
+      const uint32_t miniFat = ole2test::Get32(built.bytes, 60);
+      ole2test::Put32(built.bytes, 512 + static_cast<size_t>(miniFat) * 512 + (s + 2) * 4, s);
+    } else {
+      ole2test::Put32(built.bytes, built.fatEntryOffset(s + 2), s);
+    }
+    TReadOnlyMemoryStream in(built.bytes);
+    auto ole = TOle2File::CreateOnStream(in);
+    ole->SelectStream(c.name);
+    EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(ole->GetLength()); }), 4) << static_cast<int>(c.mini);
+    if (!c.mini) {
+      TMemoryStream out;
+      EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
+    }
+  }
+}
+
 TEST(Ole2Reader, DirectoryCyclesAreErrorFour) {
   auto built = BuildCompoundFile({{u"A", Pattern(10, 1)}, {u"B", Pattern(10, 2)}, {u"C", Pattern(10, 3)}});
   // C's right sibling goes back to A.

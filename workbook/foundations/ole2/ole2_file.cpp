@@ -77,6 +77,41 @@ class CycleDetector {
   std::vector<bool> bits_;
 };
 
+// Marks every entry that lies on a closed loop of links as bad. The link test of the loading misses a
+// loop that no second link points into (a chain whose last sector links back to its first); a chain
+// that enters a loop would never end.
+void MarkLoops(const std::vector<uint32_t>& links, std::set<uint32_t>& bad) {
+  const size_t n = links.size();
+  std::vector<uint8_t> state(n, 0);  // 0 not yet walked, 1 on the current walk, 2 done
+  std::vector<uint32_t> walk;
+  for (size_t i = 0; i < n; ++i) {
+    if (state[i] != 0) continue;
+    walk.clear();
+    uint32_t s = static_cast<uint32_t>(i);
+    bool loop = false;
+    while (true) {
+      state[s] = 1;
+      walk.push_back(s);
+      const uint32_t v = links[s];
+      if (Ole2IsSpecial(v) || v >= n || state[v] == 2) break;
+      if (state[v] == 1) {
+        loop = true;
+        s = v;
+        break;
+      }
+      s = v;
+    }
+    if (loop) {
+      uint32_t x = s;
+      do {
+        bad.insert(x);
+        x = links[x];
+      } while (x != s);
+    }
+    for (uint32_t x : walk) state[x] = 2;
+  }
+}
+
 }  // namespace
 
 // ---- header and directory entries ----
@@ -206,6 +241,7 @@ void TOle2File::LoadFat() {
     loadEntries(difat.data(), e - 1);
     s = GetU32(difat.data() + header_.SectorSize - 4);
   }
+  MarkLoops(fat_.Entries, fat_.BadSectors);
 }
 
 void TOle2File::LoadMiniFat() {
@@ -230,6 +266,7 @@ void TOle2File::LoadMiniFat() {
     }
     if (i + 1 < count) s = fat_.GetNextSector(s);
   }
+  MarkLoops(miniFat_.Entries, miniFat_.BadSectors);
 }
 
 // ---- following chains ----
