@@ -1,5 +1,8 @@
 #include "platform/rtl/ini_file.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
@@ -49,33 +52,34 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   } catch (...) {
     return;
   }
-  Section* cur = nullptr;
+  // Names are found through hashes of their ASCII lower case, so a file of many names loads in
+  // linear time.
+  std::unordered_map<std::u16string, size_t> sectionOf;  // lower-case name -> index in sections_
+  std::vector<std::unordered_set<std::u16string>> keysOf;  // lower-case keys of each section
+  size_t cur = 0;
+  bool inSection = false;
   for (const auto& raw : lines) {
     std::u16string line = TrimBlanks(raw);
     if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
     if (line.front() == u'[' && line.back() == u']') {
       std::u16string name = TrimBlanks(std::u16string_view(line).substr(1, line.size() - 2));
-      cur = Find(name);
-      if (!cur) {
-        sections_.push_back(Section{name, {}});
-        cur = &sections_.back();
+      auto [it, added] = sectionOf.try_emplace(LowerCaseAscii(name), sections_.size());
+      if (added) {
+        sections_.push_back(Section{std::move(name), {}});
+        keysOf.emplace_back();
       }
+      cur = it->second;
+      inSection = true;
       continue;
     }
-    if (!cur) continue;
+    if (!inSection) continue;
     auto eq = line.find(u'=');
     if (eq == std::u16string::npos) continue;
     std::u16string key = TrimBlanks(std::u16string_view(line).substr(0, eq));
     std::u16string value = TrimBlanks(std::u16string_view(line).substr(eq + 1));
     if (key.empty()) continue;
-    bool found = false;
-    for (auto& e : cur->entries) {
-      if (SameTextAscii(e.key, key)) {
-        found = true;  // the first occurrence wins
-        break;
-      }
-    }
-    if (!found) cur->entries.push_back(Entry{std::move(key), std::move(value)});
+    if (keysOf[cur].insert(LowerCaseAscii(key)).second)  // the first occurrence wins
+      sections_[cur].entries.push_back(Entry{std::move(key), std::move(value)});
   }
 }
 

@@ -57,3 +57,29 @@ TEST(IniFile, IntegersInDecimalAndHexadecimalForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniFile, LargeFilesLoadWithTheFirstOfRepeatedNamesWinning) {
+  // Hundreds of thousands of keys and tens of thousands of sections load (each name is looked up
+  // once, not compared with every name before it); a key or section repeated in another letter
+  // case is the first one.
+  const std::string dir = TempDir();
+  const std::string path = dir + "/large.ini";
+  constexpr int kKeys = 200000, kSections = 20000;
+  std::string text = "[Big]\nkey=first\nKEY=second\n";
+  for (int i = 0; i < kKeys; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < kSections; ++i) text += "[s" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  text += "[BIG]\nkey=third\nlate=1\n";
+  WriteFileAtomic(path, text.data(), text.size());
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadSections().size(), static_cast<size_t>(kSections + 1));
+  EXPECT_EQ(ini.ReadSection(u"Big").size(), static_cast<size_t>(kKeys + 2));
+  EXPECT_EQ(ini.ReadString(u"big", u"Key", u""), u"first");
+  EXPECT_EQ(ini.ReadInteger(u"Big", u"late", 0), 1);
+  EXPECT_EQ(ini.ReadInteger(u"Big", u"k199999", 0), 199999);
+  EXPECT_EQ(ini.ReadInteger(u"S19999", u"V", 0), 19999);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
