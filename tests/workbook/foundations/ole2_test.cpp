@@ -349,6 +349,19 @@ TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
   }
 }
 
+// A declared size far beyond the file: the whole-stream read is refused before its buffer is made.
+TEST(Ole2Reader, SizeBeyondTheFileIsRefusedBeforeAllocating) {
+  auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
+  ole2test::Put32(built.bytes, 512 + static_cast<size_t>(built.firstDirSector) * 512 + 128 + 120, 0xFFFFFF00u);
+  TReadOnlyMemoryStream in(built.bytes);
+  auto ole = TOle2File::CreateOnStream(in);
+  ole->SelectStream(u"Workbook");
+  ASSERT_EQ(ole->GetLength(), 0xFFFFFF00LL);
+  EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(ole->GetLength()); }), 4);
+  EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(ole->GetLength() + 1); }), 13);
+  EXPECT_EQ(ole->ReadBytes(5000), Pattern(5000, 1));  // what the file holds still reads
+}
+
 TEST(Ole2Reader, DirectoryCyclesAreErrorFour) {
   auto built = BuildCompoundFile({{u"A", Pattern(10, 1)}, {u"B", Pattern(10, 2)}, {u"C", Pattern(10, 3)}});
   // C's right sibling goes back to A.

@@ -483,7 +483,19 @@ void TOle2File::SeekForward(int64_t position) {
   Read(nullptr, position - position_);
 }
 
+void TOle2File::CheckReadable(int64_t count) const {
+  if (writing_) InvalidOperation(u"");
+  const int64_t size = open_->Size();
+  if (position_ < 0 || position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
+}
+
 TBytes TOle2File::ReadBytes(int64_t count) {
+  if (count > 0 && open_) {
+    // Checked before the buffer exists: a declared size is no reason to allocate, and no chain can
+    // deliver more bytes than the file holds.
+    CheckReadable(count);
+    if (count > streamSize_) Invalid();
+  }
   TBytes b(static_cast<size_t>(count < 0 ? 0 : count));
   Read(b.data(), count);
   return b;
@@ -491,9 +503,8 @@ TBytes TOle2File::ReadBytes(int64_t count) {
 
 void TOle2File::Read(void* buffer, int64_t count) {
   if (count <= 0 || !open_) return;
-  if (writing_) InvalidOperation(u"");
+  CheckReadable(count);
   const int64_t size = open_->Size();
-  if (position_ < 0 || position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   const int64_t ss = header_.SectorSize;

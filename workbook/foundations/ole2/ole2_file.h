@@ -159,6 +159,8 @@ class TOle2File {
   bool FindPath(std::u16string_view name, TOle2Directory& out);
   std::vector<TOle2Directory> ReadDirectory();
   void RequireReading(std::u16string_view name = u"");
+  // Error 12 on a writing object, error 13 when count bytes from the position pass the stream's end.
+  void CheckReadable(int64_t count) const;
   void CopyChain(uint32_t start, int64_t size, TBytes& slotData, int slotOffset);
   void WriteSectorOut(const uint8_t* data);
   uint32_t AppendNewFat(uint32_t value);
