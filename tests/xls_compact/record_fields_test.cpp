@@ -379,5 +379,22 @@ TEST(ColumnInfo, EntriesPackIntoColinfoRecords) {
   EXPECT_EQ(guts.ColLevelCount(), 3);
 }
 
+TEST(ColumnInfo, OverlappingRecordsKeepOneEntryPerColumn) {
+  // Damaged or hostile sheets repeat COLINFO records over the same columns: the first one read describes a
+  // column, and the list never grows past one entry per column.
+  TColInfoList cols;
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t width = i == 0 ? 9 : 5;
+    cols.AddRecord(std::make_unique<TColInfoRecord>(0x007D, Bytes{0, 0, 0, 1, 0, width, 15, 0, 0, 0}));
+  }
+  EXPECT_EQ(cols.Count(), 257);
+  int index;
+  ASSERT_TRUE(cols.Find(3, index));
+  EXPECT_EQ(cols[index].Width, 0x0900);
+  TMemoryBiffStream out;
+  cols.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), (Bytes{0x7D, 0, 12, 0, 0, 0, 0, 1, 0, 9, 15, 0, 0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace xls_compact

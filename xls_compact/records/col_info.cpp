@@ -27,9 +27,12 @@ bool TColInfoList::Find(int column, int& index) {
 void TColInfoList::AddRecord(std::unique_ptr<TColInfoRecord> record) {
   const TColInfoDat d = record->D();
   // A sheet has columns 0..255 (256 is kept as the end marker of whole-row ranges).
+  // Records that overlap (a damaged or hostile sheet) add nothing for a column already described: the
+  // first record read holds, and the list stays at one entry per column.
   const int last = std::min<int>(d.LastColumn, 256);
   for (int c = d.FirstColumn; c <= last; ++c) {
-    Add({static_cast<uint16_t>(c), d.Width, d.XF, d.Options});
+    int index;
+    if (!Find(c, index)) Insert(index, {static_cast<uint16_t>(c), d.Width, d.XF, d.Options});
   }
 }
 
