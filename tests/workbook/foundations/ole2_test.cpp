@@ -552,6 +552,38 @@ TEST(Ole2Copy, WritingObjectRefusesReading) {
   EXPECT_EQ(after[kWorkbookKey], "9000 " + Sha1Hex(payload));
 }
 
+// Hostile headers and directories cannot make the copy much larger than the file.
+TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
+  auto entryOffset = [](const ole2test::BuiltFile& b, int32_t i) {
+    return 512 + static_cast<size_t>(b.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
+  };
+  {
+    // A cutoff of 4 GiB would pad the emptied stream to that size.
+    auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
+    ole2test::Put32(built.bytes, 56, 0xFFFFFFF0u);
+    TReadOnlyMemoryStream in(built.bytes);
+    auto ole = TOle2File::CreateOnStream(in);
+    TMemoryStream out;
+    EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
+  }
+  {
+    // Forty entries that all name the chain of one 50,000-byte stream.
+    std::vector<std::pair<std::u16string, TBytes>> streams{{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(50000, 2)}};
+    for (int i = 0; i < 40; ++i) streams.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i)), Pattern(10, 3)});
+    auto built = BuildCompoundFile(streams);
+    for (int i = 0; i < 40; ++i) {
+      const size_t at = entryOffset(built, built.entry[u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i))]);
+      ole2test::Put32(built.bytes, at + 116, built.start[u"Big"]);
+      ole2test::Put32(built.bytes, at + 120, 50000);
+    }
+    TReadOnlyMemoryStream in(built.bytes);
+    auto ole = TOle2File::CreateOnStream(in);
+    TMemoryStream out;
+    EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
+    EXPECT_LE(out.GetSize(), 2 * static_cast<int64_t>(built.bytes.size()) + 512);
+  }
+}
+
 TEST(Ole2Copy, ManyFatSectorsGetDifatSectors) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(7500000, 2)}});
   ASSERT_GT(built.fatSectors, 109u);  // the input itself needs DIFAT sectors

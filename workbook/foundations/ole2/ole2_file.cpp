@@ -633,7 +633,7 @@ void TOle2File::WriteSectorOut(const uint8_t* data) {
   if (out_->GetPosition() != expected) throw rtl::Exception("New Stream IO Error");
 }
 
-void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset) {
+void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset, int64_t& sectorBudget) {
   if (Ole2IsSpecial(start) || size <= 0) {
     PutU32(dirSector.data() + slotOffset + 116, Ole2EndOfChain);
     return;
@@ -643,6 +643,7 @@ void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int s
   int64_t copied = 0;
   TBytes data;
   while (!Ole2IsSpecial(s) && copied < size) {
+    if (--sectorBudget < 0) Invalid();
     ReadSectorWhole(s, data);
     WriteSectorOut(data.data());
     s = fat_.GetNextSector(s);
@@ -656,6 +657,12 @@ void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int s
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& namesToDelete) {
   if (writing_) InvalidOperation(u"");
+  // The written stream is padded to the cutoff: a cutoff beyond every stream this file could hold is
+  // damage, not a size to allocate and write.
+  if (header_.MiniStreamCutoff > std::max<uint64_t>(4096, static_cast<uint64_t>(streamSize_))) Invalid();
+  // A sound file copies each of its sectors once. Entries that share a chain copy it again; the copy
+  // may not grow beyond twice the file, however many entries point at one chain.
+  int64_t sectorBudget = 2 * static_cast<int64_t>(fileSectors_);
   outEntryPosition_ = -1;
   newFat_.clear();
   open_.reset();
@@ -766,7 +773,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
         noted = off;
         found = true;
       } else if (type == 5 || (type == 2 && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
-        CopyChain(GetU32(slot + 116), size, sector, off);
+        CopyChain(GetU32(slot + 116), size, sector, off, sectorBudget);
       }
     }
     if (noted >= 0) outEntryPosition_ = output.GetPosition() + noted;

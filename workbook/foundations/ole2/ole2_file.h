@@ -161,7 +161,7 @@ class TOle2File {
   void RequireReading(std::u16string_view name = u"");
   // Error 12 on a writing object, error 13 when count bytes from the position pass the stream's end.
   void CheckReadable(int64_t count) const;
-  void CopyChain(uint32_t start, int64_t size, TBytes& slotData, int slotOffset);
+  void CopyChain(uint32_t start, int64_t size, TBytes& slotData, int slotOffset, int64_t& sectorBudget);
   void WriteSectorOut(const uint8_t* data);
   uint32_t AppendNewFat(uint32_t value);
 
