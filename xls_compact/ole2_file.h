@@ -264,6 +264,8 @@ class TOle2File {
     std::vector<uint32_t> sectors;
     bool invalid = false;
   };
+  static Chain WalkChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxCount,
+                         uint64_t sectorLimit);
   Chain FatChain(uint32_t start, uint64_t maxCount) const;
   Chain MiniChain(uint32_t start, uint64_t maxCount) const;
   // The directory sectors in chain order; a broken chain raises.

@@ -292,42 +292,32 @@ void TOle2File::CheckNotPrepared(std::u16string_view name) const {
   if (FPreparedForWrite) RaiseMessage(ErrInvalidOleStreamOperation, {name});
 }
 
-TOle2File::Chain TOle2File::FatChain(uint32_t start, uint64_t maxCount) const {
+TOle2File::Chain TOle2File::WalkChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxCount,
+                                      uint64_t sectorLimit) {
   Chain c;
-  const std::vector<uint32_t>& fat = FFAT->Entries;
   std::vector<bool> seen;
   uint32_t s = start;
   while (c.sectors.size() < maxCount) {
-    if (s >= fat.size()) break;  // ENDOFCHAIN, another special value, or outside the table
-    if (seen.empty()) seen.resize(fat.size());
-    if (seen[s] || s >= FHeader->SectorsInFile()) {  // a cycle, or a sector the file does not hold
+    if (s >= table.size()) break;  // ENDOFCHAIN, another special value, or outside the table
+    if (seen.empty()) seen.resize(table.size());
+    if (seen[s] || s >= sectorLimit) {  // a cycle, or a sector the file does not hold
       c.invalid = true;
       break;
     }
     seen[s] = true;
     c.sectors.push_back(s);
-    s = fat[s];
+    s = table[s];
   }
   return c;
 }
 
+TOle2File::Chain TOle2File::FatChain(uint32_t start, uint64_t maxCount) const {
+  return WalkChain(FFAT->Entries, start, maxCount, FHeader->SectorsInFile());
+}
+
 TOle2File::Chain TOle2File::MiniChain(uint32_t start, uint64_t maxCount) const {
-  Chain c;
-  const std::vector<uint32_t>& mfat = FMiniFAT->Entries;
-  std::vector<bool> seen;
-  uint32_t s = start;
-  while (c.sectors.size() < maxCount) {
-    if (s >= mfat.size()) break;
-    if (seen.empty()) seen.resize(mfat.size());
-    if (seen[s]) {
-      c.invalid = true;
-      break;
-    }
-    seen[s] = true;
-    c.sectors.push_back(s);
-    s = mfat[s];
-  }
-  return c;
+  // Mini-sectors past the mini-stream's end are caught when the read maps them onto its sectors.
+  return WalkChain(FMiniFAT->Entries, start, maxCount, UINT64_MAX);
 }
 
 std::vector<uint32_t> TOle2File::DirectoryChain() const {

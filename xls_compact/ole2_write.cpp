@@ -56,6 +56,16 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
     if (outStream->Position() != h.SectToStPos(index, start) + S) throw EAssertionFailed("New Stream IO Error");
     return index;
   };
+  // Writes a sector as the new last link of a chain (head and prev are ENDOFCHAIN while it is empty).
+  auto appendToChain = [&](const uint8_t* bytes, uint32_t& head, uint32_t& prev) {
+    const uint32_t index = writeSector(bytes);
+    newFat.push_back(ENDOFCHAIN);
+    if (prev == ENDOFCHAIN)
+      head = index;
+    else
+      newFat[prev] = index;
+    prev = index;
+  };
 
   const std::vector<uint32_t>& fat = FFAT->Entries;
   uint32_t prevDir = ENDOFCHAIN;
@@ -97,13 +107,7 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
       }
     }
     if (foundOffset >= 0) newDirStartPos = outStream->Position() + foundOffset;
-    const uint32_t index = writeSector(dirSector.data());
-    newFat.push_back(ENDOFCHAIN);
-    if (prevDir == ENDOFCHAIN)
-      newDirStart = index;
-    else
-      newFat[prevDir] = index;
-    prevDir = index;
+    appendToChain(dirSector.data(), newDirStart, prevDir);
   }
   if (!newDir) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
 
@@ -117,13 +121,7 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
       if (seen[mf] || mf >= h.SectorsInFile()) RaiseMessage(ErrWrongExcelRecords);
       seen[mf] = true;
       ReadSector(mf, data.data());
-      const uint32_t index = writeSector(data.data());
-      newFat.push_back(ENDOFCHAIN);
-      if (prev == ENDOFCHAIN)
-        newMiniFatStart = index;
-      else
-        newFat[prev] = index;
-      prev = index;
+      appendToChain(data.data(), newMiniFatStart, prev);
       mf = fat[mf];
     }
   }
