@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/package/kept_parts.h"
 
@@ -105,6 +106,29 @@ TEST(KeptParts, TreeStopsAtCyclesAndSkipsMissingParts) {
   auto none = BuildPartTree(package, u"/xl/worksheets/sheet1.xml", TRelationship{u"rId9", u"nothing.xml", u"t", 0});
   EXPECT_EQ(none->Data, nullptr);
   EXPECT_TRUE(none->HasChildList());
+}
+
+// Twenty parts, each with two relationships to the next: a tree of every path would have 2^20 nodes.
+TEST(KeptParts, FanningRelationshipsCannotBlowUpTheTree) {
+  std::vector<std::pair<std::string, std::string>> entries{{"[Content_Types].xml", kTypes}};
+  for (int i = 0; i < 20; ++i) {
+    const std::string next = "p" + std::to_string(i + 1) + ".xml";
+    entries.push_back({"xl/p" + std::to_string(i) + ".xml", ""});
+    entries.push_back({"xl/_rels/p" + std::to_string(i) + ".xml.rels", Rels({{"rId1", "t", next}, {"rId2", "t", next}})});
+  }
+  entries.push_back({"xl/p20.xml", ""});
+  TBytes zip = Zip(entries);
+  TReadOnlyMemoryStream in(zip);
+  TPackageReader package(in);
+  try {
+    BuildPartTree(package, u"/xl/workbook.xml", TRelationship{u"rId1", u"p0.xml", u"t", 0});
+    ADD_FAILURE() << "no error";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid file.");
+  }
+  // A few levels of the same fan-out stay well inside the bound.
+  auto tree = BuildPartTree(package, u"/xl/workbook.xml", TRelationship{u"rId1", u"p15.xml", u"t", 0});
+  EXPECT_EQ(tree->ChildCount(), 2u);
 }
 
 TEST(KeptParts, CloneAndTakeOver) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/rtl/errors.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -94,7 +95,9 @@ std::unique_ptr<TPartsAndRelationships> TPartsAndRelationships::TakeOver() {
 namespace {
 void FillNode(TPackageReader& package, TPartsAndRelationships& node, const std::u16string& partName,
               const TRelationship& relationship, std::vector<std::u16string>& path,
-              const std::function<void(const std::u16string&)>& onMissing, int depth, int maxDepth) {
+              const std::function<void(const std::u16string&)>& onMissing, int depth, int maxDepth,
+              int64_t& nodesLeft) {
+  if (--nodesLeft < 0) throw rtl::Exception("Invalid file.");
   node.Relationship = relationship;
   node.ContentType = package.GetContentType(partName);
   node.Data = std::make_shared<const TBytes>(package.ReadPartBytes(partName));
@@ -112,7 +115,7 @@ void FillNode(TPackageReader& package, TPartsAndRelationships& node, const std::
     // Each part once per path: a relationship back to a part on the path is a cycle.
     if (std::find(path.begin(), path.end(), target) != path.end()) continue;
     auto child = std::make_unique<TPartsAndRelationships>();
-    FillNode(package, *child, target, r, path, onMissing, depth + 1, maxDepth);
+    FillNode(package, *child, target, r, path, onMissing, depth + 1, maxDepth, nodesLeft);
     node.AddChild(std::move(child));
   }
   path.pop_back();
@@ -130,7 +133,10 @@ std::unique_ptr<TPartsAndRelationships> BuildPartTree(TPackageReader& package, s
     return root;
   }
   std::vector<std::u16string> path{std::u16string(EnsureLeadingSlash(sourcePartName))};
-  FillNode(package, *root, target, relationship, path, onMissing, 1, maxDepth < 1 ? 1 : maxDepth);
+  // A part reached along several paths gets a node on each, so relationships that fan out again and
+  // again would give a tree exponential in the package's size. No sound package comes near this bound.
+  int64_t nodesLeft = 1024 + 64 * static_cast<int64_t>(package.Zip().Entries().Count());
+  FillNode(package, *root, target, relationship, path, onMissing, 1, maxDepth < 1 ? 1 : maxDepth, nodesLeft);
   return root;
 }
 

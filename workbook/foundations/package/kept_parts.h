@@ -115,7 +115,8 @@ class TPartsAndRelationships {
 // in ascending id order whose resolved target exists a child built the same way. A target that is not
 // in the package goes to onMissing (when given) and gets no node; a missing first part gives an empty
 // node. A part met again on the same path (a relationship cycle) is not descended into again, and the
-// tree stops at maxDepth levels.
+// tree stops at maxDepth levels. A tree of more than 1024 + 64 nodes per package entry raises
+// rtl::Exception "Invalid file.".
 std::unique_ptr<TPartsAndRelationships> BuildPartTree(
     TPackageReader& package, std::u16string_view sourcePartName, const TRelationship& relationship,
     const std::function<void(const std::u16string& partName)>& onMissing = {}, int maxDepth = 32);
