@@ -60,13 +60,7 @@ std::u16string DecodeText(std::string_view raw, const std::string& name) {
     } else {
       Fail(name, "an unknown entity &" + std::string(ent) + ";");
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    rtl::AppendCodePoint(out, cp);
     i = semi;
     run = semi + 1;
   }
@@ -208,8 +202,8 @@ bool ParseTime(std::u16string_view s, double& out) {
 
 // Attribute text: XML escapes, non-ASCII as character references.
 void AppendEscaped(std::string& out, std::u16string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = rtl::ReadCodePoint(s, i);
     switch (c) {
       case '&': out += "&amp;"; continue;
       case '<': out += "&lt;"; continue;
@@ -221,13 +215,7 @@ void AppendEscaped(std::string& out, std::u16string_view s) {
       out += static_cast<char>(c);
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    out += "&#" + std::to_string(c) + ";";
+    out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
   }
 }
 

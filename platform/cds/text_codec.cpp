@@ -1,5 +1,7 @@
 #include "platform/cds/text_codec.h"
 
+#include "platform/rtl/unicode.h"
+
 namespace cds::codec {
 
 namespace {
@@ -52,13 +54,7 @@ void AppendAnsi(std::u16string& out, const uint8_t* p, size_t n) {
   for (size_t k = 0; k < n;) {
     uint32_t cp;
     k += Utf8Seq(p + k, n - k, cp);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    rtl::AppendCodePoint(out, cp);
   }
 }
 
@@ -69,17 +65,11 @@ void AppendUtf16Le(std::u16string& out, const uint8_t* p, size_t n) {
 }
 
 void AppendUtf8(std::vector<uint8_t>& out, std::u16string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = rtl::ReadCodePoint(s, i);
     if (c < 0x80) {
       out.push_back(static_cast<uint8_t>(c));
       continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
     }
     if (c < 0x800) {
       out.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
