@@ -291,15 +291,17 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
   auto fail = [&](const QSqlQuery& q) {
     throw EDatabaseError("Cannot open table \"" + Utf8(table) + "\": " + FromQ8(q.lastError().text()));
   };
+  // A column by its name and its type as the back end writes it; types of no kind read as Variant.
+  auto addColumn = [&](const QVariant& name, std::u16string_view type) {
+    int size = 0;
+    const cds::TFieldType k = FieldKindOfColumnType(backend_, type, &size);
+    defs.Add(FromQ(name.toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+  };
   switch (backend_) {
     case TBackend::SQLite: {
       QSqlQuery q(Sql());
       if (!q.exec(ToQ(u"PRAGMA table_info(" + quoted + u")"))) fail(q);
-      while (q.next()) {
-        int size = 0;
-        const cds::TFieldType k = FieldKindOfColumnType(backend_, FromQ(q.value(2).toString()), &size);
-        defs.Add(FromQ(q.value(1).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
-      }
+      while (q.next()) addColumn(q.value(1), FromQ(q.value(2).toString()));
       break;
     }
     case TBackend::Firebird: {
@@ -313,12 +315,8 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
       q.addBindValue(ToQ(table));
       if (!q.exec()) fail(q);
       while (q.next()) {
-        const std::u16string type =
-            FirebirdTypeText(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(),
-                             q.value(5).toInt(), q.value(6).toInt());
-        int size = 0;
-        const cds::TFieldType k = FieldKindOfColumnType(backend_, type, &size);
-        defs.Add(FromQ(q.value(0).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+        addColumn(q.value(0), FirebirdTypeText(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                                               q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt()));
       }
       break;
     }
@@ -332,9 +330,7 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
       while (q.next()) {
         std::u16string type = FromQ(q.value(1).toString());
         if (q.value(2).toString().startsWith(QStringLiteral("utf8"))) type += u" CHARACTER SET utf8mb4";
-        int size = 0;
-        const cds::TFieldType k = FieldKindOfColumnType(backend_, type, &size);
-        defs.Add(FromQ(q.value(0).toString()), k == cds::ftUnknown ? cds::ftVariant : k, size);
+        addColumn(q.value(0), type);
       }
       break;
     }
@@ -815,9 +811,11 @@ struct Where {
 };
 }  // namespace
 
-static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs, const std::vector<rtl::Variant>& values,
-                            const std::vector<std::vector<uint8_t>>& bytes, int64_t rowid,
-                            const std::u16string& dbkey) {
+// Rec is the table's fetched record: its cells, rowid and dbkey.
+template <class Rec>
+static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs, const Rec& record) {
+  const int64_t rowid = record.rowid;
+  const std::u16string& dbkey = record.dbkey;
   Where w;
   const TBackend backend = conn.Backend();
   if (backend == TBackend::SQLite && rowid != 0) {
@@ -836,26 +834,20 @@ static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs
     if (blob && backend != TBackend::MySQL) continue;
     w.sql += w.sql.empty() ? u" WHERE " : u" AND ";
     const std::u16string col = conn.Quote(defs[i].Name);
-    const rtl::Variant& v = values[static_cast<size_t>(i)];
-    if (v.IsEmptyOrNull()) {
+    const auto& cell = record.cells[static_cast<size_t>(i)];
+    if (cell.value.IsEmptyOrNull()) {
       w.sql += col + u" IS NULL";
       continue;
     }
     w.sql += col + (backend == TBackend::MySQL ? u" <=> ?" : u" = ?");
-    w.values.push_back(ToQt(backend, defs[i].DataType, v, bytes[static_cast<size_t>(i)]));
+    w.values.push_back(ToQt(backend, defs[i].DataType, cell.value, cell.bytes));
   }
   return w;
 }
 
 void TTable::UpdateRecord(const Record& before, Record& after) {
   const TBackend backend = connection_->Backend();
-  std::vector<rtl::Variant> values;
-  std::vector<std::vector<uint8_t>> bytes;
-  for (const auto& c : before.cells) {
-    values.push_back(c.value);
-    bytes.push_back(c.bytes);
-  }
-  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, before.rowid, before.dbkey);
+  const Where w = MatchCondition(*connection_, field_defs_, before);
   std::u16string sets;
   for (int i = 0; i < field_defs_.Count(); ++i) {
     if (i) sets += u", ";
@@ -878,13 +870,7 @@ void TTable::UpdateRecord(const Record& before, Record& after) {
 
 void TTable::DeleteRecord(const Record& r) {
   const TBackend backend = connection_->Backend();
-  std::vector<rtl::Variant> values;
-  std::vector<std::vector<uint8_t>> bytes;
-  for (const auto& c : r.cells) {
-    values.push_back(c.value);
-    bytes.push_back(c.bytes);
-  }
-  const Where w = MatchCondition(*connection_, field_defs_, values, bytes, r.rowid, r.dbkey);
+  const Where w = MatchCondition(*connection_, field_defs_, r);
   std::u16string sql = u"DELETE FROM " + connection_->Quote(table_name_) + w.sql;
   if (backend == TBackend::MySQL) sql += u" LIMIT 1";
   if (backend == TBackend::Firebird) sql += u" ROWS 1";
