@@ -166,6 +166,7 @@ void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& short
       activeOptionFlags = record->Data[0];
       pos = 1;
       if ((activeOptionFlags & 1) && !(optionFlags & 1)) {
+        wideData.resize(strLen);
         for (size_t i = 0; i < charsRead; ++i) wideData[i] = static_cast<uint8_t>(shortData[i]);
         optionFlags |= 1;
       }

@@ -188,7 +188,8 @@ std::unique_ptr<TBaseRecord> ReadRecordById(TBiffStream& stream, TRecordHeader& 
 // Reads count bytes of record data at pos (following the CONTINUE chain) into dest, or skips them.
 void ReadRecordBytes(const TBaseRecord*& record, size_t& pos, size_t count, uint8_t* dest);
 
-// Reads the characters of a BIFF8 string across CONTINUE records (see the string reader).
+// Reads the characters of a BIFF8 string across CONTINUE records (see the string reader). The buffer of
+// the starting form (optionFlags bit 0) holds strLen characters; wideData is sized on a switch to 16 bits.
 void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& shortData, std::u16string& wideData,
                      uint8_t& optionFlags, uint8_t& activeOptionFlags, size_t& charsRead, size_t strLen);
 

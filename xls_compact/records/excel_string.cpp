@@ -18,12 +18,16 @@ TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, size_
     ReadRecordBytes(aRecord, pos, 4, buf);
     FarEastDataSize = detail::GetDWord(buf);
   }
-  ShortData.assign(StrLen, '\0');
-  WideData.assign(StrLen, u'\0');
+  // Only the form the characters start in is allocated; a CONTINUE record that switches to 16-bit
+  // characters widens what was read (see ReadRecordChars).
+  if (OptionFlags & 1)
+    WideData.assign(StrLen, u'\0');
+  else
+    ShortData.assign(StrLen, '\0');
   uint8_t active = OptionFlags;
   size_t read = 0;
   ReadRecordChars(aRecord, pos, ShortData, WideData, OptionFlags, active, read, StrLen);
-  if (OptionFlags & 1) ShortData.clear(); else WideData.clear();
+  if (OptionFlags & 1) ShortData = std::string();
   if (NumberRichTextFormats) {
     RichTextFormats.resize(4u * NumberRichTextFormats);
     ReadRecordBytes(aRecord, pos, RichTextFormats.size(), RichTextFormats.data());
