@@ -378,6 +378,27 @@ TEST(Ole2Reader, DirectoryCyclesAreErrorFour) {
   EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Zed"); }), 4);
 }
 
+// Storages each holding the next one, 300 deep: every listed entry would carry a path of up to 300
+// names.
+TEST(Ole2Reader, StoragesNestedWithoutBoundAreErrorFour) {
+  std::vector<std::pair<std::u16string, TBytes>> streams;
+  for (int i = 0; i < 300; ++i) {
+    char16_t name[] = {u'S', static_cast<char16_t>(u'0' + i / 100), static_cast<char16_t>(u'0' + i / 10 % 10),
+                       static_cast<char16_t>(u'0' + i % 10), 0};
+    streams.push_back({name, Pattern(10, 1)});
+  }
+  auto built = BuildCompoundFile(streams);
+  for (int32_t i = 1; i <= 300; ++i) {
+    const size_t at = 512 + static_cast<size_t>(built.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
+    built.bytes[at + 66] = i < 300 ? 1 : 2;  // storages down to the last entry
+    ole2test::Put32(built.bytes, at + 72, 0xFFFFFFFFu);
+    ole2test::Put32(built.bytes, at + 76, i < 300 ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFFu);
+  }
+  TReadOnlyMemoryStream in(built.bytes);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_EQ(ErrorCodeOf([&] { ole->ListEntries(); }), 4);
+}
+
 TEST(Ole2Reader, WorkbookIsChosenOverBook) {
   auto both = BuildCompoundFile({{u"Book", Pattern(50, 1)}, {u"Workbook", Pattern(60, 2)}});
   TReadOnlyMemoryStream in(both.bytes);

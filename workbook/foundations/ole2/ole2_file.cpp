@@ -17,6 +17,8 @@ namespace workbook {
 namespace {
 
 const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// Storages inside storages: far deeper than any file nests them.
+constexpr size_t kMaxStorageDepth = 256;
 
 [[noreturn]] void Invalid() { RaiseXlsAdapterError(4); }
 [[noreturn]] void InvalidOperation(std::u16string_view name) { RaiseXlsAdapterError(12, {std::u16string(name)}); }
@@ -442,7 +444,12 @@ std::vector<TOle2EntryInfo> TOle2File::ListEntries() {
     info.Type = d.Type();
     info.Size = d.Size();
     info.Index = f.entry;
-    if (d.Type() == 1 && d.Child() >= 0) stack.push_back({d.Child(), info.Path, false});
+    if (d.Type() == 1 && d.Child() >= 0) {
+      // Every entry carries its whole path: nesting without bound would make the list quadratic in
+      // the directory's size.
+      if (info.Path.size() >= kMaxStorageDepth) Invalid();
+      stack.push_back({d.Child(), info.Path, false});
+    }
     if (d.Type() == 1 || d.Type() == 2) result.push_back(std::move(info));
   }
   return result;

@@ -121,7 +121,8 @@ class TOle2File {
   void WriteInPlace(const TBytes& bytes);
 
   // Every stream and storage reachable from the root, in tree order (left subtree, entry, right
-  // subtree; storages before their children). The walk stops at entries met twice.
+  // subtree; storages before their children). The walk stops at entries met twice; storages nested
+  // more than 256 deep are error 4.
   std::vector<TOle2EntryInfo> ListEntries();
   // The root entry's name (the head of every path), and the path that selects an entry of the list.
   std::u16string RootName() const { return root_.Name(); }
