@@ -362,6 +362,20 @@ TEST(Ole2Reader, SizeBeyondTheFileIsRefusedBeforeAllocating) {
   EXPECT_EQ(ole->ReadBytes(5000), Pattern(5000, 1));  // what the file holds still reads
 }
 
+// A stream that has a size but whose first sector is the free marker has no bytes to give; the
+// reader must not take sector 0 (the start value of its walk cache) instead.
+TEST(Ole2Reader, StreamWithoutFirstSectorIsErrorFour) {
+  for (const char16_t* name : {u"Big", u"Mini"}) {
+    auto built = BuildCompoundFile({{u"Big", Pattern(5000, 1)}, {u"Mini", Pattern(300, 2)}});
+    const size_t at = 512 + static_cast<size_t>(built.firstDirSector) * 512 + built.entry[name] * 128;
+    ole2test::Put32(built.bytes, at + 116, Ole2FreeSector);
+    TReadOnlyMemoryStream in(built.bytes);
+    auto ole = TOle2File::CreateOnStream(in);
+    ole->SelectStream(name);
+    EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(16); }), 4) << rtl::Utf16ToUtf8(name);
+  }
+}
+
 TEST(Ole2Reader, DirectoryCyclesAreErrorFour) {
   auto built = BuildCompoundFile({{u"A", Pattern(10, 1)}, {u"B", Pattern(10, 2)}, {u"C", Pattern(10, 3)}});
   // C's right sibling goes back to A.

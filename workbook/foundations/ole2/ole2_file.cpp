@@ -292,11 +292,21 @@ uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) {
 
 uint32_t TOle2File::FindMiniSector(uint32_t start, int64_t steps) {
   LoadMiniFat();
+  // Like FindSector, the walk goes on from where the last one stopped: reading a stream in small
+  // pieces must not walk its chain from the start for every piece.
   uint32_t m = start;
-  for (int64_t i = 0; i < steps; ++i) {
+  int64_t from = 0;
+  if (start == miniCacheStart_ && steps >= miniCacheSteps_) {
+    m = miniCacheSector_;
+    from = miniCacheSteps_;
+  }
+  for (int64_t i = from; i < steps; ++i) {
     if (Ole2IsSpecial(m)) Invalid();
     m = miniFat_.GetNextSector(m);
   }
+  miniCacheStart_ = start;
+  miniCacheSteps_ = steps;
+  miniCacheSector_ = m;
   return m;
 }
 

@@ -186,7 +186,11 @@ class TOle2File {
   // FindSector cache.
   uint32_t cacheStart_ = Ole2FreeSector;
   int64_t cacheSteps_ = 0;
-  uint32_t cacheSector_ = 0;
+  uint32_t cacheSector_ = Ole2FreeSector;  // consistent: no steps from the free value lead to it
+  // FindMiniSector cache.
+  uint32_t miniCacheStart_ = Ole2FreeSector;
+  int64_t miniCacheSteps_ = 0;
+  uint32_t miniCacheSector_ = Ole2FreeSector;
   // Writing.
   bool writing_ = false;
   TStream* out_ = nullptr;
