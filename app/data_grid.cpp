@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "platform/data/table.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -53,29 +55,44 @@ void TDataSetModel::Reload() {
   rows_.clear();
   headers_.clear();
   blob_.clear();
+  rowCount_ = 0;
   if (ds_ && ds_->Active()) {
     for (int i = 0; i < ds_->FieldCount(); ++i) {
       headers_ << Q(ds_->Fields(i).FieldName());
       blob_.push_back(ds_->Fields(i).IsBlob());
     }
-    if (ds_->State() == cds::dsBrowse) {
-      // Reading walks the records; the position is put back afterwards.
-      reloading_ = true;
-      try {
-        const int keep = ds_->RecNo();
-        rows_.reserve(static_cast<size_t>(ds_->RecordCount()));
-        for (ds_->First(); !ds_->Eof(); ds_->Next()) rows_.push_back(CurrentTexts());
-        if (keep > 0) ds_->SetRecNo(keep);
-        else ds_->First();
-      } catch (...) {
-        reloading_ = false;
-        endResetModel();
-        throw;
-      }
-      reloading_ = false;
-    }
+    // The rows themselves are read when the grid shows them.
+    if (ds_->State() == cds::dsBrowse) rowCount_ = ds_->RecordCount();
   }
   endResetModel();
+}
+
+const QStringList* TDataSetModel::RowTexts(int row) const {
+  if (const auto it = rows_.find(row); it != rows_.end()) return &it->second;
+  // Reading moves the data set, which only a record at rest allows; the position is put back.
+  if (!ds_ || ds_->State() != cds::dsBrowse || row < 0 || row >= rowCount_) return nullptr;
+  constexpr int kBlock = 64;
+  constexpr size_t kMaxRowsKept = 8192;
+  if (rows_.size() >= kMaxRowsKept) rows_.clear();
+  const int first = row - row % kBlock;
+  const int last = std::min(rowCount_, first + kBlock);
+  reloading_ = true;
+  try {
+    const int keep = ds_->RecNo();
+    ds_->SetRecNo(first + 1);
+    for (int r = first; r < last && !ds_->Eof(); ++r) {
+      rows_[r] = CurrentTexts();
+      if (r + 1 < last) ds_->Next();
+    }
+    if (keep > 0) ds_->SetRecNo(keep);
+    else ds_->First();
+  } catch (...) {
+    reloading_ = false;
+    return nullptr;
+  }
+  reloading_ = false;
+  const auto it = rows_.find(row);
+  return it == rows_.end() ? nullptr : &it->second;
 }
 
 void TDataSetModel::OnEvent(cds::TDataEvent e) {
@@ -95,9 +112,7 @@ void TDataSetModel::OnEvent(cds::TDataEvent e) {
       break;
     case cds::TDataEvent::RecordChange: {
       const int row = CurrentRow();
-      if (row >= 0 && row < static_cast<int>(rows_.size()) && ds_->State() == cds::dsBrowse) {
-        rows_[static_cast<size_t>(row)] = CurrentTexts();
-      }
+      if (row >= 0 && row < rowCount_ && ds_->State() == cds::dsBrowse) rows_[row] = CurrentTexts();
       if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
       break;
     }
@@ -109,7 +124,7 @@ void TDataSetModel::OnEvent(cds::TDataEvent e) {
 
 int TDataSetModel::CurrentRow() const {
   if (!ds_ || !ds_->Active()) return -1;
-  if (ds_->State() == cds::dsInsert) return static_cast<int>(rows_.size());
+  if (ds_->State() == cds::dsInsert) return rowCount_;
   return ds_->RecNo() - 1;
 }
 
@@ -127,7 +142,7 @@ void TDataSetModel::Navigate(const std::function<void(cds::TDataSet&)>& step) {
 
 int TDataSetModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !ds_ || !ds_->Active()) return 0;
-  return static_cast<int>(rows_.size()) + (ds_->State() == cds::dsInsert ? 1 : 0);
+  return rowCount_ + (ds_->State() == cds::dsInsert ? 1 : 0);
 }
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const {
@@ -139,9 +154,9 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   const int row = index.row(), col = index.column();
   if (col < 0 || col >= ds_->FieldCount()) return {};
   if (Editing() && row == CurrentRow()) return CellText(ds_->Fields(col));
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
-  const QStringList& r = rows_[static_cast<size_t>(row)];
-  return col < r.size() ? r.at(col) : QString();
+  const QStringList* r = RowTexts(row);
+  if (!r) return {};
+  return col < r->size() ? r->at(col) : QString();
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cds/dataset.h"
@@ -19,9 +20,10 @@ namespace app {
 // The text a grid shows in every memo and binary-blob cell.
 inline constexpr const char* kBlobCellText = "(blob)";
 
-// One row per visible record, one column per field. Rows are read once when the data set opens or its
-// records change; the record being edited is read live. Editing a cell puts its record into edit
-// state; moving to another row posts it.
+// One row per visible record, one column per field. Rows are read when the grid first shows them, a
+// block at a time, and kept until the data set's records change, so a large table opens and posts
+// without reading every record; the record being edited is read live. Editing a cell puts its record
+// into edit state; moving to another row posts it.
 class TDataSetModel : public QAbstractTableModel {
  public:
   explicit TDataSetModel(QObject* parent = nullptr);
@@ -56,13 +58,18 @@ class TDataSetModel : public QAbstractTableModel {
   void Reload();
   QStringList CurrentTexts() const;
   bool Editing() const;
+  // The texts of a grid row, read with the block around it when not yet read; nullptr when the row
+  // cannot be read now (the data set is editing another record).
+  const QStringList* RowTexts(int row) const;
 
   cds::TDataSet* ds_ = nullptr;
   int listener_ = 0;
-  std::vector<QStringList> rows_;
+  // Rows of the data set when it was last read in browse state.
+  int rowCount_ = 0;
+  mutable std::unordered_map<int, QStringList> rows_;
   QStringList headers_;
   std::vector<bool> blob_;
-  bool reloading_ = false;
+  mutable bool reloading_ = false;
 };
 
 // Keeps a grid and its model together: a cell chosen in the grid calls the select-cell handler

@@ -1,0 +1,76 @@
+// The grid model over a data set: a large data set is read only as far as the grid shows it.
+#include <gtest/gtest.h>
+
+#include "app/data_grid.h"
+#include "platform/cds/client_dataset.h"
+
+namespace {
+
+// A client data set that counts how often a field value is read.
+class CountingDataSet : public cds::TClientDataSet {
+ public:
+  mutable long reads = 0;
+
+ protected:
+  rtl::Variant GetFieldValue(int field) const override {
+    ++reads;
+    return cds::TClientDataSet::GetFieldValue(field);
+  }
+};
+
+constexpr int kRows = 100000;
+
+void Fill(CountingDataSet& ds) {
+  ds.FieldDefs().Add(u"ID", cds::ftInteger);
+  ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+  ds.CreateDataSet();
+  for (int i = 0; i < kRows; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    ds.Fields(1).SetAsString(u"Name " + QString::number(i).toStdU16String());
+    ds.Post();
+  }
+}
+
+QString Cell(const app::TDataSetModel& m, int row, int col) { return m.index(row, col).data().toString(); }
+
+TEST(DataSetModel, AHundredThousandRowsAreReadOnlyAsFarAsTheGridShowsThem) {
+  CountingDataSet ds;
+  Fill(ds);
+  ds.SetRecNo(5);
+  ds.reads = 0;
+
+  app::TDataSetModel model;
+  model.SetDataSet(&ds);
+  EXPECT_EQ(model.rowCount(), kRows);
+  EXPECT_EQ(model.columnCount(), 2);
+  EXPECT_LT(ds.reads, 1000) << "opening the grid read every record";
+
+  // Any row can be shown, and showing it leaves the data set where it was.
+  EXPECT_EQ(Cell(model, kRows - 1, 1), QStringLiteral("Name 99999"));
+  EXPECT_EQ(Cell(model, 0, 0), QStringLiteral("0"));
+  EXPECT_EQ(Cell(model, 50000, 1), QStringLiteral("Name 50000"));
+  EXPECT_EQ(ds.RecNo(), 5);
+
+  // An edit posted by moving to another row shows its new text, and the post reads no more than a page.
+  ds.reads = 0;
+  ASSERT_TRUE(model.setData(model.index(10, 1), QStringLiteral("Changed"), Qt::EditRole));
+  EXPECT_EQ(Cell(model, 10, 1), QStringLiteral("Changed"));
+  model.MoveToRow(11);
+  EXPECT_EQ(ds.State(), cds::dsBrowse);
+  EXPECT_EQ(ds.RecNo(), 12);
+  EXPECT_EQ(Cell(model, 10, 1), QStringLiteral("Changed"));
+  EXPECT_EQ(Cell(model, 11, 1), QStringLiteral("Name 11"));
+  EXPECT_LT(ds.reads, 1000) << "a post read every record again";
+
+  // A record appended through the model becomes the last row.
+  ds.Append();
+  EXPECT_EQ(model.rowCount(), kRows + 1);
+  ds.Fields(0).SetAsInteger(kRows);
+  ds.Fields(1).SetAsString(u"Added");
+  ds.Post();
+  EXPECT_EQ(model.rowCount(), kRows + 1);
+  EXPECT_EQ(Cell(model, kRows, 1), QStringLiteral("Added"));
+}
+
+}  // namespace
