@@ -7,5 +7,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libmdb.so\n"
          "leak:libodbc.so\n"
          "leak:libmariadb.so\n"
-         "leak:libglib-2.0.so\n";
+         "leak:libglib-2.0.so\n"
+         // The C library keeps the LOCPATH list of the test locale (tests/platform/rtl/comma_locale.h).
+         "leak:__argz_add_sep\n";
 }

@@ -10,6 +10,10 @@
 
 using namespace rtl;
 
+// The C library keeps the LOCPATH list that loading the test locale parsed; LeakSanitizer reads
+// this list in sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 TEST(CLocale, ConversionsIgnoreTheCLibraryDecimalSeparator) {
   tess_test::CommaDecimalLocale comma;
   if (!comma.available()) GTEST_SKIP() << "localedef cannot make a test locale here";
