@@ -118,6 +118,21 @@ void BM_PackageInflateAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PackageInflateAndRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Whole parts as bytes, the way kept parts and pictures are taken from the package.
+void BM_PackageReadPartBytes(benchmark::State& state) {
+  const Parts& parts = LoadParts();
+  for (auto _ : state) {
+    TReadOnlyMemoryStream s(parts.package);
+    TPackageReader package(s);
+    int64_t n = 0;
+    for (int32_t i = 0; i < package.Zip().Entries().Count(); ++i)
+      n += static_cast<int64_t>(package.ReadPartBytes(u"/" + package.Zip().Entries()[i].Name).size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * parts.totalBytes);
+}
+BENCHMARK(BM_PackageReadPartBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -203,7 +203,26 @@ TEST(ZipReaderTest, DamagedEntriesRaise) {
         },
         EVadiDazException)
         << c.what;
+    EXPECT_THROW(zip.ReadEntryBytes(u"e.txt"), EVadiDazException) << c.what;
   }
+}
+
+// Whole entries are inflated into their result: one that outgrows the first buffer (17 MiB of zeros
+// from a few kilobytes) and a small one both come back whole.
+TEST(ZipReaderTest, WholeEntriesReadIntoGrowingBuffers) {
+  TBytes big(17u << 20, 0);
+  big[12345] = 7;
+  big.back() = 9;
+  const TBytes small = Text("<a/>");
+  Built built = Build({{"big.bin", big, true}, {"small.xml", small, true}, {"empty", {}, true}});
+  ASSERT_LT(built.bytes.size(), size_t{1} << 18);
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  EXPECT_TRUE(zip.ReadEntryBytes(u"big.bin") == big);
+  EXPECT_EQ(zip.ReadEntryBytes(u"small.xml"), small);
+  EXPECT_EQ(zip.ReadEntryBytes(u"empty"), TBytes{});
+  EXPECT_THROW(zip.ReadEntryBytes(u"missing"), EKeyNotFoundException);
 }
 
 TEST(ZipReaderTest, InvalidArchives) {

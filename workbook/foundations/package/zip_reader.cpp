@@ -385,13 +385,15 @@ void TZippyReader::ReadZipDirectory() {
 
 bool TZippyReader::EntryExists(std::u16string_view name) const { return entries_.Find(name) != nullptr; }
 
-std::unique_ptr<TStream> TZippyReader::OpenEntry(std::u16string_view name) {
+const TZipFileInfo& TZippyReader::FindEntry(std::u16string_view name) const {
   std::u16string n(name);
   std::replace(n.begin(), n.end(), u'\\', u'/');
   const TZipFileInfo* entry = entries_.Find(n);
   if (entry == nullptr) throw EKeyNotFoundException();
-  return OpenEntryStream(*entry);
+  return *entry;
 }
+
+std::unique_ptr<TStream> TZippyReader::OpenEntry(std::u16string_view name) { return OpenEntryStream(FindEntry(name)); }
 
 int64_t TZippyReader::SkipLocalHeader(const TZipFileInfo& entry) {
   TStream& s = *source_;
@@ -426,16 +428,25 @@ std::unique_ptr<TStream> TZippyReader::OpenEntryStream(const TZipFileInfo& entry
 }
 
 TBytes TZippyReader::ReadEntryBytes(std::u16string_view name) {
-  std::unique_ptr<TStream> s = OpenEntry(name);
-  TBytes out;
-  out.reserve(static_cast<size_t>(std::min<int64_t>(s->GetSize(), int64_t{1} << 24)));
-  uint8_t chunk[65536];
-  while (true) {
-    int64_t n = s->Read(chunk, sizeof chunk);
+  const TZipFileInfo& entry = FindEntry(name);
+  std::unique_ptr<TStream> s = OpenEntryStream(entry);
+  const int64_t size = s->GetSize();
+  // Inflated straight into the result. The declared size alone does not decide the allocation: the
+  // buffer starts at what 64 times the compressed bytes present (at least 16 MiB) can give, which
+  // holds real documents whole, and doubles (up to the declared size) as more data arrives.
+  const int64_t first = std::max<int64_t>(int64_t{1} << 24, entry.CompressedSize * 64);
+  TBytes out(static_cast<size_t>(std::min<int64_t>(size, first)));
+  int64_t have = 0;
+  while (have < size) {
+    if (have == static_cast<int64_t>(out.size())) out.resize(static_cast<size_t>(std::min<int64_t>(2 * have, size)));
+    const int64_t n = s->Read(out.data() + have, static_cast<int64_t>(out.size()) - have);
     if (n <= 0) break;
-    out.insert(out.end(), chunk, chunk + n);
+    have += n;
   }
-  if (static_cast<int64_t>(out.size()) != s->GetSize()) InvalidZip();
+  if (have != size) InvalidZip();
+  // One more read lets the entry stream check that its data ends here (and its CRC-32).
+  uint8_t probe;
+  if (s->Read(&probe, 1) != 0) InvalidZip();
   return out;
 }
 

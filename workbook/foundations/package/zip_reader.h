@@ -75,6 +75,8 @@ class TZippyReader {
 
  private:
   void ReadZipDirectory();
+  // Backslashes become "/"; a missing entry raises EKeyNotFoundException.
+  const TZipFileInfo& FindEntry(std::u16string_view name) const;
   int64_t SkipLocalHeader(const TZipFileInfo& entry);
 
   TZipFileList entries_;
