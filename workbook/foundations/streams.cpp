@@ -27,14 +27,26 @@ int64_t NewPosition(int64_t current, int64_t size, int64_t offset, TSeekOrigin o
   }
   return current;
 }
+
+// Reads from bytes in memory at pos, which moves on.
+int64_t ReadFromMemory(const uint8_t* data, int64_t size, int64_t& pos, void* buffer, int64_t count) {
+  if (count <= 0 || pos >= size) return 0;
+  const int64_t n = std::min(count, size - pos);
+  std::memcpy(buffer, data + pos, static_cast<size_t>(n));
+  pos += n;
+  return n;
+}
+
+// Seeks in memory: a position before the start becomes 0; one past the end is kept.
+int64_t SeekInMemory(int64_t& pos, int64_t size, int64_t offset, TSeekOrigin origin) {
+  const int64_t p = NewPosition(pos, size, offset, origin);
+  pos = p < 0 ? 0 : p;
+  return pos;
+}
 }  // namespace
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || pos_ >= GetSize()) return 0;
-  int64_t n = std::min(count, GetSize() - pos_);
-  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-  pos_ += n;
-  return n;
+  return ReadFromMemory(data_.data(), GetSize(), pos_, buffer, count);
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
@@ -45,12 +57,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t p = NewPosition(pos_, GetSize(), offset, origin);
-  if (p < 0) p = 0;
-  pos_ = p;
-  return pos_;
-}
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekInMemory(pos_, GetSize(), offset, origin); }
 
 void TMemoryStream::SetSize(int64_t size) {
   data_.resize(static_cast<size_t>(size < 0 ? 0 : size));
@@ -58,18 +65,11 @@ void TMemoryStream::SetSize(int64_t size) {
 }
 
 int64_t TReadOnlyMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || pos_ >= GetSize()) return 0;
-  int64_t n = std::min(count, GetSize() - pos_);
-  std::memcpy(buffer, data_ + pos_, static_cast<size_t>(n));
-  pos_ += n;
-  return n;
+  return ReadFromMemory(data_, GetSize(), pos_, buffer, count);
 }
 
 int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t p = NewPosition(pos_, GetSize(), offset, origin);
-  if (p < 0) p = 0;
-  pos_ = p;
-  return pos_;
+  return SeekInMemory(pos_, GetSize(), offset, origin);
 }
 
 TFileReadStream::TFileReadStream(const std::string& path) {

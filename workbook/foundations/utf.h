@@ -12,6 +12,8 @@ namespace workbook {
 std::string Utf16ToUtf8(std::u16string_view text);
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16Lenient(std::string_view text);
+// Appends a code point (up to U+10FFFF) as one unit or a surrogate pair.
+void AppendCodePoint(std::u16string& out, uint32_t cp);
 
 // Strict decoding of a block: decodes the longest prefix of whole characters of in[0..size) into out
 // (room for `size` units is enough). Stops before an incomplete sequence at the end. Returns false on

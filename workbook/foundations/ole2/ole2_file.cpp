@@ -760,6 +760,17 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   bool found = false;
   int64_t prevDir = -1;
   TBytes sector;
+  // Writes the sector buffer as the next sector of a chain copied as it stands: linked after the
+  // chain's previous sector, or named by the header field at headerOffset when it is the first.
+  auto appendChainSector = [&](int64_t& prev, int headerOffset) {
+    WriteSectorOut(sector.data());
+    const uint32_t mine = AppendNewFat(Ole2EndOfChain);
+    if (prev < 0)
+      header_.SetU32(headerOffset, mine);
+    else
+      newFat_[static_cast<size_t>(prev)] = mine;
+    prev = mine;
+  };
   for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
     if (guard > fileSectors_) Invalid();
     ReadSectorWhole(s, sector);
@@ -794,13 +805,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       }
     }
     if (noted >= 0) outEntryPosition_ = output.GetPosition() + noted;
-    WriteSectorOut(sector.data());
-    const uint32_t mine = AppendNewFat(Ole2EndOfChain);
-    if (prevDir < 0)
-      header_.SetU32(48, mine);
-    else
-      newFat_[static_cast<size_t>(prevDir)] = mine;
-    prevDir = mine;
+    appendChainSector(prevDir, 48);
     s = fat_.GetNextSector(s);
   }
   if (!found) InvalidOperation(u"");
@@ -810,13 +815,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   int64_t prevMini = -1;
   for (uint32_t n = 0; n < header_.MiniFatSectorCount() && !Ole2IsSpecial(m); ++n) {
     ReadSectorWhole(m, sector);
-    WriteSectorOut(sector.data());
-    const uint32_t mine = AppendNewFat(Ole2EndOfChain);
-    if (prevMini < 0)
-      header_.SetU32(60, mine);
-    else
-      newFat_[static_cast<size_t>(prevMini)] = mine;
-    prevMini = mine;
+    appendChainSector(prevMini, 60);
     m = fat_.GetNextSector(m);
   }
 

@@ -36,16 +36,6 @@ inline bool IsXmlChar(int64_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
 void SplitName(const std::u16string& raw, std::u16string& prefix, std::u16string& local) {
   size_t colon = raw.rfind(u':');
   if (colon == std::u16string::npos) {
