@@ -209,7 +209,8 @@ class TOle2File {
   // Opens the compound file that begins at the stream's position. The stream is not owned and must stay
   // open and unchanged while the object reads from it.
   explicit TOle2File(TStream* aStream);
-  // Completes a pending write (errors are swallowed here: call FinishWrite to see them).
+  // Completes a pending write (errors are swallowed here: call FinishWrite to see them), unless the object
+  // is destroyed by an exception: then the output is left without its header.
   ~TOle2File();
   TOle2File(const TOle2File&) = delete;
   TOle2File& operator=(const TOle2File&) = delete;
@@ -296,6 +297,7 @@ class TOle2File {
   int64_t startPos_ = 0;
   uint32_t copiedSectors_ = 0;  // F: sectors copied by PrepareForWrite
   bool finished_ = false;
+  int uncaughtAtPrepare_ = 0;  // exceptions in flight when the write began
 };
 
 }  // namespace xls_compact

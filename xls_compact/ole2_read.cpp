@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "xls_compact/biff_buffer.h"
 #include "xls_compact/ole2_file.h"
@@ -274,7 +275,9 @@ TOle2File::TOle2File(TStream* aStream) : FStream(aStream) {
 }
 
 TOle2File::~TOle2File() {
-  if (FPreparedForWrite && !finished_) {
+  // Left by an exception, the write stays unfinished: without its header the output is no compound
+  // file, so half a stream can never pass for a complete one.
+  if (FPreparedForWrite && !finished_ && std::uncaught_exceptions() <= uncaughtAtPrepare_) {
     try {
       FinishWrite();
     } catch (...) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "xls_compact/biff_buffer.h"
 #include "xls_compact/ole2_file.h"
@@ -146,6 +147,7 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
   DIR->SetSectStart(copiedSectors_);
   DIR->ulSize = 0;
   finished_ = false;
+  uncaughtAtPrepare_ = std::uncaught_exceptions();
   FPreparedForWrite = true;
   FStream->SetPosition(h.SectToStPos(copiedSectors_, start));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "platform/rtl/errors.h"
 #include "tests/xls_compact/cfb_builder.h"
@@ -448,6 +449,21 @@ TEST(Ole2Write, DestructorCompletesThePendingWrite) {
   TMemoryStream ms(out.Bytes());
   TOle2File g(&ms);
   EXPECT_EQ(ReadAll(g, u"Workbook"), Pattern(6000));
+}
+
+TEST(Ole2Write, WriteLeftByAnExceptionIsNotCompleted) {
+  // A save that fails half-way must not leave a well-formed file holding half the stream.
+  Built src = Build({{u"Workbook", Pattern(5000)}});
+  TMemoryStream in(src.bytes), out;
+  try {
+    TOle2File f(&in);
+    f.PrepareForWrite(&out, u"Workbook");
+    f.WriteMem(Pattern(6000).data(), 6000);
+    throw std::runtime_error("record failed");
+  } catch (const std::runtime_error&) {
+  }
+  TMemoryStream ms(out.Bytes());
+  EXPECT_EQ(MessageOf([&] { TOle2File g(&ms); }), "The file \"\" is invalid");
 }
 
 TEST(Ole2Write, LoopingSourceChainsRaiseInsteadOfHanging) {
