@@ -273,41 +273,30 @@ void TOle2File::LoadMiniFat() {
 
 // ---- following chains ----
 
-uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) {
+namespace {
+// The sector reached after `steps` links from start. The walk goes on from where the last one stopped
+// when it can: reading a stream in small pieces must not walk its chain from the start for every piece.
+uint32_t WalkChain(const TOle2Table& table, TChainWalk& last, uint32_t start, int64_t steps) {
   uint32_t s = start;
   int64_t from = 0;
-  if (start == cacheStart_ && steps >= cacheSteps_) {
-    s = cacheSector_;
-    from = cacheSteps_;
+  if (start == last.Start && steps >= last.Steps) {
+    s = last.Sector;
+    from = last.Steps;
   }
   for (int64_t i = from; i < steps; ++i) {
     if (Ole2IsSpecial(s)) Invalid();  // the chain ended before the position
-    s = fat_.GetNextSector(s);
+    s = table.GetNextSector(s);
   }
-  cacheStart_ = start;
-  cacheSteps_ = steps;
-  cacheSector_ = s;
+  last = TChainWalk{start, steps, s};
   return s;
 }
+}  // namespace
+
+uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) { return WalkChain(fat_, fatWalk_, start, steps); }
 
 uint32_t TOle2File::FindMiniSector(uint32_t start, int64_t steps) {
   LoadMiniFat();
-  // Like FindSector, the walk goes on from where the last one stopped: reading a stream in small
-  // pieces must not walk its chain from the start for every piece.
-  uint32_t m = start;
-  int64_t from = 0;
-  if (start == miniCacheStart_ && steps >= miniCacheSteps_) {
-    m = miniCacheSector_;
-    from = miniCacheSteps_;
-  }
-  for (int64_t i = from; i < steps; ++i) {
-    if (Ole2IsSpecial(m)) Invalid();
-    m = miniFat_.GetNextSector(m);
-  }
-  miniCacheStart_ = start;
-  miniCacheSteps_ = steps;
-  miniCacheSector_ = m;
-  return m;
+  return WalkChain(miniFat_, miniWalk_, start, steps);
 }
 
 void TOle2File::LoadSector(uint32_t s) {
@@ -537,10 +526,10 @@ void TOle2File::Read(void* buffer, int64_t count) {
       done += n;
       // Keep the walk's cache at the position reached.
       s = fat_.GetNextSector(s);
-      cacheStart_ = open_->StartSector();
-      cacheSteps_ = (position_ + ss - 1) >> header_.SectorShift;
-      if (position_ % ss != 0) cacheSteps_ = position_ >> header_.SectorShift;
-      cacheSector_ = position_ % ss != 0 ? sectorHeld_ : s;
+      fatWalk_.Start = open_->StartSector();
+      fatWalk_.Steps = (position_ + ss - 1) >> header_.SectorShift;
+      if (position_ % ss != 0) fatWalk_.Steps = position_ >> header_.SectorShift;
+      fatWalk_.Sector = position_ % ss != 0 ? sectorHeld_ : s;
     }
     return;
   }

@@ -76,6 +76,14 @@ class TOle2Table {
   uint32_t GetNextSector(uint32_t s) const;
 };
 
+// The last walk along a chain: where it started, how many links it followed and the sector it
+// reached. It starts consistent: no links from the free marker lead to the free marker.
+struct TChainWalk {
+  uint32_t Start = Ole2FreeSector;
+  int64_t Steps = 0;
+  uint32_t Sector = Ole2FreeSector;
+};
+
 // What a directory walk found: one stream or storage with its path below the root.
 struct TOle2EntryInfo {
   std::vector<std::u16string> Path;  // names below the root
@@ -183,14 +191,8 @@ class TOle2File {
   uint32_t sectorHeld_ = Ole2FreeSector;
   bool holding_ = false;
   size_t sectorValid_ = 0;
-  // FindSector cache.
-  uint32_t cacheStart_ = Ole2FreeSector;
-  int64_t cacheSteps_ = 0;
-  uint32_t cacheSector_ = Ole2FreeSector;  // consistent: no steps from the free value lead to it
-  // FindMiniSector cache.
-  uint32_t miniCacheStart_ = Ole2FreeSector;
-  int64_t miniCacheSteps_ = 0;
-  uint32_t miniCacheSector_ = Ole2FreeSector;
+  // The last walks of FindSector and FindMiniSector.
+  TChainWalk fatWalk_, miniWalk_;
   // Writing.
   bool writing_ = false;
   TStream* out_ = nullptr;
