@@ -38,6 +38,17 @@ bool HasCurrentLayout(const cds::TDataSet& ds) {
   return true;
 }
 
+// Lets the user pick a client library for an edit, starting at the edit's library (or the default).
+void PickClientLibrary(QWidget* parent, QLineEdit* edit, const QString& title, const QString& defaultLibrary) {
+  ui::FileDialogRequest r;
+  r.title = title;
+  r.initialDir = QFileInfo(defaultLibrary).absolutePath();
+  r.fileName = edit->text().isEmpty() ? defaultLibrary : edit->text();
+  r.filters = {QStringLiteral("Client libraries (*.so *.so.*)"), QStringLiteral("All files (*)")};
+  const ui::FileDialogResult res = ui::Ui().OpenFile(parent, r);
+  if (res.accepted) edit->setText(res.path);
+}
+
 QString NowText() {
   const QLocale locale;
   const QDateTime now = QDateTime::currentDateTime();
@@ -237,23 +248,11 @@ void TTesselyn1::Edit9DblClick() {
 }
 
 void TTesselyn1::Edit26DblClick() {
-  ui::FileDialogRequest r;
-  r.title = QStringLiteral("Select Location for Firebird Server");
-  r.initialDir = QFileInfo(DefaultFirebirdLibrary()).absolutePath();
-  r.fileName = Edit26->text().isEmpty() ? DefaultFirebirdLibrary() : Edit26->text();
-  r.filters = {QStringLiteral("Client libraries (*.so *.so.*)"), QStringLiteral("All files (*)")};
-  const ui::FileDialogResult res = ui::Ui().OpenFile(this, r);
-  if (res.accepted) Edit26->setText(res.path);
+  PickClientLibrary(this, Edit26, QStringLiteral("Select Location for Firebird Server"), DefaultFirebirdLibrary());
 }
 
 void TTesselyn1::Edit27DblClick() {
-  ui::FileDialogRequest r;
-  r.title = QStringLiteral("Select Location for Interbase Server");
-  r.initialDir = QFileInfo(DefaultInterBaseLibrary()).absolutePath();
-  r.fileName = Edit27->text().isEmpty() ? DefaultInterBaseLibrary() : Edit27->text();
-  r.filters = {QStringLiteral("Client libraries (*.so *.so.*)"), QStringLiteral("All files (*)")};
-  const ui::FileDialogResult res = ui::Ui().OpenFile(this, r);
-  if (res.accepted) Edit27->setText(res.path);
+  PickClientLibrary(this, Edit27, QStringLiteral("Select Location for Interbase Server"), DefaultInterBaseLibrary());
 }
 
 void TTesselyn1::OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,

@@ -40,6 +40,16 @@ QFrame* MakeToolbar(QWidget* parent, QHBoxLayout** layout) {
   return bar;
 }
 
+// A tab page: its toolbar on top, the rest below it.
+QWidget* MakeTabPage(QVBoxLayout** layout, QHBoxLayout** toolbar) {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(MakeToolbar(page, toolbar));
+  *layout = v;
+  return page;
+}
+
 QPushButton* MakeButton(QHBoxLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
   auto* b = new QPushButton(text);
   b->setObjectName(QLatin1String(name));
@@ -60,6 +70,41 @@ QTableWidget* MakeSheetGrid(const char* name, int rows, int cols) {
   auto* g = new QTableWidget(rows, cols);
   g->setObjectName(QLatin1String(name));
   return g;
+}
+
+// The table list of a data tab's toolbar, followed by the navigators of its two grids (hidden until
+// a file opens).
+QComboBox* AddTableList(QHBoxLayout* toolbar, const char* name, TBindNavigator* first, TBindNavigator* second) {
+  auto* list = new QComboBox;
+  list->setObjectName(QLatin1String(name));
+  list->setMinimumWidth(180);
+  toolbar->addWidget(list);
+  for (TBindNavigator* n : {first, second}) {
+    toolbar->addWidget(n);
+    n->hide();
+  }
+  return list;
+}
+
+// The panel beside a data tab's grids.
+QWidget* MakeSidePanel(const char* name) {
+  auto* p = new QWidget;
+  p->setObjectName(QLatin1String(name));
+  p->setFixedWidth(260);
+  p->hide();
+  return p;
+}
+
+// A data tab's grids side by side: the table grid, the client data-set grid and the sheet grid share
+// the width (only the table grid shows at first), the side panel keeps its own.
+void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid, QTableWidget* sheetGrid,
+                QWidget* panel) {
+  clientGrid->hide();
+  sheetGrid->hide();
+  row->addWidget(tableGrid, 1);
+  row->addWidget(clientGrid, 1);
+  row->addWidget(sheetGrid, 1);
+  row->addWidget(panel);
 }
 
 // Calls back on double-clicks of the watched edits (the Options tab's pickers).
@@ -153,23 +198,14 @@ void TTesselyn1::BuildWindow() {
 }
 
 QWidget* TTesselyn1::BuildViewTab() {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* v = nullptr;
   QHBoxLayout* t = nullptr;
-  v->addWidget(MakeToolbar(page, &t));
+  QWidget* page = MakeTabPage(&v, &t);
   TOpenBtn = MakeButton(t, "TOpenBtn", QStringLiteral("Open"), QStringLiteral("Open a database, client data-set or Excel file"));
-  CMBDATATBL = new QComboBox;
-  CMBDATATBL->setObjectName(QStringLiteral("CMBDATATBL"));
-  CMBDATATBL->setMinimumWidth(180);
-  CMBDATATBL->setToolTip(QStringLiteral("Select table to View"));
-  t->addWidget(CMBDATATBL);
   BindNavigator1 = new TBindNavigator("BindNavigator1");
   BindNavigator4 = new TBindNavigator("BindNavigator4");
-  t->addWidget(BindNavigator1);
-  t->addWidget(BindNavigator4);
-  BindNavigator1->hide();
-  BindNavigator4->hide();
+  CMBDATATBL = AddTableList(t, "CMBDATATBL", BindNavigator1, BindNavigator4);
+  CMBDATATBL->setToolTip(QStringLiteral("Select table to View"));
   TPrintBtn = MakeButton(t, "TPrintBtn", QStringLiteral("Print"));
   TCrtHTMLBtn = MakeButton(t, "TCrtHTMLBtn", QStringLiteral("Create HTML"));
   TQueryBtn = MakeButton(t, "TQueryBtn", QStringLiteral("Query"), QStringLiteral("Create Query for current Table"));
@@ -183,38 +219,21 @@ QWidget* TTesselyn1::BuildViewTab() {
   auto* body = new QHBoxLayout;
   Grid1 = MakeGrid("Grid1");
   Grid2 = MakeGrid("Grid2");
-  Grid2->hide();
   GridExl1 = MakeSheetGrid("GridExl1", 50, 26);
-  GridExl1->hide();
-  Panel3 = new QWidget;
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setFixedWidth(260);
-  Panel3->hide();
-  body->addWidget(Grid1, 1);
-  body->addWidget(Grid2, 1);
-  body->addWidget(GridExl1, 1);
-  body->addWidget(Panel3);
+  Panel3 = MakeSidePanel("Panel3");
+  AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
   v->addLayout(body, 1);
   return page;
 }
 
 QWidget* TTesselyn1::BuildDesignTab() {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* v = nullptr;
   QHBoxLayout* t = nullptr;
-  v->addWidget(MakeToolbar(page, &t));
+  QWidget* page = MakeTabPage(&v, &t);
   TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
-  CMBDATATBL2 = new QComboBox;
-  CMBDATATBL2->setObjectName(QStringLiteral("CMBDATATBL2"));
-  CMBDATATBL2->setMinimumWidth(180);
-  t->addWidget(CMBDATATBL2);
   BindNavigator3 = new TBindNavigator("BindNavigator3");
   BindNavigator2 = new TBindNavigator("BindNavigator2");
-  t->addWidget(BindNavigator3);
-  t->addWidget(BindNavigator2);
-  BindNavigator3->hide();
-  BindNavigator2->hide();
+  CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
   TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
   TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
   TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
@@ -232,17 +251,9 @@ QWidget* TTesselyn1::BuildDesignTab() {
   lh->setContentsMargins(0, 0, 0, 0);
   Grid3 = MakeGrid("Grid3");
   Grid4 = MakeGrid("Grid4");
-  Grid4->hide();
   GridExl2 = MakeSheetGrid("GridExl2", 50, 26);
-  GridExl2->hide();
-  Panel2 = new QWidget;
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setFixedWidth(260);
-  Panel2->hide();
-  lh->addWidget(Grid3, 1);
-  lh->addWidget(Grid4, 1);
-  lh->addWidget(GridExl2, 1);
-  lh->addWidget(Panel2);
+  Panel2 = MakeSidePanel("Panel2");
+  AddGridRow(lh, Grid3, Grid4, GridExl2, Panel2);
   split->addWidget(lower);
   split->setSizes({200, 400});
   v->addWidget(split, 1);
@@ -250,11 +261,9 @@ QWidget* TTesselyn1::BuildDesignTab() {
 }
 
 QWidget* TTesselyn1::BuildCopyTab() {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* v = nullptr;
   QHBoxLayout* t = nullptr;
-  v->addWidget(MakeToolbar(page, &t));
+  QWidget* page = MakeTabPage(&v, &t);
   TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From"));
   TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"), QStringLiteral("Run Query on File to be copied to select records"));
   TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To"));
@@ -301,11 +310,9 @@ QWidget* TTesselyn1::BuildCopyTab() {
 }
 
 QWidget* TTesselyn1::BuildShareTab() {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* v = nullptr;
   QHBoxLayout* t = nullptr;
-  v->addWidget(MakeToolbar(page, &t));
+  QWidget* page = MakeTabPage(&v, &t);
   TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
   TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
   TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
@@ -338,11 +345,9 @@ QWidget* TTesselyn1::BuildShareTab() {
 }
 
 QWidget* TTesselyn1::BuildOptionsTab() {
-  auto* page = new QWidget;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* v = nullptr;
   QHBoxLayout* t = nullptr;
-  v->addWidget(MakeToolbar(page, &t));
+  QWidget* page = MakeTabPage(&v, &t);
   TSaveOBtn = MakeButton(t, "TSaveOBtn", QStringLiteral("Save"));
   t->addStretch(1);
   TOHelpBtn = MakeButton(t, "TOHelpBtn", QStringLiteral("Help"));

@@ -60,6 +60,18 @@ void PostPending(cds::TDataSet* ds) {
   }
 }
 
+// A grid's cell is being entered: the memo window lets go of its record (writing a pending edit back
+// first). Returns the grid's data set when the cell is a memo or picture field, else nullptr.
+cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
+  if (!DbMemo1) return nullptr;
+  DbMemo1->hide();
+  DbMemo1->Unbind();
+  cds::TDataSet* ds = model->DataSet();
+  if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return nullptr;
+  const cds::TFieldType kind = ds->Fields(col).DataType();
+  return IsMemoKind(kind) || IsPictureKind(kind) ? ds : nullptr;
+}
+
 QString WorkbookMessage(const QString& fileName) {
   return QStringLiteral(" Excel workbooks cannot be shown on View/Edit yet: %1").arg(fileName);
 }
@@ -524,13 +536,9 @@ void TTesselyn1::Grid4SelectCell(int ACol, int ARow, bool& CanSelect) {
 
 void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row) {
   (void)grid;
-  if (!DbMemo1) return;
-  DbMemo1->hide();  // writes a pending memo edit back first
-  DbMemo1->Unbind();
-  cds::TDataSet* ds = model->DataSet();
-  if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return;
+  cds::TDataSet* ds = LeaveMemoWindow(model, col);
+  if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
-  if (!IsMemoKind(kind) && !IsPictureKind(kind)) return;
   if (SKIP_FLG) return;
   DbMemo1->Memo2->hide();
   DbMemo1->Image6->hide();
@@ -585,13 +593,9 @@ void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col
 
 void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure) {
   (void)grid;
-  if (!DbMemo1) return;
-  DbMemo1->hide();  // writes a pending memo edit back first
-  DbMemo1->Unbind();
-  cds::TDataSet* ds = model->DataSet();
-  if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return;
+  cds::TDataSet* ds = LeaveMemoWindow(model, col);
+  if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
-  if (!IsMemoKind(kind) && !IsPictureKind(kind)) return;
   DbMemo1->Memo2->hide();
   DbMemo1->Image6->hide();
   DbMemo1->FillPicture(0xFFF5F5F5);
