@@ -335,39 +335,35 @@ bool TOle2File::TrySelectWorkbookStream() {
   return TrySelectStream(u"Workbook", true) || TrySelectStream(u"Book", true);
 }
 
-bool TOle2File::FindDir(std::u16string_view name, TOle2Directory& out) {
+bool TOle2File::WalkDirectory(const std::function<bool(const uint8_t* slot)>& visit) {
   uint32_t s = header_.FirstDirectorySector();
   TBytes sector;
   const uint32_t perSector = header_.SectorSize / 128;
   for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
     if (guard > fileSectors_) Invalid();
     ReadSectorWhole(s, sector);
-    for (uint32_t k = 0; k < perSector; ++k) {
-      const uint8_t* slot = sector.data() + 128 * k;
-      if (SameName(SlotName(slot), name)) {
-        std::memcpy(out.Data, slot, 128);
-        return true;
-      }
-    }
+    for (uint32_t k = 0; k < perSector; ++k)
+      if (visit(sector.data() + 128 * k)) return true;
     s = fat_.GetNextSector(s);
   }
   return false;
 }
 
+bool TOle2File::FindDir(std::u16string_view name, TOle2Directory& out) {
+  return WalkDirectory([&](const uint8_t* slot) {
+    if (!SameName(SlotName(slot), name)) return false;
+    std::memcpy(out.Data, slot, 128);
+    return true;
+  });
+}
+
 std::vector<TOle2Directory> TOle2File::ReadDirectory() {
   std::vector<TOle2Directory> all;
-  uint32_t s = header_.FirstDirectorySector();
-  TBytes sector;
-  const uint32_t perSector = header_.SectorSize / 128;
-  for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
-    if (guard > fileSectors_) Invalid();
-    ReadSectorWhole(s, sector);
-    for (uint32_t k = 0; k < perSector; ++k) {
-      all.emplace_back();
-      std::memcpy(all.back().Data, sector.data() + 128 * k, 128);
-    }
-    s = fat_.GetNextSector(s);
-  }
+  WalkDirectory([&](const uint8_t* slot) {
+    all.emplace_back();
+    std::memcpy(all.back().Data, slot, 128);
+    return false;
+  });
   return all;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -164,6 +165,8 @@ class TOle2File {
   void LoadSector(uint32_t s);
   uint32_t FindSector(uint32_t start, int64_t steps);
   uint32_t FindMiniSector(uint32_t start, int64_t steps);
+  // Visits the directory's entries in chain order until visit returns true (then true).
+  bool WalkDirectory(const std::function<bool(const uint8_t* slot)>& visit);
   bool FindDir(std::u16string_view name, TOle2Directory& out);
   bool FindPath(std::u16string_view name, TOle2Directory& out);
   std::vector<TOle2Directory> ReadDirectory();
