@@ -33,6 +33,9 @@ namespace {
 QFrame* MakeToolbar(QWidget* parent, QHBoxLayout** layout) {
   auto* bar = new QFrame(parent);
   bar->setObjectName(QStringLiteral("Toolbar"));
+  // The buttons share the window's width: with large fonts they narrow instead of widening the window
+  // past the screen (which would push Help and the clock out of reach).
+  bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* l = new QHBoxLayout(bar);
   l->setContentsMargins(4, 4, 4, 4);
   l->setSpacing(4);

@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/db_login.h"
+#include "app/data_grid.h"
 #include "app/help_text.h"
 #include "app/help_win.h"
 #include "app/style_list.h"
@@ -77,6 +78,27 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
   }
   // The choice is kept only by Save.
   EXPECT_EQ(m.STYLE_INDEX, 0);
+}
+
+TEST_F(Styles, TheLargeStylesWithAFileOpenKeepTheWindowWithinItsDesignedWidth) {
+  // The View/Edit toolbar shows a navigator once a file is open; with the large fonts its buttons no
+  // longer fit, and they must not push the window (and its Help button and clock) off the screen.
+  InstallStyles();
+  Start();
+  auto& m = Main();
+  m.show();
+  m.BindNavigator1->show();
+  for (int index : {0, 5, 6, 7}) {
+    m.ListBox7->setCurrentRow(index);
+    m.ListBox7ItemClick();
+    QCoreApplication::processEvents();
+    EXPECT_LE(m.minimumSizeHint().width(), 1280) << "style " << index;
+    m.resize(1280, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.width(), 1280) << "style " << index;
+    const QPoint helpRight = m.THelpBtn->mapTo(&m, QPoint(m.THelpBtn->width(), 0));
+    EXPECT_LE(helpRight.x(), m.width()) << "style " << index;
+  }
 }
 
 TEST_F(Styles, SheetGridCellsTakeTheColourFromIndexSixteenOn) {
