@@ -49,7 +49,10 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
   std::vector<uint8_t> dirSector(S);
   std::vector<uint8_t> data(S);
 
-  outStream->SetPosition(h.SectToStPos(0, start));
+  // The header block stays zero until FinishWrite, even over an older file's bytes: an unfinished
+  // output is then never taken for a compound file.
+  outStream->SetPosition(start);
+  WriteZeros(*outStream, S);
 
   auto writeSector = [&](const uint8_t* bytes) {
     const uint32_t index = static_cast<uint32_t>(newFat.size());

@@ -453,17 +453,20 @@ TEST(Ole2Write, DestructorCompletesThePendingWrite) {
 
 TEST(Ole2Write, WriteLeftByAnExceptionIsNotCompleted) {
   // A save that fails half-way must not leave a well-formed file holding half the stream.
+  // Into a new output, and over an output that still holds an older file.
   Built src = Build({{u"Workbook", Pattern(5000)}});
-  TMemoryStream in(src.bytes), out;
-  try {
-    TOle2File f(&in);
-    f.PrepareForWrite(&out, u"Workbook");
-    f.WriteMem(Pattern(6000).data(), 6000);
-    throw std::runtime_error("record failed");
-  } catch (const std::runtime_error&) {
+  for (const Bytes& before : {Bytes{}, src.bytes}) {
+    TMemoryStream in(src.bytes), out(before);
+    try {
+      TOle2File f(&in);
+      f.PrepareForWrite(&out, u"Workbook");
+      f.WriteMem(Pattern(6000).data(), 6000);
+      throw std::runtime_error("record failed");
+    } catch (const std::runtime_error&) {
+    }
+    TMemoryStream ms(out.Bytes());
+    EXPECT_EQ(MessageOf([&] { TOle2File g(&ms); }), "The file \"\" is invalid") << before.size();
   }
-  TMemoryStream ms(out.Bytes());
-  EXPECT_EQ(MessageOf([&] { TOle2File g(&ms); }), "The file \"\" is invalid");
 }
 
 TEST(Ole2Write, LoopingSourceChainsRaiseInsteadOfHanging) {
