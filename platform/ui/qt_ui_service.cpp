@@ -48,6 +48,8 @@ MsgButton QtUiService::MessageBox(QWidget* parent, MsgKind kind, const QString& 
                                   MsgButtons buttons) {
   QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationName() : title, text,
                   QMessageBox::NoButton, parent);
+  // Messages carry file names and driver texts: what they hold is shown as written, never as markup.
+  box.setTextFormat(Qt::PlainText);
   if (buttons & static_cast<int>(MsgButton::Yes)) box.addButton(QMessageBox::Yes);
   if (buttons & static_cast<int>(MsgButton::No)) box.addButton(QMessageBox::No);
   if (buttons & static_cast<int>(MsgButton::Ok)) box.addButton(QMessageBox::Ok);

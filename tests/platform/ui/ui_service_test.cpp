@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <stdexcept>
 
 #include "platform/ui/exception_box.h"
+#include "platform/ui/qt_ui_service.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/ui/ui_service.h"
 
@@ -166,6 +171,33 @@ TEST_F(ScriptedUi, AGuardedHandlerShowsItsErrorAndReturns) {
   ui::Guard([&calls] { ++calls; })();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(script->Messages().size(), 2u);
+}
+
+TEST(QtMessageBox, FileNamesThatLookLikeMarkupAreShownAsWritten) {
+  const QString texts[] = {
+      QStringLiteral(" The file /tmp/<b>sales</b>.cds cannot be opened: truncated"),
+      QStringLiteral(" The table <img src=\"x.png\"> of a.sdb cannot be opened"),
+      QStringLiteral(" Could not open a&lt;b.cds"),
+  };
+  for (const QString& text : texts) {
+    ASSERT_TRUE(Qt::mightBeRichText(text)) << text.toStdString();
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shown = label->text();
+        format = label->textFormat();
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    ui::QtUiService service;
+    EXPECT_EQ(service.MessageBox(nullptr, ui::MsgKind::Warning, QString(), text, static_cast<int>(ui::MsgButton::Ok)),
+              ui::MsgButton::Ok);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText) << text.toStdString();
+  }
 }
 
 }  // namespace
