@@ -194,17 +194,14 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // 1. Reset.
   PostPending(FDTable1.get());
   PostPending(ClientDataSet1.get());
+  // An open client data-set file writes its changes as it closes. When that fails the open ends here
+  // (the reason reaches the error box) and the file stays open with its changes, rather than the next
+  // file's name being given to them.
+  if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
   for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1),
                      Panel3, static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
-  }
-  if (ClientDataSet1->Active()) {
-    try {
-      ClientDataSet1->Close();
-    } catch (...) {
-      ui::ShowException(std::current_exception());
-    }
   }
   ClientDataSet1->SetFiltered(false);
   ClientDataSet1->SetFilter(u"");

@@ -292,6 +292,32 @@ TEST_F(ViewEdit, UnreadableFilesAndTablesAreReportedByName) {
   EXPECT_FALSE(Main().Grid1->isVisible());
 }
 
+TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNextFile) {
+  QDir().mkpath(File(QStringLiteral("gone")));
+  const QString first = MakeMemoCds(QStringLiteral("gone/first.cds"));
+  const QString second = MakeMemoCds(QStringLiteral("second.cds"));
+  const QByteArray secondBefore = ReadAll(second);
+  Start();
+  Main().show();
+  OpenWithButton(first);
+  app::TDataSetModel* grid = Main().BindSourceDB1;
+  ASSERT_TRUE(grid->setData(grid->index(0, 0), QStringLiteral("Edited"), Qt::EditRole));
+  Main().ClientDataSet1->Post();
+  // The first file's folder disappears, so its changes cannot be written.
+  ASSERT_TRUE(QDir(File(QStringLiteral("gone"))).removeRecursively());
+
+  OpenWithButton(second);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(Main().DATABASE_FILE.toStdString(), first.toStdString());
+  EXPECT_EQ(Main().ClientDataSet1->FileName(), first.toStdString());
+  EXPECT_EQ(Cell(grid, 0, 0).toStdString(), "Edited");
+
+  // Closing asks once more; whatever the answer, the second file keeps its own records.
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().close();
+  EXPECT_TRUE(ReadAll(second) == secondBefore) << "the first file's records were written over the second";
+}
+
 TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
   Start();
   Main().show();
