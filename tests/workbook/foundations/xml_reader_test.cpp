@@ -133,6 +133,21 @@ TEST(XmlReaderTest, MalformedInputRaises) {
   }
 }
 
+// The nesting levels are counters: beyond a million levels (or as many stray end tags) the input is
+// refused before they could overflow; deep but sane nesting still reads.
+TEST(XmlReaderTest, NestingDepthIsBounded) {
+  std::string deep;
+  for (int i = 0; i <= (1 << 20); ++i) deep += "<a>";
+  EXPECT_EQ(Fails(deep), "Invalid XML file.");
+  std::string stray = "<r/>";
+  for (int i = 0; i < (1 << 20) + 8; ++i) stray += "</a>";
+  EXPECT_EQ(Fails(stray), "Invalid XML file.");
+  std::string sane;
+  for (int i = 0; i < 5000; ++i) sane += "<a>";
+  for (int i = 0; i < 5000; ++i) sane += "</a>";
+  EXPECT_EQ(Fails(sane), "");
+}
+
 TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
   std::string tag = "<e p:x=\"px\" xmlns:p=\"P\"";
   for (int i = 1; i <= 12; ++i) tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";

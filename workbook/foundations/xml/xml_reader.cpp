@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kInvalidXml = "Invalid XML file.";
 constexpr const char* kNamespaceNotFound = "Namespace not found.";
 constexpr const char* kEndOfXml = "Reached the end of the xml file.";
+// Nesting (and stray end tags) beyond this is damage: the levels are plain counters, and no document
+// comes near it.
+constexpr int32_t kMaxDepth = 1 << 20;
 
 [[noreturn]] void Fail(const char* message) { throw rtl::Exception(message); }
 
@@ -363,6 +366,7 @@ bool TXmlReader::Read() {
       input_->PushBackChar(c);
       namespaces_.EnterElement();
     }
+    if (namespaces_.Level() > kMaxDepth || namespaces_.Level() < -kMaxDepth) Fail(kInvalidXml);
     ReadNameCached(rawName_, prefix_, localName_);
     if (!CheckTagEnd()) ReadAttributes();
     return true;
@@ -651,7 +655,7 @@ std::u16string TXmlReader::ScanContent(bool collect, std::set<std::u16string>& u
         return result;
       }
     } else if (name == rawName_ && prev != u'/') {
-      ++level;
+      if (++level > kMaxDepth) Fail(kInvalidXml);
     }
     if (collect) result += tag;
   }
@@ -774,7 +778,7 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
     }
     input_->PushBackChar(c);
     namespaces_.EnterElement();
-    ++depth;
+    if (++depth > kMaxDepth) Fail(kInvalidXml);
     ReadName(name, prefix, local);
     if (collect) out += u"<" + name;
     // Attributes: values as written; xmlns recorded first so that every attribute of the tag resolves.
