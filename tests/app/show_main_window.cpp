@@ -1,7 +1,7 @@
 // Starts the windows in a program folder, shows the main window on one tab for a few seconds and
 // quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS [STYLE_INDEX]
 // TESS_SHOW_FILE=path opens that file on View/Edit first (and TESS_SHOW_TABLE=n chooses entry n of
-// the table list).
+// the table list). TESS_SHOW_WINDOW=help|memo|login shows that companion window as well.
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +10,9 @@
 #include <QTimer>
 
 #include "app/app_windows.h"
+#include "app/db_login.h"
+#include "app/db_memo.h"
+#include "app/help_win.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
 
@@ -35,6 +38,10 @@ int main(int argc, char* argv[]) {
       app::Tesselyn1->CMBDATATBL->setCurrentIndex(qEnvironmentVariableIntValue("TESS_SHOW_TABLE"));
     }
   }
+  const QString window = qEnvironmentVariable("TESS_SHOW_WINDOW");
+  if (window == QLatin1String("help")) app::Tesselyn1->THelpBtnClick();
+  if (window == QLatin1String("memo")) app::DbMemo1->show();
+  if (window == QLatin1String("login")) app::DBLogin1->show();
   QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
   const int rc = application.exec();
   app::DestroyApplicationWindows();
