@@ -31,11 +31,15 @@ int main(int argc, char* argv[]) {
   }
   const QString showFile = qEnvironmentVariable("TESS_SHOW_FILE");
   if (!showFile.isEmpty()) {
-    app::Tesselyn1->OpenViewFile(showFile);
-    app::Tesselyn1->DATABASE_FILE = showFile;
-    app::Tesselyn1->Label1->setText(showFile);
-    if (qEnvironmentVariableIsSet("TESS_SHOW_TABLE")) {
-      app::Tesselyn1->CMBDATATBL->setCurrentIndex(qEnvironmentVariableIntValue("TESS_SHOW_TABLE"));
+    try {
+      app::Tesselyn1->OpenViewFile(showFile);
+      app::Tesselyn1->DATABASE_FILE = showFile;
+      app::Tesselyn1->Label1->setText(showFile);
+      if (qEnvironmentVariableIsSet("TESS_SHOW_TABLE")) {
+        app::Tesselyn1->CMBDATATBL->setCurrentIndex(qEnvironmentVariableIntValue("TESS_SHOW_TABLE"));
+      }
+    } catch (...) {
+      ui::ShowException(std::current_exception());  // as the program does
     }
   }
   const QString window = qEnvironmentVariable("TESS_SHOW_WINDOW");
