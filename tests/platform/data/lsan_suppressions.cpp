@@ -11,3 +11,8 @@ extern "C" const char* __lsan_default_suppressions() {
          // The C library keeps the LOCPATH list of the test locale (tests/platform/rtl/comma_locale.h).
          "leak:__argz_add_sep\n";
 }
+
+// The Firebird client loads its engine plugins with thread-local storage; tracking those dynamic TLS
+// blocks lets the leak checker read a stale block at exit and crash in its tracer (depending only on
+// memory layout). The blocks hold no memory of ours, so they are not tracked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
