@@ -207,24 +207,33 @@ bool TTesselyn1::FormCloseQuery() {
     if (grid->model()) grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 0));
     if (disable) grid->setEnabled(false);
   };
-  auto closeIfOpen = [](cds::TDataSet* ds) {
-    if (ds && ds->Active()) ds->Close();
-  };
-  try {
-    if (FDTable1 && FDTable1->Active()) { closeGrid(Grid1, true); FDTable1->Close(); }
-    if (FDTable2 && FDTable2->Active()) { closeGrid(Grid3, true); FDTable2->Close(); }
-    closeIfOpen(FDTable3.get());
-    closeIfOpen(FDTable4.get());
-    closeIfOpen(FDTable5.get());
-    if (ClientDataSet1 && ClientDataSet1->Active()) { closeGrid(Grid2, false); ClientDataSet1->Close(); }
-    if (ClientDataSet2 && ClientDataSet2->Active()) { closeGrid(Grid4, false); ClientDataSet2->Close(); }
-    for (auto* ds : {ClientDataSet3.get(), ClientDataSet4.get(), ClientDataSet5.get(), ClientDataSet6.get(),
-                     ClientDataSet7.get(), ClientDataSet8.get()}) {
-      closeIfOpen(ds);
+  // Each data set closes on its own: one that cannot write its file on close is reported and the user
+  // decides, and the others still write theirs.
+  auto closeOne = [this, &closeGrid](cds::TDataSet* ds, QTableView* grid, bool disable) -> bool {
+    if (!ds || !ds->Active()) return true;
+    try {
+      if (grid) closeGrid(grid, disable);
+      ds->Close();
+      return true;
+    } catch (const std::exception& e) {
+      return ui::AskYesNo(this, QStringLiteral(" %1\nClose anyway?").arg(QString::fromUtf8(e.what())));
     }
-  } catch (const std::exception& e) {
-    // A data set that cannot write its file on close: say so, and let the user decide.
-    if (!ui::AskYesNo(this, QStringLiteral(" %1\nClose anyway?").arg(QString::fromUtf8(e.what())))) return false;
+  };
+  const struct {
+    cds::TDataSet* ds;
+    QTableView* grid;
+    bool disable;
+  } closes[] = {
+      {FDTable1.get(), Grid1, true},          {FDTable2.get(), Grid3, true},
+      {FDTable3.get(), nullptr, false},       {FDTable4.get(), nullptr, false},
+      {FDTable5.get(), nullptr, false},       {ClientDataSet1.get(), Grid2, false},
+      {ClientDataSet2.get(), Grid4, false},   {ClientDataSet3.get(), nullptr, false},
+      {ClientDataSet4.get(), nullptr, false}, {ClientDataSet5.get(), nullptr, false},
+      {ClientDataSet6.get(), nullptr, false}, {ClientDataSet7.get(), nullptr, false},
+      {ClientDataSet8.get(), nullptr, false},
+  };
+  for (const auto& c : closes) {
+    if (!closeOne(c.ds, c.grid, c.disable)) return false;
   }
   closing_done_ = true;
   return true;

@@ -312,10 +312,19 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   EXPECT_EQ(Main().ClientDataSet1->FileName(), first.toStdString());
   EXPECT_EQ(Cell(grid, 0, 0).toStdString(), "Edited");
 
-  // Closing asks once more; whatever the answer, the second file keeps its own records.
+  // Closing asks once more; whatever the answer, the second file keeps its own records, and the data
+  // sets closed after the failing one still write their changes.
+  cds::TClientDataSet& options = *Main().ClientDataSet5;
+  if (options.RecordCount() > 0) options.Edit();
+  else options.Append();
+  options.FieldByName(u"LocalUser").SetAsString(u"Kept");
+  options.Post();
   script->QueueAnswer(ui::MsgButton::Yes);
   Main().close();
   EXPECT_TRUE(ReadAll(second) == secondBefore) << "the first file's records were written over the second";
+  auto saved = OpenCds(File(QStringLiteral("Options.cds")));
+  ASSERT_EQ(saved->RecordCount(), 1);
+  EXPECT_EQ(saved->FieldByName(u"LocalUser").AsString(), u"Kept");
 }
 
 TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
