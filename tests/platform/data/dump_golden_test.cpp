@@ -11,17 +11,6 @@
 
 using namespace datatest;
 
-namespace tessdump {
-std::vector<Reader>& Readers() {
-  static std::vector<Reader> readers;
-  return readers;
-}
-std::vector<Claimer>& Claimers() {
-  static std::vector<Claimer> claimers;
-  return claimers;
-}
-}  // namespace tessdump
-
 namespace {
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

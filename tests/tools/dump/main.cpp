@@ -6,17 +6,6 @@
 
 #include "tests/tools/dump/registry.h"
 
-namespace tessdump {
-std::vector<Reader>& Readers() {
-  static std::vector<Reader> readers;
-  return readers;
-}
-std::vector<Claimer>& Claimers() {
-  static std::vector<Claimer> claimers;
-  return claimers;
-}
-}  // namespace tessdump
-
 namespace {
 std::string UpperExtension(const std::string& path) {
   auto slash = path.find_last_of('/');
