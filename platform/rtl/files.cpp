@@ -43,13 +43,25 @@ void WriteAll(int fd, const void* data, size_t size, const std::string& path) {
 }  // namespace
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open, so a named pipe cannot stall the program before it is refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Fail("Cannot open file", path, errno);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail("Cannot open file", path, err);
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail("Cannot open file", path, EISDIR);
   }
+  if (!S_ISREG(st.st_mode)) {
+    // Devices and pipes have no end to read to.
+    ::close(fd);
+    throw EFileError("Cannot open file \"" + path + "\": not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // Read straight into the result: sized from the file, grown only when the file grew meanwhile.
   std::vector<uint8_t> out(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
   size_t used = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -98,4 +99,20 @@ TEST(Files, AsciiWriterPutsQuestionMarks) {
   auto b = ReadFileBytes(p);
   EXPECT_EQ(std::string(b.begin(), b.end()), "A??" "!");
   std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(Files, DevicesAndPipesAreRefusedInsteadOfReadForever) {
+  const std::string dir = ::testing::TempDir() + "rtl_fifo_" + std::to_string(::getpid());
+  ForceDirectories(dir);
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    try {
+      ReadFileBytes(path);
+      ADD_FAILURE() << path << " was read";
+    } catch (const EFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+  ::unlink(fifo.c_str());
 }
