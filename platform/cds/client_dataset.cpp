@@ -97,24 +97,13 @@ std::vector<std::u16string> SplitNames(std::u16string_view s) {
   return out;
 }
 
-// The whole file in one read.
+// The whole file in one read; devices and pipes are refused.
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw EDatabaseError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::vector<uint8_t> out;
-  struct stat st {};
-  size_t expected = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  // Read straight into the buffer; a file that grows meanwhile is read on in blocks.
-  out.resize(expected);
-  size_t got = expected ? std::fread(out.data(), 1, expected, f) : 0;
-  out.resize(got);
-  uint8_t buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw EDatabaseError("Cannot read file \"" + path + "\"");
-  return out;
+  try {
+    return rtl::ReadFileBytes(path);
+  } catch (const rtl::EFileError& e) {
+    throw EDatabaseError(e.what());
+  }
 }
 
 }  // namespace

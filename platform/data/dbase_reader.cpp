@@ -1,5 +1,8 @@
 #include "platform/data/dbase_reader.h"
 
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
+
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -63,11 +66,11 @@ std::string Printable(const std::string& s) {
 }
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw DbfError("Cannot open file \"" + p.string() + "\"");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw DbfError("Cannot read file \"" + p.string() + "\"");
-  return bytes;
+  try {
+    return rtl::ReadFileBytes(p.string());
+  } catch (const rtl::EFileError& e) {
+    throw DbfError(e.what());
+  }
 }
 
 // Finds stem + ext beside the table in any letter case.
