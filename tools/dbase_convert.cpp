@@ -67,10 +67,12 @@ std::string ConvertDBaseFile(const std::string& dbfPath) {
   ds.FieldDefs() = FieldDefsOf(table);
   ds.CreateDataSet();
   const size_t fieldCount = table.Fields().size();
+  dbase::MemoBudget memoBudget(table, std::filesystem::path(absolute).filename().string());
   for (size_t rec : table.LiveRecords()) {
     ds.Append();
     for (size_t i = 0; i < fieldCount; ++i) {
       const dbase::Value v = table.GetValue(rec, i);
+      memoBudget.Add(table.Fields()[i], v);
       cds::TField& f = ds.Fields(static_cast<int>(i));
       switch (v.kind) {
         case dbase::ValueKind::Null: break;

@@ -524,4 +524,15 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
   }
 }
 
+MemoBudget::MemoBudget(const DbfTable& table, std::string tableName)
+    : limit_(4 * static_cast<uint64_t>(table.MemoFileSize()) + (uint64_t{1} << 20)), name_(std::move(tableName)) {}
+
+void MemoBudget::Add(const FieldDescriptor& field, const Value& value) {
+  if (field.type != 'M' && field.type != 'G' && field.type != 'P' && field.type != 'B') return;
+  total_ += value.text.size() + value.bytes.size();
+  if (total_ > limit_)
+    throw DbfError("\"" + name_ + "\" is damaged: its records share memo blocks, so their memos take many times "
+                   "the size of the memo file");
+}
+
 }  // namespace dbase

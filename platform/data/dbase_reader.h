@@ -100,6 +100,23 @@ class DbfTable {
   mutable std::shared_ptr<ConverterCache> converter_;
 };
 
+// Whole-table readers count the memo bytes they copy. Each memo of a sound table has blocks of its own,
+// so all memos together fit in the memo file; records that share blocks would copy them again and
+// again. Well past that size (with room for text that decodes into more characters) the table is
+// damaged, and reading stops before memory runs out.
+class MemoBudget {
+ public:
+  MemoBudget(const DbfTable& table, std::string tableName);
+  // Counts a value of a memo field (other fields cost nothing); throws DbfError naming the table once
+  // the memos take many times the memo file.
+  void Add(const FieldDescriptor& field, const Value& value);
+
+ private:
+  uint64_t limit_;
+  uint64_t total_ = 0;
+  std::string name_;
+};
+
 // ICU converter name of a dBase language-driver byte ("windows-1252" when unknown or 0).
 std::string CodePageOfLanguageDriver(uint8_t id);
 

@@ -78,8 +78,6 @@ bool ParseTextDate(const QString& s, rtl::TDateTime& out) {
 
 bool IsBinary(TFieldType k) { return cds::IsBinaryBlobKind(k); }
 
-// dBase field types whose values live in the memo file (FoxPro's "B" holds a double and adds nothing).
-bool IsMemoType(char type) { return type == 'M' || type == 'G' || type == 'P' || type == 'B'; }
 
 // A value fetched from Qt as the normalised Variant of the field's kind. Returns false for a value that
 // cannot be one of its kind where a text would be taken for one (dates, numbers, logical values); the
@@ -429,25 +427,14 @@ void TTable::FetchDBase() {
     field_defs_.Add(rtl::Utf8ToUtf16(f.name), k, size);
   }
   records_.clear();
-  // Each memo of a sound table has blocks of its own, so all memos together fit in the memo file.
-  // Records that share blocks would copy them again and again: well past that size (with room for
-  // text that decodes into more characters) the file is damaged, and reading stops before memory
-  // runs out.
-  const uint64_t memoLimit = 4 * static_cast<uint64_t>(t.MemoFileSize()) + (uint64_t{1} << 20);
-  uint64_t memoTotal = 0;
+  dbase::MemoBudget memoBudget(t, Utf8(table_name_));
   try {
     for (size_t rec : t.LiveRecords()) {
       Record r;
       r.cells.resize(t.Fields().size());
       for (size_t i = 0; i < t.Fields().size(); ++i) {
         const dbase::Value v = t.GetValue(rec, i);
-        if (IsMemoType(t.Fields()[i].type)) {
-          memoTotal += v.text.size() + v.bytes.size();
-          if (memoTotal > memoLimit)
-            throw EDatabaseError("\"" + Utf8(table_name_) +
-                                 "\" is damaged: its records share memo blocks, so their memos take many times "
-                                 "the size of the memo file");
-        }
+        memoBudget.Add(t.Fields()[i], v);
         Cell& c = r.cells[i];
         switch (v.kind) {
           case dbase::ValueKind::Null: c.value = rtl::Variant::Null(); break;

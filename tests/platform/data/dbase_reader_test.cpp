@@ -328,3 +328,21 @@ TEST(DbaseReader, NumbersAreDecimalTextWhateverTheCLocale) {
     }
   }
 }
+
+TEST(DbaseReader, MemoBudgetStopsMemosThatTakeManyTimesTheMemoFile) {
+  const auto table = DbfTable::FromBytes(SmallTable({}, 0), std::vector<uint8_t>(512, 0), MemoFormat::DBase3,
+                                         "shared.dbf");
+  dbase::FieldDescriptor memo;
+  memo.type = 'M';
+  dbase::FieldDescriptor text;
+  text.type = 'C';
+  dbase::Value big;
+  big.kind = dbase::ValueKind::Text;
+  big.text.assign(64 * 1024, u'x');
+  dbase::MemoBudget budget(table, "shared.dbf");
+  for (int i = 0; i < 100; ++i) budget.Add(text, big);  // not a memo: costs nothing
+  const std::string msg = ErrorOf([&] {
+    for (int i = 0; i < 100; ++i) budget.Add(memo, big);
+  });
+  EXPECT_NE(msg.find("\"shared.dbf\" is damaged"), std::string::npos) << msg;
+}
