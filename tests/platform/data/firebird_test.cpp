@@ -235,17 +235,7 @@ TEST(Firebird, EditsReachTheRightRecordAmongLookAlikes) {
   TConnection c;
   ConnectEmbedded(c, tmp / "twins.fdb", true);
   TTable t(&c);
-  t.SetTableName(u"Twins");
-  t.FieldDefs().Add(u"Name", cds::ftString, 10);
-  t.FieldDefs().Add(u"Note", cds::ftMemo);
-  t.CreateTable(false);
-  t.Open();
-  for (const char16_t* note : {u"first", u"second", u"third"}) {
-    t.Append();
-    t.Fields(0).SetAsString(u"same");
-    t.Fields(1).SetAsString(note);
-    t.Post();
-  }
+  CreateTwins(t);
   t.SetRecNo(2);
   t.Edit();
   t.Fields(1).SetAsString(u"second, edited");  // posted with the key returned by the insert
@@ -260,7 +250,5 @@ TEST(Firebird, EditsReachTheRightRecordAmongLookAlikes) {
   t.Post();
   t.Close();
   t.Open();
-  std::vector<std::u16string> notes;
-  for (t.First(); !t.Eof(); t.Next()) notes.push_back(t.Fields(1).AsString());
-  EXPECT_EQ(notes, (std::vector<std::u16string>{u"first, edited", u"second, edited"}));
+  EXPECT_EQ(Notes(t), (std::vector<std::u16string>{u"first, edited", u"second, edited"}));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
@@ -85,6 +86,29 @@ inline std::string ServiceValue(const std::string& service, const std::string& k
     if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   }
   return {};
+}
+
+// Creates table Twins (Name, Note memo) on the open connection and opens it with three records that
+// differ only in their memo: edits must reach the record shown, not a look-alike.
+inline void CreateTwins(data::TTable& t) {
+  t.SetTableName(u"Twins");
+  t.FieldDefs().Add(u"Name", cds::ftString, 10);
+  t.FieldDefs().Add(u"Note", cds::ftMemo);
+  t.CreateTable(false);
+  t.Open();
+  for (const char16_t* note : {u"first", u"second", u"third"}) {
+    t.Append();
+    t.Fields(0).SetAsString(u"same");
+    t.Fields(1).SetAsString(note);
+    t.Post();
+  }
+}
+
+// The memos of every record in the table's order.
+inline std::vector<std::u16string> Notes(data::TTable& t) {
+  std::vector<std::u16string> notes;
+  for (t.First(); !t.Eof(); t.Next()) notes.push_back(t.Fields(1).AsString());
+  return notes;
 }
 
 }  // namespace datatest
