@@ -4,6 +4,8 @@
 
 #include "xls_compact/biff_buffer.h"
 #include "xls_compact/ole2_file.h"
+
+#include "platform/rtl/unicode.h"
 #include "xls_compact/xls_message.h"
 
 namespace xls_compact {
@@ -30,16 +32,7 @@ void Ole2ReadBlock(TStream& stream, int64_t pos, uint8_t* out, size_t len) {
   if (got < len) std::memset(out + got, 0, len - got);
 }
 
-bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b) { return rtl::SameTextAscii(a, b); }
 
 // ---------------------------------------------------------------------------------------------------
 // Header

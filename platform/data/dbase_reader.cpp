@@ -1,5 +1,6 @@
 #include "platform/data/dbase_reader.h"
 
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 
@@ -35,15 +36,6 @@ int64_t Le64(const uint8_t* p) {
   return static_cast<int64_t>(v);
 }
 
-// Days since 1899-12-30 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468 + 25569;  // 1970-01-01 is day 25569
-}
 
 bool ValidDate(int y, int m, int d) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -458,7 +450,7 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
       const int d = digits ? std::stoi(s.substr(6, 2)) : 0;
       if (!digits || !ValidDate(y, m, d)) Bad(record, f, "invalid date \"" + Printable(s) + "\"");
       v.kind = ValueKind::Date;
-      v.number = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
+      v.number = static_cast<double>(rtl::DaysFromCivil(y, m, d) + rtl::kDateTimeToUnixDays);
       return v;
     }
     case 'I':

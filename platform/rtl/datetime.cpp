@@ -12,7 +12,25 @@ namespace {
 
 constexpr int64_t kMsPerDay = 86400000;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+// 1899-12-30 is 25569 days before 1970-01-01.
+constexpr int64_t kUnixDelta = 25569;
+
+// Splits a date-time into a signed day number and a time of day in milliseconds, rounding the
+// whole value to the millisecond first; the time of day of a negative value is its absolute fraction.
+void Split(TDateTime dt, int64_t& day, int64_t& msOfDay) {
+  if (!std::isfinite(dt) || std::fabs(dt) > 1e10) {
+    day = 0;
+    msOfDay = 0;
+    return;
+  }
+  const int64_t total = std::llround(dt * static_cast<double>(kMsPerDay));
+  day = total / kMsPerDay;  // truncates toward zero
+  msOfDay = total % kMsPerDay;
+  if (msOfDay < 0) msOfDay = -msOfDay;
+}
+
+}  // namespace
+
 int64_t DaysFromCivil(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -34,24 +52,6 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-// 1899-12-30 is 25569 days before 1970-01-01.
-constexpr int64_t kUnixDelta = 25569;
-
-// Splits a date-time into a signed day number and a time of day in milliseconds, rounding the
-// whole value to the millisecond first; the time of day of a negative value is its absolute fraction.
-void Split(TDateTime dt, int64_t& day, int64_t& msOfDay) {
-  if (!std::isfinite(dt) || std::fabs(dt) > 1e10) {
-    day = 0;
-    msOfDay = 0;
-    return;
-  }
-  const int64_t total = std::llround(dt * static_cast<double>(kMsPerDay));
-  day = total / kMsPerDay;  // truncates toward zero
-  msOfDay = total % kMsPerDay;
-  if (msOfDay < 0) msOfDay = -msOfDay;
-}
-
-}  // namespace
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

@@ -14,6 +14,12 @@ struct TimeParts {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// The proleptic Gregorian calendar without range limits: days since 1970-01-01 of a date, and back.
+int64_t DaysFromCivil(int64_t year, int month, int day);
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
+// 1899-12-30, day 0 of a TDateTime, is this many days before 1970-01-01.
+inline constexpr int64_t kDateTimeToUnixDays = 25569;
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);

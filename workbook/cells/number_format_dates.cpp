@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/rtl/datetime.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/number_format_internal.h"
 #include "workbook/foundations/number_utils.h"
@@ -25,20 +26,9 @@ Civil Decode(double dt) {
     whole += 1;
   }
   Civil c{};
-  // 1899-12-30 is 693594 days after 0000-03-01 in the proleptic calendar used below.
-  int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;  // days since 1970-01-01 shifted to 0000-03-01
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  c.year = y;
-  c.month = static_cast<int>(m);
-  c.day = static_cast<int>(d);
+  int year = 0;
+  rtl::CivilFromDays(static_cast<int64_t>(whole) - rtl::kDateTimeToUnixDays, year, c.month, c.day);
+  c.year = year;
   const int64_t days = static_cast<int64_t>(whole);
   c.dayOfWeek = static_cast<int>(((days - 1) % 7 + 7) % 7);  // 1899-12-31 (day 1) was a Sunday
   c.hour = static_cast<int>(msOfDay / 3600000);
