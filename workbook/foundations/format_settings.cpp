@@ -8,29 +8,13 @@ namespace workbook {
 namespace {
 
 rtl::TFormatSettings MakeInvariantRecord() {
-  rtl::TFormatSettings f;
+  // English names, separators and designators; the invariant patterns and currency sign of its own.
+  rtl::TFormatSettings f = rtl::TFormatSettings::EnUS();
   f.CurrencyString = u"\u00A4";
-  f.CurrencyFormat = 0;
-  f.NegCurrFormat = 0;
-  f.CurrencyDecimals = 2;
-  f.DateSeparator = u'/';
-  f.TimeSeparator = u':';
-  f.ListSeparator = u',';
   f.ShortDateFormat = u"MM/dd/yyyy";
   f.LongDateFormat = u"dddd, dd MMMMM yyyy HH:nn:ss";
-  f.TimeAMString = u"AM";
-  f.TimePMString = u"PM";
   f.ShortTimeFormat = u"HH:nn";
   f.LongTimeFormat = u"HH:nn:ss";
-  f.ShortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                       u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  f.LongMonthNames = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
-                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
-  f.ShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-  f.LongDayNames = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
-  f.ThousandSeparator = u',';
-  f.DecimalSeparator = u'.';
-  f.TwoDigitYearCenturyWindow = 50;
   return f;
 }
 
