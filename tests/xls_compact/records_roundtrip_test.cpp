@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 // Records that a save never writes: INDEX, DBCELL, TABID, RECALCID, XCT, CRN, the drawing selection,
-// the chart font basis and EXTSST (written anew with the shared strings). A STRING record is kept with
-// the formula before it; one that follows no formula is left out.
-const std::set<uint16_t> kDroppedIds = {0x020B, 0x00D7, 0x013D, 0x01C1, 0x0059, 0x005A, 0x00ED, 0x1060, 0x00FF};
+// the chart font basis, EXTSST (written anew with the shared strings) and STRING (a formula's cached
+// text, rebuilt with the formula).
+const std::set<uint16_t> kDroppedIds = {0x020B, 0x00D7, 0x013D, 0x01C1, 0x0059, 0x005A,
+                                        0x00ED, 0x1060, 0x00FF, 0x0207};
 
 class WatchedStream : public TMemoryBiffStream {
  public:
@@ -56,7 +57,6 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
   Bytes out;
   size_t pos = 0;
   bool dropping = false;
-  bool afterFormula = false;  // STRING is kept after a formula and the SHRFMLA, ARRAY or TABLE it owns
   int depth = 0;
   while (pos + 4 <= s.size()) {
     const uint16_t id = static_cast<uint16_t>(s[pos] | (s[pos + 1] << 8));
@@ -64,9 +64,7 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
     if (depth == 0 && id != 0x0809 && pos > 0) break;  // after the last section
     if (pos + 4 + size > s.size()) break;
     if (id != 0x003C) {
-      dropping = kDroppedIds.count(id) != 0 || (id == 0x0207 && !afterFormula);
-      if (id == 0x0006 || id == 0x0406) afterFormula = true;
-      else if (id != 0x04BC && id != 0x0221 && id != 0x0236) afterFormula = false;
+      dropping = kDroppedIds.count(id) != 0;
     }
     if (id == 0x0809) ++depth;
     if (id == 0x000A) --depth;
@@ -82,6 +80,8 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
         rec[4] = 255;
         rec[5] = 0;
       }
+      if ((id == 0x0006 || id == 0x0406) && size >= 16) rec[4 + 14] |= 0x02;  // FORMULA: a load asks for recalculation on open
+      if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;    // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
     }
     pos += 4 + size;

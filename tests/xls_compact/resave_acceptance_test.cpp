@@ -1,7 +1,7 @@
-// Every BIFF8 workbook of the shared real files is loaded into the compact engine's records, string
-// table and cell stores and saved again. Other programs, run as black boxes, judge the saved files:
-// olefile and xlrd open every one, xlrd reads the same cells from the saved file as from the original,
-// and LibreOffice converts every one.
+// Every BIFF8 workbook of the shared real files is loaded by the compact engine and saved again as a
+// whole compound file. Other programs, run as black boxes, judge the saved files: olefile and xlrd open
+// every one whose original they open, xlrd reads the same sheets, cells, merged cells and links from the
+// saved file as from the original, and LibreOffice converts every one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +11,8 @@
 #include <sstream>
 
 #include "platform/rtl/errors.h"
-#include "tests/xls_compact/workbook_resave.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/workbook.h"
 
 namespace fs = std::filesystem;
 
@@ -43,23 +44,38 @@ fs::path MakeTempDir(const char* tag) {
   return fs::path(templ);
 }
 
-// Runs the oracle script; returns its exit status and puts its output in `output`.
-int RunOracles(const std::string& mode, const std::vector<fs::path>& args, const fs::path& work,
-               std::string& output) {
-  const fs::path list = work / (mode + "_args.txt"), result = work / (mode + "_out.txt");
+// Runs a committed script of this folder with the arguments listed in a file (@LIST); returns its exit
+// status and puts its output in `output`.
+int RunScript(const std::string& script, const std::string& mode, const std::vector<fs::path>& args,
+              const fs::path& work, std::string& output) {
+  const fs::path list = work / (script + "_args.txt"), result = work / (script + "_out.txt");
+  std::string argText;
   {
     std::ofstream l(list);
-    for (const fs::path& a : args) l << a.string() << "\n";
+    for (const fs::path& a : args) {
+      l << a.string() << "\n";
+      argText += " " + Quote(a.string());
+    }
   }
-  const std::string cmd = "/usr/bin/python3 " +
-                          Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") + " " + mode +
-                          " " + Quote("@" + list.string()) + " > " + Quote(result.string()) + " 2>&1";
+  // compare_xlrd.py takes its pairs on the command line.
+  const std::string passed = mode.empty() ? argText : " " + mode + " " + Quote("@" + list.string());
+  const std::string cmd = "/usr/bin/python3 " + Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) +
+                          passed + " > " + Quote(result.string()) + " 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(result);
   std::stringstream ss;
   ss << in.rdbuf();
   output = ss.str();
   return status;
+}
+
+Bytes WorkbookStream(const Bytes& file) {
+  TReadOnlyMemoryStream in(file.data(), file.size());
+  TOle2File ole(&in);
+  ole.SelectStream(u"Workbook");
+  Bytes stream(static_cast<size_t>(ole.Length()));
+  if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+  return stream;
 }
 
 // Compound files of the real-file fixtures whose Workbook stream starts with a BIFF8 BOF.
@@ -69,7 +85,7 @@ std::vector<fs::path> RealBiff8Files() {
     if (!e.is_regular_file()) continue;
     const Bytes bytes = ReadFile(e.path());
     try {
-      const Bytes s = resave::ReadWorkbookStream(bytes);
+      const Bytes s = WorkbookStream(bytes);
       if (s.size() >= 8 && s[0] == 0x09 && s[1] == 0x08 && s[4] == 0x00 && s[5] == 0x06) files.push_back(e.path());
     } catch (const rtl::Exception&) {
     }
@@ -86,7 +102,9 @@ TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere
   for (size_t i = 0; i < files.size(); ++i) {
     Bytes out;
     try {
-      out = resave::ResaveFile(ReadFile(files[i]));
+      TWorkbook wb;
+      wb.LoadFromBytes(ReadFile(files[i]));
+      out = wb.SaveToBytes();
     } catch (const rtl::Exception& e) {
       refused.push_back(files[i]);
       std::printf("refused %s: %s\n", files[i].string().c_str(), e.what());
@@ -101,12 +119,12 @@ TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere
   EXPECT_GT(saved.size(), 80u);
 
   std::string output;
-  EXPECT_EQ(RunOracles("compare", pairs, work, output), 0) << output;
+  EXPECT_EQ(RunScript("compare_xlrd.py", "", pairs, work, output), 0) << output;
   // olefile and xlrd open every saved file whose original they open; a file the engine refuses is one
   // they cannot read either (damaged, or encrypted).
   std::vector<fs::path> all = files;
   all.insert(all.end(), saved.begin(), saved.end());
-  RunOracles("open", all, work, output);
+  RunScript("xls_oracles.py", "open", all, work, output);
   std::set<std::string> opened;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);)

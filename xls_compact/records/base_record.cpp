@@ -104,22 +104,18 @@ void TBaseRowColRecord::ArrangeCopyRowsAndCols(int aRowOffset, int aColOffset) {
 }
 
 TKeptFormulaRecord::TKeptFormulaRecord(const TKeptFormulaRecord& o) : TCellRecord(o) {
-  for (const auto& f : o.followers_) followers_.push_back(f->CopyTo());
+  if (o.follower_) follower_ = o.follower_->CopyTo();
 }
 
-void TKeptFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) {
-  if (follower) followers_.push_back(std::move(follower));
-}
+void TKeptFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) { follower_ = std::move(follower); }
 
 void TKeptFormulaRecord::SaveToStream(TBiffStream& stream) {
   TCellRecord::SaveToStream(stream);
-  for (const auto& f : followers_) f->SaveToStream(stream);
+  if (follower_) follower_->SaveToStream(stream);
 }
 
 int64_t TKeptFormulaRecord::TotalSize() const {
-  int64_t total = TCellRecord::TotalSize();
-  for (const auto& f : followers_) total += f->TotalSize();
-  return total;
+  return TCellRecord::TotalSize() + (follower_ ? follower_->TotalSize() : 0);
 }
 
 TKeptLinkRecord::TKeptLinkRecord(const TKeptLinkRecord& o) : TBaseRecord(o) {

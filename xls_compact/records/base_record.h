@@ -140,24 +140,23 @@ class TCellRecord : public TBaseRowColRecord {
   }
 };
 
-// A record kept as bytes that owns the records that belong right after it (FORMULA with its SHRFMLA,
-// TABLE or ARRAY and the STRING holding its cached text) until their own classes exist.
+// A record kept as bytes that owns the records that belong right after it (FORMULA with its TABLE,
+// ARRAY or STRING; a hyperlink with its screen tip) until their own classes exist.
 class TKeptFormulaRecord : public TCellRecord {
  public:
   TKeptFormulaRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {}
   TKeptFormulaRecord(const TKeptFormulaRecord& o);
   XLS_RECORD_COPY(TKeptFormulaRecord)
-  bool AcceptsFollower(uint16_t id) const override { return id == 0x0236 || id == 0x0221 || id == 0x04BC; }
-  // Followers are written after the formula in the order they were attached.
+  bool AcceptsFollower(uint16_t id) const override { return id == 0x0236 || id == 0x0221; }
   void AttachFollower(std::unique_ptr<TBaseRecord> follower) override;
   bool ProducesStringRecord() const override { return true; }
   bool IsFormula() const override { return true; }
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;
-  const TBaseRecord* Follower() const { return followers_.empty() ? nullptr : followers_.front().get(); }
+  const TBaseRecord* Follower() const { return follower_.get(); }
 
  private:
-  std::vector<std::unique_ptr<TBaseRecord>> followers_;
+  std::unique_ptr<TBaseRecord> follower_;
 };
 
 // Records that only announce the STRING record after them (shared formula, array, table).

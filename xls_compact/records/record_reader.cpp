@@ -1,4 +1,5 @@
 // The record reader: turns the next record of a workbook stream into an object of its class.
+#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/col_info.h"
@@ -18,9 +19,10 @@ std::unique_ptr<TBaseRecord> Make(uint16_t id, TRecordData&& data) {
 
 std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
   switch (id) {
-    case 0x0006: return Make<TKeptFormulaRecord>(id, std::move(data));
+    case 0x0006: return Make<TFormulaRecord>(id, std::move(data));
     // Some writers still use the id of older versions; it is the same record and is saved as 0x0006.
-    case 0x0406: return Make<TKeptFormulaRecord>(0x0006, std::move(data));
+    case 0x0406: return Make<TFormulaRecord>(0x0006, std::move(data));
+    case 0x0018: return Make<TNameRecord>(id, std::move(data));
     case 0x000A: return Make<TEOFRecord>(id, std::move(data));
     case 0x000E: return Make<TPrecisionRecord>(id, std::move(data));
     case 0x000F: return Make<TRefModeRecord>(id, std::move(data));
@@ -71,7 +73,9 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case 0x027E: return Make<TRKRecord>(id, std::move(data));
     case 0x0207: return Make<TStringRecord>(id, std::move(data));
     case 0x0208: return Make<TRowRecord>(id, std::move(data));
-    case 0x0221: case 0x0236: case 0x04BC: return Make<TKeptStringSourceRecord>(id, std::move(data));
+    case 0x0221: return Make<TArrayRecord>(id, std::move(data));
+    case 0x0236: return Make<TTableRecord>(id, std::move(data));
+    case 0x04BC: return Make<TShrFmlaRecord>(id, std::move(data));
     case 0x0225: return Make<TDefRowHeightRecord>(id, std::move(data));
     case 0x023E: return Make<TWindow2Record>(id, std::move(data));
     case 0x0293: return Make<TStyleRecord>(id, std::move(data));
@@ -99,21 +103,6 @@ void ReadAhead(TBiffStream& stream, TRecordHeader& header) {
   header.Size = detail::GetWord(h + 2);
 }
 
-// A record kept as its bytes with the CONTINUE records after it.
-std::unique_ptr<TBaseRecord> ReadKeptRecord(TBiffStream& stream, TRecordHeader& header) {
-  auto record = std::make_unique<TBaseRecord>(header.Id, ReadData(stream, header.Size));
-  ReadAhead(stream, header);
-  TBaseRecord* last = record.get();
-  while (header.Id == 0x003C) {
-    auto c = std::make_unique<TContinueRecord>(ReadData(stream, header.Size));
-    TBaseRecord* next = c.get();
-    last->AddContinue(std::move(c));
-    last = next;
-    ReadAhead(stream, header);
-  }
-  return record;
-}
-
 }  // namespace
 
 std::unique_ptr<TBaseRecord> ReadRecordById(TBiffStream& stream, TRecordHeader& header) {
@@ -138,18 +127,11 @@ std::unique_ptr<TBaseRecord> ReadRecordById(TBiffStream& stream, TRecordHeader& 
       if (!record->AcceptsFollower(header.Id)) RaiseMessage(ErrWrongExcelRecords);
       record->AttachFollower(ReadRecordById(stream, header));
       break;
-    case 0x04BC:  // a shared formula belongs to the formula before it
-      if (record->AcceptsFollower(header.Id)) record->AttachFollower(ReadRecordById(stream, header));
-      break;
     case 0x0207:
       if (!record->ProducesStringRecord()) RaiseMessage(ErrWrongExcelRecords);
       break;
     default: break;
   }
-  // A kept formula keeps the STRING with its cached text too (after its SHRFMLA, ARRAY or TABLE):
-  // without it the saved formula would lose its text result.
-  if (header.Id == 0x0207 && dynamic_cast<TKeptFormulaRecord*>(record.get()))
-    record->AttachFollower(ReadKeptRecord(stream, header));
   return record;
 }
 
