@@ -238,6 +238,16 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     return;
   }
   auto* token = new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
+  if (ReadingMode) {
+    // Until the table is known the reference keeps the names it was written with, so a reference
+    // that is never completed still reads as written.
+    try {
+      token->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
+    } catch (...) {
+      delete token;
+      throw;
+    }
+  }
   AddTokenWithWhitespace(token);
   if (PendingStructRefs != nullptr) PendingStructRefs->Add({token, SheetIndex, CellRow, CellCol, specifier});
 }
