@@ -6,8 +6,7 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
 #include "workbook/cells/xls_adapter_errors.h"
-#include "workbook/formulas/formula_record.h"
-#include "workbook/model/workbook_globals.h"
+#include "workbook/cells/formula_cells.h"
 
 namespace workbook {
 
@@ -30,18 +29,18 @@ void TCellAndRowRecordList::MoveRowData(TBaseRowColRecordList& other) {
 
 void TCellAndRowRecordList::OnAddEntry(const TCell& cell, int32_t) {
   if (cache_ && !cell.IsInline())
-    if (TFormulaRecord* f = cell.FormulaRecord()) cache_->Add(f);
+    if (TFormulaCellRecord* f = cell.FormulaRecord()) cache_->Add(f);
 }
 
 void TCellAndRowRecordList::OnDeleteEntry(const TCell& cell, int32_t) {
   if (cache_ && !cell.IsInline())
-    if (TFormulaRecord* f = cell.FormulaRecord()) cache_->Remove(f);
+    if (TFormulaCellRecord* f = cell.FormulaRecord()) cache_->Remove(f);
 }
 
 void TCellAndRowRecordList::RebindCache(TFormulaCache* cache) {
   if (cache == cache_) return;
   for (int32_t i = 0; i < Count(); ++i) {
-    if (TFormulaRecord* f = At(i).FormulaRecord()) {
+    if (TFormulaCellRecord* f = At(i).FormulaRecord()) {
       if (cache_) cache_->Remove(f);
       if (cache) cache->Add(f);
     }
@@ -51,7 +50,8 @@ void TCellAndRowRecordList::RebindCache(TFormulaCache* cache) {
 
 // ---- store ----
 
-TCellList::TCellList(TWorkbookGlobals* globals, TColInfoList* colInfos, TSheetGlobals* sheetGlobals, bool macroSheet)
+TCellList::TCellList(IWorkbookGlobals* globals, const IColumnFormats* colInfos, const ISheetDefaults* sheetGlobals,
+                     bool macroSheet)
     : globals_(globals),
       colInfos_(colInfos),
       sheetGlobals_(sheetGlobals),
@@ -100,7 +100,7 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
   }
   if (reader) {
     if (mergeIntoFormulas && cell.HasRecordOrValue()) {
-      if (TFormulaRecord* f = reader->SharedFormulaCopy(row, cell.Col())) {
+      if (TFormulaCellRecord* f = reader->SharedFormulaCopy(row, cell.Col())) {
         TCellValue value;
         cell.GetValue(value, this, nullptr);
         f->SetCachedResult(value.ToFormulaValue());
@@ -109,11 +109,11 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
       }
     }
     if (!cell.IsNull()) {
-      if (TFormulaRecord* f = cell.FormulaRecord()) {
+      if (TFormulaCellRecord* f = cell.FormulaRecord()) {
         if (f->ArrayRecord() || f->TableRecord()) reader->RegisterFormulaHost(row, cell.Col(), f);
         if (f->TableRecord()) reader->RegisterTableHost(row, cell.Col(), f);
       }
-      reader->HandOverCell(cell, globals_ ? globals_->SheetCount : 0, row + 1);
+      reader->HandOverCell(cell, globals_ ? globals_->GetSheetCount() : 0, row + 1);
     }
     return;
   }
@@ -122,7 +122,7 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
   int32_t index;
   if (mergeIntoFormulas && cell.HasRecordOrValue() && list.FindCol(cell.Col(), index)) {
     TCell stored = list.At(index);
-    if (TFormulaRecord* f = stored.FormulaRecord()) {
+    if (TFormulaCellRecord* f = stored.FormulaRecord()) {
       TCellValue value;
       cell.GetValue(value, this, nullptr);
       f->SetCachedResult(value.ToFormulaValue());
@@ -177,12 +177,9 @@ void TCellList::SetRowRecord(int32_t row, TRowRecord* record) {
 }
 
 TRowRecord* TCellList::NewDefaultRowRecord() const {
-  int32_t height = 255;
+  int32_t height = 255, options = 0;
   bool automatic = false;
-  if (sheetGlobals_ && sheetGlobals_->HasDefaultRowHeight) {
-    height = sheetGlobals_->DefaultRowHeight;
-    automatic = (sheetGlobals_->DefaultRowOptions & 1) == 0;
-  }
+  if (sheetGlobals_ && sheetGlobals_->GetDefaultRowHeight(options, height)) automatic = (options & 1) == 0;
   return new TRowRecord(height, automatic);
 }
 
@@ -258,7 +255,7 @@ TCell TCellList::GetCell(int32_t row, int32_t col) const {
   return r->At(index);
 }
 
-TFormulaRecord* TCellList::FormulaAt(int32_t row, int32_t col) const {
+TFormulaCellRecord* TCellList::FormulaAt(int32_t row, int32_t col) const {
   const TBaseRowColRecordList* r = RowOrNull(row);
   int32_t index;
   if (!r || !r->FindCol(col, index)) return nullptr;
@@ -266,7 +263,7 @@ TFormulaRecord* TCellList::FormulaAt(int32_t row, int32_t col) const {
 }
 
 TParsedTokenList* TCellList::GetCellFormulaTokens(int32_t row, int32_t col) const {
-  TFormulaRecord* f = FormulaAt(row, col);
+  TFormulaCellRecord* f = FormulaAt(row, col);
   return f ? f->Tokens() : nullptr;
 }
 
@@ -277,8 +274,8 @@ int32_t TCellList::ColCount() const {
   return result;
 }
 
-TExcelFile* TCellList::Workbook() const { return globals_ ? globals_->Workbook : nullptr; }
-bool TCellList::Dates1904() const { return globals_ && globals_->Dates1904; }
+TExcelFile* TCellList::Workbook() const { return globals_ ? globals_->GetWorkbook() : nullptr; }
+bool TCellList::Dates1904() const { return globals_ && globals_->GetDates1904(); }
 
 bool TCellList::HasRowRecord(int32_t row) const {
   TCellAndRowRecordList* r = CellRow(row);
@@ -351,7 +348,7 @@ bool TCellList::HasKeepTogether() const {
 bool TCellList::TryGetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) const {
   record = nullptr;
   if (row < 0 || row >= Count() || col < 0 || col > WbConsts::MaxColumnIndex) return false;
-  TFormulaRecord* f = FormulaAt(row, col);
+  TFormulaCellRecord* f = FormulaAt(row, col);
   record = f ? f->ArrayRecord() : nullptr;
   return record != nullptr;
 }
@@ -359,7 +356,7 @@ bool TCellList::TryGetArrayRecord(int32_t row, int32_t col, TArrayRecord*& recor
 bool TCellList::TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const {
   record = nullptr;
   if (row < 0 || row >= Count() || col < 0 || col > WbConsts::MaxColumnIndex) return false;
-  TFormulaRecord* f = FormulaAt(row, col);
+  TFormulaCellRecord* f = FormulaAt(row, col);
   record = f ? f->TableRecord() : nullptr;
   return record != nullptr;
 }
@@ -367,16 +364,16 @@ bool TCellList::TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& recor
 TParsedTokenList* TCellList::GetArrayTokens(int32_t row, int32_t col) const {
   if (row < 0 || row >= Count()) RaiseXlsAdapterError(37, {row});
   if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
-  TFormulaRecord* f = FormulaAt(row, col);
+  TFormulaCellRecord* f = FormulaAt(row, col);
   if (!f) RaiseXlsAdapterError(40);
   if (!f->ArrayRecord()) RaiseXlsAdapterError(8, {row, col, 1});
-  return f->ArrayRecord()->Tokens();
+  return f->ArrayTokens();
 }
 
 TTableRecord* TCellList::GetTableRecord(int32_t row, int32_t col) const {
   if (row < 0 || row >= Count()) RaiseXlsAdapterError(37, {row});
   if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
-  TFormulaRecord* f = FormulaAt(row, col);
+  TFormulaCellRecord* f = FormulaAt(row, col);
   if (!f) RaiseXlsAdapterError(40);
   if (!f->TableRecord()) RaiseXlsAdapterError(8, {row, col, 1});
   return f->TableRecord();

@@ -12,12 +12,46 @@ namespace workbook {
 class TArrayRecord;
 class TTableRecord;
 class TFormulaCache;
+class TFormulaCellRecord;
 class TParsedTokenList;
-class TWorkbookGlobals;
-class TColInfoList;
-struct TSheetGlobals;
 class TSST;
 class TNoteList;
+class TExcelFile;
+
+// What the cell store reads of the workbook globals (the workbook model's TWorkbookGlobals answers).
+class IWorkbookGlobals {
+ public:
+  virtual TSST& GetSST() = 0;
+  // The workbook's fonts, nil when it has none to give.
+  virtual IWorkbookFonts* GetFonts() const = 0;
+  virtual TExcelFile* GetWorkbook() const = 0;
+  virtual bool GetDates1904() const = 0;
+  // The number of sheets read so far.
+  virtual int32_t GetSheetCount() const = 0;
+
+ protected:
+  ~IWorkbookGlobals() = default;
+};
+
+// The sheet's column formats (COLINFO ranges).
+class IColumnFormats {
+ public:
+  // The XF of the range that covers the column; xf is left untouched when none does.
+  virtual bool GetColXF(int32_t col, int32_t& xf) const = 0;
+
+ protected:
+  ~IColumnFormats() = default;
+};
+
+// The sheet's DEFAULTROWHEIGHT record, when it has one.
+class ISheetDefaults {
+ public:
+  // Option word (bit 0 custom height, bit 1 hidden) and height; false without the record.
+  virtual bool GetDefaultRowHeight(int32_t& options, int32_t& height) const = 0;
+
+ protected:
+  ~ISheetDefaults() = default;
+};
 
 // What formula records ask of the store that holds them (hosts of shared and array formulas, tables).
 class ICellList {
@@ -26,7 +60,7 @@ class ICellList {
   virtual bool TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const = 0;
   virtual TParsedTokenList* GetArrayTokens(int32_t row, int32_t col) const = 0;
   virtual TTableRecord* GetTableRecord(int32_t row, int32_t col) const = 0;
-  virtual TWorkbookGlobals* GetGlobals() const = 0;
+  virtual IWorkbookGlobals* GetGlobals() const = 0;
 
  protected:
   ~ICellList() = default;
@@ -37,9 +71,9 @@ class TVirtualReader {
  public:
   virtual ~TVirtualReader() = default;
   // A new formula record copied from the shared formula that covers the cell, or nil.
-  virtual TFormulaRecord* SharedFormulaCopy(int32_t row, int32_t col) = 0;
-  virtual void RegisterFormulaHost(int32_t row, int32_t col, TFormulaRecord* record) = 0;
-  virtual void RegisterTableHost(int32_t row, int32_t col, TFormulaRecord* record) = 0;
+  virtual TFormulaCellRecord* SharedFormulaCopy(int32_t row, int32_t col) = 0;
+  virtual void RegisterFormulaHost(int32_t row, int32_t col, TFormulaCellRecord* record) = 0;
+  virtual void RegisterTableHost(int32_t row, int32_t col, TFormulaCellRecord* record) = 0;
   // Takes the cell over (its record included); sheet and row 1-based.
   virtual void HandOverCell(const TCell& cell, int32_t sheet, int32_t row) = 0;
   virtual bool IsReadingCancelled() const = 0;
@@ -74,7 +108,8 @@ class TCellAndRowRecordList final : public TBaseRowColRecordList {
 class TCellList final : public TBaseRowColList, public ICellList {
  public:
   // Globals, column infos and sheet globals are not owned; the last two may be nil.
-  TCellList(TWorkbookGlobals* globals, TColInfoList* colInfos, TSheetGlobals* sheetGlobals, bool macroSheet);
+  TCellList(IWorkbookGlobals* globals, const IColumnFormats* colInfos, const ISheetDefaults* sheetGlobals,
+            bool macroSheet);
   ~TCellList() override;
 
   std::unique_ptr<TBaseRowColRecordList> CreateRowList(int32_t capacity) override;
@@ -128,16 +163,16 @@ class TCellList final : public TBaseRowColList, public ICellList {
   bool TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const override;
   TParsedTokenList* GetArrayTokens(int32_t row, int32_t col) const override;
   TTableRecord* GetTableRecord(int32_t row, int32_t col) const override;
-  TWorkbookGlobals* GetGlobals() const override { return globals_; }
+  IWorkbookGlobals* GetGlobals() const override { return globals_; }
 
  private:
   TRowRecord* NewDefaultRowRecord() const;
   TCellAndRowRecordList& RowForLoading(int32_t row);
-  TFormulaRecord* FormulaAt(int32_t row, int32_t col) const;
+  TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
 
-  TWorkbookGlobals* globals_;
-  TColInfoList* colInfos_;
-  TSheetGlobals* sheetGlobals_;
+  IWorkbookGlobals* globals_;
+  const IColumnFormats* colInfos_;
+  const ISheetDefaults* sheetGlobals_;
   int32_t lastLoadedRow_ = -1;
   std::unique_ptr<TFormulaCache> cache_;
   bool macroSheet_;

@@ -8,8 +8,7 @@
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/cells/xls_adapter_errors.h"
-#include "workbook/formulas/formula_record.h"
-#include "workbook/model/workbook_globals.h"
+#include "workbook/cells/formula_cells.h"
 
 namespace workbook {
 
@@ -87,7 +86,7 @@ void TLabelRecord::GetCellValue(TCellValue& value, const ICellList*, const TForm
 
 void TRStringRecord::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
   IWorkbookFonts* fonts = nullptr;
-  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->Fonts;
+  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
   if (Runs.empty() || !fonts) {
     value = TCellValue::FromString(Text);
     return;
@@ -141,10 +140,10 @@ TBaseRowColRecord* TCell::Record() const {
   return reinterpret_cast<TBaseRowColRecord*>(static_cast<uintptr_t>(Slot()));
 }
 
-TFormulaRecord* TCell::FormulaRecord() const {
+TFormulaCellRecord* TCell::FormulaRecord() const {
   TBaseRowColRecord* r = Record();
   if (!r || r->ValueKind() != TValueKind::Formula) return nullptr;
-  return dynamic_cast<TFormulaRecord*>(r);
+  return dynamic_cast<TFormulaCellRecord*>(r);
 }
 
 TSSTEntry* TCell::SSTEntry() const {

@@ -12,7 +12,7 @@
 namespace workbook {
 
 class ICellList;
-class TFormulaRecord;
+class TFormulaCellRecord;
 class TSSTEntry;
 struct TSheetInfo;
 struct TFormulaTextSettings;  // formula-text settings of the workbook interface, handed through unread
@@ -183,7 +183,7 @@ struct TCell {
   bool HasNoRecord() const { return !HasRecordOrValue(); }
   // Nil for inline entries.
   TBaseRowColRecord* Record() const;
-  TFormulaRecord* FormulaRecord() const;
+  TFormulaCellRecord* FormulaRecord() const;
   TSSTEntry* SSTEntry() const;
   bool IsCellRecord() const;
   bool IsBlank() const;

@@ -6,7 +6,6 @@
 #include "workbook/cells/text_hash.h"
 #include "workbook/cells/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
@@ -69,7 +68,7 @@ int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
 
 void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
   IWorkbookFonts* fonts = nullptr;
-  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->Fonts;
+  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
   if (!Str.Runs.empty() && Str.RunsSize > 0 && fonts) {
     value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, *fonts));
     return;

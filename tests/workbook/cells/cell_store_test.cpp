@@ -9,11 +9,11 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
 #include "workbook/cells/xls_adapter_errors.h"
-#include "workbook/formulas/formula_record.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/workbook_globals.h"
+#include "cell_store_doubles.h"
 
 using namespace workbook;
+using namespace workbook::testing_doubles;
 
 namespace {
 
@@ -237,7 +237,7 @@ TEST(RowStore, InsertingPastTheLastRowIsError49) {
 
 class CellStore : public ::testing::Test {
  protected:
-  TWorkbookGlobals globals;
+  FakeGlobals globals;
   TCellList cells{&globals, nullptr, nullptr, false};
 };
 
@@ -260,7 +260,7 @@ TEST_F(CellStore, TheSecondCellOfAColumnWins) {
 }
 
 TEST_F(CellStore, LabelCellsBecomeSharedStrings) {
-  TSST& sst = globals.SST();
+  TSST& sst = globals.GetSST();
   cells.AddCellWithSST(TCell::Create(1, 5, TLabelRecord::CreateOnData(LabelData(0, 1, 5, "caf\xe9"))), 0, false,
                        nullptr, &sst);
   cells.AddCellWithSST(TCell::Create(2, 6, TLabelRecord::CreateOnData(LabelData(3, 2, 6, "caf\xe9"))), 3, false,
@@ -340,8 +340,10 @@ TEST_F(CellStore, RowSettings) {
 }
 
 TEST_F(CellStore, DefaultXFAsksTheColumnFirst) {
-  TColInfoList cols;
-  cols.Add(2, 4, 21);
+  FakeColumns cols;
+  cols.first = 2;
+  cols.last = 4;
+  cols.xf = 21;
   TCellList store(&globals, &cols, nullptr, false);
   TRowRecord* row = new TRowRecord(255, true);
   row->Flags |= 0x80;
@@ -353,9 +355,8 @@ TEST_F(CellStore, DefaultXFAsksTheColumnFirst) {
 }
 
 TEST_F(CellStore, DefaultRowRecordsFollowTheSheetDefault) {
-  TSheetGlobals sheet;
-  sheet.HasDefaultRowHeight = true;
-  sheet.DefaultRowHeight = 300;
+  FakeDefaults sheet;
+  sheet.height = 300;
   TCellList store(&globals, nullptr, &sheet, false);
   store.EnsureRowRecord(0);
   EXPECT_EQ(store.GetRowHeight(0, false), 300);
@@ -365,7 +366,7 @@ TEST_F(CellStore, DefaultRowRecordsFollowTheSheetDefault) {
 }
 
 TEST_F(CellStore, MergedValuesBecomeTheFormulasCachedResult) {
-  auto* f = new TFormulaRecord();
+  auto* f = new FakeFormula();
   cells.AddCell(TCell::Create(2, 1, f), 0);
   EXPECT_EQ(cells.FormulaCache().Count(), 1);
   cells.AddCellWithSST(TCell::CreateNumber(2, 9, 42), 0, true, nullptr, nullptr);
@@ -382,7 +383,7 @@ TEST_F(CellStore, MergedValuesBecomeTheFormulasCachedResult) {
 }
 
 TEST_F(CellStore, FormulaHostLookups) {
-  auto* f = new TFormulaRecord();
+  auto* f = new FakeFormula();
   cells.AddCell(TCell::Create(1, 0, f), 2);
   TArrayRecord* array = nullptr;
   EXPECT_FALSE(cells.TryGetArrayRecord(2, 1, array));
@@ -390,16 +391,17 @@ TEST_F(CellStore, FormulaHostLookups) {
   EXPECT_EQ(XlsErrorCode([&] { cells.GetArrayTokens(2, 0); }), 40);
   EXPECT_EQ(XlsErrorCode([&] { cells.GetTableRecord(2, 1); }), 8);
   EXPECT_EQ(XlsErrorCode([&] { cells.GetArrayTokens(3, 1); }), 37);
-  f->AttachArrayRecord(new TArrayRecord());
+  int stand = 0;
+  f->array = reinterpret_cast<TArrayRecord*>(&stand);
   EXPECT_TRUE(cells.TryGetArrayRecord(2, 1, array));
-  EXPECT_EQ(array, f->ArrayRecord());
+  EXPECT_EQ(array, f->array);
   EXPECT_EQ(cells.GetArrayTokens(2, 1), nullptr);
   EXPECT_EQ(cells.GetGlobals(), &globals);
 }
 
 TEST_F(CellStore, MovedRowsReportToTheNewStoresFormulaCache) {
   auto scratch = std::make_unique<TCellList>(&globals, nullptr, nullptr, false);
-  auto* f = new TFormulaRecord();
+  auto* f = new FakeFormula();
   scratch->AddCell(TCell::Create(0, 0, f), 1);
   scratch->AddCell(TCell::CreateNumber(1, 0, 5), 1);
   cells.TakeRowsFrom(*scratch);
@@ -438,9 +440,9 @@ namespace {
 class RecordingReader : public TVirtualReader {
  public:
   std::vector<std::pair<int, int>> handed;
-  TFormulaRecord* SharedFormulaCopy(int32_t, int32_t) override { return nullptr; }
-  void RegisterFormulaHost(int32_t, int32_t, TFormulaRecord*) override {}
-  void RegisterTableHost(int32_t, int32_t, TFormulaRecord*) override {}
+  TFormulaCellRecord* SharedFormulaCopy(int32_t, int32_t) override { return nullptr; }
+  void RegisterFormulaHost(int32_t, int32_t, TFormulaCellRecord*) override {}
+  void RegisterTableHost(int32_t, int32_t, TFormulaCellRecord*) override {}
   void HandOverCell(const TCell& cell, int32_t sheet, int32_t row) override {
     handed.push_back({sheet, row});
     cell.FreeRecord();
@@ -451,7 +453,7 @@ class RecordingReader : public TVirtualReader {
 
 TEST_F(CellStore, VirtualReadsHandCellsOverAndStopWhenCancelled) {
   RecordingReader reader;
-  globals.SheetCount = 3;
+  globals.sheets = 3;
   std::vector<uint8_t> mulblank = {4, 0, 5, 0, 9, 0, 10, 0, 11, 0, 7, 0};
   TMultipleValueRecord b(CellRecordId::MulBlank, mulblank);
   cells.AddMultipleCells(b, 4, &reader);

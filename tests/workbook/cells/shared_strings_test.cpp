@@ -13,7 +13,7 @@
 #include "workbook/cells/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/workbook_globals.h"
+#include "cell_store_doubles.h"
 
 using namespace workbook;
 
@@ -289,8 +289,8 @@ TEST(SharedStrings, RunsAndPhoneticDataMakeSeparateEntries) {
   EXPECT_NE(sst.GetEntry(0), sst.GetEntry(1));
   // The rich entry reads back with its font resolved through the workbook.
   FakeFonts fonts;
-  TWorkbookGlobals globals;
-  globals.Fonts = &fonts;
+  testing_doubles::FakeGlobals globals;
+  globals.fonts = &fonts;
   TCellList cells(&globals, nullptr, nullptr, false);
   TCellValue v;
   sst.GetEntry(1)->GetCellValue(v, &cells, nullptr);
