@@ -18,6 +18,8 @@ packages=(
   libreoffice-calc-nogui
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
+  clang-format
+  libexpat1-dev
 )
 
 missing=()
