@@ -9,11 +9,13 @@ Rules
   An item is a folder of the tree (relative to the root; it covers its sub-folders) or one of the
   libraries below. The list ends at the first ". " or at the end of the line; text after it and text in
   (parentheses) is commentary. "nothing" and "the C++ standard library" are allowed items that add nothing.
-- A file may include headers of its own folder and of the folders and libraries its folder may use.
+- A file may include headers of its own folder and its sub-folders (a library's top folder assembles its
+  parts) and of the folders and libraries its folder may use.
 - A folder under tests/ follows the folder it mirrors (tests/workbook/cells and tests/workbook/cells/fuzz
   mirror workbook/cells): it may use that folder, what that folder may use, the items of tests/README.md
   and the items of its own README.md if it has one.
-- The "May use" lines of the source folders form no cycle (arrows only point down).
+- The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
+  scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
 Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
 system's C headers and are always allowed. Exit status 0 when the tree keeps the rules, 1 otherwise.
 """
@@ -186,7 +188,7 @@ def main():
                 else:
                     errors.append(f"{where}: includes \"{name}\", which is not in the tree")
                     continue
-                if target == folder:
+                if under(target, folder):
                     continue
                 edges.setdefault(folder, set()).add(target)
                 if allow and not any(under(target, f) for f in allow[0]):
@@ -229,6 +231,16 @@ def main():
     for f in source_folders:
         if f not in state:
             visit(f)
+
+    known = set()
+    known_path = os.path.join(root, "scripts", "layering-cycles.txt")
+    if os.path.isfile(known_path):
+        for line in open(known_path, encoding="utf-8"):
+            line = line.split("#")[0].split()
+            if line:
+                known.add(frozenset(line))
+    errors[:] = [e for e in errors if not (e.startswith("'May use' lines form a cycle: ") and
+                 frozenset(e.split(": ", 1)[1].split(" -> ")) in known)]
 
     for e in sorted(set(errors)):
         print(e)

@@ -12,8 +12,8 @@ failures=0
 fresh_copy() { # folder
   rm -rf "$1"
   mkdir -p "$1"
-  (cd "$root" && git ls-files --cached --others --exclude-standard -- '*README.md' '*.h' '*.cpp' '*.c' \
-      | while read -r f; do [ -f "$f" ] && printf '%s\0' "$f"; done \
+  (cd "$root" && git ls-files --cached --others --exclude-standard -- 'scripts/layering-cycles.txt' '*README.md' '*.h' '*.cpp' '*.c' '*.inc' '*.hpp' '*.cc' \
+      | sort -u | while read -r f; do [ -f "$f" ] && printf '%s\0' "$f"; done \
       | xargs -0 cp --parents -t "$1")
 }
 
