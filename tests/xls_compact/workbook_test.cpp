@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
@@ -131,6 +132,38 @@ TEST(Workbook, RealFilesSaveStably) {
     EXPECT_EQ(again.SaveWorkbookStream(), first);
   }
   EXPECT_GT(loaded, 5);
+}
+
+// xlrd reads the same sheet names, values, merged cells and hyperlinks from each real BIFF8 file and
+// from the workbook stream a save writes for it (the committed comparison script; xlrd reads a bare
+// workbook stream as well as a compound file, so this checks the records whatever the container).
+TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
+  const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
+  fs::create_directories(dir);
+  std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
+  // Files where this cannot hold yet, with the reason.
+  const std::set<std::string> excluded = {
+      "47245_test.xls",  // cells outside their ROW record's column range: the row-range fix keeps them
+  };
+  int n = 0;
+  for (const fs::path& file : RealBiff8Files()) {
+    if (excluded.count(file.filename().string())) continue;
+    TWorkbook wb;
+    try {
+      wb.LoadFromFile(file.string());
+    } catch (const rtl::Exception&) {
+      continue;
+    }
+    const fs::path saved = dir / (std::to_string(n++) + "_" + file.filename().string() + ".stream");
+    rtl::WriteFileAtomic(saved.string(), wb.SaveWorkbookStream());
+    command += " '" + file.string() + "' '" + saved.string() + "'";
+  }
+  command += " > '" + (dir / "report.txt").string() + "' 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream report(dir / "report.txt");
+  const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+  std::cout << text;
+  EXPECT_EQ(rc, 0) << text;
 }
 
 }  // namespace
