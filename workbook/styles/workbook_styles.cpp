@@ -53,6 +53,15 @@ void TWorkbookStyles::SetPaletteColor(int32_t k, TUIColor color) {
   palette_->SetColor(k, color);
 }
 
+void TWorkbookStyles::LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart) {
+  if (TThemeRecord* builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
+    theme_.reset(builtin);
+  } else if (themePart) {
+    theme_->LoadThemePart(*themePart);
+  }
+  if (theme_->Theme) theme_->Theme->Version = defaultThemeVersion;
+}
+
 TWbFormat TWorkbookStyles::GetCellFormat(int32_t xf) const {
   TWbFormat f;
   if (CellXFs.Count() == 0) return TWbFormat::CreateStandard();

@@ -40,6 +40,9 @@ class TWorkbookStyles : public IWorkbookColors {
   TThemeRecord& GetTheme() { return *theme_; }
   const TThemeRecord& GetTheme() const { return *theme_; }
   void SetTheme(TThemeRecord* theme) { theme_.reset(theme); }
+  // The theme of an xlsx workbook: the built-in theme that defaultThemeVersion names, else the
+  // package's theme part (when there is one); the version number becomes the attribute's value.
+  void LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart);
 
   // The resolved format of a cell XF; an index outside the list reads XF 0.
   TWbFormat GetCellFormat(int32_t xf) const;
