@@ -49,6 +49,13 @@ void TDXFRecord::EnsureBorders() {
   InnerBorders = std::make_unique<TWbOutsideBorders>();
 }
 
+void TDXFRecord::SetNumberFormatText(const std::u16string& text, TFormatRecordList& formats) {
+  const int32_t index = formats.FindOrAddFormat(text);
+  const TFormatRecord* stored = index < formats.GetSlotCount() ? formats.GetRecord(index) : nullptr;
+  NumberFormat.reset(stored ? static_cast<TFormatRecord*>(stored->NewInstanceCopy())
+                            : TFormatRecord::Create(text, index, false, u""));
+}
+
 void TDXFRecord::SetFill(const TWbFillPattern& fill, const TWbApplyFillPattern& flags) {
   Fill = fill.Clone();
   FillFlags.Pattern = flags.Pattern;

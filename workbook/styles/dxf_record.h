@@ -47,6 +47,9 @@ class TDXFRecord : public TReadOnlyRecord {
   void EnsureBorders();
   void EnsureBorderFlags();
   void SetNumberFormat(TFormatRecord* record) { NumberFormat.reset(record); }
+  // The number format of a text through the workbook's formats: the index find-or-add gives, with a
+  // record of its own also when the text is a built-in format (whose slot holds no record).
+  void SetNumberFormatText(const std::u16string& text, TFormatRecordList& formats);
   void SetFill(const TWbFillPattern& fill, const TWbApplyFillPattern& flags);
   void AddFutureStorage(const std::u16string& element) { KeptElements.push_back(element); }
 
