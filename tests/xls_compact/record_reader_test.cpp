@@ -76,12 +76,16 @@ TEST(RecordReader, UnknownRecordWithContinuesWritesBackAsRead) {
 }
 
 TEST(RecordReader, FollowersAndStringRecords) {
-  const Bytes formula = Rec(0x0006, Bytes(26, 0));
+  Bytes formulaData(26, 0);
+  formulaData[14] = 0x02;  // a loaded formula asks for recalculation on open
+  const Bytes formula = Rec(0x0006, formulaData);
   const Bytes table = Rec(0x0236, Bytes(16, 1));
   Reader rd(Cat({formula, table, Rec(0x0207, {1, 0, 0, 'x'}), Rec(0x000A, {})}));
   auto f = rd.Next();
   EXPECT_EQ(rd.header.Id, 0x0207);  // the record after the TABLE
-  EXPECT_EQ(Saved(*f), Cat({formula, table}));
+  Bytes tableSaved = table;
+  tableSaved[4 + 6] |= 0x03;  // a loaded table is calculated always and on open
+  EXPECT_EQ(Saved(*f), Cat({formula, tableSaved}));
   auto s = rd.Next();
   ASSERT_NE(dynamic_cast<TStringRecord*>(s.get()), nullptr);
   EXPECT_EQ(static_cast<TStringRecord*>(s.get())->Value(), u"x");

@@ -72,6 +72,8 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
         rec[4] = 255;
         rec[5] = 0;
       }
+      if (id == 0x0006 && size >= 16) rec[4 + 14] |= 0x02;  // FORMULA: a load asks for recalculation on open
+      if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;    // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
     }
     pos += 4 + size;

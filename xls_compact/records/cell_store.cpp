@@ -293,7 +293,12 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
     }
   }
 
-  if (hasCell) list->Delete(index);
+  PlaceRecord(row, col, hasCell ? index : -1, std::move(record));
+}
+
+void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record) {
+  TCellRecordList* list = Row(row);
+  if (oldIndex >= 0 && list) list->Delete(oldIndex);
   if (!record) KeepRowBounds(row);
   TrimEnd(record ? row : -1);
 

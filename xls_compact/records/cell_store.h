@@ -2,8 +2,11 @@
 // positions, with DIMENSIONS and the row blocks written on save.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/record_lists.h"
@@ -52,12 +55,37 @@ class TCellList : public TBaseRowColList {
   // The XF a position has when it holds no cell.
   int DefaultFormat(int row, int col) const;
 
+  // Formulas. The workbook answers the questions of sheets and names (none: no sheet is known).
+  void SetGlobals(TFormulaReferences* aGlobals) { FGlobals = aGlobals; }
+  TFormulaReferences* Globals() const { return FGlobals; }
+  // The formula text of a formula cell, empty for other cells.
+  std::u16string GetFormula(int row, int col);
+  void SetFormula(int row, int col, std::u16string_view formula, int xf = -1);
+  // A formula with its cached value (an empty text: no formula, the position is emptied as a value).
+  void AssignFormulaX(int row, int col, std::u16string_view formula, const TXlsVariant& value, int xf,
+                      bool options1904);
+  const TRecordData& ArrayFormula(int row, int col);
+  const TRecordData& TableFormula(int row, int col);
+  // After loading: the cells of shared formulas take the shared tokens as their own.
+  void FixFormulas(class TShrFmlaRecordList& ShrFmlas);
+  // Adjusts the sheet references of every formula for an inserted or copied sheet.
+  void ArrangeInsertSheet(const TSheetInfo& SheetInfo);
+  std::u16string GetName(int externSheet, int nameId);
+  std::u16string GetSheetName(int externSheet);
+  bool FindSheet(std::u16string_view sheetName, int& sheetIndex);
+  int AddExternSheet(int firstSheet, int lastSheet);
+  int64_t FixTotalSize(bool needsRecalc);
+
  private:
+  // Replaces the cell at oldIndex of the row (-1: none) by the record (none: the position empties),
+  // keeps the row's column bounds and trims empty rows at the end of the sheet.
+  void PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record);
   void CheckRowCol(int row, int col) const;
   void KeepRowBounds(int row);
   void TrimEnd(int stopRow);
 
   TSST* FSST;
+  TFormulaReferences* FGlobals = nullptr;
   TRowRecordList* FRowRecordList;
   TColInfoList* FColInfoList;
 };

@@ -99,8 +99,18 @@ class TRowRecordList : public TBaseRowColRecordList {
   void EnsureCount(int count);
 };
 
-// The defined names of the workbook (NAME records, kept as read).
-class TNameRecordList : public TBaseRecordList {};
+class TNameRecord;
+
+// The defined names of the workbook, in file order.
+class TNameRecordList : public TBaseRecordList {
+ public:
+  TNameRecord* Name(int i) const;  // none for an entry that is not a NAME record
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount, const TSheetInfo& SheetInfo);
+  // Names local to deleted sheets go; the others are told the sheets went away.
+  void DeleteSheets(int SheetIndex, int SheetCount);
+  // Names of the copied sheet are copied for each new sheet; every name is told of the new sheets.
+  void InsertSheets(int CopyFrom, int BeforeSheet, int SheetCount, const TSheetInfo& SheetInfo);
+};
 
 class TBoundSheetRecordList : public TBaseRecordList {
  public:

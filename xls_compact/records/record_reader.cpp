@@ -1,4 +1,5 @@
 // The record reader: turns the next record of a workbook stream into an object of its class.
+#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/col_info.h"
@@ -18,7 +19,8 @@ std::unique_ptr<TBaseRecord> Make(uint16_t id, TRecordData&& data) {
 
 std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
   switch (id) {
-    case 0x0006: return Make<TKeptFormulaRecord>(id, std::move(data));
+    case 0x0006: return Make<TFormulaRecord>(id, std::move(data));
+    case 0x0018: return Make<TNameRecord>(id, std::move(data));
     case 0x000A: return Make<TEOFRecord>(id, std::move(data));
     case 0x000E: return Make<TPrecisionRecord>(id, std::move(data));
     case 0x000F: return Make<TRefModeRecord>(id, std::move(data));
@@ -69,7 +71,9 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case 0x027E: return Make<TRKRecord>(id, std::move(data));
     case 0x0207: return Make<TStringRecord>(id, std::move(data));
     case 0x0208: return Make<TRowRecord>(id, std::move(data));
-    case 0x0221: case 0x0236: case 0x04BC: return Make<TKeptStringSourceRecord>(id, std::move(data));
+    case 0x0221: return Make<TArrayRecord>(id, std::move(data));
+    case 0x0236: return Make<TTableRecord>(id, std::move(data));
+    case 0x04BC: return Make<TShrFmlaRecord>(id, std::move(data));
     case 0x0225: return Make<TDefRowHeightRecord>(id, std::move(data));
     case 0x023E: return Make<TWindow2Record>(id, std::move(data));
     case 0x0293: return Make<TStyleRecord>(id, std::move(data));

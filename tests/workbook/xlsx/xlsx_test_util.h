@@ -1,0 +1,117 @@
+// Helpers of the xlsx part-reading tests: files, hand-made packages and readers over XML text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/workbook/foundations/zip_builder.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/xlsx/openxml_reader.h"
+
+namespace workbook {
+namespace xlsxtest {
+
+inline std::string FixturePath(const std::string& name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx/" + name;
+}
+
+inline TBytes ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  EXPECT_TRUE(f.good()) << path;
+  return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline TBytes Utf8(const std::string& s) { return TBytes(s.begin(), s.end()); }
+inline std::u16string U(const std::string& s) { return rtl::Utf8ToUtf16(s); }
+
+inline const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline const char* kOfficeDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+inline std::string ContentTypes(const std::string& overrides = "") {
+  return std::string("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                     "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>") +
+         overrides + "</Types>";
+}
+
+// One relationship: id, type, target and (optionally) External.
+struct Rel {
+  std::string id, type, target;
+  bool external = false;
+};
+inline std::string Rels(const std::vector<Rel>& rels) {
+  std::string s = std::string("<Relationships xmlns=\"") + kRelsNs + "\">";
+  for (const auto& r : rels) {
+    s += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" + r.target + "\"";
+    if (r.external) s += " TargetMode=\"External\"";
+    s += "/>";
+  }
+  return s + "</Relationships>";
+}
+
+// A package of the given parts (name, content); the content types and the package relationship to
+// /xl/workbook.xml are added unless given.
+inline TBytes BuildPackage(std::vector<std::pair<std::string, std::string>> parts, bool addDefaults = true) {
+  std::vector<testzip::Entry> entries;
+  bool hasTypes = false, hasRels = false;
+  for (auto& p : parts) {
+    hasTypes |= p.first == "[Content_Types].xml";
+    hasRels |= p.first == "_rels/.rels";
+  }
+  if (addDefaults && !hasTypes) parts.emplace_back("[Content_Types].xml", ContentTypes());
+  if (addDefaults && !hasRels) parts.emplace_back("_rels/.rels", Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"}}));
+  for (auto& p : parts) entries.push_back({p.first, Utf8(p.second), true});
+  return testzip::Build(entries).bytes;
+}
+
+// A package reader over bytes it keeps alive.
+struct PackageFixture {
+  explicit PackageFixture(TBytes b, uint8_t errorActions = TOpenXmlReader::AllErrorActions, bool ignoreMissing = false,
+                          bool requireMain = true, std::u16string fileName = u"book.xlsx")
+      : bytes(std::move(b)), stream(bytes) {
+    reader = TOpenXmlReader::CreateOnPackage(stream, true, nullptr, std::move(fileName), errorActions, ignoreMissing,
+                                             requireMain, strict);
+  }
+  TBytes bytes;
+  TReadOnlyMemoryStream stream;
+  bool strict = false;
+  std::unique_ptr<TOpenXmlReader> reader;
+};
+
+// A reader over one XML text, standing before its first tag.
+struct XmlFixture {
+  explicit XmlFixture(const std::string& xml, bool strict = false) : bytes(Utf8(xml)), stream(bytes) {
+    reader = TOpenXmlReader::CreateOnXmlStream(stream, strict);
+  }
+  TBytes bytes;
+  TReadOnlyMemoryStream stream;
+  std::unique_ptr<TOpenXmlReader> reader;
+};
+
+// The file-format error code of what fn raises, -1 when it raises nothing or something else.
+template <class F>
+int AdapterErrorCode(F&& fn) {
+  try {
+    fn();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  } catch (...) {
+    return -2;
+  }
+  return -1;
+}
+
+}  // namespace xlsxtest
+}  // namespace workbook

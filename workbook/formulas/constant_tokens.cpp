@@ -1,0 +1,53 @@
+#include "workbook/formulas/constant_tokens.h"
+
+#include <typeinfo>
+
+#include "workbook/foundations/messages.h"
+
+namespace workbook {
+
+namespace {
+template <class T>
+const T* SameClass(const TBaseParsedToken* self, const TBaseParsedToken* other) {
+  if (other == nullptr || typeid(*other) != typeid(*self)) return nullptr;
+  return static_cast<const T*>(other);
+}
+}  // namespace
+
+TIntDataToken* TIntDataToken::CreateFromValue(const TFormulaValue& value) {
+  auto* token = new TIntDataToken(0);
+  token->Value = value;
+  return token;
+}
+
+bool TIntDataToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = SameClass<TIntDataToken>(this, other);
+  return o != nullptr && o->GetNumber() == GetNumber();
+}
+
+bool TNumDataToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = SameClass<TNumDataToken>(this, other);
+  return o != nullptr && o->Value == Value;
+}
+
+TStrDataToken::TStrDataToken(std::u16string text, const std::u16string& formulaText, bool checkLength)
+    : Text(std::move(text)) {
+  if (checkLength && Text.size() > 255) RaiseCoreError(168, {Text, formulaText});
+}
+
+bool TStrDataToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = SameClass<TStrDataToken>(this, other);
+  return o != nullptr && o->Text == Text;
+}
+
+bool TBoolDataToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = SameClass<TBoolDataToken>(this, other);
+  return o != nullptr && o->Value == Value;
+}
+
+bool TErrDataToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = SameClass<TErrDataToken>(this, other);
+  return o != nullptr && o->ErrorCode == ErrorCode;
+}
+
+}  // namespace workbook

@@ -1,0 +1,185 @@
+#include "workbook/formulas/function_tokens.h"
+
+#include <typeinfo>
+
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+uint32_t Mix(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return x;
+}
+uint32_t Combine(uint32_t a, uint32_t b) {
+  const uint32_t h = Mix(a);
+  return (((h << 5) | (h >> 27)) + h) ^ Mix(b);
+}
+}  // namespace
+
+size_t TFunctionKeyComparer::operator()(const TFunctionKey& k) const {
+  return Combine(Combine(static_cast<uint32_t>(k.FunctionId), static_cast<uint32_t>(k.TokenId)),
+                 static_cast<uint32_t>(k.ArgCount));
+}
+
+// TBaseFunctionToken
+
+TBaseFunctionToken::TBaseFunctionToken(int32_t argCount, int32_t tokenId, const TFunctionTokenContext& context)
+    : TBaseParsedToken(argCount), Id(tokenId), FunctionData(context.FunctionData) {
+  if (context.Cache != nullptr) context.Cache->AddFunctionToken(FunctionData->Id, tokenId, argCount, this);
+}
+
+TBaseParsedToken* TBaseFunctionToken::CopyInto(TFunctionCache& cache, int32_t newId) const {
+  auto* copy = static_cast<TBaseFunctionToken*>(DoClone());
+  copy->Id = newId;
+  cache.AddFunctionToken(FunctionData->Id, newId, ArgCount, copy);
+  return copy;
+}
+
+TBaseParsedToken* TBaseFunctionToken::CloneForCache(TFunctionCache& cache) const {
+  TBaseFunctionToken* found = nullptr;
+  if (cache.TryGetFunctionToken(FunctionData->Id, Id, ArgCount, found)) return found;
+  return CopyInto(cache, Id);
+}
+
+TBaseParsedToken* TBaseFunctionToken::SetId(int32_t newId, TFunctionCache* cache) {
+  if (newId == Id) return this;
+  if (cache == nullptr) RaisePlain("A function token needs a function cache to change its class");
+  TBaseFunctionToken* found = nullptr;
+  if (cache->TryGetFunctionToken(FunctionData->Id, newId, ArgCount, found)) return found;
+  return CopyInto(*cache, newId);
+}
+
+bool TBaseFunctionToken::SameToken(const TBaseParsedToken* other) const {
+  const auto* o = dynamic_cast<const TBaseFunctionToken*>(other);
+  return o != nullptr && o->Id == Id && o->ArgCount == ArgCount && o->FunctionData == FunctionData;
+}
+
+TAttrSumToken::TAttrSumToken() : TBaseFunctionToken(1, ptg::Attr, {nullptr, TXlsFunction::FindById(4)}) {}
+
+TAttrSumToken* TAttrSumToken::Instance() {
+  static TAttrSumToken* const instance = new TAttrSumToken();
+  return instance;
+}
+
+// Whitespace
+
+TBaseParsedToken* TAttrSpaceToken::CloneForCache(TFunctionCache& cache) const {
+  return cache.GetAttrSpaceToken(Kind, Count, HasVolatileBit);
+}
+
+bool TAttrSpaceToken::SameToken(const TBaseParsedToken* other) const {
+  if (other == nullptr || typeid(*other) != typeid(*this)) return false;
+  const auto* o = static_cast<const TAttrSpaceToken*>(other);
+  return o->HasVolatileBit == HasVolatileBit && o->Count == Count && o->Kind == Kind;
+}
+
+size_t TAttrSpaceCache::Slot(int32_t kind, int32_t count, bool isVolatile) {
+  const int32_t row = kind & 0xFF;
+  if (row > 6 || count < 0 || count > 255) RaiseRangeError();
+  return (isVolatile ? 7 * 256 : 0) + static_cast<size_t>(row) * 256 + static_cast<size_t>(count);
+}
+
+bool TAttrSpaceCache::TryGetToken(int32_t kind, int32_t count, bool isVolatile, TAttrSpaceToken*& token) const {
+  token = tokens_[Slot(kind, count, isVolatile)].get();
+  return token != nullptr;
+}
+
+void TAttrSpaceCache::SetToken(int32_t kind, int32_t count, bool isVolatile, std::unique_ptr<TAttrSpaceToken> token) {
+  tokens_[Slot(kind, count, isVolatile)] = std::move(token);
+}
+
+// Array constants
+
+TBaseParsedToken* TArrayDataToken::CloneForCache(TFunctionCache& cache) const {
+  auto* copy = static_cast<TArrayDataToken*>(DoClone());
+  cache.AddArrayToken(copy);
+  return copy;
+}
+
+TBaseParsedToken* TArrayDataToken::SetId(int32_t newId, TFunctionCache* cache) {
+  if (newId == Id) return this;
+  if (cache == nullptr) RaisePlain("An array constant needs a function cache to change its class");
+  auto* token = new TArrayDataToken(newId, Values);
+  cache->AddArrayToken(token);
+  return token;
+}
+
+bool TArrayDataToken::SameToken(const TBaseParsedToken* other) const {
+  if (other == nullptr || typeid(*other) != typeid(*this)) return false;
+  const auto* o = static_cast<const TArrayDataToken*>(other);
+  const int32_t rows = FormulaValueArrayDimension(Values, 0), cols = FormulaValueArrayDimension(Values, 1);
+  if (rows != FormulaValueArrayDimension(o->Values, 0) || cols != FormulaValueArrayDimension(o->Values, 1))
+    return false;
+  if (!Values || !o->Values) return Values == o->Values || (cols == 0);
+  for (size_t r = Values->size(); r-- > 0;) {
+    const auto& a = (*Values)[r];
+    const auto& b = (*o->Values)[r];
+    if (a.size() != b.size()) return false;
+    for (size_t c = a.size(); c-- > 0;)
+      if (!a[c].Equals(b[c])) return false;
+  }
+  return true;
+}
+
+// The cache
+
+TFunctionCache::TFunctionCache() = default;
+TFunctionCache::~TFunctionCache() = default;
+
+bool TFunctionCache::TryGetFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
+                                         TBaseFunctionToken*& token) const {
+  auto it = functions_.find(TFunctionKey{functionId, tokenId, argCount});
+  token = it == functions_.end() ? nullptr : it->second.get();
+  return token != nullptr;
+}
+
+void TFunctionCache::AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
+                                      TBaseFunctionToken* token) {
+  std::unique_ptr<TBaseFunctionToken> owned(token);
+  auto [it, added] = functions_.try_emplace(TFunctionKey{functionId, tokenId, argCount});
+  if (!added) {
+    owned.release();  // the caller's token stays the caller's
+    throw EDuplicateKeyException();
+  }
+  it->second = std::move(owned);
+}
+
+TAttrSpaceToken* TFunctionCache::GetAttrSpaceToken(int32_t kind, int32_t count, bool hasVolatileBit) {
+  TAttrSpaceToken* token = nullptr;
+  if (spaces_.TryGetToken(kind, count, hasVolatileBit, token)) return token;
+  auto made = std::make_unique<TAttrSpaceToken>(kind, count, hasVolatileBit);
+  token = made.get();
+  spaces_.SetToken(kind, count, hasVolatileBit, std::move(made));
+  return token;
+}
+
+void TFunctionCache::AddArrayToken(TArrayDataToken* token) { arrays_.emplace_back(token); }
+
+TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData* functionData, int32_t argCount,
+                                     TFunctionCache& cache) {
+  TBaseFunctionToken* token = nullptr;
+  if (cache.TryGetFunctionToken(functionData->Id, tokenId, argCount, token)) return token;
+  return CreateBuiltinFunctionToken(tokenId, TFunctionTokenContext{&cache, functionData}, argCount);
+}
+
+TBaseFunctionToken* CreateBuiltinFunctionToken(int32_t tokenId, const TFunctionTokenContext& context,
+                                               int32_t argCount) {
+  const TCellFunctionData* d = context.FunctionData;
+  if (d->Id == 255) return new TUserDefinedToken(argCount, tokenId, context);
+  if (d->Id == 612) return new TLambdaToken(argCount, tokenId, context);
+  if (!d->HasCalculation) return new TUnsupportedFunction(argCount, tokenId, context);
+  return new TBaseFunctionToken(argCount, tokenId, context);
+}
+
+TBaseFunctionToken* AsFunctionTokenOrNil(TBaseParsedToken* token) {
+  return dynamic_cast<TBaseFunctionToken*>(token);
+}
+TAttrSpaceToken* AsAttrSpaceTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TAttrSpaceToken*>(token); }
+TArrayDataToken* AsArrayDataTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TArrayDataToken*>(token); }
+
+}  // namespace workbook

@@ -1,0 +1,307 @@
+#include "workbook/xlsx/custom_xml.h"
+
+#include <random>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/text_encoding.h"
+#include "workbook/foundations/utf.h"
+#include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/xlsx/openxml_reader.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr char16_t kCustomDataPropsRel[] = u"http://schemas.microsoft.com/office/2007/relationships/customDataProps";
+constexpr char16_t kCustomDataRel[] = u"http://schemas.microsoft.com/office/2007/relationships/customData";
+
+bool NoTag(TXmlReader& xml) { return !xml.IsEndElement() && !xml.IsEmptyElement() && xml.Eof(); }
+
+std::u16string EscapeAttribute(std::u16string value) {
+  TXmlEscapeScan scan;
+  if (XmlEscapeNeeded(value, scan, false, true)) XmlEscape(value, scan.FirstIndex, true, true);
+  return value;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// The file name without folder and extension.
+std::u16string Stem(std::u16string_view partName) {
+  size_t slash = partName.rfind(u'/');
+  std::u16string_view name = slash == std::u16string_view::npos ? partName : partName.substr(slash + 1);
+  size_t dot = name.rfind(u'.');
+  if (dot != std::u16string_view::npos) name = name.substr(0, dot);
+  return std::u16string(name);
+}
+
+int32_t NumberAfter(std::u16string_view stem, std::u16string_view prefix) {
+  if (stem.size() < prefix.size()) return -1;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t a = stem[i], b = prefix[i];
+    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
+    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
+    if (a != b) return -1;
+  }
+  std::u16string_view rest = stem.substr(prefix.size());
+  if (rest.empty() || rest.size() > 9) return -1;
+  int32_t n = 0;
+  for (char16_t c : rest) {
+    if (c < u'0' || c > u'9') return -1;
+    n = n * 10 + (c - u'0');
+  }
+  return n;
+}
+
+// The root element of a part as XML text; empty when the part has none.
+std::u16string ReadRootOuterXml(TPackageReader& package, const std::u16string& partName) {
+  std::unique_ptr<TPackagePartReader> part = package.GetPart(partName);
+  if (!part) return std::u16string();
+  TXmlReader xml(part->GetStream());
+  while (xml.Read())
+    if (!xml.IsEndElement()) return xml.ReadOuterXml();
+  return std::u16string();
+}
+
+}  // namespace
+
+TGuid GuidFromText(std::u16string_view text) {
+  std::u16string_view t = text;
+  if (t.size() == 38 && t.front() == u'{' && t.back() == u'}') t = t.substr(1, 36);
+  auto fail = [&]() -> TGuid { throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid GUID value"); };
+  if (t.size() != 36 || t[8] != u'-' || t[13] != u'-' || t[18] != u'-' || t[23] != u'-') return fail();
+  uint8_t bytes[16];
+  int k = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) continue;
+    int hi = HexDigit(t[i]), lo = HexDigit(t[i + 1]);
+    if (hi < 0 || lo < 0) return fail();
+    bytes[k++] = static_cast<uint8_t>(hi * 16 + lo);
+    ++i;
+  }
+  TGuid g;
+  g.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+  g.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
+  g.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
+  for (int i = 0; i < 8; ++i) g.Data4[static_cast<size_t>(i)] = bytes[8 + i];
+  return g;
+}
+
+TGuid NewRandomGuid() {
+  static thread_local std::mt19937_64 engine{std::random_device{}()};
+  uint64_t a = engine(), b = engine();
+  TGuid g;
+  g.Data1 = static_cast<uint32_t>(a);
+  g.Data2 = static_cast<uint16_t>(a >> 32);
+  g.Data3 = static_cast<uint16_t>(((a >> 48) & 0x0FFF) | 0x4000);
+  for (int i = 0; i < 8; ++i) g.Data4[static_cast<size_t>(i)] = static_cast<uint8_t>(b >> (8 * i));
+  g.Data4[0] = static_cast<uint8_t>((g.Data4[0] & 0x3F) | 0x80);
+  return g;
+}
+
+std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromXml(std::u16string partName,
+                                                                              std::u16string xmlText) {
+  auto p = std::make_unique<TCustomDataStorageProp>();
+  p->PartName = std::move(partName);
+  p->XmlText = std::move(xmlText);
+  return p;
+}
+
+std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromBytes(std::u16string partName, TBytes bytes,
+                                                                                std::u16string contentType) {
+  auto p = std::make_unique<TCustomDataStorageProp>();
+  p->PartName = std::move(partName);
+  p->Bytes = std::move(bytes);
+  p->ContentType = std::move(contentType);
+  return p;
+}
+
+std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromPart(std::u16string partName, TBytes bytes) {
+  auto s = std::make_unique<TCustomDataStorage>();
+  s->PartName = std::move(partName);
+  s->Bytes = std::move(bytes);
+  s->Props.reserve(4);
+  return s;
+}
+
+std::u16string TCustomDataStorage::BuildPropsXml(const TGuid& itemId, const std::vector<std::u16string>& schemas,
+                                                 const TOpenXmlNamespaces& namespaces) {
+  std::u16string id = GuidToBracedString(itemId);
+  std::u16string xml = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<ds:datastoreItem ds:itemID=\"" + id +
+                       u"\" xmlns:ds=\"" + EscapeAttribute(namespaces.CustomXmlNamespace()) +
+                       u"\"><ds:schemaRefs>";
+  for (const auto& s : schemas) xml += u"<ds:schemaRef ds:uri=\"" + EscapeAttribute(s) + u"\" />";
+  xml += u"</ds:schemaRefs></ds:datastoreItem>";
+  return xml;
+}
+
+std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromXml(const TGuid& itemId, std::u16string xmlText,
+                                                                      const std::vector<std::u16string>& schemas,
+                                                                      const TOpenXmlNamespaces& namespaces) {
+  auto s = std::make_unique<TCustomDataStorage>();
+  std::optional<TTextEncoding> e = ParseDeclaredEncoding(xmlText, TTextEncoding::Utf8());
+  s->Bytes = (e ? *e : TTextEncoding::Utf8()).GetBytes(xmlText);
+  s->Props.reserve(4);
+  s->Props.push_back(TCustomDataStorageProp::CreateFromXml(u"", BuildPropsXml(itemId, schemas, namespaces)));
+  return s;
+}
+
+std::u16string TCustomDataStorage::GetXmlText() const {
+  TSniffedEncoding e = DetectXmlEncoding(Bytes, TTextEncoding::Utf8());
+  const TTextEncoding enc = e.Encoding ? *e.Encoding : TTextEncoding::Utf8();
+  const size_t skip = std::min(Bytes.size(), static_cast<size_t>(e.BomLength));
+  return enc.GetString(Bytes.data() + skip, Bytes.size() - skip);
+}
+
+void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16string>& schemas) const {
+  itemId = NewRandomGuid();
+  schemas.clear();
+  if (Props.empty()) return;
+  const std::string utf8 = Utf16ToUtf8(Props[0]->XmlText);
+  TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
+  TXmlReader xml(stream);
+  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"datastoreItem") return;
+  const std::u16string strictNs = OpenXmlNamespacesFor(true).CustomXmlNamespace();
+  const std::u16string transitionalNs = OpenXmlNamespacesFor(false).CustomXmlNamespace();
+  auto attribute = [&](std::u16string_view name) {
+    std::u16string v = xml.GetAttributeNs(name, strictNs);
+    return v.empty() ? xml.GetAttributeNs(name, transitionalNs) : v;
+  };
+  std::u16string id = attribute(u"itemID");
+  if (!id.empty()) itemId = GuidFromText(id);
+  if (xml.IsEmptyElement()) return;
+  if (!xml.Read()) return;
+  while (!NoTag(xml)) {
+    if (xml.IsEndElement()) {
+      if (!xml.Read()) return;
+      continue;
+    }
+    if (xml.LocalName() != u"schemaRefs") {
+      xml.Skip();
+      continue;
+    }
+    if (xml.IsEmptyElement()) {
+      if (!xml.Read()) return;
+      continue;
+    }
+    if (!xml.Read()) return;
+    while (!NoTag(xml) && !(xml.IsEndElement() && xml.LocalName() == u"schemaRefs")) {
+      if (xml.IsEndElement()) {
+        if (!xml.Read()) return;
+        continue;
+      }
+      if (xml.LocalName() == u"schemaRef") {
+        std::u16string uri = attribute(u"uri");
+        if (!uri.empty()) schemas.push_back(std::move(uri));
+      }
+      xml.Skip();
+    }
+    if (NoTag(xml) || !xml.Read()) return;
+  }
+}
+
+void TCustomDataStorage::ToCustomXmlPart(TCustomXmlPart& record) const {
+  GetItemIdAndSchemas(record.ItemId, record.Schemas);
+  record.Xml = GetXmlText();
+}
+
+TCustomDataStorage& TCustomDataStorageList::Add(std::unique_ptr<TCustomDataStorage> store) {
+  items_.push_back(std::move(store));
+  return *items_.back();
+}
+
+TCustomDataStorage& TCustomDataStorageList::Items(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  return *items_[static_cast<size_t>(index)];
+}
+
+void TCustomDataStorageList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  items_.erase(items_.begin() + index);
+}
+
+int32_t TCustomDataStorageList::MaxItemNumber() const {
+  int32_t best = 0;
+  for (const auto& s : items_) {
+    best = std::max(best, NumberAfter(Stem(s->PartName), u"item"));
+    for (const auto& p : s->Props) best = std::max(best, NumberAfter(Stem(p->PartName), u"itemProps"));
+  }
+  return best;
+}
+
+TBaseRecord* TWorkbookOrSheetExtLstRecord::NewInstanceCopy() const {
+  auto* copy = new TWorkbookOrSheetExtLstRecord(nullptr, ParentTag, ExtensionUri);
+  copy->Xml = Xml;
+  copy->RelatedParts = RelatedParts;
+  return copy;
+}
+
+void ReadExtLst(TOpenXmlReader& reader, std::unique_ptr<TFutureStorage>& storage,
+                const std::function<bool(const std::u16string& uri)>& isKnown,
+                const std::function<void(TOpenXmlReader& reader, const std::u16string& uri)>& readKnown) {
+  if (reader.IsEmptyElement()) {
+    AddFutureStorage(storage, TFutureStorageRecord::Create(&reader));
+    return;
+  }
+  const std::u16string raw = reader.GetRawName();
+  if (!reader.Read()) return;
+  while (!reader.AtEndOf(raw)) {
+    std::u16string uri;
+    if (reader.GetElementName() == u"ext") {
+      uri = reader.GetAttribute(u"uri");
+      if (isKnown && readKnown && isKnown(uri)) {
+        readKnown(reader, uri);
+        continue;
+      }
+    }
+    AddFutureStorage(storage, std::make_unique<TWorkbookOrSheetExtLstRecord>(&reader, TParentTag(), uri));
+  }
+}
+
+void ReadCustomXmlStores(TOpenXmlReader& reader, TCustomDataStorageList& customXml,
+                         TCustomDataStorageList& customData) {
+  customXml.Clear();
+  customData.Clear();
+  TPackageReader* package = reader.Package();
+  const std::u16string main = reader.MainPartName();
+  if (package == nullptr || main.empty()) return;
+  const TOpenXmlNamespaces& ns = reader.Namespaces();
+  auto readStores = [&](std::u16string_view storeType, std::u16string_view relatedType, bool asXml,
+                        TCustomDataStorageList& list) {
+    for (const auto& rel : package->GetRelationshipsOfType(main, storeType)) {
+      if (rel.IsExternal()) continue;
+      const std::u16string name = ResolvePartTarget(main, rel.Target);
+      std::u16string contentType;
+      if (!package->PartExists(name)) {
+        reader.HandleMissingPart(name);
+        continue;
+      }
+      TCustomDataStorage& store = list.Add(TCustomDataStorage::CreateFromPart(name, reader.ReadPartBytes(name, contentType)));
+      for (const auto& related : package->GetRelationshipsOfType(name, relatedType)) {
+        if (related.IsExternal()) continue;
+        const std::u16string relatedName = ResolvePartTarget(name, related.Target);
+        if (!package->PartExists(relatedName)) {
+          reader.HandleMissingPart(relatedName);
+          continue;
+        }
+        if (asXml) {
+          store.Props.push_back(TCustomDataStorageProp::CreateFromXml(relatedName, ReadRootOuterXml(*package, relatedName)));
+        } else {
+          std::u16string relatedType2;
+          TBytes bytes = reader.ReadPartBytes(relatedName, relatedType2);
+          store.Props.push_back(TCustomDataStorageProp::CreateFromBytes(relatedName, std::move(bytes), relatedType2));
+        }
+      }
+    }
+  };
+  readStores(ns.RelCustomXml(), ns.RelCustomXmlProps(), true, customXml);
+  readStores(kCustomDataPropsRel, kCustomDataRel, false, customData);
+}
+
+}  // namespace workbook

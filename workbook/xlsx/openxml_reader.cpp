@@ -1,0 +1,763 @@
+#include "workbook/xlsx/openxml_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/errors.h"
+#include "workbook/cells/date_serial.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/utf.h"
+#include "workbook/xlsx/name_tags.h"
+
+namespace workbook {
+
+namespace {
+
+[[noreturn]] void RaiseInvalid() { RaiseXlsAdapterError(4); }
+
+constexpr char16_t kCorePropertiesRel[] =
+    u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+constexpr char16_t kCorePropertiesNs[] = u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+constexpr char16_t kShapeXmlRel[] = u"http://schemas.microsoft.com/office/2006/relationships/shapeXml";
+constexpr char16_t kPictureXmlRel[] = u"http://schemas.microsoft.com/office/2006/relationships/pictureXml";
+
+constexpr std::u16string_view kLevel2010[] = {
+    u"http://schemas.microsoft.com/office/drawing/2010/main",
+    u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main",
+    u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart"};
+constexpr std::u16string_view kLevel2013[] = {
+    u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main",
+    u"http://schemas.microsoft.com/office/drawing/2012/timeslicer",
+    u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11",
+    u"http://schemas.microsoft.com/office/drawing/2012/slicer"};
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 0x20) ++b;
+  while (e > b && s[e - 1] <= 0x20) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+// The array a byte read gives: the part's size plus extraRoom, the data copied in from startOffset.
+TBytes PlaceBytes(TBytes data, int32_t startOffset, int32_t extraRoom) {
+  if (startOffset == 0 && extraRoom == 0) return data;
+  // The data must fit: the offset can only reserve room that extraRoom adds.
+  if (startOffset < 0 || extraRoom < 0 || startOffset > extraRoom)
+    throw EArgumentOutOfRangeException("Index out of bounds");
+  TBytes out(data.size() + static_cast<size_t>(extraRoom), 0);
+  if (!data.empty()) std::memcpy(out.data() + startOffset, data.data(), data.size());
+  return out;
+}
+
+bool IsSkippableTarget(const TRelationship& r) { return r.Target.empty() || r.Target == u"NULL" || r.IsExternal(); }
+
+}  // namespace
+
+bool ParseXmlBoolean(std::u16string_view text) {
+  if (text == u"true" || text == u"1" || text == u"on") return true;
+  if (text == u"false" || text == u"0" || text == u"off") return false;
+  RaiseCoreError(1, {std::u16string(text)});
+}
+
+double ParseDrawingPercent(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'%') return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
+  return StrToDoubleCulture(text, 0) / 100000.0;
+}
+
+int64_t ParseDrawingCoordinate(std::u16string_view text) {
+  if (text.size() >= 3) {
+    std::u16string_view unit = text.substr(text.size() - 2);
+    double emu = 0;
+    if (unit == u"cm") emu = 360000;
+    else if (unit == u"mm") emu = 36000;
+    else if (unit == u"in") emu = 914400;
+    else if (unit == u"pt") emu = 12700;
+    else if (unit == u"pc" || unit == u"pi") emu = 152400;
+    if (emu != 0) {
+      double v = RoundHalfEven(StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * emu);
+      if (!(v >= -9.2e18 && v <= 9.2e18)) RaiseRangeError();
+      return static_cast<int64_t>(v);
+    }
+  }
+  return StrToInt64Culture(text, 0);
+}
+
+bool IsEncryptedOpenXmlPackage(TStream&) { return false; }
+
+TOpenXmlReader::TOpenXmlReader() : TOpenXmlManager(OpenXmlNamespacesFor(false)) {}
+
+TOpenXmlReader::~TOpenXmlReader() {
+  package_.reset();
+  xml_.reset();
+  stateStack_.reset();
+  currentPart_.reset();
+  encryptionData_.reset();
+}
+
+std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnXmlStream(TStream& stream, bool strict) {
+  std::unique_ptr<TOpenXmlReader> r(new TOpenXmlReader());
+  r->SetNamespaces(OpenXmlNamespacesFor(strict));
+  r->xml_ = std::make_unique<TXmlReader>(stream);
+  return r;
+}
+
+std::unique_ptr<TOpenXmlReader> CreateXmlPartReader(TStream& stream, bool strict) {
+  return TOpenXmlReader::CreateOnXmlStream(stream, strict);
+}
+
+std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnPackage(TStream& stream, bool checkZipSignature,
+                                                                std::unique_ptr<TEncryptionData> encryptionData,
+                                                                std::u16string fileName, uint8_t errorActions,
+                                                                bool ignoreMissingParts, bool requireMainPart,
+                                                                bool& isStrict) {
+  std::unique_ptr<TOpenXmlReader> r(new TOpenXmlReader());
+  r->errorActions_ = errorActions;
+  r->ignoreMissingParts_ = ignoreMissingParts;
+  r->fileName_ = std::move(fileName);
+  r->encryptionData_ = std::move(encryptionData);
+  const int64_t start = stream.GetPosition();
+  if (IsEncryptedOpenXmlPackage(stream)) {
+    stream.SetPosition(start);
+    RaiseXlsAdapterError(52);
+  }
+  stream.SetPosition(start);
+  if (checkZipSignature) {
+    uint8_t sig[4];
+    StreamReadFully(stream, sig, 4);
+    stream.SetPosition(start);
+    if (!(sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x03 && sig[3] == 0x04)) {
+      r->notAPackage_ = true;
+      return r;
+    }
+  }
+  r->package_ = std::make_unique<TPackageReader>(stream);
+  const TOpenXmlNamespaces* namespaces = nullptr;
+  r->mainPartName_ = FindMainDocumentPart(*r->package_, namespaces);
+  if (!r->mainPartName_.empty()) {
+    isStrict = namespaces->IsStrict();
+    r->SetNamespaces(*namespaces);
+  }
+  if (requireMainPart && r->mainPartName_.empty()) RaiseInvalid();
+  r->stateStack_ = std::make_unique<std::vector<TXlState>>();
+  return r;
+}
+
+// ---------------------------------------------------------------- selection
+
+void TOpenXmlReader::DropCurrent() {
+  xml_.reset();
+  currentPart_.reset();
+}
+
+void TOpenXmlReader::SetCurrentPart(std::unique_ptr<TPackagePartReader> part) {
+  xml_.reset();
+  currentPart_ = std::move(part);
+}
+
+void TOpenXmlReader::RaiseMissingPart(std::u16string_view partName) const {
+  RaiseXlsAdapterError(88, {fileName_, std::u16string(partName)});
+}
+
+void TOpenXmlReader::OpenPart(const std::u16string& partName, std::u16string_view ns, bool missingIsError) {
+  DropCurrent();
+  std::unique_ptr<TPackagePartReader> part = package_ ? package_->GetPart(partName) : nullptr;
+  if (!part) {
+    if (missingIsError) RaiseMissingPart(partName);
+    return;
+  }
+  SetCurrentPart(std::move(part));
+  xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  defaultNamespace_ = std::u16string(ns);
+}
+
+void TOpenXmlReader::OpenMainPart(bool& isMacroEnabled, bool& isTemplate) {
+  OpenPart(mainPartName_, Namespaces().MainNamespace(), true);
+  const std::u16string& ct = currentPart_->ContentType;
+  isMacroEnabled = ct == u"application/vnd.ms-excel.sheet.macroEnabled.main+xml" ||
+                   ct == u"application/vnd.ms-excel.template.macroEnabled.main+xml";
+  isTemplate = ct == u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml" ||
+               ct == u"application/vnd.ms-excel.template.macroEnabled.main+xml";
+}
+
+void TOpenXmlReader::SelectMainRelatedPart(std::u16string_view type, std::u16string_view ns) {
+  DropCurrent();
+  if (!package_ || mainPartName_.empty()) return;
+  for (const auto& r : package_->GetRelationshipsOfType(mainPartName_, type)) {
+    if (r.IsExternal()) continue;
+    OpenPart(ResolvePartTarget(mainPartName_, r.Target), ns, false);
+    return;
+  }
+}
+
+void TOpenXmlReader::SelectSharedStringsPart() {
+  SelectMainRelatedPart(Namespaces().RelSharedStrings(), Namespaces().MainNamespace());
+}
+void TOpenXmlReader::SelectStylesPart() { SelectMainRelatedPart(Namespaces().RelStyles(), Namespaces().MainNamespace()); }
+void TOpenXmlReader::SelectConnectionsPart() {
+  SelectMainRelatedPart(Namespaces().RelConnections(), Namespaces().MainNamespace());
+}
+void TOpenXmlReader::SelectXmlMapsPart() {
+  SelectMainRelatedPart(Namespaces().RelXmlMaps(), Namespaces().MainNamespace());
+}
+void TOpenXmlReader::SelectThemePart() {
+  SelectMainRelatedPart(Namespaces().RelTheme(), Namespaces().DrawingMainNamespace());
+}
+void TOpenXmlReader::SelectWorkbookRelatedPart(std::u16string_view id) {
+  SelectMainRelatedPartById(id, Namespaces().MainNamespace());
+}
+
+void TOpenXmlReader::SelectMainRelatedPartById(std::u16string_view id, std::u16string_view ns) {
+  DropCurrent();
+  if (!package_) throw EKeyNotFoundException();
+  TRelationship r = package_->GetRelationship(mainPartName_, id);
+  OpenPart(ResolvePartTarget(mainPartName_, r.Target), ns, true);
+}
+
+void TOpenXmlReader::SelectPackageRelatedPart(std::u16string_view type, std::u16string_view ns) {
+  DropCurrent();
+  if (!package_) return;
+  std::u16string target = package_->GetPackageRelationshipTarget(type);
+  if (target.empty()) return;
+  OpenPart(target, ns, true);
+}
+
+void TOpenXmlReader::SelectCorePropertiesPart() { SelectPackageRelatedPart(kCorePropertiesRel, kCorePropertiesNs); }
+void TOpenXmlReader::SelectExtendedPropertiesPart() {
+  SelectPackageRelatedPart(Namespaces().RelExtendedProperties(), Namespaces().ExtendedPropertiesNamespace());
+}
+void TOpenXmlReader::SelectCustomPropertiesPart() {
+  SelectPackageRelatedPart(Namespaces().RelCustomProperties(), Namespaces().CustomPropertiesNamespace());
+}
+void TOpenXmlReader::SelectPackageShapePart() {
+  DropCurrent();
+  if (!package_) return;
+  std::u16string_view type = kShapeXmlRel;
+  if (package_->GetPackageRelationshipTarget(type).empty()) type = kPictureXmlRel;
+  SelectPackageRelatedPart(type, Namespaces().SpreadsheetDrawingNamespace());
+}
+
+void TOpenXmlReader::SelectPartByUri(std::u16string_view partName, std::u16string_view ns) {
+  DropCurrent();
+  if (partName.empty()) return;
+  OpenPart(EnsureLeadingSlash(partName), ns, true);
+}
+
+bool TOpenXmlReader::MainRelatedPartExists(std::u16string_view type) {
+  if (!package_ || mainPartName_.empty()) return false;
+  for (const auto& r : package_->GetRelationshipsOfType(mainPartName_, type)) {
+    if (r.IsExternal()) continue;
+    return package_->PartExists(ResolvePartTarget(mainPartName_, r.Target));
+  }
+  return false;
+}
+
+bool TOpenXmlReader::ThemePartExists() { return MainRelatedPartExists(Namespaces().RelTheme()); }
+
+// ---------------------------------------------------------------- relationships
+
+std::u16string TOpenXmlReader::GetRelationshipTarget(std::u16string_view id) const {
+  if (!currentPart_) throw EKeyNotFoundException();
+  return currentPart_->GetRelationship(id).Target;
+}
+
+std::u16string TOpenXmlReader::ResolveRelativeToCurrentPart(std::u16string_view target) const {
+  return ResolvePartTarget(currentPart_ ? std::u16string_view(currentPart_->PartName) : std::u16string_view(), target);
+}
+
+std::vector<std::u16string> TOpenXmlReader::GetRelatedPartUris(std::u16string_view type) const {
+  std::vector<std::u16string> out;
+  if (!currentPart_) return out;
+  for (const auto& r : currentPart_->GetRelationshipsOfType(type))
+    if (!r.IsExternal()) out.push_back(ResolvePartTarget(currentPart_->PartName, r.Target));
+  return out;
+}
+
+std::u16string TOpenXmlReader::GetPackageRelationshipTarget(std::u16string_view type) {
+  return package_ ? package_->GetPackageRelationshipTarget(type) : std::u16string();
+}
+
+// ---------------------------------------------------------------- state stack
+
+void TOpenXmlReader::PushState() {
+  if (!stateStack_) throw rtl::Exception("Unexpected error.");
+  stateStack_->push_back(TXlState::Create(std::move(xml_), std::move(currentPart_), std::move(defaultNamespace_)));
+  defaultNamespace_.clear();
+}
+
+void TOpenXmlReader::PopState() {
+  if (!stateStack_ || stateStack_->empty()) throw EArgumentOutOfRangeException("Index out of bounds");
+  TXlState s = std::move(stateStack_->back());
+  stateStack_->pop_back();
+  xml_ = std::move(s.XmlReader);
+  currentPart_ = std::move(s.PartReader);
+  defaultNamespace_ = std::move(s.DefaultNamespace);
+}
+
+void TOpenXmlReader::PushRelatedPart(std::u16string_view id, std::u16string_view ns) {
+  if (!currentPart_ || !package_) throw EKeyNotFoundException();
+  TRelationship r = currentPart_->GetRelationship(id);
+  std::u16string name = ResolvePartTarget(currentPart_->PartName, r.Target);
+  std::unique_ptr<TPackagePartReader> part = r.IsExternal() ? nullptr : package_->GetPart(name);
+  if (!part) RaiseMissingPart(name);
+  PushState();
+  currentPart_ = std::move(part);
+  xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  defaultNamespace_ = std::u16string(ns);
+}
+
+// ---------------------------------------------------------------- moving
+
+TXmlReader& TOpenXmlReader::Xml() const {
+  if (!xml_) throw rtl::Exception("Unexpected error.");
+  return *xml_;
+}
+
+bool TOpenXmlReader::PartEnded() const {
+  // After the last tag the XML reader stands on nothing: no end tag, no empty element, input used up.
+  return !xml_->IsEndElement() && !xml_->IsEmptyElement() && xml_->Eof();
+}
+
+bool TOpenXmlReader::XmlMove() { return xml_->Read(); }
+
+bool TOpenXmlReader::Read() {
+  if (!xml_) return false;
+  if (!XmlMove()) return false;
+  if (!xml_->IsEndElement() && xml_->LocalName() == u"AlternateContent") {
+    if (alternateContentDepth_ > MaxAlternateContentDepth) RaiseInvalid();
+    return EnterAlternateContent();
+  }
+  return LeaveAlternateContent(true);
+}
+
+bool TOpenXmlReader::Eof() const { return !xml_ || xml_->Eof(); }
+bool TOpenXmlReader::IsEmptyElement() const { return Xml().IsEmptyElement(); }
+bool TOpenXmlReader::IsEndElement() const { return !xml_ || xml_->IsEndElement(); }
+
+bool TOpenXmlReader::EnterAlternateContent() {
+  if (xml_->IsEmptyElement()) return Read();
+  const std::u16string raw = xml_->RawName();
+  if (!Read()) return false;
+  while (true) {
+    if (PartEnded()) RaiseInvalid();
+    if (xml_->IsEndElement()) {
+      // No branch was taken: the block contributes nothing.
+      if (xml_->RawName() != raw) RaiseInvalid();
+      return Read();
+    }
+    const int32_t tag = McElementTag(GetElementName());
+    if (tag == TXlsxTag::McChoice) {
+      std::u16string ns;
+      if (RequiresUnderstood(xml_->GetAttribute(u"Requires"), ns)) {
+        ++alternateContentDepth_;
+        requiresStack_.push_back(ns);
+        if (xml_->IsEmptyElement()) return LeaveEmptyBranch();
+        return Read();
+      }
+    } else if (tag == TXlsxTag::McFallback) {
+      ++alternateContentDepth_;
+      requiresStack_.push_back(std::u16string());
+      if (xml_->IsEmptyElement()) return LeaveEmptyBranch();
+      return Read();
+    }
+    xml_->Skip();
+  }
+}
+
+bool TOpenXmlReader::LeaveEmptyBranch() {
+  // A self-closing branch has no end tag of its own: it is closed at once.
+  --alternateContentDepth_;
+  requiresStack_.pop_back();
+  return SkipRestOfBlock();
+}
+
+bool TOpenXmlReader::SkipRestOfBlock() {
+  // Passes the rest of the block up to its end tag; blocks nested in the remainder are counted, so
+  // that their end tags do not end the outer block.
+  int32_t nested = 0;
+  while (true) {
+    const bool isBlock = xml_->LocalName() == u"AlternateContent";
+    if (isBlock && xml_->IsEndElement()) {
+      if (nested == 0) break;
+      --nested;
+    } else if (isBlock && !xml_->IsEmptyElement()) {
+      ++nested;
+    }
+    if (SkipCallback) SkipCallback(xml_->LocalName());
+    if (!XmlMove()) RaiseInvalid();
+  }
+  return Read();
+}
+
+bool TOpenXmlReader::LeaveAlternateContent(bool value) {
+  if (alternateContentDepth_ <= 0 || !xml_->IsEndElement()) return value;
+  const std::u16string name = GetElementName();
+  const std::u16string_view mc = MarkupCompatibilityNamespace;
+  if (name.size() <= mc.size() || name.compare(0, mc.size(), mc) != 0 || name[mc.size()] != u':') return value;
+  const std::u16string_view local = std::u16string_view(name).substr(mc.size() + 1);
+  if (local != u"Fallback" && local != u"Choice" && local != u"AlternateContent") return value;
+  --alternateContentDepth_;
+  requiresStack_.pop_back();
+  if (local == u"AlternateContent") return Read();
+  return SkipRestOfBlock();
+}
+
+bool TOpenXmlReader::RequiresUnderstood(std::u16string_view requiredPrefixes, std::u16string& firstNamespace) {
+  std::vector<std::u16string> pieces;
+  size_t i = 0;
+  while (i < requiredPrefixes.size()) {
+    while (i < requiredPrefixes.size() && IsXmlWhitespace(requiredPrefixes[i])) ++i;
+    size_t s = i;
+    while (i < requiredPrefixes.size() && !IsXmlWhitespace(requiredPrefixes[i])) ++i;
+    if (i > s) pieces.emplace_back(requiredPrefixes.substr(s, i - s));
+  }
+  if (pieces.empty()) pieces.emplace_back();
+  bool first = true;
+  for (const auto& p : pieces) {
+    std::u16string ns = xml_->LookupPrefix(p);
+    if (first) firstNamespace = ns;
+    first = false;
+    if (!NamespaceUnderstood(fileFormatLevel_, ns)) return false;
+  }
+  return true;
+}
+
+bool TOpenXmlReader::NamespaceUnderstood(TExcelFileFormat level, std::u16string_view ns) {
+  if (level >= TExcelFileFormat::v2010)
+    for (auto n : kLevel2010)
+      if (n == ns) return true;
+  if (level >= TExcelFileFormat::v2013)
+    for (auto n : kLevel2013)
+      if (n == ns) return true;
+  return false;
+}
+
+void TOpenXmlReader::PushFileFormatLevel(TExcelFileFormat level) {
+  levelStack_.push_back(fileFormatLevel_);
+  fileFormatLevel_ = level;
+}
+
+void TOpenXmlReader::PopFileFormatLevel() {
+  if (levelStack_.empty()) throw EArgumentOutOfRangeException("Index out of bounds");
+  fileFormatLevel_ = levelStack_.back();
+  levelStack_.pop_back();
+}
+
+std::u16string TOpenXmlReader::CurrentRequiresNamespace() const {
+  return requiresStack_.empty() ? std::u16string() : requiresStack_.back();
+}
+
+bool TOpenXmlReader::AtEndOf(std::u16string_view rawName) {
+  if (!xml_) return true;
+  if (!LeaveAlternateContent(true)) RaiseInvalid();
+  if (PartEnded()) RaiseInvalid();
+  if (xml_->IsEndElement()) {
+    ReadEndElement(rawName);
+    return true;
+  }
+  return false;
+}
+
+bool TOpenXmlReader::AtEndOfRestoringLevel(std::u16string_view rawName) {
+  if (!xml_) return true;
+  if (!LeaveAlternateContent(true)) RaiseInvalid();
+  if (PartEnded()) RaiseInvalid();
+  if (xml_->IsEndElement()) {
+    PopFileFormatLevel();
+    ReadEndElement(rawName);
+    return true;
+  }
+  return false;
+}
+
+void TOpenXmlReader::ReadEndElement(std::u16string_view rawName) {
+  if (Xml().RawName() != rawName) RaiseInvalid();
+  Read();
+}
+
+void TOpenXmlReader::SkipEmptyElement() {
+  const std::u16string raw = Xml().RawName();
+  if (!Read()) RaiseInvalid();
+  if (xml_->IsEndElement() && xml_->RawName() == raw)
+    if (!Read()) RaiseInvalid();
+}
+
+void TOpenXmlReader::SkipElement() {
+  const std::u16string raw = Xml().RawName();
+  if (!xml_->IsEmptyElement()) {
+    do {
+      if (!Read()) RaiseInvalid();
+    } while (!(xml_->IsEndElement() && xml_->RawName() == raw));
+  }
+  if (!Read()) RaiseInvalid();
+}
+
+std::u16string TOpenXmlReader::ReadOuterXml() {
+  if (PartEnded()) RaiseInvalid();
+  std::u16string s = Xml().ReadOuterXml();
+  if (s.empty()) RaiseInvalid();
+  return s;
+}
+
+std::u16string TOpenXmlReader::ReadInnerXml() {
+  std::u16string s = Xml().ReadInnerXml();
+  xml_->Read();
+  return s;
+}
+
+// ---------------------------------------------------------------- names
+
+std::u16string TOpenXmlReader::GetElementName() {
+  std::u16string ns = Xml().GetNamespaceUri();
+  if (ns == defaultNamespace_) return xml_->LocalName();
+  ns += u':';
+  ns += xml_->LocalName();
+  return ns;
+}
+
+std::u16string TOpenXmlReader::GetLocalName() const { return Xml().LocalName(); }
+std::u16string TOpenXmlReader::GetRawName() const { return Xml().RawName(); }
+std::u16string TOpenXmlReader::GetNamespaceUri() const { return Xml().GetNamespaceUri(); }
+char16_t TOpenXmlReader::GetLocalNameChar() const { return Xml().GetLocalNameChar(); }
+
+// ---------------------------------------------------------------- element text
+
+std::u16string TOpenXmlReader::ReadElementText() { return Xml().ReadElementString(); }
+
+int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
+
+double TOpenXmlReader::ReadElementDouble() { return StrToDoubleCulture(ReadElementText(), 0); }
+
+TCellValue TOpenXmlReader::ReadElementCellValue() {
+  std::u16string text = ReadElementText();
+  double v;
+  if (TryParseNumberText(text, false, v)) return TCellValue::FromNumber(v);
+  // A cached error text stays an error value.
+  return TCellValue::FromError(TextToErrorCode(text, true));
+}
+
+// ---------------------------------------------------------------- attributes
+
+std::u16string TOpenXmlReader::GetAttribute(std::u16string_view name) const { return Xml().GetAttribute(name); }
+
+std::u16string TOpenXmlReader::GetAttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const {
+  if (namespaceUri.empty()) {
+    // Only an attribute without a prefix is in no namespace.
+    for (const auto& a : Xml().GetAttributes())
+      if (a.Name == name && a.Prefix.empty()) return a.Value;
+    return std::u16string();
+  }
+  return Xml().GetAttributeNs(name, namespaceUri);
+}
+
+std::u16string TOpenXmlReader::GetRelAttribute(std::u16string_view name) const {
+  return GetAttributeNs(name, Namespaces().RelationshipsNamespace());
+}
+
+std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
+  std::vector<TXlsxAttribute> out;
+  for (auto& a : Xml().GetAttributes()) {
+    std::u16string ns;
+    if (!a.Prefix.empty()) ns = a.Prefix == u"xml" ? std::u16string(XmlNamespaceUri) : xml_->LookupPrefix(a.Prefix);
+    out.push_back(TXlsxAttribute::Create(std::move(ns), a.Name, a.Value, a.Prefix));
+  }
+  return out;
+}
+
+bool TOpenXmlReader::GetAttributeBool(std::u16string_view name, bool defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : ParseXmlBoolean(t);
+}
+
+std::optional<bool> TOpenXmlReader::GetAttributeNullableBool(std::u16string_view name) const {
+  std::u16string t = GetAttribute(name);
+  if (t.empty()) return std::nullopt;
+  return ParseXmlBoolean(t);
+}
+
+double TOpenXmlReader::GetAttributeDouble(std::u16string_view name, double defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : StrToDoubleCulture(t, 0);
+}
+
+int32_t TOpenXmlReader::GetAttributeInt(std::u16string_view name, int32_t defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : StrToIntCulture(t, 0);
+}
+
+std::optional<int32_t> TOpenXmlReader::GetAttributeNullableInt(std::u16string_view name) const {
+  std::u16string t = GetAttribute(name);
+  if (t.empty()) return std::nullopt;
+  return StrToIntCulture(t, 0);
+}
+
+int64_t TOpenXmlReader::GetAttributeInt64(std::u16string_view name, int64_t defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : StrToInt64Culture(t, 0);
+}
+
+int64_t TOpenXmlReader::GetAttributeHex(std::u16string_view name, int64_t defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : StrToInt64Culture(u"$" + t, 0);
+}
+
+double TOpenXmlReader::GetAttributeAngle(std::u16string_view name, int32_t defaultValue) const {
+  return GetAttributeInt(name, defaultValue) / 60000.0;
+}
+
+double TOpenXmlReader::GetAttributePercent(std::u16string_view name, double defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : ParseDrawingPercent(t);
+}
+
+std::optional<double> TOpenXmlReader::GetAttributeNullablePercent(std::u16string_view name) const {
+  std::u16string t = GetAttribute(name);
+  if (t.empty()) return std::nullopt;
+  return ParseDrawingPercent(t);
+}
+
+int64_t TOpenXmlReader::GetAttributeCoordinate(std::u16string_view name, int64_t defaultValue) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? defaultValue : ParseDrawingCoordinate(t);
+}
+
+std::optional<int64_t> TOpenXmlReader::GetAttributeNullableCoordinate(std::u16string_view name) const {
+  std::u16string t = GetAttribute(name);
+  if (t.empty()) return std::nullopt;
+  return ParseDrawingCoordinate(t);
+}
+
+TCellAddress TOpenXmlReader::GetAttributeCellAddress(std::u16string_view name) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? TCellAddress::Clear() : TCellAddress::CreateFromText(t);
+}
+
+namespace {
+TXlsCellRange RangeFromText(std::u16string_view text, bool keep1Based) {
+  TXlsCellRange r = TXlsCellRange::CreateFromText(text);
+  if (!keep1Based && !r.IsNull()) r = TXlsCellRange::Create(r.Top - 1, r.Left - 1, r.Bottom - 1, r.Right - 1);
+  return r;
+}
+}  // namespace
+
+TXlsCellRange TOpenXmlReader::GetAttributeRange(std::u16string_view name, bool keep1Based) const {
+  std::u16string t = GetAttribute(name);
+  return t.empty() ? TXlsCellRange::CreateNull() : RangeFromText(t, keep1Based);
+}
+
+std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name, bool keep1Based) const {
+  std::vector<TXlsCellRange> out;
+  std::u16string t = GetAttribute(name);
+  size_t start = 0;
+  while (start <= t.size() && !t.empty()) {
+    size_t end = t.find(u' ', start);
+    if (end == std::u16string::npos) end = t.size();
+    std::u16string piece = Trim(std::u16string_view(t).substr(start, end - start));
+    if (!piece.empty()) out.push_back(RangeFromText(piece, keep1Based));
+    start = end + 1;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- bytes, trees, missing parts
+
+void TOpenXmlReader::HandleMissingPart(std::u16string_view partName) {
+  if (!ignoreMissingParts_ && (errorActions_ & ErrorActionMissingPart) != 0) RaiseMissingPart(partName);
+  if (IsErrorTraceActive()) {
+    ReportRecoverableError(std::make_unique<TXlsxMissingPartError>(
+        FormatXlsAdapterMessage(88, {fileName_, std::u16string(partName)}), fileName_, std::u16string(partName)));
+  }
+}
+
+TBytes TOpenXmlReader::ReadPartBytesResolved(std::u16string_view basePart, std::u16string_view target,
+                                             int32_t startOffset, int32_t extraRoom, std::u16string& contentType) {
+  contentType.clear();
+  if (!package_) return TBytes();
+  const std::u16string name = basePart.empty() ? ResolvePartTarget(u"", target) : ResolvePartTarget(basePart, target);
+  if (!package_->PartExists(name)) {
+    HandleMissingPart(name);
+    return TBytes();
+  }
+  contentType = package_->GetContentType(name);
+  return PlaceBytes(package_->ReadPartBytes(name), startOffset, extraRoom);
+}
+
+TBytes TOpenXmlReader::ReadPartBytes(std::u16string_view partName, std::u16string& contentType) {
+  return ReadPartBytesResolved(u"", EnsureLeadingSlash(partName), 0, 0, contentType);
+}
+
+TBytes TOpenXmlReader::ReadMainRelatedPartBytes(std::u16string_view type, int32_t startOffset, int32_t extraRoom) {
+  return ReadRelatedPartBytesOfType(mainPartName_, type, startOffset, extraRoom);
+}
+
+TBytes TOpenXmlReader::ReadRelatedPartBytesOfType(std::u16string_view basePart, std::u16string_view type,
+                                                  int32_t startOffset, int32_t extraRoom) {
+  DropCurrent();
+  if (!package_) return TBytes();
+  std::u16string contentType;
+  for (const auto& r : package_->GetRelationshipsOfType(basePart, type)) {
+    if (IsSkippableTarget(r)) return TBytes();
+    return ReadPartBytesResolved(basePart.empty() ? u"/" : basePart, r.Target, startOffset, extraRoom, contentType);
+  }
+  return TBytes();
+}
+
+TBytes TOpenXmlReader::ReadRelatedPartBytes(std::u16string_view attributeName, int32_t extraRoom,
+                                            int32_t startOffset, std::u16string& contentType,
+                                            TRelationship& relationship) {
+  contentType.clear();
+  relationship = ClearRelationship();
+  if (!xml_ || !currentPart_) return TBytes();
+  return ReadRelatedPartBytesById(GetRelAttribute(attributeName), startOffset, extraRoom, contentType, relationship);
+}
+
+TBytes TOpenXmlReader::ReadRelatedPartBytesById(std::u16string_view id, int32_t startOffset, int32_t extraRoom,
+                                                std::u16string& contentType, TRelationship& relationship) {
+  contentType.clear();
+  relationship = ClearRelationship();
+  if (id.empty() || !currentPart_) return TBytes();
+  TRelationship r;
+  if (!currentPart_->TryGetRelationship(id, r)) return TBytes();
+  relationship = r;
+  // Linked (external) targets are names only: never looked up in the package or anywhere else.
+  if (IsSkippableTarget(r)) return TBytes();
+  return ReadPartBytesResolved(currentPart_->PartName, r.Target, startOffset, extraRoom, contentType);
+}
+
+std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::LoadPartTree(std::u16string_view sourcePartName,
+                                                                     const TRelationship& relationship, bool quiet) {
+  if (!package_) return std::make_unique<TPartsAndRelationships>();
+  std::function<void(const std::u16string&)> onMissing;
+  if (!quiet) onMissing = [this](const std::u16string& name) { HandleMissingPart(name); };
+  return BuildPartTree(*package_, sourcePartName, relationship, onMissing);
+}
+
+std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadRelatedPartTree(std::u16string_view id) {
+  if (!currentPart_) throw EKeyNotFoundException();
+  TRelationship r = currentPart_->GetRelationship(id);
+  if (IsSkippableTarget(r)) return std::make_unique<TPartsAndRelationships>();
+  return LoadPartTree(currentPart_->PartName, r, false);
+}
+
+std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::ReadRelatedPartTreesExceptTypes(
+    std::u16string_view partName, const std::vector<std::u16string>& types) {
+  std::vector<std::unique_ptr<TPartsAndRelationships>> out;
+  if (!package_) return out;
+  const std::vector<TRelationship> rels = package_->GetPartRelationships(partName).Items();
+  for (const auto& r : rels) {
+    if (std::find(types.begin(), types.end(), r.Type) != types.end()) continue;
+    out.push_back(IsSkippableTarget(r) ? std::make_unique<TPartsAndRelationships>() : LoadPartTree(partName, r, true));
+  }
+  return out;
+}
+
+std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::ReadRelatedPartTreesExcept(
+    std::u16string_view partName, std::u16string_view excludedType) {
+  return ReadRelatedPartTreesExceptTypes(partName, {std::u16string(excludedType)});
+}
+
+}  // namespace workbook

@@ -1,0 +1,219 @@
+// The one reader through which every xlsx reader reads: it opens an OpenXML package (or wraps a single
+// XML stream), finds the workbook part and whether the package is transitional or strict, and exposes
+// one part at a time through an element loop with typed attribute getters. AlternateContent blocks are
+// resolved while reading, by the file-format level in force. It also reads parts as bytes, kept part
+// trees, and owns the rule for related parts the package lacks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_range.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
+#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/foundations/package/openxml_namespaces.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/xml_reader.h"
+
+namespace workbook {
+
+// The Excel version whose extension vocabularies a reader understands.
+enum class TExcelFileFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013 = 3, v2016 = 4, v2019 = 5, v2021 = 6 };
+
+// "true", "1", "on" and "false", "0", "off"; anything else raises core error 1 with the text.
+bool ParseXmlBoolean(std::u16string_view text);
+// "50%" gives 0.5, "50000" (thousandths of a percent) gives 0.5.
+double ParseDrawingPercent(std::u16string_view text);
+// EMU from a plain integer or a number with a unit suffix (cm, mm, in, pt, pc, pi).
+int64_t ParseDrawingCoordinate(std::u16string_view text);
+
+// Whether the stream holds an encrypted OpenXML package. Decryption is not available yet: the answer
+// is always "not encrypted", and such a file then fails as a package that cannot be read.
+bool IsEncryptedOpenXmlPackage(TStream& stream);
+
+class TOpenXmlReader : public TOpenXmlManager {
+ public:
+  // Error-action flag: a related part the package lacks is an error.
+  static constexpr uint8_t ErrorActionMissingPart = 0x10;
+  static constexpr uint8_t AllErrorActions = 127;
+  static constexpr int32_t MaxAlternateContentDepth = 100;
+
+  // A reader over one XML stream (the stream must outlive the reader): no package, no current part.
+  static std::unique_ptr<TOpenXmlReader> CreateOnXmlStream(TStream& stream, bool strict);
+  // A reader over a package. With checkZipSignature, a stream that does not start with a zip local
+  // header gives a reader with NotAPackage set and nothing else. isStrict is set when the main part
+  // is reached through the strict relationship only (else false when found, unchanged when none).
+  static std::unique_ptr<TOpenXmlReader> CreateOnPackage(TStream& stream, bool checkZipSignature,
+                                                         std::unique_ptr<TEncryptionData> encryptionData,
+                                                         std::u16string fileName, uint8_t errorActions,
+                                                         bool ignoreMissingParts, bool requireMainPart,
+                                                         bool& isStrict);
+  ~TOpenXmlReader();
+  TOpenXmlReader(const TOpenXmlReader&) = delete;
+  TOpenXmlReader& operator=(const TOpenXmlReader&) = delete;
+
+  bool NotAPackage() const { return notAPackage_; }
+  const std::u16string& MainPartName() const { return mainPartName_; }
+  const std::u16string& FileName() const { return fileName_; }
+  uint8_t ErrorActions() const { return errorActions_; }
+  bool IgnoreMissingParts() const { return ignoreMissingParts_; }
+  TPackageReader* Package() const { return package_.get(); }
+  TPackagePartReader* CurrentPart() const { return currentPart_.get(); }
+  TXmlReader* XmlReader() const { return xml_.get(); }
+  const std::u16string& DefaultNamespace() const { return defaultNamespace_; }
+  void SetDefaultNamespace(std::u16string ns) { defaultNamespace_ = std::move(ns); }
+
+  // ---- Part selection. Each drops the current part first.
+  void OpenMainPart(bool& isMacroEnabled, bool& isTemplate);
+  void SelectMainRelatedPart(std::u16string_view type, std::u16string_view ns);
+  void SelectSharedStringsPart();
+  void SelectStylesPart();
+  void SelectConnectionsPart();
+  void SelectXmlMapsPart();
+  void SelectThemePart();
+  void SelectWorkbookRelatedPart(std::u16string_view id);
+  void SelectMainRelatedPartById(std::u16string_view id, std::u16string_view ns);
+  void SelectPackageRelatedPart(std::u16string_view type, std::u16string_view ns);
+  void SelectCorePropertiesPart();
+  void SelectExtendedPropertiesPart();
+  void SelectCustomPropertiesPart();
+  void SelectPackageShapePart();
+  void SelectPartByUri(std::u16string_view partName, std::u16string_view ns);
+  void SetCurrentPart(std::unique_ptr<TPackagePartReader> part);
+  bool MainRelatedPartExists(std::u16string_view type);
+  bool ThemePartExists();
+
+  // ---- Relationships of the current part.
+  std::u16string GetRelationshipTarget(std::u16string_view id) const;
+  std::u16string ResolveRelativeToCurrentPart(std::u16string_view target) const;
+  std::vector<std::u16string> GetRelatedPartUris(std::u16string_view type) const;
+  std::u16string GetPackageRelationshipTarget(std::u16string_view type);
+
+  // ---- The state stack.
+  void PushState();
+  void PopState();
+  void PushRelatedPart(std::u16string_view id, std::u16string_view ns);
+
+  // ---- Moving and testing.
+  bool Read();
+  bool Eof() const;
+  bool IsEmptyElement() const;
+  bool IsEndElement() const;
+  bool AtEndOf(std::u16string_view rawName);
+  bool AtEndOfRestoringLevel(std::u16string_view rawName);
+  void ReadEndElement(std::u16string_view rawName);
+  void SkipEmptyElement();
+  void SkipElement();
+  std::u16string ReadOuterXml();
+  std::u16string ReadInnerXml();
+
+  // ---- Names.
+  std::u16string GetElementName();
+  std::u16string GetLocalName() const;
+  std::u16string GetRawName() const;
+  std::u16string GetNamespaceUri() const;
+  char16_t GetLocalNameChar() const;
+
+  // ---- Element text.
+  std::u16string ReadElementText();
+  int32_t ReadElementInt();
+  double ReadElementDouble();
+  TCellValue ReadElementCellValue();
+
+  // ---- Attributes of the current element.
+  std::u16string GetAttribute(std::u16string_view name) const;
+  std::u16string GetAttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const;
+  std::u16string GetRelAttribute(std::u16string_view name) const;
+  bool HasAttribute(std::u16string_view name) const { return !GetAttribute(name).empty(); }
+  std::vector<TXlsxAttribute> GetAllAttributes() const;
+  bool GetAttributeBool(std::u16string_view name, bool defaultValue) const;
+  std::optional<bool> GetAttributeNullableBool(std::u16string_view name) const;
+  double GetAttributeDouble(std::u16string_view name, double defaultValue) const;
+  int32_t GetAttributeInt(std::u16string_view name, int32_t defaultValue) const;
+  std::optional<int32_t> GetAttributeNullableInt(std::u16string_view name) const;
+  int64_t GetAttributeInt64(std::u16string_view name, int64_t defaultValue) const;
+  int64_t GetAttributeHex(std::u16string_view name, int64_t defaultValue) const;
+  double GetAttributeAngle(std::u16string_view name, int32_t defaultValue) const;
+  double GetAttributePercent(std::u16string_view name, double defaultValue) const;
+  std::optional<double> GetAttributeNullablePercent(std::u16string_view name) const;
+  int64_t GetAttributeCoordinate(std::u16string_view name, int64_t defaultValue) const;
+  std::optional<int64_t> GetAttributeNullableCoordinate(std::u16string_view name) const;
+  TCellAddress GetAttributeCellAddress(std::u16string_view name) const;
+  TXlsCellRange GetAttributeRange(std::u16string_view name, bool keep1Based) const;
+  std::vector<TXlsCellRange> GetAttributeRangeList(std::u16string_view name, bool keep1Based) const;
+
+  // ---- Markup compatibility and file-format levels.
+  TExcelFileFormat FileFormatLevel() const { return fileFormatLevel_; }
+  void PushFileFormatLevel(TExcelFileFormat level);
+  void PopFileFormatLevel();
+  std::u16string CurrentRequiresNamespace() const;
+  int32_t AlternateContentDepth() const { return alternateContentDepth_; }
+  std::function<void(const std::u16string& localName)> SkipCallback;
+  // Whether the namespace is understood at the level.
+  static bool NamespaceUnderstood(TExcelFileFormat level, std::u16string_view ns);
+
+  // ---- Part bytes, kept part trees and missing parts.
+  TBytes ReadPartBytes(std::u16string_view partName, std::u16string& contentType);
+  TBytes ReadMainRelatedPartBytes(std::u16string_view type, int32_t startOffset, int32_t extraRoom);
+  TBytes ReadRelatedPartBytesOfType(std::u16string_view basePart, std::u16string_view type, int32_t startOffset,
+                                    int32_t extraRoom);
+  TBytes ReadRelatedPartBytes(std::u16string_view attributeName, int32_t extraRoom, int32_t startOffset,
+                              std::u16string& contentType, TRelationship& relationship);
+  TBytes ReadRelatedPartBytesById(std::u16string_view id, int32_t startOffset, int32_t extraRoom,
+                                  std::u16string& contentType, TRelationship& relationship);
+  TBytes GetKeptPackageBytes() const { return TBytes(); }
+  std::unique_ptr<TPartsAndRelationships> ReadRelatedPartTree(std::u16string_view id);
+  std::unique_ptr<TPartsAndRelationships> LoadPartTree(std::u16string_view sourcePartName,
+                                                       const TRelationship& relationship, bool quiet);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExcept(std::u16string_view partName,
+                                                                                  std::u16string_view excludedType);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExceptTypes(
+      std::u16string_view partName, const std::vector<std::u16string>& types);
+  // Error 88 when missing parts are errors, else a recoverable report (when tracing is active).
+  void HandleMissingPart(std::u16string_view partName);
+
+ private:
+  TOpenXmlReader();
+  void DropCurrent();
+  void OpenPart(const std::u16string& partName, std::u16string_view ns, bool missingIsError);
+  [[noreturn]] void RaiseMissingPart(std::u16string_view partName) const;
+  TXmlReader& Xml() const;
+  bool XmlMove();
+  bool PartEnded() const;
+  bool EnterAlternateContent();
+  bool LeaveAlternateContent(bool value);
+  bool LeaveEmptyBranch();
+  bool SkipRestOfBlock();
+  bool RequiresUnderstood(std::u16string_view requiredPrefixes, std::u16string& firstNamespace);
+  TBytes ReadPartBytesResolved(std::u16string_view basePart, std::u16string_view target, int32_t startOffset,
+                               int32_t extraRoom, std::u16string& contentType);
+
+  std::unique_ptr<TPackageReader> package_;
+  std::unique_ptr<TPackagePartReader> currentPart_;
+  std::unique_ptr<TXmlReader> xml_;
+  std::u16string fileName_;
+  uint8_t errorActions_ = 0;
+  bool ignoreMissingParts_ = false;
+  std::u16string mainPartName_;
+  std::unique_ptr<std::vector<TXlState>> stateStack_;
+  std::unique_ptr<TEncryptionData> encryptionData_;
+  std::vector<TExcelFileFormat> levelStack_;
+  TExcelFileFormat fileFormatLevel_ = TExcelFileFormat::v2007;
+  int32_t alternateContentDepth_ = 0;
+  std::vector<std::u16string> requiresStack_;
+  bool notAPackage_ = false;
+  std::u16string defaultNamespace_;
+};
+
+// The plain function form of CreateOnXmlStream for the readers of standalone XML texts.
+std::unique_ptr<TOpenXmlReader> CreateXmlPartReader(TStream& stream, bool strict);
+
+}  // namespace workbook

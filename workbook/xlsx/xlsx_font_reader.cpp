@@ -1,0 +1,164 @@
+#include "workbook/xlsx/xlsx_font_reader.h"
+
+#include <cmath>
+
+#include "workbook/foundations/number_utils.h"
+#include "workbook/xlsx/name_tags.h"
+#include "workbook/xlsx/openxml_reader.h"
+
+namespace workbook {
+
+TExcelColor TXlsxColorReaderWriter::ReadXlsxColor(TOpenXmlReader& reader, TAutomaticColor automaticKind) {
+  const double tint = reader.GetAttributeDouble(u"tint", 0);
+  if (reader.GetAttributeBool(u"auto", false)) return TExcelColor::FromAutomatic(automaticKind);
+  const int32_t theme = reader.GetAttributeInt(u"theme", -1);
+  if (theme >= 0 && theme <= 11) return TExcelColor::FromThemeTint(theme, tint);
+  const int64_t rgb = reader.GetAttributeHex(u"rgb", -1);
+  if (rgb >= 0) return TExcelColor::FromArgbTint(static_cast<uint32_t>(rgb), tint);
+  const int32_t indexed = reader.GetAttributeInt(u"indexed", -1);
+  if (indexed < 0) return TExcelColor::FromAutomatic(automaticKind);
+  return TExcelColor::FromIndex(indexed - 7);
+}
+
+void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, TWbApplyFont* apply) {
+  const std::u16string raw = reader.GetRawName();
+  if (reader.IsEmptyElement()) {
+    reader.Read();
+    return;
+  }
+  if (!reader.Read()) return;
+  auto setBit = [&](TWbFontStyles bit, bool on) {
+    if (on) font.Style = static_cast<TWbFontStyles>(font.Style | bit);
+    else font.Style = static_cast<TWbFontStyles>(font.Style & ~bit);
+    if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | bit);
+  };
+  while (!reader.AtEndOf(raw)) {
+    const int32_t tag = FontElementTag(reader.GetLocalName());
+    using namespace TXlsxTag;
+    switch (tag) {
+      case b: setBit(TWbFontStyle::Bold, reader.GetAttributeBool(u"val", true)); break;
+      case i: setBit(TWbFontStyle::Italic, reader.GetAttributeBool(u"val", true)); break;
+      case strike: setBit(TWbFontStyle::StrikeOut, reader.GetAttributeBool(u"val", true)); break;
+      case outline: setBit(TWbFontStyle::Outline, reader.GetAttributeBool(u"val", true)); break;
+      case shadow: setBit(TWbFontStyle::Shadow, reader.GetAttributeBool(u"val", true)); break;
+      case condense: setBit(TWbFontStyle::Condense, reader.GetAttributeBool(u"val", true)); break;
+      case extend: setBit(TWbFontStyle::Extend, reader.GetAttributeBool(u"val", true)); break;
+      case charset:
+        font.CharSet = static_cast<uint8_t>(reader.GetAttributeInt(u"val", 0));
+        if (apply) apply->CharSet = true;
+        break;
+      case family:
+        font.Family = static_cast<uint8_t>(reader.GetAttributeInt(u"val", 0));
+        if (apply) apply->Family = true;
+        break;
+      case color:
+        font.Color = ReadXlsxColor(reader, 8);
+        if (apply) apply->Color = true;
+        break;
+      case TXlsxTag::name:
+      case rFont:
+        font.Name = reader.GetAttribute(u"val");
+        if (apply) apply->Name = true;
+        break;
+      case scheme: {
+        const int32_t s = FontSchemeTag(reader.GetAttribute(u"val"));
+        font.Scheme = s == major ? TFontScheme::Major : s == minor ? TFontScheme::Minor : TFontScheme::None;
+        if (apply) apply->Scheme = true;
+        break;
+      }
+      case sz:
+        font.Size20 = RoundToInt32(reader.GetAttributeDouble(u"val", 10) * 20);
+        if (apply) apply->Size = true;
+        break;
+      case u: {
+        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
+        font.Underline = v == double_            ? TWbUnderline::Double
+                         : v == doubleAccounting ? TWbUnderline::DoubleAccounting
+                         : v == none             ? TWbUnderline::None
+                         : v == singleAccounting ? TWbUnderline::SingleAccounting
+                                                 : TWbUnderline::Single;
+        if (apply) apply->Underline = true;
+        break;
+      }
+      case vertAlign: {
+        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
+        const TWbFontStyles both = TWbFontStyle::Subscript | TWbFontStyle::Superscript;
+        font.Style = static_cast<TWbFontStyles>(font.Style & ~both);
+        TWbFontStyles mask = both;
+        if (v == subscript) {
+          font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Subscript);
+          mask = TWbFontStyle::Subscript;
+        } else if (v == superscript) {
+          font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Superscript);
+          mask = TWbFontStyle::Superscript;
+        }
+        if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | mask);
+        break;
+      }
+      default:
+        reader.SkipElement();
+        continue;
+    }
+    reader.SkipEmptyElement();
+  }
+}
+
+namespace {
+void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, TxSSTRecord& record) {
+  const std::u16string raw = reader.GetRawName();
+  if (reader.IsEmptyElement()) {
+    reader.Read();
+    return;
+  }
+  if (!reader.Read()) return;
+  while (!reader.AtEndOf(raw)) {
+    const std::u16string local = reader.GetLocalName();
+    if (local == u"t") {
+      record.Text += reader.ReadElementText();
+    } else if (local == u"rPr") {
+      run.Font = TWbFont::CreateDefault();
+      TWbApplyFont apply = TWbApplyFont::CreateNull();
+      ReadXlsxFont(reader, run.Font, &apply);
+    } else {
+      reader.ReadOuterXml();
+    }
+  }
+}
+}  // namespace
+
+std::unique_ptr<TxSSTRecord> ReadSharedStringRecord(TOpenXmlReader& reader) {
+  auto record = std::make_unique<TxSSTRecord>();
+  const std::u16string raw = reader.GetRawName();
+  if (reader.IsEmptyElement()) {
+    reader.Read();
+    return record;
+  }
+  if (!reader.Read()) return record;
+  std::vector<TRTFRun> runs;
+  while (!reader.AtEndOf(raw)) {
+    switch (reader.GetLocalNameChar()) {
+      case u't':
+        record->Text += reader.ReadElementText();
+        break;
+      case u'r': {
+        TRichTextRun run{static_cast<int32_t>(record->Text.size()), TWbFont::CreateEmpty()};
+        ReadRichTextRun(reader, run, *record);
+        if (run.Font.HasValue()) runs.push_back(TRTFRun::Create(run.FirstChar, run.Font));
+        break;
+      }
+      default:
+        reader.ReadOuterXml();
+        break;
+    }
+  }
+  while (!runs.empty() && runs.back().FirstChar >= static_cast<int32_t>(record->Text.size())) runs.pop_back();
+  record->Runs = std::move(runs);
+  return record;
+}
+
+TRichString ReadSharedStringRichString(TOpenXmlReader& reader) {
+  std::unique_ptr<TxSSTRecord> r = ReadSharedStringRecord(reader);
+  return TRichString::CreateSharingRuns(r->Text, std::move(r->Runs));
+}
+
+}  // namespace workbook

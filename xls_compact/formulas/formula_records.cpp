@@ -1,0 +1,494 @@
+#include "xls_compact/formulas/formula_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xls_compact/biff_buffer.h"
+#include "xls_compact/formulas/formula_parser.h"
+#include "xls_compact/formulas/token_arrange.h"
+#include "xls_compact/records/excel_string.h"
+
+namespace xls_compact {
+
+// ---------------------------------------------------------------- TABLE, ARRAY, SHRFMLA
+
+TTableRecord::TTableRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  CheckSize(16);
+  Data[6] |= 0x03;  // calculate always and when opened
+}
+
+namespace {
+// A TABLE input cell moved out of the sheet becomes absent.
+void MoveInput(TRecordData& d, size_t off, int rowDelta, int rowPos, int colDelta, int colPos) {
+  const uint16_t row = BiffGetWord(d.data(), off), col = BiffGetWord(d.data(), off + 2);
+  int newRow = row, newCol = col & 0xFF;
+  if (row >= rowPos && row != 0xFFFF) newRow = row + rowDelta;
+  if ((col & 0xFF) >= colPos && (col & 0xFF) != 255) newCol = (col & 0xFF) + colDelta;
+  if (row == 0xFFFF && col == 0xFFFF) return;
+  if (newRow < 0 || newRow > 65535 || newCol < 0 || newCol > 255) {
+    BiffSetWord(d.data(), off, 0xFFFF);
+    BiffSetWord(d.data(), off + 2, 0xFFFF);
+    return;
+  }
+  BiffSetWord(d.data(), off, static_cast<uint32_t>(newRow));
+  BiffSetWord(d.data(), off + 2, static_cast<uint32_t>((col & 0xFF00) | newCol));
+}
+}  // namespace
+
+void TTableRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount) {
+  CheckSize(16);
+  for (size_t off : {size_t{0}, size_t{2}}) {
+    const uint16_t r = GetW(off);
+    if (r >= aRowPos && r != 0xFFFF) BiffIncWordChecked(Data.data(), off, aRowCount, 65535);
+  }
+  for (size_t off : {size_t{4}, size_t{5}}) {
+    const uint8_t c = Data[off];
+    if (c >= aColPos && c != 255) BiffIncByteChecked(Data.data(), off, aColCount, 255);
+  }
+  MoveInput(Data, 8, aRowCount, aRowPos, aColCount, aColPos);
+  MoveInput(Data, 12, aRowCount, aRowPos, aColCount, aColPos);
+}
+
+void TTableRecord::ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol) {
+  CheckSize(16);
+  for (size_t off : {size_t{0}, size_t{2}}) {
+    if (GetW(off) != 0xFFFF) BiffIncWordChecked(Data.data(), off, DeltaRow, 65535);
+  }
+  for (size_t off : {size_t{4}, size_t{5}}) {
+    if (Data[off] != 255) BiffIncByteChecked(Data.data(), off, DeltaCol, 255);
+  }
+  MoveInput(Data, 8, DeltaRow, 0, DeltaCol, 0);
+  MoveInput(Data, 12, DeltaRow, 0, DeltaCol, 0);
+}
+
+TArrayRecord::TArrayRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  CheckSize(14);
+  CheckSize(14 + static_cast<size_t>(GetW(12)));
+}
+
+TShrFmlaRecord::TShrFmlaRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  CheckSize(10);
+  CheckSize(10 + static_cast<size_t>(GetW(8)));
+}
+
+int TShrFmlaRecordList::Add(std::unique_ptr<TShrFmlaRecord> r) {
+  Sorted = false;
+  return TBaseRecordList::Add(std::move(r));
+}
+
+void TShrFmlaRecordList::Sort() {
+  std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+    return static_cast<TShrFmlaRecord*>(a.get())->Key < static_cast<TShrFmlaRecord*>(b.get())->Key;
+  });
+  Sorted = true;
+}
+
+bool TShrFmlaRecordList::Find(uint32_t key, int& index) {
+  if (!Sorted) Sort();
+  int lo = 0, hi = Count();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (Item(mid)->Key < key) lo = mid + 1; else hi = mid;
+  }
+  index = lo;
+  return lo < Count() && Item(lo)->Key == key;
+}
+
+// ---------------------------------------------------------------- FORMULA
+
+TFormulaRecord::TFormulaRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {
+  CheckSize(20);
+  if (GetW(12) == 0xFFFF) {
+    switch (Data[6]) {
+      case 0: FormulaValue = TXlsVariant::FromText(u""); break;
+      case 1: FormulaValue = TXlsVariant::FromBoolean(Data[8] == 1); break;
+      case 2: {
+        const std::u16string_view text = ErrorCodeToText(Data[8]);
+        if (!text.empty()) FormulaValue = TXlsVariant::FromError(std::u16string(text));
+        break;
+      }
+      default: break;
+    }
+  } else {
+    FormulaValue = TXlsVariant::FromDouble(GetDouble(6));
+  }
+  Data[14] |= 0x02;  // calculate when the file is opened
+}
+
+TFormulaRecord::TFormulaRecord(const TFormulaRecord& o) : TCellRecord(o), FormulaValue(o.FormulaValue) {
+  if (o.FTableRecord) FTableRecord = std::make_unique<TTableRecord>(*o.FTableRecord);
+  if (o.FArrayRecord) FArrayRecord = std::make_unique<TArrayRecord>(*o.FArrayRecord);
+}
+
+std::unique_ptr<TBaseRecord> TFormulaRecord::DoCopyTo() const {
+  auto copy = std::make_unique<TFormulaRecord>(*this);
+  copy->ResetFormulaValue();
+  return copy;
+}
+
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uint16_t aDataSize, int aRow, int aCol,
+                                                               int aXF, const TXlsVariant& aValue, bool Options1904) {
+  auto r = TCellRecord::CreateFromData<TFormulaRecord>(aId, std::max<uint16_t>(aDataSize, 22), aRow, aCol, aXF);
+  switch (aValue.Kind()) {
+    case TXlsVarKind::Int64: case TXlsVarKind::UInt64: case TXlsVarKind::Double: case TXlsVarKind::Currency:
+    case TXlsVarKind::Date: {
+      double v = aValue.AsDouble();
+      if (aValue.Kind() == TXlsVarKind::Date && Options1904) v -= 1462;
+      r->SetDouble(6, v);
+      r->FormulaValue = TXlsVariant::FromDouble(v);
+      break;
+    }
+    case TXlsVarKind::Text:
+      r->Data[6] = 0;
+      r->SetW(12, 0xFFFF);
+      r->FormulaValue = aValue;
+      break;
+    case TXlsVarKind::Boolean:
+      r->Data[6] = 1;
+      r->Data[7] = 0;
+      r->Data[8] = aValue.AsBoolean() ? 1 : 0;
+      r->SetW(12, 0xFFFF);
+      r->FormulaValue = aValue;
+      break;
+    case TXlsVarKind::Error: {
+      // A cached error keeps its code, so a saved file shows it before recalculation.
+      const int code = ErrorTextToCode(aValue.Text());
+      if (code >= 0) {
+        r->Data[6] = 2;
+        r->Data[8] = static_cast<uint8_t>(code);
+        r->SetW(12, 0xFFFF);
+        r->FormulaValue = aValue;
+      }
+      break;
+    }
+    default: break;
+  }
+  return r;
+}
+
+void TFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) {
+  if (follower->Id == 0x0236) {
+    FTableRecord.reset(static_cast<TTableRecord*>(follower.release()));
+  } else {
+    FArrayRecord.reset(static_cast<TArrayRecord*>(follower.release()));
+  }
+}
+
+size_t TFormulaRecord::TokenEnd() const {
+  CheckSize(22);
+  const size_t end = 22 + static_cast<size_t>(GetW(20));
+  CheckSize(end);
+  return end;
+}
+
+bool TFormulaRecord::IsExp(uint32_t& Key) const {
+  if (Data.size() != 27 || GetW(20) != 5 || Data[22] != 0x01) return false;
+  Key = (static_cast<uint32_t>(GetW(25)) << 16) | GetW(23);
+  return true;
+}
+
+void TFormulaRecord::RaiseBadFormula(int token) const {
+  RaiseMessage(ErrBadFormula, {Row() + 1, Column() + 1, token});
+}
+
+void TFormulaRecord::MixShared(const uint8_t* PData, size_t aDataSize) {
+  if (aDataSize < 10 || aDataSize > 0xFFFF - 12) RaiseMessage(ErrInvalidRecordId, {0x04BCu});
+  TRecordData d(aDataSize + 12);
+  std::memcpy(d.data(), Data.data(), 20);
+  std::memcpy(d.data() + 20, PData + 8, aDataSize - 8);
+  const size_t len = BiffGetWord(d.data(), 20);
+  if (22 + len > d.size()) RaiseMessage(ErrInvalidRecordId, {0x04BCu});
+  try {
+    ArrangeTokensSharedFormula(d.data(), 22, 22 + len, Row(), Column());
+  } catch (const ETokenException& e) {
+    RaiseBadFormula(e.Token);
+  }
+  Data = std::move(d);
+}
+
+void TFormulaRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                              const TSheetInfo& SheetInfo) {
+  TCellRecord::ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+  try {
+    ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), aRowPos, aRowCount, 0, aColPos, aColCount, 0,
+                                   SheetInfo, true);
+  } catch (const ETokenException& e) {
+    RaiseBadFormula(e.Token);
+  }
+  if (SheetInfo.FormulaSheet == SheetInfo.InsSheet) {
+    if (FTableRecord) FTableRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
+    if (FArrayRecord) FArrayRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
+  }
+}
+
+void TFormulaRecord::ArrangeCopyRowsAndCols(int RowOffset, int ColOffset) {
+  static const TSheetInfo ownSheet;
+  try {
+    ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), 0, 0, RowOffset, 0, 0, ColOffset, ownSheet, true);
+  } catch (const ETokenException& e) {
+    RaiseBadFormula(e.Token);
+  }
+  if (FTableRecord) FTableRecord->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+  if (FArrayRecord) FArrayRecord->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+  TCellRecord::ArrangeCopyRowsAndCols(RowOffset, ColOffset);
+}
+
+void TFormulaRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  ArrangeTokensCopySheet(Data.data(), 22, TokenEnd(), SheetInfo);
+}
+
+void TFormulaRecord::ResetFormulaValue() {
+  std::fill(Data.begin() + 6, Data.begin() + 14, 0);
+  Data[6] = 2;
+  SetW(12, 0xFFFF);
+  std::fill(Data.begin() + 16, Data.begin() + 20, 0);
+  FormulaValue = TXlsVariant();
+}
+
+int64_t TFormulaRecord::SaveStringRecord(TBiffStream* stream, bool headers) const {
+  if (GetW(12) != 0xFFFF || Data[6] != 0 || FormulaValue.Kind() != TXlsVarKind::Text || FormulaValue.Text().empty()) {
+    return 0;
+  }
+  const std::u16string& text = FormulaValue.Text();
+  // A cached text longer than a cell may hold is cut to the longest cell text.
+  const std::u16string_view shown = std::u16string_view(text).substr(0, std::min<size_t>(text.size(), 32767));
+  const std::vector<uint8_t> bytes = TExcelString(2, shown).Bytes(true);
+  const uint8_t option = bytes[2];
+  const size_t first = std::min<size_t>(bytes.size(), 8219);
+  int64_t total = static_cast<int64_t>(first) + (headers ? 4 : 0);
+  if (stream) {
+    WriteRecordHeader(*stream, 0x0207, static_cast<uint16_t>(first));
+    stream->WriteMem(bytes.data(), first);
+  }
+  size_t pos = first;
+  while (pos < bytes.size()) {
+    const size_t n = std::min<size_t>(bytes.size() - pos, 8218);
+    if (stream) {
+      WriteRecordHeader(*stream, 0x003C, static_cast<uint16_t>(n + 1));
+      stream->WriteMem(&option, 1);
+      stream->WriteMem(bytes.data() + pos, n);
+    }
+    total += static_cast<int64_t>(n + 1) + (headers ? 4 : 0);
+    pos += n;
+  }
+  return total;
+}
+
+int64_t TFormulaRecord::FixTotalSize(bool NeedsRecalc) {
+  if (NeedsRecalc) ResetFormulaValue();
+  return TotalSize();
+}
+
+int64_t TFormulaRecord::TotalSize() const {
+  return TCellRecord::TotalSize() + (FTableRecord ? FTableRecord->TotalSize() : 0) +
+         (FArrayRecord ? FArrayRecord->TotalSize() : 0) + SaveStringRecord(nullptr, true);
+}
+
+int64_t TFormulaRecord::TotalSizeNoHeaders() const {
+  return TCellRecord::TotalSizeNoHeaders() + (FTableRecord ? FTableRecord->TotalSizeNoHeaders() : 0) +
+         (FArrayRecord ? FArrayRecord->TotalSizeNoHeaders() : 0) + SaveStringRecord(nullptr, false);
+}
+
+void TFormulaRecord::SaveToStream(TBiffStream& stream) {
+  TCellRecord::SaveToStream(stream);
+  if (FArrayRecord) FArrayRecord->SaveToStream(stream);
+  if (FTableRecord) FTableRecord->SaveToStream(stream);
+  SaveStringRecord(&stream, true);
+}
+
+// ---------------------------------------------------------------- NAME
+
+TNameRecord::TNameRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  CheckSize(14);
+  if (GetByte(3) > 0) CheckSize(15);
+  CheckSize(FormulaOffset() + FormulaLength());
+}
+
+size_t TNameRecord::FormulaOffset() const {
+  const size_t chars = GetByte(3);
+  if (chars == 0) return 14;
+  const size_t charSize = (GetByte(14) & 1) ? 2 : 1;
+  return 14 + 1 + chars * charSize;
+}
+
+std::u16string TNameRecord::Name() const {
+  const size_t chars = GetByte(3);
+  if (chars == 0) return {};
+  const bool wide = GetByte(14) & 1;
+  CheckSize(15 + chars * (wide ? 2 : 1));
+  std::u16string s;
+  for (size_t i = 0; i < chars; ++i) {
+    s += wide ? static_cast<char16_t>(BiffGetWord(Data.data(), 15 + 2 * i)) : static_cast<char16_t>(Data[15 + i]);
+  }
+  return s;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromData(const TXlsNamedRange& Range,
+                                                         std::u16string_view defaultSheetName, TCellList* CellList) {
+  const TExcelString name(1, Range.Name);
+  const std::vector<uint8_t> nameBytes = name.Bytes(false);  // option byte and characters
+  std::u16string text = Range.RangeFormula;
+  while (!text.empty() && text.front() == u' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == u' ') text.pop_back();
+  std::vector<uint8_t> formula;
+  if (!text.empty()) {
+    TParseString p = TParseString::CreateExt(text, CellList, true, defaultSheetName, TFmReturnType::fmRef);
+    p.Parse();
+    formula.resize(p.TotalSize() - 2);
+    p.CopyToPtrNoLen(formula.data(), 0);
+  }
+  TRecordData d(14 + nameBytes.size() + formula.size(), 0);
+  BiffSetWord(d.data(), 0, static_cast<uint32_t>(Range.OptionFlags));
+  d[3] = static_cast<uint8_t>(Range.Name.size());
+  BiffSetWord(d.data(), 4, static_cast<uint32_t>(formula.size()));
+  if (Range.NameSheetIndex >= 0) {
+    BiffSetWord(d.data(), 6, static_cast<uint32_t>(Range.NameSheetIndex + 1));
+    BiffSetWord(d.data(), 8, static_cast<uint32_t>(Range.NameSheetIndex + 1));
+  }
+  std::copy(nameBytes.begin(), nameBytes.end(), d.begin() + 14);
+  std::copy(formula.begin(), formula.end(), d.begin() + 14 + static_cast<long>(nameBytes.size()));
+  return std::make_unique<TNameRecord>(0x0018, std::move(d));
+}
+
+void TNameRecord::RaiseBadName(int token) const { RaiseMessage(ErrBadName, {Name(), token}); }
+
+void TNameRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                           const TSheetInfo& SheetInfo) {
+  const size_t f = FormulaOffset();
+  try {
+    ArrangeTokensInsertRowsAndCols(Data.data(), f, f + FormulaLength(), aRowPos, aRowCount, 0, aColPos, aColCount, 0,
+                                   SheetInfo, true);
+  } catch (const ETokenException& e) {
+    RaiseBadName(e.Token);
+  }
+}
+
+void TNameRecord::ArrangeInsertSheets(int FirstSheet, int SheetCount) {
+  if (RangeSheet() >= 0 && RangeSheet() >= FirstSheet) BiffIncWordChecked(Data.data(), 8, SheetCount, 65001);
+}
+
+void TNameRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  const size_t f = FormulaOffset();
+  try {
+    ArrangeTokensCopySheet(Data.data(), f, f + FormulaLength(), SheetInfo);
+  } catch (const ETokenException& e) {
+    RaiseBadName(e.Token);
+  }
+  SetW(8, static_cast<uint32_t>(SheetInfo.InsSheet + 1));
+}
+
+uint8_t TNameRecord::FirstRefToken() const {
+  if (FormulaLength() == 0) return 0;
+  const size_t f = FormulaOffset();
+  const uint8_t t = GetByte(f);
+  const uint8_t k = static_cast<uint8_t>((t & 0x1F) | 0x20);
+  if (t >= 0x20 && t < 0x80 && (k == 0x3A || k == 0x3B)) {
+    if (FormulaLength() < (k == 0x3A ? 7 : 11)) return 0;
+    return k;
+  }
+  return 0;
+}
+
+int TNameRecord::GetR1() const {
+  const uint8_t k = FirstRefToken();
+  return k ? GetW(FormulaOffset() + 3) : -1;
+}
+int TNameRecord::GetR2() const {
+  const uint8_t k = FirstRefToken();
+  if (!k) return -1;
+  return GetW(FormulaOffset() + (k == 0x3B ? 5 : 3));
+}
+int TNameRecord::GetC1() const {
+  const uint8_t k = FirstRefToken();
+  if (!k) return -1;
+  return GetByte(FormulaOffset() + (k == 0x3B ? 7 : 5));
+}
+int TNameRecord::GetC2() const {
+  const uint8_t k = FirstRefToken();
+  if (!k) return -1;
+  return GetByte(FormulaOffset() + (k == 0x3B ? 9 : 5));
+}
+
+int TNameRecord::RefersToSheet(const TGetSheet& GetSheet) const {
+  if (!FirstRefToken() || !GetSheet) return -1;
+  return GetSheet(GetW(FormulaOffset() + 1));
+}
+
+void TNameRecord::WidenRefToArea() {
+  const size_t f = FormulaOffset();
+  TRecordData d(Data.size() + 4);
+  std::copy(Data.begin(), Data.begin() + static_cast<long>(f + 7), d.begin());
+  std::copy(Data.begin() + static_cast<long>(f + 7), Data.end(), d.begin() + static_cast<long>(f + 11));
+  const uint16_t row = BiffGetWord(d.data(), f + 3), col = BiffGetWord(d.data(), f + 5);
+  d[f] = static_cast<uint8_t>(d[f] + 1);
+  BiffSetWord(d.data(), f + 5, row);
+  BiffSetWord(d.data(), f + 7, col);
+  BiffSetWord(d.data(), f + 9, col);
+  BiffSetWord(d.data(), 4, static_cast<uint32_t>(BiffGetWord(d.data(), 4) + 4));
+  Data = std::move(d);
+}
+
+void TNameRecord::SetField(int which, int value) {
+  if (FormulaLength() == 0) return;
+  uint8_t k = FirstRefToken();
+  if (k == 0x3A) {
+    WidenRefToArea();
+    k = FirstRefToken();
+  }
+  if (k != 0x3B) return;
+  const size_t f = FormulaOffset();
+  switch (which) {
+    case 0: SetW(f + 3, static_cast<uint32_t>(value)); break;
+    case 1: SetW(f + 5, static_cast<uint32_t>(value)); break;
+    case 2: SetW(f + 7, static_cast<uint32_t>(value & 0xFF)); break;
+    default: SetW(f + 9, static_cast<uint32_t>(value & 0xFF)); break;
+  }
+}
+
+void TNameRecord::SetR1(int value) { SetField(0, value); }
+void TNameRecord::SetR2(int value) { SetField(1, value); }
+void TNameRecord::SetC1(int value) { SetField(2, value); }
+void TNameRecord::SetC2(int value) { SetField(3, value); }
+
+// ---------------------------------------------------------------- the list of names
+
+TNameRecord* TNameRecordList::Name(int i) const { return dynamic_cast<TNameRecord*>((*this)[i]); }
+
+void TNameRecordList::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                               const TSheetInfo& SheetInfo) {
+  for (int i = 0; i < Count(); ++i) {
+    if (TNameRecord* n = Name(i)) n->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+  }
+}
+
+void TNameRecordList::DeleteSheets(int SheetIndex, int SheetCount) {
+  for (int i = Count() - 1; i >= 0; --i) {
+    TNameRecord* n = Name(i);
+    if (!n) continue;
+    const int s = n->RangeSheet();
+    if (s >= SheetIndex && s < SheetIndex + SheetCount) Delete(i);
+    else n->ArrangeInsertSheets(SheetIndex, -SheetCount);
+  }
+}
+
+void TNameRecordList::InsertSheets(int CopyFrom, int BeforeSheet, int SheetCount, const TSheetInfo& SheetInfo) {
+  const int present = Count();
+  for (int i = 0; i < present; ++i) {
+    TNameRecord* n = Name(i);
+    if (!n) continue;
+    const bool copy = CopyFrom >= 0 && (n->RangeSheet() == CopyFrom ||
+                                        (n->RangeSheet() < 0 && n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet));
+    if (copy) {
+      for (int k = 0; k < SheetCount; ++k) {
+        auto c = n->CopyTo();
+        TSheetInfo info = SheetInfo;
+        info.InsSheet = BeforeSheet + k;
+        static_cast<TNameRecord*>(c.get())->ArrangeCopySheet(info);
+        Add(std::move(c));
+      }
+    }
+    n->ArrangeInsertSheets(BeforeSheet, SheetCount);
+  }
+}
+
+}  // namespace xls_compact

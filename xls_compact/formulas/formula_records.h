@@ -1,0 +1,139 @@
+// The records that carry formulas: FORMULA (a cell with its cached result), NAME (a defined name),
+// SHRFMLA (the tokens of a shared-formula block), ARRAY and TABLE.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "xls_compact/records/base_record.h"
+#include "xls_compact/records/record_lists.h"
+#include "xls_compact/xls_types.h"
+
+namespace xls_compact {
+
+class TCellList;
+
+class TTableRecord : public TBaseRecord {
+ public:
+  TTableRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TTableRecord)
+  bool ProducesStringRecord() const override { return true; }
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount);
+  void ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol);
+};
+
+class TArrayRecord : public TBaseRecord {
+ public:
+  TArrayRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TArrayRecord)
+  bool ProducesStringRecord() const override { return true; }
+  // The block keeps its range when rows or columns move; its cells move with their own anchors.
+  void ArrangeInsertRowsAndCols(int, int, int, int) {}
+  void ArrangeCopyRowsAndCols(int, int) {}
+};
+
+class TShrFmlaRecord : public TBaseRecord {
+ public:
+  TShrFmlaRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TShrFmlaRecord)
+  bool ProducesStringRecord() const override { return true; }
+  uint32_t Key = 0;  // (column << 16) | row of the first formula cell of the block
+  uint16_t FirstRow() const { return GetW(0); }
+  uint16_t LastRow() const { return GetW(2); }
+  uint8_t FirstCol() const { return GetByte(4); }
+  uint8_t LastCol() const { return GetByte(5); }
+};
+
+class TShrFmlaRecordList : public TBaseRecordList {
+ public:
+  bool Sorted = false;
+  int Add(std::unique_ptr<TShrFmlaRecord> r);
+  TShrFmlaRecord* Item(int i) const { return static_cast<TShrFmlaRecord*>((*this)[i]); }
+  void Sort();
+  bool Find(uint32_t key, int& index);
+};
+
+class TFormulaRecord : public TCellRecord {
+ public:
+  TFormulaRecord(uint16_t id, TRecordData data);
+  TFormulaRecord(const TFormulaRecord& o);
+  std::unique_ptr<TBaseRecord> DoCopyTo() const override;
+
+  // A new FORMULA record of aDataSize zero bytes with its cached result (dates less 1462 in 1904 mode).
+  static std::unique_ptr<TFormulaRecord> CreateFromData(uint16_t aId, uint16_t aDataSize, int aRow, int aCol,
+                                                        int aXF, const TXlsVariant& aValue, bool Options1904);
+
+  TXlsVariant GetValue() const override { return FormulaValue; }
+  void SetFormulaValue(const TXlsVariant& v) { FormulaValue = v; }
+  bool IsFormula() const override { return true; }
+  bool AcceptsFollower(uint16_t id) const override { return id == 0x0236 || id == 0x0221; }
+  void AttachFollower(std::unique_ptr<TBaseRecord> follower) override;
+  bool ProducesStringRecord() const override { return true; }
+
+  TTableRecord* TableRecord() const { return FTableRecord.get(); }
+  TArrayRecord* ArrayRecord() const { return FArrayRecord.get(); }
+  void SetTableRecord(std::unique_ptr<TTableRecord> r) { FTableRecord = std::move(r); }
+  void SetArrayRecord(std::unique_ptr<TArrayRecord> r) { FArrayRecord = std::move(r); }
+
+  // The token length at offset 20 and the end of the tokens, checked against the data.
+  size_t TokenEnd() const;
+  bool IsExp(uint32_t& Key) const;
+  void MixShared(const uint8_t* PData, size_t aDataSize);
+
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                const TSheetInfo& SheetInfo) override;
+  void ArrangeCopyRowsAndCols(int RowOffset, int ColOffset) override;
+  // Moves only the sheet references of the tokens (a copied sheet).
+  void ArrangeCopySheet(const TSheetInfo& SheetInfo);
+  int64_t FixTotalSize(bool NeedsRecalc) override;
+  int64_t TotalSize() const override;
+  int64_t TotalSizeNoHeaders() const override;
+  void SaveToStream(TBiffStream& stream) override;
+  void ResetFormulaValue();
+
+ private:
+  // Writes (stream given) or counts the STRING record and its CONTINUEs of a text result.
+  int64_t SaveStringRecord(TBiffStream* stream, bool headers) const;
+  [[noreturn]] void RaiseBadFormula(int token) const;
+
+  TXlsVariant FormulaValue;
+  std::unique_ptr<TTableRecord> FTableRecord;
+  std::unique_ptr<TArrayRecord> FArrayRecord;
+};
+
+class TNameRecord : public TBaseRecord {
+ public:
+  TNameRecord(uint16_t id, TRecordData data);
+  XLS_RECORD_COPY(TNameRecord)
+  // A new NAME record; references without a sheet point to defaultSheetName. A name whose reference
+  // text is empty gets its name and an empty formula.
+  static std::unique_ptr<TNameRecord> CreateFromData(const TXlsNamedRange& Range, std::u16string_view defaultSheetName,
+                                                     TCellList* CellList);
+
+  std::u16string Name() const;
+  int RangeSheet() const { return GetW(8) - 1; }
+  uint16_t FormulaLength() const { return GetW(4); }
+  // Offset of the formula tokens (14 + the name's byte size).
+  size_t FormulaOffset() const;
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount, const TSheetInfo& SheetInfo);
+  void ArrangeInsertSheets(int FirstSheet, int SheetCount);
+  void ArrangeCopySheet(const TSheetInfo& SheetInfo);
+  int GetR1() const;
+  int GetR2() const;
+  int GetC1() const;
+  int GetC2() const;
+  int RefersToSheet(const TGetSheet& GetSheet) const;
+  void SetR1(int value);
+  void SetR2(int value);
+  void SetC1(int value);
+  void SetC2(int value);
+
+ private:
+  // The first token's id when it is a 3-D reference or area, else 0.
+  uint8_t FirstRefToken() const;
+  void WidenRefToArea();
+  void SetField(int which, int value);
+  [[noreturn]] void RaiseBadName(int token) const;
+};
+
+}  // namespace xls_compact

@@ -1,0 +1,334 @@
+#include "xls_compact/formulas/formula_text.h"
+
+#include <cstring>
+
+#include "platform/rtl/convert.h"
+#include "xls_compact/biff_buffer.h"
+#include "xls_compact/formulas/formula_vocabulary.h"
+#include "xls_compact/records/cell_store.h"
+#include "xls_compact/xls_message.h"
+#include "xls_compact/xls_utils.h"
+
+namespace xls_compact {
+
+namespace {
+
+std::u16string Dec(long long v) {
+  std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+std::u16string CellText(uint16_t row, uint16_t colWord) {
+  std::u16string s;
+  if (!(colWord & 0x4000)) s += u'$';
+  s += ColumnNumberToLetters((colWord & 0xFF) + 1);
+  if (!(colWord & 0x8000)) s += u'$';
+  s += Dec(row + 1);
+  return s;
+}
+
+std::u16string ColText(uint16_t colWord) {
+  std::u16string s;
+  if (!(colWord & 0x4000)) s += u'$';
+  s += ColumnNumberToLetters((colWord & 0xFF) + 1);
+  return s;
+}
+
+std::u16string Quoted(const std::u16string& text) {
+  std::u16string s = u"\"";
+  for (char16_t c : text) {
+    s += c;
+    if (c == u'"') s += u'"';
+  }
+  s += u'"';
+  return s;
+}
+
+TCellList* Cells(TCellList* cells) {
+  if (!cells) RaiseMessage(ErrReferencesNil);
+  return cells;
+}
+
+class TokenWalker {
+ public:
+  TokenWalker(const uint8_t* data, size_t size, size_t position, TCellList* cells, int depth)
+      : d_(data), size_(size), pos_(position), cells_(cells), depth_(depth) {}
+
+  std::u16string Run() {
+    if (pos_ < 2 || pos_ > size_) RaiseMessage(ErrReadingRecord);
+    const size_t len = BiffGetWord(d_, pos_ - 2);
+    end_ = pos_ + len;
+    if (end_ > size_) RaiseMessage(ErrReadingRecord);
+    arrayPos_ = end_;
+    std::u16string prefix(fmStartFormula);
+    TFormulaStack st;
+    while (pos_ < end_) {
+      const uint8_t token = d_[pos_];
+      const uint8_t kind = (token & 0x40) ? ((token & 0x3F) | 0x20) : (token & 0x3F);
+      const std::u16string s = st.FmSpaces;
+      tok_ = token;
+      switch (kind) {
+        case 0x01: {
+          Need(5);
+          const uint16_t row = Word(1), col = Word(3);
+          if (depth_ > 0) RaiseMessage(ErrBadToken, {token});
+          const TRecordData& arr = Cells(cells_)->ArrayFormula(row, col);
+          st.Push(u"{" + TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1) + u"}");
+          prefix.clear();
+          pos_ += 5;
+          break;
+        }
+        case 0x02: {
+          Need(5);
+          const uint16_t row = Word(1), col = Word(3);
+          const TRecordData& t = Cells(cells_)->TableFormula(row, col);
+          if (t.size() < 16) RaiseMessage(ErrReadingRecord);
+          std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
+          if (BiffGetWord(t.data(), 6) & 0x08) inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
+          st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
+          prefix.clear();
+          pos_ += 5;
+          break;
+        }
+        case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B:
+        case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: {
+          static const char16_t* const ops[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=", u"=",
+                                                u">=", u">", u"<>", u" ", u",", u":"};
+          std::u16string right = st.Pop();
+          std::u16string left = st.Pop();
+          st.Push(left + s + ops[kind - 3] + right);
+          pos_ += 1;
+          break;
+        }
+        case 0x12: case 0x13: {
+          std::u16string x = st.Pop();
+          st.Push(s + (kind == 0x12 ? u"+" : u"-") + x);
+          pos_ += 1;
+          break;
+        }
+        case 0x14: {
+          std::u16string x = st.Pop();
+          st.Push(x + s + u"%");
+          pos_ += 1;
+          break;
+        }
+        case 0x15: {
+          std::u16string pre = st.FmPreSpaces, post = st.FmPostSpaces;
+          std::u16string x = st.Pop();
+          st.Push(pre + u"(" + x + post + u")");
+          pos_ += 1;
+          break;
+        }
+        case 0x16: st.Push(s); pos_ += 1; break;
+        case 0x17: {
+          std::u16string text;
+          size_t bytes = 0;
+          BiffReadString(false, d_, end_, pos_ + 1, false, 0, text, bytes);
+          st.Push(s + Quoted(text));
+          pos_ += 1 + bytes;
+          break;
+        }
+        case 0x19: Attribute(st, s); break;
+        case 0x1A: case 0x1B: pos_ += 1; break;  // sheet tokens of older formats
+        case 0x1C: Need(2); st.Push(s + std::u16string(FormulaErrorText(d_[pos_ + 1]))); pos_ += 2; break;
+        case 0x1D: Need(2); st.Push(s + std::u16string(d_[pos_ + 1] == 1 ? fmTrue : fmFalse)); pos_ += 2; break;
+        case 0x1E: Need(3); st.Push(s + Dec(Word(1))); pos_ += 3; break;
+        case 0x1F: {
+          Need(9);
+          double v;
+          std::memcpy(&v, d_ + pos_ + 1, 8);
+          st.Push(s + rtl::FloatToStrInvariant(v));
+          pos_ += 9;
+          break;
+        }
+        case 0x20: Need(8); st.Push(s + ArrayText()); pos_ += 8; break;
+        case 0x21: {
+          Need(3);
+          const TCellFuncData& f = Func(Word(1));
+          Function(st, s, f.Name, f.MaxArgCount);
+          pos_ += 3;
+          break;
+        }
+        case 0x22: {
+          Need(4);
+          const int args = d_[pos_ + 1] & 0x7F;
+          const uint16_t index = Word(2);
+          const TCellFuncData& f = Func(index);
+          if (index == 255) {
+            std::u16string argsText = PopArgs(st, args - 1);
+            std::u16string name = st.Pop();
+            st.Push(s + name + u"(" + argsText + u")");
+          } else {
+            Function(st, s, f.Name, args);
+          }
+          pos_ += 4;
+          break;
+        }
+        case 0x23: Need(5); st.Push(s + Cells(cells_)->GetName(-1, Word(1) - 1)); pos_ += 5; break;
+        case 0x24: case 0x2C: Need(5); st.Push(s + CellText(Word(1), Word(3))); pos_ += 5; break;
+        case 0x25: case 0x2D: {
+          Need(9);
+          const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
+          if (r1 == 0 && r2 == 65535) st.Push(s + ColText(c1) + u":" + ColText(c2));
+          else st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
+          pos_ += 9;
+          break;
+        }
+        case 0x26: case 0x2E: {
+          Need(7);
+          // The area list of the memory token lies in the additional data.
+          if (arrayPos_ + 2 > size_) RaiseMessage(ErrReadingRecord);
+          const size_t count = BiffGetWord(d_, arrayPos_);
+          if (arrayPos_ + 2 + 8 * count > size_) RaiseMessage(ErrReadingRecord);
+          arrayPos_ += 2 + 8 * count;
+          pos_ += 7;
+          break;
+        }
+        case 0x27: case 0x28: case 0x2F: Need(7); pos_ += 7; break;
+        case 0x29: Need(3); pos_ += 3; break;
+        case 0x2A: Need(5); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 5; break;
+        case 0x2B: Need(9); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 9; break;
+        case 0x39: {
+          Need(7);
+          TCellList* c = Cells(cells_);
+          st.Push(s + c->GetSheetName(Word(1)) + c->GetName(Word(1), Word(3) - 1));
+          pos_ += 7;
+          break;
+        }
+        case 0x3A: Need(7); st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5))); pos_ += 7; break;
+        case 0x3B:
+          Need(11);
+          st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(7)) + u":" +
+                  CellText(Word(5), Word(9)));
+          pos_ += 11;
+          break;
+        case 0x3C: Need(7); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 7; break;
+        case 0x3D: Need(11); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 11; break;
+        default: RaiseMessage(ErrBadToken, {token});
+      }
+    }
+    return prefix + st.Pop();
+  }
+
+ private:
+  void Need(size_t n) const {
+    if (pos_ + n > end_) RaiseMessage(ErrBadToken, {tok_});
+  }
+  uint16_t Word(size_t off) const { return BiffGetWord(d_, pos_ + off); }
+
+  static const TCellFuncData& Func(uint16_t index) {
+    if (index >= kFuncNameCount) {
+      RaiseMessage(ErrIndexOutOfBounds, {static_cast<int>(index), u"Function name", 0, kFuncNameCount - 1});
+    }
+    return FuncNameArray(index);
+  }
+
+  static std::u16string PopArgs(TFormulaStack& st, int count) {
+    std::u16string args;
+    for (int i = 0; i < count; ++i) {
+      std::u16string a = st.Pop();
+      args = i == 0 ? a : a + u"," + args;
+    }
+    return args;
+  }
+
+  static void Function(TFormulaStack& st, const std::u16string& s, const std::u16string& name, int args) {
+    std::u16string a = PopArgs(st, args);
+    st.Push(s + name + u"(" + a + u")");
+  }
+
+  void Attribute(TFormulaStack& st, const std::u16string& s) {
+    Need(4);
+    const uint8_t f = d_[pos_ + 1];
+    const uint16_t w = Word(2);
+    pos_ += 4;
+    if (f & 0x04) {
+      const size_t skip = 2 * (static_cast<size_t>(w) + 1);
+      if (pos_ + skip > end_) RaiseMessage(ErrBadToken, {tok_});
+      pos_ += skip;
+    } else if (f & 0x10) {
+      std::u16string x = st.Pop();
+      st.Push(s + FuncNameArray(4).Name + u"(" + x + u")");
+    } else if (f & 0x40) {
+      const uint8_t kind = static_cast<uint8_t>(w & 0xFF);
+      const uint8_t count = static_cast<uint8_t>(w >> 8);
+      const std::u16string blanks(count, (kind & 1) ? char16_t(13) : u' ');
+      switch (kind) {
+        case 0: case 1: st.FmSpaces = blanks; break;
+        case 2: case 3: st.FmPreSpaces = blanks; break;
+        case 4: case 5: st.FmPostSpaces = blanks; break;
+        default: break;
+      }
+    }
+  }
+
+  std::u16string ArrayText() {
+    size_t p = arrayPos_;
+    if (p + 3 > size_) RaiseMessage(ErrReadingRecord);
+    const int cols = d_[p] + 1;
+    const int rows = BiffGetWord(d_, p + 1) + 1;
+    p += 3;
+    std::u16string text = u"{";
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (r > 0 && c == 0) text += u";";
+        else if (c > 0) text += u",";
+        if (p + 1 > size_) RaiseMessage(ErrReadingRecord);
+        const uint8_t type = d_[p++];
+        switch (type) {
+          case 1: {
+            if (p + 8 > size_) RaiseMessage(ErrReadingRecord);
+            double v;
+            std::memcpy(&v, d_ + p, 8);
+            text += rtl::FloatToStrInvariant(v);
+            p += 8;
+            break;
+          }
+          case 2: {
+            std::u16string str;
+            size_t bytes = 0;
+            BiffReadString(true, d_, size_, p, false, 0, str, bytes);
+            text += Quoted(str);
+            p += bytes;
+            break;
+          }
+          case 4:
+            if (p + 8 > size_) RaiseMessage(ErrReadingRecord);
+            text += d_[p] == 1 ? fmTrue : fmFalse;
+            p += 8;
+            break;
+          case 16:
+            if (p + 8 > size_) RaiseMessage(ErrReadingRecord);
+            text += FormulaErrorText(d_[p]);
+            p += 8;
+            break;
+          default: RaiseMessage(ErrBadToken, {type});
+        }
+      }
+    }
+    arrayPos_ = p;
+    return text + u"}";
+  }
+
+  const uint8_t* d_;
+  size_t size_;
+  size_t pos_;
+  size_t end_ = 0;
+  size_t arrayPos_ = 0;
+  TCellList* cells_;
+  int depth_;
+  uint8_t tok_ = 0;
+};
+
+}  // namespace
+
+std::u16string TokensToFormulaTextAt(const uint8_t* data, size_t dataSize, size_t position, TCellList* cellList,
+                                     int depth) {
+  return TokenWalker(data, dataSize, position, cellList, depth).Run();
+}
+
+std::u16string TokensToFormulaText(const uint8_t* data, size_t dataSize, size_t position, TCellList* cellList) {
+  return TokensToFormulaTextAt(data, dataSize, position, cellList, 0);
+}
+
+}  // namespace xls_compact
