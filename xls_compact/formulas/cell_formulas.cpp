@@ -1,4 +1,5 @@
 // The formula side of the cell store.
+#include "platform/rtl/errors.h"
 #include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
@@ -79,7 +80,11 @@ void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas) {
       int at;
       if (!f || !f->IsExp(key) || !ShrFmlas.Find(key, at)) continue;
       const TShrFmlaRecord* s = ShrFmlas.Item(at);
-      f->MixShared(s->Data.data(), s->Data.size());
+      try {
+        f->MixShared(s->Data.data(), s->Data.size());
+      } catch (const rtl::Exception&) {
+        // One shared formula that cannot be taken keeps its cell's own tokens and cached value.
+      }
     }
   }
 }

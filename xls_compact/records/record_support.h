@@ -36,6 +36,9 @@ class TMemoryBiffStream : public TBiffStream {
   void WriteMem(const void* buffer, size_t count) override;
   int64_t CurrentStreamPos() const override { return static_cast<int64_t>(pos_); }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  std::vector<uint8_t>& MutableBytes() { return bytes_; }
+  // Moves the read position (at most to the end).
+  void Seek(size_t pos) { pos_ = pos < bytes_.size() ? pos : bytes_.size(); }
 
  private:
   std::vector<uint8_t> bytes_;

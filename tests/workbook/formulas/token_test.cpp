@@ -14,6 +14,7 @@
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
+#include "tests/workbook/formulas/test_workbook.h"
 
 using namespace workbook;
 
@@ -474,28 +475,16 @@ TEST(FunctionCache, ManyListsShareOperatorsAndCallTokens) {
 }
 
 namespace {
-class SheetsOnly : public IFormulaWorkbook {
+// Sheets A, B, C; EXTERNSHEET 1 is B, 2 is A:C, 3 names an unknown sheet, 9 another book.
+class SheetsOnly : public test::FakeWorkbook {
  public:
-  TFunctionCache& GetFunctionCache() override { return cache; }
-  int32_t SheetCount() const override { return 3; }
-  std::u16string GetSheetName(int32_t sheet) const override { return sheet == 1 ? u"A" : sheet == 2 ? u"B" : u"C"; }
-  int32_t GetSheetIndex(const std::u16string& name, bool) const override {
-    return name == u"A" ? 1 : name == u"B" ? 2 : name == u"C" ? 3 : -1;
+  SheetsOnly() {
+    Sheets = {u"A", u"B", u"C"};
+    ExternSheets = {{0, u"A", u"A"}, {0, u"B", u"B"}, {0, u"A", u"C"}, {0, u"Q", u"C"}};
+    for (int i = 4; i < 9; ++i) ExternSheets.push_back({0, u"A", u"A"});
+    ExternSheets.push_back({1, u"A", u"A"});
   }
-  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& file, std::u16string& first,
-                          std::u16string& last) override {
-    outside = externSheet == 9;
-    file = outside ? u"/tmp/other.xlsx" : u"";
-    first = externSheet == 1 ? u"B" : externSheet == 2 ? u"A" : u"Q";
-    last = externSheet == 1 ? u"B" : u"C";
-  }
-  void AddUnsupportedFormula(int32_t kind, const std::u16string& text) override {
-    unsupportedKind = kind;
-    unsupportedText = text;
-  }
-  TFunctionCache cache;
-  int32_t unsupportedKind = -1;
-  std::u16string unsupportedText;
+  int32_t unsupportedKind() const { return Unsupported.empty() ? -1 : Unsupported.back().first; }
 };
 }  // namespace
 
@@ -518,6 +507,6 @@ TEST(ParsedTokens, SheetRangeOfThreeDTokens) {
   EXPECT_EQ(TRef3dToken(ptg::Ref3d, 9, 0, 0, false, false).GetSheetRange(wb, file, first, last), 42);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(file, u"");
-  EXPECT_EQ(wb.unsupportedKind, 4);
-  EXPECT_EQ(wb.unsupportedText, u"/tmp/other.xlsx");
+  EXPECT_EQ(wb.unsupportedKind(), 4);
+  EXPECT_EQ(wb.Unsupported.back().second, u"[1]");
 }

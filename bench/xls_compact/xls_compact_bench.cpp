@@ -1,0 +1,143 @@
+// The compact engine against its peers, in the same run:
+//  - loading a 650,000-cell .xls (made by xlwt on first use) and reading every value, against xlrd;
+//  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt.
+// After the benchmarks the peers run on the same input and the ratios are printed. Also reports the
+// cell store's memory per stored cell.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "platform/rtl/files.h"
+#include "xls_compact/workbook.h"
+
+namespace {
+
+using namespace xls_compact;
+
+std::string DataDir() {
+  std::filesystem::create_directories(BENCH_XLS_DATA_DIR);
+  return BENCH_XLS_DATA_DIR;
+}
+
+std::string LoadInput() {
+  const std::string path = DataDir() + "/load650k.xls";
+  if (!std::filesystem::exists(path)) {
+    const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' make-load '" + path + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  return path;
+}
+
+double bestLoad = std::numeric_limits<double>::max();
+double bestWrite = std::numeric_limits<double>::max();
+double bytesPerCell = 0;
+
+void BM_LoadAndReadEveryCell(benchmark::State& state) {
+  const std::vector<uint8_t> file = rtl::ReadFileBytes(LoadInput());
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TWorkbook wb;
+    wb.LoadFromBytes(file);
+    cells = 0;
+    double sum = 0;
+    TCellList& list = wb.WorkSheet(0)->CellList();
+    for (int r = 0; r < list.Count(); ++r) {
+      TCellRecordList* row = list.Row(r);
+      for (int i = 0; row && i < row->Count(); ++i) {
+        int xf;
+        bool isFormula;
+        const TXlsVariant v = list.GetValueX2(r, row->Cell(i)->Column(), xf, isFormula);
+        sum += v.IsNumber() ? v.AsDouble() : static_cast<double>(v.Text().size());
+        ++cells;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    bestLoad = std::min(bestLoad, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StoredBytesPerCell(benchmark::State& state) {
+  const std::vector<uint8_t> file = rtl::ReadFileBytes(LoadInput());
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto wb = std::make_unique<TWorkbook>();
+    wb->LoadFromBytes(file);
+    const size_t after = mallinfo2().uordblks;
+    // The container and the shared strings are counted too, so this is an upper bound per cell.
+    bytesPerCell = static_cast<double>(after - before) / 650000.0;
+    benchmark::DoNotOptimize(wb);
+  }
+  state.counters["bytes_per_cell"] = bytesPerCell;
+}
+BENCHMARK(BM_StoredBytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::u16string TextOf(int n) {
+  const std::string s = "text " + std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+void BM_WriteMillionCells(benchmark::State& state) {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back(TextOf(i));
+  size_t size = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TWorkbook wb;
+    wb.NewFile();
+    TCellList& cells = wb.WorkSheet(0)->CellList();
+    for (int r = 0; r < 62500; ++r) {
+      for (int c = 0; c < 16; ++c) {
+        if (c % 2 == 0) cells.SetValueX2(r, c, TXlsVariant::FromDouble(r * 16 + c + 0.5), -1, nullptr, false);
+        else cells.SetValueX2(r, c, TXlsVariant::FromText(texts[static_cast<size_t>((r * 16 + c) % 5000)]), -1, nullptr, false);
+      }
+    }
+    const std::vector<uint8_t> bytes = wb.SaveToBytes();
+    rtl::WriteFileAtomic(DataDir() + "/write1m_compact.xls", bytes);
+    size = bytes.size();
+    bestWrite = std::min(bestWrite, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["file_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_WriteMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+double RunPeer(const std::string& mode, const std::string& path) {
+  const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' " + mode + " '" + path + "'";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+  pclose(p);
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (bestLoad < std::numeric_limits<double>::max()) {
+    const double peer = RunPeer("xlrd-load", LoadInput());
+    std::printf("load 650,000 cells: compact %.3f s, xlrd %.3f s, ratio %.1fx (goal >= 4x)\n", bestLoad, peer,
+                peer / bestLoad);
+  }
+  if (bytesPerCell > 0) std::printf("memory after load: %.1f bytes per cell (goal <= 40)\n", bytesPerCell);
+  if (bestWrite < std::numeric_limits<double>::max()) {
+    const double peer = RunPeer("xlwt-write", DataDir() + "/write1m_xlwt.xls");
+    std::printf("write 1,000,000 cells: compact %.3f s, xlwt %.3f s, ratio %.1fx (goal >= 5x)\n", bestWrite, peer,
+                peer / bestWrite);
+  }
+  return 0;
+}

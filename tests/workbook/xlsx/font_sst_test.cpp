@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/utf.h"
+#include "workbook/xlsx/kept_xml.h"
+#include "workbook/xlsx/name_tags.h"
+#include "workbook/xlsx/xlsx_font_reader.h"
+
+namespace workbook {
+namespace {
+
+using namespace xlsxtest;
+
+// A reader standing on the first element of the text.
+struct OnElement : XmlFixture {
+  explicit OnElement(const std::string& xml) : XmlFixture(xml) { reader->Read(); }
+};
+
+TEST(XlsxColor, AttributeRules) {
+  struct Case {
+    const char* xml;
+    TColorType kind;
+    uint32_t rgb;
+    int32_t index;
+    double tint;
+  };
+  const Case cases[] = {
+      {"<color auto=\"1\" rgb=\"FF0000FF\"/>", TColorType::Automatic, 0, 0, 0},
+      {"<color theme=\"12\" rgb=\"FFFF0000\"/>", TColorType::RGB, 0xFFFF0000u, 0, 0},
+      {"<color theme=\"3\" tint=\"0.5\"/>", TColorType::Theme, 0, 0, 0.5},
+      {"<color indexed=\"8\" tint=\"0.4\"/>", TColorType::Indexed, 0, 1, 0},
+      {"<color/>", TColorType::Automatic, 0, 0, 0},
+      {"<color rgb=\"FF00FF00\" tint=\"-0.25\"/>", TColorType::RGB, 0xFF00FF00u, 0, -0.25},
+  };
+  for (const auto& c : cases) {
+    OnElement f(c.xml);
+    TExcelColor color = ReadXlsxColor(*f.reader, 8);
+    EXPECT_EQ(color.ColorType(), c.kind) << c.xml;
+    if (c.kind == TColorType::RGB) {
+      EXPECT_EQ(color.RGB(), c.rgb) << c.xml;
+    }
+    if (c.kind == TColorType::Indexed) {
+      EXPECT_EQ(color.Index(), c.index) << c.xml;
+    }
+    if (c.kind == TColorType::Automatic) {
+      EXPECT_EQ(color.AutomaticKind(), 8) << c.xml;
+    }
+    EXPECT_DOUBLE_EQ(color.Tint, c.tint) << c.xml;
+  }
+}
+
+TEST(XlsxFont, ChildrenSetMembersAndApplyMarksThem) {
+  OnElement f(
+      "<font xmlns:x=\"urn:any\"><b/><i val=\"0\"/><u/><sz val=\"10.5\"/><x:name val=\"Tahoma\"/>"
+      "<vertAlign val=\"superscript\"/><scheme val=\"minor\"/><color rgb=\"FF112233\"/><unknown><deep/></unknown>"
+      "<family val=\"2\"/><charset val=\"238\"/></font><next/>");
+  TWbFont font = TWbFont::CreateDefault();
+  font.Style = TWbFontStyle::Italic;
+  TWbApplyFont apply = TWbApplyFont::Create();
+  ReadXlsxFont(*f.reader, font, &apply);
+  EXPECT_EQ(f.reader->GetRawName(), u"next");
+  EXPECT_EQ(font.Name, u"Tahoma");
+  EXPECT_EQ(font.Size20, 210);
+  EXPECT_EQ(font.Style, TWbFontStyle::Bold | TWbFontStyle::Superscript);
+  EXPECT_EQ(font.Underline, TWbUnderline::Single);
+  EXPECT_EQ(font.Scheme, TFontScheme::Minor);
+  EXPECT_EQ(font.Family, 2);
+  EXPECT_EQ(font.CharSet, 238);
+  EXPECT_EQ(font.Color.RGB(), 0xFF112233u);
+  EXPECT_TRUE(apply.Name && apply.Size && apply.Color && apply.Underline && apply.Scheme && apply.Family &&
+              apply.CharSet);
+  EXPECT_EQ(apply.StyleMask, TWbFontStyle::Bold | TWbFontStyle::Italic | TWbFontStyle::Superscript);
+}
+
+TEST(XlsxFont, UnderlineWordsAndMissingSize) {
+  const std::pair<const char*, TWbUnderline> cases[] = {{"double", TWbUnderline::Double},
+                                                        {"doubleAccounting", TWbUnderline::DoubleAccounting},
+                                                        {"none", TWbUnderline::None},
+                                                        {"singleAccounting", TWbUnderline::SingleAccounting},
+                                                        {"single", TWbUnderline::Single},
+                                                        {"Double", TWbUnderline::Single}};
+  for (const auto& c : cases) {
+    OnElement f(std::string("<font><u val=\"") + c.first + "\"/></font>");
+    TWbFont font = TWbFont::CreateDefault();
+    ReadXlsxFont(*f.reader, font, nullptr);
+    EXPECT_EQ(font.Underline, c.second) << c.first;
+    EXPECT_EQ(font.Size20, 200) << "no sz child leaves the size";
+  }
+}
+
+TEST(SharedStringItems, TextsRunsAndDroppedRuns) {
+  {
+    OnElement f("<si><t>abc</t></si>");
+    auto r = ReadSharedStringRecord(*f.reader);
+    EXPECT_EQ(r->Text, u"abc");
+    EXPECT_TRUE(r->Runs.empty());
+  }
+  {
+    // The first run has no properties: only the second is kept, from the first run's length.
+    OnElement f("<si><r><t>ab</t></r><r><rPr><b/></rPr><t>cd</t></r><rPh sb=\"0\"><t>x</t></rPh></si>");
+    auto r = ReadSharedStringRecord(*f.reader);
+    EXPECT_EQ(r->Text, u"abcd");
+    ASSERT_EQ(r->Runs.size(), 1u);
+    EXPECT_EQ(r->Runs[0].FirstChar, 2);
+    // Run properties start from 10 pt Arial, whatever the workbook's default font.
+    EXPECT_EQ(r->Runs[0].Font.Name, u"Arial");
+    EXPECT_EQ(r->Runs[0].Font.Size20, 200);
+    EXPECT_EQ(r->Runs[0].Font.Style, TWbFontStyle::Bold);
+  }
+  {
+    OnElement f("<si><r><rPr><i/></rPr><t>ab</t></r><r><rPr><b/></rPr><t></t></r></si>");
+    auto r = ReadSharedStringRecord(*f.reader);
+    ASSERT_EQ(r->Runs.size(), 1u) << "a last run without text is dropped";
+  }
+  {
+    OnElement f("<si/><after/>");
+    TRichString s = ReadSharedStringRichString(*f.reader);
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_EQ(f.reader->GetRawName(), u"after");
+  }
+}
+
+// Each item of openpyxl's rich-text workbook: text and runs (first character, font name, size, bold)
+// as openpyxl reads them.
+TEST(SharedStringItems, RichTextItemsEqualWhatOpenpyxlReads) {
+  std::ifstream expected(FixturePath("openpyxl_rich_expected.txt"));
+  ASSERT_TRUE(expected.good());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(expected, line);)
+    if (!line.empty()) lines.push_back(line);
+
+  PackageFixture f(ReadFileBytes(FixturePath("openpyxl_rich.xlsx")));
+  f.reader->SelectSharedStringsPart();
+  std::vector<std::string> got;
+  while (f.reader->Read()) {
+    if (f.reader->GetElementName() != u"sst") continue;
+    const std::u16string root = f.reader->GetRawName();
+    f.reader->Read();
+    while (!f.reader->AtEndOf(root)) {
+      auto item = ReadSharedStringRecord(*f.reader);
+      std::string text;
+      for (char16_t c : item->Text) {
+        char buf[8];
+        if (c < 0x80) text += static_cast<char>(c);
+        else std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c)), text += buf;
+      }
+      std::string runs;
+      for (const auto& run : item->Runs) {
+        if (!runs.empty()) runs += ";";
+        std::ostringstream size;
+        size.precision(1);
+        size << std::fixed << run.Font.Size20 / 20.0;
+        runs += std::to_string(run.FirstChar) + "|" + Utf16ToUtf8(run.Font.Name) + "|" + size.str() + "|" +
+                ((run.Font.Style & TWbFontStyle::Bold) ? "1" : "0");
+      }
+      got.push_back("item\t" + text + "\t" + runs);
+    }
+  }
+  EXPECT_EQ(got, lines);
+}
+
+TEST(NameTags, HashAndSwitches) {
+  // MurmurHash3 x86 32 of the UTF-16LE bytes, seed 0.
+  EXPECT_EQ(HashName(u""), 0u);
+  EXPECT_EQ(FontElementTag(u""), 0);
+  EXPECT_EQ(FontElementTag(u"b"), 108);
+  EXPECT_EQ(FontElementTag(u"vertAlign"), 1386);
+  EXPECT_EQ(FontSchemeTag(u"major"), 800);
+  EXPECT_EQ(FontSchemeTag(u"b"), 0) << "a name another switch knows";
+  EXPECT_EQ(McElementTag(u"http://schemas.openxmlformats.org/markup-compatibility/2006:Choice"), 631);
+  EXPECT_EQ(McElementTag(u"Choice"), 0);
+  EXPECT_EQ(FontElementTag(u"urn:other:b"), 0);
+}
+
+TEST(KeptXml, RelationshipIdsBecomePlaceholdersWithTheirParts) {
+  const std::string rNs = kRNs;
+  PackageFixture f(BuildPackage(
+      {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + rNs +
+                               "\"><ext r:id=\"rId3\" r:embed=\"rId4\" id=\"plain\" xmlns:o=\"urn:o\" o:id=\"x\">"
+                               "<in r:id=\"rId3\"/></ext><plain/></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        Rels({{"rId3", rNs + "/custom", "custom/data.png"}, {"rId4", rNs + "/image", "media/a.png"}})},
+       {"xl/custom/data.png", "DATA"}}));
+  bool m, t;
+  f.reader->OpenMainPart(m, t);
+  f.reader->Read();
+  f.reader->Read();
+  std::unique_ptr<TFutureStorage> storage;
+  AddFutureStorage(storage, nullptr);
+  EXPECT_EQ(storage, nullptr);
+  AddFutureStorage(storage, TFutureStorageRecord::Create(f.reader.get()));
+  EXPECT_EQ(f.reader->GetRawName(), u"plain");
+  AddFutureStorage(storage, TFutureStorageRecord::Create(f.reader.get()));
+  ASSERT_EQ(storage->Count(), 2);
+  const TFutureStorageRecord& r = storage->Items(0);
+  const std::string xml = Utf16ToUtf8(r.Xml);
+  EXPECT_NE(xml.find("r:id=\"{98B6D385-556A-493D-95BD-CEBA4CE4A6F6}1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("{98B6D385-556A-493D-95BD-CEBA4CE4A6F6}2"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("r:embed=\"rId4\""), std::string::npos) << "r:embed stays as written";
+  EXPECT_NE(xml.find("o:id=\"x\""), std::string::npos) << "id in another namespace stays";
+  EXPECT_NE(xml.find("plain"), std::string::npos);
+  ASSERT_EQ(r.RelatedParts.size(), 2u);
+  EXPECT_EQ(std::string(r.RelatedParts[0].Bytes().begin(), r.RelatedParts[0].Bytes().end()), "DATA");
+  EXPECT_EQ(r.RelatedParts[0].Relationship.Target, u"/xl/custom/data.png");
+  EXPECT_TRUE(storage->Items(1).RelatedParts.empty());
+  auto copy = CloneFutureStorage(storage.get());
+  ASSERT_EQ(copy->Count(), 2);
+  EXPECT_EQ(copy->Items(0).Xml, r.Xml);
+  EXPECT_NE(&copy->Items(0), &r);
+  EXPECT_EQ(CloneFutureStorage(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook

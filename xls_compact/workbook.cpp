@@ -1,0 +1,455 @@
+#include "xls_compact/workbook.h"
+
+#include "platform/rtl/files.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/xls_stream.h"
+#include "xls_compact/xls_utils.h"
+
+namespace xls_compact {
+
+namespace {
+
+// The record data and its CONTINUEs back to back.
+std::vector<uint8_t> AllData(const TBaseRecord& r) {
+  std::vector<uint8_t> d;
+  for (const TBaseRecord* p = &r; p; p = p->Continue.get()) d.insert(d.end(), p->Data.begin(), p->Data.end());
+  return d;
+}
+
+// Reads the header of the record at the read position.
+bool ReadHeader(TBiffStream& stream, TRecordHeader& header) {
+  if (stream.NextEof(3)) return false;
+  uint8_t h[4];
+  stream.ReadMem(h, 4);
+  header.Id = detail::GetWord(h);
+  header.Size = detail::GetWord(h + 2);
+  return true;
+}
+
+// Keeps the records of an embedded substream (a chart inside a worksheet) up to its EOF.
+void KeepSubstream(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& into) {
+  int depth = 1;
+  while (depth > 0) {
+    std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+    if (r->Id == 0x0809) ++depth;
+    if (r->Id == 0x000A) --depth;
+    into.Add(std::move(r));
+  }
+}
+
+std::u16string Quote(std::u16string_view name) {
+  std::u16string s = u"'";
+  for (char16_t c : name) {
+    s += c;
+    if (c == u'\'') s += u'\'';
+  }
+  return s + u"'!";
+}
+
+const char16_t* const kBuiltInNames[] = {u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",
+                                         u"Database",         u"Criteria",      u"Print_Area",      u"Print_Titles",
+                                         u"Recorder",         u"Data_Form",     u"Auto_Activate",   u"Auto_Deactivate",
+                                         u"Sheet_Title",      u"_FilterDatabase"};
+
+}  // namespace
+
+// ---------------------------------------------------------------- globals
+
+void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+  FBOF = std::move(bof);
+  auto addSlot = [&](TSlot slot) {
+    for (TSlot s : FSlots) {
+      if (s == slot) return;
+    }
+    FRecords.Add(nullptr);
+    FSlots.push_back(slot);
+  };
+  while (true) {
+    std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+    switch (r->Id) {
+      case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); return;
+      case 0x0085:
+        addSlot(TSlot::BoundSheets);
+        FBoundSheets.Add(std::move(r));
+        continue;
+      case 0x00FC:
+        if (FSST.Count() == 0) FSST.Load(static_cast<TSSTRecord&>(*r));
+        addSlot(TSlot::SST);
+        continue;
+      case 0x0018:
+        addSlot(TSlot::Names);
+        FNames.Add(std::move(r));
+        continue;
+      case 0x0017: {
+        if (FExternSheetRecord) continue;  // a second list is not Excel's; the first one answers
+        const std::vector<uint8_t> d = AllData(*r);
+        const size_t count = d.size() >= 2 ? detail::GetWord(d.data()) : 0;
+        for (size_t i = 0; i < count && 2 + 6 * i + 6 <= d.size(); ++i) {
+          const uint8_t* e = d.data() + 2 + 6 * i;
+          FExterns.push_back({detail::GetWord(e), detail::GetWord(e + 2), detail::GetWord(e + 4)});
+        }
+        FExternSheetRecord = std::move(r);
+        addSlot(TSlot::ExternSheet);
+        continue;
+      }
+      case 0x01AE: FSupBooks.push_back(r.get()); break;
+      default: break;
+    }
+    if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
+    FRecords.Add(std::move(r));
+    FSlots.push_back(TSlot::Record);
+  }
+}
+
+void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream) {
+  if (!FExternsChanged && FExternSheetRecord) {
+    FExternSheetRecord->SaveToStream(stream);
+    return;
+  }
+  if (FExterns.empty()) return;
+  std::vector<uint8_t> d(2 + 6 * FExterns.size());
+  detail::SetWord(d.data(), static_cast<uint32_t>(FExterns.size()));
+  for (size_t i = 0; i < FExterns.size(); ++i) {
+    detail::SetWord(&d[2 + 6 * i], FExterns[i].SupBook);
+    detail::SetWord(&d[4 + 6 * i], FExterns[i].First);
+    detail::SetWord(&d[6 + 6 * i], FExterns[i].Last);
+  }
+  size_t pos = 0;
+  uint16_t id = 0x0017;
+  while (pos < d.size()) {
+    const size_t n = std::min<size_t>(d.size() - pos, 8224);
+    WriteRecordHeader(stream, id, static_cast<uint16_t>(n));
+    stream.WriteMem(d.data() + pos, n);
+    pos += n;
+    id = 0x003C;
+  }
+}
+
+void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions) {
+  if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
+  bool sstWritten = false;
+  FBOF->SaveToStream(stream);
+  sheetOffsetPositions.clear();
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    switch (FSlots[static_cast<size_t>(i)]) {
+      case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
+      case TSlot::BoundSheets:
+        for (int s = 0; s < FBoundSheets.Count(); ++s) {
+          sheetOffsetPositions.push_back(stream.CurrentStreamPos() + 4);
+          FBoundSheets[s]->SaveToStream(stream);
+        }
+        break;
+      case TSlot::SST:
+        FSST.SaveToStream(stream);
+        sstWritten = true;
+        break;
+      case TSlot::Names: FNames.SaveToStream(stream); break;
+      case TSlot::ExternSheet: SaveExternSheet(stream); break;
+    }
+  }
+  // A workbook read without a string table gets one when its cells need it.
+  if (!sstWritten && FSST.Count() > 0) FSST.SaveToStream(stream);
+  FEOF->SaveToStream(stream);
+}
+
+int TWorkbookGlobals::InternalSupBook() const {
+  for (size_t i = 0; i < FSupBooks.size(); ++i) {
+    const TBaseRecord* s = FSupBooks[i];
+    if (s->DataSize() == 4 && s->GetW(2) == 0x0401) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TWorkbookGlobals::SheetOfExtern(int externSheet) const {
+  if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size())) return -1;
+  const TExternEntry& e = FExterns[static_cast<size_t>(externSheet)];
+  if (static_cast<int>(e.SupBook) != InternalSupBook() || e.First >= FBoundSheets.Count()) return -1;
+  return e.First;
+}
+
+std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
+  if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size())) {
+    RaiseMessage(ErrIndexOutOfBounds, {externSheet, u"ExternSheet", 0, static_cast<int>(FExterns.size()) - 1});
+  }
+  const TExternEntry& e = FExterns[static_cast<size_t>(externSheet)];
+  if (static_cast<int>(e.SupBook) == InternalSupBook()) {
+    if (e.First >= FBoundSheets.Count() || e.Last >= FBoundSheets.Count()) return u"#REF!";
+    std::u16string n = FBoundSheets.GetSheetName(e.First);
+    if (e.Last != e.First) n += u":" + FBoundSheets.GetSheetName(e.Last);
+    return Quote(n);
+  }
+  // Another workbook: its file name and sheet names as the SUPBOOK record lists them.
+  if (e.SupBook >= FSupBooks.size()) return u"#REF!";
+  const std::vector<uint8_t> d = AllData(*FSupBooks[e.SupBook]);
+  if (d.size() < 4) return u"#REF!";
+  const size_t tabs = detail::GetWord(d.data());
+  std::u16string file;
+  size_t bytes = 0;
+  BiffReadString(true, d.data(), d.size(), 2, false, 0, file, bytes);
+  std::vector<std::u16string> sheets;
+  size_t pos = 2 + bytes;
+  for (size_t i = 0; i < tabs && pos < d.size(); ++i) {
+    std::u16string s;
+    BiffReadString(true, d.data(), d.size(), pos, false, 0, s, bytes);
+    sheets.push_back(std::move(s));
+    pos += bytes;
+  }
+  if (!file.empty() && file[0] == 1) file.erase(0, 1);  // the encoded-path marker
+  std::u16string n = u"[" + file + u"]";
+  if (e.First < sheets.size()) n += sheets[e.First];
+  if (e.Last != e.First && e.Last < sheets.size()) n += u":" + sheets[e.Last];
+  return Quote(n);
+}
+
+std::u16string TWorkbookGlobals::GetName(int externSheet, int nameIndex) {
+  if (externSheet >= 0) RaiseMessage(ErrBadToken, {0x39});
+  if (nameIndex < 0 || nameIndex >= FNames.Count() || !FNames.Name(nameIndex)) {
+    RaiseMessage(ErrIndexOutOfBounds, {nameIndex, u"Name", 0, FNames.Count() - 1});
+  }
+  const TNameRecord* n = FNames.Name(nameIndex);
+  std::u16string text = n->Name();
+  if ((n->GetW(0) & 0x20) && text.size() == 1 && text[0] < 14) text = kBuiltInNames[text[0]];
+  return text;
+}
+
+bool TWorkbookGlobals::FindSheet(std::u16string_view name, int& sheetIndex) {
+  const std::u16string upper = XlsUpperCase(name);
+  for (int i = 0; i < FBoundSheets.Count(); ++i) {
+    if (XlsUpperCase(FBoundSheets.GetSheetName(i)) == upper) {
+      sheetIndex = i;
+      return true;
+    }
+  }
+  sheetIndex = -1;
+  return false;
+}
+
+int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
+  int book = InternalSupBook();
+  if (book < 0) {
+    // The workbook's own SUPBOOK and the EXTERNSHEET list go after the sheet list (and COUNTRY).
+    int at = FRecords.Count();
+    for (int i = 0; i < FRecords.Count(); ++i) {
+      if (FSlots[static_cast<size_t>(i)] == TSlot::BoundSheets) {
+        at = i + 1;
+        if (at < FRecords.Count() && FSlots[static_cast<size_t>(at)] == TSlot::Record && FRecords[at]->Id == 0x008C) ++at;
+        break;
+      }
+    }
+    TRecordData d(4);
+    detail::SetWord(d.data(), static_cast<uint32_t>(FBoundSheets.Count()));
+    detail::SetWord(d.data() + 2, 0x0401);
+    auto sup = std::make_unique<TBaseRecord>(0x01AE, std::move(d));
+    FSupBooks.insert(FSupBooks.begin(), sup.get());  // written first, so it is SUPBOOK 0
+    for (TExternEntry& e : FExterns) ++e.SupBook;
+    FExternsChanged = true;
+    FRecords.Insert(at, std::move(sup));
+    FSlots.insert(FSlots.begin() + at, TSlot::Record);
+    bool hasList = false;
+    for (TSlot s : FSlots) hasList |= s == TSlot::ExternSheet;
+    if (!hasList) {
+      FRecords.Insert(at + 1, nullptr);
+      FSlots.insert(FSlots.begin() + at + 1, TSlot::ExternSheet);
+    }
+    book = 0;
+  }
+  for (size_t i = 0; i < FExterns.size(); ++i) {
+    const TExternEntry& e = FExterns[i];
+    if (e.SupBook == book && e.First == firstSheet && e.Last == lastSheet) return static_cast<int>(i);
+  }
+  if (FExterns.size() >= 65535) RaiseMessage(ErrTooManyEntries, {static_cast<int>(FExterns.size()) + 1, 65535});
+  FExterns.push_back({static_cast<uint16_t>(book), static_cast<uint16_t>(firstSheet), static_cast<uint16_t>(lastSheet)});
+  FExternsChanged = true;
+  return static_cast<int>(FExterns.size()) - 1;
+}
+
+// ---------------------------------------------------------------- sheets
+
+void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+  FBOF = std::move(bof);
+  while (true) {
+    std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+    if (r->Id == 0x000A) {
+      FEOF.reset(static_cast<TEOFRecord*>(r.release()));
+      return;
+    }
+    if (r->Id == 0x0809) {
+      FRecords.Add(std::move(r));
+      KeepSubstream(stream, header, FRecords);
+      continue;
+    }
+    if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
+    FRecords.Add(std::move(r));
+  }
+}
+
+void TOtherSheet::SaveToStream(TBiffStream& stream) {
+  FBOF->SaveToStream(stream);
+  FRecords.SaveToStream(stream);
+  FEOF->SaveToStream(stream);
+}
+
+TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
+    : FGlobals(globals), FCells(std::make_unique<TCells>(&globals->SST(), &FColInfo)) {
+  FCells->CellList().SetGlobals(globals);
+}
+
+void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+  FBOF = std::move(bof);
+  TFormulaRecord* lastFormula = nullptr;
+  TShrFmlaRecordList shared;
+  bool cellsPlaced = false;
+  while (true) {
+    std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+    switch (r->Id) {
+      case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); break;
+      case 0x0809:
+        FRecords.Add(std::move(r));
+        KeepSubstream(stream, header, FRecords);
+        continue;
+      case 0x0200:
+        if (!cellsPlaced) FRecords.Add(nullptr);
+        cellsPlaced = true;
+        continue;
+      case 0x0208: FCells->AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release()))); continue;
+      case 0x00FD:
+        static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(&FGlobals->SST());
+        [[fallthrough]];
+      case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x027E: case 0x00D6: {
+        auto* cell = static_cast<TCellRecord*>(r.release());
+        FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
+        continue;
+      }
+      case 0x0006: {
+        auto* cell = static_cast<TFormulaRecord*>(r.release());
+        lastFormula = cell;
+        FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
+        continue;
+      }
+      case 0x00BD: case 0x00BE: FCells->AddMultipleCells(static_cast<TMultipleValueRecord&>(*r)); continue;
+      case 0x04BC:
+        if (lastFormula) {
+          auto s = std::unique_ptr<TShrFmlaRecord>(static_cast<TShrFmlaRecord*>(r.release()));
+          s->Key = (static_cast<uint32_t>(lastFormula->Column()) << 16) | lastFormula->Row();
+          shared.Add(std::move(s));
+        }
+        continue;
+      case 0x0207:
+        if (lastFormula) lastFormula->SetFormulaValue(TXlsVariant::FromText(static_cast<TStringRecord&>(*r).Value()));
+        continue;
+      default:
+        if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
+        FRecords.Add(std::move(r));
+        continue;
+    }
+    break;
+  }
+  if (!cellsPlaced) FRecords.Add(nullptr);
+  FCells->FixRows();
+  FCells->CellList().FixFormulas(shared);
+}
+
+void TWorkSheet::SaveToStream(TBiffStream& stream) {
+  FBOF->SaveToStream(stream);
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i]) FRecords[i]->SaveToStream(stream);
+    else FCells->SaveToStream(stream);
+  }
+  FEOF->SaveToStream(stream);
+}
+
+// ---------------------------------------------------------------- workbook
+
+TWorkbook::TWorkbook() = default;
+TWorkbook::~TWorkbook() {
+  // Cells drop their references into the shared strings before the globals go.
+  FSheets.clear();
+}
+
+void TWorkbook::NewFile() {
+  const auto t = NewWorkbookTemplate();
+  LoadFromBytes(std::vector<uint8_t>(t.begin(), t.end()));
+}
+
+void TWorkbook::LoadFromFile(const std::string& path) { LoadFromBytes(rtl::ReadFileBytes(path)); }
+
+void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
+  std::vector<uint8_t> stream;
+  {
+    TReadOnlyMemoryStream in(fileBytes.data(), fileBytes.size());
+    TOle2File ole(&in);
+    ole.SelectStream(WorkbookStrS);
+    const uint64_t length = ole.Length();
+    if (length > fileBytes.size() + 4096) RaiseMessage(ErrWrongExcelRecords);
+    stream.resize(static_cast<size_t>(length));
+    if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+  }
+  FSheets.clear();
+  FGlobals.reset();
+  FContainer = std::move(fileBytes);
+  LoadWorkbookStream(std::move(stream));
+}
+
+void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
+  TMemoryBiffStream stream(std::move(bytes));
+  TRecordHeader header;
+  if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+  std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);
+  auto globals = std::make_unique<TWorkbookGlobals>();
+  globals->LoadFromStream(stream, header, std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
+  std::vector<std::unique_ptr<TSheet>> sheets;
+  const size_t size = stream.Bytes().size();
+  for (int i = 0; i < globals->SheetCount(); ++i) {
+    const uint32_t offset = globals->BoundSheets().Sheet(i)->Offset();
+    if (offset >= size) RaiseMessage(ErrWrongExcelRecords);
+    stream.Seek(offset);
+    if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+    auto sheetBof = std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release()));
+    if (sheetBof->BOFType() == 0x0010) {
+      auto ws = std::make_unique<TWorkSheet>(globals.get());
+      ws->LoadFromStream(stream, header, std::move(sheetBof));
+      sheets.push_back(std::move(ws));
+    } else {
+      auto other = std::make_unique<TOtherSheet>();
+      other->LoadFromStream(stream, header, std::move(sheetBof));
+      sheets.push_back(std::move(other));
+    }
+  }
+  FGlobals = std::move(globals);
+  FSheets = std::move(sheets);
+}
+
+std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
+  if (!FGlobals) RaiseMessage(ErrNoOpenFile);
+  TMemoryBiffStream out;
+  std::vector<int64_t> offsetPositions;
+  FGlobals->SaveToStream(out, offsetPositions);
+  std::vector<int64_t> starts;
+  for (auto& s : FSheets) {
+    starts.push_back(out.CurrentStreamPos());
+    s->SaveToStream(out);
+  }
+  std::vector<uint8_t>& bytes = out.MutableBytes();
+  for (size_t i = 0; i < offsetPositions.size() && i < starts.size(); ++i) {
+    detail::SetDWord(&bytes[static_cast<size_t>(offsetPositions[i])], static_cast<uint32_t>(starts[i]));
+  }
+  return std::move(bytes);
+}
+
+std::vector<uint8_t> TWorkbook::SaveToBytes() {
+  const std::vector<uint8_t> stream = SaveWorkbookStream();
+  TReadOnlyMemoryStream in(FContainer.data(), FContainer.size());
+  TMemoryStream out;
+  {
+    TOle2File ole(&in);
+    ole.PrepareForWrite(&out, WorkbookStrS);
+    ole.WriteMem(stream.data(), static_cast<uint32_t>(stream.size()));
+    ole.FinishWrite();
+  }
+  return out.TakeBytes();
+}
+
+void TWorkbook::SaveToFile(const std::string& path) { rtl::WriteFileAtomic(path, SaveToBytes()); }
+
+}  // namespace xls_compact

@@ -1,0 +1,126 @@
+// A whole workbook of the compact engine: the globals (shared strings, sheet list, names, references
+// and every other global record in file order) and the sheets, loaded from and saved to the
+// "Workbook" stream of a compound file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/formulas/formula_references.h"
+#include "xls_compact/records/cell_store.h"
+#include "xls_compact/records/col_info.h"
+#include "xls_compact/records/record_lists.h"
+#include "xls_compact/records/sst.h"
+
+namespace xls_compact {
+
+class TWorkbookGlobals : public TFormulaReferences {
+ public:
+  TSST& SST() { return FSST; }
+  TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
+  TNameRecordList& Names() { return FNames; }
+  int SheetCount() const { return FBoundSheets.Count(); }
+  std::u16string SheetNameByIndex(int index) const { return FBoundSheets.GetSheetName(index); }
+
+  // Reads the globals after their BOF up to their EOF.
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  // Writes the globals; the stream position of each BOUNDSHEET record's offset field is returned so that
+  // the sheets' offsets can be filled in once they are written.
+  void SaveToStream(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions);
+
+  // TFormulaReferences.
+  std::u16string GetSheetName(int externSheet) override;
+  std::u16string GetName(int externSheet, int nameIndex) override;
+  bool FindSheet(std::u16string_view name, int& sheetIndex) override;
+  int AddExternSheet(int firstSheet, int lastSheet) override;
+  // The sheet index of an extern-sheet entry (-1 for another workbook or a bad entry).
+  int SheetOfExtern(int externSheet) const;
+
+ private:
+  struct TExternEntry {
+    uint16_t SupBook, First, Last;
+  };
+  int InternalSupBook() const;
+  void SaveExternSheet(TBiffStream& stream);
+
+  std::unique_ptr<TBOFRecord> FBOF;
+  std::unique_ptr<TEOFRecord> FEOF;
+  TBaseRecordList FRecords;  // in file order; empty entries mark where the lists below are written
+  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet };
+  std::vector<TSlot> FSlots;
+  TSST FSST;
+  TBoundSheetRecordList FBoundSheets;
+  TNameRecordList FNames;
+  std::vector<const TBaseRecord*> FSupBooks;  // SUPBOOK records of FRecords, in order
+  std::vector<TExternEntry> FExterns;
+  std::unique_ptr<TBaseRecord> FExternSheetRecord;  // as read, written back while unchanged
+  bool FExternsChanged = false;
+};
+
+// A sheet kept as records (chart, macro and dialog sheets, and worksheets' records around the cells).
+class TSheet {
+ public:
+  virtual ~TSheet() = default;
+  virtual void SaveToStream(TBiffStream& stream) = 0;
+  virtual bool IsWorksheet() const { return false; }
+  std::unique_ptr<TBOFRecord> FBOF;
+  std::unique_ptr<TEOFRecord> FEOF;
+};
+
+class TOtherSheet : public TSheet {
+ public:
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  void SaveToStream(TBiffStream& stream) override;
+
+ private:
+  TBaseRecordList FRecords;
+};
+
+class TWorkSheet : public TSheet {
+ public:
+  explicit TWorkSheet(TWorkbookGlobals* globals);
+  bool IsWorksheet() const override { return true; }
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  void SaveToStream(TBiffStream& stream) override;
+  TCells& Cells() { return *FCells; }
+  TCellList& CellList() { return FCells->CellList(); }
+
+ private:
+  TWorkbookGlobals* FGlobals;
+  TColInfoList FColInfo;
+  std::unique_ptr<TCells> FCells;
+  TBaseRecordList FRecords;  // in file order; the empty entry marks where DIMENSIONS and the cells go
+};
+
+class TWorkbook {
+ public:
+  TWorkbook();
+  ~TWorkbook();
+  // A new workbook from the built-in template (one empty sheet "Sheet1").
+  void NewFile();
+  void LoadFromBytes(std::vector<uint8_t> fileBytes);
+  void LoadFromFile(const std::string& path);
+  // The "Workbook" stream as it would be written.
+  std::vector<uint8_t> SaveWorkbookStream();
+  // The whole compound file: the loaded container with its workbook stream replaced.
+  std::vector<uint8_t> SaveToBytes();
+  // Written to a temporary file beside the target and renamed over it.
+  void SaveToFile(const std::string& path);
+
+  TWorkbookGlobals& Globals() { return *FGlobals; }
+  int SheetCount() const { return static_cast<int>(FSheets.size()); }
+  TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
+  // The worksheet at the index, or none for chart, macro and dialog sheets.
+  TWorkSheet* WorkSheet(int index) { return dynamic_cast<TWorkSheet*>(FSheets.at(static_cast<size_t>(index)).get()); }
+
+ private:
+  void LoadWorkbookStream(std::vector<uint8_t> stream);
+
+  std::vector<uint8_t> FContainer;  // the compound file the workbook came from
+  std::unique_ptr<TWorkbookGlobals> FGlobals;
+  std::vector<std::unique_ptr<TSheet>> FSheets;
+};
+
+}  // namespace xls_compact
