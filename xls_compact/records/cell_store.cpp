@@ -352,12 +352,42 @@ void TCells::FixRows() {
   const bool shorter = FRowList.Count() < FCellList.Count();
   for (int r = 0; r < FCellList.Count(); ++r) {
     TCellRecordList* list = FCellList.Row(r);
-    if (list && list->Count() > 0 && !FRowList.HasRow(r)) {
+    if (!list || list->Count() == 0) continue;
+    KeepLastOfEachColumn(*list);
+    if (!FRowList.HasRow(r)) {
       FRowList.AddRow(r);
       SetRowBounds(r);
+    } else {
+      WidenRowBounds(r);
     }
   }
   if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+}
+
+void TCells::KeepLastOfEachColumn(TCellRecordList& list) {
+  // A position defined twice (a MULBLANK and then a LABELSST over it, say) keeps the record read last,
+  // as other readers have it; the sort keeps records of one column in the order they were read.
+  list.Sort();
+  for (int i = list.Count() - 2; i >= 0; --i) {
+    if (list.Cell(i) && list.Cell(i + 1) && list.Cell(i)->Column() == list.Cell(i + 1)->Column()) list.Delete(i);
+  }
+}
+
+void TCells::WidenRowBounds(int r) {
+  // A ROW record's column range as read may miss cells of its row (a last column of 0, say); the
+  // saved range always covers them, or the save would leave them out.
+  TCellRecordList* list = FCellList.Row(r);
+  TRowRecord* row = FRowList.GetItems(r);
+  int first = -1, last = -1;
+  for (int i = 0; i < list->Count(); ++i) {
+    if (!list->Cell(i)) continue;
+    const int c = list->Cell(i)->Column();
+    if (first < 0 || c < first) first = c;
+    last = std::max(last, c);
+  }
+  if (first < 0) return;
+  if (row->MinCol() > first) row->SetMinCol(static_cast<uint32_t>(first));
+  if (row->MaxCol() < last + 1) row->SetMaxCol(static_cast<uint32_t>(last + 1));
 }
 
 void TCells::SetRowBounds(int r) {

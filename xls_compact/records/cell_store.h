@@ -102,6 +102,8 @@ class TCells {
   void AddCell(std::unique_ptr<TCellRecord> record, int row);
   void AddMultipleCells(TMultipleValueRecord& record);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
+  // After loading: one record per position (the one read last), a ROW record for every row with cells
+  // and ROW column ranges that cover their row's cells.
   void FixRows();
 
   // Rows and columns: the ROW records and the cells move together.
@@ -122,6 +124,8 @@ class TCells {
   void RecalcRowBounds();
   // A ROW record's first and last-plus-one column from the cells of its row.
   void SetRowBounds(int r);
+  static void KeepLastOfEachColumn(TCellRecordList& list);
+  void WidenRowBounds(int r);
 
   TColInfoList* FColInfoList;
   TRowRecordList FRowList;
