@@ -75,7 +75,8 @@ QCheckBox::indicator {{ width: 14px; height: 14px; border: 1px solid {border}; b
   border-radius: {half_radius}px; }}
 QCheckBox::indicator:checked {{ background-color: {accent}; }}
 QTableView, QTreeView, QListView {{ background-color: {base}; alternate-background-color: {alt_base};
-  gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent}; }}
+  gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent};
+  selection-color: {accent_text}; }}
 QHeaderView::section {{ background-color: {panel}; color: {text}; border: 1px solid {border}; padding: 2px; }}
 QComboBox QAbstractItemView, QTextEdit QListView {{ background-color: {button}; color: {button_text};
   border: 1px solid {border}; selection-background-color: {accent}; selection-color: {accent_text}; }}
