@@ -1,5 +1,7 @@
 #include "xls_compact/workbook.h"
 
+#include <cstring>
+
 #include "platform/rtl/files.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
@@ -295,12 +297,83 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
   FCells->CellList().SetGlobals(globals);
 }
 
+bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
+  const uint16_t id = header.Id;
+  switch (id) {
+    case 0x0201: case 0x0203: case 0x027E: case 0x0205: case 0x00FD: case 0x00BD: case 0x00BE: break;
+    default: return false;
+  }
+  const size_t size = header.Size;
+  buf.resize(size);
+  if (size) stream.ReadMem(buf.data(), size);
+  // The next header; CONTINUE records have no place after these records and are passed over.
+  do {
+    if (!ReadHeader(stream, header)) header = {0x000A, 0};
+    else if (header.Id == 0x003C && header.Size) {
+      std::vector<uint8_t> skip(header.Size);
+      stream.ReadMem(skip.data(), header.Size);
+    }
+  } while (header.Id == 0x003C);
+  auto need = [&](bool ok) {
+    if (!ok) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(id)});
+  };
+  const uint8_t* d = buf.data();
+  need(size >= 6);
+  const int row = detail::GetWord(d);
+  const int col = detail::GetWord(d + 2);
+  switch (id) {
+    case 0x0201: FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4))); break;
+    case 0x0203: {
+      need(size >= 14);
+      double v;
+      std::memcpy(&v, d + 6, 8);
+      FCells->AddPacked(row, TCellRecordList::MakeNumber(col, detail::GetWord(d + 4), v));
+      break;
+    }
+    case 0x027E:
+      need(size >= 10);
+      FCells->AddPacked(row, TCellRecordList::MakeRK(col, detail::GetWord(d + 4), detail::GetDWord(d + 6)));
+      break;
+    case 0x0205:
+      need(size >= 8);
+      FCells->AddPacked(row, TCellRecordList::MakeBoolErr(col, detail::GetWord(d + 4), d[6], d[7] != 0));
+      break;
+    case 0x00FD: {
+      need(size >= 10);
+      TSST& sst = FGlobals->SST();
+      const uint32_t index = detail::GetDWord(d + 6);
+      if (index >= static_cast<uint32_t>(sst.Count())) RaiseMessage(ErrWrongExcelRecords);
+      const int64_t entry = sst.Item(static_cast<int>(index));
+      FCells->AddPacked(row, TCellRecordList::MakeText(col, detail::GetWord(d + 4), entry));
+      sst.AddRef(entry);
+      break;
+    }
+    case 0x00BD:
+      need((size - 6) % 6 == 0);
+      for (size_t k = 0; k < (size - 6) / 6; ++k) {
+        const uint8_t* e = d + 4 + 6 * k;
+        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), detail::GetWord(e), detail::GetDWord(e + 2)));
+      }
+      break;
+    case 0x00BE:
+      need((size - 6) % 2 == 0);
+      for (size_t k = 0; k < (size - 6) / 2; ++k) {
+        FCells->AddPacked(row, TCellRecordList::MakeBlank(col + static_cast<int>(k), detail::GetWord(d + 4 + 2 * k)));
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
 void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
   FBOF = std::move(bof);
   TFormulaRecord* lastFormula = nullptr;
   TShrFmlaRecordList shared;
   bool cellsPlaced = false;
+  std::vector<uint8_t> buf;
   while (true) {
+    if (LoadSimpleCell(stream, header, buf)) continue;
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
       case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); break;
@@ -376,6 +449,7 @@ void TWorkbook::LoadFromFile(const std::string& path) { LoadFromBytes(rtl::ReadF
 
 void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
   std::vector<uint8_t> stream;
+  TMemoryStream container;
   {
     TReadOnlyMemoryStream in(fileBytes.data(), fileBytes.size());
     TOle2File ole(&in);
@@ -384,10 +458,15 @@ void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
     if (length > fileBytes.size() + 4096) RaiseMessage(ErrWrongExcelRecords);
     stream.resize(static_cast<size_t>(length));
     if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+    // The container is kept without the workbook stream, which a save writes anew.
+    ole.PrepareForWrite(&container, WorkbookStrS);
+    ole.FinishWrite();
   }
   FSheets.clear();
   FGlobals.reset();
-  FContainer = std::move(fileBytes);
+  fileBytes.clear();
+  fileBytes.shrink_to_fit();
+  FContainer = container.TakeBytes();
   LoadWorkbookStream(std::move(stream));
 }
 
@@ -423,6 +502,15 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
 std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   if (!FGlobals) RaiseMessage(ErrNoOpenFile);
   TMemoryBiffStream out;
+  // Room for what the cells will take, so the buffer is seldom copied while it grows.
+  size_t cells = 0;
+  for (auto& s : FSheets) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) {
+      TCellList& list = ws->CellList();
+      for (int r = 0; r < list.Count(); ++r) cells += list.Row(r) ? static_cast<size_t>(list.Row(r)->Count()) : 0;
+    }
+  }
+  out.Reserve(std::min<size_t>(cells * 14 + (1u << 20), size_t{1} << 30));
   std::vector<int64_t> offsetPositions;
   FGlobals->SaveToStream(out, offsetPositions);
   std::vector<int64_t> starts;
@@ -441,6 +529,7 @@ std::vector<uint8_t> TWorkbook::SaveToBytes() {
   const std::vector<uint8_t> stream = SaveWorkbookStream();
   TReadOnlyMemoryStream in(FContainer.data(), FContainer.size());
   TMemoryStream out;
+  out.Reserve(FContainer.size() + stream.size() + stream.size() / 64 + 4096);
   {
     TOle2File ole(&in);
     ole.PrepareForWrite(&out, WorkbookStrS);

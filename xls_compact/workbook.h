@@ -88,6 +88,9 @@ class TWorkSheet : public TSheet {
   TCellList& CellList() { return FCells->CellList(); }
 
  private:
+  // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
+  bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
+
   TWorkbookGlobals* FGlobals;
   TColInfoList FColInfo;
   std::unique_ptr<TCells> FCells;

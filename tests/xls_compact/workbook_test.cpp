@@ -112,9 +112,9 @@ TEST(Workbook, RealFilesSaveStably) {
       for (int r = 0; r < cells.Count(); ++r) {
         TCellRecordList* row = cells.Row(r);
         for (int i = 0; row && i < row->Count(); ++i) {
-          if (!row->Cell(i) || !row->Cell(i)->IsFormula()) continue;
+          if (!row->IsFormula(i)) continue;
           try {
-            const std::u16string text = cells.GetFormula(r, row->Cell(i)->Column());
+            const std::u16string text = cells.GetFormula(r, row->Column(i));
             EXPECT_TRUE(!text.empty() && (text[0] == u'=' || text[0] == u'{'));
           } catch (const rtl::Exception&) {
           }
@@ -141,10 +141,8 @@ TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
   fs::create_directories(dir);
   std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
-  // Files where this cannot hold yet, with the reason.
-  const std::set<std::string> excluded = {
-      "47245_test.xls",  // cells outside their ROW record's column range: the row-range fix keeps them
-  };
+  // Files where this cannot hold, with the reason (none at present).
+  const std::set<std::string> excluded = {};
   int n = 0;
   for (const fs::path& file : RealBiff8Files()) {
     if (excluded.count(file.filename().string())) continue;
