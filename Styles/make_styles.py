@@ -3,8 +3,10 @@
 
 Each style is a Qt style sheet built from a small palette. The text colour the program puts on its
 grids and lists (see app/style_list.cpp) must stay readable on the style's `base` colour, so the
-palette's base is chosen against it. Style sheets leave fonts and item-view text colours alone:
-the program sets those itself after a style is applied.
+palette's base is chosen against it. Style sheets leave fonts and the text colours of the program's
+grids and lists alone: the program sets those itself after a style is applied. Lists the program
+does not colour (the table list's drop-down, the help window's contents) take the button colours,
+which are readable on each other; scroll-bar handles keep a length that can be grabbed.
 
 Run: /usr/bin/python3 Styles/make_styles.py   (the output is committed)
 """
@@ -73,12 +75,27 @@ QCheckBox::indicator {{ width: 14px; height: 14px; border: 1px solid {border}; b
   border-radius: {half_radius}px; }}
 QCheckBox::indicator:checked {{ background-color: {accent}; }}
 QTableView, QTreeView, QListView {{ background-color: {base}; alternate-background-color: {alt_base};
-  gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent}; }}
+  gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent};
+  selection-color: {accent_text}; }}
 QHeaderView::section {{ background-color: {panel}; color: {text}; border: 1px solid {border}; padding: 2px; }}
+QComboBox QAbstractItemView, QTextEdit QListView {{ background-color: {button}; color: {button_text};
+  border: 1px solid {border}; selection-background-color: {accent}; selection-color: {accent_text}; }}
 QScrollBar {{ background-color: {panel}; }}
+QScrollBar:vertical {{ width: 16px; }}
+QScrollBar:horizontal {{ height: 16px; }}
 QScrollBar::handle {{ background-color: {button}; border: 1px solid {border}; border-radius: {half_radius}px; }}
+QScrollBar::handle:vertical {{ min-height: 40px; }}
+QScrollBar::handle:horizontal {{ min-width: 40px; }}
 QGroupBox {{ border: 1px solid {border}; border-radius: {radius}px; margin-top: 8px; }}
 """
+
+
+def luminance(colour):
+    def channel(c):
+        c = c / 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
 
 
 def main():
@@ -86,7 +103,8 @@ def main():
     for (name, window, panel, text, button, button_text, accent, base, alt_base, radius, border) in STYLES:
         css = TEMPLATE.format(name=name, window=window, panel=panel, text=text, button=button,
                               button_text=button_text, accent=accent, base=base, alt_base=alt_base,
-                              radius=radius, half_radius=radius // 2, border=border)
+                              radius=radius, half_radius=radius // 2, border=border,
+                              accent_text="#000000" if luminance(accent) > 0.18 else "#ffffff")
         with open(os.path.join(here, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(css)
     print(len(STYLES), "styles written")

@@ -21,6 +21,8 @@ namespace app {
 
 TDbMemo1::TDbMemo1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Memo/Photos"), 154, 246) {
   setObjectName(QStringLiteral("DbMemo1"));
+  // Shown as cells are chosen in a grid: the keyboard stays with the grid the user is typing in.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   Panel4 = new QWidget(this);
@@ -35,6 +37,8 @@ TDbMemo1::TDbMemo1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Me
   Image6->setObjectName(QStringLiteral("Image6"));
   Image6->setAlignment(Qt::AlignCenter);
   Image6->setMinimumSize(20, 20);
+  // The picture follows the area it is given; its own size never holds the window apart.
+  Image6->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   Image6->setToolTip(QStringLiteral("Double-click to load a picture"));
   Splitter1->addWidget(Memo2);
   Splitter1->addWidget(Image6);
@@ -83,6 +87,8 @@ void TDbMemo1::resizeEvent(QResizeEvent* event) {
 bool TDbMemo1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Memo2 && event->type() == QEvent::FocusOut) {
     PostMemo();
+  } else if (watched == Image6 && event->type() == QEvent::Resize) {
+    ShowPicture();
   } else if (watched == Image6 && event->type() == QEvent::MouseButtonDblClick) {
     try {
       Image6DblClick();

@@ -121,9 +121,9 @@ void TTesselyn1::LoadOptions() {
       QFile::remove(old);
       const bool kept = QFile::rename(path, old);
       if (!kept) QFile::remove(path);
-      ui::ShowMessage(this, kept ? QStringLiteral(" The options file Options.cds %1. It has been renamed to Options.cds.old "
+      ui::ShowMessage(this, kept ? QStringLiteral("The options file Options.cds %1. It has been renamed to Options.cds.old "
                                                   "and the default options are in use.").arg(problem)
-                                 : QStringLiteral(" The options file Options.cds %1 and could not be renamed; "
+                                 : QStringLiteral("The options file Options.cds %1 and could not be renamed; "
                                                   "the default options are in use.").arg(problem));
       ClientDataSet5 = std::make_unique<cds::TClientDataSet>();
     }

@@ -117,7 +117,7 @@ void TTesselyn1::FormCreate() {
     try {
       (this->*open)();
     } catch (const std::exception& e) {
-      ui::ShowMessage(this, QStringLiteral(" Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+      ui::ShowMessage(this, QStringLiteral("Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
     }
   }
   QFile::remove(ProgramFile(QStringLiteral("google.ini")));
@@ -162,6 +162,10 @@ void TTesselyn1::FormActivate() {
 
 bool TTesselyn1::FormCloseQuery() {
   if (closing_done_) return true;
+  // Text still being typed in a grid cell goes into its record, like any other pending edit.
+  for (TGridLink* link : {Grid1Link, Grid2Link, Grid3Link, Grid4Link}) {
+    if (link) link->CommitEditor();
+  }
   // An edited memo goes back into its record before anything closes.
   if (DbMemo1 && !DbMemo1->PostMemo()) return false;
   // Pending edits are posted first; when a post fails the user decides whether to lose the edit.
@@ -171,7 +175,7 @@ bool TTesselyn1::FormCloseQuery() {
       ds->Post();
       return true;
     } catch (const std::exception& e) {
-      const QString text = QStringLiteral(" The changes to %1 could not be saved: %2\nClose and lose them?")
+      const QString text = QStringLiteral("The changes to %1 could not be saved: %2\nClose and lose them?")
                                .arg(what, QString::fromUtf8(e.what()));
       if (!ui::AskYesNo(this, text)) return false;
       ds->Cancel();
@@ -216,7 +220,7 @@ bool TTesselyn1::FormCloseQuery() {
       ds->Close();
       return true;
     } catch (const std::exception& e) {
-      return ui::AskYesNo(this, QStringLiteral(" %1\nClose anyway?").arg(QString::fromUtf8(e.what())));
+      return ui::AskYesNo(this, QStringLiteral("%1\nClose anyway?").arg(QString::fromUtf8(e.what())));
     }
   };
   const struct {

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 
 #include "app/centering_panel.h"
 #include "app/data_grid.h"
+#include "app/flow_layout.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -30,13 +33,13 @@ namespace app {
 
 namespace {
 
-QFrame* MakeToolbar(QWidget* parent, QHBoxLayout** layout) {
+QFrame* MakeToolbar(QWidget* parent, TFlowLayout** layout) {
   auto* bar = new QFrame(parent);
   bar->setObjectName(QStringLiteral("Toolbar"));
-  // The buttons share the window's width: with large fonts they narrow instead of widening the window
-  // past the screen (which would push Help and the clock out of reach).
+  // The toolbar never widens the window past the screen: on a narrow window or with large fonts its
+  // buttons keep their size and wrap onto another row.
   bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* l = new QHBoxLayout(bar);
+  auto* l = new TFlowLayout(bar);
   l->setContentsMargins(4, 4, 4, 4);
   l->setSpacing(4);
   *layout = l;
@@ -44,7 +47,7 @@ QFrame* MakeToolbar(QWidget* parent, QHBoxLayout** layout) {
 }
 
 // A tab page: its toolbar on top, the rest below it.
-QWidget* MakeTabPage(QVBoxLayout** layout, QHBoxLayout** toolbar) {
+QWidget* MakeTabPage(QVBoxLayout** layout, TFlowLayout** toolbar) {
   auto* page = new QWidget;
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +56,7 @@ QWidget* MakeTabPage(QVBoxLayout** layout, QHBoxLayout** toolbar) {
   return page;
 }
 
-QPushButton* MakeButton(QHBoxLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
+QPushButton* MakeButton(QLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
   auto* b = new QPushButton(text);
   b->setObjectName(QLatin1String(name));
   if (!hint.isEmpty()) b->setToolTip(hint);
@@ -66,6 +69,9 @@ QTableView* MakeGrid(const char* name) {
   g->setObjectName(QLatin1String(name));
   g->horizontalHeader()->setDefaultSectionSize(100);
   g->verticalHeader()->setDefaultSectionSize(30);
+  // One line per cell: a long value is cut with an ellipsis rather than wrapped out of sight.
+  g->setWordWrap(false);
+  g->setTextElideMode(Qt::ElideRight);
   return g;
 }
 
@@ -77,7 +83,7 @@ QTableWidget* MakeSheetGrid(const char* name, int rows, int cols) {
 
 // The table list of a data tab's toolbar, followed by the navigators of its two grids (hidden until
 // a file opens).
-QComboBox* AddTableList(QHBoxLayout* toolbar, const char* name, TBindNavigator* first, TBindNavigator* second) {
+QComboBox* AddTableList(QLayout* toolbar, const char* name, TBindNavigator* first, TBindNavigator* second) {
   auto* list = new QComboBox;
   list->setObjectName(QLatin1String(name));
   list->setMinimumWidth(180);
@@ -135,7 +141,14 @@ class DoubleClickFilter : public QObject {
 }  // namespace
 
 void TTesselyn1::BuildWindow() {
-  resize(1280, 760);
+  // The designed size, within the screen's working area (a 1024 x 768 screen too).
+  QSize size(1280, 760);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    // Room for the title bar and frame the window manager adds.
+    size = size.boundedTo(QSize(area.width() - 16, area.height() - 48));
+  }
+  resize(size.expandedTo(QSize(640, 480)));
   auto* central = new QWidget(this);
   auto* outer = new QVBoxLayout(central);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -164,12 +177,13 @@ void TTesselyn1::BuildWindow() {
   sl->setContentsMargins(6, 2, 6, 2);
   Label1 = new QLabel(QStringLiteral("."), StatusBar1);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setFixedWidth(982);
+  // The file name takes the room the clock leaves; a long one is cut, never widening the window.
+  Label1->setMinimumWidth(120);
+  Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Label2 = new QLabel(StatusBar1);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  sl->addWidget(Label1);
-  sl->addStretch(1);
+  sl->addWidget(Label1, 1);
   sl->addWidget(Label2);
   outer->addWidget(StatusBar1);
   setCentralWidget(central);
@@ -202,7 +216,7 @@ void TTesselyn1::BuildWindow() {
 
 QWidget* TTesselyn1::BuildViewTab() {
   QVBoxLayout* v = nullptr;
-  QHBoxLayout* t = nullptr;
+  TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TOpenBtn = MakeButton(t, "TOpenBtn", QStringLiteral("Open"), QStringLiteral("Open a database, client data-set or Excel file"));
   BindNavigator1 = new TBindNavigator("BindNavigator1");
@@ -231,7 +245,7 @@ QWidget* TTesselyn1::BuildViewTab() {
 
 QWidget* TTesselyn1::BuildDesignTab() {
   QVBoxLayout* v = nullptr;
-  QHBoxLayout* t = nullptr;
+  TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
   BindNavigator3 = new TBindNavigator("BindNavigator3");
@@ -265,7 +279,7 @@ QWidget* TTesselyn1::BuildDesignTab() {
 
 QWidget* TTesselyn1::BuildCopyTab() {
   QVBoxLayout* v = nullptr;
-  QHBoxLayout* t = nullptr;
+  TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From"));
   TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"), QStringLiteral("Run Query on File to be copied to select records"));
@@ -314,7 +328,7 @@ QWidget* TTesselyn1::BuildCopyTab() {
 
 QWidget* TTesselyn1::BuildShareTab() {
   QVBoxLayout* v = nullptr;
-  QHBoxLayout* t = nullptr;
+  TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
   TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
@@ -349,7 +363,7 @@ QWidget* TTesselyn1::BuildShareTab() {
 
 QWidget* TTesselyn1::BuildOptionsTab() {
   QVBoxLayout* v = nullptr;
-  QHBoxLayout* t = nullptr;
+  TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TSaveOBtn = MakeButton(t, "TSaveOBtn", QStringLiteral("Save"));
   t->addStretch(1);

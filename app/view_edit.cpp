@@ -45,6 +45,33 @@ QString ExtensionOf(const QString& fileName) {
 
 bool IsWorkbook(const QString& ext) { return ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX"); }
 
+// Whether a file begins with the SQLite header: such a file is a SQLite database whatever its name.
+bool HasSqliteHeader(const QString& fileName) {
+  static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(16);
+  return head.size() == 16 && std::equal(head.begin(), head.end(), kHeader);
+}
+
+// The road of a file: its extension, except that a SQLite database goes the SQLite road, and an empty
+// file named as one of SQLite's usual names does too.
+QString RoadOf(const QString& fileName) {
+  const QString ext = ExtensionOf(fileName);
+  if (ext == QLatin1String(".SDB") || ext == QLatin1String(".CDS") || IsWorkbook(ext)) return ext;
+  if (HasSqliteHeader(fileName)) return QStringLiteral(".SDB");
+  if ((ext == QLatin1String(".SQLITE") || ext == QLatin1String(".SQLITE3")) && QFileInfo(fileName).size() == 0)
+    return QStringLiteral(".SDB");
+  return ext;
+}
+
+// The message of a failure that may already name the file: the file is named once.
+QString FailureText(const QString& lead, const QString& fileName, const std::exception& e) {
+  const QString reason = QString::fromUtf8(e.what());
+  if (reason.contains(fileName)) return reason;
+  return lead.arg(fileName, reason);
+}
+
 bool IsMemoKind(cds::TFieldType t) { return t == cds::ftMemo || t == cds::ftWideMemo; }
 bool IsPictureKind(cds::TFieldType t) { return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary; }
 
@@ -73,7 +100,7 @@ cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
 }
 
 QString WorkbookMessage(const QString& fileName) {
-  return QStringLiteral(" Excel workbooks cannot be shown on View/Edit yet: %1").arg(fileName);
+  return QStringLiteral("Excel workbooks cannot be shown on View/Edit yet: %1").arg(fileName);
 }
 
 }  // namespace
@@ -163,7 +190,25 @@ void TTesselyn1::TOpenBtnClick() {
     return;
   }
   if (ext == QLatin1String(".DBF")) {
-    // A dBase file is converted into a client data-set file beside it, which is then opened.
+    // A dBase file is converted into a client data-set file beside it, which is then opened. A file
+    // converted before may hold the user's edits: it is replaced only when the user says so.
+    const QFileInfo source(file);
+    const QString target = source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral(".cds");
+    if (QFileInfo::exists(target)) {
+      const ui::MsgButton answer = ui::AskYesNoCancel(
+          this, QStringLiteral("%1 was converted before into %2, which may hold changes made since.\n"
+                               "Yes: convert again and replace it. No: open the existing file.")
+                    .arg(file, target));
+      if (answer == ui::MsgButton::No) {
+        OpenViewFile(target);
+        DATABASE_FILE = target;
+        if (DbMemo1) DbMemo1->ClearContent();
+        ApplyStyleColors();
+        Label1->setText(DATABASE_FILE);
+        return;
+      }
+      if (answer != ui::MsgButton::Yes) return;
+    }
     DBASE_FLG = true;
     const bool converted = RunDBaseConverter(file);
     if (converted) OpenConvertedDBaseFile();
@@ -180,13 +225,17 @@ void TTesselyn1::TOpenBtnClick() {
 // ---- Opening a file by its extension ----
 
 void TTesselyn1::OpenViewFile(const QString& fileName) {
-  const QString ext = ExtensionOf(fileName);
+  const QString ext = RoadOf(fileName);
   if (IsWorkbook(ext)) {
     // The workbook grid comes later; until then the tab stays as it is.
     ui::ShowMessage(this, WorkbookMessage(fileName));
     return;
   }
   if (!FDConnection1) BindGrids();
+  // Text still being typed in a grid cell goes into its record first.
+  for (TGridLink* link : {Grid1Link, Grid2Link}) {
+    if (link) link->CommitEditor();
+  }
   if (DbMemo1) {
     DbMemo1->PostMemo();
     DbMemo1->Unbind();
@@ -220,7 +269,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     try {
       ClientDataSet1->Open();
     } catch (const std::exception& e) {
-      ui::ShowMessage(this, QStringLiteral(" The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
+      // Nothing is shown for a file that did not open: no navigator over an empty grid.
+      ui::ShowMessage(this, FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e));
+      return;
     }
     BindNavigator4->show();
     Grid2->show();
@@ -238,6 +289,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   const QString folder = slash < 0 ? QString() : fileName.left(slash);
   const QString nameOnly = slash < 0 ? fileName : fileName.mid(slash + 1);
   QString tableName;
+  bool noTables = false;
   signOnUser_.clear();
   signOnPassword_.clear();
 
@@ -303,6 +355,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     const std::vector<std::u16string> names = FDConnection1->GetTableNames();
     if (names.empty()) {
       tableName = nameOnly;
+      noTables = true;
     } else {
       tableName = Q(names.front());
       SKIP_FLG = true;
@@ -317,8 +370,12 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   } catch (const std::exception& e) {
     // The list stays usable, so another table can be chosen.
     SKIP_FLG = false;
-    ui::ShowMessage(this, QStringLiteral(" The table %1 of %2 cannot be opened: %3")
-                              .arg(tableName, fileName, QString::fromUtf8(e.what())));
+    if (noTables) {
+      ui::ShowMessage(this, QStringLiteral("The database %1 holds no tables.").arg(fileName));
+    } else {
+      ui::ShowMessage(this, QStringLiteral("The table %1 of %2 cannot be opened: %3")
+                                .arg(tableName, fileName, QString::fromUtf8(e.what())));
+    }
     return;
   }
 
@@ -413,7 +470,7 @@ void TTesselyn1::CMBDATATBLChange() {
   try {
     table->Open();
   } catch (const std::exception& e) {
-    ui::ShowMessage(this, QStringLiteral(" The table %1 of %2 cannot be opened: %3")
+    ui::ShowMessage(this, QStringLiteral("The table %1 of %2 cannot be opened: %3")
                               .arg(name, ViewFile(), QString::fromUtf8(e.what())));
     return;
   }
@@ -437,7 +494,7 @@ void TTesselyn1::CMBDATATBLChange() {
 bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
   const QString program = ProgramFile(DBaseConverterName());
   if (!QFileInfo(program).isExecutable()) {
-    ui::ShowMessage(this, QStringLiteral(" The dBase converter %1 is missing.").arg(program));
+    ui::ShowMessage(this, QStringLiteral("The dBase converter %1 is missing.").arg(program));
     return false;
   }
   const QFileInfo before(ProgramFile(QStringLiteral("WkPath.Txt")));
@@ -453,7 +510,7 @@ bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
   process.setWorkingDirectory(ROOTPATH);
   process.start();
   if (!process.waitForStarted()) {
-    ui::ShowMessage(this, QStringLiteral(" The dBase converter could not be started: %1").arg(process.errorString()));
+    ui::ShowMessage(this, QStringLiteral("The dBase converter could not be started: %1").arg(process.errorString()));
     return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -465,7 +522,7 @@ bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("exit code %1").arg(process.exitCode());
-    ui::ShowMessage(this, QStringLiteral(" The dBase file %1 could not be converted: %2").arg(fileName, reason));
+    ui::ShowMessage(this, QStringLiteral("The dBase file %1 could not be converted: %2").arg(fileName, reason));
     return false;
   }
   converterDone_ = true;
@@ -481,7 +538,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
   const bool written = info.exists() && (!wkPathBefore_.exists || info.size() != wkPathBefore_.size ||
                                          info.lastModified().toMSecsSinceEpoch() != wkPathBefore_.modifiedMs);
   if (!written) {
-    ui::ShowMessage(this, QStringLiteral(" The dBase converter left no result in %1.").arg(listFile));
+    ui::ShowMessage(this, QStringLiteral("The dBase converter left no result in %1.").arg(listFile));
     return;
   }
   QFile file(listFile);
@@ -492,7 +549,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
   last = last.trimmed();
   if (last.isEmpty()) return;
   if (!QFileInfo(last).isFile()) {
-    ui::ShowMessage(this, QStringLiteral(" The converted file %1 does not exist.").arg(last));
+    ui::ShowMessage(this, QStringLiteral("The converted file %1 does not exist.").arg(last));
     return;
   }
   OpenViewFile(last);

@@ -18,6 +18,9 @@ packages=(
   libreoffice-calc-nogui
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
+  xdotool
+  clang-format
+  libexpat1-dev
 )
 
 missing=()

@@ -192,7 +192,9 @@ void TOle2File::FinishWrite() {
   // 2. Pad to the sector boundary (not counted in the size).
   if (DIR->ulSize % S != 0) WriteZeros(out, S - DIR->ulSize % S);
 
-  // 3. Layout: F copied sectors, n data sectors, the spare sector, D DIFAT sectors, G FAT sectors.
+  // 3. Layout: F copied sectors, n data sectors, the spare sector, D DIFAT sectors, G FAT sectors. The
+  //    spare sector is a free gap: the stream's chain holds exactly the n sectors its size needs, since
+  //    readers that check a chain's length against the size refuse a longer one.
   const uint64_t n = CeilDiv(DIR->ulSize, S);
   uint64_t D = 0, G = 0;
   for (;;) {
@@ -219,7 +221,7 @@ void TOle2File::FinishWrite() {
   // 5. The stream's directory entry.
   if (DIRStartPos >= 0) {
     out.SetPosition(DIRStartPos);
-    DIR->SetSectStart(static_cast<uint32_t>(F));
+    DIR->SetSectStart(n > 0 ? static_cast<uint32_t>(F) : ENDOFCHAIN);  // an empty stream has no chain
     DIR->Save(out);
   }
 
@@ -253,8 +255,9 @@ void TOle2File::FinishWrite() {
     ++k;
   };
   for (uint32_t v : FFAT->Entries) put(v);
-  for (uint64_t i = 0; i < n; ++i) put(static_cast<uint32_t>(F + i + 1));
-  put(ENDOFCHAIN);
+  for (uint64_t i = 0; i + 1 < n; ++i) put(static_cast<uint32_t>(F + i + 1));
+  if (n > 0) put(ENDOFCHAIN);  // the last data sector
+  put(FREESECT);    // the spare sector
   for (uint64_t i = 0; i < D; ++i) put(DIFSECT);
   for (uint64_t i = 0; i < G; ++i) put(FATSECT);
   out.Write(fatBytes.data(), fatBytes.size());

@@ -787,6 +787,23 @@ void TTable::InsertRecord(Record& r) {
   if (!q.exec()) throw EDatabaseError(FromQ8(q.lastError().text()));
   if (backend == TBackend::SQLite) r.rowid = q.lastInsertId().toLongLong();
   if (returning && q.next()) r.dbkey = FromQ(q.value(0).toString().trimmed());
+  // The record as stored: keys and defaults the database filled in show at once.
+  if (backend == TBackend::SQLite && r.rowid != 0) {
+    std::u16string cols;
+    for (int i = 0; i < field_defs_.Count(); ++i) cols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
+    QSqlQuery back(connection_->Sql());
+    if (back.prepare(ToQ(u"SELECT " + cols + u" FROM " + connection_->Quote(table_name_) + u" WHERE rowid = ?"))) {
+      back.addBindValue(QVariant::fromValue(static_cast<qlonglong>(r.rowid)));
+      if (back.exec() && back.next()) {
+        Row stored(static_cast<size_t>(field_defs_.Count()));
+        bool ok = true;
+        for (int i = 0; i < field_defs_.Count() && ok; ++i)
+          ok = FromQtChecked(back.value(i), field_defs_[i].DataType, stored[static_cast<size_t>(i)].value,
+                             stored[static_cast<size_t>(i)].bytes);
+        if (ok) r.cells = std::move(stored);
+      }
+    }
+  }
 }
 
 namespace {

@@ -145,7 +145,7 @@ TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeavin
   m.CMBDATATBL->setCurrentIndex(2);  // Notes: the name "Ann" twice, a memo column
   const app::TDataSetModel* grid = m.BindSourceDB2;
   ASSERT_EQ(grid->rowCount(), 3);
-  EXPECT_EQ(Cell(grid, 1, 1), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("second note of Ann"));  // a memo cell shows its text
   EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Ann"));
 
   // The second "Ann" row: its own record, not the first record with that name.
@@ -172,7 +172,8 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   EXPECT_TRUE(m.Grid2->isVisible());
   EXPECT_TRUE(m.BindNavigator4->isVisible());
   EXPECT_EQ(m.HLDFILE_INDEX, 1);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("first"));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 2), QLatin1String(app::kBlobCellText));
 
   Select(m.Grid2, 1, 1);
   ASSERT_TRUE(app::DbMemo1->isVisible());
@@ -394,8 +395,8 @@ TEST_F(ViewEdit, BlobColumnsAfterTheFirstAreHiddenWhenTheTableHasRecords) {
   EXPECT_FALSE(m.Grid1->isColumnHidden(1));
   EXPECT_EQ(m.Grid1->columnWidth(1), 150);
   EXPECT_TRUE(m.Grid1->isColumnHidden(2));
-  EXPECT_FALSE(m.Grid1->isColumnHidden(3));  // a memo shows "(blob)"
-  EXPECT_EQ(Cell(m.BindSourceDB2, 0, 3), QLatin1String(app::kBlobCellText));
+  EXPECT_FALSE(m.Grid1->isColumnHidden(3));  // a memo shows its text
+  EXPECT_EQ(Cell(m.BindSourceDB2, 0, 3), QStringLiteral("text"));
   m.CMBDATATBL->setCurrentIndex(4);  // Empty: no record, nothing hidden
   EXPECT_FALSE(m.Grid1->isColumnHidden(1));
   m.CMBDATATBL->setCurrentIndex(3);
@@ -426,7 +427,7 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   script->QueueAnswer(ui::MsgButton::Yes);
   nav->DeleteBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 3);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("second"));
   EXPECT_EQ(Cell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
   m.close();  // the client data set writes its file when it closes
   auto ds = OpenCds(file);
@@ -746,7 +747,7 @@ TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
   EXPECT_TRUE(Main().Grid2->isVisible());
   ASSERT_EQ(Main().BindSourceDB1->rowCount(), 4);
   EXPECT_EQ(Cell(Main().BindSourceDB1, 3, 0), QStringLiteral("Ash"));
-  EXPECT_EQ(Cell(Main().BindSourceDB1, 1, 2), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(Main().BindSourceDB1, 1, 2), QStringLiteral("old\u2026"));  // the first of its lines
   const QStringList lines = QString::fromUtf8(ReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.back(), result);

@@ -227,6 +227,103 @@ TEST(CellStore, LoadedCellsWithoutRowRecordKeepTheirPlaceOnSave) {
   EXPECT_EQ(records[4], (std::pair<uint16_t, Bytes>{0x027E, Hex("0200 0000 0F00 00000040")}));
 }
 
+// The records of a saved cell store: id and body.
+std::vector<std::pair<uint16_t, Bytes>> Records(const Bytes& saved) {
+  std::vector<std::pair<uint16_t, Bytes>> records;
+  for (size_t p = 0; p + 4 <= saved.size();) {
+    const size_t n = saved[p + 2] | (saved[p + 3] << 8);
+    records.push_back({static_cast<uint16_t>(saved[p] | (saved[p + 1] << 8)),
+                       Bytes(saved.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                             saved.begin() + static_cast<std::ptrdiff_t>(p + 4 + n))});
+    p += 4 + n;
+  }
+  return records;
+}
+
+TEST(CellStore, LoadedRowRangesThatMissTheirCellsAreWidenedOnSave) {
+  // Real files carry ROW records whose column range leaves out cells of the row (a last column of 0,
+  // or too small): the save must still write every cell, with a range that covers them.
+  struct Case {
+    int minCol, maxCol;  // as the ROW record reads
+    int savedMin, savedMax;
+  };
+  const Case cases[] = {{0, 0, 0, 4}, {1, 2, 1, 4}, {3, 3, 1, 4}, {2, 9, 1, 9}, {1, 4, 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.minCol) + ".." + std::to_string(c.maxCol));
+    Sheet sh;
+    auto row = TRowRecord::CreateStandard(0);
+    row->SetMinCol(static_cast<uint32_t>(c.minCol));
+    row->SetMaxCol(static_cast<uint32_t>(c.maxCol));
+    sh.cells.AddRow(std::move(row));
+    for (int col : {1, 3}) {
+      auto n = TRKRecord::CreateFromData(0, col, 15);
+      n->SetDW(6, 0x3FF00000);  // 1
+      sh.cells.AddCell(std::move(n), 0);
+    }
+    sh.cells.FixRows();
+    const auto records = Records(sh.Save());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].first, 0x0208);
+    EXPECT_EQ(records[1].second[2], c.savedMin);
+    EXPECT_EQ(records[1].second[4], c.savedMax);
+    EXPECT_EQ(records[2], (std::pair<uint16_t, Bytes>{0x027E, Hex("0000 0100 0F00 0000F03F")}));
+    EXPECT_EQ(records[3], (std::pair<uint16_t, Bytes>{0x027E, Hex("0000 0300 0F00 0000F03F")}));
+  }
+}
+
+TEST(CellStore, APositionDefinedTwiceKeepsTheRecordReadLast) {
+  // A MULBLANK over B1:D1, then a LABELSST on C1 and a NUMBER on B1 (as real files have it): the later
+  // records answer and a save writes one record per position.
+  Sheet sh;
+  TMulBlankRecord blanks(0x00BE, Hex("0000 0100 1400 1500 1600 0300"));
+  sh.cells.AddMultipleCells(blanks);
+  auto label = TLabelSSTRecord::CreateFromData(0, 2, 15, &sh.sst);
+  label->SetAsString(u"x");
+  sh.cells.AddCell(std::move(label), 0);
+  auto number = TNumberRecord::CreateFromData(0, 1, 17);
+  number->SetDouble(6, 2.5);
+  sh.cells.AddCell(std::move(number), 0);
+  sh.cells.FixRows();
+
+  int xf;
+  EXPECT_EQ(sh.Get(0, 1, &xf).AsDouble(), 2.5);
+  EXPECT_EQ(xf, 17);
+  EXPECT_EQ(sh.Get(0, 2, &xf).AsText(), u"x");
+  EXPECT_EQ(sh.Get(0, 3, &xf).Kind(), TXlsVarKind::Empty);
+  EXPECT_EQ(xf, 0x16);
+  const auto records = Records(sh.Save());
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[2].first, 0x0203);
+  EXPECT_EQ(records[3].first, 0x00FD);
+  EXPECT_EQ(records[4], (std::pair<uint16_t, Bytes>{0x0201, Hex("0000 0300 1600")}));
+}
+
+TEST(CellStore, OnlyNeighboursOfOneKindInsideTheRangeJoin) {
+  // The join rule of MULRK and MULBLANK: the next cell is of the same kind, in the next column, and
+  // that column lies inside the range being written.
+  auto rk = [](int col) { return TRKRecord::CreateFromData(0, col, 15); };
+  auto blank = [](int col) { return TBlankRecord::CreateFromData(0, col, 15); };
+  struct Case {
+    const char* what;
+    std::unique_ptr<TCellRecord> cur, next;
+    int maxCol;
+    bool joins;
+  };
+  Case cases[] = {
+      {"RK, RK next column", rk(3), rk(4), 255, true},
+      {"RK, RK on the range's last column", rk(3), rk(4), 4, true},
+      {"RK, RK past the range", rk(3), rk(4), 3, false},
+      {"RK, RK with a gap", rk(3), rk(5), 255, false},
+      {"RK, BLANK", rk(3), blank(4), 255, false},
+      {"RK, none", rk(3), nullptr, 255, false},
+      {"BLANK, BLANK next column", blank(3), blank(4), 255, true},
+      {"BLANK, BLANK past the range", blank(3), blank(4), 3, false},
+      {"BLANK, BLANK with a gap", blank(3), blank(5), 255, false},
+      {"BLANK, RK", blank(3), rk(4), 255, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.cur->CanJoinNext(c.next.get(), c.maxCol), c.joins) << c.what;
+}
+
 }  // namespace
 }  // namespace xls_compact
 

@@ -290,7 +290,7 @@ TEST(Ole2Write, RewrittenStreamSizesPaddingAndChains) {
     uint64_t size;
     uint32_t chain;
   };
-  const Case cases[] = {{0, 4096, 9}, {100, 4096, 9}, {4096, 4096, 9}, {5000, 5000, 11}, {5120, 5120, 11}};
+  const Case cases[] = {{0, 4096, 8}, {100, 4096, 8}, {4096, 4096, 8}, {5000, 5000, 10}, {5120, 5120, 10}};
   const Bytes big = Pattern(7000, 7), small = Pattern(300, 8), tiny = Pattern(64, 9);
   Built src = Build({{u"First", big}, {u"Workbook", Pattern(2000, 1)}, {u"Small", small}, {u"Tiny", tiny}});
   for (const Case& c : cases) {
@@ -330,7 +330,7 @@ TEST(Ole2Write, TemplateLayout) {
   EXPECT_EQ(cfbtest::Get32(out, 76), 26u);
   EXPECT_EQ(cfbtest::Get32(out, 80), 0xFFFFFFFFu);
   const std::vector<uint32_t> expectFat = {1,  2,  3,  4,  5,  6,  7,  ENDOFCHAIN, 9,  10, 11, 12, 13, 14,
-                                           15, ENDOFCHAIN, ENDOFCHAIN, 18, 19, 20, 21, 22, 23, 24, 25, ENDOFCHAIN,
+                                           15, ENDOFCHAIN, ENDOFCHAIN, 18, 19, 20, 21, 22, 23, 24, ENDOFCHAIN, FREESECT,
                                            FATSECT};
   for (size_t k = 0; k < expectFat.size(); ++k) EXPECT_EQ(f.FAT().Entries[k], expectFat[k]) << k;
   EXPECT_EQ(f.FAT().Entries[27], FREESECT);

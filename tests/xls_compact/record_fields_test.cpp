@@ -233,6 +233,91 @@ TEST(PrintRecords, SetupMarginsHeadersAndPrinterData) {
   EXPECT_EQ(pls.PrinterData(), settings);
 }
 
+TEST(PrintRecords, PrintOptionSettersChangeTheirFieldOnly) {
+  // Each setter against the bytes it must leave: scale clears the "no printer data" bit and nothing else,
+  // centring writes 1 or 0, the outline-summary bits set and clear alone, header and footer margins go
+  // to their own doubles.
+  struct Case {
+    const char* what;
+    std::function<Bytes()> run;
+    Bytes expected;
+  };
+  auto setup = [](const std::function<void(TSetupRecord&)>& f) {
+    Bytes d(34, 0);
+    d[10] = 0x87;  // options: left to right, portrait, no printer data, and bit 7
+    TSetupRecord r(0x00A1, d);
+    f(r);
+    return r.Data;
+  };
+  auto setupWith = [](std::initializer_list<std::pair<size_t, uint8_t>> changes) {
+    Bytes d(34, 0);
+    d[10] = 0x87;
+    for (auto [at, v] : changes) d[at] = v;
+    return d;
+  };
+  auto marginBytes = [](double v, size_t at) {
+    Bytes d(34, 0);
+    d[10] = 0x87;
+    std::memcpy(d.data() + at, &v, 8);
+    return d;
+  };
+  auto centred = [](Bytes word, bool v) {
+    TPrintCenteredRecord r(0x0083, std::move(word));
+    r.SetCentered(v);
+    return r.Data;
+  };
+  auto wsBool = [](Bytes word, const std::function<void(TWsBoolRecord&)>& f) {
+    TWsBoolRecord r(0x0081, std::move(word));
+    f(r);
+    return r.Data;
+  };
+  const Case cases[] = {
+      {"scale 75", [&] { return setup([](TSetupRecord& r) { r.SetScale(75); }); }, setupWith({{2, 75}, {10, 0x83}})},
+      {"centred on", [&] { return centred({0, 0}, true); }, Bytes{1, 0}},
+      {"centred off", [&] { return centred({1, 0}, false); }, Bytes{0, 0}},
+      {"summary rows below on",
+       [&] { return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(true); }); },
+       Bytes{0x41, 0x04}},
+      {"summary rows below off",
+       [&] { return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(false); }); },
+       Bytes{0x81, 0x04}},
+      {"summary columns right on",
+       [&] { return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(true); }); },
+       Bytes{0x81, 0x04}},
+      {"summary columns right off",
+       [&] { return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(false); }); },
+       Bytes{0x41, 0x04}},
+      {"header margin", [&] { return setup([](TSetupRecord& r) { r.SetHeaderMargin(0.3); }); }, marginBytes(0.3, 16)},
+      {"footer margin", [&] { return setup([](TSetupRecord& r) { r.SetFooterMargin(0.4); }); }, marginBytes(0.4, 24)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+  TSetupRecord margins(0x00A1, marginBytes(0.3, 16));
+  EXPECT_EQ(margins.HeaderMargin(), 0.3);
+  EXPECT_EQ(margins.FooterMargin(), 0.0);
+}
+
+TEST(PrintRecords, ShortHeaderAndFormatTextsReadWhatIsStored) {
+  // A HEADER or FOOTER of 2 bytes: character count 0 and no option byte, an empty text.
+  EXPECT_EQ(TPageHeaderRecord(0x0014, {0, 0}).Text(), u"");
+  EXPECT_EQ(TPageFooterRecord(0x0015, {0, 0}).Text(), u"");
+  // A FORMAT whose character count is one more than the characters it stores reads those characters.
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"8-bit, one short", {0xA4, 0, 5, 0, 0, '0', '.', '0', '0'}, u"0.00"},
+      {"16-bit, one short", {0xA4, 0, 3, 0, 1, '#', 0, 0xAC, 0x20}, u"#\u20AC"},
+      {"8-bit, complete", {0xA4, 0, 4, 0, 0, '0', '.', '0', '0'}, u"0.00"},
+      {"8-bit, empty", {0xA4, 0, 0, 0, 0}, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFormatRecord(0x041E, c.data).Value(), c.text) << c.what;
+  // Two characters short is damage, not a writer's habit.
+  EXPECT_EQ(MessageOf([] { TFormatRecord(0x041E, {0xA4, 0, 6, 0, 0, '0', '.', '0', '0'}).Value(); }),
+            "Error reading record");
+}
+
 TEST(FormatRecords, FontsFormatsAndXf) {
   TFontRecordList fonts;
   for (int i = 0; i < 4; ++i) {

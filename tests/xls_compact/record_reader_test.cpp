@@ -93,6 +93,24 @@ TEST(RecordReader, FollowersAndStringRecords) {
   EXPECT_TRUE(Saved(*s).empty());
 }
 
+TEST(RecordReader, FormulaWithTheOlderIdIsAFormulaCell) {
+  // 0x0406 is the FORMULA id of older versions that some writers still use: a formula cell, saved as 0x0006.
+  Bytes body(26, 0);
+  body[0] = 3;  // row 3
+  body[2] = 2;  // column 2
+  Reader rd(Cat({Rec(0x0406, body), Rec(0x000A, {})}));
+  auto f = rd.Next();
+  auto* cell = dynamic_cast<TCellRecord*>(f.get());
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->IsFormula());
+  EXPECT_EQ(cell->Row(), 3);
+  EXPECT_EQ(cell->Column(), 2);
+  EXPECT_EQ(f->Id, 0x0006);
+  const Bytes saved = Saved(*f);
+  ASSERT_GE(saved.size(), 4u);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), Bytes({0x06, 0x00, 26, 0}));
+}
+
 TEST(RecordReader, RecordsOutOfPlaceOrShortAreRefused) {
   struct Case { const char* what; Bytes stream; const char* message; };
   const Case cases[] = {

@@ -49,20 +49,28 @@ bool ReadWorkbookStream(const fs::path& file, Bytes& out) {
   }
 }
 
-// The records of the stream as stored, up to the first empty header or a record cut short; returns the
-// bytes a save of them gives back, and the stream length they take.
+// The records of the stream as stored, read as the loader reads them: every section up to its EOF
+// (an all-zero record header inside a section is a record like any other), until the place after an
+// EOF that holds no further BOF or a record cut short; returns the bytes a save of them gives back, and
+// the stream length they take.
 Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
   Bytes out;
   size_t pos = 0;
   bool dropping = false;
+  int depth = 0;
   while (pos + 4 <= s.size()) {
     const uint16_t id = static_cast<uint16_t>(s[pos] | (s[pos + 1] << 8));
     const uint16_t size = static_cast<uint16_t>(s[pos + 2] | (s[pos + 3] << 8));
-    if (id == 0 && size == 0) break;
+    if (depth == 0 && id != 0x0809 && pos > 0) break;  // after the last section
     if (pos + 4 + size > s.size()) break;
-    if (id != 0x003C) dropping = kDroppedIds.count(id) != 0;
+    if (id != 0x003C) {
+      dropping = kDroppedIds.count(id) != 0;
+    }
+    if (id == 0x0809) ++depth;
+    if (id == 0x000A) --depth;
     if (!dropping) {
       Bytes rec(s.begin() + static_cast<long>(pos), s.begin() + static_cast<long>(pos + 4 + size));
+      if (id == 0x0406) rec[1] = 0x00;                        // FORMULA: saved with the BIFF8 id
       if (id == 0x0208 && size >= 10) rec[12] = rec[13] = 0;  // ROW: the reserved word is written as 0
       if (id == 0x003D && size >= 8) {                        // WINDOW1: a zero width or height becomes 1
         if (rec[8] == 0 && rec[9] == 0) rec[8] = 1;
@@ -72,7 +80,7 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
         rec[4] = 255;
         rec[5] = 0;
       }
-      if (id == 0x0006 && size >= 16) rec[4 + 14] |= 0x02;  // FORMULA: a load asks for recalculation on open
+      if ((id == 0x0006 || id == 0x0406) && size >= 16) rec[4 + 14] |= 0x02;  // FORMULA: a load asks for recalculation on open
       if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;    // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
     }
@@ -80,6 +88,20 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
   }
   end = pos;
   return out;
+}
+
+TEST(RecordRoundTrip, AnEmptyRecordHeaderInsideASectionDoesNotEndTheComparison) {
+  const Bytes bof = {0x09, 0x08, 0x04, 0x00, 0x00, 0x06, 0x10, 0x00};
+  const Bytes zero = {0, 0, 0, 0};
+  const Bytes number = {0x03, 0x02, 0x0E, 0x00, 0, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const Bytes eof = {0x0A, 0x00, 0x00, 0x00};
+  Bytes stream;
+  for (const Bytes* part : {&bof, &zero, &number, &eof}) stream.insert(stream.end(), part->begin(), part->end());
+  const size_t sectionEnd = stream.size();
+  stream.insert(stream.end(), 16, 0);  // padding after the last section
+  size_t end = 0;
+  EXPECT_EQ(ExpectedAfterSave(stream, end), Bytes(stream.begin(), stream.begin() + static_cast<long>(sectionEnd)));
+  EXPECT_EQ(end, sectionEnd);
 }
 
 TEST(RecordRoundTrip, EveryRecordOfEveryRealBiff8WorkbookWritesBackAsRead) {

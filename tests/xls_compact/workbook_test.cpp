@@ -124,11 +124,7 @@ TEST(Workbook, RealFilesSaveStably) {
     const Bytes saved = wb.SaveToBytes();
     TWorkbook again;
     again.LoadFromBytes(saved);
-    if (CellCount(again) != CellCount(wb)) {
-      // Cells outside their ROW record's column range are the row-range fault's to keep.
-      std::cout << "cells lost on save: " << file.filename().string() << "\n";
-      continue;
-    }
+    EXPECT_EQ(CellCount(again), CellCount(wb));  // ROW ranges that miss cells are widened on load
     EXPECT_EQ(again.SaveWorkbookStream(), first);
   }
   EXPECT_GT(loaded, 5);
@@ -141,11 +137,8 @@ TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
   fs::create_directories(dir);
   std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
-  // Files where this cannot hold, with the reason (none at present).
-  const std::set<std::string> excluded = {};
   int n = 0;
   for (const fs::path& file : RealBiff8Files()) {
-    if (excluded.count(file.filename().string())) continue;
     TWorkbook wb;
     try {
       wb.LoadFromFile(file.string());

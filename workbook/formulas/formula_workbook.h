@@ -96,6 +96,9 @@ class IFormulaWorkbook {
     notFound = true;
     return false;
   }
+  // The text of a name as a formula writes it: externSheet -1 for the workbook's own names (0-based
+  // nameIndex), else the external or sheet-level name of that EXTERNSHEET entry; quoted where needed.
+  virtual std::u16string GetNameText(int32_t /*externSheet*/, int32_t /*nameIndex*/) const { return {}; }
   // The same for an external name reached through an EXTERNSHEET entry.
   virtual bool ExternNameIsFunction(int32_t /*externSheet*/, int32_t /*nameIndex*/, bool& notFound) {
     notFound = true;
@@ -104,6 +107,8 @@ class IFormulaWorkbook {
 
   // Tables.
   virtual bool HasTable(const std::u16string& name) const = 0;
+  // The name of the table a binary formula refers to by its list index; empty when unknown.
+  virtual std::u16string GetTableNameById(int32_t /*listIndex*/) const { return {}; }
   virtual ITableDefinition* GetTable(const std::u16string& name) = 0;
   // Core error 16 for a name the workbook has no table of.
   virtual int32_t GetTableSheet(const std::u16string& name) const = 0;

@@ -238,6 +238,16 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     return;
   }
   auto* token = new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
+  if (ReadingMode) {
+    // Until the table is known the reference keeps the names it was written with, so a reference
+    // that is never completed still reads as written.
+    try {
+      token->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
+    } catch (...) {
+      delete token;
+      throw;
+    }
+  }
   AddTokenWithWhitespace(token);
   if (PendingStructRefs != nullptr) PendingStructRefs->Add({token, SheetIndex, CellRow, CellCol, specifier});
 }
@@ -355,6 +365,37 @@ void TFormulaConvertTextToInternal::MakeLastFunctionReference() {
 
 const TCellFunctionData* TFormulaConvertTextToInternal::FindFunction(const std::u16string& name) {
   return TXlsFunction::FindByName(name);
+}
+
+}  // namespace workbook
+
+#include "workbook/cells/cell_address.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+
+namespace workbook {
+
+std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workbook, int32_t sheet,
+                                                         const std::u16string& storedText, int32_t row, int32_t col,
+                                                         bool sharedMaster, TPendingStructRefList* pending) {
+  std::u16string text = storedText;
+  if (!text.empty() && text[0] == u'=') text.erase(0, 1);
+  text.insert(0, GetFormulaSymbol(3));
+  try {
+    auto converter = TFormulaConvertTextToInternal::CreateForReader(&workbook, sheet, text, true, sharedMaster);
+    converter->SetPendingStructRefs(pending);
+    if (workbook.GetSheetType(sheet) == 3) converter->SetMacroSheetMode();
+    converter->SetCellRowCol(row, col);
+    converter->Parse();
+    return std::unique_ptr<TParsedTokenList>(converter->ExtractTokens());
+  } catch (const EVadiDazException& e) {
+    if (!workbook.TolerantLoading()) throw;
+    std::u16string where = workbook.GetSheetName(sheet) + u"!" + ColumnToLetters(col + 1);
+    const std::string digits = std::to_string(row + 1);
+    where.append(digits.begin(), digits.end());
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(e.Message(), where));
+    return nullptr;
+  }
 }
 
 }  // namespace workbook

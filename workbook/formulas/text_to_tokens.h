@@ -104,3 +104,16 @@ class TFormulaConvertTextToInternal : public TBaseFormulaParser {
 int32_t TokenIdWithClass(int32_t baseId, int32_t operandClass);
 
 }  // namespace workbook
+
+namespace workbook {
+
+// The xlsx reader's conversion of a cell formula: one leading "=" of the stored text is replaced by
+// the reader's own, the text is read in reading mode (relative for a shared-formula master) with the
+// loader's pending table references. A text that cannot be read raises when the workbook does not
+// tolerate load errors; otherwise it gives nil (the cell keeps its cached value and its stored text)
+// and an error-trace entry naming sheet, cell and message.
+std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workbook, int32_t sheet,
+                                                         const std::u16string& storedText, int32_t row, int32_t col,
+                                                         bool sharedMaster, TPendingStructRefList* pending);
+
+}  // namespace workbook

@@ -113,6 +113,8 @@ class TCells {
   // A cell read straight from its record's bytes.
   void AddPacked(int row, const TPackedCell& cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
+  // After loading: one record per position (the one read last), a ROW record for every row with cells
+  // and ROW column ranges that cover their row's cells.
   void FixRows();
 
   // Rows and columns: the ROW records and the cells move together.

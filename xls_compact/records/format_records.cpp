@@ -187,6 +187,18 @@ std::unique_ptr<TFormatRecord> TFormatRecord::CreateFromData(std::u16string_view
 }
 
 std::u16string TFormatRecord::Value() const {
+  // Some writers count one character more than they store: the characters present are the format.
+  const uint8_t flags = GetByte(4);
+  if (!Continue && (flags & 0x0C) == 0) {
+    const size_t charSize = (flags & 1) ? 2 : 1;
+    const size_t stored = (DataSize() - 5u) / charSize;
+    if (GetW(2) == stored + 1) {
+      std::u16string text(stored, u'\0');
+      for (size_t i = 0; i < stored; ++i)
+        text[i] = charSize == 2 ? static_cast<char16_t>(GetW(5 + 2 * i)) : static_cast<char16_t>(GetByte(5 + i));
+      return text;
+    }
+  }
   const TBaseRecord* r = this;
   size_t pos = 2;
   return TExcelString(2, r, pos).Value();

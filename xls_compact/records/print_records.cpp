@@ -7,7 +7,8 @@
 namespace xls_compact {
 
 std::u16string TPageHeaderFooterRecord::Text() const {
-  if (DataSize() == 0) return {};
+  // An empty text may be stored as nothing at all, or as a character count of 0 without the option byte.
+  if (DataSize() == 0 || (DataSize() == 2 && !Continue && GetW(0) == 0)) return {};
   const TBaseRecord* r = this;
   size_t pos = 0;
   return TExcelString(2, r, pos).Value();

@@ -20,6 +20,8 @@ std::unique_ptr<TBaseRecord> Make(uint16_t id, TRecordData&& data) {
 std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
   switch (id) {
     case 0x0006: return Make<TFormulaRecord>(id, std::move(data));
+    // Some writers still use the id of older versions; it is the same record and is saved as 0x0006.
+    case 0x0406: return Make<TFormulaRecord>(0x0006, std::move(data));
     case 0x0018: return Make<TNameRecord>(id, std::move(data));
     case 0x000A: return Make<TEOFRecord>(id, std::move(data));
     case 0x000E: return Make<TPrecisionRecord>(id, std::move(data));

@@ -158,6 +158,26 @@ class FakeWorkbook : public IFormulaWorkbook {
     Names.push_back({name, sheet, false});
     return static_cast<int32_t>(Names.size() - 1);
   }
+  std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override {
+    if (externSheet < 0) {
+      if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(Names.size())) return u"#NAME?";
+      return Names[static_cast<size_t>(nameIndex)].Text;
+    }
+    const ExternSheet& e = ExternSheets.at(static_cast<size_t>(externSheet));
+    if (e.Book == 0) {
+      if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(Names.size())) return u"#NAME?";
+      const Name& n = Names[static_cast<size_t>(nameIndex)];
+      return n.Sheet > 0 ? Sheets[static_cast<size_t>(n.Sheet - 1)] + u"!" + n.Text : n.Text;
+    }
+    const auto& list = ExternNames.at(static_cast<size_t>(externSheet));
+    return nameIndex >= 0 && nameIndex < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(nameIndex)]
+                                                                            : u"#NAME?";
+  }
+  std::map<int32_t, std::u16string> TableIds;
+  std::u16string GetTableNameById(int32_t listIndex) const override {
+    auto it = TableIds.find(listIndex);
+    return it == TableIds.end() ? std::u16string() : it->second;
+  }
   bool NameIsFunction(int32_t nameIndex, bool& notFound) override {
     notFound = nameIndex < 1 || nameIndex > static_cast<int32_t>(Names.size());
     return !notFound && Names[static_cast<size_t>(nameIndex - 1)].IsFunction;

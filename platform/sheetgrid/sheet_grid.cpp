@@ -1,0 +1,532 @@
+#include "platform/sheetgrid/sheet_grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sheetgrid {
+
+namespace {
+
+const std::u16string kEmpty;
+
+// A style's bytes as a look-up key (styles are few; the key is built only when a style changes).
+std::string StyleKey(const TCellStyle& s) {
+  std::string k;
+  auto put = [&k](const void* p, size_t n) { k.append(static_cast<const char*>(p), n); };
+  put(&s.Color, sizeof s.Color);
+  put(&s.FontColor, sizeof s.FontColor);
+  put(&s.FontSize, sizeof s.FontSize);
+  put(&s.FontStyle, sizeof s.FontStyle);
+  put(&s.HorzAlignment, sizeof s.HorzAlignment);
+  put(&s.VertAlignment, sizeof s.VertAlignment);
+  put(&s.Angle, sizeof s.Angle);
+  const char flags = static_cast<char>((s.WordWrap ? 1 : 0) | (s.ReadOnly ? 2 : 0));
+  put(&flags, 1);
+  for (const TBorderLine& b : s.Borders) {
+    put(&b.Width, sizeof b.Width);
+    put(&b.Color, sizeof b.Color);
+  }
+  put(s.FontName.data(), s.FontName.size() * sizeof(char16_t));
+  return k;
+}
+
+}  // namespace
+
+TSheetGridData::TSheetGridData() { Intern(TCellStyle()); }
+
+void TSheetGridData::Changed() {
+  ++version_;
+  if (updating_ > 0) {
+    pending_ = true;
+    return;
+  }
+  if (OnChange) OnChange();
+}
+
+void TSheetGridData::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0 && pending_) {
+    pending_ = false;
+    if (OnChange) OnChange();
+  }
+}
+
+// ---- size ----
+
+void TSheetGridData::SetRowCount(int rows) {
+  if (rows < 0 || rows > kMaxRows) throw ESheetGridError("Row count out of range: " + std::to_string(rows));
+  if (rows == rowCount_) return;
+  rowCount_ = rows;
+  if (static_cast<int>(rows_.size()) > rows) rows_.resize(static_cast<size_t>(rows));
+  if (static_cast<int>(rowHeights_.size()) > rows) rowHeights_.resize(static_cast<size_t>(rows));
+  DropBeyond();
+  rowTopsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::SetColumnCount(int cols) {
+  if (cols < 0) throw ESheetGridError("Column count out of range: " + std::to_string(cols));
+  // The shown columns plus the hidden ones below the new end.
+  int total = cols;
+  for (int h : hidden_) {
+    if (h < total) ++total;
+  }
+  if (total > kMaxCols) throw ESheetGridError("Column count out of range: " + std::to_string(cols));
+  if (total == colCount_) return;
+  colCount_ = total;
+  hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }), hidden_.end());
+  for (auto& r : rows_) {
+    if (static_cast<int>(r.size()) > total) r.resize(static_cast<size_t>(total));
+  }
+  if (static_cast<int>(colWidths_.size()) > total) colWidths_.resize(static_cast<size_t>(total));
+  DropBeyond();
+  colLeftsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::DropBeyond() {
+  const int rows = rowCount_, cols = colCount_;
+  // Merged areas are cut to the grid; what falls outside goes.
+  std::vector<TMergeArea> kept;
+  for (TMergeArea m : merges_) {
+    if (m.Col >= cols || m.Row >= rows) continue;
+    m.ColSpan = std::min(m.ColSpan, cols - m.Col);
+    m.RowSpan = std::min(m.RowSpan, rows - m.Row);
+    if (m.ColSpan > 1 || m.RowSpan > 1) kept.push_back(m);
+  }
+  if (kept.size() != merges_.size() || !kept.empty()) {
+    merges_ = std::move(kept);
+    RebuildMergeIndex();
+  }
+  for (auto it = comments_.begin(); it != comments_.end();) {
+    const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
+    it = (col >= cols || row >= rows) ? comments_.erase(it) : std::next(it);
+  }
+  const auto outside = [rows, cols](const TCellPicture& p) { return p.Col >= cols || p.Row >= rows; };
+  if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
+    pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
+    pictureAt_.clear();
+    for (size_t i = 0; i < pictures_.size(); ++i) pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
+  }
+  nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [rows](const TOutlineNode& n) { return n.Row >= rows; }),
+               nodes_.end());
+  for (TOutlineNode& n : nodes_) n.Span = std::min(n.Span, rows - n.Row);
+}
+
+void TSheetGridData::SetFixedRows(int n) {
+  if (n < 0) n = 0;
+  fixedRows_ = n;
+  Changed();
+}
+
+void TSheetGridData::SetFixedColumns(int n) {
+  if (n < 0) n = 0;
+  fixedCols_ = n;
+  Changed();
+}
+
+// ---- sizes ----
+
+void TSheetGridData::SetDefaultRowHeight(int px) {
+  defaultRowHeight_ = std::clamp(px, 0, 4096);
+  rowTopsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::SetDefaultColumnWidth(int px) {
+  defaultColWidth_ = std::clamp(px, 0, 4096);
+  colLeftsValid_ = false;
+  Changed();
+}
+
+int TSheetGridData::RowHeights(int row) const {
+  if (row < 0 || row >= rowCount_) return 0;
+  const int h = static_cast<size_t>(row) < rowHeights_.size() ? rowHeights_[static_cast<size_t>(row)] : -1;
+  return h < 0 ? defaultRowHeight_ : h;
+}
+
+void TSheetGridData::SetRowHeights(int row, int px) {
+  if (row < 0 || row >= rowCount_) throw ESheetGridError("Row out of range: " + std::to_string(row));
+  if (static_cast<size_t>(row) >= rowHeights_.size()) rowHeights_.resize(static_cast<size_t>(row) + 1, -1);
+  rowHeights_[static_cast<size_t>(row)] = std::clamp(px, 0, 4096);
+  rowTopsValid_ = false;
+  Changed();
+}
+
+int TSheetGridData::ColWidths(int col) const {
+  if (col < 0 || col >= colCount_) return 0;
+  const int w = static_cast<size_t>(col) < colWidths_.size() ? colWidths_[static_cast<size_t>(col)] : -1;
+  return w < 0 ? defaultColWidth_ : w;
+}
+
+void TSheetGridData::SetColWidths(int col, int px) {
+  if (col < 0 || col >= colCount_) throw ESheetGridError("Column out of range: " + std::to_string(col));
+  if (static_cast<size_t>(col) >= colWidths_.size()) colWidths_.resize(static_cast<size_t>(col) + 1, -1);
+  colWidths_[static_cast<size_t>(col)] = std::clamp(px, 0, 4096);
+  colLeftsValid_ = false;
+  Changed();
+}
+
+int TSheetGridData::VisibleRowHeight(int row) const { return RowVisible(row) ? RowHeights(row) : 0; }
+
+int TSheetGridData::VisibleColWidth(int col) const { return IsHiddenColumn(col) ? 0 : ColWidths(col); }
+
+void TSheetGridData::RebuildRowTops() const {
+  rowTops_.assign(static_cast<size_t>(rowCount_) + 1, 0);
+  // Rows hidden by collapsed nodes, marked once.
+  std::vector<bool> hiddenRow;
+  for (const TOutlineNode& n : nodes_) {
+    if (n.Expanded) continue;
+    if (hiddenRow.empty()) hiddenRow.assign(static_cast<size_t>(rowCount_), false);
+    for (int r = n.Row + 1; r < n.Row + n.Span && r < rowCount_; ++r) hiddenRow[static_cast<size_t>(r)] = true;
+  }
+  int64_t y = 0;
+  for (int r = 0; r < rowCount_; ++r) {
+    rowTops_[static_cast<size_t>(r)] = y;
+    if (hiddenRow.empty() || !hiddenRow[static_cast<size_t>(r)]) y += RowHeights(r);
+  }
+  rowTops_[static_cast<size_t>(rowCount_)] = y;
+  rowTopsValid_ = true;
+}
+
+void TSheetGridData::RebuildColLefts() const {
+  colLefts_.assign(static_cast<size_t>(colCount_) + 1, 0);
+  int64_t x = 0;
+  for (int c = 0; c < colCount_; ++c) {
+    colLefts_[static_cast<size_t>(c)] = x;
+    x += VisibleColWidth(c);
+  }
+  colLefts_[static_cast<size_t>(colCount_)] = x;
+  colLeftsValid_ = true;
+}
+
+int64_t TSheetGridData::RowTop(int row) const {
+  if (!rowTopsValid_) RebuildRowTops();
+  return rowTops_[static_cast<size_t>(std::clamp(row, 0, rowCount_))];
+}
+
+int64_t TSheetGridData::ColLeft(int col) const {
+  if (!colLeftsValid_) RebuildColLefts();
+  return colLefts_[static_cast<size_t>(std::clamp(col, 0, colCount_))];
+}
+
+int TSheetGridData::RowAt(int64_t y) const {
+  if (!rowTopsValid_) RebuildRowTops();
+  if (y < 0 || y >= rowTops_.back()) return -1;
+  // The last row whose top is at or above y (rows of no height are passed over).
+  const auto it = std::upper_bound(rowTops_.begin(), rowTops_.end(), y);
+  return static_cast<int>(it - rowTops_.begin()) - 1;
+}
+
+int TSheetGridData::ColAt(int64_t x) const {
+  if (!colLeftsValid_) RebuildColLefts();
+  if (x < 0 || x >= colLefts_.back()) return -1;
+  const auto it = std::upper_bound(colLefts_.begin(), colLefts_.end(), x);
+  return static_cast<int>(it - colLefts_.begin()) - 1;
+}
+
+// ---- hidden columns ----
+
+void TSheetGridData::HideColumn(int col) {
+  if (col < 0 || col >= colCount_) throw ESheetGridError("Column out of range: " + std::to_string(col));
+  const auto it = std::lower_bound(hidden_.begin(), hidden_.end(), col);
+  if (it != hidden_.end() && *it == col) return;
+  hidden_.insert(it, col);
+  colLeftsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::UnHideColumn(int col) {
+  const auto it = std::lower_bound(hidden_.begin(), hidden_.end(), col);
+  if (it == hidden_.end() || *it != col) return;
+  hidden_.erase(it);
+  colLeftsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::UnHideColumnsAll() {
+  if (hidden_.empty()) return;
+  hidden_.clear();
+  colLeftsValid_ = false;
+  Changed();
+}
+
+bool TSheetGridData::IsHiddenColumn(int col) const { return std::binary_search(hidden_.begin(), hidden_.end(), col); }
+
+int TSheetGridData::RealColIndex(int displayed) const {
+  if (displayed < 0 || displayed >= ColumnCount()) return -1;
+  int real = displayed;
+  for (int h : hidden_) {
+    if (h <= real) ++real;
+    else break;
+  }
+  return real;
+}
+
+int TSheetGridData::DisplColIndex(int real) const {
+  if (real < 0 || real >= colCount_ || IsHiddenColumn(real)) return -1;
+  const auto before = std::lower_bound(hidden_.begin(), hidden_.end(), real) - hidden_.begin();
+  return real - static_cast<int>(before);
+}
+
+// ---- cells ----
+
+void TSheetGridData::CheckCell(int col, int row) const {
+  if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) {
+    throw ESheetGridError("Cell out of range: column " + std::to_string(col) + ", row " + std::to_string(row));
+  }
+}
+
+const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
+  if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return nullptr;
+  const auto& r = rows_[static_cast<size_t>(row)];
+  return static_cast<size_t>(col) < r.size() ? &r[static_cast<size_t>(col)] : nullptr;
+}
+
+TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
+  CheckCell(col, row);
+  if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
+  auto& r = rows_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(col) >= r.size()) r.resize(static_cast<size_t>(col) + 1);
+  return r[static_cast<size_t>(col)];
+}
+
+const std::u16string& TSheetGridData::Cells(int col, int row) const {
+  const Cell* c = Find(col, row);
+  return c ? c->text : kEmpty;
+}
+
+void TSheetGridData::SetCells(int col, int row, std::u16string text) {
+  Touch(col, row).text = std::move(text);
+  Changed();
+}
+
+bool TSheetGridData::HasCell(int col, int row) const {
+  const Cell* c = Find(col, row);
+  return c && (!c->text.empty() || c->style != 0);
+}
+
+uint32_t TSheetGridData::Intern(const TCellStyle& style) {
+  const std::string key = StyleKey(style);
+  if (const auto it = styleIndex_.find(key); it != styleIndex_.end()) return it->second;
+  const auto id = static_cast<uint32_t>(styles_.size());
+  styles_.push_back(style);
+  styleIndex_.emplace(key, id);
+  return id;
+}
+
+const TCellStyle& TSheetGridData::Style(int col, int row) const {
+  const Cell* c = Find(col, row);
+  return styles_[c ? c->style : 0];
+}
+
+void TSheetGridData::SetStyle(int col, int row, const TCellStyle& style) {
+  Cell& c = Touch(col, row);
+  c.style = Intern(style);
+  Changed();
+}
+
+template <typename F>
+void TSheetGridData::ChangeStyle(int col, int row, F&& change) {
+  Cell& c = Touch(col, row);
+  TCellStyle s = styles_[c.style];
+  change(s);
+  c.style = Intern(s);
+  Changed();
+}
+
+void TSheetGridData::SetColors(int col, int row, TUIColor v) { ChangeStyle(col, row, [v](TCellStyle& s) { s.Color = v; }); }
+void TSheetGridData::SetFontColors(int col, int row, TUIColor v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.FontColor = v; });
+}
+void TSheetGridData::SetFontNames(int col, int row, std::u16string v) {
+  ChangeStyle(col, row, [&v](TCellStyle& s) { s.FontName = std::move(v); });
+}
+void TSheetGridData::SetFontSizes(int col, int row, double v) {
+  if (!(v >= 0 && v <= 409)) throw ESheetGridError("Font size out of range");
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.FontSize = v; });
+}
+void TSheetGridData::SetFontStyles(int col, int row, uint8_t v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.FontStyle = v & 0x0F; });
+}
+void TSheetGridData::SetHorzAlignments(int col, int row, TTextAlign v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.HorzAlignment = v; });
+}
+void TSheetGridData::SetVertAlignments(int col, int row, TTextAlign v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.VertAlignment = v; });
+}
+void TSheetGridData::SetAngles(int col, int row, int v) {
+  // -90..90 degrees, or 255 for text stacked one character a line.
+  if (v != 255 && (v < -90 || v > 90)) throw ESheetGridError("Text angle out of range: " + std::to_string(v));
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.Angle = static_cast<int16_t>(v); });
+}
+void TSheetGridData::SetWordWraps(int col, int row, bool v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.WordWrap = v; });
+}
+void TSheetGridData::SetReadOnlys(int col, int row, bool v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.ReadOnly = v; });
+}
+void TSheetGridData::SetBorders(int col, int row, TBorderSide side, TBorderLine line) {
+  if (side > bsBottom) throw ESheetGridError("Border side out of range");
+  ChangeStyle(col, row, [side, line](TCellStyle& s) { s.Borders[side] = line; });
+}
+
+// ---- merged areas ----
+
+void TSheetGridData::RebuildMergeIndex() {
+  mergeAt_.clear();
+  bigMerges_.clear();
+  for (size_t i = 0; i < merges_.size(); ++i) {
+    const TMergeArea& m = merges_[i];
+    if (static_cast<int64_t>(m.ColSpan) * m.RowSpan > kIndexedMergeCells) {
+      bigMerges_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    for (int r = m.Row; r < m.Row + m.RowSpan; ++r)
+      for (int c = m.Col; c < m.Col + m.ColSpan; ++c) mergeAt_[Key(c, r)] = static_cast<uint32_t>(i);
+  }
+}
+
+void TSheetGridData::MergeCells(int col, int row, int colSpan, int rowSpan) {
+  CheckCell(col, row);
+  if (colSpan < 1 || rowSpan < 1) throw ESheetGridError("Merged area of no size");
+  TMergeArea area{col, row, std::min(colSpan, colCount_ - col), std::min(rowSpan, rowCount_ - row)};
+  const auto overlaps = [&area](const TMergeArea& m) {
+    return m.Col < area.Col + area.ColSpan && area.Col < m.Col + m.ColSpan && m.Row < area.Row + area.RowSpan &&
+           area.Row < m.Row + m.RowSpan;
+  };
+  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), overlaps), merges_.end());
+  if (area.ColSpan > 1 || area.RowSpan > 1) merges_.push_back(area);
+  RebuildMergeIndex();
+  Changed();
+}
+
+void TSheetGridData::UnMergeCells(int col, int row) {
+  const size_t before = merges_.size();
+  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [col, row](const TMergeArea& m) { return m.Contains(col, row); }),
+                merges_.end());
+  if (merges_.size() == before) return;
+  RebuildMergeIndex();
+  Changed();
+}
+
+TMergeInfo TSheetGridData::MergeInfo(int col, int row) const {
+  const TMergeArea* hit = nullptr;
+  if (const auto it = mergeAt_.find(Key(col, row)); it != mergeAt_.end()) {
+    hit = &merges_[it->second];
+  } else {
+    for (uint32_t i : bigMerges_) {
+      if (merges_[i].Contains(col, row)) {
+        hit = &merges_[i];
+        break;
+      }
+    }
+  }
+  if (!hit) return TMergeInfo{col, row, 1, 1};
+  return TMergeInfo{hit->Col, hit->Row, hit->ColSpan, hit->RowSpan};
+}
+
+bool TSheetGridData::IsBaseCell(int col, int row) const {
+  const TMergeInfo m = MergeInfo(col, row);
+  return m.BaseCol == col && m.BaseRow == row;
+}
+
+std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, int row2) const {
+  std::vector<TMergeArea> out;
+  for (const TMergeArea& m : merges_) {
+    if (m.Col <= col2 && col1 < m.Col + m.ColSpan && m.Row <= row2 && row1 < m.Row + m.RowSpan) out.push_back(m);
+  }
+  return out;
+}
+
+// ---- comments and pictures ----
+
+const std::u16string& TSheetGridData::Comments(int col, int row) const {
+  const auto it = comments_.find(Key(col, row));
+  return it == comments_.end() ? kEmpty : it->second;
+}
+
+void TSheetGridData::SetComments(int col, int row, std::u16string text) {
+  CheckCell(col, row);
+  if (text.empty()) comments_.erase(Key(col, row));
+  else comments_[Key(col, row)] = std::move(text);
+  Changed();
+}
+
+bool TSheetGridData::HasComment(int col, int row) const { return comments_.count(Key(col, row)) != 0; }
+
+int TSheetGridData::CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width, int height, int dx, int dy) {
+  CheckCell(col, row);
+  TCellPicture p{col, row, std::move(bytes), std::max(0, dx), std::max(0, dy), std::max(0, width), std::max(0, height)};
+  uint32_t index;
+  if (const auto it = pictureAt_.find(Key(col, row)); it != pictureAt_.end()) {
+    index = it->second;
+    pictures_[index] = std::move(p);
+  } else {
+    index = static_cast<uint32_t>(pictures_.size());
+    pictures_.push_back(std::move(p));
+    pictureAt_[Key(col, row)] = index;
+  }
+  Changed();
+  return static_cast<int>(index);
+}
+
+const TCellPicture* TSheetGridData::Bitmap(int col, int row) const {
+  const auto it = pictureAt_.find(Key(col, row));
+  return it == pictureAt_.end() ? nullptr : &pictures_[it->second];
+}
+
+void TSheetGridData::RemoveBitmap(int col, int row) {
+  const auto it = pictureAt_.find(Key(col, row));
+  if (it == pictureAt_.end()) return;
+  pictures_.erase(pictures_.begin() + it->second);
+  pictureAt_.clear();
+  for (size_t i = 0; i < pictures_.size(); ++i) pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
+  Changed();
+}
+
+// ---- outline ----
+
+void TSheetGridData::AddNode(int row, int span) {
+  if (row < 0 || row >= rowCount_) throw ESheetGridError("Row out of range: " + std::to_string(row));
+  if (span < 1) throw ESheetGridError("Outline group of no rows");
+  nodes_.push_back(TOutlineNode{row, std::min(span, rowCount_ - row), true});
+  rowTopsValid_ = false;
+  Changed();
+}
+
+void TSheetGridData::SetNodeExpanded(int index, bool expanded) {
+  if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) throw ESheetGridError("No outline node " + std::to_string(index));
+  nodes_[static_cast<size_t>(index)].Expanded = expanded;
+  rowTopsValid_ = false;
+  Changed();
+}
+
+bool TSheetGridData::RowVisible(int row) const {
+  for (const TOutlineNode& n : nodes_) {
+    if (!n.Expanded && row > n.Row && row < n.Row + n.Span) return false;
+  }
+  return true;
+}
+
+// ---- whole grid ----
+
+void TSheetGridData::Clear() {
+  rows_.clear();
+  rowHeights_.clear();
+  colWidths_.clear();
+  hidden_.clear();
+  styles_.clear();
+  styleIndex_.clear();
+  Intern(TCellStyle());
+  merges_.clear();
+  mergeAt_.clear();
+  bigMerges_.clear();
+  comments_.clear();
+  pictures_.clear();
+  pictureAt_.clear();
+  nodes_.clear();
+  rowTopsValid_ = colLeftsValid_ = false;
+  Changed();
+}
+
+}  // namespace sheetgrid

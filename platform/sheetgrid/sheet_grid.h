@@ -1,0 +1,288 @@
+// The sheet grid's data: what a grid holding a worksheet shows, without any drawing. Cells hold a
+// stored text and a shared style (fill and font colours, font name, size and style, alignment, text
+// angle, wrapping, borders, read-only flag); the grid holds merged areas, comments, pictures, row
+// heights and column widths in pixels, hidden columns, fixed rows and columns, and outline nodes.
+//
+// Cells are addressed (column, row), both 0-based, as the grid counts; columns are real columns (a
+// hidden column keeps its index). Rows are stored one vector per row up to the row's last used
+// column, and styles are shared, so a million cells cost little more than their texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sheetgrid {
+
+// 32-bit ARGB colour; 0 (fully transparent) means "none" for fills.
+using TUIColor = uint32_t;
+inline constexpr TUIColor kNoColor = 0;
+inline constexpr TUIColor kBlack = 0xFF000000;
+
+// Font style bits.
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// Text alignment within a cell, as the platform names it: Leading is left (top), Trailing right (bottom).
+enum class TTextAlign : uint8_t { Leading, Center, Trailing };
+
+// The page orientation the grid prints in (the printing option `PrinterOrientation`).
+enum class TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+
+// Which cell borders the grid draws for every cell (the border option `CellBorders`).
+enum class TCellBorders : uint8_t { bAll, bHorizontal, bVertical, bNone };
+
+// One side of a cell's own border: width 0 means none.
+struct TBorderLine {
+  uint8_t Width = 0;  // pixels
+  TUIColor Color = kBlack;
+  bool operator==(const TBorderLine&) const = default;
+};
+enum TBorderSide : uint8_t { bsLeft, bsTop, bsRight, bsBottom };
+
+// The look of a cell. Cells share equal styles.
+struct TCellStyle {
+  TUIColor Color = kNoColor;      // fill
+  TUIColor FontColor = kBlack;
+  std::u16string FontName;        // empty: the grid's font
+  double FontSize = 0;            // points; 0: the grid's font size
+  uint8_t FontStyle = 0;          // TFontStyle bits
+  TTextAlign HorzAlignment = TTextAlign::Leading;
+  TTextAlign VertAlignment = TTextAlign::Center;
+  int16_t Angle = 0;              // text rotation in degrees, counter-clockwise, -90..90 (255: stacked)
+  bool WordWrap = false;
+  bool ReadOnly = false;
+  TBorderLine Borders[4];         // indexed by TBorderSide
+  bool operator==(const TCellStyle&) const = default;
+};
+
+// A merged area: its base (top-left) cell and its size in cells.
+struct TMergeArea {
+  int Col = 0, Row = 0, ColSpan = 1, RowSpan = 1;
+  bool Contains(int col, int row) const {
+    return col >= Col && col < Col + ColSpan && row >= Row && row < Row + RowSpan;
+  }
+};
+
+// What the grid knows of a cell's merging: the base cell of its area and the area's size (the cell
+// itself with spans 1 when it is not merged).
+struct TMergeInfo {
+  int BaseCol = 0, BaseRow = 0, ColSpan = 1, RowSpan = 1;
+  bool Merged() const { return ColSpan > 1 || RowSpan > 1; }
+};
+
+// A picture shown in a cell: encoded image bytes (PNG, JPEG, ...) drawn at an offset from the cell's
+// top-left corner, at a size in pixels.
+struct TCellPicture {
+  int Col = 0, Row = 0;
+  std::vector<uint8_t> Bytes;
+  int Dx = 0, Dy = 0;           // offset inside the cell, pixels
+  int Width = 0, Height = 0;    // drawn size, pixels (0: the picture's own size)
+};
+
+// An outline node: row `Row` heads a group spanning itself and the following rows (`Span` rows in
+// all); a collapsed node hides the rows after it.
+struct TOutlineNode {
+  int Row = 0;
+  int Span = 1;
+  bool Expanded = true;
+};
+
+// Raised for an address outside the grid's rows and columns.
+class ESheetGridError : public std::exception {
+ public:
+  explicit ESheetGridError(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+class TSheetGridData {
+ public:
+  // Largest grid accepted (a sheet of the newer workbook format).
+  static constexpr int kMaxRows = 1048576 + 64;
+  static constexpr int kMaxCols = 16384 + 64;
+
+  TSheetGridData();
+
+  // ---- size ----
+  int RowCount() const { return rowCount_; }
+  void SetRowCount(int rows);  // cells, merges, comments and pictures beyond it are dropped
+  // Columns shown (hidden columns are not counted); TotalColCount counts them too.
+  int ColumnCount() const { return colCount_ - static_cast<int>(hidden_.size()); }
+  int TotalColCount() const { return colCount_; }
+  // Sets the number of columns shown; hidden columns come on top of it.
+  void SetColumnCount(int cols);
+  int FixedRows() const { return fixedRows_; }
+  void SetFixedRows(int n);
+  int FixedColumns() const { return fixedCols_; }
+  void SetFixedColumns(int n);
+  int FixedFooterRows() const { return fixedFooterRows_; }
+  void SetFixedFooterRows(int n) { fixedFooterRows_ = n < 0 ? 0 : n; Changed(); }
+  int FixedRightColumns() const { return fixedRightCols_; }
+  void SetFixedRightColumns(int n) { fixedRightCols_ = n < 0 ? 0 : n; Changed(); }
+
+  // ---- sizes in pixels ----
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  void SetDefaultRowHeight(int px);
+  int DefaultColumnWidth() const { return defaultColWidth_; }
+  void SetDefaultColumnWidth(int px);
+  int RowHeights(int row) const;
+  void SetRowHeights(int row, int px);
+  int ColWidths(int col) const;
+  void SetColWidths(int col, int px);
+  // Top of a row and left of a column in pixels from the grid's origin, hidden rows and columns
+  // taking no room; RowAt/ColAt give the row or column at a position (-1 past the end).
+  int64_t RowTop(int row) const;
+  int64_t ColLeft(int col) const;
+  int64_t TotalHeight() const { return RowTop(rowCount_); }
+  int64_t TotalWidth() const { return ColLeft(colCount_); }
+  int RowAt(int64_t y) const;
+  int ColAt(int64_t x) const;
+  // The height a row takes on screen: 0 when an outline node above it is collapsed.
+  int VisibleRowHeight(int row) const;
+  // The width a column takes on screen: 0 when it is hidden.
+  int VisibleColWidth(int col) const;
+
+  // ---- hidden columns ----
+  void HideColumn(int col);
+  void UnHideColumn(int col);
+  void UnHideColumnsAll();
+  bool IsHiddenColumn(int col) const;
+  int HiddenColCount() const { return static_cast<int>(hidden_.size()); }
+  // Displayed column (hidden columns skipped) to real column and back; -1 when there is none.
+  int RealColIndex(int displayed) const;
+  int DisplColIndex(int real) const;
+
+  // ---- cell texts ----
+  const std::u16string& Cells(int col, int row) const;
+  void SetCells(int col, int row, std::u16string text);
+  bool HasCell(int col, int row) const;
+
+  // ---- cell style properties ----
+  const TCellStyle& Style(int col, int row) const;
+  void SetStyle(int col, int row, const TCellStyle& style);
+  TUIColor Colors(int col, int row) const { return Style(col, row).Color; }
+  void SetColors(int col, int row, TUIColor c);
+  TUIColor FontColors(int col, int row) const { return Style(col, row).FontColor; }
+  void SetFontColors(int col, int row, TUIColor c);
+  const std::u16string& FontNames(int col, int row) const { return Style(col, row).FontName; }
+  void SetFontNames(int col, int row, std::u16string name);
+  double FontSizes(int col, int row) const { return Style(col, row).FontSize; }
+  void SetFontSizes(int col, int row, double points);
+  uint8_t FontStyles(int col, int row) const { return Style(col, row).FontStyle; }
+  void SetFontStyles(int col, int row, uint8_t styles);
+  TTextAlign HorzAlignments(int col, int row) const { return Style(col, row).HorzAlignment; }
+  void SetHorzAlignments(int col, int row, TTextAlign a);
+  TTextAlign VertAlignments(int col, int row) const { return Style(col, row).VertAlignment; }
+  void SetVertAlignments(int col, int row, TTextAlign a);
+  int Angles(int col, int row) const { return Style(col, row).Angle; }
+  void SetAngles(int col, int row, int degrees);
+  bool WordWraps(int col, int row) const { return Style(col, row).WordWrap; }
+  void SetWordWraps(int col, int row, bool wrap);
+  bool ReadOnlys(int col, int row) const { return Style(col, row).ReadOnly; }
+  void SetReadOnlys(int col, int row, bool readOnly);
+  TBorderLine Borders(int col, int row, TBorderSide side) const { return Style(col, row).Borders[side]; }
+  void SetBorders(int col, int row, TBorderSide side, TBorderLine line);
+  // Number of distinct styles in use (the default style counts).
+  int StyleCount() const { return static_cast<int>(styles_.size()); }
+
+  TPrinterOrientation PrinterOrientation() const { return orientation_; }
+  void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
+
+  TCellBorders CellBorders() const { return cellBorders_; }
+  void SetCellBorders(TCellBorders b) { cellBorders_ = b; Changed(); }
+
+  // ---- merged areas ----
+  // Merges colSpan x rowSpan cells from (col, row). Areas that overlap the new one are unmerged
+  // first; a 1 x 1 area merges nothing. The area is cut to the grid.
+  void MergeCells(int col, int row, int colSpan, int rowSpan);
+  void UnMergeCells(int col, int row);
+  TMergeInfo MergeInfo(int col, int row) const;
+  // Whether (col, row) is the base cell of its area (every unmerged cell is).
+  bool IsBaseCell(int col, int row) const;
+  const std::vector<TMergeArea>& MergedAreas() const { return merges_; }
+  // Merged areas that overlap the cells [col1..col2] x [row1..row2].
+  std::vector<TMergeArea> MergesIn(int col1, int row1, int col2, int row2) const;
+
+  // ---- comments and pictures ----
+  const std::u16string& Comments(int col, int row) const;
+  void SetComments(int col, int row, std::u16string text);  // empty removes it
+  bool HasComment(int col, int row) const;
+  int CommentCount() const { return static_cast<int>(comments_.size()); }
+  // Puts a picture into a cell (replacing the one it had); returns its index.
+  int CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width = 0, int height = 0, int dx = 0, int dy = 0);
+  const TCellPicture* Bitmap(int col, int row) const;
+  void RemoveBitmap(int col, int row);
+  const std::vector<TCellPicture>& Pictures() const { return pictures_; }
+
+  // ---- outline ----
+  // Row `row` becomes the node of a group of `span` rows (itself and the span - 1 rows below it).
+  void AddNode(int row, int span);
+  const std::vector<TOutlineNode>& Nodes() const { return nodes_; }
+  void SetNodeExpanded(int index, bool expanded);
+  // False when a collapsed node hides the row.
+  bool RowVisible(int row) const;
+
+  // ---- whole grid ----
+  // Empties every cell, merge, comment, picture, node and size, and shows hidden columns again (the
+  // row and column counts stay).
+  void Clear();
+  // Changes between BeginUpdate and EndUpdate are told once, at the end.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+  // Told after every change (or once at the end of an update).
+  std::function<void()> OnChange;
+  // Counts changes; a view compares it to redraw only when needed.
+  uint64_t Version() const { return version_; }
+
+ private:
+  struct Cell {
+    std::u16string text;
+    uint32_t style = 0;
+  };
+  static uint64_t Key(int col, int row) { return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col); }
+  void CheckCell(int col, int row) const;
+  const Cell* Find(int col, int row) const;
+  Cell& Touch(int col, int row);
+  uint32_t Intern(const TCellStyle& style);
+  template <typename F>
+  void ChangeStyle(int col, int row, F&& change);
+  void Changed();
+  void RebuildRowTops() const;
+  void RebuildColLefts() const;
+  void RebuildMergeIndex();
+  void DropBeyond();
+
+  int rowCount_ = 0, colCount_ = 0;
+  int fixedRows_ = 0, fixedCols_ = 0, fixedFooterRows_ = 0, fixedRightCols_ = 0;
+  int defaultRowHeight_ = 21, defaultColWidth_ = 64;
+  std::vector<std::vector<Cell>> rows_;
+  std::vector<int> rowHeights_, colWidths_;  // -1: the default
+  std::vector<int> hidden_;                  // sorted real columns
+  std::vector<TCellStyle> styles_;
+  std::unordered_map<std::string, uint32_t> styleIndex_;
+  TCellBorders cellBorders_ = TCellBorders::bAll;
+  TPrinterOrientation orientation_ = TPrinterOrientation::poPortrait;
+  std::vector<TMergeArea> merges_;
+  // Covered cell -> merge index, for areas of at most kIndexedMergeCells cells; larger areas are
+  // searched in bigMerges_.
+  static constexpr int64_t kIndexedMergeCells = 4096;
+  std::unordered_map<uint64_t, uint32_t> mergeAt_;
+  std::vector<uint32_t> bigMerges_;
+  std::unordered_map<uint64_t, std::u16string> comments_;
+  std::vector<TCellPicture> pictures_;
+  std::unordered_map<uint64_t, uint32_t> pictureAt_;
+  std::vector<TOutlineNode> nodes_;
+  int updating_ = 0;
+  bool pending_ = false;
+  uint64_t version_ = 0;
+  // Prefix sums of the visible sizes, rebuilt when a size or the visibility changes.
+  mutable std::vector<int64_t> rowTops_, colLefts_;
+  mutable bool rowTopsValid_ = false, colLeftsValid_ = false;
+};
+
+}  // namespace sheetgrid

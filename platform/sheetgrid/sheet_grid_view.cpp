@@ -1,0 +1,492 @@
+#include "platform/sheetgrid/sheet_grid_view.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace sheetgrid {
+
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QColor C(TUIColor argb) { return QColor::fromRgba(argb); }
+quint64 PicKey(int col, int row) { return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(col); }
+
+constexpr TUIColor kGridLine = 0xFFD0D0D0;
+
+Qt::Alignment AlignmentOf(const TCellStyle& s) {
+  Qt::Alignment a;
+  switch (s.HorzAlignment) {
+    case TTextAlign::Leading: a |= Qt::AlignLeft; break;
+    case TTextAlign::Center: a |= Qt::AlignHCenter; break;
+    case TTextAlign::Trailing: a |= Qt::AlignRight; break;
+  }
+  switch (s.VertAlignment) {
+    case TTextAlign::Leading: a |= Qt::AlignTop; break;
+    case TTextAlign::Center: a |= Qt::AlignVCenter; break;
+    case TTextAlign::Trailing: a |= Qt::AlignBottom; break;
+  }
+  return a;
+}
+
+}  // namespace
+
+TSheetGrid::TSheetGrid(QWidget* parent) : QAbstractScrollArea(parent), data_(std::make_unique<TSheetGridData>()) {
+  setObjectName(QStringLiteral("SheetGrid"));
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  data_->OnChange = [this] { DataChanged(); };
+  UpdateScrollBars();
+}
+
+TSheetGrid::~TSheetGrid() { data_->OnChange = nullptr; }
+
+void TSheetGrid::DataChanged() {
+  // Many changes in a row (a sheet being filled) cost one update, when the event loop next runs.
+  if (updatePending_) return;
+  updatePending_ = true;
+  QTimer::singleShot(0, this, [this] { SyncWithData(); });
+}
+
+void TSheetGrid::SyncWithData() {
+  updatePending_ = false;
+  seenVersion_ = data_->Version();
+  col_ = std::clamp(col_, 0, std::max(0, data_->TotalColCount() - 1));
+  row_ = std::clamp(row_, 0, std::max(0, data_->RowCount() - 1));
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int TSheetGrid::FixedHeight() const {
+  return static_cast<int>(std::min<int64_t>(data_->RowTop(data_->FixedRows()), viewport()->height()));
+}
+
+int TSheetGrid::FixedWidth() const {
+  return static_cast<int>(std::min<int64_t>(data_->ColLeft(data_->FixedColumns()), viewport()->width()));
+}
+
+void TSheetGrid::UpdateScrollBars() {
+  const int64_t scrollH = data_->TotalHeight() - data_->RowTop(data_->FixedRows());
+  const int64_t scrollW = data_->TotalWidth() - data_->ColLeft(data_->FixedColumns());
+  const int pageH = std::max(1, viewport()->height() - FixedHeight());
+  const int pageW = std::max(1, viewport()->width() - FixedWidth());
+  verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(scrollH - pageH, 0, INT32_MAX)));
+  verticalScrollBar()->setPageStep(pageH);
+  verticalScrollBar()->setSingleStep(std::max(1, data_->DefaultRowHeight()));
+  horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(scrollW - pageW, 0, INT32_MAX)));
+  horizontalScrollBar()->setPageStep(pageW);
+  horizontalScrollBar()->setSingleStep(std::max(1, data_->DefaultColumnWidth()));
+}
+
+int64_t TSheetGrid::ContentY(int viewportY) const {
+  const int fixed = FixedHeight();
+  if (viewportY < fixed) return viewportY;
+  return data_->RowTop(data_->FixedRows()) + (viewportY - fixed) + verticalScrollBar()->value();
+}
+
+int64_t TSheetGrid::ContentX(int viewportX) const {
+  const int fixed = FixedWidth();
+  if (viewportX < fixed) return viewportX;
+  return data_->ColLeft(data_->FixedColumns()) + (viewportX - fixed) + horizontalScrollBar()->value();
+}
+
+int TSheetGrid::ViewY(int row) const {
+  if (row < data_->FixedRows()) return static_cast<int>(data_->RowTop(row));
+  return static_cast<int>(FixedHeight() + data_->RowTop(row) - data_->RowTop(data_->FixedRows()) -
+                          verticalScrollBar()->value());
+}
+
+int TSheetGrid::ViewX(int col) const {
+  if (col < data_->FixedColumns()) return static_cast<int>(data_->ColLeft(col));
+  return static_cast<int>(FixedWidth() + data_->ColLeft(col) - data_->ColLeft(data_->FixedColumns()) -
+                          horizontalScrollBar()->value());
+}
+
+bool TSheetGrid::CellAt(const QPoint& pos, int& col, int& row) const {
+  col = data_->ColAt(ContentX(pos.x()));
+  row = data_->RowAt(ContentY(pos.y()));
+  if (col < 0 || row < 0) return false;
+  const TMergeInfo m = data_->MergeInfo(col, row);
+  col = m.BaseCol;
+  row = m.BaseRow;
+  return true;
+}
+
+QRect TSheetGrid::CellRect(int col, int row) const {
+  if (col < 0 || row < 0 || col >= data_->TotalColCount() || row >= data_->RowCount()) return {};
+  const TMergeInfo m = data_->MergeInfo(col, row);
+  const int x = ViewX(m.BaseCol), y = ViewY(m.BaseRow);
+  const int w = static_cast<int>(data_->ColLeft(m.BaseCol + m.ColSpan) - data_->ColLeft(m.BaseCol));
+  const int h = static_cast<int>(data_->RowTop(m.BaseRow + m.RowSpan) - data_->RowTop(m.BaseRow));
+  const QRect r(x, y, w, h);
+  return r.intersects(viewport()->rect()) ? r : QRect();
+}
+
+void TSheetGrid::SetCurrent(int col, int row) {
+  if (data_->RowCount() == 0 || data_->TotalColCount() == 0) return;
+  CommitEdit();
+  col_ = std::clamp(col, 0, data_->TotalColCount() - 1);
+  row_ = std::clamp(row, 0, data_->RowCount() - 1);
+  ScrollTo(col_, row_);
+  viewport()->update();
+}
+
+void TSheetGrid::ScrollTo(int col, int row) {
+  if (row >= data_->FixedRows()) {
+    const int64_t top = data_->RowTop(row) - data_->RowTop(data_->FixedRows());
+    const int64_t bottom = data_->RowTop(row + 1) - data_->RowTop(data_->FixedRows());
+    const int page = viewport()->height() - FixedHeight();
+    QScrollBar* v = verticalScrollBar();
+    if (top < v->value()) v->setValue(static_cast<int>(top));
+    else if (bottom > v->value() + page) v->setValue(static_cast<int>(std::min<int64_t>(bottom - page, INT32_MAX)));
+  }
+  if (col >= data_->FixedColumns()) {
+    const int64_t left = data_->ColLeft(col) - data_->ColLeft(data_->FixedColumns());
+    const int64_t right = data_->ColLeft(col + 1) - data_->ColLeft(data_->FixedColumns());
+    const int page = viewport()->width() - FixedWidth();
+    QScrollBar* h = horizontalScrollBar();
+    if (left < h->value()) h->setValue(static_cast<int>(left));
+    else if (right > h->value() + page) h->setValue(static_cast<int>(std::min<int64_t>(right - page, INT32_MAX)));
+  }
+}
+
+void TSheetGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void TSheetGrid::scrollContentsBy(int, int) {
+  if (editor_) CommitEdit();
+  viewport()->update();
+}
+
+QImage TSheetGrid::PictureImage(const TCellPicture& pic) {
+  if (pictureCacheVersion_ != data_->Version()) {
+    pictureCache_.clear();
+    pictureCacheVersion_ = data_->Version();
+  }
+  const quint64 key = PicKey(pic.Col, pic.Row);
+  if (const auto it = pictureCache_.constFind(key); it != pictureCache_.constEnd()) return *it;
+  QImage image;
+  if (!pic.Bytes.empty() && pic.Bytes.size() < static_cast<size_t>(INT32_MAX)) {
+    image.loadFromData(pic.Bytes.data(), static_cast<int>(pic.Bytes.size()));
+  }
+  if (!image.isNull() && pic.Width > 0 && pic.Height > 0 && image.size() != QSize(pic.Width, pic.Height)) {
+    image = image.scaled(pic.Width, pic.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  pictureCache_.insert(key, image);
+  return image;
+}
+
+void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
+  ++laidOut_;
+  const TCellStyle& s = data_->Style(col, row);
+  const bool fixed = row < data_->FixedRows() || col < data_->FixedColumns();
+  QColor fill = s.Color != kNoColor ? C(s.Color) : (fixed ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+  p.fillRect(rect, fill);
+
+  // Grid lines on the right and bottom edges, as the border option says.
+  const TCellBorders lines = data_->CellBorders();
+  p.setPen(C(kGridLine));
+  if (lines == TCellBorders::bAll || lines == TCellBorders::bVertical) p.drawLine(rect.topRight(), rect.bottomRight());
+  if (lines == TCellBorders::bAll || lines == TCellBorders::bHorizontal) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+  for (int side = bsLeft; side <= bsBottom; ++side) {
+    const TBorderLine b = s.Borders[side];
+    if (b.Width == 0) continue;
+    QPen pen(C(b.Color));
+    pen.setWidth(b.Width);
+    p.setPen(pen);
+    switch (side) {
+      case bsLeft: p.drawLine(rect.topLeft(), rect.bottomLeft()); break;
+      case bsTop: p.drawLine(rect.topLeft(), rect.topRight()); break;
+      case bsRight: p.drawLine(rect.topRight(), rect.bottomRight()); break;
+      default: p.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
+    }
+  }
+
+  const std::u16string& text = data_->Cells(col, row);
+  if (!text.empty()) {
+    QFont font = this->font();
+    if (!s.FontName.empty()) font.setFamily(Q(s.FontName));
+    if (s.FontSize > 0) font.setPointSizeF(s.FontSize);
+    font.setBold((s.FontStyle & fsBold) != 0);
+    font.setItalic((s.FontStyle & fsItalic) != 0);
+    font.setUnderline((s.FontStyle & fsUnderline) != 0);
+    font.setStrikeOut((s.FontStyle & fsStrikeOut) != 0);
+    p.setFont(font);
+    p.setPen(C(s.FontColor));
+    QString shown = Q(text);
+    int flags = static_cast<int>(AlignmentOf(s));
+    if (s.WordWrap) flags |= Qt::TextWordWrap;
+    const QRect inner = rect.adjusted(2, 1, -2, -1);
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    if (s.Angle == 255) {
+      // Stacked: one character a line.
+      QString stacked;
+      for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i) stacked += QLatin1Char('\n');
+        stacked += shown.at(i);
+      }
+      p.drawText(inner, flags, stacked);
+    } else if (s.Angle != 0) {
+      p.translate(inner.center());
+      p.rotate(-s.Angle);
+      const bool steep = std::abs(s.Angle) > 45;
+      const QSize box = steep ? QSize(inner.height(), inner.width()) : inner.size();
+      p.drawText(QRect(QPoint(-box.width() / 2, -box.height() / 2), box), flags, shown);
+    } else {
+      p.drawText(inner, flags, shown);
+    }
+    p.restore();
+  }
+  if (col == 0 && row < data_->RowCount()) {
+    // An outline node shows "+" (collapsed) or "-" (expanded) at the left of its row.
+    const auto& nodes = data_->Nodes();
+    for (const TOutlineNode& n : nodes) {
+      if (n.Row != row) continue;
+      const QRect box(rect.left() + 2, rect.top() + (rect.height() - 9) / 2, 9, 9);
+      p.setPen(C(0xFF606060));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(box);
+      p.drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+      if (!n.Expanded) p.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+      break;
+    }
+  }
+  if (data_->HasComment(col, row)) {
+    // A comment marks the cell's top-right corner.
+    const QPoint tr = rect.topRight();
+    const QPoint corner[3] = {tr + QPoint(-6, 0), tr, tr + QPoint(0, 6)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Qt::red));
+    p.drawPolygon(corner, 3);
+    p.setBrush(Qt::NoBrush);
+  }
+}
+
+void TSheetGrid::paintEvent(QPaintEvent*) {
+  if (seenVersion_ != data_->Version()) SyncWithData();
+  laidOut_ = 0;
+  QPainter p(viewport());
+  p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  const TSheetGridData& d = *data_;
+  if (d.RowCount() == 0 || d.TotalColCount() == 0) return;
+  const int fixedRows = std::min(d.FixedRows(), d.RowCount());
+  const int fixedCols = std::min(d.FixedColumns(), d.TotalColCount());
+  const int fh = FixedHeight(), fw = FixedWidth();
+  const QRect vp = viewport()->rect();
+
+  // The scrolled rows and columns in sight.
+  auto lastRow = [&](int64_t bottomY) {
+    const int r = d.RowAt(bottomY);
+    return r < 0 ? d.RowCount() - 1 : r;
+  };
+  auto lastCol = [&](int64_t rightX) {
+    const int c = d.ColAt(rightX);
+    return c < 0 ? d.TotalColCount() - 1 : c;
+  };
+  const int firstScrollRow = std::max(fixedRows, d.RowAt(ContentY(fh)));
+  const int lastScrollRow = lastRow(ContentY(vp.height() - 1));
+  const int firstScrollCol = std::max(fixedCols, d.ColAt(ContentX(fw)));
+  const int lastScrollCol = lastCol(ContentX(vp.width() - 1));
+
+  struct Band {
+    int first, last;
+  };
+  const Band rowBands[2] = {{0, fixedRows - 1}, {firstScrollRow, d.RowAt(ContentY(fh)) < 0 ? -1 : lastScrollRow}};
+  const Band colBands[2] = {{0, fixedCols - 1}, {firstScrollCol, d.ColAt(ContentX(fw)) < 0 ? -1 : lastScrollCol}};
+  const QRect clips[2][2] = {{QRect(0, 0, fw, fh), QRect(fw, 0, vp.width() - fw, fh)},
+                             {QRect(0, fh, fw, vp.height() - fh), QRect(fw, fh, vp.width() - fw, vp.height() - fh)}};
+
+  // Scrolled parts first, fixed parts over them.
+  for (int rb = 1; rb >= 0; --rb) {
+    for (int cb = 1; cb >= 0; --cb) {
+      const Band rows = rowBands[rb], cols = colBands[cb];
+      if (rows.last < rows.first || cols.last < cols.first) continue;
+      p.save();
+      p.setClipRect(clips[rb][cb]);
+      for (int r = rows.first; r <= rows.last; ++r) {
+        const int h = d.VisibleRowHeight(r);
+        if (h <= 0) continue;
+        const int y = ViewY(r);
+        for (int c = cols.first; c <= cols.last; ++c) {
+          const int w = d.VisibleColWidth(c);
+          if (w <= 0) continue;
+          if (d.MergeInfo(c, r).Merged()) continue;  // drawn with its area below
+          PaintCell(p, c, r, QRect(ViewX(c), y, w, h));
+        }
+      }
+      // Merged areas in sight, each drawn once as its base cell over the whole area.
+      for (const TMergeArea& m : d.MergesIn(cols.first, rows.first, cols.last, rows.last)) {
+        const QRect area(ViewX(m.Col), ViewY(m.Row), static_cast<int>(d.ColLeft(m.Col + m.ColSpan) - d.ColLeft(m.Col)),
+                         static_cast<int>(d.RowTop(m.Row + m.RowSpan) - d.RowTop(m.Row)));
+        if (area.width() > 0 && area.height() > 0) PaintCell(p, m.Col, m.Row, area);
+      }
+      // Pictures of the cells in sight, over their neighbours.
+      for (const TCellPicture& pic : d.Pictures()) {
+        if (pic.Row < rows.first || pic.Row > rows.last || pic.Col < cols.first || pic.Col > cols.last) continue;
+        const QImage image = PictureImage(pic);
+        if (!image.isNull()) p.drawImage(QPoint(ViewX(pic.Col) + pic.Dx, ViewY(pic.Row) + pic.Dy), image);
+      }
+      p.restore();
+    }
+  }
+  // The current cell.
+  const QRect current = CellRect(col_, row_);
+  if (!current.isEmpty()) {
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(current.adjusted(1, 1, -1, -1));
+  }
+}
+
+void TSheetGrid::mousePressEvent(QMouseEvent* event) {
+  int col = 0, row = 0;
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && CellAt(pos, col, row)) {
+    // A click on a node's box opens or closes its group.
+    if (col == 0 && pos.x() - ViewX(0) < 13) {
+      const auto& nodes = data_->Nodes();
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].Row == row) {
+          ToggleNode(static_cast<int>(i));
+          return;
+        }
+      }
+    }
+    SetCurrent(col, row);
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TSheetGrid::ToggleNode(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= data_->Nodes().size()) return;
+  CommitEdit();
+  data_->SetNodeExpanded(index, !data_->Nodes()[static_cast<size_t>(index)].Expanded);
+}
+
+bool TSheetGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A cell's comment shows as its tip.
+    auto* help = static_cast<QHelpEvent*>(event);
+    int col = 0, row = 0;
+    if (CellAt(help->pos(), col, row) && data_->HasComment(col, row)) {
+      QToolTip::showText(help->globalPos(), Q(data_->Comments(col, row)), viewport());
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  int col = 0, row = 0;
+  if (event->button() == Qt::LeftButton && CellAt(event->position().toPoint(), col, row)) {
+    SetCurrent(col, row);
+    EditCurrent();
+  }
+}
+
+void TSheetGrid::keyPressEvent(QKeyEvent* event) {
+  const TMergeInfo m = data_->MergeInfo(col_, row_);
+  switch (event->key()) {
+    case Qt::Key_Up: SetCurrent(col_, row_ - 1); return;
+    case Qt::Key_Down: SetCurrent(col_, m.BaseRow + m.RowSpan); return;
+    case Qt::Key_Left: SetCurrent(col_ - 1, row_); return;
+    case Qt::Key_Right:
+    case Qt::Key_Tab: SetCurrent(m.BaseCol + m.ColSpan, row_); return;
+    case Qt::Key_PageDown: SetCurrent(col_, data_->RowAt(data_->RowTop(row_) + viewport()->height() - FixedHeight())); return;
+    case Qt::Key_PageUp:
+      SetCurrent(col_, std::max(data_->FixedRows(), data_->RowAt(std::max<int64_t>(0, data_->RowTop(row_) - viewport()->height() + FixedHeight()))));
+      return;
+    case Qt::Key_F2: EditCurrent(); return;
+    default: break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint()) {
+    EditCurrent(text, true);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TSheetGrid::EditCurrent(const QString& startText, bool replace) {
+  if (editor_ || data_->RowCount() == 0 || data_->TotalColCount() == 0) return;
+  if (data_->ReadOnlys(col_, row_)) return;
+  ScrollTo(col_, row_);
+  const QRect rect = CellRect(col_, row_);
+  if (rect.isEmpty()) return;
+  editCol_ = col_;
+  editRow_ = row_;
+  editor_ = new QLineEdit(viewport());
+  editor_->setFrame(false);
+  editor_->setGeometry(rect.adjusted(1, 1, -1, -1));
+  editor_->setText(replace ? startText : Q(data_->Cells(col_, row_)));
+  editor_->installEventFilter(this);
+  editor_->show();
+  editor_->setFocus();
+}
+
+void TSheetGrid::CommitEdit() {
+  if (!editor_) return;
+  QLineEdit* e = editor_;
+  editor_ = nullptr;
+  const std::u16string text = e->text().toStdU16String();
+  e->removeEventFilter(this);
+  e->hide();
+  e->deleteLater();
+  if (editCol_ < data_->TotalColCount() && editRow_ < data_->RowCount() && data_->Cells(editCol_, editRow_) != text) {
+    data_->SetCells(editCol_, editRow_, text);
+    if (OnCellEdited) OnCellEdited(editCol_, editRow_);
+  }
+  setFocus();
+}
+
+void TSheetGrid::CancelEdit() {
+  if (!editor_) return;
+  QLineEdit* e = editor_;
+  editor_ = nullptr;
+  e->removeEventFilter(this);
+  e->hide();
+  e->deleteLater();
+  setFocus();
+}
+
+bool TSheetGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_) {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        CommitEdit();
+        SetCurrent(col_, row_ + 1);
+        return true;
+      }
+      if (key == Qt::Key_Escape) {
+        CancelEdit();
+        return true;
+      }
+      if (key == Qt::Key_Tab || key == Qt::Key_Up || key == Qt::Key_Down) {
+        CommitEdit();
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+      }
+    } else if (event->type() == QEvent::FocusOut) {
+      CommitEdit();
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+}  // namespace sheetgrid

@@ -1,0 +1,91 @@
+// The sheet grid on screen: draws a TSheetGridData, laying out only the cells the viewport shows, so a
+// sheet of a million cells scrolls as quickly as a small one. Fixed rows and columns stay in place
+// while the rest scrolls; merged areas are drawn as one cell; comments are marked by a red corner;
+// pictures are drawn in their cells. Double-click, F2 or typing edits a cell that is not read-only.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+#include "platform/sheetgrid/sheet_grid.h"
+
+class QLineEdit;
+
+namespace sheetgrid {
+
+class TSheetGrid : public QAbstractScrollArea {
+ public:
+  explicit TSheetGrid(QWidget* parent = nullptr);
+  ~TSheetGrid() override;
+
+  // The grid's data (owned by the grid).
+  TSheetGridData& GridData() { return *data_; }
+  const TSheetGridData& GridData() const { return *data_; }
+
+  // The cell under a viewport position; false outside every cell.
+  bool CellAt(const QPoint& pos, int& col, int& row) const;
+  // Where a cell is drawn in the viewport now (empty when it is scrolled out of sight).
+  QRect CellRect(int col, int row) const;
+
+  int Col() const { return col_; }
+  int Row() const { return row_; }
+  // Makes a cell the current one and scrolls it into view.
+  void SetCurrent(int col, int row);
+  void ScrollTo(int col, int row);
+
+  // Starts editing the current cell (nothing for a read-only cell); the editor's text is written
+  // back by Enter or when the editor loses the focus, dropped by Escape.
+  void EditCurrent(const QString& startText = QString(), bool replace = false);
+  bool Editing() const { return editor_ != nullptr; }
+  void CommitEdit();
+  void CancelEdit();
+  // Told after the user changed a cell's text (column, row).
+  std::function<void(int, int)> OnCellEdited;
+
+  // Opens or closes the group of outline node `index` (a click on its box does the same).
+  void ToggleNode(int index);
+
+  // Cells laid out by the last paint (a measure of the work a paint does).
+  int LastLaidOutCells() const { return laidOut_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void DataChanged();
+  void SyncWithData();
+  void UpdateScrollBars();
+  // Height of the fixed rows and width of the fixed columns, in pixels.
+  int FixedHeight() const;
+  int FixedWidth() const;
+  // Content position (pixels from the grid's origin) of a viewport point, and back.
+  int64_t ContentY(int viewportY) const;
+  int64_t ContentX(int viewportX) const;
+  int ViewY(int row) const;
+  int ViewX(int col) const;
+  void PaintCell(QPainter& p, int col, int row, const QRect& rect);
+  QImage PictureImage(const TCellPicture& pic);
+
+  std::unique_ptr<TSheetGridData> data_;
+  int col_ = 0, row_ = 0;
+  QLineEdit* editor_ = nullptr;
+  int editCol_ = -1, editRow_ = -1;
+  int laidOut_ = 0;
+  uint64_t seenVersion_ = 0;
+  bool updatePending_ = false;
+  QHash<quint64, QImage> pictureCache_;
+  uint64_t pictureCacheVersion_ = 0;
+};
+
+}  // namespace sheetgrid

@@ -1,0 +1,120 @@
+// Every window style keeps list text readable and scroll-bar handles long enough to grab: each of the
+// style sheets is applied offscreen and the drop-down list of a combo box, the help window's kind of
+// contents list and a long scroll bar are drawn and measured.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QListWidget>
+#include <QMap>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextEdit>
+
+#include <cmath>
+
+#include "app/style_list.h"
+
+namespace {
+
+double Luminance(QRgb c) {
+  auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in a rectangle of an image: the most common colour is the
+// background, the pixel farthest from it is the text.
+double TextContrast(const QImage& image, const QRect& rect) {
+  QMap<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  QRgb background = 0;
+  int most = -1;
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it.value() > most) {
+      most = it.value();
+      background = it.key();
+    }
+  }
+  double best = 1;
+  for (auto it = counts.begin(); it != counts.end(); ++it) best = std::max(best, Contrast(it.key(), background));
+  return best;
+}
+
+// Each item of a list view, drawn: the contrast of its text.
+std::vector<double> ItemContrasts(QAbstractItemView* view) {
+  view->resize(260, 120);
+  const QImage image = view->grab().toImage();
+  std::vector<double> out;
+  for (int row = 0; row < view->model()->rowCount(); ++row) {
+    QRect r = view->visualRect(view->model()->index(row, 0)).intersected(view->viewport()->rect());
+    if (r.isEmpty()) continue;
+    r.translate(view->viewport()->pos());
+    out.push_back(TextContrast(image, r.intersected(image.rect())));
+  }
+  return out;
+}
+
+class ScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+  QRect Handle() {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+  }
+};
+
+class StyleSheets : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+};
+
+TEST_P(StyleSheets, ListTextIsReadableAndScrollHandlesCanBeGrabbed) {
+  const QString name = app::StyleFileNames().at(GetParam());
+  QFile file(QStringLiteral(TESS_SOURCE_DIR "/Styles/") + name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+
+  // The table list's drop-down.
+  QComboBox combo;
+  combo.addItems({QStringLiteral("Sales WWW"), QStringLiteral("Costs MMM"), QStringLiteral("Notes HHH")});
+  combo.setCurrentIndex(1);
+  combo.ensurePolished();
+  combo.view()->ensurePolished();
+  for (double c : ItemContrasts(combo.view())) EXPECT_GE(c, 3.0) << "drop-down list of " << name.toStdString();
+
+  // A contents list over a text area, as the help window has it.
+  QTextEdit area;
+  auto* list = new QListWidget(&area);
+  list->addItems({QStringLiteral("View and Edit Database Files"), QStringLiteral("Share Database Files")});
+  list->ensurePolished();
+  for (double c : ItemContrasts(list)) EXPECT_GE(c, 3.0) << "contents list of " << name.toStdString();
+
+  // The scroll bar of a 200,000-row table.
+  for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+    ScrollBar bar(o);
+    bar.setRange(0, 200000);
+    bar.setPageStep(20);
+    bar.resize(o == Qt::Vertical ? QSize(16, 500) : QSize(500, 16));
+    bar.ensurePolished();
+    const QRect handle = bar.Handle();
+    EXPECT_GE(o == Qt::Vertical ? handle.height() : handle.width(), 30) << name.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleSheets, ::testing::Range(0, app::kStyleCount));
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The sheet grid's data: sizes and positions, shared styles, merged areas, hidden columns, comments,
+// pictures, outline nodes, and addresses outside the grid.
+#include <gtest/gtest.h>
+
+#include "platform/sheetgrid/sheet_grid.h"
+
+namespace {
+
+using sheetgrid::TSheetGridData;
+
+TSheetGridData Grid(int cols, int rows) {
+  TSheetGridData g;
+  g.SetColumnCount(cols);
+  g.SetRowCount(rows);
+  return g;
+}
+
+TEST(SheetGridData, CellPropertiesAreKeptPerCellAndEqualStylesAreShared) {
+  TSheetGridData g = Grid(300, 100000);
+  g.SetCells(2, 5, u"Total");
+  g.SetFontNames(2, 5, u"Arial");
+  g.SetFontSizes(2, 5, 11.5);
+  g.SetFontStyles(2, 5, sheetgrid::fsBold | sheetgrid::fsItalic);
+  g.SetFontColors(2, 5, 0xFF0000FF);
+  g.SetColors(2, 5, 0xFFFF0000);
+  g.SetHorzAlignments(2, 5, sheetgrid::TTextAlign::Trailing);
+  g.SetVertAlignments(2, 5, sheetgrid::TTextAlign::Leading);
+  g.SetAngles(2, 5, 45);
+  g.SetWordWraps(2, 5, true);
+  g.SetReadOnlys(2, 5, true);
+  g.SetBorders(2, 5, sheetgrid::bsBottom, {2, 0xFF00FF00});
+  EXPECT_EQ(g.Cells(2, 5), u"Total");
+  EXPECT_EQ(g.FontNames(2, 5), u"Arial");
+  EXPECT_DOUBLE_EQ(g.FontSizes(2, 5), 11.5);
+  EXPECT_EQ(g.FontStyles(2, 5), sheetgrid::fsBold | sheetgrid::fsItalic);
+  EXPECT_EQ(g.FontColors(2, 5), 0xFF0000FFu);
+  EXPECT_EQ(g.Colors(2, 5), 0xFFFF0000u);
+  EXPECT_EQ(g.HorzAlignments(2, 5), sheetgrid::TTextAlign::Trailing);
+  EXPECT_EQ(g.VertAlignments(2, 5), sheetgrid::TTextAlign::Leading);
+  EXPECT_EQ(g.Angles(2, 5), 45);
+  EXPECT_TRUE(g.WordWraps(2, 5));
+  EXPECT_TRUE(g.ReadOnlys(2, 5));
+  EXPECT_EQ(g.Borders(2, 5, sheetgrid::bsBottom).Width, 2);
+  EXPECT_EQ(g.Borders(2, 5, sheetgrid::bsTop).Width, 0);
+  // Neighbours and untouched cells keep the defaults.
+  EXPECT_EQ(g.Cells(3, 5), u"");
+  EXPECT_EQ(g.Colors(2, 6), sheetgrid::kNoColor);
+  EXPECT_EQ(g.FontColors(299, 99999), sheetgrid::kBlack);
+  EXPECT_FALSE(g.ReadOnlys(1, 5));
+
+  // A hundred thousand cells of two looks add two styles.
+  const int before = g.StyleCount();
+  for (int r = 0; r < 100000; ++r) {
+    g.SetCells(0, r, u"x");
+    g.SetColors(0, r, r % 2 ? 0xFF00FF00 : 0xFF0000FF);
+  }
+  EXPECT_EQ(g.StyleCount(), before + 2);
+}
+
+TEST(SheetGridData, AddressesOutsideTheGridAreRefusedAndReadAsEmpty) {
+  TSheetGridData g = Grid(3, 3);
+  struct Case {
+    int col, row;
+  } const bad[] = {{-1, 0}, {0, -1}, {3, 0}, {0, 3}, {1 << 30, 1}};
+  for (const Case& c : bad) {
+    EXPECT_THROW(g.SetCells(c.col, c.row, u"x"), sheetgrid::ESheetGridError) << c.col << "," << c.row;
+    EXPECT_THROW(g.SetColors(c.col, c.row, 1), sheetgrid::ESheetGridError);
+    EXPECT_THROW(g.SetComments(c.col, c.row, u"x"), sheetgrid::ESheetGridError);
+    EXPECT_THROW(g.CreateBitmap(c.col, c.row, {1}), sheetgrid::ESheetGridError);
+    EXPECT_EQ(g.Cells(c.col, c.row), u"");
+    EXPECT_EQ(g.FontColors(c.col, c.row), sheetgrid::kBlack);
+  }
+  EXPECT_THROW(g.SetRowCount(-1), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.SetRowCount(TSheetGridData::kMaxRows + 1), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.SetColumnCount(TSheetGridData::kMaxCols + 1), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.SetAngles(0, 0, 91), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.MergeCells(0, 0, 0, 2), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.AddNode(0, 0), sheetgrid::ESheetGridError);
+  EXPECT_NO_THROW(g.SetAngles(0, 0, 255));  // stacked text
+}
+
+TEST(SheetGridData, MergedAreasKnowTheirBaseCellAndReplaceOverlappingOnes) {
+  TSheetGridData g = Grid(20, 20);
+  g.MergeCells(1, 1, 3, 2);  // B2:D3
+  const auto info = g.MergeInfo(3, 2);
+  EXPECT_EQ(info.BaseCol, 1);
+  EXPECT_EQ(info.BaseRow, 1);
+  EXPECT_EQ(info.ColSpan, 3);
+  EXPECT_EQ(info.RowSpan, 2);
+  EXPECT_TRUE(g.IsBaseCell(1, 1));
+  EXPECT_FALSE(g.IsBaseCell(2, 1));
+  EXPECT_TRUE(g.IsBaseCell(4, 1));
+  EXPECT_FALSE(g.MergeInfo(4, 1).Merged());
+  EXPECT_EQ(g.MergesIn(0, 0, 1, 1).size(), 1u);
+  EXPECT_EQ(g.MergesIn(5, 5, 9, 9).size(), 0u);
+
+  // An overlapping area replaces it; an area running off the grid is cut to it.
+  g.MergeCells(3, 2, 2, 2);
+  ASSERT_EQ(g.MergedAreas().size(), 1u);
+  EXPECT_FALSE(g.MergeInfo(1, 1).Merged());
+  g.MergeCells(18, 18, 10, 10);
+  EXPECT_EQ(g.MergeInfo(19, 19).ColSpan, 2);
+  // A very large area is found without indexing each of its cells.
+  TSheetGridData big = Grid(1000, 1000);
+  big.MergeCells(0, 0, 1000, 1000);
+  EXPECT_EQ(big.MergeInfo(999, 999).BaseCol, 0);
+  big.UnMergeCells(500, 500);
+  EXPECT_FALSE(big.MergeInfo(999, 999).Merged());
+
+  // Shrinking the grid cuts or drops areas.
+  g.SetRowCount(19);
+  EXPECT_EQ(g.MergeInfo(18, 18).RowSpan, 1);
+  EXPECT_EQ(g.MergeInfo(18, 18).ColSpan, 2);
+}
+
+TEST(SheetGridData, PositionsFollowSizesHiddenColumnsAndCollapsedNodes) {
+  TSheetGridData g = Grid(10, 1000000);
+  g.SetDefaultRowHeight(20);
+  g.SetDefaultColumnWidth(64);
+  g.SetRowHeights(1, 50);
+  g.SetColWidths(2, 100);
+  EXPECT_EQ(g.RowTop(0), 0);
+  EXPECT_EQ(g.RowTop(2), 70);
+  EXPECT_EQ(g.TotalHeight(), 20LL * 999999 + 50);
+  EXPECT_EQ(g.RowAt(69), 1);
+  EXPECT_EQ(g.RowAt(70), 2);
+  EXPECT_EQ(g.RowAt(g.TotalHeight() - 1), 999999);
+  EXPECT_EQ(g.RowAt(g.TotalHeight()), -1);
+  EXPECT_EQ(g.RowAt(-1), -1);
+  EXPECT_EQ(g.ColLeft(3), 64 + 64 + 100);
+
+  // A hidden column takes no room and is skipped by the displayed-to-real mapping.
+  g.HideColumn(1);
+  EXPECT_EQ(g.ColumnCount(), 9);
+  EXPECT_EQ(g.TotalColCount(), 10);
+  EXPECT_EQ(g.HiddenColCount(), 1);
+  EXPECT_EQ(g.ColLeft(3), 64 + 100);
+  EXPECT_EQ(g.ColAt(64), 2);
+  EXPECT_EQ(g.RealColIndex(1), 2);
+  EXPECT_EQ(g.DisplColIndex(2), 1);
+  EXPECT_EQ(g.DisplColIndex(1), -1);
+  g.SetColumnCount(9);  // the shown columns: the hidden one comes on top
+  EXPECT_EQ(g.TotalColCount(), 10);
+  g.UnHideColumnsAll();
+  EXPECT_EQ(g.ColumnCount(), 10);
+
+  // A collapsed node hides the rows of its group but not itself.
+  g.AddNode(10, 5);
+  const int64_t before = g.TotalHeight();
+  g.SetNodeExpanded(0, false);
+  EXPECT_TRUE(g.RowVisible(10));
+  EXPECT_FALSE(g.RowVisible(11));
+  EXPECT_FALSE(g.RowVisible(14));
+  EXPECT_TRUE(g.RowVisible(15));
+  EXPECT_EQ(g.TotalHeight(), before - 4 * 20);
+  EXPECT_EQ(g.RowAt(g.RowTop(10) + 20), 15);
+  g.SetNodeExpanded(0, true);
+  EXPECT_EQ(g.TotalHeight(), before);
+}
+
+TEST(SheetGridData, CommentsPicturesAndClear) {
+  TSheetGridData g = Grid(5, 5);
+  int changes = 0;
+  g.OnChange = [&changes] { ++changes; };
+  g.BeginUpdate();
+  g.SetComments(1, 1, u"check this");
+  g.CreateBitmap(2, 2, {0x89, 'P', 'N', 'G'}, 32, 16, 3, 4);
+  g.SetCells(0, 0, u"a");
+  g.EndUpdate();
+  EXPECT_EQ(changes, 1);  // told once for the whole update
+  EXPECT_TRUE(g.HasComment(1, 1));
+  EXPECT_EQ(g.Comments(1, 1), u"check this");
+  ASSERT_NE(g.Bitmap(2, 2), nullptr);
+  EXPECT_EQ(g.Bitmap(2, 2)->Width, 32);
+  EXPECT_EQ(g.Bitmap(2, 2)->Dy, 4);
+  g.CreateBitmap(2, 2, {1, 2});  // replaces
+  EXPECT_EQ(g.Pictures().size(), 1u);
+  g.SetComments(1, 1, u"");
+  EXPECT_FALSE(g.HasComment(1, 1));
+
+  // Shrinking drops what lies outside; Clear empties everything but the size.
+  g.SetComments(4, 4, u"far");
+  g.SetColumnCount(4);
+  EXPECT_FALSE(g.HasComment(4, 4));
+  g.SetFixedRows(1);
+  g.Clear();
+  EXPECT_EQ(g.Cells(0, 0), u"");
+  EXPECT_EQ(g.Pictures().size(), 0u);
+  EXPECT_EQ(g.StyleCount(), 1);
+  EXPECT_EQ(g.RowCount(), 5);
+  EXPECT_EQ(g.FixedRows(), 1);
+}
+
+}  // namespace

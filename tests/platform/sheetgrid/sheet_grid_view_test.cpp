@@ -1,0 +1,167 @@
+// The sheet grid on screen (offscreen): only the cells in sight are laid out, also at the end of a
+// million-cell sheet; fills, merged areas and fixed rows are drawn where they belong; typing edits a
+// cell unless it is read-only.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/sheetgrid/sheet_grid_view.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!qApp) {
+      static int argc = 1;
+      static char name[] = "test_platform_sheetgrid";
+      static char* argv[] = {name, nullptr};
+      app_ = new QApplication(argc, argv);
+    }
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QImage Paint(sheetgrid::TSheetGrid& grid) {
+  QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  grid.viewport()->render(&image);
+  return image;
+}
+
+TEST(SheetGridView, OnlyTheCellsInSightAreLaidOutAtEitherEndOfAMillionCells) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(100);
+  d.SetRowCount(10000);
+  d.SetFixedRows(1);
+  d.SetFixedColumns(1);
+  d.BeginUpdate();
+  for (int r = 0; r < 10000; ++r)
+    for (int c = 0; c < 100; ++c) d.SetCells(c, r, u"x");
+  d.EndUpdate();
+  grid.resize(640, 480);
+  grid.show();
+  Paint(grid);
+  const int cellsInSight = (640 / 64 + 2) * (480 / 21 + 2);
+  EXPECT_GT(grid.LastLaidOutCells(), 50);
+  EXPECT_LE(grid.LastLaidOutCells(), cellsInSight);
+
+  // The far corner: the same work, and the last cell is where the viewport ends.
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+  Paint(grid);
+  EXPECT_LE(grid.LastLaidOutCells(), cellsInSight);
+  int col = -1, row = -1;
+  const QSize vp = grid.viewport()->size();
+  ASSERT_TRUE(grid.CellAt(QPoint(vp.width() - 2, vp.height() - 2), col, row));
+  EXPECT_EQ(col, 99);
+  EXPECT_EQ(row, 9999);
+  // The fixed row and column stay in place.
+  ASSERT_TRUE(grid.CellAt(QPoint(5, 5), col, row));
+  EXPECT_EQ(col, 0);
+  EXPECT_EQ(row, 0);
+  ASSERT_TRUE(grid.CellAt(QPoint(70, 5), col, row));
+  EXPECT_GT(col, 80);
+  EXPECT_EQ(row, 0);
+}
+
+TEST(SheetGridView, FillsAndMergedAreasAreDrawnWhereTheyBelong) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(10);
+  d.SetRowCount(10);
+  d.SetDefaultColumnWidth(64);
+  d.SetDefaultRowHeight(21);
+  d.SetColors(1, 1, 0xFFFF0000);
+  d.MergeCells(1, 1, 3, 2);  // B2:D3, red from its base cell
+  d.SetColors(5, 5, 0xFF0000FF);
+  d.SetCells(1, 1, u"merged");
+  grid.resize(700, 300);
+  grid.show();
+  const QImage image = Paint(grid);
+  // Inside D3 (column 3, row 2), far from the base cell: red.
+  EXPECT_EQ(QColor(image.pixel(3 * 64 + 30, 2 * 21 + 10)), QColor(Qt::red));
+  EXPECT_EQ(QColor(image.pixel(5 * 64 + 30, 5 * 21 + 10)), QColor(Qt::blue));
+  EXPECT_NE(QColor(image.pixel(4 * 64 + 30, 2 * 21 + 10)), QColor(Qt::red));
+  EXPECT_EQ(grid.CellRect(3, 2), QRect(64, 21, 3 * 64, 2 * 21));
+  int col = -1, row = -1;
+  ASSERT_TRUE(grid.CellAt(QPoint(3 * 64 + 30, 2 * 21 + 10), col, row));
+  EXPECT_EQ(col, 1);  // a click in the area is a click on its base cell
+  EXPECT_EQ(row, 1);
+}
+
+TEST(SheetGridView, AClickOnAnOutlineNodeClosesAndOpensItsGroup) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(4);
+  d.SetRowCount(20);
+  d.SetDefaultRowHeight(20);
+  d.AddNode(2, 4);  // row 2 heads rows 3 to 5
+  grid.resize(300, 400);
+  grid.show();
+  Paint(grid);
+  int col = -1, row = -1;
+  ASSERT_TRUE(grid.CellAt(QPoint(30, 3 * 20 + 5), col, row));
+  EXPECT_EQ(row, 3);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(6, 2 * 20 + 10));
+  EXPECT_FALSE(d.Nodes()[0].Expanded);
+  Paint(grid);
+  ASSERT_TRUE(grid.CellAt(QPoint(30, 3 * 20 + 5), col, row));
+  EXPECT_EQ(row, 6);  // rows 3 to 5 are folded away
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(6, 2 * 20 + 10));
+  EXPECT_TRUE(d.Nodes()[0].Expanded);
+  // A click elsewhere in the node's row only makes it current.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 20 + 10));
+  EXPECT_TRUE(d.Nodes()[0].Expanded);
+  EXPECT_EQ(grid.Row(), 2);
+}
+
+TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(3);
+  d.SetRowCount(3);
+  d.SetCells(0, 0, u"old");
+  d.SetReadOnlys(1, 0, true);
+  d.SetCells(1, 0, u"fixed");
+  int edited = 0;
+  grid.OnCellEdited = [&edited](int, int) { ++edited; };
+  grid.resize(300, 200);
+  grid.show();
+  grid.SetCurrent(0, 0);
+  QTest::keyClicks(&grid, QStringLiteral("n"));
+  ASSERT_TRUE(grid.Editing());
+  auto* editor = grid.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("ew"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(d.Cells(0, 0), u"new");
+  EXPECT_EQ(grid.Row(), 1);  // Enter moves down
+  EXPECT_EQ(edited, 1);
+
+  grid.SetCurrent(1, 0);
+  QTest::keyClicks(&grid, QStringLiteral("z"));
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(d.Cells(1, 0), u"fixed");
+
+  // Escape drops the edit.
+  grid.SetCurrent(2, 2);
+  grid.EditCurrent();
+  ASSERT_TRUE(grid.Editing());
+  editor = grid.viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  QTest::keyClick(grid.viewport()->focusWidget() ? grid.viewport()->focusWidget() : &grid, Qt::Key_Escape);
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(d.Cells(2, 2), u"");
+  EXPECT_EQ(edited, 1);
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// BIFF8 strings across CONTINUE records, the shared string table, note records and the loader base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/excel_string.h"
+#include "workbook/cells/note_record.h"
+#include "workbook/cells/record_loader.h"
+#include "workbook/cells/sst.h"
+#include "workbook/cells/text_hash.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
+#include "workbook/foundations/platform_errors.h"
+#include "cell_store_doubles.h"
+
+using namespace workbook;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A record with its chain: the first block is the record's data, the others CONTINUE records.
+std::unique_ptr<TxBaseRecord> Chain(int32_t id, std::vector<Bytes> blocks) {
+  auto head = std::make_unique<TxBaseRecord>(id, blocks[0]);
+  TxBaseRecord* last = head.get();
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    auto* c = new TContinueRecord(blocks[i]);
+    last->AddContinue(c);
+    last = c;
+  }
+  return head;
+}
+
+Bytes Latin1(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+Bytes Utf16(const std::u16string& s) {
+  Bytes out;
+  for (char16_t c : s) {
+    out.push_back(uint8_t(c));
+    out.push_back(uint8_t(c >> 8));
+  }
+  return out;
+}
+Bytes U16(int v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+// A stored SST string: 16-bit count, options, (runs), (phonetic size), characters.
+Bytes Str8(const std::string& s) { return Cat({U16(int(s.size())), {0}, Latin1(s)}); }
+
+template <class F>
+int XlsErrorCode(F f, std::u16string* message = nullptr) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    if (message) *message = e.Message();
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+TExcelString Read(TxBaseRecord& rec, int64_t start, TxBaseRecord** endRecord = nullptr, int64_t* endPos = nullptr,
+                  int width = 2) {
+  TxBaseRecord* at = &rec;
+  int64_t pos = start;
+  TExcelString s = TExcelString::CreateFromRecord(width, at, pos, true);
+  if (endRecord) *endRecord = at;
+  if (endPos) *endPos = pos;
+  return s;
+}
+
+class FakeFonts : public IWorkbookFonts {
+ public:
+  TWbFont GetFont(int32_t index) const override {
+    return TWbFont::Create(u"F" + std::u16string(1, char16_t(u'0' + index)), 200, TExcelColor::Automatic(), 0,
+                           TWbUnderline::None, 0, 0, TFontScheme::None);
+  }
+  int32_t AddFont(const TWbFont& font) override { return font.Name[1] - u'0'; }
+};
+
+TWbFont Font(char16_t digit) {
+  return TWbFont::Create(std::u16string(u"F") + digit, 200, TExcelColor::Automatic(), 0, TWbUnderline::None, 0, 0,
+                         TFontScheme::None);
+}
+
+}  // namespace
+
+TEST(TextHash, MurmurOfUtf16LeBytes) {
+  EXPECT_EQ(TextHash(u""), 0u);
+  // MurmurHash3 x86_32, seed 0, of the bytes "a\0b\0" and of "abcd" (published reference values).
+  const uint8_t abcd[] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(MurmurHash3X86_32(abcd, 4), 0x43ed676au);
+  const uint8_t empty[1] = {0};
+  EXPECT_EQ(MurmurHash3X86_32(empty, 0, 1), 0x514E28B7u);
+  EXPECT_EQ(TextHash(u"ab"), MurmurHash3X86_32(reinterpret_cast<const uint8_t*>(u"ab"), 4));
+}
+
+TEST(ExcelString, EmptyLabelRule) {
+  // 8 data bytes with a zero count: no option byte. 9 bytes: the option byte is read.
+  auto eight = Chain(516, {{0, 0, 0, 0, 0, 0, 0, 0}});
+  TxBaseRecord* end;
+  int64_t pos;
+  TExcelString s = Read(*eight, 6, &end, &pos);
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_EQ(pos, 8);
+  auto nine = Chain(516, {{0, 0, 0, 0, 0, 0, 0, 0, 1}});
+  s = Read(*nine, 6, &end, &pos);
+  EXPECT_EQ(s.Options, 1);
+  EXPECT_EQ(pos, 9);
+}
+
+TEST(ExcelString, CharactersContinueAfterAnOptionByte) {
+  // Count and options end the record; the characters start after the CONTINUE record's option byte.
+  auto rec = Chain(252, {Cat({U16(3), {0}}), Cat({{0}, Latin1("abc")})});
+  TExcelString s = Read(*rec, 0);
+  EXPECT_EQ(s.Text, u"abc");
+  EXPECT_EQ(s.Hash, TextHash(u"abc"));
+}
+
+TEST(ExcelString, A16BitPieceSetsBit0AlsoInTheThirdPiece) {
+  // Rich text with 1 run and phonetic data; pieces: 8-bit "ab", 8-bit "c", 16-bit "Ω".
+  auto rec = Chain(252, {Cat({U16(4), {0x0C}, U16(1), U32(2), Latin1("ab")}), Cat({{0}, Latin1("c")}),
+                         Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})});
+  TxBaseRecord* end;
+  int64_t pos;
+  TExcelString s = Read(*rec, 0, &end, &pos);
+  EXPECT_EQ(s.Text, u"abc\u03A9");
+  EXPECT_EQ(s.Options, 0x0D);
+  EXPECT_EQ(s.Runs, (Bytes{1, 0, 5, 0}));
+  EXPECT_EQ(s.PhoneticData, (Bytes{7, 8}));
+  EXPECT_EQ(pos, end->DataSize());
+}
+
+TEST(ExcelString, RunsStartingAtACONTINUEHaveNoOptionByte) {
+  auto rec = Chain(252, {Cat({U16(2), {0x08}, U16(1), Latin1("xy")}), {3, 0, 9, 0}});
+  TExcelString s = Read(*rec, 0);
+  EXPECT_EQ(s.Text, u"xy");
+  EXPECT_EQ(s.Runs, (Bytes{3, 0, 9, 0}));
+}
+
+TEST(ExcelString, DataThatRunsOutIsError14BeforeAnyLargeBuffer) {
+  struct Case {
+    const char* what;
+    std::vector<Bytes> blocks;
+  } cases[] = {
+      {"characters", {Cat({U16(5), {0}, Latin1("abc")})}},
+      {"count", {{3}}},
+      {"run count", {Cat({U16(1), {0x08}, {1}})}},
+      {"runs", {Cat({U16(1), {0x08}, U16(100), Latin1("a"), {0, 0, 0, 0}})}},
+      {"phonetic size of 2 GiB", {Cat({U16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
+      {"phonetic size past the chain", {Cat({U16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
+      {"half a 16-bit character", {Cat({U16(2), {1}, {0x41, 0, 0x42}})}},
+      {"missing CONTINUE", {Cat({U16(4), {0}, Latin1("ab")})}},
+  };
+  for (const Case& c : cases) {
+    auto rec = Chain(252, c.blocks);
+    EXPECT_EQ(XlsErrorCode([&] { Read(*rec, 0); }), 14) << c.what;
+  }
+  auto rec = Chain(252, {Latin1("ab")});
+  EXPECT_EQ(XlsErrorCode([&] { Read(*rec, 5); }), 14) << "position past the record";
+}
+
+TEST(ExcelString, FromTextSizesAndRuns) {
+  FakeFonts fonts;
+  TExcelString s = TExcelString::CreateFromText(2, u"abc", {}, false, &fonts);
+  EXPECT_EQ(s.StoredSize(), 6);
+  s = TExcelString::CreateFromText(2, u"abc", {TRTFRun::Create(1, Font(u'3'))}, false, &fonts);
+  EXPECT_EQ(s.StoredSize(), 12);
+  s = TExcelString::CreateFromText(
+      2, u"abcdef", {TRTFRun::Create(4, Font(u'2')), TRTFRun::Create(1, Font(u'3')), TRTFRun::Create(1, Font(u'4'))},
+      false, &fonts);
+  ASSERT_EQ(s.RunsSize, 8);
+  EXPECT_EQ(s.Runs[0], 1);
+  EXPECT_EQ(s.Runs[4], 4);
+  EXPECT_EQ(s.Runs[6], 2);
+  EXPECT_NO_THROW(TExcelString::CreateFromText(1, std::u16string(255, u'a'), {}, false, nullptr));
+  EXPECT_EQ(XlsErrorCode([] { TExcelString::CreateFromText(1, std::u16string(256, u'a'), {}, false, nullptr); }), 15);
+  // Written and read back.
+  TExcelString w = TExcelString::CreateFromText(2, u"\u03A9x", {TRTFRun::Create(1, Font(u'2'))}, false, &fonts);
+  Bytes bytes(static_cast<size_t>(w.StoredSize()));
+  w.CopyToBytes(bytes, 0);
+  TxBaseRecord rec(252, bytes);
+  TExcelString r = Read(rec, 0);
+  EXPECT_TRUE(r.SameAs(w));
+}
+
+TEST(ExcelString, Counters) {
+  int32_t counter = 65530;
+  std::u16string message;
+  EXPECT_EQ(XlsErrorCode([&] { IncAndCheckLimit(counter, 1, 65530, 51); }, &message), 51);
+  EXPECT_EQ(message, u"Too many sheets in the file (65532): Maximum is 65531.");
+  EXPECT_EQ(counter, 65530);
+  Bytes data = {0, 0xFE, 0xFF};
+  EXPECT_EQ(XlsErrorCode([&] { IncWordAndCheckLimit(data, 1, 2, 65535, 1); }), 1);
+  EXPECT_EQ(IncWordAndCheckLimit(data, 1, 1, 65535, 1), 65535);
+}
+
+namespace {
+// A loader whose stream holds the given records.
+class ListLoader : public TBaseRecordLoader {
+ public:
+  explicit ListLoader(std::vector<std::pair<int, Bytes>> records)
+      : TBaseRecordLoader(nullptr, nullptr, std::make_unique<TEncryptionData>(), 0, nullptr, nullptr, nullptr,
+                          nullptr, nullptr),
+        records_(std::move(records)) {}
+  int32_t FileFormatKind() const override { return 1; }
+  void LoadRecord(TCellList*, bool) override {}
+  void ReadRecordData(uint8_t*, int32_t) override {}
+  void SkipRecordData() override {}
+  void ReadHeader() override {}
+  TBaseRecord* LoadRecordObject() override { return nullptr; }
+  TxBaseRecord* LoadContinue() override {
+    if (next_ >= records_.size()) return nullptr;
+    auto& r = records_[next_++];
+    return new TxBaseRecord(r.first, r.second);
+  }
+  TBaseRecord* LoadTxoRecord() override { return nullptr; }
+  TBaseRecord* LoadBofRecord() override { return nullptr; }
+
+ private:
+  std::vector<std::pair<int, Bytes>> records_;
+  size_t next_ = 0;
+};
+}  // namespace
+
+TEST(RecordChain, LoaderRecordsOfTheSameIdContinueTheData) {
+  ListLoader loader({{0xEC, {3, 4}}, {0xEC, {5}}});
+  auto rec = Chain(0xEC, {{1, 2}});
+  TxBaseRecord* at = rec.get();
+  int64_t pos = 0;
+  Bytes out(5);
+  ReadRecordChainData(at, pos, out.data(), 0, 5, &loader);
+  EXPECT_EQ(out, (Bytes{1, 2, 3, 4, 5}));
+  ASSERT_NE(rec->Continue(), nullptr);
+
+  ListLoader other({{0x3C, {3}}});
+  auto rec2 = Chain(0xEC, {{1}});
+  at = rec2.get();
+  pos = 0;
+  EXPECT_EQ(XlsErrorCode([&] { ReadRecordChainData(at, pos, out.data(), 0, 2, &other); }), 14);
+
+  // HFPICTURE continues after its 14-byte header.
+  Bytes hf(16, 0);
+  hf[14] = 0xAA;
+  hf[15] = 0xBB;
+  ListLoader pictures({{0x0866, hf}});
+  auto rec3 = Chain(0x0866, {{9}});
+  at = rec3.get();
+  pos = 0;
+  ReadRecordChainData(at, pos, out.data(), 0, 3, &pictures);
+  EXPECT_EQ(out[1], 0xAA);
+  EXPECT_EQ(out[2], 0xBB);
+  EXPECT_EQ(XlsErrorCode([&] { loader.LoadRowColRecord(); }), 0);
+}
+
+// ---- SST ----
+
+TEST(SharedStrings, RepeatedStringsShareOneEntry) {
+  auto rec = Chain(252, {Cat({U32(4), U32(3), Str8("one"), Str8("two"), Str8("one")})});
+  TSST sst;
+  sst.Load(*rec);
+  EXPECT_EQ(sst.Count(), 2);
+  TSSTEntry* a = sst.GetEntry(0);
+  TSSTEntry* b = sst.GetEntry(2);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->RefCount, 2);
+  EXPECT_EQ(sst.GetEntry(1)->Str.Text, u"two");
+  std::u16string message;
+  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(3); }, &message), 4);
+  EXPECT_EQ(message, u"Error reading Excel records. File invalid");
+  EXPECT_THROW(sst.GetEntry(-1), EArgumentOutOfRangeException);
+  // A LABEL text equal to an SST string ends at the same entry.
+  EXPECT_EQ(sst.AddEntry(nullptr, u"one", {}), a);
+  EXPECT_EQ(a->RefCount, 3);
+}
+
+TEST(SharedStrings, RunsAndPhoneticDataMakeSeparateEntries) {
+  Bytes plain = Str8("ab");
+  Bytes rich = Cat({U16(2), {0x08}, U16(1), Latin1("ab"), {1, 0, 2, 0}});
+  Bytes phonetic = Cat({U16(2), {0x04}, U32(1), Latin1("ab"), {9}});
+  auto rec = Chain(252, {Cat({U32(3), U32(3), plain, rich, phonetic})});
+  TSST sst;
+  sst.Load(*rec);
+  EXPECT_EQ(sst.Count(), 3);
+  EXPECT_NE(sst.GetEntry(0), sst.GetEntry(1));
+  // The rich entry reads back with its font resolved through the workbook.
+  FakeFonts fonts;
+  testing_doubles::FakeGlobals globals;
+  globals.fonts = &fonts;
+  TCellList cells(&globals, nullptr, nullptr, false);
+  TCellValue v;
+  sst.GetEntry(1)->GetCellValue(v, &cells, nullptr);
+  ASSERT_EQ(v.AsRichString().RunCount(), 1);
+  EXPECT_EQ(v.AsRichString().GetRun(0).Font.Name, u"F2");
+}
+
+TEST(SharedStrings, StringBoundariesAtCONTINUERecords) {
+  // The SST ends at a string boundary and goes on in a CONTINUE record.
+  auto rec = Chain(252, {Cat({U32(2), U32(2), Str8("one")}), Str8("two")});
+  TSST sst;
+  sst.Load(*rec);
+  EXPECT_EQ(sst.LoadIndexCount(), 2);
+  // An empty CONTINUE after the last string is error 14.
+  auto bad = Chain(252, {Cat({U32(1), U32(1), Str8("one")}), {}});
+  EXPECT_EQ(XlsErrorCode([&] { sst.Load(*bad); }), 14);
+  // No strings: the table is empty and any index fails.
+  auto none = Chain(252, {Cat({U32(0), U32(0)})});
+  sst.Load(*none);
+  EXPECT_EQ(sst.Count(), 0);
+  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(0); }), 4);
+}
+
+TEST(SharedStrings, AbsurdUniqueCountsReserveOnlyWhatTheBytesHold) {
+  // 2^31 unique strings declared in a 100-byte record: the content comes from the data.
+  Bytes data = Cat({U32(0x80000000u), U32(0x80000000u)});
+  while (data.size() + 5 <= 100) data = Cat({data, Str8("xy")});
+  auto rec = Chain(252, {data});
+  TSST sst;
+  sst.Load(*rec);
+  EXPECT_EQ(sst.LoadIndexCount(), 18);
+  EXPECT_EQ(sst.Count(), 1);
+  auto huge = Chain(252, {Cat({U32(0xFFFFFFFFu), U32(0xFFFFFFFFu), Str8("z")})});
+  sst.Load(*huge);
+  EXPECT_EQ(sst.Count(), 1);
+  // A string whose phonetic size claims 2 GiB fails with the engine's error.
+  auto phonetic = Chain(252, {Cat({U32(1), U32(1), U16(1), {0x04}, U32(0x7FFFFFF0u), Latin1("a")})});
+  EXPECT_EQ(XlsErrorCode([&] { sst.Load(*phonetic); }), 14);
+}
+
+TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
+  TSST sst;
+  sst.AddFromXlsx(nullptr, u"a", {});
+  sst.AddFromXlsx(nullptr, u"b", {});
+  sst.AddFromXlsx(nullptr, u"a", {});
+  EXPECT_EQ(sst.Count(), 2);
+  EXPECT_EQ(sst.GetEntry(0)->RefCount, 1);
+  EXPECT_EQ(sst.GetEntry(2)->RefCount, 2);
+  TSSTEntry* e = sst.GetEntry(1);
+  TBaseRecord* copy = e->CopyTo(nullptr);
+  EXPECT_EQ(copy, e);
+  EXPECT_EQ(e->RefCount, 2);
+  e->Release();
+  e->Release();
+  EXPECT_EQ(e->RefCount, 0);
+  EXPECT_EQ(sst.AddValue(TCellValue::FromString(u"b"), nullptr), e);
+  EXPECT_EQ(sst.AddValue(TCellValue::FromNumber(2.5), nullptr)->Str.Text, u"2.5");
+  sst.FreeLoadIndex();
+  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(0); }), 4);
+  // Order of entries: options, text, runs, phonetic bytes.
+  TSSTEntry* x = sst.AddEntry(nullptr, u"x", {});
+  TSSTEntry* y = sst.AddEntry(nullptr, u"y", {});
+  EXPECT_LT(x->CompareTo(y), 0);
+  EXPECT_GT(y->CompareTo(x), 0);
+  EXPECT_EQ(x->CompareTo(x), 0);
+}
+
+// ---- notes ----
+
+namespace {
+class FakeDrawing : public INoteDrawing {
+ public:
+  std::vector<int> shapes = {5, 6};  // object ids of the shapes in the drawing
+  TEscherClientDataRecord* Handle(int id) { return reinterpret_cast<TEscherClientDataRecord*>(intptr_t(id)); }
+  TEscherClientDataRecord* FindClientData(int32_t objectId) override {
+    for (int id : shapes)
+      if (id == objectId) return Handle(id);
+    return nullptr;
+  }
+  TRichString GetText(TEscherClientDataRecord* shape) override {
+    return TRichString::FromString(u"text of " + std::u16string(1, char16_t(u'0' + intptr_t(shape))));
+  }
+  void SetText(TEscherClientDataRecord*, const TRichString&) override {}
+  TEscherClientDataRecord* CopyShape(TEscherClientDataRecord*, TRecordCopyContext*, int32_t& objectId) override {
+    shapes.push_back(9);
+    objectId = 9;
+    return Handle(9);
+  }
+  void RemoveShape(TEscherClientDataRecord* shape) override {
+    std::erase(shapes, int(intptr_t(shape)));
+  }
+};
+}  // namespace
+
+TEST(Notes, ReadLinkCopyAndDestroy) {
+  // Row 1, column 2, flags 2, object id 5, author "Ann".
+  Bytes data = Cat({U16(1), U16(2), U16(2), U16(5), U16(3), {0}, Latin1("Ann"), {0}});
+  FakeDrawing drawing;
+  TNoteList notes;
+  TNoteRecord* note = TNoteRecord::CreateFromBiff(data);
+  EXPECT_EQ(note->OptionFlags, 2);
+  EXPECT_EQ(note->ObjectId, 5);
+  EXPECT_EQ(note->Author, u"Ann");
+  EXPECT_EQ(note->GetText().Text(), u"");
+  EXPECT_EQ(note->TotalSizeNoHeaders(), 15);
+  notes.AddNote(1, 2, note);
+  EXPECT_TRUE(notes.HasNotesInRow(1));
+  EXPECT_FALSE(notes.HasNotesInRow(0));
+  notes.FixUp(&drawing);
+  EXPECT_EQ(notes.GetNote(1, 2)->GetText().Text(), u"text of 5");
+
+  // A copy has object id 0 and no shape: freeing it before FixUp leaves the source's shape alone.
+  TBaseRecord* copy = note->CopyTo(nullptr);
+  EXPECT_EQ(static_cast<TNoteRecord*>(copy)->ObjectId, 0);
+  copy->Release();
+  EXPECT_EQ(drawing.shapes, (std::vector<int>{5, 6}));
+  auto* fixed = static_cast<TNoteRecord*>(note->CopyTo(nullptr));
+  fixed->FixUp(&drawing, false);
+  EXPECT_EQ(fixed->ObjectId, 9);
+  fixed->Release();
+  EXPECT_EQ(drawing.shapes, (std::vector<int>{5, 6}));
+  // Destroying a linked note removes its shape.
+  notes.GetRow(1).Delete(0);
+  EXPECT_EQ(drawing.shapes, (std::vector<int>{6}));
+}
+
+TEST(Notes, AuthorsAndShortData) {
+  TNoteRecord* n = TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(0)}));
+  EXPECT_EQ(n->Author, u"");
+  EXPECT_EQ(n->SavedAuthor(), u"a");
+  n->Author = std::u16string(60, u'q');
+  EXPECT_EQ(n->SavedAuthor().size(), 54u);
+  n->Release();
+  EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff({1, 2, 3}); }), 14);
+  EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(9), {0}})); }), 14);
+}

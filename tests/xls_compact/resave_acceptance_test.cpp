@@ -1,0 +1,159 @@
+// Every BIFF8 workbook of the shared real files is loaded by the compact engine and saved again as a
+// whole compound file. Other programs, run as black boxes, judge the saved files: olefile and xlrd open
+// every one whose original they open, xlrd reads the same sheets, cells, merged cells and links from the
+// saved file as from the original, and LibreOffice converts every one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/rtl/errors.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace xls_compact {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+fs::path MakeTempDir(const char* tag) {
+  std::string templ = (fs::temp_directory_path() / (std::string("xls_resave_") + tag + "_XXXXXX")).string();
+  char* made = mkdtemp(templ.data());
+  EXPECT_NE(made, nullptr);
+  return fs::path(templ);
+}
+
+// Runs a committed script of this folder with the arguments listed in a file (@LIST); returns its exit
+// status and puts its output in `output`.
+int RunScript(const std::string& script, const std::string& mode, const std::vector<fs::path>& args,
+              const fs::path& work, std::string& output) {
+  const fs::path list = work / (script + "_args.txt"), result = work / (script + "_out.txt");
+  std::string argText;
+  {
+    std::ofstream l(list);
+    for (const fs::path& a : args) {
+      l << a.string() << "\n";
+      argText += " " + Quote(a.string());
+    }
+  }
+  // compare_xlrd.py takes its pairs on the command line.
+  const std::string passed = mode.empty() ? argText : " " + mode + " " + Quote("@" + list.string());
+  const std::string cmd = "/usr/bin/python3 " + Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) +
+                          passed + " > " + Quote(result.string()) + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(result);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  output = ss.str();
+  return status;
+}
+
+Bytes WorkbookStream(const Bytes& file) {
+  TReadOnlyMemoryStream in(file.data(), file.size());
+  TOle2File ole(&in);
+  ole.SelectStream(u"Workbook");
+  Bytes stream(static_cast<size_t>(ole.Length()));
+  if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+  return stream;
+}
+
+// Compound files of the real-file fixtures whose Workbook stream starts with a BIFF8 BOF.
+std::vector<fs::path> RealBiff8Files() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+    if (!e.is_regular_file()) continue;
+    const Bytes bytes = ReadFile(e.path());
+    try {
+      const Bytes s = WorkbookStream(bytes);
+      if (s.size() >= 8 && s[0] == 0x09 && s[1] == 0x08 && s[4] == 0x00 && s[5] == 0x06) files.push_back(e.path());
+    } catch (const rtl::Exception&) {
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere) {
+  const std::vector<fs::path> files = RealBiff8Files();
+  ASSERT_GT(files.size(), 80u);
+  const fs::path work = MakeTempDir("real");
+  std::vector<fs::path> pairs, saved, refused;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Bytes out;
+    try {
+      TWorkbook wb;
+      wb.LoadFromBytes(ReadFile(files[i]));
+      out = wb.SaveToBytes();
+    } catch (const rtl::Exception& e) {
+      refused.push_back(files[i]);
+      std::printf("refused %s: %s\n", files[i].string().c_str(), e.what());
+      continue;
+    }
+    const fs::path dest = work / (std::to_string(i) + "_" + files[i].stem().string() + ".xls");
+    WriteFile(dest, out);
+    pairs.push_back(files[i]);
+    pairs.push_back(dest);
+    saved.push_back(dest);
+  }
+  EXPECT_GT(saved.size(), 80u);
+
+  std::string output;
+  EXPECT_EQ(RunScript("compare_xlrd.py", "", pairs, work, output), 0) << output;
+  // olefile and xlrd open every saved file whose original they open; a file the engine refuses is one
+  // they cannot read either (damaged, or encrypted).
+  std::vector<fs::path> all = files;
+  all.insert(all.end(), saved.begin(), saved.end());
+  RunScript("xls_oracles.py", "open", all, work, output);
+  std::set<std::string> opened;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("OK ", 0) == 0) opened.insert(line.substr(3));
+  for (size_t k = 0; k < saved.size(); ++k) {
+    const fs::path& original = pairs[2 * k];
+    if (opened.count(original.string())) {
+      EXPECT_TRUE(opened.count(saved[k].string())) << "the save of " << original << " does not open:\n" << output;
+    }
+  }
+  for (const fs::path& f : refused) EXPECT_FALSE(opened.count(f.string())) << "refused a file xlrd reads: " << f;
+  std::printf("%zu of %zu originals open in olefile and xlrd\n", opened.size() - saved.size(), files.size());
+
+  // LibreOffice converts every saved file.
+  const fs::path csv = work / "csv";
+  fs::create_directories(csv);
+  std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+                    (work / "profile").string() + " --headless --convert-to csv --outdir " + Quote(csv.string());
+  for (const fs::path& f : saved) cmd += " " + Quote(f.filename().string());
+  cmd += " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  for (const fs::path& f : saved) {
+    fs::path c = csv / f.filename();
+    c.replace_extension(".csv");
+    EXPECT_TRUE(fs::exists(c)) << "LibreOffice could not convert the save of " << files[std::stoul(f.stem())];
+  }
+  std::printf("BIFF8 workbooks: %zu, saved: %zu, refused: %zu\n", files.size(), saved.size(), refused.size());
+  fs::remove_all(work);
+}
+
+}  // namespace
+}  // namespace xls_compact

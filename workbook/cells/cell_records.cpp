@@ -1,0 +1,291 @@
+#include "workbook/cells/cell_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/excel_string.h"
+#include "workbook/cells/sst.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/cells/formula_cells.h"
+
+namespace workbook {
+
+void TCellRecord::GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const {
+  value = TCellValue::Empty();
+}
+
+bool TNumberRecord::HasInvalidData() const { return !std::isfinite(Value); }
+
+double TRKRecord::DecodeRK(int32_t rk) {
+  double d;
+  uint32_t u = static_cast<uint32_t>(rk);
+  if (u & 2) {
+    d = static_cast<double>(rk >> 2);
+  } else {
+    uint64_t bits = uint64_t(u & 0xFFFFFFFCu) << 32;
+    std::memcpy(&d, &bits, sizeof d);
+  }
+  if (u & 1) d /= 100;
+  return d;
+}
+
+namespace {
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool TryRK(double value, int32_t& rk) {
+  if (value >= -536870912.0 && value <= 536870911.0 && value == std::floor(value)) {
+    rk = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) << 2) | 2;
+    return true;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if ((bits & 0x3FFFFFFFFull) == 0) {
+    rk = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool TRKRecord::IsRKRepresentable(double value, int32_t& rk) {
+  if (!std::isfinite(value)) return false;
+  int32_t candidate;
+  if (TryRK(value, candidate) && SameBits(DecodeRK(candidate), value)) {
+    rk = candidate;
+    return true;
+  }
+  double scaled = value * 100;
+  if (std::isfinite(scaled) && TryRK(scaled, candidate)) {
+    candidate |= 1;
+    if (SameBits(DecodeRK(candidate), value)) {
+      rk = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+TBlankRecord* TBlankRecord::Instance() {
+  static TBlankRecord* instance = new TBlankRecord();  // lives for the process
+  return instance;
+}
+
+void TBoolErrRecord::GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const {
+  value = IsError ? TCellValue::FromError(Value) : TCellValue::FromBoolean(Value != 0);
+}
+
+void TLabelRecord::GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const {
+  TxBaseRecord record(CellRecordId::Label, Data);
+  TxBaseRecord* at = &record;
+  int64_t position = 6;
+  TExcelString s = TExcelString::CreateFromRecord(2, at, position, false);
+  value = TCellValue::FromString(s.Text);
+}
+
+void TRStringRecord::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
+  IWorkbookFonts* fonts = nullptr;
+  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
+  if (Runs.empty() || !fonts) {
+    value = TCellValue::FromString(Text);
+    return;
+  }
+  value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Text, Runs, *fonts));
+}
+
+// ---- TCell ----
+
+TCell TCell::Make(int32_t col, int32_t xf, uint32_t flags, uint64_t slot) {
+  TCell c;
+  c.Word = (uint32_t(xf) & 0xFFFFu) | ((uint32_t(col) & 0x3FFFu) << 16) | flags;
+  c.SlotLo = static_cast<uint32_t>(slot);
+  c.SlotHi = static_cast<uint32_t>(slot >> 32);
+  return c;
+}
+
+TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+  if (record) {
+    if (record->MulRecordGroup() == 1) {
+      if (auto* rk = dynamic_cast<TRKRecord*>(record)) {
+        TCell c = CreateRK(col, xf, rk->RK);
+        record->Release();
+        return c;
+      }
+    } else if (record->Id() == CellRecordId::Number) {
+      if (auto* n = dynamic_cast<TNumberRecord*>(record); n && !n->HasInvalidData()) {
+        TCell c = CreateNumber(col, xf, n->Value);
+        record->Release();
+        return c;
+      }
+    }
+  }
+  return Make(col, xf, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));
+}
+
+TCell TCell::CreateRK(int32_t col, int32_t xf, int32_t rk) {
+  return Make(col, xf, InlineRK, static_cast<uint64_t>(static_cast<int64_t>(rk)));
+}
+
+TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
+  int32_t rk;
+  if (TRKRecord::IsRKRepresentable(value, rk)) return CreateRK(col, xf, rk);
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return Make(col, xf, InlineDouble, bits);
+}
+
+TBaseRowColRecord* TCell::Record() const {
+  if (IsInline()) return nullptr;
+  return reinterpret_cast<TBaseRowColRecord*>(static_cast<uintptr_t>(Slot()));
+}
+
+TFormulaCellRecord* TCell::FormulaRecord() const {
+  TBaseRowColRecord* r = Record();
+  if (!r || r->ValueKind() != TValueKind::Formula) return nullptr;
+  return dynamic_cast<TFormulaCellRecord*>(r);
+}
+
+TSSTEntry* TCell::SSTEntry() const {
+  TBaseRowColRecord* r = Record();
+  if (!r || r->Id() != CellRecordId::LabelSst) return nullptr;
+  return dynamic_cast<TSSTEntry*>(r);
+}
+
+bool TCell::IsCellRecord() const { return IsInline() || dynamic_cast<TCellRecord*>(Record()) != nullptr; }
+
+bool TCell::IsBlank() const {
+  TBaseRowColRecord* r = Record();
+  return r && r->MulRecordGroup() == 2;
+}
+
+bool TCell::IsLabelRecord() const {
+  TBaseRowColRecord* r = Record();
+  return r && r->Id() == CellRecordId::Label;
+}
+
+bool TCell::NeedsArrange() const {
+  TBaseRowColRecord* r = Record();
+  return r && r->NeedsArrange();
+}
+
+double TCell::InlineNumber() const {
+  if (Word & InlineRK) return TRKRecord::DecodeRK(static_cast<int32_t>(SlotLo));
+  uint64_t bits = Slot();
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+TCell TCell::WithXF(int32_t xf) const {
+  TCell c = *this;
+  c.Word = (Word & ~0xFFFFu) | (uint32_t(xf) & 0xFFFFu);
+  return c;
+}
+
+TCell TCell::WithCol(int32_t col) const {
+  TCell c = *this;
+  c.Word = (Word & ~(0x3FFFu << 16)) | ((uint32_t(col) & 0x3FFFu) << 16);
+  return c;
+}
+
+TCell TCell::Clone(TRecordCopyContext* context) const {
+  if (IsInline() || IsNull()) return *this;
+  TCell c = *this;
+  TBaseRecord* copy = TBaseRecord::Clone(Record(), context);
+  auto* rc = static_cast<TBaseRowColRecord*>(copy);
+  uint64_t slot = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rc));
+  c.SlotLo = static_cast<uint32_t>(slot);
+  c.SlotHi = static_cast<uint32_t>(slot >> 32);
+  return c;
+}
+
+void TCell::GetValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const {
+  if (IsInline()) {
+    value = TCellValue::FromNumber(InlineNumber());
+    return;
+  }
+  if (auto* r = dynamic_cast<TCellRecord*>(Record())) {
+    r->GetCellValue(value, cells, settings);
+    return;
+  }
+  value = TCellValue::Empty();
+}
+
+void TCell::FreeRecord() const {
+  if (!IsInline()) TBaseRecord::FreeRecord(Record());
+}
+
+int64_t TCell::TotalSize() const {
+  if (IsInline()) return 14;
+  TBaseRowColRecord* r = Record();
+  return r ? r->TotalSize() : 0;
+}
+
+int64_t TCell::TotalSizeNoHeaders() const {
+  if (IsInline()) return 10;
+  TBaseRowColRecord* r = Record();
+  return r ? r->TotalSizeNoHeaders() : 0;
+}
+
+// ---- MULRK / MULBLANK ----
+
+TMultipleValueRecord::TMultipleValueRecord(int32_t id, const std::vector<uint8_t>& data)
+    : data_(data), rk_(id == CellRecordId::MulRk) {
+  const int32_t item = rk_ ? 6 : 2;
+  if (data.size() < 6) RaiseXlsAdapterError(4);
+  int64_t items = (static_cast<int64_t>(data.size()) - 6) / item;
+  row_ = BitOps::GetWord(data, 0);
+  firstCol_ = BitOps::GetWord(data, 2);
+  count_ = static_cast<int32_t>(items);
+  int32_t lastCol = BitOps::GetWord(data, 4 + items * item);
+  if (items > 0 && lastCol != firstCol_ + count_ - 1) RaiseXlsAdapterError(4);
+  if (firstCol_ + count_ - 1 > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(4);
+}
+
+TCell TMultipleValueRecord::NextCell() {
+  int32_t col = firstCol_ + next_;
+  if (rk_) {
+    int64_t at = 4 + int64_t(next_) * 6;
+    int32_t xf = BitOps::GetWord(data_, at);
+    int32_t rk = BitOps::GetInt32(data_, at + 2);
+    ++next_;
+    return TCell::CreateRK(col, xf, rk);
+  }
+  int32_t xf = BitOps::GetWord(data_, 4 + int64_t(next_) * 2);
+  ++next_;
+  return TCell::CreateBlank(col, xf);
+}
+
+// ---- ROW ----
+
+TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 : 0x40) { SetHeight(height); }
+
+TRowRecord* TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
+  if (data.size() < 16) RaiseXlsAdapterError(4);
+  auto* r = new TRowRecord(BitOps::GetWord(data, 6) & 0x7FFF, true);
+  uint32_t options = BitOps::GetUInt32(data, 12);
+  r->Flags = static_cast<uint8_t>(options & 0xFF);
+  r->XF = static_cast<uint16_t>((options >> 16) & 0xFFF);
+  return r;
+}
+
+TBaseRecord* TRowRecord::NewInstanceCopy() const {
+  auto* r = new TRowRecord(height_, true);
+  r->Flags = Flags;
+  r->XF = XF;
+  r->KeepTogether = KeepTogether;
+  return r;
+}
+
+void TRowRecord::SetHeight(int32_t height) {
+  if (height > WbConsts::MaxRowHeight) height = WbConsts::MaxRowHeight;
+  if (height < 0) height = 0;
+  height_ = height;
+}
+
+bool TRowRecord::IsModified(bool defaultHidden, int32_t defaultHeight) const {
+  return (Flags & ~0x20) != 0 || IsHidden() != defaultHidden || height_ != defaultHeight;
+}
+
+}  // namespace workbook

@@ -1,0 +1,260 @@
+// Records that sit at a row and column, the cell records that hold one cell's value, the packed cell
+// entry of the row lists, MULRK/MULBLANK reading and the ROW record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_value.h"
+
+namespace workbook {
+
+class ICellList;
+class TFormulaCellRecord;
+class TSSTEntry;
+struct TSheetInfo;
+struct TFormulaTextSettings;  // formula-text settings of the workbook interface, handed through unread
+class TXlsCellRange;
+
+// Value kinds of row/column records.
+namespace TValueKind {
+inline constexpr int32_t Note = 0, Blank = 1, Number = 3, String = 4, BoolErr = 5, Formula = 6, Row = 8;
+}
+
+// BIFF8 record ids the cell model knows.
+namespace CellRecordId {
+inline constexpr int32_t Note = 28, RString = 214, Sst = 252, LabelSst = 253, Blank = 513, Number = 515,
+                         Label = 516, BoolErr = 517, Row = 520, Rk = 638, MulRk = 189, MulBlank = 190,
+                         Formula = 6;
+}
+
+// Base of the records that stand at a row and column; the row and column themselves live in the
+// store that holds the record.
+class TBaseRowColRecord : public TBaseRecord {
+ public:
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
+  int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
+  int64_t TotalSizeNoHeaders() const override { return 4; }
+
+  virtual bool NeedsArrange() const { return false; }
+  virtual int32_t ValueKind() const = 0;
+  // 1 for RK records and 2 for BLANK: the records saved together as MULRK and MULBLANK.
+  virtual int32_t MulRecordGroup() const { return 0; }
+  virtual void ArrangeInsertRange(const TXlsCellRange&, int32_t /*rowCount*/, int32_t /*colCount*/,
+                                  TSheetInfo*) {}
+};
+
+// A record holding the value of one cell.
+class TCellRecord : public TBaseRowColRecord {
+ public:
+  int64_t TotalSizeNoHeaders() const override { return 6; }
+  // The empty value in the base.
+  virtual void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const;
+};
+
+// NUMBER: a double.
+class TNumberRecord : public TCellRecord {
+ public:
+  explicit TNumberRecord(double value) : Value(value) {}
+  TBaseRecord* NewInstanceCopy() const override { return new TNumberRecord(Value); }
+  int32_t Id() const override { return CellRecordId::Number; }
+  bool HasInvalidData() const override;
+  int64_t TotalSizeNoHeaders() const override { return 14; }
+  int32_t ValueKind() const override { return TValueKind::Number; }
+  void GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const override {
+    value = TCellValue::FromNumber(Value);
+  }
+  double Value;
+};
+
+// RK: a number in 32 bits. The cell store folds it into the cell entry and keeps no record.
+class TRKRecord : public TCellRecord {
+ public:
+  explicit TRKRecord(int32_t rk) : RK(rk) {}
+  TBaseRecord* NewInstanceCopy() const override { return new TRKRecord(RK); }
+  int32_t Id() const override { return CellRecordId::Rk; }
+  int64_t TotalSizeNoHeaders() const override { return 10; }
+  int32_t ValueKind() const override { return TValueKind::Number; }
+  int32_t MulRecordGroup() const override { return 1; }
+  void GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const override {
+    value = TCellValue::FromNumber(DecodeRK(RK));
+  }
+
+  // Bit 0: divided by 100; bit 1: bits 2-31 a signed integer, else the upper 30 bits of a double.
+  static double DecodeRK(int32_t rk);
+  // True and the RK form when the RK form reads back as exactly this double.
+  static bool IsRKRepresentable(double value, int32_t& rk);
+  int32_t RK;
+};
+
+// BLANK: one shared instance for every blank cell; releasing it does nothing, copying gives itself.
+class TBlankRecord final : public TCellRecord {
+ public:
+  static TBlankRecord* Instance();
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return const_cast<TBlankRecord*>(this); }
+  TBaseRecord* NewInstanceCopy() const override { return const_cast<TBlankRecord*>(this); }
+  void Release() override {}
+  int32_t Id() const override { return CellRecordId::Blank; }
+  int32_t ValueKind() const override { return TValueKind::Blank; }
+  int32_t MulRecordGroup() const override { return 2; }
+
+ private:
+  TBlankRecord() = default;
+};
+
+// BOOLERR: a boolean or an error code.
+class TBoolErrRecord : public TCellRecord {
+ public:
+  static TBoolErrRecord* CreateBoolean(bool value) { return new TBoolErrRecord(value ? 1 : 0, false); }
+  static TBoolErrRecord* CreateError(int32_t code) { return new TBoolErrRecord(uint8_t(code), true); }
+  TBaseRecord* NewInstanceCopy() const override { return new TBoolErrRecord(Value, IsError); }
+  int32_t Id() const override { return CellRecordId::BoolErr; }
+  int64_t TotalSizeNoHeaders() const override { return 8; }
+  int32_t ValueKind() const override { return TValueKind::BoolErr; }
+  void GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const override;
+  uint8_t Value;
+  bool IsError;
+
+ private:
+  TBoolErrRecord(uint8_t value, bool isError) : Value(value), IsError(isError) {}
+};
+
+// LABEL (BIFF8): kept over its record data (row, column, XF, then a string with a 16-bit count); the
+// cell store turns it into a shared string.
+class TLabelRecord : public TCellRecord {
+ public:
+  static TLabelRecord* CreateOnData(std::vector<uint8_t> data) { return new TLabelRecord(std::move(data)); }
+  TBaseRecord* NewInstanceCopy() const override { return new TLabelRecord(Data); }
+  int32_t Id() const override { return CellRecordId::Label; }
+  int64_t TotalSizeNoHeaders() const override { return static_cast<int64_t>(Data.size()); }
+  int32_t ValueKind() const override { return TValueKind::String; }
+  // Error 14 when the data does not hold the string.
+  void GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const override;
+  std::vector<uint8_t> Data;
+
+ private:
+  explicit TLabelRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
+};
+
+// RSTRING: a text with BIFF8 formatting runs (4 bytes each); the fonts are resolved through the
+// workbook the cell list leads to.
+class TRStringRecord : public TCellRecord {
+ public:
+  TRStringRecord(std::u16string text, std::vector<uint8_t> runs) : Text(std::move(text)), Runs(std::move(runs)) {}
+  TBaseRecord* NewInstanceCopy() const override { return new TRStringRecord(Text, Runs); }
+  int32_t Id() const override { return CellRecordId::RString; }
+  int32_t ValueKind() const override { return TValueKind::String; }
+  void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const override;
+  std::u16string Text;
+  std::vector<uint8_t> Runs;
+};
+
+// The packed entry of one cell in its row's array: a 32-bit word and a 64-bit slot with nothing
+// between them (12 bytes, 4-byte aligned).
+//   word bits 0-15 XF index, 16-29 column, 30 a double held inline, 31 an RK value held inline.
+//   slot: the cell's record, the sign-extended RK value, or the double's bits.
+// Numbers never need a record: an RK record is folded into its entry, and so is a NUMBER record
+// with a finite value (a non-finite one stays a record, whose save writes #NUM!).
+struct TCell {
+  uint32_t Word = 0;
+  uint32_t SlotLo = 0;
+  uint32_t SlotHi = 0;
+
+  static constexpr uint32_t InlineRK = 0x80000000u;
+  static constexpr uint32_t InlineDouble = 0x40000000u;
+  static constexpr uint32_t InlineMask = InlineRK | InlineDouble;
+
+  // An RK record, or a NUMBER record with a finite value, is folded inline and released.
+  static TCell Create(int32_t col, int32_t xf, TBaseRowColRecord* record);
+  static TCell CreateRK(int32_t col, int32_t xf, int32_t rk);
+  // RK form when it reads back exactly, else the double inline.
+  static TCell CreateNumber(int32_t col, int32_t xf, double value);
+  static TCell CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Instance()); }
+  static TCell Null() { return TCell(); }
+
+  int32_t Col() const { return static_cast<int32_t>((Word >> 16) & 0x3FFF); }
+  int32_t XF() const { return static_cast<int32_t>(Word & 0xFFFF); }
+  bool IsInline() const { return (Word & InlineMask) != 0; }
+  bool IsNull() const { return Word == 0 && SlotLo == 0 && SlotHi == 0; }
+  bool HasRecordOrValue() const { return IsInline() || Record() != nullptr; }
+  bool HasNoRecord() const { return !HasRecordOrValue(); }
+  // Nil for inline entries.
+  TBaseRowColRecord* Record() const;
+  TFormulaCellRecord* FormulaRecord() const;
+  TSSTEntry* SSTEntry() const;
+  bool IsCellRecord() const;
+  bool IsBlank() const;
+  bool IsLabelRecord() const;
+  bool NeedsArrange() const;
+  // The inline number (RK decoded, or the double).
+  double InlineNumber() const;
+
+  TCell WithXF(int32_t xf) const;
+  TCell WithCol(int32_t col) const;
+  TCell OffsetCol(int32_t delta) const { return WithCol(Col() + delta); }
+  // The same word; the inline value, or a copy of the record (a shared string adds a reference, the
+  // blank record stays the same instance).
+  TCell Clone(TRecordCopyContext* context) const;
+  TCell CopyToCol(TRecordCopyContext* context, int32_t col) const { return Clone(context).WithCol(col); }
+
+  void GetValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const;
+  void FreeRecord() const;
+  int64_t TotalSize() const;
+  int64_t TotalSizeNoHeaders() const;
+
+ private:
+  static TCell Make(int32_t col, int32_t xf, uint32_t flags, uint64_t slot);
+  uint64_t Slot() const { return uint64_t(SlotLo) | (uint64_t(SlotHi) << 32); }
+};
+static_assert(sizeof(TCell) == 12, "a cell entry is 12 bytes");
+
+// MULRK and MULBLANK: several cells of one row. The data is checked when the record is made (error 4
+// for data too short, a column past the sheet, or a last-column word that disagrees with the count).
+class TMultipleValueRecord {
+ public:
+  TMultipleValueRecord(int32_t id, const std::vector<uint8_t>& data);
+  int32_t Row() const { return row_; }
+  bool HasMore() const { return next_ < count_; }
+  // The next cell: an inline RK entry or a blank entry.
+  TCell NextCell();
+
+ private:
+  const std::vector<uint8_t>& data_;
+  bool rk_;
+  int32_t row_ = 0, firstCol_ = 0, count_ = 0, next_ = 0;
+};
+
+// ROW: a row's height, flags and format.
+class TRowRecord : public TBaseRowColRecord {
+ public:
+  // flags 0 when automatic, else 0x40; XF 0.
+  TRowRecord(int32_t height, bool autoHeight);
+  // From BIFF8 ROW data (16 bytes; shorter data is error 4).
+  static TRowRecord* CreateFromBiff(const std::vector<uint8_t>& data);
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return CellRecordId::Row; }
+  int64_t TotalSizeNoHeaders() const override { return 16; }
+  int32_t ValueKind() const override { return TValueKind::Row; }
+
+  // Bits 0-2 outline level, 0x10 collapsed, 0x20 hidden, 0x40 custom height, 0x80 has format.
+  uint8_t Flags = 0;
+  uint16_t XF = 0;
+  int32_t KeepTogether = 0;
+
+  int32_t Height() const { return height_; }
+  void SetHeight(int32_t height);  // clamped to 0..MaxRowHeight
+  bool GetHasFormat() const { return (Flags & 0x80) != 0; }
+  int32_t GetFormatXF() const { return XF; }
+  bool IsHidden() const { return (Flags & 0x20) != 0; }
+  // True when the row differs from the sheet default: a flag other than hidden set, hidden different
+  // from the default, or another height.
+  bool IsModified(bool defaultHidden, int32_t defaultHeight) const;
+
+ private:
+  int32_t height_ = 255;
+};
+
+}  // namespace workbook

@@ -1,0 +1,254 @@
+#include "workbook/cells/excel_string.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/cells/record_loader.h"
+#include "workbook/cells/text_hash.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+constexpr int32_t HfPictureId = 0x0866;
+
+[[noreturn]] void ReadError() { RaiseXlsAdapterError(14); }
+
+uint32_t ReadUnsigned(TxBaseRecord*& record, int64_t& position, int bytes) {
+  uint8_t b[4] = {0, 0, 0, 0};
+  ReadRecordChainData(record, position, b, 0, bytes, nullptr);
+  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+}  // namespace
+
+int64_t RecordChainBytesLeft(const TxBaseRecord* record, int64_t position) {
+  if (!record) return 0;
+  int64_t left = std::max<int64_t>(0, record->DataSize() - position);
+  for (const TxBaseRecord* r = record->Continue(); r; r = r->Continue()) left += r->DataSize();
+  return left;
+}
+
+void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* destination, int64_t offset,
+                         int64_t count, TBaseRecordLoader* loader) {
+  while (count > 0) {
+    if (!record) ReadError();
+    int64_t available = record->DataSize() - position;
+    if (available < 0) ReadError();
+    if (available == 0) {
+      TxBaseRecord* next = record->Continue();
+      if (!next && loader) {
+        TxBaseRecord* loaded = loader->LoadContinue();
+        if (loaded) {
+          if (loaded->Id() != record->Id()) {
+            loaded->Release();
+            ReadError();
+          }
+          auto* link = new TContinueRecord(std::move(loaded->Data), loaded->Id());
+          loaded->Release();
+          record->AddContinue(link);
+          next = link;
+          record = next;
+          position = record->Id() == HfPictureId ? 14 : 0;
+          continue;
+        }
+      }
+      if (!next) ReadError();
+      record = next;
+      position = 0;
+      continue;
+    }
+    int64_t take = std::min(count, available);
+    if (destination) std::memcpy(destination + offset, record->Data.data() + position, static_cast<size_t>(take));
+    position += take;
+    offset += take;
+    count -= take;
+  }
+}
+
+void ReadRecordChainBytesAt(TxBaseRecord*& record, int64_t& position, std::vector<uint8_t>& destination,
+                            int64_t offset, int64_t count, TBaseRecordLoader* loader) {
+  if (count == 0) return;
+  if (offset < 0 || count < 0 || offset + count > static_cast<int64_t>(destination.size())) RaiseRangeError();
+  ReadRecordChainData(record, position, destination.data(), offset, count, loader);
+}
+
+void ReadRecordChainBytes(TxBaseRecord*& record, int64_t& position, std::vector<uint8_t>& destination) {
+  ReadRecordChainBytesAt(record, position, destination, 0, static_cast<int64_t>(destination.size()), nullptr);
+}
+
+void ReadExcelUnicodeStringAcrossContinue(TxBaseRecord*& record, int64_t& position, std::u16string& text,
+                                          uint8_t pieceOptions, uint8_t& stringOptions, int64_t count) {
+  while (count > 0) {
+    if (!record) ReadError();
+    if (position > record->DataSize()) ReadError();
+    if (position == record->DataSize()) {
+      TxBaseRecord* next = record->Continue();
+      if (!next || next->DataSize() < 1) ReadError();
+      record = next;
+      pieceOptions = record->Data[0];
+      position = 1;
+      if ((pieceOptions & 1) && !(stringOptions & 1)) stringOptions |= 1;
+      continue;
+    }
+    const int charSize = (pieceOptions & 1) ? 2 : 1;
+    int64_t available = record->DataSize() - position;
+    int64_t chars = std::min(count, available / charSize);
+    if (chars == 0) ReadError();  // half a 16-bit character at the end of a record
+    const uint8_t* p = record->Data.data() + position;
+    size_t old = text.size();
+    text.resize(old + static_cast<size_t>(chars));
+    if (charSize == 1) {
+      for (int64_t i = 0; i < chars; ++i) text[old + i] = p[i];
+    } else {
+      for (int64_t i = 0; i < chars; ++i) text[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    }
+    position += chars * charSize;
+    count -= chars;
+  }
+}
+
+TExcelString TExcelString::CreateFromRecord(int32_t countWidth, TxBaseRecord*& record, int64_t& position,
+                                            bool keepBuffers) {
+  TExcelString s;
+  s.CountWidth = countWidth;
+  int64_t count = ReadUnsigned(record, position, countWidth == 1 ? 1 : 2);
+  if (count == 0 && !record->Continue() && record->DataSize() == 8) return s;  // LABEL without option byte
+  s.Options = static_cast<uint8_t>(ReadUnsigned(record, position, 1));
+  int64_t runsSize = 0, phoneticSize = 0;
+  if (s.HasRuns()) {
+    runsSize = 4 * int64_t(ReadUnsigned(record, position, 2));
+    s.RunsSize = static_cast<int32_t>(runsSize);
+  }
+  if (s.HasPhoneticData()) {
+    phoneticSize = ReadUnsigned(record, position, 4);
+    // Checked against the bytes the chain still holds, before any buffer is made: this also turns away
+    // sizes with the top bit set.
+    if (phoneticSize > RecordChainBytesLeft(record, position)) ReadError();
+    s.PhoneticSize = static_cast<int32_t>(phoneticSize);
+  }
+  // The characters, runs and phonetic bytes must all fit in what is left.
+  int64_t left = RecordChainBytesLeft(record, position);
+  if (count + runsSize + phoneticSize > left) ReadError();
+  s.Text.reserve(static_cast<size_t>(count));
+  uint8_t stringOptions = s.Options;
+  ReadExcelUnicodeStringAcrossContinue(record, position, s.Text, s.Options, stringOptions, count);
+  s.Options = stringOptions;
+  if (keepBuffers) {
+    if (runsSize > 0) {
+      s.Runs.resize(static_cast<size_t>(runsSize));
+      ReadRecordChainData(record, position, s.Runs.data(), 0, runsSize, nullptr);
+    }
+    if (phoneticSize > 0) {
+      s.PhoneticData.resize(static_cast<size_t>(phoneticSize));
+      ReadRecordChainData(record, position, s.PhoneticData.data(), 0, phoneticSize, nullptr);
+    }
+  }
+  s.Hash = TextHash(s.Text);
+  return s;
+}
+
+TExcelString TExcelString::CreateFromText(int32_t countWidth, std::u16string_view text,
+                                          const std::vector<TRTFRun>& runs, bool force16Bit,
+                                          IWorkbookFonts* workbook) {
+  TExcelString s;
+  s.CountWidth = countWidth;
+  if (countWidth == 1 && text.size() > 255) RaiseXlsAdapterError(15);
+  if (force16Bit || StringNeedsUnicode(text)) s.Options |= 1;
+  if (!runs.empty()) {
+    if (!workbook) RaiseXlsAdapterError(0);
+    s.Options |= 0x08;
+    s.Runs = RTFRunsToBiffRuns(runs, *workbook);
+    s.RunsSize = static_cast<int32_t>(s.Runs.size());
+  }
+  s.Text = std::u16string(text);
+  s.Hash = TextHash(s.Text);
+  return s;
+}
+
+void TExcelString::FreeBuffers() {
+  Runs.clear();
+  Runs.shrink_to_fit();
+  PhoneticData.clear();
+  PhoneticData.shrink_to_fit();
+  RunsSize = 0;
+  PhoneticSize = 0;
+}
+
+int64_t TExcelString::StoredSize() const {
+  int64_t size = CountWidth + 1 + static_cast<int64_t>(Text.size()) * CharSize();
+  if (HasRuns()) size += 2 + RunsSize;
+  if (HasPhoneticData()) size += 4 + PhoneticSize;
+  return size;
+}
+
+void TExcelString::WriteToBytes(std::vector<uint8_t>& bytes, int64_t position, bool withCount) const {
+  int64_t need = StoredSize() - (withCount ? 0 : CountWidth);
+  if (position < 0 || position + need > static_cast<int64_t>(bytes.size())) RaiseRangeError();
+  if (withCount) {
+    if (CountWidth == 1) {
+      bytes[position++] = static_cast<uint8_t>(Text.size());
+    } else if (CountWidth == 2) {
+      BitOps::SetWord(bytes, position, static_cast<uint16_t>(Text.size()));
+      position += 2;
+    }
+  }
+  bytes[position++] = Options;
+  if (HasRuns()) {
+    BitOps::SetWord(bytes, position, static_cast<uint16_t>(RunsSize / 4));
+    position += 2;
+  }
+  if (HasPhoneticData()) {
+    BitOps::SetUInt32(bytes, position, static_cast<uint32_t>(PhoneticSize));
+    position += 4;
+  }
+  if (CharSize() == 1) {
+    if (!CompressToLatin1Bytes(Text, bytes, position)) RaiseXlsAdapterError(15);
+    position += static_cast<int64_t>(Text.size());
+  } else {
+    for (char16_t c : Text) {
+      bytes[position++] = static_cast<uint8_t>(c);
+      bytes[position++] = static_cast<uint8_t>(c >> 8);
+    }
+  }
+  if (HasRuns() && RunsSize > 0) {
+    std::copy(Runs.begin(), Runs.begin() + std::min<size_t>(Runs.size(), RunsSize), bytes.begin() + position);
+    position += RunsSize;
+  }
+  if (HasPhoneticData() && PhoneticSize > 0) {
+    std::copy(PhoneticData.begin(), PhoneticData.begin() + std::min<size_t>(PhoneticData.size(), PhoneticSize),
+              bytes.begin() + position);
+  }
+}
+
+bool TExcelString::SameAs(const TExcelString& other) const {
+  return Options == other.Options && Text == other.Text && Runs == other.Runs && PhoneticData == other.PhoneticData;
+}
+
+bool CompressToLatin1Bytes(std::u16string_view text, std::vector<uint8_t>& bytes, int64_t offset) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] > 255) return false;
+    bytes.at(static_cast<size_t>(offset) + i) = static_cast<uint8_t>(text[i]);
+  }
+  return true;
+}
+
+bool StringNeedsUnicode(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 255; });
+}
+
+void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, int32_t errorCode) {
+  int64_t result = int64_t(counter) + delta;
+  if (result < 0 || result > maximum) RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+  counter = static_cast<int32_t>(result);
+}
+
+int32_t IncWordAndCheckLimit(std::vector<uint8_t>& data, int64_t offset, int32_t delta, int32_t maximum,
+                             int32_t errorCode) {
+  int64_t result = int64_t(BitOps::GetWord(data, offset)) + delta;
+  if (result < 0 || result > maximum) RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+  BitOps::SetWord(data, offset, static_cast<uint16_t>(result));
+  return static_cast<int32_t>(result);
+}
+
+}  // namespace workbook

@@ -1,0 +1,95 @@
+// Cell comments: the NOTE record and the sheet's note list. A note names its cell, its author and the
+// object id of its shape in the sheet's drawing; its text lives in that shape, reached through the
+// drawing once the note is linked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/cell_records.h"
+#include "workbook/cells/row_lists.h"
+
+namespace workbook {
+
+class TEscherClientDataRecord;  // a shape's client data in the sheet's drawing
+
+// What a note needs of the sheet's drawing.
+class INoteDrawing {
+ public:
+  virtual ~INoteDrawing() = default;
+  // The client data of the shape with that object id, or nil.
+  virtual TEscherClientDataRecord* FindClientData(int32_t objectId) = 0;
+  // The rich text of the shape's text object; empty without one.
+  virtual TRichString GetText(TEscherClientDataRecord* shape) = 0;
+  virtual void SetText(TEscherClientDataRecord* shape, const TRichString& text) = 0;
+  // A copy of the shape added to the drawing, and its object id.
+  virtual TEscherClientDataRecord* CopyShape(TEscherClientDataRecord* shape, TRecordCopyContext* context,
+                                             int32_t& objectId) = 0;
+  virtual void RemoveShape(TEscherClientDataRecord* shape) = 0;
+};
+
+class TNoteRecord final : public TBaseRowColRecord {
+ public:
+  // From NOTE data: flags at 4, object id at 6, author at 8 (16-bit count, option byte, characters).
+  // Data that ends before the option byte gives an empty author; shorter data, or characters the data
+  // does not hold, are xls error 14.
+  static TNoteRecord* CreateFromBiff(const std::vector<uint8_t>& data);
+  // Removes its shape from the drawing when it is linked; never throws.
+  ~TNoteRecord() override;
+
+  // A copy keeps flags and author, has object id 0 and no shape until FixUp gives it its own copy:
+  // destroying it before then cannot take the source's shape away.
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return CellRecordId::Note; }
+  int64_t TotalSizeNoHeaders() const override { return 4 + 4 + static_cast<int64_t>(AuthorBytes().size()); }
+  bool NeedsArrange() const override { return true; }
+  int32_t ValueKind() const override { return TValueKind::Note; }
+
+  // Loading: links to the shape with the note's object id (no link when none has it). Copying (a note
+  // made by CopyTo that still has a source shape to copy): links to a copy of that shape.
+  void FixUp(INoteDrawing* drawing, bool loading, TRecordCopyContext* context = nullptr);
+  TRichString GetText() const;
+  void SetText(const TRichString& text);
+  TEscherClientDataRecord* ClientData() const { return shape_; }
+
+  // The author as saved: the first 54 characters, "a" when empty.
+  std::u16string SavedAuthor() const;
+  // SavedAuthor as a BIFF8 string with a 16-bit count, then a zero byte.
+  std::vector<uint8_t> AuthorBytes() const;
+
+  uint16_t OptionFlags = 0;
+  uint16_t ObjectId = 0;
+  std::u16string Author;
+
+ private:
+  TNoteRecord() = default;
+  INoteDrawing* drawing_ = nullptr;
+  TEscherClientDataRecord* shape_ = nullptr;
+  // A copy remembers the shape it was copied from until FixUp.
+  TEscherClientDataRecord* copiedFrom_ = nullptr;
+};
+
+class TNoteRecordList final : public TBaseRowColRecordList {
+ public:
+  using TBaseRowColRecordList::TBaseRowColRecordList;
+  int32_t XFSaveMode() const override { return 0; }
+};
+
+// The sheet's notes by 0-based row and column.
+class TNoteList final : public TBaseRowColList {
+ public:
+  std::unique_ptr<TBaseRowColRecordList> CreateRowList(int32_t capacity) override {
+    return std::make_unique<TNoteRecordList>(capacity);
+  }
+  // Takes the note over; a second note of the same cell replaces the first.
+  void AddNote(int32_t row, int32_t col, TNoteRecord* note);
+  bool HasNotesInRow(int32_t row) const { return RowCountAt(row) > 0; }
+  TNoteRecord* GetNote(int32_t row, int32_t col) const;
+  // Links every note to its shape once the sheet's drawing is loaded.
+  void FixUp(INoteDrawing* drawing);
+};
+
+}  // namespace workbook

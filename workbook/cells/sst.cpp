@@ -1,0 +1,163 @@
+#include "workbook/cells/sst.h"
+
+#include <algorithm>
+
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/text_hash.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+// Reservations from a declared count never pass this many entries.
+constexpr int64_t MaxReservedEntries = 1 << 20;
+// The smallest stored string: a 16-bit count and the option byte.
+constexpr int64_t MinStoredString = 3;
+}  // namespace
+
+TSSTEntry* TSSTEntry::CreateFromSst(TxBaseRecord*& record, int64_t& position) {
+  auto* e = new TSSTEntry();
+  try {
+    e->Str = TExcelString::CreateFromRecord(2, record, position, true);
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  return e;
+}
+
+TSSTEntry* TSSTEntry::CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
+                                     const std::vector<TRTFRun>& runs, bool force16Bit) {
+  auto* e = new TSSTEntry();
+  try {
+    e->Str = TExcelString::CreateFromText(2, text, runs, force16Bit, workbook);
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  return e;
+}
+
+TBaseRecord* TSSTEntry::CopyTo(TRecordCopyContext*) const {
+  auto* self = const_cast<TSSTEntry*>(this);
+  self->AddRef();
+  return self;
+}
+
+TBaseRecord* TSSTEntry::NewInstanceCopy() const {
+  auto* e = new TSSTEntry();
+  e->Str = Str;  // vectors: the copy has its own buffers
+  e->RefCount = RefCount;
+  e->StreamPos = StreamPos;
+  e->RecordOffset = RecordOffset;
+  e->SstIndex = SstIndex;
+  return e;
+}
+
+int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
+  auto* o = dynamic_cast<const TSSTEntry*>(other);
+  if (!o) return -1;
+  if (Str.Options != o->Str.Options) return Str.Options < o->Str.Options ? -1 : 1;
+  int c = Str.Text.compare(o->Str.Text);
+  if (c != 0) return c < 0 ? -1 : 1;
+  c = BitOps::CompareByteArrays(Str.Runs, o->Str.Runs);
+  if (c != 0) return c;
+  return BitOps::CompareByteArrays(Str.PhoneticData, o->Str.PhoneticData);
+}
+
+void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
+  IWorkbookFonts* fonts = nullptr;
+  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
+  if (!Str.Runs.empty() && Str.RunsSize > 0 && fonts) {
+    value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, *fonts));
+    return;
+  }
+  value = TCellValue::FromString(Str.Text);
+}
+
+TSST::TSST() { entries_.reserve(16); }
+
+TSST::~TSST() { FreeEntries(); }
+
+void TSST::FreeEntries() {
+  for (TSSTEntry* e : entries_) delete e;
+  entries_.clear();
+}
+
+TSSTEntry* TSST::Intern(TSSTEntry* entry) {
+  auto found = entries_.find(entry);
+  if (found != entries_.end()) {
+    delete entry;
+    return *found;
+  }
+  entries_.insert(entry);
+  return entry;
+}
+
+void TSST::Load(TxBaseRecord& sstRecord) {
+  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(14);
+  const int64_t declared = sstRecord.GetCardinal(4);
+  // Whatever the record declares, the bytes present bound how many strings it can hold.
+  const int64_t fits = RecordChainBytesLeft(&sstRecord, 8) / MinStoredString;
+  const size_t room = static_cast<size_t>(std::min({declared, fits, MaxReservedEntries}));
+  loadIndex_.reset();
+  FreeEntries();
+  entries_ = Entries();
+  entries_.reserve(room);
+  loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
+  loadIndex_->reserve(room);
+  TxBaseRecord* record = &sstRecord;
+  int64_t position = 8;
+  while (record->Continue() || position < record->DataSize()) {
+    TSSTEntry* e = TSSTEntry::CreateFromSst(record, position);
+    loadIndex_->push_back(Intern(e));
+  }
+}
+
+void TSST::AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs) {
+  if (!loadIndex_) loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
+  TSSTEntry* e = TSSTEntry::CreateFromText(workbook, text, runs, false);
+  loadIndex_->push_back(Intern(e));
+}
+
+TSSTEntry* TSST::GetEntry(int64_t index) {
+  if (!loadIndex_ || index >= static_cast<int64_t>(loadIndex_->size())) RaiseXlsAdapterError(4);
+  if (index < 0) throw EArgumentOutOfRangeException("Index out of bounds");
+  TSSTEntry* e = (*loadIndex_)[static_cast<size_t>(index)];
+  e->AddRef();
+  return e;
+}
+
+TSSTEntry* TSST::AddEntry(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs) {
+  if (runs.empty()) {
+    // The common case: find a plain text without making an entry first.
+    PlainProbe probe{text, uint8_t(StringNeedsUnicode(text) ? 1 : 0), TextHash(text)};
+    auto found = entries_.find(probe);
+    if (found != entries_.end()) {
+      (*found)->AddRef();
+      return *found;
+    }
+  }
+  TSSTEntry* e = Intern(TSSTEntry::CreateFromText(workbook, text, runs, false));
+  e->AddRef();
+  return e;
+}
+
+std::vector<TRTFRun> TSST::RichStringRuns(const TRichString& text) {
+  std::vector<TRTFRun> runs;
+  runs.reserve(static_cast<size_t>(text.RunCount()));
+  for (int32_t i = 0; i < text.RunCount(); ++i) runs.push_back(text.GetRun(i));
+  return runs;
+}
+
+TSSTEntry* TSST::AddString(const TRichString& text, IWorkbookFonts* workbook) {
+  return AddEntry(workbook, text.Text(), RichStringRuns(text));
+}
+
+TSSTEntry* TSST::AddValue(const TCellValue& value, IWorkbookFonts* workbook) {
+  if (value.IsString() && value.AsRichString().RunCount() > 0) return AddString(value.AsRichString(), workbook);
+  return AddEntry(workbook, value.ToString(), {});
+}
+
+}  // namespace workbook
