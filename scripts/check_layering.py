@@ -91,7 +91,7 @@ def parse_may_use(root, readme_rel, errors):
     text = re.split(r"\.(\s|$)", text, maxsplit=1)[0]
     text = re.sub(r"\([^)]*\)", "", text).replace("`", "")
     folders, libraries = set(), set()
-    for item in re.split(r",|\band\b", text):
+    for item in re.split(r",|;|\band\b", text):
         item = item.strip()
         if not item:
             continue
