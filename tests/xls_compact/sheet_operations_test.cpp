@@ -153,5 +153,43 @@ TEST(WorkbookOperations, ASaveNeedsAVisibleSheet) {
   EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "There are not visible sheets on the file");
 }
 
+TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& first = wb.WorkSheet(0)->CellList();
+  first.SetValueX2(0, 0, TXlsVariant::FromDouble(5), -1, nullptr, false);
+  first.SetFormula(1, 0, u"=Sheet1!A1+1");
+  wb.InsertSheets(-1, 1, 2);  // two empty sheets after Sheet1
+  ASSERT_EQ(wb.SheetCount(), 3);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Sheet3");
+  wb.WorkSheet(2)->CellList().SetFormula(0, 0, u"=Sheet1!A1*2");
+
+  wb.InsertSheets(0, 0, 1);  // a copy of Sheet1 in front of it
+  ASSERT_EQ(wb.SheetCount(), 4);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(0), u"Sheet4");
+  int xf;
+  bool isFormula;
+  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetValueX2(0, 0, xf, isFormula).AsDouble(), 5);
+  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetFormula(1, 0), u"='Sheet4'!A1+1");  // the copy points at itself
+  EXPECT_EQ(wb.WorkSheet(1)->CellList().GetFormula(1, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(wb.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");  // moved with its sheet
+
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  ASSERT_EQ(again.SheetCount(), 4);
+  EXPECT_EQ(again.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");
+
+  wb.DeleteSheets(1, 1);  // Sheet1 goes: references to it break
+  ASSERT_EQ(wb.SheetCount(), 3);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
+  EXPECT_EQ(wb.WorkSheet(2)->CellList().GetFormula(0, 0), u"=#REF!A1*2");
+  EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
+  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }), "Sheet number \"7\" invalid. Must be between -1 and 2");
+  TWorkbook last;
+  last.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(last.SheetCount(), 3);
+}
+
 }  // namespace
 }  // namespace xls_compact
