@@ -19,6 +19,8 @@ packages=(
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
   xdotool
+  clang-format
+  libexpat1-dev
 )
 
 missing=()

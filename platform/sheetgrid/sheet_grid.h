@@ -28,6 +28,9 @@ enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeO
 // Text alignment within a cell, as the platform names it: Leading is left (top), Trailing right (bottom).
 enum class TTextAlign : uint8_t { Leading, Center, Trailing };
 
+// The page orientation the grid prints in (the printing option `PrinterOrientation`).
+enum class TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+
 // Which cell borders the grid draws for every cell (the border option `CellBorders`).
 enum class TCellBorders : uint8_t { bAll, bHorizontal, bVertical, bNone };
 
@@ -187,6 +190,9 @@ class TSheetGridData {
   // Number of distinct styles in use (the default style counts).
   int StyleCount() const { return static_cast<int>(styles_.size()); }
 
+  TPrinterOrientation PrinterOrientation() const { return orientation_; }
+  void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
+
   TCellBorders CellBorders() const { return cellBorders_; }
   void SetCellBorders(TCellBorders b) { cellBorders_ = b; Changed(); }
 
@@ -220,6 +226,11 @@ class TSheetGridData {
   void SetNodeExpanded(int index, bool expanded);
   // False when a collapsed node hides the row.
   bool RowVisible(int row) const;
+  // Rows shown (those no collapsed node hides), and the displayed-to-real row mapping and back (-1
+  // when there is none).
+  int DisplayedRowCount() const;
+  int RealRowIndex(int displayed) const;
+  int DisplRowIndex(int real) const;
 
   // ---- whole grid ----
   // Empties every cell, merge, comment, picture, node and size, and shows hidden columns again (the
@@ -247,6 +258,7 @@ class TSheetGridData {
   void ChangeStyle(int col, int row, F&& change);
   void Changed();
   void RebuildRowTops() const;
+  bool AnyCollapsed() const;
   void RebuildColLefts() const;
   void RebuildMergeIndex();
   void DropBeyond();
@@ -260,6 +272,7 @@ class TSheetGridData {
   std::vector<TCellStyle> styles_;
   std::unordered_map<std::string, uint32_t> styleIndex_;
   TCellBorders cellBorders_ = TCellBorders::bAll;
+  TPrinterOrientation orientation_ = TPrinterOrientation::poPortrait;
   std::vector<TMergeArea> merges_;
   // Covered cell -> merge index, for areas of at most kIndexedMergeCells cells; larger areas are
   // searched in bigMerges_.
@@ -275,6 +288,8 @@ class TSheetGridData {
   uint64_t version_ = 0;
   // Prefix sums of the visible sizes, rebuilt when a size or the visibility changes.
   mutable std::vector<int64_t> rowTops_, colLefts_;
+  // Real rows in display order, kept only while a node is collapsed (empty: every row shows).
+  mutable std::vector<int> shownRows_;
   mutable bool rowTopsValid_ = false, colLeftsValid_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/cells/formula_cells.h"
 
 namespace workbook {

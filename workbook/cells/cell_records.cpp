@@ -7,7 +7,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/cells/formula_cells.h"
 
 namespace workbook {

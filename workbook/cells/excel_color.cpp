@@ -266,6 +266,13 @@ TUIColor TExcelColor::ToColorOr(const IWorkbookColors* workbook, TUIColor defaul
       c = workbook->GetThemeColor(ThemeIndexOrZero());
       break;
     case TColorType::Indexed:
+      if (PaletteIndex <= 0 && PaletteIndex >= -7) {
+        // BIFF colour indexes 0-7 are fixed colours, whatever the palette holds.
+        static const uint32_t fixed[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
+                                          0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+        c = TUIColor::FromUInt32(fixed[PaletteIndex + 7] | 0xFF000000u);
+        break;
+      }
       if (!workbook) return TUIColor::Empty();
       c = workbook->GetPaletteColor(Index());
       break;

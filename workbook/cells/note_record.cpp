@@ -2,7 +2,7 @@
 
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/excel_string.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 

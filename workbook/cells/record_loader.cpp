@@ -1,6 +1,6 @@
 #include "workbook/cells/record_loader.h"
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 
 namespace workbook {

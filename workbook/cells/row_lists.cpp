@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {

@@ -4,7 +4,7 @@
 
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/text_hash.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {

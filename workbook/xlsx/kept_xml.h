@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/xlsx/kept_parts.h"
 
 namespace workbook {
 

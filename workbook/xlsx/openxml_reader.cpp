@@ -6,7 +6,7 @@
 
 #include "platform/rtl/errors.h"
 #include "workbook/cells/date_serial.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"

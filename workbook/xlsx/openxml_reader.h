@@ -17,7 +17,7 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
-#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/xlsx/kept_parts.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"

@@ -10,7 +10,7 @@
 #include "workbook/cells/cell_format.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/cells/rich_string.h"
-#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/xlsx/kept_parts.h"
 
 namespace workbook {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 

@@ -7,7 +7,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"

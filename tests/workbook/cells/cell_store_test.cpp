@@ -8,7 +8,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
 #include "cell_store_doubles.h"
 

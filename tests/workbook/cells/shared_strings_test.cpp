@@ -10,7 +10,7 @@
 #include "workbook/cells/record_loader.h"
 #include "workbook/cells/sst.h"
 #include "workbook/cells/text_hash.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/platform_errors.h"
 #include "cell_store_doubles.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"

@@ -16,7 +16,7 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"

@@ -12,7 +12,7 @@
 
 #include "tests/workbook/foundations/zip_builder.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "workbook/cells/cell_address.h"
+#include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {

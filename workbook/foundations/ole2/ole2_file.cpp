@@ -9,7 +9,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/text_utils.h"
 
 namespace workbook {

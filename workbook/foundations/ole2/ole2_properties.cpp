@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/rtl/datetime.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"

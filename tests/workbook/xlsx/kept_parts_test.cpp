@@ -8,7 +8,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/xlsx/kept_parts.h"
 
 using namespace workbook;
 

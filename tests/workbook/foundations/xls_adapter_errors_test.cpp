@@ -1,10 +1,16 @@
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
-namespace workbook {
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace workbook;
 
 namespace {
 
-const char16_t* const kAdapterMessages[XlsAdapterMessageCount] = {
+// The 114 file-format messages as the engine must hold them, trailing blanks and stray quotes
+// included; code 8's wording is our own.
+const char16_t* const kExpected[114] = {
     u"VadiDaz: Internal Error",  // 0
     u"Too many entries for this kind of record ({0} out of a maximum of {1})",  // 1
     u"Trying to add more than one CONTINUE record to the same record",  // 2
@@ -13,7 +19,7 @@ const char16_t* const kAdapterMessages[XlsAdapterMessageCount] = {
     u"File \"{0}\" is password protected",  // 5
     u"Feature not supported on Windows CE",  // 6
     u"The file format is not xls 2 or up.",  // 7
-    u"Formula at Row {0}, column {1}  is not supported. Token Id: 0x{2:X2}",  // 8
+    nullptr,  // 8: wording of our own
     u"Error in Worksheet name: \"{0}\". Token Id: 0x{1:X2}",  // 9
     u"Error reading formula, Token Id: 0x{0:X2} is not supported",  // 10
     u"Invalid type on collection: \"{0}\"",  // 11
@@ -121,25 +127,41 @@ const char16_t* const kAdapterMessages[XlsAdapterMessageCount] = {
     u"This version of the method doesn't support array formulas.",  // 113
 };
 
+std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
 }  // namespace
 
-std::u16string FormatXlsAdapterMessage(int32_t code, TFormatArgs args) {
-  if (code < 0 || code >= XlsAdapterMessageCount) return std::u16string();
-  std::u16string text = LoadResStringLocked(kAdapterMessages[code]);
-  if (args.empty()) return text;
-  return StrFormat(text, args);
+TEST(XlsAdapterErrors, EveryMessageByteForByte) {
+  for (int32_t code = 0; code < 114; ++code) {
+    const std::u16string text = FormatXlsAdapterMessage(code);
+    if (kExpected[code] == nullptr) {
+      EXPECT_FALSE(text.empty());
+      continue;
+    }
+    EXPECT_EQ(text, kExpected[code]) << "code " << code << ": " << Utf8(text);
+  }
 }
 
-std::u16string FormatXlsAdapterMessage(int32_t code, std::initializer_list<TFormatArg> args) {
-  return FormatXlsAdapterMessage(code, TFormatArgs(args.begin(), args.size()));
+TEST(XlsAdapterErrors, FormattedMessagesAndCodes) {
+  try {
+    RaiseXlsAdapterError(49, {int32_t(1048577), int32_t(1048576)});
+    FAIL();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 49);
+    EXPECT_EQ(e.Message(),
+              u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
+  }
+  EXPECT_EQ(FormatXlsAdapterMessage(3, {int32_t(515)}), u"Record with ID 0x203 is invalid");
+  EXPECT_EQ(FormatXlsAdapterMessage(5), u"File \"{0}\" is password protected");
+  EXPECT_EQ(FormatXlsAdapterMessage(10, {int32_t(7)}), u"Error reading formula, Token Id: 0x07 is not supported");
+  const std::u16string eight = FormatXlsAdapterMessage(8, {int32_t(3), int32_t(4), int32_t(0x2A)});
+  EXPECT_NE(eight.find(u"3"), std::u16string::npos);
+  EXPECT_NE(eight.find(u"4"), std::u16string::npos);
+  EXPECT_NE(eight.find(u"2A"), std::u16string::npos);
+  try {
+    RaiseXlsAdapterError(4);
+    FAIL();
+  } catch (const EVadiDazException& e) {  // caught through the engine's base class
+    EXPECT_EQ(e.Message(), u"Error reading Excel records. File invalid");
+  }
 }
-
-void RaiseXlsAdapterError(int32_t code, TFormatArgs args) {
-  throw EVadiDazXlsAdapterException(FormatXlsAdapterMessage(code, args), code);
-}
-
-void RaiseXlsAdapterError(int32_t code, std::initializer_list<TFormatArg> args) {
-  RaiseXlsAdapterError(code, TFormatArgs(args.begin(), args.size()));
-}
-
-}  // namespace workbook

@@ -1,4 +1,4 @@
-#include "workbook/foundations/package/kept_parts.h"
+#include "workbook/xlsx/kept_parts.h"
 
 #include <algorithm>
 #include <set>

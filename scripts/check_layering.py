@@ -1,0 +1,255 @@
+#!/usr/bin/python3
+"""Checks every #include of the tree against the folders' "May use:" lines.
+
+Usage: check_layering.py [ROOT]    (ROOT defaults to the repository this script lives in)
+
+Rules
+- Every folder holding C or C++ sources has a README.md with one line
+      May use: ITEM, ITEM, ... .
+  An item is a folder of the tree (relative to the root; it covers its sub-folders) or one of the
+  libraries below. The list ends at the first ". " or at the end of the line; text after it and text in
+  (parentheses) is commentary. "nothing" and "the C++ standard library" are allowed items that add nothing.
+- A file may include headers of its own folder and its sub-folders (a library's top folder assembles its
+  parts) and of the folders and libraries its folder may use.
+- A folder under tests/ follows the folder it mirrors (tests/workbook/cells and tests/workbook/cells/fuzz
+  mirror workbook/cells): it may use that folder, what that folder may use, the items of tests/README.md
+  and the items of its own README.md if it has one.
+- The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
+  scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
+Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
+system's C headers and are always allowed. Exit status 0 when the tree keeps the rules, 1 otherwise.
+"""
+import os
+import re
+import subprocess
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")
+
+# Library name in a "May use" line -> how its headers are recognised (angle-bracket includes).
+LIBRARIES = {
+    "Qt": re.compile(r"^(Q[A-Z]\w*|Qt\w*)(/|$)"),
+    "zlib": re.compile(r"^zlib\.h$"),
+    "OpenSSL": re.compile(r"^openssl/"),
+    "ICU": re.compile(r"^unicode/"),
+    "expat": re.compile(r"^expat(_external)?\.h$"),
+    "GoogleTest": re.compile(r"^(gtest|gmock)/"),
+    "Google Benchmark": re.compile(r"^benchmark/"),
+    "SQLite": re.compile(r"^sqlite3\.h$"),
+    "Firebird": re.compile(r"^(ibase\.h|firebird/)"),
+    "unixODBC": re.compile(r"^(sql|sqlext|sqltypes)\.h$"),
+    "MariaDB": re.compile(r"^(mysql\.h|mariadb/)"),
+}
+# Other spellings accepted in "May use" lines.
+LIBRARY_ALIASES = {
+    "qt widgets": "Qt", "qt core": "Qt", "qt sql": "Qt", "qt gui": "Qt", "qt charts": "Qt",
+    "qt network": "Qt", "qt print support": "Qt", "qt6": "Qt", "qt": "Qt",
+    "icu": "ICU", "openssl": "OpenSSL", "zlib": "zlib", "expat": "expat", "libexpat": "expat",
+    "googletest": "GoogleTest", "gtest": "GoogleTest", "google benchmark": "Google Benchmark",
+    "sqlite": "SQLite", "firebird": "Firebird", "the firebird client library": "Firebird",
+    "unixodbc": "unixODBC", "odbc": "unixODBC", "mariadb": "MariaDB",
+}
+# The top folders of the design's layout: an item under one of them may name a folder not made yet.
+TOP_FOLDERS = {"app", "sharing", "grid_excel", "xls_compact", "workbook", "platform", "tools", "tests", "bench"}
+NOTHING = {"nothing", "the c++ standard library", "c++ standard library", "the c++ standard library only"}
+
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+MAY_USE_RE = re.compile(r"^\s*May use:\s*(.*)$")
+
+
+class Rule:
+    def __init__(self, readme, folders, libraries):
+        self.readme = readme
+        self.folders = folders
+        self.libraries = libraries
+
+
+def tracked_sources(root):
+    try:
+        out = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
+                             check=True, capture_output=True, text=True).stdout.splitlines()
+    except (OSError, subprocess.CalledProcessError):
+        out = []
+        for dirpath, dirnames, filenames in os.walk(root):
+            dirnames[:] = [d for d in dirnames if not d.startswith(".") and not d.startswith("build")]
+            for f in filenames:
+                out.append(os.path.relpath(os.path.join(dirpath, f), root))
+    return sorted(p for p in out if p.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, p)))
+
+
+def parse_may_use(root, readme_rel, errors):
+    """The Rule of a README, None when it has no "May use" line."""
+    path = os.path.join(root, readme_rel)
+    if not os.path.isfile(path):
+        return None
+    lines = [m.group(1) for m in (MAY_USE_RE.match(l) for l in open(path, encoding="utf-8")) if m]
+    if not lines:
+        return None
+    if len(lines) > 1:
+        errors.append(f"{readme_rel}: more than one 'May use:' line")
+    text = lines[0]
+    text = re.split(r"\.(\s|$)", text, maxsplit=1)[0]
+    text = re.sub(r"\([^)]*\)", "", text).replace("`", "")
+    folders, libraries = set(), set()
+    for item in re.split(r",|\band\b", text):
+        item = item.strip()
+        if not item:
+            continue
+        low = item.lower()
+        if low in NOTHING:
+            continue
+        if low in LIBRARY_ALIASES:
+            libraries.add(LIBRARY_ALIASES[low])
+            continue
+        folder = item.rstrip("/")
+        if re.fullmatch(r"[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*", folder) and (
+                os.path.isdir(os.path.join(root, folder)) or folder.split("/")[0] in TOP_FOLDERS):
+            folders.add(folder)
+            continue
+        errors.append(f"{readme_rel}: 'May use' item '{item}' is neither a folder of the tree nor a known "
+                      f"library ({', '.join(sorted(LIBRARIES))})")
+    return Rule(readme_rel, folders, libraries)
+
+
+def under(folder, base):
+    return folder == base or folder.startswith(base + "/")
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    errors = []
+    sources = tracked_sources(root)
+    folders = sorted({os.path.dirname(p) for p in sources})
+    rules = {}
+
+    def rule_of(folder):
+        if folder not in rules:
+            rules[folder] = parse_may_use(root, os.path.join(folder, "README.md") if folder else "README.md", errors)
+        return rules[folder]
+
+    tests_rule = rule_of("tests")
+
+    def allowed(folder):
+        """(folders, libraries, description) a source folder may use, or None with an error."""
+        if under(folder, "tests") and folder != "tests":
+            rel = folder[len("tests/"):]
+            parts = rel.split("/")
+            mirrored = None
+            for n in range(len(parts), 0, -1):
+                cand = "/".join(parts[:n])
+                if os.path.isdir(os.path.join(root, cand)) and rule_of(cand):
+                    mirrored = cand
+                    break
+            fs, ls = {"tests"}, {"GoogleTest"}
+            if tests_rule:
+                fs |= tests_rule.folders
+                ls |= tests_rule.libraries
+            if mirrored:
+                fs |= {mirrored} | rule_of(mirrored).folders
+                ls |= rule_of(mirrored).libraries
+            # the test folder's own README, and those of its parents below tests/
+            for n in range(len(parts), 0, -1):
+                own = rule_of("tests/" + "/".join(parts[:n]))
+                if own:
+                    fs |= own.folders
+                    ls |= own.libraries
+            if not mirrored and not any(rule_of("tests/" + "/".join(parts[:n])) for n in range(len(parts), 0, -1)):
+                errors.append(f"{folder}/: mirrors no source folder with a 'May use' line and has no README.md "
+                              f"with one")
+                return None
+            return fs, ls
+        r = rule_of(folder)
+        if r is None:
+            errors.append(f"{folder or '.'}/: holds sources but has no README.md with a 'May use:' line")
+            return None
+        return r.folders, r.libraries
+
+    edges = {}
+    for src in sources:
+        folder = os.path.dirname(src)
+        allow = allowed(folder)
+        try:
+            text = open(os.path.join(root, src), encoding="utf-8", errors="replace").read().splitlines()
+        except OSError:
+            continue
+        for lineno, line in enumerate(text, 1):
+            m = INCLUDE_RE.match(line)
+            if not m:
+                continue
+            kind, name = m.groups()
+            where = f"{src}:{lineno}"
+            if kind == '"':
+                if os.path.isfile(os.path.join(root, folder, name)):
+                    target = os.path.dirname(os.path.normpath(os.path.join(folder, name)))
+                elif os.path.isfile(os.path.join(root, name)):
+                    target = os.path.dirname(os.path.normpath(name))
+                elif "/" not in name:
+                    continue  # a generated header beside the build's own files
+                else:
+                    errors.append(f"{where}: includes \"{name}\", which is not in the tree")
+                    continue
+                if under(target, folder):
+                    continue
+                edges.setdefault(folder, set()).add(target)
+                if allow and not any(under(target, f) for f in allow[0]):
+                    errors.append(f"{where}: {folder}/ may not include \"{name}\" ({target}/ is not on its "
+                                  f"'May use' line)")
+            else:
+                lib = next((l for l, rx in LIBRARIES.items() if rx.search(name)), None)
+                if lib and allow and lib not in allow[1]:
+                    errors.append(f"{where}: {folder}/ may not include <{name}> ({lib} is not on its "
+                                  f"'May use' line)")
+
+    # The declared lines of the source folders must not form a cycle.
+    declared = {f: {g for g in r.folders} for f, r in rules.items()
+                if r and not under(f, "tests") and f and f != "tests"}
+    source_folders = sorted(declared)
+
+    def targets(f):
+        out = set()
+        for g in declared.get(f, ()):
+            if under(f, g):  # a sub-folder using its parent uses the parent, not its siblings
+                out.add(g)
+            else:
+                out |= {h for h in source_folders if under(h, g) and h != f}
+        return out
+
+    state, stack = {}, []
+
+    def visit(f):
+        state[f] = 1
+        stack.append(f)
+        for g in sorted(targets(f)):
+            if state.get(g) == 1:
+                cycle = stack[stack.index(g):] + [g]
+                errors.append("'May use' lines form a cycle: " + " -> ".join(cycle))
+            elif g not in state:
+                visit(g)
+        stack.pop()
+        state[f] = 2
+
+    for f in source_folders:
+        if f not in state:
+            visit(f)
+
+    known = set()
+    known_path = os.path.join(root, "scripts", "layering-cycles.txt")
+    if os.path.isfile(known_path):
+        for line in open(known_path, encoding="utf-8"):
+            line = line.split("#")[0].split()
+            if line:
+                known.add(frozenset(line))
+    errors[:] = [e for e in errors if not (e.startswith("'May use' lines form a cycle: ") and
+                 frozenset(e.split(": ", 1)[1].split(" -> ")) in known)]
+
+    for e in sorted(set(errors)):
+        print(e)
+    if errors:
+        print(f"layering: {len(set(errors))} problem(s)")
+        return 1
+    print(f"layering: {len(sources)} files in {len(folders)} folders keep their 'May use' lines")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

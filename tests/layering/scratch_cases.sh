@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The layering checker on scratch copies of the tree's READMEs and sources: the copy as it is passes,
+# each broken copy fails with the message that names the fault.
+set -euo pipefail
+python=$1
+root=$2
+checker="$root/scripts/check_layering.py"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fresh_copy() { # folder
+  rm -rf "$1"
+  mkdir -p "$1"
+  (cd "$root" && git ls-files --cached --others --exclude-standard -- 'scripts/layering-cycles.txt' '*README.md' '*.h' '*.cpp' '*.c' '*.inc' '*.hpp' '*.cc' \
+      | sort -u | while read -r f; do [ -f "$f" ] && printf '%s\0' "$f"; done \
+      | xargs -0 cp --parents -t "$1")
+}
+
+expect() { # name, expected status (pass|fail), text the output must hold, folder
+  local name=$1 want=$2 text=$3 tree=$4 out status=0
+  out=$("$python" "$checker" "$tree" 2>&1) || status=$?
+  if { [ "$want" = pass ] && [ $status -ne 0 ]; } || { [ "$want" = fail ] && [ $status -eq 0 ]; } ||
+     ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAILED: $name (status $status, wanted $want with \"$text\")"
+    echo "$out" | head -20
+    failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+}
+
+tree="$work/tree"
+fresh_copy "$tree"
+expect "the tree as it is" pass "keep their 'May use' lines" "$tree"
+
+# (folder of the scratch file, include line, text the failure must hold)
+cases=(
+  "workbook/cells|#include <QWidget>|workbook/cells/ may not include <QWidget> (Qt is not on its 'May use' line)"
+  "xls_compact|#include <QString>|xls_compact/ may not include <QString>"
+  "workbook/foundations/xml|#include \"app/tesselyn_m.h\"|may not include \"app/tesselyn_m.h\" (app/ is not on its"
+  "platform/cds|#include \"app/data_grid.h\"|platform/cds/ may not include \"app/data_grid.h\""
+  "xls_compact/records|#include \"workbook/cells/cell_value.h\"|may not include \"workbook/cells/cell_value.h\""
+  "workbook/foundations|#include \"workbook/cells/cell_value.h\"|workbook/foundations/ may not include \"workbook/cells/cell_value.h\""
+  "platform/rtl|#include <unicode/ucnv.h>|platform/rtl/ may not include <unicode/ucnv.h> (ICU is not"
+  "tests/platform/rtl|#include \"platform/cds/dataset.h\"|tests/platform/rtl/ may not include \"platform/cds/dataset.h\""
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r folder line text <<<"$c"
+  fresh_copy "$tree"
+  mkdir -p "$tree/$folder"
+  printf '%s\n' "$line" >"$tree/$folder/scratch_layering.cpp"
+  expect "$folder: $line" fail "$text" "$tree"
+done
+
+# A folder with sources and no "May use" line.
+fresh_copy "$tree"
+mkdir -p "$tree/workbook/scratchfolder"
+echo '#include "workbook/foundations/streams.h"' >"$tree/workbook/scratchfolder/a.cpp"
+expect "folder without a README" fail "workbook/scratchfolder/: holds sources but has no README.md" "$tree"
+
+# Lines that allow both directions: a cycle.
+fresh_copy "$tree"
+sed -i 's|^May use: .*|May use: workbook/cells, platform/rtl.|' "$tree/workbook/foundations/README.md"
+expect "cycle between two folders' lines" fail "'May use' lines form a cycle" "$tree"
+
+# An item the checker does not know.
+fresh_copy "$tree"
+sed -i 's|^May use: .*|May use: platform/rtl, the engines.|' "$tree/platform/cds/README.md"
+expect "unknown item" fail "platform/cds/README.md: 'May use' item 'the engines'" "$tree"
+
+[ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
+echo "all layering cases behave"

@@ -1,0 +1,61 @@
+#include "workbook/styles/gradient.h"
+
+#include "workbook/foundations/messages.h"
+#include "workbook/styles/styles_common.h"
+
+namespace workbook {
+
+using namespace styles_detail;
+
+double ValidateGradientFraction(double value, const std::u16string& side) {
+  if (!(value >= 0 && value <= 1)) RaiseCoreError(5, {side, value, int32_t(0), int32_t(1)});
+  return value;
+}
+
+std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops, double angle) {
+  auto g = std::make_shared<TExcelLinearGradient>(angle);
+  if (stops) g->SetStops(stops);
+  return g;
+}
+
+std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(const std::vector<TGradientStop>* stops,
+                                                                  double top, double left, double bottom,
+                                                                  double right) {
+  auto g = std::make_shared<TExcelRectangularGradient>();
+  if (stops) g->SetStops(stops);
+  g->Top = ValidateGradientFraction(top, u"Top");
+  g->Left = ValidateGradientFraction(left, u"Left");
+  g->Bottom = ValidateGradientFraction(bottom, u"Bottom");
+  g->Right = ValidateGradientFraction(right, u"Right");
+  return g;
+}
+
+IExcelGradient TBiff8GradientConverter::ReadGradient(const std::vector<uint8_t>& data, int64_t offset) {
+  const int32_t type = Word(data, offset);
+  IExcelGradient gradient;
+  if (type == 0) {
+    gradient = NewLinearGradient(nullptr, Double(data, offset + 4));
+  } else if (type == 1) {
+    auto r = std::make_shared<TExcelRectangularGradient>();
+    r->Left = ValidateGradientFraction(Double(data, offset + 12), u"Left");
+    r->Right = ValidateGradientFraction(Double(data, offset + 20), u"Right");
+    r->Top = ValidateGradientFraction(Double(data, offset + 28), u"Top");
+    r->Bottom = ValidateGradientFraction(Double(data, offset + 36), u"Bottom");
+    gradient = r;
+  } else {
+    return nullptr;
+  }
+  const int32_t count = Word(data, offset + 44);
+  // Every stop must be present before the array is sized.
+  if (count > 0) Byte(data, offset + 48 + 22 * static_cast<int64_t>(count) - 1);
+  gradient->SetStopCount(count);
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t p = offset + 48 + 22 * static_cast<int64_t>(i);
+    const double position = Double(data, p + 6);
+    const TExcelColor color = TExcelColor::FromFullColorBytes(data, p, p + 14, p + 2, p + 2, false, -1);
+    gradient->SetStop(i, TGradientStop::Create(position, color));
+  }
+  return gradient;
+}
+
+}  // namespace workbook

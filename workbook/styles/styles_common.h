@@ -1,0 +1,46 @@
+// Small helpers the style records share: checked little-endian reads, BIFF8 strings, hash mixing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workbook::styles_detail {
+
+using Bytes = std::vector<uint8_t>;
+
+// Each read raises ERangeError when the value does not lie wholly inside the data.
+uint8_t Byte(const Bytes& data, int64_t offset);
+uint16_t Word(const Bytes& data, int64_t offset);
+uint32_t DWord(const Bytes& data, int64_t offset);
+double Double(const Bytes& data, int64_t offset);
+
+// A BIFF8 unicode string at offset: count (8 or 16 bits), option byte (bit 0 wide characters, bit 2 an
+// extension block, bit 3 rich-text runs), then the characters. Offset moves past the string and its
+// trailing blocks. Anything past the data raises ERangeError.
+std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCount);
+// count UTF-16LE characters at offset.
+std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count);
+
+inline size_t HashMix(size_t seed, size_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace workbook::styles_detail
+
+#include "workbook/cells/base_record.h"
+
+namespace workbook {
+
+// A record the engine reads and keeps; writing it back belongs to the workbook writers, so the
+// writer slots answer an internal error and no size.
+class TReadOnlyRecord : public TBaseRecord {
+ public:
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
+  int64_t TotalSize() const override { return 0; }
+  int64_t TotalSizeNoHeaders() const override { return 0; }
+};
+
+}  // namespace workbook

@@ -1,0 +1,151 @@
+#include "workbook/styles/theme_record.h"
+
+#include <map>
+#include <mutex>
+
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/zip_reader.h"
+#include "workbook/foundations/streams.h"
+
+namespace workbook {
+
+TThemeRecord::TThemeRecord() : Theme(TTheme::CreateDefault()) {}
+
+TThemeRecord* TThemeRecord::CreateCopy(const ITheme& theme, const std::vector<uint8_t>* rawData) {
+  auto* r = new TThemeRecord();
+  r->Theme = theme ? theme->Clone() : nullptr;
+  if (rawData) r->RawData = std::make_unique<std::vector<uint8_t>>(*rawData);
+  return r;
+}
+
+TBaseRecord* TThemeRecord::NewInstanceCopy() const { return CreateCopy(Theme, RawData.get()); }
+
+void TThemeRecord::SetModified() {
+  if (Theme) Theme->Version = 0;
+  RawData.reset();
+}
+
+void TThemeRecord::LoadThemePart(const std::vector<uint8_t>& xml) {
+  if (!Theme) Theme = TTheme::CreateDefault();
+  ReadThemePart(xml, *Theme);
+}
+
+uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body) {
+  if (body.size() <= 15) return 0;
+  return styles_detail::DWord(body, 12);
+}
+
+namespace {
+// Reads the theme part of a zip package: the part that a name like "theme/theme/theme1.xml" gives,
+// never more than the cap.
+std::vector<uint8_t> ReadThemeFromPackage(const std::vector<uint8_t>& package, int64_t cap) {
+  TReadOnlyMemoryStream stream(package.data(), package.size());
+  TZippyReader zip(true);
+  zip.Open(&stream, false);
+  const TZipFileInfo* found = nullptr;
+  for (int32_t i = 0; i < zip.Entries().Count(); ++i) {
+    const TZipFileInfo& e = zip.Entries()[i];
+    const size_t slash = e.Name.rfind(u'/');
+    const std::u16string file = slash == std::u16string::npos ? e.Name : e.Name.substr(slash + 1);
+    if (file.size() > 9 && file.compare(0, 5, u"theme") == 0 && file.compare(file.size() - 4, 4, u".xml") == 0 &&
+        file != u"themeManager.xml") {
+      found = &e;
+      break;
+    }
+  }
+  if (!found) RaiseXlsAdapterError(4);
+  if (found->UncompressedSize > cap) RaiseXlsAdapterError(4);
+  std::unique_ptr<TStream> entry = zip.OpenEntryStream(*found);
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const int64_t n = entry->Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (static_cast<int64_t>(bytes.size()) + n > cap) RaiseXlsAdapterError(4);
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+}  // namespace
+
+void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
+  const uint32_t version = ThemeVersionOfData(*RawData);
+  Theme = TTheme::CreateDefault();
+  Theme->Version = static_cast<int32_t>(version);
+  for (TContinueRecord* c = chain; c; c = c->Continue()) {
+    if (c->Data.size() < 12) RaiseXlsAdapterError(4);
+    RawData->insert(RawData->end(), c->Data.begin() + 12, c->Data.end());
+  }
+  if (RawData->size() <= 16) return;
+  try {
+    std::vector<uint8_t> package(RawData->begin() + 16, RawData->end());
+    LoadThemePart(ReadThemeFromPackage(package, MaxThemePackageInflated));
+    Theme->Version = static_cast<int32_t>(version);
+  } catch (const std::exception& e) {
+    // A theme that cannot be read leaves the default theme; the cells still load.
+    Theme = TTheme::CreateDefault();
+    Theme->Version = static_cast<int32_t>(version);
+    RawData.reset();
+    if (IsErrorTraceActive()) {
+      std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          1538, FormatXlsAdapterMessage(93) + u" THEME: " + std::u16string(what.begin(), what.end())));
+    }
+  }
+}
+
+TThemeRecord* TThemeRecord::CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain) {
+  std::unique_ptr<TThemeRecord> r(new TThemeRecord());
+  r->RawData = std::make_unique<std::vector<uint8_t>>(body);
+  r->ParseBiff8Data(chain);
+  return r.release();
+}
+
+TThemeRecord* NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain) {
+  const uint32_t v = ThemeVersionOfData(body);
+  if (TThemeRecord* builtin = CloneBuiltinThemeRecord(static_cast<int32_t>(v))) return builtin;
+  return TThemeRecord::CreateFromBiff8(body, chain);
+}
+
+namespace {
+struct BuiltinThemes {
+  std::map<int32_t, TRecordPtr<TThemeRecord>> Records;
+};
+
+const BuiltinThemes& GetBuiltinThemes() {
+  static const BuiltinThemes themes = [] {
+    BuiltinThemes t;
+    struct Member {
+      int32_t Version;
+      const char16_t* Name;
+    };
+    static const Member members[] = {{124226, u"theme2010.xml"},
+                                     {153222, u"theme2013.xml"},
+                                     {164011, u"theme2016.xml"},
+                                     {166925, u"theme2019.xml"}};
+    const std::vector<uint8_t>& zipBytes = EmptyThemesZip();
+    TReadOnlyMemoryStream stream(zipBytes.data(), zipBytes.size());
+    TZippyReader zip(true);
+    zip.Open(&stream, false);
+    for (const Member& m : members) {
+      TRecordPtr<TThemeRecord> r(new TThemeRecord());
+      r->LoadThemePart(zip.ReadEntryBytes(m.Name));
+      r->Theme->Version = m.Version;
+      t.Records[m.Version] = std::move(r);
+    }
+    return t;
+  }();
+  return themes;
+}
+}  // namespace
+
+TThemeRecord* CloneBuiltinThemeRecord(int32_t version) {
+  const BuiltinThemes& themes = GetBuiltinThemes();
+  auto it = themes.Records.find(version);
+  if (it == themes.Records.end()) return nullptr;
+  return static_cast<TThemeRecord*>(it->second->NewInstanceCopy());
+}
+
+}  // namespace workbook

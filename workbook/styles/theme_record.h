@@ -1,0 +1,51 @@
+// The workbook's theme record: made from a BIFF8 THEME record, from an xlsx theme part, or as a copy
+// of one of the built-in themes compiled into the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/drawingml/theme.h"
+#include "workbook/styles/styles_common.h"
+
+namespace workbook {
+
+class TThemeRecord : public TReadOnlyRecord {
+ public:
+  static constexpr int32_t ThemeId = 0x0896;
+  static constexpr int32_t ContinueFrt12Id = 0x087F;
+  // A theme package inside a THEME record may inflate to this many bytes; beyond that it is skipped.
+  static constexpr int64_t MaxThemePackageInflated = 16 * 1024 * 1024;
+
+  TThemeRecord();  // a new default theme
+  static TThemeRecord* CreateCopy(const ITheme& theme, const std::vector<uint8_t>* rawData);
+  // Raw data = body; then the continuation data and the package are read.
+  static TThemeRecord* CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
+
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return ThemeId; }
+  void SetModified();
+  // Reads a theme part's XML into this record's theme.
+  void LoadThemePart(const std::vector<uint8_t>& xml);
+
+  ITheme Theme;
+  std::unique_ptr<std::vector<uint8_t>> RawData;
+
+ private:
+  void ParseBiff8Data(TContinueRecord* chain);
+};
+
+// The 32-bit version at byte 12 when the body is longer than 15 bytes, else 0.
+uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body);
+// A deep copy of the built-in theme of that version number, or nil.
+TThemeRecord* CloneBuiltinThemeRecord(int32_t version);
+// The record a BIFF8 THEME record stands for: a built-in theme when the version names one, else the
+// package read from the record (continuation records of id 0x087F in the chain).
+TThemeRecord* NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
+
+// The zip archive of built-in theme parts compiled into the program.
+const std::vector<uint8_t>& EmptyThemesZip();
+
+}  // namespace workbook

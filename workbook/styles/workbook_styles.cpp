@@ -1,0 +1,108 @@
+#include "workbook/styles/workbook_styles.h"
+
+namespace workbook {
+
+TWorkbookStyles::TWorkbookStyles() {
+  TThemeRecord* theme = nullptr;
+  try {
+    theme = CloneBuiltinThemeRecord(124226);
+  } catch (const std::exception&) {
+    theme = nullptr;
+  }
+  theme_.reset(theme ? theme : new TThemeRecord());
+}
+
+TUIColor TWorkbookStyles::GetPaletteColor(int32_t index) const {
+  // BIFF colour indexes 0-7 are kept as palette indexes -7..0 (Index() shows them as 1..8).
+  if (index < 1) return FixedBiffColor(index + 7);
+  if (index > TPaletteRecord::ColorCount) return TUIColor::FromRgb(0, 0, 0);
+  return GetPalette().GetColor(index - 1);
+}
+
+int32_t TWorkbookStyles::GetNearestPaletteIndex(TUIColor color) const {
+  const TLabColor lab = TLabColor::FromUIColor(color);
+  int32_t best = 1;
+  double bestDistance = -1;
+  for (int32_t k = 0; k < TPaletteRecord::ColorCount; ++k) {
+    if (GetPalette().GetColor(k).ToArgb() == color.ToArgb()) return k + 1;
+    const double d = lab.Distance(GetPalette().GetLabColor(k));
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = k + 1;
+    }
+  }
+  return best;
+}
+
+TUIColor TWorkbookStyles::GetThemeColor(TThemeColor theme) const {
+  if (theme >= 256) theme -= 256;
+  const ITheme& t = theme_->Theme;
+  return t ? t->GetColor(theme) : TTheme::CreateDefault()->GetColor(theme);
+}
+
+int32_t TWorkbookStyles::GetCustomPaletteCount() const {
+  if (!palette_) return 0;
+  int32_t count = 0;
+  for (int32_t k = 0; k < TPaletteRecord::ColorCount; ++k)
+    if (palette_->GetStoredColor(k) != DefaultPalette().GetStoredColor(k)) count = k + 1;
+  return count;
+}
+
+void TWorkbookStyles::SetPaletteColor(int32_t k, TUIColor color) {
+  if (!palette_) palette_.reset(NewDefaultPaletteRecord());
+  palette_->SetColor(k, color);
+}
+
+void TWorkbookStyles::LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart) {
+  if (TThemeRecord* builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
+    theme_.reset(builtin);
+  } else if (themePart) {
+    theme_->LoadThemePart(*themePart);
+  }
+  if (theme_->Theme) theme_->Theme->Version = defaultThemeVersion;
+}
+
+TWbFormat TWorkbookStyles::GetCellFormat(int32_t xf) const {
+  TWbFormat f;
+  if (CellXFs.Count() == 0) return TWbFormat::CreateStandard();
+  if (xf < 0 || xf >= CellXFs.Count()) xf = 0;
+  CellXFs.GetItem(xf)->GetWbFormat(f, Styles, Fonts, Formats, Borders, Fills);
+  return f;
+}
+
+TWbFormat TWorkbookStyles::GetStyleFormat(int32_t xf) const {
+  TWbFormat f;
+  if (StyleXFs.Count() == 0) return TWbFormat::CreateStandard();
+  if (xf < 0 || xf >= StyleXFs.Count()) xf = 0;
+  StyleXFs.GetItem(xf)->GetWbFormat(f, Styles, Fonts, Formats, Borders, Fills);
+  return f;
+}
+
+void TWorkbookStyles::FinishLoad(bool biff8) {
+  if (Fonts.Count() == 0) Fonts.Add(TFontRecord::BuildFromWbFont(TWbFont::CreateDefault(), false));
+  Fills.EnsureDefaultFills();
+  CellXFs.EnsureDefaultCellXF(*this);
+  StyleXFs.EnsureDefaultStyleXF(*this);
+  if (biff8) Styles.EnsureLevelStyles();
+  MakeXFsUnique();
+}
+
+void TWorkbookStyles::MakeXFsUnique() {
+  for (TXFRecordList* list : {&CellXFs, &StyleXFs}) {
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      TXFRecord* xf = list->GetItem(i);
+      if (xf->BorderIndex < 0 || xf->BorderIndex >= Borders.Count() || xf->FillIndex < 0 ||
+          xf->FillIndex >= Fills.Count())
+        list->UpdateXF(i, [&](TXFRecord& x) { x.ClampToLists(Borders, Fills); });
+      const int32_t b = Borders.Reuse(xf->BorderIndex);
+      const int32_t f = Fills.Reuse(xf->FillIndex);
+      if (b != xf->BorderIndex || f != xf->FillIndex)
+        list->UpdateXF(i, [&](TXFRecord& x) {
+          x.BorderIndex = b;
+          x.FillIndex = f;
+        });
+    }
+  }
+}
+
+}  // namespace workbook
