@@ -11,6 +11,7 @@
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -37,6 +38,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   int AddExternSheet(int firstSheet, int lastSheet) override;
   // The sheet index of an extern-sheet entry (-1 for another workbook or a bad entry).
   int SheetOfExtern(int externSheet) const;
+  // The WINDOW1 record, or none.
+  TWindow1Record* Window1() const;
 
  private:
   struct TExternEntry {
@@ -86,12 +89,28 @@ class TWorkSheet : public TSheet {
   void SaveToStream(TBiffStream& stream) override;
   TCells& Cells() { return *FCells; }
   TCellList& CellList() { return FCells->CellList(); }
+  TMergedCells& MergedCells() { return FMergedCells; }
+  // The sheet's window settings (WINDOW2), or none.
+  TWindow2Record* Window2() const;
+
+  // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
+  void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
+  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
+                                int destCol, int colCount, const TSheetInfo& info, bool onlyFormulas);
+  // Another sheet's rows or columns changed: only references into it move.
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
+  enum class TSlot : uint8_t { Record, Cells, Merged };
+  // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
+  bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
+
   TWorkbookGlobals* FGlobals;
   TColInfoList FColInfo;
   std::unique_ptr<TCells> FCells;
-  TBaseRecordList FRecords;  // in file order; the empty entry marks where DIMENSIONS and the cells go
+  TMergedCells FMergedCells;
+  TBaseRecordList FRecords;  // in file order; empty entries mark where the cells and the merged cells go
+  std::vector<TSlot> FSlots;
 };
 
 class TWorkbook {
@@ -110,6 +129,17 @@ class TWorkbook {
   void SaveToFile(const std::string& path);
 
   TWorkbookGlobals& Globals() { return *FGlobals; }
+  // The active sheet as WINDOW1 holds it (0 without one); setting it selects that sheet alone.
+  int ActiveSheet() const;
+  void SetActiveSheet(int sheet);
+  // Renames a sheet: names are unique without regard to case, 1 to 31 characters, none of []:*?/\,
+  // and neither begin nor end with an apostrophe.
+  void SetSheetName(int sheet, std::u16string_view name);
+  // Rows and columns of one sheet deleted or copied: every sheet's references into it and the defined
+  // names follow.
+  void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
+  void InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                int lastCol, int destCol, int colCount, bool onlyFormulas);
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.
@@ -117,6 +147,10 @@ class TWorkbook {
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);
+  TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
+  void CheckSheetNumber(int sheet) const;
+  // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
+  void FixVisibility();
 
   std::vector<uint8_t> FContainer;  // the compound file the workbook came from
   std::unique_ptr<TWorkbookGlobals> FGlobals;

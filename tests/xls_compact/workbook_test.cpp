@@ -112,9 +112,9 @@ TEST(Workbook, RealFilesSaveStably) {
       for (int r = 0; r < cells.Count(); ++r) {
         TCellRecordList* row = cells.Row(r);
         for (int i = 0; row && i < row->Count(); ++i) {
-          if (!row->Cell(i) || !row->Cell(i)->IsFormula()) continue;
+          if (!row->IsFormula(i)) continue;
           try {
-            const std::u16string text = cells.GetFormula(r, row->Cell(i)->Column());
+            const std::u16string text = cells.GetFormula(r, row->Column(i));
             EXPECT_TRUE(!text.empty() && (text[0] == u'=' || text[0] == u'{'));
           } catch (const rtl::Exception&) {
           }
