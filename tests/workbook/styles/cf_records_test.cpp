@@ -220,3 +220,97 @@ TEST(ConditionalFormats, CfBeforeCondFmtIsError33AndTheTolerantRoadSkipsIt) {
   EXPECT_EQ(sheet[0].Rules.size(), 1u);
   EXPECT_EQ(reports.size(), 2u);
 }
+
+#include "tests/workbook/styles/biff_walk.h"
+
+// cf.xls, written by LibreOffice from cf.xlsx (tests/fixtures/styles/make_cf.py): the formats BIFF8 can
+// hold come back as written; colour scale, data bar and icon set leave formats without rules.
+TEST(ConditionalFormats, LibreOfficeCfXls) {
+  using namespace styles_test;
+  auto records = ReadRecords(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xls");
+  auto book = LoadBook(records);
+  TBiff8CondFmtLoader loader(book->Styles.Formats);
+  int depth = 0, sheet = -1;
+  bool globalsDone = false;
+  for (const auto& r : records) {
+    if (r.Id == 0x0809) {
+      if (globalsDone && depth == 0) ++sheet;
+      ++depth;
+    } else if (r.Id == 0x000A) {
+      --depth;
+      globalsDone = true;
+    } else if (sheet == 0 && depth == 1) {
+      loader.LoadRecord(r.Id, r.Data);
+    }
+  }
+  auto formats = loader.Finish(book->Styles.Dxfs);
+  struct Expected {
+    const char* range;
+    int firstRow, lastRow, col;
+    int rules;
+    TConditionalFormatKind kind;
+    int op;
+    int bold, italic;          // -1: not flagged
+    const char* fontColour;    // "" when not flagged
+    const char* fillColour;    // "" when no fill
+  } expected[] = {
+      {"A1:A10", 0, 9, 0, 1, TConditionalFormatKind::CellIs, 1, 1, 0, "FF0000", "FFFF00"},
+      {"C1:C10", 0, 9, 2, 1, TConditionalFormatKind::Expression, 0, 0, 1, "0000FF", ""},
+      {"B1:B20", 0, 19, 1, 1, TConditionalFormatKind::Expression, 0, -1, -1, "008000", ""},
+      {"D1:D20", 0, 19, 3, 1, TConditionalFormatKind::Expression, 0, -1, -1, "", "FFFF00"},
+      {"E1:E20", 0, 19, 4, 1, TConditionalFormatKind::Expression, 0, 1, 0, "FF0000", ""},
+      {"F1:F20", 0, 19, 5, 0, TConditionalFormatKind::Expression, 0, -1, -1, "", ""},
+      {"G1:G20", 0, 19, 6, 0, TConditionalFormatKind::Expression, 0, -1, -1, "", ""},
+      {"H1:H20", 0, 19, 7, 0, TConditionalFormatKind::Expression, 0, -1, -1, "", ""},
+  };
+  ASSERT_EQ(formats.size(), std::size(expected));
+  auto hex = [&](const TExcelColor& c) {
+    const TUIColor u = c.ToColor(&book->Styles);
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02X%02X%02X", u.R(), u.G(), u.B());
+    return std::string(buf);
+  };
+  int priority = 0;
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const Expected& e = expected[i];
+    const auto& f = formats[i];
+    SCOPED_TRACE(e.range);
+    ASSERT_EQ(f.Ranges.size(), 1u);
+    EXPECT_EQ(f.Ranges[0].FirstRow, e.firstRow);
+    EXPECT_EQ(f.Ranges[0].LastRow, e.lastRow);
+    EXPECT_EQ(f.Ranges[0].FirstCol, e.col);
+    EXPECT_EQ(f.Ranges[0].LastCol, e.col);
+    ASSERT_EQ(int(f.Rules.size()), e.rules);
+    if (e.rules == 0) continue;
+    const auto& rule = f.Rules[0];
+    EXPECT_EQ(rule.RuleType, e.kind);
+    EXPECT_EQ(rule.Operator, e.op);
+    EXPECT_EQ(rule.Priority, ++priority);
+    EXPECT_TRUE(rule.HasFormula1);
+    if (e.kind == TConditionalFormatKind::CellIs) {
+      EXPECT_EQ(rule.Formula1, (std::vector<uint8_t>{0x1E, 1, 0}));
+      EXPECT_EQ(rule.Formula2, (std::vector<uint8_t>{0x1E, 5, 0}));
+    }
+    const TDXFRecord& d = *book->Styles.Dxfs.GetItem(rule.DxfIndex);
+    if (e.bold >= 0) {
+      ASSERT_TRUE(d.FontFlags.StyleMask & TWbFontStyle::Bold);
+      EXPECT_EQ((d.Font.Style & TWbFontStyle::Bold) != 0, e.bold == 1);
+      EXPECT_EQ((d.Font.Style & TWbFontStyle::Italic) != 0, e.italic == 1);
+    }
+    if (*e.fontColour) {
+      ASSERT_TRUE(d.FontFlags.Color);
+      EXPECT_EQ(hex(d.Font.Color), e.fontColour);
+    } else {
+      EXPECT_FALSE(d.FontFlags.HasValue() && d.FontFlags.Color);
+    }
+    if (*e.fillColour) {
+      ASSERT_TRUE(d.FillFlags.FgColor || d.FillFlags.BgColor);
+      // LibreOffice gives a solid fill's colour as the pattern background, which shows as the cell
+      // colour once the format is laid over a cell.
+      TWbFillPattern cell = TWbFillPattern::Create();
+      d.ApplyFillTo(cell);
+      EXPECT_EQ(cell.Pattern, 2);
+      EXPECT_EQ(hex(cell.FgColor), e.fillColour);
+    }
+  }
+}
