@@ -28,6 +28,9 @@ enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeO
 // Text alignment within a cell, as the platform names it: Leading is left (top), Trailing right (bottom).
 enum class TTextAlign : uint8_t { Leading, Center, Trailing };
 
+// The page orientation the grid prints in (the printing option `PrinterOrientation`).
+enum class TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+
 // Which cell borders the grid draws for every cell (the border option `CellBorders`).
 enum class TCellBorders : uint8_t { bAll, bHorizontal, bVertical, bNone };
 
@@ -187,6 +190,9 @@ class TSheetGridData {
   // Number of distinct styles in use (the default style counts).
   int StyleCount() const { return static_cast<int>(styles_.size()); }
 
+  TPrinterOrientation PrinterOrientation() const { return orientation_; }
+  void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
+
   TCellBorders CellBorders() const { return cellBorders_; }
   void SetCellBorders(TCellBorders b) { cellBorders_ = b; Changed(); }
 
@@ -260,6 +266,7 @@ class TSheetGridData {
   std::vector<TCellStyle> styles_;
   std::unordered_map<std::string, uint32_t> styleIndex_;
   TCellBorders cellBorders_ = TCellBorders::bAll;
+  TPrinterOrientation orientation_ = TPrinterOrientation::poPortrait;
   std::vector<TMergeArea> merges_;
   // Covered cell -> merge index, for areas of at most kIndexedMergeCells cells; larger areas are
   // searched in bigMerges_.

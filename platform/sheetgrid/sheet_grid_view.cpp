@@ -1,10 +1,13 @@
 #include "platform/sheetgrid/sheet_grid_view.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -46,6 +49,15 @@ TSheetGrid::TSheetGrid(QWidget* parent) : QAbstractScrollArea(parent), data_(std
 TSheetGrid::~TSheetGrid() { data_->OnChange = nullptr; }
 
 void TSheetGrid::DataChanged() {
+  // Many changes in a row (a sheet being filled) cost one update, when the event loop next runs.
+  if (updatePending_) return;
+  updatePending_ = true;
+  QTimer::singleShot(0, this, [this] { SyncWithData(); });
+}
+
+void TSheetGrid::SyncWithData() {
+  updatePending_ = false;
+  seenVersion_ = data_->Version();
   col_ = std::clamp(col_, 0, std::max(0, data_->TotalColCount() - 1));
   row_ = std::clamp(row_, 0, std::max(0, data_->RowCount() - 1));
   UpdateScrollBars();
@@ -235,6 +247,20 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
     }
     p.restore();
   }
+  if (col == 0 && row < data_->RowCount()) {
+    // An outline node shows "+" (collapsed) or "-" (expanded) at the left of its row.
+    const auto& nodes = data_->Nodes();
+    for (const TOutlineNode& n : nodes) {
+      if (n.Row != row) continue;
+      const QRect box(rect.left() + 2, rect.top() + (rect.height() - 9) / 2, 9, 9);
+      p.setPen(C(0xFF606060));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(box);
+      p.drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+      if (!n.Expanded) p.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+      break;
+    }
+  }
   if (data_->HasComment(col, row)) {
     // A comment marks the cell's top-right corner.
     const QPoint tr = rect.topRight();
@@ -247,6 +273,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
 }
 
 void TSheetGrid::paintEvent(QPaintEvent*) {
+  if (seenVersion_ != data_->Version()) SyncWithData();
   laidOut_ = 0;
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
@@ -325,8 +352,43 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
 
 void TSheetGrid::mousePressEvent(QMouseEvent* event) {
   int col = 0, row = 0;
-  if (event->button() == Qt::LeftButton && CellAt(event->position().toPoint(), col, row)) SetCurrent(col, row);
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && CellAt(pos, col, row)) {
+    // A click on a node's box opens or closes its group.
+    if (col == 0 && pos.x() - ViewX(0) < 13) {
+      const auto& nodes = data_->Nodes();
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].Row == row) {
+          ToggleNode(static_cast<int>(i));
+          return;
+        }
+      }
+    }
+    SetCurrent(col, row);
+  }
   QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TSheetGrid::ToggleNode(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= data_->Nodes().size()) return;
+  CommitEdit();
+  data_->SetNodeExpanded(index, !data_->Nodes()[static_cast<size_t>(index)].Expanded);
+}
+
+bool TSheetGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A cell's comment shows as its tip.
+    auto* help = static_cast<QHelpEvent*>(event);
+    int col = 0, row = 0;
+    if (CellAt(help->pos(), col, row) && data_->HasComment(col, row)) {
+      QToolTip::showText(help->globalPos(), Q(data_->Comments(col, row)), viewport());
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TSheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -46,6 +46,9 @@ class TSheetGrid : public QAbstractScrollArea {
   // Told after the user changed a cell's text (column, row).
   std::function<void(int, int)> OnCellEdited;
 
+  // Opens or closes the group of outline node `index` (a click on its box does the same).
+  void ToggleNode(int index);
+
   // Cells laid out by the last paint (a measure of the work a paint does).
   int LastLaidOutCells() const { return laidOut_; }
 
@@ -57,9 +60,11 @@ class TSheetGrid : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void DataChanged();
+  void SyncWithData();
   void UpdateScrollBars();
   // Height of the fixed rows and width of the fixed columns, in pixels.
   int FixedHeight() const;
@@ -78,6 +83,7 @@ class TSheetGrid : public QAbstractScrollArea {
   int editCol_ = -1, editRow_ = -1;
   int laidOut_ = 0;
   uint64_t seenVersion_ = 0;
+  bool updatePending_ = false;
   QHash<quint64, QImage> pictureCache_;
   uint64_t pictureCacheVersion_ = 0;
 };

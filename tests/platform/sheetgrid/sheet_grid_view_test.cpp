@@ -98,6 +98,32 @@ TEST(SheetGridView, FillsAndMergedAreasAreDrawnWhereTheyBelong) {
   EXPECT_EQ(row, 1);
 }
 
+TEST(SheetGridView, AClickOnAnOutlineNodeClosesAndOpensItsGroup) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(4);
+  d.SetRowCount(20);
+  d.SetDefaultRowHeight(20);
+  d.AddNode(2, 4);  // row 2 heads rows 3 to 5
+  grid.resize(300, 400);
+  grid.show();
+  Paint(grid);
+  int col = -1, row = -1;
+  ASSERT_TRUE(grid.CellAt(QPoint(30, 3 * 20 + 5), col, row));
+  EXPECT_EQ(row, 3);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(6, 2 * 20 + 10));
+  EXPECT_FALSE(d.Nodes()[0].Expanded);
+  Paint(grid);
+  ASSERT_TRUE(grid.CellAt(QPoint(30, 3 * 20 + 5), col, row));
+  EXPECT_EQ(row, 6);  // rows 3 to 5 are folded away
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(6, 2 * 20 + 10));
+  EXPECT_TRUE(d.Nodes()[0].Expanded);
+  // A click elsewhere in the node's row only makes it current.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(40, 2 * 20 + 10));
+  EXPECT_TRUE(d.Nodes()[0].Expanded);
+  EXPECT_EQ(grid.Row(), 2);
+}
+
 TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
   sheetgrid::TSheetGrid grid;
   auto& d = grid.GridData();
