@@ -1,5 +1,7 @@
 #include "xls_compact/workbook.h"
 
+#include <cstring>
+
 #include "platform/rtl/files.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
@@ -161,6 +163,48 @@ int TWorkbookGlobals::InternalSupBook() const {
   return -1;
 }
 
+void TWorkbookGlobals::SetInternalSheetCount() {
+  const int book = InternalSupBook();
+  if (book >= 0) const_cast<TBaseRecord*>(FSupBooks[static_cast<size_t>(book)])->SetW(0, static_cast<uint32_t>(FBoundSheets.Count()));
+}
+
+void TWorkbookGlobals::InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags) {
+  const int n = static_cast<int>(names.size());
+  for (int i = 0; i < n; ++i) {
+    FBoundSheets.Insert(before + i, TBoundSheetRecord::CreateNew(optionFlags, names[static_cast<size_t>(i)]));
+  }
+  const int book = InternalSupBook();
+  for (TExternEntry& e : FExterns) {
+    if (static_cast<int>(e.SupBook) != book) continue;
+    if (e.First < 0xFFFE && e.First >= before) e.First = static_cast<uint16_t>(e.First + n);
+    if (e.Last < 0xFFFE && e.Last >= before) e.Last = static_cast<uint16_t>(e.Last + n);
+    FExternsChanged = true;
+  }
+  SetInternalSheetCount();
+}
+
+void TWorkbookGlobals::DeleteBoundSheets(int first, int count) {
+  for (int i = 0; i < count; ++i) FBoundSheets.Delete(first);
+  const int book = InternalSupBook();
+  for (TExternEntry& e : FExterns) {
+    if (static_cast<int>(e.SupBook) != book || e.First >= 0xFFFE) continue;
+    FExternsChanged = true;
+    if (e.First >= first && e.Last < first + count) {
+      e.First = e.Last = 0xFFFE;  // every sheet of the reference went: #REF!
+      continue;
+    }
+    auto shift = [&](uint16_t v) {
+      if (v >= first + count) return static_cast<uint16_t>(v - count);
+      if (v >= first) return static_cast<uint16_t>(first > 0 ? first - 1 : 0);
+      return v;
+    };
+    e.First = e.First >= first && e.First < first + count ? static_cast<uint16_t>(first) : shift(e.First);
+    e.Last = shift(e.Last);
+    if (e.First > e.Last) e.First = e.Last;
+  }
+  SetInternalSheetCount();
+}
+
 int TWorkbookGlobals::SheetOfExtern(int externSheet) const {
   if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size())) return -1;
   const TExternEntry& e = FExterns[static_cast<size_t>(externSheet)];
@@ -295,22 +339,109 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
   FCells->CellList().SetGlobals(globals);
 }
 
+bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
+  const uint16_t id = header.Id;
+  switch (id) {
+    case 0x0201: case 0x0203: case 0x027E: case 0x0205: case 0x00FD: case 0x00BD: case 0x00BE: break;
+    default: return false;
+  }
+  const size_t size = header.Size;
+  buf.resize(size);
+  if (size) stream.ReadMem(buf.data(), size);
+  // The next header; CONTINUE records have no place after these records and are passed over.
+  do {
+    if (!ReadHeader(stream, header)) header = {0x000A, 0};
+    else if (header.Id == 0x003C && header.Size) {
+      std::vector<uint8_t> skip(header.Size);
+      stream.ReadMem(skip.data(), header.Size);
+    }
+  } while (header.Id == 0x003C);
+  auto need = [&](bool ok) {
+    if (!ok) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(id)});
+  };
+  const uint8_t* d = buf.data();
+  need(size >= 6);
+  const int row = detail::GetWord(d);
+  const int col = detail::GetWord(d + 2);
+  switch (id) {
+    case 0x0201: FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4))); break;
+    case 0x0203: {
+      need(size >= 14);
+      double v;
+      std::memcpy(&v, d + 6, 8);
+      FCells->AddPacked(row, TCellRecordList::MakeNumber(col, detail::GetWord(d + 4), v));
+      break;
+    }
+    case 0x027E:
+      need(size >= 10);
+      FCells->AddPacked(row, TCellRecordList::MakeRK(col, detail::GetWord(d + 4), detail::GetDWord(d + 6)));
+      break;
+    case 0x0205:
+      need(size >= 8);
+      FCells->AddPacked(row, TCellRecordList::MakeBoolErr(col, detail::GetWord(d + 4), d[6], d[7] != 0));
+      break;
+    case 0x00FD: {
+      need(size >= 10);
+      TSST& sst = FGlobals->SST();
+      const uint32_t index = detail::GetDWord(d + 6);
+      if (index >= static_cast<uint32_t>(sst.Count())) RaiseMessage(ErrWrongExcelRecords);
+      const int64_t entry = sst.Item(static_cast<int>(index));
+      FCells->AddPacked(row, TCellRecordList::MakeText(col, detail::GetWord(d + 4), entry));
+      sst.AddRef(entry);
+      break;
+    }
+    case 0x00BD:
+      need((size - 6) % 6 == 0);
+      for (size_t k = 0; k < (size - 6) / 6; ++k) {
+        const uint8_t* e = d + 4 + 6 * k;
+        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), detail::GetWord(e), detail::GetDWord(e + 2)));
+      }
+      break;
+    case 0x00BE:
+      need((size - 6) % 2 == 0);
+      for (size_t k = 0; k < (size - 6) / 2; ++k) {
+        FCells->AddPacked(row, TCellRecordList::MakeBlank(col + static_cast<int>(k), detail::GetWord(d + 4 + 2 * k)));
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
 void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
   FBOF = std::move(bof);
   TFormulaRecord* lastFormula = nullptr;
   TShrFmlaRecordList shared;
   bool cellsPlaced = false;
+  bool mergedPlaced = false;
+  std::vector<uint8_t> buf;
   while (true) {
+    if (LoadSimpleCell(stream, header, buf)) continue;
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
       case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); break;
-      case 0x0809:
+      case 0x0809: {
         FRecords.Add(std::move(r));
+        const int before = FRecords.Count();
         KeepSubstream(stream, header, FRecords);
+        FSlots.resize(static_cast<size_t>(FRecords.Count()), TSlot::Record);
+        (void)before;
         continue;
+      }
       case 0x0200:
-        if (!cellsPlaced) FRecords.Add(nullptr);
+        if (!cellsPlaced) {
+          FRecords.Add(nullptr);
+          FSlots.push_back(TSlot::Cells);
+        }
         cellsPlaced = true;
+        continue;
+      case 0x00E5:
+        if (FMergedCells.MergedCount() == 0 && !mergedPlaced) {
+          FRecords.Add(nullptr);
+          FSlots.push_back(TSlot::Merged);
+        }
+        mergedPlaced = true;
+        FMergedCells.LoadFromRecord(*r);
         continue;
       case 0x0208: FCells->AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release()))); continue;
       case 0x00FD:
@@ -341,11 +472,15 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
       default:
         if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
         FRecords.Add(std::move(r));
+        FSlots.push_back(TSlot::Record);
         continue;
     }
     break;
   }
-  if (!cellsPlaced) FRecords.Add(nullptr);
+  if (!cellsPlaced) {
+    FRecords.Add(nullptr);
+    FSlots.push_back(TSlot::Cells);
+  }
   FCells->FixRows();
   FCells->CellList().FixFormulas(shared);
 }
@@ -353,10 +488,76 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
   FBOF->SaveToStream(stream);
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i]) FRecords[i]->SaveToStream(stream);
-    else FCells->SaveToStream(stream);
+    switch (FSlots[static_cast<size_t>(i)]) {
+      case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
+      case TSlot::Cells: FCells->SaveToStream(stream); break;
+      case TSlot::Merged: FMergedCells.SaveToStream(stream); break;
+    }
   }
+  bool mergedSlot = false;
+  for (TSlot slot : FSlots) mergedSlot |= slot == TSlot::Merged;
+  if (!mergedSlot) FMergedCells.SaveToStream(stream);  // merges made on a sheet that had none
   FEOF->SaveToStream(stream);
+}
+
+std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
+  auto copy = std::make_unique<TWorkSheet>(FGlobals);
+  copy->FBOF.reset(static_cast<TBOFRecord*>(FBOF->CopyTo().release()));
+  copy->FEOF.reset(static_cast<TEOFRecord*>(FEOF->CopyTo().release()));
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    // A copy keeps no code name of its own: two sheets may not share one.
+    if (FRecords[i] && FRecords[i]->Id == 0x01BA) continue;
+    copy->FRecords.Add(FRecords[i] ? FRecords[i]->CopyTo() : nullptr);
+    copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
+  }
+  copy->FMergedCells = FMergedCells;
+  copy->FCells->RowList().CopyFrom(&FCells->RowList());
+  copy->FCells->CellList().CopyFrom(FCells->CellList());
+  if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
+  return copy;
+}
+
+void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
+  if (globals == FGlobals) return;
+  auto cells = std::make_unique<TCells>(&globals->SST(), &FColInfo);
+  cells->CellList().SetGlobals(globals);
+  FCells = std::move(cells);
+  FGlobals = globals;
+}
+
+TWindow2Record* TWorkSheet::Window2() const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x023E) return dynamic_cast<TWindow2Record*>(FRecords[i]);
+  }
+  return nullptr;
+}
+
+void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
+  FCells->CellList().ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
+}
+
+void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info) {
+  if (aRowCount > 0) {
+    FCells->DeleteRows(aRow, aRowCount, info);
+    FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
+  }
+  if (aColCount > 0) {
+    FCells->DeleteCols(aCol, aColCount, info);
+    FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
+  }
+}
+
+void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                          int lastCol, int destCol, int colCount, const TSheetInfo& info,
+                                          bool onlyFormulas) {
+  if (rowCount > 0) {
+    FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
+    FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
+  }
+  if (colCount > 0) {
+    FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
+    FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
+  }
 }
 
 // ---------------------------------------------------------------- workbook
@@ -376,6 +577,7 @@ void TWorkbook::LoadFromFile(const std::string& path) { LoadFromBytes(rtl::ReadF
 
 void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
   std::vector<uint8_t> stream;
+  TMemoryStream container;
   {
     TReadOnlyMemoryStream in(fileBytes.data(), fileBytes.size());
     TOle2File ole(&in);
@@ -384,10 +586,20 @@ void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
     if (length > fileBytes.size() + 4096) RaiseMessage(ErrWrongExcelRecords);
     stream.resize(static_cast<size_t>(length));
     if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+    // The container is kept without the workbook stream, which a save writes anew.
+    ole.PrepareForWrite(&container, WorkbookStrS);
+    ole.FinishWrite();
   }
   FSheets.clear();
   FGlobals.reset();
-  FContainer = std::move(fileBytes);
+  fileBytes.clear();
+  fileBytes.shrink_to_fit();
+  FContainer = container.TakeBytes();
+  LoadWorkbookStream(std::move(stream));
+}
+
+void TWorkbook::LoadFromWorkbookStream(std::vector<uint8_t> stream) {
+  NewFile();
   LoadWorkbookStream(std::move(stream));
 }
 
@@ -422,7 +634,18 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
 
 std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   if (!FGlobals) RaiseMessage(ErrNoOpenFile);
+  if (FGlobals->BoundSheets().Count() != static_cast<int>(FSheets.size())) RaiseMessage(ErrWrongExcelRecords);
+  FixVisibility();
   TMemoryBiffStream out;
+  // Room for what the cells will take, so the buffer is seldom copied while it grows.
+  size_t cells = 0;
+  for (auto& s : FSheets) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) {
+      TCellList& list = ws->CellList();
+      for (int r = 0; r < list.Count(); ++r) cells += list.Row(r) ? static_cast<size_t>(list.Row(r)->Count()) : 0;
+    }
+  }
+  out.Reserve(std::min<size_t>(cells * 14 + (1u << 20), size_t{1} << 30));
   std::vector<int64_t> offsetPositions;
   FGlobals->SaveToStream(out, offsetPositions);
   std::vector<int64_t> starts;
@@ -441,6 +664,7 @@ std::vector<uint8_t> TWorkbook::SaveToBytes() {
   const std::vector<uint8_t> stream = SaveWorkbookStream();
   TReadOnlyMemoryStream in(FContainer.data(), FContainer.size());
   TMemoryStream out;
+  out.Reserve(FContainer.size() + stream.size() + stream.size() / 64 + 4096);
   {
     TOle2File ole(&in);
     ole.PrepareForWrite(&out, WorkbookStrS);
@@ -451,5 +675,182 @@ std::vector<uint8_t> TWorkbook::SaveToBytes() {
 }
 
 void TWorkbook::SaveToFile(const std::string& path) { rtl::WriteFileAtomic(path, SaveToBytes()); }
+
+TWindow1Record* TWorkbookGlobals::Window1() const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x003D) return dynamic_cast<TWindow1Record*>(FRecords[i]);
+  }
+  return nullptr;
+}
+
+int TWorkbook::ActiveSheet() const {
+  const TWindow1Record* w = FGlobals ? FGlobals->Window1() : nullptr;
+  return w ? w->ActiveSheet() : 0;
+}
+
+void TWorkbook::CheckSheetNumber(int sheet) const {
+  if (sheet < 0 || sheet >= static_cast<int>(FSheets.size())) {
+    RaiseMessage(ErrInvalidSheetNo, {sheet, 0, static_cast<int>(FSheets.size()) - 1});
+  }
+}
+
+void TWorkbook::SetActiveSheet(int sheet) {
+  CheckSheetNumber(sheet);
+  for (size_t i = 0; i < FSheets.size(); ++i) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get())) {
+      if (TWindow2Record* w2 = ws->Window2()) w2->SetSelected(static_cast<int>(i) == sheet);
+    }
+  }
+  if (TWindow1Record* w = FGlobals->Window1()) {
+    w->SetActiveSheet(sheet);
+    w->SetFirstSheetVisible(0);
+    if (w->DataSize() >= 16) w->SetW(14, 1);  // one selected tab
+  }
+}
+
+void TWorkbook::SetSheetName(int sheet, std::u16string_view name) {
+  CheckSheetNumber(sheet);
+  const bool badChar = name.find_first_of(u"[]:*?/\\") != std::u16string_view::npos;
+  if (name.empty() || name.size() > 31 || badChar || name.front() == u'\'' || name.back() == u'\'') {
+    RaiseMessage(ErrInvalidSheetName, {std::u16string(name)});
+  }
+  int existing;
+  if (FGlobals->FindSheet(name, existing) && existing != sheet) {
+    RaiseMessage(ErrDuplicatedSheetName, {std::u16string(name)});
+  }
+  FGlobals->BoundSheets().SetSheetName(sheet, name);
+}
+
+TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {
+  TSheetInfo info;
+  info.InsSheet = insSheet;
+  info.FormulaSheet = formulaSheet;
+  TWorkbookGlobals* g = FGlobals.get();
+  info.GetSheet = [g](uint16_t ext) { return static_cast<int32_t>(g->SheetOfExtern(ext)); };
+  info.SetSheet = [g](uint16_t sheet) { return static_cast<int32_t>(g->AddExternSheet(sheet, sheet)); };
+  info.Names = &g->Names();
+  return info;
+}
+
+void TWorkbook::DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount) {
+  CheckSheetNumber(sheet);
+  if (aRow < 0 || aCol < 0 || aRowCount < 0 || aColCount < 0) RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
+  for (size_t i = 0; i < FSheets.size(); ++i) {
+    auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
+    if (!ws) continue;
+    const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
+    if (static_cast<int>(i) == sheet) ws->DeleteRowsAndCols(aRow, aRowCount, aCol, aColCount, info);
+    else ws->ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, info);
+  }
+  FGlobals->Names().ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, SheetInfoFor(sheet, -1));
+}
+
+void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount,
+                                         int firstCol, int lastCol, int destCol, int colCount, bool onlyFormulas) {
+  const int rows = (lastRow - firstRow + 1) * rowCount;
+  const int cols = (lastCol - firstCol + 1) * colCount;
+  if (rowCount > 0 && (lastRow < firstRow || firstRow < 0 || lastRow > 65535 || (destRow > firstRow && destRow <= lastRow) ||
+                       destRow + rows > 65535 || destRow < 0)) {
+    RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
+  }
+  if (colCount > 0 && (lastCol < firstCol || firstCol < 0 || lastCol >= 256 || (destCol > firstCol && destCol <= lastCol) ||
+                       destCol + cols >= 256 || destCol < 0)) {
+    RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
+  }
+  CheckSheetNumber(sheet);
+  for (size_t i = 0; i < FSheets.size(); ++i) {
+    auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
+    if (!ws) continue;
+    const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
+    if (static_cast<int>(i) == sheet) {
+      ws->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol, colCount, info,
+                                   onlyFormulas);
+    } else {
+      ws->ArrangeInsertRowsAndCols(rowCount > 0 ? destRow : 0x10000, rowCount > 0 ? rows : 0,
+                                   colCount > 0 ? destCol : 0x10000, colCount > 0 ? cols : 0, info);
+    }
+  }
+  FGlobals->Names().ArrangeInsertRowsAndCols(rowCount > 0 ? destRow : 0x10000, rowCount > 0 ? rows : 0,
+                                             colCount > 0 ? destCol : 0x10000, colCount > 0 ? cols : 0,
+                                             SheetInfoFor(sheet, -1));
+}
+
+void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
+  const int sheets = static_cast<int>(FSheets.size());
+  if (copyFrom >= sheets) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
+  if (before < 0 || before > sheets) RaiseMessage(ErrInvalidSheetNo, {before, 0, sheets});
+  if (count <= 0) return;
+  TWorkSheet* source = nullptr;
+  TWorkbook empty;
+  if (copyFrom >= 0) {
+    source = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(copyFrom)].get());
+    if (!source) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
+  }
+  // The new names: "Sheet" with the first free number.
+  std::vector<std::u16string> names;
+  for (int k = 1; static_cast<int>(names.size()) < count; ++k) {
+    const std::string digits = std::to_string(k);
+    std::u16string name = std::u16string(DefaultSheetPrefix) + std::u16string(digits.begin(), digits.end());
+    int found;
+    bool taken = FGlobals->FindSheet(name, found);
+    for (const auto& n : names) taken |= XlsUpperCase(n) == XlsUpperCase(name);
+    if (!taken) names.push_back(std::move(name));
+  }
+  const uint16_t flags = source ? FGlobals->BoundSheets().Sheet(copyFrom)->OptionFlags() : 0;
+  std::vector<std::unique_ptr<TWorkSheet>> made;
+  for (int i = 0; i < count; ++i) {
+    if (source) {
+      made.push_back(source->CopyTo());
+    } else {
+      // A new empty sheet is the built-in template's sheet.
+      if (empty.SheetCount() == 0) empty.NewFile();
+      auto sheet = empty.WorkSheet(0)->CopyTo();
+      made.push_back(std::move(sheet));
+    }
+  }
+  const int sourceAfter = copyFrom >= before ? copyFrom + count : copyFrom;
+  FGlobals->InsertBoundSheets(before, names, static_cast<uint16_t>(flags & 0x0300));
+  for (int i = 0; i < count; ++i) {
+    auto& ws = made[static_cast<size_t>(i)];
+    ws->Rebind(FGlobals.get());
+    FSheets.insert(FSheets.begin() + before + i, std::move(ws));
+  }
+  // References to sheets at or after the insertion point moved with the extern-sheet entries; the
+  // copies' own references to their source now point at themselves, and the source's local names follow.
+  if (source) {
+    for (int i = 0; i < count; ++i) {
+      TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
+      static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get())->CellList().ArrangeInsertSheet(info);
+    }
+  }
+  FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));
+}
+
+void TWorkbook::DeleteSheets(int first, int count) {
+  const int sheets = static_cast<int>(FSheets.size());
+  if (first < 0 || first >= sheets) RaiseMessage(ErrInvalidSheetNo, {first, 0, sheets});
+  count = std::min(count, sheets - first);
+  if (count <= 0) return;
+  FGlobals->DeleteBoundSheets(first, count);
+  FGlobals->Names().DeleteSheets(first, count);
+  FSheets.erase(FSheets.begin() + first, FSheets.begin() + first + count);
+  if (ActiveSheet() >= static_cast<int>(FSheets.size()) && !FSheets.empty()) SetActiveSheet(0);
+}
+
+void TWorkbook::FixVisibility() {
+  int firstVisible = -1;
+  for (int i = static_cast<int>(FSheets.size()) - 1; i >= 0; --i) {
+    if (i >= FGlobals->BoundSheets().Count()) RaiseMessage(ErrWrongExcelRecords);
+    const bool visible = FGlobals->BoundSheets().GetSheetVisible(i) == 0;
+    if (visible) {
+      firstVisible = i;
+      continue;
+    }
+    auto* ws = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(i)].get());
+    if (ws && ws->Window2() && ws->Window2()->Selected()) RaiseMessage(ErrNoVisibleSheetSelected);
+  }
+  if (firstVisible < 0) RaiseMessage(ErrNoSheetVisible);
+  if (TWindow1Record* w = FGlobals->Window1()) w->SetFirstSheetVisible(firstVisible);
+}
 
 }  // namespace xls_compact

@@ -11,6 +11,7 @@
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -37,12 +38,19 @@ class TWorkbookGlobals : public TFormulaReferences {
   int AddExternSheet(int firstSheet, int lastSheet) override;
   // The sheet index of an extern-sheet entry (-1 for another workbook or a bad entry).
   int SheetOfExtern(int externSheet) const;
+  // The WINDOW1 record, or none.
+  TWindow1Record* Window1() const;
+  // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
+  // own SUPBOOK follow; the names are the caller's to arrange.
+  void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
+  void DeleteBoundSheets(int first, int count);
 
  private:
   struct TExternEntry {
     uint16_t SupBook, First, Last;
   };
   int InternalSupBook() const;
+  void SetInternalSheetCount();
   void SaveExternSheet(TBiffStream& stream);
 
   std::unique_ptr<TBOFRecord> FBOF;
@@ -81,17 +89,37 @@ class TOtherSheet : public TSheet {
 class TWorkSheet : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals);
+  // A deep copy for a copied sheet (not selected).
+  std::unique_ptr<TWorkSheet> CopyTo() const;
+  // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
+  void Rebind(TWorkbookGlobals* globals);
   bool IsWorksheet() const override { return true; }
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
   void SaveToStream(TBiffStream& stream) override;
   TCells& Cells() { return *FCells; }
   TCellList& CellList() { return FCells->CellList(); }
+  TMergedCells& MergedCells() { return FMergedCells; }
+  // The sheet's window settings (WINDOW2), or none.
+  TWindow2Record* Window2() const;
+
+  // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
+  void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
+  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
+                                int destCol, int colCount, const TSheetInfo& info, bool onlyFormulas);
+  // Another sheet's rows or columns changed: only references into it move.
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
+  enum class TSlot : uint8_t { Record, Cells, Merged };
+  // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
+  bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
+
   TWorkbookGlobals* FGlobals;
   TColInfoList FColInfo;
   std::unique_ptr<TCells> FCells;
-  TBaseRecordList FRecords;  // in file order; the empty entry marks where DIMENSIONS and the cells go
+  TMergedCells FMergedCells;
+  TBaseRecordList FRecords;  // in file order; empty entries mark where the cells and the merged cells go
+  std::vector<TSlot> FSlots;
 };
 
 class TWorkbook {
@@ -101,6 +129,8 @@ class TWorkbook {
   // A new workbook from the built-in template (one empty sheet "Sheet1").
   void NewFile();
   void LoadFromBytes(std::vector<uint8_t> fileBytes);
+  // A bare workbook stream; a save puts it into the built-in template's container.
+  void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
   // The "Workbook" stream as it would be written.
   std::vector<uint8_t> SaveWorkbookStream();
@@ -110,6 +140,21 @@ class TWorkbook {
   void SaveToFile(const std::string& path);
 
   TWorkbookGlobals& Globals() { return *FGlobals; }
+  // The active sheet as WINDOW1 holds it (0 without one); setting it selects that sheet alone.
+  int ActiveSheet() const;
+  void SetActiveSheet(int sheet);
+  // Renames a sheet: names are unique without regard to case, 1 to 31 characters, none of []:*?/\,
+  // and neither begin nor end with an apostrophe.
+  void SetSheetName(int sheet, std::u16string_view name);
+  // Inserts count sheets before the index: copies of sheet copyFrom, or new empty sheets when it is
+  // negative. New sheets are named "Sheet" with the first free number.
+  void InsertSheets(int copyFrom, int before, int count);
+  void DeleteSheets(int first, int count);
+  // Rows and columns of one sheet deleted or copied: every sheet's references into it and the defined
+  // names follow.
+  void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
+  void InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                int lastCol, int destCol, int colCount, bool onlyFormulas);
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.
@@ -117,6 +162,10 @@ class TWorkbook {
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);
+  TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
+  void CheckSheetNumber(int sheet) const;
+  // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
+  void FixVisibility();
 
   std::vector<uint8_t> FContainer;  // the compound file the workbook came from
   std::unique_ptr<TWorkbookGlobals> FGlobals;

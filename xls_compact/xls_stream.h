@@ -33,6 +33,7 @@ class TMemoryStream : public TStream {
   int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
 
   const std::vector<uint8_t>& Bytes() const { return data_; }
+  void Reserve(size_t bytes) { data_.reserve(bytes); }
   std::vector<uint8_t> TakeBytes() { pos_ = 0; return std::move(data_); }
 
  private:

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Peer side of the compact engine's benchmarks (run with Debian's /usr/bin/python3).
+"""Peer side of the compact engine's benchmarks (run with Debian's /usr/bin/python3). Times are
+processor time, as on the C++ side, so that other work on a shared machine does not tilt the ratio.
 
   peers.py make-load PATH      writes the 650,000-cell load input with xlwt (65,000 rows x 10 columns:
                                numbers, and texts from 5,000 distinct values)
-  peers.py xlrd-load PATH      prints the seconds xlrd takes to open PATH and read every cell value
+  peers.py xlrd-load PATH      prints the processor seconds xlrd takes to open PATH and read every cell value
   peers.py xlwt-write PATH     writes the 1,000,000-cell sheet (62,500 rows x 16 columns, numbers and
-                               5,000 distinct texts) with xlwt and prints the seconds it took
+                               5,000 distinct texts) with xlwt and prints the processor seconds it took
 """
 import sys
 import time
@@ -33,18 +34,18 @@ def make_load(path):
 
 def xlrd_load(path):
     import xlrd
-    t = time.perf_counter()
+    t = time.process_time()
     book = xlrd.open_workbook(path)
     n = 0
     for s in book.sheets():
         for r in range(s.nrows):
             n += len(s.row_values(r))
-    print("%.6f %d" % (time.perf_counter() - t, n))
+    print("%.6f %d" % (time.process_time() - t, n))
 
 
 def xlwt_write(path):
     import xlwt
-    t = time.perf_counter()
+    t = time.process_time()
     wb = xlwt.Workbook()
     ws = wb.add_sheet("Data")
     for r in range(62500):
@@ -54,7 +55,7 @@ def xlwt_write(path):
         if r % 1000 == 999:
             ws.flush_row_data()
     wb.save(path)
-    print("%.6f" % (time.perf_counter() - t))
+    print("%.6f" % (time.process_time() - t))
 
 
 if __name__ == "__main__":

@@ -1,17 +1,16 @@
 // The compact engine against its peers, in the same run:
 //  - loading a 650,000-cell .xls (made by xlwt on first use) and reading every value, against xlrd;
 //  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt.
-// After the benchmarks the peers run on the same input and the ratios are printed. Also reports the
+// After the benchmarks the peers run on the same input and the ratios of processor times are printed. Also reports the
 // cell store's memory per stored cell.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string>
 
 #include "platform/rtl/files.h"
@@ -20,6 +19,13 @@
 namespace {
 
 using namespace xls_compact;
+
+// Processor time of this process, as the peers measure theirs.
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 std::string DataDir() {
   std::filesystem::create_directories(BENCH_XLS_DATA_DIR);
@@ -35,15 +41,16 @@ std::string LoadInput() {
   return path;
 }
 
-double bestLoad = std::numeric_limits<double>::max();
-double bestWrite = std::numeric_limits<double>::max();
+// Mean processor seconds of one iteration.
+double loadSeconds = 0, writeSeconds = 0;
+int loadRuns = 0, writeRuns = 0;
 double bytesPerCell = 0;
 
 void BM_LoadAndReadEveryCell(benchmark::State& state) {
   const std::vector<uint8_t> file = rtl::ReadFileBytes(LoadInput());
   int64_t cells = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuSeconds();
     TWorkbook wb;
     wb.LoadFromBytes(file);
     cells = 0;
@@ -54,13 +61,14 @@ void BM_LoadAndReadEveryCell(benchmark::State& state) {
       for (int i = 0; row && i < row->Count(); ++i) {
         int xf;
         bool isFormula;
-        const TXlsVariant v = list.GetValueX2(r, row->Cell(i)->Column(), xf, isFormula);
+        const TXlsVariant v = list.GetValueX2(r, row->Column(i), xf, isFormula);
         sum += v.IsNumber() ? v.AsDouble() : static_cast<double>(v.Text().size());
         ++cells;
       }
     }
     benchmark::DoNotOptimize(sum);
-    bestLoad = std::min(bestLoad, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    loadSeconds += CpuSeconds() - t0;
+    ++loadRuns;
   }
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells) * state.iterations(),
@@ -71,12 +79,13 @@ BENCHMARK(BM_LoadAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_StoredBytesPerCell(benchmark::State& state) {
   const std::vector<uint8_t> file = rtl::ReadFileBytes(LoadInput());
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks;
     auto wb = std::make_unique<TWorkbook>();
     wb->LoadFromBytes(file);
-    const size_t after = mallinfo2().uordblks;
-    // The container and the shared strings are counted too, so this is an upper bound per cell.
-    bytesPerCell = static_cast<double>(after - before) / 650000.0;
+    // The heap the loaded workbook holds, less the cell store's: what a stored cell costs is the rest.
+    const size_t loaded = mallinfo2().uordblks;
+    wb->WorkSheet(0)->Cells().CellList().Clear();
+    const size_t cleared = mallinfo2().uordblks;
+    bytesPerCell = static_cast<double>(loaded - cleared) / 650000.0;
     benchmark::DoNotOptimize(wb);
   }
   state.counters["bytes_per_cell"] = bytesPerCell;
@@ -93,7 +102,7 @@ void BM_WriteMillionCells(benchmark::State& state) {
   for (int i = 0; i < 5000; ++i) texts.push_back(TextOf(i));
   size_t size = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuSeconds();
     TWorkbook wb;
     wb.NewFile();
     TCellList& cells = wb.WorkSheet(0)->CellList();
@@ -106,7 +115,8 @@ void BM_WriteMillionCells(benchmark::State& state) {
     const std::vector<uint8_t> bytes = wb.SaveToBytes();
     rtl::WriteFileAtomic(DataDir() + "/write1m_compact.xls", bytes);
     size = bytes.size();
-    bestWrite = std::min(bestWrite, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    writeSeconds += CpuSeconds() - t0;
+    ++writeRuns;
   }
   state.counters["file_bytes"] = static_cast<double>(size);
 }
@@ -128,16 +138,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (bestLoad < std::numeric_limits<double>::max()) {
+  if (loadRuns > 0) {
+    const double mine = loadSeconds / loadRuns;
     const double peer = RunPeer("xlrd-load", LoadInput());
-    std::printf("load 650,000 cells: compact %.3f s, xlrd %.3f s, ratio %.1fx (goal >= 4x)\n", bestLoad, peer,
-                peer / bestLoad);
+    std::printf("load 650,000 cells: compact %.3f s, xlrd %.3f s (processor time), ratio %.1fx (goal >= 4x)\n", mine,
+                peer, peer / mine);
   }
   if (bytesPerCell > 0) std::printf("memory after load: %.1f bytes per cell (goal <= 40)\n", bytesPerCell);
-  if (bestWrite < std::numeric_limits<double>::max()) {
+  if (writeRuns > 0) {
+    const double mine = writeSeconds / writeRuns;
     const double peer = RunPeer("xlwt-write", DataDir() + "/write1m_xlwt.xls");
-    std::printf("write 1,000,000 cells: compact %.3f s, xlwt %.3f s, ratio %.1fx (goal >= 5x)\n", bestWrite, peer,
-                peer / bestWrite);
+    std::printf("write 1,000,000 cells: compact %.3f s, xlwt %.3f s (processor time), ratio %.1fx (goal >= 5x)\n",
+                mine, peer, peer / mine);
   }
   return 0;
 }

@@ -180,9 +180,13 @@ void TSheetGridData::RebuildRowTops() const {
     for (int r = n.Row + 1; r < n.Row + n.Span && r < rowCount_; ++r) hiddenRow[static_cast<size_t>(r)] = true;
   }
   int64_t y = 0;
+  shownRows_.clear();
   for (int r = 0; r < rowCount_; ++r) {
     rowTops_[static_cast<size_t>(r)] = y;
-    if (hiddenRow.empty() || !hiddenRow[static_cast<size_t>(r)]) y += RowHeights(r);
+    if (hiddenRow.empty() || !hiddenRow[static_cast<size_t>(r)]) {
+      y += RowHeights(r);
+      if (!hiddenRow.empty()) shownRows_.push_back(r);
+    }
   }
   rowTops_[static_cast<size_t>(rowCount_)] = y;
   rowTopsValid_ = true;
@@ -506,6 +510,28 @@ bool TSheetGridData::RowVisible(int row) const {
     if (!n.Expanded && row > n.Row && row < n.Row + n.Span) return false;
   }
   return true;
+}
+
+int TSheetGridData::DisplayedRowCount() const {
+  if (!rowTopsValid_) RebuildRowTops();
+  return shownRows_.empty() && !AnyCollapsed() ? rowCount_ : static_cast<int>(shownRows_.size());
+}
+
+int TSheetGridData::RealRowIndex(int displayed) const {
+  if (displayed < 0 || displayed >= DisplayedRowCount()) return -1;
+  return shownRows_.empty() ? displayed : shownRows_[static_cast<size_t>(displayed)];
+}
+
+int TSheetGridData::DisplRowIndex(int real) const {
+  if (real < 0 || real >= rowCount_ || !RowVisible(real)) return -1;
+  if (!rowTopsValid_) RebuildRowTops();
+  if (shownRows_.empty()) return real;
+  const auto it = std::lower_bound(shownRows_.begin(), shownRows_.end(), real);
+  return static_cast<int>(it - shownRows_.begin());
+}
+
+bool TSheetGridData::AnyCollapsed() const {
+  return std::any_of(nodes_.begin(), nodes_.end(), [](const TOutlineNode& n) { return !n.Expanded; });
 }
 
 // ---- whole grid ----

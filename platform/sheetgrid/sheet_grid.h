@@ -226,6 +226,11 @@ class TSheetGridData {
   void SetNodeExpanded(int index, bool expanded);
   // False when a collapsed node hides the row.
   bool RowVisible(int row) const;
+  // Rows shown (those no collapsed node hides), and the displayed-to-real row mapping and back (-1
+  // when there is none).
+  int DisplayedRowCount() const;
+  int RealRowIndex(int displayed) const;
+  int DisplRowIndex(int real) const;
 
   // ---- whole grid ----
   // Empties every cell, merge, comment, picture, node and size, and shows hidden columns again (the
@@ -253,6 +258,7 @@ class TSheetGridData {
   void ChangeStyle(int col, int row, F&& change);
   void Changed();
   void RebuildRowTops() const;
+  bool AnyCollapsed() const;
   void RebuildColLefts() const;
   void RebuildMergeIndex();
   void DropBeyond();
@@ -282,6 +288,8 @@ class TSheetGridData {
   uint64_t version_ = 0;
   // Prefix sums of the visible sizes, rebuilt when a size or the visibility changes.
   mutable std::vector<int64_t> rowTops_, colLefts_;
+  // Real rows in display order, kept only while a node is collapsed (empty: every row shows).
+  mutable std::vector<int> shownRows_;
   mutable bool rowTopsValid_ = false, colLeftsValid_ = false;
 };
 

@@ -342,11 +342,11 @@ std::string Dump(TCells& cells) {
     TCellRecordList* list = cells.CellList().Row(r);
     if (!list) continue;
     for (int i = 0; i < list->Count(); ++i) {
-      const TCellRecord* c = list->Cell(i);
-      if (!c) continue;
-      EXPECT_EQ(c->Row(), r);
-      out += std::to_string(r) + ":" + std::to_string(c->Column()) + "=" +
-             std::to_string(static_cast<int>(c->GetValue().AsDouble())) + " ";
+      if (const TCellRecord* c = list->Record(i)) {
+        EXPECT_EQ(c->Row(), r);
+      }
+      out += std::to_string(r) + ":" + std::to_string(list->Column(i)) + "=" +
+             std::to_string(static_cast<int>(list->Value(i).AsDouble())) + " ";
     }
   }
   return out;

@@ -90,6 +90,22 @@ int CellCount(TWorkbook& wb) {
   return n;
 }
 
+// The cached values of external references (XCT and CRN) are written back with their SUPBOOK.
+TEST(Workbook, ExternalCachedValuesAreKept) {
+  auto count = [](const Bytes& s) {
+    int n = 0;
+    for (size_t p = 0; p + 4 <= s.size();) {
+      const int id = s[p] | (s[p + 1] << 8);
+      if (id == 0x0059 || id == 0x005A) ++n;
+      p += 4 + (s[p + 2] | (s[p + 3] << 8));
+    }
+    return n;
+  };
+  TWorkbook wb;
+  wb.LoadFromFile(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
+  EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
+}
+
 // save(load(save(load(x)))) equals save(load(x)) for every real BIFF8 file the engine loads, and every
 // formula of it either prints or fails with the engine's message.
 TEST(Workbook, RealFilesSaveStably) {
@@ -112,9 +128,9 @@ TEST(Workbook, RealFilesSaveStably) {
       for (int r = 0; r < cells.Count(); ++r) {
         TCellRecordList* row = cells.Row(r);
         for (int i = 0; row && i < row->Count(); ++i) {
-          if (!row->Cell(i) || !row->Cell(i)->IsFormula()) continue;
+          if (!row->IsFormula(i)) continue;
           try {
-            const std::u16string text = cells.GetFormula(r, row->Cell(i)->Column());
+            const std::u16string text = cells.GetFormula(r, row->Column(i));
             EXPECT_TRUE(!text.empty() && (text[0] == u'=' || text[0] == u'{'));
           } catch (const rtl::Exception&) {
           }

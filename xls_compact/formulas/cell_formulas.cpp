@@ -13,7 +13,7 @@ TFormulaRecord* FormulaAt(TCellList& cells, int row, int col) {
   TCellRecordList* list = cells.Row(row);
   int index;
   if (!list || !list->Find(col, index)) return nullptr;
-  return dynamic_cast<TFormulaRecord*>(list->Cell(index));
+  return dynamic_cast<TFormulaRecord*>(list->Record(index));
 }
 }  // namespace
 
@@ -37,7 +37,7 @@ void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, co
   TCellRecordList* list = Row(row);
   int index = -1;
   const bool hasCell = list && list->Find(col, index);
-  int f = hasCell ? list->Cell(index)->XF() : d;
+  int f = hasCell ? list->XF(index) : d;
   if (xf >= 0) f = xf;
   std::unique_ptr<TCellRecord> record;
   if (!formula.empty()) {
@@ -75,7 +75,7 @@ void TCellList::FixFormulas(TShrFmlaRecordList& ShrFmlas) {
     TCellRecordList* list = Row(r);
     if (!list) continue;
     for (int i = 0; i < list->Count(); ++i) {
-      auto* f = dynamic_cast<TFormulaRecord*>(list->Cell(i));
+      auto* f = dynamic_cast<TFormulaRecord*>(list->Record(i));
       uint32_t key;
       int at;
       if (!f || !f->IsExp(key) || !ShrFmlas.Find(key, at)) continue;
@@ -94,7 +94,7 @@ void TCellList::ArrangeInsertSheet(const TSheetInfo& SheetInfo) {
     TCellRecordList* list = Row(r);
     if (!list) continue;
     for (int i = 0; i < list->Count(); ++i) {
-      if (auto* f = dynamic_cast<TFormulaRecord*>(list->Cell(i))) f->ArrangeCopySheet(SheetInfo);
+      if (auto* f = dynamic_cast<TFormulaRecord*>(list->Record(i))) f->ArrangeCopySheet(SheetInfo);
     }
   }
 }
@@ -122,7 +122,7 @@ int TCellList::AddExternSheet(int firstSheet, int lastSheet) {
 int64_t TCellList::FixTotalSize(bool needsRecalc) {
   int64_t total = 0;
   for (int r = 0; r < Count(); ++r) {
-    if (TCellRecordList* list = Row(r)) total += list->FixTotalSize(needsRecalc);
+    if (TCellRecordList* list = Row(r)) total += list->FixTotalSize(r, needsRecalc);
   }
   return total;
 }

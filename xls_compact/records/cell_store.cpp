@@ -5,28 +5,22 @@
 
 namespace xls_compact {
 
-// ---------------------------------------------------------------- rows of record lists
+// ---------------------------------------------------------------- rows of cells
 
 TCellRecordList& TBaseRowColList::EnsureRow(int r) {
   while (Count() <= r) rows_.push_back(nullptr);
   auto& slot = rows_[static_cast<size_t>(r)];
-  if (!slot) slot = std::make_unique<TCellRecordList>();
+  if (!slot) slot = std::make_unique<TCellRecordList>(FRowSST);
   return *slot;
 }
 
-void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) { EnsureRow(row).Add(std::move(record)); }
+void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
+  EnsureRow(row).AddRecord(std::move(record));
+}
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& other) {
   rows_.clear();
-  for (const auto& row : other.rows_) {
-    if (!row) {
-      rows_.push_back(nullptr);
-      continue;
-    }
-    auto copy = std::make_unique<TCellRecordList>();
-    copy->CopyFrom(row.get());
-    rows_.push_back(std::move(copy));
-  }
+  for (const auto& row : other.rows_) rows_.push_back(row ? std::make_unique<TCellRecordList>(*row) : nullptr);
 }
 
 void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
@@ -48,22 +42,20 @@ void TBaseRowColList::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
   for (auto& row : rows_) {
     if (!row) continue;
     for (int i = row->Count() - 1; i >= 0; --i) {
-      const TBaseRowColRecord* r = row->RowCol(i);
-      if (r && r->Column() >= aCol && r->Column() < aCol + aCount) row->Delete(i);
+      if (row->Column(i) >= aCol && row->Column(i) < aCol + aCount) row->Delete(i);
     }
   }
   ArrangeInsertRowsAndCols(0x10000, 0, aCol, -aCount, info);
 }
 
 namespace {
-// A deep copy of a row's records (only its formula cells when asked).
-std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onlyFormulas) {
-  auto copy = std::make_unique<TCellRecordList>();
+// A deep copy of a row's cells (only its formula cells when asked).
+std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onlyFormulas, TSST* sst) {
+  auto copy = std::make_unique<TCellRecordList>(sst);
   if (!source) return copy;
   for (int i = 0; i < source->Count(); ++i) {
-    const TCellRecord* c = source->Cell(i);
-    if (!c || (onlyFormulas && !c->IsFormula())) continue;
-    copy->Add(c->CopyTo());
+    if (onlyFormulas && !source->IsFormula(i)) continue;
+    copy->Append(source->CopyCell(i, source->Column(i)));
   }
   return copy;
 }
@@ -79,14 +71,13 @@ void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, 
   // The sources as they are before anything moves (a source at or after the destination moves with
   // the rows below it, so its content is the same).
   std::vector<std::unique_ptr<TCellRecordList>> sources;
-  for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas));
+  for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas, FRowSST));
   ArrangeInsertRowsAndCols(destRow, aCount * block, 0x10000, 0, info);
   while (Count() < destRow) rows_.push_back(nullptr);
   int at = destRow;
   for (int k = 0; k < aCount; ++k) {
     for (int s = firstRow; s <= lastRow; ++s) {
-      auto row = std::make_unique<TCellRecordList>();
-      row->CopyFrom(sources[static_cast<size_t>(s - firstRow)].get());
+      auto row = std::make_unique<TCellRecordList>(*sources[static_cast<size_t>(s - firstRow)]);
       row->ArrangeCopyRowsAndCols(at - s, 0);
       rows_.insert(rows_.begin() + at, std::move(row));
       ++at;
@@ -98,49 +89,44 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
                                         bool onlyFormulas) {
   if (aCount <= 0 || firstCol < 0 || lastCol < firstCol || destCol < 0) return;
   const int block = lastCol - firstCol + 1;
-  std::vector<std::vector<std::unique_ptr<TBaseRecord>>> sources(rows_.size());
+  std::vector<std::unique_ptr<TCellRecordList>> sources(rows_.size());
   for (size_t r = 0; r < rows_.size(); ++r) {
     if (!rows_[r]) continue;
+    sources[r] = std::make_unique<TCellRecordList>(FRowSST);
     for (int i = 0; i < rows_[r]->Count(); ++i) {
-      const TCellRecord* c = rows_[r]->Cell(i);
-      if (c && c->Column() >= firstCol && c->Column() <= lastCol && (!onlyFormulas || c->IsFormula())) {
-        sources[r].push_back(c->CopyTo());
+      const int c = rows_[r]->Column(i);
+      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r]->IsFormula(i))) {
+        sources[r]->Append(rows_[r]->CopyCell(i, c));
       }
     }
   }
   ArrangeInsertRowsAndCols(0x10000, 0, destCol, aCount * block, info);
   for (size_t r = 0; r < rows_.size(); ++r) {
+    if (!sources[r]) continue;
     for (int k = 0; k < aCount; ++k) {
-      for (const auto& src : sources[r]) {
-        auto copy = src->CopyTo();
-        auto* cell = static_cast<TCellRecord*>(copy.get());
-        const int target = destCol + (cell->Column() - firstCol) + k * block;
+      for (int i = 0; i < sources[r]->Count(); ++i) {
+        const int target = destCol + (sources[r]->Column(i) - firstCol) + k * block;
         if (target > 255) RaiseMessage(ErrTooManyEntries, {target, 255});
-        cell->ArrangeCopyRowsAndCols(0, target - cell->Column());
         int at;
         rows_[r]->Find(target, at);
-        rows_[r]->Insert(at, std::move(copy));
+        rows_[r]->Insert(at, sources[r]->CopyCell(i, target));
       }
     }
   }
 }
 
-void TBaseRowColList::SaveToStream(TBiffStream& stream) {
-  for (auto& row : rows_) {
-    if (row) row->SaveToStream(stream);
-  }
-}
+void TBaseRowColList::SaveToStream(TBiffStream& stream) { SaveRangeToStream(stream, kWholeSheet); }
 
 void TBaseRowColList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
-  for (auto& row : rows_) {
-    if (row) row->SaveRangeToStream(stream, range);
+  for (int r = 0; r < Count(); ++r) {
+    if (rows_[static_cast<size_t>(r)]) rows_[static_cast<size_t>(r)]->SaveOrSizeRange(&stream, r, range, false);
   }
 }
 
 int64_t TBaseRowColList::TotalSize() const {
   int64_t total = 0;
-  for (const auto& row : rows_) {
-    if (row) total += row->GetTotalSize();
+  for (int r = 0; r < Count(); ++r) {
+    if (rows_[static_cast<size_t>(r)]) total += rows_[static_cast<size_t>(r)]->FixTotalSize(r, false);
   }
   return total;
 }
@@ -148,7 +134,7 @@ int64_t TBaseRowColList::TotalSize() const {
 int64_t TBaseRowColList::TotalRangeSize(const TXlsCellRange& range) const {
   int64_t total = 0;
   for (int r = std::max(range.Top, 0); r <= range.Bottom && r < Count(); ++r) {
-    if (Row(r)) total += Row(r)->TotalRangeSize(range, false);
+    if (Row(r)) total += Row(r)->SaveOrSizeRange(nullptr, r, range, false);
   }
   return total;
 }
@@ -179,36 +165,21 @@ TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TR
   TCellRecordList* list = Row(row);
   int index;
   if (!list || !list->Find(col, index)) return {};
-  TCellRecord* cell = list->Cell(index);
-  xf = cell->XF();
-  isFormula = cell->IsFormula();
-  if (auto* label = dynamic_cast<TLabelSSTRecord*>(cell)) {
-    TRichString s = label->AsRichString();
-    if (runs) *runs = std::move(s.RTFRuns);
-    return TXlsVariant::FromText(std::move(s.Value));
-  }
-  if (auto* rstring = dynamic_cast<TRStringRecord*>(cell)) {
-    TRichString s = rstring->AsRichString();
-    if (runs) *runs = std::move(s.RTFRuns);
-    return TXlsVariant::FromText(std::move(s.Value));
-  }
-  return cell->GetValue();
+  xf = list->XF(index);
+  isFormula = list->IsFormula(index);
+  return list->Value(index, runs);
 }
 
 void TCellList::KeepRowBounds(int row) {
   TCellRecordList* list = Row(row);
   TRowRecord* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
   if (!rowRecord) return;
-  int first = -1, last = -1;
-  if (list) {
+  if (list && list->Count() > 0) {
+    int first = 255, last = 0;
     for (int i = 0; i < list->Count(); ++i) {
-      if (!list->Cell(i)) continue;
-      const int c = list->Cell(i)->Column();
-      if (first < 0 || c < first) first = c;
-      if (c > last) last = c;
+      first = std::min(first, list->Column(i));
+      last = std::max(last, list->Column(i));
     }
-  }
-  if (first >= 0) {
     rowRecord->SetMinCol(static_cast<uint32_t>(first));
     rowRecord->SetMaxCol(static_cast<uint32_t>(last + 1));
   } else if (rowRecord->IsModified()) {
@@ -222,11 +193,7 @@ void TCellList::KeepRowBounds(int row) {
 void TCellList::TrimEnd(int stopRow) {
   auto rowHasCells = [&](int r) {
     TCellRecordList* list = Row(r);
-    if (!list) return false;
-    for (int i = 0; i < list->Count(); ++i) {
-      if (list->Cell(i)) return true;
-    }
-    return false;
+    return list && list->Count() > 0;
   };
   int last = std::max(Count(), FRowRecordList->Count()) - 1;
   for (; last >= 0; --last) {
@@ -246,15 +213,17 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
   TCellRecordList* list = Row(row);
   int index = -1;
   const bool hasCell = list && list->Find(col, index);
-  int f = hasCell ? list->Cell(index)->XF() : d;
+  int f = hasCell ? list->XF(index) : d;
   if (xf >= 0) f = xf;
 
-  // The new record, with its value, is complete before the old cell goes.
-  std::unique_ptr<TCellRecord> record;
+  // The new cell, with its value, is complete before the old cell goes.
+  bool make = true;
+  TPackedCell cell;
   switch (value.Kind()) {
     case TXlsVarKind::Empty:
     case TXlsVarKind::Null:
-      if (f != d) record = TBlankRecord::CreateFromData(row, col, f);
+      make = f != d;
+      cell = TCellRecordList::MakeBlank(col, f);
       break;
     case TXlsVarKind::Int64:
     case TXlsVarKind::UInt64:
@@ -264,50 +233,56 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
       double number = value.AsDouble();
       if (value.Kind() == TXlsVarKind::Date && options1904) number -= 1462;
       uint32_t rk;
-      if (EncodeRK(number, rk)) {
-        auto r = TRKRecord::CreateFromData(row, col, f);
-        r->SetDW(6, rk);
-        record = std::move(r);
-      } else {
-        auto r = TNumberRecord::CreateFromData(row, col, f);
-        r->SetDouble(6, number);
-        record = std::move(r);
-      }
+      cell = EncodeRK(number, rk) ? TCellRecordList::MakeRK(col, f, rk) : TCellRecordList::MakeNumber(col, f, number);
       break;
     }
     case TXlsVarKind::Text:
       if (value.Text().empty()) {
-        if (f != d) record = TBlankRecord::CreateFromData(row, col, f);
+        make = f != d;
+        cell = TCellRecordList::MakeBlank(col, f);
       } else {
-        auto r = TLabelSSTRecord::CreateFromData(row, col, f, FSST);
-        r->SetAsRichString({value.Text(), runs ? *runs : TRTFRunList{}});
-        record = std::move(r);
+        if (!FSST) RaiseMessage(ErrWrongExcelRecords);
+        const int at = FSST->AddString(value.Text(), runs ? *runs : TRTFRunList{});
+        cell = TCellRecordList::MakeText(col, f, FSST->Item(at));
       }
       break;
     case TXlsVarKind::Boolean:
+      cell = TCellRecordList::MakeBoolErr(col, f, value.AsBoolean() ? 1 : 0, false);
+      break;
     case TXlsVarKind::Error: {
-      auto r = TBoolErrRecord::CreateFromData(row, col, f);
-      r->AssignValue(value);
-      record = std::move(r);
+      const int code = ErrorTextToCode(value.Text());
+      if (code < 0) RaiseMessage(ErrInvalidErrorCode, {value.Text()});
+      cell = TCellRecordList::MakeBoolErr(col, f, static_cast<uint8_t>(code), true);
       break;
     }
   }
-
-  PlaceRecord(row, col, hasCell ? index : -1, std::move(record));
+  PlaceCell(row, col, hasCell ? index : -1, make ? &cell : nullptr);
 }
 
 void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record) {
+  if (!record) {
+    PlaceCell(row, col, oldIndex, nullptr);
+    return;
+  }
+  TPackedCell cell = TCellRecordList::MakeRecord(std::move(record));
+  try {
+    PlaceCell(row, col, oldIndex, &cell);
+  } catch (...) {
+    delete cell.Record;
+    throw;
+  }
+}
+
+void TCellList::PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell) {
   TCellRecordList* list = Row(row);
   if (oldIndex >= 0 && list) list->Delete(oldIndex);
-  if (!record) KeepRowBounds(row);
-  TrimEnd(record ? row : -1);
+  if (!cell) KeepRowBounds(row);
+  TrimEnd(cell ? row : -1);
 
-  if (record) {
+  if (cell) {
     TRowRecord* rowRecord = FRowRecordList->GetItems(row);
     TCellRecordList& cells = EnsureRow(row);
-    bool rowHadCells = false;
-    for (int i = 0; i < cells.Count(); ++i) rowHadCells |= cells.Cell(i) != nullptr;
-    if (!rowHadCells) {
+    if (cells.Count() == 0) {
       rowRecord->SetMinCol(static_cast<uint32_t>(col));
       rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
     } else {
@@ -316,7 +291,7 @@ void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCel
     }
     int at;
     cells.Find(col, at);
-    cells.Insert(at, std::move(record));
+    cells.Insert(at, *cell);
   }
 }
 
@@ -325,7 +300,7 @@ void TCellList::SetFormat(int row, int col, int xf) {
   TCellRecordList* list = Row(row);
   int index;
   if (list && list->Find(col, index)) {
-    list->Cell(index)->SetXF(static_cast<uint32_t>(xf));
+    list->SetXF(index, xf);
     return;
   }
   SetValueX2(row, col, TXlsVariant::Null(), xf, nullptr, false);
@@ -346,6 +321,11 @@ void TCells::AddMultipleCells(TMultipleValueRecord& record) {
   }
 }
 
+void TCells::AddPacked(int row, const TPackedCell& cell) {
+  if (cell.Col > 255) RaiseMessage(ErrInvalidCol, {static_cast<int>(cell.Col)});
+  FCellList.EnsureRow(row).Append(cell);
+}
+
 void TCells::FixRows() {
   // Every row that holds cells needs a ROW record, however long the ROW list already is: a save writes
   // the rows from the first ROW record on, so cells of a row without one before it would be lost.
@@ -353,7 +333,9 @@ void TCells::FixRows() {
   for (int r = 0; r < FCellList.Count(); ++r) {
     TCellRecordList* list = FCellList.Row(r);
     if (!list || list->Count() == 0) continue;
-    KeepLastOfEachColumn(*list);
+    // A position defined twice (a MULBLANK and then a LABELSST over it, say) keeps the cell read last.
+    list->KeepLastOfEachColumn();
+    list->ShrinkToFit();
     if (!FRowList.HasRow(r)) {
       FRowList.AddRow(r);
       SetRowBounds(r);
@@ -364,28 +346,13 @@ void TCells::FixRows() {
   if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
 }
 
-void TCells::KeepLastOfEachColumn(TCellRecordList& list) {
-  // A position defined twice (a MULBLANK and then a LABELSST over it, say) keeps the record read last,
-  // as other readers have it; the sort keeps records of one column in the order they were read.
-  list.Sort();
-  for (int i = list.Count() - 2; i >= 0; --i) {
-    if (list.Cell(i) && list.Cell(i + 1) && list.Cell(i)->Column() == list.Cell(i + 1)->Column()) list.Delete(i);
-  }
-}
-
 void TCells::WidenRowBounds(int r) {
-  // A ROW record's column range as read may miss cells of its row (a last column of 0, say); the
-  // saved range always covers them, or the save would leave them out.
+  // A ROW record's column range as read may miss cells of its row (a last column of 0, say); the saved
+  // range always covers them, or the save would leave them out.
   TCellRecordList* list = FCellList.Row(r);
+  if (!list || list->Count() == 0) return;
   TRowRecord* row = FRowList.GetItems(r);
-  int first = -1, last = -1;
-  for (int i = 0; i < list->Count(); ++i) {
-    if (!list->Cell(i)) continue;
-    const int c = list->Cell(i)->Column();
-    if (first < 0 || c < first) first = c;
-    last = std::max(last, c);
-  }
-  if (first < 0) return;
+  const int first = list->Column(0), last = list->Column(list->Count() - 1);
   if (row->MinCol() > first) row->SetMinCol(static_cast<uint32_t>(first));
   if (row->MaxCol() < last + 1) row->SetMaxCol(static_cast<uint32_t>(last + 1));
 }
@@ -394,8 +361,7 @@ void TCells::SetRowBounds(int r) {
   int first = -1, last = -1;
   if (TCellRecordList* list = FCellList.Row(r)) {
     for (int i = 0; i < list->Count(); ++i) {
-      if (!list->Cell(i)) continue;
-      const int c = list->Cell(i)->Column();
+      const int c = list->Column(i);
       if (first < 0 || c < first) first = c;
       last = std::max(last, c);
     }
@@ -476,7 +442,7 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     }
     for (int r = blockStart; r <= blockEnd; ++r) {
       TCellRecordList* list = FCellList.Row(r);
-      if (list) total += list->SaveOrSizeRange(stream, cellRange, false);
+      if (list) total += list->SaveOrSizeRange(stream, r, cellRange, false);
     }
   }
   return total;
@@ -564,7 +530,7 @@ void TRowColSettings::SetColFormat(int aCol, int Value) {
   for (int r = 0; r < cells.Count(); ++r) {
     TCellRecordList* row = cells.Row(r);
     int index;
-    if (row && row->Find(aCol, index)) row->Cell(index)->SetXF(static_cast<uint32_t>(Value));
+    if (row && row->Find(aCol, index)) row->SetXF(index, Value);
   }
 }
 
@@ -617,9 +583,7 @@ void TRowColSettings::SetRowFormat(int aRow, int Value) {
   FCells->RowList().AddRow(aRow);
   FCells->RowList().GetItems(aRow)->SetXF(static_cast<uint32_t>(Value));
   if (TCellRecordList* row = FCells->CellList().Row(aRow)) {
-    for (int i = 0; i < row->Count(); ++i) {
-      if (row->Cell(i)) row->Cell(i)->SetXF(static_cast<uint32_t>(Value));
-    }
+    for (int i = 0; i < row->Count(); ++i) row->SetXF(i, Value);
   }
 }
 
@@ -655,13 +619,12 @@ void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2,
     int height = calc.CalcCellHeight(r + 1, 0, u"", rowXf, 1, 1);
     if (TCellRecordList* list = cells.Row(r)) {
       for (int i = 0; i < list->Count(); ++i) {
-        const TCellRecord* c = list->Cell(i);
-        if (!c) continue;
+        const int col = list->Column(i);
         int xf;
         bool formula;
-        const std::u16string text = cells.GetValueX2(r, c->Column(), xf, formula).AsText();
+        const std::u16string text = cells.GetValueX2(r, col, xf, formula).AsText();
         if (xf < 0) xf = rowXf;
-        height = std::max(height, calc.CalcCellHeight(r + 1, c->Column() + 1, text, xf, 1, 1));
+        height = std::max(height, calc.CalcCellHeight(r + 1, col + 1, text, xf, 1, 1));
       }
     }
     height = std::min(Adjusted(height, Adjustment), 32767);
@@ -678,7 +641,7 @@ void TRowColSettings::RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, b
       TCellRecordList* list = cells.Row(r);
       int index;
       if (!list || !list->Find(col, index)) continue;
-      if (IgnoreStrings && dynamic_cast<TLabelSSTRecord*>(list->Cell(index))) continue;
+      if (IgnoreStrings && list->Kind(index) == TCellKind::Text) continue;
       int xf;
       bool formula;
       const std::u16string text = cells.GetValueX2(r, col, xf, formula).AsText();

@@ -8,6 +8,7 @@
 
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_records.h"
+#include "xls_compact/records/cell_row.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
@@ -24,6 +25,9 @@ class TBaseRowColList {
   TCellRecordList& EnsureRow(int r);
   void AddRecord(std::unique_ptr<TCellRecord> record, int row);
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
+  void Clear() { rows_.clear(); }
+  // The shared strings the rows' text cells refer to.
+  void SetRowSST(TSST* sst) { FRowSST = sst; }
   void CopyFrom(const TBaseRowColList& other);
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
   void DeleteRows(int aRow, int aCount, const TSheetInfo& info);
@@ -39,12 +43,16 @@ class TBaseRowColList {
 
  protected:
   std::vector<std::unique_ptr<TCellRecordList>> rows_;
+  TSST* FRowSST = nullptr;
 };
 
 class TCellList : public TBaseRowColList {
  public:
   TCellList(TSST* aSST, TRowRecordList* aRowRecordList, TColInfoList* aColInfoList)
-      : FSST(aSST), FRowRecordList(aRowRecordList), FColInfoList(aColInfoList) {}
+      : FSST(aSST), FRowRecordList(aRowRecordList), FColInfoList(aColInfoList) {
+    SetRowSST(aSST);
+  }
+  ~TCellList() override { rows_.clear(); }
 
   // A cell's value, XF (-1 without a cell) and formula flag; the runs of text cells.
   TXlsVariant GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs = nullptr);
@@ -80,6 +88,7 @@ class TCellList : public TBaseRowColList {
   // Replaces the cell at oldIndex of the row (-1: none) by the record (none: the position empties),
   // keeps the row's column bounds and trims empty rows at the end of the sheet.
   void PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record);
+  void PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell);
   void CheckRowCol(int row, int col) const;
   void KeepRowBounds(int row);
   void TrimEnd(int stopRow);
@@ -101,6 +110,8 @@ class TCells {
   // Loading.
   void AddCell(std::unique_ptr<TCellRecord> record, int row);
   void AddMultipleCells(TMultipleValueRecord& record);
+  // A cell read straight from its record's bytes.
+  void AddPacked(int row, const TPackedCell& cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
   // After loading: one record per position (the one read last), a ROW record for every row with cells
   // and ROW column ranges that cover their row's cells.
@@ -124,7 +135,7 @@ class TCells {
   void RecalcRowBounds();
   // A ROW record's first and last-plus-one column from the cells of its row.
   void SetRowBounds(int r);
-  static void KeepLastOfEachColumn(TCellRecordList& list);
+  // Widens a loaded ROW record's column range to cover its row's cells.
   void WidenRowBounds(int r);
 
   TColInfoList* FColInfoList;

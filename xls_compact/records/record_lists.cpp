@@ -114,63 +114,6 @@ int64_t TBaseRowColRecordList::TotalRangeSize(const TXlsCellRange& range, bool n
   return total;
 }
 
-int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, const TXlsCellRange& range, bool needsRecalc) {
-  int first = 0;
-  while (first < Count() && !Cell(first)) ++first;
-  if (first >= Count()) return 0;
-  const int row = Cell(first)->Row();
-  if (row < range.Top || row > range.Bottom) return 0;
-
-  auto usable = [&](int i) {
-    return i < Count() && Cell(i) && Cell(i)->Column() >= range.Left && Cell(i)->Column() <= range.Right;
-  };
-  auto nextUsable = [&](int i) {
-    ++i;
-    while (i < Count() && !usable(i)) ++i;
-    return i;
-  };
-
-  int64_t total = 0;
-  int i = first;
-  if (!usable(i)) i = nextUsable(i);
-  while (i < Count()) {
-    TCellRecord* cur = Cell(i);
-    int j = nextUsable(i);
-    TCellRecord* next = j < Count() ? Cell(j) : nullptr;
-    if (!cur->CanJoinNext(next, range.Right)) {
-      if (stream) cur->SaveToStream(*stream);
-      total += cur->FixTotalSize(needsRecalc);
-      i = j;
-      continue;
-    }
-    // A run: sized first, then written.
-    int64_t size = cur->TotalSizeFirst();
-    std::vector<TCellRecord*> run{cur};
-    int k = j;
-    while (true) {
-      TCellRecord* c = Cell(k);
-      const int after = nextUsable(k);
-      TCellRecord* cnext = after < Count() ? Cell(after) : nullptr;
-      run.push_back(c);
-      if (c->CanJoinNext(cnext, range.Right)) {
-        size += c->TotalSizeMid();
-        k = after;
-      } else {
-        size += c->TotalSizeLast();
-        i = after;
-        break;
-      }
-    }
-    total += size;
-    if (stream) {
-      run.front()->SaveFirstMul(*stream, static_cast<uint16_t>(size));
-      for (size_t m = 1; m + 1 < run.size(); ++m) run[m]->SaveMidMul(*stream);
-      run.back()->SaveLastMul(*stream);
-    }
-  }
-  return total;
-}
-
 // ---------------------------------------------------------------- ROW records
 
 void TRowRecordList::EnsureCount(int count) {

@@ -62,24 +62,6 @@ class TBaseRowColRecordList : public TBaseRecordList {
   virtual int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc);
 };
 
-// The cells of one row, in ascending column order; neighbouring cells are joined into MUL records on save.
-class TCellRecordList : public TBaseRowColRecordList {
- public:
-  TCellRecord* Cell(int i) const { return static_cast<TCellRecord*>((*this)[i]); }
-  void SaveToStream(TBiffStream& stream) override { SaveRangeToStream(stream, kWholeSheet); }
-  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) override {
-    SaveOrSizeRange(&stream, range, false);
-  }
-  int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) override {
-    return SaveOrSizeRange(nullptr, range, needsRecalc);
-  }
-  int64_t FixTotalSize(bool needsRecalc) { return TotalRangeSize(kWholeSheet, needsRecalc); }
-  int64_t GetTotalSize() const override {
-    return const_cast<TCellRecordList*>(this)->FixTotalSize(false);
-  }
-  int64_t SaveOrSizeRange(TBiffStream* stream, const TXlsCellRange& range, bool needsRecalc);
-};
-
 // The ROW records of a sheet: entry r holds the record of row r or is empty.
 class TRowRecordList : public TBaseRowColRecordList {
  public:

@@ -37,6 +37,7 @@ class TMemoryBiffStream : public TBiffStream {
   int64_t CurrentStreamPos() const override { return static_cast<int64_t>(pos_); }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t>& MutableBytes() { return bytes_; }
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
   // Moves the read position (at most to the end).
   void Seek(size_t pos) { pos_ = pos < bytes_.size() ? pos : bytes_.size(); }
 

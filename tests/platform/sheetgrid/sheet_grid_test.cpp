@@ -154,7 +154,14 @@ TEST(SheetGridData, PositionsFollowSizesHiddenColumnsAndCollapsedNodes) {
   EXPECT_TRUE(g.RowVisible(15));
   EXPECT_EQ(g.TotalHeight(), before - 4 * 20);
   EXPECT_EQ(g.RowAt(g.RowTop(10) + 20), 15);
+  EXPECT_EQ(g.DisplayedRowCount(), 1000000 - 4);
+  EXPECT_EQ(g.RealRowIndex(10), 10);
+  EXPECT_EQ(g.RealRowIndex(11), 15);
+  EXPECT_EQ(g.DisplRowIndex(15), 11);
+  EXPECT_EQ(g.DisplRowIndex(12), -1);
   g.SetNodeExpanded(0, true);
+  EXPECT_EQ(g.DisplayedRowCount(), 1000000);
+  EXPECT_EQ(g.RealRowIndex(11), 11);
   EXPECT_EQ(g.TotalHeight(), before);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/xls_adapter_errors.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/foundations/messages.h"
@@ -82,7 +83,10 @@ class FakeWorkbook : public IFormulaWorkbook {
 
   void GetExternSheetInfo(int32_t index, bool& outside, std::u16string& file, std::u16string& first,
                           std::u16string& last) override {
-    const ExternSheet& e = ExternSheets.at(static_cast<size_t>(index));
+    if (index < 0 || index >= static_cast<int32_t>(ExternSheets.size()))
+      RaiseXlsAdapterError(31, {index, std::u16string(u"Sheet Reference"), int32_t{0},
+                                static_cast<int32_t>(ExternSheets.size()) - 1});
+    const ExternSheet& e = ExternSheets[static_cast<size_t>(index)];
     outside = e.Book != 0;
     file = outside ? u"[" + std::u16string(1, char16_t(u'0' + e.Book)) + u"]" : u"";
     first = e.First;
@@ -163,13 +167,15 @@ class FakeWorkbook : public IFormulaWorkbook {
       if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(Names.size())) return u"#NAME?";
       return Names[static_cast<size_t>(nameIndex)].Text;
     }
-    const ExternSheet& e = ExternSheets.at(static_cast<size_t>(externSheet));
+    if (externSheet >= static_cast<int32_t>(ExternSheets.size())) return u"#NAME?";
+    const ExternSheet& e = ExternSheets[static_cast<size_t>(externSheet)];
     if (e.Book == 0) {
       if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(Names.size())) return u"#NAME?";
       const Name& n = Names[static_cast<size_t>(nameIndex)];
       return n.Sheet > 0 ? Sheets[static_cast<size_t>(n.Sheet - 1)] + u"!" + n.Text : n.Text;
     }
-    const auto& list = ExternNames.at(static_cast<size_t>(externSheet));
+    if (externSheet >= static_cast<int32_t>(ExternNames.size())) return u"#NAME?";
+    const auto& list = ExternNames[static_cast<size_t>(externSheet)];
     return nameIndex >= 0 && nameIndex < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(nameIndex)]
                                                                             : u"#NAME?";
   }

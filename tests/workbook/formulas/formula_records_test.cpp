@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/workbook/formulas/test_workbook.h"
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/operator_tokens.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/foundations/error_trace.h"
+
+using namespace workbook;
+using workbook::test::FakeWorkbook;
+
+namespace {
+
+// A FORMULA record at (row, col) with an 8-byte result and an expression.
+std::vector<uint8_t> FormulaRecordBytes(int row, int col, const std::vector<uint8_t>& result,
+                                        const std::vector<uint8_t>& expression) {
+  std::vector<uint8_t> d = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0,
+                            15, 0};
+  d.insert(d.end(), result.begin(), result.end());
+  d.insert(d.end(), {0, 0, 0, 0, 0, 0, static_cast<uint8_t>(expression.size()), 0});
+  d.insert(d.end(), expression.begin(), expression.end());
+  return d;
+}
+
+std::vector<uint8_t> Special(uint8_t kind, uint8_t value) { return {kind, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
+std::vector<uint8_t> Number(double v) {
+  std::vector<uint8_t> b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
+const std::vector<uint8_t> kOnePlusTwo = {0x1E, 1, 0, 0x1E, 2, 0, 0x03};
+
+class Cells : public ICellList {
+ public:
+  std::map<std::pair<int32_t, int32_t>, TFormulaRecord*> Formulas;
+  bool TryGetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) const override {
+    auto it = Formulas.find({row, col});
+    record = it == Formulas.end() ? nullptr : it->second->ArrayRecord();
+    return record != nullptr;
+  }
+  bool TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const override {
+    auto it = Formulas.find({row, col});
+    record = it == Formulas.end() ? nullptr : it->second->TableRecord();
+    return record != nullptr;
+  }
+  TParsedTokenList* GetArrayTokens(int32_t, int32_t) const override { return nullptr; }
+  TTableRecord* GetTableRecord(int32_t, int32_t) const override { return nullptr; }
+  IWorkbookGlobals* GetGlobals() const override { return nullptr; }
+};
+
+std::u16string TextOf(const TFormulaRecord& r, const ICellList* cells, IFormulaWorkbook* wb) {
+  TFormulaTextSettings settings;
+  settings.Workbook = wb;
+  TCellValue v;
+  r.GetCellValue(v, cells, &settings);
+  return v.AsFormula().Text;
+}
+
+}  // namespace
+
+TEST(FormulaRecords, CachedResults) {
+  FakeWorkbook wb;
+  struct Case {
+    std::vector<uint8_t> result;
+    TSingleFormulaValue expected;
+  } cases[] = {
+      {Number(2.5), TSingleFormulaValue::FromNumber(2.5)},
+      {Special(0, 0), TSingleFormulaValue::FromString(u"")},
+      {Special(3, 0), TSingleFormulaValue::FromString(u"")},
+      {Special(1, 1), TSingleFormulaValue::FromBoolean(true)},
+      {Special(1, 2), TSingleFormulaValue::FromBoolean(false)},
+      {Special(2, 0x31), TSingleFormulaValue::FromError(0x31)},
+      {Special(2, 0x2C), TSingleFormulaValue()},
+      {Special(9, 0), TSingleFormulaValue()},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> data = FormulaRecordBytes(1, 2, c.result, kOnePlusTwo);
+    std::unique_ptr<TFormulaRecord> r = TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size());
+    EXPECT_TRUE(r->CachedResult().Equals(c.expected)) << rtl::Utf16ToUtf8(r->CachedResult().ToString());
+    EXPECT_EQ(TextOf(*r, nullptr, &wb), u"=1+2");
+  }
+  const std::vector<uint8_t> shortData = {1, 2, 3};
+  EXPECT_THROW(TFormulaRecord::CreateFromBiff8(wb, shortData.data(), shortData.size()), EVadiDazXlsAdapterException);
+}
+
+TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
+  FakeWorkbook wb;
+  int reports = 0;
+  SetErrorTraceHandler([](void* n, const TVadiDazErrorInfo&) { ++*static_cast<int*>(n); }, &reports);
+  // An addition with one operand: the text query reports and answers "=#N/A".
+  const std::vector<uint8_t> broken = FormulaRecordBytes(0, 0, Number(3), {0x1E, 1, 0, 0x03});
+  std::unique_ptr<TFormulaRecord> r = TFormulaRecord::CreateFromBiff8(wb, broken.data(), broken.size());
+  TFormulaTextSettings settings;
+  settings.Workbook = &wb;
+  TCellValue v;
+  EXPECT_NO_THROW(r->GetCellValue(v, nullptr, &settings));
+  EXPECT_EQ(v.AsFormula().Text, u"=#N/A");
+  EXPECT_EQ(v.AsFormula().Result.AsNumber(), 3.0);
+  EXPECT_EQ(reports, 1);
+  // A formula the engine cannot read keeps its cached value with an empty text when loading is
+  // tolerant.
+  wb.Tolerant = true;
+  const std::vector<uint8_t> unreadable = FormulaRecordBytes(0, 0, Number(4), {0x18, 0x01, 0, 0});
+  std::unique_ptr<TFormulaRecord> u = TFormulaRecord::CreateFromBiff8(wb, unreadable.data(), unreadable.size());
+  u->GetCellValue(v, nullptr, &settings);
+  EXPECT_EQ(v.AsFormula().Text, u"");
+  EXPECT_EQ(v.AsFormula().Result.AsNumber(), 4.0);
+  SetErrorTraceHandler(nullptr, nullptr);
+  // The switch that leaves texts out.
+  settings.SuppressText = true;
+  std::unique_ptr<TFormulaRecord> ok =
+      TFormulaRecord::CreateFromBiff8(wb, FormulaRecordBytes(0, 0, Number(3), kOnePlusTwo).data(), 22 + 7);
+  ok->GetCellValue(v, nullptr, &settings);
+  EXPECT_EQ(v.AsFormula().Text, u"");
+}
+
+TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
+  FakeWorkbook wb;
+  // The shared formula =A1*2 stored relative to its first cell B1: A1 is one column left.
+  TParsedTokenList shared({new TRefNToken(0x4C, 0, -1, false, false, 1), new TIntDataToken(2), TMulToken::Instance()});
+  std::vector<std::unique_ptr<TFormulaRecord>> cells;
+  for (int row = 0; row < 5; ++row) {
+    const std::vector<uint8_t> pointer = {0x01, 0, 0, 1, 0};
+    const std::vector<uint8_t> data = FormulaRecordBytes(row, 1, Number(row * 2.0), pointer);
+    cells.push_back(TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size()));
+    int64_t key = 0;
+    ASSERT_TRUE(cells.back()->GetExpKey(key));
+    EXPECT_EQ(key, 1);
+    cells.back()->ApplySharedTokensAt(shared, row, 1, 1);
+  }
+  EXPECT_EQ(TextOf(*cells[4], nullptr, &wb), u"=A5*2");
+  EXPECT_EQ(TextOf(*cells[0], nullptr, &wb), u"=A1*2");
+  EXPECT_NE(cells[0]->Tokens()->GetToken(0), cells[1]->Tokens()->GetToken(0));
+}
+
+TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
+  FakeWorkbook wb;
+  Cells sheet;
+  // {=SUM(A1:A3*B1:B3)} over C1:C2: C1 holds the ARRAY record, C2 points to it.
+  const std::vector<uint8_t> pointer = {0x01, 0, 0, 2, 0};
+  std::unique_ptr<TFormulaRecord> top =
+      TFormulaRecord::CreateFromBiff8(wb, FormulaRecordBytes(0, 2, Number(1), pointer).data(), 22 + 5);
+  std::unique_ptr<TFormulaRecord> below =
+      TFormulaRecord::CreateFromBiff8(wb, FormulaRecordBytes(1, 2, Number(1), pointer).data(), 22 + 5);
+  std::vector<uint8_t> array = {0, 0, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expression = {0x65, 0, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x65, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0,
+                                           0x05, 0x42, 1, 4, 0};
+  array[12] = static_cast<uint8_t>(expression.size());
+  array.insert(array.end(), expression.begin(), expression.end());
+  top->AttachArrayRecord(TArrayRecord::CreateFromBiff8(wb, array.data(), array.size()));
+  sheet.Formulas[{0, 2}] = top.get();
+  sheet.Formulas[{1, 2}] = below.get();
+  TFormulaTextSettings settings;
+  settings.Workbook = &wb;
+  TCellValue v;
+  below->GetCellValue(v, &sheet, &settings);
+  EXPECT_EQ(v.AsFormula().Text, u"{=SUM(A1:A3*B1:B3)}");
+  EXPECT_EQ(v.AsFormula().Span.GetRowSpan(), 2);
+  EXPECT_FALSE(v.AsFormula().Span.IsTopLeft());
+  top->GetCellValue(v, &sheet, &settings);
+  EXPECT_TRUE(v.AsFormula().Span.IsTopLeft());
+}

@@ -1,0 +1,87 @@
+#include "workbook/formulas/references.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "workbook/cells/xls_adapter_errors.h"
+
+using namespace workbook;
+
+namespace {
+std::u16string C(int c) { return std::u16string(1, static_cast<char16_t>(c)); }
+
+std::vector<uint8_t> ExternalBook(const std::u16string& path, const std::vector<std::u16string>& sheets) {
+  std::vector<uint8_t> d = {static_cast<uint8_t>(sheets.size()), 0};
+  auto add = [&](const std::u16string& s) {
+    d.push_back(static_cast<uint8_t>(s.size()));
+    d.push_back(0);
+    d.push_back(0);
+    for (char16_t c : s) d.push_back(static_cast<uint8_t>(c));
+  };
+  add(path);
+  for (const auto& s : sheets) add(s);
+  return d;
+}
+}  // namespace
+
+TEST(SupBooks, FileNamesAreEncodedAndDecoded) {
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"#REF!"), u"#REF!");
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"Book.xls"), C(1) + u"Book.xls");
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"C:\\Data\\Book.xls"), C(1) + C(1) + u"C" + u"Data" + C(3) + u"Book.xls");
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"\\\\srv\\share\\B.xls"),
+            C(1) + C(1) + u"@srv" + C(3) + u"share" + C(3) + u"B.xls");
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"..\\x\\Book.xls"), C(1) + C(4) + u"x" + C(3) + u"Book.xls");
+  for (const char16_t* path : {u"C:\\Data\\Book.xls", u"\\\\srv\\share\\B.xls", u"..\\x\\Book.xls", u"\\root\\B.xls"})
+    EXPECT_EQ(TSupBookRecord::DecodeFileName(TSupBookRecord::EncodeFileName(path).substr(1)), path);
+}
+
+TEST(SupBooks, SheetsAndPrefixes) {
+  TReferences refs;
+  const std::vector<uint8_t> local = {3, 0, 0x01, 0x04};
+  refs.AddSupBook(TSupBookRecord::CreateFromData(local.data(), local.size()));
+  const std::u16string path = C(1) + C(1) + u"C" + u"dir" + C(3) + u"Book.xls";
+  const std::vector<uint8_t> external = ExternalBook(path, {u"Sheet1", u"Data"});
+  refs.AddSupBook(TSupBookRecord::CreateFromData(external.data(), external.size()));
+  const std::vector<uint8_t> addIn = {1, 0, 0x01, 0x3A};
+  refs.AddSupBook(TSupBookRecord::CreateFromData(addIn.data(), addIn.size()));
+  // EXTERNSHEET: own Sheet A, own A:C, external Sheet1, own deleted sheet.
+  const std::vector<uint8_t> sheets = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0,
+                                       0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  refs.LoadExternSheet(sheets.data(), sheets.size());
+  const std::vector<std::u16string> own = {u"A", u"My Sheet", u"C"};
+  EXPECT_EQ(refs.GetSheetRefText(0, own, false), u"A!");
+  EXPECT_EQ(refs.GetSheetRefText(1, own, false), u"'A:C'!");
+  EXPECT_EQ(refs.GetSheetRefText(2, own, false), u"'C:\\dir\\[Book.xls]Sheet1'!");
+  EXPECT_EQ(refs.GetSheetRefText(2, own, true), u"[1]Sheet1!");
+  EXPECT_EQ(refs.GetSheetRefText(3, own, false), u"'#REF!'!");
+  EXPECT_TRUE(refs.IsLocalSheetRef(0));
+  EXPECT_FALSE(refs.IsLocalSheetRef(2));
+  bool outside = false;
+  std::u16string file, first, last;
+  refs.GetSheetRefInfo(2, own, outside, file, first, last);
+  EXPECT_TRUE(outside);
+  EXPECT_EQ(file, u"C:\\dir\\Book.xls");
+  EXPECT_EQ(first, u"Sheet1");
+  EXPECT_THROW(refs.SheetRef(4), EVadiDazXlsAdapterException);
+  const std::vector<uint8_t> name = {0, 0, 0, 0, 0, 0, 3, 0, 'F', 'O', 'O', 2, 0, 0x1C, 0x17};
+  refs.AddExternName(name.data(), name.size());
+  const std::vector<uint8_t> addInSheet = {1, 0, 2, 0, 0xFE, 0xFF, 0xFE, 0xFF};
+  refs.LoadExternSheet(addInSheet.data(), addInSheet.size());
+  EXPECT_EQ(refs.GetExternNameText(4, 0), u"FOO");
+}
+
+TEST(SupBooks, ShortRecordsAreErrors) {
+  TReferences refs;
+  const std::vector<uint8_t> name = {0, 0, 0, 0, 0, 0, 3, 0, 'F'};
+  EXPECT_THROW(refs.AddExternName(name.data(), name.size()), EVadiDazXlsAdapterException);
+  const std::vector<uint8_t> sheets = {200, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_THROW(refs.LoadExternSheet(sheets.data(), sheets.size()), EVadiDazXlsAdapterException);
+  const std::vector<uint8_t> book = {1, 0, 50, 0, 0, 'a'};
+  EXPECT_THROW(TSupBookRecord::CreateFromData(book.data(), book.size()), EVadiDazXlsAdapterException);
+  // A sheet count the record cannot hold is cut to the names present.
+  std::vector<uint8_t> many = ExternalBook(u"x.xls", {u"S"});
+  many[0] = 0xFF;
+  many[1] = 0xFF;
+  EXPECT_EQ(TSupBookRecord::CreateFromData(many.data(), many.size())->SheetCount(), 1);
+}

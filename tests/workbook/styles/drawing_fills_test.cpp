@@ -1,0 +1,48 @@
+// DrawingML pattern, group and picture-mode fills.
+#include <gtest/gtest.h>
+
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/styles/drawing_fills.h"
+
+using namespace workbook;
+
+TEST(DrawingFills, PlaceholderReplacementEqualityAndOrder) {
+  const TDrawingColor placeholder = TDrawingColor::FromTheme(PlaceholderSchemeColor);
+  const TDrawingColor white = TDrawingColor::FromRgb(0xFFFFFF);
+  IFillStyle fill = NewPatternFill(placeholder, white, 7);
+  TDrawingColor red = TDrawingColor::FromRgb(0xFF0000);
+  red.Transforms.push_back(TColorTransform::Create(TColorTransformType::LumMod, 0.5));
+  IFillStyle replaced = fill->ReplacePlaceholderColor(red);
+  auto* p = dynamic_cast<const TPatternFill*>(replaced.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->GetForeground().Equals(red));
+  EXPECT_TRUE(p->GetBackground().Equals(white));
+  EXPECT_EQ(p->GetPattern(), 7);
+  EXPECT_FALSE(fill->Equals(*replaced));
+  EXPECT_TRUE(fill->Equals(*fill->Clone()));
+  EXPECT_EQ(fill->GetHashCode(), fill->Clone()->GetHashCode());
+  EXPECT_EQ(fill->CompareTo(NewGroupFill().get()), -1);
+  // Group fills are all equal.
+  IFillStyle g1 = NewGroupFill(), g2 = NewGroupFill();
+  EXPECT_TRUE(g1->Equals(*g2));
+  EXPECT_EQ(g1->GetHashCode(), g2->GetHashCode());
+  EXPECT_EQ(g1->CompareTo(g2.get()), 0);
+  EXPECT_EQ(g1->Kind(), TFillStyleType::Group);
+}
+
+TEST(DrawingFills, PictureModes) {
+  TBlipFillTile a, b;
+  EXPECT_EQ(a.Alignment, TDrawingRectAlign::TopLeft);
+  EXPECT_EQ(a.Flip, TFlipMode::None);
+  EXPECT_EQ(a.ScaleX, 1);
+  EXPECT_FALSE(a.Equals(b));  // distinct objects are never equal
+  EXPECT_TRUE(a.Equals(a));
+  EXPECT_EQ(a.CompareTo(&b), 0);
+  b.ScaleY = 2;
+  EXPECT_EQ(a.CompareTo(&b), -1);
+  TBlipFillStretch s(TDrawingRelativeRect{0.1, 0.2, 0.3, 0.4});
+  EXPECT_EQ(a.CompareTo(&s), -1);
+  EXPECT_EQ(s.CompareTo(&a), -1);
+  TBlipFillTile far(TDrawingRectAlign::Center, TFlipMode::Both, int64_t(1) << 40, 0, 1, 1);
+  EXPECT_THROW(far.GetHashCode(), ERangeError);
+}

@@ -1,0 +1,249 @@
+#include "workbook/formulas/formula_records.h"
+
+#include <cstring>
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/function_tokens.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/table_tokens.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
+
+namespace workbook {
+
+namespace {
+
+uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
+
+bool KnownErrorCode(int32_t code) {
+  switch (code) {
+    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: case 0x2B: case 0x30:
+    case 0x31: case 0x32: return true;
+    default: return false;
+  }
+}
+
+// The sheet's array and table records as the text writer asks for them.
+class TCellListFormulas : public IFormulaCells {
+ public:
+  explicit TCellListFormulas(const ICellList* cells) : cells_(cells) {}
+  const TParsedTokenList* ArrayFormula(int32_t row, int32_t col) const override {
+    TArrayRecord* a = nullptr;
+    return cells_->TryGetArrayRecord(row, col, a) ? a->Tokens() : nullptr;
+  }
+  bool TableFormula(int32_t row, int32_t col, TTableInfo& info) const override {
+    TTableRecord* t = nullptr;
+    if (!cells_->TryGetTableRecord(row, col, t)) return false;
+    info = {t->Options, t->RowInput1, t->ColInput1, t->RowInput2, t->ColInput2};
+    return true;
+  }
+
+ private:
+  const ICellList* cells_;
+};
+
+}  // namespace
+
+// ARRAY and TABLE
+
+std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                            size_t size) {
+  if (size < 14) RaiseXlsAdapterError(14);
+  const TXlsCellRange range = TXlsCellRange::Create(W(data, 0), data[4], W(data, 2), data[5]);
+  TBiff8FormulaInput in;
+  in.Data = data;
+  in.DataSize = size;
+  in.Start = 14;
+  in.Length = W(data, 12);
+  in.Row = range.Top;
+  in.Col = range.Left;
+  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
+  return std::make_unique<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(), W(data, 6));
+}
+
+TBaseRecord* TArrayRecord::NewInstanceCopy() const {
+  return new TArrayRecord(Range, tokens_ ? tokens_->Clone(false, nullptr) : nullptr, Options);
+}
+
+std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
+  if (size < 16) RaiseXlsAdapterError(14);
+  auto t = std::make_unique<TTableRecord>();
+  t->FirstRow = W(data, 0);
+  t->LastRow = W(data, 2);
+  t->FirstCol = data[4];
+  t->LastCol = data[5];
+  t->Options = W(data, 6);
+  t->RowInput1 = W(data, 8);
+  t->ColInput1 = static_cast<int16_t>(W(data, 10));
+  t->RowInput2 = W(data, 12);
+  t->ColInput2 = static_cast<int16_t>(W(data, 14));
+  return t;
+}
+
+TBaseRecord* TTableRecord::NewInstanceCopy() const {
+  auto* t = new TTableRecord();
+  t->FirstRow = FirstRow;
+  t->LastRow = LastRow;
+  t->FirstCol = FirstCol;
+  t->LastCol = LastCol;
+  t->Options = Options;
+  t->RowInput1 = RowInput1;
+  t->ColInput1 = ColInput1;
+  t->RowInput2 = RowInput2;
+  t->ColInput2 = ColInput2;
+  return t;
+}
+
+// FORMULA
+
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                                size_t size) {
+  if (size < 22) RaiseXlsAdapterError(14);
+  auto r = std::make_unique<TFormulaRecord>();
+  r->Row = W(data, 0);
+  r->Col = W(data, 2);
+  TBiff8FormulaInput in;
+  in.Data = data;
+  in.DataSize = size;
+  in.Start = 22;
+  in.Length = W(data, 20);
+  in.Row = r->Row;
+  in.Col = r->Col;
+  TBiff8FormulaFlags flags;
+  r->tokens_ = ParseBiff8Formula(workbook, in, &flags);  // nil: the cell keeps only its cached result
+  if (flags.UsesSubtotal) r->Flags |= 1;
+  if (flags.UsesAggregate) r->Flags |= 2;
+  r->Options = W(data, 14);
+  if (W(data, 12) != 0xFFFF) {
+    double v;
+    std::memcpy(&v, data + 6, 8);
+    r->cachedResult_ = TSingleFormulaValue::FromNumber(v);
+  } else {
+    switch (data[6]) {
+      case 0: case 3: r->cachedResult_ = TSingleFormulaValue::FromString(u""); break;
+      case 1: r->cachedResult_ = TSingleFormulaValue::FromBoolean(data[8] == 1); break;
+      case 2:
+        if (KnownErrorCode(data[8])) r->cachedResult_ = TSingleFormulaValue::FromError(data[8]);
+        break;
+      default: break;
+    }
+  }
+  return r;
+}
+
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(int32_t row, int32_t col,
+                                                                 const TXlsCellRange& arrayRange,
+                                                                 TParsedTokenList* tokens,
+                                                                 TParsedTokenList* arrayTokens,
+                                                                 const TSingleFormulaValue& cachedResult,
+                                                                 int32_t options, int32_t arrayOptions, bool bx) {
+  auto r = std::make_unique<TFormulaRecord>();
+  r->tokens_.reset(tokens);
+  if (arrayTokens != nullptr) r->array_ = std::make_unique<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
+  r->Row = row;
+  r->Col = col;
+  if (bx) r->Flags |= 4;
+  r->SetCachedResult(cachedResult);
+  r->Options = options;
+  if (r->tokens_) r->ScanSpecialFunctions();
+  return r;
+}
+
+TBaseRecord* TFormulaRecord::NewInstanceCopy() const {
+  auto* r = new TFormulaRecord();
+  r->Row = Row;
+  r->Col = Col;
+  r->Options = Options;
+  r->Flags = Flags;
+  r->cachedResult_ = cachedResult_;
+  if (tokens_) r->tokens_.reset(tokens_->Clone(false, nullptr));
+  if (array_) r->array_.reset(static_cast<TArrayRecord*>(array_->NewInstanceCopy()));
+  if (table_) r->table_.reset(static_cast<TTableRecord*>(table_->NewInstanceCopy()));
+  return r;
+}
+
+void TFormulaRecord::SetCachedResult(const TSingleFormulaValue& v) {
+  if (v.IsNumber()) {
+    cachedResult_ = v;
+    return;
+  }
+  cachedResult_ = TSingleFormulaValue();
+  if (v.IsLambda()) cachedResult_ = TSingleFormulaValue::FromError(0x30);
+  else if (v.IsEmpty() || v.IsMissingArg()) cachedResult_ = TSingleFormulaValue::FromNumber(0);
+  else if (v.IsDateTime() || v.IsString() || v.IsBoolean() || v.IsError()) cachedResult_ = v;
+  else cachedResult_ = TSingleFormulaValue::FromError(0x2A);
+}
+
+void TFormulaRecord::ScanSpecialFunctions() {
+  Flags &= static_cast<uint8_t>(~3);
+  for (TBaseParsedToken* t : tokens_->Tokens()) {
+    if (auto* f = AsFunctionTokenOrNil(t)) {
+      if (f->FunctionData != nullptr && f->FunctionData->Id == 344) Flags |= 1;
+      if (f->FunctionData != nullptr && f->FunctionData->Id == 515) Flags |= 2;
+    }
+  }
+}
+
+bool TFormulaRecord::GetExpKey(int64_t& key) const {
+  if (!tokens_ || !tokens_->IsSingleExpToken()) return false;
+  const auto* e = static_cast<const TExp_Token*>(tokens_->GetToken(0));
+  key = (static_cast<int64_t>(e->Row) << 32) | static_cast<uint32_t>(e->Col);
+  return true;
+}
+
+void TFormulaRecord::ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col, int32_t kind) {
+  if (&shared != tokens_.get()) tokens_.reset(shared.Clone(false, nullptr));
+  Options &= ~0x0008;
+  for (int32_t i = 0; i < tokens_->Count(); ++i) {
+    const int32_t base = tokens_->GetToken(i)->GetBaseId();
+    if (base == ptg::RefN || base == ptg::AreaN) {
+      tokens_->SetPosition(i);
+      tokens_->MakeCurrentAbsolute(row, col, kind);
+    }
+  }
+  ScanSpecialFunctions();
+}
+
+TFormulaSpan TFormulaRecord::GetFormulaSpan(const ICellList* cells) const {
+  if (cells == nullptr || !tokens_ || tokens_->Count() != 1) return TFormulaSpan::CreateSingleCell();
+  TBaseParsedToken* only = tokens_->GetToken(0);
+  if (auto* e = AsExp_TokenOrNil(only)) {
+    TArrayRecord* a = nullptr;
+    if (cells->TryGetArrayRecord(e->Row, e->Col, a))
+      return TFormulaSpan::Create(a->Range.Bottom - a->Range.Top + 1, a->Range.Right - a->Range.Left + 1,
+                                  array_ != nullptr);
+  } else if (auto* t = dynamic_cast<TTableToken*>(only)) {
+    TTableRecord* table = nullptr;
+    if (cells->TryGetTableRecord(t->Row, t->Col, table))
+      return TFormulaSpan::Create(table->LastRow - table->FirstRow + 1, table->LastCol - table->FirstCol + 1,
+                                  table_ != nullptr);
+  }
+  return TFormulaSpan::CreateSingleCell();
+}
+
+void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
+                                  const TFormulaTextSettings* settings) const {
+  std::u16string text;
+  if (tokens_ && !(settings != nullptr && settings->SuppressText)) {
+    try {
+      std::unique_ptr<TCellListFormulas> formulas = cells != nullptr ? std::make_unique<TCellListFormulas>(cells) : nullptr;
+      text = TFormulaConvertInternalToText::FormulaToText(*tokens_, Row, Col,
+                                                           settings != nullptr ? settings->Workbook : nullptr,
+                                                           formulas.get(), settings != nullptr && settings->R1C1);
+    } catch (const rtl::Exception& e) {
+      // The cell still shows its cached result; the failure goes to the error trace.
+      text = GetFormulaSymbol(3) + ErrorCodeToText(42);
+      const std::string cell = "R" + std::to_string(Row + 1) + "C" + std::to_string(Col + 1);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
+          rtl::Utf8ToUtf16(e.what()), std::u16string(cell.begin(), cell.end())));
+    }
+  }
+  value = TCellValue::FromFormula(TFormula::Create(text, cachedResult_, GetFormulaSpan(cells)));
+}
+
+}  // namespace workbook

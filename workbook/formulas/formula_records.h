@@ -1,0 +1,113 @@
+// The records of formula cells: FORMULA (TFormulaRecord, a cell record owning its tokens and the
+// cached result), ARRAY (the array formula of a block of cells) and TABLE (a what-if data table).
+// A formula cell answers the value query with the formula text and the cached result; the text of a
+// formula that cannot be written never fails the query.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "workbook/cells/cell_range.h"
+#include "workbook/cells/formula_cells.h"
+#include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/token_list.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+
+// What a value query passes for formula texts: the notation, the switch that leaves texts out,
+// and the workbook the names and sheets are read from.
+struct TFormulaTextSettings {
+  bool R1C1 = false;
+  bool SuppressText = false;
+  IFormulaWorkbook* Workbook = nullptr;
+};
+
+class TArrayRecord : public TBaseRecord {
+ public:
+  // Takes the tokens over.
+  TArrayRecord(const TXlsCellRange& range, TParsedTokenList* tokens, int32_t options)
+      : Range(range), Options(options), tokens_(tokens) {}
+  // ARRAY record data: range (rows 16-bit, columns 8-bit), options, expression from offset 14.
+  static std::unique_ptr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data, size_t size);
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return 0x221; }
+  void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
+  int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
+  int64_t TotalSizeNoHeaders() const override { return 14; }
+  TParsedTokenList* Tokens() const { return tokens_.get(); }
+
+  TXlsCellRange Range;  // 0-based, inclusive
+  int32_t Options;
+
+ private:
+  std::unique_ptr<TParsedTokenList> tokens_;
+};
+
+class TTableRecord : public TBaseRecord {
+ public:
+  TTableRecord() = default;
+  // TABLE record data: range, options, first and second input cells.
+  static std::unique_ptr<TTableRecord> CreateFromBiff8(const uint8_t* data, size_t size);
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return 0x236; }
+  void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
+  int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
+  int64_t TotalSizeNoHeaders() const override { return 16; }
+
+  int32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+  int32_t Options = 0;  // 0x04 row input, 0x08 two inputs
+  int32_t RowInput1 = 0, ColInput1 = 0, RowInput2 = 0, ColInput2 = 0;
+};
+
+class TFormulaRecord : public TFormulaCellRecord {
+ public:
+  // FORMULA record data: a cell that cannot be converted keeps its cached result with no tokens
+  // (tolerant loading) or raises xls error 8.
+  static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                         size_t size);
+  // Takes the token lists over; with array tokens an ARRAY record over the range is attached.
+  static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col, const TXlsCellRange& arrayRange,
+                                                          TParsedTokenList* tokens, TParsedTokenList* arrayTokens,
+                                                          const TSingleFormulaValue& cachedResult, int32_t options,
+                                                          int32_t arrayOptions, bool bx);
+  TBaseRecord* NewInstanceCopy() const override;
+
+  const TSingleFormulaValue& CachedResult() const override { return cachedResult_; }
+  void SetCachedResult(const TSingleFormulaValue& result) override;
+  void SetStringResult(const std::u16string& text) { cachedResult_ = TSingleFormulaValue::FromString(text); }
+  TParsedTokenList* Tokens() const override { return tokens_.get(); }
+  TArrayRecord* ArrayRecord() const override { return array_.get(); }
+  TTableRecord* TableRecord() const override { return table_.get(); }
+  TParsedTokenList* ArrayTokens() const override { return array_ ? array_->Tokens() : nullptr; }
+  void AttachArrayRecord(std::unique_ptr<TArrayRecord> record) { array_ = std::move(record); }
+  void AttachTableRecord(std::unique_ptr<TTableRecord> record) { table_ = std::move(record); }
+
+  // True when the formula is one pointer to a shared or array formula; the key is row << 32 | col.
+  bool GetExpKey(int64_t& key) const;
+  // Gives the cell its own copy of a shared formula, its relative references anchored at the cell.
+  void ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col, int32_t kind);
+
+  // The formula kind: the text (or "=#N/A" when it cannot be written, with an error-trace entry),
+  // the cached result and the span of the array or table the cell belongs to.
+  void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const override;
+  TFormulaSpan GetFormulaSpan(const ICellList* cells) const;
+
+  int32_t Row = 0, Col = 0;
+  int32_t Options = 0;
+  uint8_t Flags = 0;  // 1 SUBTOTAL, 2 AGGREGATE, 4 bx
+
+ private:
+  void ScanSpecialFunctions();
+
+  std::unique_ptr<TParsedTokenList> tokens_;
+  TSingleFormulaValue cachedResult_;
+  std::unique_ptr<TArrayRecord> array_;
+  std::unique_ptr<TTableRecord> table_;
+};
+
+}  // namespace workbook

@@ -1,0 +1,281 @@
+#include "workbook/formulas/references.h"
+
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/formulas/named_range.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/text_utils.h"
+
+namespace workbook {
+
+namespace {
+
+uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
+
+// A string with a 16-bit count at pos; pos moves past it. Short data is xls error 14.
+std::u16string ReadString16(const uint8_t* d, size_t size, size_t& pos) {
+  if (pos + 3 > size) RaiseXlsAdapterError(14);
+  const size_t count = W(d, pos);
+  const bool wide = d[pos + 2] & 1;
+  pos += 3;
+  const size_t bytes = count * (wide ? 2 : 1);
+  if (bytes > size - pos) RaiseXlsAdapterError(14);
+  std::u16string s;
+  s.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    s += wide ? static_cast<char16_t>(W(d, pos + 2 * i)) : static_cast<char16_t>(d[pos + i]);
+  pos += bytes;
+  return s;
+}
+
+const std::u16string kRef = u"#REF!";
+
+}  // namespace
+
+std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* data, size_t size) {
+  if (size < 4) RaiseXlsAdapterError(14);
+  auto r = std::make_unique<TSupBookRecord>();
+  r->sheetCount_ = W(data, 0);
+  if (size == 4 && W(data, 2) == 0x0401) {
+    r->kind_ = Kind::Local;
+    return r;
+  }
+  if (size == 4 && W(data, 2) == 0x3A01) {
+    r->kind_ = Kind::AddIn;
+    return r;
+  }
+  size_t pos = 2;
+  r->stored_ = ReadString16(data, size, pos);
+  // Each sheet name takes at least 3 bytes: the count cannot ask for more than the record holds.
+  for (int32_t i = 0; i < r->sheetCount_ && pos < size; ++i) r->sheets_.push_back(ReadString16(data, size, pos));
+  r->sheetCount_ = static_cast<int32_t>(r->sheets_.size());
+  return r;
+}
+
+std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateLocal(int32_t sheetCount) {
+  auto r = std::make_unique<TSupBookRecord>();
+  r->kind_ = Kind::Local;
+  r->sheetCount_ = sheetCount;
+  return r;
+}
+
+std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateAddIn() {
+  auto r = std::make_unique<TSupBookRecord>();
+  r->kind_ = Kind::AddIn;
+  r->sheetCount_ = 1;
+  return r;
+}
+
+std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateExternal(const std::u16string& fileName,
+                                                               const std::u16string& firstSheet) {
+  auto r = std::make_unique<TSupBookRecord>();
+  r->stored_ = EncodeFileName(fileName);
+  if (!firstSheet.empty()) r->sheets_.push_back(firstSheet);
+  r->sheetCount_ = static_cast<int32_t>(r->sheets_.size());
+  return r;
+}
+
+std::u16string TSupBookRecord::EncodeFileName(const std::u16string& name) {
+  if (name == kRef) return name;
+  std::u16string trimmed = name;
+  while (!trimmed.empty() && trimmed.back() == u' ') trimmed.pop_back();
+  while (!trimmed.empty() && trimmed.front() == u' ') trimmed.erase(0, 1);
+  if (trimmed.empty()) return {};
+  std::u16string path = name;
+  for (char16_t& c : path)
+    if (c == u'/') c = u'\\';
+  const size_t slash = path.rfind(u'\\');
+  std::u16string out(1, char16_t(1));
+  if (slash == std::u16string::npos) return out + path;
+  size_t skip = 0;
+  if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+    out += char16_t(1);
+    out += u'@';
+    skip = 2;
+  } else if (path.size() >= 2 && path[1] == u':') {
+    out += char16_t(1);
+    out += path[0];
+    skip = path.size() >= 3 && path[2] == u'\\' ? 3 : 2;
+  } else if (path[0] == u'\\') {
+    out += char16_t(2);
+    skip = 1;
+  }
+  std::u16string rest = path.substr(skip);
+  std::u16string encoded;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest.compare(i, 3, u"..\\") == 0) {
+      encoded += char16_t(4);
+      i += 2;
+    } else if (rest[i] == u'\\') {
+      encoded += char16_t(3);
+    } else {
+      encoded += rest[i];
+    }
+  }
+  return out + encoded;
+}
+
+std::u16string TSupBookRecord::DecodeFileName(const std::u16string& e) {
+  std::u16string out;
+  for (size_t i = 0; i < e.size(); ++i) {
+    const char16_t c = e[i];
+    if (c == 1) {
+      if (i + 1 >= e.size()) break;
+      const char16_t x = e[++i];
+      if (x == u'@') {
+        out += u"\\\\";
+      } else {
+        out += x;
+        out += u":\\";
+      }
+    } else if (c == 2 || c == 3) {
+      out += u'\\';
+    } else if (c == 4) {
+      out += u"..\\";
+    } else if (c >= 32) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string TSupBookRecord::GetFileName() const {
+  if (kind_ != Kind::Other || stored_.empty()) return {};
+  if (stored_[0] == 0 || stored_[0] == 2) return {};
+  if (stored_[0] == 1) return DecodeFileName(stored_.substr(1));
+  return stored_;
+}
+
+std::u16string TSupBookRecord::GetLinkText() const {
+  if (kind_ != Kind::Other || sheetCount_ != 0 || stored_.empty() || stored_.size() > 255) return {};
+  if (stored_[0] <= 2) return {};
+  const size_t sep = stored_.find(char16_t(3));
+  if (sep == std::u16string::npos) return stored_;
+  std::u16string topic = stored_.substr(sep + 1);
+  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2)) topic.clear();
+  else if (!topic.empty() && topic[0] == 1) topic = DecodeFileName(topic.substr(1));
+  if (!topic.empty() && topic.find(u'\\') != std::u16string::npos) topic = u"file:///" + topic;
+  return stored_.substr(0, sep) + char16_t(3) + topic;
+}
+
+std::u16string TSupBookRecord::GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const {
+  if (index < 0) return kRef;
+  if (kind_ == Kind::Local)
+    return index < static_cast<int32_t>(ownSheets.size()) ? ownSheets[static_cast<size_t>(index)] : kRef;
+  return index < static_cast<int32_t>(sheets_.size()) ? sheets_[static_cast<size_t>(index)] : kRef;
+}
+
+int32_t TSupBookRecord::FindOrAddSheetName(const std::u16string& name) {
+  if (kind_ != Kind::Other) RaiseCoreError(0);
+  if (name.empty()) return 0xFFFE;
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (StrEqualsMode(sheets_[i], name, 1)) return static_cast<int32_t>(i);
+  if (sheets_.size() >= 65530) RaiseXlsAdapterError(51, {static_cast<int32_t>(sheets_.size() + 2), int32_t{65531}});
+  sheets_.push_back(name);
+  sheetCount_ = static_cast<int32_t>(sheets_.size());
+  return sheetCount_ - 1;
+}
+
+// TReferences
+
+void TReferences::AddSupBook(std::unique_ptr<TSupBookRecord> record) {
+  if (record->IsLocal()) local_ = static_cast<int32_t>(books_.size());
+  books_.push_back(std::move(record));
+}
+
+void TReferences::LoadExternSheet(const uint8_t* data, size_t size) {
+  if (size < 2) RaiseXlsAdapterError(14);
+  const size_t count = W(data, 0);
+  if (2 + 6 * count > size) RaiseXlsAdapterError(14);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 2 + 6 * i;
+    refs_.push_back({W(data, at), W(data, at + 2), W(data, at + 4)});
+  }
+}
+
+void TReferences::AddExternName(const uint8_t* data, size_t size) {
+  if (books_.empty()) RaiseXlsAdapterError(4);
+  if (size < 8) RaiseXlsAdapterError(14);
+  TExternNameRecord n;
+  n.Options = W(data, 0);
+  n.SheetWord = W(data, 2);
+  const size_t count = data[6];
+  const bool wide = data[7] & 1;
+  if (8 + count * (wide ? 2 : 1) > size) RaiseXlsAdapterError(14);
+  for (size_t i = 0; i < count; ++i)
+    n.Name += wide ? static_cast<char16_t>(W(data, 8 + 2 * i)) : static_cast<char16_t>(data[8 + i]);
+  books_.back()->ExternNames().push_back(std::move(n));
+}
+
+const TExternRef& TReferences::SheetRef(int32_t index) const {
+  if (index < 0 || index >= SheetRefCount())
+    RaiseXlsAdapterError(31, {index, std::u16string(u"Sheet Reference"), int32_t{0}, SheetRefCount() - 1});
+  return refs_[static_cast<size_t>(index)];
+}
+
+bool TReferences::IsLocalSupBook(int32_t book) const {
+  if (book < 0) return true;
+  if (book >= static_cast<int32_t>(books_.size())) return false;
+  return books_[static_cast<size_t>(book)]->IsLocal();
+}
+
+const TSupBookRecord* TReferences::SupBook(int32_t book) const {
+  if (book < 0 || book >= static_cast<int32_t>(books_.size())) return nullptr;
+  return books_[static_cast<size_t>(book)].get();
+}
+
+void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
+                                  std::u16string& fileName, std::u16string& first, std::u16string& last) const {
+  const TExternRef& r = SheetRef(index);
+  outside = !IsLocalSupBook(r.SupBook);
+  const TSupBookRecord* book = SupBook(r.SupBook);
+  fileName = book != nullptr ? book->GetFileName() : std::u16string();
+  first = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
+  last = book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef;
+}
+
+std::u16string TReferences::GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets,
+                                            bool bookIndex) const {
+  const TExternRef& r = SheetRef(index);
+  const TSupBookRecord* book = SupBook(r.SupBook);
+  std::u16string sheets = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
+  if (r.LastSheet != r.FirstSheet)
+    sheets += u":" + (book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef);
+  return GetBookPrefixText(r.SupBook, sheets, bookIndex);
+}
+
+std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16string& sheets, bool byIndex) const {
+  std::u16string text;
+  const TSupBookRecord* book = SupBook(bookIndex);
+  if (IsLocalSupBook(bookIndex)) {
+    if (byIndex && sheets.empty()) text = u"[0]";
+  } else if (!byIndex) {
+    text = book != nullptr ? book->GetFileName() : std::u16string();
+    if (!sheets.empty()) {
+      const size_t slash = text.rfind(u'\\');
+      text.insert(slash == std::u16string::npos ? 0 : slash + 1, u"[");
+      text += u"]";
+    }
+  } else if (book != nullptr && !book->IsAddIn()) {
+    int32_t n = bookIndex + 1;
+    for (int32_t i = 0; i < bookIndex; ++i)
+      if (!books_[static_cast<size_t>(i)]->IsExternalLink()) --n;
+    text = u"[" + IntToStrCulture(n) + u"]";
+  }
+  text += sheets;
+  if (text.empty()) return text;
+  return TCellAddress::QuoteSheetName(text) + u"!";
+}
+
+std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
+  const TSupBookRecord* book = SupBook(SheetRef(index).SupBook);
+  if (book == nullptr) RaiseXlsAdapterError(31, {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
+  const auto& names = book->ExternNames();
+  if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(names.size()))
+    RaiseXlsAdapterError(31, {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
+  const std::u16string& text = names[static_cast<size_t>(nameIndex)].Name;
+  bool builtIn = false;
+  return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);
+}
+
+}  // namespace workbook

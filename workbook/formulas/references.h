@@ -1,0 +1,85 @@
+// The workbook's external references as binary files store them: SUPBOOK records (the workbook
+// itself, the add-in pseudo-workbook, external workbooks, DDE/OLE links) with their EXTERNNAME
+// lists, and the EXTERNSHEET table whose entries formulas point into. File names named here are
+// text only: nothing opens or looks them up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace workbook {
+
+struct TExternNameRecord {
+  int32_t Options = 0;
+  int32_t SheetWord = 0;  // 0 workbook level, n sheet n-1
+  std::u16string Name;
+};
+
+class TSupBookRecord {
+ public:
+  // SUPBOOK record data; xls error 14 for data that runs short.
+  static std::unique_ptr<TSupBookRecord> CreateFromData(const uint8_t* data, size_t size);
+  static std::unique_ptr<TSupBookRecord> CreateLocal(int32_t sheetCount);
+  static std::unique_ptr<TSupBookRecord> CreateAddIn();
+  static std::unique_ptr<TSupBookRecord> CreateExternal(const std::u16string& fileName, const std::u16string& firstSheet);
+
+  bool IsLocal() const { return kind_ == Kind::Local; }
+  bool IsAddIn() const { return kind_ == Kind::AddIn; }
+  bool IsExternalLink() const { return !IsLocal() && (!GetLinkText().empty() || !GetFileName().empty()); }
+  std::u16string GetFileName() const;
+  std::u16string GetLinkText() const;
+  // A sheet name; "#REF!" outside the list. The workbook's own names come from ownSheets.
+  std::u16string GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const;
+  int32_t FindOrAddSheetName(const std::u16string& name);
+  int32_t SheetCount() const { return sheetCount_; }
+  std::vector<TExternNameRecord>& ExternNames() { return names_; }
+  const std::vector<TExternNameRecord>& ExternNames() const { return names_; }
+
+  static std::u16string EncodeFileName(const std::u16string& name);
+  static std::u16string DecodeFileName(const std::u16string& encoded);
+
+ private:
+  enum class Kind { Local, AddIn, Other };
+  Kind kind_ = Kind::Other;
+  int32_t sheetCount_ = 0;
+  std::u16string stored_;  // path or link text
+  std::vector<std::u16string> sheets_;
+  std::vector<TExternNameRecord> names_;
+};
+
+struct TExternRef {
+  int32_t SupBook, FirstSheet, LastSheet;
+};
+
+class TReferences {
+ public:
+  void AddSupBook(std::unique_ptr<TSupBookRecord> record);
+  // EXTERNSHEET record data: the entries, each checked against the bytes present.
+  void LoadExternSheet(const uint8_t* data, size_t size);
+  // EXTERNNAME record data, for the SUPBOOK read last (xls error 4 before any).
+  void AddExternName(const uint8_t* data, size_t size);
+  int32_t SheetRefCount() const { return static_cast<int32_t>(refs_.size()); }
+  const TExternRef& SheetRef(int32_t index) const;  // xls error 31 outside the table
+  bool IsLocalSupBook(int32_t book) const;
+  bool IsLocalSheetRef(int32_t index) const { return IsLocalSupBook(SheetRef(index).SupBook); }
+  int32_t LocalSupBook() const { return local_; }
+  const TSupBookRecord* SupBook(int32_t book) const;
+
+  // Whether the entry is outside the workbook, its file name and its first and last sheet names.
+  void GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
+                       std::u16string& fileName, std::u16string& first, std::u16string& last) const;
+  // "Sheet1!", "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!"; with bookIndex "[1]Sheet1!".
+  std::u16string GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets, bool bookIndex) const;
+  std::u16string GetBookPrefixText(int32_t book, const std::u16string& sheets, bool bookIndex) const;
+  // The EXTERNNAME text of an entry's book (0-based name index), quoted where needed.
+  std::u16string GetExternNameText(int32_t index, int32_t nameIndex) const;
+
+ private:
+  std::vector<std::unique_ptr<TSupBookRecord>> books_;
+  std::vector<TExternRef> refs_;
+  int32_t local_ = -1;
+};
+
+}  // namespace workbook

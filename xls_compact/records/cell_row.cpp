@@ -1,0 +1,337 @@
+#include "xls_compact/records/cell_row.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xls_compact/records/cell_records.h"
+
+namespace xls_compact {
+
+TCellRecordList::TCellRecordList(const TCellRecordList& other) : FSST(other.FSST), sorted_(other.sorted_) {
+  cells_.reserve(other.cells_.size());
+  for (int i = 0; i < other.Count(); ++i) cells_.push_back(other.CopyCell(i, other.Column(i)));
+}
+
+TCellRecordList::~TCellRecordList() { Clear(); }
+
+void TCellRecordList::Release(TPackedCell& c) {
+  if (c.Kind == TCellKind::Record) {
+    delete c.Record;
+    c.Record = nullptr;
+  } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
+    FSST->DropRef(c.SSTEntry);
+  }
+  c.Kind = TCellKind::Blank;
+}
+
+void TCellRecordList::Clear() {
+  for (auto& c : cells_) Release(c);
+  cells_.clear();
+}
+
+int TCellRecordList::XF(int i) const {
+  const TPackedCell& c = At(i);
+  return c.Kind == TCellKind::Record ? c.Record->XF() : c.XF;
+}
+
+void TCellRecordList::SetXF(int i, int xf) {
+  TPackedCell& c = cells_[static_cast<size_t>(i)];
+  if (c.Kind == TCellKind::Record) c.Record->SetXF(static_cast<uint32_t>(xf));
+  c.XF = static_cast<uint16_t>(xf);
+}
+
+TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
+  const TPackedCell& c = At(i);
+  switch (c.Kind) {
+    case TCellKind::Blank: return {};
+    case TCellKind::Number: return TXlsVariant::FromDouble(c.Number);
+    case TCellKind::RK: return TXlsVariant::FromDouble(DecodeRK(c.RK));
+    case TCellKind::Boolean: return TXlsVariant::FromBoolean(c.Small != 0);
+    case TCellKind::Error: {
+      const std::u16string_view text = ErrorCodeToText(c.Small);
+      return TXlsVariant::FromError(std::u16string(text.empty() ? ErrCodeNull : text));
+    }
+    case TCellKind::Text: {
+      if (!FSST) return TXlsVariant::FromText(u"");
+      TRichString s = FSST->GetRichString(c.SSTEntry);
+      if (runs) *runs = std::move(s.RTFRuns);
+      return TXlsVariant::FromText(std::move(s.Value));
+    }
+    case TCellKind::Record: {
+      if (auto* r = dynamic_cast<TRStringRecord*>(c.Record)) {
+        TRichString s = r->AsRichString();
+        if (runs) *runs = std::move(s.RTFRuns);
+        return TXlsVariant::FromText(std::move(s.Value));
+      }
+      return c.Record->GetValue();
+    }
+  }
+  return {};
+}
+
+void TCellRecordList::Sort() {
+  std::stable_sort(cells_.begin(), cells_.end(), [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; });
+  sorted_ = true;
+}
+
+void TCellRecordList::KeepLastOfEachColumn() {
+  Sort();
+  // The sort is stable: cells of one column keep the order they were read in, so the last one stays.
+  for (int i = Count() - 2; i >= 0; --i) {
+    if (cells_[static_cast<size_t>(i)].Col == cells_[static_cast<size_t>(i) + 1].Col) Delete(i);
+  }
+}
+
+bool TCellRecordList::Find(int column, int& index) {
+  if (!sorted_) Sort();
+  const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                                   [](const TPackedCell& c, int col) { return c.Col < col; });
+  index = static_cast<int>(it - cells_.begin());
+  return it != cells_.end() && it->Col == column;
+}
+
+void TCellRecordList::Insert(int index, const TPackedCell& cell) {
+  cells_.insert(cells_.begin() + index, cell);
+}
+
+void TCellRecordList::Append(const TPackedCell& cell) {
+  if (!cells_.empty() && cells_.back().Col >= cell.Col) sorted_ = false;
+  cells_.push_back(cell);
+}
+
+void TCellRecordList::Delete(int index) {
+  Release(cells_[static_cast<size_t>(index)]);
+  cells_.erase(cells_.begin() + index);
+}
+
+TPackedCell TCellRecordList::MakeBlank(int col, int xf) {
+  TPackedCell c;
+  c.Col = static_cast<uint16_t>(col);
+  c.XF = static_cast<uint16_t>(xf);
+  return c;
+}
+
+TPackedCell TCellRecordList::MakeNumber(int col, int xf, double v) {
+  TPackedCell c = MakeBlank(col, xf);
+  c.Kind = TCellKind::Number;
+  c.Number = v;
+  return c;
+}
+
+TPackedCell TCellRecordList::MakeRK(int col, int xf, uint32_t rk) {
+  TPackedCell c = MakeBlank(col, xf);
+  c.Kind = TCellKind::RK;
+  c.RK = rk;
+  return c;
+}
+
+TPackedCell TCellRecordList::MakeBoolErr(int col, int xf, uint8_t value, bool isError) {
+  TPackedCell c = MakeBlank(col, xf);
+  c.Kind = isError ? TCellKind::Error : TCellKind::Boolean;
+  c.Small = value;
+  return c;
+}
+
+TPackedCell TCellRecordList::MakeText(int col, int xf, int64_t entry) {
+  TPackedCell c = MakeBlank(col, xf);
+  c.Kind = TCellKind::Text;
+  c.SSTEntry = entry;
+  return c;
+}
+
+TPackedCell TCellRecordList::MakeRecord(std::unique_ptr<TCellRecord> record) {
+  TPackedCell c = MakeBlank(record->Column(), record->XF());
+  c.Kind = TCellKind::Record;
+  c.Record = record.release();
+  return c;
+}
+
+void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
+  const int col = record->Column(), xf = record->XF();
+  switch (record->Id) {
+    case 0x0201: Append(MakeBlank(col, xf)); return;
+    case 0x0203: Append(MakeNumber(col, xf, record->GetDouble(6))); return;
+    case 0x027E: Append(MakeRK(col, xf, record->GetDW(6))); return;
+    case 0x0205: Append(MakeBoolErr(col, xf, record->GetByte(6), record->GetByte(7) != 0)); return;
+    case 0x00FD: {
+      auto* label = static_cast<TLabelSSTRecord*>(record.get());
+      if (label->SST && label->SST == FSST && label->pSSTEntry >= 0) {
+        FSST->AddRef(label->pSSTEntry);  // the record drops its own reference when it goes
+        Append(MakeText(col, xf, label->pSSTEntry));
+        return;
+      }
+      break;
+    }
+    default: break;
+  }
+  Append(MakeRecord(std::move(record)));
+}
+
+TPackedCell TCellRecordList::CopyCell(int i, int column) const {
+  TPackedCell c = At(i);
+  if (c.Kind == TCellKind::Record) {
+    std::unique_ptr<TBaseRecord> copy = c.Record->CopyTo();
+    auto* cell = static_cast<TCellRecord*>(copy.release());
+    cell->ArrangeCopyRowsAndCols(0, column - cell->Column());
+    c.Record = cell;
+  } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
+    FSST->AddRef(c.SSTEntry);
+  }
+  c.Col = static_cast<uint16_t>(column);
+  return c;
+}
+
+void TCellRecordList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                               const TSheetInfo& info) {
+  for (auto& c : cells_) {
+    if (c.Kind == TCellKind::Record) {
+      c.Record->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
+      c.Col = c.Record->Column();
+      continue;
+    }
+    if (info.InsSheet < 0 || info.FormulaSheet != info.InsSheet) continue;
+    if (c.Col >= colPos) {
+      const int v = c.Col + colCount;
+      if (v < 0 || v > 255) RaiseMessage(ErrTooManyEntries, {v, 255});
+      c.Col = static_cast<uint16_t>(v);
+    }
+  }
+}
+
+void TCellRecordList::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
+  for (auto& c : cells_) {
+    if (c.Kind == TCellKind::Record) {
+      c.Record->ArrangeCopyRowsAndCols(rowOffset, colOffset);
+      c.Col = c.Record->Column();
+    } else {
+      c.Col = static_cast<uint16_t>(c.Col + colOffset);
+    }
+  }
+}
+
+namespace {
+
+class RowWriter {
+ public:
+  RowWriter(TBiffStream* stream, int row) : stream_(stream), row_(static_cast<uint16_t>(row)) {
+    if (stream_) buf_.reserve(512);
+  }
+  void Header(uint16_t id, size_t size) {
+    if (!stream_) return;
+    Word(id);
+    Word(static_cast<uint32_t>(size));
+  }
+  void Word(uint32_t v) {
+    buf_.push_back(static_cast<uint8_t>(v));
+    buf_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void DWord(uint32_t v) {
+    Word(v & 0xFFFF);
+    Word(v >> 16);
+  }
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+  }
+  void Flush() {
+    if (stream_ && !buf_.empty()) stream_->WriteMem(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  bool Writing() const { return stream_ != nullptr; }
+  uint16_t Row() const { return row_; }
+
+ private:
+  TBiffStream* stream_;
+  uint16_t row_;
+  std::vector<uint8_t> buf_;
+};
+
+}  // namespace
+
+int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range, bool needsRecalc) {
+  if (cells_.empty() || row < range.Top || row > range.Bottom) return 0;
+  if (!sorted_) Sort();
+  RowWriter w(stream, row);
+  int64_t total = 0;
+  const size_t n = cells_.size();
+  size_t i = 0;
+  while (i < n && cells_[i].Col < range.Left) ++i;
+  while (i < n && cells_[i].Col <= range.Right) {
+    const TPackedCell& c = cells_[i];
+    // A run of blanks or of RK values in neighbouring columns inside the range joins into one record.
+    if (c.Kind == TCellKind::Blank || c.Kind == TCellKind::RK) {
+      size_t j = i + 1;
+      while (j < n && cells_[j].Kind == c.Kind && cells_[j].Col == cells_[j - 1].Col + 1 && cells_[j].Col <= range.Right)
+        ++j;
+      const size_t count = j - i;
+      if (count >= 2) {
+        const size_t per = c.Kind == TCellKind::Blank ? 2 : 6;
+        const size_t size = 6 + per * count;
+        total += 4 + static_cast<int64_t>(size);
+        if (w.Writing()) {
+          w.Header(c.Kind == TCellKind::Blank ? 0x00BE : 0x00BD, size);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          for (size_t k = i; k < j; ++k) {
+            w.Word(cells_[k].XF);
+            if (c.Kind == TCellKind::RK) w.DWord(cells_[k].RK);
+          }
+          w.Word(cells_[j - 1].Col);
+        }
+        i = j;
+        continue;
+      }
+    }
+    switch (c.Kind) {
+      case TCellKind::Blank:
+        total += 10;
+        if (w.Writing()) {
+          w.Header(0x0201, 6);
+          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+        }
+        break;
+      case TCellKind::RK:
+        total += 14;
+        if (w.Writing()) {
+          w.Header(0x027E, 10);
+          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF); w.DWord(c.RK);
+        }
+        break;
+      case TCellKind::Number:
+        total += 18;
+        if (w.Writing()) {
+          w.Header(0x0203, 14);
+          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF); w.Bytes(&c.Number, 8);
+        }
+        break;
+      case TCellKind::Boolean:
+      case TCellKind::Error:
+        total += 12;
+        if (w.Writing()) {
+          w.Header(0x0205, 8);
+          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+          const uint8_t b[2] = {c.Small, static_cast<uint8_t>(c.Kind == TCellKind::Error ? 1 : 0)};
+          w.Bytes(b, 2);
+        }
+        break;
+      case TCellKind::Text:
+        total += 14;
+        if (w.Writing()) {
+          w.Header(0x00FD, 10);
+          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+          w.DWord(FSST ? FSST->SavedIndex(c.SSTEntry) : 0);
+        }
+        break;
+      case TCellKind::Record:
+        w.Flush();  // the bytes of the cells before it go first
+        if (stream) c.Record->SaveToStream(*stream);
+        total += c.Record->FixTotalSize(needsRecalc);
+        break;
+    }
+    ++i;
+  }
+  w.Flush();
+  return total;
+}
+
+}  // namespace xls_compact
