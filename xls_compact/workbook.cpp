@@ -163,6 +163,48 @@ int TWorkbookGlobals::InternalSupBook() const {
   return -1;
 }
 
+void TWorkbookGlobals::SetInternalSheetCount() {
+  const int book = InternalSupBook();
+  if (book >= 0) const_cast<TBaseRecord*>(FSupBooks[static_cast<size_t>(book)])->SetW(0, static_cast<uint32_t>(FBoundSheets.Count()));
+}
+
+void TWorkbookGlobals::InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags) {
+  const int n = static_cast<int>(names.size());
+  for (int i = 0; i < n; ++i) {
+    FBoundSheets.Insert(before + i, TBoundSheetRecord::CreateNew(optionFlags, names[static_cast<size_t>(i)]));
+  }
+  const int book = InternalSupBook();
+  for (TExternEntry& e : FExterns) {
+    if (static_cast<int>(e.SupBook) != book) continue;
+    if (e.First < 0xFFFE && e.First >= before) e.First = static_cast<uint16_t>(e.First + n);
+    if (e.Last < 0xFFFE && e.Last >= before) e.Last = static_cast<uint16_t>(e.Last + n);
+    FExternsChanged = true;
+  }
+  SetInternalSheetCount();
+}
+
+void TWorkbookGlobals::DeleteBoundSheets(int first, int count) {
+  for (int i = 0; i < count; ++i) FBoundSheets.Delete(first);
+  const int book = InternalSupBook();
+  for (TExternEntry& e : FExterns) {
+    if (static_cast<int>(e.SupBook) != book || e.First >= 0xFFFE) continue;
+    FExternsChanged = true;
+    if (e.First >= first && e.Last < first + count) {
+      e.First = e.Last = 0xFFFE;  // every sheet of the reference went: #REF!
+      continue;
+    }
+    auto shift = [&](uint16_t v) {
+      if (v >= first + count) return static_cast<uint16_t>(v - count);
+      if (v >= first) return static_cast<uint16_t>(first > 0 ? first - 1 : 0);
+      return v;
+    };
+    e.First = e.First >= first && e.First < first + count ? static_cast<uint16_t>(first) : shift(e.First);
+    e.Last = shift(e.Last);
+    if (e.First > e.Last) e.First = e.Last;
+  }
+  SetInternalSheetCount();
+}
+
 int TWorkbookGlobals::SheetOfExtern(int externSheet) const {
   if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size())) return -1;
   const TExternEntry& e = FExterns[static_cast<size_t>(externSheet)];
@@ -458,6 +500,31 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
   FEOF->SaveToStream(stream);
 }
 
+std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
+  auto copy = std::make_unique<TWorkSheet>(FGlobals);
+  copy->FBOF.reset(static_cast<TBOFRecord*>(FBOF->CopyTo().release()));
+  copy->FEOF.reset(static_cast<TEOFRecord*>(FEOF->CopyTo().release()));
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    // A copy keeps no code name of its own: two sheets may not share one.
+    if (FRecords[i] && FRecords[i]->Id == 0x01BA) continue;
+    copy->FRecords.Add(FRecords[i] ? FRecords[i]->CopyTo() : nullptr);
+    copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
+  }
+  copy->FMergedCells = FMergedCells;
+  copy->FCells->RowList().CopyFrom(&FCells->RowList());
+  copy->FCells->CellList().CopyFrom(FCells->CellList());
+  if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
+  return copy;
+}
+
+void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
+  if (globals == FGlobals) return;
+  auto cells = std::make_unique<TCells>(&globals->SST(), &FColInfo);
+  cells->CellList().SetGlobals(globals);
+  FCells = std::move(cells);
+  FGlobals = globals;
+}
+
 TWindow2Record* TWorkSheet::Window2() const {
   for (int i = 0; i < FRecords.Count(); ++i) {
     if (FRecords[i] && FRecords[i]->Id == 0x023E) return dynamic_cast<TWindow2Record*>(FRecords[i]);
@@ -528,6 +595,11 @@ void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
   fileBytes.clear();
   fileBytes.shrink_to_fit();
   FContainer = container.TakeBytes();
+  LoadWorkbookStream(std::move(stream));
+}
+
+void TWorkbook::LoadFromWorkbookStream(std::vector<uint8_t> stream) {
+  NewFile();
   LoadWorkbookStream(std::move(stream));
 }
 
@@ -701,6 +773,68 @@ void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, i
   FGlobals->Names().ArrangeInsertRowsAndCols(rowCount > 0 ? destRow : 0x10000, rowCount > 0 ? rows : 0,
                                              colCount > 0 ? destCol : 0x10000, colCount > 0 ? cols : 0,
                                              SheetInfoFor(sheet, -1));
+}
+
+void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
+  const int sheets = static_cast<int>(FSheets.size());
+  if (copyFrom >= sheets) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
+  if (before < 0 || before > sheets) RaiseMessage(ErrInvalidSheetNo, {before, 0, sheets});
+  if (count <= 0) return;
+  TWorkSheet* source = nullptr;
+  TWorkbook empty;
+  if (copyFrom >= 0) {
+    source = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(copyFrom)].get());
+    if (!source) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
+  }
+  // The new names: "Sheet" with the first free number.
+  std::vector<std::u16string> names;
+  for (int k = 1; static_cast<int>(names.size()) < count; ++k) {
+    const std::string digits = std::to_string(k);
+    std::u16string name = std::u16string(DefaultSheetPrefix) + std::u16string(digits.begin(), digits.end());
+    int found;
+    bool taken = FGlobals->FindSheet(name, found);
+    for (const auto& n : names) taken |= XlsUpperCase(n) == XlsUpperCase(name);
+    if (!taken) names.push_back(std::move(name));
+  }
+  const uint16_t flags = source ? FGlobals->BoundSheets().Sheet(copyFrom)->OptionFlags() : 0;
+  std::vector<std::unique_ptr<TWorkSheet>> made;
+  for (int i = 0; i < count; ++i) {
+    if (source) {
+      made.push_back(source->CopyTo());
+    } else {
+      // A new empty sheet is the built-in template's sheet.
+      if (empty.SheetCount() == 0) empty.NewFile();
+      auto sheet = empty.WorkSheet(0)->CopyTo();
+      made.push_back(std::move(sheet));
+    }
+  }
+  const int sourceAfter = copyFrom >= before ? copyFrom + count : copyFrom;
+  FGlobals->InsertBoundSheets(before, names, static_cast<uint16_t>(flags & 0x0300));
+  for (int i = 0; i < count; ++i) {
+    auto& ws = made[static_cast<size_t>(i)];
+    ws->Rebind(FGlobals.get());
+    FSheets.insert(FSheets.begin() + before + i, std::move(ws));
+  }
+  // References to sheets at or after the insertion point moved with the extern-sheet entries; the
+  // copies' own references to their source now point at themselves, and the source's local names follow.
+  if (source) {
+    for (int i = 0; i < count; ++i) {
+      TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
+      static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get())->CellList().ArrangeInsertSheet(info);
+    }
+  }
+  FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));
+}
+
+void TWorkbook::DeleteSheets(int first, int count) {
+  const int sheets = static_cast<int>(FSheets.size());
+  if (first < 0 || first >= sheets) RaiseMessage(ErrInvalidSheetNo, {first, 0, sheets});
+  count = std::min(count, sheets - first);
+  if (count <= 0) return;
+  FGlobals->DeleteBoundSheets(first, count);
+  FGlobals->Names().DeleteSheets(first, count);
+  FSheets.erase(FSheets.begin() + first, FSheets.begin() + first + count);
+  if (ActiveSheet() >= static_cast<int>(FSheets.size()) && !FSheets.empty()) SetActiveSheet(0);
 }
 
 void TWorkbook::FixVisibility() {

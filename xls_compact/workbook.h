@@ -40,12 +40,17 @@ class TWorkbookGlobals : public TFormulaReferences {
   int SheetOfExtern(int externSheet) const;
   // The WINDOW1 record, or none.
   TWindow1Record* Window1() const;
+  // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
+  // own SUPBOOK follow; the names are the caller's to arrange.
+  void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
+  void DeleteBoundSheets(int first, int count);
 
  private:
   struct TExternEntry {
     uint16_t SupBook, First, Last;
   };
   int InternalSupBook() const;
+  void SetInternalSheetCount();
   void SaveExternSheet(TBiffStream& stream);
 
   std::unique_ptr<TBOFRecord> FBOF;
@@ -84,6 +89,10 @@ class TOtherSheet : public TSheet {
 class TWorkSheet : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals);
+  // A deep copy for a copied sheet (not selected).
+  std::unique_ptr<TWorkSheet> CopyTo() const;
+  // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
+  void Rebind(TWorkbookGlobals* globals);
   bool IsWorksheet() const override { return true; }
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
   void SaveToStream(TBiffStream& stream) override;
@@ -120,6 +129,8 @@ class TWorkbook {
   // A new workbook from the built-in template (one empty sheet "Sheet1").
   void NewFile();
   void LoadFromBytes(std::vector<uint8_t> fileBytes);
+  // A bare workbook stream; a save puts it into the built-in template's container.
+  void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
   // The "Workbook" stream as it would be written.
   std::vector<uint8_t> SaveWorkbookStream();
@@ -135,6 +146,10 @@ class TWorkbook {
   // Renames a sheet: names are unique without regard to case, 1 to 31 characters, none of []:*?/\,
   // and neither begin nor end with an apostrophe.
   void SetSheetName(int sheet, std::u16string_view name);
+  // Inserts count sheets before the index: copies of sheet copyFrom, or new empty sheets when it is
+  // negative. New sheets are named "Sheet" with the first free number.
+  void InsertSheets(int copyFrom, int before, int count);
+  void DeleteSheets(int first, int count);
   // Rows and columns of one sheet deleted or copied: every sheet's references into it and the defined
   // names follow.
   void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);

@@ -90,6 +90,22 @@ int CellCount(TWorkbook& wb) {
   return n;
 }
 
+// The cached values of external references (XCT and CRN) are written back with their SUPBOOK.
+TEST(Workbook, ExternalCachedValuesAreKept) {
+  auto count = [](const Bytes& s) {
+    int n = 0;
+    for (size_t p = 0; p + 4 <= s.size();) {
+      const int id = s[p] | (s[p + 1] << 8);
+      if (id == 0x0059 || id == 0x005A) ++n;
+      p += 4 + (s[p + 2] | (s[p + 3] << 8));
+    }
+    return n;
+  };
+  TWorkbook wb;
+  wb.LoadFromFile(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
+  EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
+}
+
 // save(load(save(load(x)))) equals save(load(x)) for every real BIFF8 file the engine loads, and every
 // formula of it either prints or fails with the engine's message.
 TEST(Workbook, RealFilesSaveStably) {

@@ -55,7 +55,7 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case 0x00BE: return Make<TMulBlankRecord>(id, std::move(data));
     case 0x00D3: return Make<TObProjRecord>(id, std::move(data));
     case 0x00D6: return Make<TRStringRecord>(id, std::move(data));
-    case 0x0059: case 0x005A: case 0x00D7: case 0x00ED: case 0x00FF: case 0x013D: case 0x01C1:
+    case 0x00D7: case 0x00ED: case 0x00FF: case 0x013D: case 0x01C1:
     case 0x020B: case 0x1060:
       return Make<TIgnoreRecord>(id, std::move(data));
     case 0x00DA: return Make<TBookBoolRecord>(id, std::move(data));

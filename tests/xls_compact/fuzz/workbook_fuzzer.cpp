@@ -1,0 +1,41 @@
+// Fuzzes whole-workbook loading with raw workbook streams: globals, sheets, packed cells, shared and
+// array formulas; every formula is printed and the workbook saved again. Engine errors are expected;
+// anything else (a stray standard exception included) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/rtl/errors.h"
+#include "xls_compact/workbook.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  xls_compact::TWorkbook wb;
+  try {
+    wb.LoadFromWorkbookStream(std::vector<uint8_t>(data, data + size));
+  } catch (const rtl::Exception&) {
+    return 0;
+  }
+  for (int s = 0; s < wb.SheetCount(); ++s) {
+    xls_compact::TWorkSheet* ws = wb.WorkSheet(s);
+    if (!ws) continue;
+    xls_compact::TCellList& cells = ws->CellList();
+    for (int r = 0; r < cells.Count(); ++r) {
+      xls_compact::TCellRecordList* row = cells.Row(r);
+      for (int i = 0; row && i < row->Count(); ++i) {
+        try {
+          int xf;
+          bool isFormula;
+          (void)cells.GetValueX2(r, row->Column(i), xf, isFormula);
+          if (isFormula) (void)cells.GetFormula(r, row->Column(i));
+        } catch (const rtl::Exception&) {
+        }
+      }
+    }
+  }
+  try {
+    (void)wb.SaveWorkbookStream();
+  } catch (const rtl::Exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,195 @@
+// Merged cells, sheet names, the active sheet, and rows and columns deleted or copied in a workbook.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/errors.h"
+#include "xls_compact/records/merged_cells.h"
+#include "xls_compact/workbook.h"
+
+namespace xls_compact {
+namespace {
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rtl::Exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+std::string Ranges(const TMergedCells& m) {
+  std::string s;
+  for (int i = 0; i < m.MergedCount(); ++i) {
+    const TXlsCellRange r = m.MergedCell(i);
+    s += "R" + std::to_string(r.Top) + "C" + std::to_string(r.Left) + ":R" + std::to_string(r.Bottom) + "C" +
+         std::to_string(r.Right) + " ";
+  }
+  return s;
+}
+
+TEST(MergedCells, MergingGrowsOverOverlapsAndIgnoresSingleCells) {
+  TMergedCells m;
+  m.MergeCells(1, 1, 1, 1);
+  EXPECT_EQ(m.MergedCount(), 0);
+  m.MergeCells(1, 1, 2, 2);  // B2:C3
+  m.MergeCells(2, 2, 4, 3);  // C3:D5 overlaps
+  EXPECT_EQ(Ranges(m), "R1C1:R4C3 ");
+  m.MergeCells(5, 0, 6, 1);  // touches below, does not overlap
+  EXPECT_EQ(m.MergedCount(), 2);
+  TXlsCellRange r;
+  EXPECT_TRUE(m.CheckCell(3, 2, r));
+  EXPECT_EQ(r, (TXlsCellRange{1, 1, 3, 4}));
+  EXPECT_FALSE(m.CheckCell(0, 0, r));
+  m.UnMergeCells(5, 0, 6, 1);
+  EXPECT_EQ(m.MergedCount(), 1);
+}
+
+TEST(MergedCells, RowsInsertedDeletedAndCopied) {
+  struct Case {
+    int r1, r2, c1, c2;
+    const char* op;
+    const char* after;
+  };
+  const Case cases[] = {
+      {12, 13, 0, 1, "insert 3 at 10", "R15C0:R16C1 "},
+      {2, 5, 0, 1, "insert 3 at 10", "R2C0:R5C1 "},
+      {8, 12, 0, 1, "insert 3 at 10", "R8C0:R15C1 "},
+      {2, 4, 0, 1, "delete 2..4", ""},
+      {2, 5, 0, 0, "delete 2..4", ""},  // one column wide: would become one cell
+      {2, 5, 0, 1, "delete 2..4", "R2C0:R2C1 "},
+      {2, 3, 0, 1, "copy 2..3 twice to 10", "R2C0:R3C1 R10C0:R11C1 R12C0:R13C1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    TMergedCells m;
+    m.MergeCells(c.r1, c.c1, c.r2, c.c2);
+    const std::string op = c.op;
+    if (op == "insert 3 at 10") m.ArrangeInsertRowsAndCols(10, 3, 0x10000, 0);
+    else if (op == "delete 2..4") m.DeleteRowsOrCols(2, 3, false);
+    else m.InsertAndCopyRowsOrCols(2, 3, 10, 2, false);
+    EXPECT_EQ(Ranges(m), c.after);
+  }
+}
+
+TEST(MergedCells, ManyRangesSplitIntoRecordsOf513) {
+  TMergedCells m;
+  for (int i = 0; i < 514; ++i) m.MergeCells(2 * i, 0, 2 * i, 1);
+  TMemoryBiffStream out;
+  m.SaveToStream(out);
+  const auto& b = out.Bytes();
+  EXPECT_EQ(m.TotalSize(), 6 * 2 + 8 * 514);
+  ASSERT_EQ(static_cast<int64_t>(b.size()), m.TotalSize());
+  EXPECT_EQ(b[2] | (b[3] << 8), 4106);
+  const size_t second = 4 + 4106;
+  EXPECT_EQ(b[second] | (b[second + 1] << 8), 0x00E5);
+  EXPECT_EQ(b[second + 2] | (b[second + 3] << 8), 10);
+}
+
+TEST(WorkbookOperations, MergesSurviveASave) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.WorkSheet(0)->MergedCells().MergeCells(1, 1, 3, 2);
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(Ranges(again.WorkSheet(0)->MergedCells()), "R1C1:R3C2 ");
+  EXPECT_EQ(again.SaveWorkbookStream(), wb.SaveWorkbookStream());
+}
+
+TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  for (int r = 0; r < 10; ++r) cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r), -1, nullptr, false);
+  cells.SetFormula(0, 1, u"=SUM(A2:A10)");
+  cells.SetFormula(9, 1, u"=A10");
+  wb.WorkSheet(0)->MergedCells().MergeCells(7, 2, 8, 3);
+  wb.DeleteRowsAndCols(0, 3, 3, 0, 0);  // rows 4..6
+  int xf;
+  bool isFormula;
+  EXPECT_EQ(cells.GetValueX2(3, 0, xf, isFormula).AsDouble(), 6);
+  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A7)");
+  EXPECT_EQ(cells.GetFormula(6, 1), u"=A7");
+  EXPECT_EQ(Ranges(wb.WorkSheet(0)->MergedCells()), "R4C2:R5C3 ");
+
+  wb.InsertAndCopyRowsAndCols(0, 0, 0, 2, 1, 0, 0, 0, 0, false);  // row 1 copied once to row 3
+  EXPECT_EQ(cells.GetValueX2(2, 0, xf, isFormula).AsDouble(), 0);
+  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A8)");
+  EXPECT_EQ(cells.GetFormula(2, 1), u"=SUM(A4:A9)");  // the copy's relative references moved with it
+
+  EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 5, 9, 7, 1, 0, 0, 0, 0, false); }),
+            "Ivalid arguments to call InsertAndCopyRows");
+  EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 0, 0, 0, 0, 0, 9, 246, 1, false); }),
+            "Ivalid arguments to call InsertAndCopyRows");
+  EXPECT_EQ(MessageOf([&] { wb.DeleteRowsAndCols(3, 0, 1, 0, 0); }),
+            "Sheet number \"3\" invalid. Must be between 0 and 0");
+}
+
+TEST(WorkbookOperations, SheetNamesAreUniqueWithoutRegardToCase) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.SetSheetName(0, u"Data");
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(0), u"Data");
+  wb.SetSheetName(0, u"DATA");  // the same sheet may change the case of its own name
+  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u""); }), "Invalid sheet name: \"\"");
+  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u"a/b"); }), "Invalid sheet name: \"a/b\"");
+  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u"'quoted'"); }), "Invalid sheet name: \"'quoted'\"");
+  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, std::u16string(32, u'x')); }),
+            "Invalid sheet name: \"" + std::string(32, 'x') + "\"");
+  int index;
+  EXPECT_TRUE(wb.Globals().FindSheet(u"data", index));
+  EXPECT_EQ(index, 0);
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(again.Globals().SheetNameByIndex(0), u"DATA");
+}
+
+TEST(WorkbookOperations, ASaveNeedsAVisibleSheet) {
+  TWorkbook wb;
+  wb.NewFile();
+  EXPECT_EQ(wb.ActiveSheet(), 0);
+  wb.Globals().BoundSheets().SetSheetVisible(0, 1);
+  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "To save this file, you must select a visible sheet");
+  wb.WorkSheet(0)->Window2()->SetSelected(false);
+  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "There are not visible sheets on the file");
+}
+
+TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& first = wb.WorkSheet(0)->CellList();
+  first.SetValueX2(0, 0, TXlsVariant::FromDouble(5), -1, nullptr, false);
+  first.SetFormula(1, 0, u"=Sheet1!A1+1");
+  wb.InsertSheets(-1, 1, 2);  // two empty sheets after Sheet1
+  ASSERT_EQ(wb.SheetCount(), 3);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Sheet3");
+  wb.WorkSheet(2)->CellList().SetFormula(0, 0, u"=Sheet1!A1*2");
+
+  wb.InsertSheets(0, 0, 1);  // a copy of Sheet1 in front of it
+  ASSERT_EQ(wb.SheetCount(), 4);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(0), u"Sheet4");
+  int xf;
+  bool isFormula;
+  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetValueX2(0, 0, xf, isFormula).AsDouble(), 5);
+  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetFormula(1, 0), u"='Sheet4'!A1+1");  // the copy points at itself
+  EXPECT_EQ(wb.WorkSheet(1)->CellList().GetFormula(1, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(wb.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");  // moved with its sheet
+
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  ASSERT_EQ(again.SheetCount(), 4);
+  EXPECT_EQ(again.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");
+
+  wb.DeleteSheets(1, 1);  // Sheet1 goes: references to it break
+  ASSERT_EQ(wb.SheetCount(), 3);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
+  EXPECT_EQ(wb.WorkSheet(2)->CellList().GetFormula(0, 0), u"=#REF!A1*2");
+  EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
+  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }), "Sheet number \"7\" invalid. Must be between -1 and 2");
+  TWorkbook last;
+  last.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(last.SheetCount(), 3);
+}
+
+}  // namespace
+}  // namespace xls_compact
