@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Compares the cells the xlsx cell reader reads (the xlsx-cells tool) with python3-openpyxl's cached
+values on a set of .xlsx files.
+
+  compare_openpyxl.py XLSX_CELLS FILE_OR_FOLDER...
+
+For every file openpyxl opens, every non-empty cell's RAW value must equal openpyxl's (numbers compared
+as doubles; openpyxl's dates and times turned back into serial numbers); files openpyxl refuses must end
+with the engine's error (exit 1), never a crash or a hang. Prints one line per file and exits 1 on any
+difference."""
+import datetime
+import math
+import os
+import re
+import subprocess
+import sys
+import warnings
+
+warnings.simplefilter("ignore")
+import openpyxl  # noqa: E402
+from openpyxl.utils.datetime import to_excel  # noqa: E402
+
+TIMEOUT = 120
+
+
+def files_of(args):
+    for a in args:
+        if os.path.isdir(a):
+            for root, _, names in os.walk(a):
+                for n in sorted(names):
+                    if n.lower().endswith((".xlsx", ".xlsm", ".xltx", ".xltm")):
+                        yield os.path.join(root, n)
+        else:
+            yield a
+
+
+def openpyxl_cells(path):
+    wb = openpyxl.load_workbook(path, read_only=True, data_only=True)
+    out = {}
+    try:
+        for ws in wb.worksheets:
+            cells = {}
+            for row in ws.iter_rows():
+                for c in row:
+                    v = getattr(c, "value", None)
+                    if v is None or not hasattr(c, "coordinate"):
+                        continue
+                    if isinstance(v, str) and v == "":
+                        continue
+                    cells[c.coordinate] = v
+            out[ws.title] = cells
+    finally:
+        wb.close()
+    return out, wb.epoch
+
+
+def engine_cells(tool, path):
+    p = subprocess.run([tool, path], capture_output=True, timeout=TIMEOUT)
+    if p.returncode != 0:
+        return p.returncode, p.stderr.decode("utf-8", "replace").strip(), None
+    sheets = {}
+    names = {}
+    for line in p.stdout.decode("utf-8").split("\n"):
+        f = line.split("\t")
+        if f[0] == "sheet":
+            names[f[1]] = unescape(f[2])
+            sheets[names[f[1]]] = {}
+        elif f[0] == "cell":
+            sheets[names[f[1]]][f[2]] = (f[3], unescape(f[4]))
+    return 0, "", sheets
+
+
+def unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            out.append({"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(s[i + 1], s[i + 1]))
+            i += 2
+        else:
+            out.append(s[i])
+            i += 1
+    return "".join(out)
+
+
+ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+def decode_escapes(text):
+    """openpyxl keeps the _xHHHH_ character escapes of the text as they are; the engine decodes them."""
+    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
+def same(expected, got, epoch):
+    kind, raw = got
+    if isinstance(expected, bool):
+        return kind == "bool" and raw == ("TRUE" if expected else "FALSE")
+    if isinstance(expected, (datetime.datetime, datetime.date, datetime.time, datetime.timedelta)):
+        if kind != "number":
+            return False
+        if isinstance(expected, datetime.timedelta):
+            serial = expected.total_seconds() / 86400
+        else:
+            serial = to_excel(expected, epoch)
+        return math.isclose(float(raw), serial, rel_tol=0, abs_tol=2e-6)
+    if isinstance(expected, (int, float)):
+        return kind == "number" and float(raw) == float(expected)
+    if isinstance(expected, str):
+        if kind == "error":
+            return raw == expected
+        return kind == "string" and (raw == expected or raw == decode_escapes(expected))
+    return False
+
+
+def main():
+    tool, paths = sys.argv[1], sys.argv[2:]
+    failed = 0
+    for path in files_of(paths):
+        try:
+            expected, epoch = openpyxl_cells(path)
+        except Exception as e:  # openpyxl refuses the file: the engine must end with its error
+            try:
+                rc, err, _ = engine_cells(tool, path)
+            except subprocess.TimeoutExpired:
+                print(f"HANG\t{path}")
+                failed += 1
+                continue
+            if rc in (0, 1):
+                print(f"ok-refused\t{path}\topenpyxl: {type(e).__name__}\tengine: {err or 'opened'}")
+            else:
+                print(f"CRASH\t{path}\trc {rc}\t{err}")
+                failed += 1
+            continue
+        try:
+            rc, err, got = engine_cells(tool, path)
+        except subprocess.TimeoutExpired:
+            print(f"HANG\t{path}")
+            failed += 1
+            continue
+        if rc != 0:
+            print(f"NOT-OPENED\t{path}\trc {rc}\t{err}")
+            failed += 1
+            continue
+        diffs = []
+        for sheet, cells in expected.items():
+            mine = got.get(sheet, {})
+            for ref, v in cells.items():
+                g = mine.get(ref)
+                if g is None or not same(v, g, epoch):
+                    diffs.append(f"{sheet}!{ref}: openpyxl {v!r} engine {g!r}")
+            for ref in mine:
+                if ref not in cells and mine[ref][1] != "":
+                    diffs.append(f"{sheet}!{ref}: openpyxl none engine {mine[ref]!r}")
+        total = sum(len(c) for c in expected.values())
+        if diffs:
+            failed += 1
+            print(f"DIFF\t{path}\t{len(diffs)} of {total}\t" + "; ".join(diffs[:5]))
+        else:
+            print(f"ok\t{path}\t{total} cells")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

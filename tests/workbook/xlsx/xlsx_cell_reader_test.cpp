@@ -1,0 +1,170 @@
+// The shared strings and cell reader: whole packages through the sheet list, the shared strings and
+// the sheetData rows, printed as the xlsx-cells tool prints them.
+#include "workbook/xlsx/xlsx_cell_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/workbook/xlsx/xlsx_cells_print.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+
+namespace workbook {
+namespace {
+
+using namespace xlsxtest;
+
+const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* kSstRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+
+TBytes Book(const std::string& sheetData, const std::string& sst = "", const std::string& workbookPr = "") {
+  std::string wb = std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\">" + workbookPr +
+                   "<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                   "<sheet name=\"Two\" sheetId=\"2\" state=\"hidden\" r:id=\"rId2\"/></sheets></workbook>";
+  std::vector<Rel> rels = {{"rId1", kSheetRel, "worksheets/sheet1.xml"},
+                           {"rId2", kSheetRel, "worksheets/sheet2.xml"}};
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"xl/workbook.xml", wb},
+      {"xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData>" +
+                                       sheetData + "</sheetData></worksheet>"},
+      {"xl/worksheets/sheet2.xml", std::string("<worksheet xmlns=\"") + kMainNs + "\"/>"}};
+  if (!sst.empty()) {
+    rels.push_back({"rId3", kSstRel, "sharedStrings.xml"});
+    parts.emplace_back("xl/sharedStrings.xml",
+                       std::string("<sst xmlns=\"") + kMainNs + "\">" + sst + "</sst>");
+  }
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels(rels));
+  return BuildPackage(parts);
+}
+
+std::vector<std::string> Cells(const TBytes& bytes) {
+  TReadOnlyMemoryStream s(bytes);
+  std::vector<std::string> lines;
+  xlsxcells::PrintXlsxCells(s, u"book.xlsx", [&](const std::string& l) {
+    if (l.rfind("cell\t", 0) == 0) lines.push_back(l.substr(5));
+  });
+  return lines;
+}
+
+TEST(XlsxCellReader, ValueKinds) {
+  struct Case {
+    const char* cell;
+    const char* expected;  // "" when the cell prints nothing (blank)
+  } cases[] = {
+      {"<c r=\"A1\"><v>2.5</v></c>", "1\tA1\tnumber\t2.5"},
+      {"<c r=\"A1\" t=\"n\"><v>42</v></c>", "1\tA1\tnumber\t42"},
+      {"<c r=\"A1\" t=\"b\"><v>1</v></c>", "1\tA1\tbool\tTRUE"},
+      {"<c r=\"A1\" t=\"e\"><v>#DIV/0!</v></c>", "1\tA1\terror\t#DIV/0!"},
+      {"<c r=\"A1\" t=\"e\"><v>#N/A</v></c>", "1\tA1\terror\t#N/A"},
+      // An error name of a newer version: #VALUE! instead of a failed workbook.
+      {"<c r=\"A1\" t=\"e\"><v>#BOGUS!</v></c>", "1\tA1\terror\t#VALUE!"},
+      {"<c r=\"A1\" t=\"s\"><v>1</v></c>", "1\tA1\tstring\tsecond"},
+      {"<c r=\"A1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>", "1\tA1\tstring\tab"},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t>inline</t></is></c>", "1\tA1\tstring\tinline"},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r></is></c>",
+       "1\tA1\tstring\trich"},
+      {"<c r=\"A1\" t=\"d\"><v>2024-01-15T12:00:00</v></c>", "1\tA1\tnumber\t45306.5"},
+      {"<c r=\"A1\" t=\"d\"><v>12:00:00</v></c>", "1\tA1\tnumber\t0.5"},
+      {"<c r=\"A1\"><f>NA()</f><v>4</v></c>", "1\tA1\tnumber\t4"},
+      {"<c r=\"A1\" s=\"4\"/>", ""},
+      {"<c r=\"A1\" t=\"s\"/>", ""},
+      {"<c r=\"A1\" t=\"s\"><v></v></c>", ""},
+      // A number that does not parse stays as its text.
+      {"<c r=\"A1\"><v>12abc</v></c>", "1\tA1\tstring\t12abc"},
+  };
+  const std::string sst = "<si><t>first</t></si><si><t>second</t></si>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    std::vector<std::string> cells = Cells(Book(std::string("<row r=\"1\">") + c.cell + "</row>", sst));
+    if (*c.expected == 0) {
+      EXPECT_TRUE(cells.empty()) << c.cell;
+    } else {
+      ASSERT_EQ(cells.size(), 1u) << c.cell;
+      EXPECT_EQ(cells[0], c.expected) << c.cell;
+    }
+  }
+}
+
+TEST(XlsxCellReader, ImplicitRowsAndColumns) {
+  // Rows without "r" follow the previous row; cells without "r" take the next column; a cell's own
+  // row digits are ignored (B5 inside row 7 lands in row 7).
+  auto cells =
+      Cells(Book("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                 "<row r=\"7\"><c r=\"B5\"><v>3</v></c><c><v>4</v></c><c r=\"7\"><v>5</v></c></row>"
+                 "<row><c r=\"$d\"><v>6</v></c></row>"));
+  std::vector<std::string> expected = {"1\tA1\tnumber\t1", "1\tB1\tnumber\t2", "1\tB7\tnumber\t3",
+                                       "1\tC7\tnumber\t4", "1\tD7\tnumber\t5", "1\tD8\tnumber\t6"};
+  EXPECT_EQ(cells, expected);
+}
+
+TEST(XlsxCellReader, ColumnLetters) {
+  EXPECT_EQ(XlsxColumnFromReference(u"A1"), 0);
+  EXPECT_EQ(XlsxColumnFromReference(u"$AB$3"), 27);
+  EXPECT_EQ(XlsxColumnFromReference(u"xfd1"), 16383);
+  EXPECT_EQ(XlsxColumnFromReference(u"XFE1"), -1);
+  EXPECT_EQ(XlsxColumnFromReference(u"ABCDE1"), -1);
+  EXPECT_EQ(XlsxColumnFromReference(u"12"), -1);
+}
+
+TEST(XlsxCellReader, SharedStringsKeepPartPositions) {
+  // Two equal items share one entry, but the cells' indexes stay those of the part.
+  auto cells =
+      Cells(Book("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                 "<c r=\"C1\" t=\"s\"><v>2</v></c></row>",
+                 "<si><t>x</t></si><si><t>x</t></si><si><r><t>y</t></r><r><t>z</t></r></si><extLst/>"));
+  std::vector<std::string> expected = {"1\tA1\tstring\tx", "1\tB1\tstring\tx", "1\tC1\tstring\tyz"};
+  EXPECT_EQ(cells, expected);
+}
+
+TEST(XlsxCellReader, Dates1904) {
+  auto cells = Cells(Book("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>1904-01-02T00:00:00</v></c></row>", "",
+                          "<workbookPr date1904=\"1\"/>"));
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0], "1\tA1\tnumber\t1");
+}
+
+TEST(XlsxCellReader, BrokenInputEndsWithError4) {
+  // Rows outside the sheet, columns past the last, string indexes outside the table: file error 4,
+  // never a store grown to a crafted size.
+  const char* cases[] = {
+      "<row r=\"0\"><c><v>1</v></c></row>",
+      "<row r=\"1048577\"><c><v>1</v></c></row>",
+      "<row r=\"2000000000\"><c><v>1</v></c></row>",
+      "<row r=\"x\"><c><v>1</v></c></row>",
+      "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
+      "<row r=\"1\"><c t=\"s\"><v>5</v></c></row>",
+      "<row r=\"1\"><c t=\"s\"><v>-1</v></c></row>",
+  };
+  for (const char* c : cases)
+    EXPECT_EQ(AdapterErrorCode([&] { Cells(Book(c, "<si><t>a</t></si>")); }), 4) << c;
+}
+
+TEST(XlsxCellReader, RowRecords) {
+  TBytes bytes = Book(
+      "<row r=\"2\" ht=\"15\" customHeight=\"1\" s=\"3\"/>"
+      "<row r=\"3\" ht=\"500\" hidden=\"1\" outlineLevel=\"9\" collapsed=\"1\" s=\"2\" customFormat=\"1\"/>");
+  TReadOnlyMemoryStream s(bytes);
+  bool strict = false;
+  auto reader = TOpenXmlReader::CreateOnPackage(s, true, nullptr, u"b.xlsx", 127, false, true, strict);
+  TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
+  ASSERT_EQ(info.Sheets.size(), 2u);
+  EXPECT_EQ(info.Sheets[1].State, u"hidden");
+  TWorkbookGlobals globals;
+  TCellList cells(&globals, nullptr, nullptr, false);
+  TXlsxSheetDataReader data(*reader, cells, globals.GetSST(), nullptr, false, 10);
+  ReadXlsxWorksheetCells(*reader, info.Sheets[0].RelationshipId, data);
+  ASSERT_TRUE(cells.HasRowRecord(1));
+  ASSERT_TRUE(cells.HasRowRecord(2));
+  TRowRecord* r2 = cells.CellRow(1)->RowRecord();
+  EXPECT_EQ(r2->Height(), 300);
+  EXPECT_EQ(r2->Flags, 0x40);
+  EXPECT_EQ(r2->XF, 0) << "no customFormat: the row keeps XF 0";
+  TRowRecord* r3 = cells.CellRow(2)->RowRecord();
+  EXPECT_EQ(r3->Height(), 8190);
+  EXPECT_EQ(r3->Flags, 0x10 | 0x20 | 0x80 | 1);
+  EXPECT_EQ(r3->XF, 2);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,71 @@
+// The cell content of an xlsx package: the shared strings part, and the rows of a worksheet's
+// sheetData with their cells, values, inline strings and formula texts, streamed straight into the
+// sheet's cell store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workbook {
+
+class TOpenXmlReader;
+class TCellList;
+class TSST;
+class IWorkbookFonts;
+
+// The highest 1-based row and column a cell reference may name.
+inline constexpr int32_t XlsxMaxRows = 1048576;
+inline constexpr int32_t XlsxMaxColumns = 16384;
+
+// Reads the shared strings part (when the package has one) into the table: one load position per
+// item, so the cells' indexes stay those of the part.
+void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts);
+
+// A cell formula as the part gives it, kept for the text-to-token step of the workbook model. The
+// cell itself holds the cached result meanwhile.
+struct TXlsxCellFormula {
+  int32_t Row = 0;  // 0-based
+  int32_t Col = 0;  // 0-based
+  std::u16string Text;
+  std::u16string Type;  // "", "shared", "array", "dataTable"
+  int32_t SharedIndex = -1;
+  std::u16string Ref;  // "ref" of a shared, array or data-table formula
+  bool AlwaysCalculate = false;
+};
+
+// The column of a cell reference's letters ("B5" gives 1; "$c" gives 2), or -1 when the text holds
+// no valid column (no letters, more than four, or past the last column).
+int32_t XlsxColumnFromReference(std::u16string_view reference);
+
+// Reads the rows of one sheetData element into a cell store.
+class TXlsxSheetDataReader {
+ public:
+  TXlsxSheetDataReader(TOpenXmlReader& reader, TCellList& cells, TSST& sst, IWorkbookFonts* fonts,
+                       bool dates1904, int32_t xfCount);
+
+  // Positioned on sheetData: reads it with every row and moves past it.
+  void ReadSheetData();
+  // Positioned on a row element: reads it with its cells and moves past it.
+  void ReadSheetRow();
+
+  // The sheet's default row height in twips ("ht" falls back to it).
+  int32_t DefaultRowHeight = 300;
+  // Formulas in document order.
+  std::vector<TXlsxCellFormula> Formulas;
+  int32_t LastRow() const { return lastRow_; }
+
+ private:
+  void ReadCell(int32_t row, int32_t& col);
+
+  TOpenXmlReader& reader_;
+  TCellList& cells_;
+  TSST& sst_;
+  IWorkbookFonts* fonts_;
+  bool dates1904_;
+  int32_t xfCount_;
+  int32_t lastRow_ = -1;
+  bool multiCellRange_ = false;
+};
+
+}  // namespace workbook
