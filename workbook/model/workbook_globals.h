@@ -15,7 +15,9 @@
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_directory.h"
 #include "workbook/model/window1_record.h"
+#include "workbook/model/xml_map.h"
 #include "workbook/styles/workbook_styles.h"
+#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 
@@ -136,6 +138,12 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   bool HasCountry = false;
   // Whether the last BIFF8 load applied its XFEXT records (only when the XFCRC checksum matched).
   bool XFExtensionsApplied = false;
+
+  // xlsx content kept for the workbook interface and for saving.
+  std::shared_ptr<IXmlMap> XmlMaps = CreateXmlMap();
+  TCustomDataStorageList CustomXmlParts;
+  TCustomDataStorageList CustomDataProps;
+  std::u16string ConnectionsXml;
 
  private:
   TWindow1Record& Window(int32_t i) const;
