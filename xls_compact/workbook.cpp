@@ -1,5 +1,6 @@
 #include "xls_compact/workbook.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/rtl/files.h"
@@ -435,6 +436,16 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         }
         cellsPlaced = true;
         continue;
+      case 0x001B:
+      case 0x001A: {
+        const TSlot slot = r->Id == 0x001B ? TSlot::HBreaks : TSlot::VBreaks;
+        if (!HasSlot(slot)) {
+          FRecords.Add(nullptr);
+          FSlots.push_back(slot);
+        }
+        (r->Id == 0x001B ? FHPageBreaks : FVPageBreaks).LoadFromRecord(*r);
+        continue;
+      }
       case 0x00E5:
         if (FMergedCells.MergedCount() == 0 && !mergedPlaced) {
           FRecords.Add(nullptr);
@@ -492,12 +503,19 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
       case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
       case TSlot::Cells: FCells->SaveToStream(stream); break;
       case TSlot::Merged: FMergedCells.SaveToStream(stream); break;
+      case TSlot::HBreaks: FHPageBreaks.SaveToStream(stream); break;
+      case TSlot::VBreaks: FVPageBreaks.SaveToStream(stream); break;
     }
   }
-  bool mergedSlot = false;
-  for (TSlot slot : FSlots) mergedSlot |= slot == TSlot::Merged;
-  if (!mergedSlot) FMergedCells.SaveToStream(stream);  // merges made on a sheet that had none
+  // What a sheet that had none of them was given.
+  if (!HasSlot(TSlot::HBreaks)) FHPageBreaks.SaveToStream(stream);
+  if (!HasSlot(TSlot::VBreaks)) FVPageBreaks.SaveToStream(stream);
+  if (!HasSlot(TSlot::Merged)) FMergedCells.SaveToStream(stream);
   FEOF->SaveToStream(stream);
+}
+
+bool TWorkSheet::HasSlot(TSlot slot) const {
+  return std::find(FSlots.begin(), FSlots.end(), slot) != FSlots.end();
 }
 
 std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
@@ -511,6 +529,8 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
     copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
   }
   copy->FMergedCells = FMergedCells;
+  copy->FHPageBreaks = FHPageBreaks;
+  copy->FVPageBreaks = FVPageBreaks;
   copy->FCells->RowList().CopyFrom(&FCells->RowList());
   copy->FCells->CellList().CopyFrom(FCells->CellList());
   if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
@@ -540,10 +560,12 @@ void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCo
   if (aRowCount > 0) {
     FCells->DeleteRows(aRow, aRowCount, info);
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
+    FHPageBreaks.DeleteRows(aRow, aRowCount);
   }
   if (aColCount > 0) {
     FCells->DeleteCols(aCol, aColCount, info);
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
+    FVPageBreaks.DeleteRows(aCol, aColCount);
   }
 }
 
@@ -551,10 +573,12 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
                                           int lastCol, int destCol, int colCount, const TSheetInfo& info,
                                           bool onlyFormulas) {
   if (rowCount > 0) {
+    FHPageBreaks.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
     FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
   }
   if (colCount > 0) {
+    FVPageBreaks.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
   }

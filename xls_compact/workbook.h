@@ -12,6 +12,7 @@
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/merged_cells.h"
+#include "xls_compact/records/page_breaks.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -99,6 +100,8 @@ class TWorkSheet : public TSheet {
   TCells& Cells() { return *FCells; }
   TCellList& CellList() { return FCells->CellList(); }
   TMergedCells& MergedCells() { return FMergedCells; }
+  TPageBreakList& HPageBreaks() { return FHPageBreaks; }
+  TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
 
@@ -110,7 +113,8 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks };
+  bool HasSlot(TSlot slot) const;
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
 
@@ -118,6 +122,8 @@ class TWorkSheet : public TSheet {
   TColInfoList FColInfo;
   std::unique_ptr<TCells> FCells;
   TMergedCells FMergedCells;
+  TPageBreakList FHPageBreaks{true};
+  TPageBreakList FVPageBreaks{false};
   TBaseRecordList FRecords;  // in file order; empty entries mark where the cells and the merged cells go
   std::vector<TSlot> FSlots;
 };
