@@ -14,6 +14,7 @@ Rules
 - A folder under tests/ follows the folder it mirrors (tests/workbook/cells and tests/workbook/cells/fuzz
   mirror workbook/cells): it may use that folder, what that folder may use, the items of tests/README.md
   and the items of its own README.md if it has one.
+- A folder under bench/ may use the items of bench/README.md and of its own README.md.
 - The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
   scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
 Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
@@ -91,7 +92,7 @@ def parse_may_use(root, readme_rel, errors):
     text = re.split(r"\.(\s|$)", text, maxsplit=1)[0]
     text = re.sub(r"\([^)]*\)", "", text).replace("`", "")
     folders, libraries = set(), set()
-    for item in re.split(r",|\band\b", text):
+    for item in re.split(r",|;|\band\b", text):
         item = item.strip()
         if not item:
             continue
@@ -157,6 +158,14 @@ def main():
                 errors.append(f"{folder}/: mirrors no source folder with a 'May use' line and has no README.md "
                               f"with one")
                 return None
+            return fs, ls
+        if under(folder, "bench") and folder != "bench":
+            # a benchmark folder: the items of bench/README.md and of its own README.md
+            fs, ls = set(), set()
+            for r in (rule_of("bench"), rule_of(folder)):
+                if r:
+                    fs |= r.folders
+                    ls |= r.libraries
             return fs, ls
         r = rule_of(folder)
         if r is None:

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"

@@ -1,6 +1,6 @@
 #include "workbook/styles/border_fill_lists.h"
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {

@@ -1,7 +1,7 @@
 #include "workbook/styles/format_record.h"
 
 #include "platform/rtl/format_settings.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/zip_reader.h"

@@ -10,7 +10,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "tests/workbook/formulas/token_dump.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/text_to_tokens.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/format_settings.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/styles/workbook_styles.h"

@@ -10,7 +10,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/workbook_styles.h"
 
 using namespace workbook;
