@@ -41,6 +41,10 @@ class TWorkbookGlobals : public TFormulaReferences {
   int SheetOfExtern(int externSheet) const;
   // The WINDOW1 record, or none.
   TWindow1Record* Window1() const;
+  // The first global record with the id, or none.
+  TBaseRecord* FindRecord(uint16_t id) const;
+  // Adds a global record before the end of the globals.
+  void AddRecord(std::unique_ptr<TBaseRecord> record);
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
@@ -90,6 +94,9 @@ class TOtherSheet : public TSheet {
 class TWorkSheet : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals);
+  // The sheet's code name (CODENAME), empty without one; setting adds the record when missing.
+  std::u16string CodeName() const;
+  void SetCodeName(std::u16string_view name);
   // A deep copy for a copied sheet (not selected).
   std::unique_ptr<TWorkSheet> CopyTo() const;
   // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
@@ -172,6 +179,8 @@ class TWorkbook {
   void CheckSheetNumber(int sheet) const;
   // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
   void FixVisibility();
+  // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
+  void FixCodeNames();
 
   std::vector<uint8_t> FContainer;  // the compound file the workbook came from
   std::unique_ptr<TWorkbookGlobals> FGlobals;

@@ -136,6 +136,25 @@ TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {
             "Too many entries for this kind of record (65536 out of a maximum of 65535)");
 }
 
+TEST(WorkbookOperations, MacroWorkbooksGiveEverySheetAValidCodeName) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.SetSheetName(0, u"Sheet1 (2)");
+  wb.InsertSheets(-1, 1, 2);  // Sheet1, Sheet2
+  wb.SetSheetName(2, u"Data");
+  wb.WorkSheet(1)->SetCodeName(u"Data");
+  // Without macros nothing is named.
+  TWorkbook plain;
+  plain.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(plain.WorkSheet(0)->CodeName(), u"");
+  wb.Globals().AddRecord(std::make_unique<TObProjRecord>(0x00D3, TRecordData{}));
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(again.WorkSheet(0)->CodeName(), u"Sheet12");  // an identifier, not "Sheet1 (2)"
+  EXPECT_EQ(again.WorkSheet(1)->CodeName(), u"Data");
+  EXPECT_EQ(again.WorkSheet(2)->CodeName(), u"Data1");
+}
+
 TEST(WorkbookOperations, MergesSurviveASave) {
   TWorkbook wb;
   wb.NewFile();
