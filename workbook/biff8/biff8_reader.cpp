@@ -1,5 +1,7 @@
 #include "workbook/biff8/biff8_reader.h"
 
+#include <algorithm>
+
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -45,6 +47,12 @@ void TBiff8Workbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std:
   outside = false;
   fileName.clear();
   firstSheet = lastSheet = GetSheetName(externSheet);
+}
+
+TXlsCellRange TBiff8Sheet::MergedBounds(int32_t row, int32_t col) const {
+  for (const TXlsCellRange& r : MergedCells)
+    if (row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right) return r;
+  return TXlsCellRange();
 }
 
 TRecordDispatcher::~TRecordDispatcher() = default;
@@ -325,8 +333,43 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
         TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
         TRecordBody body(record->Data.data(), record->Data.size());
         body.Require(10);
-        sheet.ColInfos.Add(body.Word(0), body.Word(2), body.Word(6));
+        TColumnInfo info;
+        info.First = body.Word(0);
+        info.Last = body.Word(2);
+        info.Width = body.Word(4);
+        info.XF = body.Word(6);
+        info.Options = body.Word(8);
+        if (info.First <= info.Last && info.First <= kMaxBiff8Col) {
+          info.Last = std::min(info.Last, kMaxBiff8Col);
+          sheet.ColInfos.Add(info.First, info.Last, info.XF);
+          sheet.Columns.push_back(info);
+        }
         sheet.KeptRecords.emplace_back(record.release());
+        break;
+      }
+      case Biff8Id::MergeCells: {
+        TRecordBody body = loader_.ReadBody(nullptr);
+        body.Require(2);
+        const size_t count = body.Word(0);
+        for (size_t i = 0; i < count; ++i) {
+          const size_t at = 2 + i * 8;
+          const TXlsCellRange r =
+              TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
+          if (r.Top > r.Bottom || r.Left > r.Right) {
+            ++sheet.DroppedMerges;
+            continue;
+          }
+          bool overlaps = false;
+          for (const TXlsCellRange& m : sheet.MergedCells)
+            if (r.Top <= m.Bottom && m.Top <= r.Bottom && r.Left <= m.Right && m.Left <= r.Right) {
+              overlaps = true;
+              break;
+            }
+          if (overlaps)
+            ++sheet.DroppedMerges;
+          else
+            sheet.MergedCells.push_back(r);
+        }
         break;
       }
       case Biff8Id::Index:

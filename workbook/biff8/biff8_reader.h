@@ -11,6 +11,7 @@
 
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_list.h"
+#include "workbook/cells/cell_range.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/token_list.h"
@@ -29,6 +30,14 @@ struct TSheetDirectoryEntry {
   std::u16string Name;
 };
 
+// One COLINFO record: columns First..Last (0-based, inclusive), width in 1/256 of a character,
+// format, and options (0x0001 hidden, 0x0700 outline level, 0x1000 collapsed).
+struct TColumnInfo {
+  int32_t First = 0, Last = 0, Width = 0, XF = 0, Options = 0;
+  bool Hidden() const { return (Options & 0x0001) != 0; }
+  int32_t OutlineLevel() const { return (Options >> 8) & 7; }
+};
+
 // What the reader keeps of one sheet until the workbook model takes it over.
 class TBiff8Sheet {
  public:
@@ -39,6 +48,13 @@ class TBiff8Sheet {
   int32_t FirstRow = 0, RowEnd = 0, FirstCol = 0, ColEnd = 0;
   int32_t DroppedCells = 0;  // cell records with a column past the sheet
   TColInfoList ColInfos;
+  std::vector<TColumnInfo> Columns;
+  // Merged ranges in the order read. A range that overlaps one read before it is dropped (and
+  // counted), so every cell belongs to at most one merged range whatever the ranges' count.
+  std::vector<TXlsCellRange> MergedCells;
+  int32_t DroppedMerges = 0;
+  // The merged range holding the cell, or an unassigned range.
+  TXlsCellRange MergedBounds(int32_t row, int32_t col) const;
   TSheetGlobals Defaults;
   TCellList Cells;
   // Records kept as read (drawings, objects, charts, conditional formats, nested substreams ...).

@@ -47,7 +47,29 @@ void PrintValue(int sheet, int row, int col, const TSingleFormulaValue& v) {
 
 }  // namespace
 
+// --geometry: merged ranges (m first-row last-row+1 first-col last-col+1, as xlrd), column
+// information (c first last width xf hidden level) and row heights (r row height hidden).
+void PrintGeometry(const TBiff8Workbook& book) {
+  for (size_t s = 0; s < book.Sheets.size(); ++s) {
+    const TBiff8Sheet& sheet = *book.Sheets[s];
+    for (const TXlsCellRange& m : sheet.MergedCells)
+      std::printf("%d\tm\t%d\t%d\t%d\t%d\n", int(s), m.Top, m.Bottom + 1, m.Left, m.Right + 1);
+    for (const TColumnInfo& c : sheet.Columns)
+      std::printf("%d\tc\t%d\t%d\t%d\t%d\t%d\t%d\n", int(s), c.First, c.Last, c.Width, c.XF, c.Hidden() ? 1 : 0,
+                  c.OutlineLevel());
+    for (int32_t r = 0; r < sheet.Cells.Count(); ++r)
+      if (sheet.Cells.HasRowRecord(r))
+        std::printf("%d\tr\t%d\t%d\t%d\n", int(s), r, sheet.Cells.GetRowHeight(r, false),
+                    (sheet.Cells.GetRowOptions(r) & 0x20) ? 1 : 0);
+  }
+}
+
 int main(int argc, char** argv) {
+  const bool geometry = argc == 3 && std::string(argv[1]) == "--geometry";
+  if (geometry) {
+    argv[1] = argv[2];
+    argc = 2;
+  }
   if (argc != 2) return 1;
   std::unique_ptr<TBiff8Workbook> book;
   try {
@@ -58,6 +80,10 @@ int main(int argc, char** argv) {
   } catch (const rtl::Exception& e) {
     std::printf("error %s\n", e.what());
     return 2;
+  }
+  if (geometry) {
+    PrintGeometry(*book);
+    return 0;
   }
   for (size_t s = 0; s < book->Sheets.size(); ++s) {
     const TCellList& list = book->Sheets[s]->Cells;

@@ -327,4 +327,48 @@ TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 255).AsNumber(), 2);
 }
 
+TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10);
+  auto range = [](Bytes& b, int r1, int r2, int c1, int c2) {
+    for (int v : {r1, r2, c1, c2}) PutWord(b, uint32_t(v));
+  };
+  {
+    Bytes m;
+    PutWord(m, 5);
+    range(m, 5, 6, 1, 3);    // B6:D7
+    range(m, 9, 11, 0, 0);   // A10:A12
+    range(m, 6, 7, 3, 4);    // D7:E8 overlaps B6:D7: dropped
+    range(m, 0, 0, 5, 4);    // reversed columns: dropped
+    range(m, 20, 20, 0, 1);  // A21:B21
+    s.Rec(0x00E5, m);
+    Bytes more;
+    PutWord(more, 1);
+    range(more, 10, 10, 0, 2);  // A11:C11 overlaps A10:A12, in a later record: dropped all the same
+    s.Rec(0x00E5, more);
+    Bytes col;
+    for (int v : {1, 1, 5120, 15, 0, 0}) PutWord(col, uint32_t(v));
+    s.Rec(0x007D, col);
+    Bytes hidden;
+    for (int v : {2, 300, 2340, 15, 0x0101, 0}) PutWord(hidden, uint32_t(v));
+    s.Rec(0x007D, hidden);
+  }
+  s.Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  ASSERT_EQ(sheet.MergedCells.size(), 3u);
+  EXPECT_EQ(sheet.DroppedMerges, 3);
+  const TXlsCellRange c7 = sheet.MergedBounds(6, 2);
+  EXPECT_TRUE(c7.Assigned);
+  EXPECT_EQ(std::vector<int32_t>({c7.Top, c7.Left, c7.Bottom, c7.Right}), std::vector<int32_t>({5, 1, 6, 3}));
+  EXPECT_EQ(sheet.MergedBounds(10, 0).Bottom, 11);
+  EXPECT_FALSE(sheet.MergedBounds(7, 4).Assigned);
+  ASSERT_EQ(sheet.Columns.size(), 2u);
+  EXPECT_EQ(sheet.Columns[0].Width, 5120);
+  EXPECT_FALSE(sheet.Columns[0].Hidden());
+  EXPECT_TRUE(sheet.Columns[1].Hidden());
+  EXPECT_EQ(sheet.Columns[1].OutlineLevel(), 1);
+  EXPECT_EQ(sheet.Columns[1].Last, 255);  // clamped to the sheet
+}
+
 }  // namespace
