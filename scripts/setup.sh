@@ -21,6 +21,7 @@ packages=(
   xdotool
   clang-format
   libexpat1-dev
+  python3-xlsxwriter
 )
 
 missing=()

@@ -253,7 +253,8 @@ class TOle2File {
 
   TOle2Header& Header() { return *FHeader; }
   TOle2FAT& FAT() { return *FFAT; }
-  TOle2MiniFAT& MiniFAT() { return *FMiniFAT; }
+  // Read on first use.
+  TOle2MiniFAT& MiniFAT();
 
  private:
   void CheckNotPrepared(std::u16string_view name) const;
@@ -268,7 +269,7 @@ class TOle2File {
   static Chain WalkChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxCount,
                          uint64_t sectorLimit);
   Chain FatChain(uint32_t start, uint64_t maxCount) const;
-  Chain MiniChain(uint32_t start, uint64_t maxCount) const;
+  Chain MiniChain(uint32_t start, uint64_t maxCount);
   // The directory sectors in chain order; a broken chain raises.
   std::vector<uint32_t> DirectoryChain() const;
   const Chain& MiniStreamChain();

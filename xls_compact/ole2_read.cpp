@@ -161,6 +161,8 @@ uint32_t TOle2FAT::FindSector(int64_t StartSect, int64_t SectOfs) {
 TOle2MiniFAT::TOle2MiniFAT(TOle2Header& header, TOle2FAT& fat, TStream& stream) {
   const uint32_t E = header.EntriesPerSector();
   uint32_t count = header.csectMiniFat();
+  // A file without small streams may count a MiniFAT sector yet start it at end-of-chain: absent, empty.
+  if (header.sectMiniFatStart() == ENDOFCHAIN) return;
   if (count > header.SectorsInFile()) RaiseFileInvalid();
   Entries.reserve(static_cast<size_t>(count) * E + 16);
   std::vector<uint8_t> sector(header.SectorSize);
@@ -261,7 +263,6 @@ void TSectorBuffer::ReadMem(uint8_t* aBuffer, int64_t BufferPos, int64_t& nRead,
 TOle2File::TOle2File(TStream* aStream) : FStream(aStream) {
   FHeader = std::make_unique<TOle2Header>(*FStream);
   FFAT = std::make_unique<TOle2FAT>(*FHeader, *FStream);
-  FMiniFAT = std::make_unique<TOle2MiniFAT>(*FHeader, *FFAT, *FStream);
   ROOT = FindRoot();
   FSectorBuffer = std::make_unique<TSectorBuffer>(*FHeader, *FStream);
   FEncryption = std::make_unique<TEncryptionData>();
@@ -311,9 +312,15 @@ TOle2File::Chain TOle2File::FatChain(uint32_t start, uint64_t maxCount) const {
   return WalkChain(FFAT->Entries, start, maxCount, FHeader->SectorsInFile());
 }
 
-TOle2File::Chain TOle2File::MiniChain(uint32_t start, uint64_t maxCount) const {
+TOle2MiniFAT& TOle2File::MiniFAT() {
+  // Read when a small stream first needs it: a damaged MiniFAT only fails the streams that use it.
+  if (!FMiniFAT) FMiniFAT = std::make_unique<TOle2MiniFAT>(*FHeader, *FFAT, *FStream);
+  return *FMiniFAT;
+}
+
+TOle2File::Chain TOle2File::MiniChain(uint32_t start, uint64_t maxCount) {
   // Mini-sectors past the mini-stream's end are caught when the read maps them onto its sectors.
-  return WalkChain(FMiniFAT->Entries, start, maxCount, UINT64_MAX);
+  return WalkChain(MiniFAT().Entries, start, maxCount, UINT64_MAX);
 }
 
 std::vector<uint32_t> TOle2File::DirectoryChain() const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/rtl/errors.h"
@@ -234,6 +235,34 @@ TEST(Ole2Acceptance, RealFilesReadAndRewriteLikeTheIndependentReader) {
   for (size_t k = 0; k < rewrittenFiles.size(); ++k) {
     SCOPED_TRACE(files[rewrittenFrom[k]].string());
     ExpectSameStreams(manifests[rewrittenFrom[k]], dir1, rewrittenFrom[k], after[k], dir3, k);
+  }
+  // olefile and xlrd, through the oracle script, open every rewritten file whose original they open.
+  {
+    const fs::path list = dir3 / "oracle_files.txt", report = dir3 / "oracle_report.txt";
+    {
+      std::ofstream l(list);
+      for (size_t k = 0; k < rewrittenFiles.size(); ++k)
+        l << files[rewrittenFrom[k]].string() << "\n" << rewrittenFiles[k].string() << "\n";
+    }
+    const std::string cmd = "/usr/bin/python3 " +
+                            Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") + " open " +
+                            Quote("@" + list.string()) + " > " + Quote(report.string()) + " 2>&1";
+    std::system(cmd.c_str());
+    std::ifstream in(report);
+    std::set<std::string> opened;
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      text += line + "\n";
+      if (line.rfind("OK ", 0) == 0) opened.insert(line.substr(3));
+    }
+    size_t both = 0;
+    for (size_t k = 0; k < rewrittenFiles.size(); ++k) {
+      if (!opened.count(files[rewrittenFrom[k]].string())) continue;
+      ++both;
+      EXPECT_TRUE(opened.count(rewrittenFiles[k].string()))
+          << "the rewrite of " << files[rewrittenFrom[k]] << " does not open in olefile and xlrd:\n" << text;
+    }
+    EXPECT_GT(both, 80u);
   }
   std::printf("compound files: %zu, read: %zu, refused: %zu, rewritten: %zu\n", files.size(), readOk, refused,
               rewrittenFiles.size());

@@ -234,6 +234,30 @@ TEST(Ole2Read, DamagedFilesRaise) {
   }
 }
 
+TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
+  // A header that counts one MiniFAT sector but starts it at end-of-chain (real files without small
+  // streams have it): the file opens and its large streams read.
+  Built big = Build({{u"Workbook", Pattern(6000)}});
+  Put32(big.bytes, 60, 0xFFFFFFFEu);
+  Put32(big.bytes, 64, 1);
+  {
+    TMemoryStream ms(big.bytes);
+    TOle2File f(&ms);
+    EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
+    EXPECT_EQ(f.MiniFAT().Count(), 0u);
+  }
+  // With small streams, an absent MiniFAT fails those streams only, as does a damaged one.
+  for (uint32_t start : {0xFFFFFFFEu, 0xFFFFFFFCu}) {
+    SCOPED_TRACE(start);
+    Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(1000, 5)}});
+    Put32(b.bytes, 60, start);
+    TMemoryStream ms(b.bytes);
+    TOle2File f(&ms);
+    EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
+    EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Small"); }), "Range check error");
+  }
+}
+
 TEST(Ole2Read, HugeDeclaredSizeReadsTheChainThenStops) {
   Built b = Build({{u"Workbook", Pattern(6000)}});
   Put32(b.bytes, b.DirEntryPos(1) + 120, 0xFFFFFFF0u);

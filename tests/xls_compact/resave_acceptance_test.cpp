@@ -155,5 +155,64 @@ TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere
   fs::remove_all(work);
 }
 
+// Workbooks the engine makes from its template open in olefile, xlrd and LibreOffice: the empty new
+// workbook, and one with every kind of cell, long and wide texts (the string table continued), formulas
+// with number and text results and enough rows for a workbook stream of many sectors.
+TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
+  const fs::path work = MakeTempDir("made");
+  std::vector<fs::path> made;
+  auto save = [&](TWorkbook& wb, const char* name) {
+    const fs::path p = work / name;
+    WriteFile(p, wb.SaveToBytes());
+    made.push_back(p);
+  };
+  {
+    TWorkbook wb;
+    wb.NewFile();
+    save(wb, "empty.xls");
+  }
+  {
+    TWorkbook wb;
+    wb.NewFile();
+    TCellList& cells = wb.WorkSheet(0)->CellList();
+    cells.SetValueX2(0, 0, TXlsVariant::FromDouble(2), -1, nullptr, false);
+    cells.SetValueX2(0, 1, TXlsVariant::FromDouble(0.1), -1, nullptr, false);
+    cells.SetValueX2(0, 2, TXlsVariant::FromText(u"text"), -1, nullptr, false);
+    cells.SetValueX2(0, 3, TXlsVariant::FromText(u"\u00E9t\u00E9 \u4E2D\u6587"), -1, nullptr, false);
+    cells.SetValueX2(0, 4, TXlsVariant::FromBoolean(true), -1, nullptr, false);
+    cells.SetValueX2(0, 5, TXlsVariant{}, 20, nullptr, false);
+    cells.SetValueX2(1, 0, TXlsVariant::FromText(std::u16string(20000, u'x')), -1, nullptr, false);
+    cells.AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
+    cells.AssignFormulaX(2, 1, u"=C1&\"!\"", TXlsVariant::FromText(u"text!"), -1, false);
+    for (int r = 3; r < 3000; ++r) {
+      cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r * 1.5), -1, nullptr, false);
+      cells.SetValueX2(r, 1, TXlsVariant::FromText(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + r % 26))),
+                       -1, nullptr, false);
+    }
+    save(wb, "cells.xls");
+  }
+  std::string output;
+  EXPECT_EQ(RunScript("xls_oracles.py", "open", made, work, output), 0) << output;
+  const fs::path csv = work / "csv";
+  fs::create_directories(csv);
+  const std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+                          (work / "profile").string() + " --headless --convert-to csv --outdir " +
+                          Quote(csv.string()) + " empty.xls cells.xls >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_TRUE(fs::exists(csv / "empty.csv"));
+  std::ifstream in(csv / "cells.csv");
+  std::string first, second, third;
+  std::getline(in, first);
+  std::getline(in, second);
+  std::getline(in, third);
+  EXPECT_EQ(first.substr(0, 11), "2,0.1,text,");
+  EXPECT_EQ(second.find_first_not_of('x'), 20000u);  // the whole long text, then the empty cells
+  EXPECT_EQ(third.substr(0, 8), "6,text!,");
+  size_t rows = 3;
+  for (std::string line; std::getline(in, line);) ++rows;
+  EXPECT_EQ(rows, 3000u);
+  fs::remove_all(work);
+}
+
 }  // namespace
 }  // namespace xls_compact

@@ -187,13 +187,14 @@ int32_t TFormulaValue::DimensionLength(int32_t dimension) const {
 
 bool TFormulaValue::TryGetNumber(double& value, bool allowArrays) const {
   if (IsArray() && !allowArrays) return false;
+  // By the single kind: an array of more than one element is of the array kind and gives no number.
   TSingleFormulaValue s;
   if (IsSimple(kind_))
     s = SimpleToSingle();
   else if (const TSingleFormulaValue* e = OnlyElement())
     s = *e;
-  else if (array_ && !array_->empty() && !(*array_)[0].empty())
-    s = (*array_)[0][0];
+  else if (array_)
+    return false;
   switch (s.Kind) {
     case TFormulaValueType::Empty:
     case TFormulaValueType::MissingArg: value = 0; return true;

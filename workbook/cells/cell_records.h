@@ -16,7 +16,7 @@ class TFormulaCellRecord;
 class TSSTEntry;
 struct TSheetInfo;
 struct TFormulaTextSettings;  // formula-text settings of the workbook interface, handed through unread
-class TXlsCellRange;
+struct TXlsCellRange;
 
 // Value kinds of row/column records.
 namespace TValueKind {

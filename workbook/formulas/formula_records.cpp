@@ -5,7 +5,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_list.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/function_tokens.h"

@@ -1,7 +1,7 @@
 #include "workbook/formulas/references.h"
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 

@@ -460,3 +460,35 @@ TEST_F(CellStore, VirtualReadsHandCellsOverAndStopWhenCancelled) {
   EXPECT_EQ(reader.handed, (std::vector<std::pair<int, int>>{{3, 5}, {3, 5}}));
   EXPECT_EQ(cells.Count(), 0);
 }
+
+namespace {
+class BareRecord : public TCellRecord {
+ public:
+  TBaseRecord* NewInstanceCopy() const override { return new BareRecord(); }
+  int32_t Id() const override { return 1; }
+  int32_t ValueKind() const override { return TValueKind::Number; }
+};
+}  // namespace
+
+TEST(CellRecords, BaseSizesValuesAndRowRecords) {
+  BareRecord bare;
+  TCellValue v = TCellValue::FromNumber(3);
+  bare.GetCellValue(v, nullptr, nullptr);
+  EXPECT_TRUE(v.IsEmpty());
+  EXPECT_EQ(bare.TotalSizeNoHeaders(), 6);
+  EXPECT_EQ(bare.TotalSize(), 10);
+  TBoolErrRecord* err = TBoolErrRecord::CreateError(7);
+  err->GetCellValue(v, nullptr, nullptr);
+  EXPECT_EQ(v.AsError(), 7);
+  err->Release();
+  // ROW data: row 3, height 300 with the default-height bit, flags hidden + has format, XF 21.
+  std::vector<uint8_t> row = {3, 0, 0, 0, 4, 0, 0x2C, 0x81, 0, 0, 0, 0, 0xA0, 0x01, 21, 0};
+  TRowRecord* r = TRowRecord::CreateFromBiff(row);
+  EXPECT_EQ(r->Height(), 300);
+  EXPECT_TRUE(r->IsHidden());
+  EXPECT_TRUE(r->GetHasFormat());
+  EXPECT_EQ(r->GetFormatXF(), 21);
+  EXPECT_TRUE(r->IsModified(true, 300));
+  r->Release();
+  EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff({1, 2, 3}); }), 4);
+}

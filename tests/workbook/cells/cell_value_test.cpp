@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "workbook/cells/calc_value.h"
 #include "workbook/foundations/exceptions.h"
 
@@ -234,6 +236,101 @@ TEST(FormulaValue, TextsAndNumbers) {
   EXPECT_FALSE(TFormulaValue::FromNumber(2).Equals(TFormulaValue::FromDateTime(2)));
   TCellValue back = TCellValue::FromCalcValue(TFormulaValue::FromCellValue(TCellValue::FromString(u"q")));
   EXPECT_EQ(back.AsStringValue(), u"q");
+}
+
+TEST(FormulaValue, TryGetNumberAgreesWithTheSingleKind) {
+  TFormulaValue grid = TFormulaValue::NewArray(2, 2);
+  grid.SetElement(0, 0, TSingleFormulaValue::FromNumber(7));
+  TFormulaValue one = TFormulaValue::NewArray(1, 1);
+  one.SetElement(0, 0, TSingleFormulaValue::FromNumber(7));
+  TFormulaValue row = TFormulaValue::NewArray(1, 3);
+  row.SetElement(0, 0, TSingleFormulaValue::FromNumber(7));
+  struct Case {
+    const char* what;
+    TFormulaValue value;
+    bool allowArrays;
+    bool ok;
+    double number;
+  };
+  const Case cases[] = {
+      {"2x2 array, arrays allowed", grid, true, false, 0},
+      {"1x3 array, arrays allowed", row, true, false, 0},
+      {"2x2 array, arrays refused", grid, false, false, 0},
+      {"1x1 array, arrays allowed", one, true, true, 7},
+      {"1x1 array, arrays refused", one, false, false, 0},
+      {"empty array, arrays allowed", TFormulaValue::FromArray(std::make_shared<TFormulaValueArray2>()), true, false, 0},
+      {"number", TFormulaValue::FromNumber(3), false, true, 3},
+      {"boolean", TFormulaValue::FromBoolean(true), false, true, 1},
+      {"empty", TFormulaValue(), false, true, 0},
+      {"missing argument", TFormulaValue::MissingArg(), false, true, 0},
+      {"error", TFormulaValue::FromError(7), false, false, 0},
+      {"date", TFormulaValue::FromDateTime(2), false, false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(c.value.TryGetNumber(v, c.allowArrays), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(v, c.number) << c.what;
+      // The answer agrees with the single kind: a number only for the kinds that have one.
+      EXPECT_NE(c.value.SingleKind(), TFormulaValue::ArrayKind) << c.what;
+    }
+  }
+}
+
+TEST(FormulaValue, EqualityWithoutArrays) {
+  const double nan = std::nan("");
+  TFormulaValue noArray = TFormulaValue::FromArray(nullptr);
+  TFormulaValue firstEmpty = TFormulaValue::NewArray(1, 2);
+  firstEmpty.SetElement(0, 1, TSingleFormulaValue::FromNumber(4));
+  TFormulaValue firstNumber = TFormulaValue::NewArray(1, 1);
+  firstNumber.SetElement(0, 0, TSingleFormulaValue::FromNumber(4));
+  struct Case {
+    const char* what;
+    TFormulaValue a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"equal numbers", TFormulaValue::FromNumber(2), TFormulaValue::FromNumber(2), true},
+      {"different numbers", TFormulaValue::FromNumber(2), TFormulaValue::FromNumber(3), false},
+      {"NaN", TFormulaValue::FromNumber(nan), TFormulaValue::FromNumber(nan), false},
+      {"number and date of one value", TFormulaValue::FromNumber(2), TFormulaValue::FromDateTime(2), false},
+      {"true and the number 1", TFormulaValue::FromBoolean(true), TFormulaValue::FromNumber(1), false},
+      {"true and true", TFormulaValue::FromBoolean(true), TFormulaValue::FromBoolean(true), true},
+      {"true and false", TFormulaValue::FromBoolean(true), TFormulaValue::FromBoolean(false), false},
+      {"equal errors", TFormulaValue::FromError(7), TFormulaValue::FromError(7), true},
+      {"different errors", TFormulaValue::FromError(7), TFormulaValue::FromError(15), false},
+      {"empty and empty", TFormulaValue(), TFormulaValue(), true},
+      {"empty and missing argument", TFormulaValue(), TFormulaValue::MissingArg(), false},
+      {"empty and a wrapped string", TFormulaValue(), TFormulaValue::FromString(u""), false},
+      {"two values without arrays", noArray, TFormulaValue::FromArray(nullptr), true},
+      {"no array and a first element empty", noArray, firstEmpty, true},
+      {"a first element empty and no array", firstEmpty, noArray, true},
+      {"no array and a first element 4", noArray, firstNumber, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a.Equals(c.b), c.equal) << c.what;
+    EXPECT_EQ(c.a.NotEquals(c.b), !c.equal) << c.what;
+  }
+}
+
+TEST(FormulaValue, LengthsOfEmptyArrays) {
+  const TFormulaValueArrayRef noRows = std::make_shared<TFormulaValueArray2>();
+  const TFormulaValueArrayRef emptyRow = std::make_shared<TFormulaValueArray2>(1);
+  EXPECT_EQ(FormulaValueArrayDimension(noRows, 0), 1);
+  EXPECT_EQ(FormulaValueArrayDimension(noRows, 1), 0);
+  EXPECT_EQ(FormulaValueArrayDimension(emptyRow, 0), 1);
+  EXPECT_EQ(FormulaValueArrayDimension(emptyRow, 1), 0);
+  EXPECT_EQ(ArrayDimensionNoCheck(noRows, 0), 0);
+  EXPECT_EQ(ArrayDimensionNoCheck(noRows, 1), 0);
+  EXPECT_EQ(ArrayDimensionNoCheck(emptyRow, 0), 1);
+  EXPECT_EQ(ArrayDimensionNoCheck(emptyRow, 1), 0);
+  for (const TFormulaValueArrayRef& a : {noRows, emptyRow, TFormulaValueArrayRef()}) {
+    const TFormulaValue v = TFormulaValue::FromArray(a);
+    EXPECT_EQ(v.DimensionLength(0), 1);
+    EXPECT_EQ(v.DimensionLength(1), 1);
+  }
+  EXPECT_EQ(CopyFormulaValueArray(noRows)->size(), 1u);
+  EXPECT_TRUE((*CopyFormulaValueArray(noRows))[0].empty());
 }
 
 TEST(FormulaValue, ArrayHelpers) {

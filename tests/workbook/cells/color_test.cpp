@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <limits>
 #include <vector>
 
@@ -95,15 +96,63 @@ TEST(HslColor, FromColors) {
 }
 
 TEST(HslColor, Tints) {
-  auto tinted = [](TUIColor c, double tint) {
-    THSLColor h = THSLColor::CreateFromColor(c);
-    return THSLColor::Create(h.Hue, h.Saturation, ApplyTintToLuminance(h.Luminance, tint)).ToColor();
+  // The tint of a colour through the engine's own routine, against the shades of the Office 2007 theme
+  // as Excel shows them (Accent 1 4F81BD, Accent 2 C0504D, black and white; Excel's stored tints).
+  struct Case {
+    uint32_t rgb;
+    double tint;
+    uint32_t expected;
   };
-  EXPECT_EQ(tinted(TUIColor::FromRgb(0, 0, 0), 0.5), TUIColor::FromRgb(128, 128, 128));
-  EXPECT_EQ(tinted(TUIColor::FromRgb(255, 255, 255), -0.25), TUIColor::FromRgb(191, 191, 191));
+  const Case cases[] = {
+      {0x4F81BD, 0.3999755851924192, 0x95B3D7},  {0xC0504D, 0.7999816888943144, 0xF2DCDB},
+      {0xC0504D, -0.249977111117893, 0x953735},  {0x000000, 0.499984740745262, 0x7F7F7F},
+      {0xFFFFFF, -0.0499893185216834, 0xF2F2F2}, {0xFFFFFF, -0.249977111117893, 0xBFBFBF},
+      {0x000000, 0.5, 0x808080},                 {0x4F81BD, 0, 0x4F81BD},
+  };
+  for (const Case& c : cases) {
+    const TUIColor base = TUIColor::FromRgb(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb));
+    const TUIColor want = TUIColor::FromRgb(uint8_t(c.expected >> 16), uint8_t(c.expected >> 8), uint8_t(c.expected));
+    EXPECT_EQ(TExcelColor::FromArgbTint(0xFF000000u | c.rgb, c.tint).ApplyTint(base), want)
+        << std::hex << c.rgb << " " << c.tint;
+  }
   EXPECT_DOUBLE_EQ(TintBetweenLuminances(0.5, 0.75), 0.5);
   EXPECT_DOUBLE_EQ(TintBetweenLuminances(1, 0.75), -0.25);
   EXPECT_DOUBLE_EQ(TintBetweenLuminances(0.4, 0.4), 0);
+}
+
+TEST(ColorTransform, TintHueAndTransferFunctions) {
+  using K = TColorTransformType;
+  // DrawingML tint on every channel (linear light towards white), red distinct from green and blue.
+  const TUIColor accent = TUIColor::FromRgb(0x4F, 0x81, 0xBD);
+  EXPECT_EQ(TColorTransform::Create(K::Tint, 0.5).Apply(accent), TUIColor::FromRgb(0xC2, 0xCD, 0xE1));
+  EXPECT_EQ(TColorTransform::Create(K::Tint, 0.25).Apply(accent), TUIColor::FromRgb(0xE3, 0xE8, 0xF1));
+  EXPECT_EQ(TColorTransform::Create(K::Tint, 0.75).Apply(accent), TUIColor::FromRgb(0x97, 0xAC, 0xD0));
+  // A hue offset is clamped to 0..360, never wrapped.
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, 100).Apply(TUIColor::FromRgb(255, 0, 255)), TUIColor::FromRgb(255, 0, 0));
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, -60).Apply(TUIColor::FromRgb(255, 128, 0)), TUIColor::FromRgb(255, 0, 0));
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, 120).Apply(TUIColor::FromRgb(255, 0, 0)), TUIColor::FromRgb(0, 255, 0));
+  // The sRGB transfer functions (IEC 61966-2-1), inputs clamped to 0..1.
+  struct Case {
+    double linear, srgb;
+  };
+  const Case transfer[] = {{0, 0},   {0.0031308, 0.040449936}, {0.2, 0.48452920448170694}, {0.5, 0.7353569830524495},
+                           {1, 1.0}, {2, 1.0},                 {-1, 0}};
+  for (const Case& c : transfer) EXPECT_NEAR(LinearToSrgb(c.linear), c.srgb, 1e-12) << c.linear;
+  EXPECT_NEAR(SrgbToLinear(0.7353569830524495), 0.5, 1e-12);
+  EXPECT_NEAR(SrgbToLinear(0.04045), 0.04045 / 12.92, 1e-15);
+  // The distance that picks the nearest theme colour: hue angle and both saturations in their places.
+  struct Distance {
+    double h1, h2, s1, s2, d;
+  };
+  const Distance distances[] = {{0, 0, 1, 1, 0},
+                                {0, 180, 1, 1, 128},
+                                {0, 90, 1, 1, 132},
+                                {0, 90, 0.5, 1, 127.85761802547597},
+                                {0, 90, 1, 0.5, 119.0550563296124},
+                                {90, 0, 1, 0.5, 119.0550563296124},
+                                {30, 60, 0.25, 0.75, 23.62925629228022}};
+  for (const Distance& d : distances)
+    EXPECT_NEAR(HueSaturationDistance(d.h1, d.h2, d.s1, d.s2), d.d, 1e-9) << d.h1 << " " << d.h2 << " " << d.s1 << " " << d.s2;
 }
 
 TEST(ColorTransform, Apply) {

@@ -46,16 +46,53 @@ struct AcceptedDifference {
   bool (*covers)(const Pair& p, const std::string& engine);
 };
 
-bool IsDateFormat(const Pair& p) { return TWbNumberFormat::IsDateTimeFormat(rtl::Utf8ToUtf16(p.format)); }
-bool HasDayMonthOrYear(const std::string& f) {
-  return f.find('d') != std::string::npos || f.find('y') != std::string::npos || f == "mmmm";
+// A difference accepted for one pair only, with the engine's exact text.
+struct ExactText {
+  double value;
+  const char* format;
+  const char* text;
+};
+
+template <size_t N>
+bool Covers(const ExactText (&table)[N], const Pair& p, const std::string& engine) {
+  for (const ExactText& t : table)
+    if (std::fabs(t.value - p.value) < 1e-12 && p.format == t.format) return engine == t.text;
+  return false;
 }
+
+// Serials below 60 in the 1900 date system: serial 1 is 1900-01-01 and serial 0 is 1899-12-31, one day
+// after LibreOffice's dates; the day and month names are those of that date.
+const ExactText kEarly1900[] = {
+    {0.0, "m/d/yyyy", "12/31/1899"},        {1.0, "m/d/yyyy", "1/1/1900"},
+    {0.5, "m/d/yyyy", "12/31/1899"},        {0.001234, "m/d/yyyy", "12/31/1899"},
+    {3.14159, "m/d/yyyy", "1/3/1900"},      {0.3, "m/d/yyyy", "12/31/1899"},
+    {2.5, "m/d/yyyy", "1/2/1900"},          {0.1, "m/d/yyyy", "12/31/1899"},
+    {0.0, "d-mmm-yy", "31-Dec-99"},         {1.0, "d-mmm-yy", "1-Jan-00"},
+    {0.5, "d-mmm-yy", "31-Dec-99"},         {0.001234, "d-mmm-yy", "31-Dec-99"},
+    {3.14159, "d-mmm-yy", "3-Jan-00"},      {0.3, "d-mmm-yy", "31-Dec-99"},
+    {2.5, "d-mmm-yy", "2-Jan-00"},          {0.1, "d-mmm-yy", "31-Dec-99"},
+    {0.0, "yyyy-mm-dd hh:mm", "1899-12-31 00:00"}, {1.0, "yyyy-mm-dd hh:mm", "1900-01-01 00:00"},
+    {0.5, "yyyy-mm-dd hh:mm", "1899-12-31 12:00"}, {0.001234, "yyyy-mm-dd hh:mm", "1899-12-31 00:01"},
+    {3.14159, "yyyy-mm-dd hh:mm", "1900-01-03 03:23"}, {0.3, "yyyy-mm-dd hh:mm", "1899-12-31 07:12"},
+    {2.5, "yyyy-mm-dd hh:mm", "1900-01-02 12:00"}, {0.1, "yyyy-mm-dd hh:mm", "1899-12-31 02:24"},
+    {0.0, "dddd", "Sunday"},                {1.0, "dddd", "Monday"},
+    {0.5, "dddd", "Sunday"},                {0.001234, "dddd", "Sunday"},
+    {3.14159, "dddd", "Wednesday"},         {0.3, "dddd", "Sunday"},
+    {2.5, "dddd", "Tuesday"},               {0.1, "dddd", "Sunday"},
+    {1.0, "mmmm", "January"},
+};
+
+// Clock times rounded to the second shown (LibreOffice truncates them).
+const ExactText kRoundedClock[] = {
+    {1234.5678, "h:mm:ss", "13:37:38"}, {0.001234, "h:mm:ss", "0:01:47"}, {99.999, "h:mm:ss", "23:58:34"}};
+
+bool IsDateFormat(const Pair& p) { return TWbNumberFormat::IsDateTimeFormat(rtl::Utf8ToUtf16(p.format)); }
 bool IsFraction(const std::string& f) { return f.find('/') != std::string::npos && f.find('?') != std::string::npos; }
 
 const AcceptedDifference kAccepted[] = {
     {"Excel's 1900 date system counts a 29 February 1900, so dates before 1900-03-01 are one day later "
      "than LibreOffice's, which counts from 1899-12-30 throughout",
-     [](const Pair& p, const std::string&) { return IsDateFormat(p) && HasDayMonthOrYear(p.format) && p.value >= 0 && p.value < 61; }},
+     [](const Pair& p, const std::string& e) { return Covers(kEarly1900, p, e); }},
     {"negative serials cannot be shown as dates or times in the 1900 date system: Excel shows the row of #, "
      "LibreOffice a date before 1899-12-30",
      [](const Pair& p, const std::string& e) { return IsDateFormat(p) && p.value < 0 && e == "###################"; }},
@@ -63,7 +100,7 @@ const AcceptedDifference kAccepted[] = {
      [](const Pair& p, const std::string& e) { return IsDateFormat(p) && p.value > 2958465 && e == "###################"; }},
     {"Excel rounds a clock time to the seconds it shows (0.5678 days reads 13:37:38); LibreOffice truncates "
      "clock times but rounds elapsed times",
-     [](const Pair& p, const std::string&) { return p.format == "h:mm:ss"; }},
+     [](const Pair& p, const std::string& e) { return Covers(kRoundedClock, p, e); }},
     {"a fraction with nothing to show leaves blanks for its placeholders only; LibreOffice also blanks the "
      "slash and pads to the whole width",
      [](const Pair& p, const std::string& e) { return IsFraction(p.format) && e.find('/') == std::string::npos; }},

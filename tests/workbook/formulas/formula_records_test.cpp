@@ -8,7 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/cells/cell_list.h"
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/operator_tokens.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 

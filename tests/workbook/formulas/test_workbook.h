@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/cells/xls_adapter_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/foundations/messages.h"

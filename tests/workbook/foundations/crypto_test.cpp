@@ -246,21 +246,29 @@ class FakeProtection : public TEncryptionProtection {
   void OnPassword(TOnPasswordEventArgs& args) override { args.Password = u"asked"; }
   TExcelFile* OwnerFile() const override { return nullptr; }
 };
+// An engine that does nothing but report its record size and its end: what the holder does with it is
+// under test, not the engine.
 class FakeEngine : public TEncryptionEngine {
  public:
+  explicit FakeEngine(int* destroyed) : destroyed_(destroyed) {}
+  ~FakeEngine() override { ++*destroyed_; }
   bool CheckPassword(const std::u16string&) override { return true; }
-  TBytes DecodeBytes(const TBytes& data, int64_t, int32_t start, int32_t count, int32_t) override {
-    TBytes r(data.size(), 0);
-    for (int32_t i = start; i < start + count; ++i) r[static_cast<size_t>(i)] = data[static_cast<size_t>(i)] ^ 0xFF;
-    return r;
-  }
-  TBytes EncodeBytes(const TBytes& d, int64_t p, int32_t s, int32_t c, int32_t l) override { return DecodeBytes(d, p, s, c, l); }
+  TBytes DecodeBytes(const TBytes& data, int64_t, int32_t, int32_t, int32_t) override { return data; }
+  TBytes EncodeBytes(const TBytes& data, int64_t, int32_t, int32_t, int32_t) override { return data; }
   uint8_t EncodeByte(uint8_t v, int64_t, int32_t) override { return v; }
   uint16_t EncodeWord(uint16_t v, int64_t, int32_t) override { return v; }
   uint32_t EncodeDWord(uint32_t v, int64_t, int32_t) override { return v; }
   void EncodeInPlace(uint8_t*, int64_t, int32_t, int32_t) override {}
   TBytes GetFilePassRecord() override { return TBytes(58); }
   int32_t FilePassRecordSize() override { return 58; }
+
+ private:
+  int* destroyed_;
+};
+class NoHandlerProtection : public FakeProtection {
+ public:
+  bool HasOnPassword() const override { return false; }
+  void OnPassword(TOnPasswordEventArgs& args) override { args.Password = u"never"; }
 };
 }  // namespace
 
@@ -275,20 +283,35 @@ TEST(EncryptionData, WithoutProtection) {
 
 TEST(EncryptionData, PasswordEngineAndWipe) {
   FakeProtection p;
-  TEncryptionData d(&p);
-  EXPECT_EQ(d.Password(), u"secret");
-  EXPECT_TRUE(d.HasOnPassword());
-  TOnPasswordEventArgs args(d.OwnerFile());
-  d.DoOnPassword(args);
-  d.SetPassword(args.Password);
-  EXPECT_EQ(d.Password(), u"asked");
-  d.SetEngine(std::make_unique<FakeEngine>());
-  EXPECT_EQ(d.TotalSize(), 58);
-  TBytes data(10, 0x0F);
-  TBytes dec = d.Engine()->DecodeBytes(data, 0, 2, 5, 10);
-  ASSERT_EQ(dec.size(), 10u);
-  for (int i : {0, 1, 7, 8, 9}) EXPECT_EQ(dec[static_cast<size_t>(i)], 0);
-  EXPECT_EQ(dec[2], 0xF0);
-  d.WipePassword();
-  EXPECT_EQ(d.Password(), u"");
+  int destroyed = 0;
+  {
+    TEncryptionData d(&p);
+    EXPECT_EQ(d.Password(), u"secret");
+    EXPECT_TRUE(d.HasOnPassword());
+    TOnPasswordEventArgs args(d.OwnerFile());
+    d.DoOnPassword(args);
+    d.SetPassword(args.Password);
+    EXPECT_EQ(d.Password(), u"asked");
+    // The holder owns the engine it is given and sizes the FILEPASS record by it.
+    auto engine = std::make_unique<FakeEngine>(&destroyed);
+    TEncryptionEngine* raw = engine.get();
+    d.SetEngine(std::move(engine));
+    EXPECT_EQ(d.Engine(), raw);
+    EXPECT_EQ(d.TotalSize(), 58);
+    d.FreeEngine();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(d.Engine(), nullptr);
+    EXPECT_EQ(d.TotalSize(), 0);
+    d.SetEngine(std::make_unique<FakeEngine>(&destroyed));
+    d.WipePassword();
+    EXPECT_EQ(d.Password(), u"");
+  }
+  EXPECT_EQ(destroyed, 2);  // the destructor frees the engine it holds
+  // Without a handler the event leaves the arguments alone.
+  NoHandlerProtection quiet;
+  TEncryptionData q(&quiet);
+  EXPECT_FALSE(q.HasOnPassword());
+  TOnPasswordEventArgs args(q.OwnerFile());
+  q.DoOnPassword(args);
+  EXPECT_EQ(args.Password, u"");
 }

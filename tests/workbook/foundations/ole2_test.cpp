@@ -305,6 +305,31 @@ TEST(Ole2Reader, SectorLinkedToItselfIsErrorFour) {
   EXPECT_EQ(ErrorCodeOf([&] { ole->SetPosition(4000); ole->Read(buf.data(), 10); }), 4);
 }
 
+// The link after a stream's last needed sector is never followed: whatever it holds (a sector outside
+// the table, a link to itself, the free marker), every byte of the stream reads, in one piece or in
+// pieces that end on the sector boundary.
+TEST(Ole2Reader, LinkAfterTheLastSectorIsNotFollowed) {
+  const uint32_t links[] = {0x00FFFFF0u, Ole2FreeSector, 0 /* itself, set below */};
+  for (uint32_t link : links) {
+    auto built = BuildCompoundFile({{u"Workbook", Pattern(5120, 1)}});  // exactly ten sectors
+    const uint32_t last = built.start[u"Workbook"] + 9;
+    ole2test::Put32(built.bytes, built.fatEntryOffset(last), link == 0 ? last : link);
+    SCOPED_TRACE(link);
+    TReadOnlyMemoryStream in(built.bytes);
+    auto ole = TOle2File::CreateOnStream(in);
+    ole->SelectStream(u"Workbook");
+    EXPECT_EQ(ole->ReadBytes(5120), Pattern(5120, 1));
+    ole->SelectStream(u"Workbook");
+    TBytes pieces;
+    for (int k = 0; k < 10; ++k) {
+      const TBytes part = ole->ReadBytes(512);
+      pieces.insert(pieces.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(pieces, Pattern(5120, 1));
+    EXPECT_EQ(ErrorCodeOf([&] { ole->Read(nullptr, 1); }), 13);
+  }
+}
+
 TEST(Ole2Reader, ChainEndingBeforeTheSizeIsErrorFour) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Mini", Pattern(300, 2)}});
   ole2test::Put32(built.bytes, built.fatEntryOffset(built.start[u"Workbook"] + 3), Ole2EndOfChain);
@@ -617,6 +642,25 @@ TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
     EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
     EXPECT_LE(out.GetSize(), 2 * static_cast<int64_t>(built.bytes.size()) + 512);
   }
+}
+
+// A hostile cutoff of 0 leaves the emptied stream without a byte: the copy still reads back, in the
+// engine's reader and in olefile (leniently: strictly it refuses any cutoff but 4096), every other
+// stream as it was and the emptied one empty.
+TEST(Ole2Copy, CutoffZeroCopyReadsBack) {
+  auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Other", Pattern(6000, 2)}});
+  ole2test::Put32(built.bytes, 56, 0);
+  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.bytes, u"Workbook");
+  EXPECT_EQ(copy.size() % 512, 0u);
+  auto after = AllStreams(copy);
+  EXPECT_EQ(after[kWorkbookKey], "0 " + Sha1Hex(TBytes()));
+  EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.bytes)[NameHex(u"Other")]);
+  const std::string path = std::string(TESS_BINARY_DIR) + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
+  rtl::WriteFileAtomic(path, copy);
+  auto ref = RunOlefile({path}, false);
+  rtl::DeleteFileIfExists(path);
+  ASSERT_TRUE(ref[path].ok);
+  EXPECT_EQ(ref[path].streams, after);
 }
 
 TEST(Ole2Copy, ManyFatSectorsGetDifatSectors) {

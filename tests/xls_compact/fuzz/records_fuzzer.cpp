@@ -2,7 +2,6 @@
 // shared strings stored and saved. Engine errors are expected; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include "platform/rtl/errors.h"
@@ -13,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     xls_compact::ExerciseWorkbookStream(std::vector<uint8_t>(data, data + size));
   } catch (const rtl::Exception&) {
-  } catch (const std::out_of_range&) {
   }
   return 0;
 }

@@ -520,12 +520,10 @@ void TOle2File::Read(void* buffer, int64_t count) {
       if (out) std::memcpy(out + done, sector_.data() + off, static_cast<size_t>(n));
       position_ += n;
       done += n;
-      // Keep the walk's cache at the position reached.
-      s = fat_.GetNextSector(s);
-      fatWalk_.Start = open_->StartSector();
-      fatWalk_.Steps = (position_ + ss - 1) >> header_.SectorShift;
-      if (position_ % ss != 0) fatWalk_.Steps = position_ >> header_.SectorShift;
-      fatWalk_.Sector = position_ % ss != 0 ? sectorHeld_ : s;
+      // The walk's cache holds the sector of the last byte read; the link after it is followed only
+      // when more bytes are wanted, so a bad link after a stream's last sector never fails a read.
+      fatWalk_ = TChainWalk{open_->StartSector(), (position_ - 1) >> header_.SectorShift, s};
+      if (done < count) s = fat_.GetNextSector(s);
     }
     return;
   }
@@ -858,7 +856,8 @@ void TOle2File::Close() {
   header_.SetU32(44, static_cast<uint32_t>(f));
   header_.SetU32(72, static_cast<uint32_t>(d));
   header_.SetU32(68, d > 0 ? static_cast<uint32_t>(D) : Ole2EndOfChain);
-  // The written stream's entry.
+  // The written stream's entry; an empty stream has no chain, and its one sector of the layout stays free.
+  if (size == 0) open_->SetStartSector(Ole2EndOfChain);
   if (outEntryPosition_ >= 0) {
     out_->SetPosition(outEntryPosition_);
     StreamWriteFully(*out_, open_->Data, 128);
@@ -869,8 +868,9 @@ void TOle2File::Close() {
   for (int64_t j = 0; j < 109; ++j) PutU32(head + 76 + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
   out_->SetPosition(outStart_);
   StreamWriteFully(*out_, head, 512);
-  // The DIFAT sectors, then the FAT sectors, at the end.
-  out_->Seek(0, TSeekOrigin::End);
+  // The DIFAT sectors, then the FAT sectors, at the sector the layout gives them: the written stream
+  // may fill fewer sectors than its chain counts (none at all with a cutoff of 0).
+  out_->SetPosition(header_.SectorPosition(static_cast<uint32_t>(D)));
   TBytes sec(static_cast<size_t>(ss));
   for (int64_t j = 0; j < d; ++j) {
     std::fill(sec.begin(), sec.end(), 0xFF);
@@ -883,7 +883,7 @@ void TOle2File::Close() {
   }
   std::vector<uint32_t> fat = newFat_;
   for (int64_t k = 0; k < n; ++k) fat.push_back(static_cast<uint32_t>(C + k + 1));
-  fat.push_back(Ole2EndOfChain);
+  fat.push_back(size > 0 ? Ole2EndOfChain : Ole2FreeSector);
   fat.insert(fat.end(), static_cast<size_t>(d), Ole2DifatSector);
   fat.insert(fat.end(), static_cast<size_t>(f), Ole2FatSector);
   fat.resize(static_cast<size_t>(f * E), Ole2FreeSector);

@@ -2,7 +2,7 @@
 // what is written must read back: a failure there is a fault of the writer.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <vector>
 
 #include "platform/cds/client_dataset.h"
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cds::TClientDataSet ds;
   try {
     ds.LoadFromBytes(data, size, "fuzz.cds");
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     return 0;
   }
   try {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again.LoadFromBytes(out.data(), out.size(), "again");
       if (again.RecordCount() != ds.RecordCount() || again.FieldCount() != ds.FieldCount()) __builtin_trap();
     }
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     __builtin_trap();
   }
   return 0;

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <string>
 
 #include "platform/rtl/files.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rtl::TIniFile again(path);
     if (again.ReadSections().size() != sections) __builtin_trap();
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     __builtin_trap();  // the readers never throw on content
   }
   return 0;

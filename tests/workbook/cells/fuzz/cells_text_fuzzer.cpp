@@ -2,7 +2,7 @@
 // colour structures, formatting runs and record headers.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <string>
 #include <vector>
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     // Refusing input with an exception is the expected outcome.
   }
   return 0;

@@ -1,7 +1,7 @@
 // Fuzz target: the OpenXML package reader over arbitrary bytes: main part, relationships, every part.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <set>
 #include <vector>
 
@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           std::u16string target = TPackageReader::RelatedPartName(name, r);
           if (!target.empty() && seen.insert(target).second) todo.push_back(target);
         }
-      } catch (const std::exception&) {
+      } catch (const rtl::Exception&) {
       }
     }
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   return 0;
 }

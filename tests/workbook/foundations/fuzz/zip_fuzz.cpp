@@ -1,7 +1,7 @@
 // Fuzz target: the zip reader over arbitrary bytes, reading every entry.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 
 #include "workbook/foundations/package/zip_reader.h"
 
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TZippyReader zip(true);
   try {
     zip.Open(&stream, false);
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
     return 0;
   }
   for (int32_t i = 0; i < zip.Entries().Count() && i < 64; ++i) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       entry->Seek(0, TSeekOrigin::Begin);
       entry->Read(buf, 10);
-    } catch (const std::exception&) {
+    } catch (const rtl::Exception&) {
     }
   }
   return 0;

@@ -2,7 +2,7 @@
 // then resolves every XF.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <vector>
 
 #include "workbook/styles/workbook_styles.h"
@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       workbook::TContinueRecord* chain = nullptr;
       try {
         loader.LoadRecord(id, body, chain);
-      } catch (const std::exception&) {
+      } catch (const rtl::Exception&) {
       }
       delete chain;
     }
     loader.Finish();
     for (int32_t i = 0; i < styles.CellXFs.Count(); ++i) (void)styles.GetCellFormat(i);
     for (int32_t i = 0; i < styles.StyleXFs.Count(); ++i) (void)styles.GetStyleFormat(i);
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   return 0;
 }

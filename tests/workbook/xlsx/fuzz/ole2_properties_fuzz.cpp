@@ -2,7 +2,7 @@
 // both flags, every value's text and custom-property value.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 
 #include "tests/workbook/foundations/ole2_builder.h"
 #include "workbook/foundations/ole2/ole2_properties.h"
@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::u16string text;
             TOle2Properties::ToCustomPropertyValue(p.Properties().GetValue(id), kind, text);
           }
-        } catch (const std::exception&) {
+        } catch (const rtl::Exception&) {
         }
       }
     }
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   return 0;
 }

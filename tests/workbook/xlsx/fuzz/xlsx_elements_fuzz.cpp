@@ -3,7 +3,7 @@
 // encoding detection of custom XML items over the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include "platform/rtl/errors.h"
 #include <memory>
 
 #include "workbook/xlsx/custom_xml.h"
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytes bytes(data, data + size);
     auto store = TCustomDataStorage::CreateFromPart(u"/customXml/item1.xml", bytes);
     store->GetXmlText();
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   TReadOnlyMemoryStream stream(data + 1, size - 1);
   try {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Walk(*r, 0);
       if (r->Eof()) break;
     }
-  } catch (const std::exception&) {
+  } catch (const rtl::Exception&) {
   }
   return 0;
 }

@@ -1,0 +1,63 @@
+// The sheet grid's data with a million cells: filling texts and a few shared looks, and reading them
+// back. Reports cells per second and peak memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <string>
+
+#include "platform/sheetgrid/sheet_grid.h"
+
+namespace {
+
+constexpr int kCols = 100, kRows = 10000;
+
+double PeakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void Fill(sheetgrid::TSheetGridData& g) {
+  g.BeginUpdate();
+  g.SetColumnCount(kCols);
+  g.SetRowCount(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      g.SetCells(c, r, u"Value " + std::u16string(1, static_cast<char16_t>(u'A' + c % 26)));
+      if (c % 10 == 0) g.SetColors(c, r, 0xFFFFF0C0);
+      if (r % 50 == 0) g.SetFontStyles(c, r, sheetgrid::fsBold);
+    }
+  }
+  g.EndUpdate();
+}
+
+void BM_FillMillionCells(benchmark::State& state) {
+  for (auto _ : state) {
+    sheetgrid::TSheetGridData g;
+    Fill(g);
+    benchmark::DoNotOptimize(g.Cells(kCols - 1, kRows - 1));
+  }
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_FillMillionCells)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMillionCells(benchmark::State& state) {
+  sheetgrid::TSheetGridData g;
+  Fill(g);
+  for (auto _ : state) {
+    size_t total = 0;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) total += g.Cells(c, r).size() + g.FontColors(c, r) % 2;
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadMillionCells)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,243 @@
+#include "workbook/styles/cf_records.h"
+
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+using namespace styles_detail;
+
+namespace {
+TWbUnderline UnderlineOf(uint32_t v) {
+  switch (v) {
+    case 0x01: return TWbUnderline::Single;
+    case 0x02: return TWbUnderline::Double;
+    case 0x21: return TWbUnderline::SingleAccounting;
+    case 0x22: return TWbUnderline::DoubleAccounting;
+    default: return TWbUnderline::None;
+  }
+}
+
+void Need(const std::vector<uint8_t>& data, int64_t pos, int64_t count) {
+  if (pos < 0 || pos + count > static_cast<int64_t>(data.size())) RaiseRangeError();
+}
+}  // namespace
+
+void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& dxf) {
+  const uint32_t flags = DWord(d, pos);
+  const uint16_t flags2 = Word(d, pos + 4);
+  pos += 6;
+  auto clear = [flags](int bit) { return (flags & (1u << bit)) == 0; };
+  if (flags & (1u << 25)) {
+    if ((flags2 & 1) == 0) {
+      Need(d, pos, 2);
+      const int32_t index = Byte(d, pos + 1);
+      const std::u16string text = TFormatRecordList::GetCFBuiltInFormat(index);
+      if (!text.empty() && clear(19)) dxf.NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
+      pos += 2;
+    } else {
+      const uint16_t size = Word(d, pos);
+      if (size < 2) RaiseRangeError();
+      Need(d, pos, size);
+      int64_t p = pos + 2;
+      const std::u16string text = ReadBiff8String(d, p, true);
+      if (clear(19)) dxf.SetNumberFormatText(text, formats);
+      pos += size;
+    }
+  }
+  if (flags & (1u << 26)) {
+    Need(d, pos, 118);
+    dxf.Font = TWbFont::CreateDefault();
+    dxf.FontFlags = TWbApplyFont::Create();
+    const uint32_t height = DWord(d, pos + 64), style = DWord(d, pos + 68), notStyle = DWord(d, pos + 88);
+    if (height != 0xFFFFFFFFu) {
+      dxf.FontFlags.Size = true;
+      dxf.Font.Size20 = static_cast<int32_t>(height);
+    }
+    if ((notStyle & 2) == 0) {
+      dxf.FontFlags.StyleMask |= TWbFontStyle::Bold | TWbFontStyle::Italic;
+      if (style & 2) dxf.Font.Style |= TWbFontStyle::Italic;
+      if (Word(d, pos + 72) > 600) dxf.Font.Style |= TWbFontStyle::Bold;
+    }
+    if ((notStyle & 0x80) == 0) {
+      dxf.FontFlags.StyleMask |= TWbFontStyle::StrikeOut;
+      if (style & 0x80) dxf.Font.Style |= TWbFontStyle::StrikeOut;
+    }
+    if (DWord(d, pos + 92) == 0) {
+      dxf.FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
+      const uint16_t script = Word(d, pos + 74);
+      if (script == 1) dxf.Font.Style |= TWbFontStyle::Superscript;
+      if (script == 2) dxf.Font.Style |= TWbFontStyle::Subscript;
+    }
+    if (DWord(d, pos + 96) == 0) {
+      dxf.FontFlags.Underline = true;
+      dxf.Font.Underline = UnderlineOf(Byte(d, pos + 76));
+    }
+    const uint32_t colour = DWord(d, pos + 80);
+    if (colour != 0xFFFFFFFFu) {
+      dxf.FontFlags.Color = true;
+      dxf.Font.Color = TExcelColor::FromBiffIndex(static_cast<int32_t>(colour & 0x7FFF));
+    }
+    pos += 118;
+  }
+  if (flags & (1u << 27)) {
+    Need(d, pos, 8);
+    dxf.Alignment = TWbCellAlignment();
+    dxf.Alignment.VAlignment = TVWbAlignment::Top;
+    dxf.AlignmentFlags = TWbApplyCellAlignment();
+    const uint8_t b0 = Byte(d, pos), b1 = Byte(d, pos + 1), b2 = Byte(d, pos + 2);
+    auto& a = dxf.Alignment;
+    auto& f = dxf.AlignmentFlags;
+    if (clear(0)) { f.HAlignment = true; a.HAlignment = static_cast<THWbAlignment>(b0 & 7); }
+    if (clear(2)) { f.WrapText = true; a.WrapText = (b0 & 8) != 0; }
+    if (clear(1)) { f.VAlignment = true; a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7); }
+    if (clear(4)) { f.JustifyLast = true; a.JustifyLast = (b0 & 0x80) != 0; }
+    if (clear(3)) { f.Rotation = true; a.Rotation = b1; }
+    if (clear(6)) { f.ShrinkToFit = true; a.ShrinkToFit = (b2 & 0x10) != 0; }
+    if (clear(31) && (flags2 & 0x8000)) { f.ReadingOrder = true; a.ReadingOrder = static_cast<uint8_t>(b2 >> 6); }
+    if (clear(5)) {
+      f.Indent = true;
+      const int32_t indent = static_cast<int32_t>(DWord(d, pos + 4));
+      if (indent == 255) a.Indent = b2 & 0x0F;
+      else if (indent >= 0 && indent <= 250) a.Indent = static_cast<uint8_t>(indent);
+    }
+    pos += 8;
+  }
+  if (flags & (1u << 28)) {
+    Need(d, pos, 8);
+    dxf.Borders = TWbBorders::Create();
+    dxf.BorderFlags = TWbApplyBorders::Create();
+    const uint8_t s0 = Byte(d, pos), s1 = Byte(d, pos + 1);
+    const uint32_t c = DWord(d, pos + 2);
+    if (clear(10)) { dxf.BorderFlags.Left = true; dxf.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)}; }
+    if (clear(11)) { dxf.BorderFlags.Right = true; dxf.Borders.Right = {s0 >> 4, TExcelColor::FromBiffIndex((c >> 7) & 0x7F)}; }
+    if (clear(12)) { dxf.BorderFlags.Top = true; dxf.Borders.Top = {s1 & 0x0F, TExcelColor::FromBiffIndex((c >> 16) & 0x7F)}; }
+    if (clear(13)) { dxf.BorderFlags.Bottom = true; dxf.Borders.Bottom = {s1 >> 4, TExcelColor::FromBiffIndex((c >> 23) & 0x7F)}; }
+    pos += 8;
+  }
+  if (flags & (1u << 29)) {
+    Need(d, pos, 4);
+    dxf.Fill = TWbFillPattern::Create();
+    dxf.FillFlags = TWbApplyFillPattern();
+    const uint16_t colours = Word(d, pos + 2);
+    if (clear(16)) { dxf.FillFlags.Pattern = true; dxf.Fill.Pattern = ((Byte(d, pos + 1) >> 2) & 0x3F) + 1; }
+    if (clear(17)) { dxf.FillFlags.FgColor = true; dxf.Fill.FgColor = TExcelColor::FromBiffIndex(colours & 0x7F); }
+    if (clear(18)) { dxf.FillFlags.BgColor = true; dxf.Fill.BgColor = TExcelColor::FromBiffIndex((colours >> 7) & 0x7F); }
+    pos += 4;
+  }
+  if (flags & (1u << 30)) {
+    Need(d, pos, 2);
+    dxf.Protection = TWbProtection::CreateEmpty();
+    dxf.ProtectionFlags = TWbProtection::CreateEmpty();
+    const uint16_t p = Word(d, pos);
+    if (clear(8)) { dxf.ProtectionFlags.Locked = true; dxf.Protection.Locked = (p & 1) != 0; }
+    if (clear(9)) { dxf.ProtectionFlags.Hidden = true; dxf.Protection.Hidden = (p & 2) != 0; }
+    pos += 2;
+  }
+}
+
+int32_t TCondFmtRecord::Id() const { return Word(Data, bodyOffset_ + 2) >> 1; }
+
+std::vector<TExcelRange> TCondFmtRecord::GetRanges() const {
+  const int32_t n = Word(Data, bodyOffset_ + 12);
+  Need(Data, bodyOffset_ + 14, 8 * static_cast<int64_t>(n));
+  std::vector<TExcelRange> ranges;
+  ranges.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t p = bodyOffset_ + 14 + 8 * static_cast<int64_t>(i);
+    TExcelRange r;
+    r.FirstRow = Word(Data, p);
+    r.LastRow = Word(Data, p + 2);
+    r.FirstCol = Word(Data, p + 4);
+    r.LastCol = Word(Data, p + 6);
+    if (r.LastRow == 65535) r.LastRow = 1048575;
+    if (r.LastCol == 255) r.LastCol = 16383;
+    ranges.push_back(r);
+  }
+  return ranges;
+}
+
+TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormatRecordList& formats) const {
+  const uint8_t type = Byte(Data, 0);
+  const uint16_t size1 = Word(Data, 2), size2 = Word(Data, 4);
+  int64_t pos = 6;
+  std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
+  ReadDxfn(formats, Data, pos, *dxf);
+  TConditionalFormatRuleDXF rule;
+  Need(Data, pos, size1);
+  if (size1) {
+    rule.Formula1.assign(Data.begin() + pos, Data.begin() + pos + size1);
+    rule.HasFormula1 = true;
+  }
+  pos += size1;
+  if (type == 1) {
+    Need(Data, pos, size2);
+    if (size2) {
+      rule.Formula2.assign(Data.begin() + pos, Data.begin() + pos + size2);
+      rule.HasFormula2 = true;
+    }
+    rule.Operator = Byte(Data, 1);
+    rule.RuleType = TConditionalFormatKind::CellIs;
+  }
+  ownDxfs.Add(dxf.release());
+  rule.DxfIndex = ownDxfs.Count() - 1;
+  return rule;
+}
+
+bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
+  if (id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id) {
+    TCondFmtRecord r(id, data);
+    TConditionalFormatDXF f;
+    f.Id = r.Id();
+    f.Ranges = r.GetRanges();
+    sheetFormats_.push_back(std::move(f));
+    return true;
+  }
+  if (id == TCFRecord::CFId) {
+    if (sheetFormats_.empty()) RaiseXlsAdapterError(33);
+    sheetFormats_.back().Rules.push_back(TCFRecord(data).CreateRule(ownDxfs_, formats_));
+    return true;
+  }
+  return false;
+}
+
+bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data) {
+  const bool isHeader = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id;
+  if (!isHeader && id != TCFRecord::CFId) return false;
+  if (isHeader) skipping_ = false;
+  if (skipping_) return true;
+  try {
+    return LoadRecord(id, data);
+  } catch (const std::exception& e) {
+    skipping_ = true;
+    if (!isHeader && !sheetFormats_.empty()) sheetFormats_.pop_back();
+    if (IsErrorTraceActive()) {
+      const std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          1538, FormatXlsAdapterMessage(33) + u" " + std::u16string(what.begin(), what.end())));
+    }
+    return true;
+  }
+}
+
+std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& workbookDxfs) {
+  std::vector<int32_t> moved(static_cast<size_t>(ownDxfs_.Count()), -1);
+  for (int32_t i = 0; i < ownDxfs_.Count(); ++i) {
+    std::unique_ptr<TDXFRecord> copy(static_cast<TDXFRecord*>(ownDxfs_.GetItem(i)->NewInstanceCopy()));
+    bool existed = false;
+    TDXFRecord* raw = copy.get();
+    const int32_t index = workbookDxfs.FindOrAdd(raw, existed);
+    if (!existed) copy.release();  // the workbook's list took it over
+    moved[static_cast<size_t>(i)] = index;
+  }
+  int32_t priority = 0;
+  for (auto& f : sheetFormats_)
+    for (auto& rule : f.Rules) {
+      rule.DxfIndex = rule.DxfIndex >= 0 ? moved[static_cast<size_t>(rule.DxfIndex)] : -1;
+      rule.Priority = ++priority;
+    }
+  return std::move(sheetFormats_);
+}
+
+}  // namespace workbook
