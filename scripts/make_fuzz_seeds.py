@@ -80,6 +80,12 @@ write("workbook/cells", "fuzz_workbook_cells_text", {
     f"mode{m}_{i}": bytes([m]) + u16(t) for m in range(8)
     for i, t in enumerate(["A1", "$B$2:C$3", "Sheet1!R1C1", "2024-01-31 12:30", "1.5E+3", "#,##0.00"])
 })
+write("workbook/cells", "fuzz_workbook_cells_store", {
+    "mode0_lo_small_table": b"\x00" + stream(small_xls, "Workbook")[20:],
+    "mode0_new_workbook": b"\x00" + stream(new_xls, "Workbook")[20:],
+    "mode1_html": b"\x01" + u16('<b>bold</b> <font color="#FF0000" size="4">red</font><i>x&amp;y</i>'),
+    "mode3_html": b"\x03" + u16("<u>a</u><s>b</s><sup>c</sup>"),
+})
 write("workbook/formulas", "fuzz_workbook_formulas", {
     "sum_text": b"\x00\x00\x00\x00" + u16("SUM(A1:B2)*2"),
     "if_text": b"\x00\x00\x00\x00" + u16('IF(A1>0,"a",Table1[A])'),
