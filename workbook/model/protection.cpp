@@ -10,6 +10,24 @@ TProtection::~TProtection() {
   for (size_t k = 0; k < OpenPassword.size(); ++k) p[k] = 0;
 }
 
+namespace {
+class TProtectionPasswordSource final : public TEncryptionProtection {
+ public:
+  explicit TProtectionPasswordSource(TProtection& p) : p_(p) {}
+  std::u16string OpenPassword() const override { return p_.OpenPassword; }
+  bool HasOnPassword() const override { return p_.HasPasswordHandler(); }
+  void OnPassword(TOnPasswordEventArgs& args) override { p_.AskPassword(args); }
+  TExcelFile* OwnerFile() const override { return p_.File; }
+
+ private:
+  TProtection& p_;
+};
+}  // namespace
+
+std::unique_ptr<TEncryptionProtection> TProtection::CreateEncryptionProtection() {
+  return std::make_unique<TProtectionPasswordSource>(*this);
+}
+
 const std::vector<TSheetProtectionOptions::TAttribute>& TSheetProtectionOptions::XlsxAttributes() {
   using T = TSheetProtectionOptions;
   static const std::vector<TAttribute> list = {

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
 #include "workbook/foundations/core_types.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
 
 namespace workbook {
 
@@ -18,13 +20,6 @@ class TExcelFile;
 
 enum class TEncryptionType : int32_t { Xor = 0, Standard = 1, Strong = 2 };
 enum class TEncryptionAlgorithm : int32_t { Aes128 = 0, Aes192 = 1, Aes256 = 2 };
-
-class TOnPasswordEventArgs {
- public:
-  explicit TOnPasswordEventArgs(TExcelFile* file) : File(file) {}
-  std::u16string Password;
-  TExcelFile* File;
-};
 
 using OnPasswordEventHandler = std::function<void(TOnPasswordEventArgs&)>;
 
@@ -55,6 +50,9 @@ class TProtection : public TVadiDazObject {
   bool GetReadOnlyRecommended() const { return owner_ && owner_->GetReadOnlyRecommended(); }
   bool GetHasWorkbookPassword() const { return owner_ && owner_->GetHasWorkbookPassword(); }
   bool GetHasSharedWorkbookPassword() const { return owner_ && owner_->GetHasSharedWorkbookPassword(); }
+
+  // What the password holder of one load asks of these settings; lives no longer than this object.
+  std::unique_ptr<TEncryptionProtection> CreateEncryptionProtection();
 
   TEncryptionType EncryptionType = TEncryptionType::Standard;
   TEncryptionAlgorithm EncryptionAlgorithm = TEncryptionAlgorithm::Aes128;

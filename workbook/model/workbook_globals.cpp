@@ -286,14 +286,4 @@ void TWorkbookGlobals::SetCheckCompatibility(bool v) {
     Compat12 = std::make_unique<bool>(false);
 }
 
-bool TColInfoList::GetColXF(int32_t col, int32_t& xf) const {
-  for (const Range& r : ranges_) {
-    if (col >= r.First && col <= r.Last) {
-      xf = r.XF;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace workbook

@@ -12,8 +12,10 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/calc_options.h"
+#include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_directory.h"
+#include "workbook/model/sheet_parts.h"
 #include "workbook/model/window1_record.h"
 #include "workbook/model/xml_map.h"
 #include "workbook/styles/workbook_styles.h"
@@ -149,32 +151,6 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TWindow1Record& Window(int32_t i) const;
   void SetBookBoolBits(uint16_t mask, uint16_t bits);
   std::unique_ptr<TSST> sst_;
-};
-
-// The sheet's COLINFO ranges with their formats (0-based, inclusive columns).
-class TColInfoList final : public IColumnFormats {
- public:
-  void Add(int32_t firstCol, int32_t lastCol, int32_t xf) { ranges_.push_back({firstCol, lastCol, xf}); }
-  bool GetColXF(int32_t col, int32_t& xf) const override;
-
- private:
-  struct Range {
-    int32_t First, Last, XF;
-  };
-  std::vector<Range> ranges_;
-};
-
-// The sheet's DEFAULTROWHEIGHT record, when it has one.
-struct TSheetGlobals final : public ISheetDefaults {
-  bool HasDefaultRowHeight = false;
-  uint16_t DefaultRowOptions = 0;  // bit 0 custom height, bit 1 hidden
-  uint16_t DefaultRowHeight = 255;
-  bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
-    if (!HasDefaultRowHeight) return false;
-    options = DefaultRowOptions;
-    height = DefaultRowHeight;
-    return true;
-  }
 };
 
 }  // namespace workbook
