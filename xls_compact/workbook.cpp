@@ -5,6 +5,7 @@
 
 #include "platform/rtl/files.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 #include "xls_compact/xls_utils.h"
@@ -514,6 +515,51 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
   FEOF->SaveToStream(stream);
 }
 
+int TWorkSheet::LinkRecordIndex(int index) const {
+  int n = 0;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x01B8 && n++ == index) return i;
+  }
+  RaiseMessage(ErrIndexOutOfBounds, {index, u"HyperLink", 0, n - 1});
+}
+
+int TWorkSheet::HyperLinkCount() const {
+  int n = 0;
+  for (int i = 0; i < FRecords.Count(); ++i) n += FRecords[i] && FRecords[i]->Id == 0x01B8;
+  return n;
+}
+
+THyperLink TWorkSheet::GetHyperLink(int index) const {
+  const TBaseRecord* r = FRecords[LinkRecordIndex(index)];
+  const auto* kept = dynamic_cast<const TKeptLinkRecord*>(r);
+  return ReadHyperLink(*r, kept ? kept->Tip() : nullptr);
+}
+
+TXlsCellRange TWorkSheet::GetHyperLinkCellRange(int index) const { return HyperLinkRange(*FRecords[LinkRecordIndex(index)]); }
+
+void TWorkSheet::AddHyperLink(const TXlsCellRange& range, const THyperLink& link) {
+  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom) RaiseMessage(ErrInvalidRow, {range.Top});
+  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right) RaiseMessage(ErrInvalidCol, {range.Left});
+  FRecords.Add(CreateHyperLinkRecord(range, link));
+  FSlots.push_back(TSlot::Record);
+}
+
+void TWorkSheet::DeleteHyperLink(int index) {
+  const int at = LinkRecordIndex(index);
+  FRecords.Delete(at);
+  FSlots.erase(FSlots.begin() + at);
+}
+
+void TWorkSheet::ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount) {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (!FRecords[i] || FRecords[i]->Id != 0x01B8) continue;
+    if (!ArrangeHyperLink(*FRecords[i], rowPos, rowCount, colPos, colCount)) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
+  }
+}
+
 bool TWorkSheet::HasSlot(TSlot slot) const {
   return std::find(FSlots.begin(), FSlots.end(), slot) != FSlots.end();
 }
@@ -561,11 +607,13 @@ void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCo
     FCells->DeleteRows(aRow, aRowCount, info);
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
     FHPageBreaks.DeleteRows(aRow, aRowCount);
+    ArrangeHyperLinks(aRow, -aRowCount, 0x10000, 0);
   }
   if (aColCount > 0) {
     FCells->DeleteCols(aCol, aColCount, info);
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
     FVPageBreaks.DeleteRows(aCol, aColCount);
+    ArrangeHyperLinks(0x10000, 0, aCol, -aColCount);
   }
 }
 
@@ -574,11 +622,13 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
                                           bool onlyFormulas) {
   if (rowCount > 0) {
     FHPageBreaks.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
+    ArrangeHyperLinks(destRow, (lastRow - firstRow + 1) * rowCount, 0x10000, 0);
     FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
   }
   if (colCount > 0) {
     FVPageBreaks.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
+    ArrangeHyperLinks(0x10000, 0, destCol, (lastCol - firstCol + 1) * colCount);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
   }

@@ -108,6 +108,12 @@ class TWorkSheet : public TSheet {
   TCellList& CellList() { return FCells->CellList(); }
   TMergedCells& MergedCells() { return FMergedCells; }
   TPageBreakList& HPageBreaks() { return FHPageBreaks; }
+  // Hyperlinks, in file order (0-based cell ranges).
+  int HyperLinkCount() const;
+  THyperLink GetHyperLink(int index) const;
+  TXlsCellRange GetHyperLinkCellRange(int index) const;
+  void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
+  void DeleteHyperLink(int index);
   TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
@@ -122,6 +128,8 @@ class TWorkSheet : public TSheet {
  private:
   enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks };
   bool HasSlot(TSlot slot) const;
+  int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
+  void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
 

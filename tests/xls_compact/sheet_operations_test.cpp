@@ -155,6 +155,41 @@ TEST(WorkbookOperations, MacroWorkbooksGiveEverySheetAValidCodeName) {
   EXPECT_EQ(again.WorkSheet(2)->CodeName(), u"Data1");
 }
 
+TEST(WorkbookOperations, HyperLinksWrittenReadAndMoved) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet& ws = *wb.WorkSheet(0);
+  THyperLink url{hl_URL, u"Home", u"", u"", u"http://example.org/a", u"tip"};
+  THyperLink file{hl_LocalFile, u"", u"", u"", u"..\\docs\\r\u00e9sum\u00e9.txt", u""};
+  THyperLink file16{hl_LocalFile, u"", u"", u"", u"\u6587\u4ef6.txt", u""};
+  THyperLink unc{hl_UNC, u"", u"_blank", u"", u"\\\\server\\share\\x.xls", u""};
+  THyperLink here{hl_CurrentWorkbook, u"", u"", u"Sheet1!A1", u"", u""};
+  ws.AddHyperLink({0, 0, 0, 0}, url);
+  ws.AddHyperLink({1, 5, 2, 6}, file);
+  ws.AddHyperLink({0, 7, 0, 7}, file16);
+  ws.AddHyperLink({0, 8, 0, 8}, unc);
+  ws.AddHyperLink({0, 20, 0, 20}, here);
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  TWorkSheet& w2 = *again.WorkSheet(0);
+  ASSERT_EQ(w2.HyperLinkCount(), 5);
+  EXPECT_EQ(w2.GetHyperLink(0), url);
+  EXPECT_EQ(w2.GetHyperLink(1), file);
+  EXPECT_EQ(w2.GetHyperLink(2), file16);
+  EXPECT_EQ(w2.GetHyperLink(3), unc);
+  EXPECT_EQ(w2.GetHyperLink(4), here);
+  EXPECT_EQ(w2.GetHyperLinkCellRange(1), (TXlsCellRange{1, 5, 2, 6}));
+
+  again.DeleteRowsAndCols(0, 5, 2, 0, 0);  // rows 6..7: the link on row 8 moves up, the one on 6..7 goes
+  ASSERT_EQ(w2.HyperLinkCount(), 4);
+  EXPECT_EQ(w2.GetHyperLinkCellRange(1), (TXlsCellRange{0, 5, 0, 5}));
+  EXPECT_EQ(w2.GetHyperLinkCellRange(2), (TXlsCellRange{0, 6, 0, 6}));
+  again.InsertAndCopyRowsAndCols(0, 0, 0, 0, 1, 0, 0, 0, 0, false);  // a row inserted at the top
+  EXPECT_EQ(w2.GetHyperLinkCellRange(0), (TXlsCellRange{0, 1, 0, 1}));
+  w2.DeleteHyperLink(0);
+  EXPECT_EQ(w2.HyperLinkCount(), 3);
+}
+
 TEST(WorkbookOperations, MergesSurviveASave) {
   TWorkbook wb;
   wb.NewFile();
