@@ -254,3 +254,29 @@ TEST(NameRecords, NameTextsInFormulas) {
   EXPECT_FALSE(IsBuiltinNameCode(14));
   EXPECT_FALSE(IsBuiltinNameCode(-1));
 }
+
+TEST(NameRecords, EveryTruncationEndsCleanly) {
+  FakeWorkbook wb;
+  AddSheetRefs(wb);
+  NameBytes n;
+  n.Name = u"Na\u00efve";
+  n.Wide = true;
+  n.Formula = Area3d(0, 0, 2, 0, 1);
+  n.Texts = {u"M", u"D", u"H", u"S"};
+  const std::vector<uint8_t> d = n.Build();
+  for (bool tolerant : {false, true}) {
+    wb.Tolerant = tolerant;
+    for (size_t size = 0; size <= d.size(); ++size) {
+      SCOPED_TRACE(size);
+      const std::vector<uint8_t> cut(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(size));
+      try {
+        std::unique_ptr<TNameRecord> r = TNameRecord::CreateFromBiff8(wb, cut.data(), cut.size());
+        // Optional texts whose start lies past the data are left out; a formula is whole or absent.
+        if (!r->Tokens().IsEmpty()) {
+          EXPECT_EQ(Text(wb, *r), u"=Sheet1!$A$1:$B$3");
+        }
+      } catch (const EVadiDazXlsAdapterException&) {
+      }
+    }
+  }
+}
