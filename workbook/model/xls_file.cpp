@@ -148,4 +148,40 @@ TXlsSheetVisible TXlsFile::GetSheetVisible(int32_t sheet) const {
 
 TSheetType TXlsFile::GetSheetType(int32_t sheet) const { return GetSheet(sheet).SheetType(); }
 
+int32_t TXlsFile::GetSheetZoom() const { return Active().GetSheetZoom(0); }
+int32_t TXlsFile::GetRowCount() const { return Active().Cells.Count(); }
+int32_t TXlsFile::GetDefaultRowHeight() const {
+  const TSheetGlobals& g = Active().SheetGlobals;
+  return g.HasDefaultRowHeight ? g.DefaultRowHeight : 255;
+}
+int32_t TXlsFile::GetDefaultColWidth() const { return Active().GetDefaultColWidth(); }
+bool TXlsFile::GetPrintLandscape() const { return Active().GetPrintLandscape(); }
+int32_t TXlsFile::GetImageCount() const {
+  Active();
+  return 0;  // pictures arrive with the drawing layer
+}
+int32_t TXlsFile::GetRowHeight(int32_t row, bool hiddenIsZero) const {
+  return Active().GetRowHeight(row - 1, hiddenIsZero);
+}
+bool TXlsFile::GetRowHidden(int32_t row) const { return Active().GetRowHidden(row - 1); }
+int32_t TXlsFile::GetColWidth(int32_t col, bool hiddenIsZero) const {
+  return Active().GetColWidth(col - 1, hiddenIsZero);
+}
+bool TXlsFile::GetColHidden(int32_t col) const { return Active().Columns.GetColHidden(col - 1); }
+int32_t TXlsFile::GetColFormat(int32_t col) const { return Active().Columns.GetColFormat(col - 1); }
+TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) const {
+  TXlsCellRange r = Active().CellMergedBounds(row - 1, col - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+int32_t TXlsFile::MergedCellCount() const { return Active().MergedCells.Count(); }
+TXlsCellRange TXlsFile::MergedCell(int32_t index) const {
+  const TMergedCellList& m = Active().MergedCells;
+  if (index < 1 || index > m.Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  TXlsCellRange r = m.Item(index - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+TUIColor TXlsFile::GetColorPalette(int32_t index) const {
+  return CheckOpen().Globals->GetPaletteColor(index - 1);
+}
+
 }  // namespace workbook

@@ -59,6 +59,38 @@ class TXlsFile : public IProtectionOwner {
   // The format of the file opened: "xls8" or "xlsx".
   const char* FormatName() const { return formatName_; }
 
+  // The active sheet's view, sizes and print settings (engine error 2 without a file). Rows and
+  // columns are 1-based.
+  int32_t GetSheetZoom() const;
+  int32_t GetRowCount() const;
+  int32_t GetDefaultRowHeight() const;
+  int32_t GetDefaultColWidth() const;
+  bool GetPrintLandscape() const;
+  int32_t GetImageCount() const;
+  // Heights in twips; a row without ROW record has the sheet's default height.
+  int32_t GetRowHeight(int32_t row, bool hiddenIsZero = false) const;
+  bool GetRowHidden(int32_t row) const;
+  // Widths in 1/256 of the "0" character.
+  int32_t GetColWidth(int32_t col, bool hiddenIsZero = false) const;
+  bool GetColHidden(int32_t col) const;
+  int32_t GetColFormat(int32_t col) const;
+  // The merged range holding the cell (1-based), or the cell itself.
+  TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
+  int32_t MergedCellCount() const;
+  TXlsCellRange MergedCell(int32_t index) const;
+  // Palette entry 1..56; other indexes are xls error 31.
+  TUIColor GetColorPalette(int32_t index) const;
+  bool GetDates1904() const { return CheckOpen().Globals->Dates1904; }
+  double GetColWidthFactor() const { return colWidthFactor_; }
+  double GetRowHeightFactor() const { return rowHeightFactor_; }
+  // Only 0 < value < 2 is stored.
+  void SetColWidthFactor(double v) {
+    if (v > 0 && v < 2) colWidthFactor_ = v;
+  }
+  void SetRowHeightFactor(double v) {
+    if (v > 0 && v < 2) rowHeightFactor_ = v;
+  }
+
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
 
@@ -71,6 +103,9 @@ class TXlsFile : public IProtectionOwner {
  private:
   void Reset();
   TWorkbook& CheckOpen() const;
+  TSheet& Active() const { return CheckOpen().Sheet(activeSheet_); }
+  double colWidthFactor_ = 1.0;
+  double rowHeightFactor_ = 1.0;
   std::unique_ptr<TWorkbook> workbook_;
   int32_t activeSheet_ = 0;  // 0-based
   const char* formatName_ = "";

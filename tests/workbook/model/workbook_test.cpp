@@ -2,12 +2,14 @@
 // real files and on bytes that are no workbook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
@@ -191,6 +193,16 @@ TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   xls.SetActiveSheetByName(u"SHEET2");
   EXPECT_EQ(xls.GetActiveSheet(), 2);
   EXPECT_EQ(CoreErrorOf([&] { xls.SetActiveSheetByName(u"Nowhere"); }), 9);
+  // The grid import's reads, as xlrd reads the same sheet.
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 255);
+  EXPECT_EQ(xls.GetSheetZoom(), 100);
+  EXPECT_EQ(xls.GetDefaultColWidth(), 2340);
+  EXPECT_EQ(xls.GetImageCount(), 0);
+  xls.SetColWidthFactor(2.0);
+  xls.SetRowHeightFactor(0.5);
+  EXPECT_EQ(xls.GetColWidthFactor(), 1.0);
+  EXPECT_EQ(xls.GetRowHeightFactor(), 0.5);
+  EXPECT_EQ(xls.CellMergedBounds(3, 4), TXlsCellRange::Create(3, 4, 3, 4));
   // A failed open leaves no file behind.
   EXPECT_EQ(XlsErrorOf([&] { xls.Open(Real("msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls")); }),
             52);
@@ -226,6 +238,60 @@ TEST(XlsFile, SheetDirectoryAgreesWithXlrd) {
       got += rtl::Utf16ToUtf8(xls.GetSheetName(i)) + "\t" + std::to_string(vis) + "\n";
     }
     EXPECT_EQ(got, expected.str()) << f;
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Merged ranges, column entries and row records agree with what xlrd reads of real files.
+TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+    GTEST_SKIP() << "xlrd is not available";
+  const char* files[] = {"xlrd/tests/samples/Formate.xls",  "xlrd/tests/samples/xf_class.xls",
+                         "xlrd/tests/samples/profiles.xls", "xlrd/tests/samples/namesdemo.xls",
+                         "xlrd/tests/samples/issue20.xls",  "xlrd/tests/samples/ragged.xls"};
+  for (const char* f : files) {
+    std::string path = Real(f);
+    std::string out = std::string(TESS_BINARY_DIR) + "/xlrd_layout.txt";
+    std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
+                      "/tests/workbook/model/oracle/xlrd_layout.py' '" + path + "' > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << f;
+    std::ifstream in(out);
+    std::stringstream expected;
+    expected << in.rdbuf();
+
+    TXlsFile xls;
+    xls.Open(path);
+    std::ostringstream got;
+    for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
+      xls.SetActiveSheet(s);
+      got << "sheet " << s - 1 << "\n";
+      std::vector<TXlsCellRange> merges;
+      for (int32_t m = 1; m <= xls.MergedCellCount(); ++m) merges.push_back(xls.MergedCell(m));
+      std::sort(merges.begin(), merges.end(), [](const TXlsCellRange& a, const TXlsCellRange& b) {
+        return std::tie(a.Top, a.Bottom, a.Left, a.Right) < std::tie(b.Top, b.Bottom, b.Left, b.Right);
+      });
+      for (const TXlsCellRange& r : merges) {
+        got << "merge " << r.Top - 1 << " " << r.Left - 1 << " " << r.Bottom - 1 << " " << r.Right - 1
+            << "\n";
+      }
+      const TSheet& sheet = xls.GetSheet(s);
+      for (int32_t c = 0; c < 256; ++c) {
+        if (const TColInfo* ci = sheet.Columns.FindColInfo(c)) {
+          got << "col " << c << " " << ci->Width << " " << ((ci->Options & TColInfo::Hidden) ? 1 : 0) << "\n";
+        }
+      }
+      for (int32_t r = 0; r < 65536; ++r) {
+        if (!sheet.Cells.HasRowRecord(r)) continue;
+        got << "row " << r << " " << (sheet.Cells.GetRowHeight(r, false) & 0x7FFF) << " "
+            << (xls.GetRowHidden(r + 1) ? 1 : 0) << "\n";
+      }
+    }
+    EXPECT_EQ(got.str(), expected.str()) << f;
   }
 }
 
