@@ -55,6 +55,26 @@ TXlsCellRange TBiff8Sheet::MergedBounds(int32_t row, int32_t col) const {
   return TXlsCellRange();
 }
 
+bool TBiff8Sheet::AddMergedRange(const TXlsCellRange& r) {
+  if (r.Top > r.Bottom || r.Left > r.Right || r.Left > kMaxBiff8Col) return false;
+  const int32_t right = std::min(r.Right, kMaxBiff8Col);
+  for (int32_t c = r.Left; c <= right; ++c) {
+    auto col = mergedSpans_.find(c);
+    if (col == mergedSpans_.end()) continue;
+    // The span starting at or before the range's last row, nearest to it, is the only one that can
+    // overlap: spans of one column never overlap each other.
+    auto it = col->second.upper_bound(r.Bottom);
+    if (it == col->second.begin()) continue;
+    --it;
+    if (it->second >= r.Top) return false;
+  }
+  for (int32_t c = r.Left; c <= right; ++c) mergedSpans_[c][r.Top] = r.Bottom;
+  TXlsCellRange kept = r;
+  kept.Right = right;
+  MergedCells.push_back(kept);
+  return true;
+}
+
 TRecordDispatcher::~TRecordDispatcher() = default;
 
 void TRecordDispatcher::LoadWorkbook() {
@@ -350,25 +370,13 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
       case Biff8Id::MergeCells: {
         TRecordBody body = loader_.ReadBody(nullptr);
         body.Require(2);
-        const size_t count = body.Word(0);
+        // A count past the body reads the ranges present.
+        const size_t count = std::min<size_t>(body.Word(0), (body.Size() - 2) / 8);
         for (size_t i = 0; i < count; ++i) {
           const size_t at = 2 + i * 8;
           const TXlsCellRange r =
               TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
-          if (r.Top > r.Bottom || r.Left > r.Right) {
-            ++sheet.DroppedMerges;
-            continue;
-          }
-          bool overlaps = false;
-          for (const TXlsCellRange& m : sheet.MergedCells)
-            if (r.Top <= m.Bottom && m.Top <= r.Bottom && r.Left <= m.Right && m.Left <= r.Right) {
-              overlaps = true;
-              break;
-            }
-          if (overlaps)
-            ++sheet.DroppedMerges;
-          else
-            sheet.MergedCells.push_back(r);
+          if (!sheet.AddMergedRange(r)) ++sheet.DroppedMerges;
         }
         break;
       }

@@ -53,10 +53,16 @@ class TBiff8Sheet {
   // counted), so every cell belongs to at most one merged range whatever the ranges' count.
   std::vector<TXlsCellRange> MergedCells;
   int32_t DroppedMerges = 0;
+  // Adds a merged range under the overlap rule; false when it is dropped. Each of the range's columns
+  // (at most 256) is looked up in its own ordered list of row spans, so the cost stays bounded for
+  // any number of ranges.
+  bool AddMergedRange(const TXlsCellRange& range);
   // The merged range holding the cell, or an unassigned range.
   TXlsCellRange MergedBounds(int32_t row, int32_t col) const;
   TSheetGlobals Defaults;
   TCellList Cells;
+  // Per column, the row spans of the merged ranges: first row -> last row.
+  std::map<int32_t, std::map<int32_t, int32_t>> mergedSpans_;
   // Records kept as read (drawings, objects, charts, conditional formats, nested substreams ...).
   std::vector<TRecordPtr<TBaseRecord>> KeptRecords;
 };
