@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one entry point for newcomers and CI.
 #   ./build.sh run [FILE]   install what is missing, build, start the program (optionally opening FILE)
-#   ./build.sh test         install what is missing, build, and run every test
+#   ./build.sh test         install what is missing, build, and run every test (release and ASan/UBSan)
 # Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,10 +41,19 @@ case "$mode" in
     configure_build default
     ;;
   test)
+    # Both presets: the release build and the AddressSanitizer + UBSan build, every test under each
+    # (the layering and format checks and the replay of every committed fuzz seed and crash input
+    # are tests too).
     setup
     configure_build default
-    bash "$here/tests/services/run-with-services.sh" \
-      ctest --test-dir "$here/build" --output-on-failure -j "$jobs" --timeout 600 "$@"
+    configure_build asan
+    bash "$here/tests/services/run-with-services.sh" bash -c '
+      set -u
+      status=0
+      ctest --test-dir "$1/build" --output-on-failure -j "$2" --timeout 600 "${@:3}" || status=1
+      ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$1/build-asan" --output-on-failure -j "$2" --timeout 900 "${@:3}" || status=1
+      exit $status' run-tests "$here" "$jobs" "$@"
     ;;
   asan)
     setup

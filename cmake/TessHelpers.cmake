@@ -35,17 +35,45 @@ function(tess_tests name)
 endfunction()
 
 # tess_fuzzer(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with TESS_FUZZ.
+# NAME is fuzz_<engine>_<what>, the engine one of workbook, xls_compact, platform_<folder>.
+# Seeds live in <this folder>/fuzz/corpus/NAME/ and inputs that once failed in
+# <this folder>/fuzz/crashes/NAME/. Without TESS_FUZZ (in the test builds) the same sources build a
+# replay program NAME_replay, and the CTest test NAME.replay runs it over every seed and crash input.
 function(tess_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT TESS_FUZZ)
+  if(NOT name MATCHES "^fuzz_(workbook|xls_compact|platform_[a-z]+)_[a-z0-9_]+$")
+    message(WARNING "fuzz target ${name}: name it fuzz_<engine>_<what> (engine: workbook, xls_compact, "
+                    "platform_<folder>); the test ${name}.naming fails until it is")
+    if(TESS_BUILD_TESTS)
+      add_test(NAME ${name}.naming COMMAND ${CMAKE_COMMAND} -E false)
+    endif()
+  endif()
+  if(TESS_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  if(NOT TESS_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  target_compile_options(${name}_replay PRIVATE ${TESS_WARNINGS})
+  target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+  target_compile_definitions(${name}_replay PRIVATE
+    TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TESS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})
+  set(crashes ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/crashes/${name})
+  file(RELATIVE_PATH label ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name}.replay COMMAND ${name}_replay --require-seeds ${corpus} ${crashes})
+  set_tests_properties(${name}.replay PROPERTIES LABELS "${label};fuzz-replay")
 endfunction()
 
 # tess_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program in bench/.

@@ -18,20 +18,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/compound_file_layout.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
 
-// ---- Constants of the format ----
-inline constexpr uint32_t ENDOFCHAIN = 0xFFFFFFFEu;
-inline constexpr uint32_t DIFSECT = 0xFFFFFFFCu;
-inline constexpr uint32_t FATSECT = 0xFFFFFFFDu;
-inline constexpr uint32_t FREESECT = 0xFFFFFFFFu;
-inline constexpr uint32_t HEADER_DIFAT_COUNT = 109;  // sector numbers held in the header
-inline constexpr uint32_t HEADER_DIFAT_BYTES = 436;  // 109 x 4
-inline constexpr uint32_t HEADER_DATA_BYTES = 76;    // header bytes before the header DIFAT
-inline constexpr uint32_t HEADER_SIZE = 512;
-inline constexpr uint32_t DIR_ENTRY_SIZE = 128;
+// ---- Constants of the format (the published layout, rtl::cfb) ----
+inline constexpr uint32_t ENDOFCHAIN = rtl::cfb::kEndOfChain;
+inline constexpr uint32_t DIFSECT = rtl::cfb::kDifSect;
+inline constexpr uint32_t FATSECT = rtl::cfb::kFatSect;
+inline constexpr uint32_t FREESECT = rtl::cfb::kFreeSect;
+inline constexpr uint32_t HEADER_DIFAT_COUNT = rtl::cfb::header::kDifatCount;  // sector numbers held in the header
+inline constexpr uint32_t HEADER_DIFAT_BYTES = rtl::cfb::header::kDifatBytes;
+inline constexpr uint32_t HEADER_DATA_BYTES = rtl::cfb::header::kFieldBytes;  // header bytes before the header DIFAT
+inline constexpr uint32_t HEADER_SIZE = rtl::cfb::header::kSize;
+inline constexpr uint32_t DIR_ENTRY_SIZE = rtl::cfb::entry::kSize;
 
 enum : uint8_t {
   STGTY_INVALID = 0,
@@ -51,7 +52,7 @@ bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b);
 
 class TOle2Header {
  public:
-  static constexpr uint8_t FileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  static constexpr const uint8_t (&FileSignature)[8] = rtl::cfb::kSignature;
 
   // Reads the header of the compound file at the stream's position; raises "The file "%s" is invalid"
   // when fewer than 76 bytes are there, the signature differs or the sector sizes are unusable.
@@ -265,11 +266,17 @@ class TOle2File {
   struct Chain {
     std::vector<uint32_t> sectors;
     bool invalid = false;
+    uint32_t next = ENDOFCHAIN;  // the link after the last sector walked (the start when none was)
+    // The walk ended at a link that is neither a sector of the table nor ENDOFCHAIN.
+    bool BrokenEnd() const { return !invalid && next != ENDOFCHAIN; }
   };
   static Chain WalkChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxCount,
                          uint64_t sectorLimit);
   Chain FatChain(uint32_t start, uint64_t maxCount) const;
   Chain MiniChain(uint32_t start, uint64_t maxCount);
+  // Every chain of the file is walked by WalkChain; a chain that must be whole raises through
+  // RaiseChainFault (a cycle or a sector past the file: invalid; a link outside the table: range).
+  void RequireWhole(const Chain& c) const;
   // The directory sectors in chain order; a broken chain raises.
   std::vector<uint32_t> DirectoryChain() const;
   const Chain& MiniStreamChain();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <exception>
 
@@ -11,6 +12,9 @@
 namespace xls_compact {
 
 namespace {
+
+namespace hdr = rtl::cfb::header;
+namespace ent = rtl::cfb::entry;
 
 [[noreturn]] void RaiseInvalidFile() { RaiseMessage(ErrExcelInvalid, {u""}); }
 [[noreturn]] void RaiseFileInvalid() { RaiseMessage(ErrWrongExcelRecords); }
@@ -45,33 +49,34 @@ TOle2Header::TOle2Header(TStream& stream) {
   StartOfs = static_cast<int32_t>(start);
   Ole2ReadBlock(stream, start, Data, HEADER_DATA_BYTES);
   if (std::memcmp(Data, FileSignature, sizeof FileSignature) != 0) RaiseInvalidFile();
-  uSectorShift = BiffGetWord(Data, 30);
+  uSectorShift = BiffGetWord(Data, hdr::kSectorShift);
   // 512-byte sectors (version 3) and 4096-byte sectors (version 4) are the format's two sizes; other
   // sizes would make every position computation meaningless.
   if (uSectorShift != 9 && uSectorShift != 12) RaiseInvalidFile();
   SectorSize = 1u << uSectorShift;
+  assert((SectorSize & (SectorSize - 1)) == 0 && SectorSize >= HEADER_SIZE);
   uint16_t mini = uMiniSectorShift();
   if (mini < 2 || mini > uSectorShift) RaiseInvalidFile();
-  ulMiniSectorCutoff = BiffGetDWord(Data, 56);
+  ulMiniSectorCutoff = BiffGetDWord(Data, hdr::kMiniStreamCutoff);
   int64_t after = size - start - static_cast<int64_t>(SectorSize);
   int64_t sectors = after > 0 ? (after + SectorSize - 1) / SectorSize : 0;
   sectorsInFile_ = static_cast<uint32_t>(std::min<int64_t>(sectors, 0x7FFFFFFF));
 }
 
-uint16_t TOle2Header::uMiniSectorShift() const { return BiffGetWord(Data, 32); }
-uint32_t TOle2Header::csectFat() const { return BiffGetDWord(Data, 44); }
-void TOle2Header::SetcsectFat(uint32_t v) { BiffSetDWord(Data, 44, v); }
-uint32_t TOle2Header::sectDirStart() const { return BiffGetDWord(Data, 48); }
-void TOle2Header::SetsectDirStart(uint32_t v) { BiffSetDWord(Data, 48, v); }
-uint32_t TOle2Header::FulMiniSectorCutoff() const { return BiffGetDWord(Data, 56); }
-uint32_t TOle2Header::sectMiniFatStart() const { return BiffGetDWord(Data, 60); }
-void TOle2Header::SetsectMiniFatStart(uint32_t v) { BiffSetDWord(Data, 60, v); }
-uint32_t TOle2Header::csectMiniFat() const { return BiffGetDWord(Data, 64); }
-void TOle2Header::SetcsectMiniFat(uint32_t v) { BiffSetDWord(Data, 64, v); }
-uint32_t TOle2Header::sectDifStart() const { return BiffGetDWord(Data, 68); }
-void TOle2Header::SetsectDifStart(uint32_t v) { BiffSetDWord(Data, 68, v); }
-uint32_t TOle2Header::csectDif() const { return BiffGetDWord(Data, 72); }
-void TOle2Header::SetcsectDif(uint32_t v) { BiffSetDWord(Data, 72, v); }
+uint16_t TOle2Header::uMiniSectorShift() const { return BiffGetWord(Data, hdr::kMiniSectorShift); }
+uint32_t TOle2Header::csectFat() const { return BiffGetDWord(Data, hdr::kFatSectors); }
+void TOle2Header::SetcsectFat(uint32_t v) { BiffSetDWord(Data, hdr::kFatSectors, v); }
+uint32_t TOle2Header::sectDirStart() const { return BiffGetDWord(Data, hdr::kFirstDirectorySector); }
+void TOle2Header::SetsectDirStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstDirectorySector, v); }
+uint32_t TOle2Header::FulMiniSectorCutoff() const { return BiffGetDWord(Data, hdr::kMiniStreamCutoff); }
+uint32_t TOle2Header::sectMiniFatStart() const { return BiffGetDWord(Data, hdr::kFirstMiniFatSector); }
+void TOle2Header::SetsectMiniFatStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstMiniFatSector, v); }
+uint32_t TOle2Header::csectMiniFat() const { return BiffGetDWord(Data, hdr::kMiniFatSectors); }
+void TOle2Header::SetcsectMiniFat(uint32_t v) { BiffSetDWord(Data, hdr::kMiniFatSectors, v); }
+uint32_t TOle2Header::sectDifStart() const { return BiffGetDWord(Data, hdr::kFirstDifatSector); }
+void TOle2Header::SetsectDifStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstDifatSector, v); }
+uint32_t TOle2Header::csectDif() const { return BiffGetDWord(Data, hdr::kDifatSectors); }
+void TOle2Header::SetcsectDif(uint32_t v) { BiffSetDWord(Data, hdr::kDifatSectors, v); }
 
 int64_t TOle2Header::SectToStPos(uint32_t sector, int64_t startOfs) const {
   // The header occupies the first sector-size block; for 512-byte sectors this is 512 + k * 512.
@@ -214,20 +219,20 @@ std::u16string TOle2Directory::GetName(const uint8_t* data, size_t startPos) {
   return name;
 }
 
-uint8_t TOle2Directory::GetNameSize(const uint8_t* data, size_t startPos) { return data[startPos + 64]; }
-uint8_t TOle2Directory::GetType(const uint8_t* data, size_t startPos) { return data[startPos + 66]; }
-uint8_t TOle2Directory::GetColor(const uint8_t* data, size_t startPos) { return data[startPos + 67]; }
-uint32_t TOle2Directory::GetLeftSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + 68); }
-uint32_t TOle2Directory::GetRightSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + 72); }
-uint32_t TOle2Directory::GetChildSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + 76); }
-uint32_t TOle2Directory::GetSectStart(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + 116); }
-uint32_t TOle2Directory::GetSize(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + 120); }
-void TOle2Directory::SetSectStart(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + 116, v); }
-void TOle2Directory::SetSize(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + 120, v); }
-void TOle2Directory::SetLeftSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + 68, v); }
-void TOle2Directory::SetRightSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + 72, v); }
-void TOle2Directory::SetChildSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + 76, v); }
-void TOle2Directory::SetColor(uint8_t* data, size_t startPos, uint8_t v) { data[startPos + 67] = v; }
+uint8_t TOle2Directory::GetNameSize(const uint8_t* data, size_t startPos) { return data[startPos + ent::kNameBytes]; }
+uint8_t TOle2Directory::GetType(const uint8_t* data, size_t startPos) { return data[startPos + ent::kType]; }
+uint8_t TOle2Directory::GetColor(const uint8_t* data, size_t startPos) { return data[startPos + ent::kColour]; }
+uint32_t TOle2Directory::GetLeftSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kLeft); }
+uint32_t TOle2Directory::GetRightSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kRight); }
+uint32_t TOle2Directory::GetChildSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kChild); }
+uint32_t TOle2Directory::GetSectStart(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kStartSector); }
+uint32_t TOle2Directory::GetSize(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kSizeLow); }
+void TOle2Directory::SetSectStart(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kStartSector, v); }
+void TOle2Directory::SetSize(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kSizeLow, v); }
+void TOle2Directory::SetLeftSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kLeft, v); }
+void TOle2Directory::SetRightSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kRight, v); }
+void TOle2Directory::SetChildSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kChild, v); }
+void TOle2Directory::SetColor(uint8_t* data, size_t startPos, uint8_t v) { data[startPos + ent::kColour] = v; }
 
 void TOle2Directory::Save(TStream& stream) {
   SetSize(Data, 0, static_cast<uint32_t>(ulSize));
@@ -291,6 +296,7 @@ void TOle2File::CheckNotPrepared(std::u16string_view name) const {
 
 TOle2File::Chain TOle2File::WalkChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxCount,
                                       uint64_t sectorLimit) {
+  // The one walk of a chain: at most maxCount sectors, each sector at most once.
   Chain c;
   std::vector<bool> seen;
   uint32_t s = start;
@@ -305,7 +311,12 @@ TOle2File::Chain TOle2File::WalkChain(const std::vector<uint32_t>& table, uint32
     c.sectors.push_back(s);
     s = table[s];
   }
+  c.next = s;
   return c;
+}
+
+void TOle2File::RequireWhole(const Chain& c) const {
+  if (c.invalid || c.BrokenEnd()) RaiseChainFault(c.invalid);
 }
 
 TOle2File::Chain TOle2File::FatChain(uint32_t start, uint64_t maxCount) const {
@@ -324,19 +335,9 @@ TOle2File::Chain TOle2File::MiniChain(uint32_t start, uint64_t maxCount) {
 }
 
 std::vector<uint32_t> TOle2File::DirectoryChain() const {
-  std::vector<uint32_t> chain;
-  const std::vector<uint32_t>& fat = FFAT->Entries;
-  std::vector<bool> seen;
-  uint32_t s = FHeader->sectDirStart();
-  while (s != ENDOFCHAIN) {
-    if (s >= fat.size()) throw ERangeError();
-    if (seen.empty()) seen.resize(fat.size());
-    if (seen[s] || s >= FHeader->SectorsInFile()) RaiseFileInvalid();
-    seen[s] = true;
-    chain.push_back(s);
-    s = fat[s];
-  }
-  return chain;
+  Chain c = FatChain(FHeader->sectDirStart(), UINT64_MAX);
+  RequireWhole(c);
+  return std::move(c.sectors);
 }
 
 const TOle2File::Chain& TOle2File::MiniStreamChain() {
@@ -476,6 +477,9 @@ void TOle2File::ReadMem(void* buffer, uint32_t count) {
       StreamPos += nRead;
     }
   }
+  // What was read lay inside the chain: the chain covers the stream up to the position reached.
+  assert(static_cast<uint64_t>(StreamPos) <=
+         (static_cast<uint64_t>(selChain_.sectors.size()) << (selMini_ ? FHeader->uMiniSectorShift() : FHeader->uSectorShift)));
 }
 
 bool TOle2File::NextEof(uint32_t count) const {

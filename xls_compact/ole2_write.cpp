@@ -71,7 +71,6 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
     prev = index;
   };
 
-  const std::vector<uint32_t>& fat = FFAT->Entries;
   uint32_t prevDir = ENDOFCHAIN;
   for (uint32_t dirSect : DirectoryChain()) {
     ReadSector(dirSect, dirSector.data());
@@ -88,26 +87,19 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
         newDir = std::make_unique<TOle2Directory>(d + off);
         foundOffset = static_cast<int64_t>(off);
       } else if ((type == STGTY_STREAM && size >= h.ulMiniSectorCutoff) || type == STGTY_ROOT) {
-        uint32_t src = TOle2Directory::GetSectStart(d, off);
+        const uint32_t src = TOle2Directory::GetSectStart(d, off);
         if (src == ENDOFCHAIN) continue;
         const uint32_t first = static_cast<uint32_t>(newFat.size());
-        uint64_t copied = 0;
-        std::vector<bool> seen(fat.size());
-        while (src != ENDOFCHAIN && copied < size) {
-          if (src >= fat.size()) throw ERangeError();
-          // A chain that runs in a circle, or into sectors the file does not hold.
-          if (seen[src] || src >= h.SectorsInFile()) RaiseMessage(ErrWrongExcelRecords);
-          seen[src] = true;
-          ReadSector(src, data.data());
+        // The sectors the size needs; a chain that ends early at ENDOFCHAIN is copied as far as it goes.
+        const Chain chain = FatChain(src, CeilDiv(size, S));
+        if (chain.invalid || (chain.sectors.size() < CeilDiv(size, S) && chain.BrokenEnd())) RequireWhole(chain);
+        for (size_t k = 0; k < chain.sectors.size(); ++k) {
+          ReadSector(chain.sectors[k], data.data());
           writeSector(data.data());
-          const uint32_t next = fat[src];
-          copied += S;
-          newFat.push_back(next == ENDOFCHAIN || copied >= size ? ENDOFCHAIN
-                                                                : static_cast<uint32_t>(newFat.size()) + 1);
-          src = next;
+          newFat.push_back(k + 1 == chain.sectors.size() ? ENDOFCHAIN : static_cast<uint32_t>(newFat.size()) + 1);
         }
         // An entry with no data keeps no chain: its start must not point at a sector written later.
-        TOle2Directory::SetSectStart(d, off, copied > 0 ? first : ENDOFCHAIN);
+        TOle2Directory::SetSectStart(d, off, chain.sectors.empty() ? ENDOFCHAIN : first);
       }
     }
     if (foundOffset >= 0) newDirStartPos = outStream->Position() + foundOffset;
@@ -116,17 +108,14 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
   if (!newDir) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
 
   // The MiniFAT travels unchanged, so the small streams keep their mini-sector numbers.
-  uint32_t mf = h.sectMiniFatStart();
+  const uint32_t mf = h.sectMiniFatStart();
   if (mf != FREESECT) {  // some writers mark a missing MiniFAT as free
-    std::vector<bool> seen(fat.size());
+    const Chain chain = FatChain(mf, UINT64_MAX);
+    RequireWhole(chain);
     uint32_t prev = ENDOFCHAIN;
-    while (mf != ENDOFCHAIN) {
-      if (mf >= fat.size()) throw ERangeError();
-      if (seen[mf] || mf >= h.SectorsInFile()) RaiseMessage(ErrWrongExcelRecords);
-      seen[mf] = true;
-      ReadSector(mf, data.data());
+    for (uint32_t sector : chain.sectors) {
+      ReadSector(sector, data.data());
       appendToChain(data.data(), newMiniFatStart, prev);
-      mf = fat[mf];
     }
   }
 

@@ -1,9 +1,11 @@
 #include "xls_compact/workbook.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/rtl/files.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 #include "xls_compact/xls_utils.h"
@@ -435,6 +437,16 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         }
         cellsPlaced = true;
         continue;
+      case 0x001B:
+      case 0x001A: {
+        const TSlot slot = r->Id == 0x001B ? TSlot::HBreaks : TSlot::VBreaks;
+        if (!HasSlot(slot)) {
+          FRecords.Add(nullptr);
+          FSlots.push_back(slot);
+        }
+        (r->Id == 0x001B ? FHPageBreaks : FVPageBreaks).LoadFromRecord(*r);
+        continue;
+      }
       case 0x00E5:
         if (FMergedCells.MergedCount() == 0 && !mergedPlaced) {
           FRecords.Add(nullptr);
@@ -492,12 +504,64 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
       case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
       case TSlot::Cells: FCells->SaveToStream(stream); break;
       case TSlot::Merged: FMergedCells.SaveToStream(stream); break;
+      case TSlot::HBreaks: FHPageBreaks.SaveToStream(stream); break;
+      case TSlot::VBreaks: FVPageBreaks.SaveToStream(stream); break;
     }
   }
-  bool mergedSlot = false;
-  for (TSlot slot : FSlots) mergedSlot |= slot == TSlot::Merged;
-  if (!mergedSlot) FMergedCells.SaveToStream(stream);  // merges made on a sheet that had none
+  // What a sheet that had none of them was given.
+  if (!HasSlot(TSlot::HBreaks)) FHPageBreaks.SaveToStream(stream);
+  if (!HasSlot(TSlot::VBreaks)) FVPageBreaks.SaveToStream(stream);
+  if (!HasSlot(TSlot::Merged)) FMergedCells.SaveToStream(stream);
   FEOF->SaveToStream(stream);
+}
+
+int TWorkSheet::LinkRecordIndex(int index) const {
+  int n = 0;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x01B8 && n++ == index) return i;
+  }
+  RaiseMessage(ErrIndexOutOfBounds, {index, u"HyperLink", 0, n - 1});
+}
+
+int TWorkSheet::HyperLinkCount() const {
+  int n = 0;
+  for (int i = 0; i < FRecords.Count(); ++i) n += FRecords[i] && FRecords[i]->Id == 0x01B8;
+  return n;
+}
+
+THyperLink TWorkSheet::GetHyperLink(int index) const {
+  const TBaseRecord* r = FRecords[LinkRecordIndex(index)];
+  const auto* kept = dynamic_cast<const TKeptLinkRecord*>(r);
+  return ReadHyperLink(*r, kept ? kept->Tip() : nullptr);
+}
+
+TXlsCellRange TWorkSheet::GetHyperLinkCellRange(int index) const { return HyperLinkRange(*FRecords[LinkRecordIndex(index)]); }
+
+void TWorkSheet::AddHyperLink(const TXlsCellRange& range, const THyperLink& link) {
+  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom) RaiseMessage(ErrInvalidRow, {range.Top});
+  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right) RaiseMessage(ErrInvalidCol, {range.Left});
+  FRecords.Add(CreateHyperLinkRecord(range, link));
+  FSlots.push_back(TSlot::Record);
+}
+
+void TWorkSheet::DeleteHyperLink(int index) {
+  const int at = LinkRecordIndex(index);
+  FRecords.Delete(at);
+  FSlots.erase(FSlots.begin() + at);
+}
+
+void TWorkSheet::ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount) {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (!FRecords[i] || FRecords[i]->Id != 0x01B8) continue;
+    if (!ArrangeHyperLink(*FRecords[i], rowPos, rowCount, colPos, colCount)) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
+  }
+}
+
+bool TWorkSheet::HasSlot(TSlot slot) const {
+  return std::find(FSlots.begin(), FSlots.end(), slot) != FSlots.end();
 }
 
 std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
@@ -511,6 +575,8 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
     copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
   }
   copy->FMergedCells = FMergedCells;
+  copy->FHPageBreaks = FHPageBreaks;
+  copy->FVPageBreaks = FVPageBreaks;
   copy->FCells->RowList().CopyFrom(&FCells->RowList());
   copy->FCells->CellList().CopyFrom(FCells->CellList());
   if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
@@ -540,10 +606,14 @@ void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCo
   if (aRowCount > 0) {
     FCells->DeleteRows(aRow, aRowCount, info);
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
+    FHPageBreaks.DeleteRows(aRow, aRowCount);
+    ArrangeHyperLinks(aRow, -aRowCount, 0x10000, 0);
   }
   if (aColCount > 0) {
     FCells->DeleteCols(aCol, aColCount, info);
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
+    FVPageBreaks.DeleteRows(aCol, aColCount);
+    ArrangeHyperLinks(0x10000, 0, aCol, -aColCount);
   }
 }
 
@@ -551,10 +621,14 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
                                           int lastCol, int destCol, int colCount, const TSheetInfo& info,
                                           bool onlyFormulas) {
   if (rowCount > 0) {
+    FHPageBreaks.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
+    ArrangeHyperLinks(destRow, (lastRow - firstRow + 1) * rowCount, 0x10000, 0);
     FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
   }
   if (colCount > 0) {
+    FVPageBreaks.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
+    ArrangeHyperLinks(0x10000, 0, destCol, (lastCol - firstCol + 1) * colCount);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
   }
@@ -636,6 +710,7 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   if (!FGlobals) RaiseMessage(ErrNoOpenFile);
   if (FGlobals->BoundSheets().Count() != static_cast<int>(FSheets.size())) RaiseMessage(ErrWrongExcelRecords);
   FixVisibility();
+  FixCodeNames();
   TMemoryBiffStream out;
   // Room for what the cells will take, so the buffer is seldom copied while it grows.
   size_t cells = 0;
@@ -681,6 +756,87 @@ TWindow1Record* TWorkbookGlobals::Window1() const {
     if (FRecords[i] && FRecords[i]->Id == 0x003D) return dynamic_cast<TWindow1Record*>(FRecords[i]);
   }
   return nullptr;
+}
+
+TBaseRecord* TWorkbookGlobals::FindRecord(uint16_t id) const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == id) return FRecords[i];
+  }
+  return nullptr;
+}
+
+void TWorkbookGlobals::AddRecord(std::unique_ptr<TBaseRecord> record) {
+  FRecords.Add(std::move(record));
+  FSlots.push_back(TSlot::Record);
+}
+
+std::u16string TWorkSheet::CodeName() const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (auto* c = dynamic_cast<TCodeNameRecord*>(FRecords[i])) return c->SheetName();
+  }
+  return {};
+}
+
+void TWorkSheet::SetCodeName(std::u16string_view name) {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (auto* c = dynamic_cast<TCodeNameRecord*>(FRecords[i])) {
+      c->SetSheetName(name);
+      return;
+    }
+  }
+  FRecords.Add(TCodeNameRecord::CreateNew(name));
+  FSlots.push_back(TSlot::Record);
+}
+
+namespace {
+// A code name must be an identifier: a letter, then letters, digits and "_", at most 31 characters.
+std::u16string IdentifierBase(std::u16string_view sheetName, std::u16string& digits) {
+  std::u16string base;
+  for (char16_t c : sheetName) {
+    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    const bool digit = c >= u'0' && c <= u'9';
+    if (letter || digit || c == u'_') base += c;
+  }
+  if (base.empty() || !((base[0] >= u'A' && base[0] <= u'Z') || (base[0] >= u'a' && base[0] <= u'z'))) {
+    base = std::u16string(DefaultSheetPrefix) + base;
+  }
+  size_t end = base.size();
+  while (end > 0 && base[end - 1] >= u'0' && base[end - 1] <= u'9') --end;
+  digits = base.substr(end);
+  base.resize(end);
+  return base;
+}
+}  // namespace
+
+void TWorkbook::FixCodeNames() {
+  if (!FGlobals->FindRecord(0x00D3)) return;  // no macros: code names stay as they are
+  std::vector<std::u16string> used;
+  if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA))) used.push_back(XlsUpperCase(c->SheetName()));
+  for (auto& s : FSheets) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()); ws && !ws->CodeName().empty()) {
+      used.push_back(XlsUpperCase(ws->CodeName()));
+    }
+  }
+  auto isUsed = [&](const std::u16string& n) {
+    return std::find(used.begin(), used.end(), XlsUpperCase(n)) != used.end();
+  };
+  for (size_t i = 0; i < FSheets.size(); ++i) {
+    auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
+    if (!ws || !ws->CodeName().empty()) continue;
+    std::u16string digits;
+    const std::u16string base = IdentifierBase(FGlobals->SheetNameByIndex(static_cast<int>(i)), digits);
+    long long number = 0;
+    for (char16_t d : digits.substr(0, 9)) number = number * 10 + (d - u'0');
+    std::u16string name = base + digits;
+    while (name.size() > 31 || isUsed(name)) {
+      ++number;
+      const std::string n = std::to_string(number);
+      const std::u16string suffix(n.begin(), n.end());
+      name = base.substr(0, 31 - std::min<size_t>(suffix.size(), 31)) + suffix;
+    }
+    ws->SetCodeName(name);
+    used.push_back(XlsUpperCase(name));
+  }
 }
 
 int TWorkbook::ActiveSheet() const {

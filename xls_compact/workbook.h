@@ -12,6 +12,7 @@
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/merged_cells.h"
+#include "xls_compact/records/page_breaks.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -40,6 +41,10 @@ class TWorkbookGlobals : public TFormulaReferences {
   int SheetOfExtern(int externSheet) const;
   // The WINDOW1 record, or none.
   TWindow1Record* Window1() const;
+  // The first global record with the id, or none.
+  TBaseRecord* FindRecord(uint16_t id) const;
+  // Adds a global record before the end of the globals.
+  void AddRecord(std::unique_ptr<TBaseRecord> record);
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
@@ -89,6 +94,9 @@ class TOtherSheet : public TSheet {
 class TWorkSheet : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals);
+  // The sheet's code name (CODENAME), empty without one; setting adds the record when missing.
+  std::u16string CodeName() const;
+  void SetCodeName(std::u16string_view name);
   // A deep copy for a copied sheet (not selected).
   std::unique_ptr<TWorkSheet> CopyTo() const;
   // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
@@ -99,6 +107,14 @@ class TWorkSheet : public TSheet {
   TCells& Cells() { return *FCells; }
   TCellList& CellList() { return FCells->CellList(); }
   TMergedCells& MergedCells() { return FMergedCells; }
+  TPageBreakList& HPageBreaks() { return FHPageBreaks; }
+  // Hyperlinks, in file order (0-based cell ranges).
+  int HyperLinkCount() const;
+  THyperLink GetHyperLink(int index) const;
+  TXlsCellRange GetHyperLinkCellRange(int index) const;
+  void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
+  void DeleteHyperLink(int index);
+  TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
 
@@ -110,7 +126,10 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks };
+  bool HasSlot(TSlot slot) const;
+  int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
+  void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
 
@@ -118,6 +137,8 @@ class TWorkSheet : public TSheet {
   TColInfoList FColInfo;
   std::unique_ptr<TCells> FCells;
   TMergedCells FMergedCells;
+  TPageBreakList FHPageBreaks{true};
+  TPageBreakList FVPageBreaks{false};
   TBaseRecordList FRecords;  // in file order; empty entries mark where the cells and the merged cells go
   std::vector<TSlot> FSlots;
 };
@@ -166,6 +187,8 @@ class TWorkbook {
   void CheckSheetNumber(int sheet) const;
   // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
   void FixVisibility();
+  // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
+  void FixCodeNames();
 
   std::vector<uint8_t> FContainer;  // the compound file the workbook came from
   std::unique_ptr<TWorkbookGlobals> FGlobals;

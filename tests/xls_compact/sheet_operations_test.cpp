@@ -3,6 +3,7 @@
 
 #include "platform/rtl/errors.h"
 #include "xls_compact/records/merged_cells.h"
+#include "xls_compact/records/page_breaks.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -83,6 +84,110 @@ TEST(MergedCells, ManyRangesSplitIntoRecordsOf513) {
   const size_t second = 4 + 4106;
   EXPECT_EQ(b[second] | (b[second + 1] << 8), 0x00E5);
   EXPECT_EQ(b[second + 2] | (b[second + 3] << 8), 10);
+}
+
+TEST(PageBreaks, AddedMovedAndWritten) {
+  TPageBreakList h(true);
+  h.AddBreak(10);
+  h.AddBreak(10);
+  ASSERT_EQ(h.Count(), 1);
+  TMemoryBiffStream one;
+  h.SaveToStream(one);
+  EXPECT_EQ(one.Bytes(), (std::vector<uint8_t>{0x1B, 0, 8, 0, 1, 0, 10, 0, 0, 0, 255, 0}));
+  h.AddBreak(5);
+  h.AddBreak(20);
+  h.DeleteRows(8, 6);  // the break at 10 goes, 20 moves to 14
+  EXPECT_TRUE(h.HasPageBreak(5) && h.HasPageBreak(14) && !h.HasPageBreak(10));
+  h.InsertRows(5, 3);
+  EXPECT_TRUE(h.HasPageBreak(8) && h.HasPageBreak(17));
+  EXPECT_EQ(MessageOf([&] { h.InsertRows(0, 65530); }),
+            "Too many entries for this kind of record (65538 out of a maximum of 65535)");
+
+  TPageBreakList full(true);
+  for (int i = 0; i < 1026; ++i) full.AddBreak(i);
+  EXPECT_EQ(full.TotalSize(), 6 + 6 * 1026);
+  EXPECT_EQ(MessageOf([&] { full.AddBreak(2000); }), "Too many manual Page breaks for this sheet");
+
+  // A loaded record with more breaks than one record may hold keeps the first 1026, and one per row.
+  TRecordData d(2 + 6 * 1400);
+  d[0] = static_cast<uint8_t>(1400 & 0xFF);
+  d[1] = static_cast<uint8_t>(1400 >> 8);
+  for (int i = 0; i < 1400; ++i) {
+    const int row = i < 2 ? 7 : i;  // row 7 twice
+    d[static_cast<size_t>(2 + 6 * i)] = static_cast<uint8_t>(row);
+    d[static_cast<size_t>(3 + 6 * i)] = static_cast<uint8_t>(row >> 8);
+  }
+  TPageBreakList loaded(true);
+  loaded.LoadFromRecord(TBaseRecord(0x001B, d));
+  EXPECT_EQ(loaded.Count(), 1026);
+  EXPECT_TRUE(loaded.HasPageBreak(7));
+  EXPECT_TRUE(loaded.HasPageBreak(2));
+}
+
+TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  cells.SetValueX2(0, 250, TXlsVariant::FromDouble(1), -1, nullptr, false);
+  cells.SetFormula(1, 250, u"=1");
+  EXPECT_EQ(MessageOf([&] { cells.Row(0)->ArrangeCopyRowsAndCols(0, 10); }),
+            "Too many entries for this kind of record (260 out of a maximum of 255)");
+  EXPECT_EQ(MessageOf([&] { cells.Row(1)->ArrangeCopyRowsAndCols(65535, 0); }),
+            "Too many entries for this kind of record (65536 out of a maximum of 65535)");
+}
+
+TEST(WorkbookOperations, MacroWorkbooksGiveEverySheetAValidCodeName) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.SetSheetName(0, u"Sheet1 (2)");
+  wb.InsertSheets(-1, 1, 2);  // Sheet1, Sheet2
+  wb.SetSheetName(2, u"Data");
+  wb.WorkSheet(1)->SetCodeName(u"Data");
+  // Without macros nothing is named.
+  TWorkbook plain;
+  plain.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(plain.WorkSheet(0)->CodeName(), u"");
+  wb.Globals().AddRecord(std::make_unique<TObProjRecord>(0x00D3, TRecordData{}));
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  EXPECT_EQ(again.WorkSheet(0)->CodeName(), u"Sheet12");  // an identifier, not "Sheet1 (2)"
+  EXPECT_EQ(again.WorkSheet(1)->CodeName(), u"Data");
+  EXPECT_EQ(again.WorkSheet(2)->CodeName(), u"Data1");
+}
+
+TEST(WorkbookOperations, HyperLinksWrittenReadAndMoved) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet& ws = *wb.WorkSheet(0);
+  THyperLink url{hl_URL, u"Home", u"", u"", u"http://example.org/a", u"tip"};
+  THyperLink file{hl_LocalFile, u"", u"", u"", u"..\\docs\\r\u00e9sum\u00e9.txt", u""};
+  THyperLink file16{hl_LocalFile, u"", u"", u"", u"\u6587\u4ef6.txt", u""};
+  THyperLink unc{hl_UNC, u"", u"_blank", u"", u"\\\\server\\share\\x.xls", u""};
+  THyperLink here{hl_CurrentWorkbook, u"", u"", u"Sheet1!A1", u"", u""};
+  ws.AddHyperLink({0, 0, 0, 0}, url);
+  ws.AddHyperLink({1, 5, 2, 6}, file);
+  ws.AddHyperLink({0, 7, 0, 7}, file16);
+  ws.AddHyperLink({0, 8, 0, 8}, unc);
+  ws.AddHyperLink({0, 20, 0, 20}, here);
+  TWorkbook again;
+  again.LoadFromBytes(wb.SaveToBytes());
+  TWorkSheet& w2 = *again.WorkSheet(0);
+  ASSERT_EQ(w2.HyperLinkCount(), 5);
+  EXPECT_EQ(w2.GetHyperLink(0), url);
+  EXPECT_EQ(w2.GetHyperLink(1), file);
+  EXPECT_EQ(w2.GetHyperLink(2), file16);
+  EXPECT_EQ(w2.GetHyperLink(3), unc);
+  EXPECT_EQ(w2.GetHyperLink(4), here);
+  EXPECT_EQ(w2.GetHyperLinkCellRange(1), (TXlsCellRange{1, 5, 2, 6}));
+
+  again.DeleteRowsAndCols(0, 5, 2, 0, 0);  // rows 6..7: the link on row 8 moves up, the one on 6..7 goes
+  ASSERT_EQ(w2.HyperLinkCount(), 4);
+  EXPECT_EQ(w2.GetHyperLinkCellRange(1), (TXlsCellRange{0, 5, 0, 5}));
+  EXPECT_EQ(w2.GetHyperLinkCellRange(2), (TXlsCellRange{0, 6, 0, 6}));
+  again.InsertAndCopyRowsAndCols(0, 0, 0, 0, 1, 0, 0, 0, 0, false);  // a row inserted at the top
+  EXPECT_EQ(w2.GetHyperLinkCellRange(0), (TXlsCellRange{0, 1, 0, 1}));
+  w2.DeleteHyperLink(0);
+  EXPECT_EQ(w2.HyperLinkCount(), 3);
 }
 
 TEST(WorkbookOperations, MergesSurviveASave) {

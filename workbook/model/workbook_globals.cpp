@@ -1,20 +1,289 @@
 #include "workbook/model/workbook_globals.h"
 
+#include <algorithm>
+
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_loader.h"
 
 namespace workbook {
+
+namespace {
+
+enum : int32_t {
+  kEof = 0x000A,
+  kProtect = 0x0012,
+  kPassword = 0x0013,
+  kWindowProtect = 0x0019,
+  kDate1904 = 0x0022,
+  kPrecision = 0x000E,
+  kBackup = 0x0040,
+  kCodePage = 0x0042,
+  kWriteProt = 0x0086,
+  kCountry = 0x008C,
+  kHideObj = 0x008D,
+  kTemplate = 0x0060,
+  kWriteAccess = 0x005C,
+  kFileSharing = 0x005B,
+  kObProj = 0x00D3,
+  kBookBool = 0x00DA,
+  kInterfaceHdr = 0x00E1,
+  kInterfaceEnd = 0x00E2,
+  kSst = 0x00FC,
+  kUsesElfs = 0x0160,
+  kProt4Rev = 0x01AF,
+  kRefreshAll = 0x01B7,
+  kCodeName = 0x01BA,
+  kProt4RevPass = 0x01BC,
+  kMtrSettings = 0x089A,
+  kCompressPictures = 0x089B,
+  kCompat12 = 0x088C,
+  kForceFullCalculation = 0x08A3,
+};
+
+int32_t Word(const std::vector<uint8_t>& d, size_t off = 0) {
+  return d.size() >= off + 2 ? (d[off] | (d[off + 1] << 8)) : 0;
+}
+
+// A BIFF8 unicode string with a 16-bit count at the offset; what the data cannot hold is cut.
+std::u16string ReadWideCountString(const std::vector<uint8_t>& d, size_t off) {
+  if (d.size() < off + 3) return {};
+  size_t count = static_cast<size_t>(Word(d, off));
+  bool wide = (d[off + 2] & 1) != 0;
+  size_t p = off + 3;
+  std::u16string s;
+  for (size_t k = 0; k < count; ++k) {
+    if (wide) {
+      if (p + 2 > d.size()) break;
+      s.push_back(static_cast<char16_t>(d[p] | (d[p + 1] << 8)));
+      p += 2;
+    } else {
+      if (p + 1 > d.size()) break;
+      s.push_back(static_cast<char16_t>(d[p]));
+      p += 1;
+    }
+  }
+  return s;
+}
+
+std::u16string MakeValidSheetName(const std::u16string& name) {
+  std::u16string s = name.substr(0, 31);
+  for (char16_t& c : s) {
+    if (c == u':' || c == u'\\' || c == u'/' || c == u'?' || c == u'*' || c == u'[' || c == u']') c = u'_';
+  }
+  return s;
+}
+
+}  // namespace
 
 TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {}
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
-bool TColInfoList::GetColXF(int32_t col, int32_t& xf) const {
-  for (const Range& r : ranges_) {
-    if (col >= r.First && col <= r.Last) {
-      xf = r.XF;
-      return true;
+void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof,
+                                      int32_t excel2007Extensions) {
+  TRecordPtr<TBOFRecord> keptBof(bof);
+  Styles.Excel2007Extensions = excel2007Extensions;
+  TWorkbookLoader loader(Styles);
+  int32_t id = 0;
+  do {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    id = stream.Next(data, chain);  // the stream's end before the EOF: xls error 4
+    LoadRecord(loader, id, std::move(data), chain);
+  } while (id != kEof);
+  FinishLoad(loader, keptBof == nullptr);
+  if (keptBof) SetBof(keptBof.release());
+}
+
+void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data,
+                                  TContinueRecord*& chain) {
+  struct ChainGuard {
+    TContinueRecord*& c;
+    ~ChainGuard() {
+      TBaseRecord::FreeRecord(c);
+      c = nullptr;
     }
+  } guard{chain};
+
+  if (loader.InInterfaceBlock) {
+    if (id == kInterfaceEnd) loader.InInterfaceBlock = false;
+    FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    return;
   }
-  return false;
+  if (loader.Styles.LoadRecord(id, data, chain)) return;
+  if (CalcOptions.LoadRecord(id, data)) return;
+  switch (id) {
+    case kEof:
+      SetEof(new TxBaseRecord(id, std::move(data)));
+      return;
+    case TBoundSheetRecord::BoundSheetId: {
+      TBoundSheetRecord* r = TBoundSheetRecord::CreateFromData(data);
+      BoundSheets.AddRecord(r);
+      return;
+    }
+    case TBoundSheetList::TabIdId:
+      BoundSheets.LoadTabIds(data);
+      return;
+    case TWindow1Record::Window1Id:
+      Windows.emplace_back(new TWindow1Record(std::move(data)));
+      return;
+    case kInterfaceHdr:
+      loader.InInterfaceBlock = true;
+      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kWriteProt:
+    case kWriteAccess:
+    case kFileSharing:
+      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kWindowProtect:
+    case kProtect:
+    case kPassword:
+    case kProt4Rev:
+    case kProt4RevPass:
+      WorkbookProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kDate1904:
+      Dates1904 = Word(data) == 1;
+      return;
+    case kBackup:
+      Backup = Word(data) == 1;
+      return;
+    case kHideObj:
+      HideObjects = Word(data);
+      return;
+    case kPrecision:
+      PrecisionAsDisplayed = Word(data) == 0;
+      return;
+    case kRefreshAll:
+      RefreshAll = Word(data) == 1;
+      return;
+    case kTemplate:
+      IsTemplate = true;
+      return;
+    case kUsesElfs:
+      UsesElfs = Word(data) == 1;
+      return;
+    case kCodePage:
+      CodePage = Word(data);
+      return;
+    case kCountry:
+      HasCountry = true;
+      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kBookBool:
+      BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(Word(data)));
+      return;
+    case kCodeName:
+      CodeName = ReadWideCountString(data, 0);
+      return;
+    case kObProj:
+      ObProj.reset(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kSst:
+      SSTRecord.reset(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    default:
+      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+  }
+}
+
+void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
+  if (SSTRecord) {
+    sst_->Load(*SSTRecord);
+    SSTRecord.reset();
+  }
+  loader.Styles.Finish();
+  XFExtensionsApplied = loader.Styles.ExtensionsApplied();
+  EnsureRequiredRecords(makeBof);
+}
+
+void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
+  if (makeBof && !Bof()) SetBof(TBOFRecord::CreateDefault(4));
+  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  if (Windows.empty()) Windows.emplace_back(TWindow1Record::CreateDefault());
+  Styles.FinishLoad(false);
+}
+
+void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {
+  BoundSheets.Rename(i, MakeValidSheetName(name));
+}
+
+void TWorkbookGlobals::AddBoundSheet(TBoundSheetRecord* record, uint32_t tabId) {
+  BoundSheets.AddRecord(record);
+  BoundSheets.AddTabId(tabId);
+}
+
+void TWorkbookGlobals::InsertBoundSheets(int32_t position, uint16_t options, const std::u16string& baseName,
+                                         int32_t count) {
+  for (int32_t k = 0; k < count; ++k) BoundSheets.InsertSheet(position + k, options, baseName);
+}
+
+void TWorkbookGlobals::DeleteSheets(int32_t first, int32_t count) {
+  if (HasMacros()) RaiseXlsAdapterError(47);
+  for (int32_t k = 0; k < count; ++k) BoundSheets.DeleteSheet(first);
+}
+
+TWindow1Record& TWorkbookGlobals::Window(int32_t i) const {
+  if (i < 0 || i >= WindowCount()) throw ERangeError("Range check error");
+  return *Windows[static_cast<size_t>(i)];
+}
+
+void TWorkbookGlobals::SetWindowActiveSheet(int32_t i, int32_t sheet) {
+  TWindow1Record& w = Window(i);
+  w.SetActiveSheet(static_cast<uint16_t>(sheet));
+  w.SetFirstSheetVisible(0);
+  w.SetSelectedTabs(1);
+}
+
+void TWorkbookGlobals::SetWindowOptions(int32_t i, int32_t options) {
+  TWindow1Record& w = Window(i);
+  w.SetOptions(static_cast<uint16_t>((options & 0x3B) | (w.Options() & 0xC4)));
+}
+
+int32_t TWorkbookGlobals::AddWindow() {
+  Windows.emplace_back(TWindow1Record::CreateDefault());
+  return WindowCount() - 1;
+}
+
+void TWorkbookGlobals::DeleteWindow(int32_t i) {
+  if (i < 0 || i >= WindowCount()) return;
+  Windows.erase(Windows.begin() + i);
+}
+
+TUIColor TWorkbookGlobals::GetPaletteColor(int32_t index) const {
+  return Styles.GetPalette().GetColor(index);
+}
+
+TUIColor TWorkbookGlobals::GetPaletteColorOrDefault(int32_t index, TUIColor def) const {
+  if (index < 0 || index >= TPaletteRecord::ColorCount) return def;
+  return Styles.GetPalette().GetColor(index);
+}
+
+void TWorkbookGlobals::SetPaletteEntry(int32_t index, TUIColor color) {
+  Styles.SetPaletteColor(index, color);
+}
+
+void TWorkbookGlobals::SetHasMacros(bool value) {
+  if (!value) {
+    ObProj.reset();
+  } else if (!ObProj) {
+    ObProj.reset(new TxBaseRecord(kObProj, {}));
+  }
+}
+
+void TWorkbookGlobals::SetBookBoolBits(uint16_t mask, uint16_t bits) {
+  if (!BookBool) BookBool = std::make_unique<uint16_t>(0);
+  *BookBool = static_cast<uint16_t>((*BookBool & ~mask) | (bits & mask));
+}
+
+void TWorkbookGlobals::SetCheckCompatibility(bool v) {
+  if (v)
+    Compat12.reset();
+  else
+    Compat12 = std::make_unique<bool>(false);
 }
 
 }  // namespace workbook

@@ -1,64 +1,156 @@
-// The workbook globals, the sheet's column formats and the sheet's globals.
-//
-// The least of these that the cell store needs, to be completed with the workbook model: the globals
-// own the shared string table and lead to the workbook's fonts and its 1904 flag; the column list
-// answers the format of a column; the sheet globals keep the DEFAULTROWHEIGHT values.
+// The workbook globals: everything that belongs to the whole workbook (styles, sheet directory,
+// windows, protection records, calculation options, shared strings and the single-record settings),
+// with the loader of the BIFF8 globals substream, and the sheet's column formats and sheet globals
+// that the cell store needs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_list.h"
+#include "workbook/model/bof_record.h"
+#include "workbook/model/calc_options.h"
+#include "workbook/model/column_info.h"
+#include "workbook/model/record_stream.h"
+#include "workbook/model/sheet_directory.h"
+#include "workbook/model/sheet_parts.h"
+#include "workbook/model/window1_record.h"
+#include "workbook/model/xml_map.h"
+#include "workbook/styles/workbook_styles.h"
+#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 
-class TWorkbookGlobals final : public IWorkbookGlobals {
+class TWorkbookLoader;
+
+class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
  public:
   TWorkbookGlobals();
-  ~TWorkbookGlobals();
+  ~TWorkbookGlobals() override;
   TWorkbookGlobals(const TWorkbookGlobals&) = delete;
   TWorkbookGlobals& operator=(const TWorkbookGlobals&) = delete;
 
+  // IWorkbookGlobals
   TSST& GetSST() override { return *sst_; }
   IWorkbookFonts* GetFonts() const override { return Fonts; }
   TExcelFile* GetWorkbook() const override { return Workbook; }
   bool GetDates1904() const override { return Dates1904; }
   int32_t GetSheetCount() const override { return SheetCount; }
 
+  // Reads the globals substream after its BOF (which the stream has given already; nil: none) up
+  // to and with its EOF. A stream that ends before the EOF is xls error 4.
+  void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof, int32_t excel2007Extensions = 0);
+  // Files one globals record; the record dispatcher calls it for every record of the substream.
+  // The chain of CONTINUE records is taken over.
+  void LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  // After the EOF: XF extensions when their checksum matches, default records, level styles, unique XFs.
+  void FinishLoad(TWorkbookLoader& loader, bool makeBof);
+  void EnsureRequiredRecords(bool makeBof);
+
+  // Sheet directory.
+  int32_t GetBoundSheetCount() const { return BoundSheets.Count(); }
+  const std::u16string& GetBoundSheetName(int32_t i) const { return BoundSheets.Get(i).Name; }
+  // The name is made valid (at most 31 characters, no : \ / ? * [ ]); another sheet of that name is
+  // xls error 35.
+  void RenameBoundSheet(int32_t i, const std::u16string& name);
+  TXlsSheetVisible GetSheetVisible(int32_t i) const { return BoundSheets.Get(i).GetVisible(); }
+  void SetSheetVisible(int32_t i, TXlsSheetVisible v) { BoundSheets.Get(i).SetVisible(v); }
+  int32_t GetSheetOptions(int32_t i) const { return BoundSheets.Get(i).OptionFlags; }
+  void SetSheetStreamPosition(int32_t i, uint32_t pos) { BoundSheets.Get(i).StreamPosition = pos; }
+  const std::u16string& GetSheetPartName(int32_t i) const { return BoundSheets.Get(i).PartName; }
+  void AddBoundSheet(TBoundSheetRecord* record, uint32_t tabId);
+  void InsertBoundSheets(int32_t position, uint16_t options, const std::u16string& baseName, int32_t count);
+  int32_t FindSheet(const std::u16string& name) const { return BoundSheets.SheetNames.Find(name); }
+
+  // Windows; an index outside the array is ERangeError.
+  int32_t WindowCount() const { return static_cast<int32_t>(Windows.size()); }
+  int32_t GetWindowActiveSheet(int32_t i) const { return Window(i).ActiveSheet(); }
+  void SetWindowActiveSheet(int32_t i, int32_t sheet);
+  int32_t GetWindowFirstVisibleTab(int32_t i) const { return Window(i).FirstSheetVisible(); }
+  void SetWindowFirstVisibleTab(int32_t i, int32_t tab) {
+    Window(i).SetFirstSheetVisible(static_cast<uint16_t>(tab));
+  }
+  int32_t GetWindowOptions(int32_t i) const { return Window(i).Options() & 0x3B; }
+  void SetWindowOptions(int32_t i, int32_t options);
+  int32_t AddWindow();
+  void DeleteWindow(int32_t i);
+
+  // Formats.
+  TWbFormat GetCellFormat(int32_t xf) const { return Styles.GetCellFormat(xf); }
+  TWbFormat GetStyleFormat(int32_t xf) const { return Styles.GetStyleFormat(xf); }
+
+  // Palette (index 0 … 55).
+  TUIColor GetPaletteColor(int32_t index) const;
+  TUIColor GetPaletteColorOrDefault(int32_t index, TUIColor def) const;
+  bool IsColorInPalette(TUIColor color) const { return Styles.GetPalette().ContainsColor(color); }
+  void SetPaletteEntry(int32_t index, TUIColor color);
+
+  // Single-record settings.
+  const std::u16string& GetCodeName() const { return CodeName; }
+  void SetCodeName(const std::u16string& name) { CodeName = name; }
+  bool HasMacros() const { return ObProj != nullptr; }
+  void SetHasMacros(bool value);
+  bool GetSaveExternalLinkValues() const { return !BookBool || (*BookBool & 0x01) == 0; }
+  void SetSaveExternalLinkValues(bool v) { SetBookBoolBits(0x01, v ? 0 : 0x01); }
+  bool GetHideBorderUnselectedTables() const { return BookBool && (*BookBool & 0x100) != 0; }
+  void SetHideBorderUnselectedTables(bool v) { SetBookBoolBits(0x100, v ? 0x100 : 0); }
+  int32_t GetUpdateLinks() const { return BookBool ? ((*BookBool >> 5) & 3) : 0; }
+  void SetUpdateLinks(int32_t v) { SetBookBoolBits(0x60, (v & 3) << 5); }
+  int32_t GetCalcThreadCount() const { return CalcThreadCount; }
+  void SetCalcThreadCount(int32_t v) { CalcThreadCount = v < 0 ? -1 : v; }
+  bool GetCheckCompatibility() const { return !Compat12 || *Compat12; }
+  void SetCheckCompatibility(bool v);
+  // Deleting sheets of a workbook with macros is xls error 47.
+  void DeleteSheets(int32_t first, int32_t count);
+
   TExcelFile* Workbook = nullptr;
   IWorkbookFonts* Fonts = nullptr;
   bool Dates1904 = false;
   int32_t SheetCount = 0;
 
+  TWorkbookStyles Styles;
+  TBoundSheetList BoundSheets;
+  TCalcOptions CalcOptions;
+  std::vector<TRecordPtr<TWindow1Record>> Windows;
+  // WRITEPROT, WRITEACCESS, FILESHARING and the INTERFACEHDR … INTERFACEEND block.
+  std::vector<TRecordPtr<TxBaseRecord>> FileEncryptionRecords;
+  // WINDOWPROTECT, PROTECT, PASSWORD, PROT4REV, PROT4REVPASS.
+  std::vector<TRecordPtr<TxBaseRecord>> WorkbookProtectionRecords;
+  // Records of the globals the model does not turn into fields, in file order.
+  std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
+  std::unique_ptr<TxBaseRecord> SSTRecord;
+
+  bool IsTemplate = false;
+  bool FullCalcOnLoad = false;
+  bool Backup = false;
+  int32_t HideObjects = 0;
+  bool PrecisionAsDisplayed = false;
+  bool RefreshAll = false;
+  bool UsesElfs = false;
+  std::unique_ptr<uint16_t> BookBool;
+  std::unique_ptr<bool> Compat12;
+  int32_t CalcThreadCount = -1;
+  bool ForceFullCalculation = false;
+  bool CompressPictures = false;
+  std::unique_ptr<TxBaseRecord> ObProj;
+  std::u16string CodeName;
+  int32_t CodePage = 1200;
+  bool HasCountry = false;
+  // Whether the last BIFF8 load applied its XFEXT records (only when the XFCRC checksum matched).
+  bool XFExtensionsApplied = false;
+
+  // xlsx content kept for the workbook interface and for saving.
+  std::shared_ptr<IXmlMap> XmlMaps = CreateXmlMap();
+  TCustomDataStorageList CustomXmlParts;
+  TCustomDataStorageList CustomDataProps;
+  std::u16string ConnectionsXml;
+
  private:
+  TWindow1Record& Window(int32_t i) const;
+  void SetBookBoolBits(uint16_t mask, uint16_t bits);
   std::unique_ptr<TSST> sst_;
-};
-
-// The sheet's COLINFO ranges with their formats (0-based, inclusive columns).
-class TColInfoList final : public IColumnFormats {
- public:
-  void Add(int32_t firstCol, int32_t lastCol, int32_t xf) { ranges_.push_back({firstCol, lastCol, xf}); }
-  bool GetColXF(int32_t col, int32_t& xf) const override;
-
- private:
-  struct Range {
-    int32_t First, Last, XF;
-  };
-  std::vector<Range> ranges_;
-};
-
-// The sheet's DEFAULTROWHEIGHT record, when it has one.
-struct TSheetGlobals final : public ISheetDefaults {
-  bool HasDefaultRowHeight = false;
-  uint16_t DefaultRowOptions = 0;  // bit 0 custom height, bit 1 hidden
-  uint16_t DefaultRowHeight = 255;
-  bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
-    if (!HasDefaultRowHeight) return false;
-    options = DefaultRowOptions;
-    height = DefaultRowHeight;
-    return true;
-  }
 };
 
 }  // namespace workbook

@@ -99,8 +99,9 @@ void TBaseRowColRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int
 
 void TBaseRowColRecord::ArrangeCopyRowsAndCols(int aRowOffset, int aColOffset) {
   if (DataSize() < 4) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(Id)});
-  SetRow(static_cast<uint32_t>(Row() + aRowOffset));
-  SetColumn(static_cast<uint32_t>(Column() + aColOffset));
+  // A copy that would leave the sheet fails instead of wrapping round to row or column 0.
+  BiffIncWordChecked(Data.data(), 0, aRowOffset, 65535);
+  BiffIncWordChecked(Data.data(), 2, aColOffset, 255);
 }
 
 TKeptFormulaRecord::TKeptFormulaRecord(const TKeptFormulaRecord& o) : TCellRecord(o) {

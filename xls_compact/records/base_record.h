@@ -177,6 +177,7 @@ class TKeptLinkRecord : public TBaseRecord {
   void AttachFollower(std::unique_ptr<TBaseRecord> follower) override { tip_ = std::move(follower); }
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;
+  const TBaseRecord* Tip() const { return tip_.get(); }
 
  private:
   std::unique_ptr<TBaseRecord> tip_;

@@ -204,7 +204,9 @@ void TCellRecordList::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
       c.Record->ArrangeCopyRowsAndCols(rowOffset, colOffset);
       c.Col = c.Record->Column();
     } else {
-      c.Col = static_cast<uint16_t>(c.Col + colOffset);
+      const int v = c.Col + colOffset;
+      if (v < 0 || v > 255) RaiseMessage(ErrTooManyEntries, {v, 255});
+      c.Col = static_cast<uint16_t>(v);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <functional>
 #include <unordered_map>
@@ -16,7 +17,9 @@ namespace workbook {
 
 namespace {
 
-const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+namespace hdr = rtl::cfb::header;
+namespace ent = rtl::cfb::entry;
+const auto& kSignature = rtl::cfb::kSignature;
 // Storages inside storages: far deeper than any file nests them.
 constexpr size_t kMaxStorageDepth = 256;
 
@@ -47,7 +50,7 @@ int64_t ReadUpTo(TStream& s, void* buffer, int64_t count) {
 }
 
 std::u16string SlotName(const uint8_t* slot) {
-  const int len = slot[64];
+  const int len = slot[ent::kNameBytes];
   if (len < 2 || len > 64) return {};
   const int chars = (len - 2) / 2;
   std::u16string name;
@@ -122,13 +125,13 @@ uint32_t TOle2Header::U32(int offset) const { return GetU32(Data + offset); }
 void TOle2Header::SetU32(int offset, uint32_t v) { PutU32(Data + offset, v); }
 
 std::u16string TOle2Directory::Name() const { return SlotName(Data); }
-int32_t TOle2Directory::Left() const { return static_cast<int32_t>(GetU32(Data + 68)); }
-int32_t TOle2Directory::Right() const { return static_cast<int32_t>(GetU32(Data + 72)); }
-int32_t TOle2Directory::Child() const { return static_cast<int32_t>(GetU32(Data + 76)); }
-uint32_t TOle2Directory::StartSector() const { return GetU32(Data + 116); }
-void TOle2Directory::SetStartSector(uint32_t s) { PutU32(Data + 116, s); }
-int64_t TOle2Directory::Size() const { return GetU32(Data + 120); }
-void TOle2Directory::SetSize(int64_t size) { PutU32(Data + 120, static_cast<uint32_t>(size)); }
+int32_t TOle2Directory::Left() const { return static_cast<int32_t>(GetU32(Data + ent::kLeft)); }
+int32_t TOle2Directory::Right() const { return static_cast<int32_t>(GetU32(Data + ent::kRight)); }
+int32_t TOle2Directory::Child() const { return static_cast<int32_t>(GetU32(Data + ent::kChild)); }
+uint32_t TOle2Directory::StartSector() const { return GetU32(Data + ent::kStartSector); }
+void TOle2Directory::SetStartSector(uint32_t s) { PutU32(Data + ent::kStartSector, s); }
+int64_t TOle2Directory::Size() const { return GetU32(Data + ent::kSizeLow); }
+void TOle2Directory::SetSize(int64_t size) { PutU32(Data + ent::kSizeLow, static_cast<uint32_t>(size)); }
 
 uint32_t TOle2Table::GetNextSector(uint32_t s) const {
   if (s >= Entries.size() || BadSectors.count(s)) Invalid();
@@ -171,15 +174,16 @@ void TOle2File::Open(bool tolerant) {
     }
     throw rtl::Exception(rtl::Utf16ToUtf8(FormatXlsAdapterMessage(7)));
   }
-  const int shift = header_.Data[30] | (header_.Data[31] << 8);
-  const int miniShift = header_.Data[32] | (header_.Data[33] << 8);
+  const int shift = header_.Data[hdr::kSectorShift] | (header_.Data[hdr::kSectorShift + 1] << 8);
+  const int miniShift = header_.Data[hdr::kMiniSectorShift] | (header_.Data[hdr::kMiniSectorShift + 1] << 8);
   // Implausible shifts are a broken file, not an arithmetic accident.
   if (shift < 7 || shift > 16 || miniShift < 1 || miniShift > shift) Invalid();
   header_.SectorShift = shift;
   header_.MiniSectorShift = miniShift;
   header_.SectorSize = 1u << shift;
+  assert((header_.SectorSize & (header_.SectorSize - 1)) == 0);
   header_.MiniSectorSize = 1u << miniShift;
-  header_.MiniStreamCutoff = header_.U32(56);
+  header_.MiniStreamCutoff = header_.U32(hdr::kMiniStreamCutoff);
   const int64_t body = streamSize_ - p - static_cast<int64_t>(header_.SectorSize);
   fileSectors_ = body <= 0 ? 0
                            : static_cast<uint32_t>(std::min<int64_t>(
@@ -231,7 +235,7 @@ void TOle2File::LoadFat() {
     }
   };
   uint8_t headerDifat[436];
-  stream_.SetPosition(header_.StartPosition + 76);
+  stream_.SetPosition(header_.StartPosition + hdr::kDifat);
   if (ReadUpTo(stream_, headerDifat, 436) != 436) Invalid();
   loadEntries(headerDifat, 109);
   uint32_t s = header_.FirstDifatSector();
@@ -525,6 +529,8 @@ void TOle2File::Read(void* buffer, int64_t count) {
       fatWalk_ = TChainWalk{open_->StartSector(), (position_ - 1) >> header_.SectorShift, s};
       if (done < count) s = fat_.GetNextSector(s);
     }
+    // The chain walked so far covers every byte read.
+    assert(position_ <= (fatWalk_.Steps + 1) << header_.SectorShift);
     return;
   }
   // Through the mini stream.
@@ -604,7 +610,7 @@ int32_t TOle2File::FindEntryIndex(std::u16string_view name) {
   TBytes sector;
   ReadSectorWhole(first, sector);
   int64_t held = 0;
-  int32_t e = static_cast<int32_t>(GetU32(sector.data() + 76));
+  int32_t e = static_cast<int32_t>(GetU32(sector.data() + ent::kChild));
   std::unordered_set<int32_t> visited;
   while (e >= 0) {
     if (!visited.insert(e).second) Invalid();
@@ -635,10 +641,10 @@ void TOle2File::WriteSectorOut(const uint8_t* data) {
 
 void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset, int64_t& sectorBudget) {
   if (Ole2IsSpecial(start) || size <= 0) {
-    PutU32(dirSector.data() + slotOffset + 116, Ole2EndOfChain);
+    PutU32(dirSector.data() + slotOffset + ent::kStartSector, Ole2EndOfChain);
     return;
   }
-  PutU32(dirSector.data() + slotOffset + 116, static_cast<uint32_t>(newFat_.size()));
+  PutU32(dirSector.data() + slotOffset + ent::kStartSector, static_cast<uint32_t>(newFat_.size()));
   uint32_t s = start;
   int64_t copied = 0;
   TBytes data;
@@ -763,32 +769,32 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       uint8_t* slot = sector.data() + off;
       if (cleared.count(i)) {
         std::memset(slot, 0, 128);
-        PutU32(slot + 68, Ole2FreeSector);
-        PutU32(slot + 72, Ole2FreeSector);
-        PutU32(slot + 76, Ole2FreeSector);
+        PutU32(slot + ent::kLeft, Ole2FreeSector);
+        PutU32(slot + ent::kRight, Ole2FreeSector);
+        PutU32(slot + ent::kChild, Ole2FreeSector);
         continue;
       }
       if (auto it = relink.find(i); it != relink.end()) {
-        PutU32(slot + 68, it->second[0]);
-        PutU32(slot + 72, it->second[1]);
-        slot[67] = static_cast<uint8_t>(it->second[2]);
+        PutU32(slot + ent::kLeft, it->second[0]);
+        PutU32(slot + ent::kRight, it->second[1]);
+        slot[ent::kColour] = static_cast<uint8_t>(it->second[2]);
       }
-      if (auto it = newChild.find(i); it != newChild.end()) PutU32(slot + 76, it->second);
-      const uint8_t type = slot[66];
-      const int64_t size = GetU32(slot + 120);
+      if (auto it = newChild.find(i); it != newChild.end()) PutU32(slot + ent::kChild, it->second);
+      const uint8_t type = slot[ent::kType];
+      const int64_t size = GetU32(slot + ent::kSizeLow);
       if (i == t && type == 2) {
-        PutU32(slot + 116, Ole2EndOfChain);
-        PutU32(slot + 120, 0);
+        PutU32(slot + ent::kStartSector, Ole2EndOfChain);
+        PutU32(slot + ent::kSizeLow, 0);
         open_ = std::make_unique<TOle2Directory>();
         std::memcpy(open_->Data, slot, 128);
         noted = off;
         found = true;
       } else if (type == 5 || (type == 2 && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
-        CopyChain(GetU32(slot + 116), size, sector, off, sectorBudget);
+        CopyChain(GetU32(slot + ent::kStartSector), size, sector, off, sectorBudget);
       }
     }
     if (noted >= 0) outEntryPosition_ = output.GetPosition() + noted;
-    appendChainSector(prevDir, 48);
+    appendChainSector(prevDir, hdr::kFirstDirectorySector);
     s = fat_.GetNextSector(s);
   }
   if (!found) InvalidOperation(u"");
@@ -798,7 +804,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   int64_t prevMini = -1;
   for (uint32_t n = 0; n < header_.MiniFatSectorCount() && !Ole2IsSpecial(m); ++n) {
     ReadSectorWhole(m, sector);
-    appendChainSector(prevMini, 60);
+    appendChainSector(prevMini, hdr::kFirstMiniFatSector);
     m = fat_.GetNextSector(m);
   }
 
@@ -853,9 +859,9 @@ void TOle2File::Close() {
   }
   const int64_t D = C + n + 1;
   const int64_t F = D + d;
-  header_.SetU32(44, static_cast<uint32_t>(f));
-  header_.SetU32(72, static_cast<uint32_t>(d));
-  header_.SetU32(68, d > 0 ? static_cast<uint32_t>(D) : Ole2EndOfChain);
+  header_.SetU32(hdr::kFatSectors, static_cast<uint32_t>(f));
+  header_.SetU32(hdr::kDifatSectors, static_cast<uint32_t>(d));
+  header_.SetU32(hdr::kFirstDifatSector, d > 0 ? static_cast<uint32_t>(D) : Ole2EndOfChain);
   // The written stream's entry; an empty stream has no chain, and its one sector of the layout stays free.
   if (size == 0) open_->SetStartSector(Ole2EndOfChain);
   if (outEntryPosition_ >= 0) {
@@ -865,7 +871,7 @@ void TOle2File::Close() {
   // The header and the header DIFAT.
   uint8_t head[512];
   std::memcpy(head, header_.Data, 76);
-  for (int64_t j = 0; j < 109; ++j) PutU32(head + 76 + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
+  for (int64_t j = 0; j < hdr::kDifatCount; ++j) PutU32(head + hdr::kDifat + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
   out_->SetPosition(outStart_);
   StreamWriteFully(*out_, head, 512);
   // The DIFAT sectors, then the FAT sectors, at the sector the layout gives them: the written stream

@@ -16,15 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/compound_file_layout.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/streams.h"
 
 namespace workbook {
 
-inline constexpr uint32_t Ole2FreeSector = 0xFFFFFFFF;
-inline constexpr uint32_t Ole2EndOfChain = 0xFFFFFFFE;
-inline constexpr uint32_t Ole2FatSector = 0xFFFFFFFD;
-inline constexpr uint32_t Ole2DifatSector = 0xFFFFFFFC;
+inline constexpr uint32_t Ole2FreeSector = rtl::cfb::kFreeSect;
+inline constexpr uint32_t Ole2EndOfChain = rtl::cfb::kEndOfChain;
+inline constexpr uint32_t Ole2FatSector = rtl::cfb::kFatSect;
+inline constexpr uint32_t Ole2DifatSector = rtl::cfb::kDifSect;
 
 inline bool Ole2IsSpecial(uint32_t v) { return static_cast<int32_t>(v) < 0; }
 
@@ -41,12 +42,12 @@ struct TOle2Header {
 
   uint32_t U32(int offset) const;
   void SetU32(int offset, uint32_t v);
-  uint32_t FatSectorCount() const { return U32(44); }
-  uint32_t FirstDirectorySector() const { return U32(48); }
-  uint32_t FirstMiniFatSector() const { return U32(60); }
-  uint32_t MiniFatSectorCount() const { return U32(64); }
-  uint32_t FirstDifatSector() const { return U32(68); }
-  uint32_t DifatSectorCount() const { return U32(72); }
+  uint32_t FatSectorCount() const { return U32(rtl::cfb::header::kFatSectors); }
+  uint32_t FirstDirectorySector() const { return U32(rtl::cfb::header::kFirstDirectorySector); }
+  uint32_t FirstMiniFatSector() const { return U32(rtl::cfb::header::kFirstMiniFatSector); }
+  uint32_t MiniFatSectorCount() const { return U32(rtl::cfb::header::kMiniFatSectors); }
+  uint32_t FirstDifatSector() const { return U32(rtl::cfb::header::kFirstDifatSector); }
+  uint32_t DifatSectorCount() const { return U32(rtl::cfb::header::kDifatSectors); }
   // Position of sector n in the caller's stream.
   int64_t SectorPosition(uint32_t n) const {
     return StartPosition + (static_cast<int64_t>(n) + 1) * static_cast<int64_t>(SectorSize);
@@ -57,8 +58,8 @@ struct TOle2Header {
 struct TOle2Directory {
   uint8_t Data[128] = {};
   std::u16string Name() const;
-  uint8_t Type() const { return Data[66]; }
-  uint8_t Colour() const { return Data[67]; }
+  uint8_t Type() const { return Data[rtl::cfb::entry::kType]; }
+  uint8_t Colour() const { return Data[rtl::cfb::entry::kColour]; }
   int32_t Left() const;
   int32_t Right() const;
   int32_t Child() const;

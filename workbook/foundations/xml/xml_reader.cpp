@@ -159,9 +159,25 @@ void TXmlReader::ReadReference(std::u16string& out) {
     }
     name[n++] = c;
   }
-  (void)closed;
+  std::u16string longRef;
   std::u16string_view ref(name, static_cast<size_t>(n));
-  if (n >= 2 && ref[0] == u'#') {
+  if (!closed && n >= 2 && name[0] == u'#') {
+    // A character reference written with leading zeros (&#x000000041;) is longer than the name buffer:
+    // read on to its ';' and drop the zeros, so it means its character as in any XML reader.
+    longRef.assign(name, static_cast<size_t>(n));
+    for (;;) {
+      char16_t c = NextOrFail(kEndOfXml);
+      if (c == u';') break;
+      if (longRef.size() > 4096) Fail(kInvalidXml);
+      longRef += c;
+    }
+    const size_t digits = (longRef.size() > 1 && (longRef[1] == u'x' || longRef[1] == u'X')) ? 2 : 1;
+    size_t zeros = 0;
+    while (digits + zeros + 1 < longRef.size() && longRef[digits + zeros] == u'0') ++zeros;
+    longRef.erase(digits, zeros);
+    ref = longRef;
+  }
+  if (ref.size() >= 2 && ref[0] == u'#') {
     std::u16string_view number = ref.substr(1);
     int64_t value = 0;
     bool ok;
@@ -174,6 +190,7 @@ void TXmlReader::ReadReference(std::u16string& out) {
           break;
         }
         value = value * 16 + HexValue(c);
+        if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
       }
     } else {
       int32_t v = 0;

@@ -1,0 +1,102 @@
+// BIFF8 reading against xlrd, in the same run: a 650,000-cell .xls (65,000 rows x 10 columns of
+// numbers, texts and dates, made by LibreOffice on first use) opened and every cell value read.
+// After the benchmark xlrd reads the same file and the ratio of processor times is printed, with the
+// growth of the peak resident memory of both.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/files.h"
+#include "workbook/biff8/biff8_reader.h"
+#include "workbook/cells/cell_value.h"
+
+namespace {
+
+using namespace workbook;
+
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+long PeakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+std::string Input() {
+  std::filesystem::create_directories(BENCH_BIFF8_DATA_DIR);
+  const std::string path = std::string(BENCH_BIFF8_DATA_DIR) + "/biff8_load650k.xls";
+  if (!std::filesystem::exists(path)) {
+    const std::string command = std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-input '" + path + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  return path;
+}
+
+double loadSeconds = 0;
+int loadRuns = 0;
+long peakGrowthKb = -1;
+
+void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
+  const std::vector<uint8_t> file = rtl::ReadFileBytes(Input());
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const long peakBefore = PeakKb();
+    const double t0 = CpuSeconds();
+    std::unique_ptr<TBiff8Workbook> book = LoadXlsBytes(file);
+    cells = 0;
+    double sum = 0;
+    for (const auto& sheet : book->Sheets) {
+      const TCellList& list = sheet->Cells;
+      for (int32_t r = 0; r < list.Count(); ++r) {
+        const TCellAndRowRecordList* row = list.CellRow(r);
+        for (int32_t i = 0; row && i < row->Count(); ++i) {
+          TCellValue v;
+          int32_t xf;
+          list.GetCellValueAndXF(r, row->At(i).Col(), i, nullptr, v, xf);
+          sum += v.IsNumber() ? v.AsNumber() : static_cast<double>(v.ToString().size());
+          ++cells;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    loadSeconds += CpuSeconds() - t0;
+    ++loadRuns;
+    if (peakGrowthKb < 0) peakGrowthKb = PeakKb() - peakBefore;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (loadRuns == 0) return 0;
+  const std::string command = std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
+  FILE* p = popen(command.c_str(), "r");
+  double xlrdSeconds = 0;
+  long xlrdKb = 0, xlrdCells = 0;
+  if (!p || std::fscanf(p, "%lf %ld %ld", &xlrdSeconds, &xlrdKb, &xlrdCells) != 3) {
+    std::printf("xlrd did not run\n");
+    if (p) pclose(p);
+    return 0;
+  }
+  pclose(p);
+  const double ours = loadSeconds / loadRuns;
+  std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours, xlrdSeconds,
+              xlrdCells, xlrdSeconds / ours);
+  std::printf("peak memory growth: ours %ld KB, xlrd %ld KB\n", peakGrowthKb, xlrdKb);
+  return 0;
+}

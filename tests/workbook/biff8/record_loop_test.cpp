@@ -1,0 +1,374 @@
+// The BIFF8 record loop over scripted record streams: framing, CONTINUE chains, the sheet directory,
+// shared strings, cell records, rows, string and shared formulas, kept and nested records, and the
+// errors of broken streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "workbook/biff8/biff8_reader.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+using namespace workbook;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutWord(Bytes& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void PutCard(Bytes& b, uint32_t v) {
+  PutWord(b, v & 0xFFFF);
+  PutWord(b, v >> 16);
+}
+void PutDouble(Bytes& b, double d) {
+  uint8_t raw[8];
+  std::memcpy(raw, &d, 8);
+  b.insert(b.end(), raw, raw + 8);
+}
+
+// A stream built one record at a time.
+struct Stream {
+  Bytes bytes;
+  Stream& Rec(int32_t id, const Bytes& body) {
+    PutWord(bytes, uint32_t(id));
+    PutWord(bytes, uint32_t(body.size()));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return *this;
+  }
+  Stream& Bof(int32_t kind) {
+    Bytes b;
+    PutWord(b, 0x0600);
+    PutWord(b, uint32_t(kind));
+    b.resize(16, 0);
+    return Rec(0x0809, b);
+  }
+  Stream& Eof() { return Rec(0x000A, {}); }
+  Stream& Sheet(const std::string& name, uint8_t visibility) {
+    Bytes b;
+    PutCard(b, 0);
+    b.push_back(visibility);
+    b.push_back(0);
+    b.push_back(uint8_t(name.size()));
+    b.push_back(0);
+    b.insert(b.end(), name.begin(), name.end());
+    return Rec(0x0085, b);
+  }
+  Stream& Sst(const std::vector<std::u16string>& texts) {
+    Bytes b;
+    PutCard(b, uint32_t(texts.size()));
+    PutCard(b, uint32_t(texts.size()));
+    for (const auto& t : texts) {
+      PutWord(b, uint32_t(t.size()));
+      b.push_back(1);
+      for (char16_t c : t) PutWord(b, c);
+    }
+    return Rec(0x00FC, b);
+  }
+  static Bytes Cell(int row, int col, int xf) {
+    Bytes b;
+    PutWord(b, uint32_t(row));
+    PutWord(b, uint32_t(col));
+    PutWord(b, uint32_t(xf));
+    return b;
+  }
+  Stream& Number(int row, int col, double v) {
+    Bytes b = Cell(row, col, 15);
+    PutDouble(b, v);
+    return Rec(0x0203, b);
+  }
+  Stream& LabelSst(int row, int col, uint32_t index) {
+    Bytes b = Cell(row, col, 15);
+    PutCard(b, index);
+    return Rec(0x00FD, b);
+  }
+  Stream& BoolErr(int row, int col, uint8_t value, bool error) {
+    Bytes b = Cell(row, col, 15);
+    b.push_back(value);
+    b.push_back(error ? 1 : 0);
+    return Rec(0x0205, b);
+  }
+  // A formula with a cached number (or, with a string result, the STRING record after it).
+  Stream& Formula(int row, int col, const Bytes& tokens, bool stringResult = false, double cached = 0) {
+    Bytes b = Cell(row, col, 15);
+    if (stringResult) {
+      Bytes r{0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+      b.insert(b.end(), r.begin(), r.end());
+    } else {
+      PutDouble(b, cached);
+    }
+    PutWord(b, 0);
+    PutCard(b, 0);
+    PutWord(b, uint32_t(tokens.size()));
+    b.insert(b.end(), tokens.begin(), tokens.end());
+    return Rec(0x0006, b);
+  }
+};
+
+Stream Globals(std::vector<std::pair<std::string, uint8_t>> sheets, const std::vector<std::u16string>& sst = {}) {
+  Stream s;
+  s.Bof(5);
+  for (auto& [name, vis] : sheets) s.Sheet(name, vis);
+  if (!sst.empty()) s.Sst(sst);
+  s.Eof();
+  return s;
+}
+
+TCellValue ValueAt(const TBiff8Sheet& sheet, int row, int col) {
+  TCellValue v;
+  int32_t xf = 0;
+  sheet.Cells.GetCellValueAndXF(row, col, -1, nullptr, v, xf);
+  return v;
+}
+
+template <class F>
+int XlsError(F f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
+  Stream s = Globals({{"First", 0}, {"Hidden", 1}, {"VeryHidden", 2}}, {u"café €", u"日本語"});
+  s.Bof(0x10);
+  s.Number(0, 0, 0.01).LabelSst(0, 1, 0).LabelSst(0, 2, 1);
+  s.BoolErr(1, 0, 1, false).BoolErr(1, 1, 0x07, true);
+  {
+    Bytes rk = Stream::Cell(2, 0, 15);
+    PutCard(rk, (123u << 2) | 2u);  // integer 123
+    s.Rec(0x027E, rk);
+    Bytes mulrk;
+    PutWord(mulrk, 3);
+    PutWord(mulrk, 1);
+    for (uint32_t v : {1u, 2u, 3u}) {
+      PutWord(mulrk, 15);
+      PutCard(mulrk, (v << 2) | 3u);  // v / 100
+    }
+    PutWord(mulrk, 3);
+    s.Rec(0x00BD, mulrk);
+    s.Rec(0x0201, Stream::Cell(4, 4, 15));
+  }
+  s.Eof();
+  s.Bof(0x10).Eof();
+  s.Bof(0x10).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+
+  ASSERT_EQ(book->Directory.size(), 3u);
+  EXPECT_EQ(book->Directory[0].Name, u"First");
+  EXPECT_EQ(book->Directory[1].Visibility, 1);
+  EXPECT_EQ(book->Directory[2].Visibility, 2);
+  ASSERT_EQ(book->Sheets.size(), 3u);
+  EXPECT_EQ(book->Sheets[1]->Entry.Name, u"Hidden");
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 0).AsNumber(), 0.01);
+  EXPECT_EQ(ValueAt(sheet, 0, 1).ToString(), u"café €");
+  EXPECT_EQ(ValueAt(sheet, 0, 2).ToString(), u"日本語");
+  EXPECT_TRUE(ValueAt(sheet, 1, 0).AsBoolean());
+  EXPECT_EQ(ValueAt(sheet, 1, 1).AsError(), 0x07);
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 2, 0).AsNumber(), 123);
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 1).AsNumber(), 0.01);
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 3).AsNumber(), 0.03);
+  EXPECT_FALSE(ValueAt(sheet, 4, 4).HasValue());
+  EXPECT_TRUE(sheet.Cells.GetCell(4, 4).IsBlank());
+}
+
+TEST(Biff8RecordLoop, LaterRecordWinsForACellDefinedTwice) {
+  Stream s = Globals({{"S", 0}}, {u"text"});
+  s.Bof(0x10).Number(0, 0, 1).LabelSst(0, 0, 0).Number(1, 0, 2).Number(1, 0, 3).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  EXPECT_EQ(ValueAt(*book->Sheets[0], 0, 0).ToString(), u"text");
+  EXPECT_DOUBLE_EQ(ValueAt(*book->Sheets[0], 1, 0).AsNumber(), 3);
+}
+
+TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
+  Stream s = Globals({{"S", 0}, {"Chart", 0}});
+  s.Bof(0x10).Number(0, 0, 1).Rec(0x0999, {1, 2, 3});
+  // An embedded chart: its substream holds a further BOF/EOF pair; cells after it still belong here.
+  s.Bof(0x20).Rec(0x1001, {0}).Bof(0x20).Eof().Eof();
+  s.Rec(0x005D, {9, 9}).Rec(0x003C, {8}).Number(5, 1, 7).Eof();
+  s.Bof(0x20).Rec(0x1002, {1}).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  ASSERT_EQ(book->Sheets.size(), 2u);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 5, 1).AsNumber(), 7);
+  std::vector<int32_t> ids;
+  for (const auto& r : sheet.KeptRecords) ids.push_back(r->Id());
+  EXPECT_EQ(ids, (std::vector<int32_t>{0x0999, 0x0809, 0x1001, 0x0809, 0x000A, 0x000A, 0x005D}));
+  auto* obj = static_cast<TxBaseRecord*>(sheet.KeptRecords.back().get());
+  ASSERT_NE(obj->Continue(), nullptr);
+  EXPECT_EQ(obj->Continue()->Data, Bytes{8});
+  EXPECT_EQ(book->Sheets[1]->SubstreamKind, 0x20);
+  EXPECT_EQ(book->Sheets[1]->KeptRecords.size(), 2u);  // its records after the BOF, EOF included
+}
+
+TEST(Biff8RecordLoop, ContinueFamilyChainsInOrder) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10).Rec(0x00EC, {1}).Rec(0x003C, {2}).Rec(0x0812, {3}).Rec(0x087F, {4}).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  auto* rec = static_cast<TxBaseRecord*>(book->Sheets[0]->KeptRecords.at(0).get());
+  std::vector<int32_t> ids;
+  for (TxBaseRecord* c = rec->Continue(); c; c = c->Continue()) ids.push_back(c->Id());
+  EXPECT_EQ(ids, (std::vector<int32_t>{0x003C, 0x0812, 0x087F}));
+}
+
+TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10);
+  s.Formula(0, 0, {0x1E, 2, 0, 0x1E, 3, 0, 0x03}, false, 5);  // 2+3
+  s.Formula(1, 0, {0x17, 2, 0, 'a', 'b'}, true);             // "ab"
+  s.Rec(0x0207, {2, 0, 0, 'a', 'b'});
+  // B3:B4 share A{row}+1; the block's formula records point at B3.
+  const Bytes exp{0x01, 2, 0, 1, 0};
+  s.Formula(2, 1, exp);
+  {
+    Bytes shr{2, 0, 3, 0, 1, 1, 0, 2};
+    const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
+    PutWord(shr, uint32_t(tokens.size()));
+    shr.insert(shr.end(), tokens.begin(), tokens.end());
+    s.Rec(0x04BC, shr);
+  }
+  s.Formula(3, 1, exp);
+  s.Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  const TCellValue a1 = ValueAt(sheet, 0, 0);
+  ASSERT_TRUE(a1.IsFormula());
+  EXPECT_EQ(a1.AsFormula().Text, u"=2+3");
+  EXPECT_DOUBLE_EQ(a1.AsFormula().Result.AsNumber(), 5);
+  const TCellValue a2 = ValueAt(sheet, 1, 0);
+  EXPECT_EQ(a2.AsFormula().Text, u"=\"ab\"");
+  EXPECT_EQ(a2.AsFormula().Result.AsString(), u"ab");
+  EXPECT_EQ(ValueAt(sheet, 2, 1).AsFormula().Text, u"=A3+1");
+  EXPECT_EQ(ValueAt(sheet, 3, 1).AsFormula().Text, u"=A4+1");
+}
+
+TEST(Biff8RecordLoop, RowRecordsAndDimensions) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10);
+  {
+    Bytes dim;
+    PutCard(dim, 0);
+    PutCard(dim, 10);
+    PutWord(dim, 0);
+    PutWord(dim, 3);
+    PutWord(dim, 0);
+    s.Rec(0x0200, dim);
+    Bytes row;
+    PutWord(row, 4);
+    PutWord(row, 0);
+    PutWord(row, 3);
+    PutWord(row, 600);
+    PutCard(row, 0);
+    PutCard(row, 0x0140 | 0x20);  // custom height, hidden
+    s.Rec(0x0208, row);
+  }
+  s.Number(4, 0, 1).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  EXPECT_EQ(sheet.RowEnd, 10);
+  EXPECT_EQ(sheet.ColEnd, 3);
+  EXPECT_EQ(sheet.Cells.GetRowHeight(4, false), 600);
+  EXPECT_EQ(sheet.Cells.GetRowHeight(4, true), 0);
+}
+
+TEST(Biff8RecordLoop, BrokenStreams) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int error;
+  };
+  Bytes good = Globals({{"S", 0}}).bytes;
+  Stream bigOk = Globals({{"S", 0}});
+  bigOk.Bof(0x10).Rec(0x0999, Bytes(8233, 0)).Eof();
+  Stream tooBig = Globals({{"S", 0}});
+  tooBig.Bof(0x10);
+  PutWord(tooBig.bytes, 0x0999);
+  PutWord(tooBig.bytes, 8234);
+  tooBig.bytes.resize(tooBig.bytes.size() + 8234, 0);
+  Stream cut = Globals({{"S", 0}});
+  cut.Bof(0x10).Number(0, 0, 1);
+  cut.bytes.resize(cut.bytes.size() - 5);
+  Stream shortNumber = Globals({{"S", 0}});
+  shortNumber.Bof(0x10).Rec(0x0203, {0, 0, 0, 0, 15, 0, 1, 2}).Eof();
+  Stream encrypted;
+  encrypted.Bof(5).Rec(0x002F, Bytes(54, 0)).Eof();
+  Stream old;
+  old.Rec(0x0809, {0x00, 0x05, 0x05, 0x00, 0, 0, 0, 0}).Eof();
+  Stream trailing = Globals({{"S", 0}});
+  trailing.Bof(0x10).Number(0, 0, 4);
+  trailing.bytes.insert(trailing.bytes.end(), {1, 2, 3});
+  const std::vector<Case> cases = {
+      {"size word 8233 is read", bigOk.bytes, -1},
+      {"size word 8234", tooBig.bytes, 4},
+      {"stream ends inside a body", cut.bytes, 13},
+      {"NUMBER body shorter than its layout", shortNumber.bytes, 4},
+      {"FILEPASS", encrypted.bytes, 5},
+      {"not BIFF8", old.bytes, 16},
+      {"no BOF at all", Bytes{1, 0, 0, 0}, 4},
+      {"1-3 bytes after the last record read as EOF", trailing.bytes, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XlsError([&] { LoadBiff8Workbook(c.bytes); }), c.error) << c.what;
+  EXPECT_DOUBLE_EQ(ValueAt(*LoadBiff8Workbook(trailing.bytes)->Sheets[0], 0, 0).AsNumber(), 4);
+}
+
+TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10).Number(0, 256, 1).Number(0, 0x4000, 1).Number(0, 255, 2).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  EXPECT_EQ(sheet.DroppedCells, 2);
+  EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 255).AsNumber(), 2);
+}
+
+TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10);
+  auto range = [](Bytes& b, int r1, int r2, int c1, int c2) {
+    for (int v : {r1, r2, c1, c2}) PutWord(b, uint32_t(v));
+  };
+  {
+    Bytes m;
+    PutWord(m, 5);
+    range(m, 5, 6, 1, 3);    // B6:D7
+    range(m, 9, 11, 0, 0);   // A10:A12
+    range(m, 6, 7, 3, 4);    // D7:E8 overlaps B6:D7: dropped
+    range(m, 0, 0, 5, 4);    // reversed columns: dropped
+    range(m, 20, 20, 0, 1);  // A21:B21
+    s.Rec(0x00E5, m);
+    Bytes more;
+    PutWord(more, 1);
+    range(more, 10, 10, 0, 2);  // A11:C11 overlaps A10:A12, in a later record: dropped all the same
+    s.Rec(0x00E5, more);
+    Bytes col;
+    for (int v : {1, 1, 5120, 15, 0, 0}) PutWord(col, uint32_t(v));
+    s.Rec(0x007D, col);
+    Bytes hidden;
+    for (int v : {2, 300, 2340, 15, 0x0101, 0}) PutWord(hidden, uint32_t(v));
+    s.Rec(0x007D, hidden);
+  }
+  s.Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TBiff8Sheet& sheet = *book->Sheets[0];
+  ASSERT_EQ(sheet.MergedCells.size(), 3u);
+  EXPECT_EQ(sheet.DroppedMerges, 3);
+  const TXlsCellRange c7 = sheet.MergedBounds(6, 2);
+  EXPECT_TRUE(c7.Assigned);
+  EXPECT_EQ(std::vector<int32_t>({c7.Top, c7.Left, c7.Bottom, c7.Right}), std::vector<int32_t>({5, 1, 6, 3}));
+  EXPECT_EQ(sheet.MergedBounds(10, 0).Bottom, 11);
+  EXPECT_FALSE(sheet.MergedBounds(7, 4).Assigned);
+  ASSERT_EQ(sheet.Columns.size(), 2u);
+  EXPECT_EQ(sheet.Columns[0].Width, 5120);
+  EXPECT_FALSE(sheet.Columns[0].Hidden());
+  EXPECT_TRUE(sheet.Columns[1].Hidden());
+  EXPECT_EQ(sheet.Columns[1].OutlineLevel(), 1);
+  EXPECT_EQ(sheet.Columns[1].Last, 255);  // clamped to the sheet
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "workbook/biff8/xls_record_loader.h"
+
+#include "workbook/cells/cell_records.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+bool IsContinueId(int32_t id) {
+  return id == Biff8Id::Continue || id == Biff8Id::ContinueBigName || id == Biff8Id::ContinueFrt ||
+         id == Biff8Id::ContinueFrt11 || id == Biff8Id::ContinueFrt12 || id == Biff8Id::CrtMlFrtContinue;
+}
+
+void TRecordBody::Require(size_t count) const {
+  if (size_ < count) Fail();
+}
+
+void TRecordBody::Fail() { RaiseXlsAdapterError(4); }
+
+TXlsRecordLoader::TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache)
+    : TBaseRecordLoader(sst, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, functionCache),
+      stream_(std::move(stream)) {}
+
+TXlsRecordLoader::~TXlsRecordLoader() = default;
+
+void TXlsRecordLoader::ReadHeader() {
+  if (AtEndOfStream()) {
+    RecordHeader.Id = static_cast<uint16_t>(Biff8Id::Eof);
+    RecordHeader.Size = 0;
+    pos_ = stream_.size();
+  } else {
+    RecordHeader = TRecordHeader::Read(stream_.data() + pos_, stream_.size() - pos_);
+    RecordHeader.CheckedSize();
+    pos_ += TRecordHeader::ByteSize;
+  }
+  headerRead_ = true;
+}
+
+void TXlsRecordLoader::NextHeader() { ReadHeader(); }
+
+TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
+  const size_t n = static_cast<size_t>(RecordHeader.CheckedSize());
+  const size_t left = pos_ <= stream_.size() ? stream_.size() - pos_ : 0;
+  if (n > left) RaiseXlsAdapterError(13, {static_cast<int64_t>(n - left)});
+  lastId_ = RecordHeader.Id;
+  TRecordBody body(stream_.data() + pos_, n);
+  pos_ += n;
+  if (position) {
+    position->Row = n >= 3 ? body.Word(0) : 0;
+    position->Col = 0;
+    position->XF = 0;
+  }
+  NextHeader();
+  return body;
+}
+
+TContinueRecord* TXlsRecordLoader::ReadContinueChain() {
+  TContinueRecord* head = nullptr;
+  TContinueRecord* last = nullptr;
+  try {
+    while (IsContinueId(RecordHeader.Id)) {
+      const int32_t id = RecordHeader.Id;
+      TRecordBody body = ReadBody(nullptr);
+      auto* link = new TContinueRecord(body.Copy(), id);
+      if (last)
+        last->AddContinue(link);
+      else
+        head = link;
+      last = link;
+    }
+  } catch (...) {
+    if (head) head->Release();
+    throw;
+  }
+  return head;
+}
+
+TxBaseRecord* TXlsRecordLoader::ReadRecord(TRCX* position) {
+  const int32_t id = RecordHeader.Id;
+  TRecordBody body = ReadBody(position);
+  TContinueRecord* chain = ReadContinueChain();
+  return new TxBaseRecord(id, body.Copy(), chain);
+}
+
+void TXlsRecordLoader::SetCellPosition(TRCX& position, const TRecordBody& body) {
+  position.Col = body.Word(2);
+  position.XF = body.Word(4);
+}
+
+void TXlsRecordLoader::LoadRecord(TCellList*, bool) { TBaseRecord::FreeRecord(ReadRecord(nullptr)); }
+
+void TXlsRecordLoader::ReadRecordData(uint8_t* data, int32_t size) {
+  TRecordBody body = ReadBody(nullptr);
+  if (size < 0 || static_cast<size_t>(size) > body.Size()) RaiseXlsAdapterError(4);
+  if (data && size > 0) std::memcpy(data, body.Data(), static_cast<size_t>(size));
+}
+
+void TXlsRecordLoader::SkipRecordData() { ReadBody(nullptr); }
+
+TxBaseRecord* TXlsRecordLoader::LoadContinue() { return ReadRecord(nullptr); }
+
+TBaseRecord* TXlsRecordLoader::LoadTxoRecord() {
+  const int32_t id = RecordHeader.Id;
+  TxBaseRecord* record = ReadRecord(nullptr);
+  if (id == Biff8Id::Obj || id == Biff8Id::Txo) return record;
+  record->Release();
+  return nullptr;
+}
+
+TBaseRecord* TXlsRecordLoader::LoadBofRecord() {
+  const int32_t id = RecordHeader.Id;
+  TxBaseRecord* record = ReadRecord(nullptr);
+  if (id == Biff8Id::Bof) return record;
+  record->Release();
+  return nullptr;
+}
+
+TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
+  const int32_t id = RecordHeader.Id;
+  TRecordBody body = ReadBody(&position);
+  switch (id) {
+    case Biff8Id::Blank:
+      body.Require(6);
+      SetCellPosition(position, body);
+      return TBlankRecord::Instance();
+    case Biff8Id::Number:
+      body.Require(14);
+      SetCellPosition(position, body);
+      return new TNumberRecord(body.Double(6));
+    case Biff8Id::Rk:
+      body.Require(10);
+      SetCellPosition(position, body);
+      return new TRKRecord(static_cast<int32_t>(body.Card(6)));
+    case Biff8Id::BoolErr:
+      body.Require(8);
+      SetCellPosition(position, body);
+      return body.Byte(7) ? TBoolErrRecord::CreateError(body.Byte(6)) : TBoolErrRecord::CreateBoolean(body.Byte(6) != 0);
+    case Biff8Id::Label:
+      body.Require(9);
+      SetCellPosition(position, body);
+      return TLabelRecord::CreateOnData(body.Copy());
+    default:
+      return nullptr;
+  }
+}
+
+void TXlsRecordLoader::SeekToOffset(int64_t offset) {
+  const size_t current = headerRead_ ? pos_ - TRecordHeader::ByteSize : pos_;
+  if (offset < 0 || static_cast<uint64_t>(offset) < current || static_cast<uint64_t>(offset) > stream_.size())
+    RaiseXlsAdapterError(4);
+  pos_ = static_cast<size_t>(offset);
+  ReadHeader();
+}
+
+}  // namespace workbook

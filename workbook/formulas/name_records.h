@@ -1,0 +1,150 @@
+// Defined names: the NAME record (TNameRecord) with its optional texts, the NAMECMT record that
+// carries a name's comment, and the workbook's list of names with a sorted cache that makes lookups
+// by text and scope binary searches. Name tokens point into the list by 1-based position.
+//
+// Scope: SheetIndex is the 0-based sheet of a sheet-level name, -1 for a workbook-level name.
+// Built-in names (print area, titles, filter range...) keep their one-character code as Name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/formulas/token_list.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+class TNameRecordList;
+class TReferences;
+struct TDeletedRanges;
+
+// NAME option bits.
+namespace name_flags {
+constexpr uint32_t Hidden = 0x0001, Function = 0x0002, VbProcedure = 0x0004, Macro = 0x0008, BuiltIn = 0x0020,
+                   FunctionGroup = 0x0FC0, Published = 0x2000, WorkbookParameter = 0x4000;
+}
+
+bool IsBuiltinNameCode(int32_t code);
+
+class TNameCmtRecord : public TBaseRecord {
+ public:
+  // NAMECMT record data; xls error 14 when the texts run past the data.
+  static std::unique_ptr<TNameCmtRecord> Create(const uint8_t* data, size_t size);
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return nullptr; }
+  TBaseRecord* NewInstanceCopy() const override { return nullptr; }
+  int32_t Id() const override { return 0x0894; }
+  void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
+  int64_t TotalSize() const override { return 0; }
+  int64_t TotalSizeNoHeaders() const override { return 0; }
+
+  std::u16string Name, Comment;
+};
+
+class TNameRecord : public TBaseRecord {
+ public:
+  TNameRecord() = default;
+  // NAME record data. Data shorter than 14 bytes, or a name or text running past the data, is xls
+  // error 14. A formula that cannot be converted: with tolerant loading the name stays with an empty
+  // formula and an error-trace entry; otherwise xls error 8.
+  static std::unique_ptr<TNameRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data, size_t size);
+  // Takes the tokens over (nil: empty formula).
+  static std::unique_ptr<TNameRecord> CreateFromValues(TParsedTokenList* tokens, uint32_t optionFlags,
+                                                       std::u16string name, std::u16string shortcut,
+                                                       int32_t sheetIndex, std::u16string customMenu = {},
+                                                       std::u16string description = {}, std::u16string helpTopic = {},
+                                                       std::u16string statusBar = {}, std::u16string comment = {});
+  std::unique_ptr<TNameRecord> CopyWithoutFormula() const;
+
+  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TBaseRecord* NewInstanceCopy() const override;
+  int32_t Id() const override { return 0x0018; }
+  void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
+  int64_t TotalSize() const override { return 0; }
+  int64_t TotalSizeNoHeaders() const override { return 0; }
+
+  const std::u16string& GetName() const { return Name; }
+  bool IsBuiltIn() const { return (OptionFlags & name_flags::BuiltIn) != 0 || (Name.size() == 1 && Name[0] < 14); }
+  // The name as a user reads it: built-in names without their "_xlnm." prefix ("Print_Area").
+  std::u16string DisplayName() const;
+  const TParsedTokenList& Tokens() const { return *tokens_; }
+  TParsedTokenList& Tokens() { return *tokens_; }
+  // Takes the tokens over (nil: empty formula).
+  void SetTokens(TParsedTokenList* tokens);
+  // Flags the names this name's formula uses; a token that fails is xls error 9.
+  void FlagUsedNames(TDeletedRanges& ranges);
+
+  std::u16string Name;
+  uint32_t OptionFlags = 0;
+  std::u16string Comment;
+  int32_t ListIndex = -1;
+  std::u16string ShortcutKey;
+  int32_t SheetIndex = -1;
+  std::u16string CustomMenu, Description, HelpTopic, StatusBar;
+
+ private:
+  std::unique_ptr<TParsedTokenList> tokens_ = std::make_unique<TParsedTokenList>();
+};
+
+// The records of a list sorted by Name (case-insensitive), then SheetIndex.
+class TNameCache {
+ public:
+  // Position of an entry, or the complement of the insertion point; with anySheet any entry of
+  // that text may answer.
+  int32_t Search(const std::u16string& text, int32_t sheet, bool anySheet) const;
+  int32_t IndexOf(const std::u16string& text, int32_t sheet) const;
+  int32_t GetNameIndex(const TNameRecordList& list, const std::u16string& text, int32_t sheet) const;
+  int32_t RecordIndex(const TNameRecordList& list, const TNameRecord* record) const;
+  // Calls back with the list index of every record of that text, any sheet; true stops.
+  void ForEachNamed(const TNameRecordList& list, const std::u16string& text,
+                    const std::function<bool(int32_t)>& callback) const;
+
+  void Added(TNameRecord* record, int32_t index, int32_t count);
+  void Deleted(const TNameRecord* record, int32_t index, int32_t count);
+  bool IndexesValid() const { return indexesValid_; }
+  int32_t Count() const { return static_cast<int32_t>(sorted_.size()); }
+  const TNameRecord* At(int32_t position) const { return sorted_[static_cast<size_t>(position)]; }
+
+ private:
+  int32_t Compare(const TNameRecord* item, const std::u16string& upperText, int32_t sheet, bool anySheet) const;
+  std::vector<TNameRecord*> sorted_;
+  mutable bool indexesValid_ = true;
+};
+
+class TNameRecordList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(records_.size()); }
+  // xls error 31 naming "Index" outside the list.
+  TNameRecord* GetItem(int32_t index) const;
+  // Appends; answers the index.
+  int32_t Add(std::unique_ptr<TNameRecord> record);
+  // Puts a record in place of the one at the index, which is freed.
+  void Replace(int32_t index, std::unique_ptr<TNameRecord> record);
+  // Removes and frees the record at the index.
+  void Delete(int32_t index);
+  // 0-based sheet, -1 for the workbook level; index or -1.
+  int32_t FindName(int32_t sheetIndex, const std::u16string& text) const;
+  // 1-based sheet; when missing and alsoWorkbookLevel, the workbook-level name.
+  int32_t FindName(const std::u16string& text, int32_t sheet, bool alsoWorkbookLevel) const;
+  void Reindex() const;
+  // Gives the comment to the first name of that text without one; dropped when there is none.
+  void AttachComment(const TNameCmtRecord& comment);
+  // The record at the index keeps everything but its formula.
+  void ClearNameFormula(int32_t index);
+  // Flags the names every name's formula uses, from the last name to the first, leaving out names
+  // local to sheets firstSheet .. firstSheet + sheetCount - 1 (0-based).
+  void FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDeletedRanges& ranges);
+  // The text of a name in formulas: the file form writes built-in names as "_xlnm." texts; names
+  // that do not read as names are quoted. xls error 31 naming "NameIndex" outside the list.
+  std::u16string GetNameText(int32_t index, bool fileForm) const;
+  const TNameCache& Cache() const { return cache_; }
+
+ private:
+  std::vector<TRecordPtr<TNameRecord>> records_;
+  TNameCache cache_;
+};
+
+}  // namespace workbook

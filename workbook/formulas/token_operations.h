@@ -1,0 +1,58 @@
+// Operations over a formula's token list that the record readers need after conversion: whether it
+// points into the EXTERNSHEET table, anchoring or shifting its relative references, and the pass
+// that flags (then renumbers) the defined names formulas use when names are removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workbook/formulas/token_list.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+class TNameRecordList;
+class TReferences;
+
+// The bookkeeping of a name clean-up: one flag per defined name (1 = in use) and, once names are
+// removed, the count of removed names before each position.
+struct TDeletedRanges {
+  TDeletedRanges(int32_t nameCount, TNameRecordList* names, TReferences* references, IFormulaWorkbook* workbook)
+      : Used(static_cast<size_t>(nameCount), 0), RemovedBefore(static_cast<size_t>(nameCount), 0),
+        Names(names), References(references), Workbook(workbook) {}
+  int32_t NameCount() const { return static_cast<int32_t>(Used.size()); }
+  // Every position from index on has one more removed name before it.
+  void AddRemovedName(int32_t index);
+
+  std::vector<uint8_t> Used;
+  std::vector<int32_t> RemovedBefore;
+  TNameRecordList* Names;
+  TReferences* References;         // nil: no EXTERNSHEET table (name-X tokens are left alone)
+  IFormulaWorkbook* Workbook;      // nil: no tables to check structured references against
+  bool Renumbering = false;
+};
+
+// True when a token has base id 0x39, 0x3A or 0x3B (and 0x23 with includeNames).
+bool UsesExternSheets(const TParsedTokenList& tokens, bool includeNames);
+// Relative cell and area references (N forms) become plain references at the cell.
+void AnchorRelativeRefs(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t kind);
+// Relative parts of N-form and 3-D references move by the offsets, wrapped into the sheet.
+void ShiftRelativeRefs(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset, int32_t kind);
+
+// A token the name pass could not handle: its id and the engine's message.
+struct TTokenFailure {
+  int32_t TokenId;
+  std::u16string Message;
+};
+
+class TTokenManipulator {
+ public:
+  // Flagging mode: sets the flag of every name the tokens use (and of the names those use);
+  // structured references to missing tables become reference errors. Renumbering mode: lowers
+  // each name token's index by the names removed before it. A token that fails raises
+  // TTokenFailure; a token that refers to a removed name is an internal error.
+  static void FlagUsedNames(TParsedTokenList& tokens, TDeletedRanges& ranges);
+};
+
+}  // namespace workbook

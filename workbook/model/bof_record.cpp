@@ -1,0 +1,80 @@
+#include "workbook/model/bof_record.h"
+
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+std::vector<uint8_t> TBOFRecord::Template(uint16_t type) {
+  std::vector<uint8_t> d = {0x00, 0x06, 0x05, 0x00, 0xAA, 0x1F, 0xCD, 0x07,
+                            0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00};
+  d[2] = static_cast<uint8_t>(type & 0xFF);
+  d[3] = static_cast<uint8_t>(type >> 8);
+  return d;
+}
+
+TBOFRecord* TBOFRecord::CreateFromData(std::vector<uint8_t> data) {
+  if (data.size() < 4 || (data[0] | (data[1] << 8)) != Biff8Version) RaiseXlsAdapterError(16);
+  return new TBOFRecord(std::move(data));
+}
+
+TBOFRecord* TBOFRecord::CreateDefault(int32_t version, int32_t build) {
+  std::vector<uint8_t> d = Template(5);
+  if (build >= 1) {
+    d[4] = static_cast<uint8_t>(build & 0xFF);
+    d[5] = static_cast<uint8_t>((build >> 8) & 0xFF);
+  }
+  if (version == 5) {
+    d[13] = 6;
+  } else if (version >= 6) {
+    if (build < 14420) {
+      d[13] = 7;
+      d[10] = 1;
+      d[9] = static_cast<uint8_t>(d[9] | 0xC0);
+    } else {
+      d[13] = 8;
+      d[10] = 2;
+      d[9] = static_cast<uint8_t>(d[9] & 0x3F);
+    }
+  }
+  return new TBOFRecord(std::move(d));
+}
+
+TBOFRecord* TBOFRecord::CreateForSheetType(int32_t kind) {
+  uint16_t type = kind == 1 ? 0x0020 : kind == 3 ? 0x0040 : 0x0010;
+  return new TBOFRecord(Template(type));
+}
+
+TBOFRecord* TBOFRecord::CreateWorksheet() { return new TBOFRecord(Template(0x0010)); }
+
+TBOFRecord* TBOFRecord::CreateFromOldBof(const std::vector<uint8_t>& oldData) {
+  uint16_t type = oldData.size() >= 4 ? static_cast<uint16_t>(oldData[2] | (oldData[3] << 8)) : 0x0010;
+  if (type == 5) return CreateDefault(4);
+  return new TBOFRecord(Template(type));
+}
+
+int32_t TBOFRecord::SubstreamType() const { return Data.size() >= 4 ? GetWord(2) : 0; }
+
+TExcelFileFormat TBOFRecord::GetExcelVersion() const {
+  if (Data.size() < 14) return TExcelFileFormat::v2003;
+  int32_t v = Data[13];
+  if (v < 4) return TExcelFileFormat::v2003;
+  switch (v) {
+    case 4:
+      return TExcelFileFormat::v2007;
+    case 6:
+      return TExcelFileFormat::v2010;
+    case 7:
+      return TExcelFileFormat::v2013;
+    case 8:
+      return GetWord(4) <= 16729 ? TExcelFileFormat::v2016 : TExcelFileFormat::v2021;
+    default:
+      return TExcelFileFormat::v2021;
+  }
+}
+
+int64_t TBaseSection::TotalSize() const {
+  if (!bof_ || !eof_) RaiseXlsAdapterError(29);
+  return bof_->TotalSize() + eof_->TotalSize();
+}
+
+}  // namespace workbook

@@ -1,0 +1,176 @@
+#include "workbook/model/sheet.h"
+
+#include "workbook/cells/cell_records.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_globals.h"
+
+namespace workbook {
+
+namespace {
+enum : int32_t {
+  kEof = 0x000A,
+  kRow = 0x0208,
+  kDimensions = 0x0200,
+  kProtect = 0x0012,
+  kPassword = 0x0013,
+  kObjProtect = 0x0063,
+  kScenProtect = 0x00DD,
+  kCodeName = 0x01BA,
+  kSheetExt = 0x0862,
+};
+}  // namespace
+
+TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
+    : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
+  Windows.push_back(std::make_unique<TWindow>());
+}
+
+TSheet::~TSheet() = default;
+
+void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
+  TRecordPtr<TBOFRecord> keptBof(bof);
+  while (!Eof()) {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    int32_t id = stream.Next(data, chain);
+    LoadRecord(id, std::move(data), chain);
+  }
+  EnsureDefaults();
+  if (keptBof) SetBof(keptBof.release());
+}
+
+void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
+  struct ChainGuard {
+    TContinueRecord*& c;
+    ~ChainGuard() {
+      TBaseRecord::FreeRecord(c);
+      c = nullptr;
+    }
+  } guard{chain};
+
+  if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
+  if (Columns.LoadRecord(id, data)) return;
+  if (SheetGlobals.LoadRecord(id, data)) {
+    if (id == TSheetGlobals::WsBoolId && SheetGlobals.IsDialog()) {
+      Columns.UsesStandardWidth = false;
+      Columns.DialogSheetWidths = false;
+    }
+    return;
+  }
+  if (PageSetup.LoadRecord(id, data)) return;
+  switch (id) {
+    case kEof:
+      SetEof(new TxBaseRecord(id, std::move(data)));
+      return;
+    case kRow: {
+      if (data.size() < 2) RaiseXlsAdapterError(4);
+      int32_t row = data[0] | (data[1] << 8);
+      Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data));
+      return;
+    }
+    case kDimensions:
+      Dimensions = std::move(data);
+      return;
+    case TWindow::Window2Id: {
+      if (Windows.empty() || GetCurrentWindow().HasWindow2()) AddWindow();
+      Windows.back()->SetWindow2(std::move(data));
+      return;
+    }
+    case TWindow::SclId:
+      GetCurrentWindow().SetScl(data);
+      return;
+    case TWindow::PlvId:
+      GetCurrentWindow().Plv = std::move(data);
+      return;
+    case TWindow::PaneId:
+      GetCurrentWindow().Pane = std::move(data);
+      return;
+    case TWindow::SelectionId:
+      GetCurrentWindow().Selections.push_back(std::move(data));
+      return;
+    case TMergedCellList::MergedCellsId:
+      MergedCells.LoadRecord(data);
+      return;
+    case kProtect:
+    case kPassword:
+    case kObjProtect:
+    case kScenProtect:
+      ProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+    case kCodeName: {
+      CodeName.clear();
+      if (data.size() >= 3) {
+        size_t count = static_cast<size_t>(data[0] | (data[1] << 8));
+        bool wide = (data[2] & 1) != 0;
+        for (size_t k = 0, p = 3; k < count && p + (wide ? 2 : 1) <= data.size(); ++k, p += wide ? 2 : 1) {
+          CodeName.push_back(wide ? static_cast<char16_t>(data[p] | (data[p + 1] << 8))
+                                  : static_cast<char16_t>(data[p]));
+        }
+      }
+      return;
+    }
+    case kSheetExt:
+      SheetExt = std::move(data);
+      return;
+    default:
+      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return;
+  }
+}
+
+void TSheet::EnsureDefaults() {
+  if (!Bof()) SetBof(TBOFRecord::CreateForSheetType(static_cast<int32_t>(SheetType())));
+  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  SheetGlobals.EnsureDefaults();
+  GetCurrentWindow().EnsureDefaults(static_cast<int32_t>(SheetType()));
+}
+
+void TSheet::EnsureWindow() {
+  if (Windows.empty()) {
+    AddWindow();
+    Windows.back()->EnsureDefaults(static_cast<int32_t>(SheetType()));
+  }
+}
+
+TWindow& TSheet::GetCurrentWindow() {
+  EnsureWindow();
+  return *Windows.back();
+}
+
+void TSheet::DeleteWindow(int32_t i) {
+  if (i < 0 || i >= WindowCount()) return;
+  Windows.erase(Windows.begin() + i);
+}
+
+static const TWindow& WindowAt(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= w.size()) throw ERangeError("Range check error");
+  return *w[static_cast<size_t>(i)];
+}
+
+bool TSheet::GetSheetSelected(int32_t window) const {
+  return (WindowAt(Windows, window).Options() & 0x200) != 0;
+}
+
+void TSheet::SetSheetSelected(int32_t window, bool selected) {
+  TWindow& w = const_cast<TWindow&>(WindowAt(Windows, window));
+  w.SetOptions(static_cast<uint16_t>(selected ? (w.Options() | 0x600) : (w.Options() & ~0x600)));
+}
+
+int32_t TSheet::GetSheetZoom(int32_t window) const { return WindowAt(Windows, window).GetZoom(); }
+
+void TSheet::SetSheetZoom(int32_t window, int32_t percent) {
+  const_cast<TWindow&>(WindowAt(Windows, window)).SetZoom(percent);
+}
+
+int32_t TSheet::GetRowHeight(int32_t row, bool hiddenIsZero) const {
+  int32_t h = Cells.GetRowHeight(row, hiddenIsZero);
+  if (h < 0 || !Cells.HasRowRecord(row)) return GetDefaultRowHeight();
+  return h;
+}
+
+bool TSheet::GetRowHidden(int32_t row) const {
+  return Cells.HasRowRecord(row) && (Cells.GetRowOptions(row) & 0x20) != 0;
+}
+
+}  // namespace workbook

@@ -1,0 +1,179 @@
+#include "workbook/model/sheet_directory.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/rtl/convert.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+TBoundSheetRecord* TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
+  if (data.size() < 8) RaiseXlsAdapterError(4);
+  uint32_t pos = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+  uint16_t options = static_cast<uint16_t>(data[4] | (data[5] << 8));
+  size_t count = data[6];
+  bool wide = (data[7] & 0x01) != 0;
+  size_t need = 8 + count * (wide ? 2 : 1);
+  if (need > data.size()) RaiseXlsAdapterError(4);
+  std::u16string name;
+  name.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    name.push_back(wide ? static_cast<char16_t>(data[8 + 2 * k] | (data[9 + 2 * k] << 8))
+                        : static_cast<char16_t>(data[8 + k]));
+  }
+  return new TBoundSheetRecord(pos, options, std::move(name));
+}
+
+TXlsSheetVisible TBoundSheetRecord::GetVisible() const {
+  switch (OptionFlags & 3) {
+    case 1:
+      return TXlsSheetVisible::Hidden;
+    case 2:
+      return TXlsSheetVisible::VeryHidden;
+    default:
+      return TXlsSheetVisible::Visible;
+  }
+}
+
+void TBoundSheetRecord::SetVisible(TXlsSheetVisible v) {
+  uint16_t bits = v == TXlsSheetVisible::Hidden ? 1 : v == TXlsSheetVisible::VeryHidden ? 2 : 0;
+  OptionFlags = static_cast<uint16_t>((OptionFlags & ~3u) | bits);
+}
+
+TBaseRecord* TBoundSheetRecord::NewInstanceCopy() const {
+  auto* r = new TBoundSheetRecord(StreamPosition, OptionFlags, Name);
+  r->PartName = PartName;
+  return r;
+}
+
+static bool NeedsWide(const std::u16string& s) {
+  return std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 0xFF; });
+}
+
+int64_t TBoundSheetRecord::TotalSizeNoHeaders() const {
+  return 8 + static_cast<int64_t>(Name.size()) * (NeedsWide(Name) ? 2 : 1);
+}
+
+void TBoundSheetRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
+  bool wide = NeedsWide(Name);
+  std::vector<uint8_t> d;
+  for (int k = 0; k < 4; ++k) d.push_back(static_cast<uint8_t>(StreamPosition >> (8 * k)));
+  d.push_back(static_cast<uint8_t>(OptionFlags & 0xFF));
+  d.push_back(static_cast<uint8_t>(OptionFlags >> 8));
+  d.push_back(static_cast<uint8_t>(std::min<size_t>(Name.size(), 255)));
+  d.push_back(wide ? 1 : 0);
+  for (size_t k = 0; k < std::min<size_t>(Name.size(), 255); ++k) {
+    d.push_back(static_cast<uint8_t>(Name[k] & 0xFF));
+    if (wide) d.push_back(static_cast<uint8_t>(Name[k] >> 8));
+  }
+  writer.WriteHeader(BoundSheetId, static_cast<int32_t>(d.size()));
+  writer.WriteBytes(d.data(), d.size());
+}
+
+std::u16string TSheetNameList::Key(const std::u16string& name) { return StrToLowerInvariant(name); }
+
+void TSheetNameList::Add(const std::u16string& name, int32_t index) {
+  if (!map_.emplace(Key(name), index).second) RaiseXlsAdapterError(35, {name});
+}
+
+int32_t TSheetNameList::Find(const std::u16string& name) const {
+  auto it = map_.find(Key(name));
+  return it == map_.end() ? -1 : it->second;
+}
+
+void TSheetNameList::Remove(const std::u16string& name) { map_.erase(Key(name)); }
+
+void TSheetNameList::Shift(int32_t from, int32_t delta) {
+  for (auto& [k, v] : map_) {
+    if (v >= from) v += delta;
+  }
+}
+
+TBoundSheetRecord& TBoundSheetList::Get(int32_t i) const {
+  if (i < 0 || i >= Count()) RaiseXlsAdapterError(34, {i, 0, Count() - 1});
+  return *Records[static_cast<size_t>(i)];
+}
+
+void TBoundSheetList::AddRecord(TBoundSheetRecord* record) {
+  TRecordPtr<TBoundSheetRecord> keep(record);
+  SheetNames.Add(record->Name, Count());
+  Records.push_back(std::move(keep));
+}
+
+void TBoundSheetList::AddTabId(uint32_t id) {
+  TabIds.push_back(id);
+  MaxTabId = std::max(MaxTabId, id);
+}
+
+void TBoundSheetList::LoadTabIds(const std::vector<uint8_t>& data) {
+  MaxTabId = 0;
+  TabIds.clear();
+  for (size_t off = 0; off + 2 <= data.size(); off += 2) {
+    uint32_t id = data[off] | (data[off + 1] << 8);
+    if (id == 0) {
+      TabIds.clear();
+      MaxTabId = 0;
+      return;
+    }
+    AddTabId(id);
+  }
+}
+
+void TBoundSheetList::SyncTabIds() {
+  if (TabIds.size() != Records.size()) TabIds.clear();
+}
+
+uint32_t TBoundSheetList::GetTabId(int32_t i) {
+  SyncTabIds();
+  if (i >= 0 && static_cast<size_t>(i) < TabIds.size()) return TabIds[static_cast<size_t>(i)];
+  return static_cast<uint32_t>(i + 1);
+}
+
+int64_t TBoundSheetList::TabIdsSize() {
+  SyncTabIds();
+  if (TabIds.empty() || TabIds.size() > MaxTabIds) return 0;
+  return 4 + 2 * static_cast<int64_t>(TabIds.size());
+}
+
+void TBoundSheetList::InsertSheet(int32_t i, uint16_t options, const std::u16string& baseName) {
+  if (i < 0 || i > Count()) RaiseXlsAdapterError(34, {i, 0, Count()});
+  SyncTabIds();
+  if (!TabIds.empty()) {
+    ++MaxTabId;
+    TabIds.insert(TabIds.begin() + i, MaxTabId);
+    if (TabIds.size() > MaxTabIds || MaxTabId > 0xFFFE) {
+      TabIds.clear();
+      MaxTabId = 0;
+    }
+  }
+  std::u16string name;
+  for (int64_t n = SheetNames.Count() + 1;; ++n) {
+    name = baseName + rtl::IntToStr(n);
+    if (!SheetNames.Contains(name)) break;
+  }
+  SheetNames.Shift(i, 1);
+  SheetNames.Add(name, i);
+  Records.insert(Records.begin() + i, TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(0, options, name)));
+}
+
+void TBoundSheetList::DeleteSheet(int32_t i) {
+  Get(i);
+  SyncTabIds();
+  if (!TabIds.empty()) TabIds.erase(TabIds.begin() + i);
+  SheetNames.Remove(Records[static_cast<size_t>(i)]->Name);
+  SheetNames.Shift(i + 1, -1);
+  Records.erase(Records.begin() + i);
+}
+
+void TBoundSheetList::Rename(int32_t i, const std::u16string& newName) {
+  TBoundSheetRecord& r = Get(i);
+  int32_t other = SheetNames.Find(newName);
+  if (other >= 0 && other != i) RaiseXlsAdapterError(35, {newName});
+  SheetNames.Remove(r.Name);
+  SheetNames.Add(newName, i);
+  r.Name = newName;
+}
+
+}  // namespace workbook

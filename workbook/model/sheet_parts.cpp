@@ -1,0 +1,218 @@
+#include "workbook/model/sheet_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+int32_t WordOr0(const std::vector<uint8_t>& d, size_t off) {
+  return d.size() >= off + 2 ? (d[off] | (d[off + 1] << 8)) : 0;
+}
+
+double DoubleOr0(const std::vector<uint8_t>& d) {
+  double v = 0;
+  if (d.size() >= 8) std::memcpy(&v, d.data(), 8);
+  return v;
+}
+
+}  // namespace
+
+bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
+  switch (id) {
+    case DefaultRowHeightId:
+      HasDefaultRowHeight = true;
+      DefaultRowOptions = static_cast<uint16_t>(WordOr0(data, 0));
+      DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
+      return true;
+    case WsBoolId:
+      HasWsBool = true;
+      WsBool = static_cast<uint16_t>(WordOr0(data, 0));
+      return true;
+    case GutsId:
+      HasGuts = true;
+      Guts = data;
+      return true;
+    case PrintHeadersId:
+      PrintHeaders = WordOr0(data, 0) == 1;
+      return true;
+    case PrintGridLinesId:
+      PrintGridLines = WordOr0(data, 0) == 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TSheetGlobals::EnsureDefaults() {
+  if (!HasGuts) {
+    HasGuts = true;
+    Guts.assign(8, 0);
+  }
+  if (!HasDefaultRowHeight) {
+    HasDefaultRowHeight = true;
+    DefaultRowOptions = 0;
+    DefaultRowHeight = 255;
+  }
+}
+
+void TWindow::SetWindow2(std::vector<uint8_t> data) {
+  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
+  Window2 = std::move(data);
+}
+
+void TWindow::EnsureDefaults(int32_t sheetType) {
+  if (HasWindow2()) return;
+  bool chart = sheetType == 1;
+  Window2.assign(chart ? 10 : 18, 0);
+  SetOptions(chart ? 0x00B6 : 0x06B6);
+  Window2[6] = 64;
+}
+
+uint16_t TWindow::Options() const { return static_cast<uint16_t>(WordOr0(Window2, 0)); }
+
+void TWindow::SetOptions(uint16_t options) {
+  if (Window2.size() < 2) return;
+  Window2[0] = static_cast<uint8_t>(options & 0xFF);
+  Window2[1] = static_cast<uint8_t>(options >> 8);
+}
+
+int32_t TWindow::GetZoom() const {
+  if (!HasScl_ || SclDen_ == 0) return 100;
+  return RoundToInt32(SclNum_ * 100.0 / SclDen_);
+}
+
+void TWindow::SetZoom(int32_t percent) {
+  HasScl_ = true;
+  SclNum_ = static_cast<uint16_t>(std::clamp(percent, 10, 400));
+  SclDen_ = 100;
+}
+
+void TWindow::SetScl(const std::vector<uint8_t>& data) {
+  HasScl_ = true;
+  SclNum_ = static_cast<uint16_t>(WordOr0(data, 0));
+  SclDen_ = static_cast<uint16_t>(WordOr0(data, 2));
+}
+
+static const uint8_t NewSetup[34] = {0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0, 0,    0,    0, 0,
+                                     0, 0, 0,   0, 0, 0xE0, 0x3F, 0, 0, 0, 0,    0,    0, 0xE0, 0x3F, 1, 0};
+
+TSetupRecord::TSetupRecord() : Data(NewSetup, NewSetup + 34) {}
+
+TSetupRecord::TSetupRecord(const std::vector<uint8_t>& data) : Data(NewSetup, NewSetup + 34) {
+  std::copy_n(data.begin(), std::min<size_t>(data.size(), 34), Data.begin());
+}
+
+void TSetupRecord::SetWord(size_t off, uint16_t v) {
+  Data[off] = static_cast<uint8_t>(v & 0xFF);
+  Data[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+double TSetupRecord::Double(size_t off) const {
+  double v;
+  std::memcpy(&v, Data.data() + off, 8);
+  return v;
+}
+
+std::u16string TPageSetup::ReadHeaderFooterText(const std::vector<uint8_t>& d) {
+  if (d.size() < 3) return {};
+  size_t count = static_cast<size_t>(WordOr0(d, 0));
+  bool wide = (d[2] & 1) != 0;
+  std::u16string s;
+  for (size_t k = 0, p = 3; k < count; ++k) {
+    if (p + (wide ? 2 : 1) > d.size()) break;
+    s.push_back(wide ? static_cast<char16_t>(d[p] | (d[p + 1] << 8)) : static_cast<char16_t>(d[p]));
+    p += wide ? 2 : 1;
+  }
+  return s;
+}
+
+bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
+  switch (id) {
+    case TSetupRecord::SetupId:
+      Setup = TSetupRecord(data);
+      return true;
+    case HeaderId:
+      Header = ReadHeaderFooterText(data);
+      return true;
+    case FooterId:
+      Footer = ReadHeaderFooterText(data);
+      return true;
+    case HCenterId:
+      HCenter = WordOr0(data, 0) == 1;
+      return true;
+    case VCenterId:
+      VCenter = WordOr0(data, 0) == 1;
+      return true;
+    case LeftMarginId:
+      LeftMargin = DoubleOr0(data);
+      return true;
+    case RightMarginId:
+      RightMargin = DoubleOr0(data);
+      return true;
+    case TopMarginId:
+      TopMargin = DoubleOr0(data);
+      return true;
+    case BottomMarginId:
+      BottomMargin = DoubleOr0(data);
+      return true;
+    case PrintSizeId:
+      PrintSize = WordOr0(data, 0);
+      return true;
+    case PlsId:
+      Pls = data;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TPageSetup::GetPrintLandscape(bool chartSheet) const {
+  if (!Setup.HasPrinterSettings()) return chartSheet;
+  return (Setup.Options() & TSetupRecord::Portrait) == 0;
+}
+
+TPrintMargins TPageSetup::GetPrintMargins() const {
+  const double side = 19 / 25.4, topBottom = 25 / 25.4;
+  return TPrintMargins{LeftMargin < 0 ? side : LeftMargin,
+                       TopMargin < 0 ? topBottom : TopMargin,
+                       RightMargin < 0 ? side : RightMargin,
+                       BottomMargin < 0 ? topBottom : BottomMargin,
+                       Setup.HeaderMargin(),
+                       Setup.FooterMargin()};
+}
+
+void TMergedCellList::LoadRecord(const std::vector<uint8_t>& data) {
+  size_t count = static_cast<size_t>(WordOr0(data, 0));
+  if (data.size() < 2 || 2 + count * 8 > data.size()) RaiseXlsAdapterError(4);
+  for (size_t k = 0; k < count; ++k) {
+    size_t p = 2 + k * 8;
+    int32_t r1 = WordOr0(data, p), r2 = WordOr0(data, p + 2), c1 = WordOr0(data, p + 4),
+            c2 = WordOr0(data, p + 6);
+    if (r1 > r2 || c1 > c2) continue;  // an inverted range merges nothing
+    ranges_.push_back(TXlsCellRange::Create(r1, c1, r2, c2));
+  }
+}
+
+TXlsCellRange TMergedCellList::CellMergedBounds(int32_t row, int32_t col) const {
+  for (const TXlsCellRange& r : ranges_) {
+    if (r.HasCell(row, col)) return r;
+  }
+  return TXlsCellRange::Create(row, col, row, col);
+}
+
+std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t left, int32_t bottom,
+                                                            int32_t right) const {
+  std::vector<TXlsCellRange> out;
+  for (const TXlsCellRange& r : ranges_) {
+    if (r.Top <= bottom && r.Bottom >= top && r.Left <= right && r.Right >= left) out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace workbook

@@ -1,0 +1,167 @@
+// The parts of a sheet section that hold single records: the sheet globals (DEFAULTROWHEIGHT, WSBOOL,
+// GUTS and the print flags), a sheet window (WINDOW2, SCL, PLV, PANE, SELECTION), the page setup
+// (SETUP, margins, centring, header and footer texts) and the merged ranges.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/cell_range.h"
+
+namespace workbook {
+
+struct TSheetGlobals final : public ISheetDefaults {
+  static constexpr int32_t DefaultRowHeightId = 0x0225;
+  static constexpr int32_t WsBoolId = 0x0081;
+  static constexpr int32_t GutsId = 0x0080;
+  static constexpr int32_t PrintHeadersId = 0x002A;
+  static constexpr int32_t PrintGridLinesId = 0x002B;
+  static constexpr int32_t GridSetId = 0x0082;
+  static constexpr uint16_t WsBoolDialog = 0x0010;
+
+  // The sheet-globals records; false for other ids.
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  // Makes the missing GUTS and DEFAULTROWHEIGHT.
+  void EnsureDefaults();
+  bool IsDialog() const { return HasWsBool && (WsBool & WsBoolDialog) != 0; }
+
+  bool HasDefaultRowHeight = false;
+  uint16_t DefaultRowOptions = 0;  // bit 0 custom height, bit 1 hidden
+  uint16_t DefaultRowHeight = 255;
+  bool HasWsBool = false;
+  uint16_t WsBool = 0x04C1;
+  bool HasGuts = false;
+  std::vector<uint8_t> Guts;
+  bool PrintHeaders = false;
+  bool PrintGridLines = false;
+  bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
+    if (!HasDefaultRowHeight) return false;
+    options = DefaultRowOptions;
+    height = DefaultRowHeight;
+    return true;
+  }
+  // The stored default row height: 0 when rows are hidden by default, 255 without the record.
+  int32_t GetDefaultRowHeightValue() const {
+    if (!HasDefaultRowHeight) return 255;
+    return (DefaultRowOptions & 0x2) ? 0 : DefaultRowHeight;
+  }
+};
+
+// One window of a sheet: the records of one workbook window.
+class TWindow {
+ public:
+  static constexpr int32_t Window2Id = 0x023E;
+  static constexpr int32_t SclId = 0x00A0;
+  static constexpr int32_t PlvId = 0x088B;
+  static constexpr int32_t PaneId = 0x0041;
+  static constexpr int32_t SelectionId = 0x001D;
+
+  // A WINDOW2 of neither 10 nor 18 bytes is xls error 4.
+  void SetWindow2(std::vector<uint8_t> data);
+  bool HasWindow2() const { return !Window2.empty(); }
+  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), gridline colour 64.
+  void EnsureDefaults(int32_t sheetType);
+  uint16_t Options() const;
+  void SetOptions(uint16_t options);
+
+  // SCL zoom: 100 without SCL or with denominator 0.
+  int32_t GetZoom() const;
+  // Clamped to 10..400, stored over 100.
+  void SetZoom(int32_t percent);
+  void SetScl(const std::vector<uint8_t>& data);
+  bool HasScl() const { return HasScl_; }
+
+  std::vector<uint8_t> Window2;
+  std::vector<uint8_t> Plv;
+  std::vector<uint8_t> Pane;
+  std::vector<std::vector<uint8_t>> Selections;
+
+ private:
+  bool HasScl_ = false;
+  uint16_t SclNum_ = 1;
+  uint16_t SclDen_ = 1;
+};
+
+// The SETUP record's fields (34 bytes).
+struct TSetupRecord {
+  static constexpr int32_t SetupId = 0x00A1;
+  static constexpr uint16_t Portrait = 0x0002;
+  static constexpr uint16_t NoPrinterSettings = 0x0004;
+  static constexpr uint16_t UsePageStart = 0x0080;
+  // A new record: no printer settings, first page 1, fit 1 x 1, margins 0.5 inches, 1 copy.
+  TSetupRecord();
+  // Data shorter than 34 bytes is completed from a new record's bytes.
+  explicit TSetupRecord(const std::vector<uint8_t>& data);
+  uint16_t Word(size_t off) const { return static_cast<uint16_t>(Data[off] | (Data[off + 1] << 8)); }
+  void SetWord(size_t off, uint16_t v);
+  double Double(size_t off) const;
+  uint16_t Options() const { return Word(10); }
+  bool HasPrinterSettings() const { return (Options() & NoPrinterSettings) == 0; }
+  int32_t PaperSize() const { return HasPrinterSettings() ? Word(0) : 0; }
+  int32_t Scale() const { return HasPrinterSettings() ? Word(2) : 100; }
+  double HeaderMargin() const { return Double(16); }
+  double FooterMargin() const { return Double(24); }
+  std::vector<uint8_t> Data;
+};
+
+struct TPrintMargins {
+  double Left, Top, Right, Bottom, Header, Footer;
+};
+
+class TPageSetup {
+ public:
+  static constexpr int32_t HeaderId = 0x0014;
+  static constexpr int32_t FooterId = 0x0015;
+  static constexpr int32_t HCenterId = 0x0083;
+  static constexpr int32_t VCenterId = 0x0084;
+  static constexpr int32_t LeftMarginId = 0x0026;
+  static constexpr int32_t RightMarginId = 0x0027;
+  static constexpr int32_t TopMarginId = 0x0028;
+  static constexpr int32_t BottomMarginId = 0x0029;
+  static constexpr int32_t PrintSizeId = 0x0033;
+  static constexpr int32_t PlsId = 0x004D;
+
+  // The page-setup records; false for other ids.
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  // Landscape: the sheet kind's default while SETUP has no printer settings (chart sheets landscape),
+  // else the portrait bit clear.
+  bool GetPrintLandscape(bool chartSheet) const;
+  // Margins not set read as 19 mm left and right, 25 mm top and bottom.
+  TPrintMargins GetPrintMargins() const;
+  // The text of a HEADER or FOOTER record: a 16-bit count, an option byte and the characters.
+  static std::u16string ReadHeaderFooterText(const std::vector<uint8_t>& data);
+
+  TSetupRecord Setup;
+  std::u16string Header;
+  std::u16string Footer;
+  bool HCenter = false;
+  bool VCenter = false;
+  double LeftMargin = -1, RightMargin = -1, TopMargin = -1, BottomMargin = -1;
+  std::vector<uint8_t> Pls;
+  int32_t PrintSize = -1;
+};
+
+// The sheet's merged ranges (MERGEDCELLS), 0-based.
+class TMergedCellList {
+ public:
+  static constexpr int32_t MergedCellsId = 0x00E5;
+  // A MERGEDCELLS record: a count and 8 bytes per range; a count the data cannot hold is xls error 4.
+  void LoadRecord(const std::vector<uint8_t>& data);
+  void Add(const TXlsCellRange& range) { ranges_.push_back(range); }
+  int32_t Count() const { return static_cast<int32_t>(ranges_.size()); }
+  const TXlsCellRange& Item(int32_t i) const { return ranges_.at(static_cast<size_t>(i)); }
+  // The merged range holding the cell, or the cell itself when none holds it.
+  TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
+  // The merged ranges that intersect the range.
+  std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
+  void Clear() { ranges_.clear(); }
+
+ private:
+  std::vector<TXlsCellRange> ranges_;
+};
+
+}  // namespace workbook

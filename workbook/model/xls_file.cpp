@@ -1,0 +1,187 @@
+#include "workbook/model/xls_file.h"
+
+#include "platform/rtl/files.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+constexpr int32_t kFilePass = 0x002F;
+}
+
+TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {}
+
+TSheet& TWorkbook::Sheet(int32_t index) const {
+  if (index < 0 || index >= SheetCount()) throw EArgumentOutOfRangeException("Index out of bounds");
+  return *Sheets[static_cast<size_t>(index)];
+}
+
+void TWorkbook::LoadFromBiff8(const uint8_t* data, size_t size) {
+  TBiffRecordStream stream(data, size);
+  std::vector<uint8_t> body;
+  TContinueRecord* chain = nullptr;
+  if (stream.PeekId() != TBOFRecord::BofId) RaiseXlsAdapterError(4);
+  stream.Next(body, chain);
+  TBaseRecord::FreeRecord(chain);
+  TRecordPtr<TBOFRecord> bof(TBOFRecord::CreateFromData(std::move(body)));
+  if (bof->SubstreamType() != 5) RaiseXlsAdapterError(4);
+  // An encrypted workbook names its cipher in the record after the BOF.
+  if (stream.PeekId() == kFilePass) RaiseXlsAdapterError(52);
+  Globals->LoadFromStream(stream, bof.release());
+
+  const int32_t expected = Globals->GetBoundSheetCount();
+  if (expected == 0) RaiseXlsAdapterError(4);
+  while (!stream.AtEnd() && SheetCount() < expected) {
+    int32_t id = stream.Next(body, chain);
+    if (id != TBOFRecord::BofId) {
+      // Records between substreams belong to no sheet.
+      TBaseRecord::FreeRecord(chain);
+      continue;
+    }
+    TBaseRecord::FreeRecord(chain);
+    TRecordPtr<TBOFRecord> sheetBof(TBOFRecord::CreateFromData(std::move(body)));
+    std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(Globals.get(), sheetBof->SubstreamType());
+    Globals->SheetCount = SheetCount();
+    sheet->LoadFromStream(stream, sheetBof.release());
+    Sheets.push_back(std::move(sheet));
+  }
+  if (SheetCount() != expected) RaiseXlsAdapterError(4);
+  Globals->SheetCount = SheetCount();
+}
+
+TXlsFile::TXlsFile() : Protection(nullptr, this) {}
+TXlsFile::~TXlsFile() = default;
+
+void TXlsFile::Reset() {
+  workbook_.reset();
+  activeSheet_ = 0;
+  formatName_ = "";
+}
+
+void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
+  OpenBytes(rtl::ReadFileBytes(fileName), format);
+}
+
+void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
+  Reset();
+  if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5) RaiseXlsAdapterError(65);
+  if (bytes.empty()) RaiseXlsAdapterError(84);
+  try {
+    auto wb = std::make_unique<TWorkbook>();
+    TMemoryStream stream(bytes);
+    std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
+    if (ole->NotOle2()) {
+      if (format == TFileFormats::Xls) RaiseXlsAdapterError(7);
+      // Packages and every other kind of file: no reader of this engine takes them yet.
+      RaiseXlsAdapterError(65);
+    }
+    if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {
+      RaiseXlsAdapterError(52);
+    }
+    if (!ole->TrySelectStream(u"Workbook", true)) {
+      RaiseXlsAdapterError(format == TFileFormats::Xls ? 7 : 65);
+    }
+    int64_t length = ole->GetLength();
+    if (length < 0 || length > static_cast<int64_t>(bytes.size())) RaiseXlsAdapterError(4);
+    TBytes book = ole->ReadBytes(length);
+    wb->LoadFromBiff8(book.data(), book.size());
+    // The first window's active tab; a tab outside the workbook resets every window to tab 0.
+    TWorkbookGlobals& g = *wb->Globals;
+    int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+    if (active >= wb->SheetCount()) {
+      for (int32_t w = 0; w < g.WindowCount(); ++w) {
+        if (g.GetWindowActiveSheet(w) >= wb->SheetCount()) g.SetWindowActiveSheet(w, 0);
+      }
+      active = 0;
+    }
+    workbook_ = std::move(wb);
+    activeSheet_ = active;
+    formatName_ = "xls8";
+  } catch (...) {
+    Reset();
+    throw;
+  }
+  if (OnEndReading) OnEndReading();
+}
+
+TWorkbook& TXlsFile::CheckOpen() const {
+  if (!workbook_) RaiseCoreError(2);
+  return *workbook_;
+}
+
+int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
+
+int32_t TXlsFile::GetActiveSheet() const {
+  CheckOpen();
+  return activeSheet_ + 1;
+}
+
+TSheet& TXlsFile::GetSheet(int32_t sheet) const { return CheckOpen().Sheet(sheet - 1); }
+
+void TXlsFile::SetActiveSheet(int32_t sheet) {
+  TWorkbook& wb = CheckOpen();
+  if (sheet < 1 || sheet > wb.SheetCount()) RaiseXlsAdapterError(34, {sheet, 1, wb.SheetCount()});
+  activeSheet_ = sheet - 1;
+}
+
+void TXlsFile::SetActiveSheetByName(const std::u16string& name) {
+  int32_t i = CheckOpen().FindSheet(name);
+  if (i < 0) RaiseCoreError(9, {name});
+  activeSheet_ = i;
+}
+
+std::u16string TXlsFile::GetSheetName(int32_t sheet) const {
+  TWorkbook& wb = CheckOpen();
+  wb.Sheet(sheet - 1);
+  return wb.Globals->GetBoundSheetName(sheet - 1);
+}
+
+TXlsSheetVisible TXlsFile::GetSheetVisible(int32_t sheet) const {
+  TWorkbook& wb = CheckOpen();
+  wb.Sheet(sheet - 1);
+  return wb.Globals->GetSheetVisible(sheet - 1);
+}
+
+TSheetType TXlsFile::GetSheetType(int32_t sheet) const { return GetSheet(sheet).SheetType(); }
+
+int32_t TXlsFile::GetSheetZoom() const { return Active().GetSheetZoom(0); }
+int32_t TXlsFile::GetRowCount() const { return Active().Cells.Count(); }
+int32_t TXlsFile::GetDefaultRowHeight() const {
+  const TSheetGlobals& g = Active().SheetGlobals;
+  return g.HasDefaultRowHeight ? g.DefaultRowHeight : 255;
+}
+int32_t TXlsFile::GetDefaultColWidth() const { return Active().GetDefaultColWidth(); }
+bool TXlsFile::GetPrintLandscape() const { return Active().GetPrintLandscape(); }
+int32_t TXlsFile::GetImageCount() const {
+  Active();
+  return 0;  // pictures arrive with the drawing layer
+}
+int32_t TXlsFile::GetRowHeight(int32_t row, bool hiddenIsZero) const {
+  return Active().GetRowHeight(row - 1, hiddenIsZero);
+}
+bool TXlsFile::GetRowHidden(int32_t row) const { return Active().GetRowHidden(row - 1); }
+int32_t TXlsFile::GetColWidth(int32_t col, bool hiddenIsZero) const {
+  return Active().GetColWidth(col - 1, hiddenIsZero);
+}
+bool TXlsFile::GetColHidden(int32_t col) const { return Active().Columns.GetColHidden(col - 1); }
+int32_t TXlsFile::GetColFormat(int32_t col) const { return Active().Columns.GetColFormat(col - 1); }
+TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) const {
+  TXlsCellRange r = Active().CellMergedBounds(row - 1, col - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+int32_t TXlsFile::MergedCellCount() const { return Active().MergedCells.Count(); }
+TXlsCellRange TXlsFile::MergedCell(int32_t index) const {
+  const TMergedCellList& m = Active().MergedCells;
+  if (index < 1 || index > m.Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  TXlsCellRange r = m.Item(index - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+TUIColor TXlsFile::GetColorPalette(int32_t index) const {
+  return CheckOpen().Globals->GetPaletteColor(index - 1);
+}
+
+}  // namespace workbook

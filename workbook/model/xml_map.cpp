@@ -1,0 +1,144 @@
+#include "workbook/model/xml_map.h"
+
+#include <functional>
+
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+
+void Combine(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
+size_t HashText(const std::u16string& s) { return s.empty() ? 0 : std::hash<std::u16string>()(s); }
+
+class TXmlMap final : public IXmlMap {
+ public:
+  TXmlMap() {
+    schemas_.reserve(4);
+    maps_.reserve(4);
+  }
+  TXmlMapSchema& AddSchema() override { return *schemas_.emplace_back(std::make_unique<TXmlMapSchema>()); }
+  TXmlMapMap& AddMap() override { return *maps_.emplace_back(std::make_unique<TXmlMapMap>()); }
+  TXmlMapSchema& GetSchema(int32_t index) const override {
+    if (index < 0 || index >= SchemaCount()) throw EArgumentOutOfRangeException("Index out of bounds");
+    return *schemas_[static_cast<size_t>(index)];
+  }
+  TXmlMapMap& GetMap(int32_t index) const override {
+    if (index < 0 || index >= MapCount()) throw EArgumentOutOfRangeException("Index out of bounds");
+    return *maps_[static_cast<size_t>(index)];
+  }
+  void ClearSchemas() override { schemas_.clear(); }
+  void ClearMaps() override { maps_.clear(); }
+  void Assign(const IXmlMap* source) override {
+    if (source == this) return;
+    ClearSchemas();
+    ClearMaps();
+    if (!source) {
+      selectionNamespaces_.clear();
+      return;
+    }
+    selectionNamespaces_ = source->GetSelectionNamespaces();
+    for (int32_t i = 0; i < source->SchemaCount(); ++i) schemas_.push_back(source->GetSchema(i).Clone());
+    for (int32_t i = 0; i < source->MapCount(); ++i) maps_.push_back(source->GetMap(i).Clone());
+  }
+  std::shared_ptr<IXmlMap> Clone() const override {
+    auto m = std::make_shared<TXmlMap>();
+    m->Assign(this);
+    return m;
+  }
+  const std::u16string& GetSelectionNamespaces() const override { return selectionNamespaces_; }
+  void SetSelectionNamespaces(const std::u16string& text) override { selectionNamespaces_ = text; }
+  int32_t SchemaCount() const override { return static_cast<int32_t>(schemas_.size()); }
+  int32_t MapCount() const override { return static_cast<int32_t>(maps_.size()); }
+  bool IsEmpty() const override { return selectionNamespaces_.empty() && schemas_.empty() && maps_.empty(); }
+  bool Equals(const IXmlMap& o) const override {
+    if (selectionNamespaces_ != o.GetSelectionNamespaces() || SchemaCount() != o.SchemaCount() ||
+        MapCount() != o.MapCount()) {
+      return false;
+    }
+    for (int32_t i = 0; i < SchemaCount(); ++i) {
+      if (!GetSchema(i).Equals(o.GetSchema(i))) return false;
+    }
+    for (int32_t i = 0; i < MapCount(); ++i) {
+      if (!GetMap(i).Equals(o.GetMap(i))) return false;
+    }
+    return true;
+  }
+  size_t GetHashCode() const override {
+    size_t h = HashText(selectionNamespaces_);
+    for (const auto& s : schemas_) Combine(h, s->GetHashCode());
+    for (const auto& m : maps_) Combine(h, m->GetHashCode());
+    return h;
+  }
+
+ private:
+  std::u16string selectionNamespaces_;
+  std::vector<std::unique_ptr<TXmlMapSchema>> schemas_;
+  std::vector<std::unique_ptr<TXmlMapMap>> maps_;
+};
+
+}  // namespace
+
+bool TXmlMapSchema::Equals(const TXmlMapSchema& o) const {
+  return ID == o.ID && SchemaRef == o.SchemaRef && Namespace == o.Namespace &&
+         SchemaLanguage == o.SchemaLanguage && SchemaXml == o.SchemaXml;
+}
+
+size_t TXmlMapSchema::GetHashCode() const {
+  size_t h = 0;
+  for (const std::u16string* s : {&ID, &SchemaRef, &Namespace, &SchemaLanguage, &SchemaXml})
+    Combine(h, HashText(*s));
+  return h;
+}
+
+bool TXmlMapDataBinding::Equals(const TXmlMapDataBinding& o) const {
+  return DataBindingName == o.DataBindingName && FileBinding == o.FileBinding &&
+         ConnectionID == o.ConnectionID && FileBindingName == o.FileBindingName &&
+         DataBindingLoadMode == o.DataBindingLoadMode && BindingXml == o.BindingXml;
+}
+
+size_t TXmlMapDataBinding::GetHashCode() const {
+  size_t h = HashText(DataBindingName);
+  Combine(h, FileBinding ? 1 : 0);
+  Combine(h, std::hash<int64_t>()(ConnectionID));
+  Combine(h, HashText(FileBindingName));
+  Combine(h, static_cast<size_t>(DataBindingLoadMode));
+  Combine(h, HashText(BindingXml));
+  return h;
+}
+
+std::unique_ptr<TXmlMapMap> TXmlMapMap::Clone() const {
+  auto m = std::make_unique<TXmlMapMap>();
+  m->ID = ID;
+  m->Name = Name;
+  m->RootElement = RootElement;
+  m->SchemaID = SchemaID;
+  m->ShowImportExportValidationErrors = ShowImportExportValidationErrors;
+  m->AutoFit = AutoFit;
+  m->Append = Append;
+  m->PreserveSortAFLayout = PreserveSortAFLayout;
+  m->PreserveFormat = PreserveFormat;
+  m->DataBinding->Assign(DataBinding.get());
+  return m;
+}
+
+bool TXmlMapMap::Equals(const TXmlMapMap& o) const {
+  return ID == o.ID && Name == o.Name && RootElement == o.RootElement && SchemaID == o.SchemaID &&
+         ShowImportExportValidationErrors == o.ShowImportExportValidationErrors && AutoFit == o.AutoFit &&
+         Append == o.Append && PreserveSortAFLayout == o.PreserveSortAFLayout &&
+         PreserveFormat == o.PreserveFormat && DataBinding->Equals(*o.DataBinding);
+}
+
+size_t TXmlMapMap::GetHashCode() const {
+  size_t h = std::hash<int64_t>()(ID);
+  for (const std::u16string* s : {&Name, &RootElement, &SchemaID}) Combine(h, HashText(*s));
+  for (bool b : {ShowImportExportValidationErrors, AutoFit, Append, PreserveSortAFLayout, PreserveFormat}) {
+    Combine(h, b ? 1 : 0);
+  }
+  Combine(h, DataBinding->GetHashCode());
+  return h;
+}
+
+std::shared_ptr<IXmlMap> CreateXmlMap() { return std::make_shared<TXmlMap>(); }
+
+}  // namespace workbook

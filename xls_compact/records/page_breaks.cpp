@@ -1,0 +1,81 @@
+#include "xls_compact/records/page_breaks.h"
+
+#include <algorithm>
+
+namespace xls_compact {
+
+bool TPageBreakList::Find(int key, size_t& index) const {
+  const auto it = std::lower_bound(FBreaks.begin(), FBreaks.end(), key,
+                                   [](const std::array<uint16_t, 3>& b, int k) { return b[0] < k; });
+  index = static_cast<size_t>(it - FBreaks.begin());
+  return it != FBreaks.end() && (*it)[0] == key;
+}
+
+void TPageBreakList::LoadFromRecord(const TBaseRecord& record) {
+  const TBaseRecord* r = &record;
+  size_t pos = 0;
+  uint8_t b[6];
+  ReadRecordBytes(r, pos, 2, b);
+  const size_t n = detail::GetWord(b);
+  for (size_t i = 0; i < n; ++i) {
+    ReadRecordBytes(r, pos, 6, b);
+    size_t at;
+    if (Find(detail::GetWord(b), at) || Count() >= MaxBreaks) continue;
+    FBreaks.insert(FBreaks.begin() + static_cast<std::ptrdiff_t>(at),
+                   {detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4)});
+  }
+}
+
+void TPageBreakList::SaveToStream(TBiffStream& stream) const {
+  if (FBreaks.empty()) return;
+  std::vector<uint8_t> d(6 + 6 * FBreaks.size());
+  detail::SetWord(&d[0], FHorizontal ? 0x001B : 0x001A);
+  detail::SetWord(&d[2], static_cast<uint32_t>(2 + 6 * FBreaks.size()));
+  detail::SetWord(&d[4], static_cast<uint32_t>(FBreaks.size()));
+  for (size_t i = 0; i < FBreaks.size(); ++i) {
+    for (size_t k = 0; k < 3; ++k) detail::SetWord(&d[6 + 6 * i + 2 * k], FBreaks[i][k]);
+  }
+  stream.WriteMem(d.data(), d.size());
+}
+
+void TPageBreakList::AddBreak(int key) {
+  if (Count() > MaxBreaks - 1) RaiseMessage(ErrTooManyPageBreaks);
+  size_t at;
+  if (Find(key, at)) return;
+  FBreaks.insert(FBreaks.begin() + static_cast<std::ptrdiff_t>(at),
+                 {static_cast<uint16_t>(key), 0, static_cast<uint16_t>(FHorizontal ? 255 : 65535)});
+}
+
+void TPageBreakList::DeleteBreak(int key) {
+  size_t at;
+  if (Find(key, at)) FBreaks.erase(FBreaks.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+bool TPageBreakList::HasPageBreak(int key) const {
+  size_t at;
+  return Find(key, at);
+}
+
+void TPageBreakList::InsertRows(int dest, int count) {
+  const int limit = FHorizontal ? 65535 : 255;
+  for (auto& b : FBreaks) {
+    if (b[0] >= dest) {
+      const int v = b[0] + count;
+      if (v > limit) RaiseMessage(ErrTooManyEntries, {v, limit});
+    }
+  }
+  for (auto& b : FBreaks) {
+    if (b[0] >= dest) b[0] = static_cast<uint16_t>(b[0] + count);
+  }
+}
+
+void TPageBreakList::DeleteRows(int first, int count) {
+  for (size_t i = FBreaks.size(); i-- > 0;) {
+    auto& b = FBreaks[i];
+    if (b[0] < first) continue;
+    if (b[0] < first + count) FBreaks.erase(FBreaks.begin() + static_cast<std::ptrdiff_t>(i));
+    else b[0] = static_cast<uint16_t>(b[0] - count);
+  }
+}
+
+}  // namespace xls_compact
