@@ -31,15 +31,24 @@ void CreateApplicationWindows(const QStringList& args, const QString& rootPath) 
 }
 
 void DestroyApplicationWindows() {
-  delete Graphs1; Graphs1 = nullptr;
-  delete GSheet1; GSheet1 = nullptr;
-  delete Inqry1; Inqry1 = nullptr;
-  delete DBLogin1; DBLogin1 = nullptr;
-  delete EMailAddr1; EMailAddr1 = nullptr;
-  delete HelpWin1; HelpWin1 = nullptr;
-  delete EMailSet1; EMailSet1 = nullptr;
-  delete DbMemo1; DbMemo1 = nullptr;
-  delete Tesselyn1; Tesselyn1 = nullptr;
+  delete Graphs1;
+  Graphs1 = nullptr;
+  delete GSheet1;
+  GSheet1 = nullptr;
+  delete Inqry1;
+  Inqry1 = nullptr;
+  delete DBLogin1;
+  DBLogin1 = nullptr;
+  delete EMailAddr1;
+  EMailAddr1 = nullptr;
+  delete HelpWin1;
+  HelpWin1 = nullptr;
+  delete EMailSet1;
+  EMailSet1 = nullptr;
+  delete DbMemo1;
+  DbMemo1 = nullptr;
+  delete Tesselyn1;
+  Tesselyn1 = nullptr;
 }
 
 }  // namespace app

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <cmath>
 #include <functional>
 

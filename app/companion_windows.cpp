@@ -4,7 +4,8 @@
 
 namespace app {
 
-TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int width, int height, bool fixedBorder)
+TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int width, int height,
+                                   bool fixedBorder)
     : QDialog(nullptr), main_(main) {
   setWindowTitle(caption);
   if (fixedBorder) {
@@ -21,7 +22,8 @@ TEMailAddr1::TEMailAddr1(TTesselyn1* main)
   main->EMAILADDR_FLG = true;
 }
 
-TInqry1::TInqry1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Database Table Inquiry"), 648, 365) {}
+TInqry1::TInqry1(TTesselyn1* main)
+    : TCompanionWindow(main, QStringLiteral("Database Table Inquiry"), 648, 365) {}
 
 TGSheet1::TGSheet1(TTesselyn1* main)
     : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {}

@@ -4,7 +4,6 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
-
 #include <algorithm>
 #include <cmath>
 
@@ -60,13 +59,15 @@ QString TDataSetModel::CellText(cds::TField& f) {
   const bool moreLines = end != std::u16string::npos;
   if (!moreLines) end = text.size();
   const bool cut = end > static_cast<size_t>(kMemoCellChars);
-  QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(std::min<size_t>(end, kMemoCellChars)));
+  QString shown =
+      QString::fromUtf16(text.data(), static_cast<qsizetype>(std::min<size_t>(end, kMemoCellChars)));
   if (cut || moreLines) shown += QChar(0x2026);
   return shown;
 }
 
 bool TDataSetModel::MemoFitsCell(const QString& text) {
-  return text.size() <= kMemoInPlaceChars && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+  return text.size() <= kMemoInPlaceChars && !text.contains(QLatin1Char('\n')) &&
+         !text.contains(QLatin1Char('\r'));
 }
 
 bool TDataSetModel::Editing() const {
@@ -79,7 +80,8 @@ TDataSetModel::RowCache TDataSetModel::CurrentTexts() const {
   for (int i = 0; i < ds_->FieldCount(); ++i) {
     cds::TField& f = ds_->Fields(i);
     out.texts << CellText(f);
-    if (memo_[static_cast<size_t>(i)]) out.memoInPlace[static_cast<size_t>(i)] = MemoFitsCell(Q(f.AsString()));
+    if (memo_[static_cast<size_t>(i)])
+      out.memoInPlace[static_cast<size_t>(i)] = MemoFitsCell(Q(f.AsString()));
   }
   return out;
 }
@@ -157,8 +159,10 @@ const TDataSetModel::RowCache* TDataSetModel::RowTexts(int row) const {
       rows_[r] = CurrentTexts();
       if (r + 1 < last) ds_->Next();
     }
-    if (keep > 0) ds_->SetRecNo(keep);
-    else ds_->First();
+    if (keep > 0)
+      ds_->SetRecNo(keep);
+    else
+      ds_->First();
   } catch (...) {
     reloading_ = false;
     return nullptr;
@@ -270,7 +274,8 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !ds_ || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+  if (!index.isValid() || !ds_ ||
+      (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
     return {};
   const int row = index.row(), col = index.column();
   if (col < 0 || col >= ds_->FieldCount() || col >= columnCount()) return {};

@@ -5,7 +5,6 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -141,8 +140,8 @@ class TBindNavigator : public QWidget {
   // Enabled with a model; the buttons that change records only while its data set takes changes.
   void UpdateButtons();
 
-  QPushButton *FirstBtn, *PriorBtn, *NextBtn, *LastBtn, *InsertBtn, *DeleteBtn, *EditBtn, *PostBtn, *CancelBtn,
-      *RefreshBtn;
+  QPushButton *FirstBtn, *PriorBtn, *NextBtn, *LastBtn, *InsertBtn, *DeleteBtn, *EditBtn, *PostBtn,
+      *CancelBtn, *RefreshBtn;
 
   void First();
   void Prior();

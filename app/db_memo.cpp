@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-
 #include <stdexcept>
 
 #include "app/tesselyn_m.h"
@@ -185,7 +184,8 @@ void TDbMemo1::ShowPicture() {
     fill.fill(QColor::fromRgba(fill_));
     Image6->setPixmap(fill);
   } else {
-    Image6->setPixmap(QPixmap::fromImage(picture_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    Image6->setPixmap(
+        QPixmap::fromImage(picture_.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   }
 }
 
@@ -201,18 +201,21 @@ void TDbMemo1::Image6DblClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Open");
   request.filters = {QStringLiteral(
-      "All Picture Files (*.JPG *.JPE *.JPEG *.J2K *.JP2 *.TIFF *.TIF *.BMP *.ICO *.ICNS *.PNG *.PSD *.WMF *.GIF "
+      "All Picture Files (*.JPG *.JPE *.JPEG *.J2K *.JP2 *.TIFF *.TIF *.BMP *.ICO *.ICNS *.PNG *.PSD *.WMF "
+      "*.GIF "
       "*.TGA *.jpg *.jpe *.jpeg *.j2k *.jp2 *.tiff *.tif *.bmp *.ico *.icns *.png *.psd *.wmf *.gif *.tga)")};
   const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
   if (!chosen.accepted) return;
   QFile file(chosen.path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error(("Cannot open the picture file " + chosen.path + ": " + file.errorString()).toStdString());
+    throw std::runtime_error(
+        ("Cannot open the picture file " + chosen.path + ": " + file.errorString()).toStdString());
   }
   const QByteArray data = file.readAll();
   const std::vector<uint8_t> bytes(data.begin(), data.end());
   if (!LoadPicture(bytes)) {
-    throw std::runtime_error(("The file " + chosen.path + " is not a picture that can be shown").toStdString());
+    throw std::runtime_error(
+        ("The file " + chosen.path + " is not a picture that can be shown").toStdString());
   }
   Image6->repaint();
   PostMemo();

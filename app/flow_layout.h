@@ -20,7 +20,9 @@ class TFlowLayout : public QLayout {
 
   void addItem(QLayoutItem* item) override { items_.append(item); }
   int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override { return index >= 0 && index < items_.size() ? items_.at(index) : nullptr; }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
+  }
   QLayoutItem* takeAt(int index) override {
     if (index < 0 || index >= items_.size()) return nullptr;
     if (stretchAt_ > index) --stretchAt_;
@@ -91,7 +93,8 @@ class TFlowLayout : public QLayout {
         for (QLayoutItem* item : rows.at(r)) {
           const QSize s = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
           const int index = static_cast<int>(items_.indexOf(item));
-          if (tailWidth > 0 && index == FirstVisibleFrom(stretchAt_)) left = std::max(left, area.right() + 1 - tailWidth + gap);
+          if (tailWidth > 0 && index == FirstVisibleFrom(stretchAt_))
+            left = std::max(left, area.right() + 1 - tailWidth + gap);
           item->setGeometry(QRect(QPoint(left, y + (rowHeights.at(r) - s.height()) / 2), s));
           left += s.width() + gap;
         }

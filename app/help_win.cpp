@@ -20,7 +20,7 @@ namespace app {
 
 namespace {
 constexpr HelpTopicRange kTopics[kHelpTopicCount] = {
-    {0, 16}, {17, 41}, {42, 64}, {65, 94}, {95, 114}, {116, 128},
+    {0, 16},    {17, 41},   {42, 64},   {65, 94},   {95, 114},  {116, 128},
     {129, 134}, {135, 152}, {153, 161}, {162, 165}, {166, 175},
 };
 }  // namespace
@@ -58,9 +58,10 @@ THelpWin1::THelpWin1(TTesselyn1* main) : QDialog(nullptr), main_(main) {
   Memo1->setReadOnly(true);
   v->addWidget(Memo1, 1);
   ListBox1 = new QListWidget(Memo1);
-  ListBox1->addItems({QStringLiteral("View and Edit Database Files"), QStringLiteral("Create and Edit Database Files"),
-                      QStringLiteral("Copy and Convert Database Files"), QStringLiteral("Share Database Files"),
-                      QStringLiteral("Tesselyn Options"), QStringLiteral("About Tesselyn")});
+  ListBox1->addItems(
+      {QStringLiteral("View and Edit Database Files"), QStringLiteral("Create and Edit Database Files"),
+       QStringLiteral("Copy and Convert Database Files"), QStringLiteral("Share Database Files"),
+       QStringLiteral("Tesselyn Options"), QStringLiteral("About Tesselyn")});
   ListBox1->setGeometry(40, 20, 300, 140);
   ListBox1->hide();
 

@@ -23,8 +23,18 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::string Path8(const QString& s) { return s.toStdString(); }
 
 enum OptionsField {
-  kID, kStyleIndx, kLocalUser, kSaveFileFldr, kFromEMail, kToEMail1,
-  kUseEMail = kToEMail1 + 10, kFireBrdPath, kIntBasePath, kNumGMails, kLastUpdated, kOptionsFieldCount
+  kID,
+  kStyleIndx,
+  kLocalUser,
+  kSaveFileFldr,
+  kFromEMail,
+  kToEMail1,
+  kUseEMail = kToEMail1 + 10,
+  kFireBrdPath,
+  kIntBasePath,
+  kNumGMails,
+  kLastUpdated,
+  kOptionsFieldCount
 };
 
 // True when the open data set has exactly the fields of the current layout, in order.
@@ -39,7 +49,8 @@ bool HasCurrentLayout(const cds::TDataSet& ds) {
 }
 
 // Lets the user pick a client library for an edit, starting at the edit's library (or the default).
-void PickClientLibrary(QWidget* parent, QLineEdit* edit, const QString& title, const QString& defaultLibrary) {
+void PickClientLibrary(QWidget* parent, QLineEdit* edit, const QString& title,
+                       const QString& defaultLibrary) {
   ui::FileDialogRequest r;
   r.title = title;
   r.initialDir = QFileInfo(defaultLibrary).absolutePath();
@@ -75,7 +86,9 @@ cds::TFieldDefs OptionsFieldDefs() {
 }
 
 // The client libraries as the Debian packages install them.
-QString TTesselyn1::DefaultFirebirdLibrary() { return QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2"); }
+QString TTesselyn1::DefaultFirebirdLibrary() {
+  return QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2");
+}
 QString TTesselyn1::DefaultInterBaseLibrary() { return QStringLiteral("/opt/interbase/lib/libgds.so"); }
 
 bool TTesselyn1::ApplyStyleFileIfExists(const QString& fileName) {
@@ -110,7 +123,8 @@ void TTesselyn1::LoadOptions() {
     try {
       ClientDataSet5->SetFileName(Path8(path));
       ClientDataSet5->Open();
-      if (!HasCurrentLayout(*ClientDataSet5)) problem = QStringLiteral("was written by an earlier version of Tesselyn");
+      if (!HasCurrentLayout(*ClientDataSet5))
+        problem = QStringLiteral("was written by an earlier version of Tesselyn");
     } catch (const std::exception& e) {
       problem = QStringLiteral("cannot be read (%1)").arg(QString::fromUtf8(e.what()));
     }
@@ -121,10 +135,14 @@ void TTesselyn1::LoadOptions() {
       QFile::remove(old);
       const bool kept = QFile::rename(path, old);
       if (!kept) QFile::remove(path);
-      ui::ShowMessage(this, kept ? QStringLiteral("The options file Options.cds %1. It has been renamed to Options.cds.old "
-                                                  "and the default options are in use.").arg(problem)
-                                 : QStringLiteral("The options file Options.cds %1 and could not be renamed; "
-                                                  "the default options are in use.").arg(problem));
+      ui::ShowMessage(
+          this,
+          kept ? QStringLiteral("The options file Options.cds %1. It has been renamed to Options.cds.old "
+                                "and the default options are in use.")
+                     .arg(problem)
+               : QStringLiteral("The options file Options.cds %1 and could not be renamed; "
+                                "the default options are in use.")
+                     .arg(problem));
       ClientDataSet5 = std::make_unique<cds::TClientDataSet>();
     }
   }
@@ -221,7 +239,8 @@ void TTesselyn1::SaveOptions() {
     ds.Fields(kSaveFileFldr).SetAsString(U16(SENDFILE_PATH));
     ds.Fields(kFromEMail).SetAsString(U16(Edit10->text()));
     const auto to = ToEMailEdits();
-    for (int i = 0; i < 10; ++i) ds.Fields(kToEMail1 + i).SetAsString(U16(to[static_cast<size_t>(i)]->text()));
+    for (int i = 0; i < 10; ++i)
+      ds.Fields(kToEMail1 + i).SetAsString(U16(to[static_cast<size_t>(i)]->text()));
     ds.Fields(kUseEMail).SetAsBoolean(CHKTOEMAIL->isChecked());
     ds.Fields(kFireBrdPath).SetAsString(U16(Edit26->text()));
     ds.Fields(kIntBasePath).SetAsString(U16(Edit27->text()));
@@ -241,18 +260,20 @@ void TTesselyn1::SpinBox1Change() { NUMEMAIL_READ = SpinBox1->value(); }
 void TTesselyn1::SpinBox2Change() { MULTPLYFONT = SpinBox2->value(); }
 
 void TTesselyn1::Edit9DblClick() {
-  const QString folder = ui::Ui().SelectFolder(this, QStringLiteral("Select Location for Received Database Files"),
-                                               Edit9->text());
+  const QString folder = ui::Ui().SelectFolder(
+      this, QStringLiteral("Select Location for Received Database Files"), Edit9->text());
   if (folder.isEmpty()) return;
   Edit9->setText(folder.endsWith(FILE_DELIM) ? folder : folder + FILE_DELIM);
 }
 
 void TTesselyn1::Edit26DblClick() {
-  PickClientLibrary(this, Edit26, QStringLiteral("Select Location for Firebird Server"), DefaultFirebirdLibrary());
+  PickClientLibrary(this, Edit26, QStringLiteral("Select Location for Firebird Server"),
+                    DefaultFirebirdLibrary());
 }
 
 void TTesselyn1::Edit27DblClick() {
-  PickClientLibrary(this, Edit27, QStringLiteral("Select Location for Interbase Server"), DefaultInterBaseLibrary());
+  PickClientLibrary(this, Edit27, QStringLiteral("Select Location for Interbase Server"),
+                    DefaultInterBaseLibrary());
 }
 
 void TTesselyn1::OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
@@ -309,7 +330,8 @@ void TTesselyn1::OpenDataFile8() {
   d.Add(u"LastUpdated", cds::ftDateTime);
   ClientDataSet8 = std::make_unique<cds::TClientDataSet>();
   const bool existed = QFileInfo::exists(ProgramFile(QStringLiteral("EMailAddr.cds")));
-  OpenProgramFile(*ClientDataSet8, QStringLiteral("EMailAddr.cds"), d, existed ? QStringLiteral("ID") : QString());
+  OpenProgramFile(*ClientDataSet8, QStringLiteral("EMailAddr.cds"), d,
+                  existed ? QStringLiteral("ID") : QString());
 }
 
 }  // namespace app

@@ -17,10 +17,10 @@
 #include <QTreeWidget>
 
 #include "app/app_windows.h"
-#include "app/help_win.h"
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/help_win.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -42,19 +42,20 @@ TTesselyn1::~TTesselyn1() {
   }
   if (!closing_done_) {
     // Destroyed without a close (tests): nothing is posted or saved behind the user's back.
-    for (auto* ds : {ClientDataSet5.get(), ClientDataSet6.get(), ClientDataSet7.get(), ClientDataSet8.get()}) {
+    for (auto* ds :
+         {ClientDataSet5.get(), ClientDataSet6.get(), ClientDataSet7.get(), ClientDataSet8.get()}) {
       if (ds && (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert)) ds->Cancel();
     }
   }
 }
 
 void TTesselyn1::FillFieldTypeTable() {
-  static const char* const kNames[17] = {"Blob",   "Boolean",  "Date",   "DateTime", "Float",   "Graphic",
-                                         "Integer", "LargeInt", "Memo",   "SmallInt", "String",  "Variant",
+  static const char* const kNames[17] = {"Blob",    "Boolean",  "Date",    "DateTime", "Float",    "Graphic",
+                                         "Integer", "LargeInt", "Memo",    "SmallInt", "String",   "Variant",
                                          "String",  "Memo",     "AutoInc", "Currency", "TimeStamp"};
   static const cds::TFieldType kTypes[17] = {
-      cds::ftBlob,     cds::ftBoolean, cds::ftDate,       cds::ftDateTime, cds::ftFloat,   cds::ftGraphic,
-      cds::ftInteger,  cds::ftLargeint, cds::ftMemo,      cds::ftSmallint, cds::ftString,  cds::ftVariant,
+      cds::ftBlob,       cds::ftBoolean,  cds::ftDate,    cds::ftDateTime, cds::ftFloat,    cds::ftGraphic,
+      cds::ftInteger,    cds::ftLargeint, cds::ftMemo,    cds::ftSmallint, cds::ftString,   cds::ftVariant,
       cds::ftWideString, cds::ftWideMemo, cds::ftAutoInc, cds::ftCurrency, cds::ftTimeStamp};
   for (int i = 0; i < 17; ++i) {
     DATATYPSTR_ARR[static_cast<size_t>(i)] = QString::fromLatin1(kNames[i]);
@@ -117,7 +118,9 @@ void TTesselyn1::FormCreate() {
     try {
       (this->*open)();
     } catch (const std::exception& e) {
-      ui::ShowMessage(this, QStringLiteral("Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+      ui::ShowMessage(
+          this,
+          QStringLiteral("Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
     }
   }
   QFile::remove(ProgramFile(QStringLiteral("google.ini")));
@@ -125,8 +128,9 @@ void TTesselyn1::FormCreate() {
 
 void TTesselyn1::FormShow() {
   const int number = static_cast<int>(QRandomGenerator::global()->bounded(150));
-  const QString suffix = LOCAL_USER.trimmed().isEmpty() ? QString::number(number)
-                                                        : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
+  const QString suffix = LOCAL_USER.trimmed().isEmpty()
+                             ? QString::number(number)
+                             : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
   TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
   if (LOCAL_USER.isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
@@ -135,7 +139,8 @@ void TTesselyn1::FormShow() {
   DiscoverPeers();
   Panel2->hide();
   Panel3->hide();
-  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1)}) {
     w->resize(width(), w->height());
   }
   Panel10Resize();
@@ -306,7 +311,10 @@ QString TTesselyn1::ConvertPassword(const QString& text) const {
   for (QChar c : text) {
     QString r(c);
     for (size_t i = 1; i < ALPHA_ARR.size(); ++i) {
-      if (ALPHA_ARR[i] == QString(c)) { r = ALPHCNV_ARR[i]; break; }
+      if (ALPHA_ARR[i] == QString(c)) {
+        r = ALPHCNV_ARR[i];
+        break;
+      }
     }
     out += r;
   }
@@ -318,7 +326,10 @@ QString TTesselyn1::UnConvertPassword(const QString& text) const {
   for (QChar c : text) {
     QString r(c);
     for (size_t i = 1; i < ALPHCNV_ARR.size(); ++i) {
-      if (ALPHCNV_ARR[i] == QString(c)) { r = ALPHA_ARR[i]; break; }
+      if (ALPHCNV_ARR[i] == QString(c)) {
+        r = ALPHA_ARR[i];
+        break;
+      }
     }
     out += r;
   }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <array>
 #include <memory>
 
@@ -53,7 +52,8 @@ class TTesselyn1 : public QMainWindow {
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
   // the current folder when empty.
-  explicit TTesselyn1(const QStringList& args, const QString& rootPath = QString(), QWidget* parent = nullptr);
+  explicit TTesselyn1(const QStringList& args, const QString& rootPath = QString(),
+                      QWidget* parent = nullptr);
   ~TTesselyn1() override;
 
   // --- Shared state (read and written by the companion windows) ---
@@ -132,7 +132,8 @@ class TTesselyn1 : public QMainWindow {
   std::unique_ptr<data::TConnection> FDConnection1, FDConnection2;
   data::TTable* ViewTable() const { return static_cast<data::TTable*>(FDTable1.get()); }
   data::TTable* DesignTable() const { return static_cast<data::TTable*>(FDTable2.get()); }
-  // The grids' bindings: Grid2 <- ClientDataSet1, Grid1 <- FDTable1, Grid3 <- FDTable2, Grid4 <- ClientDataSet2.
+  // The grids' bindings: Grid2 <- ClientDataSet1, Grid1 <- FDTable1, Grid3 <- FDTable2, Grid4 <-
+  // ClientDataSet2.
   TDataSetModel *BindSourceDB1 = nullptr, *BindSourceDB2 = nullptr, *BindSourceDB3 = nullptr,
                 *BindSourceDB4 = nullptr;
   TGridLink *Grid1Link = nullptr, *Grid2Link = nullptr, *Grid3Link = nullptr, *Grid4Link = nullptr;
@@ -144,15 +145,16 @@ class TTesselyn1 : public QMainWindow {
 
   // --- Controls ---
   QTabWidget* TabControl1 = nullptr;
-  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr, *TabItem4 = nullptr, *TabItem5 = nullptr;
+  QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr, *TabItem4 = nullptr,
+          *TabItem5 = nullptr;
   QFrame* StatusBar1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
   QTimer* Timer1 = nullptr;
 
   // View/Edit
-  QPushButton *TOpenBtn, *TPrintBtn, *TCrtHTMLBtn, *TQueryBtn, *TCrtExlBtn, *TCrtTxTBtn, *GDriveBtn, *TGraphBtn,
-      *THelpBtn;
+  QPushButton *TOpenBtn, *TPrintBtn, *TCrtHTMLBtn, *TQueryBtn, *TCrtExlBtn, *TCrtTxTBtn, *GDriveBtn,
+      *TGraphBtn, *THelpBtn;
   QComboBox* CMBDATATBL = nullptr;
   QTableView *Grid1 = nullptr, *Grid2 = nullptr;
   QTableWidget* GridExl1 = nullptr;

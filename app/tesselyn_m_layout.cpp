@@ -3,15 +3,15 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
@@ -119,7 +119,8 @@ void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid,
 // Calls back on double-clicks of the watched edits (the Options tab's pickers).
 class DoubleClickFilter : public QObject {
  public:
-  DoubleClickFilter(QObject* parent, std::function<void(QObject*)> fn) : QObject(parent), fn_(std::move(fn)) {}
+  DoubleClickFilter(QObject* parent, std::function<void(QObject*)> fn)
+      : QObject(parent), fn_(std::move(fn)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -207,9 +208,12 @@ void TTesselyn1::BuildWindow() {
   connect(SpinBox1, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox1Change(); }));
   connect(SpinBox2, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox2Change(); }));
   auto* dbl = new DoubleClickFilter(this, [this](QObject* w) {
-    if (w == Edit9) Edit9DblClick();
-    else if (w == Edit26) Edit26DblClick();
-    else if (w == Edit27) Edit27DblClick();
+    if (w == Edit9)
+      Edit9DblClick();
+    else if (w == Edit26)
+      Edit26DblClick();
+    else if (w == Edit27)
+      Edit27DblClick();
   });
   for (QLineEdit* e : {Edit9, Edit26, Edit27}) e->installEventFilter(dbl);
 }
@@ -218,14 +222,16 @@ QWidget* TTesselyn1::BuildViewTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TOpenBtn = MakeButton(t, "TOpenBtn", QStringLiteral("Open"), QStringLiteral("Open a database, client data-set or Excel file"));
+  TOpenBtn = MakeButton(t, "TOpenBtn", QStringLiteral("Open"),
+                        QStringLiteral("Open a database, client data-set or Excel file"));
   BindNavigator1 = new TBindNavigator("BindNavigator1");
   BindNavigator4 = new TBindNavigator("BindNavigator4");
   CMBDATATBL = AddTableList(t, "CMBDATATBL", BindNavigator1, BindNavigator4);
   CMBDATATBL->setToolTip(QStringLiteral("Select table to View"));
   TPrintBtn = MakeButton(t, "TPrintBtn", QStringLiteral("Print"));
   TCrtHTMLBtn = MakeButton(t, "TCrtHTMLBtn", QStringLiteral("Create HTML"));
-  TQueryBtn = MakeButton(t, "TQueryBtn", QStringLiteral("Query"), QStringLiteral("Create Query for current Table"));
+  TQueryBtn =
+      MakeButton(t, "TQueryBtn", QStringLiteral("Query"), QStringLiteral("Create Query for current Table"));
   TCrtExlBtn = MakeButton(t, "TCrtExlBtn", QStringLiteral("Create Excel"));
   TCrtTxTBtn = MakeButton(t, "TCrtTxTBtn", QStringLiteral("Create Text"));
   GDriveBtn = MakeButton(t, "GDriveBtn", QStringLiteral("GSheets"));
@@ -261,7 +267,8 @@ QWidget* TTesselyn1::BuildDesignTab() {
   auto* split = new QSplitter(Qt::Vertical);
   StringGrid2 = new QTableWidget(1, 3);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Type"), QStringLiteral("Size")});
+  StringGrid2->setHorizontalHeaderLabels(
+      {QStringLiteral("Field Name"), QStringLiteral("Type"), QStringLiteral("Size")});
   split->addWidget(StringGrid2);
   auto* lower = new QWidget;
   auto* lh = new QHBoxLayout(lower);
@@ -282,7 +289,8 @@ QWidget* TTesselyn1::BuildCopyTab() {
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
   TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From"));
-  TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"), QStringLiteral("Run Query on File to be copied to select records"));
+  TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"),
+                       QStringLiteral("Run Query on File to be copied to select records"));
   TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To"));
   TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open Files"));
   TDelFileBtn = MakeButton(t, "TDelFileBtn", QStringLiteral("Delete"));
@@ -297,8 +305,8 @@ QWidget* TTesselyn1::BuildCopyTab() {
   Label12 = new QLabel(QStringLiteral("Files to Convert"));
   Label13 = new QLabel(QStringLiteral("Convert To"));
   int col = 0;
-  for (auto [label, name] : {std::pair{Label9, "Label9"}, std::pair{Label10, "Label10"}, std::pair{Label11, "Label11"},
-                             std::pair{Label12, "Label12"}}) {
+  for (auto [label, name] : {std::pair{Label9, "Label9"}, std::pair{Label10, "Label10"},
+                             std::pair{Label11, "Label11"}, std::pair{Label12, "Label12"}}) {
     label->setObjectName(QLatin1String(name));
     body->addWidget(label, 0, col++);
   }
@@ -403,9 +411,16 @@ QWidget* TTesselyn1::BuildOptionsTab() {
   labelled(QStringLiteral("Select Location for Interbase Server eg. gds32.dll"), Edit27);
   labelled(QStringLiteral("From EMail Address:"), Edit10);
   g->addWidget(new QLabel(QStringLiteral("To EMail Addresses:")), row++, 0, 1, 2);
-  Edit11 = edit("Edit11"); Edit12 = edit("Edit12"); Edit13 = edit("Edit13"); Edit14 = edit("Edit14");
-  Edit19 = edit("Edit19"); Edit24 = edit("Edit24"); Edit25 = edit("Edit25"); Edit23 = edit("Edit23");
-  Edit22 = edit("Edit22"); Edit21 = edit("Edit21");
+  Edit11 = edit("Edit11");
+  Edit12 = edit("Edit12");
+  Edit13 = edit("Edit13");
+  Edit14 = edit("Edit14");
+  Edit19 = edit("Edit19");
+  Edit24 = edit("Edit24");
+  Edit25 = edit("Edit25");
+  Edit23 = edit("Edit23");
+  Edit22 = edit("Edit22");
+  Edit21 = edit("Edit21");
   QLineEdit* left[5] = {Edit11, Edit12, Edit13, Edit14, Edit19};
   QLineEdit* right[5] = {Edit24, Edit25, Edit23, Edit22, Edit21};
   for (int i = 0; i < 5; ++i) {
@@ -448,12 +463,12 @@ std::array<QLineEdit*, 10> TTesselyn1::ToEMailEdits() const {
 }
 
 QList<QWidget*> TTesselyn1::StyleSizedControls() const {
-  return {TOpenBtn,     TPrintBtn,    TCrtHTMLBtn,  TQueryBtn,    TCrtExlBtn,  TCrtTxTBtn,  GDriveBtn,
-          TGraphBtn,    THelpBtn,     TDsgnOpenBtn, TDsgnFormBtn, TDsgnNewBtn, TSendFileBtn, TDsgnSaveBtn,
-          TDsgnHelpBtn, TOpenFrBtn,   TQryBtn,      TOpenToBtn,   TOpnFileCvnBtn, TDelFileBtn, TClrCnvBtn,
-          TCpyHelpBtn,  CpySelMatBtn, CpyCnclBtn,   CpyAutoBtn,   CpyCopyBtn,  ConvertBtn,  Label9,
-          Label10,      Label11,      Label12,      Label13,      TConnectBtn, TShrOpnBtn,  TShrSendBtn,
-          TShrDelBtn,   EMSetupBtn,   EMRecvBtn,    EMSendBtn,    EMReplyBtn,  EMFrwdBtn,   EMAddress,
+  return {TOpenBtn,     TPrintBtn,    TCrtHTMLBtn,  TQueryBtn,    TCrtExlBtn,     TCrtTxTBtn,   GDriveBtn,
+          TGraphBtn,    THelpBtn,     TDsgnOpenBtn, TDsgnFormBtn, TDsgnNewBtn,    TSendFileBtn, TDsgnSaveBtn,
+          TDsgnHelpBtn, TOpenFrBtn,   TQryBtn,      TOpenToBtn,   TOpnFileCvnBtn, TDelFileBtn,  TClrCnvBtn,
+          TCpyHelpBtn,  CpySelMatBtn, CpyCnclBtn,   CpyAutoBtn,   CpyCopyBtn,     ConvertBtn,   Label9,
+          Label10,      Label11,      Label12,      Label13,      TConnectBtn,    TShrOpnBtn,   TShrSendBtn,
+          TShrDelBtn,   EMSetupBtn,   EMRecvBtn,    EMSendBtn,    EMReplyBtn,     EMFrwdBtn,    EMAddress,
           TGSheetsBtn2, TSHelpBtn,    TSaveOBtn,    TOHelpBtn};
 }
 

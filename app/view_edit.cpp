@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextStream>
-
 #include <stdexcept>
 
 #include "app/app_windows.h"
@@ -47,7 +46,8 @@ bool IsWorkbook(const QString& ext) { return ext == QLatin1String(".XLS") || ext
 
 // Whether a file begins with the SQLite header: such a file is a SQLite database whatever its name.
 bool HasSqliteHeader(const QString& fileName) {
-  static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                   'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray head = f.read(16);
@@ -60,7 +60,8 @@ QString RoadOf(const QString& fileName) {
   const QString ext = ExtensionOf(fileName);
   if (ext == QLatin1String(".SDB") || ext == QLatin1String(".CDS") || IsWorkbook(ext)) return ext;
   if (HasSqliteHeader(fileName)) return QStringLiteral(".SDB");
-  if ((ext == QLatin1String(".SQLITE") || ext == QLatin1String(".SQLITE3")) && QFileInfo(fileName).size() == 0)
+  if ((ext == QLatin1String(".SQLITE") || ext == QLatin1String(".SQLITE3")) &&
+      QFileInfo(fileName).size() == 0)
     return QStringLiteral(".SDB");
   return ext;
 }
@@ -73,7 +74,9 @@ QString FailureText(const QString& lead, const QString& fileName, const std::exc
 }
 
 bool IsMemoKind(cds::TFieldType t) { return t == cds::ftMemo || t == cds::ftWideMemo; }
-bool IsPictureKind(cds::TFieldType t) { return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary; }
+bool IsPictureKind(cds::TFieldType t) {
+  return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
+}
 
 // Posts a pending grid edit before its data set closes; a record that cannot be posted is reported and
 // dropped so the next file can open.
@@ -170,9 +173,12 @@ void TTesselyn1::BindGrids() {
 void TTesselyn1::TOpenBtnClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Select File To Open for Edit or View");
-  request.filters = {QStringLiteral("DataSnap Files (*.cds)"),  QStringLiteral("Access Files (*.mdb)"),
-                     QStringLiteral("SQLite Files (*.sdb)"),    QStringLiteral("DBase Files (*.dbf)"),
-                     QStringLiteral("Excell Files (*.xls)"),    QStringLiteral("Firebird Files (*.fdb)"),
+  request.filters = {QStringLiteral("DataSnap Files (*.cds)"),
+                     QStringLiteral("Access Files (*.mdb)"),
+                     QStringLiteral("SQLite Files (*.sdb)"),
+                     QStringLiteral("DBase Files (*.dbf)"),
+                     QStringLiteral("Excell Files (*.xls)"),
+                     QStringLiteral("Firebird Files (*.fdb)"),
                      QStringLiteral("Interbase Files (*.gdb)"),
                      QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.dbf *.xls *.xlsx *.fdb *.gdb)")};
   request.filterIndex = HLDFILE_INDEX;
@@ -180,7 +186,7 @@ void TTesselyn1::TOpenBtnClick() {
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   const QString file = chosen.path;
   const QString ext = ExtensionOf(file);
-  static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2}, {".SDB", 3}, {".DBF", 4},
+  static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2},  {".SDB", 3}, {".DBF", 4},
                                                          {".XLS", 5}, {".XLSX", 5}, {".FDB", 6}, {".GDB", 7}};
   for (const auto& [e, index] : kIndexes) {
     if (ext == QLatin1String(e)) HLDFILE_INDEX = index;
@@ -193,7 +199,8 @@ void TTesselyn1::TOpenBtnClick() {
     // A dBase file is converted into a client data-set file beside it, which is then opened. A file
     // converted before may hold the user's edits: it is replaced only when the user says so.
     const QFileInfo source(file);
-    const QString target = source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral(".cds");
+    const QString target =
+        source.path() + QLatin1Char('/') + source.completeBaseName() + QStringLiteral(".cds");
     if (QFileInfo::exists(target)) {
       const ui::MsgButton answer = ui::AskYesNoCancel(
           this, QStringLiteral("%1 was converted before into %2, which may hold changes made since.\n"
@@ -248,8 +255,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // file's name being given to them.
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
-  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1),
-                     Panel3, static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1), Panel3,
+        static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
   ClientDataSet1->SetFiltered(false);
@@ -305,14 +313,15 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     tableName = nameOnly;
   } else if (ext == QLatin1String(".DB")) {
     params.Add(u"DriverID=ODBC");
-    params.Add(U16(QStringLiteral("ODBCAdvanced=Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
-                                  "CollatingSequence=ASCII;DBQ=") +
-                   folder + QStringLiteral(";DefaultDir=") + folder +
-                   QStringLiteral(";Driver={Microsoft Paradox Driver (*.db )};DriverId=538;FIL=Paradox 5.X;"
-                                  "FILEDSN=C:\\Program Files\\Common Files\\ODBC\\Data Sources\\paradox driver.dsn"
-                                  ";MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;ParadoxNetPath=C:\\WINDOWS\\system32;"
-                                  "ParadoxNetStyle=4.x;ParadoxUserName=admin;SafeTransactions=0;Threads=3;UID=admin;"
-                                  "UserCommitSync=Yes;\"")));
+    params.Add(U16(
+        QStringLiteral("ODBCAdvanced=Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
+                       "CollatingSequence=ASCII;DBQ=") +
+        folder + QStringLiteral(";DefaultDir=") + folder +
+        QStringLiteral(";Driver={Microsoft Paradox Driver (*.db )};DriverId=538;FIL=Paradox 5.X;"
+                       "FILEDSN=C:\\Program Files\\Common Files\\ODBC\\Data Sources\\paradox driver.dsn"
+                       ";MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;ParadoxNetPath=C:\\WINDOWS\\system32;"
+                       "ParadoxNetStyle=4.x;ParadoxUserName=admin;SafeTransactions=0;Threads=3;UID=admin;"
+                       "UserCommitSync=Yes;\"")));
     tableName = nameOnly;
   } else if (ext == QLatin1String(".MDB")) {
     params.Add(u"DriverID=MSAcc");
@@ -341,7 +350,8 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     if (!AddMySqlLines()) return;
   }
   params.Add(U16(QStringLiteral("Database=") + fileName));
-  if (ext == QLatin1String(".DB") || ext == QLatin1String(".DBF")) params.Add(U16(QStringLiteral("Database=") + folder));
+  if (ext == QLatin1String(".DB") || ext == QLatin1String(".DBF"))
+    params.Add(U16(QStringLiteral("Database=") + folder));
 
   // 7. Connect; a refused connection gets one more try after a sign-on.
   try {
@@ -460,7 +470,8 @@ void TTesselyn1::CMBDATATBLChange() {
   }
   data::TTable* table = ViewTable();
   PostPending(table);
-  if (BindSourceDB2->rowCount() > 0) Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
+  if (BindSourceDB2->rowCount() > 0)
+    Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
   Grid1->hide();
   table->Close();
   table->SetFilter(u"");
@@ -510,7 +521,8 @@ bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
   process.setWorkingDirectory(ROOTPATH);
   process.start();
   if (!process.waitForStarted()) {
-    ui::ShowMessage(this, QStringLiteral("The dBase converter could not be started: %1").arg(process.errorString()));
+    ui::ShowMessage(
+        this, QStringLiteral("The dBase converter could not be started: %1").arg(process.errorString()));
     return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -522,7 +534,8 @@ bool TTesselyn1::RunDBaseConverter(const QString& fileName) {
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("exit code %1").arg(process.exitCode());
-    ui::ShowMessage(this, QStringLiteral("The dBase file %1 could not be converted: %2").arg(fileName, reason));
+    ui::ShowMessage(this,
+                    QStringLiteral("The dBase file %1 could not be converted: %2").arg(fileName, reason));
     return false;
   }
   converterDone_ = true;
@@ -560,11 +573,12 @@ void TTesselyn1::OpenConvertedDBaseFile() {
 
 cds::TDataSet* TTesselyn1::MemoTargetDataSet() const {
   if (FRMTAB_FLG == QLatin1String("2")) {
-    return ExtensionOf(DATABASE_FILE2) == QLatin1String(".CDS") ? static_cast<cds::TDataSet*>(ClientDataSet2.get())
-                                                                 : FDTable2.get();
+    return ExtensionOf(DATABASE_FILE2) == QLatin1String(".CDS")
+               ? static_cast<cds::TDataSet*>(ClientDataSet2.get())
+               : FDTable2.get();
   }
   return ExtensionOf(ViewFile()) == QLatin1String(".CDS") ? static_cast<cds::TDataSet*>(ClientDataSet1.get())
-                                                           : FDTable1.get();
+                                                          : FDTable1.get();
 }
 
 void TTesselyn1::Grid1SelectCell(int ACol, int ARow, bool& CanSelect) {
@@ -645,7 +659,8 @@ void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col
   }
 }
 
-void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure) {
+void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row,
+                                  bool reportPictureFailure) {
   (void)grid;
   cds::TDataSet* ds = LeaveMemoWindow(model, col);
   if (!ds) return;
@@ -665,8 +680,8 @@ void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int co
   } else {
     try {
       if (!f.IsNull() && !DbMemo1->LoadPicture(f.AsBytes())) {
-        throw std::runtime_error("The picture of field " + QString::fromStdU16String(f.FieldName()).toStdString() +
-                                 " cannot be shown");
+        throw std::runtime_error("The picture of field " +
+                                 QString::fromStdU16String(f.FieldName()).toStdString() + " cannot be shown");
       }
       DbMemo1->Image6->show();
       if (!DbMemo1->Memo2->toPlainText().isEmpty()) DbMemo1->Memo2->show();

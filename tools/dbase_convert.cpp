@@ -16,20 +16,37 @@ bool IsVisualFoxPro(uint8_t version) { return version == 0x30 || version == 0x31
 
 cds::TFieldType KindOf(const dbase::FieldDescriptor& f, uint8_t version) {
   switch (f.type) {
-    case 'C': case 'V': case 'W': return cds::ftString;
+    case 'C':
+    case 'V':
+    case 'W':
+      return cds::ftString;
     case 'N':
       if (f.decimals > 0) return cds::ftFloat;
       return f.length < 10 ? cds::ftInteger : (f.length < 19 ? cds::ftLargeint : cds::ftFloat);
-    case 'F': case 'O': return cds::ftFloat;
-    case 'L': return cds::ftBoolean;
-    case 'D': return cds::ftDate;
-    case 'T': case '@': return cds::ftDateTime;
-    case 'I': case '+': return cds::ftInteger;  // stored values are kept, so no auto-increment
-    case 'Y': return cds::ftCurrency;
-    case 'M': return cds::ftMemo;
-    case 'G': case 'P': return cds::ftGraphic;
-    case 'B': return IsVisualFoxPro(version) ? cds::ftFloat : cds::ftBlob;
-    default: return cds::ftString;
+    case 'F':
+    case 'O':
+      return cds::ftFloat;
+    case 'L':
+      return cds::ftBoolean;
+    case 'D':
+      return cds::ftDate;
+    case 'T':
+    case '@':
+      return cds::ftDateTime;
+    case 'I':
+    case '+':
+      return cds::ftInteger;  // stored values are kept, so no auto-increment
+    case 'Y':
+      return cds::ftCurrency;
+    case 'M':
+      return cds::ftMemo;
+    case 'G':
+    case 'P':
+      return cds::ftGraphic;
+    case 'B':
+      return IsVisualFoxPro(version) ? cds::ftFloat : cds::ftBlob;
+    default:
+      return cds::ftString;
   }
 }
 
@@ -44,7 +61,8 @@ cds::TFieldDefs FieldDefsOf(const dbase::DbfTable& table) {
     if (name.empty()) name = u"FIELD";
     // Names must differ (ignoring case); a repeated one gets a number.
     std::u16string unique = name;
-    for (int n = 2; used.count(rtl::UpperCaseAscii(unique)); ++n) unique = name + u"_" + rtl::Utf8ToUtf16(std::to_string(n));
+    for (int n = 2; used.count(rtl::UpperCaseAscii(unique)); ++n)
+      unique = name + u"_" + rtl::Utf8ToUtf16(std::to_string(n));
     used.insert(rtl::UpperCaseAscii(unique));
     defs.Add(unique, kind, kind == cds::ftString ? std::max<int>(1, f.length) : 0);
   }
@@ -58,7 +76,8 @@ std::string ResultPathOf(const std::string& dbfPath) {
 }
 
 std::string ConvertDBaseFile(const std::string& dbfPath) {
-  const std::string absolute = std::filesystem::absolute(std::filesystem::path(dbfPath)).lexically_normal().string();
+  const std::string absolute =
+      std::filesystem::absolute(std::filesystem::path(dbfPath)).lexically_normal().string();
   if (absolute.find_first_of("\r\n") != std::string::npos) {
     throw std::runtime_error("The file name holds a line break: " + dbfPath);
   }
@@ -75,17 +94,30 @@ std::string ConvertDBaseFile(const std::string& dbfPath) {
       memoBudget.Add(table.Fields()[i], v);
       cds::TField& f = ds.Fields(static_cast<int>(i));
       switch (v.kind) {
-        case dbase::ValueKind::Null: break;
-        case dbase::ValueKind::Text: f.SetAsString(v.text); break;
-        case dbase::ValueKind::Number: f.SetAsFloat(v.number); break;
-        case dbase::ValueKind::Integer:
-          if (cds::IsFloatKind(f.DataType())) f.SetAsFloat(static_cast<double>(v.integer));
-          else f.SetAsInteger(v.integer);
+        case dbase::ValueKind::Null:
           break;
-        case dbase::ValueKind::Boolean: f.SetAsBoolean(v.boolean); break;
+        case dbase::ValueKind::Text:
+          f.SetAsString(v.text);
+          break;
+        case dbase::ValueKind::Number:
+          f.SetAsFloat(v.number);
+          break;
+        case dbase::ValueKind::Integer:
+          if (cds::IsFloatKind(f.DataType()))
+            f.SetAsFloat(static_cast<double>(v.integer));
+          else
+            f.SetAsInteger(v.integer);
+          break;
+        case dbase::ValueKind::Boolean:
+          f.SetAsBoolean(v.boolean);
+          break;
         case dbase::ValueKind::Date:
-        case dbase::ValueKind::DateTime: f.SetAsDateTime(v.number); break;
-        case dbase::ValueKind::Currency: f.SetAsFloat(static_cast<double>(v.integer) / 10000.0); break;
+        case dbase::ValueKind::DateTime:
+          f.SetAsDateTime(v.number);
+          break;
+        case dbase::ValueKind::Currency:
+          f.SetAsFloat(static_cast<double>(v.integer) / 10000.0);
+          break;
         case dbase::ValueKind::Binary:
           if (cds::IsBinaryBlobKind(f.DataType())) {
             f.SetAsBytes(v.bytes);

@@ -15,7 +15,7 @@ void CheckCounter(int64_t newValue, int32_t maximum) {
 }
 
 struct StringLayout {
-  uint64_t count = 0;      // characters
+  uint64_t count = 0;  // characters
   bool wide = false;
   uint64_t charsPos = 0;   // offset of the first character
   uint64_t totalSize = 0;  // bytes from the string's offset
@@ -67,7 +67,8 @@ uint16_t BiffGetWord(const uint8_t* buffer, size_t offset) {
 
 uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset) {
   return static_cast<uint32_t>(buffer[offset]) | (static_cast<uint32_t>(buffer[offset + 1]) << 8) |
-         (static_cast<uint32_t>(buffer[offset + 2]) << 16) | (static_cast<uint32_t>(buffer[offset + 3]) << 24);
+         (static_cast<uint32_t>(buffer[offset + 2]) << 16) |
+         (static_cast<uint32_t>(buffer[offset + 3]) << 24);
 }
 
 void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value) {
@@ -164,7 +165,8 @@ void BiffReadString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize
   result.resize(static_cast<size_t>(l.count));
   const uint8_t* p = buffer + l.charsPos;
   if (l.wide) {
-    for (size_t i = 0; i < result.size(); ++i) result[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    for (size_t i = 0; i < result.size(); ++i)
+      result[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   } else {
     for (size_t i = 0; i < result.size(); ++i) result[i] = static_cast<char16_t>(p[i]);
   }
@@ -174,7 +176,8 @@ void BiffReadString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize
 
 void BiffReadString(bool twoByteLength, const ArrayOfByte& buffer, size_t offset, bool lengthGiven,
                     uint32_t givenLength, std::u16string& text, size_t& byteSize) {
-  BiffReadString(twoByteLength, buffer.data(), buffer.size(), offset, lengthGiven, givenLength, text, byteSize);
+  BiffReadString(twoByteLength, buffer.data(), buffer.size(), offset, lengthGiven, givenLength, text,
+                 byteSize);
 }
 
 bool IsWideString(std::u16string_view text) {

@@ -24,7 +24,7 @@ using PArrayOfByte = uint8_t*;
 // The vector forms check that the value lies inside the vector and raise "Error reading record".
 uint16_t BiffGetWord(const uint8_t* buffer, size_t offset);
 uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset);
-void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value);   // stores the low 16 bits
+void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value);  // stores the low 16 bits
 void BiffSetDWord(uint8_t* buffer, size_t offset, uint32_t value);
 uint16_t BiffGetWord(const ArrayOfByte& buffer, size_t offset);
 uint32_t BiffGetDWord(const ArrayOfByte& buffer, size_t offset);

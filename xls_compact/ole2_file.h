@@ -28,9 +28,11 @@ inline constexpr uint32_t ENDOFCHAIN = rtl::cfb::kEndOfChain;
 inline constexpr uint32_t DIFSECT = rtl::cfb::kDifSect;
 inline constexpr uint32_t FATSECT = rtl::cfb::kFatSect;
 inline constexpr uint32_t FREESECT = rtl::cfb::kFreeSect;
-inline constexpr uint32_t HEADER_DIFAT_COUNT = rtl::cfb::header::kDifatCount;  // sector numbers held in the header
+inline constexpr uint32_t HEADER_DIFAT_COUNT =
+    rtl::cfb::header::kDifatCount;  // sector numbers held in the header
 inline constexpr uint32_t HEADER_DIFAT_BYTES = rtl::cfb::header::kDifatBytes;
-inline constexpr uint32_t HEADER_DATA_BYTES = rtl::cfb::header::kFieldBytes;  // header bytes before the header DIFAT
+inline constexpr uint32_t HEADER_DATA_BYTES =
+    rtl::cfb::header::kFieldBytes;  // header bytes before the header DIFAT
 inline constexpr uint32_t HEADER_SIZE = rtl::cfb::header::kSize;
 inline constexpr uint32_t DIR_ENTRY_SIZE = rtl::cfb::entry::kSize;
 

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/rtl/unicode.h"
 #include "xls_compact/biff_buffer.h"
 #include "xls_compact/ole2_file.h"
-
-#include "platform/rtl/unicode.h"
 #include "xls_compact/xls_message.h"
 
 namespace xls_compact {
@@ -91,7 +90,8 @@ TOle2FAT::TOle2FAT(TOle2Header& header, TStream& stream) : Header(&header) {
   // Entries past the sectors the file holds describe nothing that can be read: the table never grows
   // beyond the file's sectors rounded up to whole FAT sectors, plus one sector of slack.
   const uint64_t maxEntries = (static_cast<uint64_t>(header.SectorsInFile()) + E - 1) / E * E + E;
-  Entries.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(header.csectFat()) * E + 125, maxEntries)));
+  Entries.reserve(static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(header.csectFat()) * E + 125, maxEntries)));
   std::vector<uint8_t> sector(header.SectorSize);
   bool full = false;
 
@@ -105,7 +105,8 @@ TOle2FAT::TOle2FAT(TOle2Header& header, TStream& stream) : Header(&header) {
         throw ERangeError();
       } else {
         Ole2ReadBlock(stream, header.SectToStPos(v), sector.data(), sector.size());
-        for (uint32_t k = 0; k < E; ++k) Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
+        for (uint32_t k = 0; k < E; ++k)
+          Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
       }
       if (Entries.size() >= maxEntries) full = true;
     }
@@ -180,7 +181,8 @@ TOle2MiniFAT::TOle2MiniFAT(TOle2Header& header, TOle2FAT& fat, TStream& stream) 
     if (seen[s] || s >= header.SectorsInFile()) RaiseFileInvalid();
     seen[s] = true;
     Ole2ReadBlock(stream, header.SectToStPos(s), sector.data(), sector.size());
-    for (uint32_t k = 0; k < E; ++k) Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
+    for (uint32_t k = 0; k < E; ++k)
+      Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
     if (i + 1 < count) s = fat.GetNextSector(s);
   }
 }
@@ -219,20 +221,46 @@ std::u16string TOle2Directory::GetName(const uint8_t* data, size_t startPos) {
   return name;
 }
 
-uint8_t TOle2Directory::GetNameSize(const uint8_t* data, size_t startPos) { return data[startPos + ent::kNameBytes]; }
+uint8_t TOle2Directory::GetNameSize(const uint8_t* data, size_t startPos) {
+  return data[startPos + ent::kNameBytes];
+}
 uint8_t TOle2Directory::GetType(const uint8_t* data, size_t startPos) { return data[startPos + ent::kType]; }
-uint8_t TOle2Directory::GetColor(const uint8_t* data, size_t startPos) { return data[startPos + ent::kColour]; }
-uint32_t TOle2Directory::GetLeftSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kLeft); }
-uint32_t TOle2Directory::GetRightSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kRight); }
-uint32_t TOle2Directory::GetChildSid(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kChild); }
-uint32_t TOle2Directory::GetSectStart(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kStartSector); }
-uint32_t TOle2Directory::GetSize(const uint8_t* data, size_t startPos) { return BiffGetDWord(data, startPos + ent::kSizeLow); }
-void TOle2Directory::SetSectStart(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kStartSector, v); }
-void TOle2Directory::SetSize(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kSizeLow, v); }
-void TOle2Directory::SetLeftSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kLeft, v); }
-void TOle2Directory::SetRightSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kRight, v); }
-void TOle2Directory::SetChildSid(uint8_t* data, size_t startPos, uint32_t v) { BiffSetDWord(data, startPos + ent::kChild, v); }
-void TOle2Directory::SetColor(uint8_t* data, size_t startPos, uint8_t v) { data[startPos + ent::kColour] = v; }
+uint8_t TOle2Directory::GetColor(const uint8_t* data, size_t startPos) {
+  return data[startPos + ent::kColour];
+}
+uint32_t TOle2Directory::GetLeftSid(const uint8_t* data, size_t startPos) {
+  return BiffGetDWord(data, startPos + ent::kLeft);
+}
+uint32_t TOle2Directory::GetRightSid(const uint8_t* data, size_t startPos) {
+  return BiffGetDWord(data, startPos + ent::kRight);
+}
+uint32_t TOle2Directory::GetChildSid(const uint8_t* data, size_t startPos) {
+  return BiffGetDWord(data, startPos + ent::kChild);
+}
+uint32_t TOle2Directory::GetSectStart(const uint8_t* data, size_t startPos) {
+  return BiffGetDWord(data, startPos + ent::kStartSector);
+}
+uint32_t TOle2Directory::GetSize(const uint8_t* data, size_t startPos) {
+  return BiffGetDWord(data, startPos + ent::kSizeLow);
+}
+void TOle2Directory::SetSectStart(uint8_t* data, size_t startPos, uint32_t v) {
+  BiffSetDWord(data, startPos + ent::kStartSector, v);
+}
+void TOle2Directory::SetSize(uint8_t* data, size_t startPos, uint32_t v) {
+  BiffSetDWord(data, startPos + ent::kSizeLow, v);
+}
+void TOle2Directory::SetLeftSid(uint8_t* data, size_t startPos, uint32_t v) {
+  BiffSetDWord(data, startPos + ent::kLeft, v);
+}
+void TOle2Directory::SetRightSid(uint8_t* data, size_t startPos, uint32_t v) {
+  BiffSetDWord(data, startPos + ent::kRight, v);
+}
+void TOle2Directory::SetChildSid(uint8_t* data, size_t startPos, uint32_t v) {
+  BiffSetDWord(data, startPos + ent::kChild, v);
+}
+void TOle2Directory::SetColor(uint8_t* data, size_t startPos, uint8_t v) {
+  data[startPos + ent::kColour] = v;
+}
 
 void TOle2Directory::Save(TStream& stream) {
   SetSize(Data, 0, static_cast<uint32_t>(ulSize));
@@ -252,8 +280,8 @@ void TSectorBuffer::Load(uint32_t sector) {
   SectorId = sector;
 }
 
-void TSectorBuffer::ReadMem(uint8_t* aBuffer, int64_t BufferPos, int64_t& nRead, int64_t StartPos, int64_t Count,
-                            int64_t SectorSize) const {
+void TSectorBuffer::ReadMem(uint8_t* aBuffer, int64_t BufferPos, int64_t& nRead, int64_t StartPos,
+                            int64_t Count, int64_t SectorSize) const {
   nRead = std::min(SectorSize - StartPos, Count);
   if (nRead <= 0) {
     nRead = 0;
@@ -467,7 +495,8 @@ void TOle2File::ReadMem(void* buffer, uint32_t count) {
   } else {
     const int32_t shift = FHeader->uSectorShift;
     const int64_t ssize = FHeader->SectorSize;
-    if ((static_cast<uint64_t>(last) >> shift) >= selChain_.sectors.size()) RaiseChainFault(selChain_.invalid);
+    if ((static_cast<uint64_t>(last) >> shift) >= selChain_.sectors.size())
+      RaiseChainFault(selChain_.invalid);
     int64_t done = 0;
     while (done < count) {
       FSectorBuffer->Load(selChain_.sectors[static_cast<size_t>(StreamPos >> shift)]);
@@ -479,7 +508,8 @@ void TOle2File::ReadMem(void* buffer, uint32_t count) {
   }
   // What was read lay inside the chain: the chain covers the stream up to the position reached.
   assert(static_cast<uint64_t>(StreamPos) <=
-         (static_cast<uint64_t>(selChain_.sectors.size()) << (selMini_ ? FHeader->uMiniSectorShift() : FHeader->uSectorShift)));
+         (static_cast<uint64_t>(selChain_.sectors.size())
+          << (selMini_ ? FHeader->uMiniSectorShift() : FHeader->uSectorShift)));
 }
 
 bool TOle2File::NextEof(uint32_t count) const {

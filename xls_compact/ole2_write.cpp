@@ -57,7 +57,8 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
   auto writeSector = [&](const uint8_t* bytes) {
     const uint32_t index = static_cast<uint32_t>(newFat.size());
     outStream->Write(bytes, S);
-    if (outStream->Position() != h.SectToStPos(index, start) + S) throw EAssertionFailed("New Stream IO Error");
+    if (outStream->Position() != h.SectToStPos(index, start) + S)
+      throw EAssertionFailed("New Stream IO Error");
     return index;
   };
   // Writes a sector as the new last link of a chain (head and prev are ENDOFCHAIN while it is empty).
@@ -92,11 +93,13 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
         const uint32_t first = static_cast<uint32_t>(newFat.size());
         // The sectors the size needs; a chain that ends early at ENDOFCHAIN is copied as far as it goes.
         const Chain chain = FatChain(src, CeilDiv(size, S));
-        if (chain.invalid || (chain.sectors.size() < CeilDiv(size, S) && chain.BrokenEnd())) RequireWhole(chain);
+        if (chain.invalid || (chain.sectors.size() < CeilDiv(size, S) && chain.BrokenEnd()))
+          RequireWhole(chain);
         for (size_t k = 0; k < chain.sectors.size(); ++k) {
           ReadSector(chain.sectors[k], data.data());
           writeSector(data.data());
-          newFat.push_back(k + 1 == chain.sectors.size() ? ENDOFCHAIN : static_cast<uint32_t>(newFat.size()) + 1);
+          newFat.push_back(k + 1 == chain.sectors.size() ? ENDOFCHAIN
+                                                         : static_cast<uint32_t>(newFat.size()) + 1);
         }
         // An entry with no data keeps no chain: its start must not point at a sector written later.
         TOle2Directory::SetSectStart(d, off, chain.sectors.empty() ? ENDOFCHAIN : first);
@@ -246,7 +249,7 @@ void TOle2File::FinishWrite() {
   for (uint32_t v : FFAT->Entries) put(v);
   for (uint64_t i = 0; i + 1 < n; ++i) put(static_cast<uint32_t>(F + i + 1));
   if (n > 0) put(ENDOFCHAIN);  // the last data sector
-  put(FREESECT);    // the spare sector
+  put(FREESECT);               // the spare sector
   for (uint64_t i = 0; i < D; ++i) put(DIFSECT);
   for (uint64_t i = 0; i < G; ++i) put(FATSECT);
   out.Write(fatBytes.data(), fatBytes.size());

@@ -51,16 +51,17 @@ std::u16string Quote(std::u16string_view name) {
   return s + u"'!";
 }
 
-const char16_t* const kBuiltInNames[] = {u"Consolidate_Area", u"Auto_Open",     u"Auto_Close",      u"Extract",
-                                         u"Database",         u"Criteria",      u"Print_Area",      u"Print_Titles",
-                                         u"Recorder",         u"Data_Form",     u"Auto_Activate",   u"Auto_Deactivate",
-                                         u"Sheet_Title",      u"_FilterDatabase"};
+const char16_t* const kBuiltInNames[] = {
+    u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
+    u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
 
 }  // namespace
 
 // ---------------------------------------------------------------- globals
 
-void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                                      std::unique_ptr<TBOFRecord> bof) {
   FBOF = std::move(bof);
   auto addSlot = [&](TSlot slot) {
     for (TSlot s : FSlots) {
@@ -72,7 +73,9 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
   while (true) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
-      case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); return;
+      case 0x000A:
+        FEOF.reset(static_cast<TEOFRecord*>(r.release()));
+        return;
       case 0x0085:
         addSlot(TSlot::BoundSheets);
         FBoundSheets.Add(std::move(r));
@@ -97,8 +100,11 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
         addSlot(TSlot::ExternSheet);
         continue;
       }
-      case 0x01AE: FSupBooks.push_back(r.get()); break;
-      default: break;
+      case 0x01AE:
+        FSupBooks.push_back(r.get());
+        break;
+      default:
+        break;
     }
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
     FRecords.Add(std::move(r));
@@ -137,7 +143,9 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
   sheetOffsetPositions.clear();
   for (int i = 0; i < FRecords.Count(); ++i) {
     switch (FSlots[static_cast<size_t>(i)]) {
-      case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
+      case TSlot::Record:
+        FRecords[i]->SaveToStream(stream);
+        break;
       case TSlot::BoundSheets:
         for (int s = 0; s < FBoundSheets.Count(); ++s) {
           sheetOffsetPositions.push_back(stream.CurrentStreamPos() + 4);
@@ -148,8 +156,12 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
         FSST.SaveToStream(stream);
         sstWritten = true;
         break;
-      case TSlot::Names: FNames.SaveToStream(stream); break;
-      case TSlot::ExternSheet: SaveExternSheet(stream); break;
+      case TSlot::Names:
+        FNames.SaveToStream(stream);
+        break;
+      case TSlot::ExternSheet:
+        SaveExternSheet(stream);
+        break;
     }
   }
   // A workbook read without a string table gets one when its cells need it.
@@ -167,10 +179,13 @@ int TWorkbookGlobals::InternalSupBook() const {
 
 void TWorkbookGlobals::SetInternalSheetCount() {
   const int book = InternalSupBook();
-  if (book >= 0) const_cast<TBaseRecord*>(FSupBooks[static_cast<size_t>(book)])->SetW(0, static_cast<uint32_t>(FBoundSheets.Count()));
+  if (book >= 0)
+    const_cast<TBaseRecord*>(FSupBooks[static_cast<size_t>(book)])
+        ->SetW(0, static_cast<uint32_t>(FBoundSheets.Count()));
 }
 
-void TWorkbookGlobals::InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags) {
+void TWorkbookGlobals::InsertBoundSheets(int before, const std::vector<std::u16string>& names,
+                                         uint16_t optionFlags) {
   const int n = static_cast<int>(names.size());
   for (int i = 0; i < n; ++i) {
     FBoundSheets.Insert(before + i, TBoundSheetRecord::CreateNew(optionFlags, names[static_cast<size_t>(i)]));
@@ -216,7 +231,8 @@ int TWorkbookGlobals::SheetOfExtern(int externSheet) const {
 
 std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
   if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size())) {
-    RaiseMessage(ErrIndexOutOfBounds, {externSheet, u"ExternSheet", 0, static_cast<int>(FExterns.size()) - 1});
+    RaiseMessage(ErrIndexOutOfBounds,
+                 {externSheet, u"ExternSheet", 0, static_cast<int>(FExterns.size()) - 1});
   }
   const TExternEntry& e = FExterns[static_cast<size_t>(externSheet)];
   if (static_cast<int>(e.SupBook) == InternalSupBook()) {
@@ -279,7 +295,9 @@ int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
     for (int i = 0; i < FRecords.Count(); ++i) {
       if (FSlots[static_cast<size_t>(i)] == TSlot::BoundSheets) {
         at = i + 1;
-        if (at < FRecords.Count() && FSlots[static_cast<size_t>(at)] == TSlot::Record && FRecords[at]->Id == 0x008C) ++at;
+        if (at < FRecords.Count() && FSlots[static_cast<size_t>(at)] == TSlot::Record &&
+            FRecords[at]->Id == 0x008C)
+          ++at;
         break;
       }
     }
@@ -304,15 +322,18 @@ int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
     const TExternEntry& e = FExterns[i];
     if (e.SupBook == book && e.First == firstSheet && e.Last == lastSheet) return static_cast<int>(i);
   }
-  if (FExterns.size() >= 65535) RaiseMessage(ErrTooManyEntries, {static_cast<int>(FExterns.size()) + 1, 65535});
-  FExterns.push_back({static_cast<uint16_t>(book), static_cast<uint16_t>(firstSheet), static_cast<uint16_t>(lastSheet)});
+  if (FExterns.size() >= 65535)
+    RaiseMessage(ErrTooManyEntries, {static_cast<int>(FExterns.size()) + 1, 65535});
+  FExterns.push_back(
+      {static_cast<uint16_t>(book), static_cast<uint16_t>(firstSheet), static_cast<uint16_t>(lastSheet)});
   FExternsChanged = true;
   return static_cast<int>(FExterns.size()) - 1;
 }
 
 // ---------------------------------------------------------------- sheets
 
-void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                                 std::unique_ptr<TBOFRecord> bof) {
   FBOF = std::move(bof);
   while (true) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
@@ -344,15 +365,24 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
 bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
   const uint16_t id = header.Id;
   switch (id) {
-    case 0x0201: case 0x0203: case 0x027E: case 0x0205: case 0x00FD: case 0x00BD: case 0x00BE: break;
-    default: return false;
+    case 0x0201:
+    case 0x0203:
+    case 0x027E:
+    case 0x0205:
+    case 0x00FD:
+    case 0x00BD:
+    case 0x00BE:
+      break;
+    default:
+      return false;
   }
   const size_t size = header.Size;
   buf.resize(size);
   if (size) stream.ReadMem(buf.data(), size);
   // The next header; CONTINUE records have no place after these records and are passed over.
   do {
-    if (!ReadHeader(stream, header)) header = {0x000A, 0};
+    if (!ReadHeader(stream, header))
+      header = {0x000A, 0};
     else if (header.Id == 0x003C && header.Size) {
       std::vector<uint8_t> skip(header.Size);
       stream.ReadMem(skip.data(), header.Size);
@@ -366,7 +396,9 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
   const int row = detail::GetWord(d);
   const int col = detail::GetWord(d + 2);
   switch (id) {
-    case 0x0201: FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4))); break;
+    case 0x0201:
+      FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4)));
+      break;
     case 0x0203: {
       need(size >= 14);
       double v;
@@ -396,16 +428,19 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
       need((size - 6) % 6 == 0);
       for (size_t k = 0; k < (size - 6) / 6; ++k) {
         const uint8_t* e = d + 4 + 6 * k;
-        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), detail::GetWord(e), detail::GetDWord(e + 2)));
+        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), detail::GetWord(e),
+                                                       detail::GetDWord(e + 2)));
       }
       break;
     case 0x00BE:
       need((size - 6) % 2 == 0);
       for (size_t k = 0; k < (size - 6) / 2; ++k) {
-        FCells->AddPacked(row, TCellRecordList::MakeBlank(col + static_cast<int>(k), detail::GetWord(d + 4 + 2 * k)));
+        FCells->AddPacked(
+            row, TCellRecordList::MakeBlank(col + static_cast<int>(k), detail::GetWord(d + 4 + 2 * k)));
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -421,7 +456,9 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
     if (LoadSimpleCell(stream, header, buf)) continue;
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
-      case 0x000A: FEOF.reset(static_cast<TEOFRecord*>(r.release())); break;
+      case 0x000A:
+        FEOF.reset(static_cast<TEOFRecord*>(r.release()));
+        break;
       case 0x0809: {
         FRecords.Add(std::move(r));
         const int before = FRecords.Count();
@@ -455,11 +492,18 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         mergedPlaced = true;
         FMergedCells.LoadFromRecord(*r);
         continue;
-      case 0x0208: FCells->AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release()))); continue;
+      case 0x0208:
+        FCells->AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
+        continue;
       case 0x00FD:
         static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(&FGlobals->SST());
         [[fallthrough]];
-      case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x027E: case 0x00D6: {
+      case 0x0201:
+      case 0x0203:
+      case 0x0204:
+      case 0x0205:
+      case 0x027E:
+      case 0x00D6: {
         auto* cell = static_cast<TCellRecord*>(r.release());
         FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
         continue;
@@ -470,7 +514,10 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
         continue;
       }
-      case 0x00BD: case 0x00BE: FCells->AddMultipleCells(static_cast<TMultipleValueRecord&>(*r)); continue;
+      case 0x00BD:
+      case 0x00BE:
+        FCells->AddMultipleCells(static_cast<TMultipleValueRecord&>(*r));
+        continue;
       case 0x04BC:
         if (lastFormula) {
           auto s = std::unique_ptr<TShrFmlaRecord>(static_cast<TShrFmlaRecord*>(r.release()));
@@ -479,7 +526,8 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         }
         continue;
       case 0x0207:
-        if (lastFormula) lastFormula->SetFormulaValue(TXlsVariant::FromText(static_cast<TStringRecord&>(*r).Value()));
+        if (lastFormula)
+          lastFormula->SetFormulaValue(TXlsVariant::FromText(static_cast<TStringRecord&>(*r).Value()));
         continue;
       default:
         if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
@@ -501,11 +549,21 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
   FBOF->SaveToStream(stream);
   for (int i = 0; i < FRecords.Count(); ++i) {
     switch (FSlots[static_cast<size_t>(i)]) {
-      case TSlot::Record: FRecords[i]->SaveToStream(stream); break;
-      case TSlot::Cells: FCells->SaveToStream(stream); break;
-      case TSlot::Merged: FMergedCells.SaveToStream(stream); break;
-      case TSlot::HBreaks: FHPageBreaks.SaveToStream(stream); break;
-      case TSlot::VBreaks: FVPageBreaks.SaveToStream(stream); break;
+      case TSlot::Record:
+        FRecords[i]->SaveToStream(stream);
+        break;
+      case TSlot::Cells:
+        FCells->SaveToStream(stream);
+        break;
+      case TSlot::Merged:
+        FMergedCells.SaveToStream(stream);
+        break;
+      case TSlot::HBreaks:
+        FHPageBreaks.SaveToStream(stream);
+        break;
+      case TSlot::VBreaks:
+        FVPageBreaks.SaveToStream(stream);
+        break;
     }
   }
   // What a sheet that had none of them was given.
@@ -535,11 +593,15 @@ THyperLink TWorkSheet::GetHyperLink(int index) const {
   return ReadHyperLink(*r, kept ? kept->Tip() : nullptr);
 }
 
-TXlsCellRange TWorkSheet::GetHyperLinkCellRange(int index) const { return HyperLinkRange(*FRecords[LinkRecordIndex(index)]); }
+TXlsCellRange TWorkSheet::GetHyperLinkCellRange(int index) const {
+  return HyperLinkRange(*FRecords[LinkRecordIndex(index)]);
+}
 
 void TWorkSheet::AddHyperLink(const TXlsCellRange& range, const THyperLink& link) {
-  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom) RaiseMessage(ErrInvalidRow, {range.Top});
-  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right) RaiseMessage(ErrInvalidCol, {range.Left});
+  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom)
+    RaiseMessage(ErrInvalidRow, {range.Top});
+  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right)
+    RaiseMessage(ErrInvalidCol, {range.Left});
   FRecords.Add(CreateHyperLinkRecord(range, link));
   FSlots.push_back(TSlot::Record);
 }
@@ -598,7 +660,8 @@ TWindow2Record* TWorkSheet::Window2() const {
   return nullptr;
 }
 
-void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
+void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                          const TSheetInfo& info) {
   FCells->CellList().ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
 }
 
@@ -683,7 +746,8 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
   if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
   std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);
   auto globals = std::make_unique<TWorkbookGlobals>();
-  globals->LoadFromStream(stream, header, std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
+  globals->LoadFromStream(stream, header,
+                          std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
   std::vector<std::unique_ptr<TSheet>> sheets;
   const size_t size = stream.Bytes().size();
   for (int i = 0; i < globals->SheetCount(); ++i) {
@@ -691,7 +755,8 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
     if (offset >= size) RaiseMessage(ErrWrongExcelRecords);
     stream.Seek(offset);
     if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
-    auto sheetBof = std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release()));
+    auto sheetBof =
+        std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release()));
     if (sheetBof->BOFType() == 0x0010) {
       auto ws = std::make_unique<TWorkSheet>(globals.get());
       ws->LoadFromStream(stream, header, std::move(sheetBof));
@@ -717,7 +782,8 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   for (auto& s : FSheets) {
     if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) {
       TCellList& list = ws->CellList();
-      for (int r = 0; r < list.Count(); ++r) cells += list.Row(r) ? static_cast<size_t>(list.Row(r)->Count()) : 0;
+      for (int r = 0; r < list.Count(); ++r)
+        cells += list.Row(r) ? static_cast<size_t>(list.Row(r)->Count()) : 0;
     }
   }
   out.Reserve(std::min<size_t>(cells * 14 + (1u << 20), size_t{1} << 30));
@@ -811,7 +877,8 @@ std::u16string IdentifierBase(std::u16string_view sheetName, std::u16string& dig
 void TWorkbook::FixCodeNames() {
   if (!FGlobals->FindRecord(0x00D3)) return;  // no macros: code names stay as they are
   std::vector<std::u16string> used;
-  if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA))) used.push_back(XlsUpperCase(c->SheetName()));
+  if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA)))
+    used.push_back(XlsUpperCase(c->SheetName()));
   for (auto& s : FSheets) {
     if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()); ws && !ws->CodeName().empty()) {
       used.push_back(XlsUpperCase(ws->CodeName()));
@@ -895,22 +962,25 @@ void TWorkbook::DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, 
     auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
     if (!ws) continue;
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
-    if (static_cast<int>(i) == sheet) ws->DeleteRowsAndCols(aRow, aRowCount, aCol, aColCount, info);
-    else ws->ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, info);
+    if (static_cast<int>(i) == sheet)
+      ws->DeleteRowsAndCols(aRow, aRowCount, aCol, aColCount, info);
+    else
+      ws->ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, info);
   }
   FGlobals->Names().ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, SheetInfoFor(sheet, -1));
 }
 
 void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount,
-                                         int firstCol, int lastCol, int destCol, int colCount, bool onlyFormulas) {
+                                         int firstCol, int lastCol, int destCol, int colCount,
+                                         bool onlyFormulas) {
   const int rows = (lastRow - firstRow + 1) * rowCount;
   const int cols = (lastCol - firstCol + 1) * colCount;
-  if (rowCount > 0 && (lastRow < firstRow || firstRow < 0 || lastRow > 65535 || (destRow > firstRow && destRow <= lastRow) ||
-                       destRow + rows > 65535 || destRow < 0)) {
+  if (rowCount > 0 && (lastRow < firstRow || firstRow < 0 || lastRow > 65535 ||
+                       (destRow > firstRow && destRow <= lastRow) || destRow + rows > 65535 || destRow < 0)) {
     RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
   }
-  if (colCount > 0 && (lastCol < firstCol || firstCol < 0 || lastCol >= 256 || (destCol > firstCol && destCol <= lastCol) ||
-                       destCol + cols >= 256 || destCol < 0)) {
+  if (colCount > 0 && (lastCol < firstCol || firstCol < 0 || lastCol >= 256 ||
+                       (destCol > firstCol && destCol <= lastCol) || destCol + cols >= 256 || destCol < 0)) {
     RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
   }
   CheckSheetNumber(sheet);
@@ -919,8 +989,8 @@ void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, i
     if (!ws) continue;
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
     if (static_cast<int>(i) == sheet) {
-      ws->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol, colCount, info,
-                                   onlyFormulas);
+      ws->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol, colCount,
+                                   info, onlyFormulas);
     } else {
       ws->ArrangeInsertRowsAndCols(rowCount > 0 ? destRow : 0x10000, rowCount > 0 ? rows : 0,
                                    colCount > 0 ? destCol : 0x10000, colCount > 0 ? cols : 0, info);
@@ -976,7 +1046,9 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
   if (source) {
     for (int i = 0; i < count; ++i) {
       TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
-      static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get())->CellList().ArrangeInsertSheet(info);
+      static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get())
+          ->CellList()
+          .ArrangeInsertSheet(info);
     }
   }
   FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));

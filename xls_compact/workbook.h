@@ -120,8 +120,9 @@ class TWorkSheet : public TSheet {
 
   // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
   void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
-  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
-                                int destCol, int colCount, const TSheetInfo& info, bool onlyFormulas);
+  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                int lastCol, int destCol, int colCount, const TSheetInfo& info,
+                                bool onlyFormulas);
   // Another sheet's rows or columns changed: only references into it move.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
@@ -179,7 +180,9 @@ class TWorkbook {
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.
-  TWorkSheet* WorkSheet(int index) { return dynamic_cast<TWorkSheet*>(FSheets.at(static_cast<size_t>(index)).get()); }
+  TWorkSheet* WorkSheet(int index) {
+    return dynamic_cast<TWorkSheet*>(FSheets.at(static_cast<size_t>(index)).get());
+  }
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);

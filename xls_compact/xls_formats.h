@@ -8,14 +8,31 @@
 namespace xls_compact {
 
 enum THWbAlignment : uint8_t {
-  fha_general, fha_left, fha_center, fha_right, fha_fill, fha_justify, fha_center_across_selection
+  fha_general,
+  fha_left,
+  fha_center,
+  fha_right,
+  fha_fill,
+  fha_justify,
+  fha_center_across_selection
 };
 
 enum TVWbAlignment : uint8_t { fva_top, fva_center, fva_bottom, fva_justify, fva_distributed };
 
 enum TWbBorderStyle : uint8_t {
-  fbs_None, fbs_Thin, fbs_Medium, fbs_Dashed, fbs_Dotted, fbs_Thick, fbs_Double, fbs_Hair,
-  fbs_Medium_dashed, fbs_Dash_dot, fbs_Medium_dash_dot, fbs_Dash_dot_dot, fbs_Medium_dash_dot_dot,
+  fbs_None,
+  fbs_Thin,
+  fbs_Medium,
+  fbs_Dashed,
+  fbs_Dotted,
+  fbs_Thick,
+  fbs_Double,
+  fbs_Hair,
+  fbs_Medium_dashed,
+  fbs_Dash_dot,
+  fbs_Medium_dash_dot,
+  fbs_Dash_dot_dot,
+  fbs_Medium_dash_dot_dot,
   fbs_Slanted_dash_dot
 };
 
@@ -33,7 +50,11 @@ class SetOfTWbFontStyle {
   constexpr SetOfTWbFontStyle(std::initializer_list<TWbFontStyle> styles) {
     for (auto s : styles) bits_ |= static_cast<uint8_t>(1u << s);
   }
-  static constexpr SetOfTWbFontStyle FromBits(uint8_t bits) { SetOfTWbFontStyle r; r.bits_ = bits & 0x1F; return r; }
+  static constexpr SetOfTWbFontStyle FromBits(uint8_t bits) {
+    SetOfTWbFontStyle r;
+    r.bits_ = bits & 0x1F;
+    return r;
+  }
   constexpr bool Contains(TWbFontStyle s) const { return (bits_ >> s) & 1u; }
   constexpr void Include(TWbFontStyle s) { bits_ |= static_cast<uint8_t>(1u << s); }
   constexpr void Exclude(TWbFontStyle s) { bits_ &= static_cast<uint8_t>(~(1u << s)); }
@@ -55,9 +76,9 @@ inline constexpr int32_t AutomaticFontColorIndex = 32760;
 
 struct TWbFont {
   std::u16string Name;
-  uint16_t Size20 = 200;        // twentieths of a point
-  int32_t ColorIndex = 0;       // palette entry (Excel index minus 7)
-  SetOfTWbFontStyle Style;      // bold means weight 700, otherwise 400
+  uint16_t Size20 = 200;    // twentieths of a point
+  int32_t ColorIndex = 0;   // palette entry (Excel index minus 7)
+  SetOfTWbFontStyle Style;  // bold means weight 700, otherwise 400
   TWbUnderline Underline = fu_None;
   uint8_t Family = 0;
   uint8_t CharSet = 0;

@@ -84,8 +84,7 @@ inline constexpr std::u16string_view ErrInvalidStringRecord = u"Invalid String r
 inline constexpr std::u16string_view ErrStrLenLength = u"StrLenLength should be 1 or 2";
 
 // ---- Formula tokens ----
-inline constexpr std::u16string_view ErrBadToken =
-    u"Error reading formula, Token Id: 0x%2x is not supported";
+inline constexpr std::u16string_view ErrBadToken = u"Error reading formula, Token Id: 0x%2x is not supported";
 inline constexpr std::u16string_view ErrBadFormula =
     u"Formula at Row %d, column %d is not supported. Token Id: 0x%2x";
 inline constexpr std::u16string_view ErrBadName = u"Error in Worksheet name: \"%s\". Token Id: 0x%2x";
@@ -96,7 +95,8 @@ inline constexpr std::u16string_view ErrShrFmlaNotFound = u"Can't find Shared Fo
 // ---- Formula text ----
 inline constexpr std::u16string_view ErrFormulaStringExpected = u"String expected";
 inline constexpr std::u16string_view ErrUnexpectedEof = u"Unexpected end of formula: \"%s\"";
-inline constexpr std::u16string_view ErrUnexpectedChar = u"Unexpected char \"%s\" at pos %d on formula: \"%s\"";
+inline constexpr std::u16string_view ErrUnexpectedChar =
+    u"Unexpected char \"%s\" at pos %d on formula: \"%s\"";
 inline constexpr std::u16string_view ErrUnterminatedString = u"Unterminated string on formula: \"%s\"";
 inline constexpr std::u16string_view ErrMissingParen = u"Missing closing parentheses on formula: \"%s\"";
 inline constexpr std::u16string_view ErrFormulaTooLong = u"Formula too long: \"%s\"";
@@ -111,8 +111,10 @@ inline constexpr std::u16string_view ErrInvalidSheet = u"Invalid sheet: %s";
 // ---- Sheets, rows, cells ----
 inline constexpr std::u16string_view ErrDuplicatedSheetName = u"Sheet name already exists: %s";
 inline constexpr std::u16string_view ErrMissingRowRecord = u"Missing ROW Record for row %d";
-inline constexpr std::u16string_view ErrInvalidInsertAndCopyRowsArgs = u"Ivalid arguments to call InsertAndCopyRows";
-inline constexpr std::u16string_view ErrInvalidSheetNo = u"Sheet number \"%d\" invalid. Must be between %d and %d";
+inline constexpr std::u16string_view ErrInvalidInsertAndCopyRowsArgs =
+    u"Ivalid arguments to call InsertAndCopyRows";
+inline constexpr std::u16string_view ErrInvalidSheetNo =
+    u"Sheet number \"%d\" invalid. Must be between %d and %d";
 inline constexpr std::u16string_view ErrTooManyPageBreaks = u"Too many manual Page breaks for this sheet";
 inline constexpr std::u16string_view ErrInvalidRow = u"Invalid Row (%d)";
 inline constexpr std::u16string_view ErrInvalidCol = u"Invalid Column (%d)";
@@ -120,9 +122,11 @@ inline constexpr std::u16string_view ErrInvalidCol = u"Invalid Column (%d)";
 inline constexpr std::u16string_view ErrIndexOutOfBounds =
     u"The index \"%d\" of the property \"%s\" is not in the range %d-%d";
 inline constexpr std::u16string_view ErrIndexOutOfRange = ErrIndexOutOfBounds;
-inline constexpr std::u16string_view ErrNoVisibleSheetSelected = u"To save this file, you must select a visible sheet";
+inline constexpr std::u16string_view ErrNoVisibleSheetSelected =
+    u"To save this file, you must select a visible sheet";
 inline constexpr std::u16string_view ErrNoSheetVisible = u"There are not visible sheets on the file";
-inline constexpr std::u16string_view ErrCantDeleteSheetWithMacros = u"Can't delete a sheet on a file containing macros";
+inline constexpr std::u16string_view ErrCantDeleteSheetWithMacros =
+    u"Can't delete a sheet on a file containing macros";
 inline constexpr std::u16string_view ErrInvalidCellValue = u"Invalid cell value: \"%s\"";
 inline constexpr std::u16string_view ErrInvalidErrorCode = u"Invalid cell error code: \"%s\"";
 inline constexpr std::u16string_view ErrCantWriteToFile =
@@ -138,19 +142,22 @@ inline constexpr std::u16string_view ErrLoadingEscher = u"Error loading Escher r
 inline constexpr std::u16string_view ErrBStoreDuplicated = u"Error loading Escher record. Duplicated BStore";
 inline constexpr std::u16string_view ErrDgDuplicated = u"Error loading Escher record. Duplicated Dg";
 inline constexpr std::u16string_view ErrDggDuplicated = u"Error loading Escher record. Duplicated Dgg";
-inline constexpr std::u16string_view ErrSolverDuplicated = u"Error loading Escher record. Duplicated Solver container";
+inline constexpr std::u16string_view ErrSolverDuplicated =
+    u"Error loading Escher record. Duplicated Solver container";
 inline constexpr std::u16string_view ErrProcessingEscher = u"Error processing Escher record";
 inline constexpr std::u16string_view ErrCantCopyPictFmla = u"Can't copy OLE objects embedded on a sheet";
 
 // ---- Compound file ----
-inline constexpr std::u16string_view ErrInvalidOleStreamOperation = u"Invalid OLE Stream operation on stream: \"%s\"";
+inline constexpr std::u16string_view ErrInvalidOleStreamOperation =
+    u"Invalid OLE Stream operation on stream: \"%s\"";
 inline constexpr std::u16string_view ErrEofReached = u"End of stream reached with %d bytes left to read";
 
 // ---- Internal consistency ----
 inline constexpr std::u16string_view ErrInternal = u"VadiDaz: Logical Error";
 
 // ---- Grid bridge ----
-inline constexpr std::u16string_view ErrNoSheetGridAssigned = u"There is no SheetGrid assigned to this component";
+inline constexpr std::u16string_view ErrNoSheetGridAssigned =
+    u"There is no SheetGrid assigned to this component";
 
 // ---- Texts that share the table ----
 inline constexpr std::u16string_view WorkbookStrS = u"Workbook";     // the BIFF8 workbook stream
@@ -165,7 +172,7 @@ inline constexpr std::u16string_view ErrCodeNum = u"#NUM!";
 inline constexpr std::u16string_view ErrCodeNA = u"#N/A";
 inline constexpr uint8_t ErrorCodeValues[7] = {0, 7, 15, 23, 29, 36, 42};
 inline constexpr std::u16string_view ErrorCodeTexts[7] = {ErrCodeNull, ErrCodeDiv0, ErrCodeValue, ErrCodeRef,
-                                                         ErrCodeName, ErrCodeNum,  ErrCodeNA};
+                                                          ErrCodeName, ErrCodeNum,  ErrCodeNA};
 // The text of a BIFF8 error code, or empty for an unknown code.
 std::u16string_view ErrorCodeToText(uint8_t code);
 // The BIFF8 code of an error text (exact match), or -1.

@@ -34,7 +34,10 @@ class TMemoryStream : public TStream {
 
   const std::vector<uint8_t>& Bytes() const { return data_; }
   void Reserve(size_t bytes) { data_.reserve(bytes); }
-  std::vector<uint8_t> TakeBytes() { pos_ = 0; return std::move(data_); }
+  std::vector<uint8_t> TakeBytes() {
+    pos_ = 0;
+    return std::move(data_);
+  }
 
  private:
   std::vector<uint8_t> data_;

@@ -24,7 +24,7 @@ struct TXlsCellRange {
 };
 
 struct TXlsNamedRange {
-  std::u16string Name;          // a built-in name is one character holding its code (7 print titles, 13 autofilter)
+  std::u16string Name;  // a built-in name is one character holding its code (7 print titles, 13 autofilter)
   std::u16string RangeFormula;  // "=..." with absolute references
   int32_t OptionFlags = 0;      // NAME option flags (33 = hidden and built-in)
   int32_t NameSheetIndex = 0;   // 1-based local sheet at the interface; 0 = workbook-wide

@@ -121,8 +121,8 @@ std::u16string XlsUpperCase(std::u16string_view text) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode err = U_ZERO_ERROR;
     int32_t len = u_strToUpper(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                               reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), "",
-                               &err);
+                               reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                               "", &err);
     if (U_SUCCESS(err)) {
       out.resize(static_cast<size_t>(len));
       return out;
@@ -198,9 +198,9 @@ bool IsAcceptableDateText(std::u16string_view text, rtl::TDateTime value) {
   }
 }
 
-bool TryParseCellDate(std::u16string_view text, rtl::TDateTime& value, std::u16string& numberFormat, bool& hasDate,
-                      bool& hasTime, std::u16string_view dateFormat, std::u16string_view timeFormat,
-                      const rtl::TFormatSettings* settings) {
+bool TryParseCellDate(std::u16string_view text, rtl::TDateTime& value, std::u16string& numberFormat,
+                      bool& hasDate, bool& hasTime, std::u16string_view dateFormat,
+                      std::u16string_view timeFormat, const rtl::TFormatSettings* settings) {
   const rtl::TFormatSettings& fs = settings ? *settings : CachedCurrentFormatSettings();
   std::u16string df = dateFormat.empty() ? fs.ShortDateFormat : std::u16string(dateFormat);
   std::u16string tf = timeFormat.empty() ? ReplaceOutsideQuotes(fs.ShortTimeFormat, u"AMPM", u"AM/PM")
@@ -260,9 +260,12 @@ std::u16string VariantToText(const rtl::Variant& value) { return rtl::VarToStr(v
 
 uint16_t AnchorTypeToFlag(TWbAnchorType t) {
   switch (t) {
-    case at_MoveAndResize: return 0;
-    case at_MoveAndDontResize: return 2;
-    case at_DontMoveAndDontResize: return 3;
+    case at_MoveAndResize:
+      return 0;
+    case at_MoveAndDontResize:
+      return 2;
+    case at_DontMoveAndDontResize:
+      return 3;
   }
   return 0;
 }

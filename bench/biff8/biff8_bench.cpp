@@ -36,7 +36,8 @@ std::string Input() {
   std::filesystem::create_directories(BENCH_BIFF8_DATA_DIR);
   const std::string path = std::string(BENCH_BIFF8_DATA_DIR) + "/biff8_load650k.xls";
   if (!std::filesystem::exists(path)) {
-    const std::string command = std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-input '" + path + "'";
+    const std::string command =
+        std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-input '" + path + "'";
     if (std::system(command.c_str()) != 0) std::abort();
   }
   return path;
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (loadRuns == 0) return 0;
-  const std::string command = std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
+  const std::string command =
+      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
   FILE* p = popen(command.c_str(), "r");
   double xlrdSeconds = 0;
   long xlrdKb = 0, xlrdCells = 0;
@@ -95,8 +97,8 @@ int main(int argc, char** argv) {
   }
   pclose(p);
   const double ours = loadSeconds / loadRuns;
-  std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours, xlrdSeconds,
-              xlrdCells, xlrdSeconds / ours);
+  std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours,
+              xlrdSeconds, xlrdCells, xlrdSeconds / ours);
   std::printf("peak memory growth: ours %ld KB, xlrd %ld KB\n", peakGrowthKb, xlrdKb);
   return 0;
 }

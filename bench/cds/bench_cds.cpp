@@ -77,8 +77,8 @@ void BM_CdsLoad(benchmark::State& state) {
     ds.SetFileName({});
     ds.Close();
   }
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records_per_s"] = benchmark::Counter(
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   ReportPeak(state);
 }
 BENCHMARK(BM_CdsLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -90,8 +90,8 @@ void BM_CdsSave(benchmark::State& state) {
   ds.Open();
   std::string out = path + ".out.cds";
   for (auto _ : state) ds.SaveToFile(out);
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records_per_s"] = benchmark::Counter(
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   ReportPeak(state);
   std::remove(out.c_str());
 }
@@ -110,8 +110,8 @@ void BM_CdsReadAllFields(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records_per_s"] = benchmark::Counter(
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   ds.SetFileName({});
   ReportPeak(state);
 }

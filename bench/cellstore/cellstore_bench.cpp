@@ -49,7 +49,8 @@ void Fill(TCellList& cells, TSST& sst) {
     cells.AddCell(TCell::CreateNumber(0, 15, row), row);
     cells.AddCell(TCell::CreateNumber(1, 16, row * 0.25), row);
     cells.AddCell(TCell::CreateNumber(2, 17, (row % 100000) / 100.0), row);
-    for (int32_t col = 3; col < 7; ++col) cells.AddCell(TCell::CreateNumber(col, 18, row * 1.0001 + col / 3.0), row);
+    for (int32_t col = 3; col < 7; ++col)
+      cells.AddCell(TCell::CreateNumber(col, 18, row * 1.0001 + col / 3.0), row);
     for (int32_t col = 7; col < Cols; ++col) {
       TSSTEntry* e = sst.AddEntry(nullptr, texts[static_cast<size_t>((row * 3 + col) % DistinctStrings)], {});
       cells.AddCell(TCell::Create(col, 20, e), row);
@@ -75,7 +76,8 @@ void BM_FillCellStore(benchmark::State& state) {
   }
   const double cells = double(Rows) * Cols;
   state.counters["cells"] = cells;
-  state.counters["cells/s"] = benchmark::Counter(cells * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(cells * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["bytes/cell"] = bytesPerCell;
 }
 BENCHMARK(BM_FillCellStore)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -93,7 +95,10 @@ void BM_ReadCellStore(benchmark::State& state) {
     for (int32_t row = 0; row < Rows; ++row) {
       for (int32_t col = 0; col < Cols; ++col) {
         cells.GetCellValueAndXF(row, col, -1, nullptr, v, xf);
-        if (v.IsNumber()) sum += v.AsNumber(); else chars += v.AsRichString().Length();
+        if (v.IsNumber())
+          sum += v.AsNumber();
+        else
+          chars += v.AsRichString().Length();
       }
     }
     benchmark::DoNotOptimize(sum);

@@ -26,7 +26,8 @@ void BM_FormatNumbers(benchmark::State& state) {
     chars += text.size();
     benchmark::DoNotOptimize(text);
   }
-  state.counters["values/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["values/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::string(format.begin(), format.end()));
   benchmark::DoNotOptimize(chars);
 }

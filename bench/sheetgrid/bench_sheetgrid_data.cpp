@@ -1,7 +1,6 @@
 // The sheet grid's data with a million cells: filling texts and a few shared looks, and reading them
 // back. Reports cells per second and peak memory.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <string>
@@ -39,7 +38,8 @@ void BM_FillMillionCells(benchmark::State& state) {
     benchmark::DoNotOptimize(g.Cells(kCols - 1, kRows - 1));
   }
   state.counters["cells/s"] =
-      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_FillMillionCells)->Unit(benchmark::kMillisecond);
@@ -54,7 +54,8 @@ void BM_ReadMillionCells(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
   state.counters["cells/s"] =
-      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadMillionCells)->Unit(benchmark::kMillisecond);
 

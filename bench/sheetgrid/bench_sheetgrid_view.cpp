@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
-
 #include <memory>
 
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -52,7 +51,8 @@ void BM_PaintScreens(benchmark::State& state) {
     laidOut = g.LastLaidOutCells();
   }
   state.counters["cells_laid_out"] = laidOut;
-  state.counters["paints/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["paints/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintScreens)->Unit(benchmark::kMillisecond);
 

@@ -2,15 +2,13 @@
 // (what a user sees after Ctrl+End), and posting an edit there. The table is made at run time in a
 // temporary folder. Reports rows per second and the peak memory of the process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
-
-#include <sys/resource.h>
-
 #include <memory>
 
 #include "app/data_grid.h"
@@ -31,7 +29,8 @@ const QString& Database() {
       db.setDatabaseName(file);
       db.open();
       QSqlQuery q(db);
-      q.exec(QStringLiteral("CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Amount FLOAT)"));
+      q.exec(
+          QStringLiteral("CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Amount FLOAT)"));
       db.transaction();
       q.prepare(QStringLiteral("INSERT INTO People (Name, Note, Amount) VALUES (?, ?, ?)"));
       for (int i = 0; i < kRows; ++i) {
@@ -78,8 +77,8 @@ void BM_OpenAndShowLastRow(benchmark::State& state) {
     model.SetDataSet(nullptr);
     table.Close();
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(
+      static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_OpenAndShowLastRow)->Unit(benchmark::kMillisecond)->Iterations(3);

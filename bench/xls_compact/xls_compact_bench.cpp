@@ -1,15 +1,15 @@
 // The compact engine against its peers, in the same run:
 //  - loading a 650,000-cell .xls (made by xlwt on first use) and reading every value, against xlrd;
 //  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt.
-// After the benchmarks the peers run on the same input and the ratios of processor times are printed. Also reports the
-// cell store's memory per stored cell.
+// After the benchmarks the peers run on the same input and the ratios of processor times are printed. Also
+// reports the cell store's memory per stored cell.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -35,7 +35,8 @@ std::string DataDir() {
 std::string LoadInput() {
   const std::string path = DataDir() + "/load650k.xls";
   if (!std::filesystem::exists(path)) {
-    const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' make-load '" + path + "'";
+    const std::string command =
+        std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' make-load '" + path + "'";
     if (std::system(command.c_str()) != 0) std::abort();
   }
   return path;
@@ -71,8 +72,8 @@ void BM_LoadAndReadEveryCell(benchmark::State& state) {
     ++loadRuns;
   }
   state.counters["cells"] = static_cast<double>(cells);
-  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -108,8 +109,11 @@ void BM_WriteMillionCells(benchmark::State& state) {
     TCellList& cells = wb.WorkSheet(0)->CellList();
     for (int r = 0; r < 62500; ++r) {
       for (int c = 0; c < 16; ++c) {
-        if (c % 2 == 0) cells.SetValueX2(r, c, TXlsVariant::FromDouble(r * 16 + c + 0.5), -1, nullptr, false);
-        else cells.SetValueX2(r, c, TXlsVariant::FromText(texts[static_cast<size_t>((r * 16 + c) % 5000)]), -1, nullptr, false);
+        if (c % 2 == 0)
+          cells.SetValueX2(r, c, TXlsVariant::FromDouble(r * 16 + c + 0.5), -1, nullptr, false);
+        else
+          cells.SetValueX2(r, c, TXlsVariant::FromText(texts[static_cast<size_t>((r * 16 + c) % 5000)]), -1,
+                           nullptr, false);
       }
     }
     const std::vector<uint8_t> bytes = wb.SaveToBytes();
@@ -123,7 +127,8 @@ void BM_WriteMillionCells(benchmark::State& state) {
 BENCHMARK(BM_WriteMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 double RunPeer(const std::string& mode, const std::string& path) {
-  const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' " + mode + " '" + path + "'";
+  const std::string command =
+      std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' " + mode + " '" + path + "'";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
   double seconds = -1;
@@ -141,15 +146,17 @@ int main(int argc, char** argv) {
   if (loadRuns > 0) {
     const double mine = loadSeconds / loadRuns;
     const double peer = RunPeer("xlrd-load", LoadInput());
-    std::printf("load 650,000 cells: compact %.3f s, xlrd %.3f s (processor time), ratio %.1fx (goal >= 4x)\n", mine,
-                peer, peer / mine);
+    std::printf(
+        "load 650,000 cells: compact %.3f s, xlrd %.3f s (processor time), ratio %.1fx (goal >= 4x)\n", mine,
+        peer, peer / mine);
   }
   if (bytesPerCell > 0) std::printf("memory after load: %.1f bytes per cell (goal <= 40)\n", bytesPerCell);
   if (writeRuns > 0) {
     const double mine = writeSeconds / writeRuns;
     const double peer = RunPeer("xlwt-write", DataDir() + "/write1m_xlwt.xls");
-    std::printf("write 1,000,000 cells: compact %.3f s, xlwt %.3f s (processor time), ratio %.1fx (goal >= 5x)\n",
-                mine, peer, peer / mine);
+    std::printf(
+        "write 1,000,000 cells: compact %.3f s, xlwt %.3f s (processor time), ratio %.1fx (goal >= 5x)\n",
+        mine, peer, peer / mine);
   }
   return 0;
 }

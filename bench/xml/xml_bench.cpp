@@ -60,7 +60,8 @@ int64_t Walk(TStream& stream) {
   int64_t n = 0;
   while (xml.Read()) {
     n += xml.GetAttributeCount();
-    if (!xml.IsEndElement() && xml.GetLocalNameChar() == u'c') n += static_cast<int64_t>(xml.GetAttribute(u"r").size());
+    if (!xml.IsEndElement() && xml.GetLocalNameChar() == u'c')
+      n += static_cast<int64_t>(xml.GetAttribute(u"r").size());
   }
   return n;
 }
@@ -88,7 +89,8 @@ void BM_XmlReadValues(benchmark::State& state) {
       TReadOnlyMemoryStream s(part);
       TXmlReader xml(s);
       while (xml.Read()) {
-        if (!xml.IsEndElement() && !xml.IsEmptyElement() && (xml.LocalName() == u"v" || xml.LocalName() == u"t"))
+        if (!xml.IsEndElement() && !xml.IsEmptyElement() &&
+            (xml.LocalName() == u"v" || xml.LocalName() == u"t"))
           n += static_cast<int64_t>(xml.ReadElementString().size());
       }
     }

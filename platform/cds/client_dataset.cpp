@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -43,18 +43,23 @@ rtl::Variant CellValue(const ClientStore& st, TFieldType t, const Cell& c) {
       return rtl::Variant::FromInteger(static_cast<int32_t>(c.i));
     case Slot::Float:
       // A currency value read from a file may lie beyond the fixed-point range: it stays a double.
-      if (t == ftCurrency && std::fabs(c.d) < 9.2e14) return rtl::Variant::FromCurrency(rtl::Currency::FromDouble(c.d));
+      if (t == ftCurrency && std::fabs(c.d) < 9.2e14)
+        return rtl::Variant::FromCurrency(rtl::Currency::FromDouble(c.d));
       return rtl::Variant::FromDouble(c.d);
-    case Slot::Bool: return rtl::Variant::FromBoolean(c.i != 0);
-    case Slot::Date: return rtl::Variant::FromDate(c.d);
-    case Slot::Text: return rtl::Variant::FromString(std::u16string(st.Text(c)));
+    case Slot::Bool:
+      return rtl::Variant::FromBoolean(c.i != 0);
+    case Slot::Date:
+      return rtl::Variant::FromDate(c.d);
+    case Slot::Text:
+      return rtl::Variant::FromString(std::u16string(st.Text(c)));
     case Slot::Bytes: {
       std::u16string s(c.len, u'\0');
       const uint8_t* p = st.Bytes(c);
       for (size_t i = 0; i < c.len; ++i) s[i] = p[i];
       return rtl::Variant::FromString(std::move(s));
     }
-    case Slot::None: break;
+    case Slot::None:
+      break;
   }
   return rtl::Variant::Null();
 }
@@ -64,9 +69,11 @@ int CompareCells(const ClientStore& st, Slot slot, const Cell& a, const Cell& b)
   if (a.null || b.null) return (b.null ? 0 : -1) + (a.null ? 0 : 1);
   switch (slot) {
     case Slot::Int:
-    case Slot::Bool: return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    case Slot::Bool:
+      return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
     case Slot::Float:
-    case Slot::Date: return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+    case Slot::Date:
+      return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
     case Slot::Text: {
       int c = st.Text(a).compare(st.Text(b));
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -77,7 +84,8 @@ int CompareCells(const ClientStore& st, Slot slot, const Cell& a, const Cell& b)
       if (c == 0) c = a.len < b.len ? -1 : (a.len > b.len ? 1 : 0);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case Slot::None: break;
+    case Slot::None:
+      break;
   }
   return 0;
 }
@@ -137,8 +145,10 @@ void TClientDataSet::Load(const uint8_t* data, size_t size, const std::string& n
   // Read into fresh objects so a broken file leaves this data set as it was.
   auto store = std::make_unique<ClientStore>();
   TFieldDefs defs;
-  if (LooksLikeXml(data, size)) ReadXmlPacket(data, size, name, defs, *store);
-  else ReadBinaryPacket(data, size, name, defs, *store);
+  if (LooksLikeXml(data, size))
+    ReadXmlPacket(data, size, name, defs, *store);
+  else
+    ReadBinaryPacket(data, size, name, defs, *store);
   store_ = std::move(store);
   field_defs_ = std::move(defs);
   OpenLoaded();
@@ -184,7 +194,8 @@ void TClientDataSet::CreateDataSet() {
     if (IsStringKind(d.DataType) && d.Size <= 0)
       throw EDatabaseError("Field '" + U8(d.Name) + "': a string field needs a size above 0");
     for (int j = 0; j < i; ++j)
-      if (rtl::SameTextAscii(field_defs_[j].Name, d.Name)) throw EDatabaseError("Duplicate field name '" + U8(d.Name) + "'");
+      if (rtl::SameTextAscii(field_defs_[j].Name, d.Name))
+        throw EDatabaseError("Duplicate field name '" + U8(d.Name) + "'");
   }
   if (Active()) {
     state_ = dsInactive;
@@ -245,12 +256,31 @@ int TClientDataSet::RecordSize() const {
   for (const auto& d : field_defs_) {
     size += 1;  // null flag
     switch (d.DataType) {
-      case ftSmallint: case ftBoolean: size += 2; break;
-      case ftInteger: case ftAutoInc: case ftDate: size += 4; break;
-      case ftLargeint: case ftFloat: case ftCurrency: case ftDateTime: case ftTimeStamp: size += 8; break;
-      case ftString: size += d.Size + 1; break;
-      case ftWideString: size += 2 * (d.Size + 1); break;
-      default: size += 8; break;
+      case ftSmallint:
+      case ftBoolean:
+        size += 2;
+        break;
+      case ftInteger:
+      case ftAutoInc:
+      case ftDate:
+        size += 4;
+        break;
+      case ftLargeint:
+      case ftFloat:
+      case ftCurrency:
+      case ftDateTime:
+      case ftTimeStamp:
+        size += 8;
+        break;
+      case ftString:
+        size += d.Size + 1;
+        break;
+      case ftWideString:
+        size += 2 * (d.Size + 1);
+        break;
+      default:
+        size += 8;
+        break;
     }
   }
   return size;
@@ -439,12 +469,21 @@ bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& v
             wi = value.AsInt64();
           }
           break;
-        case Slot::Bool: wi = value.AsBoolean() ? 1 : 0; break;
-        case Slot::Float: wd = value.AsDouble(); break;
-        case Slot::Date: wd = value.AsDate(); break;
+        case Slot::Bool:
+          wi = value.AsBoolean() ? 1 : 0;
+          break;
+        case Slot::Float:
+          wd = value.AsDouble();
+          break;
+        case Slot::Date:
+          wd = value.AsDate();
+          break;
         case Slot::Text:
-        case Slot::Bytes: ws = value.AsString(); break;
-        case Slot::None: return false;
+        case Slot::Bytes:
+          ws = value.AsString();
+          break;
+        case Slot::None:
+          return false;
       }
     } catch (const rtl::EConvertError&) {
       return false;
@@ -458,17 +497,25 @@ bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& v
     } else {
       switch (slot) {
         case Slot::Int:
-        case Slot::Bool: hit = c.i == wi; break;
+        case Slot::Bool:
+          hit = c.i == wi;
+          break;
         case Slot::Float:
-        case Slot::Date: hit = c.d == wd; break;
-        case Slot::Text: hit = st.Text(c) == ws; break;
+        case Slot::Date:
+          hit = c.d == wd;
+          break;
+        case Slot::Text:
+          hit = st.Text(c) == ws;
+          break;
         case Slot::Bytes: {
           hit = c.len == ws.size();
           const uint8_t* p = st.Bytes(c);
           for (size_t i = 0; hit && i < c.len; ++i) hit = p[i] == ws[i];
           break;
         }
-        default: hit = false; break;
+        default:
+          hit = false;
+          break;
       }
     }
     if (hit) {
@@ -626,11 +673,21 @@ void TClientDataSet::SetFieldValue(int field, const rtl::Variant& v) {
     c = Cell();
   } else {
     switch (store_->slots[static_cast<size_t>(field)]) {
-      case Slot::Int: c.i = v.AsInt64(); break;
-      case Slot::Bool: c.i = v.AsBoolean() ? 1 : 0; break;
-      case Slot::Float: c.d = v.AsDouble(); break;
-      case Slot::Date: c.d = v.AsDate(); break;
-      case Slot::Text: store_->SetText(c, v.AsString()); break;
+      case Slot::Int:
+        c.i = v.AsInt64();
+        break;
+      case Slot::Bool:
+        c.i = v.AsBoolean() ? 1 : 0;
+        break;
+      case Slot::Float:
+        c.d = v.AsDouble();
+        break;
+      case Slot::Date:
+        c.d = v.AsDate();
+        break;
+      case Slot::Text:
+        store_->SetText(c, v.AsString());
+        break;
       case Slot::Bytes: {
         std::u16string s = v.AsString();
         std::vector<uint8_t> b(s.size());
@@ -638,7 +695,8 @@ void TClientDataSet::SetFieldValue(int field, const rtl::Variant& v) {
         store_->SetBytes(c, b.data(), b.size());
         break;
       }
-      case Slot::None: return;
+      case Slot::None:
+        return;
     }
     c.null = 0;
   }

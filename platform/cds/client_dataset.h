@@ -111,10 +111,10 @@ class TClientDataSet : public TDataSet {
   TFilter filter_expr_;
   std::vector<int> filter_slots_;  // filter slot -> field index
   std::vector<int> index_fields_;
-  int64_t edit_record_ = -1;       // record being edited (dsEdit)
-  size_t insert_pos_ = 0;          // natural position of an insert (dsInsert)
-  std::vector<Cell> buf_; // the record being edited or inserted
-  bool view_is_natural_ = true;    // no order and no filter: view_ equals the natural order
+  int64_t edit_record_ = -1;     // record being edited (dsEdit)
+  size_t insert_pos_ = 0;        // natural position of an insert (dsInsert)
+  std::vector<Cell> buf_;        // the record being edited or inserted
+  bool view_is_natural_ = true;  // no order and no filter: view_ equals the natural order
   int64_t last_autoinc_ = 0;
 };
 

@@ -44,12 +44,12 @@ inline Slot SlotOf(TFieldType t) {
 
 struct ClientStore {
   size_t nf = 0;
-  std::vector<Slot> slots;           // per field
-  std::vector<Cell> cells;           // record r, field f at r * nf + f
-  std::vector<uint32_t> natural;     // live record ids in natural order
-  std::u16string text;               // pool of text values
-  std::vector<uint8_t> bytes;        // pool of binary values
-  size_t records = 0;                // ids handed out (live or not)
+  std::vector<Slot> slots;        // per field
+  std::vector<Cell> cells;        // record r, field f at r * nf + f
+  std::vector<uint32_t> natural;  // live record ids in natural order
+  std::u16string text;            // pool of text values
+  std::vector<uint8_t> bytes;     // pool of binary values
+  size_t records = 0;             // ids handed out (live or not)
 
   void Reset(const TFieldDefs& defs) {
     nf = static_cast<size_t>(defs.Count());
@@ -69,7 +69,8 @@ struct ClientStore {
   const Cell* Row(uint32_t id) const { return cells.data() + static_cast<size_t>(id) * nf; }
 
   static void CheckPool(size_t used, size_t more) {
-    if (more > kMaxPool - used) throw EDatabaseError("The data set holds more than 4 GB of text or binary values");
+    if (more > kMaxPool - used)
+      throw EDatabaseError("The data set holds more than 4 GB of text or binary values");
   }
   std::u16string_view Text(const Cell& c) const { return std::u16string_view(text).substr(c.off, c.len); }
   const uint8_t* Bytes(const Cell& c) const { return bytes.data() + c.off; }

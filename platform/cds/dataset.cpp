@@ -25,8 +25,8 @@ std::u16string LatinBytesToString(const std::vector<uint8_t>& b) {
 }
 
 [[noreturn]] void ConvertFail(const TField& f, std::u16string_view text, const char* what) {
-  throw rtl::EConvertError("'" + U8(text) + "' is not a valid " + what + " value for field '" + U8(f.FieldName()) +
-                           "'");
+  throw rtl::EConvertError("'" + U8(text) + "' is not a valid " + what + " value for field '" +
+                           U8(f.FieldName()) + "'");
 }
 
 int64_t CheckedInt(const TField& f, int64_t v) {
@@ -49,25 +49,44 @@ rtl::Variant IntVariant(TFieldType t, int64_t v) {
 
 std::u16string_view FieldTypeName(TFieldType t) {
   switch (t) {
-    case ftBlob: return u"Blob";
-    case ftBoolean: return u"Boolean";
-    case ftDate: return u"Date";
-    case ftDateTime: return u"DateTime";
-    case ftFloat: return u"Float";
-    case ftGraphic: return u"Graphic";
-    case ftInteger: return u"Integer";
-    case ftLargeint: return u"LargeInt";
-    case ftMemo: return u"Memo";
-    case ftSmallint: return u"SmallInt";
-    case ftString: return u"String";
-    case ftVariant: return u"Variant";
-    case ftWideString: return u"String";
-    case ftWideMemo: return u"Memo";
-    case ftAutoInc: return u"AutoInc";
-    case ftCurrency: return u"Currency";
-    case ftTimeStamp: return u"TimeStamp";
-    case ftTypedBinary: return u"TypedBinary";
-    case ftUnknown: break;
+    case ftBlob:
+      return u"Blob";
+    case ftBoolean:
+      return u"Boolean";
+    case ftDate:
+      return u"Date";
+    case ftDateTime:
+      return u"DateTime";
+    case ftFloat:
+      return u"Float";
+    case ftGraphic:
+      return u"Graphic";
+    case ftInteger:
+      return u"Integer";
+    case ftLargeint:
+      return u"LargeInt";
+    case ftMemo:
+      return u"Memo";
+    case ftSmallint:
+      return u"SmallInt";
+    case ftString:
+      return u"String";
+    case ftVariant:
+      return u"Variant";
+    case ftWideString:
+      return u"String";
+    case ftWideMemo:
+      return u"Memo";
+    case ftAutoInc:
+      return u"AutoInc";
+    case ftCurrency:
+      return u"Currency";
+    case ftTimeStamp:
+      return u"TimeStamp";
+    case ftTypedBinary:
+      return u"TypedBinary";
+    case ftUnknown:
+      break;
   }
   return u"Unknown";
 }
@@ -94,13 +113,19 @@ std::u16string TField::AsString() const {
   rtl::Variant v = Value();
   if (v.IsEmptyOrNull()) return {};
   switch (def_.DataType) {
-    case ftFloat: return rtl::FloatToStr(v.AsDouble());
-    case ftCurrency: return rtl::FormatFloat(u"0.00", v.AsDouble());
-    case ftDate: return rtl::DateToStr(v.AsDate());
+    case ftFloat:
+      return rtl::FloatToStr(v.AsDouble());
+    case ftCurrency:
+      return rtl::FormatFloat(u"0.00", v.AsDouble());
+    case ftDate:
+      return rtl::DateToStr(v.AsDate());
     case ftDateTime:
-    case ftTimeStamp: return rtl::DateTimeToStr(v.AsDate());
-    case ftBoolean: return v.AsBoolean() ? u"True" : u"False";
-    default: return v.AsString();
+    case ftTimeStamp:
+      return rtl::DateTimeToStr(v.AsDate());
+    case ftBoolean:
+      return v.AsBoolean() ? u"True" : u"False";
+    default:
+      return v.AsString();
   }
 }
 
@@ -113,7 +138,8 @@ int64_t TField::AsInteger() const {
     if (!rtl::TryStrToInt(s, out)) ConvertFail(*this, s, "integer");
     return out;
   }
-  if (v.Type() == rtl::VarType::Double || v.Type() == rtl::VarType::Date || v.Type() == rtl::VarType::Currency)
+  if (v.Type() == rtl::VarType::Double || v.Type() == rtl::VarType::Date ||
+      v.Type() == rtl::VarType::Currency)
     return static_cast<int64_t>(std::llround(v.AsDouble()));
   return v.AsInt64();
 }
@@ -176,8 +202,7 @@ std::vector<uint8_t> TField::AsBytes() const {
 
 void TField::SetNull() {
   owner_.CheckEditing();
-  if (IsBinaryBlobKind(def_.DataType))
-    owner_.SetFieldBytes(index_, {});
+  if (IsBinaryBlobKind(def_.DataType)) owner_.SetFieldBytes(index_, {});
   owner_.SetFieldValue(index_, rtl::Variant::Null());
 }
 
@@ -219,7 +244,8 @@ void TField::SetAsString(std::u16string_view s) {
   TFieldType t = def_.DataType;
   if (IsStringKind(t) || IsTextBlobKind(t) || t == ftVariant || t == ftUnknown) {
     std::u16string text(s);
-    if (IsStringKind(t) && def_.Size > 0 && text.size() > static_cast<size_t>(def_.Size)) text.resize(def_.Size);
+    if (IsStringKind(t) && def_.Size > 0 && text.size() > static_cast<size_t>(def_.Size))
+      text.resize(def_.Size);
     owner_.SetFieldValue(index_, rtl::Variant::FromString(std::move(text)));
     return;
   }
@@ -306,7 +332,8 @@ void TField::SetAsBytes(std::vector<uint8_t> bytes) {
   }
   if (t == ftWideMemo) {
     std::u16string s(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return SetAsString(s);
   }
   SetAsString(rtl::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
@@ -317,7 +344,8 @@ void TField::SetAsBytes(std::vector<uint8_t> bytes) {
 TDataSet::~TDataSet() = default;
 
 TField& TDataSet::Fields(int i) {
-  if (i < 0 || i >= FieldCount()) throw EDatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+  if (i < 0 || i >= FieldCount())
+    throw EDatabaseError("List index out of bounds (" + std::to_string(i) + ")");
   return *fields_[static_cast<size_t>(i)];
 }
 
@@ -348,7 +376,8 @@ void TDataSet::RemoveListener(int id) {
 
 void TDataSet::BindFields() {
   fields_.clear();
-  for (int i = 0; i < field_defs_.Count(); ++i) fields_.push_back(std::make_unique<TField>(*this, i, field_defs_[i]));
+  for (int i = 0; i < field_defs_.Count(); ++i)
+    fields_.push_back(std::make_unique<TField>(*this, i, field_defs_[i]));
 }
 
 void TDataSet::ClearFields() { fields_.clear(); }

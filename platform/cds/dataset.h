@@ -95,9 +95,9 @@ class TField {
   // Null gives "". Float: FloatToStr; Currency: two decimals ("12.50"); Date: DateToStr; DateTime
   // and TimeStamp: DateTimeToStr; Boolean: "True"/"False"; binary blobs: one char16 per byte.
   std::u16string AsString() const;
-  int64_t AsInteger() const;  // Null gives 0; throws EConvertError when not convertible
-  double AsFloat() const;     // Null gives 0
-  bool AsBoolean() const;     // Null gives false
+  int64_t AsInteger() const;          // Null gives 0; throws EConvertError when not convertible
+  double AsFloat() const;             // Null gives 0
+  bool AsBoolean() const;             // Null gives false
   rtl::TDateTime AsDateTime() const;  // Null gives 0
   // Blob bytes: binary blobs as stored, Memo as UTF-8, WideMemo as UTF-16LE; other kinds: AsString in UTF-8.
   std::vector<uint8_t> AsBytes() const;
@@ -133,7 +133,10 @@ class TDataSet {
   virtual TDataSetState State() const = 0;
   bool Active() const { return State() != dsInactive; }
   void SetActive(bool active) {
-    if (active) Open(); else Close();
+    if (active)
+      Open();
+    else
+      Close();
   }
 
   // Field definitions (the layout to create, or the layout read at open) and the open fields.
@@ -161,8 +164,8 @@ class TDataSet {
   virtual bool Bof() const = 0;
   virtual int RecordCount() const = 0;  // visible records
   bool IsEmpty() const { return RecordCount() == 0; }
-  virtual int RecNo() const = 0;        // 1-based; 0 when there is no current record
-  virtual void SetRecNo(int recNo) = 0; // clamped to 1..RecordCount; nothing on an empty set
+  virtual int RecNo() const = 0;         // 1-based; 0 when there is no current record
+  virtual void SetRecNo(int recNo) = 0;  // clamped to 1..RecordCount; nothing on an empty set
   // Moves to the first visible record whose field equals the value exactly (case-sensitive text);
   // returns false and stays put when there is none. Throws when the field does not exist.
   virtual bool Locate(std::u16string_view fieldName, const rtl::Variant& value) = 0;

@@ -22,7 +22,9 @@ struct Token {
   size_t pos = 0;
 };
 
-bool IsIdentStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c > 0x7F; }
+bool IsIdentStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c > 0x7F;
+}
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
@@ -47,7 +49,9 @@ namespace {
 
 class Parser {
  public:
-  Parser(std::u16string_view text, std::vector<std::u16string>& fields) : s_(text), fields_(fields) { Advance(); }
+  Parser(std::u16string_view text, std::vector<std::u16string>& fields) : s_(text), fields_(fields) {
+    Advance();
+  }
 
   std::unique_ptr<FilterNode> ParseAll() {
     auto n = ParseOr(0);
@@ -57,8 +61,8 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const std::string& why) const {
-    throw EFilterError("Filter expression '" + rtl::Utf16ToUtf8(s_) + "' is not valid: " + why + " at position " +
-                       std::to_string(tok_.pos + 1));
+    throw EFilterError("Filter expression '" + rtl::Utf16ToUtf8(s_) + "' is not valid: " + why +
+                       " at position " + std::to_string(tok_.pos + 1));
   }
 
   void Advance() {
@@ -127,28 +131,73 @@ class Parser {
       std::u16string word(s_.substr(i_, j - i_));
       i_ = j;
       std::u16string up = rtl::UpperCaseAscii(word);
-      if (up == u"AND") tok_.kind = Tok::And;
-      else if (up == u"OR") tok_.kind = Tok::Or;
-      else if (up == u"NOT") tok_.kind = Tok::Not;
-      else if (up == u"IS") tok_.kind = Tok::Is;
-      else if (up == u"NULL") tok_.kind = Tok::Null;
-      else if (up == u"LIKE") tok_.kind = Tok::Like, tok_.op = CmpOp::Like;
-      else if (up == u"TRUE") tok_.kind = Tok::True;
-      else if (up == u"FALSE") tok_.kind = Tok::False;
-      else tok_.kind = Tok::Name, tok_.text = std::move(word);
+      if (up == u"AND")
+        tok_.kind = Tok::And;
+      else if (up == u"OR")
+        tok_.kind = Tok::Or;
+      else if (up == u"NOT")
+        tok_.kind = Tok::Not;
+      else if (up == u"IS")
+        tok_.kind = Tok::Is;
+      else if (up == u"NULL")
+        tok_.kind = Tok::Null;
+      else if (up == u"LIKE")
+        tok_.kind = Tok::Like, tok_.op = CmpOp::Like;
+      else if (up == u"TRUE")
+        tok_.kind = Tok::True;
+      else if (up == u"FALSE")
+        tok_.kind = Tok::False;
+      else
+        tok_.kind = Tok::Name, tok_.text = std::move(word);
       return;
     }
-    if (c == u'(') { tok_.kind = Tok::LParen; ++i_; return; }
-    if (c == u')') { tok_.kind = Tok::RParen; ++i_; return; }
+    if (c == u'(') {
+      tok_.kind = Tok::LParen;
+      ++i_;
+      return;
+    }
+    if (c == u')') {
+      tok_.kind = Tok::RParen;
+      ++i_;
+      return;
+    }
     auto two = [&](char16_t n) { return i_ + 1 < s_.size() && s_[i_ + 1] == n; };
     tok_.kind = Tok::Op;
-    if (c == u'=') { tok_.op = CmpOp::Eq; ++i_; return; }
-    if (c == u'<' && two(u'>')) { tok_.op = CmpOp::Ne; i_ += 2; return; }
-    if (c == u'!' && two(u'=')) { tok_.op = CmpOp::Ne; i_ += 2; return; }
-    if (c == u'<' && two(u'=')) { tok_.op = CmpOp::Le; i_ += 2; return; }
-    if (c == u'>' && two(u'=')) { tok_.op = CmpOp::Ge; i_ += 2; return; }
-    if (c == u'<') { tok_.op = CmpOp::Lt; ++i_; return; }
-    if (c == u'>') { tok_.op = CmpOp::Gt; ++i_; return; }
+    if (c == u'=') {
+      tok_.op = CmpOp::Eq;
+      ++i_;
+      return;
+    }
+    if (c == u'<' && two(u'>')) {
+      tok_.op = CmpOp::Ne;
+      i_ += 2;
+      return;
+    }
+    if (c == u'!' && two(u'=')) {
+      tok_.op = CmpOp::Ne;
+      i_ += 2;
+      return;
+    }
+    if (c == u'<' && two(u'=')) {
+      tok_.op = CmpOp::Le;
+      i_ += 2;
+      return;
+    }
+    if (c == u'>' && two(u'=')) {
+      tok_.op = CmpOp::Ge;
+      i_ += 2;
+      return;
+    }
+    if (c == u'<') {
+      tok_.op = CmpOp::Lt;
+      ++i_;
+      return;
+    }
+    if (c == u'>') {
+      tok_.op = CmpOp::Gt;
+      ++i_;
+      return;
+    }
     Fail("unexpected character");
   }
 
@@ -239,10 +288,17 @@ class Parser {
         if (!rtl::TryStrToFloat(tok_.text, o.num, rtl::InvariantFormatSettings())) Fail("bad number");
         break;
       }
-      case Tok::Null: o.kind = Operand::Null; break;
-      case Tok::True: o.kind = Operand::Bool, o.flag = true; break;
-      case Tok::False: o.kind = Operand::Bool, o.flag = false; break;
-      default: Fail("value or field name expected");
+      case Tok::Null:
+        o.kind = Operand::Null;
+        break;
+      case Tok::True:
+        o.kind = Operand::Bool, o.flag = true;
+        break;
+      case Tok::False:
+        o.kind = Operand::Bool, o.flag = false;
+        break;
+      default:
+        Fail("value or field name expected");
     }
     Advance();
     return o;
@@ -265,8 +321,10 @@ bool IsNumericType(rtl::VarType t) {
     case rtl::VarType::Double:
     case rtl::VarType::Currency:
     case rtl::VarType::Date:
-    case rtl::VarType::Boolean: return true;
-    default: return false;
+    case rtl::VarType::Boolean:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -300,7 +358,9 @@ bool LikeMatch(std::u16string_view s, std::u16string_view p) {
 }
 
 template <typename T>
-int Cmp3(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int Cmp3(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 // -2 when the values cannot be compared.
 int CompareValues(const rtl::Variant& a, const rtl::Variant& b) {
@@ -335,27 +395,36 @@ int CompareValues(const rtl::Variant& a, const rtl::Variant& b) {
 
 rtl::Variant OperandValue(const Operand& o, const TFilter::Accessor& get) {
   switch (o.kind) {
-    case Operand::Field: return get(o.slot);
-    case Operand::Str: return rtl::Variant::FromString(o.text);
+    case Operand::Field:
+      return get(o.slot);
+    case Operand::Str:
+      return rtl::Variant::FromString(o.text);
     case Operand::Num: {
       int64_t i = 0;
       if (o.text.find_first_of(u".eE") == std::u16string::npos && rtl::TryStrToInt(o.text, i))
         return rtl::Variant::FromInt64(i);
       return rtl::Variant::FromDouble(o.num);
     }
-    case Operand::Bool: return rtl::Variant::FromBoolean(o.flag);
-    case Operand::Null: break;
+    case Operand::Bool:
+      return rtl::Variant::FromBoolean(o.flag);
+    case Operand::Null:
+      break;
   }
   return rtl::Variant::Null();
 }
 
 bool Eval(const FilterNode& n, const TFilter::Accessor& get) {
   switch (n.kind) {
-    case FilterNode::Or: return Eval(*n.a, get) || Eval(*n.b, get);
-    case FilterNode::And: return Eval(*n.a, get) && Eval(*n.b, get);
-    case FilterNode::Not: return !Eval(*n.a, get);
-    case FilterNode::IsNull: return OperandValue(n.left, get).IsEmptyOrNull() != n.negate;
-    case FilterNode::Cmp: break;
+    case FilterNode::Or:
+      return Eval(*n.a, get) || Eval(*n.b, get);
+    case FilterNode::And:
+      return Eval(*n.a, get) && Eval(*n.b, get);
+    case FilterNode::Not:
+      return !Eval(*n.a, get);
+    case FilterNode::IsNull:
+      return OperandValue(n.left, get).IsEmptyOrNull() != n.negate;
+    case FilterNode::Cmp:
+      break;
   }
   rtl::Variant a = OperandValue(n.left, get), b = OperandValue(n.right, get);
   if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return false;
@@ -363,13 +432,20 @@ bool Eval(const FilterNode& n, const TFilter::Accessor& get) {
   int c = CompareValues(a, b);
   if (c == -2) return false;
   switch (n.op) {
-    case CmpOp::Eq: return c == 0;
-    case CmpOp::Ne: return c != 0;
-    case CmpOp::Lt: return c < 0;
-    case CmpOp::Gt: return c > 0;
-    case CmpOp::Le: return c <= 0;
-    case CmpOp::Ge: return c >= 0;
-    case CmpOp::Like: break;
+    case CmpOp::Eq:
+      return c == 0;
+    case CmpOp::Ne:
+      return c != 0;
+    case CmpOp::Lt:
+      return c < 0;
+    case CmpOp::Gt:
+      return c > 0;
+    case CmpOp::Le:
+      return c <= 0;
+    case CmpOp::Ge:
+      return c >= 0;
+    case CmpOp::Like:
+      break;
   }
   return false;
 }

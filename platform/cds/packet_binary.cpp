@@ -81,10 +81,14 @@ class Reader {
     }
     if (type & kVarying) {
       uint64_t len;
-      if (size == 1) len = U8();
-      else if (size == 2) len = U16();
-      else if (size == 4) len = U32();
-      else Fail("a length prefix of " + std::to_string(size) + " bytes");
+      if (size == 1)
+        len = U8();
+      else if (size == 2)
+        len = U16();
+      else if (size == 4)
+        len = U32();
+      else
+        Fail("a length prefix of " + std::to_string(size) + " bytes");
       return Take(len);
     }
     return Take(static_cast<uint64_t>(size));
@@ -142,14 +146,20 @@ void Classify(PField& f) {
   int s = f.size;
   switch (f.code) {
     case kInt:
-      if (s == 1 || s == 2) f.dec = Dec::Int, f.kind = ftSmallint;
-      else if (s == 4) f.dec = Dec::Int, f.kind = IsSub(f, u"Autoinc") ? ftAutoInc : ftInteger;
-      else if (s == 8) f.dec = Dec::Int, f.kind = ftLargeint;
+      if (s == 1 || s == 2)
+        f.dec = Dec::Int, f.kind = ftSmallint;
+      else if (s == 4)
+        f.dec = Dec::Int, f.kind = IsSub(f, u"Autoinc") ? ftAutoInc : ftInteger;
+      else if (s == 8)
+        f.dec = Dec::Int, f.kind = ftLargeint;
       break;
     case kUInt:
-      if (s == 1) f.dec = Dec::UInt, f.kind = ftSmallint;
-      else if (s == 2) f.dec = Dec::UInt, f.kind = ftInteger;
-      else if (s == 4 || s == 8) f.dec = Dec::UInt, f.kind = ftLargeint;
+      if (s == 1)
+        f.dec = Dec::UInt, f.kind = ftSmallint;
+      else if (s == 2)
+        f.dec = Dec::UInt, f.kind = ftInteger;
+      else if (s == 4 || s == 8)
+        f.dec = Dec::UInt, f.kind = ftLargeint;
       break;
     case kBool:
       if (s == 1 || s == 2 || s == 4) f.dec = Dec::Bool, f.kind = ftBoolean;
@@ -177,11 +187,16 @@ void Classify(PField& f) {
       break;
     case kBytes:
       f.dec = Dec::Bytes;
-      if (IsSub(f, u"Text") || IsSub(f, u"Memo") || IsSub(f, u"Formatted")) f.dec = Dec::Ansi, f.kind = ftMemo;
-      else if (IsSub(f, u"WideText")) f.dec = Dec::Utf16, f.kind = ftWideMemo;
-      else if (IsSub(f, u"Graphics")) f.kind = ftGraphic;
-      else if (IsSub(f, u"TypedBinary")) f.kind = ftTypedBinary;
-      else f.kind = ftBlob;
+      if (IsSub(f, u"Text") || IsSub(f, u"Memo") || IsSub(f, u"Formatted"))
+        f.dec = Dec::Ansi, f.kind = ftMemo;
+      else if (IsSub(f, u"WideText"))
+        f.dec = Dec::Utf16, f.kind = ftWideMemo;
+      else if (IsSub(f, u"Graphics"))
+        f.kind = ftGraphic;
+      else if (IsSub(f, u"TypedBinary"))
+        f.kind = ftTypedBinary;
+      else
+        f.kind = ftBlob;
       break;
     default:
       break;
@@ -221,8 +236,12 @@ double DateTimeToTimeStamp(double dt) {
 
 void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
   switch (f.dec) {
-    case Dec::Int: c.i = LeInt(v, true); break;
-    case Dec::UInt: c.i = LeInt(v, false); break;
+    case Dec::Int:
+      c.i = LeInt(v, true);
+      break;
+    case Dec::UInt:
+      c.i = LeInt(v, false);
+      break;
     case Dec::Bool: {
       bool any = false;
       for (size_t i = 0; i < v.n; ++i) any |= v.p[i] != 0;
@@ -252,7 +271,9 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
       if (v.n != 4) return;  // a day number is an int32: null
       c.d = static_cast<double>(LeInt(v, true) - kDayOfEpoch);
       break;
-    case Dec::Time: c.d = static_cast<double>(LeInt(v, true)) / kMsPerDay; break;
+    case Dec::Time:
+      c.d = static_cast<double>(LeInt(v, true)) / kMsPerDay;
+      break;
     case Dec::TimeStamp: {
       if (v.n != 8) return;  // null
       double ms;
@@ -279,11 +300,13 @@ void DecodeValue(const PField& f, Span v, Cell& c, ClientStore& st) {
       c.len = static_cast<uint32_t>(st.text.size() - c.off);
       break;
     }
-    case Dec::Bytes: st.SetBytes(c, v.p, v.n); break;
-    case Dec::Skip: return;
+    case Dec::Bytes:
+      st.SetBytes(c, v.p, v.n);
+      break;
+    case Dec::Skip:
+      return;
   }
-  if ((f.dec == Dec::Date || f.dec == Dec::TimeStamp) &&
-      !(c.d >= kMinDateTime && c.d < kMaxDateTime))
+  if ((f.dec == Dec::Date || f.dec == Dec::TimeStamp) && !(c.d >= kMinDateTime && c.d < kMaxDateTime))
     return;  // not a date of the calendar: null
   if ((f.dec == Dec::Float || f.dec == Dec::Bcd) && !std::isfinite(c.d)) return;  // NaN or infinity: null
   c.null = 0;
@@ -315,9 +338,12 @@ class Out {
     b.insert(b.end(), q, q + n);
   }
   void Prefix(int size, size_t len) {
-    if (size == 1) U8(static_cast<uint8_t>(len));
-    else if (size == 2) U16(static_cast<uint16_t>(len));
-    else U32(static_cast<uint32_t>(len));
+    if (size == 1)
+      U8(static_cast<uint8_t>(len));
+    else if (size == 2)
+      U16(static_cast<uint16_t>(len));
+    else
+      U32(static_cast<uint32_t>(len));
   }
   void Name(std::u16string_view name) {
     std::vector<uint8_t> u;
@@ -355,7 +381,8 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
                       ClientStore& store) {
   Reader r(data, size, name);
   if (size < kHeaderSize || std::memcmp(data, kSignature, 4) != 0) {
-    if (size >= 4 && std::memcmp(data, kSignature, 4) == 0) r.Fail("the file is cut short at byte " + std::to_string(size));
+    if (size >= 4 && std::memcmp(data, kSignature, 4) == 0)
+      r.Fail("the file is cut short at byte " + std::to_string(size));
     r.Fail("not a data packet (bad signature)");
   }
   r.Seek(12);
@@ -384,13 +411,15 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
     ReadProperties(r, props, &f);
     if (f.size < 0) r.Fail("field '" + rtl::Utf16ToUtf8(f.name) + "' has a negative size");
     if (f.varying && f.size != 1 && f.size != 2 && f.size != 4)
-      r.Fail("field '" + rtl::Utf16ToUtf8(f.name) + "' has a length prefix of " + std::to_string(f.size) + " bytes");
+      r.Fail("field '" + rtl::Utf16ToUtf8(f.name) + "' has a length prefix of " + std::to_string(f.size) +
+             " bytes");
     Classify(f);
     fields.push_back(std::move(f));
   }
   unsigned dsProps = r.U16();
   ReadProperties(r, dsProps, nullptr);
-  if (headerSize > size) r.Fail("the header size " + std::to_string(headerSize) + " lies beyond the end of the file");
+  if (headerSize > size)
+    r.Fail("the header size " + std::to_string(headerSize) + " lies beyond the end of the file");
   if (headerSize > r.Pos()) r.Seek(headerSize);
 
   defs.Clear();
@@ -398,9 +427,12 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
     if (f.dec == Dec::Skip) continue;
     int sz = 0;
     if (f.kind == ftString || f.kind == ftWideString) {
-      if (f.width >= 0) sz = static_cast<int>(std::min<int64_t>(f.width, std::numeric_limits<int>::max()));
-      else if (!f.varying) sz = f.kind == ftWideString ? f.size / 2 : f.size;
-      else sz = 255;
+      if (f.width >= 0)
+        sz = static_cast<int>(std::min<int64_t>(f.width, std::numeric_limits<int>::max()));
+      else if (!f.varying)
+        sz = f.kind == ftWideString ? f.size / 2 : f.size;
+      else
+        sz = 255;
     }
     f.def = defs.Count();
     defs.Add(f.name, f.kind, sz, (f.attrs & kAttrRequired) != 0);
@@ -470,16 +502,34 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
     int type = 0, size = 0;
     std::u16string_view subtype;
     switch (t) {
-      case ftSmallint: type = kInt, size = 2; break;
-      case ftInteger: type = kInt, size = 4; break;
-      case ftLargeint: type = kInt, size = 8; break;
-      case ftAutoInc: type = kInt, size = 4, subtype = u"Autoinc", attrs |= kAttrReadOnly; break;
-      case ftBoolean: type = kBool, size = 2; break;
-      case ftFloat: type = kFloat, size = 8; break;
-      case ftCurrency: type = kFloat, size = 8, subtype = u"Money"; break;
-      case ftDate: type = kDate, size = 4; break;
+      case ftSmallint:
+        type = kInt, size = 2;
+        break;
+      case ftInteger:
+        type = kInt, size = 4;
+        break;
+      case ftLargeint:
+        type = kInt, size = 8;
+        break;
+      case ftAutoInc:
+        type = kInt, size = 4, subtype = u"Autoinc", attrs |= kAttrReadOnly;
+        break;
+      case ftBoolean:
+        type = kBool, size = 2;
+        break;
+      case ftFloat:
+        type = kFloat, size = 8;
+        break;
+      case ftCurrency:
+        type = kFloat, size = 8, subtype = u"Money";
+        break;
+      case ftDate:
+        type = kDate, size = 4;
+        break;
       case ftDateTime:
-      case ftTimeStamp: type = kTimeStamp, size = 8; break;
+      case ftTimeStamp:
+        type = kTimeStamp, size = 8;
+        break;
       case ftString: {
         size_t longest = 0;
         for (uint32_t id : st.natural) {
@@ -498,12 +548,24 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
         type = kUtf16 | kVarying, size = PrefixFor(longest, 2);
         break;
       }
-      case ftMemo: type = kBytes | kVarying, size = 4, subtype = u"Text"; break;
-      case ftWideMemo: type = kBytes | kVarying, size = 4, subtype = u"WideText"; break;
-      case ftBlob: type = kBytes | kVarying, size = 4, subtype = u"Binary"; break;
-      case ftGraphic: type = kBytes | kVarying, size = 4, subtype = u"Graphics"; break;
-      case ftTypedBinary: type = kBytes | kVarying, size = 4, subtype = u"TypedBinary"; break;
-      default: type = kBytes | kVarying, size = 4; break;  // refused at create; kept readable
+      case ftMemo:
+        type = kBytes | kVarying, size = 4, subtype = u"Text";
+        break;
+      case ftWideMemo:
+        type = kBytes | kVarying, size = 4, subtype = u"WideText";
+        break;
+      case ftBlob:
+        type = kBytes | kVarying, size = 4, subtype = u"Binary";
+        break;
+      case ftGraphic:
+        type = kBytes | kVarying, size = 4, subtype = u"Graphics";
+        break;
+      case ftTypedBinary:
+        type = kBytes | kVarying, size = 4, subtype = u"TypedBinary";
+        break;
+      default:
+        type = kBytes | kVarying, size = 4;
+        break;  // refused at create; kept readable
     }
     fsize[f] = size;
     o.Name(d.Name);
@@ -522,7 +584,8 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
   o.b[23] = static_cast<uint8_t>(h16 >> 8);
 
   size_t bitmapBytes = (nf + 3) / 4;
-  o.b.reserve(o.b.size() + st.natural.size() * (1 + bitmapBytes + nf * 8) + st.text.size() * 2 + st.bytes.size());
+  o.b.reserve(o.b.size() + st.natural.size() * (1 + bitmapBytes + nf * 8) + st.text.size() * 2 +
+              st.bytes.size());
   std::vector<uint8_t> bitmap(bitmapBytes);
   std::vector<uint8_t> u8;
   for (uint32_t id : st.natural) {
@@ -536,20 +599,32 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
       const Cell& c = row[f];
       if (c.null) continue;
       switch (defs[static_cast<int>(f)].DataType) {
-        case ftSmallint: o.U16(static_cast<uint16_t>(c.i)); break;
+        case ftSmallint:
+          o.U16(static_cast<uint16_t>(c.i));
+          break;
         case ftInteger:
-        case ftAutoInc: o.U32(static_cast<uint32_t>(c.i)); break;
-        case ftLargeint: o.U64(static_cast<uint64_t>(c.i)); break;
-        case ftBoolean: o.U16(c.i ? kBoolTrue : 0); break;
+        case ftAutoInc:
+          o.U32(static_cast<uint32_t>(c.i));
+          break;
+        case ftLargeint:
+          o.U64(static_cast<uint64_t>(c.i));
+          break;
+        case ftBoolean:
+          o.U16(c.i ? kBoolTrue : 0);
+          break;
         case ftFloat:
-        case ftCurrency: o.F64(c.d); break;
+        case ftCurrency:
+          o.F64(c.d);
+          break;
         case ftDate: {
           double day = std::trunc(c.d) + static_cast<double>(kDayOfEpoch);
           o.U32(static_cast<uint32_t>(static_cast<int32_t>(std::clamp(day, -2147483648.0, 2147483647.0))));
           break;
         }
         case ftDateTime:
-        case ftTimeStamp: o.F64(DateTimeToTimeStamp(c.d)); break;
+        case ftTimeStamp:
+          o.F64(DateTimeToTimeStamp(c.d));
+          break;
         case ftString:
         case ftMemo: {
           u8.clear();

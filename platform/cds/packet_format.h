@@ -18,8 +18,21 @@ inline constexpr int kTypeMask = 0x3F;
 inline constexpr int kVarying = 0x40;
 inline constexpr int kArray = 0x80;
 enum TypeCode : int {
-  kInt = 1, kUInt = 2, kBool = 3, kFloat = 4, kBcd = 5, kDate = 6, kTime = 7, kTimeStamp = 8,
-  kAnsi = 9, kUtf16 = 10, kBytes = 11, kAdt = 12, kArrayType = 13, kNested = 14, kRef = 15,
+  kInt = 1,
+  kUInt = 2,
+  kBool = 3,
+  kFloat = 4,
+  kBcd = 5,
+  kDate = 6,
+  kTime = 7,
+  kTimeStamp = 8,
+  kAnsi = 9,
+  kUtf16 = 10,
+  kBytes = 11,
+  kAdt = 12,
+  kArrayType = 13,
+  kNested = 14,
+  kRef = 15,
 };
 
 // Field attributes.

@@ -46,11 +46,16 @@ std::u16string DecodeText(std::string_view raw, const std::string& name) {
     if (semi == std::string_view::npos || semi - i > 12) Fail(name, "a broken character reference");
     std::string_view ent = raw.substr(i + 1, semi - i - 1);
     uint32_t cp = 0;
-    if (ent == "amp") cp = '&';
-    else if (ent == "lt") cp = '<';
-    else if (ent == "gt") cp = '>';
-    else if (ent == "quot") cp = '"';
-    else if (ent == "apos") cp = '\'';
+    if (ent == "amp")
+      cp = '&';
+    else if (ent == "lt")
+      cp = '<';
+    else if (ent == "gt")
+      cp = '>';
+    else if (ent == "quot")
+      cp = '"';
+    else if (ent == "apos")
+      cp = '\'';
     else if (ent.size() > 1 && ent[0] == '#') {
       bool hex = ent[1] == 'x' || ent[1] == 'X';
       std::string_view digits = ent.substr(hex ? 2 : 1);
@@ -126,7 +131,8 @@ class XmlWalker {
         break;
       }
       size_t a0 = pos_;
-      while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '>' && s_[pos_] != '/') ++pos_;
+      while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '>' && s_[pos_] != '/')
+        ++pos_;
       std::string_view an = s_.substr(a0, pos_ - a0);
       while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
       if (pos_ >= s_.size()) Cut();
@@ -173,7 +179,8 @@ bool Digits(std::u16string_view s, size_t pos, size_t n, int& out) {
 size_t ParseDate(std::u16string_view s, double& out) {
   int y, m, d;
   size_t used;
-  if (Digits(s, 0, 4, y) && s.size() >= 10 && s[4] == u'-' && Digits(s, 5, 2, m) && s[7] == u'-' && Digits(s, 8, 2, d))
+  if (Digits(s, 0, 4, y) && s.size() >= 10 && s[4] == u'-' && Digits(s, 5, 2, m) && s[7] == u'-' &&
+      Digits(s, 8, 2, d))
     used = 10;
   else if (Digits(s, 0, 4, y) && Digits(s, 4, 2, m) && Digits(s, 6, 2, d))
     used = 8;
@@ -205,11 +212,20 @@ void AppendEscaped(std::string& out, std::u16string_view s) {
   for (size_t i = 0; i < s.size();) {
     const char32_t c = rtl::ReadCodePoint(s, i);
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      default:
+        break;
     }
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
@@ -303,7 +319,8 @@ void AppendTime(std::string& out, double dt) {
 
 }  // namespace
 
-void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs, ClientStore& store) {
+void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs,
+                   ClientStore& store) {
   std::string_view s(reinterpret_cast<const char*>(data), size);
   XmlWalker w(s, name);
   std::vector<std::string_view> path;
@@ -339,27 +356,43 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
         int width = -1;
         if (const Attr* wa = FindAttr(attrs, "WIDTH")) {
           int64_t v = 0;
-          if (rtl::TryStrToInt(DecodeText(wa->raw, name), v) && v >= 0 && v <= std::numeric_limits<int>::max())
+          if (rtl::TryStrToInt(DecodeText(wa->raw, name), v) && v >= 0 &&
+              v <= std::numeric_limits<int>::max())
             width = static_cast<int>(v);
         }
         auto sub = [&](std::u16string_view x) { return rtl::SameTextAscii(subtype, x); };
         TFieldType kind = ftUnknown;
-        if (type == "boolean") kind = ftBoolean;
-        else if (type == "i1" || type == "i2" || type == "ui1") kind = ftSmallint;
-        else if (type == "i4" || type == "ui2") kind = sub(u"Autoinc") ? ftAutoInc : ftInteger;
-        else if (type == "i8" || type == "ui4") kind = ftLargeint;
-        else if (type == "r8" || type == "fixed" || type == "fixedFMT") kind = sub(u"Money") ? ftCurrency : ftFloat;
-        else if (type == "string") kind = ftString;
-        else if (type == "string.uni") kind = ftWideString;
-        else if (type == "date") kind = ftDate;
-        else if (type == "time" || type == "dateTime") kind = ftDateTime;
-        else if (type == "SQLdateTime") kind = ftTimeStamp;
+        if (type == "boolean")
+          kind = ftBoolean;
+        else if (type == "i1" || type == "i2" || type == "ui1")
+          kind = ftSmallint;
+        else if (type == "i4" || type == "ui2")
+          kind = sub(u"Autoinc") ? ftAutoInc : ftInteger;
+        else if (type == "i8" || type == "ui4")
+          kind = ftLargeint;
+        else if (type == "r8" || type == "fixed" || type == "fixedFMT")
+          kind = sub(u"Money") ? ftCurrency : ftFloat;
+        else if (type == "string")
+          kind = ftString;
+        else if (type == "string.uni")
+          kind = ftWideString;
+        else if (type == "date")
+          kind = ftDate;
+        else if (type == "time" || type == "dateTime")
+          kind = ftDateTime;
+        else if (type == "SQLdateTime")
+          kind = ftTimeStamp;
         else if (type == "bin.hex") {
-          if (sub(u"Text") || sub(u"Memo") || sub(u"Formatted")) kind = ftMemo;
-          else if (sub(u"WideText")) kind = ftWideMemo;
-          else if (sub(u"Graphics")) kind = ftGraphic;
-          else if (sub(u"TypedBinary")) kind = ftTypedBinary;
-          else kind = ftBlob;
+          if (sub(u"Text") || sub(u"Memo") || sub(u"Formatted"))
+            kind = ftMemo;
+          else if (sub(u"WideText"))
+            kind = ftWideMemo;
+          else if (sub(u"Graphics"))
+            kind = ftGraphic;
+          else if (sub(u"TypedBinary"))
+            kind = ftTypedBinary;
+          else
+            kind = ftBlob;
         }
         if (kind != ftUnknown && an && !storeReady) {
           bool required = false;
@@ -418,9 +451,12 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
                 break;
               }
               case Slot::Bool:
-                if (rtl::SameTextAscii(v, u"TRUE") || v == u"1") c.i = 1;
-                else if (rtl::SameTextAscii(v, u"FALSE") || v == u"0") c.i = 0;
-                else ok = false;
+                if (rtl::SameTextAscii(v, u"TRUE") || v == u"1")
+                  c.i = 1;
+                else if (rtl::SameTextAscii(v, u"FALSE") || v == u"0")
+                  c.i = 0;
+                else
+                  ok = false;
                 break;
               case Slot::Date: {
                 double d = 0, t = 0;
@@ -429,7 +465,8 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
                   ok = ParseTime(v, t);  // a time field
                   d = 0;
                 } else if (used < v.size()) {
-                  ok = (v[used] == u'T' || v[used] == u' ') && ParseTime(std::u16string_view(v).substr(used + 1), t);
+                  ok = (v[used] == u'T' || v[used] == u' ') &&
+                       ParseTime(std::u16string_view(v).substr(used + 1), t);
                 }
                 c.d = d < 0 ? d - t : d + t;
                 break;
@@ -440,8 +477,10 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
                   std::string ascii(a.raw);
                   if (codec::DecodeBase64(ascii, raw)) {
                     std::u16string txt;
-                    if (kind == ftWideMemo) codec::AppendUtf16Le(txt, raw.data(), raw.size());
-                    else codec::AppendAnsi(txt, raw.data(), raw.size());
+                    if (kind == ftWideMemo)
+                      codec::AppendUtf16Le(txt, raw.data(), raw.size());
+                    else
+                      codec::AppendAnsi(txt, raw.data(), raw.size());
                     store.SetText(c, txt);
                   } else {
                     store.SetText(c, v);
@@ -460,10 +499,13 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
                 store.SetBytes(c, raw.data(), raw.size());
                 break;
               }
-              case Slot::None: ok = false; break;
+              case Slot::None:
+                ok = false;
+                break;
             }
-            if (!ok) Fail(name, "the value \"" + rtl::Utf16ToUtf8(v) + "\" of field '" + rtl::Utf16ToUtf8(defs[def].Name) +
-                                    "' cannot be read");
+            if (!ok)
+              Fail(name, "the value \"" + rtl::Utf16ToUtf8(v) + "\" of field '" +
+                             rtl::Utf16ToUtf8(defs[def].Name) + "' cannot be read");
             c.null = 0;
           }
           store.natural.push_back(id);
@@ -501,23 +543,57 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
     const char* subtype = nullptr;
     bool readonly = false;
     switch (d.DataType) {
-      case ftSmallint: type = "i2"; break;
-      case ftInteger: type = "i4"; break;
-      case ftLargeint: type = "i8"; break;
-      case ftAutoInc: type = "i4", subtype = "Autoinc", readonly = true; break;
-      case ftBoolean: type = "boolean"; break;
-      case ftFloat: type = "r8"; break;
-      case ftCurrency: type = "r8", subtype = "Money"; break;
-      case ftDate: type = "date"; break;
-      case ftDateTime: type = "dateTime"; break;
-      case ftTimeStamp: type = "SQLdateTime"; break;
-      case ftString: type = "string"; break;
-      case ftWideString: type = "string.uni"; break;
-      case ftMemo: subtype = "Text"; break;
-      case ftWideMemo: subtype = "WideText"; break;
-      case ftGraphic: subtype = "Graphics"; break;
-      case ftTypedBinary: subtype = "TypedBinary"; break;
-      default: subtype = "Binary"; break;
+      case ftSmallint:
+        type = "i2";
+        break;
+      case ftInteger:
+        type = "i4";
+        break;
+      case ftLargeint:
+        type = "i8";
+        break;
+      case ftAutoInc:
+        type = "i4", subtype = "Autoinc", readonly = true;
+        break;
+      case ftBoolean:
+        type = "boolean";
+        break;
+      case ftFloat:
+        type = "r8";
+        break;
+      case ftCurrency:
+        type = "r8", subtype = "Money";
+        break;
+      case ftDate:
+        type = "date";
+        break;
+      case ftDateTime:
+        type = "dateTime";
+        break;
+      case ftTimeStamp:
+        type = "SQLdateTime";
+        break;
+      case ftString:
+        type = "string";
+        break;
+      case ftWideString:
+        type = "string.uni";
+        break;
+      case ftMemo:
+        subtype = "Text";
+        break;
+      case ftWideMemo:
+        subtype = "WideText";
+        break;
+      case ftGraphic:
+        subtype = "Graphics";
+        break;
+      case ftTypedBinary:
+        subtype = "TypedBinary";
+        break;
+      default:
+        subtype = "Binary";
+        break;
     }
     o += "<FIELD attrname=\"";
     AppendEscaped(o, d.Name);
@@ -550,9 +626,15 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
       o += names[f];
       o += "=\"";
       switch (SlotOf(d.DataType)) {
-        case Slot::Int: o += std::to_string(c.i); break;
-        case Slot::Float: AppendDouble(o, c.d); break;
-        case Slot::Bool: o += c.i ? "TRUE" : "FALSE"; break;
+        case Slot::Int:
+          o += std::to_string(c.i);
+          break;
+        case Slot::Float:
+          AppendDouble(o, c.d);
+          break;
+        case Slot::Bool:
+          o += c.i ? "TRUE" : "FALSE";
+          break;
         case Slot::Date:
           AppendDate(o, c.d);
           if (d.DataType != ftDate) {
@@ -565,7 +647,8 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
             raw.clear();
             std::u16string_view s = st.Text(c);
             if (d.DataType == ftWideMemo) {
-              for (char16_t ch : s) raw.push_back(static_cast<uint8_t>(ch)), raw.push_back(static_cast<uint8_t>(ch >> 8));
+              for (char16_t ch : s)
+                raw.push_back(static_cast<uint8_t>(ch)), raw.push_back(static_cast<uint8_t>(ch >> 8));
             } else {
               codec::AppendUtf8(raw, s);
             }
@@ -574,8 +657,11 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
             AppendEscaped(o, st.Text(c));
           }
           break;
-        case Slot::Bytes: codec::AppendBase64(o, st.Bytes(c), c.len); break;
-        case Slot::None: break;
+        case Slot::Bytes:
+          codec::AppendBase64(o, st.Bytes(c), c.len);
+          break;
+        case Slot::None:
+          break;
       }
       o += '"';
     }

@@ -12,10 +12,14 @@ size_t Utf8Seq(const uint8_t* p, size_t n, uint32_t& cp) {
   if (b < 0x80) return cp = b, 1;
   size_t len;
   uint32_t min;
-  if ((b & 0xE0) == 0xC0) len = 2, cp = b & 0x1F, min = 0x80;
-  else if ((b & 0xF0) == 0xE0) len = 3, cp = b & 0x0F, min = 0x800;
-  else if ((b & 0xF8) == 0xF0) len = 4, cp = b & 0x07, min = 0x10000;
-  else return 0;
+  if ((b & 0xE0) == 0xC0)
+    len = 2, cp = b & 0x1F, min = 0x80;
+  else if ((b & 0xF0) == 0xE0)
+    len = 3, cp = b & 0x0F, min = 0x800;
+  else if ((b & 0xF8) == 0xF0)
+    len = 4, cp = b & 0x07, min = 0x10000;
+  else
+    return 0;
   if (len > n) return 0;
   for (size_t k = 1; k < len; ++k) {
     if ((p[k] & 0xC0) != 0x80) return 0;
@@ -89,10 +93,14 @@ size_t Utf8Length(std::u16string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
-    else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) n += 4, ++i;
-    else n += 3;
+    if (c < 0x80)
+      n += 1;
+    else if (c < 0x800)
+      n += 2;
+    else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+      n += 4, ++i;
+    else
+      n += 3;
   }
   return n;
 }
@@ -129,16 +137,22 @@ bool DecodeBase64(std::string_view in, std::vector<uint8_t>& out) {
   for (char ch : in) {
     if (ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t') continue;
     int v;
-    if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-    else if (ch == '+') v = 62;
-    else if (ch == '/') v = 63;
+    if (ch >= 'A' && ch <= 'Z')
+      v = ch - 'A';
+    else if (ch >= 'a' && ch <= 'z')
+      v = ch - 'a' + 26;
+    else if (ch >= '0' && ch <= '9')
+      v = ch - '0' + 52;
+    else if (ch == '+')
+      v = 62;
+    else if (ch == '/')
+      v = 63;
     else if (ch == '=') {
       ++pad;
       ++count;
       continue;
-    } else return false;
+    } else
+      return false;
     if (pad) return false;
     ++count;
     acc = (acc << 6) | static_cast<uint32_t>(v);

@@ -50,12 +50,15 @@ bool GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT ctype, std::string& out) 
     SQLLEN ind = 0;
     const SQLRETURN r = SQLGetData(h, col, ctype, buf, sizeof buf, &ind);
     if (r == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(r)) throw cds::EDatabaseError("Cannot read a value: " + Diagnostics(SQL_HANDLE_STMT, h));
+    if (!SQL_SUCCEEDED(r))
+      throw cds::EDatabaseError("Cannot read a value: " + Diagnostics(SQL_HANDLE_STMT, h));
     if (ind == SQL_NULL_DATA) return false;
     size_t got;
     const size_t room = ctype == SQL_C_CHAR ? sizeof buf - 1 : sizeof buf;
-    if (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) got = room;
-    else got = static_cast<size_t>(ind);
+    if (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)
+      got = room;
+    else
+      got = static_cast<size_t>(ind);
     out.append(buf, got);
     if (r == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more pieces follow
   }
@@ -64,16 +67,38 @@ bool GetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT ctype, std::string& out) 
 
 cds::TFieldType KindOfSqlType(SQLSMALLINT type, SQLULEN size) {
   switch (type) {
-    case SQL_BIT: return cds::ftBoolean;
-    case SQL_TINYINT: case SQL_SMALLINT: return cds::ftSmallint;
-    case SQL_INTEGER: return cds::ftInteger;
-    case SQL_BIGINT: return cds::ftLargeint;
-    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL: return cds::ftFloat;
-    case SQL_TYPE_DATE: case SQL_DATE: return cds::ftDate;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: case SQL_TYPE_TIME: case SQL_TIME: return cds::ftDateTime;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return cds::ftBlob;
-    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return cds::ftWideMemo;
-    default: return size > 0 && size <= 8000 ? cds::ftWideString : cds::ftWideMemo;
+    case SQL_BIT:
+      return cds::ftBoolean;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+      return cds::ftSmallint;
+    case SQL_INTEGER:
+      return cds::ftInteger;
+    case SQL_BIGINT:
+      return cds::ftLargeint;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return cds::ftFloat;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return cds::ftDate;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return cds::ftDateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return cds::ftBlob;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+      return cds::ftWideMemo;
+    default:
+      return size > 0 && size <= 8000 ? cds::ftWideString : cds::ftWideMemo;
   }
 }
 
@@ -90,9 +115,9 @@ AccessOdbc::AccessOdbc(const std::string& path) : h_(std::make_unique<Handles>()
   std::string cs = "DRIVER={MDBTools};DBQ=" + path + ";";
   SQLCHAR out[1024];
   SQLSMALLINT outLen = 0;
-  const SQLRETURN r = SQLDriverConnect(h_->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
-                                       static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLen,
-                                       SQL_DRIVER_NOPROMPT);
+  const SQLRETURN r =
+      SQLDriverConnect(h_->dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                       static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     const std::string msg = Diagnostics(SQL_HANDLE_DBC, h_->dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
@@ -128,7 +153,8 @@ void AccessOdbc::Select(const std::u16string& quotedTable, std::vector<OdbcColum
                         std::vector<std::vector<OdbcCell>>* rows) {
   Stmt s(h_->dbc);
   std::string sql = "SELECT * FROM " + rtl::Utf16ToUtf8(quotedTable);
-  if (!SQL_SUCCEEDED(SQLExecDirect(s.h, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()))))
+  if (!SQL_SUCCEEDED(
+          SQLExecDirect(s.h, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()))))
     s.Fail("Cannot open table " + rtl::Utf16ToUtf8(quotedTable));
   SQLSMALLINT count = 0;
   SQLNumResultCols(s.h, &count);
@@ -137,7 +163,8 @@ void AccessOdbc::Select(const std::u16string& quotedTable, std::vector<OdbcColum
     SQLCHAR name[512] = {0};
     SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    SQLDescribeCol(s.h, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    SQLDescribeCol(s.h, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLen, &type, &size, &digits,
+                   &nullable);
     OdbcColumn c;
     c.name = rtl::Utf8ToUtf16(reinterpret_cast<const char*>(name));
     c.kind = KindOfSqlType(type, size);
@@ -156,8 +183,10 @@ void AccessOdbc::Select(const std::u16string& quotedTable, std::vector<OdbcColum
       const bool binary = cds::IsBinaryBlobKind(columns[i].kind);
       std::string v;
       cell.null = !GetData(s.h, static_cast<SQLUSMALLINT>(i + 1), binary ? SQL_C_BINARY : SQL_C_CHAR, v);
-      if (binary) cell.bytes.assign(v.begin(), v.end());
-      else cell.text = std::move(v);
+      if (binary)
+        cell.bytes.assign(v.begin(), v.end());
+      else
+        cell.text = std::move(v);
     }
     rows->push_back(std::move(row));
   }

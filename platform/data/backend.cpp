@@ -39,7 +39,8 @@ constexpr KindRow kKinds[] = {
     {cds::ftSmallint, "SMALLINT", "SMALLINT", "SMALLINT"},
     {cds::ftString, "VARCHAR(%d)", "VARCHAR(%d)", "VARCHAR(%d)"},
     {cds::ftVariant, "VARIANT BLOB", "BLOB SUB_TYPE TEXT", "LONGTEXT"},
-    {cds::ftWideString, "NVARCHAR(%d)", "VARCHAR(%d) CHARACTER SET UTF8", "VARCHAR(%d) CHARACTER SET utf8mb4"},
+    {cds::ftWideString, "NVARCHAR(%d)", "VARCHAR(%d) CHARACTER SET UTF8",
+     "VARCHAR(%d) CHARACTER SET utf8mb4"},
     {cds::ftWideMemo, "NCLOB", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", "LONGTEXT CHARACTER SET utf8mb4"},
     {cds::ftAutoInc, "AUTOINC", "INTEGER", "INT"},
     {cds::ftCurrency, "MONEY", "NUMERIC(18,4)", "DECIMAL(19,4)"},
@@ -48,10 +49,14 @@ constexpr KindRow kKinds[] = {
 
 const char* Column(const KindRow& r, TBackend b) {
   switch (b) {
-    case TBackend::SQLite: return r.sqlite;
-    case TBackend::Firebird: return r.firebird;
-    case TBackend::MySQL: return r.mysql;
-    default: return nullptr;
+    case TBackend::SQLite:
+      return r.sqlite;
+    case TBackend::Firebird:
+      return r.firebird;
+    case TBackend::MySQL:
+      return r.mysql;
+    default:
+      return nullptr;
   }
 }
 
@@ -73,7 +78,8 @@ std::string Normalise(std::string_view type, int* size) {
       const size_t close = type.find(')', i);
       if (close == std::string_view::npos) break;
       std::string inner(type.substr(i + 1, close - i - 1));
-      if (size && !inner.empty() && std::isdigit(static_cast<unsigned char>(inner[0]))) *size = std::atoi(inner.c_str());
+      if (size && !inner.empty() && std::isdigit(static_cast<unsigned char>(inner[0])))
+        *size = std::atoi(inner.c_str());
       const size_t comma = inner.find(',');
       // The scale stays: NUMERIC(18,4) is currency, NUMERIC(15,2) is not.
       out += comma != std::string::npos ? "(%d," + TrimAll(inner.substr(comma + 1)) + ")" : "(%d)";
@@ -97,12 +103,18 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 
 const char16_t* BackendName(TBackend b) {
   switch (b) {
-    case TBackend::SQLite: return u"SQLite";
-    case TBackend::Firebird: return u"Firebird";
-    case TBackend::MySQL: return u"MySQL";
-    case TBackend::Access: return u"Access";
-    case TBackend::DBase: return u"dBase";
-    default: return u"none";
+    case TBackend::SQLite:
+      return u"SQLite";
+    case TBackend::Firebird:
+      return u"Firebird";
+    case TBackend::MySQL:
+      return u"MySQL";
+    case TBackend::Access:
+      return u"Access";
+    case TBackend::DBase:
+      return u"dBase";
+    default:
+      return u"none";
   }
 }
 
@@ -161,8 +173,8 @@ std::u16string ColumnTypeOf(TBackend backend, cds::TFieldType kind, int size) {
     if (pos != std::string::npos) s.replace(pos, 2, std::to_string(size > 0 ? size : 255));
     return rtl::Utf8ToUtf16(s);
   }
-  throw cds::EDatabaseError("Field type " + rtl::Utf16ToUtf8(cds::FieldTypeName(kind)) + " cannot be created in " +
-                            rtl::Utf16ToUtf8(BackendName(backend)) + " tables");
+  throw cds::EDatabaseError("Field type " + rtl::Utf16ToUtf8(cds::FieldTypeName(kind)) +
+                            " cannot be created in " + rtl::Utf16ToUtf8(BackendName(backend)) + " tables");
 }
 
 cds::TFieldType FieldKindOfColumnType(TBackend backend, std::u16string_view columnType, int* size) {
@@ -201,7 +213,8 @@ cds::TFieldType FieldKindOfColumnType(TBackend backend, std::u16string_view colu
     return Contains(t, "UTF8") ? cds::ftWideMemo : cds::ftMemo;
   if (Contains(t, "NCLOB") || Contains(t, "NTEXT") || t == "TEXT" || Contains(t, "LONGTEXT") ||
       Contains(t, "MEDIUMTEXT"))
-    return (t == "CLOB" || (backend == TBackend::MySQL && !Contains(t, "UTF8"))) ? cds::ftMemo : cds::ftWideMemo;
+    return (t == "CLOB" || (backend == TBackend::MySQL && !Contains(t, "UTF8"))) ? cds::ftMemo
+                                                                                 : cds::ftWideMemo;
   if (Contains(t, "CLOB") || Contains(t, "MEMO") || Contains(t, "TEXT")) return cds::ftMemo;
   if (Contains(t, "GRAPHIC") || Contains(t, "IMAGE") || Contains(t, "PICTURE")) return cds::ftGraphic;
   if (Contains(t, "BLOB") || Contains(t, "BINARY") || Contains(t, "BYTEA")) return cds::ftBlob;

@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -24,7 +23,8 @@ namespace data {
 
 const char* const kAccessReadOnlyMessage =
     "Access files are read-only here: tables cannot be created, changed or saved.";
-const char* const kDBaseReadOnlyMessage = "dBase tables are read-only here: records cannot be changed or saved.";
+const char* const kDBaseReadOnlyMessage =
+    "dBase tables are read-only here: records cannot be changed or saved.";
 
 namespace {
 
@@ -92,10 +92,11 @@ void EnsureQtCore() {
   (void)app;
 }
 
-void CreateFirebirdDatabase(const std::string& host, int port, const std::string& path, const std::string& user,
-                            const std::string& password) {
+void CreateFirebirdDatabase(const std::string& host, int port, const std::string& path,
+                            const std::string& user, const std::string& password) {
   for (const std::string* s : {&path, &user, &password})
-    if (s->find('\0') != std::string::npos) throw cds::EDatabaseError("Invalid character in a database parameter");
+    if (s->find('\0') != std::string::npos)
+      throw cds::EDatabaseError("Invalid character in a database parameter");
   std::string target = path;
   if (!host.empty()) target = host + "/" + std::to_string(port > 0 ? port : 3050) + ":" + path;
   // Every value is a quoted SQL string literal; the statement itself is fixed.
@@ -120,7 +121,9 @@ TConnection::TConnection() {
 
 TConnection::~TConnection() { Close(); }
 
-QSqlDatabase TConnection::Sql() const { return QSqlDatabase::database(QString::fromStdString(qt_name_), false); }
+QSqlDatabase TConnection::Sql() const {
+  return QSqlDatabase::database(QString::fromStdString(qt_name_), false);
+}
 
 void TConnection::Close() {
   if (!qt_name_.empty()) {
@@ -172,7 +175,8 @@ void TConnection::Open() {
                                 Utf8(params_.Value(u"ODBCDriver")) + "\" is not available.");
     }
   } else {
-    throw cds::EDatabaseError("Files of type " + FileType() + " cannot be opened here: there is no database driver " +
+    throw cds::EDatabaseError("Files of type " + FileType() +
+                              " cannot be opened here: there is no database driver " +
                               (driver.empty() ? std::string("for them.") : "\"" + Utf8(driver) + "\"."));
   }
   connected_ = true;
@@ -197,7 +201,8 @@ void TConnection::OpenSQLite() {
     throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": the file does not exist.");
   }
   qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
-  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_)).setDatabaseName(ToQ(path));
+  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_))
+      .setDatabaseName(ToQ(path));
   backend_ = TBackend::SQLite;
   OpenQt();
   std::string msg;
@@ -219,7 +224,8 @@ void TConnection::OpenFirebird() {
   if (user.empty()) user = u"SYSDBA";
   const std::u16string password = params_.Value(u"Password");
   int port = 3050;
-  if (!TrimBlanks(params_.Value(u"Port")).empty()) port = std::atoi(Utf8(TrimBlanks(params_.Value(u"Port"))).c_str());
+  if (!TrimBlanks(params_.Value(u"Port")).empty())
+    port = std::atoi(Utf8(TrimBlanks(params_.Value(u"Port"))).c_str());
   const QString host = remote ? HostOf(server) : QString();
   std::u16string cs = TrimBlanks(params_.Value(u"CharacterSet"));
   if (cs.empty()) cs = u"UTF8";
@@ -251,7 +257,8 @@ void TConnection::OpenMySQL() {
   if (name.empty()) throw cds::EDatabaseError("No database is named (Database= is empty).");
   const std::u16string quoted = QuoteIdentifier(TBackend::MySQL, name);
   int port = 3306;
-  if (!TrimBlanks(params_.Value(u"Port")).empty()) port = std::atoi(Utf8(TrimBlanks(params_.Value(u"Port"))).c_str());
+  if (!TrimBlanks(params_.Value(u"Port")).empty())
+    port = std::atoi(Utf8(TrimBlanks(params_.Value(u"Port"))).c_str());
   backend_ = TBackend::MySQL;
   auto configure = [&](QSqlDatabase& db, bool withDatabase) {
     db.setHostName(HostOf(params_.Value(u"Server")));
@@ -289,7 +296,8 @@ void TConnection::OpenAccess() {
   // and let the rest of the name add connection keys: such names are refused.
   const QString full = QFileInfo(ToQ(path)).absoluteFilePath();
   if (full.contains(u';') || full.contains(u'{') || full.contains(u'}'))
-    throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": Access file names cannot hold \";\", \"{\" or \"}\".");
+    throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) +
+                              "\": Access file names cannot hold \";\", \"{\" or \"}\".");
   access_ = std::make_unique<AccessOdbc>(FromQ8(full));
   backend_ = TBackend::Access;
 }
@@ -298,7 +306,8 @@ void TConnection::OpenDBase() {
   std::u16string folder = TrimBlanks(params_.Value(u"Database"));
   if (folder.empty()) throw cds::EDatabaseError("No dBase folder is named (Database= is empty).");
   QFileInfo info(ToQ(folder));
-  if (info.isFile()) folder = FromQ(info.absolutePath());
+  if (info.isFile())
+    folder = FromQ(info.absolutePath());
   else if (!info.isDir())
     throw cds::EDatabaseError("Cannot open the dBase folder \"" + Utf8(folder) + "\": it does not exist.");
   dbase_folder_ = Utf8(folder);
@@ -318,12 +327,13 @@ std::vector<std::u16string> TConnection::GetTableNames() {
     case TBackend::Firebird: {
       QSqlQuery q(Sql());
       q.setForwardOnly(true);
-      const QString sql =
-          backend_ == TBackend::SQLite
-              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
-                               "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
-              : QStringLiteral("SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                               "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+      const QString sql = backend_ == TBackend::SQLite
+                              ? QStringLiteral(
+                                    "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
+                                    "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                              : QStringLiteral(
+                                    "SELECT TRIM(TRAILING FROM RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
       if (!q.exec(sql)) throw cds::EDatabaseError(FromQ8(q.lastError().text()));
       while (q.next()) names.push_back(FromQ(q.value(0).toString()));
       break;
@@ -341,7 +351,8 @@ std::vector<std::u16string> TConnection::GetTableNames() {
     case TBackend::DBase: {
       std::error_code ec;
       std::vector<std::u16string> files;
-      for (std::filesystem::directory_iterator it(dbase_folder_, ec), end; !ec && it != end; it.increment(ec)) {
+      for (std::filesystem::directory_iterator it(dbase_folder_, ec), end; !ec && it != end;
+           it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (n.size() > 4 && rtl::SameTextAscii(rtl::Utf8ToUtf16(n.substr(n.size() - 4)), u".dbf"))
           files.push_back(rtl::Utf8ToUtf16(n));

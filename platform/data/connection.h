@@ -98,7 +98,7 @@ class TConnection {
 
 // Creates a Firebird database file through the client library's create-database call. host empty:
 // the embedded engine; otherwise "host/port". Throws cds::EDatabaseError with the client's message.
-void CreateFirebirdDatabase(const std::string& host, int port, const std::string& path, const std::string& user,
-                            const std::string& password);
+void CreateFirebirdDatabase(const std::string& host, int port, const std::string& path,
+                            const std::string& user, const std::string& password);
 
 }  // namespace data

@@ -1,9 +1,5 @@
 #include "platform/data/dbase_reader.h"
 
-#include "platform/rtl/datetime.h"
-#include "platform/rtl/errors.h"
-#include "platform/rtl/files.h"
-
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -16,6 +12,10 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
 
 namespace dbase {
 namespace {
@@ -35,7 +35,6 @@ int64_t Le64(const uint8_t* p) {
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return static_cast<int64_t>(v);
 }
-
 
 bool ValidDate(int y, int m, int d) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -93,43 +92,95 @@ struct DbfTable::ConverterCache {
 
 std::string CodePageOfLanguageDriver(uint8_t id) {
   switch (id) {
-    case 0x01: return "ibm-437";
-    case 0x02: return "ibm-850";
-    case 0x03: return "windows-1252";
-    case 0x04: return "macintosh";
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0D: case 0x0E: case 0x0F: case 0x10:
-    case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:
-    case 0x1A: case 0x1B: case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x24: case 0x25:
-    case 0x37: case 0x40:
+    case 0x01:
+      return "ibm-437";
+    case 0x02:
+      return "ibm-850";
+    case 0x03:
+      return "windows-1252";
+    case 0x04:
+      return "macintosh";
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+    case 0x24:
+    case 0x25:
+    case 0x37:
+    case 0x40:
       // DOS code pages of the European dBase drivers
       return (id == 0x08 || id == 0x09 || id == 0x0B || id == 0x0D || id == 0x0E || id == 0x0F ||
               id == 0x11 || id == 0x15 || id == 0x18 || id == 0x19 || id == 0x1B)
                  ? "ibm-437"
                  : "ibm-850";
-    case 0x26: return "ibm-866";
-    case 0x57: case 0x58: case 0x59: return "windows-1252";
-    case 0x64: return "ibm-852";
-    case 0x65: return "ibm-866";
-    case 0x66: return "ibm-865";
-    case 0x67: return "ibm-861";
-    case 0x6A: return "ibm-737";
-    case 0x6B: return "ibm-857";
-    case 0x78: return "windows-950";
-    case 0x79: return "windows-949";
-    case 0x7A: return "windows-936";
-    case 0x7B: return "windows-932";
-    case 0x7C: return "windows-874";
-    case 0x7D: return "windows-1255";
-    case 0x7E: return "windows-1256";
-    case 0x96: return "x-mac-cyrillic";
-    case 0x97: return "x-mac-centraleurroman";
-    case 0x98: return "x-mac-greek";
-    case 0xC8: return "windows-1250";
-    case 0xC9: return "windows-1251";
-    case 0xCA: return "windows-1254";
-    case 0xCB: return "windows-1253";
-    case 0xCC: return "windows-1257";
-    default: return "windows-1252";
+    case 0x26:
+      return "ibm-866";
+    case 0x57:
+    case 0x58:
+    case 0x59:
+      return "windows-1252";
+    case 0x64:
+      return "ibm-852";
+    case 0x65:
+      return "ibm-866";
+    case 0x66:
+      return "ibm-865";
+    case 0x67:
+      return "ibm-861";
+    case 0x6A:
+      return "ibm-737";
+    case 0x6B:
+      return "ibm-857";
+    case 0x78:
+      return "windows-950";
+    case 0x79:
+      return "windows-949";
+    case 0x7A:
+      return "windows-936";
+    case 0x7B:
+      return "windows-932";
+    case 0x7C:
+      return "windows-874";
+    case 0x7D:
+      return "windows-1255";
+    case 0x7E:
+      return "windows-1256";
+    case 0x96:
+      return "x-mac-cyrillic";
+    case 0x97:
+      return "x-mac-centraleurroman";
+    case 0x98:
+      return "x-mac-greek";
+    case 0xC8:
+      return "windows-1250";
+    case 0xC9:
+      return "windows-1251";
+    case 0xCA:
+      return "windows-1254";
+    case 0xCB:
+      return "windows-1253";
+    case 0xCC:
+      return "windows-1257";
+    default:
+      return "windows-1252";
   }
 }
 
@@ -140,9 +191,10 @@ DbfTable DbfTable::Open(const std::string& path) {
   t.name_ = p.filename().string();
   t.data_ = ReadAll(p);
   t.Parse();
-  const bool hasMemoField = std::any_of(t.allFields_.begin(), t.allFields_.end(), [&](const FieldDescriptor& f) {
-    return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && !t.IsFoxPro());
-  });
+  const bool hasMemoField =
+      std::any_of(t.allFields_.begin(), t.allFields_.end(), [&](const FieldDescriptor& f) {
+        return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && !t.IsFoxPro());
+      });
   if (hasMemoField) {
     if (auto fpt = FindSibling(p, ".fpt")) {
       t.memo_ = ReadAll(*fpt);
@@ -245,8 +297,10 @@ void DbfTable::Parse() {
   }
   if (allFields_.empty()) throw DbfError(what + " is damaged: it has no fields");
   for (size_t i = 0; i < allFields_.size(); ++i) {
-    if (allFields_[i].type == '0') nullFlagsField_ = i;
-    else if (!allFields_[i].hidden) fields_.push_back(allFields_[i]);
+    if (allFields_[i].type == '0')
+      nullFlagsField_ = i;
+    else if (!allFields_[i].hidden)
+      fields_.push_back(allFields_[i]);
   }
   const uint64_t needed = static_cast<uint64_t>(headerLength_) + static_cast<uint64_t>(count) * recordLength_;
   if (needed > data_.size()) {
@@ -270,8 +324,8 @@ std::vector<size_t> DbfTable::LiveRecords() const {
 }
 
 void DbfTable::Bad(size_t record, const FieldDescriptor& f, const std::string& what) const {
-  throw DbfError("\"" + name_ + "\", record " + std::to_string(record + 1) + ", field \"" + Printable(f.name) +
-                 "\": " + what);
+  throw DbfError("\"" + name_ + "\", record " + std::to_string(record + 1) + ", field \"" +
+                 Printable(f.name) + "\": " + what);
 }
 
 std::u16string DbfTable::Decode(const uint8_t* p, size_t n) const {
@@ -298,8 +352,9 @@ std::u16string DbfTable::Decode(const uint8_t* p, size_t n) const {
   ucnv_reset(conv);
   UErrorCode status = U_ZERO_ERROR;
   out.resize(n * 2 + 2);
-  const int32_t len = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                                    reinterpret_cast<const char*>(p), static_cast<int32_t>(n), &status);
+  const int32_t len =
+      ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                    reinterpret_cast<const char*>(p), static_cast<int32_t>(n), &status);
   if (U_FAILURE(status)) {
     out.clear();
     for (size_t i = 0; i < n; ++i) out += p[i] < 0x80 ? char16_t(p[i]) : u'\uFFFD';
@@ -329,7 +384,8 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
   }
   const bool binary = f.type != 'M';
   const uint64_t start = block * memoBlockSize_;
-  if (start >= memo_.size()) Bad(record, f, "memo block " + std::to_string(block) + " lies beyond the memo file");
+  if (start >= memo_.size())
+    Bad(record, f, "memo block " + std::to_string(block) + " lies beyond the memo file");
   const uint8_t* m = memo_.data() + start;
   const size_t avail = memo_.size() - static_cast<size_t>(start);
   const uint8_t* content = nullptr;
@@ -340,7 +396,8 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
       if (avail < 8) Bad(record, f, "memo block " + std::to_string(block) + " is truncated");
       const uint32_t type = Be32(m);
       length = Be32(m + 4);
-      if (length > avail - 8) Bad(record, f, "memo block " + std::to_string(block) + " is longer than the memo file");
+      if (length > avail - 8)
+        Bad(record, f, "memo block " + std::to_string(block) + " is longer than the memo file");
       content = m + 8;
       text = type == 1 && f.type == 'M';
       break;
@@ -435,16 +492,34 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
     }
     case 'L': {
       switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': v.kind = ValueKind::Boolean; v.boolean = true; return v;
-        case 'F': case 'f': case 'N': case 'n': v.kind = ValueKind::Boolean; v.boolean = false; return v;
-        case '?': case ' ': case 0: return v;
-        default: Bad(record, f, "invalid logical value \"" + Printable(std::string(1, static_cast<char>(p[0]))) + "\"");
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+          v.kind = ValueKind::Boolean;
+          v.boolean = true;
+          return v;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+          v.kind = ValueKind::Boolean;
+          v.boolean = false;
+          return v;
+        case '?':
+        case ' ':
+        case 0:
+          return v;
+        default:
+          Bad(record, f,
+              "invalid logical value \"" + Printable(std::string(1, static_cast<char>(p[0]))) + "\"");
       }
     }
     case 'D': {
       const std::string s = Trimmed(p, f.length);
       if (s.empty() || s == "00000000") return v;
-      bool digits = s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+      bool digits =
+          s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
       const int y = digits ? std::stoi(s.substr(0, 4)) : 0;
       const int m = digits ? std::stoi(s.substr(4, 2)) : 0;
       const int d = digits ? std::stoi(s.substr(6, 2)) : 0;
@@ -517,13 +592,15 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
 }
 
 MemoBudget::MemoBudget(const DbfTable& table, std::string tableName)
-    : limit_(4 * static_cast<uint64_t>(table.MemoFileSize()) + (uint64_t{1} << 20)), name_(std::move(tableName)) {}
+    : limit_(4 * static_cast<uint64_t>(table.MemoFileSize()) + (uint64_t{1} << 20)),
+      name_(std::move(tableName)) {}
 
 void MemoBudget::Add(const FieldDescriptor& field, const Value& value) {
   if (field.type != 'M' && field.type != 'G' && field.type != 'P' && field.type != 'B') return;
   total_ += value.text.size() + value.bytes.size();
   if (total_ > limit_)
-    throw DbfError("\"" + name_ + "\" is damaged: its records share memo blocks, so their memos take many times "
+    throw DbfError("\"" + name_ +
+                   "\" is damaged: its records share memo blocks, so their memos take many times "
                    "the size of the memo file");
 }
 

@@ -20,30 +20,30 @@ class DbfError : public std::runtime_error {
 };
 
 enum class MemoFormat : uint8_t {
-  None,      // no memo file
-  DBase3,    // .dbt, 512-byte blocks, text ends at 0x1A
-  DBase4,    // .dbt, block size in the header, each memo has an 8-byte header with its length
-  FoxPro,    // .fpt, big-endian block size and memo headers
+  None,    // no memo file
+  DBase3,  // .dbt, 512-byte blocks, text ends at 0x1A
+  DBase4,  // .dbt, block size in the header, each memo has an 8-byte header with its length
+  FoxPro,  // .fpt, big-endian block size and memo headers
 };
 
 struct FieldDescriptor {
-  std::string name;       // as stored (ASCII in practice), without the trailing NULs
-  char type = 'C';        // C N F L D M G B P I Y T @ O + 0 V Q W ...
-  uint16_t length = 0;    // bytes in the record
+  std::string name;     // as stored (ASCII in practice), without the trailing NULs
+  char type = 'C';      // C N F L D M G B P I Y T @ O + 0 V Q W ...
+  uint16_t length = 0;  // bytes in the record
   uint8_t decimals = 0;
-  uint32_t offset = 0;    // offset in the record (the deletion flag is byte 0)
-  bool hidden = false;    // system fields (Visual FoxPro's _NullFlags)
+  uint32_t offset = 0;  // offset in the record (the deletion flag is byte 0)
+  bool hidden = false;  // system fields (Visual FoxPro's _NullFlags)
 };
 
 enum class ValueKind : uint8_t { Null, Text, Number, Integer, Boolean, Date, DateTime, Currency, Binary };
 
 struct Value {
   ValueKind kind = ValueKind::Null;
-  std::u16string text;          // Text (character fields and text memos)
-  double number = 0;            // Number, Date, DateTime (days since 1899-12-30)
-  int64_t integer = 0;          // Integer; Currency as the value times 10,000
-  bool boolean = false;         // Boolean
-  std::vector<uint8_t> bytes;   // Binary (picture / general / binary memos)
+  std::u16string text;         // Text (character fields and text memos)
+  double number = 0;           // Number, Date, DateTime (days since 1899-12-30)
+  int64_t integer = 0;         // Integer; Currency as the value times 10,000
+  bool boolean = false;        // Boolean
+  std::vector<uint8_t> bytes;  // Binary (picture / general / binary memos)
   bool IsNull() const { return kind == ValueKind::Null; }
 };
 

@@ -68,8 +68,10 @@ void TConnectionParams::SetValue(std::u16string_view key, std::u16string_view va
 std::vector<std::u16string> TConnectionParams::DisplayLines() const {
   std::vector<std::u16string> out;
   for (const auto& l : lines_) {
-    if (SameKey(l.key, u"Password")) out.push_back(l.key + u"=*****");
-    else out.push_back(l.key + u"=" + l.value);
+    if (SameKey(l.key, u"Password"))
+      out.push_back(l.key + u"=*****");
+    else
+      out.push_back(l.key + u"=" + l.value);
   }
   return out;
 }

@@ -10,7 +10,6 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -34,7 +33,8 @@ std::string Utf8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
 constexpr const char16_t* kFirebirdKeySelect =
     u"UUID_TO_CHAR(CAST(RDB$DB_KEY || RDB$DB_KEY AS CHAR(16) CHARACTER SET OCTETS))";
 constexpr const char16_t* kFirebirdKeyWhere =
-    u" WHERE RDB$DB_KEY = CAST(SUBSTRING(CHAR_TO_UUID(CAST(? AS CHAR(36))) FROM 1 FOR 8) AS CHAR(8) CHARACTER SET OCTETS)";
+    u" WHERE RDB$DB_KEY = CAST(SUBSTRING(CHAR_TO_UUID(CAST(? AS CHAR(36))) FROM 1 FOR 8) AS CHAR(8) "
+    u"CHARACTER SET OCTETS)";
 
 // Day 0 of TDateTime is 1899-12-30.
 const QDate kEpoch(1899, 12, 30);
@@ -52,7 +52,8 @@ QDateTime FromDateTime(rtl::TDateTime v) {
     days += 1;
     ms -= 86400000;
   }
-  return QDateTime(kEpoch.addDays(static_cast<qint64>(days)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+  return QDateTime(kEpoch.addDays(static_cast<qint64>(days)),
+                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 // Text dates as SQLite keeps them ("2024-02-29", "2024-02-29 13:45:00.250", with "T" or " ").
@@ -77,7 +78,6 @@ bool ParseTextDate(const QString& s, rtl::TDateTime& out) {
 }
 
 bool IsBinary(TFieldType k) { return cds::IsBinaryBlobKind(k); }
-
 
 // A value fetched from Qt as the normalised Variant of the field's kind. Returns false for a value that
 // cannot be one of its kind where a text would be taken for one (dates, numbers, logical values); the
@@ -106,7 +106,8 @@ void FromQt(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector
       bool ok = false;
       const qlonglong v = q.toLongLong(&ok);
       if (ok) {
-        value = kind == cds::ftLargeint ? rtl::Variant::FromInt64(v) : rtl::Variant::FromInteger(static_cast<int32_t>(v));
+        value = kind == cds::ftLargeint ? rtl::Variant::FromInt64(v)
+                                        : rtl::Variant::FromInteger(static_cast<int32_t>(v));
         if (kind != cds::ftLargeint && (v < INT32_MIN || v > INT32_MAX)) value = rtl::Variant::FromInt64(v);
         return;
       }
@@ -125,9 +126,12 @@ void FromQt(const QVariant& q, TFieldType kind, rtl::Variant& value, std::vector
     case cds::ftBoolean: {
       if (isText) {
         const QString s = q.toString().trimmed().toLower();
-        if (s == u"true" || s == u"1" || s == u"t" || s == u"y" || s == u"yes") value = rtl::Variant::FromBoolean(true);
-        else if (s == u"false" || s == u"0" || s == u"f" || s == u"n" || s == u"no") value = rtl::Variant::FromBoolean(false);
-        else break;
+        if (s == u"true" || s == u"1" || s == u"t" || s == u"y" || s == u"yes")
+          value = rtl::Variant::FromBoolean(true);
+        else if (s == u"false" || s == u"0" || s == u"f" || s == u"n" || s == u"no")
+          value = rtl::Variant::FromBoolean(false);
+        else
+          break;
         return;
       }
       value = rtl::Variant::FromBoolean(q.toBool());
@@ -183,15 +187,30 @@ bool FromQtChecked(const QVariant& q, TFieldType kind, rtl::Variant& value, std:
 QVariant ToQt(TBackend backend, TFieldType kind, const rtl::Variant& v, const std::vector<uint8_t>& bytes) {
   if (v.IsEmptyOrNull()) {
     switch (kind) {
-      case cds::ftSmallint: case cds::ftInteger: case cds::ftAutoInc: return QVariant(QMetaType::fromType<int>());
-      case cds::ftLargeint: return QVariant(QMetaType::fromType<qlonglong>());
-      case cds::ftFloat: case cds::ftCurrency: return QVariant(QMetaType::fromType<double>());
-      case cds::ftBoolean: return QVariant(QMetaType::fromType<bool>());
-      case cds::ftDate: return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QDate>());
-      case cds::ftDateTime: case cds::ftTimeStamp:
-        return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QDateTime>());
-      case cds::ftBlob: case cds::ftGraphic: case cds::ftTypedBinary: return QVariant(QMetaType::fromType<QByteArray>());
-      default: return QVariant(QMetaType::fromType<QString>());
+      case cds::ftSmallint:
+      case cds::ftInteger:
+      case cds::ftAutoInc:
+        return QVariant(QMetaType::fromType<int>());
+      case cds::ftLargeint:
+        return QVariant(QMetaType::fromType<qlonglong>());
+      case cds::ftFloat:
+      case cds::ftCurrency:
+        return QVariant(QMetaType::fromType<double>());
+      case cds::ftBoolean:
+        return QVariant(QMetaType::fromType<bool>());
+      case cds::ftDate:
+        return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(QMetaType::fromType<QDate>());
+      case cds::ftDateTime:
+      case cds::ftTimeStamp:
+        return backend == TBackend::SQLite ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(QMetaType::fromType<QDateTime>());
+      case cds::ftBlob:
+      case cds::ftGraphic:
+      case cds::ftTypedBinary:
+        return QVariant(QMetaType::fromType<QByteArray>());
+      default:
+        return QVariant(QMetaType::fromType<QString>());
     }
   }
   switch (kind) {
@@ -217,7 +236,8 @@ QVariant ToQt(TBackend backend, TFieldType kind, const rtl::Variant& v, const st
       const QDateTime dt = FromDateTime(v.AsDate());
       if (backend == TBackend::SQLite) {
         if (kind == cds::ftDate) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                            : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
       }
       if (kind == cds::ftDate) return QVariant(dt.date());
       return QVariant(dt);
@@ -225,14 +245,16 @@ QVariant ToQt(TBackend backend, TFieldType kind, const rtl::Variant& v, const st
     case cds::ftBlob:
     case cds::ftGraphic:
     case cds::ftTypedBinary:
-      return QVariant(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+      return QVariant(
+          QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     default:
       return ToQ(v.AsString());
   }
 }
 
 int CompareCells(const rtl::Variant& a, const rtl::Variant& b) {
-  if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return (a.IsEmptyOrNull() ? 0 : 1) - (b.IsEmptyOrNull() ? 0 : 1);
+  if (a.IsEmptyOrNull() || b.IsEmptyOrNull())
+    return (a.IsEmptyOrNull() ? 0 : 1) - (b.IsEmptyOrNull() ? 0 : 1);
   if (a.Type() == rtl::VarType::String || b.Type() == rtl::VarType::String) {
     const std::u16string x = a.AsString(), y = b.AsString();
     return x < y ? -1 : (y < x ? 1 : 0);
@@ -254,7 +276,8 @@ std::vector<std::u16string> SplitNames(std::u16string_view names) {
   return out;
 }
 
-std::u16string FirebirdTypeText(int type, int subType, int scale, int precision, int charLength, int charset) {
+std::u16string FirebirdTypeText(int type, int subType, int scale, int precision, int charLength,
+                                int charset) {
   const std::u16string utf8 = charset == 4 ? u" CHARACTER SET UTF8" : u"";
   auto num = [&](const char16_t* base) -> std::u16string {
     if (scale < 0) {
@@ -264,19 +287,32 @@ std::u16string FirebirdTypeText(int type, int subType, int scale, int precision,
     return base;
   };
   switch (type) {
-    case 7: return num(u"SMALLINT");
-    case 8: return num(u"INTEGER");
-    case 16: return num(u"BIGINT");
-    case 10: return u"FLOAT";
-    case 27: return u"DOUBLE PRECISION";
-    case 12: return u"DATE";
-    case 13: return u"TIME";
-    case 35: return u"TIMESTAMP";
-    case 23: return u"BOOLEAN";
-    case 14: return u"CHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
-    case 37: return u"VARCHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
-    case 261: return subType == 1 ? u"BLOB SUB_TYPE TEXT" + utf8 : u"BLOB SUB_TYPE BINARY";
-    default: return u"UNKNOWN";
+    case 7:
+      return num(u"SMALLINT");
+    case 8:
+      return num(u"INTEGER");
+    case 16:
+      return num(u"BIGINT");
+    case 10:
+      return u"FLOAT";
+    case 27:
+      return u"DOUBLE PRECISION";
+    case 12:
+      return u"DATE";
+    case 13:
+      return u"TIME";
+    case 35:
+      return u"TIMESTAMP";
+    case 23:
+      return u"BOOLEAN";
+    case 14:
+      return u"CHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
+    case 37:
+      return u"VARCHAR(" + rtl::Utf8ToUtf16(std::to_string(charLength)) + u")" + utf8;
+    case 261:
+      return subType == 1 ? u"BLOB SUB_TYPE TEXT" + utf8 : u"BLOB SUB_TYPE BINARY";
+    default:
+      return u"UNKNOWN";
   }
 }
 
@@ -305,8 +341,10 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
     case TBackend::Firebird: {
       QSqlQuery q(Sql());
       q.prepare(QStringLiteral(
-          "SELECT TRIM(TRAILING FROM rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SUB_TYPE, 0), "
-          "COALESCE(f.RDB$FIELD_SCALE, 0), COALESCE(f.RDB$FIELD_PRECISION, 0), COALESCE(f.RDB$CHARACTER_LENGTH, "
+          "SELECT TRIM(TRAILING FROM rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SUB_TYPE, "
+          "0), "
+          "COALESCE(f.RDB$FIELD_SCALE, 0), COALESCE(f.RDB$FIELD_PRECISION, 0), "
+          "COALESCE(f.RDB$CHARACTER_LENGTH, "
           "f.RDB$FIELD_LENGTH), COALESCE(f.RDB$CHARACTER_SET_ID, 0), COALESCE(rf.RDB$NULL_FLAG, 0) "
           "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
           "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"));
@@ -392,7 +430,8 @@ std::u16string TTable::OrderBy() const {
 
 void TTable::FetchDBase() {
   // The table name is a file of the connection's folder: it never reaches another folder.
-  if (table_name_.find_first_of(u"/\\") != std::u16string::npos || table_name_ == u"." || table_name_ == u"..")
+  if (table_name_.find_first_of(u"/\\") != std::u16string::npos || table_name_ == u"." ||
+      table_name_ == u"..")
     throw EDatabaseError("\"" + Utf8(table_name_) + "\" is not a table of the dBase folder");
   std::filesystem::path p(connection_->DBaseFolder());
   p /= std::filesystem::path(Utf8(table_name_));
@@ -408,21 +447,54 @@ void TTable::FetchDBase() {
     cds::TFieldType k = cds::ftString;
     int size = 0;
     switch (f.type) {
-      case 'C': case 'V': case 'W': k = cds::ftString; size = f.length; break;
-      case 'N':
-        k = f.decimals > 0 ? cds::ftFloat : (f.length < 10 ? cds::ftInteger : (f.length < 19 ? cds::ftLargeint : cds::ftFloat));
+      case 'C':
+      case 'V':
+      case 'W':
+        k = cds::ftString;
+        size = f.length;
         break;
-      case 'F': case 'O': k = cds::ftFloat; break;
-      case 'L': k = cds::ftBoolean; break;
-      case 'D': k = cds::ftDate; break;
-      case 'T': case '@': k = cds::ftDateTime; break;
-      case 'I': k = cds::ftInteger; break;
-      case '+': k = cds::ftAutoInc; break;
-      case 'Y': k = cds::ftCurrency; break;
-      case 'M': k = cds::ftMemo; break;
-      case 'G': case 'P': k = cds::ftGraphic; break;
-      case 'B': k = (t.Version() == 0x30 || t.Version() == 0x31 || t.Version() == 0x32) ? cds::ftFloat : cds::ftBlob; break;
-      default: k = cds::ftString; size = f.length; break;
+      case 'N':
+        k = f.decimals > 0
+                ? cds::ftFloat
+                : (f.length < 10 ? cds::ftInteger : (f.length < 19 ? cds::ftLargeint : cds::ftFloat));
+        break;
+      case 'F':
+      case 'O':
+        k = cds::ftFloat;
+        break;
+      case 'L':
+        k = cds::ftBoolean;
+        break;
+      case 'D':
+        k = cds::ftDate;
+        break;
+      case 'T':
+      case '@':
+        k = cds::ftDateTime;
+        break;
+      case 'I':
+        k = cds::ftInteger;
+        break;
+      case '+':
+        k = cds::ftAutoInc;
+        break;
+      case 'Y':
+        k = cds::ftCurrency;
+        break;
+      case 'M':
+        k = cds::ftMemo;
+        break;
+      case 'G':
+      case 'P':
+        k = cds::ftGraphic;
+        break;
+      case 'B':
+        k = (t.Version() == 0x30 || t.Version() == 0x31 || t.Version() == 0x32) ? cds::ftFloat : cds::ftBlob;
+        break;
+      default:
+        k = cds::ftString;
+        size = f.length;
+        break;
     }
     field_defs_.Add(rtl::Utf8ToUtf16(f.name), k, size);
   }
@@ -437,18 +509,32 @@ void TTable::FetchDBase() {
         memoBudget.Add(t.Fields()[i], v);
         Cell& c = r.cells[i];
         switch (v.kind) {
-          case dbase::ValueKind::Null: c.value = rtl::Variant::Null(); break;
-          case dbase::ValueKind::Text: c.value = rtl::Variant::FromString(v.text); break;
-          case dbase::ValueKind::Number: c.value = rtl::Variant::FromDouble(v.number); break;
-          case dbase::ValueKind::Integer:
-            c.value = field_defs_[static_cast<int>(i)].DataType == cds::ftFloat ? rtl::Variant::FromDouble(static_cast<double>(v.integer))
-                      : field_defs_[static_cast<int>(i)].DataType == cds::ftLargeint ? rtl::Variant::FromInt64(v.integer)
-                                                                               : rtl::Variant::FromInteger(static_cast<int32_t>(v.integer));
+          case dbase::ValueKind::Null:
+            c.value = rtl::Variant::Null();
             break;
-          case dbase::ValueKind::Boolean: c.value = rtl::Variant::FromBoolean(v.boolean); break;
+          case dbase::ValueKind::Text:
+            c.value = rtl::Variant::FromString(v.text);
+            break;
+          case dbase::ValueKind::Number:
+            c.value = rtl::Variant::FromDouble(v.number);
+            break;
+          case dbase::ValueKind::Integer:
+            c.value = field_defs_[static_cast<int>(i)].DataType == cds::ftFloat
+                          ? rtl::Variant::FromDouble(static_cast<double>(v.integer))
+                      : field_defs_[static_cast<int>(i)].DataType == cds::ftLargeint
+                          ? rtl::Variant::FromInt64(v.integer)
+                          : rtl::Variant::FromInteger(static_cast<int32_t>(v.integer));
+            break;
+          case dbase::ValueKind::Boolean:
+            c.value = rtl::Variant::FromBoolean(v.boolean);
+            break;
           case dbase::ValueKind::Date:
-          case dbase::ValueKind::DateTime: c.value = rtl::Variant::FromDate(v.number); break;
-          case dbase::ValueKind::Currency: c.value = rtl::Variant::FromDouble(static_cast<double>(v.integer) / 10000.0); break;
+          case dbase::ValueKind::DateTime:
+            c.value = rtl::Variant::FromDate(v.number);
+            break;
+          case dbase::ValueKind::Currency:
+            c.value = rtl::Variant::FromDouble(static_cast<double>(v.integer) / 10000.0);
+            break;
           case dbase::ValueKind::Binary:
             if (cds::IsBinaryBlobKind(field_defs_[static_cast<int>(i)].DataType)) {
               c.bytes = v.bytes;
@@ -477,7 +563,8 @@ void TTable::SortInMemory() {
   if (keys.empty()) return;
   std::stable_sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
     for (int k : keys) {
-      const int c = CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
+      const int c =
+          CompareCells(a.cells[static_cast<size_t>(k)].value, b.cells[static_cast<size_t>(k)].value);
       if (c != 0) return c < 0;
     }
     return false;
@@ -489,7 +576,8 @@ void TTable::FetchAccess() {
   std::vector<OdbcColumn> columns;
   std::vector<std::vector<OdbcCell>> rows;
   connection_->AccessLink()->Select(connection_->Quote(table_name_), columns, &rows);
-  if (static_cast<int>(columns.size()) != field_defs_.Count()) throw EDatabaseError("The table layout changed");
+  if (static_cast<int>(columns.size()) != field_defs_.Count())
+    throw EDatabaseError("The table layout changed");
   for (auto& row : rows) {
     Record r;
     r.cells.resize(columns.size());
@@ -511,8 +599,9 @@ void TTable::FetchAccess() {
 
 void TTable::Warn(size_t record, int field, const QVariant& v) {
   if (warnings_.size() >= 100) return;
-  warnings_.push_back("Table \"" + Utf8(table_name_) + "\", record " + std::to_string(record + 1) + ", field \"" +
-                      Utf8(field_defs_[field].Name) + "\": \"" + FromQ8(v.toString().left(64)) + "\" is not a valid " +
+  warnings_.push_back("Table \"" + Utf8(table_name_) + "\", record " + std::to_string(record + 1) +
+                      ", field \"" + Utf8(field_defs_[field].Name) + "\": \"" +
+                      FromQ8(v.toString().left(64)) + "\" is not a valid " +
                       Utf8(cds::FieldTypeName(field_defs_[field].DataType)) + " value; it reads as null");
 }
 
@@ -543,7 +632,8 @@ void TTable::Fetch() {
     q.setForwardOnly(true);
     if (!q.exec(ToQ(u"SELECT " + (withKey ? keyColumn : u"") + cols + from + order))) {
       if (withKey) continue;
-      throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
+      throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) +
+                           "\": " + FromQ8(q.lastError().text()));
     }
     const int base = withKey ? 1 : 0;
     while (q.next()) {
@@ -562,7 +652,8 @@ void TTable::Fetch() {
     // A failure while reading must not pass for the end of the table.
     if (q.lastError().type() != QSqlError::NoError) {
       if (withKey) continue;
-      throw EDatabaseError("Cannot read table \"" + Utf8(table_name_) + "\": " + FromQ8(q.lastError().text()));
+      throw EDatabaseError("Cannot read table \"" + Utf8(table_name_) +
+                           "\": " + FromQ8(q.lastError().text()));
     }
     return;
   }
@@ -576,7 +667,8 @@ bool TTable::Passes(const Row& r, const std::vector<int>& fieldIndex) const {
     if (i < 0) throw EDatabaseError("Field '" + Utf8(names[slot]) + "' not found");
     const Cell& c = r[static_cast<size_t>(i)];
     if (cds::IsBinaryBlobKind(field_defs_[i].DataType))
-      return c.value.IsNull() ? rtl::Variant::Null() : rtl::Variant::FromString(std::u16string(c.bytes.begin(), c.bytes.end()));
+      return c.value.IsNull() ? rtl::Variant::Null()
+                              : rtl::Variant::FromString(std::u16string(c.bytes.begin(), c.bytes.end()));
     return c.value;
   });
 }
@@ -790,9 +882,11 @@ void TTable::InsertRecord(Record& r) {
   // The record as stored: keys and defaults the database filled in show at once.
   if (backend == TBackend::SQLite && r.rowid != 0) {
     std::u16string cols;
-    for (int i = 0; i < field_defs_.Count(); ++i) cols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
+    for (int i = 0; i < field_defs_.Count(); ++i)
+      cols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
     QSqlQuery back(connection_->Sql());
-    if (back.prepare(ToQ(u"SELECT " + cols + u" FROM " + connection_->Quote(table_name_) + u" WHERE rowid = ?"))) {
+    if (back.prepare(
+            ToQ(u"SELECT " + cols + u" FROM " + connection_->Quote(table_name_) + u" WHERE rowid = ?"))) {
       back.addBindValue(QVariant::fromValue(static_cast<qlonglong>(r.rowid)));
       if (back.exec() && back.next()) {
         Row stored(static_cast<size_t>(field_defs_.Count()));
@@ -960,9 +1054,12 @@ bool TTable::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
   for (size_t i = 0; i < visible_.size(); ++i) {
     const rtl::Variant& v = records_[visible_[i]].cells[static_cast<size_t>(f)].value;
     bool same = false;
-    if (v.IsEmptyOrNull() || value.IsEmptyOrNull()) same = v.IsEmptyOrNull() && value.IsEmptyOrNull();
-    else if (v.Type() == rtl::VarType::String || value.Type() == rtl::VarType::String) same = v.AsString() == value.AsString();
-    else same = CompareCells(v, value) == 0;
+    if (v.IsEmptyOrNull() || value.IsEmptyOrNull())
+      same = v.IsEmptyOrNull() && value.IsEmptyOrNull();
+    else if (v.Type() == rtl::VarType::String || value.Type() == rtl::VarType::String)
+      same = v.AsString() == value.AsString();
+    else
+      same = CompareCells(v, value) == 0;
     if (same) {
       cur_ = i;
       bof_ = eof_ = false;

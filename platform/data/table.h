@@ -101,12 +101,12 @@ class TTable : public cds::TDataSet {
   TConnection* connection_ = nullptr;
   std::u16string table_name_;
   cds::TDataSetState state_ = cds::dsInactive;
-  std::vector<Record> records_;   // in fetched order
-  std::vector<size_t> visible_;   // indexes into records_
-  size_t cur_ = 0;                // position in visible_
+  std::vector<Record> records_;  // in fetched order
+  std::vector<size_t> visible_;  // indexes into records_
+  size_t cur_ = 0;               // position in visible_
   bool bof_ = true, eof_ = true;
-  Record edit_;                   // the record being edited or inserted
-  size_t insert_at_ = 0;          // visible position of an insert
+  Record edit_;           // the record being edited or inserted
+  size_t insert_at_ = 0;  // visible position of an insert
   cds::TFilter filter_obj_;
   bool changed_ = false;
   std::vector<std::string> warnings_;

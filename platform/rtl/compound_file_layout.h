@@ -21,12 +21,12 @@ inline constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x
 // sector is zero.
 namespace header {
 inline constexpr uint32_t kSize = 512;
-inline constexpr uint32_t kSignature = 0;         // 8 bytes
-inline constexpr uint32_t kMinorVersion = 24;     // 16 bits
-inline constexpr uint32_t kMajorVersion = 26;     // 16 bits: 3 (512-byte sectors) or 4 (4096)
-inline constexpr uint32_t kByteOrder = 28;        // 16 bits: 0xFFFE
-inline constexpr uint32_t kSectorShift = 30;      // 16 bits: 9 or 12
-inline constexpr uint32_t kMiniSectorShift = 32;  // 16 bits: 6
+inline constexpr uint32_t kSignature = 0;          // 8 bytes
+inline constexpr uint32_t kMinorVersion = 24;      // 16 bits
+inline constexpr uint32_t kMajorVersion = 26;      // 16 bits: 3 (512-byte sectors) or 4 (4096)
+inline constexpr uint32_t kByteOrder = 28;         // 16 bits: 0xFFFE
+inline constexpr uint32_t kSectorShift = 30;       // 16 bits: 9 or 12
+inline constexpr uint32_t kMiniSectorShift = 32;   // 16 bits: 6
 inline constexpr uint32_t kDirectorySectors = 40;  // 32 bits: 0 for 512-byte sectors
 inline constexpr uint32_t kFatSectors = 44;        // 32 bits
 inline constexpr uint32_t kFirstDirectorySector = 48;
@@ -36,8 +36,8 @@ inline constexpr uint32_t kFirstMiniFatSector = 60;
 inline constexpr uint32_t kMiniFatSectors = 64;
 inline constexpr uint32_t kFirstDifatSector = 68;
 inline constexpr uint32_t kDifatSectors = 72;
-inline constexpr uint32_t kDifat = 76;            // the first 109 FAT sector numbers
-inline constexpr uint32_t kFieldBytes = 76;       // header bytes before the header DIFAT
+inline constexpr uint32_t kDifat = 76;       // the first 109 FAT sector numbers
+inline constexpr uint32_t kFieldBytes = 76;  // header bytes before the header DIFAT
 inline constexpr uint32_t kDifatCount = 109;
 inline constexpr uint32_t kDifatBytes = kDifatCount * 4;
 inline constexpr uint32_t kMiniStreamCutoffValue = 4096;
@@ -46,7 +46,7 @@ inline constexpr uint32_t kMiniStreamCutoffValue = 4096;
 // One directory entry.
 namespace entry {
 inline constexpr uint32_t kSize = 128;
-inline constexpr uint32_t kName = 0;        // 32 UTF-16 code units, terminated
+inline constexpr uint32_t kName = 0;  // 32 UTF-16 code units, terminated
 inline constexpr uint32_t kNameMaxBytes = 64;
 inline constexpr uint32_t kNameBytes = 64;  // 16 bits: name length in bytes with the terminator
 inline constexpr uint32_t kType = 66;       // 8 bits, see below

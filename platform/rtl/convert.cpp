@@ -122,7 +122,8 @@ std::u16string GeneralFloat(double value, char16_t decSep) {
     AppendAscii(out, d.digits);
     return out;
   }
-  for (int i = 0; i < d.exp; ++i) out.push_back(i < n ? static_cast<char16_t>(d.digits[static_cast<size_t>(i)]) : u'0');
+  for (int i = 0; i < d.exp; ++i)
+    out.push_back(i < n ? static_cast<char16_t>(d.digits[static_cast<size_t>(i)]) : u'0');
   if (n > d.exp) {
     out.push_back(decSep);
     AppendAscii(out, std::string_view(d.digits).substr(static_cast<size_t>(d.exp)));
@@ -152,10 +153,10 @@ std::vector<std::u16string_view> SplitSections(std::u16string_view fmt) {
 }
 
 struct SectionInfo {
-  int intPH = 0;         // digit placeholders before the decimal point
-  int minInt = 0;        // from the first '0' before the point
-  int decPH = 0;         // placeholders after the point
-  int minDec = 0;        // up to the last '0' after the point
+  int intPH = 0;   // digit placeholders before the decimal point
+  int minInt = 0;  // from the first '0' before the point
+  int decPH = 0;   // placeholders after the point
+  int minDec = 0;  // up to the last '0' after the point
   bool hasPoint = false;
   bool thousands = false;
   bool scientific = false;
@@ -254,7 +255,8 @@ Rendered FormatSection(std::u16string_view s, double absValue, const TFormatSett
     else if (s[epos + 1] == u'+')
       expText.push_back(u'+');
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    if (static_cast<int>(e.size()) < info.expDigits) e.insert(0, static_cast<size_t>(info.expDigits) - e.size(), '0');
+    if (static_cast<int>(e.size()) < info.expDigits)
+      e.insert(0, static_cast<size_t>(info.expDigits) - e.size(), '0');
     AppendAscii(expText, e);
   } else {
     RoundDigits(d, d.exp + info.decPH);
@@ -263,7 +265,8 @@ Rendered FormatSection(std::u16string_view s, double absValue, const TFormatSett
       if (d.exp > 0) {
         intDigits = d.digits.substr(0, std::min(d.digits.size(), static_cast<size_t>(d.exp)));
         intDigits.resize(static_cast<size_t>(d.exp), '0');
-        if (d.digits.size() > static_cast<size_t>(d.exp)) fracDigits = d.digits.substr(static_cast<size_t>(d.exp));
+        if (d.digits.size() > static_cast<size_t>(d.exp))
+          fracDigits = d.digits.substr(static_cast<size_t>(d.exp));
       } else {
         fracDigits = std::string(static_cast<size_t>(-d.exp), '0') + d.digits;
       }
@@ -842,7 +845,9 @@ std::u16string DateToStr(TDateTime value, const TFormatSettings& fs) {
   return FormatDateTime(u"ddddd", value, fs);
 }
 
-std::u16string TimeToStr(TDateTime value, const TFormatSettings& fs) { return FormatDateTime(u"tt", value, fs); }
+std::u16string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+  return FormatDateTime(u"tt", value, fs);
+}
 
 std::u16string DateTimeToStr(TDateTime value, const TFormatSettings& fs) {
   return FormatDateTime(u"c", value, fs);

@@ -149,9 +149,7 @@ bool ForceDirectories(const std::string& path) {
   return errno == EEXIST && DirectoryExists(p);
 }
 
-bool DeleteFileIfExists(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
-}
+bool DeleteFileIfExists(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::vector<std::u16string> ReadTextLines(const std::string& path) {
   std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -161,8 +159,8 @@ std::vector<std::u16string> ReadTextLines(const std::string& path) {
   size_t i = start, lineStart = start;
   const size_t n = bytes.size();
   auto emit = [&](size_t end) {
-    lines.push_back(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + lineStart,
-                                                 end - lineStart)));
+    lines.push_back(Utf8ToUtf16(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()) + lineStart, end - lineStart)));
   };
   while (i < n) {
     uint8_t c = bytes[i];

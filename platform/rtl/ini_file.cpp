@@ -34,7 +34,10 @@ bool ParseInt(std::u16string_view s, int64_t& out) {
   uint64_t v = 0;
   for (; i < t.size(); ++i) {
     char16_t c = t[i];
-    int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+    int d = c >= u'0' && c <= u'9'   ? c - u'0'
+            : c >= u'a' && c <= u'f' ? c - u'a' + 10
+            : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                     : -1;
     if (d < 0) return false;
     v = v * 16 + static_cast<uint64_t>(d);
   }
@@ -54,7 +57,7 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   }
   // Names are found through hashes of their ASCII lower case, so a file of many names loads in
   // linear time.
-  std::unordered_map<std::u16string, size_t> sectionOf;  // lower-case name -> index in sections_
+  std::unordered_map<std::u16string, size_t> sectionOf;    // lower-case name -> index in sections_
   std::vector<std::unordered_set<std::u16string>> keysOf;  // lower-case keys of each section
   size_t cur = 0;
   bool inSection = false;

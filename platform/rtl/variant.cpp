@@ -14,18 +14,30 @@ namespace {
 
 const char* TypeName(VarType t) {
   switch (t) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::SmallInt: return "Smallint";
-    case VarType::Integer: return "Integer";
-    case VarType::Int64: return "Int64";
-    case VarType::Byte: return "Byte";
-    case VarType::Single: return "Single";
-    case VarType::Double: return "Double";
-    case VarType::Currency: return "Currency";
-    case VarType::Date: return "Date";
-    case VarType::String: return "String";
-    case VarType::Boolean: return "Boolean";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::SmallInt:
+      return "Smallint";
+    case VarType::Integer:
+      return "Integer";
+    case VarType::Int64:
+      return "Int64";
+    case VarType::Byte:
+      return "Byte";
+    case VarType::Single:
+      return "Single";
+    case VarType::Double:
+      return "Double";
+    case VarType::Currency:
+      return "Currency";
+    case VarType::Date:
+      return "Date";
+    case VarType::String:
+      return "String";
+    case VarType::Boolean:
+      return "Boolean";
   }
   return "?";
 }
@@ -131,15 +143,19 @@ Variant Variant::FromBoolean(bool x) {
 
 int64_t Variant::AsInt64() const {
   switch (type_) {
-    case VarType::Empty: return 0;
-    case VarType::Null: CannotConvert(type_, "Int64");
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      CannotConvert(type_, "Int64");
     case VarType::SmallInt:
     case VarType::Integer:
     case VarType::Int64:
-    case VarType::Byte: return std::get<int64_t>(value_);
+    case VarType::Byte:
+      return std::get<int64_t>(value_);
     case VarType::Single:
     case VarType::Double:
-    case VarType::Date: return RoundToInt64(std::get<double>(value_), type_);
+    case VarType::Date:
+      return RoundToInt64(std::get<double>(value_), type_);
     case VarType::Currency: {
       // Halves to even, like Round on the decimal value.
       const int64_t s = std::get<Currency>(value_).scaled;
@@ -148,7 +164,8 @@ int64_t Variant::AsInt64() const {
       if (r < -5000 || (r == -5000 && (q & 1))) --q;
       return q;
     }
-    case VarType::Boolean: return std::get<bool>(value_) ? -1 : 0;
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1 : 0;
     case VarType::String: {
       const auto& s = std::get<std::u16string>(value_);
       int64_t i;
@@ -164,23 +181,29 @@ int64_t Variant::AsInt64() const {
 
 double Variant::AsDouble() const {
   switch (type_) {
-    case VarType::Empty: return 0;
-    case VarType::Null: CannotConvert(type_, "Double");
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      CannotConvert(type_, "Double");
     case VarType::SmallInt:
     case VarType::Integer:
     case VarType::Int64:
-    case VarType::Byte: return static_cast<double>(std::get<int64_t>(value_));
+    case VarType::Byte:
+      return static_cast<double>(std::get<int64_t>(value_));
     case VarType::Single:
     case VarType::Double:
-    case VarType::Date: return std::get<double>(value_);
-    case VarType::Currency: return std::get<Currency>(value_).ToDouble();
-    case VarType::Boolean: return std::get<bool>(value_) ? -1.0 : 0.0;
+    case VarType::Date:
+      return std::get<double>(value_);
+    case VarType::Currency:
+      return std::get<Currency>(value_).ToDouble();
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1.0 : 0.0;
     case VarType::String: {
       const auto& s = std::get<std::u16string>(value_);
       double d;
       if (TryStrToFloat(s, d)) return d;
-      throw EConvertError("Could not convert variant of type (String) into type (Double): '" + Utf16ToUtf8(s) +
-                          "'");
+      throw EConvertError("Could not convert variant of type (String) into type (Double): '" +
+                          Utf16ToUtf8(s) + "'");
     }
   }
   return 0;
@@ -188,9 +211,12 @@ double Variant::AsDouble() const {
 
 bool Variant::AsBoolean() const {
   switch (type_) {
-    case VarType::Empty: return false;
-    case VarType::Null: CannotConvert(type_, "Boolean");
-    case VarType::Boolean: return std::get<bool>(value_);
+    case VarType::Empty:
+      return false;
+    case VarType::Null:
+      CannotConvert(type_, "Boolean");
+    case VarType::Boolean:
+      return std::get<bool>(value_);
     case VarType::String: {
       const auto& s = std::get<std::u16string>(value_);
       if (SameTextAscii(s, u"True")) return true;
@@ -200,7 +226,8 @@ bool Variant::AsBoolean() const {
       throw EConvertError("Could not convert variant of type (String) into type (Boolean): '" +
                           Utf16ToUtf8(s) + "'");
     }
-    case VarType::Currency: return std::get<Currency>(value_).scaled != 0;
+    case VarType::Currency:
+      return std::get<Currency>(value_).scaled != 0;
     default:
       if (IsIntegral(type_)) return std::get<int64_t>(value_) != 0;
       return std::get<double>(value_) != 0;
@@ -218,15 +245,19 @@ TDateTime Variant::AsDate() const {
       throw EConvertError("Could not convert variant of type (String) into type (Date): '" + Utf16ToUtf8(s) +
                           "'");
     }
-    case VarType::Null: CannotConvert(type_, "Date");
-    default: return AsDouble();
+    case VarType::Null:
+      CannotConvert(type_, "Date");
+    default:
+      return AsDouble();
   }
 }
 
 Currency Variant::AsCurrency() const {
   switch (type_) {
-    case VarType::Currency: return std::get<Currency>(value_);
-    case VarType::Null: CannotConvert(type_, "Currency");
+    case VarType::Currency:
+      return std::get<Currency>(value_);
+    case VarType::Null:
+      CannotConvert(type_, "Currency");
     default:
       if (IsIntegral(type_)) {
         const int64_t v = std::get<int64_t>(value_);
@@ -241,14 +272,19 @@ Currency Variant::AsCurrency() const {
 std::u16string Variant::AsString() const {
   switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return u"";
+    case VarType::Null:
+      return u"";
     case VarType::SmallInt:
     case VarType::Integer:
     case VarType::Int64:
-    case VarType::Byte: return IntToStr(std::get<int64_t>(value_));
-    case VarType::Single: return SingleToStr(std::get<double>(value_));
-    case VarType::Double: return FloatToStr(std::get<double>(value_));
-    case VarType::Date: return DateTimeToStr(std::get<double>(value_));
+    case VarType::Byte:
+      return IntToStr(std::get<int64_t>(value_));
+    case VarType::Single:
+      return SingleToStr(std::get<double>(value_));
+    case VarType::Double:
+      return FloatToStr(std::get<double>(value_));
+    case VarType::Date:
+      return DateTimeToStr(std::get<double>(value_));
     case VarType::Currency: {
       // Up to four decimals, without trailing zeros.
       const int64_t s = std::get<Currency>(value_).scaled;
@@ -265,8 +301,10 @@ std::u16string Variant::AsString() const {
       }
       return out;
     }
-    case VarType::String: return std::get<std::u16string>(value_);
-    case VarType::Boolean: return std::get<bool>(value_) ? u"True" : u"False";
+    case VarType::String:
+      return std::get<std::u16string>(value_);
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? u"True" : u"False";
   }
   return u"";
 }
@@ -277,8 +315,10 @@ bool Variant::operator==(const Variant& o) const {
     return type_ == o.type_;
   if (type_ == VarType::String && o.type_ == VarType::String)
     return std::get<std::u16string>(value_) == std::get<std::u16string>(o.value_);
-  if (type_ == VarType::Boolean && o.type_ == VarType::Boolean) return std::get<bool>(value_) == std::get<bool>(o.value_);
-  if (IsIntegral(type_) && IsIntegral(o.type_)) return std::get<int64_t>(value_) == std::get<int64_t>(o.value_);
+  if (type_ == VarType::Boolean && o.type_ == VarType::Boolean)
+    return std::get<bool>(value_) == std::get<bool>(o.value_);
+  if (IsIntegral(type_) && IsIntegral(o.type_))
+    return std::get<int64_t>(value_) == std::get<int64_t>(o.value_);
   if (type_ == VarType::Currency && o.type_ == VarType::Currency)
     return std::get<Currency>(value_) == std::get<Currency>(o.value_);
   try {

@@ -9,8 +9,20 @@
 
 namespace rtl {
 
-enum class VarType : uint8_t { Empty, Null, SmallInt, Integer, Int64, Byte, Single, Double, Currency, Date,
-                               String, Boolean };
+enum class VarType : uint8_t {
+  Empty,
+  Null,
+  SmallInt,
+  Integer,
+  Int64,
+  Byte,
+  Single,
+  Double,
+  Currency,
+  Date,
+  String,
+  Boolean
+};
 
 // Currency is a fixed-point number: an int64 holding the value times 10,000.
 struct Currency {

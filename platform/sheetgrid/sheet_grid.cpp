@@ -73,7 +73,8 @@ void TSheetGridData::SetColumnCount(int cols) {
   if (total > kMaxCols) throw ESheetGridError("Column count out of range: " + std::to_string(cols));
   if (total == colCount_) return;
   colCount_ = total;
-  hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }), hidden_.end());
+  hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }),
+                hidden_.end());
   for (auto& r : rows_) {
     if (static_cast<int>(r.size()) > total) r.resize(static_cast<size_t>(total));
   }
@@ -105,10 +106,12 @@ void TSheetGridData::DropBeyond() {
   if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
     pictureAt_.clear();
-    for (size_t i = 0; i < pictures_.size(); ++i) pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < pictures_.size(); ++i)
+      pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
   }
-  nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [rows](const TOutlineNode& n) { return n.Row >= rows; }),
-               nodes_.end());
+  nodes_.erase(
+      std::remove_if(nodes_.begin(), nodes_.end(), [rows](const TOutlineNode& n) { return n.Row >= rows; }),
+      nodes_.end());
   for (TOutlineNode& n : nodes_) n.Span = std::min(n.Span, rows - n.Row);
 }
 
@@ -177,7 +180,8 @@ void TSheetGridData::RebuildRowTops() const {
   for (const TOutlineNode& n : nodes_) {
     if (n.Expanded) continue;
     if (hiddenRow.empty()) hiddenRow.assign(static_cast<size_t>(rowCount_), false);
-    for (int r = n.Row + 1; r < n.Row + n.Span && r < rowCount_; ++r) hiddenRow[static_cast<size_t>(r)] = true;
+    for (int r = n.Row + 1; r < n.Row + n.Span && r < rowCount_; ++r)
+      hiddenRow[static_cast<size_t>(r)] = true;
   }
   int64_t y = 0;
   shownRows_.clear();
@@ -254,14 +258,18 @@ void TSheetGridData::UnHideColumnsAll() {
   Changed();
 }
 
-bool TSheetGridData::IsHiddenColumn(int col) const { return std::binary_search(hidden_.begin(), hidden_.end(), col); }
+bool TSheetGridData::IsHiddenColumn(int col) const {
+  return std::binary_search(hidden_.begin(), hidden_.end(), col);
+}
 
 int TSheetGridData::RealColIndex(int displayed) const {
   if (displayed < 0 || displayed >= ColumnCount()) return -1;
   int real = displayed;
   for (int h : hidden_) {
-    if (h <= real) ++real;
-    else break;
+    if (h <= real)
+      ++real;
+    else
+      break;
   }
   return real;
 }
@@ -276,7 +284,8 @@ int TSheetGridData::DisplColIndex(int real) const {
 
 void TSheetGridData::CheckCell(int col, int row) const {
   if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) {
-    throw ESheetGridError("Cell out of range: column " + std::to_string(col) + ", row " + std::to_string(row));
+    throw ESheetGridError("Cell out of range: column " + std::to_string(col) + ", row " +
+                          std::to_string(row));
   }
 }
 
@@ -338,7 +347,9 @@ void TSheetGridData::ChangeStyle(int col, int row, F&& change) {
   Changed();
 }
 
-void TSheetGridData::SetColors(int col, int row, TUIColor v) { ChangeStyle(col, row, [v](TCellStyle& s) { s.Color = v; }); }
+void TSheetGridData::SetColors(int col, int row, TUIColor v) {
+  ChangeStyle(col, row, [v](TCellStyle& s) { s.Color = v; });
+}
 void TSheetGridData::SetFontColors(int col, int row, TUIColor v) {
   ChangeStyle(col, row, [v](TCellStyle& s) { s.FontColor = v; });
 }
@@ -395,8 +406,8 @@ void TSheetGridData::MergeCells(int col, int row, int colSpan, int rowSpan) {
   if (colSpan < 1 || rowSpan < 1) throw ESheetGridError("Merged area of no size");
   TMergeArea area{col, row, std::min(colSpan, colCount_ - col), std::min(rowSpan, rowCount_ - row)};
   const auto overlaps = [&area](const TMergeArea& m) {
-    return m.Col < area.Col + area.ColSpan && area.Col < m.Col + m.ColSpan && m.Row < area.Row + area.RowSpan &&
-           area.Row < m.Row + m.RowSpan;
+    return m.Col < area.Col + area.ColSpan && area.Col < m.Col + m.ColSpan &&
+           m.Row < area.Row + area.RowSpan && area.Row < m.Row + m.RowSpan;
   };
   merges_.erase(std::remove_if(merges_.begin(), merges_.end(), overlaps), merges_.end());
   if (area.ColSpan > 1 || area.RowSpan > 1) merges_.push_back(area);
@@ -406,7 +417,8 @@ void TSheetGridData::MergeCells(int col, int row, int colSpan, int rowSpan) {
 
 void TSheetGridData::UnMergeCells(int col, int row) {
   const size_t before = merges_.size();
-  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), [col, row](const TMergeArea& m) { return m.Contains(col, row); }),
+  merges_.erase(std::remove_if(merges_.begin(), merges_.end(),
+                               [col, row](const TMergeArea& m) { return m.Contains(col, row); }),
                 merges_.end());
   if (merges_.size() == before) return;
   RebuildMergeIndex();
@@ -437,7 +449,8 @@ bool TSheetGridData::IsBaseCell(int col, int row) const {
 std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, int row2) const {
   std::vector<TMergeArea> out;
   for (const TMergeArea& m : merges_) {
-    if (m.Col <= col2 && col1 < m.Col + m.ColSpan && m.Row <= row2 && row1 < m.Row + m.RowSpan) out.push_back(m);
+    if (m.Col <= col2 && col1 < m.Col + m.ColSpan && m.Row <= row2 && row1 < m.Row + m.RowSpan)
+      out.push_back(m);
   }
   return out;
 }
@@ -451,16 +464,20 @@ const std::u16string& TSheetGridData::Comments(int col, int row) const {
 
 void TSheetGridData::SetComments(int col, int row, std::u16string text) {
   CheckCell(col, row);
-  if (text.empty()) comments_.erase(Key(col, row));
-  else comments_[Key(col, row)] = std::move(text);
+  if (text.empty())
+    comments_.erase(Key(col, row));
+  else
+    comments_[Key(col, row)] = std::move(text);
   Changed();
 }
 
 bool TSheetGridData::HasComment(int col, int row) const { return comments_.count(Key(col, row)) != 0; }
 
-int TSheetGridData::CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width, int height, int dx, int dy) {
+int TSheetGridData::CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width, int height, int dx,
+                                 int dy) {
   CheckCell(col, row);
-  TCellPicture p{col, row, std::move(bytes), std::max(0, dx), std::max(0, dy), std::max(0, width), std::max(0, height)};
+  TCellPicture p{
+      col, row, std::move(bytes), std::max(0, dx), std::max(0, dy), std::max(0, width), std::max(0, height)};
   uint32_t index;
   if (const auto it = pictureAt_.find(Key(col, row)); it != pictureAt_.end()) {
     index = it->second;
@@ -484,7 +501,8 @@ void TSheetGridData::RemoveBitmap(int col, int row) {
   if (it == pictureAt_.end()) return;
   pictures_.erase(pictures_.begin() + it->second);
   pictureAt_.clear();
-  for (size_t i = 0; i < pictures_.size(); ++i) pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
+  for (size_t i = 0; i < pictures_.size(); ++i)
+    pictureAt_[Key(pictures_[i].Col, pictures_[i].Row)] = static_cast<uint32_t>(i);
   Changed();
 }
 
@@ -499,7 +517,8 @@ void TSheetGridData::AddNode(int row, int span) {
 }
 
 void TSheetGridData::SetNodeExpanded(int index, bool expanded) {
-  if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) throw ESheetGridError("No outline node " + std::to_string(index));
+  if (index < 0 || static_cast<size_t>(index) >= nodes_.size())
+    throw ESheetGridError("No outline node " + std::to_string(index));
   nodes_[static_cast<size_t>(index)].Expanded = expanded;
   rowTopsValid_ = false;
   Changed();

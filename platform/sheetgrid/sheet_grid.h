@@ -44,17 +44,17 @@ enum TBorderSide : uint8_t { bsLeft, bsTop, bsRight, bsBottom };
 
 // The look of a cell. Cells share equal styles.
 struct TCellStyle {
-  TUIColor Color = kNoColor;      // fill
+  TUIColor Color = kNoColor;  // fill
   TUIColor FontColor = kBlack;
-  std::u16string FontName;        // empty: the grid's font
-  double FontSize = 0;            // points; 0: the grid's font size
-  uint8_t FontStyle = 0;          // TFontStyle bits
+  std::u16string FontName;  // empty: the grid's font
+  double FontSize = 0;      // points; 0: the grid's font size
+  uint8_t FontStyle = 0;    // TFontStyle bits
   TTextAlign HorzAlignment = TTextAlign::Leading;
   TTextAlign VertAlignment = TTextAlign::Center;
-  int16_t Angle = 0;              // text rotation in degrees, counter-clockwise, -90..90 (255: stacked)
+  int16_t Angle = 0;  // text rotation in degrees, counter-clockwise, -90..90 (255: stacked)
   bool WordWrap = false;
   bool ReadOnly = false;
-  TBorderLine Borders[4];         // indexed by TBorderSide
+  TBorderLine Borders[4];  // indexed by TBorderSide
   bool operator==(const TCellStyle&) const = default;
 };
 
@@ -78,8 +78,8 @@ struct TMergeInfo {
 struct TCellPicture {
   int Col = 0, Row = 0;
   std::vector<uint8_t> Bytes;
-  int Dx = 0, Dy = 0;           // offset inside the cell, pixels
-  int Width = 0, Height = 0;    // drawn size, pixels (0: the picture's own size)
+  int Dx = 0, Dy = 0;         // offset inside the cell, pixels
+  int Width = 0, Height = 0;  // drawn size, pixels (0: the picture's own size)
 };
 
 // An outline node: row `Row` heads a group spanning itself and the following rows (`Span` rows in
@@ -121,9 +121,15 @@ class TSheetGridData {
   int FixedColumns() const { return fixedCols_; }
   void SetFixedColumns(int n);
   int FixedFooterRows() const { return fixedFooterRows_; }
-  void SetFixedFooterRows(int n) { fixedFooterRows_ = n < 0 ? 0 : n; Changed(); }
+  void SetFixedFooterRows(int n) {
+    fixedFooterRows_ = n < 0 ? 0 : n;
+    Changed();
+  }
   int FixedRightColumns() const { return fixedRightCols_; }
-  void SetFixedRightColumns(int n) { fixedRightCols_ = n < 0 ? 0 : n; Changed(); }
+  void SetFixedRightColumns(int n) {
+    fixedRightCols_ = n < 0 ? 0 : n;
+    Changed();
+  }
 
   // ---- sizes in pixels ----
   int DefaultRowHeight() const { return defaultRowHeight_; }
@@ -194,7 +200,10 @@ class TSheetGridData {
   void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
 
   TCellBorders CellBorders() const { return cellBorders_; }
-  void SetCellBorders(TCellBorders b) { cellBorders_ = b; Changed(); }
+  void SetCellBorders(TCellBorders b) {
+    cellBorders_ = b;
+    Changed();
+  }
 
   // ---- merged areas ----
   // Merges colSpan x rowSpan cells from (col, row). Areas that overlap the new one are unmerged
@@ -214,7 +223,8 @@ class TSheetGridData {
   bool HasComment(int col, int row) const;
   int CommentCount() const { return static_cast<int>(comments_.size()); }
   // Puts a picture into a cell (replacing the one it had); returns its index.
-  int CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width = 0, int height = 0, int dx = 0, int dy = 0);
+  int CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width = 0, int height = 0, int dx = 0,
+                   int dy = 0);
   const TCellPicture* Bitmap(int col, int row) const;
   void RemoveBitmap(int col, int row);
   const std::vector<TCellPicture>& Pictures() const { return pictures_; }
@@ -249,7 +259,9 @@ class TSheetGridData {
     std::u16string text;
     uint32_t style = 0;
   };
-  static uint64_t Key(int col, int row) { return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col); }
+  static uint64_t Key(int col, int row) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
+  }
   void CheckCell(int col, int row) const;
   const Cell* Find(int col, int row) const;
   Cell& Touch(int col, int row);

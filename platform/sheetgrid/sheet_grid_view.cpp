@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
-
 #include <algorithm>
 
 namespace sheetgrid {
@@ -17,28 +16,43 @@ namespace {
 
 QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 QColor C(TUIColor argb) { return QColor::fromRgba(argb); }
-quint64 PicKey(int col, int row) { return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(col); }
+quint64 PicKey(int col, int row) {
+  return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(col);
+}
 
 constexpr TUIColor kGridLine = 0xFFD0D0D0;
 
 Qt::Alignment AlignmentOf(const TCellStyle& s) {
   Qt::Alignment a;
   switch (s.HorzAlignment) {
-    case TTextAlign::Leading: a |= Qt::AlignLeft; break;
-    case TTextAlign::Center: a |= Qt::AlignHCenter; break;
-    case TTextAlign::Trailing: a |= Qt::AlignRight; break;
+    case TTextAlign::Leading:
+      a |= Qt::AlignLeft;
+      break;
+    case TTextAlign::Center:
+      a |= Qt::AlignHCenter;
+      break;
+    case TTextAlign::Trailing:
+      a |= Qt::AlignRight;
+      break;
   }
   switch (s.VertAlignment) {
-    case TTextAlign::Leading: a |= Qt::AlignTop; break;
-    case TTextAlign::Center: a |= Qt::AlignVCenter; break;
-    case TTextAlign::Trailing: a |= Qt::AlignBottom; break;
+    case TTextAlign::Leading:
+      a |= Qt::AlignTop;
+      break;
+    case TTextAlign::Center:
+      a |= Qt::AlignVCenter;
+      break;
+    case TTextAlign::Trailing:
+      a |= Qt::AlignBottom;
+      break;
   }
   return a;
 }
 
 }  // namespace
 
-TSheetGrid::TSheetGrid(QWidget* parent) : QAbstractScrollArea(parent), data_(std::make_unique<TSheetGridData>()) {
+TSheetGrid::TSheetGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), data_(std::make_unique<TSheetGridData>()) {
   setObjectName(QStringLiteral("SheetGrid"));
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -144,16 +158,20 @@ void TSheetGrid::ScrollTo(int col, int row) {
     const int64_t bottom = data_->RowTop(row + 1) - data_->RowTop(data_->FixedRows());
     const int page = viewport()->height() - FixedHeight();
     QScrollBar* v = verticalScrollBar();
-    if (top < v->value()) v->setValue(static_cast<int>(top));
-    else if (bottom > v->value() + page) v->setValue(static_cast<int>(std::min<int64_t>(bottom - page, INT32_MAX)));
+    if (top < v->value())
+      v->setValue(static_cast<int>(top));
+    else if (bottom > v->value() + page)
+      v->setValue(static_cast<int>(std::min<int64_t>(bottom - page, INT32_MAX)));
   }
   if (col >= data_->FixedColumns()) {
     const int64_t left = data_->ColLeft(col) - data_->ColLeft(data_->FixedColumns());
     const int64_t right = data_->ColLeft(col + 1) - data_->ColLeft(data_->FixedColumns());
     const int page = viewport()->width() - FixedWidth();
     QScrollBar* h = horizontalScrollBar();
-    if (left < h->value()) h->setValue(static_cast<int>(left));
-    else if (right > h->value() + page) h->setValue(static_cast<int>(std::min<int64_t>(right - page, INT32_MAX)));
+    if (left < h->value())
+      h->setValue(static_cast<int>(left));
+    else if (right > h->value() + page)
+      h->setValue(static_cast<int>(std::min<int64_t>(right - page, INT32_MAX)));
   }
 }
 
@@ -189,14 +207,18 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
   ++laidOut_;
   const TCellStyle& s = data_->Style(col, row);
   const bool fixed = row < data_->FixedRows() || col < data_->FixedColumns();
-  QColor fill = s.Color != kNoColor ? C(s.Color) : (fixed ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+  QColor fill = s.Color != kNoColor
+                    ? C(s.Color)
+                    : (fixed ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
   p.fillRect(rect, fill);
 
   // Grid lines on the right and bottom edges, as the border option says.
   const TCellBorders lines = data_->CellBorders();
   p.setPen(C(kGridLine));
-  if (lines == TCellBorders::bAll || lines == TCellBorders::bVertical) p.drawLine(rect.topRight(), rect.bottomRight());
-  if (lines == TCellBorders::bAll || lines == TCellBorders::bHorizontal) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+  if (lines == TCellBorders::bAll || lines == TCellBorders::bVertical)
+    p.drawLine(rect.topRight(), rect.bottomRight());
+  if (lines == TCellBorders::bAll || lines == TCellBorders::bHorizontal)
+    p.drawLine(rect.bottomLeft(), rect.bottomRight());
   for (int side = bsLeft; side <= bsBottom; ++side) {
     const TBorderLine b = s.Borders[side];
     if (b.Width == 0) continue;
@@ -204,10 +226,18 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
     pen.setWidth(b.Width);
     p.setPen(pen);
     switch (side) {
-      case bsLeft: p.drawLine(rect.topLeft(), rect.bottomLeft()); break;
-      case bsTop: p.drawLine(rect.topLeft(), rect.topRight()); break;
-      case bsRight: p.drawLine(rect.topRight(), rect.bottomRight()); break;
-      default: p.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
+      case bsLeft:
+        p.drawLine(rect.topLeft(), rect.bottomLeft());
+        break;
+      case bsTop:
+        p.drawLine(rect.topLeft(), rect.topRight());
+        break;
+      case bsRight:
+        p.drawLine(rect.topRight(), rect.bottomRight());
+        break;
+      default:
+        p.drawLine(rect.bottomLeft(), rect.bottomRight());
+        break;
     }
   }
 
@@ -301,10 +331,13 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
   struct Band {
     int first, last;
   };
-  const Band rowBands[2] = {{0, fixedRows - 1}, {firstScrollRow, d.RowAt(ContentY(fh)) < 0 ? -1 : lastScrollRow}};
-  const Band colBands[2] = {{0, fixedCols - 1}, {firstScrollCol, d.ColAt(ContentX(fw)) < 0 ? -1 : lastScrollCol}};
-  const QRect clips[2][2] = {{QRect(0, 0, fw, fh), QRect(fw, 0, vp.width() - fw, fh)},
-                             {QRect(0, fh, fw, vp.height() - fh), QRect(fw, fh, vp.width() - fw, vp.height() - fh)}};
+  const Band rowBands[2] = {{0, fixedRows - 1},
+                            {firstScrollRow, d.RowAt(ContentY(fh)) < 0 ? -1 : lastScrollRow}};
+  const Band colBands[2] = {{0, fixedCols - 1},
+                            {firstScrollCol, d.ColAt(ContentX(fw)) < 0 ? -1 : lastScrollCol}};
+  const QRect clips[2][2] = {
+      {QRect(0, 0, fw, fh), QRect(fw, 0, vp.width() - fw, fh)},
+      {QRect(0, fh, fw, vp.height() - fh), QRect(fw, fh, vp.width() - fw, vp.height() - fh)}};
 
   // Scrolled parts first, fixed parts over them.
   for (int rb = 1; rb >= 0; --rb) {
@@ -326,13 +359,15 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
       }
       // Merged areas in sight, each drawn once as its base cell over the whole area.
       for (const TMergeArea& m : d.MergesIn(cols.first, rows.first, cols.last, rows.last)) {
-        const QRect area(ViewX(m.Col), ViewY(m.Row), static_cast<int>(d.ColLeft(m.Col + m.ColSpan) - d.ColLeft(m.Col)),
+        const QRect area(ViewX(m.Col), ViewY(m.Row),
+                         static_cast<int>(d.ColLeft(m.Col + m.ColSpan) - d.ColLeft(m.Col)),
                          static_cast<int>(d.RowTop(m.Row + m.RowSpan) - d.RowTop(m.Row)));
         if (area.width() > 0 && area.height() > 0) PaintCell(p, m.Col, m.Row, area);
       }
       // Pictures of the cells in sight, over their neighbours.
       for (const TCellPicture& pic : d.Pictures()) {
-        if (pic.Row < rows.first || pic.Row > rows.last || pic.Col < cols.first || pic.Col > cols.last) continue;
+        if (pic.Row < rows.first || pic.Row > rows.last || pic.Col < cols.first || pic.Col > cols.last)
+          continue;
         const QImage image = PictureImage(pic);
         if (!image.isNull()) p.drawImage(QPoint(ViewX(pic.Col) + pic.Dx, ViewY(pic.Row) + pic.Dy), image);
       }
@@ -402,17 +437,32 @@ void TSheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void TSheetGrid::keyPressEvent(QKeyEvent* event) {
   const TMergeInfo m = data_->MergeInfo(col_, row_);
   switch (event->key()) {
-    case Qt::Key_Up: SetCurrent(col_, row_ - 1); return;
-    case Qt::Key_Down: SetCurrent(col_, m.BaseRow + m.RowSpan); return;
-    case Qt::Key_Left: SetCurrent(col_ - 1, row_); return;
-    case Qt::Key_Right:
-    case Qt::Key_Tab: SetCurrent(m.BaseCol + m.ColSpan, row_); return;
-    case Qt::Key_PageDown: SetCurrent(col_, data_->RowAt(data_->RowTop(row_) + viewport()->height() - FixedHeight())); return;
-    case Qt::Key_PageUp:
-      SetCurrent(col_, std::max(data_->FixedRows(), data_->RowAt(std::max<int64_t>(0, data_->RowTop(row_) - viewport()->height() + FixedHeight()))));
+    case Qt::Key_Up:
+      SetCurrent(col_, row_ - 1);
       return;
-    case Qt::Key_F2: EditCurrent(); return;
-    default: break;
+    case Qt::Key_Down:
+      SetCurrent(col_, m.BaseRow + m.RowSpan);
+      return;
+    case Qt::Key_Left:
+      SetCurrent(col_ - 1, row_);
+      return;
+    case Qt::Key_Right:
+    case Qt::Key_Tab:
+      SetCurrent(m.BaseCol + m.ColSpan, row_);
+      return;
+    case Qt::Key_PageDown:
+      SetCurrent(col_, data_->RowAt(data_->RowTop(row_) + viewport()->height() - FixedHeight()));
+      return;
+    case Qt::Key_PageUp:
+      SetCurrent(col_, std::max(data_->FixedRows(),
+                                data_->RowAt(std::max<int64_t>(
+                                    0, data_->RowTop(row_) - viewport()->height() + FixedHeight()))));
+      return;
+    case Qt::Key_F2:
+      EditCurrent();
+      return;
+    default:
+      break;
   }
   const QString text = event->text();
   if (!text.isEmpty() && text.at(0).isPrint()) {
@@ -447,7 +497,8 @@ void TSheetGrid::CommitEdit() {
   e->removeEventFilter(this);
   e->hide();
   e->deleteLater();
-  if (editCol_ < data_->TotalColCount() && editRow_ < data_->RowCount() && data_->Cells(editCol_, editRow_) != text) {
+  if (editCol_ < data_->TotalColCount() && editRow_ < data_->RowCount() &&
+      data_->Cells(editCol_, editRow_) != text) {
     data_->SetCells(editCol_, editRow_, text);
     if (OnCellEdited) OnCellEdited(editCol_, editRow_);
   }

@@ -7,7 +7,6 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
-
 #include <functional>
 #include <memory>
 

@@ -15,10 +15,14 @@ namespace {
 
 QMessageBox::Icon IconOf(MsgKind kind) {
   switch (kind) {
-    case MsgKind::Information: return QMessageBox::Information;
-    case MsgKind::Warning: return QMessageBox::Warning;
-    case MsgKind::Error: return QMessageBox::Critical;
-    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Information:
+      return QMessageBox::Information;
+    case MsgKind::Warning:
+      return QMessageBox::Warning;
+    case MsgKind::Error:
+      return QMessageBox::Critical;
+    case MsgKind::Confirmation:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -57,11 +61,16 @@ MsgButton QtUiService::MessageBox(QWidget* parent, MsgKind kind, const QString& 
   if (buttons == 0) box.addButton(QMessageBox::Ok);
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return MsgButton::Yes;
-    case QMessageBox::No: return MsgButton::No;
-    case QMessageBox::Ok: return MsgButton::Ok;
-    case QMessageBox::Cancel: return MsgButton::Cancel;
-    default: break;
+    case QMessageBox::Yes:
+      return MsgButton::Yes;
+    case QMessageBox::No:
+      return MsgButton::No;
+    case QMessageBox::Ok:
+      return MsgButton::Ok;
+    case QMessageBox::Cancel:
+      return MsgButton::Cancel;
+    default:
+      break;
   }
   if (buttons & static_cast<int>(MsgButton::Cancel)) return MsgButton::Cancel;
   if (buttons & static_cast<int>(MsgButton::No)) return MsgButton::No;

@@ -17,18 +17,24 @@ MsgButton ScriptedUiService::MessageBox(QWidget*, MsgKind kind, const QString& t
 
 FileDialogResult ScriptedUiService::NextFile(const FileDialogRequest& request) {
   fileRequests_.push_back(request);
-  if (files_.empty()) throw EUnscriptedDialog("no scripted answer for the file dialog: " + request.title.toStdString());
+  if (files_.empty())
+    throw EUnscriptedDialog("no scripted answer for the file dialog: " + request.title.toStdString());
   FileDialogResult r = files_.front();
   files_.pop_front();
   return r;
 }
 
-FileDialogResult ScriptedUiService::OpenFile(QWidget*, const FileDialogRequest& request) { return NextFile(request); }
+FileDialogResult ScriptedUiService::OpenFile(QWidget*, const FileDialogRequest& request) {
+  return NextFile(request);
+}
 
-FileDialogResult ScriptedUiService::SaveFile(QWidget*, const FileDialogRequest& request) { return NextFile(request); }
+FileDialogResult ScriptedUiService::SaveFile(QWidget*, const FileDialogRequest& request) {
+  return NextFile(request);
+}
 
 QString ScriptedUiService::SelectFolder(QWidget*, const QString& title, const QString&) {
-  if (folders_.empty()) throw EUnscriptedDialog("no scripted answer for the folder dialog: " + title.toStdString());
+  if (folders_.empty())
+    throw EUnscriptedDialog("no scripted answer for the folder dialog: " + title.toStdString());
   QString f = folders_.front();
   folders_.pop_front();
   return f;

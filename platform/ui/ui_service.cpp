@@ -40,8 +40,9 @@ bool AskYesNo(QWidget* parent, const QString& text) {
 }
 
 MsgButton AskYesNoCancel(QWidget* parent, const QString& text) {
-  return Ui().MessageBox(parent, MsgKind::Confirmation, QString(), text,
-                         static_cast<int>(MsgButton::Yes | MsgButton::No) | static_cast<int>(MsgButton::Cancel));
+  return Ui().MessageBox(
+      parent, MsgKind::Confirmation, QString(), text,
+      static_cast<int>(MsgButton::Yes | MsgButton::No) | static_cast<int>(MsgButton::Cancel));
 }
 
 void SetStyleFromFile(const QString& path) {

@@ -2,13 +2,12 @@
 // tests: the program installs QtUiService, tests install ScriptedUiService.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -58,9 +57,9 @@ UiService& Ui();
 std::unique_ptr<UiService> SetUi(std::unique_ptr<UiService> service);
 
 // Convenience forms of the message boxes the windows use.
-void ShowMessage(QWidget* parent, const QString& text);                 // warning box, OK
-bool AskYesNo(QWidget* parent, const QString& text);                    // warning box, Yes/No
-MsgButton AskYesNoCancel(QWidget* parent, const QString& text);         // confirmation, Yes/No/Cancel
+void ShowMessage(QWidget* parent, const QString& text);          // warning box, OK
+bool AskYesNo(QWidget* parent, const QString& text);             // warning box, Yes/No
+MsgButton AskYesNoCancel(QWidget* parent, const QString& text);  // confirmation, Yes/No/Cancel
 
 // Raised when a style file cannot be read.
 class EStyleError : public std::runtime_error {

@@ -2,10 +2,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -38,7 +38,8 @@ class AppEnvironment : public ::testing::Environment {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Writes a client data set with the given fields and one record (values by field index, as text).
-void WriteCds(const QString& path, const cds::TFieldDefs& defs, const std::vector<std::pair<int, std::u16string>>& values) {
+void WriteCds(const QString& path, const cds::TFieldDefs& defs,
+              const std::vector<std::pair<int, std::u16string>>& values) {
   cds::TClientDataSet ds;
   ds.FieldDefs() = defs;
   ds.CreateDataSet();
@@ -66,9 +67,10 @@ TEST_F(StartUp, AnEmptyFolderGetsTheFoldersAndTheFourDataFiles) {
     EXPECT_TRUE(QFileInfo::exists(File(QLatin1String(file)))) << file;
   }
   auto options = OpenCds(File(QStringLiteral("Options.cds")));
-  const char* expected[] = {"ID", "StyleIndx", "LocalUser", "SaveFileFldr", "FromEMail", "ToEMail1", "ToEMail2",
-                            "ToEMail3", "ToEMail4", "ToEMail5", "ToEMail6", "ToEMail7", "ToEMail8", "ToEMail9",
-                            "ToEMail10", "UseEMail", "FireBrdPath", "IntBasePath", "NumGMails", "LastUpdated"};
+  const char* expected[] = {"ID",       "StyleIndx",   "LocalUser",   "SaveFileFldr", "FromEMail",
+                            "ToEMail1", "ToEMail2",    "ToEMail3",    "ToEMail4",     "ToEMail5",
+                            "ToEMail6", "ToEMail7",    "ToEMail8",    "ToEMail9",     "ToEMail10",
+                            "UseEMail", "FireBrdPath", "IntBasePath", "NumGMails",    "LastUpdated"};
   ASSERT_EQ(options->FieldCount(), 20);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(QString::fromStdU16String(options->Fields(i).FieldName()), QLatin1String(expected[i]));
@@ -208,7 +210,8 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   }
   Restart();
   Main().show();
-  EXPECT_TRUE(Main().windowTitle().startsWith(QStringLiteral("Tesselyn 1 Ann "))) << Main().windowTitle().toStdString();
+  EXPECT_TRUE(Main().windowTitle().startsWith(QStringLiteral("Tesselyn 1 Ann ")))
+      << Main().windowTitle().toStdString();
   EXPECT_EQ(Main().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
   EXPECT_EQ(Main().Edit10->text(), QStringLiteral("ann@example.org"));
   EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
@@ -235,8 +238,14 @@ TEST_F(Options, BlankStoredValuesKeepTheDefaults) {
   QDir().mkpath(root);
   // Stored: style 3, blank received-files folder, a recipient of spaces, blank InterBase path.
   WriteCds(File(QStringLiteral("Options.cds")), app::OptionsFieldDefs(),
-           {{1, u"3"}, {2, u"Bo"}, {3, u"   "}, {5, u"a@b.c"}, {7, u"   "}, {16, u"/opt/fb/libfbclient.so"},
-            {17, u""}, {18, u"7"}});
+           {{1, u"3"},
+            {2, u"Bo"},
+            {3, u"   "},
+            {5, u"a@b.c"},
+            {7, u"   "},
+            {16, u"/opt/fb/libfbclient.so"},
+            {17, u""},
+            {18, u"7"}});
   Start();
   auto& m = Main();
   EXPECT_EQ(m.STYLE_INDEX, 3);
@@ -265,13 +274,18 @@ TEST_F(Options, AnUnusableOptionsFileIsKeptAsOldAndTheProgramStarts) {
     std::function<void(const QString&)> write;
   };
   const Case cases[] = {
-      {"earlier layout", [&](const QString& p) { WriteCds(p, earlier, {{2, u"Old"}}); }},
-      {"not a data packet", [](const QString& p) {
+      {"earlier layout",
+       [&](const QString& p) {
+         WriteCds(p, earlier, {{2, u"Old"}});
+       }},
+      {"not a data packet",
+       [](const QString& p) {
          QFile f(p);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write("this is not an options file");
        }},
-      {"cut short", [&](const QString& p) {
+      {"cut short",
+       [&](const QString& p) {
          WriteCds(p, app::OptionsFieldDefs(), {{2, u"Cut"}});
          QFile f(p);
          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -362,8 +376,12 @@ TEST_F(MainWindow, InStrRevFindsTheLastOccurrence) {
     int expected;
   };
   const Case cases[] = {
-      {"C:\\Data\\a.cds", '\\', 8}, {"/home/ann/a.cds", '/', 10}, {"a.cds", '/', -1},
-      {"", '/', -1},                {"aXa", 'a', 3},               {"abc", 'A', -1},
+      {"C:\\Data\\a.cds", '\\', 8},
+      {"/home/ann/a.cds", '/', 10},
+      {"a.cds", '/', -1},
+      {"", '/', -1},
+      {"aXa", 'a', 3},
+      {"abc", 'A', -1},
       {"/", '/', 1},
   };
   for (const auto& c : cases) {
@@ -393,8 +411,9 @@ TEST_F(MainWindow, TheTabsAreAtTheBottomWithTheirTexts) {
   Start();
   auto* tabs = Main().TabControl1;
   EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
-  const QStringList texts = {QStringLiteral("View/Edit"), QStringLiteral("Create/Edit"), QStringLiteral("Copy / Convert"),
-                             QStringLiteral("Share Files"), QStringLiteral("Options")};
+  const QStringList texts = {QStringLiteral("View/Edit"), QStringLiteral("Create/Edit"),
+                             QStringLiteral("Copy / Convert"), QStringLiteral("Share Files"),
+                             QStringLiteral("Options")};
   ASSERT_EQ(tabs->count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs->tabText(i), texts[i]);
 }
@@ -449,8 +468,8 @@ TEST(Program, StartedInAnEmptyFolderCreatesItsFoldersAndFiles) {
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(TESS_BINARY_DIR "/app/tesselyn1"), {});
   ASSERT_TRUE(program.waitForStarted());
-  const QStringList files = {QStringLiteral("Options.cds"), QStringLiteral("EMailCfg.cds"), QStringLiteral("History.cds"),
-                             QStringLiteral("EMailAddr.cds")};
+  const QStringList files = {QStringLiteral("Options.cds"), QStringLiteral("EMailCfg.cds"),
+                             QStringLiteral("History.cds"), QStringLiteral("EMailAddr.cds")};
   auto allThere = [&] {
     for (const QString& f : files) {
       if (!QFileInfo::exists(dir.filePath(f))) return false;
@@ -458,7 +477,8 @@ TEST(Program, StartedInAnEmptyFolderCreatesItsFoldersAndFiles) {
     return true;
   };
   // Wait for start-up to finish (bounded; the program keeps running until it is closed).
-  for (int i = 0; i < 300 && !allThere() && program.state() == QProcess::Running; ++i) program.waitForFinished(100);
+  for (int i = 0; i < 300 && !allThere() && program.state() == QProcess::Running; ++i)
+    program.waitForFinished(100);
   EXPECT_TRUE(allThere());
   EXPECT_EQ(program.state(), QProcess::Running);
   for (const char* folder : {"Styles", "Bmps", "Temp", "RecvFiles", "EMailAttm"}) {

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "app/app_windows.h"
@@ -36,7 +35,8 @@ class ProgramFolder : public ::testing::Test {
   void InstallStyles() {
     QDir().mkpath(root + QStringLiteral("/Styles"));
     const QDir src(QStringLiteral(TESS_SOURCE_DIR "/Styles"));
-    for (const QString& name : src.entryList({QStringLiteral("*.Style"), QStringLiteral("*.style")}, QDir::Files)) {
+    for (const QString& name :
+         src.entryList({QStringLiteral("*.Style"), QStringLiteral("*.style")}, QDir::Files)) {
       QFile::copy(src.filePath(name), root + QStringLiteral("/Styles/") + name);
     }
   }

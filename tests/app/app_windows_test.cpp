@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/db_login.h"
 #include "app/data_grid.h"
+#include "app/db_login.h"
 #include "app/help_text.h"
 #include "app/help_win.h"
 #include "app/style_list.h"
@@ -58,15 +58,16 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
     int fontSize;
   };
   const Case cases[] = {
-      {0, 0xFFFFFFFF, 13}, {5, 0xFF0000FF, 17}, {6, 0xFF0000FF, 17}, {7, 0xFF0000FF, 17},
-      {8, 0xFFFFA500, 13}, {15, 0xFFFF0000, 13}, {16, 0xFF8A2BE2, 13}, {34, 0xFFF0FBFF, 13},
-      {35, 0xFF000080, 13},
+      {0, 0xFFFFFFFF, 13},  {5, 0xFF0000FF, 17},  {6, 0xFF0000FF, 17},
+      {7, 0xFF0000FF, 17},  {8, 0xFFFFA500, 13},  {15, 0xFFFF0000, 13},
+      {16, 0xFF8A2BE2, 13}, {34, 0xFFF0FBFF, 13}, {35, 0xFF000080, 13},
   };
   for (const auto& c : cases) {
     m.ListBox7->setCurrentRow(c.index);
     m.ListBox7ItemClick();
-    for (QWidget* g : {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2), static_cast<QWidget*>(m.Grid3),
-                       static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.StringGrid2)}) {
+    for (QWidget* g :
+         {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2), static_cast<QWidget*>(m.Grid3),
+          static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.StringGrid2)}) {
       EXPECT_EQ(TextColorOf(g), c.color) << c.index << " " << g->objectName().toStdString();
     }
     for (QWidget* w : {static_cast<QWidget*>(m.TOpenBtn), static_cast<QWidget*>(m.ConvertBtn),
@@ -181,7 +182,8 @@ using Help = ProgramFolder;
 
 QStringList ManualLines(int first, int last) {
   QStringList out;
-  for (int i = first; i <= last; ++i) out << QString::fromUtf8(app::HelpManualLines()[static_cast<size_t>(i)]);
+  for (int i = first; i <= last; ++i)
+    out << QString::fromUtf8(app::HelpManualLines()[static_cast<size_t>(i)]);
   return out;
 }
 
@@ -192,7 +194,8 @@ TEST(HelpManual, HasElevenTopicsCoveringEveryLineButTwo) {
     const auto r = app::HelpTopicLines(t);
     ASSERT_LE(r.first, r.last);
     for (int i = r.first; i <= r.last; ++i) ++uses[static_cast<size_t>(i)];
-    EXPECT_STRNE(app::HelpManualLines()[static_cast<size_t>(r.first)], "") << "topic " << t << " starts empty";
+    EXPECT_STRNE(app::HelpManualLines()[static_cast<size_t>(r.first)], "")
+        << "topic " << t << " starts empty";
   }
   for (int i = 0; i < 177; ++i) EXPECT_EQ(uses[static_cast<size_t>(i)], (i == 115 || i == 176) ? 0 : 1) << i;
   EXPECT_EQ(app::HelpTopicLines(0).last, -1);
@@ -224,17 +227,28 @@ TEST_F(Help, WindowFlagsOverrideTheTabAndAreAllCleared) {
   };
   const Case cases[] = {
       {"graphs on Options", [&] { m.FRMGRAPH_FLG = true; }, 4, 11},
-      {"print and query", [&] { m.FRMPRINT_FLG = true; m.FRMHELPWIN_FLG = true; }, 0, 10},
+      {"print and query",
+       [&] {
+         m.FRMPRINT_FLG = true;
+         m.FRMHELPWIN_FLG = true;
+       },
+       0, 10},
       {"query", [&] { m.FRMHELPWIN_FLG = true; }, 1, 7},
       {"sheets", [&] { m.FRMGSHEETS_FLG = true; }, 3, 8},
-      {"entry form", [&] { m.FRMFORMENT_FLG = true; m.FRMGSHEETS_FLG = true; }, 2, 9},
+      {"entry form",
+       [&] {
+         m.FRMFORMENT_FLG = true;
+         m.FRMGSHEETS_FLG = true;
+       },
+       2, 9},
   };
   for (const auto& c : cases) {
     m.TabControl1->setCurrentIndex(c.tab);
     c.set();
     m.THelpBtnClick();
     EXPECT_EQ(app::HelpWin1->CurrentTopic(), c.topic) << c.name;
-    EXPECT_FALSE(m.FRMHELPWIN_FLG || m.FRMGSHEETS_FLG || m.FRMFORMENT_FLG || m.FRMPRINT_FLG || m.FRMGRAPH_FLG) << c.name;
+    EXPECT_FALSE(m.FRMHELPWIN_FLG || m.FRMGSHEETS_FLG || m.FRMFORMENT_FLG || m.FRMPRINT_FLG || m.FRMGRAPH_FLG)
+        << c.name;
     app::HelpWin1->hide();
   }
 }
@@ -428,9 +442,10 @@ namespace {
 
 // Each topic starts with its own heading, so an added or lost line shows up as a shifted topic.
 TEST(HelpManual, EachTopicStartsWithItsHeading) {
-  const char* headings[11] = {"Welcome to Tesselyn 1", "CREATE/EDIT",  "COPY / CONVERT",     "SHARE FILES",
-                              "TESSELYN OPTIONS",      "ABOUT TESSELYN", "QUERY WINDOW",     "GOOGLE SHEETS WINDOW",
-                              "DATA-ENTRY FORM",       "PRINTING",       "GRAPHS WINDOW"};
+  const char* headings[11] = {
+      "Welcome to Tesselyn 1", "CREATE/EDIT",    "COPY / CONVERT", "SHARE FILES",
+      "TESSELYN OPTIONS",      "ABOUT TESSELYN", "QUERY WINDOW",   "GOOGLE SHEETS WINDOW",
+      "DATA-ENTRY FORM",       "PRINTING",       "GRAPHS WINDOW"};
   for (int t = 1; t <= 11; ++t) {
     EXPECT_STREQ(app::HelpManualLines()[static_cast<size_t>(app::HelpTopicLines(t).first)], headings[t - 1]);
     if (t < 11) {

@@ -1,7 +1,8 @@
 // The grid model over a data set: a large data set is read only as far as the grid shows it.
+#include "app/data_grid.h"
+
 #include <gtest/gtest.h>
 
-#include "app/data_grid.h"
 #include "platform/cds/client_dataset.h"
 
 namespace {

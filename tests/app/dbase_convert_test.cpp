@@ -1,4 +1,6 @@
 // The dBase converter: layout, values and the result list.
+#include "tools/dbase_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -6,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include "platform/cds/client_dataset.h"
-#include "tools/dbase_convert.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ TEST(DBaseConvert, EveryLiveRecordWithItsMemoReachesTheClientDataSet) {
   ASSERT_TRUE(dir.isValid());
   for (const char* n : {"memo.dbf", "memo.dbt"})
     ASSERT_TRUE(QFile::copy(QString::fromStdString(kFixtures + n), dir.filePath(QLatin1String(n))));
-  const std::string result = dbconvert::ConvertDBaseFile(dir.filePath(QStringLiteral("memo.dbf")).toStdString());
+  const std::string result =
+      dbconvert::ConvertDBaseFile(dir.filePath(QStringLiteral("memo.dbf")).toStdString());
   EXPECT_EQ(result, dir.filePath(QStringLiteral("memo.cds")).toStdString());
   cds::TClientDataSet ds;
   ds.SetFileName(result);
@@ -32,7 +34,9 @@ TEST(DBaseConvert, EveryLiveRecordWithItsMemoReachesTheClientDataSet) {
     int qty;
     std::u16string note;
   };
-  const Row rows[] = {{u"Pine", 4, u"tall and green"}, {u"Oak", 12, u"old\r\nand wide"}, {u"Elm", 0, u""},
+  const Row rows[] = {{u"Pine", 4, u"tall and green"},
+                      {u"Oak", 12, u"old\r\nand wide"},
+                      {u"Elm", 0, u""},
                       {u"Ash", 7, std::u16string(700, u'x')}};
   ASSERT_EQ(ds.RecordCount(), 4);
   ds.First();
@@ -79,8 +83,9 @@ TEST(DBaseConvert, TheProgramAppendsItsResultAndReportsFailures) {
   }
   QFile list(dir.filePath(QStringLiteral("WkPath.Txt")));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(list.readAll()),
-            QStringLiteral("/earlier/result.cds\n") + dir.filePath(QStringLiteral("memo.cds")) + QStringLiteral("\n"));
+  EXPECT_EQ(QString::fromUtf8(list.readAll()), QStringLiteral("/earlier/result.cds\n") +
+                                                   dir.filePath(QStringLiteral("memo.cds")) +
+                                                   QStringLiteral("\n"));
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
-
 #include <functional>
 
 #include "app/data_grid.h"
@@ -58,11 +57,16 @@ enum class Road { Sqlite, Cds };
 
 const char* Name(Commit c) {
   switch (c) {
-    case Commit::Enter: return "Enter";
-    case Commit::Tab: return "Tab";
-    case Commit::Down: return "Down";
-    case Commit::ClickOtherRow: return "Click";
-    case Commit::CloseWindow: return "Close";
+    case Commit::Enter:
+      return "Enter";
+    case Commit::Tab:
+      return "Tab";
+    case Commit::Down:
+      return "Down";
+    case Commit::ClickOtherRow:
+      return "Click";
+    case Commit::CloseWindow:
+      return "Close";
   }
   return "?";
 }
@@ -105,12 +109,14 @@ class GridEdit : public ProgramFolder {
   QString MakePeopleSqlite(const QString& name) {
     const QString path = File(name);
     QFile::remove(path);
-    Sqlite(path, QStringLiteral(
-                     "CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Born DATE, Pic BLOB, Seen DATETIME);"
-                     "INSERT INTO People (Id, Name, Note, Born, Seen) VALUES (1, 'Ada', 'likes tea', '1990-05-17', "
-                     "'2024-02-29'),"
-                     "(2, 'Ben', 'first line\nsecond line', '1985-12-01', NULL), (3, 'Cy', NULL, NULL, NULL),"
-                     "(4, 'Dot', NULL, NULL, NULL), (5, 'Eve', NULL, NULL, NULL);"));
+    Sqlite(path,
+           QStringLiteral(
+               "CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Born DATE, Pic BLOB, Seen "
+               "DATETIME);"
+               "INSERT INTO People (Id, Name, Note, Born, Seen) VALUES (1, 'Ada', 'likes tea', '1990-05-17', "
+               "'2024-02-29'),"
+               "(2, 'Ben', 'first line\nsecond line', '1985-12-01', NULL), (3, 'Cy', NULL, NULL, NULL),"
+               "(4, 'Dot', NULL, NULL, NULL), (5, 'Eve', NULL, NULL, NULL);"));
     EXPECT_EQ(Sqlite(path, QStringLiteral("SELECT count(*) FROM People")), QStringLiteral("5"));
     return path;
   }
@@ -141,7 +147,8 @@ class GridCommit : public GridEdit, public ::testing::WithParamInterface<CommitC
 TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMoved) {
   const CommitCase c = GetParam();
   const bool sqlite = c.road == Road::Sqlite;
-  const QString file = sqlite ? MakePeopleSqlite(QStringLiteral("people.sdb")) : MakePeopleCds(QStringLiteral("people.cds"));
+  const QString file =
+      sqlite ? MakePeopleSqlite(QStringLiteral("people.sdb")) : MakePeopleCds(QStringLiteral("people.cds"));
   Start();
   Main().resize(1100, 700);
   Main().show();
@@ -155,8 +162,12 @@ TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMove
 
   int expectedRow = row;
   switch (c.commit) {
-    case Commit::Enter: QTest::keyClick(editor, Qt::Key_Return); break;
-    case Commit::Tab: QTest::keyClick(editor, Qt::Key_Tab); break;
+    case Commit::Enter:
+      QTest::keyClick(editor, Qt::Key_Return);
+      break;
+    case Commit::Tab:
+      QTest::keyClick(editor, Qt::Key_Tab);
+      break;
     case Commit::Down:
       QTest::keyClick(editor, Qt::Key_Down);
       expectedRow = std::min(row + 1, 4);
@@ -167,13 +178,15 @@ TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMove
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
       break;
     }
-    case Commit::CloseWindow: break;
+    case Commit::CloseWindow:
+      break;
   }
   if (c.commit != Commit::CloseWindow) {
     QApplication::processEvents();
     EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
     EXPECT_EQ(grid->currentIndex().row(), expectedRow);
-    cds::TDataSet* ds = sqlite ? static_cast<cds::TDataSet*>(Main().FDTable1.get()) : Main().ClientDataSet1.get();
+    cds::TDataSet* ds =
+        sqlite ? static_cast<cds::TDataSet*>(Main().FDTable1.get()) : Main().ClientDataSet1.get();
     EXPECT_EQ(ds->RecNo(), expectedRow + 1);
     // (Down on the last row has nowhere to go: the editor may stay open until the window closes.)
     if (!(c.commit == Commit::Down && c.lastRow)) {
@@ -184,13 +197,15 @@ TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMove
   EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
   const char16_t* names[] = {u"Ada", u"Ben", u"Cy", u"Dot", u"Eve"};
   QStringList expected;
-  for (int i = 0; i < 5; ++i) expected << (i == row ? QStringLiteral("Zed") : QString::fromStdU16String(names[i]));
+  for (int i = 0; i < 5; ++i)
+    expected << (i == row ? QStringLiteral("Zed") : QString::fromStdU16String(names[i]));
   if (sqlite) {
     EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM People ORDER BY Id")), expected.join(u'\n'));
   } else {
     auto ds = OpenCds(file);
     QStringList stored;
-    for (ds->First(); !ds->Eof(); ds->Next()) stored << QString::fromStdU16String(ds->FieldByName(u"Name").AsString());
+    for (ds->First(); !ds->Eof(); ds->Next())
+      stored << QString::fromStdU16String(ds->FieldByName(u"Name").AsString());
     EXPECT_EQ(stored, expected);
   }
 }
@@ -215,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOfEndingAnEdit, GridCommit, ::testing::ValuesIn
 TEST_F(GridEdit, NavigatorPostCommitsTheOpenEditorAndTheNewRecordShowsItsKey) {
   for (const bool sqlite : {true, false}) {
     SCOPED_TRACE(sqlite ? "SQLite" : "client data set");
-    const QString file = sqlite ? MakePeopleSqlite(QStringLiteral("nav.sdb")) : MakePeopleCds(QStringLiteral("nav.cds"));
+    const QString file =
+        sqlite ? MakePeopleSqlite(QStringLiteral("nav.sdb")) : MakePeopleCds(QStringLiteral("nav.cds"));
     Start();
     Main().show();
     OpenWithButton(file);
@@ -285,7 +301,8 @@ TEST_F(GridEdit, TextColumnsShowTheirTextAndOneLineTextsAreEditedInPlace) {
   QLineEdit* editor = TypeInto(Main().Grid1, 0, 2, QStringLiteral("likes coffee"));
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Down);
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM People WHERE Id = 1")), QStringLiteral("likes coffee"));
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM People WHERE Id = 1")),
+            QStringLiteral("likes coffee"));
   EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM People WHERE Id = 2")),
             QStringLiteral("first line\nsecond line"));
 
@@ -312,7 +329,8 @@ TEST_F(GridEdit, ReadOnlyTablesTakeNoTypingAndTheirNavigatorCannotEdit) {
   ASSERT_TRUE(Main().Grid1->isVisible()) << MessageTexts(*script).join(u'|').toStdString();
   const QAbstractItemModel* m = Main().Grid1->model();
   ASSERT_GT(m->rowCount(), 0);
-  for (int col = 0; col < m->columnCount(); ++col) EXPECT_FALSE(m->flags(m->index(0, col)) & Qt::ItemIsEditable) << col;
+  for (int col = 0; col < m->columnCount(); ++col)
+    EXPECT_FALSE(m->flags(m->index(0, col)) & Qt::ItemIsEditable) << col;
   Main().Grid1->setCurrentIndex(m->index(0, 0));
   Main().Grid1->edit(m->index(0, 0));
   EXPECT_EQ(Main().Grid1->indexWidget(m->index(0, 0)), nullptr);
@@ -337,7 +355,8 @@ TEST_F(GridEdit, ReconvertingADBaseFileAsksBeforeReplacingTheEarlierResult) {
   const QString dbf = Fixture(QStringLiteral("memo.dbf"));
   Fixture(QStringLiteral("memo.dbt"));
   QFile::copy(QStringLiteral(TESS_VANTREL), File(QStringLiteral("Vantrel")));
-  QFile::setPermissions(File(QStringLiteral("Vantrel")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(File(QStringLiteral("Vantrel")),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QString cdsFile = File(QStringLiteral("memo.cds"));
   Start();
   Main().show();

@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
-
 #include <cmath>
 
 #include "app/style_list.h"
@@ -49,7 +48,8 @@ double TextContrast(const QImage& image, const QRect& rect) {
     }
   }
   double best = 1;
-  for (auto it = counts.begin(); it != counts.end(); ++it) best = std::max(best, Contrast(it.key(), background));
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    best = std::max(best, Contrast(it.key(), background));
   return best;
 }
 
@@ -94,7 +94,8 @@ TEST_P(StyleSheets, ListTextIsReadableAndScrollHandlesCanBeGrabbed) {
   combo.setCurrentIndex(1);
   combo.ensurePolished();
   combo.view()->ensurePolished();
-  for (double c : ItemContrasts(combo.view())) EXPECT_GE(c, 3.0) << "drop-down list of " << name.toStdString();
+  for (double c : ItemContrasts(combo.view()))
+    EXPECT_GE(c, 3.0) << "drop-down list of " << name.toStdString();
 
   // A contents list over a text area, as the help window has it.
   QTextEdit area;

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -71,7 +70,9 @@ class ViewEdit : public ProgramFolder {
     Main().TOpenBtn->click();
   }
   // Selects a grid cell as the user would.
-  static void Select(QTableView* grid, int row, int col) { grid->setCurrentIndex(grid->model()->index(row, col)); }
+  static void Select(QTableView* grid, int row, int col) {
+    grid->setCurrentIndex(grid->model()->index(row, col));
+  }
   // A client data-set file: Name (string), Note (memo), Pic (graphic).
   QString MakeMemoCds(const QString& name) {
     cds::TClientDataSet ds;
@@ -79,7 +80,8 @@ class ViewEdit : public ProgramFolder {
     ds.FieldDefs().Add(u"Note", cds::ftMemo);
     ds.FieldDefs().Add(u"Pic", cds::ftGraphic);
     ds.CreateDataSet();
-    const std::pair<const char16_t*, const char16_t*> rows[] = {{u"Ann", u"first"}, {u"Ann", u"second"}, {u"Cy", u""}};
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"Ann", u"first"}, {u"Ann", u"second"}, {u"Cy", u""}};
     for (const auto& [n, note] : rows) {
       ds.Append();
       ds.Fields(0).SetAsString(n);
@@ -121,7 +123,8 @@ TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
 
   // Typing into row 2 and moving to another row posts the record.
   Select(m.Grid1, 1, 1);
-  ASSERT_TRUE(m.Grid1->model()->setData(m.Grid1->model()->index(1, 1), QStringLiteral("Beech"), Qt::EditRole));
+  ASSERT_TRUE(
+      m.Grid1->model()->setData(m.Grid1->model()->index(1, 1), QStringLiteral("Beech"), Qt::EditRole));
   EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales WHERE Id = 2")), QStringLiteral("Birch"));
   Select(m.Grid1, 0, 1);
   EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales ORDER BY Id")),
@@ -155,7 +158,8 @@ TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeavin
   EXPECT_EQ(app::DbMemo1->windowTitle(), file);
 
   app::DbMemo1->Memo2->setPlainText(QStringLiteral("changed note"));
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM Notes WHERE Id = 2")), QStringLiteral("second note of Ann"));
+  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM Notes WHERE Id = 2")),
+            QStringLiteral("second note of Ann"));
   // Choosing an ordinary cell hides the window, which writes the memo back into its own record.
   Select(m.Grid1, 2, 0);
   EXPECT_FALSE(app::DbMemo1->isVisible());
@@ -316,8 +320,10 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   // Closing asks once more; whatever the answer, the second file keeps its own records, and the data
   // sets closed after the failing one still write their changes.
   cds::TClientDataSet& options = *Main().ClientDataSet5;
-  if (options.RecordCount() > 0) options.Edit();
-  else options.Append();
+  if (options.RecordCount() > 0)
+    options.Edit();
+  else
+    options.Append();
   options.FieldByName(u"LocalUser").SetAsString(u"Kept");
   options.Post();
   script->QueueAnswer(ui::MsgButton::Yes);
@@ -335,7 +341,8 @@ TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
   OpenWithButton(db);
   Main().Label1->setText(QStringLiteral("Copying 3 of 9 ..."));  // other features write here
   Main().CMBDATATBL->setCurrentIndex(2);
-  EXPECT_EQ(Main().BindSourceDB2->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Note"));
+  EXPECT_EQ(Main().BindSourceDB2->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Note"));
   EXPECT_TRUE(Main().Grid1->isVisible());
 }
 
@@ -390,7 +397,7 @@ TEST_F(ViewEdit, BlobColumnsAfterTheFirstAreHiddenWhenTheTableHasRecords) {
   OpenWithButton(db);
   auto& m = Main();
   ASSERT_EQ(m.CMBDATATBL->count(), 5);
-  m.CMBDATATBL->setCurrentIndex(3);  // Pics
+  m.CMBDATATBL->setCurrentIndex(3);          // Pics
   EXPECT_FALSE(m.Grid1->isColumnHidden(0));  // the first column always stays
   EXPECT_FALSE(m.Grid1->isColumnHidden(1));
   EXPECT_EQ(m.Grid1->columnWidth(1), 150);
@@ -456,7 +463,8 @@ TEST_F(ViewEdit, OtherExtensionsAreTriedOnceMoreWithoutASignOnAndThenReported) {
     EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error) << name;
     EXPECT_FALSE(Main().Grid1->isVisible());
   }
-  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Paradox"))) << script->Messages()[1].text.toStdString();
+  EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Paradox")))
+      << script->Messages()[1].text.toStdString();
 }
 
 TEST_F(ViewEdit, AFirstTableThatCannotOpenIsReportedAndTheListStaysUsable) {
@@ -608,7 +616,8 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
   const QString db = File(QStringLiteral("shop.fdb"));
   {
     data::TConnection c;
-    for (const char16_t* line : {u"DriverID=FB", u"BaseDriverID=IB", u"User_Name=sysdba", u"CreateDatabase=yes"})
+    for (const char16_t* line :
+         {u"DriverID=FB", u"BaseDriverID=IB", u"User_Name=sysdba", u"CreateDatabase=yes"})
       c.Params().Add(line);
     c.Params().Add(u"Database=" + db.toStdU16String());
     try {
@@ -632,7 +641,8 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
   Start();
   Main().show();
   OpenWithButton(db);
-  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  EXPECT_TRUE(script->Messages().empty())
+      << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
   EXPECT_EQ(Main().HLDFILE_INDEX, 6);
   ASSERT_EQ(Main().CMBDATATBL->count(), 1);
   EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("ITEMS"));
@@ -643,8 +653,9 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
 
 // The MariaDB test server of tests/services, when it runs.
 QString MariaValue(const QString& key) {
-  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR") ? qEnvironmentVariable("TESS_SERVICES_DIR")
-                                                                      : QStringLiteral("/tmp/tesselyn-services");
+  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
+                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
+                          : QStringLiteral("/tmp/tesselyn-services");
   QFile f(dir + QStringLiteral("/mariadb.env"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   for (const QByteArray& line : f.readAll().split('\n')) {
@@ -709,10 +720,10 @@ TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDri
 
   data::TConnection c;
   connect(c, false);
-  QProcess::execute(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"),
-                                                QStringLiteral("-P3306"), QStringLiteral("-u") + user,
-                                                QStringLiteral("-p") + password, QStringLiteral("-e"),
-                                                QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
+  QProcess::execute(QStringLiteral("mariadb"),
+                    {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"), QStringLiteral("-P3306"),
+                     QStringLiteral("-u") + user, QStringLiteral("-p") + password, QStringLiteral("-e"),
+                     QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
 }
 
 // ---- the dBase converter road ----
@@ -739,7 +750,8 @@ TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
   Start();
   Main().show();
   OpenWithButton(folder + QStringLiteral("/memo.dbf"));
-  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  EXPECT_TRUE(script->Messages().empty())
+      << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
   const QString result = folder + QStringLiteral("/memo.cds");
   EXPECT_EQ(Main().DATABASE_FILE, result);
   EXPECT_EQ(Main().HLDFILE_INDEX, 4);
@@ -748,7 +760,8 @@ TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
   ASSERT_EQ(Main().BindSourceDB1->rowCount(), 4);
   EXPECT_EQ(Cell(Main().BindSourceDB1, 3, 0), QStringLiteral("Ash"));
   EXPECT_EQ(Cell(Main().BindSourceDB1, 1, 2), QStringLiteral("old\u2026"));  // the first of its lines
-  const QStringList lines = QString::fromUtf8(ReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(ReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.back(), result);
   Select(Main().Grid2, 1, 2);
@@ -799,7 +812,8 @@ TEST_F(DBaseRoad, AFileNamedOnTheCommandLineGoesThroughTheDBaseReader) {
   QFile::copy(kFixtures + QStringLiteral("memo.dbt"), folder + QStringLiteral("/memo.dbt"));
   Start({folder + QStringLiteral("/memo.dbf")});
   Main().show();
-  EXPECT_TRUE(script->Messages().empty()) << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
+  EXPECT_TRUE(script->Messages().empty())
+      << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
   EXPECT_EQ(Main().CMBDATATBL->count(), 0);
   EXPECT_TRUE(Main().Grid1->isVisible());
   ASSERT_EQ(Main().BindSourceDB2->rowCount(), 4);

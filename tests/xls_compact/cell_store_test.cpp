@@ -54,13 +54,13 @@ TEST(CellStore, FourCellsInARowSaveAsTheExpectedRecords) {
   sh.Set(0, 1, TXlsVariant::FromText(u"abc"));
   sh.Set(0, 2, TXlsVariant::FromBoolean(true));
   sh.Set(0, 3, TXlsVariant{}, 20);
-  const Bytes expected = Hex(
-      "0002 0E00 00000000 01000000 0000 0400 0000"       // DIMENSIONS rows 0..1, columns 0..4
-      "0802 1000 0000 0000 0400 FF00 0000 0000 0001 0F00"  // ROW 0, columns 0..4, height 255, XF 15
-      "7E02 0A00 0000 0000 0F00 00001440"                 // RK 5 (float form)
-      "FD00 0A00 0000 0100 0F00 00000000"                 // LABELSST, string 0
-      "0502 0800 0000 0200 0F00 0100"                     // BOOLERR TRUE
-      "0102 0600 0000 0300 1400");                        // BLANK with XF 20
+  const Bytes expected =
+      Hex("0002 0E00 00000000 01000000 0000 0400 0000"         // DIMENSIONS rows 0..1, columns 0..4
+          "0802 1000 0000 0000 0400 FF00 0000 0000 0001 0F00"  // ROW 0, columns 0..4, height 255, XF 15
+          "7E02 0A00 0000 0000 0F00 00001440"                  // RK 5 (float form)
+          "FD00 0A00 0000 0100 0F00 00000000"                  // LABELSST, string 0
+          "0502 0800 0000 0200 0F00 0100"                      // BOOLERR TRUE
+          "0102 0600 0000 0300 1400");                         // BLANK with XF 20
   EXPECT_EQ(sh.Save(), expected);
 }
 
@@ -111,7 +111,8 @@ TEST(CellStore, ValuesReadBackAsWritten) {
   const Case cases[] = {
       {"error value", TXlsVariant::FromError(u"#DIV/0!"), TXlsVariant::FromError(u"#DIV/0!"), 0x0205},
       {"error #N/A", TXlsVariant::FromError(u"#N/A"), TXlsVariant::FromError(u"#N/A"), 0x0205},
-      {"unsigned 64-bit", TXlsVariant::FromUInt64(123456789012ull), TXlsVariant::FromDouble(123456789012.0), 0x0203},
+      {"unsigned 64-bit", TXlsVariant::FromUInt64(123456789012ull), TXlsVariant::FromDouble(123456789012.0),
+       0x0203},
       {"small unsigned", TXlsVariant::FromUInt64(7), TXlsVariant::FromDouble(7), 0x027E},
       {"number without exact RK form", TXlsVariant::FromDouble(0.07), TXlsVariant::FromDouble(0.07), 0x0203},
       {"RK with factor 100", TXlsVariant::FromDouble(12345.67), TXlsVariant::FromDouble(12345.67), 0x027E},
@@ -155,8 +156,12 @@ TEST(CellStore, UnknownErrorTextIsRefusedAndLeavesTheCell) {
 
 TEST(CellStore, PositionsOutsideTheSheetAreRefused) {
   Sheet sh;
-  struct Case { int row, col; const char* message; };
-  const Case cases[] = {{65536, 0, "Invalid Row (65536)"}, {0, 256, "Invalid Column (256)"}, {-1, 0, "Invalid Row (-1)"}};
+  struct Case {
+    int row, col;
+    const char* message;
+  };
+  const Case cases[] = {
+      {65536, 0, "Invalid Row (65536)"}, {0, 256, "Invalid Column (256)"}, {-1, 0, "Invalid Row (-1)"}};
   for (const auto& c : cases) {
     try {
       sh.Set(c.row, c.col, TXlsVariant::FromInt64(1));
@@ -337,7 +342,8 @@ std::string Dump(TCells& cells) {
     if (cells.RowList().HasRow(r)) {
       auto* row = cells.RowList().GetItems(r);
       EXPECT_EQ(row->Row(), r);
-      out += "R" + std::to_string(r) + "[" + std::to_string(row->MinCol()) + "," + std::to_string(row->MaxCol()) + ") ";
+      out += "R" + std::to_string(r) + "[" + std::to_string(row->MinCol()) + "," +
+             std::to_string(row->MaxCol()) + ") ";
     }
     TCellRecordList* list = cells.CellList().Row(r);
     if (!list) continue;
@@ -482,7 +488,11 @@ namespace xls_compact {
 namespace {
 
 TEST(RowColSettings, RecalculatedHeightsAndWidths) {
-  struct Case { double adjustment; bool forced; int autoRow, customRow; };
+  struct Case {
+    double adjustment;
+    bool forced;
+    int autoRow, customRow;
+  };
   const Case cases[] = {{1.5, false, 382, 600}, {1, false, 255, 600}, {1, true, 255, 255}};
   for (const auto& c : cases) {
     SettingsSheet sh;

@@ -22,8 +22,8 @@ inline uint32_t Get32(const std::vector<uint8_t>& b, size_t ofs) {
 struct Entry {
   std::u16string name;
   std::vector<uint8_t> data;
-  uint8_t type = 2;     // stream; 1 = storage (no data)
-  int parent = -1;      // index in the entry list of the storage holding it; -1 = the root
+  uint8_t type = 2;  // stream; 1 = storage (no data)
+  int parent = -1;   // index in the entry list of the storage holding it; -1 = the root
 };
 
 struct Options {
@@ -34,9 +34,9 @@ struct Options {
 
 struct Built {
   std::vector<uint8_t> bytes;
-  size_t start = 0;                 // offset of the header
-  uint32_t fatSector = 0;           // first FAT sector
-  uint32_t dirSector = 0;           // first directory sector
+  size_t start = 0;        // offset of the header
+  uint32_t fatSector = 0;  // first FAT sector
+  uint32_t dirSector = 0;  // first directory sector
   uint32_t miniFatSector = 0xFFFFFFFEu;
   std::vector<uint32_t> firstSector;  // per entry (sector or mini-sector)
   size_t SectorPos(uint32_t s) const { return start + 512 + static_cast<size_t>(s) * 512; }
@@ -75,15 +75,16 @@ inline Built Build(const std::vector<Entry>& entries, const Options& opt = {}) {
       fat.push_back(k + 1 < n ? first + k + 1 : END);
       std::vector<uint8_t> sec(S, 0);
       size_t len = std::min<size_t>(S, data.size() - static_cast<size_t>(k) * S);
-      std::copy(data.begin() + static_cast<long>(k) * S, data.begin() + static_cast<long>(k) * S + static_cast<long>(len),
-                sec.begin());
+      std::copy(data.begin() + static_cast<long>(k) * S,
+                data.begin() + static_cast<long>(k) * S + static_cast<long>(len), sec.begin());
       sectors.push_back(sec);
     }
     return first;
   };
   uint32_t rootStart = addChain(mini);
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].type == 2 && entries[i].data.size() >= opt.cutoff) r.firstSector[i] = addChain(entries[i].data);
+    if (entries[i].type == 2 && entries[i].data.size() >= opt.cutoff)
+      r.firstSector[i] = addChain(entries[i].data);
   std::vector<uint8_t> mf;
   for (uint32_t v : minifat) {
     mf.resize(mf.size() + 4);
@@ -112,7 +113,8 @@ inline Built Build(const std::vector<Entry>& entries, const Options& opt = {}) {
   };
   writeEntry(0, u"Root Entry", 5, rootStart, static_cast<uint32_t>(mini.size()));
   for (size_t i = 0; i < entries.size(); ++i)
-    writeEntry(i + 1, entries[i].name, entries[i].type, r.firstSector[i], static_cast<uint32_t>(entries[i].data.size()));
+    writeEntry(i + 1, entries[i].name, entries[i].type, r.firstSector[i],
+               static_cast<uint32_t>(entries[i].data.size()));
   for (int parent = -1; parent < static_cast<int>(entries.size()); ++parent) {
     size_t prev = 0;
     for (size_t i = 0; i < entries.size(); ++i) {

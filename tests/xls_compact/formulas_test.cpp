@@ -229,9 +229,11 @@ TEST(FormulaText, TokensPrintAsThePublishedFormat) {
   EXPECT_EQ(MessageOf([&] { Print(sheet, {}); }), "String Stack is empty");
   EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("21 90 01")); }),
             "The index \"400\" of the property \"Function name\" is not in the range 0-367");
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("18 00")); }), "Error reading formula, Token Id: 0x18 is not supported");
+  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("18 00")); }),
+            "Error reading formula, Token Id: 0x18 is not supported");
   // A token cut short by the end of the token string is an error, never a read past the bytes.
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("1F 00 00")); }), "Error reading formula, Token Id: 0x1F is not supported");
+  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("1F 00 00")); }),
+            "Error reading formula, Token Id: 0x1F is not supported");
   EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("17 09 00 61")); }), "Error reading record");
 }
 

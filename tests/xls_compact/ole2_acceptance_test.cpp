@@ -63,8 +63,9 @@ std::vector<Manifest> IndependentRead(const std::vector<fs::path>& files, const 
     std::ofstream l(list);
     for (const fs::path& f : files) l << f.string() << "\n";
   }
-  std::string cmd = "/usr/bin/python3 " + Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/ole_streams.py") +
-                    " dump " + Quote(outdir.string()) + " " + Quote("@" + list.string());
+  std::string cmd = "/usr/bin/python3 " +
+                    Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/ole_streams.py") + " dump " +
+                    Quote(outdir.string()) + " " + Quote("@" + list.string());
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<Manifest> result(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -211,7 +212,8 @@ TEST(Ole2Acceptance, RealFilesReadAndRewriteLikeTheIndependentReader) {
       ++refused;
       // Refusing is right for a damaged file; a file whose streams the independent reader reads must open.
       // (A file in which it finds no stream at all has nothing to compare.)
-      EXPECT_FALSE(allOk && !m.streams.empty()) << "refused a file the independent reader reads: " << ourError;
+      EXPECT_FALSE(allOk && !m.streams.empty())
+          << "refused a file the independent reader reads: " << ourError;
       continue;
     }
     if (!allOk) continue;
@@ -245,8 +247,8 @@ TEST(Ole2Acceptance, RealFilesReadAndRewriteLikeTheIndependentReader) {
         l << files[rewrittenFrom[k]].string() << "\n" << rewrittenFiles[k].string() << "\n";
     }
     const std::string cmd = "/usr/bin/python3 " +
-                            Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") + " open " +
-                            Quote("@" + list.string()) + " > " + Quote(report.string()) + " 2>&1";
+                            Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") +
+                            " open " + Quote("@" + list.string()) + " > " + Quote(report.string()) + " 2>&1";
     std::system(cmd.c_str());
     std::ifstream in(report);
     std::set<std::string> opened;
@@ -260,7 +262,8 @@ TEST(Ole2Acceptance, RealFilesReadAndRewriteLikeTheIndependentReader) {
       if (!opened.count(files[rewrittenFrom[k]].string())) continue;
       ++both;
       EXPECT_TRUE(opened.count(rewrittenFiles[k].string()))
-          << "the rewrite of " << files[rewrittenFrom[k]] << " does not open in olefile and xlrd:\n" << text;
+          << "the rewrite of " << files[rewrittenFrom[k]] << " does not open in olefile and xlrd:\n"
+          << text;
     }
     EXPECT_GT(both, 80u);
   }
@@ -300,9 +303,10 @@ TEST(Ole2Acceptance, LibreOfficeWorkbookRewrittenConvertsToTheSameCsv) {
   }
 
   for (const char* side : {"a", "b"}) {
-    std::string cmd = "cd " + Quote((work / side).string()) + " && soffice -env:UserInstallation=file://" +
-                      (work / "profile").string() +
-                      " --headless --convert-to csv --outdir . lo_medium_table.xls lo_small_table.xls >/dev/null 2>&1";
+    std::string cmd =
+        "cd " + Quote((work / side).string()) + " && soffice -env:UserInstallation=file://" +
+        (work / "profile").string() +
+        " --headless --convert-to csv --outdir . lo_medium_table.xls lo_small_table.xls >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   for (const char* name : {"lo_medium_table.csv", "lo_small_table.csv"}) {

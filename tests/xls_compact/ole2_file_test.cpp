@@ -45,7 +45,8 @@ TEST(Ole2Read, StreamsOfEverySizeReadBackExactly) {
   const std::vector<size_t> sizes = {1, 63, 64, 65, 100, 4095, 4096, 4097, 5000, 20000};
   std::vector<Entry> entries;
   for (size_t i = 0; i < sizes.size(); ++i)
-    entries.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'a' + i)), Pattern(sizes[i], static_cast<uint8_t>(i))});
+    entries.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'a' + i)),
+                       Pattern(sizes[i], static_cast<uint8_t>(i))});
   Built b = Build(entries);
   TMemoryStream ms(b.bytes);
   TOle2File f(&ms);
@@ -84,7 +85,8 @@ TEST(Ole2Read, ReadingPastTheEndReportsTheMissingCount) {
 
   f.SelectStream(u"Workbook");
   f.ReadMem(buf.data(), 4000);
-  EXPECT_EQ(MessageOf([&] { f.ReadMem(buf.data(), 1001); }), "End of stream reached with 1 bytes left to read");
+  EXPECT_EQ(MessageOf([&] { f.ReadMem(buf.data(), 1001); }),
+            "End of stream reached with 1 bytes left to read");
   EXPECT_EQ(f.CurrentStreamPos(), 4000);  // a refused read moves nothing
 }
 
@@ -164,7 +166,8 @@ TEST(Ole2Read, FileCutInsideASectorReadsTheMissingBytesAsZeros) {
   const uint32_t first = b.firstSector[0];
   const uint32_t last = first + 9;
   const uint32_t moved = static_cast<uint32_t>((b.bytes.size() - b.start - 512) / 512);
-  Bytes sec(b.bytes.begin() + static_cast<long>(b.SectorPos(last)), b.bytes.begin() + static_cast<long>(b.SectorPos(last) + 512));
+  Bytes sec(b.bytes.begin() + static_cast<long>(b.SectorPos(last)),
+            b.bytes.begin() + static_cast<long>(b.SectorPos(last) + 512));
   b.bytes.insert(b.bytes.end(), sec.begin(), sec.end());
   Put32(b.bytes, b.FatEntryPos(last - 1), moved);
   Put32(b.bytes, b.FatEntryPos(moved), 0xFFFFFFFEu);
@@ -193,11 +196,14 @@ TEST(Ole2Read, DamagedFilesRaise) {
       {"directory chain loops", [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.dirSector), b.dirSector); },
        "Error reading Excel records. File invalid"},
       {"mini chain loops",
-       [](Built& b) { Put32(b.bytes, b.SectorPos(b.miniFatSector) + 4 * (b.firstSector[1] + 2), b.firstSector[1]); },
+       [](Built& b) {
+         Put32(b.bytes, b.SectorPos(b.miniFatSector) + 4 * (b.firstSector[1] + 2), b.firstSector[1]);
+       },
        "Error reading Excel records. File invalid"},
       {"stream starts outside the FAT", [](Built& b) { Put32(b.bytes, b.DirEntryPos(1) + 116, 0x00FFFFF0); },
        "Range check error"},
-      {"stream chain ends early", [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 2), 0xFFFFFFFEu); },
+      {"stream chain ends early",
+       [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 2), 0xFFFFFFFEu); },
        "Range check error"},
       {"huge DIFAT count", [](Built& b) { Put32(b.bytes, 72, 0x00FFFFFF); },
        "Error reading Excel records. File invalid"},
@@ -215,8 +221,10 @@ TEST(Ole2Read, DamagedFilesRaise) {
        "Error reading Excel records. File invalid"},
       {"huge MiniFAT count", [](Built& b) { Put32(b.bytes, 64, 0x7FFFFFFF); },
        "Error reading Excel records. File invalid"},
-      {"MiniFAT start is a special number", [](Built& b) { Put32(b.bytes, 60, 0xFFFFFFFCu); }, "Range check error"},
-      {"header DIFAT names a special number", [](Built& b) { Put32(b.bytes, 76, 0xFFFFFFFCu); }, "Range check error"},
+      {"MiniFAT start is a special number", [](Built& b) { Put32(b.bytes, 60, 0xFFFFFFFCu); },
+       "Range check error"},
+      {"header DIFAT names a special number", [](Built& b) { Put32(b.bytes, 76, 0xFFFFFFFCu); },
+       "Range check error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,7 +286,7 @@ TEST(Ole2Read, ChainLookupsFollowTheTables) {
   EXPECT_EQ(f.FAT().FindSector(s, 3), s + 3);
   EXPECT_EQ(f.FAT().FindSector(s, 9), s + 9);  // continues from the cached step
   EXPECT_EQ(f.FAT().LastFindSectorOfs, 9);
-  EXPECT_EQ(f.FAT().FindSector(s, 1), s + 1);  // an earlier step walks from the start again
+  EXPECT_EQ(f.FAT().FindSector(s, 1), s + 1);            // an earlier step walks from the start again
   EXPECT_THROW(f.FAT().FindSector(s, 10), ERangeError);  // past ENDOFCHAIN
   const uint32_t m = b.firstSector[1];
   EXPECT_EQ(f.MiniFAT().FindSector(m, 15), m + 15);
@@ -333,15 +341,18 @@ TEST(Ole2Write, RewrittenStreamSizesPaddingAndChains) {
     EXPECT_EQ(ReadAll(f, u"Tiny"), tiny);
     if (c.written == 5000) {  // the tenth data sector ends in 120 zero bytes
       size_t tenth = 512 + static_cast<size_t>(dir->SectStart() + 9) * 512;
-      EXPECT_EQ(Bytes(out.begin() + static_cast<long>(tenth + 392), out.begin() + static_cast<long>(tenth + 512)),
-                Bytes(120, 0));
+      EXPECT_EQ(
+          Bytes(out.begin() + static_cast<long>(tenth + 392), out.begin() + static_cast<long>(tenth + 512)),
+          Bytes(120, 0));
     }
   }
 }
 
 TEST(Ole2Write, TemplateLayout) {
   Built src = Build({{u"\x05SummaryInformation", Pattern(4096, 1)},
-                     {u"\x05" u"DocumentSummaryInformation", Pattern(4096, 2)},
+                     {u"\x05"
+                      u"DocumentSummaryInformation",
+                      Pattern(4096, 2)},
                      {u"Workbook", Pattern(4096, 3)}});
   Bytes out = Rewrite(src.bytes, {});
   EXPECT_EQ(out.size(), 512u + 27u * 512u);
@@ -353,9 +364,9 @@ TEST(Ole2Write, TemplateLayout) {
   EXPECT_EQ(f.Header().sectDifStart(), ENDOFCHAIN);
   EXPECT_EQ(cfbtest::Get32(out, 76), 26u);
   EXPECT_EQ(cfbtest::Get32(out, 80), 0xFFFFFFFFu);
-  const std::vector<uint32_t> expectFat = {1,  2,  3,  4,  5,  6,  7,  ENDOFCHAIN, 9,  10, 11, 12, 13, 14,
-                                           15, ENDOFCHAIN, ENDOFCHAIN, 18, 19, 20, 21, 22, 23, 24, ENDOFCHAIN, FREESECT,
-                                           FATSECT};
+  const std::vector<uint32_t> expectFat = {1,  2,  3,  4,  5,  6,  7,          ENDOFCHAIN, 9,
+                                           10, 11, 12, 13, 14, 15, ENDOFCHAIN, ENDOFCHAIN, 18,
+                                           19, 20, 21, 22, 23, 24, ENDOFCHAIN, FREESECT,   FATSECT};
   for (size_t k = 0; k < expectFat.size(); ++k) EXPECT_EQ(f.FAT().Entries[k], expectFat[k]) << k;
   EXPECT_EQ(f.FAT().Entries[27], FREESECT);
   EXPECT_EQ(ReadAll(f, u"\x05SummaryInformation"), Pattern(4096, 1));
@@ -364,7 +375,8 @@ TEST(Ole2Write, TemplateLayout) {
 
 TEST(Ole2Write, DirectoryAtSectorZeroLinksItsSecondSector) {
   // No mini-stream and no large stream besides the rewritten one: the directory opens the file.
-  Built src = Build({{u"A", {}, 1}, {u"B", {}, 1}, {u"C", {}, 1}, {u"D", {}, 1}, {u"Workbook", Pattern(5000)}});
+  Built src =
+      Build({{u"A", {}, 1}, {u"B", {}, 1}, {u"C", {}, 1}, {u"D", {}, 1}, {u"Workbook", Pattern(5000)}});
   Bytes out = Rewrite(src.bytes, Pattern(100));
   TMemoryStream ms(out);
   TOle2File f(&ms);
@@ -406,15 +418,18 @@ TEST(Ole2Write, NameCaseAndRefusedOperations) {
   uint8_t b = 0;
   EXPECT_EQ(MessageOf([&] { f.WriteMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
   TMemoryStream missing;
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&missing, u"Book"); }), "Invalid OLE Stream operation on stream: \"\"");
+  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&missing, u"Book"); }),
+            "Invalid OLE Stream operation on stream: \"\"");
   EXPECT_GT(missing.Size(), 512);  // the directory was copied before the name was found missing
   EXPECT_FALSE(f.PreparedForWrite());
   EXPECT_EQ(ReadAll(f, u"Small"), Pattern(100));  // still reading
 
   TMemoryStream o2;
   f.PrepareForWrite(&o2, u"Workbook");
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&o2, u"Workbook"); }), "Invalid OLE Stream operation on stream: \"\"");
-  EXPECT_EQ(MessageOf([&] { f.SelectStream(u"Small"); }), "Invalid OLE Stream operation on stream: \"Small\"");
+  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&o2, u"Workbook"); }),
+            "Invalid OLE Stream operation on stream: \"\"");
+  EXPECT_EQ(MessageOf([&] { f.SelectStream(u"Small"); }),
+            "Invalid OLE Stream operation on stream: \"Small\"");
   EXPECT_EQ(MessageOf([&] { f.ReadMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
   EXPECT_EQ(MessageOf([&] { f.NextEof(3); }), "Invalid OLE Stream operation on stream: \"\"");
   f.Write16(0x0809);
@@ -498,7 +513,8 @@ TEST(Ole2Write, LoopingSourceChainsRaiseInsteadOfHanging) {
   Put32(src.bytes, src.FatEntryPos(src.firstSector[0] + 2), src.firstSector[0]);
   TMemoryStream in(src.bytes), out;
   TOle2File f(&in);
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&out, u"Workbook"); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&out, u"Workbook"); }),
+            "Error reading Excel records. File invalid");
   EXPECT_FALSE(f.PreparedForWrite());
 }
 

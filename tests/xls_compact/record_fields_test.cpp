@@ -34,7 +34,11 @@ Bytes Saved(TBaseRecord& r) {
 }
 
 TEST(CellRecords, RkEncodingTable) {
-  struct Case { double x; bool has; uint32_t rk; };
+  struct Case {
+    double x;
+    bool has;
+    uint32_t rk;
+  };
   const Case cases[] = {
       {1, true, 0x3FF00000},         {0.5, true, 0x3FE00000},       {100, true, 0x40590000},
       {-1, true, 0xBFF00000},        {536870912, true, 0x41C00000}, {0.01, true, 0x3FF00001},
@@ -60,7 +64,10 @@ TEST(CellRecords, RkRecordRefusesANumberItCannotHold) {
 }
 
 TEST(CellRecords, BoolErrValues) {
-  struct Case { uint8_t value, flag; TXlsVariant expected; };
+  struct Case {
+    uint8_t value, flag;
+    TXlsVariant expected;
+  };
   const Case cases[] = {
       {0, 0, TXlsVariant::FromBoolean(false)},       {5, 0, TXlsVariant::FromBoolean(true)},
       {0x07, 1, TXlsVariant::FromError(u"#DIV/0!")}, {0x2A, 1, TXlsVariant::FromError(u"#N/A")},
@@ -74,7 +81,8 @@ TEST(CellRecords, BoolErrValues) {
   r.AssignValue(TXlsVariant::FromText(u"#REF!"));
   EXPECT_EQ(r.Data[6], 0x17);
   EXPECT_EQ(r.Data[7], 1);
-  EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::FromText(u"#ref!")); }), "Invalid cell error code: \"#ref!\"");
+  EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::FromText(u"#ref!")); }),
+            "Invalid cell error code: \"#ref!\"");
   EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::Null()); }), "Invalid cell value: \"\"");
 }
 
@@ -139,9 +147,12 @@ TEST(StructureRecords, WindowZoomPaneGutsAndWidths) {
   EXPECT_EQ(TSCLRecord(0x00A0, {3, 0, 2, 0}).Zoom(), 150);
   EXPECT_EQ(TSCLRecord(0x00A0, {0, 0, 0, 0}).Zoom(), 100);
 
-  struct PaneCase { int col, row, active, expected; };
-  for (const auto& c : {PaneCase{0, 3, 0, 2}, PaneCase{0, 0, 0, 3}, PaneCase{4, 0, 0, 1}, PaneCase{0, 2, 1, 3},
-                        PaneCase{2, 0, 2, 3}, PaneCase{2, 2, 0, 0}, PaneCase{0, 0, 3, 3}}) {
+  struct PaneCase {
+    int col, row, active, expected;
+  };
+  for (const auto& c :
+       {PaneCase{0, 3, 0, 2}, PaneCase{0, 0, 0, 3}, PaneCase{4, 0, 0, 1}, PaneCase{0, 2, 1, 3},
+        PaneCase{2, 0, 2, 3}, PaneCase{2, 2, 0, 0}, PaneCase{0, 0, 3, 3}}) {
     TPaneRecord p(0x0041, Bytes(10, 0));
     p.SetColSplit(static_cast<uint32_t>(c.col));
     p.SetRowSplit(static_cast<uint32_t>(c.row));
@@ -272,23 +283,42 @@ TEST(PrintRecords, PrintOptionSettersChangeTheirFieldOnly) {
     return r.Data;
   };
   const Case cases[] = {
-      {"scale 75", [&] { return setup([](TSetupRecord& r) { r.SetScale(75); }); }, setupWith({{2, 75}, {10, 0x83}})},
-      {"centred on", [&] { return centred({0, 0}, true); }, Bytes{1, 0}},
-      {"centred off", [&] { return centred({1, 0}, false); }, Bytes{0, 0}},
+      {"scale 75", [&] { return setup([](TSetupRecord& r) { r.SetScale(75); }); },
+       setupWith({{2, 75}, {10, 0x83}})},
+      {"centred on",
+       [&] {
+         return centred({0, 0}, true);
+       },
+       Bytes{1, 0}},
+      {"centred off",
+       [&] {
+         return centred({1, 0}, false);
+       },
+       Bytes{0, 0}},
       {"summary rows below on",
-       [&] { return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(true); }); },
+       [&] {
+         return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(true); });
+       },
        Bytes{0x41, 0x04}},
       {"summary rows below off",
-       [&] { return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(false); }); },
+       [&] {
+         return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryRowsBelowDetail(false); });
+       },
        Bytes{0x81, 0x04}},
       {"summary columns right on",
-       [&] { return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(true); }); },
+       [&] {
+         return wsBool({0x01, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(true); });
+       },
        Bytes{0x81, 0x04}},
       {"summary columns right off",
-       [&] { return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(false); }); },
+       [&] {
+         return wsBool({0xC1, 0x04}, [](TWsBoolRecord& r) { r.SetOutlineSummaryColsRightOfDetail(false); });
+       },
        Bytes{0x41, 0x04}},
-      {"header margin", [&] { return setup([](TSetupRecord& r) { r.SetHeaderMargin(0.3); }); }, marginBytes(0.3, 16)},
-      {"footer margin", [&] { return setup([](TSetupRecord& r) { r.SetFooterMargin(0.4); }); }, marginBytes(0.4, 24)},
+      {"header margin", [&] { return setup([](TSetupRecord& r) { r.SetHeaderMargin(0.3); }); },
+       marginBytes(0.3, 16)},
+      {"footer margin", [&] { return setup([](TSetupRecord& r) { r.SetFooterMargin(0.4); }); },
+       marginBytes(0.4, 24)},
   };
   for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
   TSetupRecord margins(0x00A1, marginBytes(0.3, 16));
@@ -314,7 +344,9 @@ TEST(PrintRecords, ShortHeaderAndFormatTextsReadWhatIsStored) {
   };
   for (const Case& c : cases) EXPECT_EQ(TFormatRecord(0x041E, c.data).Value(), c.text) << c.what;
   // Two characters short is damage, not a writer's habit.
-  EXPECT_EQ(MessageOf([] { TFormatRecord(0x041E, {0xA4, 0, 6, 0, 0, '0', '.', '0', '0'}).Value(); }),
+  EXPECT_EQ(MessageOf([] {
+              TFormatRecord(0x041E, {0xA4, 0, 6, 0, 0, '0', '.', '0', '0'}).Value();
+            }),
             "Error reading record");
 }
 
@@ -379,8 +411,8 @@ TEST(FormatRecords, FontsFormatsAndXf) {
   auto xf = TXFRecord::CreateFromFormat(fmt, fonts, formats);
   EXPECT_EQ(xf->FontIndex(), 5);
   EXPECT_EQ(xf->FormatIndex(), 164);
-  EXPECT_EQ(xf->GetW(12) & 0x7F, 64);    // held within 8..64
-  EXPECT_EQ(xf->GetW(18) & 0x7F, 7);     // pattern colour 0 -> 7, not held
+  EXPECT_EQ(xf->GetW(12) & 0x7F, 64);  // held within 8..64
+  EXPECT_EQ(xf->GetW(18) & 0x7F, 7);   // pattern colour 0 -> 7, not held
   const TWbFormat round = xf->WbFormat(fonts, formats);
   TWbFont stored = f;
   stored.Style.Exclude(flsSuperscript);  // one escapement: subscript wins

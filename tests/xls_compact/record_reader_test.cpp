@@ -63,7 +63,8 @@ Bytes Saved(TBaseRecord& r) {
 }
 
 TEST(RecordReader, UnknownRecordWithContinuesWritesBackAsRead) {
-  const Bytes raw = Cat({Rec(0x0042, {0xB0, 0x04}), Rec(0x003C, {1, 2, 3}), Rec(0x003C, {}), Rec(0x003C, {4})});
+  const Bytes raw =
+      Cat({Rec(0x0042, {0xB0, 0x04}), Rec(0x003C, {1, 2, 3}), Rec(0x003C, {}), Rec(0x003C, {4})});
   Reader rd(Cat({raw, Rec(0x000A, {})}));
   auto r = rd.Next();
   EXPECT_EQ(typeid(*r), typeid(TBaseRecord));
@@ -112,7 +113,11 @@ TEST(RecordReader, FormulaWithTheOlderIdIsAFormulaCell) {
 }
 
 TEST(RecordReader, RecordsOutOfPlaceOrShortAreRefused) {
-  struct Case { const char* what; Bytes stream; const char* message; };
+  struct Case {
+    const char* what;
+    Bytes stream;
+    const char* message;
+  };
   const Case cases[] = {
       {"TABLE after NUMBER", Cat({Rec(0x0203, Bytes(14, 0)), Rec(0x0236, Bytes(16, 0))}),
        "Error reading Excel records. File invalid"},
@@ -209,7 +214,10 @@ TEST(RecordReader, ArrangingRowsAndColumns) {
   TSheetInfo info;
   info.InsSheet = 2;
   info.FormulaSheet = 2;
-  struct Case { int row, col, rowPos, rowCount; int expectRow; };
+  struct Case {
+    int row, col, rowPos, rowCount;
+    int expectRow;
+  };
   const Case cases[] = {{10, 1, 10, 5, 15}, {9, 1, 10, 5, 9}, {20, 1, 10, -5, 15}};
   for (const auto& c : cases) {
     TRKRecord r(0x027E, Bytes(10, 0));

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/rtl/errors.h"
-#include "xls_compact/ole2_file.h"
 #include "tests/xls_compact/records_exercise.h"
+#include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 
@@ -57,13 +57,21 @@ TEST(HostileRecords, DamagedStreamsEndWithAnError) {
       lcg = lcg * 1103515245u + 12345u;
       const size_t at = (lcg >> 8) % s.size();
       switch (round % 4) {
-        case 0: s.resize(at); break;                                   // cut short
-        case 1: s[at] = static_cast<uint8_t>(lcg >> 24); break;        // one byte changed
-        case 2:                                                          // a length made huge
-          if (at + 1 < s.size()) { s[at] = 0xFF; s[at + 1] = 0xFF; }
+        case 0:
+          s.resize(at);
+          break;  // cut short
+        case 1:
+          s[at] = static_cast<uint8_t>(lcg >> 24);
+          break;  // one byte changed
+        case 2:   // a length made huge
+          if (at + 1 < s.size()) {
+            s[at] = 0xFF;
+            s[at + 1] = 0xFF;
+          }
           break;
-        case 3:                                                          // a run of bytes changed
-          for (size_t k = at; k < std::min(s.size(), at + 16); ++k) s[k] = static_cast<uint8_t>(lcg >> (k % 24));
+        case 3:  // a run of bytes changed
+          for (size_t k = at; k < std::min(s.size(), at + 16); ++k)
+            s[k] = static_cast<uint8_t>(lcg >> (k % 24));
           break;
       }
       if (s.size() < 4) continue;

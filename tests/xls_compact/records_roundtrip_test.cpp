@@ -79,8 +79,9 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
         rec[4] = 255;
         rec[5] = 0;
       }
-      if ((id == 0x0006 || id == 0x0406) && size >= 16) rec[4 + 14] |= 0x02;  // FORMULA: a load asks for recalculation on open
-      if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;    // TABLE: calculated always and on open
+      if ((id == 0x0006 || id == 0x0406) && size >= 16)
+        rec[4 + 14] |= 0x02;                              // FORMULA: a load asks for recalculation on open
+      if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;  // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
     }
     pos += 4 + size;
@@ -95,11 +96,13 @@ TEST(RecordRoundTrip, AnEmptyRecordHeaderInsideASectionDoesNotEndTheComparison) 
   const Bytes number = {0x03, 0x02, 0x0E, 0x00, 0, 0, 0, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
   const Bytes eof = {0x0A, 0x00, 0x00, 0x00};
   Bytes stream;
-  for (const Bytes* part : {&bof, &zero, &number, &eof}) stream.insert(stream.end(), part->begin(), part->end());
+  for (const Bytes* part : {&bof, &zero, &number, &eof})
+    stream.insert(stream.end(), part->begin(), part->end());
   const size_t sectionEnd = stream.size();
   stream.insert(stream.end(), 16, 0);  // padding after the last section
   size_t end = 0;
-  EXPECT_EQ(ExpectedAfterSave(stream, end), Bytes(stream.begin(), stream.begin() + static_cast<long>(sectionEnd)));
+  EXPECT_EQ(ExpectedAfterSave(stream, end),
+            Bytes(stream.begin(), stream.begin() + static_cast<long>(sectionEnd)));
   EXPECT_EQ(end, sectionEnd);
 }
 
@@ -115,7 +118,8 @@ TEST(RecordRoundTrip, EveryRecordOfEveryRealBiff8WorkbookWritesBackAsRead) {
     if (ext != ".xls") continue;
     Bytes stream;
     if (!ReadWorkbookStream(entry.path(), stream)) continue;  // not a compound file with a Workbook stream
-    if (stream.size() < 8 || stream[0] != 0x09 || stream[1] != 0x08 || stream[4] != 0x00 || stream[5] != 0x06) {
+    if (stream.size() < 8 || stream[0] != 0x09 || stream[1] != 0x08 || stream[4] != 0x00 ||
+        stream[5] != 0x06) {
       continue;  // not BIFF8
     }
     size_t end = 0;

@@ -59,8 +59,9 @@ int RunScript(const std::string& script, const std::string& mode, const std::vec
   }
   // compare_xlrd.py takes its pairs on the command line.
   const std::string passed = mode.empty() ? argText : " " + mode + " " + Quote("@" + list.string());
-  const std::string cmd = "/usr/bin/python3 " + Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) +
-                          passed + " > " + Quote(result.string()) + " 2>&1";
+  const std::string cmd = "/usr/bin/python3 " +
+                          Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) + passed +
+                          " > " + Quote(result.string()) + " 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(result);
   std::stringstream ss;
@@ -86,7 +87,8 @@ std::vector<fs::path> RealBiff8Files() {
     const Bytes bytes = ReadFile(e.path());
     try {
       const Bytes s = WorkbookStream(bytes);
-      if (s.size() >= 8 && s[0] == 0x09 && s[1] == 0x08 && s[4] == 0x00 && s[5] == 0x06) files.push_back(e.path());
+      if (s.size() >= 8 && s[0] == 0x09 && s[1] == 0x08 && s[4] == 0x00 && s[5] == 0x06)
+        files.push_back(e.path());
     } catch (const rtl::Exception&) {
     }
   }
@@ -132,17 +134,20 @@ TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere
   for (size_t k = 0; k < saved.size(); ++k) {
     const fs::path& original = pairs[2 * k];
     if (opened.count(original.string())) {
-      EXPECT_TRUE(opened.count(saved[k].string())) << "the save of " << original << " does not open:\n" << output;
+      EXPECT_TRUE(opened.count(saved[k].string())) << "the save of " << original << " does not open:\n"
+                                                   << output;
     }
   }
-  for (const fs::path& f : refused) EXPECT_FALSE(opened.count(f.string())) << "refused a file xlrd reads: " << f;
+  for (const fs::path& f : refused)
+    EXPECT_FALSE(opened.count(f.string())) << "refused a file xlrd reads: " << f;
   std::printf("%zu of %zu originals open in olefile and xlrd\n", opened.size() - saved.size(), files.size());
 
   // LibreOffice converts every saved file.
   const fs::path csv = work / "csv";
   fs::create_directories(csv);
   std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
-                    (work / "profile").string() + " --headless --convert-to csv --outdir " + Quote(csv.string());
+                    (work / "profile").string() + " --headless --convert-to csv --outdir " +
+                    Quote(csv.string());
   for (const fs::path& f : saved) cmd += " " + Quote(f.filename().string());
   cmd += " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -186,8 +191,9 @@ TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
     cells.AssignFormulaX(2, 1, u"=C1&\"!\"", TXlsVariant::FromText(u"text!"), -1, false);
     for (int r = 3; r < 3000; ++r) {
       cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r * 1.5), -1, nullptr, false);
-      cells.SetValueX2(r, 1, TXlsVariant::FromText(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + r % 26))),
-                       -1, nullptr, false);
+      cells.SetValueX2(
+          r, 1, TXlsVariant::FromText(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + r % 26))), -1,
+          nullptr, false);
     }
     save(wb, "cells.xls");
   }

@@ -65,9 +65,12 @@ TEST(MergedCells, RowsInsertedDeletedAndCopied) {
     TMergedCells m;
     m.MergeCells(c.r1, c.c1, c.r2, c.c2);
     const std::string op = c.op;
-    if (op == "insert 3 at 10") m.ArrangeInsertRowsAndCols(10, 3, 0x10000, 0);
-    else if (op == "delete 2..4") m.DeleteRowsOrCols(2, 3, false);
-    else m.InsertAndCopyRowsOrCols(2, 3, 10, 2, false);
+    if (op == "insert 3 at 10")
+      m.ArrangeInsertRowsAndCols(10, 3, 0x10000, 0);
+    else if (op == "delete 2..4")
+      m.DeleteRowsOrCols(2, 3, false);
+    else
+      m.InsertAndCopyRowsOrCols(2, 3, 10, 2, false);
     EXPECT_EQ(Ranges(m), c.after);
   }
 }
@@ -253,7 +256,8 @@ TEST(WorkbookOperations, ASaveNeedsAVisibleSheet) {
   wb.NewFile();
   EXPECT_EQ(wb.ActiveSheet(), 0);
   wb.Globals().BoundSheets().SetSheetVisible(0, 1);
-  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "To save this file, you must select a visible sheet");
+  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }),
+            "To save this file, you must select a visible sheet");
   wb.WorkSheet(0)->Window2()->SetSelected(false);
   EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "There are not visible sheets on the file");
 }
@@ -290,7 +294,8 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
   EXPECT_EQ(wb.WorkSheet(2)->CellList().GetFormula(0, 0), u"=#REF!A1*2");
   EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
-  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }), "Sheet number \"7\" invalid. Must be between -1 and 2");
+  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }),
+            "Sheet number \"7\" invalid. Must be between -1 and 2");
   TWorkbook last;
   last.LoadFromBytes(wb.SaveToBytes());
   EXPECT_EQ(last.SheetCount(), 3);

@@ -93,18 +93,23 @@ TEST(SharedStrings, ReferencesFollowTheCells) {
 TEST(SharedStrings, EntriesSortByStoredSizeThenBytes) {
   TSST sst;
   EXPECT_EQ(sst.AddString(u"bb"), 0);
-  EXPECT_EQ(sst.AddString(u"z"), 0);   // shorter entry first
-  EXPECT_EQ(sst.AddString(u"ba"), 1);  // equal size: by bytes
+  EXPECT_EQ(sst.AddString(u"z"), 0);        // shorter entry first
+  EXPECT_EQ(sst.AddString(u"ba"), 1);       // equal size: by bytes
   EXPECT_EQ(sst.AddString(u"b\u0101"), 3);  // 16-bit: longer entry
   EXPECT_EQ(sst.Count(), 4);
 }
 
 TEST(SharedStrings, EmptyTableAndBucketSizes) {
-  struct Case { int strings; size_t extsstData; int perBucket; };
+  struct Case {
+    int strings;
+    size_t extsstData;
+    int perBucket;
+  };
   const Case cases[] = {{0, 2, 8}, {1000, 2 + 8 * 125, 8}, {2000, 2 + 8 * 125, 16}};
   for (const auto& c : cases) {
     TSST sst;
-    for (int i = 0; i < c.strings; ++i) sst.AddString(u"s" + std::u16string(1, static_cast<char16_t>(0x100 + i)));
+    for (int i = 0; i < c.strings; ++i)
+      sst.AddString(u"s" + std::u16string(1, static_cast<char16_t>(0x100 + i)));
     TMemoryBiffStream out;
     sst.SaveToStream(out);
     const Bytes& b = out.Bytes();
@@ -126,7 +131,8 @@ TEST(SharedStrings, LongTextsCrossContinueRecordsAndReadBack) {
   std::u16string latin(9000, u'x');
   latin[5000] = u'\u00E9';
   std::u16string wide(7000, u'\u0416');
-  std::u16string mixed = std::u16string(3000, u'a') + std::u16string(3000, u'\u4E2D') + std::u16string(3000, u'b');
+  std::u16string mixed =
+      std::u16string(3000, u'a') + std::u16string(3000, u'\u4E2D') + std::u16string(3000, u'b');
   for (int i = 0; i < 3; ++i) sst.AddString(u"short" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
   sst.AddString(latin);
   sst.AddString(wide);

@@ -1,5 +1,3 @@
-#include "xls_compact/template/new_workbook_template.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/structure_records.h"
+#include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
@@ -66,7 +65,8 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
 
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   const fs::path dir = TempDir("template_generator");
-  const std::string cmd = "/usr/bin/python3 " + (fs::path(TESS_SOURCE_DIR) / "xls_compact/template/make_template.py").string() +
+  const std::string cmd = "/usr/bin/python3 " +
+                          (fs::path(TESS_SOURCE_DIR) / "xls_compact/template/make_template.py").string() +
                           " " + (dir / "again.xls").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(ReadFile(dir / "again.xls"), Bytes(embedded.begin(), embedded.end()));
@@ -78,7 +78,8 @@ TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
   int status = 0;
   const std::string streams = RunAndCapture(
       "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
-      "print(sorted('/'.join(e).replace(chr(5),'^E')+':'+str(o.get_size('/'.join(e))) for e in o.listdir()))\" " +
+      "print(sorted('/'.join(e).replace(chr(5),'^E')+':'+str(o.get_size('/'.join(e))) for e in "
+      "o.listdir()))\" " +
           file.string(),
       status);
   EXPECT_EQ(status, 0);
@@ -86,7 +87,8 @@ TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
 
   const std::string sheets = RunAndCapture(
       "/usr/bin/python3 -c \"import xlrd,sys; b=xlrd.open_workbook(sys.argv[1]); "
-      "print([(s.name, s.nrows, s.ncols) for s in b.sheets()])\" " + file.string(),
+      "print([(s.name, s.nrows, s.ncols) for s in b.sheets()])\" " +
+          file.string(),
       status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(sheets, "[('Sheet1', 0, 0)]\n");
@@ -96,9 +98,10 @@ TEST(NewWorkbookTemplate, OfficeSuiteConvertsItToCsv) {
   if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no LibreOffice";
   const fs::path dir = TempDir("template_office");
   const fs::path file = WriteTemplate(dir);
-  const std::string cmd = "cd " + dir.string() + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
-                          (dir / "profile").string() + " --headless --convert-to csv --outdir " + (dir / "out").string() +
-                          " " + file.string() + " >" + (dir / "log.txt").string() + " 2>&1";
+  const std::string cmd =
+      "cd " + dir.string() + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
+      (dir / "profile").string() + " --headless --convert-to csv --outdir " + (dir / "out").string() + " " +
+      file.string() + " >" + (dir / "log.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "log.txt").size();
   EXPECT_TRUE(fs::exists(dir / "out" / "new_workbook.csv"));
 }
@@ -136,8 +139,10 @@ TEST(NewWorkbookTemplate, WorkbookStreamHoldsTheGlobalsAndOneSheet) {
     if (dynamic_cast<TXFRecord*>(r.get())) ++xfs;
     if (dynamic_cast<TStyleRecord*>(r.get())) ++styles;
     if (dynamic_cast<TEOFRecord*>(r.get())) ++eofs;
-    if (dynamic_cast<TFontRecord*>(r.get())) fonts.Add(std::move(r));
-    else if (dynamic_cast<TFormatRecord*>(r.get())) formats.Add(std::move(r));
+    if (dynamic_cast<TFontRecord*>(r.get()))
+      fonts.Add(std::move(r));
+    else if (dynamic_cast<TFormatRecord*>(r.get()))
+      formats.Add(std::move(r));
   }
   EXPECT_EQ(in.CurrentStreamPos() - 4, 1704);  // then only zero bytes
   EXPECT_EQ(sheetOffset, 1441u);

@@ -102,7 +102,8 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
     return n;
   };
   TWorkbook wb;
-  wb.LoadFromFile(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
+  wb.LoadFromFile(std::string(TESS_SHARED_DIR) +
+                  "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
   EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
 }
 
@@ -152,7 +153,8 @@ TEST(Workbook, RealFilesSaveStably) {
 TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
   fs::create_directories(dir);
-  std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
+  std::string command =
+      std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
   int n = 0;
   for (const fs::path& file : RealBiff8Files()) {
     TWorkbook wb;

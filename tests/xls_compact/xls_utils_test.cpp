@@ -16,7 +16,7 @@ namespace {
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 TEST(XlsUtils, ColumnLetters) {
-  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"}, {52, "AZ"},
+  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},  {52, "AZ"},
                                                {53, "BA"}, {256, "IV"}, {702, "ZZ"}, {703, "AAA"}};
   for (auto [n, letters] : cases) EXPECT_EQ(U8(ColumnNumberToLetters(n)), letters) << n;
 }
@@ -49,8 +49,8 @@ TEST(XlsUtils, LocateFile) {
 }
 
 TEST(XlsUtils, TryValToFloat) {
-  const std::pair<const char16_t*, double> good[] = {{u"1", 1}, {u"-2.5", -2.5}, {u"+.5", 0.5}, {u"1e3", 1000},
-                                                     {u"2.E-2", 0.02}};
+  const std::pair<const char16_t*, double> good[] = {
+      {u"1", 1}, {u"-2.5", -2.5}, {u"+.5", 0.5}, {u"1e3", 1000}, {u"2.E-2", 0.02}};
   for (auto [text, v] : good) {
     double d = -1;
     EXPECT_TRUE(TryValToFloat(text, d)) << U8(text);
@@ -77,8 +77,10 @@ TEST(XlsUtils, UpperCaseAndMatching) {
 
 TEST(XlsUtils, AcceptableDateTexts) {
   EXPECT_TRUE(IsAcceptableDateText(u"anything", 45000));
-  for (const char16_t* text : {u"5", u"1.x", u"a.b.c"}) EXPECT_TRUE(IsAcceptableDateText(text, 0.25)) << U8(text);
-  for (const char16_t* text : {u"0.0", u"30.12.1899", u"1.2.3.4"}) EXPECT_FALSE(IsAcceptableDateText(text, 0)) << U8(text);
+  for (const char16_t* text : {u"5", u"1.x", u"a.b.c"})
+    EXPECT_TRUE(IsAcceptableDateText(text, 0.25)) << U8(text);
+  for (const char16_t* text : {u"0.0", u"30.12.1899", u"1.2.3.4"})
+    EXPECT_FALSE(IsAcceptableDateText(text, 0)) << U8(text);
 }
 
 TEST(XlsUtils, ParseCellDate) {

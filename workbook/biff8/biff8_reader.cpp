@@ -4,12 +4,12 @@
 
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
-#include "workbook/foundations/ole2/ole2_file.h"
-#include "workbook/foundations/streams.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t kMaxBiff8Col = 255;
 
-int64_t CellKey(int32_t row, int32_t col) { return (static_cast<int64_t>(row) << 32) | static_cast<uint32_t>(col); }
+int64_t CellKey(int32_t row, int32_t col) {
+  return (static_cast<int64_t>(row) << 32) | static_cast<uint32_t>(col);
+}
 
 // The BOF kinds of the substreams.
 constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kChartKind = 0x0020, kMacroKind = 0x0040;
@@ -199,7 +201,8 @@ void TRecordDispatcher::LoadFormula(TBiff8Sheet& sheet) {
   if (f->GetExpKey(key)) {
     auto it = shared_.find(key);
     // The shared tokens are anchored at the formula's own cell, wherever the block's first cell is.
-    if (it != shared_.end() && it->second) f->ApplySharedTokensAt(*it->second, lastFormulaRow_, lastFormulaCol_, 1);
+    if (it != shared_.end() && it->second)
+      f->ApplySharedTokensAt(*it->second, lastFormulaRow_, lastFormulaCol_, 1);
   }
 }
 
@@ -267,7 +270,8 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
           ++sheet.DroppedCells;
         else
           AddCell(sheet, position.Row,
-                  TCell::Create(position.Col, position.XF, new TRStringRecord(std::move(text.Text), std::move(runs))));
+                  TCell::Create(position.Col, position.XF,
+                                new TRStringRecord(std::move(text.Text), std::move(runs))));
         lastFormula_ = nullptr;
         break;
       }
@@ -309,7 +313,8 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
         if (lastFormula_ && tokens) {
           int64_t formulaKey;
           if (lastFormula_->GetExpKey(formulaKey) && formulaKey == key)
-            lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
+            lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_,
+                                              loader_.FileFormatKind());
         }
         shared_[key] = std::move(tokens);
         break;

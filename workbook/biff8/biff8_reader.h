@@ -84,8 +84,8 @@ class TBiff8Workbook final : public IFormulaWorkbook {
   int32_t SheetCount() const override { return static_cast<int32_t>(Directory.size()); }
   std::u16string GetSheetName(int32_t sheet) const override;
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
-  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName, std::u16string& firstSheet,
-                          std::u16string& lastSheet) override;
+  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                          std::u16string& firstSheet, std::u16string& lastSheet) override;
   int32_t AddLocalSheetReference(int32_t sheet) override { return sheet; }
   int32_t GetExternSheetIndexEx(const std::u16string&, bool, bool, bool, bool, bool& isOwnWorkbook,
                                 int32_t& sheet) override {

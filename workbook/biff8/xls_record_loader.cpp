@@ -134,7 +134,8 @@ TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
     case Biff8Id::BoolErr:
       body.Require(8);
       SetCellPosition(position, body);
-      return body.Byte(7) ? TBoolErrRecord::CreateError(body.Byte(6)) : TBoolErrRecord::CreateBoolean(body.Byte(6) != 0);
+      return body.Byte(7) ? TBoolErrRecord::CreateError(body.Byte(6))
+                          : TBoolErrRecord::CreateBoolean(body.Byte(6) != 0);
     case Biff8Id::Label:
       body.Require(9);
       SetCellPosition(position, body);

@@ -6,7 +6,9 @@ namespace workbook {
 
 namespace {
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 template <class T>
 bool CopyIf(bool selected, T& target, const T& source) {
@@ -86,8 +88,8 @@ bool TWbApplyBorders::Equals(const TWbApplyBorders& o) const {
 }
 
 size_t TWbApplyBorders::GetHashCode() const {
-  return std::hash<int>()(int(Left) | int(Right) << 1 | int(Top) << 2 | int(Bottom) << 3 | int(Diagonal) << 4 |
-                          int(DiagonalKind) << 5);
+  return std::hash<int>()(int(Left) | int(Right) << 1 | int(Top) << 2 | int(Bottom) << 3 |
+                          int(Diagonal) << 4 | int(DiagonalKind) << 5);
 }
 
 bool TWbApplyFillPattern::Apply(TWbFillPattern& target, const TWbFillPattern& source) const {
@@ -133,8 +135,8 @@ bool TWbApplyFormat::Apply(TWbFormat& target, const TWbFormat& source) const {
 
 bool TWbApplyFormat::IsEmptyEx(bool countBorders) const {
   if (!Font.AppliesNothing() || !FillPattern.AppliesNothing()) return false;
-  if (NumberFormat || HAlignment || VAlignment || Locked || Hidden || ParentStyle || WrapText || ShrinkToFit ||
-      Rotation || Indent || ReadingOrder || Lotus123Prefix)
+  if (NumberFormat || HAlignment || VAlignment || Locked || Hidden || ParentStyle || WrapText ||
+      ShrinkToFit || Rotation || Indent || ReadingOrder || Lotus123Prefix)
     return false;
   return !countBorders || Borders.AppliesNothing();
 }

@@ -14,7 +14,11 @@ struct TWbApplyFont {
   uint16_t StyleMask = 0;  // TWbFontStyles bits to apply; 511 all
   bool Underline = false, Family = false, CharSet = false, Scheme = false;
 
-  static TWbApplyFont Create() { TWbApplyFont a; a.Assigned = true; return a; }
+  static TWbApplyFont Create() {
+    TWbApplyFont a;
+    a.Assigned = true;
+    return a;
+  }
   static TWbApplyFont CreateNull() { return TWbApplyFont(); }
   bool HasValue() const { return Assigned; }
   bool IsNull() const { return !Assigned; }
@@ -34,7 +38,11 @@ struct TWbApplyBorders {
   bool Assigned = false;
   bool Left = false, Right = false, Top = false, Bottom = false, Diagonal = false, DiagonalKind = false;
 
-  static TWbApplyBorders Create() { TWbApplyBorders a; a.Assigned = true; return a; }
+  static TWbApplyBorders Create() {
+    TWbApplyBorders a;
+    a.Assigned = true;
+    return a;
+  }
   static TWbApplyBorders CreateNull() { return TWbApplyBorders(); }
   static TWbApplyBorders CreateAll(bool value);
   void SetAll(bool value);

@@ -1,8 +1,8 @@
 #include "workbook/cells/base_record.h"
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 

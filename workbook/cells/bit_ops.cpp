@@ -8,14 +8,16 @@ namespace workbook {
 
 namespace {
 inline void Check(size_t size, int64_t index, int64_t width) {
-  if (index < 0 || static_cast<uint64_t>(index) > size || static_cast<uint64_t>(width) > size - static_cast<uint64_t>(index))
+  if (index < 0 || static_cast<uint64_t>(index) > size ||
+      static_cast<uint64_t>(width) > size - static_cast<uint64_t>(index))
     RaiseRangeError();
 }
 }  // namespace
 
 uint16_t BitOps::GetWord(const Bytes& data, int64_t index) {
   Check(data.size(), index, 2);
-  return static_cast<uint16_t>(data[static_cast<size_t>(index)] | (data[static_cast<size_t>(index) + 1] << 8));
+  return static_cast<uint16_t>(data[static_cast<size_t>(index)] |
+                               (data[static_cast<size_t>(index) + 1] << 8));
 }
 
 void BitOps::SetWord(Bytes& data, int64_t index, uint16_t value) {
@@ -27,11 +29,13 @@ void BitOps::SetWord(Bytes& data, int64_t index, uint16_t value) {
 uint32_t BitOps::GetUInt32(const Bytes& data, int64_t index) {
   Check(data.size(), index, 4);
   const uint8_t* p = data.data() + index;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int32_t BitOps::GetInt32(const Bytes& data, int64_t index) { return static_cast<int32_t>(GetUInt32(data, index)); }
+int32_t BitOps::GetInt32(const Bytes& data, int64_t index) {
+  return static_cast<int32_t>(GetUInt32(data, index));
+}
 
 void BitOps::SetUInt32(Bytes& data, int64_t index, uint32_t value) {
   Check(data.size(), index, 4);

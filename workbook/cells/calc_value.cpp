@@ -34,8 +34,9 @@ TFormulaValue TFormulaValue::WrapSingle(const TSingleFormulaValue& value) {
 
 TFormulaValue TFormulaValue::FromSingle(const TSingleFormulaValue& value) {
   const int32_t k = static_cast<int32_t>(value.Kind);
-  if (IsSimple(k)) return Simple(value.Kind, value.Kind == TFormulaValueType::Boolean ? (value.Number != 0.0 ? 1.0 : 0.0)
-                                                                                    : value.Number);
+  if (IsSimple(k))
+    return Simple(value.Kind, value.Kind == TFormulaValueType::Boolean ? (value.Number != 0.0 ? 1.0 : 0.0)
+                                                                       : value.Number);
   return WrapSingle(value);
 }
 
@@ -64,12 +65,18 @@ const TSingleFormulaValue& TFormulaValue::RequireOneElement() const {
 
 TSingleFormulaValue TFormulaValue::SimpleToSingle() const {
   switch (kind_) {
-    case 0: return TSingleFormulaValue();
-    case 1: return TSingleFormulaValue::FromNumber(number_);
-    case 2: return TSingleFormulaValue::FromDateTime(number_);
-    case 4: return TSingleFormulaValue::FromBoolean(number_ != 0.0);
-    case 5: return TSingleFormulaValue::FromError(RoundToInt32(number_));
-    case 6: return TSingleFormulaValue::MissingArg();
+    case 0:
+      return TSingleFormulaValue();
+    case 1:
+      return TSingleFormulaValue::FromNumber(number_);
+    case 2:
+      return TSingleFormulaValue::FromDateTime(number_);
+    case 4:
+      return TSingleFormulaValue::FromBoolean(number_ != 0.0);
+    case 5:
+      return TSingleFormulaValue::FromError(RoundToInt32(number_));
+    case 6:
+      return TSingleFormulaValue::MissingArg();
   }
   RaisePlain("Internal Error.");
 }
@@ -82,7 +89,8 @@ TSingleFormulaValue TFormulaValue::ToSingle() const {
 
 TFormulaValueArrayRef TFormulaValue::ToArray() const {
   if (kind_ == 0 || kind_ == 6) return nullptr;
-  if (IsSimple(kind_)) return std::make_shared<TFormulaValueArray2>(1, std::vector<TSingleFormulaValue>{SimpleToSingle()});
+  if (IsSimple(kind_))
+    return std::make_shared<TFormulaValueArray2>(1, std::vector<TSingleFormulaValue>{SimpleToSingle()});
   return array_;
 }
 
@@ -197,12 +205,19 @@ bool TFormulaValue::TryGetNumber(double& value, bool allowArrays) const {
     return false;
   switch (s.Kind) {
     case TFormulaValueType::Empty:
-    case TFormulaValueType::MissingArg: value = 0; return true;
-    case TFormulaValueType::Number: value = s.Number; return true;
+    case TFormulaValueType::MissingArg:
+      value = 0;
+      return true;
+    case TFormulaValueType::Number:
+      value = s.Number;
+      return true;
     case TFormulaValueType::StringValue:
       return TryStrToDoubleWithThousands(s.Text, value, cells_detail::CurrentSettings());
-    case TFormulaValueType::Boolean: value = s.Number != 0.0 ? 1 : 0; return true;
-    default: return false;
+    case TFormulaValueType::Boolean:
+      value = s.Number != 0.0 ? 1 : 0;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -257,8 +272,8 @@ int32_t ArrayDimensionNoCheck(const TFormulaValueArrayRef& array, int32_t dimens
 
 TFormulaValueArrayRef NewFormulaValueArray(int32_t rows, int32_t columns) {
   if (rows < 0 || columns < 0) RaiseRangeError();
-  return std::make_shared<TFormulaValueArray2>(static_cast<size_t>(rows),
-                                               std::vector<TSingleFormulaValue>(static_cast<size_t>(columns)));
+  return std::make_shared<TFormulaValueArray2>(
+      static_cast<size_t>(rows), std::vector<TSingleFormulaValue>(static_cast<size_t>(columns)));
 }
 
 TFormulaValueArrayRef CopyFormulaValueArray(const TFormulaValueArrayRef& array) {

@@ -25,19 +25,29 @@ class TFormulaValue {
   TFormulaValue(double value) : TFormulaValue(FromNumber(value)) {}
   static TFormulaValue FromInt64(int64_t value) { return FromNumber(static_cast<double>(value)); }
   static TFormulaValue FromDateTime(double value) { return Simple(TFormulaValueType::DateTime, value); }
-  static TFormulaValue FromBoolean(bool value) { return Simple(TFormulaValueType::Boolean, value ? 1.0 : 0.0); }
+  static TFormulaValue FromBoolean(bool value) {
+    return Simple(TFormulaValueType::Boolean, value ? 1.0 : 0.0);
+  }
   static TFormulaValue FromError(int32_t code) { return Simple(TFormulaValueType::Error, code); }
   static TFormulaValue MissingArg() { return Simple(TFormulaValueType::MissingArg, 0); }
-  static TFormulaValue FromString(std::u16string_view text) { return WrapSingle(TSingleFormulaValue::FromString(text)); }
-  static TFormulaValue FromCellAddress(const TAddress& a) { return WrapSingle(TSingleFormulaValue::FromCellAddress(a)); }
+  static TFormulaValue FromString(std::u16string_view text) {
+    return WrapSingle(TSingleFormulaValue::FromString(text));
+  }
+  static TFormulaValue FromCellAddress(const TAddress& a) {
+    return WrapSingle(TSingleFormulaValue::FromCellAddress(a));
+  }
   static TFormulaValue FromAddressPair(const TAddress& a, const TAddress& b, bool range) {
     return WrapSingle(TSingleFormulaValue::FromAddressPair(a, b, range));
   }
   static TFormulaValue FromAddressList(const std::vector<TAddress>& list, bool range) {
     return WrapSingle(TSingleFormulaValue::FromAddressList(list, range));
   }
-  static TFormulaValue FromAverage(const TAverageValue& a) { return WrapSingle(TSingleFormulaValue::FromAverage(a)); }
-  static TFormulaValue FromLambda(const void* lambda) { return WrapSingle(TSingleFormulaValue::FromLambda(lambda)); }
+  static TFormulaValue FromAverage(const TAverageValue& a) {
+    return WrapSingle(TSingleFormulaValue::FromAverage(a));
+  }
+  static TFormulaValue FromLambda(const void* lambda) {
+    return WrapSingle(TSingleFormulaValue::FromLambda(lambda));
+  }
   static TFormulaValue WrapSingle(const TSingleFormulaValue& value);
   static TFormulaValue FromSingle(const TSingleFormulaValue& value);
   static TFormulaValue FromArray(const TFormulaValueArrayRef& array);

@@ -72,8 +72,8 @@ void AdvanceParsePositionAtEnd(std::u16string_view text, int32_t& position, int3
 }
 
 // One "R" or "C" part of an R1C1 reference.
-bool ParseR1C1Part(std::u16string_view text, int32_t& position, char16_t letter, int32_t range, int32_t current,
-                   int32_t& value, bool& absolute, int32_t lengthLimit) {
+bool ParseR1C1Part(std::u16string_view text, int32_t& position, char16_t letter, int32_t range,
+                   int32_t current, int32_t& value, bool& absolute, int32_t lengthLimit) {
   const int32_t saved = position;
   const int32_t len = static_cast<int32_t>(text.size());
   if (position < 0 || position >= len || UpperAscii(text[position]) != letter) return false;
@@ -136,18 +136,22 @@ std::u16string R1C1PartText(int32_t value, int32_t current, bool absolute) {
   return u"[" + IntText(offset) + u"]";
 }
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 }  // namespace
 
-TCellAddress TCellAddress::Create(int32_t row, int32_t col) { return CreateWithFlags(row, col, false, false); }
+TCellAddress TCellAddress::Create(int32_t row, int32_t col) {
+  return CreateWithFlags(row, col, false, false);
+}
 
 TCellAddress TCellAddress::CreateWithFlags(int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute) {
   return CreateOnSheet(u"", row, col, rowAbsolute, colAbsolute);
 }
 
-TCellAddress TCellAddress::CreateOnSheet(std::u16string_view sheet, int32_t row, int32_t col, bool rowAbsolute,
-                                         bool colAbsolute) {
+TCellAddress TCellAddress::CreateOnSheet(std::u16string_view sheet, int32_t row, int32_t col,
+                                         bool rowAbsolute, bool colAbsolute) {
   TCellAddress a;
   a.Sheet.assign(sheet);
   a.Row = row;
@@ -222,8 +226,8 @@ bool TCellAddress::ParseA1Body(std::u16string_view rest) {
 }
 
 bool TCellAddress::TryParseFull(std::u16string_view text, TReferenceStyle style, int32_t currentRow,
-                                int32_t currentCol, bool allowTrailingText, bool& noColumnPart, bool& noRowPart,
-                                bool& trailingTextEmpty) {
+                                int32_t currentCol, bool allowTrailingText, bool& noColumnPart,
+                                bool& noRowPart, bool& trailingTextEmpty) {
   Row = 1;
   Col = 1;
   Sheet.clear();
@@ -237,8 +241,8 @@ bool TCellAddress::TryParseFull(std::u16string_view text, TReferenceStyle style,
   if (!SplitSheetName(text, Sheet, rest)) return false;
   if (style == TReferenceStyle::A1) return ParseA1Body(rest);
   int32_t pos = 0;
-  if (!ParseR1C1Reference(rest, pos, false, currentRow - 1, currentCol - 1, RowAbsolute, ColAbsolute, Row, Col,
-                          noColumnPart, noRowPart, WbConsts::MaxFormulaLength))
+  if (!ParseR1C1Reference(rest, pos, false, currentRow - 1, currentCol - 1, RowAbsolute, ColAbsolute, Row,
+                          Col, noColumnPart, noRowPart, WbConsts::MaxFormulaLength))
     return false;
   trailingTextEmpty = Trim(rest.substr(static_cast<size_t>(pos))).empty();
   return trailingTextEmpty || allowTrailingText;
@@ -372,7 +376,8 @@ bool ParseR1C1Reference(std::u16string_view text, int32_t& position, bool keepFl
   bool rAbs = false, cAbs = false;
   int32_t r = -1, c = -1;
   bool rowRead = ParseR1C1Part(text, position, u'R', WbConsts::MaxRowCount, currentRow, r, rAbs, lengthLimit);
-  bool colRead = ParseR1C1Part(text, position, u'C', WbConsts::MaxColumnCount, currentCol, c, cAbs, lengthLimit);
+  bool colRead =
+      ParseR1C1Part(text, position, u'C', WbConsts::MaxColumnCount, currentCol, c, cAbs, lengthLimit);
   if (!rowRead && !colRead) return false;
   if (rowRead) row = r;
   if (colRead) col = c;
@@ -387,7 +392,8 @@ bool ParseR1C1Reference(std::u16string_view text, int32_t& position, bool keepFl
 
 std::u16string R1C1ReferenceText(int32_t row, int32_t col, int32_t currentRow, int32_t currentCol,
                                  bool rowAbsolute, bool colAbsolute) {
-  return u"R" + R1C1PartText(row, currentRow, rowAbsolute) + u"C" + R1C1PartText(col, currentCol, colAbsolute);
+  return u"R" + R1C1PartText(row, currentRow, rowAbsolute) + u"C" +
+         R1C1PartText(col, currentCol, colAbsolute);
 }
 
 }  // namespace workbook

@@ -9,7 +9,9 @@ namespace workbook {
 
 namespace {
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 size_t IntHash(int64_t v) { return std::hash<int64_t>()(v); }
 size_t DoubleHash(double v) { return std::hash<double>()(v == 0 ? 0.0 : v); }
 
@@ -93,8 +95,8 @@ size_t TWbBorders::GetHashCode() const {
 
 TGradientStop TGradientStop::Create(double position, const TExcelColor& color) {
   if (!(position >= 0 && position <= 1))
-    cells_detail::CoreError(5, {u"Position", cells_detail::FloatText(position, cells_detail::CurrentSettings()),
-                                u"0", u"1"});
+    cells_detail::CoreError(
+        5, {u"Position", cells_detail::FloatText(position, cells_detail::CurrentSettings()), u"0", u"1"});
   return TGradientStop{position, color};
 }
 
@@ -135,7 +137,9 @@ size_t TExcelGradient::StopsHash() const {
   return h;
 }
 
-size_t TExcelGradient::GetHashCode() const { return HashCombine(IntHash(static_cast<int32_t>(kind_)), StopsHash()); }
+size_t TExcelGradient::GetHashCode() const {
+  return HashCombine(IntHash(static_cast<int32_t>(kind_)), StopsHash());
+}
 
 IExcelGradient TExcelLinearGradient::Clone() const { return std::make_shared<TExcelLinearGradient>(*this); }
 
@@ -148,7 +152,9 @@ size_t TExcelLinearGradient::GetHashCode() const {
   return HashCombine(TExcelGradient::GetHashCode(), DoubleHash(RotationAngle));
 }
 
-IExcelGradient TExcelRectangularGradient::Clone() const { return std::make_shared<TExcelRectangularGradient>(*this); }
+IExcelGradient TExcelRectangularGradient::Clone() const {
+  return std::make_shared<TExcelRectangularGradient>(*this);
+}
 
 bool TExcelRectangularGradient::Equals(const TExcelGradient& o) const {
   auto* other = dynamic_cast<const TExcelRectangularGradient*>(&o);
@@ -202,7 +208,8 @@ bool TWbFillPattern::Equals(const TWbFillPattern& o) const {
 
 size_t TWbFillPattern::GetHashCode() const {
   if (Pattern == 1) return IntHash(Pattern);
-  if (Pattern == 40) return Gradient ? HashCombine(IntHash(Pattern), Gradient->GetHashCode()) : IntHash(Pattern);
+  if (Pattern == 40)
+    return Gradient ? HashCombine(IntHash(Pattern), Gradient->GetHashCode()) : IntHash(Pattern);
   if (Pattern == 2) return HashCombine(IntHash(Pattern), FgColor.GetHashCode());
   return HashCombine(IntHash(Pattern), HashCombine(FgColor.GetHashCode(), BgColor.GetHashCode()));
 }
@@ -275,7 +282,8 @@ bool TWbFormat::WrapsText() const {
          VAlignment == TVWbAlignment::Justify || VAlignment == TVWbAlignment::Distributed;
 }
 
-void TWbFormat::RebaseColors(TWbFormat& format, const IWorkbookColors* source, const IWorkbookColors* target) {
+void TWbFormat::RebaseColors(TWbFormat& format, const IWorkbookColors* source,
+                             const IWorkbookColors* target) {
   auto rebase = [&](TExcelColor& c) { c = c.RebaseForWorkbook(source, target); };
   rebase(format.Font.Color);
   rebase(format.FillPattern.FgColor);

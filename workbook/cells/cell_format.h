@@ -15,11 +15,17 @@ namespace workbook {
 // Bit 0 bold, 1 italic, 2 strike-out, 3 superscript, 4 subscript, 5 outline, 6 shadow, 7 condense, 8 extend.
 using TWbFontStyles = uint16_t;
 namespace TWbFontStyle {
-inline constexpr TWbFontStyles Bold = 1, Italic = 2, StrikeOut = 4, Superscript = 8, Subscript = 16, Outline = 32,
-                               Shadow = 64, Condense = 128, Extend = 256;
+inline constexpr TWbFontStyles Bold = 1, Italic = 2, StrikeOut = 4, Superscript = 8, Subscript = 16,
+                               Outline = 32, Shadow = 64, Condense = 128, Extend = 256;
 }
 
-enum class TWbUnderline : int32_t { None = 0, Single = 1, Double = 2, SingleAccounting = 3, DoubleAccounting = 4 };
+enum class TWbUnderline : int32_t {
+  None = 0,
+  Single = 1,
+  Double = 2,
+  SingleAccounting = 3,
+  DoubleAccounting = 4
+};
 enum class TFontScheme : int32_t { None = 0, Minor = 1, Major = 2 };
 
 struct TWbFont {
@@ -34,7 +40,7 @@ struct TWbFont {
 
   static TWbFont CreateDefault();
   static TWbFont Create(std::u16string name, int32_t size20, TExcelColor color, TWbFontStyles style,
-                       TWbUnderline underline, uint8_t family, uint8_t charSet, TFontScheme scheme);
+                        TWbUnderline underline, uint8_t family, uint8_t charSet, TFontScheme scheme);
   static TWbFont CreateEmpty();
   void CopyTo(TWbFont& target) const { target = *this; }
   bool IsNull() const { return Name.empty(); }
@@ -180,7 +186,14 @@ struct TLinkedStyle {
 void InitStyleLinkFlags(TLinkedStyle& links);
 
 enum class THWbAlignment : int32_t {
-  General = 0, Left = 1, Center = 2, Right = 3, Fill = 4, Justify = 5, CenterAcrossSelection = 6, Distributed = 7
+  General = 0,
+  Left = 1,
+  Center = 2,
+  Right = 3,
+  Fill = 4,
+  Justify = 5,
+  CenterAcrossSelection = 6,
+  Distributed = 7
 };
 enum class TVWbAlignment : int32_t { Top = 0, Center = 1, Bottom = 2, Justify = 3, Distributed = 4 };
 enum class TWbReadingOrder : int32_t { Context = 0, LeftToRight = 1, RightToLeft = 2 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "workbook/cells/cell_address.h"
+#include "workbook/cells/formula_cells.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/cells/formula_cells.h"
 
 namespace workbook {
 
@@ -50,8 +50,8 @@ void TCellAndRowRecordList::RebindCache(TFormulaCache* cache) {
 
 // ---- store ----
 
-TCellList::TCellList(IWorkbookGlobals* globals, const IColumnFormats* colInfos, const ISheetDefaults* sheetGlobals,
-                     bool macroSheet)
+TCellList::TCellList(IWorkbookGlobals* globals, const IColumnFormats* colInfos,
+                     const ISheetDefaults* sheetGlobals, bool macroSheet)
     : globals_(globals),
       colInfos_(colInfos),
       sheetGlobals_(sheetGlobals),
@@ -91,8 +91,8 @@ TCellAndRowRecordList& TCellList::RowForLoading(int32_t row) {
   return *static_cast<TCellAndRowRecordList*>(r);
 }
 
-void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeIntoFormulas, TVirtualReader* reader,
-                               TSST* sst) {
+void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeIntoFormulas,
+                               TVirtualReader* reader, TSST* sst) {
   TCell cell = incoming;
   if (row < 0 || row > WbConsts::MaxRowIndex) {
     cell.FreeRecord();
@@ -167,7 +167,10 @@ void TCellList::SetRowRecord(int32_t row, TRowRecord* record) {
   }
   if (row < Count()) {
     TCellAndRowRecordList& list = RowForLoading(row);
-    if (list.HasRowRecord()) TBaseRecord::FreeRecord(record); else list.SetRowRecord(record);
+    if (list.HasRowRecord())
+      TBaseRecord::FreeRecord(record);
+    else
+      list.SetRowRecord(record);
     return;
   }
   while (Count() < row) rows_.push_back(CreateRowList(0));
@@ -199,7 +202,10 @@ void TCellList::FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNo
     TRowRecord* rr = list->RowRecord();
     if (!rr || rr->IsModified(defaultHidden, defaultHeight)) continue;
     if (notes && notes->HasNotesInRow(row)) continue;
-    if (row == Count() - 1) rows_.pop_back(); else list->SetRowRecord(nullptr);
+    if (row == Count() - 1)
+      rows_.pop_back();
+    else
+      list->SetRowRecord(nullptr);
   }
 }
 
@@ -215,8 +221,9 @@ void TCellList::TakeRowsFrom(TCellList& other) {
   }
 }
 
-void TCellList::GetCellValueAndXF(int32_t row, int32_t col, int32_t index, const TFormulaTextSettings* settings,
-                                  TCellValue& value, int32_t& xf) const {
+void TCellList::GetCellValueAndXF(int32_t row, int32_t col, int32_t index,
+                                  const TFormulaTextSettings* settings, TCellValue& value,
+                                  int32_t& xf) const {
   if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(37, {row});
   if (index < 0) {
     if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
@@ -314,7 +321,10 @@ void TCellList::SetAutoRowHeight(int32_t row, bool automatic) {
   if (automatic && !HasRowRecord(row)) return;
   EnsureRowRecord(row);
   TRowRecord* rr = CellRow(row)->RowRecord();
-  if (automatic) rr->Flags &= ~0x40; else rr->Flags |= 0x40;
+  if (automatic)
+    rr->Flags &= ~0x40;
+  else
+    rr->Flags |= 0x40;
 }
 
 bool TCellList::IsAutoRowHeight(int32_t row) const {

@@ -83,7 +83,8 @@ class TVirtualReader {
 // records to.
 class TCellAndRowRecordList final : public TBaseRowColRecordList {
  public:
-  TCellAndRowRecordList(TFormulaCache* cache, int32_t capacity) : TBaseRowColRecordList(capacity), cache_(cache) {}
+  TCellAndRowRecordList(TFormulaCache* cache, int32_t capacity)
+      : TBaseRowColRecordList(capacity), cache_(cache) {}
   ~TCellAndRowRecordList() override;
 
   TRowRecord* RowRecord() const { return rowRecord_; }
@@ -121,7 +122,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void AddCell(const TCell& cell, int32_t row, TVirtualReader* reader = nullptr) {
     AddCellWithSST(cell, row, false, reader, nullptr);
   }
-  void AddCellWithSST(const TCell& cell, int32_t row, bool mergeIntoFormulas, TVirtualReader* reader, TSST* sst);
+  void AddCellWithSST(const TCell& cell, int32_t row, bool mergeIntoFormulas, TVirtualReader* reader,
+                      TSST* sst);
   void AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVirtualReader* reader = nullptr);
   // The first ROW record of a row wins; the store takes the record over.
   void SetRowRecord(int32_t row, TRowRecord* record);

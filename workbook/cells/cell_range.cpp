@@ -23,7 +23,9 @@ int32_t CheckedSub(int32_t a, int32_t b) {
   return r;
 }
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 std::u16string_view TrimBlanks(std::u16string_view s) {
   size_t b = 0, e = s.size();
@@ -156,7 +158,8 @@ TXls3DRange TXls3DRange::Create(int32_t firstSheet, int32_t lastSheet, int32_t f
 }
 
 TXls3DRange TXls3DRange::CreateExternal(std::u16string_view fileName, int32_t firstSheet, int32_t lastSheet,
-                                        int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) {
+                                        int32_t firstRow, int32_t firstCol, int32_t lastRow,
+                                        int32_t lastCol) {
   TXls3DRange r;
   r.FileName.assign(fileName);
   r.FirstSheet = firstSheet;

@@ -26,7 +26,9 @@ struct TXlsCellRange {
   static TXlsCellRange CreateFromText(std::u16string_view text);
   static TXlsCellRange CreateZero() { return Create(0, 0, 0, 0); }
   static TXlsCellRange CreateNull() { return TXlsCellRange(); }
-  static TXlsCellRange CreateFullSheet() { return Create(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount); }
+  static TXlsCellRange CreateFullSheet() {
+    return Create(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount);
+  }
 
   bool IsNull() const { return !Assigned; }
   int32_t RowCount() const;  // EIntOverflow when the count leaves 32 bits
@@ -73,9 +75,7 @@ struct TXls3DRange {
   static TXls3DRange CreateExternal(std::u16string_view fileName, int32_t firstSheet, int32_t lastSheet,
                                     int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
   void Clear() { *this = TXls3DRange(); }
-  bool IsSingleCell() const {
-    return Assigned && Top == Bottom && Left == Right && FirstSheet == LastSheet;
-  }
+  bool IsSingleCell() const { return Assigned && Top == Bottom && Left == Right && FirstSheet == LastSheet; }
   bool Equals(const TXls3DRange& o) const;
   bool operator==(const TXls3DRange& o) const { return Equals(o); }
 };

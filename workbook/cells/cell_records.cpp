@@ -6,9 +6,9 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/excel_string.h"
+#include "workbook/cells/formula_cells.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/cells/formula_cells.h"
 
 namespace workbook {
 
@@ -84,7 +84,8 @@ void TLabelRecord::GetCellValue(TCellValue& value, const ICellList*, const TForm
   value = TCellValue::FromString(s.Text);
 }
 
-void TRStringRecord::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
+void TRStringRecord::GetCellValue(TCellValue& value, const ICellList* cells,
+                                  const TFormulaTextSettings*) const {
   IWorkbookFonts* fonts = nullptr;
   if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
   if (Runs.empty() || !fonts) {

@@ -52,7 +52,8 @@ class TCellRecord : public TBaseRowColRecord {
  public:
   int64_t TotalSizeNoHeaders() const override { return 6; }
   // The empty value in the base.
-  virtual void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const;
+  virtual void GetCellValue(TCellValue& value, const ICellList* cells,
+                            const TFormulaTextSettings* settings) const;
 };
 
 // NUMBER: a double.
@@ -143,7 +144,8 @@ class TLabelRecord : public TCellRecord {
 // workbook the cell list leads to.
 class TRStringRecord : public TCellRecord {
  public:
-  TRStringRecord(std::u16string text, std::vector<uint8_t> runs) : Text(std::move(text)), Runs(std::move(runs)) {}
+  TRStringRecord(std::u16string text, std::vector<uint8_t> runs)
+      : Text(std::move(text)), Runs(std::move(runs)) {}
   TBaseRecord* NewInstanceCopy() const override { return new TRStringRecord(Text, Runs); }
   int32_t Id() const override { return CellRecordId::RString; }
   int32_t ValueKind() const override { return TValueKind::String; }

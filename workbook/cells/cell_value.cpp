@@ -48,9 +48,9 @@ std::u16string A1Of(const TAddress& a) {
 }  // namespace
 
 std::u16string FormulaValueTypeName(int32_t kind) {
-  static const char16_t* const kNames[] = {u"Empty",   u"Number",      u"DateTime",  u"StringValue",
-                                           u"Boolean", u"Error",       u"MissingArg", u"CellAddress",
-                                           u"CellRange", u"Range3D",   u"Average",   u"Lambda"};
+  static const char16_t* const kNames[] = {u"Empty",     u"Number",  u"DateTime",   u"StringValue",
+                                           u"Boolean",   u"Error",   u"MissingArg", u"CellAddress",
+                                           u"CellRange", u"Range3D", u"Average",    u"Lambda"};
   if (kind < 0 || kind > 11) return u"ERROR";
   return kNames[kind];
 }
@@ -224,23 +224,34 @@ bool TSingleFormulaValue::AddressListsEqual(const std::vector<TAddress>& a, cons
 std::u16string TSingleFormulaValue::ToString() const {
   switch (Kind) {
     case TFormulaValueType::Empty:
-    case TFormulaValueType::MissingArg: return {};
-    case TFormulaValueType::Number: return NumberText(Number);
-    case TFormulaValueType::DateTime: return DateTimeText(Number);
-    case TFormulaValueType::StringValue: return Text;
-    case TFormulaValueType::Boolean: return BoolToFormulaText(Number != 0.0);
-    case TFormulaValueType::Error: return ErrorCodeToText(RoundToInt32(Number));
-    case TFormulaValueType::CellAddress: return AddressListText(Addresses, false);
-    case TFormulaValueType::CellRange: return AddressListText(Addresses, true);
+    case TFormulaValueType::MissingArg:
+      return {};
+    case TFormulaValueType::Number:
+      return NumberText(Number);
+    case TFormulaValueType::DateTime:
+      return DateTimeText(Number);
+    case TFormulaValueType::StringValue:
+      return Text;
+    case TFormulaValueType::Boolean:
+      return BoolToFormulaText(Number != 0.0);
+    case TFormulaValueType::Error:
+      return ErrorCodeToText(RoundToInt32(Number));
+    case TFormulaValueType::CellAddress:
+      return AddressListText(Addresses, false);
+    case TFormulaValueType::CellRange:
+      return AddressListText(Addresses, true);
     case TFormulaValueType::Range3D: {
       if (Addresses.size() < 2) return u"ERROR";
       const TAddress& a = Addresses[0];
       const TAddress& b = Addresses[1];
       return cells_detail::IntText(a.Sheet) + u":" + cells_detail::IntText(b.Sheet) + u"!" +
-             TCellAddress::Create(a.Row, a.Col).ToA1Text() + u":" + TCellAddress::Create(b.Row, b.Col).ToA1Text();
+             TCellAddress::Create(a.Row, a.Col).ToA1Text() + u":" +
+             TCellAddress::Create(b.Row, b.Col).ToA1Text();
     }
-    case TFormulaValueType::Average: return TAverageValue{Number, Extra}.ToString();
-    case TFormulaValueType::Lambda: return u"<Lambda>";
+    case TFormulaValueType::Average:
+      return TAverageValue{Number, Extra}.ToString();
+    case TFormulaValueType::Lambda:
+      return u"<Lambda>";
   }
   return u"ERROR";
 }
@@ -249,19 +260,27 @@ bool TSingleFormulaValue::Equals(const TSingleFormulaValue& o) const {
   if (Kind != o.Kind) return false;
   switch (Kind) {
     case TFormulaValueType::Empty:
-    case TFormulaValueType::MissingArg: return true;
+    case TFormulaValueType::MissingArg:
+      return true;
     case TFormulaValueType::Number:
-    case TFormulaValueType::DateTime: return Number == o.Number;
-    case TFormulaValueType::StringValue: return Text == o.Text;
-    case TFormulaValueType::Boolean: return (Number != 0.0) == (o.Number != 0.0);
-    case TFormulaValueType::Error: return Number == o.Number;
+    case TFormulaValueType::DateTime:
+      return Number == o.Number;
+    case TFormulaValueType::StringValue:
+      return Text == o.Text;
+    case TFormulaValueType::Boolean:
+      return (Number != 0.0) == (o.Number != 0.0);
+    case TFormulaValueType::Error:
+      return Number == o.Number;
     case TFormulaValueType::CellAddress:
-    case TFormulaValueType::CellRange: return AddressListsEqual(Addresses, o.Addresses);
+    case TFormulaValueType::CellRange:
+      return AddressListsEqual(Addresses, o.Addresses);
     case TFormulaValueType::Range3D:
       return Addresses.size() >= 2 && o.Addresses.size() >= 2 ? AsRange3D().Equals(o.AsRange3D())
                                                               : AddressListsEqual(Addresses, o.Addresses);
-    case TFormulaValueType::Average: return Number == o.Number && Extra == o.Extra;
-    case TFormulaValueType::Lambda: return LambdaRef == o.LambdaRef;
+    case TFormulaValueType::Average:
+      return Number == o.Number && Extra == o.Extra;
+    case TFormulaValueType::Lambda:
+      return LambdaRef == o.LambdaRef;
   }
   return false;
 }
@@ -290,7 +309,9 @@ TCellValue TCellValue::FromDateTime(double value) {
   return v;
 }
 
-TCellValue TCellValue::FromString(std::u16string_view text) { return FromRichString(TRichString::Create(text)); }
+TCellValue TCellValue::FromString(std::u16string_view text) {
+  return FromRichString(TRichString::Create(text));
+}
 
 TCellValue TCellValue::FromRichString(const TRichString& text) {
   TCellValue v;
@@ -324,24 +345,33 @@ TCellValue TCellValue::FromFormula(const TFormula& formula) {
 
 TCellValue TCellValue::FromFormulaValue(const TSingleFormulaValue& value) {
   switch (value.Kind) {
-    case TFormulaValueType::Number: return FromNumber(value.Number);
-    case TFormulaValueType::DateTime: return FromDateTime(value.Number);
-    case TFormulaValueType::StringValue: return FromString(value.Text);
-    case TFormulaValueType::Boolean: return FromBoolean(value.Number != 0.0);
-    case TFormulaValueType::Error: return FromError(RoundToInt32(value.Number));
+    case TFormulaValueType::Number:
+      return FromNumber(value.Number);
+    case TFormulaValueType::DateTime:
+      return FromDateTime(value.Number);
+    case TFormulaValueType::StringValue:
+      return FromString(value.Text);
+    case TFormulaValueType::Boolean:
+      return FromBoolean(value.Number != 0.0);
+    case TFormulaValueType::Error:
+      return FromError(RoundToInt32(value.Number));
     case TFormulaValueType::CellAddress:
       return FromString(TSingleFormulaValue::AddressListText(value.Addresses, false));
-    default: return TCellValue();
+    default:
+      return TCellValue();
   }
 }
 
-TCellValue TCellValue::FromCalcValue(const TFormulaValue& value) { return FromFormulaValue(value.ToSingle()); }
+TCellValue TCellValue::FromCalcValue(const TFormulaValue& value) {
+  return FromFormulaValue(value.ToSingle());
+}
 
 void TCellValue::WrongKind(TCellValueType asked) const {
-  throw EVadiDazCoreException(StrFormat(u"The TCellValue contains a {0} and it can't be automatically converted to {1}",
-                                        {CellValueTypeName(static_cast<int32_t>(kind_)),
-                                         CellValueTypeName(static_cast<int32_t>(asked))}),
-                              0);
+  throw EVadiDazCoreException(
+      StrFormat(
+          u"The TCellValue contains a {0} and it can't be automatically converted to {1}",
+          {CellValueTypeName(static_cast<int32_t>(kind_)), CellValueTypeName(static_cast<int32_t>(asked))}),
+      0);
 }
 
 double TCellValue::AsNumber() const {
@@ -378,13 +408,20 @@ TFormula TCellValue::AsFormula() const {
 
 std::u16string TCellValue::ToString() const {
   switch (kind_) {
-    case TCellValueType::Empty: return {};
-    case TCellValueType::Number: return NumberText(number_);
-    case TCellValueType::DateTime: return DateTimeText(number_);
-    case TCellValueType::StringValue: return text_.AsString();
-    case TCellValueType::Boolean: return BoolToFormulaText(number_ != 0.0);
-    case TCellValueType::Error: return ErrorCodeToText(RoundToInt32(number_));
-    case TCellValueType::Formula: return result_.ToString();
+    case TCellValueType::Empty:
+      return {};
+    case TCellValueType::Number:
+      return NumberText(number_);
+    case TCellValueType::DateTime:
+      return DateTimeText(number_);
+    case TCellValueType::StringValue:
+      return text_.AsString();
+    case TCellValueType::Boolean:
+      return BoolToFormulaText(number_ != 0.0);
+    case TCellValueType::Error:
+      return ErrorCodeToText(RoundToInt32(number_));
+    case TCellValueType::Formula:
+      return result_.ToString();
   }
   return u"ERROR";
 }
@@ -396,39 +433,57 @@ TRichString TCellValue::ToRichString() const {
 
 TSingleFormulaValue TCellValue::ToFormulaValue() const {
   switch (kind_) {
-    case TCellValueType::Number: return TSingleFormulaValue::FromNumber(number_);
-    case TCellValueType::DateTime: return TSingleFormulaValue::FromDateTime(number_);
-    case TCellValueType::StringValue: return TSingleFormulaValue::FromString(text_.AsString());
-    case TCellValueType::Boolean: return TSingleFormulaValue::FromBoolean(number_ != 0.0);
-    case TCellValueType::Error: return TSingleFormulaValue::FromError(RoundToInt32(number_));
-    case TCellValueType::Formula: return result_;
-    default: return TSingleFormulaValue();
+    case TCellValueType::Number:
+      return TSingleFormulaValue::FromNumber(number_);
+    case TCellValueType::DateTime:
+      return TSingleFormulaValue::FromDateTime(number_);
+    case TCellValueType::StringValue:
+      return TSingleFormulaValue::FromString(text_.AsString());
+    case TCellValueType::Boolean:
+      return TSingleFormulaValue::FromBoolean(number_ != 0.0);
+    case TCellValueType::Error:
+      return TSingleFormulaValue::FromError(RoundToInt32(number_));
+    case TCellValueType::Formula:
+      return result_;
+    default:
+      return TSingleFormulaValue();
   }
 }
 
 bool TCellValue::Equals(const TCellValue& o) const {
   if (kind_ != o.kind_) return false;
   switch (kind_) {
-    case TCellValueType::Empty: return true;
+    case TCellValueType::Empty:
+      return true;
     case TCellValueType::Number:
-    case TCellValueType::DateTime: return number_ == o.number_;
-    case TCellValueType::StringValue: return text_.Equals(o.text_);
-    case TCellValueType::Boolean: return (number_ != 0.0) == (o.number_ != 0.0);
-    case TCellValueType::Error: return RoundToInt32(number_) == RoundToInt32(o.number_);
-    case TCellValueType::Formula: return span_.Equals(o.span_) && text_.AsString() == o.text_.AsString();
+    case TCellValueType::DateTime:
+      return number_ == o.number_;
+    case TCellValueType::StringValue:
+      return text_.Equals(o.text_);
+    case TCellValueType::Boolean:
+      return (number_ != 0.0) == (o.number_ != 0.0);
+    case TCellValueType::Error:
+      return RoundToInt32(number_) == RoundToInt32(o.number_);
+    case TCellValueType::Formula:
+      return span_.Equals(o.span_) && text_.AsString() == o.text_.AsString();
   }
   return false;
 }
 
 size_t TCellValue::GetHashCode() const {
   switch (kind_) {
-    case TCellValueType::Empty: return 17;
+    case TCellValueType::Empty:
+      return 17;
     case TCellValueType::Number:
-    case TCellValueType::DateTime: return DoubleHash(number_);
+    case TCellValueType::DateTime:
+      return DoubleHash(number_);
     case TCellValueType::StringValue:
-    case TCellValueType::Formula: return TextHash(text_.AsString());
-    case TCellValueType::Boolean: return number_ != 0.0 ? 1 : 0;
-    case TCellValueType::Error: return std::hash<int32_t>()(RoundToInt32(number_));
+    case TCellValueType::Formula:
+      return TextHash(text_.AsString());
+    case TCellValueType::Boolean:
+      return number_ != 0.0 ? 1 : 0;
+    case TCellValueType::Error:
+      return std::hash<int32_t>()(RoundToInt32(number_));
   }
   return 0;
 }
@@ -439,11 +494,16 @@ namespace {
 int32_t SortRank(const TCellValue& v) {
   switch (v.Kind()) {
     case TCellValueType::Number:
-    case TCellValueType::DateTime: return 0;
-    case TCellValueType::StringValue: return 1;
-    case TCellValueType::Boolean: return 2;
-    case TCellValueType::Error: return 3;
-    default: return 4;
+    case TCellValueType::DateTime:
+      return 0;
+    case TCellValueType::StringValue:
+      return 1;
+    case TCellValueType::Boolean:
+      return 2;
+    case TCellValueType::Error:
+      return 3;
+    default:
+      return 4;
   }
 }
 
@@ -455,15 +515,18 @@ int32_t TCellValue::CompareTo(const TCellValue& other) const {
   const int32_t ra = SortRank(a), rb = SortRank(b);
   if (ra != rb) return ra < rb ? -1 : 1;
   switch (ra) {
-    case 0: return CompareDouble(a.number_, b.number_);
+    case 0:
+      return CompareDouble(a.number_, b.number_);
     case 1: {
       const std::u16string x = StrToLowerCulture(a.text_.AsString(), 1);
       const std::u16string y = StrToLowerCulture(b.text_.AsString(), 1);
       const int c = x.compare(y);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case 2: return CompareInt(a.number_ != 0.0, b.number_ != 0.0);
-    case 3: return CompareInt(RoundToInt32(a.number_), RoundToInt32(b.number_));
+    case 2:
+      return CompareInt(a.number_ != 0.0, b.number_ != 0.0);
+    case 3:
+      return CompareInt(RoundToInt32(a.number_), RoundToInt32(b.number_));
   }
   return 0;
 }

@@ -36,8 +36,18 @@ struct TFormulaSpan {
 };
 
 enum class TFormulaValueType : int32_t {
-  Empty = 0, Number = 1, DateTime = 2, StringValue = 3, Boolean = 4, Error = 5, MissingArg = 6, CellAddress = 7,
-  CellRange = 8, Range3D = 9, Average = 10, Lambda = 11
+  Empty = 0,
+  Number = 1,
+  DateTime = 2,
+  StringValue = 3,
+  Boolean = 4,
+  Error = 5,
+  MissingArg = 6,
+  CellAddress = 7,
+  CellRange = 8,
+  Range3D = 9,
+  Average = 10,
+  Lambda = 11
 };
 std::u16string FormulaValueTypeName(int32_t kind);
 
@@ -51,7 +61,7 @@ struct TSingleFormulaValue {
   double Number = 0;
   std::u16string Text;
   std::vector<TAddress> Addresses;
-  int64_t Extra = 0;               // Average: the count
+  int64_t Extra = 0;                // Average: the count
   const void* LambdaRef = nullptr;  // Lambda: not owned
 
   static TSingleFormulaValue Clear() { return TSingleFormulaValue(); }
@@ -114,7 +124,8 @@ struct TFormula {
   std::u16string Text;
   TFormulaSpan Span;
 
-  static TFormula Create(std::u16string_view text, const TSingleFormulaValue& result, const TFormulaSpan& span) {
+  static TFormula Create(std::u16string_view text, const TSingleFormulaValue& result,
+                         const TFormulaSpan& span) {
     return TFormula{result, std::u16string(text), span};
   }
   // Equal spans and texts (case-sensitive); the cached results are not compared.
@@ -123,7 +134,13 @@ struct TFormula {
 };
 
 enum class TCellValueType : int32_t {
-  Empty = 0, Number = 1, DateTime = 2, StringValue = 3, Boolean = 4, Error = 5, Formula = 6
+  Empty = 0,
+  Number = 1,
+  DateTime = 2,
+  StringValue = 3,
+  Boolean = 4,
+  Error = 5,
+  Formula = 6
 };
 std::u16string CellValueTypeName(int32_t kind);
 

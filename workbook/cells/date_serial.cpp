@@ -1,13 +1,12 @@
 #include "workbook/cells/date_serial.h"
 
-#include "platform/rtl/datetime.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/core_error_bridge.h"
@@ -113,7 +112,8 @@ bool ParseIsoDateTime(std::u16string_view t, TDateTime& out) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-    date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpochShift);
+    date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
+                               kEpochShift);
     if (pos == t.size()) {
       out = date;
       return true;
@@ -247,7 +247,8 @@ bool OnlyChars(std::u16string_view s, std::u16string_view allowed) {
   return true;
 }
 
-std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSettings& fs, TNumberTextReport& r) {
+std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSettings& fs,
+                               TNumberTextReport& r) {
   for (size_t i = 1; i < text.size(); ++i)
     if (text[i] == u'e' || text[i] == u'E') r.Exponent = true;
   // Parentheses around a negative amount.
@@ -255,8 +256,9 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
   if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
     std::u16string inner = Trim(std::u16string_view(t).substr(1, t.size() - 2));
     if (!inner.empty()) {
-      bool starts = IsDigitChar(inner[0]) || inner[0] == u'%' || inner[0] == fs.DecimalSeparator ||
-                    (!fs.CurrencyString.empty() && inner.compare(0, fs.CurrencyString.size(), fs.CurrencyString) == 0);
+      bool starts =
+          IsDigitChar(inner[0]) || inner[0] == u'%' || inner[0] == fs.DecimalSeparator ||
+          (!fs.CurrencyString.empty() && inner.compare(0, fs.CurrencyString.size(), fs.CurrencyString) == 0);
       if (starts) {
         r.Parentheses = true;
         t = inner;
@@ -352,7 +354,8 @@ bool TryParseLongTime(std::u16string_view text, TDateTime& value) {
   size_t c = rest.find(fs.TimeSeparator);
   if (c != std::u16string_view::npos && c > 0) {
     if (!TryParseWholeNumber(rest.substr(0, c), minutes)) return false;
-    if (!TryParseDecimalPart(rest.substr(c + 1), fs, seconds) || seconds < 0 || seconds >= 10000) return false;
+    if (!TryParseDecimalPart(rest.substr(c + 1), fs, seconds) || seconds < 0 || seconds >= 10000)
+      return false;
   } else {
     double r = 0;
     if (!TryParseDecimalPart(rest, fs, r)) return false;
@@ -390,12 +393,28 @@ bool TryParseExact(std::u16string_view text, std::u16string_view pattern, TDateT
       }
       if (n < minDigits) return false;
       switch (c) {
-        case u'y': y = run <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v; hasDate = true; break;
-        case u'M': mo = v; hasDate = true; break;
-        case u'd': d = v; hasDate = true; break;
-        case u'H': case u'h': h = v; break;
-        case u'm': mi = v; break;
-        default: s = v; break;
+        case u'y':
+          y = run <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v;
+          hasDate = true;
+          break;
+        case u'M':
+          mo = v;
+          hasDate = true;
+          break;
+        case u'd':
+          d = v;
+          hasDate = true;
+          break;
+        case u'H':
+        case u'h':
+          h = v;
+          break;
+        case u'm':
+          mi = v;
+          break;
+        default:
+          s = v;
+          break;
       }
       i += run;
     } else {
@@ -411,9 +430,10 @@ bool TryParseExact(std::u16string_view text, std::u16string_view pattern, TDateT
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0)) return false;
-  double date = hasDate ? static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
-                                              kEpochShift)
-                        : 0.0;
+  double date = hasDate
+                    ? static_cast<double>(
+                          DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) - kEpochShift)
+                    : 0.0;
   double time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
   value = date < 0 ? date - time : date + time;
   return true;

@@ -16,7 +16,9 @@ using cells_detail::CoreError;
 constexpr uint32_t kNoRgb = 0xFFFFFFFFu;
 constexpr int32_t kNoIndex = -9;
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 double Round8(double t) { return RoundHalfEvenDigits(t, 8); }
 
@@ -35,10 +37,14 @@ uint32_t UInt32At(const std::vector<uint8_t>& d, int64_t i) {
 
 std::u16string ColorTypeName(int32_t kind) {
   switch (kind) {
-    case 0: return u"Automatic";
-    case 1: return u"RGB";
-    case 2: return u"Theme";
-    case 3: return u"Indexed";
+    case 0:
+      return u"Automatic";
+    case 1:
+      return u"RGB";
+    case 2:
+      return u"Theme";
+    case 3:
+      return u"Indexed";
   }
   return {};
 }
@@ -48,15 +54,24 @@ bool IsValidThemeColor(int32_t t) { return (t >= 0 && t <= 11) || (t >= 256 && t
 TAutomaticColor BiffIndexToAutomaticType(int32_t b) {
   if (b >= 66 && b <= 76) return b - 66 + 9;
   switch (b) {
-    case 64: return 1;
-    case 65: return 2;
-    case 77: return 3;
-    case 78: return 4;
-    case 79: return 5;
-    case 80: return 20;
-    case 81: return 6;
-    case 127: return 7;
-    case 32767: return 8;
+    case 64:
+      return 1;
+    case 65:
+      return 2;
+    case 77:
+      return 3;
+    case 78:
+      return 4;
+    case 79:
+      return 5;
+    case 80:
+      return 20;
+    case 81:
+      return 6;
+    case 127:
+      return 7;
+    case 32767:
+      return 8;
   }
   return 0;
 }
@@ -64,20 +79,28 @@ TAutomaticColor BiffIndexToAutomaticType(int32_t b) {
 int32_t AutomaticTypeToBiffIndex(TAutomaticColor k) {
   if (k >= 9 && k <= 19) return k - 9 + 66;
   switch (k) {
-    case 1: return 64;
-    case 2: return 65;
-    case 3: return 77;
-    case 4: return 78;
-    case 5: return 79;
-    case 6: return 81;
-    case 7: return 127;
-    case 20: return 80;
+    case 1:
+      return 64;
+    case 2:
+      return 65;
+    case 3:
+      return 77;
+    case 4:
+      return 78;
+    case 5:
+      return 79;
+    case 6:
+      return 81;
+    case 7:
+      return 127;
+    case 20:
+      return 80;
   }
   return 32767;
 }
 
-TExcelColor TExcelColor::CreateFull(TColorType kind, TAutomaticColor automaticKind, uint32_t rgb, TThemeColor theme,
-                                    int32_t index, double tint, bool biff) {
+TExcelColor TExcelColor::CreateFull(TColorType kind, TAutomaticColor automaticKind, uint32_t rgb,
+                                    TThemeColor theme, int32_t index, double tint, bool biff) {
   TExcelColor c;
   c.Kind = kind;
   c.Tint = tint < -1 ? -1 : (tint > 1 ? 1 : tint);
@@ -94,7 +117,9 @@ TExcelColor TExcelColor::CreateFull(TColorType kind, TAutomaticColor automaticKi
   return c;
 }
 
-TExcelColor TExcelColor::Automatic() { return CreateFull(TColorType::Automatic, 0, kNoRgb, -1, kNoIndex, 0, false); }
+TExcelColor TExcelColor::Automatic() {
+  return CreateFull(TColorType::Automatic, 0, kNoRgb, -1, kNoIndex, 0, false);
+}
 
 TExcelColor TExcelColor::FromAutomatic(TAutomaticColor kind) {
   return CreateFull(TColorType::Automatic, kind, kNoRgb, -1, kNoIndex, 0, false);
@@ -125,9 +150,9 @@ TExcelColor TExcelColor::FromBiffIndex(int32_t biffIndex) {
   return CreateFull(TColorType::Indexed, 0, kNoRgb, -1, b - 7, 0, true);
 }
 
-TExcelColor TExcelColor::FromFullColorBytes(const std::vector<uint8_t>& data, int64_t kindOffset, int64_t tintOffset,
-                                            int64_t valueOffset, int64_t indexOffset, bool tintIs16Bit,
-                                            int32_t kindOverride) {
+TExcelColor TExcelColor::FromFullColorBytes(const std::vector<uint8_t>& data, int64_t kindOffset,
+                                            int64_t tintOffset, int64_t valueOffset, int64_t indexOffset,
+                                            bool tintIs16Bit, int32_t kindOverride) {
   const int32_t kind = kindOverride >= 0 ? kindOverride : WordAt(data, kindOffset);
   double tint;
   if (tintIs16Bit) {
@@ -140,7 +165,8 @@ TExcelColor TExcelColor::FromFullColorBytes(const std::vector<uint8_t>& data, in
   if (tint < -1) tint = -1;
   switch (kind) {
     case 0:
-    case 1: return FromBiffIndex(ByteAt(data, indexOffset));
+    case 1:
+      return FromBiffIndex(ByteAt(data, indexOffset));
     case 2: {
       uint32_t v = UInt32At(data, valueOffset);
       return FromRgbTint(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), tint);
@@ -194,17 +220,36 @@ int32_t TExcelColor::ThemeIndexOrZero() const {
 
 int32_t TExcelColor::AutomaticSystemColor(TAutomaticColor k) {
   switch (k) {
-    case 1: case 3: case 8: case 15: return 30;
-    case 2: case 4: case 18: return 28;
-    case 6: return 22;
-    case 7: case 9: case 17: case 19: return 29;
-    case 10: return 7;
-    case 11: return 10;
-    case 12: return 8;
-    case 13: return 9;
-    case 14: return 15;
-    case 16: return 27;
-    case 20: return 21;
+    case 1:
+    case 3:
+    case 8:
+    case 15:
+      return 30;
+    case 2:
+    case 4:
+    case 18:
+      return 28;
+    case 6:
+      return 22;
+    case 7:
+    case 9:
+    case 17:
+    case 19:
+      return 29;
+    case 10:
+      return 7;
+    case 11:
+      return 10;
+    case 12:
+      return 8;
+    case 13:
+      return 9;
+    case 14:
+      return 15;
+    case 16:
+      return 27;
+    case 20:
+      return 21;
   }
   return 0;
 }
@@ -219,10 +264,14 @@ int32_t TExcelColor::CompareTo(const TExcelColor& o) const {
   if (int32_t r = CompareInt(static_cast<int32_t>(Kind), static_cast<int32_t>(o.Kind))) return r;
   if (int32_t r = CompareDouble(Round8(Tint), Round8(o.Tint))) return r;
   switch (Kind) {
-    case TColorType::Automatic: return CompareInt(AutoKind, o.AutoKind);
-    case TColorType::RGB: return CompareInt(RgbValue, o.RgbValue);
-    case TColorType::Theme: return CompareInt(ThemeColor, o.ThemeColor);
-    case TColorType::Indexed: return CompareInt(PaletteIndex, o.PaletteIndex);
+    case TColorType::Automatic:
+      return CompareInt(AutoKind, o.AutoKind);
+    case TColorType::RGB:
+      return CompareInt(RgbValue, o.RgbValue);
+    case TColorType::Theme:
+      return CompareInt(ThemeColor, o.ThemeColor);
+    case TColorType::Indexed:
+      return CompareInt(PaletteIndex, o.PaletteIndex);
   }
   return 0;
 }
@@ -231,11 +280,20 @@ size_t TExcelColor::GetHashCode() const {
   size_t h = std::hash<int32_t>()(static_cast<int32_t>(Kind));
   int64_t v;
   switch (Kind) {
-    case TColorType::Automatic: v = AutoKind; break;
-    case TColorType::RGB: v = RgbValue; break;
-    case TColorType::Theme: v = ThemeColor; break;
-    case TColorType::Indexed: v = PaletteIndex; break;
-    default: return h;
+    case TColorType::Automatic:
+      v = AutoKind;
+      break;
+    case TColorType::RGB:
+      v = RgbValue;
+      break;
+    case TColorType::Theme:
+      v = ThemeColor;
+      break;
+    case TColorType::Indexed:
+      v = PaletteIndex;
+      break;
+    default:
+      return h;
   }
   double t = Round8(Tint);
   if (t == 0) t = 0;  // -0.0 hashes as 0.0
@@ -259,8 +317,12 @@ TUIColor TExcelColor::ToColorOr(const IWorkbookColors* workbook, TUIColor defaul
   if (!defaultColor.IsEmpty() && IsAutomatic()) return ApplyTint(defaultColor);
   TUIColor c;
   switch (Kind) {
-    case TColorType::Automatic: c = AutomaticToColor(AutoKind); break;
-    case TColorType::RGB: c = TUIColor::FromUInt32(uint32_t(RgbValue) | 0xFF000000u); break;
+    case TColorType::Automatic:
+      c = AutomaticToColor(AutoKind);
+      break;
+    case TColorType::RGB:
+      c = TUIColor::FromUInt32(uint32_t(RgbValue) | 0xFF000000u);
+      break;
     case TColorType::Theme:
       if (!workbook) return TUIColor::Empty();
       c = workbook->GetThemeColor(ThemeIndexOrZero());
@@ -276,31 +338,37 @@ TUIColor TExcelColor::ToColorOr(const IWorkbookColors* workbook, TUIColor defaul
       if (!workbook) return TUIColor::Empty();
       c = workbook->GetPaletteColor(Index());
       break;
-    default: c = defaultColor; break;
+    default:
+      c = defaultColor;
+      break;
   }
   return ApplyTint(c);
 }
 
 int32_t TExcelColor::ToBiffIndex(const IWorkbookColors* workbook, TAutomaticColor defaultKind) const {
   switch (Kind) {
-    case TColorType::Automatic: return AutomaticTypeToBiffIndex(AutoKind != 0 ? AutoKind : defaultKind);
+    case TColorType::Automatic:
+      return AutomaticTypeToBiffIndex(AutoKind != 0 ? AutoKind : defaultKind);
     case TColorType::RGB:
     case TColorType::Theme:
       if (!workbook) return 0xFFFFFF;
       return workbook->GetNearestPaletteIndex(ToColor(workbook)) + 7;
-    case TColorType::Indexed: return PaletteIndex + 7;
+    case TColorType::Indexed:
+      return PaletteIndex + 7;
   }
   return 1;
 }
 
 int32_t TExcelColor::ToPaletteIndex(const IWorkbookColors* workbook) const {
   switch (Kind) {
-    case TColorType::Automatic: return 255;
+    case TColorType::Automatic:
+      return 255;
     case TColorType::RGB:
     case TColorType::Theme:
       if (!workbook) return 0;
       return workbook->GetNearestPaletteIndex(ToColor(workbook)) - 1;
-    case TColorType::Indexed: return Index() - 1;
+    case TColorType::Indexed:
+      return Index() - 1;
   }
   return 255;
 }
@@ -325,7 +393,8 @@ int32_t TExcelColor::ToBiffIndexCached(const IWorkbookColors* workbook, TAutomat
   return result;
 }
 
-TExcelColor TExcelColor::RebaseForWorkbook(const IWorkbookColors* source, const IWorkbookColors* target) const {
+TExcelColor TExcelColor::RebaseForWorkbook(const IWorkbookColors* source,
+                                           const IWorkbookColors* target) const {
   if (Kind != TColorType::Indexed || !source || !target) return *this;
   const int32_t i = Index();
   if (i < 1 || i > 56) return *this;

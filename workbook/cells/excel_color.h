@@ -45,8 +45,8 @@ struct TExcelColor {
   TThemeColor ThemeColor = 0;
   double Tint = 0;
 
-  static TExcelColor CreateFull(TColorType kind, TAutomaticColor automaticKind, uint32_t rgb, TThemeColor theme,
-                                int32_t index, double tint, bool biff);
+  static TExcelColor CreateFull(TColorType kind, TAutomaticColor automaticKind, uint32_t rgb,
+                                TThemeColor theme, int32_t index, double tint, bool biff);
   static TExcelColor Create(TColorType kind, TAutomaticColor automaticKind, uint32_t rgb, TThemeColor theme,
                             int32_t index, double tint) {
     return CreateFull(kind, automaticKind, rgb, theme, index, tint, false);
@@ -63,9 +63,9 @@ struct TExcelColor {
   static TExcelColor FromThemeTint(TThemeColor theme, double tint);
   static TExcelColor FromBiffIndex(int32_t biffIndex);
   // Reads a colour structure (kind, tint, value); offsets outside the bytes raise ERangeError.
-  static TExcelColor FromFullColorBytes(const std::vector<uint8_t>& data, int64_t kindOffset, int64_t tintOffset,
-                                        int64_t valueOffset, int64_t indexOffset, bool tintIs16Bit,
-                                        int32_t kindOverride);
+  static TExcelColor FromFullColorBytes(const std::vector<uint8_t>& data, int64_t kindOffset,
+                                        int64_t tintOffset, int64_t valueOffset, int64_t indexOffset,
+                                        bool tintIs16Bit, int32_t kindOverride);
   static TExcelColor FromFullColorExt(const std::vector<uint8_t>& data, int64_t offset = 0);
 
   TColorType ColorType() const { return Kind; }

@@ -32,7 +32,8 @@ std::shared_ptr<IFontMeasuring> RequireMeasuring() {
   auto m = GetFontMeasuring();
   if (!m)
     throw EVadiDazException(
-        u"The engine has not been initialized for the current platform: there is no font measuring installed.");
+        u"The engine has not been initialized for the current platform: there is no font measuring "
+        u"installed.");
   return m;
 }
 
@@ -66,8 +67,8 @@ std::shared_ptr<IFontMeasuring> GetFontMeasuring() {
 }
 
 bool TCachedFontWidth::Matches(const TWbFont& font, int32_t screenScaling) const {
-  return !FontName.empty() && Upper(FontName) == Upper(font.Name) && Size == font.Size20 && Style == font.Style &&
-         ScreenScaling == screenScaling;
+  return !FontName.empty() && Upper(FontName) == Upper(font.Name) && Size == font.Size20 &&
+         Style == font.Style && ScreenScaling == screenScaling;
 }
 
 TCachedFontWidth ExcelMetrics::MeasureFont(const TWbFont& font, int32_t screenScaling) {
@@ -130,7 +131,9 @@ double ExcelMetrics::ColumnWidthUnitsPerDrawingPixel(IRowColSize& workbook) {
   return FormulaViewFactor(workbook) * 233.506 / DigitWidth(workbook) * workbook.GetColWidthFactor();
 }
 
-double ExcelMetrics::RowHeightUnitsPerPixel(IRowColSize& workbook) { return workbook.GetRowHeightFactor() * 14.83; }
+double ExcelMetrics::RowHeightUnitsPerPixel(IRowColSize& workbook) {
+  return workbook.GetRowHeightFactor() * 14.83;
+}
 
 int32_t ExcelMetrics::DefaultRowHeightForFont(const TWbFont& font) {
   if (font.Size20 < 160) {

@@ -27,8 +27,8 @@ class IFontMeasuring {
   virtual std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view name, double sizePoints, bool bold,
                                                      bool italic) = 0;
   // Used when CreateFont raises.
-  virtual std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view name, double sizePoints, bool bold,
-                                                             bool italic) = 0;
+  virtual std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view name, double sizePoints,
+                                                             bool bold, bool italic) = 0;
 };
 
 // Installs the process-wide font measuring (nil removes it).

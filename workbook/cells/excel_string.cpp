@@ -5,8 +5,8 @@
 
 #include "workbook/cells/record_loader.h"
 #include "workbook/cells/text_hash.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -59,7 +59,8 @@ void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* dest
       continue;
     }
     int64_t take = std::min(count, available);
-    if (destination) std::memcpy(destination + offset, record->Data.data() + position, static_cast<size_t>(take));
+    if (destination)
+      std::memcpy(destination + offset, record->Data.data() + position, static_cast<size_t>(take));
     position += take;
     offset += take;
     count -= take;
@@ -216,13 +217,15 @@ void TExcelString::WriteToBytes(std::vector<uint8_t>& bytes, int64_t position, b
     position += RunsSize;
   }
   if (HasPhoneticData() && PhoneticSize > 0) {
-    std::copy(PhoneticData.begin(), PhoneticData.begin() + std::min<size_t>(PhoneticData.size(), PhoneticSize),
+    std::copy(PhoneticData.begin(),
+              PhoneticData.begin() + std::min<size_t>(PhoneticData.size(), PhoneticSize),
               bytes.begin() + position);
   }
 }
 
 bool TExcelString::SameAs(const TExcelString& other) const {
-  return Options == other.Options && Text == other.Text && Runs == other.Runs && PhoneticData == other.PhoneticData;
+  return Options == other.Options && Text == other.Text && Runs == other.Runs &&
+         PhoneticData == other.PhoneticData;
 }
 
 bool CompressToLatin1Bytes(std::u16string_view text, std::vector<uint8_t>& bytes, int64_t offset) {
@@ -239,14 +242,16 @@ bool StringNeedsUnicode(std::u16string_view text) {
 
 void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, int32_t errorCode) {
   int64_t result = int64_t(counter) + delta;
-  if (result < 0 || result > maximum) RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+  if (result < 0 || result > maximum)
+    RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
   counter = static_cast<int32_t>(result);
 }
 
 int32_t IncWordAndCheckLimit(std::vector<uint8_t>& data, int64_t offset, int32_t delta, int32_t maximum,
                              int32_t errorCode) {
   int64_t result = int64_t(BitOps::GetWord(data, offset)) + delta;
-  if (result < 0 || result > maximum) RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+  if (result < 0 || result > maximum)
+    RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
   BitOps::SetWord(data, offset, static_cast<uint16_t>(result));
   return static_cast<int32_t>(result);
 }

@@ -30,11 +30,13 @@ struct TExcelString {
   // and phonetic data are neither kept nor skipped: reading stops after the characters. A count, run
   // block or phonetic block that the chain cannot hold is xls error 14, checked before anything is
   // allocated.
-  static TExcelString CreateFromRecord(int32_t countWidth, TxBaseRecord*& record, int64_t& position, bool keepBuffers);
+  static TExcelString CreateFromRecord(int32_t countWidth, TxBaseRecord*& record, int64_t& position,
+                                       bool keepBuffers);
   // A string to store; count width 1 with more than 255 characters is xls error 15. Runs are sorted,
   // one per position, their fonts indexed through the workbook.
-  static TExcelString CreateFromText(int32_t countWidth, std::u16string_view text, const std::vector<TRTFRun>& runs,
-                                     bool force16Bit, IWorkbookFonts* workbook);
+  static TExcelString CreateFromText(int32_t countWidth, std::u16string_view text,
+                                     const std::vector<TRTFRun>& runs, bool force16Bit,
+                                     IWorkbookFonts* workbook);
   static TExcelString CreateEmpty() { return TExcelString(); }
   void Clear() { *this = TExcelString(); }
   void FreeBuffers();
@@ -43,7 +45,9 @@ struct TExcelString {
   // Writes at the position; the array must hold StoredSize bytes from there (less the count width
   // without count). A character above 255 in an 8-bit string is xls error 15.
   void WriteToBytes(std::vector<uint8_t>& bytes, int64_t position, bool withCount) const;
-  void CopyToBytes(std::vector<uint8_t>& bytes, int64_t position) const { WriteToBytes(bytes, position, true); }
+  void CopyToBytes(std::vector<uint8_t>& bytes, int64_t position) const {
+    WriteToBytes(bytes, position, true);
+  }
 
   bool SameAs(const TExcelString& other) const;
   uint32_t GetHash() const { return Hash; }

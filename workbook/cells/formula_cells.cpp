@@ -12,15 +12,24 @@ void TFormulaCache::Add(TFormulaCellRecord* record) {
   record->cache_ = this;
   record->prev_ = tail_;
   record->next_ = nullptr;
-  if (tail_) tail_->next_ = record; else head_ = record;
+  if (tail_)
+    tail_->next_ = record;
+  else
+    head_ = record;
   tail_ = record;
   ++count_;
 }
 
 void TFormulaCache::Remove(TFormulaCellRecord* record) {
   if (!record || record->cache_ != this) return;
-  if (record->prev_) record->prev_->next_ = record->next_; else head_ = record->next_;
-  if (record->next_) record->next_->prev_ = record->prev_; else tail_ = record->prev_;
+  if (record->prev_)
+    record->prev_->next_ = record->next_;
+  else
+    head_ = record->next_;
+  if (record->next_)
+    record->next_->prev_ = record->prev_;
+  else
+    tail_ = record->prev_;
   record->prev_ = record->next_ = nullptr;
   record->cache_ = nullptr;
   --count_;

@@ -94,8 +94,8 @@ struct THtmlTagCreator {
   // The pending closing text, then the opening elements of the run font's differences from the base;
   // closing becomes their end tags.
   static std::u16string RunTags(const IWorkbookColors* workbook, const TWbFont& base, const TWbFont& run,
-                                THtmlStyle style, std::u16string& closing, IHtmlFontEvent* callback, bool sizeMode,
-                                bool subSupOff, double baseScale, double runScale);
+                                THtmlStyle style, std::u16string& closing, IHtmlFontEvent* callback,
+                                bool sizeMode, bool subSupOff, double baseScale, double runScale);
   static std::u16string FontTag(const IWorkbookColors* workbook, const TWbFont& base, const TWbFont& run,
                                 std::u16string& closing, bool sizeMode, double baseScale, double runScale);
   static std::u16string SubSupTags(const TWbFont& run, std::u16string& closing);
@@ -106,9 +106,10 @@ struct THtmlTagCreator {
 };
 
 // Writes a rich string as HTML: each run described by its differences from the base font.
-std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* workbook, const TWbFont& baseFont,
-                                 THtmlVersion version, THtmlStyle style, IHtmlFontEvent* callback, bool sizeMode,
-                                 TEnterStyle enterStyle, double scale, std::u16string_view closingPrefix);
+std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* workbook,
+                                const TWbFont& baseFont, THtmlVersion version, THtmlStyle style,
+                                IHtmlFontEvent* callback, bool sizeMode, TEnterStyle enterStyle, double scale,
+                                std::u16string_view closingPrefix);
 // The short form for a cell: version 2, formatting elements, line breaks as elements.
 inline std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* workbook,
                                        const TWbFont& cellFont) {
@@ -116,7 +117,7 @@ inline std::u16string RichStringToHtml(const TRichString& text, const IWorkbookC
 }
 
 struct THtmlTag {
-  std::u16string Text;  // between "<" and ">", as written
+  std::u16string Text;   // between "<" and ">", as written
   int32_t Position = 0;  // the text length when the tag was met
 };
 
@@ -133,7 +134,7 @@ std::u16string HtmlTagAttribute(std::u16string_view html, int32_t index, std::u1
 
 // The HTML's text with runs from its formatting tags, starting from the format's font. With sizeMode
 // font sizes are twentieths of a point (comment HTML of xlsx files), else HTML sizes 1 to 7.
-TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFont, const IWorkbookColors* workbook,
-                               bool sizeMode = false);
+TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFont,
+                               const IWorkbookColors* workbook, bool sizeMode = false);
 
 }  // namespace workbook

@@ -37,7 +37,7 @@ std::u16string Roman(int32_t n) {
     int value;
     const char16_t* text;
   } table[] = {{1000, u"M"}, {900, u"CM"}, {500, u"D"}, {400, u"CD"}, {100, u"C"}, {90, u"XC"}, {50, u"L"},
-               {40, u"XL"},  {10, u"X"},   {9, u"IX"},  {5, u"V"},   {4, u"IV"},  {1, u"I"}};
+               {40, u"XL"},  {10, u"X"},   {9, u"IX"},  {5, u"V"},    {4, u"IV"},  {1, u"I"}};
   std::u16string out;
   for (const auto& t : table)
     while (n >= t.value) {
@@ -181,7 +181,7 @@ class Parser {
     }
     if (Is(i, u"PRE")) ++preDepth_;
     if (Is(i, u"/PRE")) --preDepth_;
-    static const char16_t* const blocks[] = {u"DIV", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6",
+    static const char16_t* const blocks[] = {u"DIV",  u"H1",  u"H2",  u"H3",  u"H4",  u"H5",  u"H6",
                                              u"/DIV", u"/H1", u"/H2", u"/H3", u"/H4", u"/H5", u"/H6"};
     for (const char16_t* b : blocks)
       if (Is(i, b)) newLinePending_ = true;
@@ -195,10 +195,14 @@ class Parser {
       int32_t start;
       if (ParseWholeNumber(HtmlTagAttribute(html_, i, u"start"), start)) info.Number = start;
       std::u16string type = HtmlTagAttribute(html_, i, u"type");
-      if (type == u"A") info.Kind = 2;
-      else if (type == u"a") info.Kind = 3;
-      else if (type == u"I") info.Kind = 4;
-      else if (type == u"i") info.Kind = 5;
+      if (type == u"A")
+        info.Kind = 2;
+      else if (type == u"a")
+        info.Kind = 3;
+      else if (type == u"I")
+        info.Kind = 4;
+      else if (type == u"i")
+        info.Kind = 5;
       lists_.push_back(info);
     }
     if (Is(i, u"/UL") || Is(i, u"/OL")) {
@@ -273,20 +277,35 @@ class FontState {
     // Only the element name is compared without case; attribute values keep theirs.
     const std::u16string name = LowerText(std::u16string_view(tag).substr(0, end));
     auto setStyle = [&](TWbFontStyles bit, bool on) {
-      if (on) font.Style |= bit; else font.Style &= static_cast<TWbFontStyles>(~bit);
+      if (on)
+        font.Style |= bit;
+      else
+        font.Style &= static_cast<TWbFontStyles>(~bit);
     };
-    if (name == u"b" || name == u"strong") setStyle(TWbFontStyle::Bold, true);
-    else if (name == u"/b" || name == u"/strong") setStyle(TWbFontStyle::Bold, false);
-    else if (name == u"i" || name == u"em") setStyle(TWbFontStyle::Italic, true);
-    else if (name == u"/i" || name == u"/em") setStyle(TWbFontStyle::Italic, false);
-    else if (name == u"s" || name == u"strike") setStyle(TWbFontStyle::StrikeOut, true);
-    else if (name == u"/s" || name == u"/strike") setStyle(TWbFontStyle::StrikeOut, false);
-    else if (name == u"u") font.Underline = TWbUnderline::Single;
-    else if (name == u"/u") font.Underline = TWbUnderline::None;
-    else if (name == u"sub") setStyle(TWbFontStyle::Subscript, true);
-    else if (name == u"/sub") setStyle(TWbFontStyle::Subscript, false);
-    else if (name == u"sup") setStyle(TWbFontStyle::Superscript, true);
-    else if (name == u"/sup") setStyle(TWbFontStyle::Superscript, false);
+    if (name == u"b" || name == u"strong")
+      setStyle(TWbFontStyle::Bold, true);
+    else if (name == u"/b" || name == u"/strong")
+      setStyle(TWbFontStyle::Bold, false);
+    else if (name == u"i" || name == u"em")
+      setStyle(TWbFontStyle::Italic, true);
+    else if (name == u"/i" || name == u"/em")
+      setStyle(TWbFontStyle::Italic, false);
+    else if (name == u"s" || name == u"strike")
+      setStyle(TWbFontStyle::StrikeOut, true);
+    else if (name == u"/s" || name == u"/strike")
+      setStyle(TWbFontStyle::StrikeOut, false);
+    else if (name == u"u")
+      font.Underline = TWbUnderline::Single;
+    else if (name == u"/u")
+      font.Underline = TWbUnderline::None;
+    else if (name == u"sub")
+      setStyle(TWbFontStyle::Subscript, true);
+    else if (name == u"/sub")
+      setStyle(TWbFontStyle::Subscript, false);
+    else if (name == u"sup")
+      setStyle(TWbFontStyle::Superscript, true);
+    else if (name == u"/sup")
+      setStyle(TWbFontStyle::Superscript, false);
     else if (name == u"font") {
       stack_.push_back(font);
       ApplyAttributes(font, tag, end);
@@ -301,7 +320,8 @@ class FontState {
       font.Size20 = kHeadingSizes[name[1] - u'1'];
       setStyle(TWbFontStyle::Bold, true);
     } else if (name == u"/font" || name == u"/big" || name == u"/small" || name == u"/tt" ||
-               (name.size() == 3 && name[0] == u'/' && name[1] == u'h' && name[2] >= u'1' && name[2] <= u'6')) {
+               (name.size() == 3 && name[0] == u'/' && name[1] == u'h' && name[2] >= u'1' &&
+                name[2] <= u'6')) {
       if (!stack_.empty()) {
         font = stack_.back();
         stack_.pop_back();
@@ -352,7 +372,8 @@ class FontState {
   }
 
  private:
-  static bool NextAttribute(std::u16string_view text, size_t& index, std::u16string& name, std::u16string& value) {
+  static bool NextAttribute(std::u16string_view text, size_t& index, std::u16string& name,
+                            std::u16string& value) {
     const size_t n = text.size();
     if (index > n) index = n;
     while (index < n && IsSpace(text[index])) ++index;
@@ -372,8 +393,8 @@ class FontState {
       return true;
     }
     start = index;
-    while (index < n && (IsLetterOrDigit(text[index]) || std::u16string_view(u"#+-.:_").find(text[index]) !=
-                                                             std::u16string_view::npos))
+    while (index < n && (IsLetterOrDigit(text[index]) ||
+                         std::u16string_view(u"#+-.:_").find(text[index]) != std::u16string_view::npos))
       ++index;
     value = std::u16string(text.substr(start, index - start));
     ++index;
@@ -402,8 +423,8 @@ class FontState {
     size_t start = 0;
     while (start <= style.size()) {
       size_t semi = style.find(u';', start);
-      std::u16string_view part = Trim(style.substr(start, semi == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                              : semi - start));
+      std::u16string_view part = Trim(
+          style.substr(start, semi == std::u16string_view::npos ? std::u16string_view::npos : semi - start));
       start = semi == std::u16string_view::npos ? style.size() + 1 : semi + 1;
       size_t colon = part.find(u':');
       if (colon == std::u16string_view::npos || colon == 0) continue;
@@ -417,16 +438,22 @@ class FontState {
         ApplyFontSize(font, value);
       } else if (name == u"font-style") {
         const std::u16string v = LowerText(value);
-        if (v == u"italic" || v == u"oblique" || v.rfind(u"oblique", 0) == 0) font.Style |= TWbFontStyle::Italic;
-        else if (v == u"normal") font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Italic);
+        if (v == u"italic" || v == u"oblique" || v.rfind(u"oblique", 0) == 0)
+          font.Style |= TWbFontStyle::Italic;
+        else if (v == u"normal")
+          font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Italic);
       } else if (name == u"font-weight") {
         const std::u16string v = LowerText(value);
         double w;
-        if (v == u"bold" || v == u"bolder") font.Style |= TWbFontStyle::Bold;
-        else if (v == u"lighter" || v == u"normal") font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Bold);
+        if (v == u"bold" || v == u"bolder")
+          font.Style |= TWbFontStyle::Bold;
+        else if (v == u"lighter" || v == u"normal")
+          font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Bold);
         else if (Number(v, w)) {
-          if (w < 600) font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Bold);
-          else font.Style |= TWbFontStyle::Bold;
+          if (w < 600)
+            font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Bold);
+          else
+            font.Style |= TWbFontStyle::Bold;
         }
       }
     }
@@ -461,14 +488,22 @@ class FontState {
     const std::u16string unit = LowerText(value.substr(value.size() - 2));
     if (!Number(value.substr(0, value.size() - 2), v)) return;
     double factor;
-    if (unit == u"pt") factor = 20;
-    else if (unit == u"px") factor = 1440.0 / 96;
-    else if (unit == u"in") factor = 1440;
-    else if (unit == u"cm") factor = 1440 / 2.54;
-    else if (unit == u"mm") factor = 1440 / 25.4;
-    else if (unit == u"pc") factor = 240;
-    else if (unit == u"em") factor = font.Size20;
-    else return;
+    if (unit == u"pt")
+      factor = 20;
+    else if (unit == u"px")
+      factor = 1440.0 / 96;
+    else if (unit == u"in")
+      factor = 1440;
+    else if (unit == u"cm")
+      factor = 1440 / 2.54;
+    else if (unit == u"mm")
+      factor = 1440 / 25.4;
+    else if (unit == u"pc")
+      factor = 240;
+    else if (unit == u"em")
+      factor = font.Size20;
+    else
+      return;
     font.Size20 = RoundEven(v * factor);
   }
 
@@ -516,8 +551,8 @@ std::u16string HtmlTagAttribute(std::u16string_view html, int32_t index, std::u1
   return u"";
 }
 
-TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFont, const IWorkbookColors* workbook,
-                               bool sizeMode) {
+TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFont,
+                               const IWorkbookColors* workbook, bool sizeMode) {
   THtmlParsedString parsed(html);
   FontState state(workbook, sizeMode);
   TWbFont current = formatFont, lastRun = formatFont;
@@ -525,7 +560,8 @@ TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFo
   const int32_t length = static_cast<int32_t>(parsed.Text.size());
   for (size_t i = 0; i < parsed.Tags.size();) {
     const int32_t position = parsed.Tags[i].Position;
-    for (; i < parsed.Tags.size() && parsed.Tags[i].Position == position; ++i) state.ApplyTag(current, parsed.Tags[i].Text);
+    for (; i < parsed.Tags.size() && parsed.Tags[i].Position == position; ++i)
+      state.ApplyTag(current, parsed.Tags[i].Text);
     if (length > 0 && !current.Equals(lastRun) && position < length) {
       runs.push_back(TRTFRun::Create(position, current));
       lastRun = current;
@@ -534,8 +570,8 @@ TRichString RichStringFromHtml(std::u16string_view html, const TWbFont& formatFo
   return TRichString::CreateWithRuns(parsed.Text, runs);
 }
 
-TRichString TRichString::FromHtml(std::u16string_view html, const TWbFont& formatFont, const IWorkbookColors* workbook,
-                                  bool sizeMode) {
+TRichString TRichString::FromHtml(std::u16string_view html, const TWbFont& formatFont,
+                                  const IWorkbookColors* workbook, bool sizeMode) {
   return RichStringFromHtml(html, formatFont, workbook, sizeMode);
 }
 

@@ -49,8 +49,9 @@ std::u16string THtmlTagCreator::SubSupTags(const TWbFont& run, std::u16string& c
   return out;
 }
 
-std::u16string THtmlTagCreator::FontTag(const IWorkbookColors* workbook, const TWbFont& base, const TWbFont& run,
-                                        std::u16string& closing, bool sizeMode, double baseScale, double runScale) {
+std::u16string THtmlTagCreator::FontTag(const IWorkbookColors* workbook, const TWbFont& base,
+                                        const TWbFont& run, std::u16string& closing, bool sizeMode,
+                                        double baseScale, double runScale) {
   const double baseSize = base.Size20 * baseScale, runSize = run.Size20 * runScale;
   const bool sizeDiffers = baseSize != runSize, nameDiffers = base.Name != run.Name,
              colorDiffers = !base.Color.Equals(run.Color);
@@ -71,16 +72,19 @@ std::u16string THtmlTagCreator::FontTag(const IWorkbookColors* workbook, const T
   // The name comes from the file: escaped so that a quote cannot end the attribute.
   if (nameDiffers) out += u" face = '" + THtmlEntities::AttributeEncode(run.Name) + u"'";
   if (colorDiffers)
-    out += u" color = '" + THtmlColors::ColorToHtml(run.Color.ToColorOr(workbook, TUIColor::FromRgb(0, 0, 0))) + u"'";
+    out += u" color = '" +
+           THtmlColors::ColorToHtml(run.Color.ToColorOr(workbook, TUIColor::FromRgb(0, 0, 0))) + u"'";
   out += u">";
   closing = u"</font>" + closing;
   return out;
 }
 
-std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const TWbFont& base, const TWbFont& run,
-                                         IHtmlFontEvent* callback, double baseScale, double runScale) {
+std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const TWbFont& base,
+                                         const TWbFont& run, IHtmlFontEvent* callback, double baseScale,
+                                         double runScale) {
   std::u16string out;
-  if (Bold(base) != Bold(run)) out += StrFormatInvariant(u"font-weight:{0};", {std::u16string(Bold(run) ? u"bold" : u"normal")});
+  if (Bold(base) != Bold(run))
+    out += StrFormatInvariant(u"font-weight:{0};", {std::u16string(Bold(run) ? u"bold" : u"normal")});
   if (Italic(base) != Italic(run))
     out += StrFormatInvariant(u"font-style:{0};", {std::u16string(Italic(run) ? u"italic" : u"normal")});
   if (Struck(run) || Underlined(run)) {
@@ -88,7 +92,8 @@ std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const 
     if (Struck(run)) deco += u"line-through";
     if (Underlined(run)) deco += u" underline";
     out += StrFormatInvariant(u"text-decoration:{0};", {deco});
-    if (DoubleUnderline(run) && !Struck(run)) out += u"text-decoration-line: underline;text-decoration-style: double;";
+    if (DoubleUnderline(run) && !Struck(run))
+      out += u"text-decoration-line: underline;text-decoration-style: double;";
   }
   if (base.Size20 * baseScale != run.Size20 * runScale) {
     const double points = run.Size20 / 20.0 * runScale;
@@ -105,13 +110,15 @@ std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const 
     out += u"font-family:" + args.FontFamily + u";";
   }
   if (!base.Color.Equals(run.Color))
-    out += u"color:" + THtmlColors::ColorToHtml(run.Color.ToColorOr(workbook, TUIColor::FromRgb(0, 0, 0))) + u";";
+    out += u"color:" + THtmlColors::ColorToHtml(run.Color.ToColorOr(workbook, TUIColor::FromRgb(0, 0, 0))) +
+           u";";
   return out;
 }
 
-std::u16string THtmlTagCreator::RunTags(const IWorkbookColors* workbook, const TWbFont& base, const TWbFont& run,
-                                        THtmlStyle style, std::u16string& closing, IHtmlFontEvent* callback,
-                                        bool sizeMode, bool subSupOff, double baseScale, double runScale) {
+std::u16string THtmlTagCreator::RunTags(const IWorkbookColors* workbook, const TWbFont& base,
+                                        const TWbFont& run, THtmlStyle style, std::u16string& closing,
+                                        IHtmlFontEvent* callback, bool sizeMode, bool subSupOff,
+                                        double baseScale, double runScale) {
   std::u16string out;
   if (style == 0) {
     out = closing;
@@ -145,9 +152,10 @@ std::u16string THtmlTagCreator::ColorOpenTag(TUIColor color, THtmlStyle style) {
   return u"<span style = 'color:" + THtmlColors::ColorToHtml(color) + u";'>";
 }
 
-std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* workbook, const TWbFont& baseFont,
-                                 THtmlVersion version, THtmlStyle style, IHtmlFontEvent* callback, bool sizeMode,
-                                 TEnterStyle enterStyle, double scale, std::u16string_view closingPrefix) {
+std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* workbook,
+                                const TWbFont& baseFont, THtmlVersion version, THtmlStyle style,
+                                IHtmlFontEvent* callback, bool sizeMode, TEnterStyle enterStyle, double scale,
+                                std::u16string_view closingPrefix) {
   std::u16string closing(closingPrefix);
   if (text.IsEmpty()) return closing;
   const std::u16string& s = text.Text();
@@ -178,8 +186,8 @@ std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* 
     if (run.FirstChar < p) continue;
     const int32_t first = std::min(run.FirstChar, length);
     out += THtmlEntities::HtmlEncode(std::u16string_view(s).substr(p, first - p), version, enterStyle);
-    out += THtmlTagCreator::RunTags(workbook, baseFont, run.Font, style, closing, callback, sizeMode, false, scale,
-                                    scale);
+    out += THtmlTagCreator::RunTags(workbook, baseFont, run.Font, style, closing, callback, sizeMode, false,
+                                    scale, scale);
     p = first;
   }
   out += THtmlEntities::HtmlEncode(std::u16string_view(s).substr(p), version, enterStyle);
@@ -187,8 +195,8 @@ std::u16string RichStringToHtml(const TRichString& text, const IWorkbookColors* 
 }
 
 std::u16string TRichString::ToHtml(const IWorkbookColors* workbook, const TWbFont& baseFont, int32_t version,
-                                  int32_t style, IHtmlFontEvent* callback, bool sizeMode, int32_t enterStyle,
-                                  double scale, std::u16string_view closingPrefix) const {
+                                   int32_t style, IHtmlFontEvent* callback, bool sizeMode, int32_t enterStyle,
+                                   double scale, std::u16string_view closingPrefix) const {
   return RichStringToHtml(*this, workbook, baseFont, version, style, callback, sizeMode, enterStyle, scale,
                           closingPrefix);
 }

@@ -56,8 +56,8 @@ void UInt32List::AddFromBytes(const std::vector<uint8_t>& data, int64_t offset, 
     RaiseRangeError();
   const uint8_t* p = data.data() + offset;
   for (int32_t i = 0; i < n; ++i, p += 4)
-    Add(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-        (static_cast<uint32_t>(p[3]) << 24));
+    Add(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
 }  // namespace workbook

@@ -18,7 +18,8 @@ TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
     if (11 + count * charSize > static_cast<int64_t>(data.size())) RaiseXlsAdapterError(14);
     n->Author.resize(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
-      n->Author[i] = charSize == 1 ? char16_t(data[11 + i]) : char16_t(data[11 + 2 * i] | (data[12 + 2 * i] << 8));
+      n->Author[i] =
+          charSize == 1 ? char16_t(data[11 + i]) : char16_t(data[11 + 2 * i] | (data[12 + 2 * i] << 8));
   }
   return n.release();
 }

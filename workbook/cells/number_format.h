@@ -134,11 +134,11 @@ enum class TFormatValueKind : uint8_t { Empty, Number, DateTime, String, Boolean
 // A value to format, independent of the cell model's types.
 struct TFormatValue {
   TFormatValueKind Kind = TFormatValueKind::Empty;
-  double Number = 0;        // Number and DateTime (days since 1899-12-30)
-  std::u16string Text;      // String; the plain text for Other
+  double Number = 0;    // Number and DateTime (days since 1899-12-30)
+  std::u16string Text;  // String; the plain text for Other
   bool Boolean = false;
   int32_t ErrorCode = 0;
-  bool HasRuns = false;     // a string with font runs
+  bool HasRuns = false;  // a string with font runs
 
   static TFormatValue FromNumber(double v) { return {TFormatValueKind::Number, v, {}, false, 0, false}; }
   static TFormatValue FromDateTime(double v) { return {TFormatValueKind::DateTime, v, {}, false, 0, false}; }
@@ -165,7 +165,8 @@ struct TNumberFormatResult {
 inline constexpr std::u16string_view kOverflowText = u"###################";
 
 // The General text of a value.
-std::u16string FormatGeneralValue(const TFormatValue& value, TGeneralDigits digits = TGeneralDigits::Default());
+std::u16string FormatGeneralValue(const TFormatValue& value,
+                                  TGeneralDigits digits = TGeneralDigits::Default());
 // The General text of a number (sign included).
 std::u16string FormatGeneralNumberText(double x, TGeneralDigits digits = TGeneralDigits::Default());
 
@@ -173,8 +174,9 @@ class TWbNumberFormat {
  public:
   // The core: every other entry point ends here.
   static TNumberFormatResult FormatValueWithOptions(const TFormatValue& value, std::u16string_view format,
-                                                    const INumberFormatWorkbook* workbook, TGeneralDigits digits,
-                                                    bool hideZero, std::u16string_view overflowText);
+                                                    const INumberFormatWorkbook* workbook,
+                                                    TGeneralDigits digits, bool hideZero,
+                                                    std::u16string_view overflowText);
   // The text Excel shows; hide-zero taken from the workbook, default digits, 19 "#" overflow.
   static std::u16string FormatValue(const TFormatValue& value, std::u16string_view format,
                                     const INumberFormatWorkbook* workbook = nullptr);

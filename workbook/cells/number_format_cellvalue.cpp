@@ -38,15 +38,15 @@ std::u16string TWbNumberFormat::FormatValue(const TCellValue& value, std::u16str
   return FormatValue(ToFormatValue(value), format, workbook);
 }
 
-TRichString TWbNumberFormat::FormatValueRich(const TCellValue& value, std::u16string_view format, TUIColor& color,
-                                             const INumberFormatWorkbook* workbook) {
+TRichString TWbNumberFormat::FormatValueRich(const TCellValue& value, std::u16string_view format,
+                                             TUIColor& color, const INumberFormatWorkbook* workbook) {
   bool hasDate = false, hasTime = false;
   return FormatValueEx(value, format, color, workbook, hasDate, hasTime, nullptr);
 }
 
-TRichString TWbNumberFormat::FormatValueEx(const TCellValue& value, std::u16string_view format, TUIColor& color,
-                                           const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
-                                           TAdaptativeFormats* adaptative) {
+TRichString TWbNumberFormat::FormatValueEx(const TCellValue& value, std::u16string_view format,
+                                           TUIColor& color, const INumberFormatWorkbook* workbook,
+                                           bool& hasDate, bool& hasTime, TAdaptativeFormats* adaptative) {
   const TFormatValue fv = ToFormatValue(value);
   const TNumberFormatResult r = FormatValueEx(fv, format, workbook);
   hasDate = r.HasDate;

@@ -74,7 +74,8 @@ bool TwelveHourAfter(std::u16string_view p, size_t i) {
     char16_t l = Lower(ch);
     if (l == u'h') return false;
     if (l == u'a')
-      return StartsWithNoCase(p, i, u"am/pm") || StartsWithNoCase(p, i, u"a/p") || StartsWithNoCase(p, i, u"ampm");
+      return StartsWithNoCase(p, i, u"am/pm") || StartsWithNoCase(p, i, u"a/p") ||
+             StartsWithNoCase(p, i, u"ampm");
   }
   return false;
 }
@@ -194,7 +195,8 @@ void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const
         ++i;
         continue;
       case u't':
-        if (depth < 2) FormatPattern(run >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, c, timeIsZero, fs, out, depth + 1);
+        if (depth < 2)
+          FormatPattern(run >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, c, timeIsZero, fs, out, depth + 1);
         i += run;
         continue;
       case u'e':
@@ -225,8 +227,8 @@ void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const
 std::u16string AdaptAmPmCase(std::u16string_view written, const rtl::TFormatSettings& fs) {
   auto caseOf = [](const std::u16string& designator, char16_t letter) -> int {
     for (char16_t ch : designator) {
-      if (ch == letter) return 1;                                    // lower
-      if (ch == static_cast<char16_t>(letter - 32)) return 2;        // upper
+      if (ch == letter) return 1;                              // lower
+      if (ch == static_cast<char16_t>(letter - 32)) return 2;  // upper
     }
     return 0;
   };
@@ -410,7 +412,8 @@ void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial
           if (SerialToDateTime(serial, dates1904, ignored, dt, overflowText)) {
             const Civil cv = Decode(dt);
             const std::u16string& name = runSettings.Get().LongMonthNames[static_cast<size_t>(cv.month - 1)];
-            if (!name.empty()) monthLetter = name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
+            if (!name.empty())
+              monthLetter = name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
           }
         }
         if (!monthLetter.empty()) AppendQuoted(pat, monthLetter);
@@ -562,7 +565,8 @@ int32_t SystemDateKind(std::u16string_view upperSection) {
 }
 
 std::u16string FormatSystemDate(double dateTime, int32_t kind, const rtl::TFormatSettings& settings) {
-  return FormatDateTimePattern(kind == 1 ? settings.LongDateFormat : settings.LongTimeFormat, dateTime, settings);
+  return FormatDateTimePattern(kind == 1 ? settings.LongDateFormat : settings.LongTimeFormat, dateTime,
+                               settings);
 }
 
 }  // namespace workbook::numfmt

@@ -199,11 +199,13 @@ CultureData LoadCulture(std::u16string_view name) {
   if (U_FAILURE(st)) return d;
   d.fs = rtl::TFormatSettings::EnUS();
   int32_t n = 0;
-  const icu::UnicodeString* months = sym.getMonths(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  const icu::UnicodeString* months =
+      sym.getMonths(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
   for (int32_t i = 0; i < 12 && i < n; ++i) d.fs.LongMonthNames[i] = FromIcu(months[i]);
   months = sym.getMonths(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
   for (int32_t i = 0; i < 12 && i < n; ++i) d.fs.ShortMonthNames[i] = FromIcu(months[i]);
-  const icu::UnicodeString* days = sym.getWeekdays(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+  const icu::UnicodeString* days =
+      sym.getWeekdays(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
   for (int32_t i = 1; i <= 7 && i < n; ++i) d.fs.LongDayNames[i - 1] = FromIcu(days[i]);
   days = sym.getWeekdays(n, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
   for (int32_t i = 1; i <= 7 && i < n; ++i) d.fs.ShortDayNames[i - 1] = FromIcu(days[i]);

@@ -333,7 +333,8 @@ double DivideByPow10(double v, int32_t n) {
 
 double NudgeAwayFromZero(double v) {
   if (v == 0 || !std::isfinite(v) || std::fabs(v) > 1.5e308) return v;
-  return std::nextafter(v, v > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+  return std::nextafter(
+      v, v > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
 }
 
 // Moves v to the next double away from zero, then rounds it half to even at the decimals. Values with
@@ -350,14 +351,16 @@ void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSetting
   auto sub = [&](double value, const std::u16string& format, bool denominator) {
     int32_t p = 0;
     const size_t before = out.size();
-    FormatNumberPlaceholders(value, format, p, settings, digitSet, out, af, denominator, dummyPercent, allZero);
+    FormatNumberPlaceholders(value, format, p, settings, digitSet, out, af, denominator, dummyPercent,
+                             allZero);
     return out.size() - before;
   };
   if (fr.HasWholePart) {
     const size_t before = out.size();
     sub(fr.WholePart, fr.WholeFormat(), false);
     // Zero, or a number too small for the fraction to show, reads "0" rather than nothing.
-    if ((x == 0 || (fr.WholePart == 0 && fr.Numerator == 0)) && IsBlank(std::u16string_view(out).substr(before)))
+    if ((x == 0 || (fr.WholePart == 0 && fr.Numerator == 0)) &&
+        IsBlank(std::u16string_view(out).substr(before)))
       out += ToNativeDigits(u"0", digitSet);
   }
   const size_t numBefore = out.size();
@@ -375,9 +378,9 @@ void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSetting
 }  // namespace
 
 void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& position,
-                              const rtl::TFormatSettings& settingsIn, int32_t digitSet, std::u16string& result,
-                              TAdaptativeFormats& adaptative, bool denominator, int32_t& percentCount,
-                              bool& allZero) {
+                              const rtl::TFormatSettings& settingsIn, int32_t digitSet,
+                              std::u16string& result, TAdaptativeFormats& adaptative, bool denominator,
+                              int32_t& percentCount, bool& allZero) {
   const auto len = static_cast<int32_t>(section.size());
   if (position >= len) {
     allZero = false;
@@ -546,7 +549,8 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
   if (fr.IsFraction()) {
     std::u16string out;
     TAdaptativeFormats faf;
-    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings.Get(), ds, out, faf, allZero);
+    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings.Get(), ds, out, faf,
+                   allZero);
     const auto offset = static_cast<int32_t>(result.size());
     result += out;
     adaptative.Append(faf, offset);
@@ -638,8 +642,10 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
   // The exponent first: it stands after the mantissa, so filling it moves nothing still to fill.
   if (hasExp) {
     std::string De = std::to_string(exponent < 0 ? -exponent : exponent) + ".";
-    FillContext ce{&De, static_cast<int32_t>(De.size()) - 1, 0,
-                   LastSignificant(De, static_cast<int32_t>(De.size()) - 1), false, {}, false, false};
+    FillContext ce{&De,   static_cast<int32_t>(De.size()) - 1,
+                   0,     LastSignificant(De, static_cast<int32_t>(De.size()) - 1),
+                   false, {},
+                   false, false};
     FillCollection(t, expo, ce);
     if (exponent < 0)
       t.Insert(expPos + 1, u"-");
@@ -648,8 +654,8 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
   }
   std::u16string separator;
   if (settings.Get().ThousandSeparator != u'\0') separator.assign(1, settings.Get().ThousandSeparator);
-  FillContext cm{&D, pointIdx, shift, LastSignificant(D, pointIdx), grouping, separator, hasExp && wv == 0,
-                 denominator};
+  FillContext cm{&D,        pointIdx,          shift,      LastSignificant(D, pointIdx), grouping,
+                 separator, hasExp && wv == 0, denominator};
   FillCollection(t, mant, cm);
 
   const auto offset = static_cast<int32_t>(result.size());

@@ -1,8 +1,8 @@
 // Section rendering, the General format and the entry points of the number-format engine.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/date_serial.h"
@@ -28,8 +28,8 @@ struct NamedColor {
   uint32_t argb;
 };
 constexpr NamedColor kSectionColors[] = {
-    {u"BLACK", 0xFF000000u}, {u"CYAN", 0xFF00FFFFu},  {u"BLUE", 0xFF0000FFu},  {u"GREEN", 0xFF008000u},
-    {u"MAGENTA", 0xFFFF00FFu}, {u"RED", 0xFFFF0000u}, {u"WHITE", 0xFFFFFFFFu}, {u"YELLOW", 0xFFFFFF00u},
+    {u"BLACK", 0xFF000000u},   {u"CYAN", 0xFF00FFFFu}, {u"BLUE", 0xFF0000FFu},  {u"GREEN", 0xFF008000u},
+    {u"MAGENTA", 0xFFFF00FFu}, {u"RED", 0xFFFF0000u},  {u"WHITE", 0xFFFFFFFFu}, {u"YELLOW", 0xFFFFFF00u},
 };
 
 struct ColorOut {
@@ -71,9 +71,32 @@ void AppendLiteralChar(std::u16string_view section, int32_t& position, std::u16s
   if (position >= len) return;
   const char16_t c = section[position];
   switch (c) {
-    case u' ': case u'$': case u'(': case u')': case u'!': case u'^': case u'&': case u'\'': case u'-':
-    case u'\u00B4': case u'~': case u'{': case u'}': case u'=': case u'<': case u'>': case u'/':
-    case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': case u'8': case u'9':
+    case u' ':
+    case u'$':
+    case u'(':
+    case u')':
+    case u'!':
+    case u'^':
+    case u'&':
+    case u'\'':
+    case u'-':
+    case u'\u00B4':
+    case u'~':
+    case u'{':
+    case u'}':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u'/':
+    case u'1':
+    case u'2':
+    case u'3':
+    case u'4':
+    case u'5':
+    case u'6':
+    case u'7':
+    case u'8':
+    case u'9':
       result += c;
       ++position;
       return;
@@ -107,7 +130,8 @@ void AppendLiteralChar(std::u16string_view section, int32_t& position, std::u16s
     case u'"': {
       auto close = section.find(u'"', static_cast<size_t>(position) + 1);
       if (close == std::u16string_view::npos) close = section.size();
-      result.append(section.substr(static_cast<size_t>(position) + 1, close - static_cast<size_t>(position) - 1));
+      result.append(
+          section.substr(static_cast<size_t>(position) + 1, close - static_cast<size_t>(position) - 1));
       position = static_cast<int32_t>(std::min(close + 1, section.size()));
       return;
     }
@@ -120,7 +144,8 @@ void AppendLiteralChar(std::u16string_view section, int32_t& position, std::u16s
       if (position + 1 < len && section[position + 1] == u'$') {
         size_t end = static_cast<size_t>(position) + 2;
         while (end < close && section[end] != u'-') ++end;
-        result.append(section.substr(static_cast<size_t>(position) + 2, end - static_cast<size_t>(position) - 2));
+        result.append(
+            section.substr(static_cast<size_t>(position) + 2, end - static_cast<size_t>(position) - 2));
       }
       position = static_cast<int32_t>(close) + 1;
       return;
@@ -162,10 +187,11 @@ std::u16string FormatNumberSection(const INumberFormatWorkbook* workbook, double
     numfmt::FormatElapsedTime(x, upper, pos, result, dates1904, hasTime, hoursEnd);
     AppendLiteralChar(section, pos, result, af);
     if (dateLetters)
-      numfmt::FormatDateTokens(fs, digitSet, x, section, upper, dates1904, pos, result, hoursEnd == pos, hasDate,
-                               hasTime, overflowText);
+      numfmt::FormatDateTokens(fs, digitSet, x, section, upper, dates1904, pos, result, hoursEnd == pos,
+                               hasDate, hasTime, overflowText);
     if (!hasDate && !hasTime)
-      numfmt::FormatNumberPlaceholders(x, section, pos, fs.Get(), digitSet, result, af, false, percentCount, allZero);
+      numfmt::FormatNumberPlaceholders(x, section, pos, fs.Get(), digitSet, result, af, false, percentCount,
+                                       allZero);
     if (pos < len && section[pos] == u'@') {
       result += PlainNumberText(x);
       atSeen = true;
@@ -305,7 +331,8 @@ std::u16string FormatGeneralValue(const TFormatValue& value, TGeneralDigits digi
   }
 }
 
-TNumberFormatResult TWbNumberFormat::FormatValueWithOptions(const TFormatValue& value, std::u16string_view format,
+TNumberFormatResult TWbNumberFormat::FormatValueWithOptions(const TFormatValue& value,
+                                                            std::u16string_view format,
                                                             const INumberFormatWorkbook* workbook,
                                                             TGeneralDigits digits, bool hideZero,
                                                             std::u16string_view overflowText) {
@@ -319,8 +346,8 @@ TNumberFormatResult TWbNumberFormat::FormatValueWithOptions(const TFormatValue& 
   }
   const bool dates1904 = workbook != nullptr && workbook->GetDates1904();
   ColorOut color;
-  if (format.empty() ||
-      (value.Kind == TFormatValueKind::Number && format.size() == 7 && StartsWithNoCase(format, 0, u"general"))) {
+  if (format.empty() || (value.Kind == TFormatValueKind::Number && format.size() == 7 &&
+                         StartsWithNoCase(format, 0, u"general"))) {
     r.Text = FormatGeneralValue(value, digits);
     return r;
   }
@@ -335,8 +362,8 @@ TNumberFormatResult TWbNumberFormat::FormatValueWithOptions(const TFormatValue& 
       if (!WbDateTime::TryFromSerial(x, dates1904, dt)) return std::u16string(overflowText);
       return numfmt::FormatSystemDate(dt, kind, GetCurrentFormatSettings().Format());
     }
-    return FormatNumberSection(workbook, x, ch.RemoveSign, ch.Text, dates1904, digits, color, r.HasDate, r.HasTime,
-                               r.PercentCount, r.Adaptative, overflowText);
+    return FormatNumberSection(workbook, x, ch.RemoveSign, ch.Text, dates1904, digits, color, r.HasDate,
+                               r.HasTime, r.PercentCount, r.Adaptative, overflowText);
   };
   switch (value.Kind) {
     case TFormatValueKind::Empty:
@@ -410,8 +437,8 @@ TNumberFormatResult TWbNumberFormat::FormatValueEx(const TFormatValue& value, st
 }
 
 bool TWbNumberFormat::IsDateTimeFormat(std::u16string_view format) {
-  const auto r = FormatValueWithOptions(TFormatValue::FromNumber(0), format, nullptr, TGeneralDigits::Default(),
-                                        false, kOverflowText);
+  const auto r = FormatValueWithOptions(TFormatValue::FromNumber(0), format, nullptr,
+                                        TGeneralDigits::Default(), false, kOverflowText);
   return r.HasDate || r.HasTime;
 }
 

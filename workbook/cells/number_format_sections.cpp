@@ -60,7 +60,8 @@ void TAdaptativeFormats::Append(const TAdaptativeFormats& other, int32_t offset)
   for (const auto& s : other.Spacings) Spacings.push_back(TCharAndPos{s.Position + offset, s.Chars});
 }
 
-TAdaptativeFormats TAdaptativeFormats::Extract(const TAdaptativeFormats& source, int32_t start, int32_t count) {
+TAdaptativeFormats TAdaptativeFormats::Extract(const TAdaptativeFormats& source, int32_t start,
+                                               int32_t count) {
   TAdaptativeFormats r;
   if (source.IsEmpty()) return r;
   const int32_t end = start + count;

@@ -28,9 +28,9 @@ class TCoreBaseRecordLoader : public TVadiDazObject {};
 class TBaseRecordLoader : public TCoreBaseRecordLoader {
  public:
   // Keeps the references; takes the encryption data over.
-  TBaseRecordLoader(TSST* sst, TExcelFile* xlsFile, std::unique_ptr<TEncryptionData> encryption, int32_t readOption,
-                    TBiff8XFMap* xfMap, TNameRecordList* names, TFormatRecordList* formats,
-                    TVirtualReader* virtualReader, TFunctionCache* functionCache);
+  TBaseRecordLoader(TSST* sst, TExcelFile* xlsFile, std::unique_ptr<TEncryptionData> encryption,
+                    int32_t readOption, TBiff8XFMap* xfMap, TNameRecordList* names,
+                    TFormatRecordList* formats, TVirtualReader* virtualReader, TFunctionCache* functionCache);
   // Frees the encryption data and nothing else.
   ~TBaseRecordLoader() override;
 

@@ -72,7 +72,8 @@ TRichString TRichString::Substring(int32_t start, int32_t count) const {
   if (inEffect && inEffect->FirstChar < start) r.runs_.push_back(TRTFRun{0, inEffect->Font});
   const int64_t end = int64_t(start) + newLen;
   for (const auto& run : runs_)
-    if (run.FirstChar >= start && run.FirstChar <= end) r.runs_.push_back(TRTFRun{run.FirstChar - start, run.Font});
+    if (run.FirstChar >= start && run.FirstChar <= end)
+      r.runs_.push_back(TRTFRun{run.FirstChar - start, run.Font});
   return r;
 }
 
@@ -93,7 +94,8 @@ TRichString TRichString::Concat(const TRichString& first, const TRichString& sec
   return r;
 }
 
-TRichString TRichString::Replace(std::u16string_view oldText, std::u16string_view newText, bool ignoreCase) const {
+TRichString TRichString::Replace(std::u16string_view oldText, std::u16string_view newText,
+                                 bool ignoreCase) const {
   if (text_.empty()) return TRichString();
   // Nothing to find: a search for the empty text would never advance.
   if (oldText.empty()) return *this;
@@ -142,7 +144,8 @@ std::vector<uint8_t> RTFRunsToBiffRuns(const std::vector<TRTFRun>& runs, IWorkbo
   std::vector<TRTFRun> sorted = runs;
   std::sort(sorted.begin(), sorted.end(), RTFFirstCharComparer());
   for (size_t i = sorted.size(); i-- > 1;)
-    if (sorted[i - 1].FirstChar == sorted[i].FirstChar) sorted.erase(sorted.begin() + static_cast<ptrdiff_t>(i - 1));
+    if (sorted[i - 1].FirstChar == sorted[i].FirstChar)
+      sorted.erase(sorted.begin() + static_cast<ptrdiff_t>(i - 1));
   std::vector<uint8_t> bytes;
   bytes.reserve(sorted.size() * 4);
   for (const auto& run : sorted) {

@@ -85,18 +85,21 @@ class TRichString {
   TRichString TrimEnd() const;
   static TRichString Concat(const TRichString& first, const TRichString& second);
   // An empty text to find leaves the string unchanged.
-  TRichString Replace(std::u16string_view oldText, std::u16string_view newText, bool ignoreCase = false) const;
+  TRichString Replace(std::u16string_view oldText, std::u16string_view newText,
+                      bool ignoreCase = false) const;
 
   // The text as HTML, each run written as its differences from the base font (html.h).
   std::u16string ToHtml(const IWorkbookColors* workbook, const TWbFont& baseFont, int32_t version = 2,
                         int32_t style = 0, IHtmlFontEvent* callback = nullptr, bool sizeMode = false,
-                        int32_t enterStyle = 0, double scale = 1.0, std::u16string_view closingPrefix = u"") const;
+                        int32_t enterStyle = 0, double scale = 1.0,
+                        std::u16string_view closingPrefix = u"") const;
   // HTML read into text and font runs, starting from the format's font (html.h).
-  static TRichString FromHtml(std::u16string_view html, const TWbFont& formatFont, const IWorkbookColors* workbook,
-                              bool sizeMode = false);
+  static TRichString FromHtml(std::u16string_view html, const TWbFont& formatFont,
+                              const IWorkbookColors* workbook, bool sizeMode = false);
 
  private:
-  TRichString(std::u16string text, std::vector<TRTFRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+  TRichString(std::u16string text, std::vector<TRTFRun> runs)
+      : text_(std::move(text)), runs_(std::move(runs)) {}
   std::u16string text_;
   std::vector<TRTFRun> runs_;
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -58,7 +58,10 @@ bool TBaseRowColRecordList::FindCol(int32_t col, int32_t& index) const {
       index = static_cast<int32_t>(p);
       return true;
     }
-    if (d > col) high = p - 1; else low = p + 1;
+    if (d > col)
+      high = p - 1;
+    else
+      low = p + 1;
     p += int64_t(col) - d;
   }
 }
@@ -70,7 +73,10 @@ void TBaseRowColRecordList::AddOrReplace(const TCell& cell) {
     InsertEntry(count_, cell);
     return;
   }
-  if (FindCol(cell.Col(), index)) ReplaceAt(index, cell); else InsertEntry(index, cell);
+  if (FindCol(cell.Col(), index))
+    ReplaceAt(index, cell);
+  else
+    InsertEntry(index, cell);
 }
 
 void TBaseRowColRecordList::InsertEntry(int32_t index, const TCell& cell) {

@@ -4,8 +4,8 @@
 
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/text_hash.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -129,7 +129,8 @@ TSSTEntry* TSST::GetEntry(int64_t index) {
   return e;
 }
 
-TSSTEntry* TSST::AddEntry(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs) {
+TSSTEntry* TSST::AddEntry(IWorkbookFonts* workbook, std::u16string_view text,
+                          const std::vector<TRTFRun>& runs) {
   if (runs.empty()) {
     // The common case: find a plain text without making an entry first.
     PlainProbe probe{text, uint8_t(StringNeedsUnicode(text) ? 1 : 0), TextHash(text)};
@@ -156,7 +157,8 @@ TSSTEntry* TSST::AddString(const TRichString& text, IWorkbookFonts* workbook) {
 }
 
 TSSTEntry* TSST::AddValue(const TCellValue& value, IWorkbookFonts* workbook) {
-  if (value.IsString() && value.AsRichString().RunCount() > 0) return AddString(value.AsRichString(), workbook);
+  if (value.IsString() && value.AsRichString().RunCount() > 0)
+    return AddString(value.AsRichString(), workbook);
   return AddEntry(workbook, value.ToString(), {});
 }
 

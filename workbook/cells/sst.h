@@ -34,7 +34,8 @@ class TSSTEntry final : public TCellRecord {
   int32_t ValueKind() const override { return TValueKind::String; }
   // A rich string when the entry has run bytes (fonts through the workbook the cell list leads to),
   // else the plain text.
-  void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const override;
+  void GetCellValue(TCellValue& value, const ICellList* cells,
+                    const TFormulaTextSettings* settings) const override;
 
   void AddRef() { ++RefCount; }
   void DecRef() { --RefCount; }
@@ -96,7 +97,8 @@ class TSST : public TVadiDazObject {
     bool operator()(const PlainProbe& p, const TSSTEntry* e) const { return Same(p, e); }
     bool operator()(const TSSTEntry* e, const PlainProbe& p) const { return Same(p, e); }
     static bool Same(const PlainProbe& p, const TSSTEntry* e) {
-      return e->Str.Options == p.Options && e->Str.Runs.empty() && e->Str.PhoneticData.empty() && e->Str.Text == p.Text;
+      return e->Str.Options == p.Options && e->Str.Runs.empty() && e->Str.PhoneticData.empty() &&
+             e->Str.Text == p.Text;
     }
   };
   using Entries = std::unordered_set<TSSTEntry*, EntryHash, EntryEqual>;

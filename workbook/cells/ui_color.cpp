@@ -44,7 +44,9 @@ double NormalizeHue(double h) {
   return FloatModulo(h, 360);
 }
 
-size_t HashCombine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+size_t HashCombine(size_t seed, size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 }  // namespace
 
@@ -160,9 +162,10 @@ double HueSaturationDistance(double hue1, double hue2, double sat1, double sat2)
 
 std::u16string ColorTransformName(TColorTransformType kind) {
   static const char16_t* const kNames[] = {
-      u"tint",   u"shade",  u"comp",     u"inv",      u"gray",  u"alpha",   u"alphaOff", u"alphaMod", u"hue",  u"hueOff",
-      u"hueMod", u"sat",    u"satOff",   u"satMod",   u"lum",   u"lumOff",  u"lumMod",   u"red",      u"redOff", u"redMod",
-      u"green",  u"greenOff", u"greenMod", u"blue", u"blueOff", u"blueMod", u"gamma",    u"invGamma"};
+      u"tint",     u"shade",    u"comp",   u"inv",     u"gray",    u"alpha",  u"alphaOff",
+      u"alphaMod", u"hue",      u"hueOff", u"hueMod",  u"sat",     u"satOff", u"satMod",
+      u"lum",      u"lumOff",   u"lumMod", u"red",     u"redOff",  u"redMod", u"green",
+      u"greenOff", u"greenMod", u"blue",   u"blueOff", u"blueMod", u"gamma",  u"invGamma"};
   const int32_t k = static_cast<int32_t>(kind);
   if (k < 0 || k >= 28) return {};
   return kNames[k];
@@ -184,33 +187,70 @@ TUIColor TColorTransform::Apply(TUIColor color) const {
   };
   auto clampByte = [](double x) { return int32_t(x < 0 ? 0 : (x > 255 ? 255 : x)); };
   switch (Kind) {
-    case K::Tint: return viaLinear([&](TScRGBColor& l) {
-        l.Red = l.Red * v + 1 - v; l.Green = l.Green * v + 1 - v; l.Blue = l.Blue * v + 1 - v; });
-    case K::Shade: return viaLinear([&](TScRGBColor& l) { l.Red *= v; l.Green *= v; l.Blue *= v; });
-    case K::Comp: return viaHsl([&](THSLColor& h) { h.Hue += 180; });
-    case K::Inv: return viaLinear([&](TScRGBColor& l) { l.Red = 1 - l.Red; l.Green = 1 - l.Green; l.Blue = 1 - l.Blue; });
-    case K::Gray: return viaHsl([&](THSLColor& h) { h.Saturation = 0; });
-    case K::Alpha: return TUIColor::WithAlpha(clampByte(RoundHalfEven(v * 255)), color);
-    case K::AlphaOff: return TUIColor::WithAlpha(clampByte(RoundHalfEven((alpha / 255.0 + v) * 255)), color);
-    case K::AlphaMod: return TUIColor::WithAlpha(clampByte(RoundHalfEven(alpha * v)), color);
-    case K::Hue: return viaHsl([&](THSLColor& h) { h.Hue = v; });
-    case K::HueOff: return viaHsl([&](THSLColor& h) { h.Hue = std::clamp(h.Hue + v, 0.0, 360.0); });
-    case K::HueMod: return viaHsl([&](THSLColor& h) { h.Hue *= v; });
-    case K::Sat: return viaHsl([&](THSLColor& h) { h.Saturation = v; });
-    case K::SatOff: return viaHsl([&](THSLColor& h) { h.Saturation += v; });
-    case K::SatMod: return viaHsl([&](THSLColor& h) { h.Saturation *= v; });
-    case K::Lum: return viaHsl([&](THSLColor& h) { h.Luminance = v; });
-    case K::LumOff: return viaHsl([&](THSLColor& h) { h.Luminance += v; });
-    case K::LumMod: return viaHsl([&](THSLColor& h) { h.Luminance *= v; });
-    case K::Red: return viaLinear([&](TScRGBColor& l) { l.Red = v; });
-    case K::RedOff: return viaLinear([&](TScRGBColor& l) { l.Red += v; });
-    case K::RedMod: return viaLinear([&](TScRGBColor& l) { l.Red *= v; });
-    case K::Green: return viaLinear([&](TScRGBColor& l) { l.Green = v; });
-    case K::GreenOff: return viaLinear([&](TScRGBColor& l) { l.Green += v; });
-    case K::GreenMod: return viaLinear([&](TScRGBColor& l) { l.Green *= v; });
-    case K::Blue: return viaLinear([&](TScRGBColor& l) { l.Blue = v; });
-    case K::BlueOff: return viaLinear([&](TScRGBColor& l) { l.Blue += v; });
-    case K::BlueMod: return viaLinear([&](TScRGBColor& l) { l.Blue *= v; });
+    case K::Tint:
+      return viaLinear([&](TScRGBColor& l) {
+        l.Red = l.Red * v + 1 - v;
+        l.Green = l.Green * v + 1 - v;
+        l.Blue = l.Blue * v + 1 - v;
+      });
+    case K::Shade:
+      return viaLinear([&](TScRGBColor& l) {
+        l.Red *= v;
+        l.Green *= v;
+        l.Blue *= v;
+      });
+    case K::Comp:
+      return viaHsl([&](THSLColor& h) { h.Hue += 180; });
+    case K::Inv:
+      return viaLinear([&](TScRGBColor& l) {
+        l.Red = 1 - l.Red;
+        l.Green = 1 - l.Green;
+        l.Blue = 1 - l.Blue;
+      });
+    case K::Gray:
+      return viaHsl([&](THSLColor& h) { h.Saturation = 0; });
+    case K::Alpha:
+      return TUIColor::WithAlpha(clampByte(RoundHalfEven(v * 255)), color);
+    case K::AlphaOff:
+      return TUIColor::WithAlpha(clampByte(RoundHalfEven((alpha / 255.0 + v) * 255)), color);
+    case K::AlphaMod:
+      return TUIColor::WithAlpha(clampByte(RoundHalfEven(alpha * v)), color);
+    case K::Hue:
+      return viaHsl([&](THSLColor& h) { h.Hue = v; });
+    case K::HueOff:
+      return viaHsl([&](THSLColor& h) { h.Hue = std::clamp(h.Hue + v, 0.0, 360.0); });
+    case K::HueMod:
+      return viaHsl([&](THSLColor& h) { h.Hue *= v; });
+    case K::Sat:
+      return viaHsl([&](THSLColor& h) { h.Saturation = v; });
+    case K::SatOff:
+      return viaHsl([&](THSLColor& h) { h.Saturation += v; });
+    case K::SatMod:
+      return viaHsl([&](THSLColor& h) { h.Saturation *= v; });
+    case K::Lum:
+      return viaHsl([&](THSLColor& h) { h.Luminance = v; });
+    case K::LumOff:
+      return viaHsl([&](THSLColor& h) { h.Luminance += v; });
+    case K::LumMod:
+      return viaHsl([&](THSLColor& h) { h.Luminance *= v; });
+    case K::Red:
+      return viaLinear([&](TScRGBColor& l) { l.Red = v; });
+    case K::RedOff:
+      return viaLinear([&](TScRGBColor& l) { l.Red += v; });
+    case K::RedMod:
+      return viaLinear([&](TScRGBColor& l) { l.Red *= v; });
+    case K::Green:
+      return viaLinear([&](TScRGBColor& l) { l.Green = v; });
+    case K::GreenOff:
+      return viaLinear([&](TScRGBColor& l) { l.Green += v; });
+    case K::GreenMod:
+      return viaLinear([&](TScRGBColor& l) { l.Green *= v; });
+    case K::Blue:
+      return viaLinear([&](TScRGBColor& l) { l.Blue = v; });
+    case K::BlueOff:
+      return viaLinear([&](TScRGBColor& l) { l.Blue += v; });
+    case K::BlueMod:
+      return viaLinear([&](TScRGBColor& l) { l.Blue *= v; });
     case K::Gamma:
       return TUIColor::WithAlpha(alpha, TUIColor::FromRgb(FractionToByte(LinearToSrgb(color.R() / 255.0)),
                                                           FractionToByte(LinearToSrgb(color.G() / 255.0)),

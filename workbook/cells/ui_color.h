@@ -17,8 +17,8 @@ struct TUIColor {
 
   static TUIColor FromRgb(uint8_t r, uint8_t g, uint8_t b) { return FromArgb(255, r, g, b); }
   static TUIColor FromArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
-    return TUIColor{int64_t((uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) |
-                            uint32_t(b & 0xFF))};
+    return TUIColor{int64_t((uint32_t(a & 0xFF) << 24) | (uint32_t(r & 0xFF) << 16) |
+                            (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF))};
   }
   static TUIColor WithAlpha(int32_t alpha, TUIColor c) { return FromArgb(alpha, c.R(), c.G(), c.B()); }
   static TUIColor FromInt32(int32_t argb) { return TUIColor{int64_t(uint32_t(argb))}; }
@@ -90,8 +90,34 @@ double TintBetweenLuminances(double from, double to);
 double HueSaturationDistance(double hue1, double hue2, double sat1, double sat2);
 
 enum class TColorTransformType : int32_t {
-  Tint, Shade, Comp, Inv, Gray, Alpha, AlphaOff, AlphaMod, Hue, HueOff, HueMod, Sat, SatOff, SatMod,
-  Lum, LumOff, LumMod, Red, RedOff, RedMod, Green, GreenOff, GreenMod, Blue, BlueOff, BlueMod, Gamma, InvGamma
+  Tint,
+  Shade,
+  Comp,
+  Inv,
+  Gray,
+  Alpha,
+  AlphaOff,
+  AlphaMod,
+  Hue,
+  HueOff,
+  HueMod,
+  Sat,
+  SatOff,
+  SatMod,
+  Lum,
+  LumOff,
+  LumMod,
+  Red,
+  RedOff,
+  RedMod,
+  Green,
+  GreenOff,
+  GreenMod,
+  Blue,
+  BlueOff,
+  BlueMod,
+  Gamma,
+  InvGamma
 };
 
 // The element name of a transform kind ("lumMod"); empty outside the list.
@@ -101,7 +127,9 @@ struct TColorTransform {
   TColorTransformType Kind = TColorTransformType::Tint;
   double Value = 0;  // a fraction (1.0 is 100 %), degrees for the hue kinds
 
-  static TColorTransform Create(TColorTransformType kind, double value) { return TColorTransform{kind, value}; }
+  static TColorTransform Create(TColorTransformType kind, double value) {
+    return TColorTransform{kind, value};
+  }
   TUIColor Apply(TUIColor color) const;
   int32_t CompareTo(const TColorTransform& o) const;
 };
@@ -114,7 +142,9 @@ inline bool IsValidSystemColor(int32_t n) { return n >= 0 && n <= 30; }
 struct TLineArrow {
   int32_t Style = 0, Length = 1, Width = 1;
 
-  static TLineArrow Create(int32_t style, int32_t length, int32_t width) { return TLineArrow{style, length, width}; }
+  static TLineArrow Create(int32_t style, int32_t length, int32_t width) {
+    return TLineArrow{style, length, width};
+  }
   static TLineArrow CreateDefault() { return TLineArrow{0, 1, 1}; }
   int32_t CompareTo(const TLineArrow& o) const;
   bool operator==(const TLineArrow& o) const { return CompareTo(o) == 0; }

@@ -18,7 +18,8 @@ size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9E3779B97F4A7C15ull + (
 int32_t TDrawingColor::CompareTo(const TDrawingColor& o) const {
   if (int32_t c = Cmp(static_cast<int64_t>(Kind), static_cast<int64_t>(o.Kind))) return c;
   if (int32_t c = Cmp(Value, o.Value)) return c;
-  if (int32_t c = Cmp(static_cast<int64_t>(Transforms.size()), static_cast<int64_t>(o.Transforms.size()))) return c;
+  if (int32_t c = Cmp(static_cast<int64_t>(Transforms.size()), static_cast<int64_t>(o.Transforms.size())))
+    return c;
   for (size_t i = 0; i < Transforms.size(); ++i)
     if (int32_t c = Transforms[i].CompareTo(o.Transforms[i])) return c;
   return 0;

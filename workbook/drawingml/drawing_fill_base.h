@@ -31,7 +31,14 @@ struct TDrawingColor {
 // The scheme value of the placeholder colour (DrawingML "phClr").
 inline constexpr int64_t PlaceholderSchemeColor = 14;
 
-enum class TFillStyleType : int32_t { NoFill = 0, Solid = 1, Gradient = 2, Picture = 3, Pattern = 4, Group = 5 };
+enum class TFillStyleType : int32_t {
+  NoFill = 0,
+  Solid = 1,
+  Gradient = 2,
+  Picture = 3,
+  Pattern = 4,
+  Group = 5
+};
 
 class TFillStyle;
 using IFillStyle = std::shared_ptr<const TFillStyle>;
@@ -61,7 +68,15 @@ class TBlipFillMode {
 
 using TDrawingPattern = int32_t;
 enum class TDrawingRectAlign : int32_t {
-  TopLeft = 0, Top = 1, TopRight = 2, Left = 3, Center = 4, Right = 5, BottomLeft = 6, Bottom = 7, BottomRight = 8
+  TopLeft = 0,
+  Top = 1,
+  TopRight = 2,
+  Left = 3,
+  Center = 4,
+  Right = 5,
+  BottomLeft = 6,
+  Bottom = 7,
+  BottomRight = 8
 };
 enum class TFlipMode : int32_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
 

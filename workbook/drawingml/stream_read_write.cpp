@@ -6,7 +6,8 @@
 
 namespace workbook {
 
-void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t offset, int64_t count, bool write) {
+void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t offset, int64_t count,
+                          bool write) {
   if (count < 0 || offset < 0 || static_cast<uint64_t>(offset) > bytes.size() ||
       static_cast<uint64_t>(count) > bytes.size() - static_cast<uint64_t>(offset))
     RaiseRangeError();

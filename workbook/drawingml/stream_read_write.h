@@ -13,6 +13,7 @@ namespace workbook {
 // "End of stream reached with {0} bytes left to read" ({0} = the bytes still missing). Writing
 // raises EWriteError when the stream accepts nothing. The range must lie inside the array
 // (ERangeError otherwise).
-void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t offset, int64_t count, bool write);
+void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t offset, int64_t count,
+                          bool write);
 
 }  // namespace workbook

@@ -6,8 +6,9 @@
 namespace workbook {
 
 namespace {
-const uint32_t kDefaultColors[TTheme::ColorCount] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
-                                                     0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
+const uint32_t kDefaultColors[TTheme::ColorCount] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D,
+                                                     0x4F81BD, 0xC0504D, 0x9BBB59, 0x8064A2,
+                                                     0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
 
 TUIColor FromRgb(uint32_t v) { return TUIColor::FromRgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)); }
 
@@ -16,10 +17,14 @@ bool ParseHex(const std::u16string& s, uint32_t& v) {
   v = 0;
   for (char16_t c : s) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return true;
@@ -59,10 +64,14 @@ void ReadThemePart(const std::vector<uint8_t>& xml, TTheme& theme) {
   while (reader.Read()) {
     const std::u16string& name = reader.LocalName();
     if (reader.IsEndElement()) {
-      if (name == u"clrScheme") inColors = false;
-      else if (name == u"fontScheme") inFonts = false;
-      else if (name == u"majorFont" || name == u"minorFont") fontGroup = 0;
-      else if (inColors && SchemeSlot(name) >= 0) slot = -1;
+      if (name == u"clrScheme")
+        inColors = false;
+      else if (name == u"fontScheme")
+        inFonts = false;
+      else if (name == u"majorFont" || name == u"minorFont")
+        fontGroup = 0;
+      else if (inColors && SchemeSlot(name) >= 0)
+        slot = -1;
       continue;
     }
     if (name == u"theme") {

@@ -39,7 +39,9 @@ TAttrGotoToken* AsAttrGotoTokenOrNil(TBaseParsedToken* token) { return dynamic_c
 TAttrOptChooseToken* AsAttrOptChooseTokenOrNil(TBaseParsedToken* token) {
   return dynamic_cast<TAttrOptChooseToken*>(token);
 }
-TSimpleMemToken* AsSimpleMemTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TSimpleMemToken*>(token); }
+TSimpleMemToken* AsSimpleMemTokenOrNil(TBaseParsedToken* token) {
+  return dynamic_cast<TSimpleMemToken*>(token);
+}
 
 void AdjustTokenJumpsForDeletion(TBaseParsedToken* token, int32_t limit) {
   if (auto* g = AsAttrGotoTokenOrNil(token)) {

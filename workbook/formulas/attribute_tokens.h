@@ -87,14 +87,14 @@ class TSimpleMemToken : public TIgnoreInCalcToken {
   TSimpleMemToken(const TSimpleMemToken&) = default;
 };
 
-#define TESS_MEM_TOKEN(Class)                     \
-  class Class : public TSimpleMemToken {          \
-   public:                                        \
-    using TSimpleMemToken::TSimpleMemToken;       \
-    TESS_TOKEN_DOCLONE(Class)                     \
-                                                  \
-   protected:                                     \
-    Class(const Class&) = default;                \
+#define TESS_MEM_TOKEN(Class)               \
+  class Class : public TSimpleMemToken {    \
+   public:                                  \
+    using TSimpleMemToken::TSimpleMemToken; \
+    TESS_TOKEN_DOCLONE(Class)               \
+                                            \
+   protected:                               \
+    Class(const Class&) = default;          \
   };
 
 TESS_MEM_TOKEN(TMemErrToken)

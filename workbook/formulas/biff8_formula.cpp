@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -19,6 +18,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -43,7 +43,8 @@ class TConverter {
       : wb_(workbook), in_(in), flags_(flags), cache_(workbook.GetFunctionCache()) {}
 
   TParsedTokenList* Convert() {
-    if (in_.Start > in_.DataSize || in_.Length > in_.DataSize - in_.Start) Refuse(u"expression past the record");
+    if (in_.Start > in_.DataSize || in_.Length > in_.DataSize - in_.Start)
+      Refuse(u"expression past the record");
     size_t pos = in_.Start;
     const size_t end = in_.Start + in_.Length;
     extra_ = end;
@@ -63,7 +64,9 @@ class TConverter {
     if (at >= limit) Refuse(u"token past the end");
     return in_.Data[at];
   }
-  uint16_t Word(size_t at, size_t limit) const { return static_cast<uint16_t>(Byte(at, limit) | (Byte(at + 1, limit) << 8)); }
+  uint16_t Word(size_t at, size_t limit) const {
+    return static_cast<uint16_t>(Byte(at, limit) | (Byte(at + 1, limit) << 8));
+  }
   uint32_t DWord(size_t at, size_t limit) const {
     return static_cast<uint32_t>(Word(at, limit)) | (static_cast<uint32_t>(Word(at + 2, limit)) << 16);
   }
@@ -83,7 +86,8 @@ class TConverter {
     text.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       const size_t p = at + 1 + i * (wide ? 2 : 1);
-      text += wide ? static_cast<char16_t>(in_.Data[p] | (in_.Data[p + 1] << 8)) : static_cast<char16_t>(in_.Data[p]);
+      text += wide ? static_cast<char16_t>(in_.Data[p] | (in_.Data[p + 1] << 8))
+                   : static_cast<char16_t>(in_.Data[p]);
     }
     return 1 + bytes;
   }
@@ -107,21 +111,45 @@ class TConverter {
     const int32_t base = PtgBaseId(b);
     const size_t p = pos + 1;
     switch (base) {
-      case ptg::Exp: Add(new TExp_Token(Word(p, end), Word(p + 2, end))); return p + 4;
+      case ptg::Exp:
+        Add(new TExp_Token(Word(p, end), Word(p + 2, end)));
+        return p + 4;
       case ptg::Tbl:
         Add(in_.ObjFormulaMode ? new TTableObjToken(Word(p, end), Word(p + 2, end))
                                : new TTableToken(Word(p, end), Word(p + 2, end)));
         return p + 4;
-      case ptg::Add: case ptg::Sub: case ptg::Mul: case ptg::Div: case ptg::Power: case ptg::Concat:
-      case ptg::Lt: case ptg::Le: case ptg::Eq: case ptg::Ge: case ptg::Gt: case ptg::Ne:
-      case ptg::Uplus: case ptg::Uminus: case ptg::Percent:
+      case ptg::Add:
+      case ptg::Sub:
+      case ptg::Mul:
+      case ptg::Div:
+      case ptg::Power:
+      case ptg::Concat:
+      case ptg::Lt:
+      case ptg::Le:
+      case ptg::Eq:
+      case ptg::Ge:
+      case ptg::Gt:
+      case ptg::Ne:
+      case ptg::Uplus:
+      case ptg::Uminus:
+      case ptg::Percent:
         Add(SharedOperatorToken(base));
         return p;
-      case ptg::Isect: Add(TISectToken::Instance()); return p;
-      case ptg::Union: Add(TUnionToken::Instance()); return p;
-      case ptg::Range: Add(TRangeToken::Instance()); return p;
-      case ptg::Paren: Add(TParenToken::Instance()); return p;
-      case ptg::MissArg: Add(TMissingArgDataToken::Instance()); return p;
+      case ptg::Isect:
+        Add(TISectToken::Instance());
+        return p;
+      case ptg::Union:
+        Add(TUnionToken::Instance());
+        return p;
+      case ptg::Range:
+        Add(TRangeToken::Instance());
+        return p;
+      case ptg::Paren:
+        Add(TParenToken::Instance());
+        return p;
+      case ptg::MissArg:
+        Add(TMissingArgDataToken::Instance());
+        return p;
       case ptg::Str: {
         const size_t count = Byte(p, end);
         std::u16string text;
@@ -129,12 +157,22 @@ class TConverter {
         Add(new TStrDataToken(text));
         return p + 1 + used;
       }
-      case ptg::Extended: return Extended(b, p, end);
-      case ptg::Attr: return Attribute(p, end);
-      case ptg::Err: Add(new TErrDataToken(Byte(p, end))); return p + 1;
-      case ptg::Bool: Add(new TBoolDataToken(Byte(p, end) == 1)); return p + 1;
-      case ptg::Int: Add(new TIntDataToken(Word(p, end))); return p + 2;
-      case ptg::Num: Add(new TNumDataToken(Double(p, end))); return p + 8;
+      case ptg::Extended:
+        return Extended(b, p, end);
+      case ptg::Attr:
+        return Attribute(p, end);
+      case ptg::Err:
+        Add(new TErrDataToken(Byte(p, end)));
+        return p + 1;
+      case ptg::Bool:
+        Add(new TBoolDataToken(Byte(p, end) == 1));
+        return p + 1;
+      case ptg::Int:
+        Add(new TIntDataToken(Word(p, end)));
+        return p + 2;
+      case ptg::Num:
+        Add(new TNumDataToken(Double(p, end)));
+        return p + 8;
       case ptg::Array: {
         if (p + 7 > end) Refuse(u"array past the end");
         auto* token = new TArrayDataToken(id, ReadArrayConstant());
@@ -162,15 +200,20 @@ class TConverter {
         Add(GetFunctionToken(id, d, count, cache_));
         return p + 3;
       }
-      case ptg::Name: Add(new TNameToken(id, Word(p, end))); Word(p + 2, end); return p + 4;
-      case ptg::Ref: case ptg::RefErr: {
+      case ptg::Name:
+        Add(new TNameToken(id, Word(p, end)));
+        Word(p + 2, end);
+        return p + 4;
+      case ptg::Ref:
+      case ptg::RefErr: {
         int32_t r, c;
         bool ra, ca;
         DecodeAbsolute(Word(p, end), Word(p + 2, end), r, c, ra, ca);
         Add(new TRefToken(id, r, c, ra, ca));
         return p + 4;
       }
-      case ptg::Area: case ptg::AreaErr: {
+      case ptg::Area:
+      case ptg::AreaErr: {
         int32_t r1, c1, r2, c2;
         bool r1a, c1a, r2a, c2a;
         DecodeAbsolute(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
@@ -184,7 +227,8 @@ class TConverter {
         Add(new TMemAreaToken(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
         return p + 6;
       }
-      case ptg::MemErr: case ptg::MemNoMem: {
+      case ptg::MemErr:
+      case ptg::MemNoMem: {
         const size_t cce = Word(p + 4, end);
         const int32_t endPos = static_cast<int32_t>(pos + 7 + cce);
         if (base == ptg::MemErr)
@@ -193,12 +237,17 @@ class TConverter {
           Add(new TMemNoMemToken(id, endPos));
         return p + 6;
       }
-      case ptg::MemFunc: case ptg::MemAreaN: case ptg::MemNoMemN: {
+      case ptg::MemFunc:
+      case ptg::MemAreaN:
+      case ptg::MemNoMemN: {
         const size_t cce = Word(p, end);
         const int32_t endPos = static_cast<int32_t>(pos + 3 + cce);
-        if (base == ptg::MemFunc) Add(new TMemFuncToken(id, endPos));
-        else if (base == ptg::MemAreaN) Add(new TMemAreaNToken(id, endPos));
-        else Add(new TMemNoMemNToken(id, endPos));
+        if (base == ptg::MemFunc)
+          Add(new TMemFuncToken(id, endPos));
+        else if (base == ptg::MemAreaN)
+          Add(new TMemAreaNToken(id, endPos));
+        else
+          Add(new TMemNoMemNToken(id, endPos));
         return p + 2;
       }
       case ptg::RefN: {
@@ -220,7 +269,8 @@ class TConverter {
         Add(new TNameXToken(id, Word(p, end), Word(p + 2, end)));
         Word(p + 4, end);
         return p + 6;
-      case ptg::Ref3d: case ptg::RefErr3d: {
+      case ptg::Ref3d:
+      case ptg::RefErr3d: {
         const uint16_t x = Word(p, end);
         const int32_t externSheet = x == 0xFFFF ? -1 : x;
         int32_t r, c;
@@ -234,7 +284,8 @@ class TConverter {
         }
         return p + 6;
       }
-      case ptg::Area3d: case ptg::AreaErr3d: {
+      case ptg::Area3d:
+      case ptg::AreaErr3d: {
         const uint16_t x = Word(p, end);
         const int32_t externSheet = x == 0xFFFF ? -1 : x;
         int32_t r1, c1, r2, c2;
@@ -250,7 +301,8 @@ class TConverter {
         }
         return p + 10;
       }
-      default: Refuse(u"token " + HexByte(b));
+      default:
+        Refuse(u"token " + HexByte(b));
     }
   }
 
@@ -280,7 +332,8 @@ class TConverter {
     if (columns != 0) {
       const TTableColumnDefinition first = column(colFirst);
       args.FirstColumn = first.Id;
-      args.FirstColumnName = first.Name.empty() ? u"#" + std::u16string(1, char16_t(u'0' + colFirst % 10)) : first.Name;
+      args.FirstColumnName =
+          first.Name.empty() ? u"#" + std::u16string(1, char16_t(u'0' + colFirst % 10)) : first.Name;
       args.LastColumn = first.Id;
       if (columns == 2 && colLast != colFirst) {
         const TTableColumnDefinition last = column(colLast);
@@ -312,7 +365,8 @@ class TConverter {
       const size_t count = static_cast<size_t>(off) + 1;
       if (p + 3 + 2 * count > end) Refuse(u"choose table past the end");
       targets.reserve(count);
-      for (size_t i = 0; i < count; ++i) targets.push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
+      for (size_t i = 0; i < count; ++i)
+        targets.push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
       Add(new TAttrOptChooseToken(std::move(targets)));
       return p + 3 + 2 * count;
     } else if ((options & 0x08) || options == 0) {
@@ -334,8 +388,14 @@ class TConverter {
         const uint8_t type = Byte(extra_, limit);
         TSingleFormulaValue v;
         switch (type) {
-          case 0x00: Double(extra_ + 1, limit); extra_ += 9; break;
-          case 0x01: v = TSingleFormulaValue::FromNumber(Double(extra_ + 1, limit)); extra_ += 9; break;
+          case 0x00:
+            Double(extra_ + 1, limit);
+            extra_ += 9;
+            break;
+          case 0x01:
+            v = TSingleFormulaValue::FromNumber(Double(extra_ + 1, limit));
+            extra_ += 9;
+            break;
           case 0x02: {
             const size_t count = Word(extra_ + 1, limit);
             std::u16string text;
@@ -343,9 +403,18 @@ class TConverter {
             v = TSingleFormulaValue::FromString(text);
             break;
           }
-          case 0x04: v = TSingleFormulaValue::FromBoolean(Byte(extra_ + 1, limit) != 0); Double(extra_ + 1, limit); extra_ += 9; break;
-          case 0x10: v = TSingleFormulaValue::FromError(Byte(extra_ + 1, limit)); Double(extra_ + 1, limit); extra_ += 9; break;
-          default: Refuse(u"array value type " + HexByte(type));
+          case 0x04:
+            v = TSingleFormulaValue::FromBoolean(Byte(extra_ + 1, limit) != 0);
+            Double(extra_ + 1, limit);
+            extra_ += 9;
+            break;
+          case 0x10:
+            v = TSingleFormulaValue::FromError(Byte(extra_ + 1, limit));
+            Double(extra_ + 1, limit);
+            extra_ += 9;
+            break;
+          default:
+            Refuse(u"array value type " + HexByte(type));
         }
         (*values)[r][c] = v;
       }
@@ -435,7 +504,8 @@ class TConverter {
 
 }  // namespace
 
-std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
+                                                    const TBiff8FormulaInput& input,
                                                     TBiff8FormulaFlags* flags) {
   TBiff8FormulaFlags ignored;
   TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
@@ -447,8 +517,7 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook, 
   } catch (const EVadiDazException& e) {
     reason = e.Message();
   }
-  if (!workbook.TolerantLoading())
-    RaiseXlsAdapterError(8, {input.Row + 1, input.Col + 1, int32_t{0}});
+  if (!workbook.TolerantLoading()) RaiseXlsAdapterError(8, {input.Row + 1, input.Col + 1, int32_t{0}});
   std::u16string cell;
   if (input.Row >= 0) {
     const std::string rc = "R" + std::to_string(input.Row + 1) + "C" + std::to_string(input.Col + 1);

@@ -22,8 +22,8 @@ struct TBiff8FormulaFlags {
 struct TBiff8FormulaInput {
   const uint8_t* Data = nullptr;  // the record data
   size_t DataSize = 0;
-  size_t Start = 0;   // first byte of the expression
-  size_t Length = 0;  // expression bytes; extra data (array constants, memory areas) follows them
+  size_t Start = 0;            // first byte of the expression
+  size_t Length = 0;           // expression bytes; extra data (array constants, memory areas) follows them
   int32_t Row = -1, Col = -1;  // the formula's cell for messages, 0-based
   bool RelativeMode = false;   // shared formulas, names, rules: 3-D references in relative form
   bool ObjFormulaMode = false;
@@ -33,7 +33,8 @@ struct TBiff8FormulaInput {
 // token, a jump into the middle of a token, a bad array constant, bytes past the record) is xls
 // error 8 naming the cell; when the workbook tolerates load errors it gives nil instead, with an
 // error-trace entry, so the cell keeps its cached value.
-std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
+                                                    const TBiff8FormulaInput& input,
                                                     TBiff8FormulaFlags* flags = nullptr);
 
 }  // namespace workbook

@@ -91,8 +91,8 @@ void TWhiteSpaceStack::ResetTopKinds() {
 
 // Parser
 
-TBaseFormulaParser::TBaseFormulaParser(IFormulaWorkbook* workbook, std::u16string formulaText, int32_t resultClass,
-                                       bool readingMode, int32_t sheetIndex)
+TBaseFormulaParser::TBaseFormulaParser(IFormulaWorkbook* workbook, std::u16string formulaText,
+                                       int32_t resultClass, bool readingMode, int32_t sheetIndex)
     : TextLength(static_cast<int32_t>(formulaText.size())),
       FormulaLengthLimit(WbConsts::MaxFormulaLength),
       FormulaText(std::move(formulaText)),
@@ -218,9 +218,12 @@ void TBaseFormulaParser::ParseExpression(const TParseState& state) {
     int32_t op = c == u'=' ? 11 : c == u'<' ? 9 : 13;
     char16_t second;
     if (PeekChar(second) && (second == u'=' || second == u'>')) {
-      if (c == u'>' && second == u'=') op = 12;
-      else if (c == u'<' && second == u'=') op = 10;
-      else if (c == u'<' && second == u'>') op = 14;
+      if (c == u'>' && second == u'=')
+        op = 12;
+      else if (c == u'<' && second == u'=')
+        op = 10;
+      else if (c == u'<' && second == u'>')
+        op = 14;
       if (op == 12 || op == 10 || op == 14) Advance();
     }
     ParseConcatenation(state);
@@ -426,10 +429,12 @@ void TBaseFormulaParser::ParseWord(const TParseState& state) {
     Advance();
   }
   const int32_t end = ParsePos;
-  const std::u16string word = FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  const std::u16string word =
+      FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
   const std::u16string upper = StrToUpperCulture(word, 0);
   const std::u16string firstPart =
-      colonPos < 0 ? word : FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(colonPos - start));
+      colonPos < 0 ? word
+                   : FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(colonPos - start));
   char16_t next = AtEnd() ? u'\0' : Cur();
 
   // 1. A function call.
@@ -463,7 +468,8 @@ void TBaseFormulaParser::ParseWord(const TParseState& state) {
   const bool accept =
       ReadingMode || NamesAsExternal || (Workbook != nullptr && Workbook->AcceptUnknownIdentifiers());
   bool isBuiltIn = false;
-  if (accept && Workbook != nullptr && IsValidDefinedName(StrToUpperCulture(text, 0), isBuiltIn) && !isBuiltIn)
+  if (accept && Workbook != nullptr && IsValidDefinedName(StrToUpperCulture(text, 0), isBuiltIn) &&
+      !isBuiltIn)
     return AddUnknownName(text);
   RaiseCoreError(13, {StrToUpperCulture(text, 0), FormulaText});
 }
@@ -643,7 +649,8 @@ void TBaseFormulaParser::CallAgainWhileParenFollows(const TParseState& state) {
 void TBaseFormulaParser::ParseFunctionByName(const std::u16string& qualifier, std::u16string upper,
                                              std::u16string asWritten, const TParseState& state) {
   bool allowUnknown = ReadingMode || (Workbook != nullptr && Workbook->AcceptUnknownIdentifiers());
-  if (!allowUnknown && Workbook != nullptr) allowUnknown = Workbook->FindName(upper, Workbook->GetActiveSheet(), true) >= 0;
+  if (!allowUnknown && Workbook != nullptr)
+    allowUnknown = Workbook->FindName(upper, Workbook->GetActiveSheet(), true) >= 0;
   if (ReadingMode) {
     for (const char16_t* prefix : {u"_XLFN.", u"_XLWS."}) {
       const std::u16string p(prefix);
@@ -665,12 +672,14 @@ void TBaseFormulaParser::ParseFunctionByName(const std::u16string& qualifier, st
     CollectWhitespace();
   }
   if (function == nullptr) RaiseCoreError(24, {upper, FormulaText});
-  if (function->FutureInXls && Workbook != nullptr) Workbook->FindNameIndex(function->GetPrefixedName(), true);
+  if (function->FutureInXls && Workbook != nullptr)
+    Workbook->FindNameIndex(function->GetPrefixedName(), true);
   ParseArguments(function, count, state.WithArgumentList(true));
   AddFunction(function, count);
 }
 
-void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32_t& count, TParseState state) {
+void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32_t& count,
+                                        TParseState state) {
   Advance();  // "("
   LambdaParams.PushScope();
   struct ScopeGuard {
@@ -717,7 +726,8 @@ void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32
         ParseExpression(state.Nested());
         if (isLambda || evenPosition) {
           bodySeen = true;
-          bodyText = FormulaText.substr(static_cast<size_t>(argStart), static_cast<size_t>(ParsePos - argStart));
+          bodyText =
+              FormulaText.substr(static_cast<size_t>(argStart), static_cast<size_t>(ParsePos - argStart));
         }
       }
     } else {
@@ -782,7 +792,8 @@ bool TBaseFormulaParser::TryParseLambdaParamName(bool isLambda, std::u16string& 
   if (isLambda && !AtEnd() && Cur() == u'[') {
     bracket = optional = true;
     Advance();
-    if (FormulaText.compare(static_cast<size_t>(ParsePos), 5, u"_xlop") == 0) RaiseCoreError(211, {u"[_xlop", FormulaText});
+    if (FormulaText.compare(static_cast<size_t>(ParsePos), 5, u"_xlop") == 0)
+      RaiseCoreError(211, {u"[_xlop", FormulaText});
   }
   name = readName();
   if (name.empty()) return fail();
@@ -866,8 +877,8 @@ void TBaseFormulaParser::ReadCellRef(TCellRef& r) {
     bool noCol = true, noRow = true;
     int32_t row = -1, col = -1;
     bool rowAbs = r.RowAbsolute, colAbs = r.ColAbsolute;
-    if (ParseR1C1Reference(FormulaText, pos, AbsoluteByDefault, CellRow, CellCol, rowAbs, colAbs, row, col, noCol,
-                           noRow, FormulaLengthLimit + 1)) {
+    if (ParseR1C1Reference(FormulaText, pos, AbsoluteByDefault, CellRow, CellCol, rowAbs, colAbs, row, col,
+                           noCol, noRow, FormulaLengthLimit + 1)) {
       ParsePos = pos;
       r.Row = row;
       r.Col = col;
@@ -976,8 +987,8 @@ bool TBaseFormulaParser::ParseAreaRest(TCellRef first, const std::u16string* she
     AddArea3d(*sheet, first.Row - 1, second.Row - 1, first.Col - 1, second.Col - 1, first.RowAbsolute,
               second.RowAbsolute, first.ColAbsolute, second.ColAbsolute);
   else
-    AddArea(first.Row - 1, second.Row - 1, first.Col - 1, second.Col - 1, first.RowAbsolute, second.RowAbsolute,
-            first.ColAbsolute, second.ColAbsolute);
+    AddArea(first.Row - 1, second.Row - 1, first.Col - 1, second.Col - 1, first.RowAbsolute,
+            second.RowAbsolute, first.ColAbsolute, second.ColAbsolute);
   return true;
 }
 
@@ -990,9 +1001,10 @@ void TBaseFormulaParser::ParseDollarReference() {
     if (!(IsFormulaNameChar(c) || CharIsDigit(c) || c == u'$' || c == u':')) break;
     ++end;
   }
-  RaiseCoreError(13, {StrToUpperCulture(FormulaText.substr(static_cast<size_t>(start),
-                                                           static_cast<size_t>(end - start)), 0),
-                      FormulaText});
+  RaiseCoreError(
+      13,
+      {StrToUpperCulture(FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), 0),
+       FormulaText});
 }
 
 std::u16string TBaseFormulaParser::ParseQuotedName() {
@@ -1024,8 +1036,8 @@ std::u16string TBaseFormulaParser::ReadPlainWord() {
   std::u16string word;
   while (!AtEnd()) {
     const char16_t c = Cur();
-    if (!(c >= 128 || CharIsLetter(c) || CharIsDigit(c) || c == u'_' || c == u'\\' || c == u'$' || c == u'.' ||
-          c == u'?' || c == 0x061F))
+    if (!(c >= 128 || CharIsLetter(c) || CharIsDigit(c) || c == u'_' || c == u'\\' || c == u'$' ||
+          c == u'.' || c == u'?' || c == 0x061F))
       break;
     word += c;
     Advance();
@@ -1054,8 +1066,8 @@ void TBaseFormulaParser::ParseSheetQualified(const std::u16string& sheet, const 
   if (R1C1Mode && r.NoRow != r.NoCol && ParsePos > wordStart && IsReferenceEnd(-1))
     return EmitWholeRowOrColumn(&sheet, r);
   if (!r.NoRow && !r.NoCol && inside) {
-    const bool ends = AtEnd() || !(CharIsLetter(Cur()) || Cur() == u'_' || Cur() == u'\\' || CharIsDigit(Cur()) ||
-                                   Cur() == u'.');
+    const bool ends = AtEnd() || !(CharIsLetter(Cur()) || Cur() == u'_' || Cur() == u'\\' ||
+                                   CharIsDigit(Cur()) || Cur() == u'.');
     if (ends) return EmitRef(&sheet, r);
   }
   ParsePos = wordEnd;
@@ -1096,7 +1108,8 @@ bool TBaseFormulaParser::TryImplicitTableReference(const std::u16string& bracket
   return true;
 }
 
-void TBaseFormulaParser::ParseStructuredReference(const std::u16string* sheet, const std::u16string& tableName) {
+void TBaseFormulaParser::ParseStructuredReference(const std::u16string* sheet,
+                                                  const std::u16string& tableName) {
   if (!ReadingMode && sheet == nullptr && (Workbook == nullptr || !Workbook->HasTable(tableName)))
     RaiseCoreError(15, {tableName, ParsePos, FormulaText});
   if (AtEnd() || Cur() != u'[') Unexpected(AtEnd() ? u' ' : Cur(), ParsePos);
@@ -1124,8 +1137,8 @@ void TBaseFormulaParser::ParseStructuredReference(const std::u16string* sheet, c
   if (sheet != nullptr && Workbook != nullptr) {
     bool own = false;
     int32_t sheetIndex = 0;
-    externSheet =
-        Workbook->GetExternSheetIndexEx(*sheet, false, ReadingMode, ExternalFileNames, MacroSheetMode, own, sheetIndex);
+    externSheet = Workbook->GetExternSheetIndexEx(*sheet, false, ReadingMode, ExternalFileNames,
+                                                  MacroSheetMode, own, sheetIndex);
   }
   AddStructRef(externSheet, tableName, specifier);
 }

@@ -50,8 +50,8 @@ class TWhiteSpaceStack {
 
 class TBaseFormulaParser {
  public:
-  TBaseFormulaParser(IFormulaWorkbook* workbook, std::u16string formulaText, int32_t resultClass, bool readingMode,
-                     int32_t sheetIndex);
+  TBaseFormulaParser(IFormulaWorkbook* workbook, std::u16string formulaText, int32_t resultClass,
+                     bool readingMode, int32_t sheetIndex);
   virtual ~TBaseFormulaParser() = default;
   TBaseFormulaParser(const TBaseFormulaParser&) = delete;
   TBaseFormulaParser& operator=(const TBaseFormulaParser&) = delete;
@@ -71,8 +71,8 @@ class TBaseFormulaParser {
   virtual void AddQualifiedName(const std::u16string& qualifier, const std::u16string& name) = 0;
   virtual void AddRef(int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute) = 0;
   virtual void AddRefError() = 0;
-  virtual void AddArea(int32_t row1, int32_t row2, int32_t col1, int32_t col2, bool row1Absolute, bool row2Absolute,
-                       bool col1Absolute, bool col2Absolute) = 0;
+  virtual void AddArea(int32_t row1, int32_t row2, int32_t col1, int32_t col2, bool row1Absolute,
+                       bool row2Absolute, bool col1Absolute, bool col2Absolute) = 0;
   virtual void AddRef3d(const std::u16string& sheet, int32_t row, int32_t col, bool rowAbsolute,
                         bool colAbsolute) = 0;
   virtual void AddRef3dError(const std::u16string& sheet) = 0;

@@ -5,7 +5,6 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_list.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/function_tokens.h"
@@ -13,6 +12,7 @@
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -22,9 +22,20 @@ uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (
 
 bool KnownErrorCode(int32_t code) {
   switch (code) {
-    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: case 0x2B: case 0x30:
-    case 0x31: case 0x32: return true;
-    default: return false;
+    case 0x00:
+    case 0x07:
+    case 0x0F:
+    case 0x17:
+    case 0x1D:
+    case 0x24:
+    case 0x2A:
+    case 0x2B:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -63,7 +74,8 @@ std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& wo
   in.Row = range.Top;
   in.Col = range.Left;
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
-  return std::make_unique<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(), W(data, 6));
+  return std::make_unique<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(),
+                                        W(data, 6));
 }
 
 TBaseRecord* TArrayRecord::NewInstanceCopy() const {
@@ -101,8 +113,8 @@ TBaseRecord* TTableRecord::NewInstanceCopy() const {
 
 // FORMULA
 
-std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
-                                                                size_t size) {
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
+                                                                const uint8_t* data, size_t size) {
   if (size < 22) RaiseXlsAdapterError(14);
   auto r = std::make_unique<TFormulaRecord>();
   r->Row = W(data, 0);
@@ -125,26 +137,31 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
     r->cachedResult_ = TSingleFormulaValue::FromNumber(v);
   } else {
     switch (data[6]) {
-      case 0: case 3: r->cachedResult_ = TSingleFormulaValue::FromString(u""); break;
-      case 1: r->cachedResult_ = TSingleFormulaValue::FromBoolean(data[8] == 1); break;
+      case 0:
+      case 3:
+        r->cachedResult_ = TSingleFormulaValue::FromString(u"");
+        break;
+      case 1:
+        r->cachedResult_ = TSingleFormulaValue::FromBoolean(data[8] == 1);
+        break;
       case 2:
         if (KnownErrorCode(data[8])) r->cachedResult_ = TSingleFormulaValue::FromError(data[8]);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return r;
 }
 
-std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(int32_t row, int32_t col,
-                                                                 const TXlsCellRange& arrayRange,
-                                                                 TParsedTokenList* tokens,
-                                                                 TParsedTokenList* arrayTokens,
-                                                                 const TSingleFormulaValue& cachedResult,
-                                                                 int32_t options, int32_t arrayOptions, bool bx) {
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
+    int32_t row, int32_t col, const TXlsCellRange& arrayRange, TParsedTokenList* tokens,
+    TParsedTokenList* arrayTokens, const TSingleFormulaValue& cachedResult, int32_t options,
+    int32_t arrayOptions, bool bx) {
   auto r = std::make_unique<TFormulaRecord>();
   r->tokens_.reset(tokens);
-  if (arrayTokens != nullptr) r->array_ = std::make_unique<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
+  if (arrayTokens != nullptr)
+    r->array_ = std::make_unique<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
   r->Row = row;
   r->Col = col;
   if (bx) r->Flags |= 4;
@@ -173,10 +190,14 @@ void TFormulaRecord::SetCachedResult(const TSingleFormulaValue& v) {
     return;
   }
   cachedResult_ = TSingleFormulaValue();
-  if (v.IsLambda()) cachedResult_ = TSingleFormulaValue::FromError(0x30);
-  else if (v.IsEmpty() || v.IsMissingArg()) cachedResult_ = TSingleFormulaValue::FromNumber(0);
-  else if (v.IsDateTime() || v.IsString() || v.IsBoolean() || v.IsError()) cachedResult_ = v;
-  else cachedResult_ = TSingleFormulaValue::FromError(0x2A);
+  if (v.IsLambda())
+    cachedResult_ = TSingleFormulaValue::FromError(0x30);
+  else if (v.IsEmpty() || v.IsMissingArg())
+    cachedResult_ = TSingleFormulaValue::FromNumber(0);
+  else if (v.IsDateTime() || v.IsString() || v.IsBoolean() || v.IsError())
+    cachedResult_ = v;
+  else
+    cachedResult_ = TSingleFormulaValue::FromError(0x2A);
 }
 
 void TFormulaRecord::ScanSpecialFunctions() {
@@ -196,7 +217,8 @@ bool TFormulaRecord::GetExpKey(int64_t& key) const {
   return true;
 }
 
-void TFormulaRecord::ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col, int32_t kind) {
+void TFormulaRecord::ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col,
+                                         int32_t kind) {
   if (&shared != tokens_.get()) tokens_.reset(shared.Clone(false, nullptr));
   Options &= ~0x0008;
   for (int32_t i = 0; i < tokens_->Count(); ++i) {
@@ -231,10 +253,11 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
   std::u16string text;
   if (tokens_ && !(settings != nullptr && settings->SuppressText)) {
     try {
-      std::unique_ptr<TCellListFormulas> formulas = cells != nullptr ? std::make_unique<TCellListFormulas>(cells) : nullptr;
-      text = TFormulaConvertInternalToText::FormulaToText(*tokens_, Row, Col,
-                                                           settings != nullptr ? settings->Workbook : nullptr,
-                                                           formulas.get(), settings != nullptr && settings->R1C1);
+      std::unique_ptr<TCellListFormulas> formulas =
+          cells != nullptr ? std::make_unique<TCellListFormulas>(cells) : nullptr;
+      text = TFormulaConvertInternalToText::FormulaToText(
+          *tokens_, Row, Col, settings != nullptr ? settings->Workbook : nullptr, formulas.get(),
+          settings != nullptr && settings->R1C1);
     } catch (const rtl::Exception& e) {
       // The cell still shows its cached result; the failure goes to the error trace.
       text = GetFormulaSymbol(3) + ErrorCodeToText(42);

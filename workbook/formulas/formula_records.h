@@ -31,7 +31,8 @@ class TArrayRecord : public TBaseRecord {
   TArrayRecord(const TXlsCellRange& range, TParsedTokenList* tokens, int32_t options)
       : Range(range), Options(options), tokens_(tokens) {}
   // ARRAY record data: range (rows 16-bit, columns 8-bit), options, expression from offset 14.
-  static std::unique_ptr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data, size_t size);
+  static std::unique_ptr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                       size_t size);
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return 0x221; }
@@ -71,10 +72,12 @@ class TFormulaRecord : public TFormulaCellRecord {
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                          size_t size);
   // Takes the token lists over; with array tokens an ARRAY record over the range is attached.
-  static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col, const TXlsCellRange& arrayRange,
-                                                          TParsedTokenList* tokens, TParsedTokenList* arrayTokens,
-                                                          const TSingleFormulaValue& cachedResult, int32_t options,
-                                                          int32_t arrayOptions, bool bx);
+  static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col,
+                                                          const TXlsCellRange& arrayRange,
+                                                          TParsedTokenList* tokens,
+                                                          TParsedTokenList* arrayTokens,
+                                                          const TSingleFormulaValue& cachedResult,
+                                                          int32_t options, int32_t arrayOptions, bool bx);
   TBaseRecord* NewInstanceCopy() const override;
 
   const TSingleFormulaValue& CachedResult() const override { return cachedResult_; }
@@ -94,7 +97,8 @@ class TFormulaRecord : public TFormulaCellRecord {
 
   // The formula kind: the text (or "=#N/A" when it cannot be written, with an error-trace entry),
   // the cached result and the span of the array or table the cell belongs to.
-  void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const override;
+  void GetCellValue(TCellValue& value, const ICellList* cells,
+                    const TFormulaTextSettings* settings) const override;
   TFormulaSpan GetFormulaSpan(const ICellList* cells) const;
 
   int32_t Row = 0, Col = 0;

@@ -26,7 +26,8 @@ TFormulaValue FormulaValueToScalar(const TFormulaValue& value, bool dates1904) {
     if (!array || array->empty() || (*array)[0].empty()) return TFormulaValue();
     return TFormulaValue::FromSingle((*array)[0][0]);
   }
-  if (value.IsDateTime()) return TFormulaValue::FromNumber(WbDateTime::ToSerial(value.AsDateTime(), dates1904));
+  if (value.IsDateTime())
+    return TFormulaValue::FromNumber(WbDateTime::ToSerial(value.AsDateTime(), dates1904));
   if (value.IsMissingArg()) return TFormulaValue::FromNumber(0);
   return value;
 }

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -15,6 +14,7 @@
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -66,7 +66,11 @@ class TWriter {
  public:
   TWriter(int32_t row, int32_t col, IFormulaWorkbook* workbook, const IFormulaCells* cells,
           const TFormulaTextOptions& options)
-      : row_(row), col_(col), workbook_(workbook), cells_(cells), options_(options),
+      : row_(row),
+        col_(col),
+        workbook_(workbook),
+        cells_(cells),
+        options_(options),
         r1c1_(!options.FileForm && options.R1C1) {}
 
   std::u16string Write(const TParsedTokenList& tokens) {
@@ -99,7 +103,8 @@ class TWriter {
   }
 
   std::u16string CellText(int32_t row, int32_t col, bool rowAbs, bool colAbs) const {
-    if (row < 1 || row > WbConsts::MaxRowCount || col < 1 || col > WbConsts::MaxColumnCount) return ErrorCodeToText(23);
+    if (row < 1 || row > WbConsts::MaxRowCount || col < 1 || col > WbConsts::MaxColumnCount)
+      return ErrorCodeToText(23);
     if (r1c1_) return Sym(35) + RowPart(row, rowAbs, row_) + Sym(36) + RowPart(col, colAbs, col_);
     return (colAbs ? Sym(15) : u"") + ColumnToLetters(col) + (rowAbs ? Sym(15) : u"") + Digits(row);
   }
@@ -120,7 +125,8 @@ class TWriter {
         if (c1a == c2a && c1 == c2) return s;
         return s + Sym(16) + Sym(36) + RowPart(c2, c2a, col_);
       }
-      return (c1a ? Sym(15) : u"") + ColumnToLetters(c1) + Sym(16) + (c2a ? Sym(15) : u"") + ColumnToLetters(c2);
+      return (c1a ? Sym(15) : u"") + ColumnToLetters(c1) + Sym(16) + (c2a ? Sym(15) : u"") +
+             ColumnToLetters(c2);
     }
     return CellText(r1, c1, r1a, c1a) + Sym(16) + CellText(r2, c2, r2a, c2a);
   }
@@ -182,48 +188,104 @@ class TWriter {
         prefix.clear();
         return;
       }
-      case ptg::Add: case ptg::Sub: case ptg::Mul: case ptg::Div: case ptg::Power: case ptg::Concat:
-      case ptg::Lt: case ptg::Le: case ptg::Eq: case ptg::Ge: case ptg::Gt: case ptg::Ne:
-      case ptg::Isect: case ptg::Union: case ptg::Range: {
+      case ptg::Add:
+      case ptg::Sub:
+      case ptg::Mul:
+      case ptg::Div:
+      case ptg::Power:
+      case ptg::Concat:
+      case ptg::Lt:
+      case ptg::Le:
+      case ptg::Eq:
+      case ptg::Ge:
+      case ptg::Gt:
+      case ptg::Ne:
+      case ptg::Isect:
+      case ptg::Union:
+      case ptg::Range: {
         static const int32_t symbols[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
         const TEntry right = stack_.Pop(), left = stack_.Pop();
         stack_.Push(left.Text + s + Sym(symbols[base - ptg::Add]) + right.Text);
         return;
       }
-      case ptg::Uplus: stack_.Push(s + Sym(22) + stack_.Pop().Text); return;
-      case ptg::Uminus: stack_.Push(s + Sym(23) + stack_.Pop().Text); return;
-      case ptg::Percent: stack_.Push(stack_.Pop().Text + s + Sym(27)); return;
+      case ptg::Uplus:
+        stack_.Push(s + Sym(22) + stack_.Pop().Text);
+        return;
+      case ptg::Uminus:
+        stack_.Push(s + Sym(23) + stack_.Pop().Text);
+        return;
+      case ptg::Percent:
+        stack_.Push(stack_.Pop().Text + s + Sym(27));
+        return;
       case ptg::Paren: {
         const std::u16string p = stack_.PreSpaces, q = stack_.PostSpaces;
         stack_.Push(p + Sym(11) + stack_.Pop().Text + q + Sym(12));
         return;
       }
-      case ptg::MissArg: stack_.Push(s); return;
-      case ptg::Str: stack_.Push(s + Quoted(static_cast<TStrDataToken*>(t)->Text)); return;
-      case ptg::Attr: return Attribute(t);
-      case 0x1A: case 0x1B: return;
-      case ptg::Err: stack_.Push(s + ErrorCodeToText(static_cast<TErrDataToken*>(t)->ErrorCode)); return;
-      case ptg::Bool: stack_.Push(s + Sym(static_cast<TBoolDataToken*>(t)->Value ? 1 : 2)); return;
-      case ptg::Int: stack_.Push(s + Number(static_cast<TIntDataToken*>(t)->GetNumber())); return;
-      case ptg::Num: stack_.Push(s + Number(static_cast<TNumDataToken*>(t)->Value)); return;
-      case ptg::Array: stack_.Push(s + ArrayText(*static_cast<TArrayDataToken*>(t))); return;
-      case ptg::Func: case ptg::FuncVar: return Function(*static_cast<TBaseFunctionToken*>(t), s);
+      case ptg::MissArg:
+        stack_.Push(s);
+        return;
+      case ptg::Str:
+        stack_.Push(s + Quoted(static_cast<TStrDataToken*>(t)->Text));
+        return;
+      case ptg::Attr:
+        return Attribute(t);
+      case 0x1A:
+      case 0x1B:
+        return;
+      case ptg::Err:
+        stack_.Push(s + ErrorCodeToText(static_cast<TErrDataToken*>(t)->ErrorCode));
+        return;
+      case ptg::Bool:
+        stack_.Push(s + Sym(static_cast<TBoolDataToken*>(t)->Value ? 1 : 2));
+        return;
+      case ptg::Int:
+        stack_.Push(s + Number(static_cast<TIntDataToken*>(t)->GetNumber()));
+        return;
+      case ptg::Num:
+        stack_.Push(s + Number(static_cast<TNumDataToken*>(t)->Value));
+        return;
+      case ptg::Array:
+        stack_.Push(s + ArrayText(*static_cast<TArrayDataToken*>(t)));
+        return;
+      case ptg::Func:
+      case ptg::FuncVar:
+        return Function(*static_cast<TBaseFunctionToken*>(t), s);
       case ptg::Name: {
         auto* n = static_cast<TNameToken*>(t);
         stack_.Push(s + (workbook_ == nullptr ? u" <Name> " : workbook_->GetNameText(-1, n->NameIndex - 1)));
         return;
       }
-      case ptg::Ref: case ptg::RefN: stack_.Push(s + RefText(*static_cast<TRefToken*>(t))); return;
-      case ptg::Area: case ptg::AreaN: stack_.Push(s + AreaTokenText(*static_cast<TAreaToken*>(t))); return;
-      case ptg::MemArea: case ptg::MemErr: case ptg::MemNoMem: case ptg::MemFunc: case ptg::MemAreaN:
-      case ptg::MemNoMemN: return;
-      case ptg::RefErr: case ptg::AreaErr: stack_.Push(s + ErrorCodeToText(23)); return;
+      case ptg::Ref:
+      case ptg::RefN:
+        stack_.Push(s + RefText(*static_cast<TRefToken*>(t)));
+        return;
+      case ptg::Area:
+      case ptg::AreaN:
+        stack_.Push(s + AreaTokenText(*static_cast<TAreaToken*>(t)));
+        return;
+      case ptg::MemArea:
+      case ptg::MemErr:
+      case ptg::MemNoMem:
+      case ptg::MemFunc:
+      case ptg::MemAreaN:
+      case ptg::MemNoMemN:
+        return;
+      case ptg::RefErr:
+      case ptg::AreaErr:
+        stack_.Push(s + ErrorCodeToText(23));
+        return;
       case ptg::NameX: {
         auto* n = static_cast<TNameXToken*>(t);
-        stack_.Push(s + (workbook_ == nullptr ? u" <Name> " : workbook_->GetNameText(n->ExternSheet, n->NameIndex - 1)));
+        stack_.Push(s + (workbook_ == nullptr ? u" <Name> "
+                                              : workbook_->GetNameText(n->ExternSheet, n->NameIndex - 1)));
         return;
       }
-      case ptg::Ref3d: case ptg::Area3d: case ptg::RefErr3d: case ptg::AreaErr3d: return ThreeD(t, base, s);
+      case ptg::Ref3d:
+      case ptg::Area3d:
+      case ptg::RefErr3d:
+      case ptg::AreaErr3d:
+        return ThreeD(t, base, s);
       case ptg::StructRef: {
         auto* r = static_cast<TStructRefToken*>(t);
         std::u16string text = r->GetText(options_.FileForm, workbook_);
@@ -236,8 +298,11 @@ class TWriter {
         stack_.Push(s + text);
         return;
       }
-      case ptg::VirtualStructRef: stack_.Push(s + static_cast<TVirtualModeStructRefToken*>(t)->GetText()); return;
-      case ptg::LambdaParamRef: case ptg::LambdaParamRefCaptured:
+      case ptg::VirtualStructRef:
+        stack_.Push(s + static_cast<TVirtualModeStructRefToken*>(t)->GetText());
+        return;
+      case ptg::LambdaParamRef:
+      case ptg::LambdaParamRefCaptured:
         stack_.Push(s + static_cast<TBaseLambdaParamReferenceToken*>(t)->GetText(options_.FileForm));
         return;
       case ptg::LambdaParamDef:
@@ -256,10 +321,20 @@ class TWriter {
       const char16_t c = space->Kind % 2 == 0 ? u' ' : u'\n';
       std::u16string run(static_cast<size_t>(space->Count), c);
       switch (space->Kind) {
-        case 0: case 1: stack_.Spaces += run; break;
-        case 2: case 3: stack_.PreSpaces += run; break;
-        case 4: case 5: stack_.PostSpaces += run; break;
-        default: break;
+        case 0:
+        case 1:
+          stack_.Spaces += run;
+          break;
+        case 2:
+        case 3:
+          stack_.PreSpaces += run;
+          break;
+        case 4:
+        case 5:
+          stack_.PostSpaces += run;
+          break;
+        default:
+          break;
       }
       return;
     }
@@ -310,11 +385,16 @@ class TWriter {
       for (size_t c = 0; c < columns && c < rows[r].size(); ++c) {
         if (c > 0) out += Sym(14);
         const TSingleFormulaValue& v = rows[r][c];
-        if (v.IsNumber()) out += Number(v.Number);
-        else if (v.IsString()) out += Quoted(v.Text);
-        else if (v.IsBoolean()) out += Sym(v.AsBoolean() ? 1 : 2);
-        else if (v.IsError()) out += ErrorCodeToText(v.AsError());
-        else if (!v.IsEmpty()) RaiseXlsAdapterError(10, {v.ToString()});
+        if (v.IsNumber())
+          out += Number(v.Number);
+        else if (v.IsString())
+          out += Quoted(v.Text);
+        else if (v.IsBoolean())
+          out += Sym(v.AsBoolean() ? 1 : 2);
+        else if (v.IsError())
+          out += ErrorCodeToText(v.AsError());
+        else if (!v.IsEmpty())
+          RaiseXlsAdapterError(10, {v.ToString()});
       }
     }
     return out + Sym(10);
@@ -352,16 +432,17 @@ class TWriter {
 
 }  // namespace
 
-std::u16string TFormulaConvertInternalToText::FormulaToText(const TParsedTokenList& tokens, int32_t row, int32_t col,
-                                                            IFormulaWorkbook* workbook, const IFormulaCells* cells,
-                                                            bool r1c1) {
+std::u16string TFormulaConvertInternalToText::FormulaToText(const TParsedTokenList& tokens, int32_t row,
+                                                            int32_t col, IFormulaWorkbook* workbook,
+                                                            const IFormulaCells* cells, bool r1c1) {
   TFormulaTextOptions options;
   options.R1C1 = r1c1;
   return TokensToText(tokens, row, col, workbook, cells, options);
 }
 
-std::u16string TFormulaConvertInternalToText::TokensToText(const TParsedTokenList& tokens, int32_t row, int32_t col,
-                                                           IFormulaWorkbook* workbook, const IFormulaCells* cells,
+std::u16string TFormulaConvertInternalToText::TokensToText(const TParsedTokenList& tokens, int32_t row,
+                                                           int32_t col, IFormulaWorkbook* workbook,
+                                                           const IFormulaCells* cells,
                                                            const TFormulaTextOptions& options) {
   return TWriter(row, col, workbook, cells, options).Write(tokens);
 }

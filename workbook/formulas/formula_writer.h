@@ -16,7 +16,7 @@ class TParsedTokenList;
 class IFormulaCells {
  public:
   struct TTableInfo {
-    int32_t Options = 0;  // 0x4 row input, 0x8 two inputs
+    int32_t Options = 0;                             // 0x4 row input, 0x8 two inputs
     int32_t Row1 = 0, Col1 = 0, Row2 = 0, Col2 = 0;  // input cells, 0-based
   };
   virtual ~IFormulaCells() = default;

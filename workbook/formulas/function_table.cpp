@@ -40,9 +40,9 @@ struct TTables {
   TTables() {
     Owned.reserve(std::size(kRows));
     for (const TFunctionRow& r : kRows) {
-      Owned.push_back(std::make_unique<TCellFunctionData>(r.Id, r.Name, r.Min, r.Max, r.Volatile, r.ReturnClass,
-                                                          r.Params, r.KeepsArray, r.FutureXls, r.FutureXlsx,
-                                                          r.Xlws, r.HasCalculation));
+      Owned.push_back(std::make_unique<TCellFunctionData>(r.Id, r.Name, r.Min, r.Max, r.Volatile,
+                                                          r.ReturnClass, r.Params, r.KeepsArray, r.FutureXls,
+                                                          r.FutureXlsx, r.Xlws, r.HasCalculation));
       const TCellFunctionData* d = Owned.back().get();
       if (d->Id & 0x8000) {
         Commands[static_cast<size_t>(d->Id - 0x8000)] = d;
@@ -72,13 +72,21 @@ TPlaceholders& Placeholders() {
 
 }  // namespace
 
-TCellFunctionData::TCellFunctionData(int32_t id, std::u16string name, int32_t minArgCount, int32_t maxArgCount,
-                                     bool isVolatile, int32_t returnClass, std::u16string paramClasses,
-                                     bool keepsArrayArgs, bool futureInXls, bool futureInXlsx, bool futureXlws,
-                                     bool hasCalculation)
-    : Id(id), Name(std::move(name)), MinArgCount(minArgCount), MaxArgCount(maxArgCount), IsVolatile(isVolatile),
-      ReturnClass(returnClass), ParamClasses(std::move(paramClasses)), KeepsArrayArgs(keepsArrayArgs),
-      FutureInXls(futureInXls), FutureInXlsx(futureInXlsx), FutureXlws(futureXlws),
+TCellFunctionData::TCellFunctionData(int32_t id, std::u16string name, int32_t minArgCount,
+                                     int32_t maxArgCount, bool isVolatile, int32_t returnClass,
+                                     std::u16string paramClasses, bool keepsArrayArgs, bool futureInXls,
+                                     bool futureInXlsx, bool futureXlws, bool hasCalculation)
+    : Id(id),
+      Name(std::move(name)),
+      MinArgCount(minArgCount),
+      MaxArgCount(maxArgCount),
+      IsVolatile(isVolatile),
+      ReturnClass(returnClass),
+      ParamClasses(std::move(paramClasses)),
+      KeepsArrayArgs(keepsArrayArgs),
+      FutureInXls(futureInXls),
+      FutureInXlsx(futureInXlsx),
+      FutureXlws(futureXlws),
       HasCalculation(hasCalculation) {}
 
 int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
@@ -104,10 +112,14 @@ int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
   }
   switch (s[static_cast<size_t>(i)]) {
     case u'V':
-    case u'-': return 0;
-    case u'R': return 1;
-    case u'A': return 2;
-    default: RaiseCoreError(0);
+    case u'-':
+      return 0;
+    case u'R':
+      return 1;
+    case u'A':
+      return 2;
+    default:
+      RaiseCoreError(0);
   }
 }
 
@@ -150,7 +162,8 @@ const TCellFunctionData* TXlsFunction::GetPlaceholderFunction(int32_t id) {
   if (it != p.ById.end()) return it->second.get();
   std::string digits = std::to_string(id);
   std::u16string name = u"Unknown" + std::u16string(digits.begin(), digits.end());
-  auto d = std::make_unique<TCellFunctionData>(id, name, 0, 255, false, 0, u"V", false, false, false, false, false);
+  auto d = std::make_unique<TCellFunctionData>(id, name, 0, 255, false, 0, u"V", false, false, false, false,
+                                               false);
   const TCellFunctionData* result = d.get();
   p.ById.emplace(id, std::move(d));
   return result;

@@ -12,10 +12,10 @@ namespace workbook {
 
 class TCellFunctionData {
  public:
-  TCellFunctionData(int32_t id, std::u16string name, int32_t minArgCount, int32_t maxArgCount, bool isVolatile,
-                    int32_t returnClass, std::u16string paramClasses, bool keepsArrayArgs = false,
-                    bool futureInXls = false, bool futureInXlsx = false, bool futureXlws = false,
-                    bool hasCalculation = true);
+  TCellFunctionData(int32_t id, std::u16string name, int32_t minArgCount, int32_t maxArgCount,
+                    bool isVolatile, int32_t returnClass, std::u16string paramClasses,
+                    bool keepsArrayArgs = false, bool futureInXls = false, bool futureInXlsx = false,
+                    bool futureXlws = false, bool hasCalculation = true);
 
   int32_t Id;
   std::u16string Name;

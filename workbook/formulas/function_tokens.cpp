@@ -28,7 +28,8 @@ size_t TFunctionKeyComparer::operator()(const TFunctionKey& k) const {
 
 // TBaseFunctionToken
 
-TBaseFunctionToken::TBaseFunctionToken(int32_t argCount, int32_t tokenId, const TFunctionTokenContext& context)
+TBaseFunctionToken::TBaseFunctionToken(int32_t argCount, int32_t tokenId,
+                                       const TFunctionTokenContext& context)
     : TBaseParsedToken(argCount), Id(tokenId), FunctionData(context.FunctionData) {
   if (context.Cache != nullptr) context.Cache->AddFunctionToken(FunctionData->Id, tokenId, argCount, this);
 }
@@ -84,12 +85,14 @@ size_t TAttrSpaceCache::Slot(int32_t kind, int32_t count, bool isVolatile) {
   return (isVolatile ? 7 * 256 : 0) + static_cast<size_t>(row) * 256 + static_cast<size_t>(count);
 }
 
-bool TAttrSpaceCache::TryGetToken(int32_t kind, int32_t count, bool isVolatile, TAttrSpaceToken*& token) const {
+bool TAttrSpaceCache::TryGetToken(int32_t kind, int32_t count, bool isVolatile,
+                                  TAttrSpaceToken*& token) const {
   token = tokens_[Slot(kind, count, isVolatile)].get();
   return token != nullptr;
 }
 
-void TAttrSpaceCache::SetToken(int32_t kind, int32_t count, bool isVolatile, std::unique_ptr<TAttrSpaceToken> token) {
+void TAttrSpaceCache::SetToken(int32_t kind, int32_t count, bool isVolatile,
+                               std::unique_ptr<TAttrSpaceToken> token) {
   tokens_[Slot(kind, count, isVolatile)] = std::move(token);
 }
 
@@ -179,7 +182,11 @@ TBaseFunctionToken* CreateBuiltinFunctionToken(int32_t tokenId, const TFunctionT
 TBaseFunctionToken* AsFunctionTokenOrNil(TBaseParsedToken* token) {
   return dynamic_cast<TBaseFunctionToken*>(token);
 }
-TAttrSpaceToken* AsAttrSpaceTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TAttrSpaceToken*>(token); }
-TArrayDataToken* AsArrayDataTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TArrayDataToken*>(token); }
+TAttrSpaceToken* AsAttrSpaceTokenOrNil(TBaseParsedToken* token) {
+  return dynamic_cast<TAttrSpaceToken*>(token);
+}
+TArrayDataToken* AsArrayDataTokenOrNil(TBaseParsedToken* token) {
+  return dynamic_cast<TArrayDataToken*>(token);
+}
 
 }  // namespace workbook

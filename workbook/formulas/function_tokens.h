@@ -164,7 +164,8 @@ class TFunctionCache {
   TFunctionCache(const TFunctionCache&) = delete;
   TFunctionCache& operator=(const TFunctionCache&) = delete;
 
-  bool TryGetFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount, TBaseFunctionToken*& token) const;
+  bool TryGetFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
+                           TBaseFunctionToken*& token) const;
   // Takes the token over; a key already present is EDuplicateKeyException (look it up first).
   void AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount, TBaseFunctionToken* token);
   TAttrSpaceToken* GetAttrSpaceToken(int32_t kind, int32_t count, bool hasVolatileBit);

@@ -37,26 +37,26 @@ constexpr TKeyword kFontAttributes[] = {
 constexpr TKeyword kCssProperties[] = {
     {u"color", 99}, {u"font-family", 124}, {u"font-size", 125}, {u"font-style", 126}, {u"font-weight", 127}};
 
-constexpr TKeyword kFontSizes[] = {{u"xx-small", 258}, {u"x-small", 256}, {u"small", 219}, {u"medium", 164},
-                                   {u"large", 153},    {u"x-large", 255}, {u"xx-large", 257},
-                                   {u"xxx-large", 259}, {u"larger", 154}, {u"smaller", 220}};
+constexpr TKeyword kFontSizes[] = {
+    {u"xx-small", 258}, {u"x-small", 256},  {u"small", 219},     {u"medium", 164}, {u"large", 153},
+    {u"x-large", 255},  {u"xx-large", 257}, {u"xxx-large", 259}, {u"larger", 154}, {u"smaller", 220}};
 
 constexpr TKeyword kFontStyles[] = {{u"italic", 147}, {u"oblique", 177}, {u"normal", 176}};
 
 constexpr TKeyword kFontWeights[] = {{u"bold", 89}, {u"bolder", 90}, {u"lighter", 159}, {u"normal", 176}};
 
-constexpr TKeyword kColors[] = {{u"aqua", 80},   {u"black", 87},  {u"blue", 88},    {u"fuchsia", 129},
-                                {u"gray", 131},  {u"green", 132}, {u"lime", 161},   {u"maroon", 163},
-                                {u"navy", 167},  {u"olive", 182}, {u"purple", 198}, {u"red", 201},
-                                {u"silver", 214}, {u"teal", 237}, {u"white", 252},  {u"yellow", 260}};
+constexpr TKeyword kColors[] = {{u"aqua", 80},    {u"black", 87},  {u"blue", 88},    {u"fuchsia", 129},
+                                {u"gray", 131},   {u"green", 132}, {u"lime", 161},   {u"maroon", 163},
+                                {u"navy", 167},   {u"olive", 182}, {u"purple", 198}, {u"red", 201},
+                                {u"silver", 214}, {u"teal", 237},  {u"white", 252},  {u"yellow", 260}};
 
 constexpr TKeyword kElements[] = {
-    {u"b", 81},    {u"/b", 34},    {u"strong", 226}, {u"/strong", 52}, {u"i", 139},   {u"/i", 47},
-    {u"em", 112},  {u"/em", 38},   {u"s", 208},      {u"/s", 49},      {u"strike", 225}, {u"/strike", 51},
-    {u"sup", 231}, {u"/sup", 54},  {u"sub", 229},    {u"/sub", 53},    {u"u", 244},   {u"/u", 59},
-    {u"big", 86},  {u"/big", 35},  {u"small", 219},  {u"/small", 50},  {u"font", 123}, {u"/font", 39},
-    {u"h1", 133},  {u"/h1", 40},   {u"h2", 134},     {u"/h2", 41},     {u"h3", 135},  {u"/h3", 42},
-    {u"h4", 136},  {u"/h4", 43},   {u"h5", 137},     {u"/h5", 44},     {u"h6", 138},  {u"/h6", 45},
+    {u"b", 81},    {u"/b", 34},   {u"strong", 226}, {u"/strong", 52}, {u"i", 139},      {u"/i", 47},
+    {u"em", 112},  {u"/em", 38},  {u"s", 208},      {u"/s", 49},      {u"strike", 225}, {u"/strike", 51},
+    {u"sup", 231}, {u"/sup", 54}, {u"sub", 229},    {u"/sub", 53},    {u"u", 244},      {u"/u", 59},
+    {u"big", 86},  {u"/big", 35}, {u"small", 219},  {u"/small", 50},  {u"font", 123},   {u"/font", 39},
+    {u"h1", 133},  {u"/h1", 40},  {u"h2", 134},     {u"/h2", 41},     {u"h3", 135},     {u"/h3", 42},
+    {u"h4", 136},  {u"/h4", 43},  {u"h5", 137},     {u"/h5", 44},     {u"h6", 138},     {u"/h6", 45},
     {u"tt", 241},  {u"/tt", 57}};
 
 }  // namespace

@@ -85,7 +85,8 @@ class TLambdaParameterParseStack {
   void PopScope();
   // Core error 0 with no scope open, 211 for a malformed name (unless skipNameCheck), 212 for a name
   // declared twice in the innermost scope (ignoring case).
-  void AddParameter(const std::u16string& name, const std::u16string& formulaText, bool skipNameCheck, bool r1c1);
+  void AddParameter(const std::u16string& name, const std::u16string& formulaText, bool skipNameCheck,
+                    bool r1c1);
   bool IsParameter(const std::u16string& name) const;
   size_t Depth() const { return scopes_.size(); }
 

@@ -25,7 +25,8 @@ std::u16string ReadChars(const uint8_t* d, size_t size, size_t& pos, size_t coun
   if (bytes > size - pos) RaiseXlsAdapterError(14);
   std::u16string s;
   s.reserve(count);
-  for (size_t i = 0; i < count; ++i) s += wide ? static_cast<char16_t>(W(d, pos + 2 * i)) : static_cast<char16_t>(d[pos + i]);
+  for (size_t i = 0; i < count; ++i)
+    s += wide ? static_cast<char16_t>(W(d, pos + 2 * i)) : static_cast<char16_t>(d[pos + i]);
   pos += bytes;
   return s;
 }
@@ -86,8 +87,9 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
 std::unique_ptr<TNameRecord> TNameRecord::CreateFromValues(TParsedTokenList* tokens, uint32_t optionFlags,
                                                            std::u16string name, std::u16string shortcut,
                                                            int32_t sheetIndex, std::u16string customMenu,
-                                                           std::u16string description, std::u16string helpTopic,
-                                                           std::u16string statusBar, std::u16string comment) {
+                                                           std::u16string description,
+                                                           std::u16string helpTopic, std::u16string statusBar,
+                                                           std::u16string comment) {
   auto r = std::make_unique<TNameRecord>();
   r->SetTokens(tokens);
   r->OptionFlags = optionFlags;
@@ -103,8 +105,8 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromValues(TParsedTokenList* tok
 }
 
 std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormula() const {
-  return CreateFromValues(nullptr, OptionFlags, Name, ShortcutKey, SheetIndex, CustomMenu, Description, HelpTopic,
-                          StatusBar, Comment);
+  return CreateFromValues(nullptr, OptionFlags, Name, ShortcutKey, SheetIndex, CustomMenu, Description,
+                          HelpTopic, StatusBar, Comment);
 }
 
 TBaseRecord* TNameRecord::NewInstanceCopy() const {
@@ -169,7 +171,8 @@ int32_t TNameCache::RecordIndex(const TNameRecordList& list, const TNameRecord* 
   return record->ListIndex;
 }
 
-int32_t TNameCache::GetNameIndex(const TNameRecordList& list, const std::u16string& text, int32_t sheet) const {
+int32_t TNameCache::GetNameIndex(const TNameRecordList& list, const std::u16string& text,
+                                 int32_t sheet) const {
   const int32_t p = IndexOf(text, sheet);
   return p < 0 ? -1 : RecordIndex(list, sorted_[static_cast<size_t>(p)]);
 }
@@ -210,7 +213,8 @@ void TNameCache::Deleted(const TNameRecord* record, int32_t index, int32_t count
 // List
 
 TNameRecord* TNameRecordList::GetItem(int32_t index) const {
-  if (index < 0 || index >= Count()) RaiseXlsAdapterError(31, {index, std::u16string(u"Index"), int32_t{0}, Count() - 1});
+  if (index < 0 || index >= Count())
+    RaiseXlsAdapterError(31, {index, std::u16string(u"Index"), int32_t{0}, Count() - 1});
   return records_[static_cast<size_t>(index)].get();
 }
 
@@ -260,12 +264,15 @@ void TNameRecordList::AttachComment(const TNameCmtRecord& comment) {
   if (best >= 0) records_[static_cast<size_t>(best)]->Comment = comment.Comment;
 }
 
-void TNameRecordList::ClearNameFormula(int32_t index) { Replace(index, GetItem(index)->CopyWithoutFormula()); }
+void TNameRecordList::ClearNameFormula(int32_t index) {
+  Replace(index, GetItem(index)->CopyWithoutFormula());
+}
 
 void TNameRecordList::FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDeletedRanges& ranges) {
   for (int32_t i = Count() - 1; i >= 0; --i) {
     TNameRecord* r = records_[static_cast<size_t>(i)].get();
-    if (r->SheetIndex >= 0 && r->SheetIndex >= firstSheet && r->SheetIndex < firstSheet + sheetCount) continue;
+    if (r->SheetIndex >= 0 && r->SheetIndex >= firstSheet && r->SheetIndex < firstSheet + sheetCount)
+      continue;
     r->FlagUsedNames(ranges);
   }
 }

@@ -50,13 +50,13 @@ class TNameRecord : public TBaseRecord {
   // NAME record data. Data shorter than 14 bytes, or a name or text running past the data, is xls
   // error 14. A formula that cannot be converted: with tolerant loading the name stays with an empty
   // formula and an error-trace entry; otherwise xls error 8.
-  static std::unique_ptr<TNameRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data, size_t size);
+  static std::unique_ptr<TNameRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                      size_t size);
   // Takes the tokens over (nil: empty formula).
-  static std::unique_ptr<TNameRecord> CreateFromValues(TParsedTokenList* tokens, uint32_t optionFlags,
-                                                       std::u16string name, std::u16string shortcut,
-                                                       int32_t sheetIndex, std::u16string customMenu = {},
-                                                       std::u16string description = {}, std::u16string helpTopic = {},
-                                                       std::u16string statusBar = {}, std::u16string comment = {});
+  static std::unique_ptr<TNameRecord> CreateFromValues(
+      TParsedTokenList* tokens, uint32_t optionFlags, std::u16string name, std::u16string shortcut,
+      int32_t sheetIndex, std::u16string customMenu = {}, std::u16string description = {},
+      std::u16string helpTopic = {}, std::u16string statusBar = {}, std::u16string comment = {});
   std::unique_ptr<TNameRecord> CopyWithoutFormula() const;
 
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
@@ -67,7 +67,9 @@ class TNameRecord : public TBaseRecord {
   int64_t TotalSizeNoHeaders() const override { return 0; }
 
   const std::u16string& GetName() const { return Name; }
-  bool IsBuiltIn() const { return (OptionFlags & name_flags::BuiltIn) != 0 || (Name.size() == 1 && Name[0] < 14); }
+  bool IsBuiltIn() const {
+    return (OptionFlags & name_flags::BuiltIn) != 0 || (Name.size() == 1 && Name[0] < 14);
+  }
   // The name as a user reads it: built-in names without their "_xlnm." prefix ("Print_Area").
   std::u16string DisplayName() const;
   const TParsedTokenList& Tokens() const { return *tokens_; }
@@ -109,7 +111,8 @@ class TNameCache {
   const TNameRecord* At(int32_t position) const { return sorted_[static_cast<size_t>(position)]; }
 
  private:
-  int32_t Compare(const TNameRecord* item, const std::u16string& upperText, int32_t sheet, bool anySheet) const;
+  int32_t Compare(const TNameRecord* item, const std::u16string& upperText, int32_t sheet,
+                  bool anySheet) const;
   std::vector<TNameRecord*> sorted_;
   mutable bool indexesValid_ = true;
 };

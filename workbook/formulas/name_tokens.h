@@ -28,7 +28,8 @@ class TNameToken : public TBaseParsedToken {
 
 class TNameXToken : public TNameToken {
  public:
-  TNameXToken(int32_t id, int32_t externSheet, int32_t nameIndex) : TNameToken(id, nameIndex), ExternSheet(externSheet) {}
+  TNameXToken(int32_t id, int32_t externSheet, int32_t nameIndex)
+      : TNameToken(id, nameIndex), ExternSheet(externSheet) {}
   TESS_TOKEN_DOCLONE(TNameXToken)
   int32_t GetExternSheet() const override { return ExternSheet; }
   void SetExternSheet(int32_t externSheet) override { ExternSheet = externSheet; }

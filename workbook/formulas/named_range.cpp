@@ -13,14 +13,15 @@ namespace workbook {
 
 namespace {
 constexpr const char16_t* kBuiltInNames[14] = {
-    u"_xlnm.Consolidate_Area", u"_xlnm.Auto_Open",      u"_xlnm.Auto_Close",      u"_xlnm.Extract",
-    u"_xlnm.Database",         u"_xlnm.Criteria",       u"_xlnm.Print_Area",      u"_xlnm.Print_Titles",
-    u"_xlnm.Recorder",         u"_xlnm.Data_Form",      u"_xlnm.Auto_Activate",   u"_xlnm.Auto_Deactivate",
+    u"_xlnm.Consolidate_Area", u"_xlnm.Auto_Open",      u"_xlnm.Auto_Close",    u"_xlnm.Extract",
+    u"_xlnm.Database",         u"_xlnm.Criteria",       u"_xlnm.Print_Area",    u"_xlnm.Print_Titles",
+    u"_xlnm.Recorder",         u"_xlnm.Data_Form",      u"_xlnm.Auto_Activate", u"_xlnm.Auto_Deactivate",
     u"_xlnm.Sheet_Title",      u"_xlnm._FilterDatabase"};
 }  // namespace
 
 TXlsNamedRange TXlsNamedRange::Create(std::u16string name, int32_t sheetIndex, int32_t top, int32_t left,
-                                      int32_t bottom, int32_t right, int32_t optionFlags, std::u16string rangeFormula) {
+                                      int32_t bottom, int32_t right, int32_t optionFlags,
+                                      std::u16string rangeFormula) {
   TXlsNamedRange r;
   r.Name = std::move(name);
   r.SheetIndex = sheetIndex;
@@ -33,8 +34,8 @@ TXlsNamedRange TXlsNamedRange::Create(std::u16string name, int32_t sheetIndex, i
   return r;
 }
 
-TXlsNamedRange TXlsNamedRange::CreateForFormula(std::u16string name, int32_t nameSheetIndex, int32_t optionFlags,
-                                                std::u16string rangeFormula) {
+TXlsNamedRange TXlsNamedRange::CreateForFormula(std::u16string name, int32_t nameSheetIndex,
+                                                int32_t optionFlags, std::u16string rangeFormula) {
   TXlsNamedRange r;
   r.Name = std::move(name);
   r.NameSheetIndex = nameSheetIndex;
@@ -59,8 +60,8 @@ TParsedTokenList* TXlsNamedRange::GetTokens(IFormulaWorkbook& workbook, int32_t 
       if (c > 32) blank = false;
     if (blank) return new TParsedTokenList(std::vector<TBaseParsedToken*>{}, true);
     const int32_t position = NameSheetIndex > 0 ? NameSheetIndex - offset : 0;
-    TFormulaConvertTextToInternal converter(&workbook, workbook.GetActiveSheet(), RangeFormula, true, true, true,
-                                            workbook.GetSheetName(position + 1), 1, false);
+    TFormulaConvertTextToInternal converter(&workbook, workbook.GetActiveSheet(), RangeFormula, true, true,
+                                            true, workbook.GetSheetName(position + 1), 1, false);
     converter.Parse();
     return converter.ExtractTokens();
   }
@@ -71,8 +72,8 @@ TParsedTokenList* TXlsNamedRange::GetTokens(IFormulaWorkbook& workbook, int32_t 
   if (Top == Bottom && Left == Right)
     token = new TRef3dToken(ptg::Ref3d, externSheet, Top - offset, Left - offset, true, true);
   else
-    token = new TArea3dToken(ptg::Area3d, externSheet, Top - offset, Left - offset, true, true, Bottom - offset,
-                             Right - offset, true, true);
+    token = new TArea3dToken(ptg::Area3d, externSheet, Top - offset, Left - offset, true, true,
+                             Bottom - offset, Right - offset, true, true);
   return new TParsedTokenList(std::vector<TBaseParsedToken*>{token}, true);
 }
 

@@ -19,12 +19,15 @@ struct TXlsNamedRange {
   std::u16string RangeFormula;
   std::u16string Comment;
 
-  static TXlsNamedRange Create(std::u16string name, int32_t sheetIndex, int32_t top, int32_t left, int32_t bottom,
-                               int32_t right, int32_t optionFlags, std::u16string rangeFormula = {});
+  static TXlsNamedRange Create(std::u16string name, int32_t sheetIndex, int32_t top, int32_t left,
+                               int32_t bottom, int32_t right, int32_t optionFlags,
+                               std::u16string rangeFormula = {});
   static TXlsNamedRange CreateForFormula(std::u16string name, int32_t nameSheetIndex, int32_t optionFlags,
                                          std::u16string rangeFormula);
   void Clear() { *this = TXlsNamedRange(); }
-  bool IsEmpty() const { return Top == 0 && Left == 0 && Bottom == 0 && Right == 0 && OptionFlags == 0 && Name.empty(); }
+  bool IsEmpty() const {
+    return Top == 0 && Left == 0 && Bottom == 0 && Right == 0 && OptionFlags == 0 && Name.empty();
+  }
   bool HasData() const { return !IsEmpty(); }
   bool IsMacroName() const { return (OptionFlags & 0x08) != 0; }
   bool IsBuiltIn() const { return (OptionFlags & 0x20) != 0; }

@@ -5,10 +5,10 @@
 namespace workbook {
 
 // Each instance lives for the whole process and is made on first use, before any list can hold it.
-#define TESS_STATIC_INSTANCE(Class)      \
-  Class* Class::Instance() {             \
+#define TESS_STATIC_INSTANCE(Class)             \
+  Class* Class::Instance() {                    \
     static Class* const instance = new Class(); \
-    return instance;                     \
+    return instance;                            \
   }
 
 TESS_STATIC_INSTANCE(TAddToken)
@@ -40,22 +40,38 @@ bool TUnsupportedToken::SameToken(const TBaseParsedToken* other) const {
 
 TBaseParsedToken* SharedOperatorToken(int32_t id) {
   switch (id) {
-    case ptg::Add: return TAddToken::Instance();
-    case ptg::Sub: return TSubToken::Instance();
-    case ptg::Mul: return TMulToken::Instance();
-    case ptg::Div: return TDivToken::Instance();
-    case ptg::Power: return TPowerToken::Instance();
-    case ptg::Concat: return TConcatToken::Instance();
-    case ptg::Lt: return TLTToken::Instance();
-    case ptg::Le: return TLEToken::Instance();
-    case ptg::Eq: return TEQToken::Instance();
-    case ptg::Ge: return TGEToken::Instance();
-    case ptg::Gt: return TGTToken::Instance();
-    case ptg::Ne: return TNEToken::Instance();
-    case ptg::Uplus: return TUPlusToken::Instance();
-    case ptg::Uminus: return TNegToken::Instance();
-    case ptg::Percent: return TPercentToken::Instance();
-    default: return new TUnsupportedToken(2, id & 0xFF);
+    case ptg::Add:
+      return TAddToken::Instance();
+    case ptg::Sub:
+      return TSubToken::Instance();
+    case ptg::Mul:
+      return TMulToken::Instance();
+    case ptg::Div:
+      return TDivToken::Instance();
+    case ptg::Power:
+      return TPowerToken::Instance();
+    case ptg::Concat:
+      return TConcatToken::Instance();
+    case ptg::Lt:
+      return TLTToken::Instance();
+    case ptg::Le:
+      return TLEToken::Instance();
+    case ptg::Eq:
+      return TEQToken::Instance();
+    case ptg::Ge:
+      return TGEToken::Instance();
+    case ptg::Gt:
+      return TGTToken::Instance();
+    case ptg::Ne:
+      return TNEToken::Instance();
+    case ptg::Uplus:
+      return TUPlusToken::Instance();
+    case ptg::Uminus:
+      return TNegToken::Instance();
+    case ptg::Percent:
+      return TPercentToken::Instance();
+    default:
+      return new TUnsupportedToken(2, id & 0xFF);
   }
 }
 

@@ -18,14 +18,14 @@ class TStaticToken : public TBaseParsedToken {
   TStaticToken(const TStaticToken&) = delete;
 };
 
-#define TESS_STATIC_TOKEN(Class, Parent, Id, Args)        \
-  class Class : public Parent {                           \
-   public:                                                \
-    static Class* Instance();                             \
-    int32_t GetId() const override { return Id; }         \
-                                                          \
-   private:                                               \
-    Class() : Parent(Args) {}                             \
+#define TESS_STATIC_TOKEN(Class, Parent, Id, Args) \
+  class Class : public Parent {                    \
+   public:                                         \
+    static Class* Instance();                      \
+    int32_t GetId() const override { return Id; }  \
+                                                   \
+   private:                                        \
+    Class() : Parent(Args) {}                      \
   };
 
 class TBaseArithOpToken : public TStaticToken {

@@ -17,9 +17,12 @@ int32_t PtgWithClass(int32_t referenceClassId, TOperandClass operandClass) {
   const int32_t base = PtgBaseId(referenceClassId);
   if (base < 0x20) return base;
   switch (operandClass) {
-    case ocValue: return base + 0x20;
-    case ocArray: return base + 0x40;
-    default: return base;
+    case ocValue:
+      return base + 0x20;
+    case ocArray:
+      return base + 0x40;
+    default:
+      return base;
   }
 }
 
@@ -37,8 +40,8 @@ void TBaseParsedToken::Release(TBaseParsedToken* token) {
   if (token != nullptr && !token->IsShared()) delete token;
 }
 
-int32_t TBaseParsedToken::GetSheetRange(IFormulaWorkbook& workbook, std::u16string& fileName, int32_t& firstSheet,
-                                        int32_t& lastSheet) const {
+int32_t TBaseParsedToken::GetSheetRange(IFormulaWorkbook& workbook, std::u16string& fileName,
+                                        int32_t& firstSheet, int32_t& lastSheet) const {
   return ExternSheetToSheetRange(workbook, GetExternSheet(), fileName, firstSheet, lastSheet);
 }
 
@@ -67,8 +70,6 @@ int32_t ExternSheetToSheetRange(IFormulaWorkbook& workbook, int32_t externSheet,
   return 255;
 }
 
-bool TIgnoreInCalcToken::Flush(TParsedTokenList& list) {
-  return list.PopToken()->Flush(list);
-}
+bool TIgnoreInCalcToken::Flush(TParsedTokenList& list) { return list.PopToken()->Flush(list); }
 
 }  // namespace workbook

@@ -27,11 +27,10 @@ constexpr int32_t Exp = 0x01, Tbl = 0x02, Add = 0x03, Sub = 0x04, Mul = 0x05, Di
                   Concat = 0x08, Lt = 0x09, Le = 0x0A, Eq = 0x0B, Ge = 0x0C, Gt = 0x0D, Ne = 0x0E,
                   Isect = 0x0F, Union = 0x10, Range = 0x11, Uplus = 0x12, Uminus = 0x13, Percent = 0x14,
                   Paren = 0x15, MissArg = 0x16, Str = 0x17, Extended = 0x18, Attr = 0x19, Err = 0x1C,
-                  Bool = 0x1D, Int = 0x1E, Num = 0x1F, Array = 0x20, Func = 0x21, FuncVar = 0x22,
-                  Name = 0x23, Ref = 0x24, Area = 0x25, MemArea = 0x26, MemErr = 0x27, MemNoMem = 0x28,
-                  MemFunc = 0x29, RefErr = 0x2A, AreaErr = 0x2B, RefN = 0x2C, AreaN = 0x2D,
-                  MemAreaN = 0x2E, MemNoMemN = 0x2F, NameX = 0x39, Ref3d = 0x3A, Area3d = 0x3B,
-                  RefErr3d = 0x3C, AreaErr3d = 0x3D;
+                  Bool = 0x1D, Int = 0x1E, Num = 0x1F, Array = 0x20, Func = 0x21, FuncVar = 0x22, Name = 0x23,
+                  Ref = 0x24, Area = 0x25, MemArea = 0x26, MemErr = 0x27, MemNoMem = 0x28, MemFunc = 0x29,
+                  RefErr = 0x2A, AreaErr = 0x2B, RefN = 0x2C, AreaN = 0x2D, MemAreaN = 0x2E, MemNoMemN = 0x2F,
+                  NameX = 0x39, Ref3d = 0x3A, Area3d = 0x3B, RefErr3d = 0x3C, AreaErr3d = 0x3D;
 // Pseudo ids of the tokens without a binary form (GetBaseId and GetKindId).
 constexpr int32_t StructRef = -1, VirtualStructRef = -2, LambdaParamRef = -3, LambdaParamDef = -4,
                   LambdaParamRefCaptured = -5;

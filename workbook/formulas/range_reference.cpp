@@ -94,8 +94,8 @@ bool IsRowNumberText(const std::u16string& text, int32_t& row) {
   return row >= 1 && row <= WbConsts::MaxRowCount;
 }
 
-bool ParseCell(const std::u16string& text, bool r1c1, int32_t baseRow, int32_t baseCol, int32_t& row, int32_t& col,
-               bool& noRow, bool& noCol) {
+bool ParseCell(const std::u16string& text, bool r1c1, int32_t baseRow, int32_t baseCol, int32_t& row,
+               int32_t& col, bool& noRow, bool& noCol) {
   TCellAddress a;
   noRow = noCol = false;
   if (!r1c1) {
@@ -177,7 +177,8 @@ bool TryParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& te
   return TryParseRangeReferenceEx(workbook, text, currentSheet, false, 0, 0, result);
 }
 
-TRangeReference ParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& text, int32_t currentSheet) {
+TRangeReference ParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& text,
+                                    int32_t currentSheet) {
   TRangeReference r;
   if (!TryParseRangeReferenceEx(workbook, text, currentSheet, false, 0, 0, r)) RaiseCoreError(26, {text});
   return r;

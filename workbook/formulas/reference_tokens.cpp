@@ -100,24 +100,30 @@ TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, b
     : TRefToken(id, WrapRowOffset(row, rowAbsolute, kind), WrapColOffset(col, colAbsolute, kind), rowAbsolute,
                 colAbsolute) {}
 
-TBaseParsedToken* TRefNToken::Clone() const { return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2); }
+TBaseParsedToken* TRefNToken::Clone() const {
+  return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+}
 
-int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const {
+int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                              int32_t delta) const {
   return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
 }
-int32_t TRefNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const {
+int32_t TRefNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                              int32_t delta) const {
   return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
 }
 
 TBaseRefToken* TRefNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
   const int32_t id = (Id & 0xFF) - (ptg::RefN - ptg::Ref);
-  const int32_t r = RowAbsolute ? Row : WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(Row) + row), kind);
+  const int32_t r =
+      RowAbsolute ? Row : WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(Row) + row), kind);
   const int32_t c = ColAbsolute ? Col : WrapColIndex(Col + col, kind);
   return new TRefToken(id, r, c, RowAbsolute, ColAbsolute);
 }
 
 void TRefNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {
-  if (!RowAbsolute) Row = WrapRowOffset(static_cast<int32_t>(static_cast<int64_t>(Row) + rowDelta), false, kind);
+  if (!RowAbsolute)
+    Row = WrapRowOffset(static_cast<int32_t>(static_cast<int64_t>(Row) + rowDelta), false, kind);
   if (!ColAbsolute) Col = static_cast<int16_t>(WrapColOffset(Col + colDelta, false, kind));
 }
 
@@ -132,22 +138,25 @@ bool TRef3dToken::SameToken(const TBaseParsedToken* other) const {
 
 TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute,
                            bool colAbsolute, int32_t kind)
-    : TRef3dToken(id, externSheet, WrapRowOffset(row, rowAbsolute, kind), WrapColOffset(col, colAbsolute, kind),
-                  rowAbsolute, colAbsolute) {}
+    : TRef3dToken(id, externSheet, WrapRowOffset(row, rowAbsolute, kind),
+                  WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
 
 TBaseParsedToken* TRef3dNToken::Clone() const {
   return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
 }
 
-int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const {
+int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                                int32_t delta) const {
   return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
 }
-int32_t TRef3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const {
+int32_t TRef3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                                int32_t delta) const {
   return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
 }
 
 void TRef3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {
-  if (!RowAbsolute) Row = WrapRowOffset(static_cast<int32_t>(static_cast<int64_t>(Row) + rowDelta), false, kind);
+  if (!RowAbsolute)
+    Row = WrapRowOffset(static_cast<int32_t>(static_cast<int64_t>(Row) + rowDelta), false, kind);
   if (!ColAbsolute) Col = static_cast<int16_t>(WrapColOffset(Col + colDelta, false, kind));
 }
 
@@ -182,13 +191,16 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
 }
 
 TBaseParsedToken* TAreaNToken::Clone() const {
-  return new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute, 2);
+  return new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute,
+                         2);
 }
 
-int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const {
+int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                               int32_t delta) const {
   return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
 }
-int32_t TAreaNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const {
+int32_t TAreaNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                               int32_t delta) const {
   return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
 }
 
@@ -232,8 +244,8 @@ bool TArea3dToken::SameToken(const TBaseParsedToken* other) const {
 }
 
 TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Absolute,
-                             bool col1Absolute, int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute,
-                             int32_t kind)
+                             bool col1Absolute, int32_t row2, int32_t col2, bool row2Absolute,
+                             bool col2Absolute, int32_t kind)
     : TArea3dToken(id, externSheet, row1, FoldCol(col1, col1Absolute, kind), row1Absolute, col1Absolute, row2,
                    FoldCol(col2, col2Absolute, kind), row2Absolute, col2Absolute) {
   FoldOffsets(kind);

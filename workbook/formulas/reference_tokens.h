@@ -43,7 +43,10 @@ class TBaseRefToken : public TBaseParsedToken {
 class TRefToken : public TBaseRefToken {
  public:
   TRefToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute)
-      : TBaseRefToken(id), Row(row), Col(static_cast<int16_t>(col)), RowAbsolute(rowAbsolute),
+      : TBaseRefToken(id),
+        Row(row),
+        Col(static_cast<int16_t>(col)),
+        RowAbsolute(rowAbsolute),
         ColAbsolute(colAbsolute) {}
   TESS_TOKEN_DOCLONE(TRefToken)
   TBaseParsedToken* Clone() const override;
@@ -67,8 +70,10 @@ class TRefNToken : public TRefToken {
   TESS_TOKEN_DOCLONE(TRefNToken)
   TBaseParsedToken* Clone() const override;
   bool IsRelativeForm() const override { return true; }
-  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const override;
-  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const override;
+  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                    int32_t delta) const override;
+  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                    int32_t delta) const override;
   TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
   void MakeRefError() override { MoveId(ptg::RefN, ptg::RefErr); }
@@ -101,8 +106,10 @@ class TRef3dNToken : public TRef3dToken {
   TESS_TOKEN_DOCLONE(TRef3dNToken)
   TBaseParsedToken* Clone() const override;
   bool IsRelativeForm() const override { return true; }
-  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const override;
-  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const override;
+  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                    int32_t delta) const override;
+  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                    int32_t delta) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
 
  protected:
@@ -113,9 +120,15 @@ class TAreaToken : public TBaseRefToken {
  public:
   TAreaToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolute, bool col1Absolute, int32_t row2,
              int32_t col2, bool row2Absolute, bool col2Absolute)
-      : TBaseRefToken(id), Row1(row1), Row2(row2), Col1(static_cast<int16_t>(col1)),
-        Col2(static_cast<int16_t>(col2)), Row1Absolute(row1Absolute), Col1Absolute(col1Absolute),
-        Row2Absolute(row2Absolute), Col2Absolute(col2Absolute) {}
+      : TBaseRefToken(id),
+        Row1(row1),
+        Row2(row2),
+        Col1(static_cast<int16_t>(col1)),
+        Col2(static_cast<int16_t>(col2)),
+        Row1Absolute(row1Absolute),
+        Col1Absolute(col1Absolute),
+        Row2Absolute(row2Absolute),
+        Col2Absolute(col2Absolute) {}
   TESS_TOKEN_DOCLONE(TAreaToken)
   TBaseParsedToken* Clone() const override;
   bool SameToken(const TBaseParsedToken* other) const override;
@@ -141,8 +154,10 @@ class TAreaNToken : public TAreaToken {
   TESS_TOKEN_DOCLONE(TAreaNToken)
   TBaseParsedToken* Clone() const override;
   bool IsRelativeForm() const override { return true; }
-  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const override;
-  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const override;
+  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                    int32_t delta) const override;
+  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                    int32_t delta) const override;
   TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
   void MakeRefError() override { MoveId(ptg::AreaN, ptg::AreaErr); }
@@ -153,8 +168,8 @@ class TAreaNToken : public TAreaToken {
 
 class TArea3dToken : public TAreaToken {
  public:
-  TArea3dToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Absolute, bool col1Absolute,
-               int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute)
+  TArea3dToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Absolute,
+               bool col1Absolute, int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute)
       : TAreaToken(id, row1, col1, row1Absolute, col1Absolute, row2, col2, row2Absolute, col2Absolute),
         ExternSheet(externSheet) {}
   TESS_TOKEN_DOCLONE(TArea3dToken)
@@ -172,13 +187,16 @@ class TArea3dToken : public TAreaToken {
 
 class TArea3dNToken : public TArea3dToken {
  public:
-  TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Absolute, bool col1Absolute,
-                int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute, int32_t kind);
+  TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int32_t col1, bool row1Absolute,
+                bool col1Absolute, int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute,
+                int32_t kind);
   TESS_TOKEN_DOCLONE(TArea3dNToken)
   TBaseParsedToken* Clone() const override;
   bool IsRelativeForm() const override { return true; }
-  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const override;
-  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const override;
+  int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
+                    int32_t delta) const override;
+  int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
+                    int32_t delta) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
 
  protected:

@@ -1,10 +1,10 @@
 #include "workbook/formulas/references.h"
 
 #include "workbook/cells/cell_address.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -47,7 +47,8 @@ std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* da
   size_t pos = 2;
   r->stored_ = ReadString16(data, size, pos);
   // Each sheet name takes at least 3 bytes: the count cannot ask for more than the record holds.
-  for (int32_t i = 0; i < r->sheetCount_ && pos < size; ++i) r->sheets_.push_back(ReadString16(data, size, pos));
+  for (int32_t i = 0; i < r->sheetCount_ && pos < size; ++i)
+    r->sheets_.push_back(ReadString16(data, size, pos));
   r->sheetCount_ = static_cast<int32_t>(r->sheets_.size());
   return r;
 }
@@ -152,13 +153,16 @@ std::u16string TSupBookRecord::GetLinkText() const {
   const size_t sep = stored_.find(char16_t(3));
   if (sep == std::u16string::npos) return stored_;
   std::u16string topic = stored_.substr(sep + 1);
-  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2)) topic.clear();
-  else if (!topic.empty() && topic[0] == 1) topic = DecodeFileName(topic.substr(1));
+  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2))
+    topic.clear();
+  else if (!topic.empty() && topic[0] == 1)
+    topic = DecodeFileName(topic.substr(1));
   if (!topic.empty() && topic.find(u'\\') != std::u16string::npos) topic = u"file:///" + topic;
   return stored_.substr(0, sep) + char16_t(3) + topic;
 }
 
-std::u16string TSupBookRecord::GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const {
+std::u16string TSupBookRecord::GetSheetName(int32_t index,
+                                            const std::vector<std::u16string>& ownSheets) const {
   if (index < 0) return kRef;
   if (kind_ == Kind::Local)
     return index < static_cast<int32_t>(ownSheets.size()) ? ownSheets[static_cast<size_t>(index)] : kRef;
@@ -170,7 +174,8 @@ int32_t TSupBookRecord::FindOrAddSheetName(const std::u16string& name) {
   if (name.empty()) return 0xFFFE;
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (StrEqualsMode(sheets_[i], name, 1)) return static_cast<int32_t>(i);
-  if (sheets_.size() >= 65530) RaiseXlsAdapterError(51, {static_cast<int32_t>(sheets_.size() + 2), int32_t{65531}});
+  if (sheets_.size() >= 65530)
+    RaiseXlsAdapterError(51, {static_cast<int32_t>(sheets_.size() + 2), int32_t{65531}});
   sheets_.push_back(name);
   sheetCount_ = static_cast<int32_t>(sheets_.size());
   return sheetCount_ - 1;
@@ -225,7 +230,8 @@ const TSupBookRecord* TReferences::SupBook(int32_t book) const {
 }
 
 void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
-                                  std::u16string& fileName, std::u16string& first, std::u16string& last) const {
+                                  std::u16string& fileName, std::u16string& first,
+                                  std::u16string& last) const {
   const TExternRef& r = SheetRef(index);
   outside = !IsLocalSupBook(r.SupBook);
   const TSupBookRecord* book = SupBook(r.SupBook);
@@ -244,7 +250,8 @@ std::u16string TReferences::GetSheetRefText(int32_t index, const std::vector<std
   return GetBookPrefixText(r.SupBook, sheets, bookIndex);
 }
 
-std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16string& sheets, bool byIndex) const {
+std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16string& sheets,
+                                              bool byIndex) const {
   std::u16string text;
   const TSupBookRecord* book = SupBook(bookIndex);
   if (IsLocalSupBook(bookIndex)) {
@@ -269,10 +276,12 @@ std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16s
 
 std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
   const TSupBookRecord* book = SupBook(SheetRef(index).SupBook);
-  if (book == nullptr) RaiseXlsAdapterError(31, {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
+  if (book == nullptr)
+    RaiseXlsAdapterError(31, {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
   const auto& names = book->ExternNames();
   if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(names.size()))
-    RaiseXlsAdapterError(31, {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
+    RaiseXlsAdapterError(
+        31, {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
   const std::u16string& text = names[static_cast<size_t>(nameIndex)].Name;
   bool builtIn = false;
   return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);

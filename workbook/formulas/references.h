@@ -23,7 +23,8 @@ class TSupBookRecord {
   static std::unique_ptr<TSupBookRecord> CreateFromData(const uint8_t* data, size_t size);
   static std::unique_ptr<TSupBookRecord> CreateLocal(int32_t sheetCount);
   static std::unique_ptr<TSupBookRecord> CreateAddIn();
-  static std::unique_ptr<TSupBookRecord> CreateExternal(const std::u16string& fileName, const std::u16string& firstSheet);
+  static std::unique_ptr<TSupBookRecord> CreateExternal(const std::u16string& fileName,
+                                                        const std::u16string& firstSheet);
 
   bool IsLocal() const { return kind_ == Kind::Local; }
   bool IsAddIn() const { return kind_ == Kind::AddIn; }
@@ -71,7 +72,8 @@ class TReferences {
   void GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
                        std::u16string& fileName, std::u16string& first, std::u16string& last) const;
   // "Sheet1!", "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!"; with bookIndex "[1]Sheet1!".
-  std::u16string GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets, bool bookIndex) const;
+  std::u16string GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets,
+                                 bool bookIndex) const;
   std::u16string GetBookPrefixText(int32_t book, const std::u16string& sheets, bool bookIndex) const;
   // The EXTERNNAME text of an entry's book (0-based name index), quoted where needed.
   std::u16string GetExternNameText(int32_t index, int32_t nameIndex) const;

@@ -123,12 +123,23 @@ class TBracketReader {
 
   void ApplyItem(const std::u16string& item, bool firstPart, bool secondPart) {
     switch (StructRefItemTag(StrToLowerInvariant(item))) {
-      case 33: args_.Specifiers |= sref::All; return;
-      case 37: args_.Specifiers |= sref::Data; return;
-      case 46: args_.Specifiers |= sref::Headers; return;
-      case 55: args_.Specifiers |= sref::ThisRow; return;
-      case 56: args_.Specifiers |= sref::Totals; return;
-      default: break;
+      case 33:
+        args_.Specifiers |= sref::All;
+        return;
+      case 37:
+        args_.Specifiers |= sref::Data;
+        return;
+      case 46:
+        args_.Specifiers |= sref::Headers;
+        return;
+      case 55:
+        args_.Specifiers |= sref::ThisRow;
+        return;
+      case 56:
+        args_.Specifiers |= sref::Totals;
+        return;
+      default:
+        break;
     }
     const int32_t id = FindColumnId(item);
     if (firstPart) {
@@ -222,13 +233,15 @@ bool TStructRefToken::SameToken(const TBaseParsedToken* other) const {
 }
 
 void TStructRefToken::ResolvePending(IFormulaWorkbook& workbook, const TPendingStructRef& pending) {
-  if (TableName.empty()) TableName = workbook.GetTableNameAt(pending.SheetIndex, pending.Row + 1, pending.Col + 1);
+  if (TableName.empty())
+    TableName = workbook.GetTableNameAt(pending.SheetIndex, pending.Row + 1, pending.Col + 1);
   IFormulaWorkbook* target = TargetWorkbook(&workbook);
   ITableDefinition* definition = target != nullptr ? target->GetTable(TableName) : nullptr;
   Args = ParseBracketText(TableName, pending.BracketText, nullptr, -1, definition);
 }
 
-TStructRefArgs TStructRefToken::ParseBracketText(const std::u16string& tableName, const std::u16string& bracketText,
+TStructRefArgs TStructRefToken::ParseBracketText(const std::u16string& tableName,
+                                                 const std::u16string& bracketText,
                                                  IFormulaWorkbook* workbook, int32_t sheet,
                                                  ITableDefinition* definition) {
   return TBracketReader(tableName, bracketText, workbook, sheet, definition).Read();
@@ -271,7 +284,8 @@ std::u16string TStructRefToken::GetText(bool fileForm, IFormulaWorkbook* workboo
   auto append = [&](const std::u16string& item, bool afterColon, bool escape) {
     const std::u16string written = escape ? EscapeColumnName(fileForm, item) : item;
     if (count == 0) {
-      const bool edgeBlank = !written.empty() && (CharIsWhiteSpace(written.front()) || CharIsWhiteSpace(written.back()));
+      const bool edgeBlank =
+          !written.empty() && (CharIsWhiteSpace(written.front()) || CharIsWhiteSpace(written.back()));
       if (edgeBlank) {
         text = u"[" + written + u"]";
         firstBracketed = true;
@@ -327,8 +341,8 @@ void TPendingStructRefList::ResolveAll(IFormulaWorkbook& workbook, TFailure onFa
     } catch (const EVadiDazException& e) {
       // The token keeps its stored names; its text is written from them.
       try {
-        entry.Token->Args = TStructRefToken::ParseBracketText(entry.Token->TableName, entry.BracketText, nullptr,
-                                                              -1, nullptr);
+        entry.Token->Args = TStructRefToken::ParseBracketText(entry.Token->TableName, entry.BracketText,
+                                                              nullptr, -1, nullptr);
       } catch (const EVadiDazException&) {
         entry.Token->Args.Clear();
         entry.Token->Args.FirstColumn = entry.Token->Args.LastColumn = -1;

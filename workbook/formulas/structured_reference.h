@@ -62,7 +62,8 @@ class TStructRefToken : public TBaseParsedToken {
 
   // Reads a bracket text; -1 ids without a definition.
   static TStructRefArgs ParseBracketText(const std::u16string& tableName, const std::u16string& bracketText,
-                                         IFormulaWorkbook* workbook, int32_t sheet, ITableDefinition* definition);
+                                         IFormulaWorkbook* workbook, int32_t sheet,
+                                         ITableDefinition* definition);
   static std::u16string EscapeColumnName(bool fileForm, const std::u16string& name);
   static std::u16string UnescapeColumnName(const std::u16string& name);
 

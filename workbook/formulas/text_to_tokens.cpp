@@ -19,10 +19,10 @@ int32_t TokenIdWithClass(int32_t baseId, int32_t operandClass) {
 }
 
 TFormulaConvertTextToInternal::TFormulaConvertTextToInternal(IFormulaWorkbook* workbook, int32_t sheetIndex,
-                                                             std::u16string formulaText, bool raiseOnUnsupported,
-                                                             bool relativeMode, bool force3D,
-                                                             std::u16string default3DSheet, int32_t resultClass,
-                                                             bool absoluteByDefault)
+                                                             std::u16string formulaText,
+                                                             bool raiseOnUnsupported, bool relativeMode,
+                                                             bool force3D, std::u16string default3DSheet,
+                                                             int32_t resultClass, bool absoluteByDefault)
     : TBaseFormulaParser(workbook, formulaText, resultClass, false, sheetIndex),
       MessageText(std::move(formulaText)),
       RaiseOnUnsupported(raiseOnUnsupported),
@@ -38,10 +38,8 @@ TFormulaConvertTextToInternal::TFormulaConvertTextToInternal(IFormulaWorkbook* w
   }
 }
 
-std::unique_ptr<TFormulaConvertTextToInternal> TFormulaConvertTextToInternal::Create(IFormulaWorkbook* workbook,
-                                                                                    int32_t sheetIndex,
-                                                                                    std::u16string formulaText,
-                                                                                    bool raiseOnUnsupported) {
+std::unique_ptr<TFormulaConvertTextToInternal> TFormulaConvertTextToInternal::Create(
+    IFormulaWorkbook* workbook, int32_t sheetIndex, std::u16string formulaText, bool raiseOnUnsupported) {
   return std::make_unique<TFormulaConvertTextToInternal>(workbook, sheetIndex, std::move(formulaText),
                                                          raiseOnUnsupported, false, false, u"", 0, false);
 }
@@ -49,8 +47,8 @@ std::unique_ptr<TFormulaConvertTextToInternal> TFormulaConvertTextToInternal::Cr
 std::unique_ptr<TFormulaConvertTextToInternal> TFormulaConvertTextToInternal::CreateForReader(
     IFormulaWorkbook* workbook, int32_t sheetIndex, std::u16string formulaText, bool raiseOnUnsupported,
     bool relativeMode) {
-  return std::make_unique<TFormulaConvertTextToInternal>(workbook, sheetIndex, std::move(formulaText),
-                                                         raiseOnUnsupported, relativeMode, false, u"", 0, false);
+  return std::make_unique<TFormulaConvertTextToInternal>(
+      workbook, sheetIndex, std::move(formulaText), raiseOnUnsupported, relativeMode, false, u"", 0, false);
 }
 
 void TFormulaConvertTextToInternal::SetPendingStructRefs(TPendingStructRefList* list) {
@@ -102,7 +100,9 @@ void TFormulaConvertTextToInternal::AddUnsupported() {
 
 // Emits
 
-void TFormulaConvertTextToInternal::AddInt(int32_t value) { AddTokenWithWhitespace(new TIntDataToken(value)); }
+void TFormulaConvertTextToInternal::AddInt(int32_t value) {
+  AddTokenWithWhitespace(new TIntDataToken(value));
+}
 
 void TFormulaConvertTextToInternal::AddNumber(double value) {
   if (value >= 0 && value <= 65535 && std::floor(value) == value) {
@@ -118,9 +118,13 @@ void TFormulaConvertTextToInternal::AddString(const std::u16string& text) {
   AddTokenWithWhitespace(new TStrDataToken(text, MessageText, check));
 }
 
-void TFormulaConvertTextToInternal::AddBoolean(bool value) { AddTokenWithWhitespace(new TBoolDataToken(value)); }
+void TFormulaConvertTextToInternal::AddBoolean(bool value) {
+  AddTokenWithWhitespace(new TBoolDataToken(value));
+}
 
-void TFormulaConvertTextToInternal::AddError(int32_t code) { AddTokenWithWhitespace(new TErrDataToken(code)); }
+void TFormulaConvertTextToInternal::AddError(int32_t code) {
+  AddTokenWithWhitespace(new TErrDataToken(code));
+}
 
 void TFormulaConvertTextToInternal::AddName(int32_t nameIndex) {
   if (NamesAsExternal && Workbook != nullptr) {
@@ -134,7 +138,8 @@ void TFormulaConvertTextToInternal::AddNameX(int32_t externSheet, int32_t nameIn
   AddTokenWithWhitespace(new TNameXToken(ptg::NameX, externSheet, nameIndex + 1));
 }
 
-void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& qualifier, const std::u16string& name) {
+void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& qualifier,
+                                                     const std::u16string& name) {
   auto invalid = [&]() { RaiseCoreError(27, {qualifier + u"!" + name}); };
   if (Workbook == nullptr) invalid();
   bool own = true;
@@ -143,8 +148,8 @@ void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& quali
   if (qualifier.empty())
     externSheet = Workbook->AddLocalSheetReference(0xFFFF);
   else
-    externSheet = Workbook->GetExternSheetIndexEx(qualifier, false, ReadingMode, ExternalFileNames, MacroSheetMode,
-                                                  own, sheet);
+    externSheet = Workbook->GetExternSheetIndexEx(qualifier, false, ReadingMode, ExternalFileNames,
+                                                  MacroSheetMode, own, sheet);
   if (externSheet < 0) invalid();
   int32_t nameIndex;
   if (!own) {
@@ -193,12 +198,12 @@ void TFormulaConvertTextToInternal::AddArea(int32_t row1, int32_t row2, int32_t 
   if (RelativeMode && !(row1Absolute && row2Absolute && col1Absolute && col2Absolute)) {
     AddTokenWithWhitespace(new TAreaNToken(
         ptg::AreaN, row1Absolute ? row1 : row1 - CellRow, col1Absolute ? col1 : col1 - CellCol, row1Absolute,
-        col1Absolute, row2Absolute ? row2 : row2 - CellRow, col2Absolute ? col2 : col2 - CellCol, row2Absolute,
-        col2Absolute, 2));
+        col1Absolute, row2Absolute ? row2 : row2 - CellRow, col2Absolute ? col2 : col2 - CellCol,
+        row2Absolute, col2Absolute, 2));
     return;
   }
-  AddTokenWithWhitespace(
-      new TAreaToken(ptg::Area, row1, col1, row1Absolute, col1Absolute, row2, col2, row2Absolute, col2Absolute));
+  AddTokenWithWhitespace(new TAreaToken(ptg::Area, row1, col1, row1Absolute, col1Absolute, row2, col2,
+                                        row2Absolute, col2Absolute));
 }
 
 void TFormulaConvertTextToInternal::AddRef3d(const std::u16string& sheet, int32_t row, int32_t col,
@@ -216,19 +221,19 @@ void TFormulaConvertTextToInternal::AddRef3dError(const std::u16string& sheet) {
   AddTokenWithWhitespace(new TRef3dToken(ptg::RefErr3d, ExternSheetOf(sheet), 0, 0, false, false));
 }
 
-void TFormulaConvertTextToInternal::AddArea3d(const std::u16string& sheet, int32_t row1, int32_t row2, int32_t col1,
-                                              int32_t col2, bool row1Absolute, bool row2Absolute, bool col1Absolute,
-                                              bool col2Absolute) {
+void TFormulaConvertTextToInternal::AddArea3d(const std::u16string& sheet, int32_t row1, int32_t row2,
+                                              int32_t col1, int32_t col2, bool row1Absolute,
+                                              bool row2Absolute, bool col1Absolute, bool col2Absolute) {
   const int32_t externSheet = ExternSheetOf(sheet);
   if (RelativeMode) {
     AddTokenWithWhitespace(new TArea3dNToken(
         ptg::Area3d, externSheet, row1Absolute ? row1 : row1 - CellRow, col1Absolute ? col1 : col1 - CellCol,
-        row1Absolute, col1Absolute, row2Absolute ? row2 : row2 - CellRow, col2Absolute ? col2 : col2 - CellCol,
-        row2Absolute, col2Absolute, 2));
+        row1Absolute, col1Absolute, row2Absolute ? row2 : row2 - CellRow,
+        col2Absolute ? col2 : col2 - CellCol, row2Absolute, col2Absolute, 2));
     return;
   }
-  AddTokenWithWhitespace(new TArea3dToken(ptg::Area3d, externSheet, row1, col1, row1Absolute, col1Absolute, row2,
-                                          col2, row2Absolute, col2Absolute));
+  AddTokenWithWhitespace(new TArea3dToken(ptg::Area3d, externSheet, row1, col1, row1Absolute, col1Absolute,
+                                          row2, col2, row2Absolute, col2Absolute));
 }
 
 void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std::u16string& tableName,
@@ -237,7 +242,8 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     AddTokenWithWhitespace(new TVirtualModeStructRefToken(tableName, specifier));
     return;
   }
-  auto* token = new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
+  auto* token =
+      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
   if (ReadingMode) {
     // Until the table is known the reference keeps the names it was written with, so a reference
     // that is never completed still reads as written.
@@ -260,10 +266,17 @@ void TFormulaConvertTextToInternal::AddParen() { AddTokenWithWhitespace(TParenTo
 
 void TFormulaConvertTextToInternal::AddRefOperator(uint8_t id) {
   switch (id) {
-    case ptg::Isect: AddTokenWithWhitespace(TISectToken::Instance()); return;
-    case ptg::Union: AddTokenWithWhitespace(TUnionToken::Instance()); return;
-    case ptg::Range: AddTokenWithWhitespace(TRangeToken::Instance()); return;
-    default: AddUnsupported();
+    case ptg::Isect:
+      AddTokenWithWhitespace(TISectToken::Instance());
+      return;
+    case ptg::Union:
+      AddTokenWithWhitespace(TUnionToken::Instance());
+      return;
+    case ptg::Range:
+      AddTokenWithWhitespace(TRangeToken::Instance());
+      return;
+    default:
+      AddUnsupported();
   }
 }
 
@@ -289,7 +302,9 @@ void TFormulaConvertTextToInternal::AddFunction(const TCellFunctionData* functio
   AddTokenWithWhitespace(GetFunctionToken(id, function, argCount, *FunctionCache));
 }
 
-void TFormulaConvertTextToInternal::AddMissingArg() { AddTokenWithWhitespace(TMissingArgDataToken::Instance()); }
+void TFormulaConvertTextToInternal::AddMissingArg() {
+  AddTokenWithWhitespace(TMissingArgDataToken::Instance());
+}
 
 void TFormulaConvertTextToInternal::AddArray(const TFormulaValueArrayRef& values) {
   auto* token = new TArrayDataToken(0x60, values);
@@ -314,16 +329,20 @@ int32_t TFormulaConvertTextToInternal::LastOperandClass(int32_t id) const {
   if (id == ptg::LambdaParamRef || id == ptg::LambdaParamRefCaptured) return 0;
   if (id < 0) return 0;
   switch (id & 0x60) {
-    case 0x20: return 1;
-    case 0x60: return 2;
-    default: return 0;
+    case 0x20:
+      return 1;
+    case 0x60:
+      return 2;
+    default:
+      return 0;
   }
 }
 
 void TFormulaConvertTextToInternal::SetArgumentClass(int32_t requiredClass, const TParseState& state,
                                                      bool keepArray) {
   if (LastOperandIndex < 0) {
-    const char16_t before = ParsePos > 0 && ParsePos <= TextLength ? MessageText[static_cast<size_t>(ParsePos - 1)] : u' ';
+    const char16_t before =
+        ParsePos > 0 && ParsePos <= TextLength ? MessageText[static_cast<size_t>(ParsePos - 1)] : u' ';
     RaiseCoreError(14, {std::u16string(1, before), ParsePos, MessageText});
   }
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
@@ -351,7 +370,8 @@ bool TFormulaConvertTextToInternal::IsLastOperandReference() {
   if (LastOperandIndex < 0) return false;
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
   if (auto* f = AsFunctionTokenOrNil(token))
-    if (f->GetBaseId() == ptg::FuncVar && f->FunctionData != nullptr && f->FunctionData->Id == 255) return true;
+    if (f->GetBaseId() == ptg::FuncVar && f->FunctionData != nullptr && f->FunctionData->Id == 255)
+      return true;
   return LastOperandClass(token->GetKindId()) == 1;
 }
 
@@ -376,13 +396,15 @@ const TCellFunctionData* TFormulaConvertTextToInternal::FindFunction(const std::
 namespace workbook {
 
 std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workbook, int32_t sheet,
-                                                         const std::u16string& storedText, int32_t row, int32_t col,
-                                                         bool sharedMaster, TPendingStructRefList* pending) {
+                                                         const std::u16string& storedText, int32_t row,
+                                                         int32_t col, bool sharedMaster,
+                                                         TPendingStructRefList* pending) {
   std::u16string text = storedText;
   if (!text.empty() && text[0] == u'=') text.erase(0, 1);
   text.insert(0, GetFormulaSymbol(3));
   try {
-    auto converter = TFormulaConvertTextToInternal::CreateForReader(&workbook, sheet, text, true, sharedMaster);
+    auto converter =
+        TFormulaConvertTextToInternal::CreateForReader(&workbook, sheet, text, true, sharedMaster);
     converter->SetPendingStructRefs(pending);
     if (workbook.GetSheetType(sheet) == 3) converter->SetMacroSheetMode();
     converter->SetCellRowCol(row, col);

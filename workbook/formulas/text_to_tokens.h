@@ -24,11 +24,13 @@ class TFormulaConvertTextToInternal : public TBaseFormulaParser {
                                 bool raiseOnUnsupported, bool relativeMode, bool force3D,
                                 std::u16string default3DSheet, int32_t resultClass, bool absoluteByDefault);
   static std::unique_ptr<TFormulaConvertTextToInternal> Create(IFormulaWorkbook* workbook, int32_t sheetIndex,
-                                                               std::u16string formulaText, bool raiseOnUnsupported);
+                                                               std::u16string formulaText,
+                                                               bool raiseOnUnsupported);
   static std::unique_ptr<TFormulaConvertTextToInternal> CreateForReader(IFormulaWorkbook* workbook,
                                                                         int32_t sheetIndex,
                                                                         std::u16string formulaText,
-                                                                        bool raiseOnUnsupported, bool relativeMode);
+                                                                        bool raiseOnUnsupported,
+                                                                        bool relativeMode);
 
   void SetCellRowCol(int32_t row, int32_t col) {
     CellRow = row;
@@ -60,11 +62,13 @@ class TFormulaConvertTextToInternal : public TBaseFormulaParser {
   void AddRefError() override;
   void AddArea(int32_t row1, int32_t row2, int32_t col1, int32_t col2, bool row1Absolute, bool row2Absolute,
                bool col1Absolute, bool col2Absolute) override;
-  void AddRef3d(const std::u16string& sheet, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute) override;
+  void AddRef3d(const std::u16string& sheet, int32_t row, int32_t col, bool rowAbsolute,
+                bool colAbsolute) override;
   void AddRef3dError(const std::u16string& sheet) override;
   void AddArea3d(const std::u16string& sheet, int32_t row1, int32_t row2, int32_t col1, int32_t col2,
                  bool row1Absolute, bool row2Absolute, bool col1Absolute, bool col2Absolute) override;
-  void AddStructRef(int32_t externSheet, const std::u16string& tableName, const std::u16string& specifier) override;
+  void AddStructRef(int32_t externSheet, const std::u16string& tableName,
+                    const std::u16string& specifier) override;
   void AddWhitespace(uint8_t count, int32_t kind) override;
   void AddParen() override;
   void AddRefOperator(uint8_t id) override;
@@ -113,7 +117,8 @@ namespace workbook {
 // tolerate load errors; otherwise it gives nil (the cell keeps its cached value and its stored text)
 // and an error-trace entry naming sheet, cell and message.
 std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workbook, int32_t sheet,
-                                                         const std::u16string& storedText, int32_t row, int32_t col,
-                                                         bool sharedMaster, TPendingStructRefList* pending);
+                                                         const std::u16string& storedText, int32_t row,
+                                                         int32_t col, bool sharedMaster,
+                                                         TPendingStructRefList* pending);
 
 }  // namespace workbook

@@ -13,7 +13,8 @@
 namespace workbook {
 
 void TDeletedRanges::AddRemovedName(int32_t index) {
-  for (size_t i = index < 0 ? 0 : static_cast<size_t>(index); i < RemovedBefore.size(); ++i) ++RemovedBefore[i];
+  for (size_t i = index < 0 ? 0 : static_cast<size_t>(index); i < RemovedBefore.size(); ++i)
+    ++RemovedBefore[i];
 }
 
 bool UsesExternSheets(const TParsedTokenList& tokens, bool includeNames) {
@@ -58,7 +59,8 @@ void FlagName(TDeletedRanges& ranges, int32_t position) {
   if (position < 0 || position >= ranges.NameCount()) return;
   if (ranges.Used[static_cast<size_t>(position)] != 0) return;
   ranges.Used[static_cast<size_t>(position)] = 1;
-  if (ranges.Names != nullptr && position < ranges.Names->Count()) ranges.Names->GetItem(position)->FlagUsedNames(ranges);
+  if (ranges.Names != nullptr && position < ranges.Names->Count())
+    ranges.Names->GetItem(position)->FlagUsedNames(ranges);
 }
 
 void HandleNameToken(TNameToken& name, TDeletedRanges& ranges) {
@@ -68,8 +70,7 @@ void HandleNameToken(TNameToken& name, TDeletedRanges& ranges) {
     FlagName(ranges, p);
     return;
   }
-  if (ranges.Used[static_cast<size_t>(p)] == 0)
-    throw ERemovedNameReference();
+  if (ranges.Used[static_cast<size_t>(p)] == 0) throw ERemovedNameReference();
   name.NameIndex -= ranges.RemovedBefore[static_cast<size_t>(p)];
 }
 
@@ -79,8 +80,8 @@ void TTokenManipulator::FlagUsedNames(TParsedTokenList& tokens, TDeletedRanges& 
   for (int32_t i = tokens.Count() - 1; i >= 0; --i) {
     TBaseParsedToken* t = tokens.GetToken(i);
     try {
-      if (TBaseFunctionToken* f = AsFunctionTokenOrNil(t);
-          f != nullptr && f->GetFunctionData() != nullptr && !f->GetFunctionData()->GetPrefixedName().empty()) {
+      if (TBaseFunctionToken* f = AsFunctionTokenOrNil(t); f != nullptr && f->GetFunctionData() != nullptr &&
+                                                           !f->GetFunctionData()->GetPrefixedName().empty()) {
         if (!ranges.Renumbering && ranges.Names != nullptr) {
           const auto* data = f->GetFunctionData();
           const int32_t n = ranges.Names->FindName(-1, data->GetPrefixedName());
@@ -93,7 +94,8 @@ void TTokenManipulator::FlagUsedNames(TParsedTokenList& tokens, TDeletedRanges& 
         auto* name = dynamic_cast<TNameToken*>(t);
         if (name == nullptr) continue;
         if (base == ptg::NameX) {
-          if (ranges.References == nullptr || !ranges.References->IsLocalSheetRef(name->GetExternSheet())) continue;
+          if (ranges.References == nullptr || !ranges.References->IsLocalSheetRef(name->GetExternSheet()))
+            continue;
         }
         HandleNameToken(*name, ranges);
         continue;

@@ -18,9 +18,13 @@ class TReferences;
 // The bookkeeping of a name clean-up: one flag per defined name (1 = in use) and, once names are
 // removed, the count of removed names before each position.
 struct TDeletedRanges {
-  TDeletedRanges(int32_t nameCount, TNameRecordList* names, TReferences* references, IFormulaWorkbook* workbook)
-      : Used(static_cast<size_t>(nameCount), 0), RemovedBefore(static_cast<size_t>(nameCount), 0),
-        Names(names), References(references), Workbook(workbook) {}
+  TDeletedRanges(int32_t nameCount, TNameRecordList* names, TReferences* references,
+                 IFormulaWorkbook* workbook)
+      : Used(static_cast<size_t>(nameCount), 0),
+        RemovedBefore(static_cast<size_t>(nameCount), 0),
+        Names(names),
+        References(references),
+        Workbook(workbook) {}
   int32_t NameCount() const { return static_cast<int32_t>(Used.size()); }
   // Every position from index on has one more removed name before it.
   void AddRemovedName(int32_t index);
@@ -28,8 +32,8 @@ struct TDeletedRanges {
   std::vector<uint8_t> Used;
   std::vector<int32_t> RemovedBefore;
   TNameRecordList* Names;
-  TReferences* References;         // nil: no EXTERNSHEET table (name-X tokens are left alone)
-  IFormulaWorkbook* Workbook;      // nil: no tables to check structured references against
+  TReferences* References;     // nil: no EXTERNSHEET table (name-X tokens are left alone)
+  IFormulaWorkbook* Workbook;  // nil: no tables to check structured references against
   bool Renumbering = false;
 };
 

@@ -27,7 +27,8 @@ TBytes ToBytes(T v) {
 }
 }  // namespace
 
-void ByteArrayCopy(const TBytes& source, int64_t sourceIndex, TBytes& dest, int64_t destIndex, int64_t count) {
+void ByteArrayCopy(const TBytes& source, int64_t sourceIndex, TBytes& dest, int64_t destIndex,
+                   int64_t count) {
   if (count == 0) return;
   CheckRange(source.size(), sourceIndex, count);
   CheckRange(dest.size(), destIndex, count);
@@ -42,10 +43,13 @@ void CopyMemOffsetToByteArray(const void* source, int64_t sourceOffset, TBytes& 
                               int64_t count) {
   if (count == 0) return;
   CheckRange(dest.size(), destIndex, count);
-  std::memmove(dest.data() + destIndex, static_cast<const uint8_t*>(source) + sourceOffset, static_cast<size_t>(count));
+  std::memmove(dest.data() + destIndex, static_cast<const uint8_t*>(source) + sourceOffset,
+               static_cast<size_t>(count));
 }
 
-void ByteArrayCopyPrefix(const TBytes& source, TBytes& dest, int64_t count) { ByteArrayCopy(source, 0, dest, 0, count); }
+void ByteArrayCopyPrefix(const TBytes& source, TBytes& dest, int64_t count) {
+  ByteArrayCopy(source, 0, dest, 0, count);
+}
 
 bool ByteArraysEqual(const TBytes& a, const TBytes& b) { return a == b; }
 

@@ -1,7 +1,8 @@
 #include "workbook/foundations/core_types.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"

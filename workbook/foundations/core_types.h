@@ -54,8 +54,8 @@ struct TAddress {
   static TAddress Create(const TExcelFile* workbook, int32_t sheet, int32_t row, int32_t col) {
     return CreateExternal(workbook, u"", sheet, row, col);
   }
-  static TAddress CreateExternal(const TExcelFile* workbook, std::u16string_view file, int32_t sheet, int32_t row,
-                                 int32_t col) {
+  static TAddress CreateExternal(const TExcelFile* workbook, std::u16string_view file, int32_t sheet,
+                                 int32_t row, int32_t col) {
     TAddress a;
     a.Workbook = workbook;
     a.ExternalFile = std::u16string(file);
@@ -70,7 +70,9 @@ struct TAddress {
   }
   bool NotEquals(const TAddress& o) const { return !Equals(o); }
   bool operator==(const TAddress& o) const { return Equals(o); }
-  bool IsEmpty() const { return Workbook == nullptr && ExternalFile.empty() && Sheet < 0 && Row < 0 && Col < 0; }
+  bool IsEmpty() const {
+    return Workbook == nullptr && ExternalFile.empty() && Sheet < 0 && Row < 0 && Col < 0;
+  }
   bool HasValue() const { return !IsEmpty(); }
   void Clear() { *this = TAddress(); }
 };
@@ -93,9 +95,9 @@ struct TGuid {
   bool operator==(const TGuid&) const = default;
 };
 inline bool GuidEquals(const TGuid& a, const TGuid& b) { return a == b; }
-std::u16string GuidToHexString(const TGuid& guid);      // 8-4-4-4-12 lower-case digits
-std::u16string GuidToBracedString(const TGuid& guid);   // the same between braces
-std::u16string GuidToCompactHex(const TGuid& guid);     // 32 upper-case digits
+std::u16string GuidToHexString(const TGuid& guid);     // 8-4-4-4-12 lower-case digits
+std::u16string GuidToBracedString(const TGuid& guid);  // the same between braces
+std::u16string GuidToCompactHex(const TGuid& guid);    // 32 upper-case digits
 
 // A nil first object equals only nil; otherwise a's virtual equality with b.
 bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b);

@@ -44,7 +44,9 @@ bool StartsNoCase(std::u16string_view text, size_t i, std::u16string_view word) 
   return true;
 }
 
-std::vector<std::u16string> ToVec(const auto& arr) { return std::vector<std::u16string>(arr.begin(), arr.end()); }
+std::vector<std::u16string> ToVec(const auto& arr) {
+  return std::vector<std::u16string>(arr.begin(), arr.end());
+}
 
 const DateTimeFormatInfo& InvariantInfo() {
   static const DateTimeFormatInfo info = BuildDateTimeFormatInfo(rtl::TFormatSettings::EnUS());
@@ -91,7 +93,8 @@ class Matcher {
         }
         continue;
       }
-      const std::u16string& b = static_cast<size_t>(k) < invariant.size() ? invariant[static_cast<size_t>(k)] : a;
+      const std::u16string& b =
+          static_cast<size_t>(k) < invariant.size() ? invariant[static_cast<size_t>(k)] : a;
       const std::u16string& longer = b.size() > a.size() ? b : a;
       const std::u16string& shorter = b.size() > a.size() ? a : b;
       if (StartsNoCase(t_, ti_, longer)) {
@@ -232,7 +235,8 @@ bool Matcher::MatchChar(std::u16string_view p, size_t& pi) {
         return ReadDigits(n == 0 ? 1 : 2, 2, day_);
       }
       if (dow_ >= 0) return false;
-      int k = n == 2 ? ReadName(info_.ShortDayNames, inv_.ShortDayNames) : ReadName(info_.LongDayNames, inv_.LongDayNames);
+      int k = n == 2 ? ReadName(info_.ShortDayNames, inv_.ShortDayNames)
+                     : ReadName(info_.LongDayNames, inv_.LongDayNames);
       if (k < 0) return false;
       dow_ = k;
       return true;
@@ -394,7 +398,8 @@ bool Matcher::MatchChar(std::u16string_view p, size_t& pi) {
       }
       return true;
     case u':':
-      if (ti_ < t_.size() && (std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1) || (!exact_ && t_[ti_] == u':'))) {
+      if (ti_ < t_.size() &&
+          (std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1) || (!exact_ && t_[ti_] == u':'))) {
         ++ti_;
         ++pi;
         return true;
@@ -492,8 +497,8 @@ Match::Result Matcher::Run(std::u16string_view first, std::u16string_view second
     if (hour24Seen_ && exact_) return Match::Fail;
     hour_ += 12;
   }
-  if (year_ < 1 || year_ > 9999 || month_ < 1 || month_ > 12 || day_ < 1 || day_ > rtl::DaysInMonth(year_, month_) ||
-      hour_ > 23 || minute_ > 59 || second_ > 59)
+  if (year_ < 1 || year_ > 9999 || month_ < 1 || month_ > 12 || day_ < 1 ||
+      day_ > rtl::DaysInMonth(year_, month_) || hour_ > 23 || minute_ > 59 || second_ > 59)
     return Match::Fail;
   double date;
   if (!rtl::TryEncodeDate(year_, month_, day_, date)) return Match::Fail;
@@ -554,7 +559,8 @@ int FreeParse(std::u16string_view text, const rtl::TFormatSettings& settings, in
       for (const auto& S : shorts)
         if (RunMatch(text, info, T, S, false, styles, value) == Match::Ok) return 0;
       for (const auto& D : *dates)
-        if (!D.empty() && D.back() != u'T' && RunMatch(text, info, T, D, false, styles, value) == Match::Ok) return 0;
+        if (!D.empty() && D.back() != u'T' && RunMatch(text, info, T, D, false, styles, value) == Match::Ok)
+          return 0;
     }
   }
   return 1;
@@ -586,34 +592,35 @@ const std::vector<std::u16string>& TimePatterns() {
   return v;
 }
 const std::vector<std::u16string>& YearDayMonthPatterns() {
-  static const std::vector<std::u16string> v = {u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/d/MMMM",
-                                                u"yyyy/MMM/d",  u"d/MMMM/yyyy", u"MMM/d/yyyy",       u"d/yyyy/MMMM",
-                                                u"MMM/yyyy/d", u"yy/d/M"};
+  static const std::vector<std::u16string> v = {
+      u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/d/MMMM", u"yyyy/MMM/d",
+      u"d/MMMM/yyyy", u"MMM/d/yyyy", u"d/yyyy/MMMM",       u"MMM/yyyy/d",  u"yy/d/M"};
   return v;
 }
 const std::vector<std::u16string>& YearMonthDayPatterns() {
   static const std::vector<std::u16string> v = {
-      u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM",  u"MMMM/d/yyyy",
-      u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM",       u"yy/MMMM/d",   u"yy/d/MMM",    u"MMM/yy/d"};
+      u"yyyy/M/dT",  u"M/yyyy/dT",   u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM", u"MMMM/d/yyyy",
+      u"d/MMM/yyyy", u"MMMM/yyyy/d", u"d/yyyy/MMM",        u"yy/MMMM/d",   u"yy/d/MMM",   u"MMM/yy/d"};
   return v;
 }
 const std::vector<std::u16string>& DayMonthYearPatterns() {
   static const std::vector<std::u16string> v = {
-      u"yyyy/M/dT",  u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM",
-      u"d/MMMM/yyyy", u"MMM/d/yyyy", u"MMMM/yyyy/d",      u"d/yyyy/MMM",  u"d/MMMM/yy",
-      u"yy/MMM/d",   u"d/yy/MMM",   u"yy/d/MMM",         u"MMM/d/yy",    u"MMM/yy/d"};
+      u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM",
+      u"d/MMMM/yyyy", u"MMM/d/yyyy", u"MMMM/yyyy/d",       u"d/yyyy/MMM",  u"d/MMMM/yy",
+      u"yy/MMM/d",    u"d/yy/MMM",   u"yy/d/MMM",          u"MMM/d/yy",    u"MMM/yy/d"};
   return v;
 }
 const std::vector<std::u16string>& MonthDayYearPatterns() {
   static const std::vector<std::u16string> v = {
-      u"yyyy/M/dT",  u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM",
-      u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d",      u"d/yyyy/MMM",  u"MMMM/d/yy",
-      u"MMM/yy/d",   u"d/MMM/yy",   u"yy/MMM/d",         u"d/yy/MMM",    u"yy/d/MMM"};
+      u"yyyy/M/dT",   u"M/yyyy/dT",  u"yyyy'年'M'月'd'日", u"yyyy/MMMM/d", u"yyyy/d/MMM",
+      u"MMMM/d/yyyy", u"d/MMM/yyyy", u"MMMM/yyyy/d",       u"d/yyyy/MMM",  u"MMMM/d/yy",
+      u"MMM/yy/d",    u"d/MMM/yy",   u"yy/MMM/d",          u"d/yy/MMM",    u"yy/d/MMM"};
   return v;
 }
 const std::vector<std::u16string>& FallbackDatePatterns() {
-  static const std::vector<std::u16string> v = {u"yyyy/M/dT", u"yyyy/M/d",          u"M/yyyy/dT",   u"M/yyyy/d",
-                                                u"yyyy'年'M'月'd'日", u"yyyy'-'M'-'dT", u"yyyy'-'M'-'d"};
+  static const std::vector<std::u16string> v = {u"yyyy/M/dT",   u"yyyy/M/d",          u"M/yyyy/dT",
+                                                u"M/yyyy/d",    u"yyyy'年'M'月'd'日", u"yyyy'-'M'-'dT",
+                                                u"yyyy'-'M'-'d"};
   return v;
 }
 const std::vector<std::u16string>& DayMonthShortPatterns() {
@@ -631,7 +638,8 @@ double ParseDateTimeText(std::u16string_view text, const rtl::TFormatSettings& s
     case 0:
       return v;
     case 2:
-      throw rtl::EConvertError("Order of month and date is not defined by " + rtl::Utf16ToUtf8(settings.ShortDateFormat));
+      throw rtl::EConvertError("Order of month and date is not defined by " +
+                               rtl::Utf16ToUtf8(settings.ShortDateFormat));
     default:
       throw rtl::EConvertError("String was not recognized as a valid DateTime.");
   }

@@ -42,7 +42,8 @@ int32_t TDocumentCustomPropertyComparer::Compare(const TDocumentCustomProperty& 
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool TDocumentCustomPropertyComparer::Equals(const TDocumentCustomProperty& a, const TDocumentCustomProperty& b) const {
+bool TDocumentCustomPropertyComparer::Equals(const TDocumentCustomProperty& a,
+                                             const TDocumentCustomProperty& b) const {
   return a.Name == b.Name && a.FmtId == b.FmtId && a.PropId == b.PropId && a.LinkTarget == b.LinkTarget &&
          a.TypeName == b.TypeName && a.Kind == b.Kind && a.Value == b.Value;
 }
@@ -67,14 +68,15 @@ void TCustomFileProps::Store(TDocumentCustomProperty p) {
 }
 
 void TCustomFileProps::AddProperty(const std::u16string& name, const std::u16string& fmtId, int32_t propId,
-                                   const std::u16string& linkTarget, int32_t kind, const std::u16string& value) {
+                                   const std::u16string& linkTarget, int32_t kind,
+                                   const std::u16string& value) {
   TDocumentCustomProperty p;
   p.Set(name, FormatIdOrDefault(fmtId), propId, linkTarget, kind, value);
   Store(std::move(p));
 }
 
-void TCustomFileProps::AddPropertyWithType(const std::u16string& name, const std::u16string& fmtId, int32_t propId,
-                                           const std::u16string& linkTarget, int32_t kind,
+void TCustomFileProps::AddPropertyWithType(const std::u16string& name, const std::u16string& fmtId,
+                                           int32_t propId, const std::u16string& linkTarget, int32_t kind,
                                            const std::u16string& value, const std::u16string& typeName) {
   TDocumentCustomProperty p;
   p.SetWithType(name, FormatIdOrDefault(fmtId), propId, linkTarget, kind, value, typeName);
@@ -143,30 +145,50 @@ std::optional<std::u16string> TFileProps::StandardPropertyText(int32_t id) const
   using Id = TStandardPropertyId;
   if (Core) {
     switch (id) {
-      case Id::Title: return Core->Title;
-      case Id::Subject: return Core->Subject;
-      case Id::Author: return Core->Author;
-      case Id::Keywords: return Core->Keywords;
-      case Id::Comments: return Core->Comments;
-      case Id::LastSavedBy: return Core->LastSavedBy;
-      case Id::RevisionNumber: return Core->Revision;
-      case Id::LastPrinted: return Core->LastPrinted;
-      case Id::CreateDateTime: return Core->Created;
-      case Id::LastSavedDateTime: return Core->LastSaved;
-      case Id::ApplicationName: return Core->Application;
-      case Id::Category: return Core->Category;
-      case Id::ContentStatus: return Core->ContentStatus;
-      case Id::DocumentVersion: return Core->Version;
-      default: break;
+      case Id::Title:
+        return Core->Title;
+      case Id::Subject:
+        return Core->Subject;
+      case Id::Author:
+        return Core->Author;
+      case Id::Keywords:
+        return Core->Keywords;
+      case Id::Comments:
+        return Core->Comments;
+      case Id::LastSavedBy:
+        return Core->LastSavedBy;
+      case Id::RevisionNumber:
+        return Core->Revision;
+      case Id::LastPrinted:
+        return Core->LastPrinted;
+      case Id::CreateDateTime:
+        return Core->Created;
+      case Id::LastSavedDateTime:
+        return Core->LastSaved;
+      case Id::ApplicationName:
+        return Core->Application;
+      case Id::Category:
+        return Core->Category;
+      case Id::ContentStatus:
+        return Core->ContentStatus;
+      case Id::DocumentVersion:
+        return Core->Version;
+      default:
+        break;
     }
   }
   if (Extended) {
     switch (id) {
-      case Id::Template: return Extended->Template;
-      case Id::Manager: return Extended->Manager;
-      case Id::Company: return Extended->Company;
-      case Id::HyperlinkBase: return Extended->HyperlinkBase;
-      default: break;
+      case Id::Template:
+        return Extended->Template;
+      case Id::Manager:
+        return Extended->Manager;
+      case Id::Company:
+        return Extended->Company;
+      case Id::HyperlinkBase:
+        return Extended->HyperlinkBase;
+      default:
+        break;
     }
   } else if (id == Id::HyperlinkBase && Custom) {
     try {

@@ -44,20 +44,20 @@ struct TStandardPropertyId {
 // The core properties part (and the application name of the extended part), as the texts found.
 class TCoreFileProps : public TVadiDazObject {
  public:
-  std::u16string Title;           // 2, dc:title
-  std::u16string Subject;         // 3, dc:subject
-  std::u16string Author;          // 4, dc:creator
-  std::u16string Keywords;        // 5, keywords
-  std::u16string Comments;        // 6, dc:description
-  std::u16string LastSavedBy;     // 8, lastModifiedBy
-  std::u16string Revision;        // 9, revision
-  std::u16string LastPrinted;     // 11, lastPrinted
-  std::u16string Created;         // 12, dcterms:created (ISO 8601 text)
-  std::u16string LastSaved;       // 13, dcterms:modified (ISO 8601 text)
-  std::u16string Application;     // 18, Application of the extended part
-  std::u16string Category;        // 65537, category
-  std::u16string ContentStatus;   // 65562, contentStatus
-  std::u16string Version;         // 65564, version
+  std::u16string Title;          // 2, dc:title
+  std::u16string Subject;        // 3, dc:subject
+  std::u16string Author;         // 4, dc:creator
+  std::u16string Keywords;       // 5, keywords
+  std::u16string Comments;       // 6, dc:description
+  std::u16string LastSavedBy;    // 8, lastModifiedBy
+  std::u16string Revision;       // 9, revision
+  std::u16string LastPrinted;    // 11, lastPrinted
+  std::u16string Created;        // 12, dcterms:created (ISO 8601 text)
+  std::u16string LastSaved;      // 13, dcterms:modified (ISO 8601 text)
+  std::u16string Application;    // 18, Application of the extended part
+  std::u16string Category;       // 65537, category
+  std::u16string ContentStatus;  // 65562, contentStatus
+  std::u16string Version;        // 65564, version
   std::u16string ClassName() const override { return u"TCoreFileProps"; }
 };
 
@@ -72,14 +72,22 @@ class TExtendedFileProps : public TVadiDazObject {
 };
 
 // The kind of a custom value; the ordinals are fixed.
-enum class TCustomPropertyKind : int32_t { Text = 0, Number = 1, Integer = 2, Boolean = 3, Date = 4, Blob = 5, Other = 6 };
+enum class TCustomPropertyKind : int32_t {
+  Text = 0,
+  Number = 1,
+  Integer = 2,
+  Boolean = 3,
+  Date = 4,
+  Blob = 5,
+  Other = 6
+};
 
 // The format id of the user-defined property set, which stands in for every empty format id.
 inline constexpr std::u16string_view UserDefinedPropertySetFmtId = u"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
 
 struct TDocumentCustomProperty {
   std::u16string Name;
-  std::u16string FmtId;       // in braces
+  std::u16string FmtId;  // in braces
   int32_t PropId = 0;
   std::u16string LinkTarget;  // empty when none
   std::u16string TypeName;    // kind Other only: the value element's name as found
@@ -89,8 +97,8 @@ struct TDocumentCustomProperty {
   // Each setter first clears the record.
   void Set(std::u16string name, std::u16string fmtId, int32_t propId, std::u16string linkTarget, int32_t kind,
            std::u16string value);
-  void SetWithType(std::u16string name, std::u16string fmtId, int32_t propId, std::u16string linkTarget, int32_t kind,
-                   std::u16string value, std::u16string typeName);
+  void SetWithType(std::u16string name, std::u16string fmtId, int32_t propId, std::u16string linkTarget,
+                   int32_t kind, std::u16string value, std::u16string typeName);
   // The record a lookup of a missing name gives: texts empty, PropId 0, kind Other.
   static TDocumentCustomProperty Empty() { return TDocumentCustomProperty(); }
   TCustomPropertyKind KindValue() const { return static_cast<TCustomPropertyKind>(Kind); }
@@ -122,8 +130,10 @@ struct TDocumentCustomPropertyComparer {
 // The custom properties, kept twice: by (format id, id) and by name (ignoring case).
 class TCustomFileProps : public TVadiDazObject {
  public:
-  using ByIdMap = std::unordered_map<TIdAndFmtId, TDocumentCustomProperty, TIdAndFmtIdComparer, TIdAndFmtIdComparer>;
-  using ByNameMap = std::unordered_map<std::u16string, TDocumentCustomProperty, TWbIStringComparer, TWbIStringComparer>;
+  using ByIdMap =
+      std::unordered_map<TIdAndFmtId, TDocumentCustomProperty, TIdAndFmtIdComparer, TIdAndFmtIdComparer>;
+  using ByNameMap =
+      std::unordered_map<std::u16string, TDocumentCustomProperty, TWbIStringComparer, TWbIStringComparer>;
 
   void AddProperty(const std::u16string& name, const std::u16string& fmtId, int32_t propId,
                    const std::u16string& linkTarget, int32_t kind, const std::u16string& value);

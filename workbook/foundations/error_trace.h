@@ -41,7 +41,9 @@ class TXlsxMissingPartError : public TVadiDazErrorInfo {
  public:
   static constexpr int32_t Kind = 259;
   TXlsxMissingPartError(std::u16string message, std::u16string fileName, std::u16string partName)
-      : TVadiDazErrorInfo(Kind, std::move(message)), FileName(std::move(fileName)), PartName(std::move(partName)) {}
+      : TVadiDazErrorInfo(Kind, std::move(message)),
+        FileName(std::move(fileName)),
+        PartName(std::move(partName)) {}
   std::u16string FileName, PartName;
 };
 

@@ -25,15 +25,17 @@ struct LocaleEntry {
 
 // The languages the platform knows by name, with their Windows locale ids.
 const LocaleEntry kLocales[] = {
-    {u"ar-SA", 1025}, {u"bg-BG", 1026}, {u"ca-ES", 1027}, {u"zh-TW", 1028}, {u"cs-CZ", 1029}, {u"da-DK", 1030},
-    {u"de-DE", 1031}, {u"el-GR", 1032}, {u"en-US", 1033}, {u"fi-FI", 1035}, {u"fr-FR", 1036}, {u"he-IL", 1037},
-    {u"hu-HU", 1038}, {u"is-IS", 1039}, {u"it-IT", 1040}, {u"ja-JP", 1041}, {u"ko-KR", 1042}, {u"nl-NL", 1043},
-    {u"nb-NO", 1044}, {u"pl-PL", 1045}, {u"pt-BR", 1046}, {u"ro-RO", 1048}, {u"ru-RU", 1049}, {u"hr-HR", 1050},
-    {u"sk-SK", 1051}, {u"sv-SE", 1053}, {u"th-TH", 1054}, {u"tr-TR", 1055}, {u"uk-UA", 1058}, {u"sl-SI", 1060},
-    {u"et-EE", 1061}, {u"lv-LV", 1062}, {u"lt-LT", 1063}, {u"vi-VN", 1066}, {u"zh-CN", 2052}, {u"de-CH", 2055},
-    {u"en-GB", 2057}, {u"es-MX", 2058}, {u"fr-BE", 2060}, {u"it-CH", 2064}, {u"nl-BE", 2067}, {u"pt-PT", 2070},
-    {u"de-AT", 3079}, {u"en-AU", 3081}, {u"es-ES", 3082}, {u"fr-CA", 3084}, {u"en-CA", 4105}, {u"fr-CH", 4108},
-    {u"en-NZ", 5129}, {u"en-IE", 6153}, {u"es-AR", 11274},
+    {u"ar-SA", 1025},  {u"bg-BG", 1026}, {u"ca-ES", 1027}, {u"zh-TW", 1028}, {u"cs-CZ", 1029},
+    {u"da-DK", 1030},  {u"de-DE", 1031}, {u"el-GR", 1032}, {u"en-US", 1033}, {u"fi-FI", 1035},
+    {u"fr-FR", 1036},  {u"he-IL", 1037}, {u"hu-HU", 1038}, {u"is-IS", 1039}, {u"it-IT", 1040},
+    {u"ja-JP", 1041},  {u"ko-KR", 1042}, {u"nl-NL", 1043}, {u"nb-NO", 1044}, {u"pl-PL", 1045},
+    {u"pt-BR", 1046},  {u"ro-RO", 1048}, {u"ru-RU", 1049}, {u"hr-HR", 1050}, {u"sk-SK", 1051},
+    {u"sv-SE", 1053},  {u"th-TH", 1054}, {u"tr-TR", 1055}, {u"uk-UA", 1058}, {u"sl-SI", 1060},
+    {u"et-EE", 1061},  {u"lv-LV", 1062}, {u"lt-LT", 1063}, {u"vi-VN", 1066}, {u"zh-CN", 2052},
+    {u"de-CH", 2055},  {u"en-GB", 2057}, {u"es-MX", 2058}, {u"fr-BE", 2060}, {u"it-CH", 2064},
+    {u"nl-BE", 2067},  {u"pt-PT", 2070}, {u"de-AT", 3079}, {u"en-AU", 3081}, {u"es-ES", 3082},
+    {u"fr-CA", 3084},  {u"en-CA", 4105}, {u"fr-CH", 4108}, {u"en-NZ", 5129}, {u"en-IE", 6153},
+    {u"es-AR", 11274},
 };
 
 // The user's locale name ("de-DE") from the environment, when the language list knows it.
@@ -62,7 +64,8 @@ uint32_t LocaleNameToId(std::u16string_view name) {
   return 0;
 }
 
-TVadiDazFormatSettings::TVadiDazFormatSettings(std::u16string_view localeName, const rtl::TFormatSettings& format)
+TVadiDazFormatSettings::TVadiDazFormatSettings(std::u16string_view localeName,
+                                               const rtl::TFormatSettings& format)
     : localeName_(localeName), localeId_(LocaleNameToId(localeName)), own_(format), format_(&own_) {}
 
 const rtl::TFormatSettings& InvariantFormatRecord() {

@@ -23,7 +23,8 @@ struct TCurrency {
 struct TNothingArg {};
 
 // One argument of the formatters.
-using TFormatArg = std::variant<int32_t, bool, char16_t, double, std::u16string, int64_t, TCurrency, TNothingArg>;
+using TFormatArg =
+    std::variant<int32_t, bool, char16_t, double, std::u16string, int64_t, TCurrency, TNothingArg>;
 using TFormatArgs = std::span<const TFormatArg>;
 
 // Number of entries of the core message table (codes 0 to 217).

@@ -76,7 +76,8 @@ bool ParseInteger(std::u16string_view text, int bits, int64_t& out) {
                                     : (negative ? 9223372036854775808ull : 9223372036854775807ull);
   if (value > limit) return false;
   if (negative)
-    out = value == 9223372036854775808ull ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
+    out =
+        value == 9223372036854775808ull ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
   else
     out = static_cast<int64_t>(value);
   return true;
@@ -191,8 +192,8 @@ std::u16string RemoveThousandSeparators(char16_t thousands, char16_t decimal, st
 
 bool TryStrToDoubleWithThousands(std::u16string_view text, double& value, const rtl::TFormatSettings& fs) {
   if (fs.ThousandSeparator != 0 && text.size() > 3)
-    return TryStrToDoubleSettings(RemoveThousandSeparators(fs.ThousandSeparator, fs.DecimalSeparator, text), value,
-                                  fs);
+    return TryStrToDoubleSettings(RemoveThousandSeparators(fs.ThousandSeparator, fs.DecimalSeparator, text),
+                                  value, fs);
   return TryStrToDoubleSettings(text, value, fs);
 }
 
@@ -208,7 +209,8 @@ std::u16string SpecialText(double value) {
 // Significant digits (no trailing zeros) and the decimal exponent of |value| rounded to `precision`.
 void Digits(double value, int precision, std::string& digits, int& exponent) {
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision - 1);
+  auto r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision - 1);
   std::string s(buf, r.ptr);
   size_t ePos = s.find('e');
   std::string mantissa = s.substr(0, ePos);
@@ -221,7 +223,8 @@ void Digits(double value, int precision, std::string& digits, int& exponent) {
 
 }  // namespace
 
-std::u16string FormatGeneral(double value, int32_t precision, int32_t digits, const rtl::TFormatSettings& fs) {
+std::u16string FormatGeneral(double value, int32_t precision, int32_t digits,
+                             const rtl::TFormatSettings& fs) {
   if (!std::isfinite(value)) return SpecialText(value);
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
@@ -240,7 +243,8 @@ std::u16string FormatGeneral(double value, int32_t precision, int32_t digits, co
       out += Widen(d);
     } else {
       size_t intDigits = static_cast<size_t>(exp) + 1;
-      std::string intPart = d.size() >= intDigits ? d.substr(0, intDigits) : d + std::string(intDigits - d.size(), '0');
+      std::string intPart =
+          d.size() >= intDigits ? d.substr(0, intDigits) : d + std::string(intDigits - d.size(), '0');
       out += Widen(intPart);
       if (d.size() > intDigits) {
         out += fs.DecimalSeparator;

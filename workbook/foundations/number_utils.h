@@ -21,13 +21,13 @@ bool IsInfinity(double x);
 bool TryParseInt(std::u16string_view text, int32_t& value);
 bool TryParseInt64(std::u16string_view text, int64_t& value);
 inline bool TryStrToIntStyle(std::u16string_view text, int32_t& value) { return TryParseInt(text, value); }
-int32_t StrToIntCulture(std::u16string_view text, int32_t cultureMode = 0);      // rtl::EConvertError
-int64_t StrToInt64Culture(std::u16string_view text, int32_t cultureMode = 0);    // rtl::EConvertError
-int32_t HexStrToInt(std::u16string_view text);                                   // rtl::EConvertError
+int32_t StrToIntCulture(std::u16string_view text, int32_t cultureMode = 0);    // rtl::EConvertError
+int64_t StrToInt64Culture(std::u16string_view text, int32_t cultureMode = 0);  // rtl::EConvertError
+int32_t HexStrToInt(std::u16string_view text);                                 // rtl::EConvertError
 
 // A double with the settings' decimal separator; blanks around, "E"/"e" exponent, no thousands.
 bool TryStrToDoubleSettings(std::u16string_view text, double& value, const rtl::TFormatSettings& fs);
-double StrToDoubleCulture(std::u16string_view text, int32_t cultureMode);        // rtl::EConvertError
+double StrToDoubleCulture(std::u16string_view text, int32_t cultureMode);  // rtl::EConvertError
 std::u16string RemoveThousandSeparators(char16_t thousands, char16_t decimal, std::u16string_view text);
 bool TryStrToDoubleWithThousands(std::u16string_view text, double& value, const rtl::TFormatSettings& fs);
 

@@ -57,7 +57,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekInMemory(pos_, GetSize(), offset, origin); }
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  return SeekInMemory(pos_, GetSize(), offset, origin);
+}
 
 void TMemoryStream::SetSize(int64_t size) {
   data_.resize(static_cast<size_t>(size < 0 ? 0 : size));
@@ -97,7 +99,8 @@ int64_t TFileReadStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TFileReadStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = origin == TSeekOrigin::Begin ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
+  int whence =
+      origin == TSeekOrigin::Begin ? SEEK_SET : (origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END);
   off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0) throw EReadError("Stream seek error");
   return static_cast<int64_t>(r);

@@ -49,7 +49,8 @@ class TMemoryStream : public TStream {
 // A read-only stream over bytes it does not own; they must outlive it.
 class TReadOnlyMemoryStream : public TStream {
  public:
-  TReadOnlyMemoryStream(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  TReadOnlyMemoryStream(const void* data, size_t size)
+      : data_(static_cast<const uint8_t*>(data)), size_(size) {}
   explicit TReadOnlyMemoryStream(const TBytes& bytes) : TReadOnlyMemoryStream(bytes.data(), bytes.size()) {}
   int64_t GetSize() override { return static_cast<int64_t>(size_); }
   int64_t Read(void* buffer, int64_t count) override;

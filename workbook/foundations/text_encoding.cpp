@@ -42,18 +42,27 @@ std::string LowerAscii(std::u16string_view s) {
 TTextEncoding TTextEncoding::FromCodePage(int32_t codePage) {
   switch (codePage) {
     case 0:
-    case 65001: return Utf8();
-    case 1200: return Utf16LE();
-    case 1201: return Utf16BE();
-    case 12000: return Utf32LE();
-    case 12001: return Utf32BE();
-    case 65000: return TTextEncoding(65000, "UTF-7", false);
-    case 20127: return TTextEncoding(20127, "US-ASCII", false);
-    default: break;
+    case 65001:
+      return Utf8();
+    case 1200:
+      return Utf16LE();
+    case 1201:
+      return Utf16BE();
+    case 12000:
+      return Utf32LE();
+    case 12001:
+      return Utf32BE();
+    case 65000:
+      return TTextEncoding(65000, "UTF-7", false);
+    case 20127:
+      return TTextEncoding(20127, "US-ASCII", false);
+    default:
+      break;
   }
   if (codePage > 0) {
     std::string candidates[4];
-    if (codePage >= 28591 && codePage <= 28605) candidates[0] = "ISO-8859-" + std::to_string(codePage - 28590);
+    if (codePage >= 28591 && codePage <= 28605)
+      candidates[0] = "ISO-8859-" + std::to_string(codePage - 28590);
     candidates[1] = "windows-" + std::to_string(codePage);
     candidates[2] = "ibm-" + std::to_string(codePage);
     candidates[3] = "cp" + std::to_string(codePage);
@@ -90,10 +99,12 @@ bool TTextEncoding::IsUtf16Or32() const {
 
 std::u16string TTextEncoding::GetString(const uint8_t* data, size_t count) const {
   if (count == 0) return std::u16string();
-  if (codePage_ == 65001) return Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(data), count));
+  if (codePage_ == 65001)
+    return Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(data), count));
   if (codePage_ == 1200) {
     std::u16string out(count / 2, u'\0');
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     if (count % 2) out += u'\uFFFD';
     return out;
   }
@@ -120,7 +131,8 @@ TBytes TTextEncoding::GetBytes(std::u16string_view text) const {
   TBytes out(text.size() * 4 + 8);
   UErrorCode status = U_ZERO_ERROR;
   int32_t n = ucnv_fromUChars(c.get(), reinterpret_cast<char*>(out.data()), static_cast<int32_t>(out.size()),
-                              reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), &status);
+                              reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                              &status);
   if (U_FAILURE(status)) throw EEncodingError("The text cannot be encoded as " + name_);
   out.resize(static_cast<size_t>(n));
   // ICU writes a byte-order mark for some Unicode forms; the bytes carry none.
@@ -155,7 +167,9 @@ bool BytesFollowNonZeroByte(const TBytes& bytes, std::initializer_list<uint8_t> 
 }
 
 TSniffedEncoding SniffXmlEncoding(const TBytes& bytes, const std::optional<TTextEncoding>& defaultEncoding) {
-  auto r = [](std::optional<TTextEncoding> e, int32_t bom, int32_t tail) { return TSniffedEncoding{e, bom, tail}; };
+  auto r = [](std::optional<TTextEncoding> e, int32_t bom, int32_t tail) {
+    return TSniffedEncoding{e, bom, tail};
+  };
   if (bytes.size() < 5) return r(defaultEncoding, 0, 0);
   if (BytesStartWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return r(TTextEncoding::Utf32BE(), 4, 0);
   if (BytesStartWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return r(TTextEncoding::Utf32LE(), 4, 3);
@@ -248,7 +262,8 @@ TSniffedEncoding DetectXmlEncoding(const TBytes& bytes, const std::optional<TTex
   if (end > 0 && s.Encoding) {
     if (end > static_cast<int32_t>(bytes.size())) end = static_cast<int32_t>(bytes.size());
     if (end > s.BomLength) {
-      std::u16string decl = s.Encoding->GetString(bytes.data() + s.BomLength, static_cast<size_t>(end - s.BomLength));
+      std::u16string decl =
+          s.Encoding->GetString(bytes.data() + s.BomLength, static_cast<size_t>(end - s.BomLength));
       std::optional<TTextEncoding> declared = ParseDeclaredEncoding(decl, s.Encoding);
       // The bytes already fix a 16- or 32-bit form (and its byte order); a declaration cannot
       // change that, only name the form the bytes show.

@@ -90,8 +90,9 @@ int32_t Collate(std::u16string_view a, std::u16string_view b, bool user, bool ig
   const icu::Collator* coll = GetCollator(user, ignoreCase);
   if (coll == nullptr) return Ordinal(a, b);
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = coll->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-                                     reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), status);
+  UCollationResult r =
+      coll->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                    reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), status);
   if (U_FAILURE(status)) return Ordinal(a, b);
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
@@ -129,7 +130,8 @@ std::u16string StrPadLeft(std::u16string_view text, int32_t width, char16_t pad)
   return std::u16string(static_cast<size_t>(width) - text.size(), pad) + std::u16string(text);
 }
 
-std::u16string StrReplace(std::u16string_view text, std::u16string_view oldText, std::u16string_view newText) {
+std::u16string StrReplace(std::u16string_view text, std::u16string_view oldText,
+                          std::u16string_view newText) {
   if (oldText.empty()) return std::u16string(text);
   std::u16string out;
   size_t pos = 0;
@@ -187,11 +189,12 @@ int32_t StrLastIndexOf(std::u16string_view text, std::u16string_view sub, int32_
   if (text.empty()) return sub.empty() ? 0 : -1;
   return StrLastIndexOfFrom(text, sub, static_cast<int32_t>(text.size()) - 1, mode);
 }
-int32_t StrLastIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t startIndex, int32_t mode) {
+int32_t StrLastIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t startIndex,
+                           int32_t mode) {
   return StrLastIndexOfRange(text, sub, startIndex, startIndex + 1, mode);
 }
-int32_t StrLastIndexOfRange(std::u16string_view text, std::u16string_view sub, int32_t startIndex, int32_t count,
-                            int32_t mode) {
+int32_t StrLastIndexOfRange(std::u16string_view text, std::u16string_view sub, int32_t startIndex,
+                            int32_t count, int32_t mode) {
   if (startIndex < 0 || startIndex >= static_cast<int32_t>(text.size()) || count < 0) return -1;
   if (sub.empty()) return startIndex;
   std::u16string t = SearchForm(text, mode), s = SearchForm(sub, mode);
@@ -201,7 +204,9 @@ int32_t StrLastIndexOfRange(std::u16string_view text, std::u16string_view sub, i
     if (t.compare(static_cast<size_t>(pos), s.size(), s) == 0) return static_cast<int32_t>(pos);
   return -1;
 }
-int32_t StrIndexOfAny(std::u16string_view text, std::u16string_view chars) { return StrIndexOfAnyFrom(text, chars, 0); }
+int32_t StrIndexOfAny(std::u16string_view text, std::u16string_view chars) {
+  return StrIndexOfAnyFrom(text, chars, 0);
+}
 int32_t StrIndexOfAnyFrom(std::u16string_view text, std::u16string_view chars, int32_t start) {
   if (start < 0) return -1;
   size_t hit = text.find_first_of(chars, static_cast<size_t>(start));
@@ -219,7 +224,8 @@ int32_t StrIndexOfOrdinal(std::u16string_view text, std::u16string_view sub) {
 std::vector<std::u16string> StrSplit(std::u16string_view text, std::u16string_view separators) {
   return StrSplitEx(text, separators, false);
 }
-std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_view separators, bool dropEmpty) {
+std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_view separators,
+                                       bool dropEmpty) {
   std::vector<std::u16string> parts;
   std::u16string current;
   auto isSep = [&](char16_t c) {
@@ -293,7 +299,9 @@ int32_t StrCompareSubMode(std::u16string_view a, int32_t indexA, std::u16string_
   return StrCompareMode(piece(a, indexA), piece(b, indexB), mode);
 }
 
-int32_t StrSingleChar(std::u16string_view text) { return text.size() == 1 ? static_cast<int32_t>(text[0]) : -1; }
+int32_t StrSingleChar(std::u16string_view text) {
+  return text.size() == 1 ? static_cast<int32_t>(text[0]) : -1;
+}
 
 uint32_t ShortNameKey(std::u16string_view text) {
   size_t n = text.size() < 8 ? text.size() : 8;
@@ -336,8 +344,12 @@ std::u16string UnescapeUriString(std::u16string_view text) {
   return out;
 }
 
-size_t TWbStringComparer::operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
-int32_t TWbStringComparer::Compare(std::u16string_view a, std::u16string_view b) const { return Ordinal(a, b); }
+size_t TWbStringComparer::operator()(std::u16string_view s) const {
+  return std::hash<std::u16string_view>()(s);
+}
+int32_t TWbStringComparer::Compare(std::u16string_view a, std::u16string_view b) const {
+  return Ordinal(a, b);
+}
 
 size_t TWbIStringComparer::operator()(std::u16string_view s) const {
   size_t h = 1469598103934665603ull;

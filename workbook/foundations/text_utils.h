@@ -43,10 +43,11 @@ int32_t StrIndexOfRange(std::u16string_view text, std::u16string_view sub, int32
                         int32_t mode = 0);
 int32_t StrLastIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode = 0);
 // Last match that starts at or before startIndex.
-int32_t StrLastIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t startIndex, int32_t mode = 0);
+int32_t StrLastIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t startIndex,
+                           int32_t mode = 0);
 // Last match lying wholly within the count characters that end at startIndex.
-int32_t StrLastIndexOfRange(std::u16string_view text, std::u16string_view sub, int32_t startIndex, int32_t count,
-                            int32_t mode = 0);
+int32_t StrLastIndexOfRange(std::u16string_view text, std::u16string_view sub, int32_t startIndex,
+                            int32_t count, int32_t mode = 0);
 int32_t StrIndexOfAny(std::u16string_view text, std::u16string_view chars);
 int32_t StrIndexOfAnyFrom(std::u16string_view text, std::u16string_view chars, int32_t start);
 int32_t StrLastIndexOfAny(std::u16string_view text, std::u16string_view chars);
@@ -54,7 +55,8 @@ int32_t StrIndexOfOrdinal(std::u16string_view text, std::u16string_view sub);
 
 // Parts between any of the separators (white space when none); an empty text gives one empty part.
 std::vector<std::u16string> StrSplit(std::u16string_view text, std::u16string_view separators);
-std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_view separators, bool dropEmpty);
+std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_view separators,
+                                       bool dropEmpty);
 
 bool StrStartsWith(std::u16string_view text, std::u16string_view affix);
 bool StrEndsWith(std::u16string_view text, std::u16string_view affix);

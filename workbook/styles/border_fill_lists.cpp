@@ -1,7 +1,7 @@
 #include "workbook/styles/border_fill_lists.h"
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -35,7 +35,8 @@ void TValueList<T, Hash>::AppendValue(const T& v) {
 
 template <class T, class Hash>
 int32_t TValueList<T, Hash>::ReplaceValue(int32_t i, const T& v, bool neverInPlace, bool alwaysMap) {
-  if (i < 0 || i >= static_cast<int32_t>(counts_.size())) throw EArgumentOutOfRangeException("Index out of bounds");
+  if (i < 0 || i >= static_cast<int32_t>(counts_.size()))
+    throw EArgumentOutOfRangeException("Index out of bounds");
   if (counts_[static_cast<size_t>(i)] > 1 || neverInPlace) {
     const int32_t j = FindOrAddValue(v);
     if (j != i && counts_[static_cast<size_t>(i)] > 0) --counts_[static_cast<size_t>(i)];

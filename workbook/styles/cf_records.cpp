@@ -11,11 +11,16 @@ using namespace styles_detail;
 namespace {
 TWbUnderline UnderlineOf(uint32_t v) {
   switch (v) {
-    case 0x01: return TWbUnderline::Single;
-    case 0x02: return TWbUnderline::Double;
-    case 0x21: return TWbUnderline::SingleAccounting;
-    case 0x22: return TWbUnderline::DoubleAccounting;
-    default: return TWbUnderline::None;
+    case 0x01:
+      return TWbUnderline::Single;
+    case 0x02:
+      return TWbUnderline::Double;
+    case 0x21:
+      return TWbUnderline::SingleAccounting;
+    case 0x22:
+      return TWbUnderline::DoubleAccounting;
+    default:
+      return TWbUnderline::None;
   }
 }
 
@@ -89,18 +94,41 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
     const uint8_t b0 = Byte(d, pos), b1 = Byte(d, pos + 1), b2 = Byte(d, pos + 2);
     auto& a = dxf.Alignment;
     auto& f = dxf.AlignmentFlags;
-    if (clear(0)) { f.HAlignment = true; a.HAlignment = static_cast<THWbAlignment>(b0 & 7); }
-    if (clear(2)) { f.WrapText = true; a.WrapText = (b0 & 8) != 0; }
-    if (clear(1)) { f.VAlignment = true; a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7); }
-    if (clear(4)) { f.JustifyLast = true; a.JustifyLast = (b0 & 0x80) != 0; }
-    if (clear(3)) { f.Rotation = true; a.Rotation = b1; }
-    if (clear(6)) { f.ShrinkToFit = true; a.ShrinkToFit = (b2 & 0x10) != 0; }
-    if (clear(31) && (flags2 & 0x8000)) { f.ReadingOrder = true; a.ReadingOrder = static_cast<uint8_t>(b2 >> 6); }
+    if (clear(0)) {
+      f.HAlignment = true;
+      a.HAlignment = static_cast<THWbAlignment>(b0 & 7);
+    }
+    if (clear(2)) {
+      f.WrapText = true;
+      a.WrapText = (b0 & 8) != 0;
+    }
+    if (clear(1)) {
+      f.VAlignment = true;
+      a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7);
+    }
+    if (clear(4)) {
+      f.JustifyLast = true;
+      a.JustifyLast = (b0 & 0x80) != 0;
+    }
+    if (clear(3)) {
+      f.Rotation = true;
+      a.Rotation = b1;
+    }
+    if (clear(6)) {
+      f.ShrinkToFit = true;
+      a.ShrinkToFit = (b2 & 0x10) != 0;
+    }
+    if (clear(31) && (flags2 & 0x8000)) {
+      f.ReadingOrder = true;
+      a.ReadingOrder = static_cast<uint8_t>(b2 >> 6);
+    }
     if (clear(5)) {
       f.Indent = true;
       const int32_t indent = static_cast<int32_t>(DWord(d, pos + 4));
-      if (indent == 255) a.Indent = b2 & 0x0F;
-      else if (indent >= 0 && indent <= 250) a.Indent = static_cast<uint8_t>(indent);
+      if (indent == 255)
+        a.Indent = b2 & 0x0F;
+      else if (indent >= 0 && indent <= 250)
+        a.Indent = static_cast<uint8_t>(indent);
     }
     pos += 8;
   }
@@ -110,10 +138,22 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
     dxf.BorderFlags = TWbApplyBorders::Create();
     const uint8_t s0 = Byte(d, pos), s1 = Byte(d, pos + 1);
     const uint32_t c = DWord(d, pos + 2);
-    if (clear(10)) { dxf.BorderFlags.Left = true; dxf.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)}; }
-    if (clear(11)) { dxf.BorderFlags.Right = true; dxf.Borders.Right = {s0 >> 4, TExcelColor::FromBiffIndex((c >> 7) & 0x7F)}; }
-    if (clear(12)) { dxf.BorderFlags.Top = true; dxf.Borders.Top = {s1 & 0x0F, TExcelColor::FromBiffIndex((c >> 16) & 0x7F)}; }
-    if (clear(13)) { dxf.BorderFlags.Bottom = true; dxf.Borders.Bottom = {s1 >> 4, TExcelColor::FromBiffIndex((c >> 23) & 0x7F)}; }
+    if (clear(10)) {
+      dxf.BorderFlags.Left = true;
+      dxf.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)};
+    }
+    if (clear(11)) {
+      dxf.BorderFlags.Right = true;
+      dxf.Borders.Right = {s0 >> 4, TExcelColor::FromBiffIndex((c >> 7) & 0x7F)};
+    }
+    if (clear(12)) {
+      dxf.BorderFlags.Top = true;
+      dxf.Borders.Top = {s1 & 0x0F, TExcelColor::FromBiffIndex((c >> 16) & 0x7F)};
+    }
+    if (clear(13)) {
+      dxf.BorderFlags.Bottom = true;
+      dxf.Borders.Bottom = {s1 >> 4, TExcelColor::FromBiffIndex((c >> 23) & 0x7F)};
+    }
     pos += 8;
   }
   if (flags & (1u << 29)) {
@@ -121,9 +161,18 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
     dxf.Fill = TWbFillPattern::Create();
     dxf.FillFlags = TWbApplyFillPattern();
     const uint16_t colours = Word(d, pos + 2);
-    if (clear(16)) { dxf.FillFlags.Pattern = true; dxf.Fill.Pattern = ((Byte(d, pos + 1) >> 2) & 0x3F) + 1; }
-    if (clear(17)) { dxf.FillFlags.FgColor = true; dxf.Fill.FgColor = TExcelColor::FromBiffIndex(colours & 0x7F); }
-    if (clear(18)) { dxf.FillFlags.BgColor = true; dxf.Fill.BgColor = TExcelColor::FromBiffIndex((colours >> 7) & 0x7F); }
+    if (clear(16)) {
+      dxf.FillFlags.Pattern = true;
+      dxf.Fill.Pattern = ((Byte(d, pos + 1) >> 2) & 0x3F) + 1;
+    }
+    if (clear(17)) {
+      dxf.FillFlags.FgColor = true;
+      dxf.Fill.FgColor = TExcelColor::FromBiffIndex(colours & 0x7F);
+    }
+    if (clear(18)) {
+      dxf.FillFlags.BgColor = true;
+      dxf.Fill.BgColor = TExcelColor::FromBiffIndex((colours >> 7) & 0x7F);
+    }
     pos += 4;
   }
   if (flags & (1u << 30)) {
@@ -131,8 +180,14 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
     dxf.Protection = TWbProtection::CreateEmpty();
     dxf.ProtectionFlags = TWbProtection::CreateEmpty();
     const uint16_t p = Word(d, pos);
-    if (clear(8)) { dxf.ProtectionFlags.Locked = true; dxf.Protection.Locked = (p & 1) != 0; }
-    if (clear(9)) { dxf.ProtectionFlags.Hidden = true; dxf.Protection.Hidden = (p & 2) != 0; }
+    if (clear(8)) {
+      dxf.ProtectionFlags.Locked = true;
+      dxf.Protection.Locked = (p & 1) != 0;
+    }
+    if (clear(9)) {
+      dxf.ProtectionFlags.Hidden = true;
+      dxf.Protection.Hidden = (p & 2) != 0;
+    }
     pos += 2;
   }
 }

@@ -30,18 +30,20 @@ int32_t TPatternFill::CompareTo(const TFillStyle* other) const {
 
 IFillStyle TPatternFill::ReplacePlaceholderColor(const TDrawingColor& color) const {
   return std::make_shared<TPatternFill>(foreground_.ReplacePlaceholder(color, PlaceholderSchemeColor),
-                                        background_.ReplacePlaceholder(color, PlaceholderSchemeColor), pattern_);
+                                        background_.ReplacePlaceholder(color, PlaceholderSchemeColor),
+                                        pattern_);
 }
 
 bool TPatternFill::Equals(const TFillStyle& o) const {
   auto* p = dynamic_cast<const TPatternFill*>(&o);
-  return p && TFillStyle::Equals(o) && foreground_.Equals(p->foreground_) && background_.Equals(p->background_) &&
-         pattern_ == p->pattern_;
+  return p && TFillStyle::Equals(o) && foreground_.Equals(p->foreground_) &&
+         background_.Equals(p->background_) && pattern_ == p->pattern_;
 }
 
 size_t TPatternFill::GetHashCode() const {
-  return HashMix(HashMix(HashMix(TFillStyle::GetHashCode(), foreground_.GetHashCode()), background_.GetHashCode()),
-                 static_cast<size_t>(pattern_));
+  return HashMix(
+      HashMix(HashMix(TFillStyle::GetHashCode(), foreground_.GetHashCode()), background_.GetHashCode()),
+      static_cast<size_t>(pattern_));
 }
 
 int32_t TGroupFill::CompareTo(const TFillStyle* other) const {
@@ -49,7 +51,8 @@ int32_t TGroupFill::CompareTo(const TFillStyle* other) const {
   return TFillStyle::CompareTo(other);
 }
 
-IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& background, TDrawingPattern pattern) {
+IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& background,
+                          TDrawingPattern pattern) {
   return std::make_shared<TPatternFill>(foreground, background, pattern);
 }
 
@@ -67,7 +70,8 @@ int32_t TBlipFillTile::CompareTo(const TBlipFillMode* other) const {
 }
 
 size_t TBlipFillTile::GetHashCode() const {
-  if (OffsetX < INT32_MIN || OffsetX > INT32_MAX || OffsetY < INT32_MIN || OffsetY > INT32_MAX) RaiseRangeError();
+  if (OffsetX < INT32_MIN || OffsetX > INT32_MAX || OffsetY < INT32_MIN || OffsetY > INT32_MAX)
+    RaiseRangeError();
   size_t h = std::hash<const void*>()(this);
   for (size_t v : {static_cast<size_t>(Alignment), static_cast<size_t>(Flip), static_cast<size_t>(OffsetX),
                    static_cast<size_t>(OffsetY), std::hash<double>()(ScaleX), std::hash<double>()(ScaleY)})

@@ -11,7 +11,10 @@ namespace workbook {
 class TPatternFill : public TFillStyle {
  public:
   TPatternFill(const TDrawingColor& foreground, const TDrawingColor& background, TDrawingPattern pattern)
-      : TFillStyle(TFillStyleType::Pattern), foreground_(foreground), background_(background), pattern_(pattern) {}
+      : TFillStyle(TFillStyleType::Pattern),
+        foreground_(foreground),
+        background_(background),
+        pattern_(pattern) {}
   IFillStyle Clone() const override { return std::make_shared<TPatternFill>(*this); }
   int32_t CompareTo(const TFillStyle* other) const override;
   IFillStyle ReplacePlaceholderColor(const TDrawingColor& color) const override;
@@ -34,7 +37,8 @@ class TGroupFill : public TFillStyle {
   bool Equals(const TFillStyle& o) const override { return dynamic_cast<const TGroupFill*>(&o) != nullptr; }
 };
 
-IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& background, TDrawingPattern pattern);
+IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& background,
+                          TDrawingPattern pattern);
 IFillStyle NewGroupFill();
 
 // Picture placement modes are equal only to themselves; their order compares the values.
@@ -42,7 +46,12 @@ class TBlipFillTile : public TBlipFillMode {
  public:
   TBlipFillTile(TDrawingRectAlign alignment = TDrawingRectAlign::TopLeft, TFlipMode flip = TFlipMode::None,
                 int64_t offsetX = 0, int64_t offsetY = 0, double scaleX = 1, double scaleY = 1)
-      : Alignment(alignment), Flip(flip), OffsetX(offsetX), OffsetY(offsetY), ScaleX(scaleX), ScaleY(scaleY) {}
+      : Alignment(alignment),
+        Flip(flip),
+        OffsetX(offsetX),
+        OffsetY(offsetY),
+        ScaleX(scaleX),
+        ScaleY(scaleY) {}
   int32_t CompareTo(const TBlipFillMode* other) const override;
   std::unique_ptr<TBlipFillMode> Clone() const override { return std::make_unique<TBlipFillTile>(*this); }
   bool Equals(const TBlipFillMode& o) const { return this == &o; }

@@ -11,7 +11,9 @@ bool SameBorderSide(const TWbOneBorder& a, const TWbOneBorder& b) {
   if (a.Style == 0 && b.Style == 0) return true;
   return a.Style == b.Style && a.Color.Equals(b.Color);
 }
-size_t SideHash(const TWbOneBorder& s) { return s.Style == 0 ? 0 : HashMix(size_t(s.Style), s.Color.GetHashCode()); }
+size_t SideHash(const TWbOneBorder& s) {
+  return s.Style == 0 ? 0 : HashMix(size_t(s.Style), s.Color.GetHashCode());
+}
 }  // namespace styles_detail
 
 bool TWbApplyCellAlignment::Equals(const TWbApplyCellAlignment& o) const {
@@ -71,12 +73,15 @@ TExcelColor ReadXFPropColor(const std::vector<uint8_t>& d, int64_t p) {
   if (tint < -1) tint = -1;
   switch (kind) {
     case 0:
-    case 1: return TExcelColor::FromBiffIndex(index);
-    case 2: return TExcelColor::FromRgbTint(Byte(d, p + 4), Byte(d, p + 5), Byte(d, p + 6), tint);
+    case 1:
+      return TExcelColor::FromBiffIndex(index);
+    case 2:
+      return TExcelColor::FromRgbTint(Byte(d, p + 4), Byte(d, p + 5), Byte(d, p + 6), tint);
     case 3:
       if (!IsValidThemeColor(index)) return TExcelColor::Automatic();
       return TExcelColor::FromThemeTint(index, tint);
-    default: return TExcelColor::Automatic();
+    default:
+      return TExcelColor::Automatic();
   }
 }
 
@@ -127,9 +132,18 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
       s.Style = Word(d, q + 8);
     };
     switch (type) {
-      case 0x00: Fill.Pattern = Byte(d, q) + 1; FillFlags.Pattern = true; break;
-      case 0x01: Fill.FgColor = ReadXFPropColor(d, q); FillFlags.FgColor = true; break;
-      case 0x02: Fill.BgColor = ReadXFPropColor(d, q); FillFlags.BgColor = true; break;
+      case 0x00:
+        Fill.Pattern = Byte(d, q) + 1;
+        FillFlags.Pattern = true;
+        break;
+      case 0x01:
+        Fill.FgColor = ReadXFPropColor(d, q);
+        FillFlags.FgColor = true;
+        break;
+      case 0x02:
+        Fill.BgColor = ReadXFPropColor(d, q);
+        FillFlags.BgColor = true;
+        break;
       case 0x03: {
         IExcelGradient g = ReadXFPropGradient(d, q);
         if (g) {
@@ -141,13 +155,34 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
         FillFlags.Pattern = true;
         break;
       }
-      case 0x04: stops.push_back(TGradientStop::Create(Double(d, q + 2), ReadXFPropColor(d, q + 10))); break;
-      case 0x05: EnsureFont(); Font.Color = ReadXFPropColor(d, q); FontFlags.Color = true; break;
-      case 0x06: side(Borders.Top); BorderFlags.Top = true; break;
-      case 0x07: side(Borders.Bottom); BorderFlags.Bottom = true; break;
-      case 0x08: side(Borders.Left); BorderFlags.Left = true; break;
-      case 0x09: side(Borders.Right); BorderFlags.Right = true; break;
-      case 0x0A: side(Borders.Diagonal); BorderFlags.Diagonal = true; break;
+      case 0x04:
+        stops.push_back(TGradientStop::Create(Double(d, q + 2), ReadXFPropColor(d, q + 10)));
+        break;
+      case 0x05:
+        EnsureFont();
+        Font.Color = ReadXFPropColor(d, q);
+        FontFlags.Color = true;
+        break;
+      case 0x06:
+        side(Borders.Top);
+        BorderFlags.Top = true;
+        break;
+      case 0x07:
+        side(Borders.Bottom);
+        BorderFlags.Bottom = true;
+        break;
+      case 0x08:
+        side(Borders.Left);
+        BorderFlags.Left = true;
+        break;
+      case 0x09:
+        side(Borders.Right);
+        BorderFlags.Right = true;
+        break;
+      case 0x0A:
+        side(Borders.Diagonal);
+        BorderFlags.Diagonal = true;
+        break;
       case 0x0B:
         EnsureBorders();
         InnerBorders->Vertical.Color = ReadXFPropColor(d, q);
@@ -160,23 +195,60 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
         InnerBorders->Horizontal.Style = Word(d, q + 8);
         InnerBorders->HorizontalPresent = true;
         break;
-      case 0x0F: Alignment.HAlignment = static_cast<THWbAlignment>(Byte(d, q)); AlignmentFlags.HAlignment = true; break;
-      case 0x10: Alignment.VAlignment = static_cast<TVWbAlignment>(Byte(d, q)); AlignmentFlags.VAlignment = true; break;
-      case 0x11: Alignment.Rotation = Byte(d, q); AlignmentFlags.Rotation = true; break;
-      case 0x12: Alignment.Indent = Byte(d, q); AlignmentFlags.Indent = true; break;
-      case 0x13: Alignment.ReadingOrder = Byte(d, q); AlignmentFlags.ReadingOrder = true; break;
-      case 0x14: Alignment.WrapText = Byte(d, q) == 1; AlignmentFlags.WrapText = true; break;
-      case 0x16: Alignment.ShrinkToFit = Byte(d, q) == 1; AlignmentFlags.ShrinkToFit = true; break;
-      case 0x18: EnsureFont(); Font.Name = ReadUtf16(d, q + 2, Word(d, q)); FontFlags.Name = true; break;
-      case 0x19: fontBit(TWbFontStyle::Bold, Word(d, q) == 700); break;
+      case 0x0F:
+        Alignment.HAlignment = static_cast<THWbAlignment>(Byte(d, q));
+        AlignmentFlags.HAlignment = true;
+        break;
+      case 0x10:
+        Alignment.VAlignment = static_cast<TVWbAlignment>(Byte(d, q));
+        AlignmentFlags.VAlignment = true;
+        break;
+      case 0x11:
+        Alignment.Rotation = Byte(d, q);
+        AlignmentFlags.Rotation = true;
+        break;
+      case 0x12:
+        Alignment.Indent = Byte(d, q);
+        AlignmentFlags.Indent = true;
+        break;
+      case 0x13:
+        Alignment.ReadingOrder = Byte(d, q);
+        AlignmentFlags.ReadingOrder = true;
+        break;
+      case 0x14:
+        Alignment.WrapText = Byte(d, q) == 1;
+        AlignmentFlags.WrapText = true;
+        break;
+      case 0x16:
+        Alignment.ShrinkToFit = Byte(d, q) == 1;
+        AlignmentFlags.ShrinkToFit = true;
+        break;
+      case 0x18:
+        EnsureFont();
+        Font.Name = ReadUtf16(d, q + 2, Word(d, q));
+        FontFlags.Name = true;
+        break;
+      case 0x19:
+        fontBit(TWbFontStyle::Bold, Word(d, q) == 700);
+        break;
       case 0x1A: {
         EnsureFont();
         switch (Word(d, q)) {
-          case 0x01: Font.Underline = TWbUnderline::Single; break;
-          case 0x02: Font.Underline = TWbUnderline::Double; break;
-          case 0x21: Font.Underline = TWbUnderline::SingleAccounting; break;
-          case 0x22: Font.Underline = TWbUnderline::DoubleAccounting; break;
-          default: Font.Underline = TWbUnderline::None; break;
+          case 0x01:
+            Font.Underline = TWbUnderline::Single;
+            break;
+          case 0x02:
+            Font.Underline = TWbUnderline::Double;
+            break;
+          case 0x21:
+            Font.Underline = TWbUnderline::SingleAccounting;
+            break;
+          case 0x22:
+            Font.Underline = TWbUnderline::DoubleAccounting;
+            break;
+          default:
+            Font.Underline = TWbUnderline::None;
+            break;
         }
         FontFlags.Underline = true;
         break;
@@ -189,15 +261,39 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
         FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
         break;
       }
-      case 0x1C: fontBit(TWbFontStyle::Italic, Byte(d, q) == 1); break;
-      case 0x1D: fontBit(TWbFontStyle::StrikeOut, Byte(d, q) == 1); break;
-      case 0x1E: fontBit(TWbFontStyle::Outline, Byte(d, q) == 1); break;
-      case 0x1F: fontBit(TWbFontStyle::Shadow, Byte(d, q) == 1); break;
-      case 0x20: fontBit(TWbFontStyle::Condense, Byte(d, q) == 1); break;
-      case 0x21: fontBit(TWbFontStyle::Extend, Byte(d, q) == 1); break;
-      case 0x22: EnsureFont(); Font.CharSet = Byte(d, q); FontFlags.CharSet = true; break;
-      case 0x23: EnsureFont(); Font.Family = Byte(d, q); FontFlags.Family = true; break;
-      case 0x24: EnsureFont(); Font.Size20 = static_cast<int32_t>(DWord(d, q)); FontFlags.Size = true; break;
+      case 0x1C:
+        fontBit(TWbFontStyle::Italic, Byte(d, q) == 1);
+        break;
+      case 0x1D:
+        fontBit(TWbFontStyle::StrikeOut, Byte(d, q) == 1);
+        break;
+      case 0x1E:
+        fontBit(TWbFontStyle::Outline, Byte(d, q) == 1);
+        break;
+      case 0x1F:
+        fontBit(TWbFontStyle::Shadow, Byte(d, q) == 1);
+        break;
+      case 0x20:
+        fontBit(TWbFontStyle::Condense, Byte(d, q) == 1);
+        break;
+      case 0x21:
+        fontBit(TWbFontStyle::Extend, Byte(d, q) == 1);
+        break;
+      case 0x22:
+        EnsureFont();
+        Font.CharSet = Byte(d, q);
+        FontFlags.CharSet = true;
+        break;
+      case 0x23:
+        EnsureFont();
+        Font.Family = Byte(d, q);
+        FontFlags.Family = true;
+        break;
+      case 0x24:
+        EnsureFont();
+        Font.Size20 = static_cast<int32_t>(DWord(d, q));
+        FontFlags.Size = true;
+        break;
       case 0x25: {
         EnsureFont();
         const uint8_t b = Byte(d, q);
@@ -205,12 +301,26 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
         FontFlags.Scheme = true;
         break;
       }
-      case 0x26: formatText = ReadUtf16(d, q + 2, Word(d, q)); break;
-      case 0x29: formatIndex = Word(d, q); break;
-      case 0x2A: Alignment.RelativeIndent = Word(d, q); AlignmentFlags.RelativeIndent = true; break;
-      case 0x2B: Protection.Locked = Byte(d, q) == 1; ProtectionFlags.Locked = true; break;
-      case 0x2C: Protection.Hidden = Byte(d, q) == 1; ProtectionFlags.Hidden = true; break;
-      default: break;
+      case 0x26:
+        formatText = ReadUtf16(d, q + 2, Word(d, q));
+        break;
+      case 0x29:
+        formatIndex = Word(d, q);
+        break;
+      case 0x2A:
+        Alignment.RelativeIndent = Word(d, q);
+        AlignmentFlags.RelativeIndent = true;
+        break;
+      case 0x2B:
+        Protection.Locked = Byte(d, q) == 1;
+        ProtectionFlags.Locked = true;
+        break;
+      case 0x2C:
+        Protection.Hidden = Byte(d, q) == 1;
+        ProtectionFlags.Hidden = true;
+        break;
+      default:
+        break;
     }
     p += cb;
   }
@@ -222,8 +332,11 @@ void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
 void TDXFRecord::ApplyFontTo(TWbFont& font) const {
   if (!FontFlags.HasValue()) return;
   if (FontFlags.Size) font.Size20 = Font.Size20;
-  auto bits = [&](uint16_t mask) { font.Style = static_cast<uint16_t>((font.Style & ~mask) | (Font.Style & mask)); };
-  if (FontFlags.StyleMask & (TWbFontStyle::Bold | TWbFontStyle::Italic)) bits(TWbFontStyle::Bold | TWbFontStyle::Italic);
+  auto bits = [&](uint16_t mask) {
+    font.Style = static_cast<uint16_t>((font.Style & ~mask) | (Font.Style & mask));
+  };
+  if (FontFlags.StyleMask & (TWbFontStyle::Bold | TWbFontStyle::Italic))
+    bits(TWbFontStyle::Bold | TWbFontStyle::Italic);
   if (FontFlags.StyleMask & TWbFontStyle::StrikeOut) bits(TWbFontStyle::StrikeOut);
   if (FontFlags.StyleMask & (TWbFontStyle::Superscript | TWbFontStyle::Subscript))
     bits(TWbFontStyle::Superscript | TWbFontStyle::Subscript);
@@ -374,8 +487,8 @@ size_t TDXFRecord::GetHashCode() const {
   h = HashMix(h, size_t(Alignment.HAlignment) * 16 + size_t(Alignment.VAlignment));
   h = HashMix(h, size_t(Alignment.Rotation) + size_t(Alignment.Indent) * 256);
   if (!BorderFlagsEmpty(BorderFlags)) h = HashMix(h, BorderFlags.GetHashCode());
-  h = HashMix(h, size_t(Protection.Locked) + 2 * size_t(Protection.Hidden) + 4 * size_t(ProtectionFlags.Locked) +
-                     8 * size_t(ProtectionFlags.Hidden));
+  h = HashMix(h, size_t(Protection.Locked) + 2 * size_t(Protection.Hidden) +
+                     4 * size_t(ProtectionFlags.Locked) + 8 * size_t(ProtectionFlags.Hidden));
   return h;
 }
 

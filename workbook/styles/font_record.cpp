@@ -27,11 +27,21 @@ TFontRecord* TFontRecord::Create(int32_t recordId, const std::vector<uint8_t>& d
   if (escapement == 2) s |= TWbFontStyle::Subscript;
   r->Style = s;
   switch (Byte(data, 10)) {
-    case 0x01: r->Underline = TWbUnderline::Single; break;
-    case 0x02: r->Underline = TWbUnderline::Double; break;
-    case 0x21: r->Underline = TWbUnderline::SingleAccounting; break;
-    case 0x22: r->Underline = TWbUnderline::DoubleAccounting; break;
-    default: r->Underline = TWbUnderline::None; break;
+    case 0x01:
+      r->Underline = TWbUnderline::Single;
+      break;
+    case 0x02:
+      r->Underline = TWbUnderline::Double;
+      break;
+    case 0x21:
+      r->Underline = TWbUnderline::SingleAccounting;
+      break;
+    case 0x22:
+      r->Underline = TWbUnderline::DoubleAccounting;
+      break;
+    default:
+      r->Underline = TWbUnderline::None;
+      break;
   }
   r->Family = Byte(data, 11);
   r->CharSet = Byte(data, 12);

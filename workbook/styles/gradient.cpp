@@ -12,7 +12,8 @@ double ValidateGradientFraction(double value, const std::u16string& side) {
   return value;
 }
 
-std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops, double angle) {
+std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops,
+                                                        double angle) {
   auto g = std::make_shared<TExcelLinearGradient>(angle);
   if (stops) g->SetStops(stops);
   return g;

@@ -17,9 +17,9 @@ double ValidateGradientFraction(double value, const std::u16string& side);
 std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops = nullptr,
                                                         double angle = 0);
 // Top, Left, Bottom, Right are validated in this order.
-std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(const std::vector<TGradientStop>* stops = nullptr,
-                                                                  double top = 0, double left = 0,
-                                                                  double bottom = 0, double right = 0);
+std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(
+    const std::vector<TGradientStop>* stops = nullptr, double top = 0, double left = 0, double bottom = 0,
+    double right = 0);
 
 struct TBiff8GradientConverter {
   // The XFExtGradient structure at offset: nil for a type other than linear (0) or rectangular (1).

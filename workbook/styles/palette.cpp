@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -58,7 +58,8 @@ TLabColor TLabColor::FromUIColor(TUIColor c) {
 
 double TLabColor::Distance(const TLabColor& o) const {
   auto weight = [](double p, double q) { return (p * q <= 0) ? 100000.0 : 1.0; };
-  return (L - o.L) * (L - o.L) + weight(a, o.a) * (a - o.a) * (a - o.a) + weight(b, o.b) * (b - o.b) * (b - o.b);
+  return (L - o.L) * (L - o.L) + weight(a, o.a) * (a - o.a) * (a - o.a) +
+         weight(b, o.b) * (b - o.b) * (b - o.b);
 }
 
 TPaletteRecord::TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
@@ -134,7 +135,9 @@ bool TPaletteRecord::IsDefaultPalette() const {
   return true;
 }
 
-TPaletteRecord* NewDefaultPaletteRecord() { return new TPaletteRecord(TPaletteRecord::PaletteId, DefaultBody()); }
+TPaletteRecord* NewDefaultPaletteRecord() {
+  return new TPaletteRecord(TPaletteRecord::PaletteId, DefaultBody());
+}
 
 const TPaletteRecord& DefaultPalette() {
   static const TRecordPtr<TPaletteRecord> palette(NewDefaultPaletteRecord());

@@ -34,7 +34,8 @@ class TQuadTreeNode {
   TQuadTreeNode(const TQuadTreeNode&) = delete;
   TQuadTreeNode& operator=(const TQuadTreeNode&) = delete;
 
-  static std::unique_ptr<TQuadTreeNode> Leaf(T* entry, int32_t fr, int32_t fc, int32_t lr, int32_t lc, bool owns) {
+  static std::unique_ptr<TQuadTreeNode> Leaf(T* entry, int32_t fr, int32_t fc, int32_t lr, int32_t lc,
+                                             bool owns) {
     auto n = std::make_unique<TQuadTreeNode>(owns);
     n->bounds_ = {fr, fc, lr, lc};
     n->buffer_ = std::make_unique<std::array<T*, BufferSize>>();
@@ -102,8 +103,9 @@ class TQuadTreeNode {
 
   void AlignBounds() {
     int64_t s = 1;
-    const int64_t extent =
-        std::max<int64_t>(int64_t(bounds_.LastCol) - bounds_.FirstCol, int64_t(bounds_.LastRow) - bounds_.FirstRow) + 1;
+    const int64_t extent = std::max<int64_t>(int64_t(bounds_.LastCol) - bounds_.FirstCol,
+                                             int64_t(bounds_.LastRow) - bounds_.FirstRow) +
+                           1;
     while (s < extent) s *= 2;
     for (;;) {
       const int64_t lastRow = (bounds_.FirstRow / s) * s + s - 1;
@@ -159,8 +161,9 @@ class TQuadTreeNode {
 
   static std::unique_ptr<TQuadTreeNode> Wrap(T* entry, std::unique_ptr<TQuadTreeNode> old) {
     auto n = std::make_unique<TQuadTreeNode>(old->ownsEntries_);
-    n->bounds_ = {std::min(entry->FirstRow, old->bounds_.FirstRow), std::min(entry->FirstCol, old->bounds_.FirstCol),
-                  std::max(entry->LastRow, old->bounds_.LastRow), std::max(entry->LastCol, old->bounds_.LastCol)};
+    n->bounds_ = {
+        std::min(entry->FirstRow, old->bounds_.FirstRow), std::min(entry->FirstCol, old->bounds_.FirstCol),
+        std::max(entry->LastRow, old->bounds_.LastRow), std::max(entry->LastCol, old->bounds_.LastCol)};
     n->AlignBounds();
     n->straddlers_.reserve(4);
     n->straddlers_.push_back(entry);

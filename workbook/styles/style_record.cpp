@@ -11,19 +11,63 @@ namespace workbook {
 using namespace styles_detail;
 
 namespace {
-const char16_t* const kStyleNames[BuiltinStyleCount] = {
-    u"Normal", u"RowLevel_", u"ColLevel_", u"Comma", u"Currency", u"Percent", u"Comma [0]", u"Currency [0]",
-    u"Hyperlink", u"Followed Hyperlink", u"Note", u"Warning Text", u"Emphasis 1 (obsolete)",
-    u"Emphasis 2 (obsolete)", u"Emphasis 3 (obsolete)", u"Title", u"Heading 1", u"Heading 2", u"Heading 3",
-    u"Heading 4", u"Input", u"Output", u"Calculation", u"Check Cell", u"Linked Cell", u"Total", u"Good", u"Bad",
-    u"Neutral", u"Accent1", u"20% - Accent1", u"40% - Accent1", u"60% - Accent1", u"Accent2", u"20% - Accent2",
-    u"40% - Accent2", u"60% - Accent2", u"Accent3", u"20% - Accent3", u"40% - Accent3", u"60% - Accent3",
-    u"Accent4", u"20% - Accent4", u"40% - Accent4", u"60% - Accent4", u"Accent5", u"20% - Accent5",
-    u"40% - Accent5", u"60% - Accent5", u"Accent6", u"20% - Accent6", u"40% - Accent6", u"60% - Accent6",
-    u"Explanatory Text"};
+const char16_t* const kStyleNames[BuiltinStyleCount] = {u"Normal",
+                                                        u"RowLevel_",
+                                                        u"ColLevel_",
+                                                        u"Comma",
+                                                        u"Currency",
+                                                        u"Percent",
+                                                        u"Comma [0]",
+                                                        u"Currency [0]",
+                                                        u"Hyperlink",
+                                                        u"Followed Hyperlink",
+                                                        u"Note",
+                                                        u"Warning Text",
+                                                        u"Emphasis 1 (obsolete)",
+                                                        u"Emphasis 2 (obsolete)",
+                                                        u"Emphasis 3 (obsolete)",
+                                                        u"Title",
+                                                        u"Heading 1",
+                                                        u"Heading 2",
+                                                        u"Heading 3",
+                                                        u"Heading 4",
+                                                        u"Input",
+                                                        u"Output",
+                                                        u"Calculation",
+                                                        u"Check Cell",
+                                                        u"Linked Cell",
+                                                        u"Total",
+                                                        u"Good",
+                                                        u"Bad",
+                                                        u"Neutral",
+                                                        u"Accent1",
+                                                        u"20% - Accent1",
+                                                        u"40% - Accent1",
+                                                        u"60% - Accent1",
+                                                        u"Accent2",
+                                                        u"20% - Accent2",
+                                                        u"40% - Accent2",
+                                                        u"60% - Accent2",
+                                                        u"Accent3",
+                                                        u"20% - Accent3",
+                                                        u"40% - Accent3",
+                                                        u"60% - Accent3",
+                                                        u"Accent4",
+                                                        u"20% - Accent4",
+                                                        u"40% - Accent4",
+                                                        u"60% - Accent4",
+                                                        u"Accent5",
+                                                        u"20% - Accent5",
+                                                        u"40% - Accent5",
+                                                        u"60% - Accent5",
+                                                        u"Accent6",
+                                                        u"20% - Accent6",
+                                                        u"40% - Accent6",
+                                                        u"60% - Accent6",
+                                                        u"Explanatory Text"};
 const int8_t kStyleCategories[BuiltinStyleCount] = {1, 2, 2, 5, 5, 5, 5, 5, 2, 2, 2, 2, 4, 4, 4, 3, 3, 3,
-                                                     3, 3, 2, 2, 2, 2, 2, 3, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4,
-                                                     4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2};
+                                                    3, 3, 2, 2, 2, 2, 2, 3, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4,
+                                                    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2};
 
 std::u16string Decimal(int32_t v) {
   std::string s = std::to_string(v);
@@ -96,11 +140,21 @@ TWbFormat BuiltinStyleFormat(int32_t id) {
   f.IsStyle = true;
   auto themeFont = [&f](int32_t theme) { f.Font.Color = TExcelColor::FromTheme(theme); };
   switch (id) {
-    case 3: f.Format = u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"; break;
-    case 4: f.Format = u"_(\"$\"\\ * #,##0.00_);_(\"$\"\\ * \\(#,##0.00\\);_(\"$\"\\ * \"-\"??_);_(@_)"; break;
-    case 5: f.Font.Family = 2; break;
-    case 6: f.Format = u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"; break;
-    case 7: f.Format = u"_(\"$\"\\ * #,##0_);_(\"$\"\\ * \\(#,##0\\);_(\"$\"\\ * \"-\"_);_(@_)"; break;
+    case 3:
+      f.Format = u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
+      break;
+    case 4:
+      f.Format = u"_(\"$\"\\ * #,##0.00_);_(\"$\"\\ * \\(#,##0.00\\);_(\"$\"\\ * \"-\"??_);_(@_)";
+      break;
+    case 5:
+      f.Font.Family = 2;
+      break;
+    case 6:
+      f.Format = u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+      break;
+    case 7:
+      f.Format = u"_(\"$\"\\ * #,##0_);_(\"$\"\\ * \\(#,##0\\);_(\"$\"\\ * \"-\"_);_(@_)";
+      break;
     case 8:
     case 9:
       themeFont(id == 8 ? 10 : 11);
@@ -112,7 +166,9 @@ TWbFormat BuiltinStyleFormat(int32_t id) {
       AllBorders(f, 1, Rgb(178, 178, 178));
       Solid(f, Rgb(255, 255, 204));
       break;
-    case 11: f.Font.Color = Rgb(255, 0, 0); break;
+    case 11:
+      f.Font.Color = Rgb(255, 0, 0);
+      break;
     case 15:
       f.Font.Name = u"Cambria";
       f.Font.Size20 = 360;
@@ -194,10 +250,20 @@ TWbFormat BuiltinStyleFormat(int32_t id) {
       if (id >= 29 && id <= 52) {
         const int32_t theme = 4 + (id - 29) / 4;
         switch ((id - 29) % 4) {
-          case 0: themeFont(256); Solid(f, TExcelColor::FromTheme(theme)); break;
-          case 1: Solid(f, TExcelColor::FromThemeTint(theme, 0.799981688894314)); break;
-          case 2: Solid(f, TExcelColor::FromThemeTint(theme, 0.599993896298105)); break;
-          case 3: themeFont(256); Solid(f, TExcelColor::FromThemeTint(theme, 0.399975585192419)); break;
+          case 0:
+            themeFont(256);
+            Solid(f, TExcelColor::FromTheme(theme));
+            break;
+          case 1:
+            Solid(f, TExcelColor::FromThemeTint(theme, 0.799981688894314));
+            break;
+          case 2:
+            Solid(f, TExcelColor::FromThemeTint(theme, 0.599993896298105));
+            break;
+          case 3:
+            themeFont(256);
+            Solid(f, TExcelColor::FromThemeTint(theme, 0.399975585192419));
+            break;
         }
       }
       break;
@@ -247,7 +313,8 @@ TStyleRecord* TStyleRecord::CreateFromXlsx(const std::u16string& name, int32_t x
   return Create(name, xf, builtinId, level, hidden, custom, 0);
 }
 
-TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data, const TBiff8XFMap* map) {
+TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data,
+                                           const TBiff8XFMap* map) {
   const uint16_t w = Word(data, 0);
   int32_t xf = w & 0x0FFF;
   if (map) {

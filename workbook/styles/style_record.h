@@ -30,14 +30,15 @@ class TStyleExRecord;
 class TStyleRecord : public TReadOnlyRecord {
  public:
   static constexpr int32_t StyleId = 0x0293;
-  static TStyleRecord* Create(const std::u16string& name, int32_t xf, int32_t builtinId, int32_t level, bool hidden,
-                              bool custom, int32_t category);
+  static TStyleRecord* Create(const std::u16string& name, int32_t xf, int32_t builtinId, int32_t level,
+                              bool hidden, bool custom, int32_t category);
   static TStyleRecord* CreateBuiltin(int32_t id, int32_t xf, int32_t level);
   static TStyleRecord* CreateUser(const std::u16string& name, int32_t xf, bool hidden);
-  static TStyleRecord* CreateFromXlsx(const std::u16string& name, int32_t xf, int32_t builtinId, int32_t level,
-                                      bool hidden, bool custom);
+  static TStyleRecord* CreateFromXlsx(const std::u16string& name, int32_t xf, int32_t builtinId,
+                                      int32_t level, bool hidden, bool custom);
   // A BIFF8 STYLE body; the map turns the BIFF8 XF number into a style XF index.
-  static TStyleRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data, const TBiff8XFMap* map);
+  static TStyleRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data,
+                                      const TBiff8XFMap* map);
 
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return StyleId; }

@@ -75,7 +75,8 @@ std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCoun
   } else {
     Need(data, offset, count);
     s.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) s.push_back(static_cast<char16_t>(data[static_cast<size_t>(offset + i)]));
+    for (int64_t i = 0; i < count; ++i)
+      s.push_back(static_cast<char16_t>(data[static_cast<size_t>(offset + i)]));
     offset += count;
   }
   offset += runs * 4 + extension;

@@ -5,14 +5,34 @@
 namespace workbook {
 
 namespace {
-const char16_t* const kElementNames[TXlsxTableStyleRecord::ElementSlots] = {
-    u"wholeTable",          u"headerRow",           u"totalRow",           u"firstColumn",
-    u"lastColumn",          u"firstRowStripe",      u"secondRowStripe",    u"firstColumnStripe",
-    u"secondColumnStripe",  u"firstHeaderCell",     u"lastHeaderCell",     u"firstTotalCell",
-    u"lastTotalCell",       u"firstSubtotalColumn", u"secondSubtotalColumn", u"thirdSubtotalColumn",
-    u"firstSubtotalRow",    u"secondSubtotalRow",   u"thirdSubtotalRow",   u"blankRow",
-    u"firstColumnSubheading", u"secondColumnSubheading", u"thirdColumnSubheading", u"firstRowSubheading",
-    u"secondRowSubheading", u"thirdRowSubheading",  u"pageFieldLabels",    u"pageFieldValues"};
+const char16_t* const kElementNames[TXlsxTableStyleRecord::ElementSlots] = {u"wholeTable",
+                                                                            u"headerRow",
+                                                                            u"totalRow",
+                                                                            u"firstColumn",
+                                                                            u"lastColumn",
+                                                                            u"firstRowStripe",
+                                                                            u"secondRowStripe",
+                                                                            u"firstColumnStripe",
+                                                                            u"secondColumnStripe",
+                                                                            u"firstHeaderCell",
+                                                                            u"lastHeaderCell",
+                                                                            u"firstTotalCell",
+                                                                            u"lastTotalCell",
+                                                                            u"firstSubtotalColumn",
+                                                                            u"secondSubtotalColumn",
+                                                                            u"thirdSubtotalColumn",
+                                                                            u"firstSubtotalRow",
+                                                                            u"secondSubtotalRow",
+                                                                            u"thirdSubtotalRow",
+                                                                            u"blankRow",
+                                                                            u"firstColumnSubheading",
+                                                                            u"secondColumnSubheading",
+                                                                            u"thirdColumnSubheading",
+                                                                            u"firstRowSubheading",
+                                                                            u"secondRowSubheading",
+                                                                            u"thirdRowSubheading",
+                                                                            u"pageFieldLabels",
+                                                                            u"pageFieldValues"};
 }  // namespace
 
 int32_t TableStyleElementType(const std::u16string& name) {
@@ -27,8 +47,8 @@ std::u16string TableStyleElementName(int32_t type) {
 
 void TXlsxTableStyleRecord::SetElement(int32_t type, int32_t stripeSize, int32_t dxfIndex) {
   if (dxfIndex < 0 || type < 0 || type >= ElementSlots || elements_[static_cast<size_t>(type)]) return;
-  elements_[static_cast<size_t>(type)] =
-      std::make_unique<TXlsxTableStyleElementRecord>(TXlsxTableStyleElementRecord{type, stripeSize, dxfIndex});
+  elements_[static_cast<size_t>(type)] = std::make_unique<TXlsxTableStyleElementRecord>(
+      TXlsxTableStyleElementRecord{type, stripeSize, dxfIndex});
   ++count_;
 }
 
@@ -42,7 +62,8 @@ void TXlsxTableStyleRecordList::Add(std::unique_ptr<TXlsxTableStyleRecord> style
   styles_.push_back(std::move(style));
 }
 
-bool TXlsxTableStyleRecordList::TryGetValue(const std::u16string& name, const TXlsxTableStyleRecord*& style) const {
+bool TXlsxTableStyleRecordList::TryGetValue(const std::u16string& name,
+                                            const TXlsxTableStyleRecord*& style) const {
   auto it = names_.find(name);
   style = it == names_.end() ? nullptr : it->second;
   return style != nullptr;

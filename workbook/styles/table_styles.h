@@ -54,7 +54,8 @@ class TXlsxTableStyleRecordList {
 
  private:
   std::vector<std::unique_ptr<TXlsxTableStyleRecord>> styles_;
-  std::unordered_map<std::u16string, const TXlsxTableStyleRecord*, TWbIStringComparer, TWbIStringComparer> names_;
+  std::unordered_map<std::u16string, const TXlsxTableStyleRecord*, TWbIStringComparer, TWbIStringComparer>
+      names_;
 };
 
 }  // namespace workbook

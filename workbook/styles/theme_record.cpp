@@ -3,11 +3,11 @@
 #include <map>
 #include <mutex>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -49,8 +49,8 @@ std::vector<uint8_t> ReadThemeFromPackage(const std::vector<uint8_t>& package, i
     const TZipFileInfo& e = zip.Entries()[i];
     const size_t slash = e.Name.rfind(u'/');
     const std::u16string file = slash == std::u16string::npos ? e.Name : e.Name.substr(slash + 1);
-    if (file.size() > 9 && file.compare(0, 5, u"theme") == 0 && file.compare(file.size() - 4, 4, u".xml") == 0 &&
-        file != u"themeManager.xml") {
+    if (file.size() > 9 && file.compare(0, 5, u"theme") == 0 &&
+        file.compare(file.size() - 4, 4, u".xml") == 0 && file != u"themeManager.xml") {
       found = &e;
       break;
     }

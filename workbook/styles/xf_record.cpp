@@ -136,11 +136,11 @@ void TXFRecord::LoadFromBiff5(const std::vector<uint8_t>& data, TBorderList& bor
   SetParentAndLinks(w45, (b7 >> 2) & 0x3F, map);
 }
 
-TXFRecord* TXFRecord::CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border, bool isStyle,
-                                       int32_t parent, THWbAlignment hAlign, TVWbAlignment vAlign, bool locked,
-                                       bool hidden, bool wrap, bool shrink, bool quotePrefix, uint8_t rotation,
-                                       uint8_t readingOrder, uint8_t indent, bool pivotButton,
-                                       const TLinkedStyle& links) {
+TXFRecord* TXFRecord::CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border,
+                                       bool isStyle, int32_t parent, THWbAlignment hAlign,
+                                       TVWbAlignment vAlign, bool locked, bool hidden, bool wrap, bool shrink,
+                                       bool quotePrefix, uint8_t rotation, uint8_t readingOrder,
+                                       uint8_t indent, bool pivotButton, const TLinkedStyle& links) {
   auto* xf = new TXFRecord();
   xf->Init(XFId);
   xf->FontIndex = font;
@@ -202,7 +202,8 @@ TXFRecord* TXFRecord::CreateFromWbFormat(const TWbFormat& format, bool isDefault
     }
     xf->Parent = parent;
   }
-  xf->BorderIndex = styles.Borders.FindOrAdd(format.Borders.HasValue() ? format.Borders : TWbBorders::Create());
+  xf->BorderIndex =
+      styles.Borders.FindOrAdd(format.Borders.HasValue() ? format.Borders : TWbBorders::Create());
   xf->FillIndex = styles.Fills.FindOrAdd(format.FillPattern);
   xf->Alignment.HAlignment = format.HAlignment;
   xf->Alignment.VAlignment = format.VAlignment;
@@ -249,11 +250,11 @@ void TXFRecord::GetWbFormat(TWbFormat& out, const TStyleRecordList& styles, cons
   out = TWbFormat::Init();
   // Indexes from an xlsx styles part may point past the lists: they read the first entry.
   out.Borders = (BorderIndex >= 0 && BorderIndex < borders.Count()) ? borders.GetBorders(BorderIndex)
-                : borders.Count() > 0                                ? borders.GetBorders(0)
-                                                                     : TWbBorders::Create();
+                : borders.Count() > 0                               ? borders.GetBorders(0)
+                                                                    : TWbBorders::Create();
   out.FillPattern = (FillIndex >= 0 && FillIndex < fills.Count()) ? fills.GetFill(FillIndex)
-                    : fills.Count() > 0                            ? fills.GetFill(0)
-                                                                   : TWbFillPattern::Create();
+                    : fills.Count() > 0                           ? fills.GetFill(0)
+                                                                  : TWbFillPattern::Create();
   out.Font = fonts.Count() > 0 ? fonts.GetItem(FontListIndex(fonts))->GetWbFont() : TWbFont::CreateDefault();
   out.Format = formats.GetFormatString(FormatIndex);
   out.HAlignment = Alignment.HAlignment;
@@ -320,12 +321,26 @@ bool TXFRecord::Equals(const TXFRecord& o) const {
 size_t TXFRecord::GetHashCode() const {
   if (hash_ != 0) return hash_;
   size_t h = 17;
-  for (size_t v : {size_t(FontIndex), size_t(BorderIndex), size_t(FormatIndex), size_t(Alignment.HAlignment),
-                   size_t(Alignment.VAlignment), size_t(Protection.Locked), size_t(Protection.Hidden),
-                   size_t(Alignment.WrapText), size_t(Alignment.ShrinkToFit), size_t(QuotePrefix),
-                   size_t(Alignment.Rotation), size_t(Alignment.JustifyLast), size_t(Alignment.ReadingOrder),
-                   size_t(0), size_t(Alignment.Indent), size_t(PivotButton), size_t(FillIndex),
-                   LinkedStyle.GetHashCode(), size_t(IsStyle), size_t(Parent)})
+  for (size_t v : {size_t(FontIndex),
+                   size_t(BorderIndex),
+                   size_t(FormatIndex),
+                   size_t(Alignment.HAlignment),
+                   size_t(Alignment.VAlignment),
+                   size_t(Protection.Locked),
+                   size_t(Protection.Hidden),
+                   size_t(Alignment.WrapText),
+                   size_t(Alignment.ShrinkToFit),
+                   size_t(QuotePrefix),
+                   size_t(Alignment.Rotation),
+                   size_t(Alignment.JustifyLast),
+                   size_t(Alignment.ReadingOrder),
+                   size_t(0),
+                   size_t(Alignment.Indent),
+                   size_t(PivotButton),
+                   size_t(FillIndex),
+                   LinkedStyle.GetHashCode(),
+                   size_t(IsStyle),
+                   size_t(Parent)})
     h = HashMix(h, v);
   if (h == 0) h = 1;
   hash_ = h;
@@ -334,8 +349,8 @@ size_t TXFRecord::GetHashCode() const {
 
 namespace {
 // Remembers the palette entry an extension colour replaced, for a later BIFF8 writer.
-void RememberReplacedPaletteColor(const TExcelColor& old, const TWorkbookStyles& styles, TColorIndexCache& cache,
-                                  const TExcelColor& now) {
+void RememberReplacedPaletteColor(const TExcelColor& old, const TWorkbookStyles& styles,
+                                  TColorIndexCache& cache, const TExcelColor& now) {
   if (old.Kind != TColorType::Indexed) return;
   cache.Filled = true;
   cache.Color = now;
@@ -345,8 +360,8 @@ void RememberReplacedPaletteColor(const TExcelColor& old, const TWorkbookStyles&
   if (now.Kind == TColorType::Theme) cache.ThemeColor = styles.GetThemeColor(now.ThemeIndexOrZero());
 }
 
-TExcelColor ReadXFExtColor(const std::vector<uint8_t>& data, const TExcelColor& old, const TWorkbookStyles& styles,
-                           TColorIndexCache& cache) {
+TExcelColor ReadXFExtColor(const std::vector<uint8_t>& data, const TExcelColor& old,
+                           const TWorkbookStyles& styles, TColorIndexCache& cache) {
   Word(data, 6);  // the 8 bytes of the colour structure
   TExcelColor c = TExcelColor::FromFullColorBytes(data, 0, 2, 4, 4, true, -1);
   RememberReplacedPaletteColor(old, styles, cache, c);
@@ -367,20 +382,35 @@ void TXFRecord::ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles) {
       side.Color = ReadXFExtColor(prop.Data, side.Color, styles, ColorCaches[slot]);
     };
     switch (prop.Type) {
-      case 4: fill.FgColor = ReadXFExtColor(prop.Data, fill.FgColor, styles, ColorCaches[XfcFillFg]); break;
-      case 5: fill.BgColor = ReadXFExtColor(prop.Data, fill.BgColor, styles, ColorCaches[XfcFillBg]); break;
+      case 4:
+        fill.FgColor = ReadXFExtColor(prop.Data, fill.FgColor, styles, ColorCaches[XfcFillFg]);
+        break;
+      case 5:
+        fill.BgColor = ReadXFExtColor(prop.Data, fill.BgColor, styles, ColorCaches[XfcFillBg]);
+        break;
       case 6: {
         IExcelGradient g = TBiff8GradientConverter::ReadGradient(prop.Data, 0);
         fill.SetGradient(g);
         if (g && g->GetStops() && !g->GetStops()->empty())
-          RememberReplacedPaletteColor(fill.FgColor, styles, ColorCaches[XfcFillFg], g->GetStops()->front().Color);
+          RememberReplacedPaletteColor(fill.FgColor, styles, ColorCaches[XfcFillFg],
+                                       g->GetStops()->front().Color);
         break;
       }
-      case 7: border(borders.Top, XfcTop); break;
-      case 8: border(borders.Bottom, XfcBottom); break;
-      case 9: border(borders.Left, XfcLeft); break;
-      case 10: border(borders.Right, XfcRight); break;
-      case 11: border(borders.Diagonal, XfcDiagonal); break;
+      case 7:
+        border(borders.Top, XfcTop);
+        break;
+      case 8:
+        border(borders.Bottom, XfcBottom);
+        break;
+      case 9:
+        border(borders.Left, XfcLeft);
+        break;
+      case 10:
+        border(borders.Right, XfcRight);
+        break;
+      case 11:
+        border(borders.Diagonal, XfcDiagonal);
+        break;
       case 13: {
         if (styles.Fonts.Count() == 0) break;
         TFontRecord* font = styles.Fonts.GetItem(FontListIndex(styles.Fonts));
@@ -393,11 +423,16 @@ void TXFRecord::ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles) {
         const uint8_t b = Byte(prop.Data, 0);
         TFontRecord* font = styles.Fonts.GetItem(FontListIndex(styles.Fonts));
         TFontRecord::SetScheme(*font, styles.Fonts,
-                               b == 1 ? TFontScheme::Major : b == 2 ? TFontScheme::Minor : TFontScheme::None);
+                               b == 1   ? TFontScheme::Major
+                               : b == 2 ? TFontScheme::Minor
+                                        : TFontScheme::None);
         break;
       }
-      case 15: Alignment.Indent = static_cast<uint8_t>(Word(prop.Data, 0)); break;
-      default: break;
+      case 15:
+        Alignment.Indent = static_cast<uint8_t>(Word(prop.Data, 0));
+        break;
+      default:
+        break;
     }
   }
   BorderIndex = styles.Borders.Replace(BorderIndex, borders);

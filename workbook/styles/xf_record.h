@@ -41,8 +41,8 @@ class TXFRecord : public TReadOnlyRecord {
 
   void Init(int32_t id);
   // A BIFF8 body (20 bytes); shorter bodies raise ERangeError.
-  static TXFRecord* Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders, TPatternList& fills,
-                           const TBiff8XFMap* map);
+  static TXFRecord* Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
+                           TPatternList& fills, const TBiff8XFMap* map);
   // A BIFF5/BIFF7 body (16 bytes).
   static TXFRecord* CreateFromData(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
                                    TPatternList& fills, const TBiff8XFMap* map);
@@ -55,7 +55,8 @@ class TXFRecord : public TReadOnlyRecord {
                                        bool createParent);
 
   void GetWbFormat(TWbFormat& out, const TStyleRecordList& styles, const TFontRecordList& fonts,
-                   const TFormatRecordList& formats, const TBorderList& borders, const TPatternList& fills) const;
+                   const TFormatRecordList& formats, const TBorderList& borders,
+                   const TPatternList& fills) const;
   void ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles);
   int32_t FontListIndex(const TFontRecordList& fonts) const;
   // Border and fill indexes outside the lists become 0 (xlsx ids that name no element).

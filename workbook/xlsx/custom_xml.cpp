@@ -14,7 +14,8 @@ namespace workbook {
 
 namespace {
 
-constexpr char16_t kCustomDataPropsRel[] = u"http://schemas.microsoft.com/office/2007/relationships/customDataProps";
+constexpr char16_t kCustomDataPropsRel[] =
+    u"http://schemas.microsoft.com/office/2007/relationships/customDataProps";
 constexpr char16_t kCustomDataRel[] = u"http://schemas.microsoft.com/office/2007/relationships/customData";
 
 bool NoTag(TXmlReader& xml) { return !xml.IsEndElement() && !xml.IsEmptyElement() && xml.Eof(); }
@@ -74,7 +75,9 @@ std::u16string ReadRootOuterXml(TPackageReader& package, const std::u16string& p
 TGuid GuidFromText(std::u16string_view text) {
   std::u16string_view t = text;
   if (t.size() == 38 && t.front() == u'{' && t.back() == u'}') t = t.substr(1, 36);
-  auto fail = [&]() -> TGuid { throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid GUID value"); };
+  auto fail = [&]() -> TGuid {
+    throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid GUID value");
+  };
   if (t.size() != 36 || t[8] != u'-' || t[13] != u'-' || t[18] != u'-' || t[23] != u'-') return fail();
   uint8_t bytes[16];
   int k = 0;
@@ -113,7 +116,8 @@ std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromXml(st
   return p;
 }
 
-std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromBytes(std::u16string partName, TBytes bytes,
+std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromBytes(std::u16string partName,
+                                                                                TBytes bytes,
                                                                                 std::u16string contentType) {
   auto p = std::make_unique<TCustomDataStorageProp>();
   p->PartName = std::move(partName);
@@ -122,7 +126,8 @@ std::unique_ptr<TCustomDataStorageProp> TCustomDataStorageProp::CreateFromBytes(
   return p;
 }
 
-std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromPart(std::u16string partName, TBytes bytes) {
+std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromPart(std::u16string partName,
+                                                                       TBytes bytes) {
   auto s = std::make_unique<TCustomDataStorage>();
   s->PartName = std::move(partName);
   s->Bytes = std::move(bytes);
@@ -130,7 +135,8 @@ std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromPart(std::u16s
   return s;
 }
 
-std::u16string TCustomDataStorage::BuildPropsXml(const TGuid& itemId, const std::vector<std::u16string>& schemas,
+std::u16string TCustomDataStorage::BuildPropsXml(const TGuid& itemId,
+                                                 const std::vector<std::u16string>& schemas,
                                                  const TOpenXmlNamespaces& namespaces) {
   std::u16string id = GuidToBracedString(itemId);
   std::u16string xml = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<ds:datastoreItem ds:itemID=\"" + id +
@@ -141,9 +147,9 @@ std::u16string TCustomDataStorage::BuildPropsXml(const TGuid& itemId, const std:
   return xml;
 }
 
-std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromXml(const TGuid& itemId, std::u16string xmlText,
-                                                                      const std::vector<std::u16string>& schemas,
-                                                                      const TOpenXmlNamespaces& namespaces) {
+std::unique_ptr<TCustomDataStorage> TCustomDataStorage::CreateFromXml(
+    const TGuid& itemId, std::u16string xmlText, const std::vector<std::u16string>& schemas,
+    const TOpenXmlNamespaces& namespaces) {
   auto s = std::make_unique<TCustomDataStorage>();
   std::optional<TTextEncoding> e = ParseDeclaredEncoding(xmlText, TTextEncoding::Utf8());
   s->Bytes = (e ? *e : TTextEncoding::Utf8()).GetBytes(xmlText);
@@ -282,7 +288,8 @@ void ReadCustomXmlStores(TOpenXmlReader& reader, TCustomDataStorageList& customX
         reader.HandleMissingPart(name);
         continue;
       }
-      TCustomDataStorage& store = list.Add(TCustomDataStorage::CreateFromPart(name, reader.ReadPartBytes(name, contentType)));
+      TCustomDataStorage& store =
+          list.Add(TCustomDataStorage::CreateFromPart(name, reader.ReadPartBytes(name, contentType)));
       for (const auto& related : package->GetRelationshipsOfType(name, relatedType)) {
         if (related.IsExternal()) continue;
         const std::u16string relatedName = ResolvePartTarget(name, related.Target);
@@ -291,11 +298,13 @@ void ReadCustomXmlStores(TOpenXmlReader& reader, TCustomDataStorageList& customX
           continue;
         }
         if (asXml) {
-          store.Props.push_back(TCustomDataStorageProp::CreateFromXml(relatedName, ReadRootOuterXml(*package, relatedName)));
+          store.Props.push_back(
+              TCustomDataStorageProp::CreateFromXml(relatedName, ReadRootOuterXml(*package, relatedName)));
         } else {
           std::u16string relatedType2;
           TBytes bytes = reader.ReadPartBytes(relatedName, relatedType2);
-          store.Props.push_back(TCustomDataStorageProp::CreateFromBytes(relatedName, std::move(bytes), relatedType2));
+          store.Props.push_back(
+              TCustomDataStorageProp::CreateFromBytes(relatedName, std::move(bytes), relatedType2));
         }
       }
     }

@@ -32,7 +32,8 @@ struct TCustomDataStorageProp {
   std::u16string PartName;
   TBytes Bytes;
   std::u16string ContentType;
-  static std::unique_ptr<TCustomDataStorageProp> CreateFromXml(std::u16string partName, std::u16string xmlText);
+  static std::unique_ptr<TCustomDataStorageProp> CreateFromXml(std::u16string partName,
+                                                               std::u16string xmlText);
   static std::unique_ptr<TCustomDataStorageProp> CreateFromBytes(std::u16string partName, TBytes bytes,
                                                                  std::u16string contentType);
 };
@@ -80,7 +81,9 @@ class TCustomDataStorageList {
 class TWorkbookOrSheetExtLstRecord : public TFutureStorageRecord {
  public:
   TWorkbookOrSheetExtLstRecord(TOpenXmlReader* reader, TParentTag parentTag, std::u16string extensionUri)
-      : TFutureStorageRecord(reader), ParentTag(std::move(parentTag)), ExtensionUri(std::move(extensionUri)) {}
+      : TFutureStorageRecord(reader),
+        ParentTag(std::move(parentTag)),
+        ExtensionUri(std::move(extensionUri)) {}
   TBaseRecord* NewInstanceCopy() const override;
   TParentTag GetParentTag() const override { return ParentTag; }
   std::u16string GetExtensionUri() const override { return ExtensionUri; }

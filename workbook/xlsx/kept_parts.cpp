@@ -13,7 +13,8 @@ const TBytes& TFutureRelatedParts::Bytes() const {
   return Data ? *Data : kEmpty;
 }
 
-std::vector<TFutureRelatedParts> LoadFutureRelatedParts(TPackageReader& package, const TPackagePartReader& part,
+std::vector<TFutureRelatedParts> LoadFutureRelatedParts(TPackageReader& package,
+                                                        const TPackagePartReader& part,
                                                         const std::vector<std::u16string>& ids) {
   std::vector<TFutureRelatedParts> out;
   out.reserve(ids.size());
@@ -21,7 +22,8 @@ std::vector<TFutureRelatedParts> LoadFutureRelatedParts(TPackageReader& package,
     TRelationship rel;
     TSharedBytes data;
     std::u16string contentType;
-    if (part.TryGetRelationship(id, rel) && !rel.Target.empty() && rel.Target != u"NULL" && !rel.IsExternal()) {
+    if (part.TryGetRelationship(id, rel) && !rel.Target.empty() && rel.Target != u"NULL" &&
+        !rel.IsExternal()) {
       const std::u16string name = ResolvePartTarget(part.PartName, rel.Target);
       if (package.PartExists(name)) {
         data = std::make_shared<const TBytes>(package.ReadPartBytes(name));
@@ -122,10 +124,9 @@ void FillNode(TPackageReader& package, TPartsAndRelationships& node, const std::
 }
 }  // namespace
 
-std::unique_ptr<TPartsAndRelationships> BuildPartTree(TPackageReader& package, std::u16string_view sourcePartName,
-                                                      const TRelationship& relationship,
-                                                      const std::function<void(const std::u16string&)>& onMissing,
-                                                      int maxDepth) {
+std::unique_ptr<TPartsAndRelationships> BuildPartTree(
+    TPackageReader& package, std::u16string_view sourcePartName, const TRelationship& relationship,
+    const std::function<void(const std::u16string&)>& onMissing, int maxDepth) {
   auto root = std::make_unique<TPartsAndRelationships>();
   const std::u16string target = TPackageReader::RelatedPartName(sourcePartName, relationship);
   if (target.empty() || !package.PartExists(target)) {

@@ -32,11 +32,12 @@ using TSharedBytes = std::shared_ptr<const TBytes>;
 
 // One part a kept element points to.
 struct TFutureRelatedParts {
-  TSharedBytes Data;            // the part's bytes as stored (shared, never changed)
-  TRelationship Relationship;   // its Target replaced by the absolute part name
+  TSharedBytes Data;           // the part's bytes as stored (shared, never changed)
+  TRelationship Relationship;  // its Target replaced by the absolute part name
   std::u16string ContentType;
 
-  static TFutureRelatedParts Create(TSharedBytes data, std::u16string contentType, const TRelationship& relationship) {
+  static TFutureRelatedParts Create(TSharedBytes data, std::u16string contentType,
+                                    const TRelationship& relationship) {
     TFutureRelatedParts r;
     r.Data = std::move(data);
     r.ContentType = std::move(contentType);
@@ -49,14 +50,15 @@ using TFutureRelatedPartsArray = std::shared_ptr<const std::vector<TFutureRelate
 
 // The related parts of a kept element, one per collected relationship id in order: an unknown id, an
 // empty target, "NULL" or an external target gives empty bytes and content type.
-std::vector<TFutureRelatedParts> LoadFutureRelatedParts(TPackageReader& package, const TPackagePartReader& part,
+std::vector<TFutureRelatedParts> LoadFutureRelatedParts(TPackageReader& package,
+                                                        const TPackagePartReader& part,
                                                         const std::vector<std::u16string>& ids);
 
 // One attribute of a kept element.
 struct TXlsxAttribute {
   std::u16string NamespaceUri;  // empty when the attribute has no prefix
   std::u16string LocalName;
-  std::u16string Value;         // references decoded
+  std::u16string Value;  // references decoded
   std::u16string Prefix;
 
   static TXlsxAttribute Create(std::u16string ns, std::u16string localName, std::u16string value,

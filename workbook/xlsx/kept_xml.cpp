@@ -59,7 +59,8 @@ bool TFutureStorage::Equals(const TVadiDazObject* other) const {
   return true;
 }
 
-void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, std::unique_ptr<TFutureStorageRecord> record) {
+void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage,
+                      std::unique_ptr<TFutureStorageRecord> record) {
   if (!record) return;
   if (!storage) storage = std::make_unique<TFutureStorage>();
   storage->Add(std::move(record));

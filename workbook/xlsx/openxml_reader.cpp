@@ -6,12 +6,12 @@
 
 #include "platform/rtl/errors.h"
 #include "workbook/cells/date_serial.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/name_tags.h"
 
 namespace workbook {
@@ -22,7 +22,8 @@ namespace {
 
 constexpr char16_t kCorePropertiesRel[] =
     u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
-constexpr char16_t kCorePropertiesNs[] = u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+constexpr char16_t kCorePropertiesNs[] =
+    u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 constexpr char16_t kShapeXmlRel[] = u"http://schemas.microsoft.com/office/2006/relationships/shapeXml";
 constexpr char16_t kPictureXmlRel[] = u"http://schemas.microsoft.com/office/2006/relationships/pictureXml";
 
@@ -54,7 +55,9 @@ TBytes PlaceBytes(TBytes data, int32_t startOffset, int32_t extraRoom) {
   return out;
 }
 
-bool IsSkippableTarget(const TRelationship& r) { return r.Target.empty() || r.Target == u"NULL" || r.IsExternal(); }
+bool IsSkippableTarget(const TRelationship& r) {
+  return r.Target.empty() || r.Target == u"NULL" || r.IsExternal();
+}
 
 }  // namespace
 
@@ -65,7 +68,8 @@ bool ParseXmlBoolean(std::u16string_view text) {
 }
 
 double ParseDrawingPercent(std::u16string_view text) {
-  if (!text.empty() && text.back() == u'%') return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
+  if (!text.empty() && text.back() == u'%')
+    return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
   return StrToDoubleCulture(text, 0) / 100000.0;
 }
 
@@ -73,11 +77,16 @@ int64_t ParseDrawingCoordinate(std::u16string_view text) {
   if (text.size() >= 3) {
     std::u16string_view unit = text.substr(text.size() - 2);
     double emu = 0;
-    if (unit == u"cm") emu = 360000;
-    else if (unit == u"mm") emu = 36000;
-    else if (unit == u"in") emu = 914400;
-    else if (unit == u"pt") emu = 12700;
-    else if (unit == u"pc" || unit == u"pi") emu = 152400;
+    if (unit == u"cm")
+      emu = 360000;
+    else if (unit == u"mm")
+      emu = 36000;
+    else if (unit == u"in")
+      emu = 914400;
+    else if (unit == u"pt")
+      emu = 12700;
+    else if (unit == u"pc" || unit == u"pi")
+      emu = 152400;
     if (emu != 0) {
       double v = RoundHalfEven(StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * emu);
       if (!(v >= -9.2e18 && v <= 9.2e18)) RaiseRangeError();
@@ -110,11 +119,10 @@ std::unique_ptr<TOpenXmlReader> CreateXmlPartReader(TStream& stream, bool strict
   return TOpenXmlReader::CreateOnXmlStream(stream, strict);
 }
 
-std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnPackage(TStream& stream, bool checkZipSignature,
-                                                                std::unique_ptr<TEncryptionData> encryptionData,
-                                                                std::u16string fileName, uint8_t errorActions,
-                                                                bool ignoreMissingParts, bool requireMainPart,
-                                                                bool& isStrict) {
+std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnPackage(
+    TStream& stream, bool checkZipSignature, std::unique_ptr<TEncryptionData> encryptionData,
+    std::u16string fileName, uint8_t errorActions, bool ignoreMissingParts, bool requireMainPart,
+    bool& isStrict) {
   std::unique_ptr<TOpenXmlReader> r(new TOpenXmlReader());
   r->errorActions_ = errorActions;
   r->ignoreMissingParts_ = ignoreMissingParts;
@@ -197,7 +205,9 @@ void TOpenXmlReader::SelectMainRelatedPart(std::u16string_view type, std::u16str
 void TOpenXmlReader::SelectSharedStringsPart() {
   SelectMainRelatedPart(Namespaces().RelSharedStrings(), Namespaces().MainNamespace());
 }
-void TOpenXmlReader::SelectStylesPart() { SelectMainRelatedPart(Namespaces().RelStyles(), Namespaces().MainNamespace()); }
+void TOpenXmlReader::SelectStylesPart() {
+  SelectMainRelatedPart(Namespaces().RelStyles(), Namespaces().MainNamespace());
+}
 void TOpenXmlReader::SelectConnectionsPart() {
   SelectMainRelatedPart(Namespaces().RelConnections(), Namespaces().MainNamespace());
 }
@@ -226,7 +236,9 @@ void TOpenXmlReader::SelectPackageRelatedPart(std::u16string_view type, std::u16
   OpenPart(target, ns, true);
 }
 
-void TOpenXmlReader::SelectCorePropertiesPart() { SelectPackageRelatedPart(kCorePropertiesRel, kCorePropertiesNs); }
+void TOpenXmlReader::SelectCorePropertiesPart() {
+  SelectPackageRelatedPart(kCorePropertiesRel, kCorePropertiesNs);
+}
 void TOpenXmlReader::SelectExtendedPropertiesPart() {
   SelectPackageRelatedPart(Namespaces().RelExtendedProperties(), Namespaces().ExtendedPropertiesNamespace());
 }
@@ -266,7 +278,8 @@ std::u16string TOpenXmlReader::GetRelationshipTarget(std::u16string_view id) con
 }
 
 std::u16string TOpenXmlReader::ResolveRelativeToCurrentPart(std::u16string_view target) const {
-  return ResolvePartTarget(currentPart_ ? std::u16string_view(currentPart_->PartName) : std::u16string_view(), target);
+  return ResolvePartTarget(currentPart_ ? std::u16string_view(currentPart_->PartName) : std::u16string_view(),
+                           target);
 }
 
 std::vector<std::u16string> TOpenXmlReader::GetRelatedPartUris(std::u16string_view type) const {
@@ -285,7 +298,8 @@ std::u16string TOpenXmlReader::GetPackageRelationshipTarget(std::u16string_view 
 
 void TOpenXmlReader::PushState() {
   if (!stateStack_) throw rtl::Exception("Unexpected error.");
-  stateStack_->push_back(TXlState::Create(std::move(xml_), std::move(currentPart_), std::move(defaultNamespace_)));
+  stateStack_->push_back(
+      TXlState::Create(std::move(xml_), std::move(currentPart_), std::move(defaultNamespace_)));
   defaultNamespace_.clear();
 }
 
@@ -397,7 +411,8 @@ bool TOpenXmlReader::LeaveAlternateContent(bool value) {
   if (alternateContentDepth_ <= 0 || !xml_->IsEndElement()) return value;
   const std::u16string name = GetElementName();
   const std::u16string_view mc = MarkupCompatibilityNamespace;
-  if (name.size() <= mc.size() || name.compare(0, mc.size(), mc) != 0 || name[mc.size()] != u':') return value;
+  if (name.size() <= mc.size() || name.compare(0, mc.size(), mc) != 0 || name[mc.size()] != u':')
+    return value;
   const std::u16string_view local = std::u16string_view(name).substr(mc.size() + 1);
   if (local != u"Fallback" && local != u"Choice" && local != u"AlternateContent") return value;
   --alternateContentDepth_;
@@ -406,7 +421,8 @@ bool TOpenXmlReader::LeaveAlternateContent(bool value) {
   return SkipRestOfBlock();
 }
 
-bool TOpenXmlReader::RequiresUnderstood(std::u16string_view requiredPrefixes, std::u16string& firstNamespace) {
+bool TOpenXmlReader::RequiresUnderstood(std::u16string_view requiredPrefixes,
+                                        std::u16string& firstNamespace) {
   std::vector<std::u16string> pieces;
   size_t i = 0;
   while (i < requiredPrefixes.size()) {
@@ -542,9 +558,12 @@ TCellValue TOpenXmlReader::ReadElementCellValue() {
 
 // ---------------------------------------------------------------- attributes
 
-std::u16string TOpenXmlReader::GetAttribute(std::u16string_view name) const { return Xml().GetAttribute(name); }
+std::u16string TOpenXmlReader::GetAttribute(std::u16string_view name) const {
+  return Xml().GetAttribute(name);
+}
 
-std::u16string TOpenXmlReader::GetAttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const {
+std::u16string TOpenXmlReader::GetAttributeNs(std::u16string_view name,
+                                              std::u16string_view namespaceUri) const {
   if (namespaceUri.empty()) {
     // Only an attribute without a prefix is in no namespace.
     for (const auto& a : Xml().GetAttributes())
@@ -562,7 +581,8 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
   std::vector<TXlsxAttribute> out;
   for (auto& a : Xml().GetAttributes()) {
     std::u16string ns;
-    if (!a.Prefix.empty()) ns = a.Prefix == u"xml" ? std::u16string(XmlNamespaceUri) : xml_->LookupPrefix(a.Prefix);
+    if (!a.Prefix.empty())
+      ns = a.Prefix == u"xml" ? std::u16string(XmlNamespaceUri) : xml_->LookupPrefix(a.Prefix);
     out.push_back(TXlsxAttribute::Create(std::move(ns), a.Name, a.Value, a.Prefix));
   }
   return out;
@@ -649,7 +669,8 @@ TXlsCellRange TOpenXmlReader::GetAttributeRange(std::u16string_view name, bool k
   return t.empty() ? TXlsCellRange::CreateNull() : RangeFromText(t, keep1Based);
 }
 
-std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name, bool keep1Based) const {
+std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name,
+                                                                 bool keep1Based) const {
   std::vector<TXlsCellRange> out;
   std::u16string t = GetAttribute(name);
   size_t start = 0;
@@ -669,15 +690,18 @@ void TOpenXmlReader::HandleMissingPart(std::u16string_view partName) {
   if (!ignoreMissingParts_ && (errorActions_ & ErrorActionMissingPart) != 0) RaiseMissingPart(partName);
   if (IsErrorTraceActive()) {
     ReportRecoverableError(std::make_unique<TXlsxMissingPartError>(
-        FormatXlsAdapterMessage(88, {fileName_, std::u16string(partName)}), fileName_, std::u16string(partName)));
+        FormatXlsAdapterMessage(88, {fileName_, std::u16string(partName)}), fileName_,
+        std::u16string(partName)));
   }
 }
 
 TBytes TOpenXmlReader::ReadPartBytesResolved(std::u16string_view basePart, std::u16string_view target,
-                                             int32_t startOffset, int32_t extraRoom, std::u16string& contentType) {
+                                             int32_t startOffset, int32_t extraRoom,
+                                             std::u16string& contentType) {
   contentType.clear();
   if (!package_) return TBytes();
-  const std::u16string name = basePart.empty() ? ResolvePartTarget(u"", target) : ResolvePartTarget(basePart, target);
+  const std::u16string name =
+      basePart.empty() ? ResolvePartTarget(u"", target) : ResolvePartTarget(basePart, target);
   if (!package_->PartExists(name)) {
     HandleMissingPart(name);
     return TBytes();
@@ -690,7 +714,8 @@ TBytes TOpenXmlReader::ReadPartBytes(std::u16string_view partName, std::u16strin
   return ReadPartBytesResolved(u"", EnsureLeadingSlash(partName), 0, 0, contentType);
 }
 
-TBytes TOpenXmlReader::ReadMainRelatedPartBytes(std::u16string_view type, int32_t startOffset, int32_t extraRoom) {
+TBytes TOpenXmlReader::ReadMainRelatedPartBytes(std::u16string_view type, int32_t startOffset,
+                                                int32_t extraRoom) {
   return ReadRelatedPartBytesOfType(mainPartName_, type, startOffset, extraRoom);
 }
 
@@ -701,7 +726,8 @@ TBytes TOpenXmlReader::ReadRelatedPartBytesOfType(std::u16string_view basePart, 
   std::u16string contentType;
   for (const auto& r : package_->GetRelationshipsOfType(basePart, type)) {
     if (IsSkippableTarget(r)) return TBytes();
-    return ReadPartBytesResolved(basePart.empty() ? u"/" : basePart, r.Target, startOffset, extraRoom, contentType);
+    return ReadPartBytesResolved(basePart.empty() ? u"/" : basePart, r.Target, startOffset, extraRoom,
+                                 contentType);
   }
   return TBytes();
 }
@@ -712,11 +738,13 @@ TBytes TOpenXmlReader::ReadRelatedPartBytes(std::u16string_view attributeName, i
   contentType.clear();
   relationship = ClearRelationship();
   if (!xml_ || !currentPart_) return TBytes();
-  return ReadRelatedPartBytesById(GetRelAttribute(attributeName), startOffset, extraRoom, contentType, relationship);
+  return ReadRelatedPartBytesById(GetRelAttribute(attributeName), startOffset, extraRoom, contentType,
+                                  relationship);
 }
 
-TBytes TOpenXmlReader::ReadRelatedPartBytesById(std::u16string_view id, int32_t startOffset, int32_t extraRoom,
-                                                std::u16string& contentType, TRelationship& relationship) {
+TBytes TOpenXmlReader::ReadRelatedPartBytesById(std::u16string_view id, int32_t startOffset,
+                                                int32_t extraRoom, std::u16string& contentType,
+                                                TRelationship& relationship) {
   contentType.clear();
   relationship = ClearRelationship();
   if (id.empty() || !currentPart_) return TBytes();
@@ -729,7 +757,8 @@ TBytes TOpenXmlReader::ReadRelatedPartBytesById(std::u16string_view id, int32_t 
 }
 
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::LoadPartTree(std::u16string_view sourcePartName,
-                                                                     const TRelationship& relationship, bool quiet) {
+                                                                     const TRelationship& relationship,
+                                                                     bool quiet) {
   if (!package_) return std::make_unique<TPartsAndRelationships>();
   std::function<void(const std::u16string&)> onMissing;
   if (!quiet) onMissing = [this](const std::u16string& name) { HandleMissingPart(name); };
@@ -750,7 +779,8 @@ std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::ReadRelated
   const std::vector<TRelationship> rels = package_->GetPartRelationships(partName).Items();
   for (const auto& r : rels) {
     if (std::find(types.begin(), types.end(), r.Type) != types.end()) continue;
-    out.push_back(IsSkippableTarget(r) ? std::make_unique<TPartsAndRelationships>() : LoadPartTree(partName, r, true));
+    out.push_back(IsSkippableTarget(r) ? std::make_unique<TPartsAndRelationships>()
+                                       : LoadPartTree(partName, r, true));
   }
   return out;
 }

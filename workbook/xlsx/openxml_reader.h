@@ -17,16 +17,24 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
-#include "workbook/xlsx/kept_parts.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/xlsx/kept_parts.h"
 
 namespace workbook {
 
 // The Excel version whose extension vocabularies a reader understands.
-enum class TExcelFileFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013 = 3, v2016 = 4, v2019 = 5, v2021 = 6 };
+enum class TExcelFileFormat : int32_t {
+  v2003 = 0,
+  v2007 = 1,
+  v2010 = 2,
+  v2013 = 3,
+  v2016 = 4,
+  v2019 = 5,
+  v2021 = 6
+};
 
 // "true", "1", "on" and "false", "0", "off"; anything else raises core error 1 with the text.
 bool ParseXmlBoolean(std::u16string_view text);
@@ -163,8 +171,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   // ---- Part bytes, kept part trees and missing parts.
   TBytes ReadPartBytes(std::u16string_view partName, std::u16string& contentType);
   TBytes ReadMainRelatedPartBytes(std::u16string_view type, int32_t startOffset, int32_t extraRoom);
-  TBytes ReadRelatedPartBytesOfType(std::u16string_view basePart, std::u16string_view type, int32_t startOffset,
-                                    int32_t extraRoom);
+  TBytes ReadRelatedPartBytesOfType(std::u16string_view basePart, std::u16string_view type,
+                                    int32_t startOffset, int32_t extraRoom);
   TBytes ReadRelatedPartBytes(std::u16string_view attributeName, int32_t extraRoom, int32_t startOffset,
                               std::u16string& contentType, TRelationship& relationship);
   TBytes ReadRelatedPartBytesById(std::u16string_view id, int32_t startOffset, int32_t extraRoom,
@@ -173,8 +181,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::unique_ptr<TPartsAndRelationships> ReadRelatedPartTree(std::u16string_view id);
   std::unique_ptr<TPartsAndRelationships> LoadPartTree(std::u16string_view sourcePartName,
                                                        const TRelationship& relationship, bool quiet);
-  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExcept(std::u16string_view partName,
-                                                                                  std::u16string_view excludedType);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExcept(
+      std::u16string_view partName, std::u16string_view excludedType);
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExceptTypes(
       std::u16string_view partName, const std::vector<std::u16string>& types);
   // Error 88 when missing parts are errors, else a recoverable report (when tracing is active).

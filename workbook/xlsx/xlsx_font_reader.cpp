@@ -28,21 +28,37 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
   }
   if (!reader.Read()) return;
   auto setBit = [&](TWbFontStyles bit, bool on) {
-    if (on) font.Style = static_cast<TWbFontStyles>(font.Style | bit);
-    else font.Style = static_cast<TWbFontStyles>(font.Style & ~bit);
+    if (on)
+      font.Style = static_cast<TWbFontStyles>(font.Style | bit);
+    else
+      font.Style = static_cast<TWbFontStyles>(font.Style & ~bit);
     if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | bit);
   };
   while (!reader.AtEndOf(raw)) {
     const int32_t tag = FontElementTag(reader.GetLocalName());
     using namespace TXlsxTag;
     switch (tag) {
-      case b: setBit(TWbFontStyle::Bold, reader.GetAttributeBool(u"val", true)); break;
-      case i: setBit(TWbFontStyle::Italic, reader.GetAttributeBool(u"val", true)); break;
-      case strike: setBit(TWbFontStyle::StrikeOut, reader.GetAttributeBool(u"val", true)); break;
-      case outline: setBit(TWbFontStyle::Outline, reader.GetAttributeBool(u"val", true)); break;
-      case shadow: setBit(TWbFontStyle::Shadow, reader.GetAttributeBool(u"val", true)); break;
-      case condense: setBit(TWbFontStyle::Condense, reader.GetAttributeBool(u"val", true)); break;
-      case extend: setBit(TWbFontStyle::Extend, reader.GetAttributeBool(u"val", true)); break;
+      case b:
+        setBit(TWbFontStyle::Bold, reader.GetAttributeBool(u"val", true));
+        break;
+      case i:
+        setBit(TWbFontStyle::Italic, reader.GetAttributeBool(u"val", true));
+        break;
+      case strike:
+        setBit(TWbFontStyle::StrikeOut, reader.GetAttributeBool(u"val", true));
+        break;
+      case outline:
+        setBit(TWbFontStyle::Outline, reader.GetAttributeBool(u"val", true));
+        break;
+      case shadow:
+        setBit(TWbFontStyle::Shadow, reader.GetAttributeBool(u"val", true));
+        break;
+      case condense:
+        setBit(TWbFontStyle::Condense, reader.GetAttributeBool(u"val", true));
+        break;
+      case extend:
+        setBit(TWbFontStyle::Extend, reader.GetAttributeBool(u"val", true));
+        break;
       case charset:
         font.CharSet = static_cast<uint8_t>(reader.GetAttributeInt(u"val", 0));
         if (apply) apply->CharSet = true;

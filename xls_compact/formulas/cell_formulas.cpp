@@ -29,8 +29,8 @@ void TCellList::SetFormula(int row, int col, std::u16string_view formula, int xf
   AssignFormulaX(row, col, formula, TXlsVariant(), xf, false);
 }
 
-void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, const TXlsVariant& value, int xf,
-                               bool options1904) {
+void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, const TXlsVariant& value,
+                               int xf, bool options1904) {
   CheckRowCol(row, col);
   FRowRecordList->AddRow(row);
   const int d = DefaultFormat(row, col);
@@ -43,8 +43,8 @@ void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, co
   if (!formula.empty()) {
     TParseString p(formula, this, TFmReturnType::fmValue);
     p.Parse();
-    auto r = TFormulaRecord::CreateFromData(0x0006, static_cast<uint16_t>(p.TotalSize() + 20), row, col, f, value,
-                                            options1904);
+    auto r = TFormulaRecord::CreateFromData(0x0006, static_cast<uint16_t>(p.TotalSize() + 20), row, col, f,
+                                            value, options1904);
     p.CopyToPtr(r->Data.data(), 20);
     record = std::move(r);
   }

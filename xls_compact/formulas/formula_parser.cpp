@@ -155,8 +155,11 @@ void TParseString::SetLastTokenClass(TFmReturnType wanted) {
     case TFmReturnType::fmValue:
       if (!isArray) t = static_cast<uint8_t>((t & 0x9F) | 0x40);
       break;
-    case TFmReturnType::fmArray: t = static_cast<uint8_t>(t | 0x60); break;
-    case TFmReturnType::fmRef: break;
+    case TFmReturnType::fmArray:
+      t = static_cast<uint8_t>(t | 0x60);
+      break;
+    case TFmReturnType::fmRef:
+      break;
   }
 }
 
@@ -178,9 +181,16 @@ void TParseString::Expression() {
     uint8_t token = c == u'=' ? 0x0B : (c == u'<' ? 0x09 : 0x0D);
     char16_t c2;
     if (PeekChar(c2) && (c2 == u'=' || c2 == u'>')) {
-      if (c == u'>' && c2 == u'=') { token = 0x0C; NextChar(); }
-      else if (c == u'<' && c2 == u'=') { token = 0x0A; NextChar(); }
-      else if (c == u'<' && c2 == u'>') { token = 0x0E; NextChar(); }
+      if (c == u'>' && c2 == u'=') {
+        token = 0x0C;
+        NextChar();
+      } else if (c == u'<' && c2 == u'=') {
+        token = 0x0A;
+        NextChar();
+      } else if (c == u'<' && c2 == u'>') {
+        token = 0x0E;
+        NextChar();
+      }
     }
     ConcatTerm();
     SetLastTokenClass(TFmReturnType::fmValue);
@@ -188,20 +198,20 @@ void TParseString::Expression() {
   }
 }
 
-#define XLS_INFIX_LEVEL(Name, Next, Test, TokenOf)            \
-  void TParseString::Name() {                                 \
-    Next();                                                   \
-    bool first = true;                                        \
-    char16_t c;                                               \
-    while (PeekCharSkipBlanks(c) && (Test)) {                 \
-      if (first) SetLastTokenClass(TFmReturnType::fmValue);   \
-      first = false;                                          \
-      SkipWhiteSpace();                                       \
-      NextChar();                                             \
-      Next();                                                 \
-      SetLastTokenClass(TFmReturnType::fmValue);              \
-      AddParsed({static_cast<uint8_t>(TokenOf)});             \
-    }                                                         \
+#define XLS_INFIX_LEVEL(Name, Next, Test, TokenOf)          \
+  void TParseString::Name() {                               \
+    Next();                                                 \
+    bool first = true;                                      \
+    char16_t c;                                             \
+    while (PeekCharSkipBlanks(c) && (Test)) {               \
+      if (first) SetLastTokenClass(TFmReturnType::fmValue); \
+      first = false;                                        \
+      SkipWhiteSpace();                                     \
+      NextChar();                                           \
+      Next();                                               \
+      SetLastTokenClass(TFmReturnType::fmValue);            \
+      AddParsed({static_cast<uint8_t>(TokenOf)});           \
+    }                                                       \
   }
 
 XLS_INFIX_LEVEL(ConcatTerm, AddTerm, c == u'&', 0x08)
@@ -279,15 +289,24 @@ void TParseString::Factor() {
       AddParsed({0x15});
       return;
     }
-    case u'"': StringConstant(); return;
-    case u'{': RaiseMessage(ErrArrayFormulasNotSupported);
-    case u'#': ErrorConstant(); return;
-    default: break;
+    case u'"':
+      StringConstant();
+      return;
+    case u'{':
+      RaiseMessage(ErrArrayFormulasNotSupported);
+    case u'#':
+      ErrorConstant();
+      return;
+    default:
+      break;
   }
   if (TryCellReference()) return;
-  if (IsDigit(c) || c == u'.') NumberConstant();
-  else if (IsLetter(c)) Identifier();
-  else if (c == u'\'') QuotedSheetName();
+  if (IsDigit(c) || c == u'.')
+    NumberConstant();
+  else if (IsLetter(c))
+    Identifier();
+  else if (c == u'\'')
+    QuotedSheetName();
 }
 
 void TParseString::StringConstant() {
@@ -542,8 +561,10 @@ void TParseString::WriteCell(const RefParts& p, bool hasSheet, int externSheet) 
     externSheet = ExternSheetOf(Default3DExternSheet);
     cw &= 0x3FFF;
   }
-  if (hasSheet) AddParsed({0x3A, Lo(externSheet), Hi(externSheet), Lo(r), Hi(r), Lo(cw), Hi(cw)});
-  else AddParsed({0x24, Lo(r), Hi(r), Lo(cw), Hi(cw)});
+  if (hasSheet)
+    AddParsed({0x3A, Lo(externSheet), Hi(externSheet), Lo(r), Hi(r), Lo(cw), Hi(cw)});
+  else
+    AddParsed({0x24, Lo(r), Hi(r), Lo(cw), Hi(cw)});
 }
 
 void TParseString::WriteArea(const RefParts& a, const RefParts& b, bool hasSheet, int externSheet) {
@@ -598,10 +619,18 @@ void TParseString::Arguments(const TCellFuncData& f) {
       if (f.ParamType.empty()) RaiseMessage(ErrInternal);
       const char16_t letter = f.ParamType[std::min(static_cast<size_t>(count), f.ParamType.size() - 1)];
       switch (letter) {
-        case u'V': case u'-': SetLastTokenClass(TFmReturnType::fmValue); break;
-        case u'R': SetLastTokenClass(TFmReturnType::fmRef); break;
-        case u'A': SetLastTokenClass(TFmReturnType::fmArray); break;
-        default: RaiseMessage(ErrInternal);
+        case u'V':
+        case u'-':
+          SetLastTokenClass(TFmReturnType::fmValue);
+          break;
+        case u'R':
+          SetLastTokenClass(TFmReturnType::fmRef);
+          break;
+        case u'A':
+          SetLastTokenClass(TFmReturnType::fmArray);
+          break;
+        default:
+          RaiseMessage(ErrInternal);
       }
       SkipWhiteSpace();
       DiscardWhiteSpace();
@@ -621,7 +650,8 @@ void TParseString::Arguments(const TCellFuncData& f) {
   if (count < f.MinArgCount || count > f.MaxArgCount) {
     RaiseMessage(ErrInvalidNumberOfParams, {f.Name, f.MinArgCount, count});
   }
-  const uint8_t cls = f.ReturnType == TFmReturnType::fmRef ? 0x20 : (f.ReturnType == TFmReturnType::fmValue ? 0x40 : 0x60);
+  const uint8_t cls =
+      f.ReturnType == TFmReturnType::fmRef ? 0x20 : (f.ReturnType == TFmReturnType::fmValue ? 0x40 : 0x60);
   if (f.MinArgCount == f.MaxArgCount) {
     AddParsed({static_cast<uint8_t>(cls | 0x01), Lo(f.Index), Hi(f.Index)});
   } else {

@@ -88,7 +88,10 @@ bool TShrFmlaRecordList::Find(uint32_t key, int& index) {
   int lo = 0, hi = Count();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (Item(mid)->Key < key) lo = mid + 1; else hi = mid;
+    if (Item(mid)->Key < key)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   index = lo;
   return lo < Count() && Item(lo)->Key == key;
@@ -100,14 +103,19 @@ TFormulaRecord::TFormulaRecord(uint16_t id, TRecordData data) : TCellRecord(id, 
   CheckSize(20);
   if (GetW(12) == 0xFFFF) {
     switch (Data[6]) {
-      case 0: FormulaValue = TXlsVariant::FromText(u""); break;
-      case 1: FormulaValue = TXlsVariant::FromBoolean(Data[8] == 1); break;
+      case 0:
+        FormulaValue = TXlsVariant::FromText(u"");
+        break;
+      case 1:
+        FormulaValue = TXlsVariant::FromBoolean(Data[8] == 1);
+        break;
       case 2: {
         const std::u16string_view text = ErrorCodeToText(Data[8]);
         if (!text.empty()) FormulaValue = TXlsVariant::FromError(std::u16string(text));
         break;
       }
-      default: break;
+      default:
+        break;
     }
   } else {
     FormulaValue = TXlsVariant::FromDouble(GetDouble(6));
@@ -126,11 +134,16 @@ std::unique_ptr<TBaseRecord> TFormulaRecord::DoCopyTo() const {
   return copy;
 }
 
-std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uint16_t aDataSize, int aRow, int aCol,
-                                                               int aXF, const TXlsVariant& aValue, bool Options1904) {
-  auto r = TCellRecord::CreateFromData<TFormulaRecord>(aId, std::max<uint16_t>(aDataSize, 22), aRow, aCol, aXF);
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uint16_t aDataSize, int aRow,
+                                                               int aCol, int aXF, const TXlsVariant& aValue,
+                                                               bool Options1904) {
+  auto r =
+      TCellRecord::CreateFromData<TFormulaRecord>(aId, std::max<uint16_t>(aDataSize, 22), aRow, aCol, aXF);
   switch (aValue.Kind()) {
-    case TXlsVarKind::Int64: case TXlsVarKind::UInt64: case TXlsVarKind::Double: case TXlsVarKind::Currency:
+    case TXlsVarKind::Int64:
+    case TXlsVarKind::UInt64:
+    case TXlsVarKind::Double:
+    case TXlsVarKind::Currency:
     case TXlsVarKind::Date: {
       double v = aValue.AsDouble();
       if (aValue.Kind() == TXlsVarKind::Date && Options1904) v -= 1462;
@@ -161,7 +174,8 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uin
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return r;
 }
@@ -224,7 +238,8 @@ void TFormulaRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aC
 void TFormulaRecord::ArrangeCopyRowsAndCols(int RowOffset, int ColOffset) {
   static const TSheetInfo ownSheet;
   try {
-    ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), 0, 0, RowOffset, 0, 0, ColOffset, ownSheet, true);
+    ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), 0, 0, RowOffset, 0, 0, ColOffset, ownSheet,
+                                   true);
   } catch (const ETokenException& e) {
     RaiseBadFormula(e.Token);
   }
@@ -246,7 +261,8 @@ void TFormulaRecord::ResetFormulaValue() {
 }
 
 int64_t TFormulaRecord::SaveStringRecord(TBiffStream* stream, bool headers) const {
-  if (GetW(12) != 0xFFFF || Data[6] != 0 || FormulaValue.Kind() != TXlsVarKind::Text || FormulaValue.Text().empty()) {
+  if (GetW(12) != 0xFFFF || Data[6] != 0 || FormulaValue.Kind() != TXlsVarKind::Text ||
+      FormulaValue.Text().empty()) {
     return 0;
   }
   const std::u16string& text = FormulaValue.Text();
@@ -318,13 +334,15 @@ std::u16string TNameRecord::Name() const {
   CheckSize(15 + chars * (wide ? 2 : 1));
   std::u16string s;
   for (size_t i = 0; i < chars; ++i) {
-    s += wide ? static_cast<char16_t>(BiffGetWord(Data.data(), 15 + 2 * i)) : static_cast<char16_t>(Data[15 + i]);
+    s += wide ? static_cast<char16_t>(BiffGetWord(Data.data(), 15 + 2 * i))
+              : static_cast<char16_t>(Data[15 + i]);
   }
   return s;
 }
 
 std::unique_ptr<TNameRecord> TNameRecord::CreateFromData(const TXlsNamedRange& Range,
-                                                         std::u16string_view defaultSheetName, TCellList* CellList) {
+                                                         std::u16string_view defaultSheetName,
+                                                         TCellList* CellList) {
   const TExcelString name(1, Range.Name);
   const std::vector<uint8_t> nameBytes = name.Bytes(false);  // option byte and characters
   std::u16string text = Range.RangeFormula;
@@ -356,8 +374,8 @@ void TNameRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColP
                                            const TSheetInfo& SheetInfo) {
   const size_t f = FormulaOffset();
   try {
-    ArrangeTokensInsertRowsAndCols(Data.data(), f, f + FormulaLength(), aRowPos, aRowCount, 0, aColPos, aColCount, 0,
-                                   SheetInfo, true);
+    ArrangeTokensInsertRowsAndCols(Data.data(), f, f + FormulaLength(), aRowPos, aRowCount, 0, aColPos,
+                                   aColCount, 0, SheetInfo, true);
   } catch (const ETokenException& e) {
     RaiseBadName(e.Token);
   }
@@ -438,10 +456,18 @@ void TNameRecord::SetField(int which, int value) {
   if (k != 0x3B) return;
   const size_t f = FormulaOffset();
   switch (which) {
-    case 0: SetW(f + 3, static_cast<uint32_t>(value)); break;
-    case 1: SetW(f + 5, static_cast<uint32_t>(value)); break;
-    case 2: SetW(f + 7, static_cast<uint32_t>(value & 0xFF)); break;
-    default: SetW(f + 9, static_cast<uint32_t>(value & 0xFF)); break;
+    case 0:
+      SetW(f + 3, static_cast<uint32_t>(value));
+      break;
+    case 1:
+      SetW(f + 5, static_cast<uint32_t>(value));
+      break;
+    case 2:
+      SetW(f + 7, static_cast<uint32_t>(value & 0xFF));
+      break;
+    default:
+      SetW(f + 9, static_cast<uint32_t>(value & 0xFF));
+      break;
   }
 }
 
@@ -457,7 +483,8 @@ TNameRecord* TNameRecordList::Name(int i) const { return dynamic_cast<TNameRecor
 void TNameRecordList::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
                                                const TSheetInfo& SheetInfo) {
   for (int i = 0; i < Count(); ++i) {
-    if (TNameRecord* n = Name(i)) n->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
+    if (TNameRecord* n = Name(i))
+      n->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
   }
 }
 
@@ -466,18 +493,23 @@ void TNameRecordList::DeleteSheets(int SheetIndex, int SheetCount) {
     TNameRecord* n = Name(i);
     if (!n) continue;
     const int s = n->RangeSheet();
-    if (s >= SheetIndex && s < SheetIndex + SheetCount) Delete(i);
-    else n->ArrangeInsertSheets(SheetIndex, -SheetCount);
+    if (s >= SheetIndex && s < SheetIndex + SheetCount)
+      Delete(i);
+    else
+      n->ArrangeInsertSheets(SheetIndex, -SheetCount);
   }
 }
 
-void TNameRecordList::InsertSheets(int CopyFrom, int BeforeSheet, int SheetCount, const TSheetInfo& SheetInfo) {
+void TNameRecordList::InsertSheets(int CopyFrom, int BeforeSheet, int SheetCount,
+                                   const TSheetInfo& SheetInfo) {
   const int present = Count();
   for (int i = 0; i < present; ++i) {
     TNameRecord* n = Name(i);
     if (!n) continue;
-    const bool copy = CopyFrom >= 0 && (n->RangeSheet() == CopyFrom ||
-                                        (n->RangeSheet() < 0 && n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet));
+    const bool copy =
+        CopyFrom >= 0 &&
+        (n->RangeSheet() == CopyFrom ||
+         (n->RangeSheet() < 0 && n->RefersToSheet(SheetInfo.GetSheet) == SheetInfo.FormulaSheet));
     if (copy) {
       for (int k = 0; k < SheetCount; ++k) {
         auto c = n->CopyTo();

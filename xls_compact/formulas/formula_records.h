@@ -107,7 +107,8 @@ class TNameRecord : public TBaseRecord {
   XLS_RECORD_COPY(TNameRecord)
   // A new NAME record; references without a sheet point to defaultSheetName. A name whose reference
   // text is empty gets its name and an empty formula.
-  static std::unique_ptr<TNameRecord> CreateFromData(const TXlsNamedRange& Range, std::u16string_view defaultSheetName,
+  static std::unique_ptr<TNameRecord> CreateFromData(const TXlsNamedRange& Range,
+                                                     std::u16string_view defaultSheetName,
                                                      TCellList* CellList);
 
   std::u16string Name() const;
@@ -115,7 +116,8 @@ class TNameRecord : public TBaseRecord {
   uint16_t FormulaLength() const { return GetW(4); }
   // Offset of the formula tokens (14 + the name's byte size).
   size_t FormulaOffset() const;
-  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount, const TSheetInfo& SheetInfo);
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                const TSheetInfo& SheetInfo);
   void ArrangeInsertSheets(int FirstSheet, int SheetCount);
   void ArrangeCopySheet(const TSheetInfo& SheetInfo);
   int GetR1() const;

@@ -84,23 +84,38 @@ class TokenWalker {
           const TRecordData& t = Cells(cells_)->TableFormula(row, col);
           if (t.size() < 16) RaiseMessage(ErrReadingRecord);
           std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
-          if (BiffGetWord(t.data(), 6) & 0x08) inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
+          if (BiffGetWord(t.data(), 6) & 0x08)
+            inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
           st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
           prefix.clear();
           pos_ += 5;
           break;
         }
-        case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B:
-        case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: {
-          static const char16_t* const ops[] = {u"+", u"-", u"*", u"/", u"^", u"&", u"<", u"<=", u"=",
-                                                u">=", u">", u"<>", u" ", u",", u":"};
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+        case 0x08:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+        case 0x11: {
+          static const char16_t* const ops[] = {u"+", u"-",  u"*", u"/",  u"^", u"&", u"<", u"<=",
+                                                u"=", u">=", u">", u"<>", u" ", u",", u":"};
           std::u16string right = st.Pop();
           std::u16string left = st.Pop();
           st.Push(left + s + ops[kind - 3] + right);
           pos_ += 1;
           break;
         }
-        case 0x12: case 0x13: {
+        case 0x12:
+        case 0x13: {
           std::u16string x = st.Pop();
           st.Push(s + (kind == 0x12 ? u"+" : u"-") + x);
           pos_ += 1;
@@ -119,7 +134,10 @@ class TokenWalker {
           pos_ += 1;
           break;
         }
-        case 0x16: st.Push(s); pos_ += 1; break;
+        case 0x16:
+          st.Push(s);
+          pos_ += 1;
+          break;
         case 0x17: {
           std::u16string text;
           size_t bytes = 0;
@@ -128,11 +146,28 @@ class TokenWalker {
           pos_ += 1 + bytes;
           break;
         }
-        case 0x19: Attribute(st, s); break;
-        case 0x1A: case 0x1B: pos_ += 1; break;  // sheet tokens of older formats
-        case 0x1C: Need(2); st.Push(s + std::u16string(FormulaErrorText(d_[pos_ + 1]))); pos_ += 2; break;
-        case 0x1D: Need(2); st.Push(s + std::u16string(d_[pos_ + 1] == 1 ? fmTrue : fmFalse)); pos_ += 2; break;
-        case 0x1E: Need(3); st.Push(s + Dec(Word(1))); pos_ += 3; break;
+        case 0x19:
+          Attribute(st, s);
+          break;
+        case 0x1A:
+        case 0x1B:
+          pos_ += 1;
+          break;  // sheet tokens of older formats
+        case 0x1C:
+          Need(2);
+          st.Push(s + std::u16string(FormulaErrorText(d_[pos_ + 1])));
+          pos_ += 2;
+          break;
+        case 0x1D:
+          Need(2);
+          st.Push(s + std::u16string(d_[pos_ + 1] == 1 ? fmTrue : fmFalse));
+          pos_ += 2;
+          break;
+        case 0x1E:
+          Need(3);
+          st.Push(s + Dec(Word(1)));
+          pos_ += 3;
+          break;
         case 0x1F: {
           Need(9);
           double v;
@@ -141,7 +176,11 @@ class TokenWalker {
           pos_ += 9;
           break;
         }
-        case 0x20: Need(8); st.Push(s + ArrayText()); pos_ += 8; break;
+        case 0x20:
+          Need(8);
+          st.Push(s + ArrayText());
+          pos_ += 8;
+          break;
         case 0x21: {
           Need(3);
           const TCellFuncData& f = Func(Word(1));
@@ -164,17 +203,30 @@ class TokenWalker {
           pos_ += 4;
           break;
         }
-        case 0x23: Need(5); st.Push(s + Cells(cells_)->GetName(-1, Word(1) - 1)); pos_ += 5; break;
-        case 0x24: case 0x2C: Need(5); st.Push(s + CellText(Word(1), Word(3))); pos_ += 5; break;
-        case 0x25: case 0x2D: {
+        case 0x23:
+          Need(5);
+          st.Push(s + Cells(cells_)->GetName(-1, Word(1) - 1));
+          pos_ += 5;
+          break;
+        case 0x24:
+        case 0x2C:
+          Need(5);
+          st.Push(s + CellText(Word(1), Word(3)));
+          pos_ += 5;
+          break;
+        case 0x25:
+        case 0x2D: {
           Need(9);
           const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
-          if (r1 == 0 && r2 == 65535) st.Push(s + ColText(c1) + u":" + ColText(c2));
-          else st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
+          if (r1 == 0 && r2 == 65535)
+            st.Push(s + ColText(c1) + u":" + ColText(c2));
+          else
+            st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
           pos_ += 9;
           break;
         }
-        case 0x26: case 0x2E: {
+        case 0x26:
+        case 0x2E: {
           Need(7);
           // The area list of the memory token lies in the additional data.
           if (arrayPos_ + 2 > size_) RaiseMessage(ErrReadingRecord);
@@ -184,10 +236,26 @@ class TokenWalker {
           pos_ += 7;
           break;
         }
-        case 0x27: case 0x28: case 0x2F: Need(7); pos_ += 7; break;
-        case 0x29: Need(3); pos_ += 3; break;
-        case 0x2A: Need(5); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 5; break;
-        case 0x2B: Need(9); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 9; break;
+        case 0x27:
+        case 0x28:
+        case 0x2F:
+          Need(7);
+          pos_ += 7;
+          break;
+        case 0x29:
+          Need(3);
+          pos_ += 3;
+          break;
+        case 0x2A:
+          Need(5);
+          st.Push(s + std::u16string(ErrCodeRef));
+          pos_ += 5;
+          break;
+        case 0x2B:
+          Need(9);
+          st.Push(s + std::u16string(ErrCodeRef));
+          pos_ += 9;
+          break;
         case 0x39: {
           Need(7);
           TCellList* c = Cells(cells_);
@@ -195,16 +263,29 @@ class TokenWalker {
           pos_ += 7;
           break;
         }
-        case 0x3A: Need(7); st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5))); pos_ += 7; break;
+        case 0x3A:
+          Need(7);
+          st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5)));
+          pos_ += 7;
+          break;
         case 0x3B:
           Need(11);
           st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(7)) + u":" +
                   CellText(Word(5), Word(9)));
           pos_ += 11;
           break;
-        case 0x3C: Need(7); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 7; break;
-        case 0x3D: Need(11); st.Push(s + std::u16string(ErrCodeRef)); pos_ += 11; break;
-        default: RaiseMessage(ErrBadToken, {token});
+        case 0x3C:
+          Need(7);
+          st.Push(s + std::u16string(ErrCodeRef));
+          pos_ += 7;
+          break;
+        case 0x3D:
+          Need(11);
+          st.Push(s + std::u16string(ErrCodeRef));
+          pos_ += 11;
+          break;
+        default:
+          RaiseMessage(ErrBadToken, {token});
       }
     }
     return prefix + st.Pop();
@@ -254,10 +335,20 @@ class TokenWalker {
       const uint8_t count = static_cast<uint8_t>(w >> 8);
       const std::u16string blanks(count, (kind & 1) ? char16_t(13) : u' ');
       switch (kind) {
-        case 0: case 1: st.FmSpaces = blanks; break;
-        case 2: case 3: st.FmPreSpaces = blanks; break;
-        case 4: case 5: st.FmPostSpaces = blanks; break;
-        default: break;
+        case 0:
+        case 1:
+          st.FmSpaces = blanks;
+          break;
+        case 2:
+        case 3:
+          st.FmPreSpaces = blanks;
+          break;
+        case 4:
+        case 5:
+          st.FmPostSpaces = blanks;
+          break;
+        default:
+          break;
       }
     }
   }
@@ -271,8 +362,10 @@ class TokenWalker {
     std::u16string text = u"{";
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (r > 0 && c == 0) text += u";";
-        else if (c > 0) text += u",";
+        if (r > 0 && c == 0)
+          text += u";";
+        else if (c > 0)
+          text += u",";
         if (p + 1 > size_) RaiseMessage(ErrReadingRecord);
         const uint8_t type = d_[p++];
         switch (type) {
@@ -302,7 +395,8 @@ class TokenWalker {
             text += FormulaErrorText(d_[p]);
             p += 8;
             break;
-          default: RaiseMessage(ErrBadToken, {type});
+          default:
+            RaiseMessage(ErrBadToken, {type});
         }
       }
     }
@@ -322,12 +416,13 @@ class TokenWalker {
 
 }  // namespace
 
-std::u16string TokensToFormulaTextAt(const uint8_t* data, size_t dataSize, size_t position, TCellList* cellList,
-                                     int depth) {
+std::u16string TokensToFormulaTextAt(const uint8_t* data, size_t dataSize, size_t position,
+                                     TCellList* cellList, int depth) {
   return TokenWalker(data, dataSize, position, cellList, depth).Run();
 }
 
-std::u16string TokensToFormulaText(const uint8_t* data, size_t dataSize, size_t position, TCellList* cellList) {
+std::u16string TokensToFormulaText(const uint8_t* data, size_t dataSize, size_t position,
+                                   TCellList* cellList) {
   return TokensToFormulaTextAt(data, dataSize, position, cellList, 0);
 }
 

@@ -35,7 +35,10 @@ class Walker {
   void Run(size_t pos) {
     while (pos < end_) {
       const uint8_t id = d_[pos];
-      if (id >= 0x03 && id <= 0x16) { pos += 1; continue; }
+      if (id >= 0x03 && id <= 0x16) {
+        pos += 1;
+        continue;
+      }
       switch (id) {
         case 0x17: {
           Need(pos, 3, id);
@@ -50,13 +53,40 @@ class Walker {
           pos += len;
           continue;
         }
-        case 0x1C: case 0x1D: Need(pos, 2, id); pos += 2; continue;
-        case 0x1E: case 0x21: case 0x41: case 0x61: Need(pos, 3, id); pos += 3; continue;
-        case 0x22: case 0x42: case 0x62: Need(pos, 4, id); pos += 4; continue;
-        case 0x1F: Need(pos, 9, id); pos += 9; continue;
-        case 0x29: Need(pos, 3, id); pos += 3; continue;
-        case 0x01: case 0x02: Need(pos, 5, id); Anchor(pos); pos += 5; continue;
-        default: break;
+        case 0x1C:
+        case 0x1D:
+          Need(pos, 2, id);
+          pos += 2;
+          continue;
+        case 0x1E:
+        case 0x21:
+        case 0x41:
+        case 0x61:
+          Need(pos, 3, id);
+          pos += 3;
+          continue;
+        case 0x22:
+        case 0x42:
+        case 0x62:
+          Need(pos, 4, id);
+          pos += 4;
+          continue;
+        case 0x1F:
+          Need(pos, 9, id);
+          pos += 9;
+          continue;
+        case 0x29:
+          Need(pos, 3, id);
+          pos += 3;
+          continue;
+        case 0x01:
+        case 0x02:
+          Need(pos, 5, id);
+          Anchor(pos);
+          pos += 5;
+          continue;
+        default:
+          break;
       }
       const uint8_t kind = static_cast<uint8_t>((id & 0x1F) | 0x20);
       const bool reference = kind == 0x20 || kind == 0x23 || kind == 0x24 || kind == 0x25 ||
@@ -74,10 +104,21 @@ class Walker {
   static void MakeErrorToken(uint8_t& t) {
     const uint8_t k = static_cast<uint8_t>((t & 0x1F) | 0x20);
     switch (k) {
-      case 0x24: case 0x25: t = static_cast<uint8_t>(t + 6); break;
-      case 0x3A: case 0x3B: t = static_cast<uint8_t>(t + 2); break;
-      case 0x2A: case 0x2B: case 0x3C: case 0x3D: break;
-      default: throw ETokenException(t);
+      case 0x24:
+      case 0x25:
+        t = static_cast<uint8_t>(t + 6);
+        break;
+      case 0x3A:
+      case 0x3B:
+        t = static_cast<uint8_t>(t + 2);
+        break;
+      case 0x2A:
+      case 0x2B:
+      case 0x3C:
+      case 0x3D:
+        break;
+      default:
+        throw ETokenException(t);
     }
   }
 
@@ -132,7 +173,9 @@ class Walker {
       at += 2;
     }
     switch (kind) {
-      case 0x20: Need(pos, 8, token); return pos + 8;
+      case 0x20:
+        Need(pos, 8, token);
+        return pos + 8;
       case 0x23:
       case 0x39: {
         const size_t len = kind == 0x39 ? 7 : 5;
@@ -141,9 +184,16 @@ class Walker {
         Name(at, sheet);
         return pos + len;
       }
-      case 0x2C: Need(pos, 5, token); return pos + 5;
-      case 0x2D: Need(pos, 9, token); return pos + 9;
-      case 0x24: case 0x2A: case 0x3A: case 0x3C: {
+      case 0x2C:
+        Need(pos, 5, token);
+        return pos + 5;
+      case 0x2D:
+        Need(pos, 9, token);
+        return pos + 9;
+      case 0x24:
+      case 0x2A:
+      case 0x3A:
+      case 0x3C: {
         if (at + 4 > end_) throw ETokenException(token);
         uint16_t row = BiffGetWord(d_, at), col = BiffGetWord(d_, at + 2);
         MoveCell(token, row, col, sheet);
@@ -151,7 +201,10 @@ class Walker {
         BiffSetWord(d_, at + 2, col);
         return at + 4;
       }
-      case 0x25: case 0x2B: case 0x3B: case 0x3D: {
+      case 0x25:
+      case 0x2B:
+      case 0x3B:
+      case 0x3D: {
         if (at + 8 > end_) throw ETokenException(token);
         uint16_t r1 = BiffGetWord(d_, at), r2 = BiffGetWord(d_, at + 2);
         uint16_t c1 = BiffGetWord(d_, at + 4), c2 = BiffGetWord(d_, at + 6);
@@ -162,7 +215,8 @@ class Walker {
         BiffSetWord(d_, at + 6, c2);
         return at + 8;
       }
-      default: throw ETokenException(token);
+      default:
+        throw ETokenException(token);
     }
   }
 
@@ -194,9 +248,11 @@ class Walker {
       if (row >= p_.InsRowPos && !MoveRow(token, row, p_.InsRowOffset, p_.InsRowPos, true)) return;
       if ((col & 0xFF) >= p_.InsColPos && !MoveCol(token, col, p_.InsColOffset, p_.InsColPos, true)) return;
     }
-    if (!(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 && !MoveRow(token, row, p_.CopyRowOffset, -1, false))
+    if (!(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 &&
+        !MoveRow(token, row, p_.CopyRowOffset, -1, false))
       return;
-    if (!(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 && !MoveCol(token, col, p_.CopyColOffset, -1, false))
+    if (!(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 &&
+        !MoveCol(token, col, p_.CopyColOffset, -1, false))
       return;
     if (p_.BlockRowOffset >= 0) {
       if (!(p_.OnlyRelative && !relRow)) row = static_cast<uint16_t>(row + p_.BlockRowOffset);
@@ -220,7 +276,8 @@ class Walker {
         }
       } else {
         if (r1 >= p_.InsRowPos && !MoveRow(token, r1, p_.InsRowOffset, p_.InsRowPos, true)) return;
-        if (r2 >= p_.InsRowPos && r2 != 65535 && !MoveRow(token, r2, p_.InsRowOffset, p_.InsRowPos, true)) return;
+        if (r2 >= p_.InsRowPos && r2 != 65535 && !MoveRow(token, r2, p_.InsRowOffset, p_.InsRowPos, true))
+          return;
       }
       if (p_.InsColOffset >= 0) {
         if ((c1 & 0xFF) >= p_.InsColPos && !MoveCol(token, c1, p_.InsColOffset, p_.InsColPos, true)) return;
@@ -231,9 +288,11 @@ class Walker {
     }
     auto copy = [&](uint16_t& row, uint16_t& col, uint16_t flags) {
       const bool relRow = flags & 0x8000, relCol = flags & 0x4000;
-      if (!(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 && !MoveRow(token, row, p_.CopyRowOffset, -1, false))
+      if (!(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 &&
+          !MoveRow(token, row, p_.CopyRowOffset, -1, false))
         return false;
-      if (!(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 && !MoveCol(token, col, p_.CopyColOffset, -1, false))
+      if (!(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 &&
+          !MoveCol(token, col, p_.CopyColOffset, -1, false))
         return false;
       return true;
     };
@@ -251,11 +310,13 @@ class Walker {
 
   void Anchor(size_t pos) {
     const TSheetInfo& info = *p_.Info;
-    if (info.FormulaSheet != info.InsSheet || p_.BlockRowOffset > 0 || p_.BlockColOffset > 0 || p_.CopySheet) return;
+    if (info.FormulaSheet != info.InsSheet || p_.BlockRowOffset > 0 || p_.BlockColOffset > 0 || p_.CopySheet)
+      return;
     const uint8_t id = d_[pos];
     uint16_t row = BiffGetWord(d_, pos + 1), col = BiffGetWord(d_, pos + 3);
     uint8_t scratch = 0x24;  // anchors have no error form: any failure is the token error
-    if (row >= p_.InsRowPos && !MoveRow(scratch, row, p_.InsRowOffset, p_.InsRowPos, true)) throw ETokenException(id);
+    if (row >= p_.InsRowPos && !MoveRow(scratch, row, p_.InsRowOffset, p_.InsRowPos, true))
+      throw ETokenException(id);
     if (!MoveRow(scratch, row, p_.CopyRowOffset, -1, false)) throw ETokenException(id);
     if ((col & 0xFF) >= p_.InsColPos && !MoveCol(scratch, col, p_.InsColOffset, p_.InsColPos, true))
       throw ETokenException(id);
@@ -274,8 +335,9 @@ class Walker {
 void ArrangeTokensInsertRowsAndCols(uint8_t* data, size_t start, size_t end, int InsRowPos, int InsRowOffset,
                                     int CopyRowOffset, int InsColPos, int InsColOffset, int CopyColOffset,
                                     const TSheetInfo& SheetInfo, bool OnlyRelative) {
-  const Params p{InsRowPos, InsRowOffset, CopyRowOffset, InsColPos, InsColOffset, CopyColOffset,
-                 &SheetInfo, false, -1, -1, OnlyRelative};
+  const Params p{InsRowPos,     InsRowOffset, CopyRowOffset, InsColPos, InsColOffset,
+                 CopyColOffset, &SheetInfo,   false,         -1,        -1,
+                 OnlyRelative};
   Walker(data, end, p).Run(start);
 }
 

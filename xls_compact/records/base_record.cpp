@@ -108,7 +108,9 @@ TKeptFormulaRecord::TKeptFormulaRecord(const TKeptFormulaRecord& o) : TCellRecor
   if (o.follower_) follower_ = o.follower_->CopyTo();
 }
 
-void TKeptFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) { follower_ = std::move(follower); }
+void TKeptFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) {
+  follower_ = std::move(follower);
+}
 
 void TKeptFormulaRecord::SaveToStream(TBiffStream& stream) {
   TCellRecord::SaveToStream(stream);
@@ -128,7 +130,9 @@ void TKeptLinkRecord::SaveToStream(TBiffStream& stream) {
   if (tip_) tip_->SaveToStream(stream);
 }
 
-int64_t TKeptLinkRecord::TotalSize() const { return TBaseRecord::TotalSize() + (tip_ ? tip_->TotalSize() : 0); }
+int64_t TKeptLinkRecord::TotalSize() const {
+  return TBaseRecord::TotalSize() + (tip_ ? tip_->TotalSize() : 0);
+}
 
 // ---------------------------------------------------------------- reading across CONTINUE records
 
@@ -156,8 +160,9 @@ void ReadRecordBytes(const TBaseRecord*& record, size_t& pos, size_t count, uint
   }
 }
 
-void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& shortData, std::u16string& wideData,
-                     uint8_t& optionFlags, uint8_t& activeOptionFlags, size_t& charsRead, size_t strLen) {
+void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& shortData,
+                     std::u16string& wideData, uint8_t& optionFlags, uint8_t& activeOptionFlags,
+                     size_t& charsRead, size_t strLen) {
   while (true) {
     if (!record || pos > record->DataSize()) RaiseMessage(ErrReadingRecord);
     if (pos == record->DataSize() && charsRead < strLen) {
@@ -179,7 +184,8 @@ void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& short
     const uint8_t* src = record->Data.data() + pos;
     const size_t n = take / charSize;
     if (charSize == 2) {
-      for (size_t i = 0; i < n; ++i) wideData[charsRead + i] = static_cast<char16_t>(detail::GetWord(src + 2 * i));
+      for (size_t i = 0; i < n; ++i)
+        wideData[charsRead + i] = static_cast<char16_t>(detail::GetWord(src + 2 * i));
     } else if (optionFlags & 1) {
       for (size_t i = 0; i < n; ++i) wideData[charsRead + i] = src[i];
     } else {

@@ -46,12 +46,30 @@ class TBaseRecord {
 
   // Field access inside the data; an offset past the data raises "Record with ID 0x.. is invalid".
   void CheckSize(size_t bytes) const;
-  uint8_t GetByte(size_t off) const { CheckSize(off + 1); return Data[off]; }
-  uint16_t GetW(size_t off) const { CheckSize(off + 2); return detail::GetWord(&Data[off]); }
-  uint32_t GetDW(size_t off) const { CheckSize(off + 4); return detail::GetDWord(&Data[off]); }
-  void SetByte(size_t off, uint8_t v) { CheckSize(off + 1); Data[off] = v; }
-  void SetW(size_t off, uint32_t v) { CheckSize(off + 2); detail::SetWord(&Data[off], v); }
-  void SetDW(size_t off, uint32_t v) { CheckSize(off + 4); detail::SetDWord(&Data[off], v); }
+  uint8_t GetByte(size_t off) const {
+    CheckSize(off + 1);
+    return Data[off];
+  }
+  uint16_t GetW(size_t off) const {
+    CheckSize(off + 2);
+    return detail::GetWord(&Data[off]);
+  }
+  uint32_t GetDW(size_t off) const {
+    CheckSize(off + 4);
+    return detail::GetDWord(&Data[off]);
+  }
+  void SetByte(size_t off, uint8_t v) {
+    CheckSize(off + 1);
+    Data[off] = v;
+  }
+  void SetW(size_t off, uint32_t v) {
+    CheckSize(off + 2);
+    detail::SetWord(&Data[off], v);
+  }
+  void SetDW(size_t off, uint32_t v) {
+    CheckSize(off + 4);
+    detail::SetDWord(&Data[off], v);
+  }
   double GetDouble(size_t off) const;
   void SetDouble(size_t off, double v);
 };
@@ -95,7 +113,6 @@ class TStringRecord : public TBaseRecord {
   int64_t TotalSize() const override { return 0; }
   std::u16string Value() const;
 };
-
 
 class TBaseRowColRecord : public TBaseRecord {
  public:
@@ -191,7 +208,8 @@ void ReadRecordBytes(const TBaseRecord*& record, size_t& pos, size_t count, uint
 
 // Reads the characters of a BIFF8 string across CONTINUE records (see the string reader). The buffer of
 // the starting form (optionFlags bit 0) holds strLen characters; wideData is sized on a switch to 16 bits.
-void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& shortData, std::u16string& wideData,
-                     uint8_t& optionFlags, uint8_t& activeOptionFlags, size_t& charsRead, size_t strLen);
+void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& shortData,
+                     std::u16string& wideData, uint8_t& optionFlags, uint8_t& activeOptionFlags,
+                     size_t& charsRead, size_t strLen);
 
 }  // namespace xls_compact

@@ -19,9 +19,7 @@ uint64_t Bits(double d) {
   return b;
 }
 
-void WriteXfAndRk(TBiffStream& stream, const TCellRecord& cell) {
-  stream.WriteMem(cell.Data.data() + 4, 6);
-}
+void WriteXfAndRk(TBiffStream& stream, const TCellRecord& cell) { stream.WriteMem(cell.Data.data() + 4, 6); }
 }  // namespace
 
 double DecodeRK(uint32_t rk) {
@@ -60,10 +58,13 @@ bool EncodeRK(double x, uint32_t& rk) {
 
 // ---------------------------------------------------------------- BLANK
 
-TBlankRecord::TBlankRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) { Need(*this, 6); }
+TBlankRecord::TBlankRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {
+  Need(*this, 6);
+}
 
 bool TBlankRecord::CanJoinNext(const TCellRecord* next, int maxCol) const {
-  return next && dynamic_cast<const TBlankRecord*>(next) && next->Column() == Column() + 1 && next->Column() <= maxCol;
+  return next && dynamic_cast<const TBlankRecord*>(next) && next->Column() == Column() + 1 &&
+         next->Column() <= maxCol;
 }
 
 void TBlankRecord::SaveFirstMul(TBiffStream& stream, uint16_t joinedSize) {
@@ -80,7 +81,9 @@ void TBlankRecord::SaveLastMul(TBiffStream& stream) {
 
 // ---------------------------------------------------------------- BOOLERR
 
-TBoolErrRecord::TBoolErrRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) { Need(*this, 8); }
+TBoolErrRecord::TBoolErrRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {
+  Need(*this, 8);
+}
 
 TXlsVariant TBoolErrRecord::GetValue() const {
   if (GetByte(7) == 0) return TXlsVariant::FromBoolean(GetByte(6) != 0);
@@ -103,14 +106,18 @@ void TBoolErrRecord::AssignValue(const TXlsVariant& v) {
       return;
     }
     case TXlsVarKind::Empty:
-    case TXlsVarKind::Null: RaiseMessage(ErrInvalidCellValue, {u""});
-    default: RaiseMessage(ErrInvalidCellValue, {v.AsText()});
+    case TXlsVarKind::Null:
+      RaiseMessage(ErrInvalidCellValue, {u""});
+    default:
+      RaiseMessage(ErrInvalidCellValue, {v.AsText()});
   }
 }
 
 // ---------------------------------------------------------------- NUMBER, RK
 
-TNumberRecord::TNumberRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) { Need(*this, 14); }
+TNumberRecord::TNumberRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {
+  Need(*this, 14);
+}
 
 TRKRecord::TRKRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) { Need(*this, 10); }
 
@@ -126,7 +133,8 @@ void TRKRecord::AssignValue(const TXlsVariant& v) {
 }
 
 bool TRKRecord::CanJoinNext(const TCellRecord* next, int maxCol) const {
-  return next && dynamic_cast<const TRKRecord*>(next) && next->Column() == Column() + 1 && next->Column() <= maxCol;
+  return next && dynamic_cast<const TRKRecord*>(next) && next->Column() == Column() + 1 &&
+         next->Column() <= maxCol;
 }
 
 void TRKRecord::SaveFirstMul(TBiffStream& stream, uint16_t joinedSize) {
@@ -145,7 +153,8 @@ void TRKRecord::SaveLastMul(TBiffStream& stream) {
 // ---------------------------------------------------------------- MULRK, MULBLANK
 
 TMulRKRecord::TMulRKRecord(uint16_t id, TRecordData data) : TMultipleValueRecord(id, std::move(data)) {
-  if (DataSize() < 6 || (DataSize() - 6) % 6 != 0) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(Id)});
+  if (DataSize() < 6 || (DataSize() - 6) % 6 != 0)
+    RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(Id)});
 }
 
 std::unique_ptr<TCellRecord> TMulRKRecord::ExtractOneRecord() {
@@ -158,7 +167,8 @@ std::unique_ptr<TCellRecord> TMulRKRecord::ExtractOneRecord() {
 }
 
 TMulBlankRecord::TMulBlankRecord(uint16_t id, TRecordData data) : TMultipleValueRecord(id, std::move(data)) {
-  if (DataSize() < 6 || (DataSize() - 6) % 2 != 0) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(Id)});
+  if (DataSize() < 6 || (DataSize() - 6) % 2 != 0)
+    RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(Id)});
 }
 
 std::unique_ptr<TCellRecord> TMulBlankRecord::ExtractOneRecord() {

@@ -43,10 +43,14 @@ void TCellRecordList::SetXF(int i, int xf) {
 TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
   const TPackedCell& c = At(i);
   switch (c.Kind) {
-    case TCellKind::Blank: return {};
-    case TCellKind::Number: return TXlsVariant::FromDouble(c.Number);
-    case TCellKind::RK: return TXlsVariant::FromDouble(DecodeRK(c.RK));
-    case TCellKind::Boolean: return TXlsVariant::FromBoolean(c.Small != 0);
+    case TCellKind::Blank:
+      return {};
+    case TCellKind::Number:
+      return TXlsVariant::FromDouble(c.Number);
+    case TCellKind::RK:
+      return TXlsVariant::FromDouble(DecodeRK(c.RK));
+    case TCellKind::Boolean:
+      return TXlsVariant::FromBoolean(c.Small != 0);
     case TCellKind::Error: {
       const std::u16string_view text = ErrorCodeToText(c.Small);
       return TXlsVariant::FromError(std::u16string(text.empty() ? ErrCodeNull : text));
@@ -70,7 +74,8 @@ TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
 }
 
 void TCellRecordList::Sort() {
-  std::stable_sort(cells_.begin(), cells_.end(), [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; });
+  std::stable_sort(cells_.begin(), cells_.end(),
+                   [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; });
   sorted_ = true;
 }
 
@@ -149,10 +154,18 @@ TPackedCell TCellRecordList::MakeRecord(std::unique_ptr<TCellRecord> record) {
 void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
   const int col = record->Column(), xf = record->XF();
   switch (record->Id) {
-    case 0x0201: Append(MakeBlank(col, xf)); return;
-    case 0x0203: Append(MakeNumber(col, xf, record->GetDouble(6))); return;
-    case 0x027E: Append(MakeRK(col, xf, record->GetDW(6))); return;
-    case 0x0205: Append(MakeBoolErr(col, xf, record->GetByte(6), record->GetByte(7) != 0)); return;
+    case 0x0201:
+      Append(MakeBlank(col, xf));
+      return;
+    case 0x0203:
+      Append(MakeNumber(col, xf, record->GetDouble(6)));
+      return;
+    case 0x027E:
+      Append(MakeRK(col, xf, record->GetDW(6)));
+      return;
+    case 0x0205:
+      Append(MakeBoolErr(col, xf, record->GetByte(6), record->GetByte(7) != 0));
+      return;
     case 0x00FD: {
       auto* label = static_cast<TLabelSSTRecord*>(record.get());
       if (label->SST && label->SST == FSST && label->pSSTEntry >= 0) {
@@ -162,7 +175,8 @@ void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   Append(MakeRecord(std::move(record)));
 }
@@ -250,7 +264,8 @@ class RowWriter {
 
 }  // namespace
 
-int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range, bool needsRecalc) {
+int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range,
+                                         bool needsRecalc) {
   if (cells_.empty() || row < range.Top || row > range.Bottom) return 0;
   if (!sorted_) Sort();
   RowWriter w(stream, row);
@@ -263,7 +278,8 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
     // A run of blanks or of RK values in neighbouring columns inside the range joins into one record.
     if (c.Kind == TCellKind::Blank || c.Kind == TCellKind::RK) {
       size_t j = i + 1;
-      while (j < n && cells_[j].Kind == c.Kind && cells_[j].Col == cells_[j - 1].Col + 1 && cells_[j].Col <= range.Right)
+      while (j < n && cells_[j].Kind == c.Kind && cells_[j].Col == cells_[j - 1].Col + 1 &&
+             cells_[j].Col <= range.Right)
         ++j;
       const size_t count = j - i;
       if (count >= 2) {
@@ -289,21 +305,29 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
         total += 10;
         if (w.Writing()) {
           w.Header(0x0201, 6);
-          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          w.Word(c.XF);
         }
         break;
       case TCellKind::RK:
         total += 14;
         if (w.Writing()) {
           w.Header(0x027E, 10);
-          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF); w.DWord(c.RK);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          w.Word(c.XF);
+          w.DWord(c.RK);
         }
         break;
       case TCellKind::Number:
         total += 18;
         if (w.Writing()) {
           w.Header(0x0203, 14);
-          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF); w.Bytes(&c.Number, 8);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          w.Word(c.XF);
+          w.Bytes(&c.Number, 8);
         }
         break;
       case TCellKind::Boolean:
@@ -311,7 +335,9 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
         total += 12;
         if (w.Writing()) {
           w.Header(0x0205, 8);
-          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          w.Word(c.XF);
           const uint8_t b[2] = {c.Small, static_cast<uint8_t>(c.Kind == TCellKind::Error ? 1 : 0)};
           w.Bytes(b, 2);
         }
@@ -320,7 +346,9 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
         total += 14;
         if (w.Writing()) {
           w.Header(0x00FD, 10);
-          w.Word(w.Row()); w.Word(c.Col); w.Word(c.XF);
+          w.Word(w.Row());
+          w.Word(c.Col);
+          w.Word(c.XF);
           w.DWord(FSST ? FSST->SavedIndex(c.SSTEntry) : 0);
         }
         break;

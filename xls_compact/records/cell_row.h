@@ -25,8 +25,8 @@ struct TPackedCell {
   union {
     double Number;
     uint32_t RK;
-    int64_t SSTEntry;      // block offset of a shared string; the row holds one reference to it
-    TCellRecord* Record;   // owned by the row
+    int64_t SSTEntry;     // block offset of a shared string; the row holds one reference to it
+    TCellRecord* Record;  // owned by the row
   };
   TPackedCell() : Number(0) {}
 };

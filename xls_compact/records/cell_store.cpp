@@ -20,7 +20,8 @@ void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& other) {
   rows_.clear();
-  for (const auto& row : other.rows_) rows_.push_back(row ? std::make_unique<TCellRecordList>(*row) : nullptr);
+  for (const auto& row : other.rows_)
+    rows_.push_back(row ? std::make_unique<TCellRecordList>(*row) : nullptr);
 }
 
 void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
@@ -61,12 +62,13 @@ std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onl
 }
 }  // namespace
 
-void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount, const TSheetInfo& info,
-                                        bool onlyFormulas) {
+void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount,
+                                        const TSheetInfo& info, bool onlyFormulas) {
   if (aCount <= 0 || firstRow < 0 || lastRow < firstRow || destRow < 0) return;
   const int block = lastRow - firstRow + 1;
   if (static_cast<int64_t>(destRow) + static_cast<int64_t>(aCount) * block > 65536) {
-    RaiseMessage(ErrTooManyEntries, {static_cast<long long>(destRow) + static_cast<long long>(aCount) * block, 65536});
+    RaiseMessage(ErrTooManyEntries,
+                 {static_cast<long long>(destRow) + static_cast<long long>(aCount) * block, 65536});
   }
   // The sources as they are before anything moves (a source at or after the destination moves with
   // the rows below it, so its content is the same).
@@ -85,8 +87,8 @@ void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, 
   }
 }
 
-void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount, const TSheetInfo& info,
-                                        bool onlyFormulas) {
+void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCount,
+                                        const TSheetInfo& info, bool onlyFormulas) {
   if (aCount <= 0 || firstCol < 0 || lastCol < firstCol || destCol < 0) return;
   const int block = lastCol - firstCol + 1;
   std::vector<std::unique_ptr<TCellRecordList>> sources(rows_.size());
@@ -119,7 +121,8 @@ void TBaseRowColList::SaveToStream(TBiffStream& stream) { SaveRangeToStream(stre
 
 void TBaseRowColList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
   for (int r = 0; r < Count(); ++r) {
-    if (rows_[static_cast<size_t>(r)]) rows_[static_cast<size_t>(r)]->SaveOrSizeRange(&stream, r, range, false);
+    if (rows_[static_cast<size_t>(r)])
+      rows_[static_cast<size_t>(r)]->SaveOrSizeRange(&stream, r, range, false);
   }
 }
 
@@ -233,7 +236,8 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
       double number = value.AsDouble();
       if (value.Kind() == TXlsVarKind::Date && options1904) number -= 1462;
       uint32_t rk;
-      cell = EncodeRK(number, rk) ? TCellRecordList::MakeRK(col, f, rk) : TCellRecordList::MakeNumber(col, f, number);
+      cell = EncodeRK(number, rk) ? TCellRecordList::MakeRK(col, f, rk)
+                                  : TCellRecordList::MakeNumber(col, f, number);
       break;
     }
     case TXlsVarKind::Text:
@@ -462,11 +466,14 @@ void TRowColSettings::CheckRow(int aRow) {
   if (aRow < 0 || aRow > 65535) RaiseMessage(ErrInvalidRow, {aRow});
 }
 
-void TRowColSettings::LoadDefaults(const TDefRowHeightRecord* rowHeight, const TStandardWidthRecord* standardWidth,
+void TRowColSettings::LoadDefaults(const TDefRowHeightRecord* rowHeight,
+                                   const TStandardWidthRecord* standardWidth,
                                    const TDefColWidthRecord* defColWidth) {
   if (rowHeight) FDefRowHeight = rowHeight->Height();
-  if (standardWidth) FDefColWidth = standardWidth->Width();
-  else if (defColWidth) FDefColWidth = defColWidth->Width() * 293;
+  if (standardWidth)
+    FDefColWidth = standardWidth->Width();
+  else if (defColWidth)
+    FDefColWidth = defColWidth->Width() * 293;
 }
 
 TColInfo* TRowColSettings::ColEntry(int aCol) {
@@ -477,8 +484,8 @@ TColInfo* TRowColSettings::ColEntry(int aCol) {
 TColInfo& TRowColSettings::EnsureColEntry(int aCol, int width, int xf, int options) {
   int index;
   if (!FColInfo->Find(aCol, index)) {
-    FColInfo->Insert(index, {static_cast<uint16_t>(aCol), static_cast<uint16_t>(width), static_cast<uint16_t>(xf),
-                             static_cast<uint16_t>(options)});
+    FColInfo->Insert(index, {static_cast<uint16_t>(aCol), static_cast<uint16_t>(width),
+                             static_cast<uint16_t>(xf), static_cast<uint16_t>(options)});
   }
   return (*FColInfo)[index];
 }
@@ -493,8 +500,10 @@ int TRowColSettings::GetColWidth(int aCol, bool HiddenIsZero) {
 
 void TRowColSettings::SetColWidth(int aCol, int Value) {
   CheckCol(aCol);
-  if (TColInfo* c = ColEntry(aCol)) c->Width = static_cast<uint16_t>(Value);
-  else EnsureColEntry(aCol, Value, 15, 0);
+  if (TColInfo* c = ColEntry(aCol))
+    c->Width = static_cast<uint16_t>(Value);
+  else
+    EnsureColEntry(aCol, Value, 15, 0);
 }
 
 bool TRowColSettings::GetColHidden(int aCol) {
@@ -507,8 +516,10 @@ void TRowColSettings::SetColHidden(int aCol, bool Value) {
   CheckCol(aCol);
   TColInfo* c = ColEntry(aCol);
   if (Value) {
-    if (c) c->Options |= 1;
-    else EnsureColEntry(aCol, FDefColWidth, 15, 1);
+    if (c)
+      c->Options |= 1;
+    else
+      EnsureColEntry(aCol, FDefColWidth, 15, 1);
     return;
   }
   if (!c) return;
@@ -524,8 +535,10 @@ int TRowColSettings::GetColFormat(int aCol) {
 
 void TRowColSettings::SetColFormat(int aCol, int Value) {
   CheckCol(aCol);
-  if (TColInfo* c = ColEntry(aCol)) c->XF = static_cast<uint16_t>(Value);
-  else EnsureColEntry(aCol, FDefColWidth, Value, 0);
+  if (TColInfo* c = ColEntry(aCol))
+    c->XF = static_cast<uint16_t>(Value);
+  else
+    EnsureColEntry(aCol, FDefColWidth, Value, 0);
   TCellList& cells = FCells->CellList();
   for (int r = 0; r < cells.Count(); ++r) {
     TCellRecordList* row = cells.Row(r);
@@ -607,8 +620,8 @@ int Adjusted(int value, double adjustment) {
 }
 }  // namespace
 
-void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced, bool KeepAutoFit,
-                                       double Adjustment) {
+void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced,
+                                       bool KeepAutoFit, double Adjustment) {
   TRowRecordList& rows = FCells->RowList();
   TCellList& cells = FCells->CellList();
   for (int r = std::max(Row1, 0); r <= Row2 && r < rows.Count(); ++r) {
@@ -633,7 +646,8 @@ void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2,
   }
 }
 
-void TRowColSettings::RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, bool IgnoreStrings, double Adjustment) {
+void TRowColSettings::RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, bool IgnoreStrings,
+                                      double Adjustment) {
   TCellList& cells = FCells->CellList();
   for (int col = std::max(Col1, 0); col <= Col2 && col <= 255; ++col) {
     int width = 0;

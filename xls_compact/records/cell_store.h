@@ -21,7 +21,9 @@ class TBaseRowColList {
  public:
   virtual ~TBaseRowColList() = default;
   int Count() const { return static_cast<int>(rows_.size()); }
-  TCellRecordList* Row(int r) const { return r >= 0 && r < Count() ? rows_[static_cast<size_t>(r)].get() : nullptr; }
+  TCellRecordList* Row(int r) const {
+    return r >= 0 && r < Count() ? rows_[static_cast<size_t>(r)].get() : nullptr;
+  }
   TCellRecordList& EnsureRow(int r);
   void AddRecord(std::unique_ptr<TCellRecord> record, int row);
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
@@ -56,9 +58,12 @@ class TCellList : public TBaseRowColList {
 
   // A cell's value, XF (-1 without a cell) and formula flag; the runs of text cells.
   TXlsVariant GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs = nullptr);
-  TXlsVariant GetValue(int row, int col, int& xf, bool& isFormula) { return GetValueX2(row, col, xf, isFormula); }
+  TXlsVariant GetValue(int row, int col, int& xf, bool& isFormula) {
+    return GetValueX2(row, col, xf, isFormula);
+  }
   // Writes a value with its XF (-1 keeps the present format) and optional runs for a text.
-  void SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs, bool options1904);
+  void SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs,
+                  bool options1904);
   void SetFormat(int row, int col, int xf);
   // The XF a position has when it holds no cell.
   int DefaultFormat(int row, int col) const;
@@ -202,7 +207,8 @@ class TRowColSettings {
 
   // Recalculates the heights of rows Row1..Row2 that have a ROW record (only automatic ones unless
   // Forced) and the widths of columns Col1..Col2.
-  void RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced, bool KeepAutoFit, double Adjustment);
+  void RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2, bool Forced, bool KeepAutoFit,
+                        double Adjustment);
   void RecalcColWidths(TColWidthCalc& calc, int Col1, int Col2, bool IgnoreStrings, double Adjustment);
 
   // Before a save: a GUTS record flagged for recalculation takes the highest row and column levels.

@@ -16,13 +16,41 @@ class TXlsVariant {
  public:
   TXlsVariant() = default;
   static TXlsVariant Null() { return Make(TXlsVarKind::Null); }
-  static TXlsVariant FromInt64(int64_t v) { auto r = Make(TXlsVarKind::Int64); r.i_ = v; return r; }
-  static TXlsVariant FromUInt64(uint64_t v) { auto r = Make(TXlsVarKind::UInt64); r.u_ = v; return r; }
-  static TXlsVariant FromDouble(double v) { auto r = Make(TXlsVarKind::Double); r.d_ = v; return r; }
-  static TXlsVariant FromCurrency(double v) { auto r = Make(TXlsVarKind::Currency); r.d_ = v; return r; }
-  static TXlsVariant FromDate(double v) { auto r = Make(TXlsVarKind::Date); r.d_ = v; return r; }
-  static TXlsVariant FromText(std::u16string v) { auto r = Make(TXlsVarKind::Text); r.s_ = std::move(v); return r; }
-  static TXlsVariant FromBoolean(bool v) { auto r = Make(TXlsVarKind::Boolean); r.b_ = v; return r; }
+  static TXlsVariant FromInt64(int64_t v) {
+    auto r = Make(TXlsVarKind::Int64);
+    r.i_ = v;
+    return r;
+  }
+  static TXlsVariant FromUInt64(uint64_t v) {
+    auto r = Make(TXlsVarKind::UInt64);
+    r.u_ = v;
+    return r;
+  }
+  static TXlsVariant FromDouble(double v) {
+    auto r = Make(TXlsVarKind::Double);
+    r.d_ = v;
+    return r;
+  }
+  static TXlsVariant FromCurrency(double v) {
+    auto r = Make(TXlsVarKind::Currency);
+    r.d_ = v;
+    return r;
+  }
+  static TXlsVariant FromDate(double v) {
+    auto r = Make(TXlsVarKind::Date);
+    r.d_ = v;
+    return r;
+  }
+  static TXlsVariant FromText(std::u16string v) {
+    auto r = Make(TXlsVarKind::Text);
+    r.s_ = std::move(v);
+    return r;
+  }
+  static TXlsVariant FromBoolean(bool v) {
+    auto r = Make(TXlsVarKind::Boolean);
+    r.b_ = v;
+    return r;
+  }
   static TXlsVariant FromError(std::u16string text) {
     auto r = Make(TXlsVarKind::Error);
     r.s_ = std::move(text);
@@ -47,7 +75,11 @@ class TXlsVariant {
   bool operator==(const TXlsVariant& o) const;
 
  private:
-  static TXlsVariant Make(TXlsVarKind k) { TXlsVariant r; r.kind_ = k; return r; }
+  static TXlsVariant Make(TXlsVarKind k) {
+    TXlsVariant r;
+    r.kind_ = k;
+    return r;
+  }
   TXlsVarKind kind_ = TXlsVarKind::Empty;
   int64_t i_ = 0;
   uint64_t u_ = 0;

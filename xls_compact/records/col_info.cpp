@@ -5,14 +5,18 @@
 namespace xls_compact {
 
 // Some writers leave out the reserved word (10 or 11 bytes); its absence is read as 0.
-TColInfoRecord::TColInfoRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { CheckSize(10); }
+TColInfoRecord::TColInfoRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  CheckSize(10);
+}
 
 TColInfoDat TColInfoRecord::D() const {
-  return {GetW(0), GetW(2), GetW(4), GetW(6), GetW(8), static_cast<uint16_t>(DataSize() >= 12 ? GetW(10) : 0)};
+  return {GetW(0), GetW(2), GetW(4),
+          GetW(6), GetW(8), static_cast<uint16_t>(DataSize() >= 12 ? GetW(10) : 0)};
 }
 
 void TColInfoList::Sort() {
-  std::stable_sort(items_.begin(), items_.end(), [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
+  std::stable_sort(items_.begin(), items_.end(),
+                   [](const TColInfo& a, const TColInfo& b) { return a.Column < b.Column; });
   Sorted = true;
 }
 
@@ -41,7 +45,8 @@ int64_t TColInfoList::SaveOrSize(TBiffStream* stream, const TXlsCellRange& range
   int64_t total = 0;
   int i = 0;
   while (i < Count()) {
-    if (items_[static_cast<size_t>(i)].Column < range.Left || items_[static_cast<size_t>(i)].Column > range.Right) {
+    if (items_[static_cast<size_t>(i)].Column < range.Left ||
+        items_[static_cast<size_t>(i)].Column > range.Right) {
       ++i;
       continue;
     }
@@ -79,7 +84,8 @@ void TColInfoList::ArrangeInsertCols(int destCol, int colCount, const TSheetInfo
   }
 }
 
-void TColInfoList::CopyCols(int firstCol, int lastCol, int destCol, int colCount, const TSheetInfo& /*info*/) {
+void TColInfoList::CopyCols(int firstCol, int lastCol, int destCol, int colCount,
+                            const TSheetInfo& /*info*/) {
   const int block = lastCol - firstCol + 1;
   for (int k = 0; k < colCount; ++k) {
     for (int i = 0; i < Count(); ++i) {

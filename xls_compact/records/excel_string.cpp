@@ -42,7 +42,8 @@ TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, size_
   }
 }
 
-TExcelString::TExcelString(int aStrLenLength, std::u16string_view s, bool ForceWide) : StrLenLength(aStrLenLength) {
+TExcelString::TExcelString(int aStrLenLength, std::u16string_view s, bool ForceWide)
+    : StrLenLength(aStrLenLength) {
   if ((aStrLenLength == 1 && s.size() > 255) || s.size() > 65535) RaiseMessage(ErrInvalidStringRecord);
   StrLen = static_cast<uint16_t>(s.size());
   OptionFlags = (ForceWide || IsWideString(s)) ? 1 : 0;
@@ -81,10 +82,19 @@ size_t TExcelString::CopyToPtr(uint8_t* buf, size_t aPos, bool IncludeLen) const
     }
   }
   *p++ = OptionFlags;
-  if (HasRichText()) { detail::SetWord(p, NumberRichTextFormats); p += 2; }
-  if (HasFarInfo()) { detail::SetDWord(p, FarEastDataSize); p += 4; }
+  if (HasRichText()) {
+    detail::SetWord(p, NumberRichTextFormats);
+    p += 2;
+  }
+  if (HasFarInfo()) {
+    detail::SetDWord(p, FarEastDataSize);
+    p += 4;
+  }
   if (OptionFlags & 1) {
-    for (char16_t c : WideData) { detail::SetWord(p, c); p += 2; }
+    for (char16_t c : WideData) {
+      detail::SetWord(p, c);
+      p += 2;
+    }
   } else {
     std::memcpy(p, ShortData.data(), ShortData.size());
     p += ShortData.size();

@@ -9,13 +9,12 @@ namespace xls_compact {
 
 namespace {
 const uint32_t kStandardPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 // RGB as written above to the record's little-endian red, green, blue, 0.
@@ -30,10 +29,17 @@ std::u16string DateOrder(const char16_t* fallback) {
   const std::u16string sep(1, fs.DateSeparator);
   for (char16_t c : fs.ShortDateFormat) {
     switch (c) {
-      case u'y': case u'Y': return u"YYYY" + sep + u"mm" + sep + u"dd";
-      case u'm': case u'M': return u"mm" + sep + u"dd" + sep + u"YYYY";
-      case u'd': case u'D': return u"dd" + sep + u"mm" + sep + u"YYYY";
-      default: break;
+      case u'y':
+      case u'Y':
+        return u"YYYY" + sep + u"mm" + sep + u"dd";
+      case u'm':
+      case u'M':
+        return u"mm" + sep + u"dd" + sep + u"YYYY";
+      case u'd':
+      case u'D':
+        return u"dd" + sep + u"mm" + sep + u"YYYY";
+      default:
+        break;
     }
   }
   return fallback;
@@ -42,38 +48,65 @@ std::u16string DateOrder(const char16_t* fallback) {
 
 std::u16string BuiltInFormatText(int id) {
   switch (id) {
-    case 1: return u"0";
-    case 2: return u"0.00";
-    case 3: return u"#,##0";
-    case 4: return u"#,##0.00";
-    case 9: return u"0%";
-    case 10: return u"0.00%";
-    case 11: return u"0.00E+00";
-    case 12: return u"?/?";
-    case 13: return u"# ?\?/?\?";
-    case 14: return DateOrder(u"mm/dd/YYYY");
-    case 15: return u"DD-MMM-YY";
-    case 16: return u"DD-MMM";
-    case 17: return u"MMM-YY";
-    case 18: return u"h:mm AM/PM";
-    case 19: return u"h:mm:ss AM/PM";
-    case 20: return u"hh:mm";
-    case 21: return u"hh:mm:ss";
+    case 1:
+      return u"0";
+    case 2:
+      return u"0.00";
+    case 3:
+      return u"#,##0";
+    case 4:
+      return u"#,##0.00";
+    case 9:
+      return u"0%";
+    case 10:
+      return u"0.00%";
+    case 11:
+      return u"0.00E+00";
+    case 12:
+      return u"?/?";
+    case 13:
+      return u"# ?\?/?\?";
+    case 14:
+      return DateOrder(u"mm/dd/YYYY");
+    case 15:
+      return u"DD-MMM-YY";
+    case 16:
+      return u"DD-MMM";
+    case 17:
+      return u"MMM-YY";
+    case 18:
+      return u"h:mm AM/PM";
+    case 19:
+      return u"h:mm:ss AM/PM";
+    case 20:
+      return u"hh:mm";
+    case 21:
+      return u"hh:mm:ss";
     case 22: {
       const std::u16string d = DateOrder(u"");
       if (d.empty()) return u"mm/dd/YYYY hh:mm";
       return d + u" hh" + std::u16string(1, CachedCurrentFormatSettings().TimeSeparator) + u"mm";
     }
-    case 37: return u"#,##0 _$;-#,##0 _$";
-    case 38: return u"#,##0 _$;[Red]-#,##0 _$";
-    case 39: return u"#,##0.00 _$;-#,##0.00 _$";
-    case 40: return u"#,##0.00 _$;[Red]-#,##0.00 _$";
-    case 45: return u"mm:ss";
-    case 46: return u"[h]:mm:ss";
-    case 47: return u"mm:ss,0";
-    case 48: return u"##0.0E+0";
-    case 49: return u"@";
-    default: return {};
+    case 37:
+      return u"#,##0 _$;-#,##0 _$";
+    case 38:
+      return u"#,##0 _$;[Red]-#,##0 _$";
+    case 39:
+      return u"#,##0.00 _$;-#,##0.00 _$";
+    case 40:
+      return u"#,##0.00 _$;[Red]-#,##0.00 _$";
+    case 45:
+      return u"mm:ss";
+    case 46:
+      return u"[h]:mm:ss";
+    case 47:
+      return u"mm:ss,0";
+    case 48:
+      return u"##0.0E+0";
+    case 49:
+      return u"@";
+    default:
+      return {};
   }
 }
 
@@ -87,7 +120,8 @@ TPaletteRecord::TPaletteRecord(uint16_t id, TRecordData data) : TBaseRecord(id, 
 std::unique_ptr<TPaletteRecord> TPaletteRecord::CreateStandard() {
   TRecordData d(2 + 56 * 4);
   detail::SetWord(d.data(), 56);
-  for (int i = 0; i < 56; ++i) detail::SetDWord(&d[2 + 4 * static_cast<size_t>(i)], RgbToColor(kStandardPalette[i]));
+  for (int i = 0; i < 56; ++i)
+    detail::SetDWord(&d[2 + 4 * static_cast<size_t>(i)], RgbToColor(kStandardPalette[i]));
   return std::make_unique<TPaletteRecord>(0x0092, std::move(d));
 }
 
@@ -110,7 +144,9 @@ uint32_t TPaletteRecord::StandardPaletteColor(int index) {
 
 // ---------------------------------------------------------------- FONT
 
-TFontRecord::TFontRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { NeedBytes(*this, 16); }
+TFontRecord::TFontRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  NeedBytes(*this, 16);
+}
 
 std::unique_ptr<TFontRecord> TFontRecord::CreateFromWbFont(const TWbFont& font) {
   TExcelString name(1, font.Name.substr(0, 255), true);
@@ -122,7 +158,8 @@ std::unique_ptr<TFontRecord> TFontRecord::CreateFromWbFont(const TWbFont& font) 
   detail::SetWord(&d[2], options);
   detail::SetWord(&d[4], static_cast<uint32_t>(font.ColorIndex + 7));
   detail::SetWord(&d[6], font.Style.Contains(flsBold) ? 700 : 400);
-  detail::SetWord(&d[8], font.Style.Contains(flsSubscript) ? 2 : (font.Style.Contains(flsSuperscript) ? 1 : 0));
+  detail::SetWord(&d[8],
+                  font.Style.Contains(flsSubscript) ? 2 : (font.Style.Contains(flsSuperscript) ? 1 : 0));
   d[10] = UnderlineToCode(font.Underline);
   d[11] = font.Family;
   d[12] = font.CharSet;
@@ -176,7 +213,9 @@ int TFontRecordList::AddFont(const TWbFont& font) {
 
 // ---------------------------------------------------------------- FORMAT
 
-TFormatRecord::TFormatRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { NeedBytes(*this, 5); }
+TFormatRecord::TFormatRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  NeedBytes(*this, 5);
+}
 
 std::unique_ptr<TFormatRecord> TFormatRecord::CreateFromData(std::u16string_view text, int id) {
   TExcelString s(2, text);
@@ -195,7 +234,8 @@ std::u16string TFormatRecord::Value() const {
     if (GetW(2) == stored + 1) {
       std::u16string text(stored, u'\0');
       for (size_t i = 0; i < stored; ++i)
-        text[i] = charSize == 2 ? static_cast<char16_t>(GetW(5 + 2 * i)) : static_cast<char16_t>(GetByte(5 + i));
+        text[i] =
+            charSize == 2 ? static_cast<char16_t>(GetW(5 + 2 * i)) : static_cast<char16_t>(GetByte(5 + i));
       return text;
     }
   }
@@ -206,7 +246,8 @@ std::u16string TFormatRecord::Value() const {
 
 void TFormatRecordList::Sort() {
   std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
-    return static_cast<TFormatRecord*>(a.get())->FormatId() < static_cast<TFormatRecord*>(b.get())->FormatId();
+    return static_cast<TFormatRecord*>(a.get())->FormatId() <
+           static_cast<TFormatRecord*>(b.get())->FormatId();
   });
   Sorted = true;
 }
@@ -216,7 +257,10 @@ bool TFormatRecordList::Find(int id, int& index) {
   int lo = 0, hi = Count();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (Format(mid)->FormatId() < id) lo = mid + 1; else hi = mid;
+    if (Format(mid)->FormatId() < id)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   index = lo;
   return lo < Count() && Format(lo)->FormatId() == id;
@@ -246,11 +290,15 @@ std::u16string TFormatRecordList::GetFormat(int id) {
 
 // ---------------------------------------------------------------- XF
 
-TXFRecord::TXFRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) { NeedBytes(*this, 20); }
+TXFRecord::TXFRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+  NeedBytes(*this, 20);
+}
 
 namespace {
 int BorderColor(uint32_t c) { return c > 7 ? static_cast<int>(c) - 7 : 1; }
-uint32_t HeldColor(int32_t index) { return std::clamp<uint32_t>(static_cast<uint32_t>(index + 7) & 0x7F, 8, 64); }
+uint32_t HeldColor(int32_t index) {
+  return std::clamp<uint32_t>(static_cast<uint32_t>(index + 7) & 0x7F, 8, 64);
+}
 }  // namespace
 
 int TXFRecord::GetActualFontIndex(const TFontRecordList& fonts) const {
@@ -297,17 +345,19 @@ std::unique_ptr<TXFRecord> TXFRecord::CreateFromFormat(const TWbFormat& fmt, TFo
   detail::SetWord(&d[0], static_cast<uint32_t>(fonts.AddFont(fmt.Font)));
   detail::SetWord(&d[2], static_cast<uint32_t>(formats.AddFormat(fmt.Format)));
   detail::SetWord(&d[4], (fmt.Locked ? 1u : 0u) | (fmt.Hidden ? 2u : 0u));
-  detail::SetWord(&d[6], static_cast<uint32_t>(fmt.HAlignment + 8 * fmt.WrapText + 16 * fmt.VAlignment + 256 * fmt.Rotation));
+  detail::SetWord(&d[6], static_cast<uint32_t>(fmt.HAlignment + 8 * fmt.WrapText + 16 * fmt.VAlignment +
+                                               256 * fmt.Rotation));
   detail::SetWord(&d[8], (fmt.Indent & 15u) + 16u * fmt.ShrinkToFit + 0xFC00u);
   const auto& b = fmt.Borders;
-  detail::SetWord(&d[10], (b.Left.Style & 0xFu) | ((b.Right.Style & 0xFu) << 4) | ((b.Top.Style & 0xFu) << 8) |
-                              ((b.Bottom.Style & 0xFu) << 12));
+  detail::SetWord(&d[10], (b.Left.Style & 0xFu) | ((b.Right.Style & 0xFu) << 4) |
+                              ((b.Top.Style & 0xFu) << 8) | ((b.Bottom.Style & 0xFu) << 12));
   detail::SetWord(&d[12], HeldColor(b.Left.ColorIndex) | (HeldColor(b.Right.ColorIndex) << 7) |
                               ((static_cast<uint32_t>(b.DiagonalStyle) & 3) << 14));
   const uint32_t diag = static_cast<uint32_t>(b.Diagonal.ColorIndex + 7) & 0x7F;
   const uint32_t pattern = static_cast<uint32_t>(fmt.FillPattern.Pattern - 1) & 0x3F;
-  detail::SetDWord(&d[14], HeldColor(b.Top.ColorIndex) | (HeldColor(b.Bottom.ColorIndex) << 7) | (diag << 14) |
-                               ((static_cast<uint32_t>(b.Diagonal.Style) & 0xF) << 21) | (pattern << 26));
+  detail::SetDWord(&d[14], HeldColor(b.Top.ColorIndex) | (HeldColor(b.Bottom.ColorIndex) << 7) |
+                               (diag << 14) | ((static_cast<uint32_t>(b.Diagonal.Style) & 0xF) << 21) |
+                               (pattern << 26));
   detail::SetWord(&d[18], (static_cast<uint32_t>(fmt.FillPattern.FgColorIndex + 7) & 0x7F) |
                               ((static_cast<uint32_t>(fmt.FillPattern.BgColorIndex + 7) & 0x7F) << 7));
   return std::make_unique<TXFRecord>(0x00E0, std::move(d));
@@ -335,7 +385,8 @@ void TXFRecord::FillUsedColors(std::vector<bool>& used, const TFontRecordList& f
 bool TXFRecordList::FindFormat(const TXFRecord& xf, int& index) const {
   for (int i = 0; i < Count(); ++i) {
     const TXFRecord* r = XF(i);
-    if (r && r->Data.size() >= xf.Data.size() && std::equal(xf.Data.begin(), xf.Data.end(), r->Data.begin())) {
+    if (r && r->Data.size() >= xf.Data.size() &&
+        std::equal(xf.Data.begin(), xf.Data.end(), r->Data.begin())) {
       index = i;
       return true;
     }

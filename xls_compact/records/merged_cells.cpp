@@ -46,7 +46,8 @@ void TMergedCells::LoadFromRecord(const TBaseRecord& record) {
   const size_t n = detail::GetWord(b);
   for (size_t i = 0; i < n; ++i) {
     ReadRecordBytes(r, pos, 8, b);
-    FRanges.push_back({detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4), detail::GetWord(b + 6)});
+    FRanges.push_back(
+        {detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4), detail::GetWord(b + 6)});
   }
 }
 
@@ -63,8 +64,8 @@ void TMergedCells::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& r
 int64_t TMergedCells::TotalSize() const { return SizeOf(FRanges.size()); }
 
 int64_t TMergedCells::TotalRangeSize(const TXlsCellRange& range) const {
-  return SizeOf(static_cast<size_t>(std::count_if(FRanges.begin(), FRanges.end(),
-                                                  [&](const TExcelRange& r) { return Inside(r, range); })));
+  return SizeOf(static_cast<size_t>(
+      std::count_if(FRanges.begin(), FRanges.end(), [&](const TExcelRange& r) { return Inside(r, range); })));
 }
 
 TXlsCellRange TMergedCells::MergedCell(int index) const {
@@ -104,8 +105,8 @@ void TMergedCells::MergeCells(int firstRow, int firstCol, int lastRow, int lastC
       }
     }
   }
-  FRanges.push_back({static_cast<uint16_t>(firstRow), static_cast<uint16_t>(lastRow), static_cast<uint16_t>(firstCol),
-                     static_cast<uint16_t>(lastCol)});
+  FRanges.push_back({static_cast<uint16_t>(firstRow), static_cast<uint16_t>(lastRow),
+                     static_cast<uint16_t>(firstCol), static_cast<uint16_t>(lastCol)});
 }
 
 void TMergedCells::UnMergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {
@@ -136,14 +137,18 @@ void TMergedCells::DeleteRowsOrCols(int first, int count, bool useCols) {
       FRanges.erase(FRanges.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
-  if (useCols) ArrangeInsertRowsAndCols(0, 0, first, -count);
-  else ArrangeInsertRowsAndCols(first, -count, 0, 0);
+  if (useCols)
+    ArrangeInsertRowsAndCols(0, 0, first, -count);
+  else
+    ArrangeInsertRowsAndCols(first, -count, 0, 0);
 }
 
 void TMergedCells::InsertAndCopyRowsOrCols(int first, int last, int dest, int count, bool useCols) {
   const int h = last - first + 1;
-  if (useCols) ArrangeInsertRowsAndCols(0, 0, dest, count * h);
-  else ArrangeInsertRowsAndCols(dest, count * h, 0, 0);
+  if (useCols)
+    ArrangeInsertRowsAndCols(0, 0, dest, count * h);
+  else
+    ArrangeInsertRowsAndCols(dest, count * h, 0, 0);
   const int lo = first >= dest ? first + h * count : first;
   const int hi = last >= dest ? last + h * count : last;
   const int limit = useCols ? 255 : 65535;

@@ -73,8 +73,10 @@ void TPageBreakList::DeleteRows(int first, int count) {
   for (size_t i = FBreaks.size(); i-- > 0;) {
     auto& b = FBreaks[i];
     if (b[0] < first) continue;
-    if (b[0] < first + count) FBreaks.erase(FBreaks.begin() + static_cast<std::ptrdiff_t>(i));
-    else b[0] = static_cast<uint16_t>(b[0] - count);
+    if (b[0] < first + count)
+      FBreaks.erase(FBreaks.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      b[0] = static_cast<uint16_t>(b[0] - count);
   }
 }
 

@@ -149,11 +149,26 @@ class TSetupRecord : public TBaseRecord {
   uint16_t PrintXResolution() const { return Invalid() ? 100 : GetW(12); }
   uint16_t PrintYResolution() const { return Invalid() ? 100 : GetW(14); }
   uint16_t Scale() const { return Invalid() ? 100 : GetW(2); }
-  void SetPrintPaperSize(uint32_t v) { ValidatePrinter(); SetW(0, v); }
-  void SetPrintCopies(uint32_t v) { ValidatePrinter(); SetW(32, v); }
-  void SetPrintXResolution(uint32_t v) { ValidatePrinter(); SetW(12, v); }
-  void SetPrintYResolution(uint32_t v) { ValidatePrinter(); SetW(14, v); }
-  void SetScale(uint32_t v) { SetW(10, GetW(10) & ~4u); SetW(2, v); }
+  void SetPrintPaperSize(uint32_t v) {
+    ValidatePrinter();
+    SetW(0, v);
+  }
+  void SetPrintCopies(uint32_t v) {
+    ValidatePrinter();
+    SetW(32, v);
+  }
+  void SetPrintXResolution(uint32_t v) {
+    ValidatePrinter();
+    SetW(12, v);
+  }
+  void SetPrintYResolution(uint32_t v) {
+    ValidatePrinter();
+    SetW(14, v);
+  }
+  void SetScale(uint32_t v) {
+    SetW(10, GetW(10) & ~4u);
+    SetW(2, v);
+  }
   uint16_t FitWidth() const { return GetW(6); }
   void SetFitWidth(uint32_t v) { SetW(6, v); }
   uint16_t FitHeight() const { return GetW(8); }

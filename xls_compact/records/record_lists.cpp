@@ -74,7 +74,10 @@ bool TBaseRowColRecordList::Find(int column, int& index) {
     const int mid = (lo + hi) / 2;
     const TBaseRowColRecord* r = RowCol(mid);
     const int c = r ? r->Column() : 0x10000;
-    if (c < column) lo = mid + 1; else hi = mid;
+    if (c < column)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   index = lo;
   return lo < Count() && RowCol(lo) && RowCol(lo)->Column() == column;
@@ -148,7 +151,10 @@ void TRowRecordList::SetRowHeight(int row, int height) {
 
 void TRowRecordList::AutoRowHeight(int row, bool autoHeight) {
   if (!HasRow(row)) return;
-  if (autoHeight) GetItems(row)->AutoHeight(); else GetItems(row)->ManualHeight();
+  if (autoHeight)
+    GetItems(row)->AutoHeight();
+  else
+    GetItems(row)->ManualHeight();
 }
 
 void TRowRecordList::DeleteRows(int row, int count, const TSheetInfo& info) {
@@ -159,7 +165,8 @@ void TRowRecordList::DeleteRows(int row, int count, const TSheetInfo& info) {
   }
 }
 
-void TRowRecordList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount, const TSheetInfo& info) {
+void TRowRecordList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount,
+                                       const TSheetInfo& info) {
   const int block = lastRow - firstRow + 1;
   for (int r = destRow; r < Count(); ++r) {
     if ((*this)[r]) RowCol(r)->ArrangeInsertRowsAndCols(destRow, copyCount * block, 0, 0, info);
@@ -200,9 +207,12 @@ void TRowRecordList::CalcGuts(TGutsRecord& guts) const {
 
 int TBoundSheetRecordList::GetSheetVisible(int index) const {
   switch (Sheet(index)->OptionFlags() & 3) {
-    case 1: return 1;
-    case 2: return 2;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -222,7 +232,8 @@ int64_t TBaseSection::TotalSize() const {
   return FBOF->TotalSize() + FEOF->TotalSize();
 }
 
-void TRecordSection::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof) {
+void TRecordSection::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                                    std::unique_ptr<TBOFRecord> bof) {
   Clear();
   FBOF = std::move(bof);
   while (true) {

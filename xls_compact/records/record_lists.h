@@ -87,7 +87,8 @@ class TNameRecord;
 class TNameRecordList : public TBaseRecordList {
  public:
   TNameRecord* Name(int i) const;  // none for an entry that is not a NAME record
-  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount, const TSheetInfo& SheetInfo);
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                const TSheetInfo& SheetInfo);
   // Names local to deleted sheets go; the others are told the sheets went away.
   void DeleteSheets(int SheetIndex, int SheetCount);
   // Names of the copied sheet are copied for each new sheet; every name is told of the new sheets.

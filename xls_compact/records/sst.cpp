@@ -43,8 +43,8 @@ size_t TSST::EntrySize(int64_t entry) const {
 int TSST::Compare(int64_t a, int64_t b) const {
   const size_t sa = EntrySize(a), sb = EntrySize(b);
   if (sa != sb) return sa < sb ? -1 : 1;
-  const int c = std::memcmp(&MemSST[static_cast<size_t>(a) + kHeaderSize], &MemSST[static_cast<size_t>(b) + kHeaderSize],
-                            sa - kHeaderSize);
+  const int c = std::memcmp(&MemSST[static_cast<size_t>(a) + kHeaderSize],
+                            &MemSST[static_cast<size_t>(b) + kHeaderSize], sa - kHeaderSize);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -280,7 +280,8 @@ TLabelSSTRecord::TLabelSSTRecord(uint16_t id, TRecordData data) : TCellRecord(id
   CheckSize(10);
 }
 
-TLabelSSTRecord::TLabelSSTRecord(const TLabelSSTRecord& o) : TCellRecord(o), pSSTEntry(o.pSSTEntry), SST(o.SST) {
+TLabelSSTRecord::TLabelSSTRecord(const TLabelSSTRecord& o)
+    : TCellRecord(o), pSSTEntry(o.pSSTEntry), SST(o.SST) {
   if (SST && pSSTEntry >= 0) SST->AddRef(pSSTEntry);
 }
 
@@ -333,7 +334,9 @@ TXlsVariant TLabelRecord::GetValue() const {
   return TXlsVariant::FromText(TExcelString(2, r, pos).Value());
 }
 
-TRStringRecord::TRStringRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) { CheckSize(9); }
+TRStringRecord::TRStringRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {
+  CheckSize(9);
+}
 
 TXlsVariant TRStringRecord::GetValue() const { return TXlsVariant::FromText(AsRichString().Value); }
 

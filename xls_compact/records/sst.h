@@ -36,7 +36,9 @@ class TSST {
   void DropRef(int64_t entry) {
     if (RefCount(entry) > 0) SetRef(entry, RefCount(entry) - 1);
   }
-  uint32_t SavedIndex(int64_t entry) const { return detail::GetDWord(&MemSST[static_cast<size_t>(entry) + 10]); }
+  uint32_t SavedIndex(int64_t entry) const {
+    return detail::GetDWord(&MemSST[static_cast<size_t>(entry) + 10]);
+  }
   TRichString GetRichString(int64_t entry) const;
   size_t EntrySize(int64_t entry) const;
 

@@ -14,7 +14,8 @@ TBOFRecord::TBOFRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::mov
 
 // ---------------------------------------------------------------- BOUNDSHEET, CODENAME
 
-std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(uint16_t optionFlags, std::u16string_view name) {
+std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(uint16_t optionFlags,
+                                                                std::u16string_view name) {
   TExcelString s(1, name);
   TRecordData d(6 + s.TotalSize(), 0);
   detail::SetWord(&d[4], optionFlags);
@@ -163,8 +164,10 @@ void TWindow2Record::SetSheetZoom(int v) { SetW(12, static_cast<uint32_t>(std::c
 void TPaneRecord::EnsureSelectedVisible() {
   switch (ActivePane()) {
     case 0:
-      if (ColSplit() == 0) SetActivePane(RowSplit() != 0 ? 2 : 3);
-      else if (RowSplit() == 0) SetActivePane(1);
+      if (ColSplit() == 0)
+        SetActivePane(RowSplit() != 0 ? 2 : 3);
+      else if (RowSplit() == 0)
+        SetActivePane(1);
       break;
     case 1:
       if (ColSplit() == 0) SetActivePane(3);
@@ -172,7 +175,8 @@ void TPaneRecord::EnsureSelectedVisible() {
     case 2:
       if (RowSplit() == 0) SetActivePane(3);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

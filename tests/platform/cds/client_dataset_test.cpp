@@ -1,6 +1,7 @@
 // The client data set's record operations, files and XML packets.
-#include <gtest/gtest.h>
+#include "platform/cds/client_dataset.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cds/client_dataset.h"
 #include "platform/rtl/files.h"
 
 namespace {
@@ -187,7 +187,7 @@ TEST(CdsDataSet, HooksLocateAndConversions) {
   EXPECT_TRUE(ds.Locate(u"Name", rtl::Variant::FromString(u"x")));
   EXPECT_EQ(ds.RecNo(), 1);
   EXPECT_FALSE(ds.Locate(u"Name", rtl::Variant::FromString(u"X")));  // exact
-  EXPECT_EQ(ds.RecNo(), 1);                                            // stays put
+  EXPECT_EQ(ds.RecNo(), 1);                                          // stays put
   EXPECT_TRUE(ds.Locate(u"name", rtl::Variant::FromString(u"y")));
   EXPECT_EQ(ds.RecNo(), 2);
   EXPECT_TRUE(ds.Locate(u"Qty", rtl::Variant::FromString(u"1")));
@@ -303,12 +303,14 @@ TEST(CdsXml, ReadsTheDocumentedPacketAndEscapes) {
       "      <FIELD attrname=\"Day\" fieldtype=\"date\"/>\n"
       "      <FIELD attrname=\"At\" fieldtype=\"dateTime\"/>\n"
       "      <FIELD attrname=\"Ok\" fieldtype=\"boolean\"/>\n"
-      "      <FIELD attrname=\"Kids\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" fieldtype=\"i4\"/></FIELDS></FIELD>\n"
+      "      <FIELD attrname=\"Kids\" fieldtype=\"nested\"><FIELDS><FIELD attrname=\"X\" "
+      "fieldtype=\"i4\"/></FIELDS></FIELD>\n"
       "    </FIELDS>\n"
       "    <PARAMS/>\n"
       "  </METADATA>\n"
       "  <ROWDATA>\n"
-      "    <ROW ID=\"1\" Name=\"Ann &amp; &quot;Bo&quot; &lt;&#233;&#x1F600;&gt;\" Price=\"12.5\" Day=\"20240229\" "
+      "    <ROW ID=\"1\" Name=\"Ann &amp; &quot;Bo&quot; &lt;&#233;&#x1F600;&gt;\" Price=\"12.5\" "
+      "Day=\"20240229\" "
       "At=\"20240229T13:45:30250\" Ok=\"TRUE\"/>\n"
       "    <ROW ID=\"2\" RowState=\"2\" Name=\"deleted\"/>\n"
       "    <ROW ID=\"3\" Name=\"Caf\xC3\xA9\"/>\n"
@@ -405,12 +407,14 @@ TEST(CdsDataSet, RecordSizeAndTimeStampKind) {
 namespace {
 
 TEST(CdsXml, FieldNamesThatAreNoXmlNamesRoundTrip) {
-  const char16_t* names[] = {u"Customer Name", u"a_x1", u"_x0020_", u"Gr\u00f6\u00dfe", u"1st", u"Qty%", u"Name"};
+  const char16_t* names[] = {u"Customer Name", u"a_x1", u"_x0020_", u"Gr\u00f6\u00dfe",
+                             u"1st",           u"Qty%", u"Name"};
   TClientDataSet ds;
   for (const char16_t* n : names) ds.FieldDefs().Add(n, ftString, 20);
   ds.CreateDataSet();
   ds.Append();
-  for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).SetAsString(u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  for (int i = 0; i < ds.FieldCount(); ++i)
+    ds.Fields(i).SetAsString(u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
   ds.Post();
   std::vector<uint8_t> xml = ds.SaveToBytes(true);
   TClientDataSet back;
@@ -432,7 +436,8 @@ TEST(CdsXml, ThousandsOfFieldsOfOneNameEachKeepTheirValue) {
   constexpr int kCount = 6000;
   std::string text = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
   for (int i = 0; i < kCount; ++i) text += "<FIELD attrname=\"A\" fieldtype=\"i4\"/>";
-  text += "</FIELDS></METADATA><ROWDATA><ROW A=\"1\" A_x0023_2=\"2\" A_x0023_" + std::to_string(kCount) + "=\"9\"/><ROW";
+  text += "</FIELDS></METADATA><ROWDATA><ROW A=\"1\" A_x0023_2=\"2\" A_x0023_" + std::to_string(kCount) +
+          "=\"9\"/><ROW";
   for (int i = 0; i < kCount; ++i) text += " B" + std::to_string(i) + "=\"5\"";
   text += "/></ROWDATA></DATAPACKET>";
   TClientDataSet ds;

@@ -27,7 +27,7 @@ void FillPeople(TClientDataSet& ds) {
     const char16_t* city;
     double qty;
   } rows[] = {
-      {1, u"Bob", 35, u"Oslo", 2},   {2, u"Bob", 25, u"O'Brien", 7},  {3, u"Ann", 41, u"O'Brien", 1},
+      {1, u"Bob", 35, u"Oslo", 2},   {2, u"Bob", 25, u"O'Brien", 7}, {3, u"Ann", 41, u"O'Brien", 1},
       {4, u"ann", 30, u"Bergen", 5}, {5, u"Cy", 31, u"Oslo", 4.5},
   };
   for (const auto& r : rows) {
@@ -91,8 +91,8 @@ TEST(CdsFilter, Table) {
 }
 
 TEST(CdsFilter, BadTextsAreRefusedClearly) {
-  const char16_t* bad[] = {u"[Name] = 'Bob", u"[Name = 'Bob'", u"[Age] >", u"[Age] 30", u"[Age] > 30 AND",
-                           u"([Age] > 30", u"[Age] # 3", u"[Age] > 30)"};
+  const char16_t* bad[] = {u"[Name] = 'Bob",  u"[Name = 'Bob'", u"[Age] >",   u"[Age] 30",
+                           u"[Age] > 30 AND", u"([Age] > 30",   u"[Age] # 3", u"[Age] > 30)"};
   for (const char16_t* text : bad) {
     SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
     EXPECT_THROW(TFilter{text}, EFilterError);
@@ -119,9 +119,7 @@ TEST(CdsFilter, ParsedOnceEvaluatedBySlot) {
   TFilter f(u"[A] > 2 AND [b] = 'x' OR [a] = 0");
   ASSERT_EQ(f.FieldNames().size(), 2u);  // names are matched without case
   auto rec = [](int64_t a, const char16_t* b) {
-    return [=](size_t slot) {
-      return slot == 0 ? rtl::Variant::FromInt64(a) : rtl::Variant::FromString(b);
-    };
+    return [=](size_t slot) { return slot == 0 ? rtl::Variant::FromInt64(a) : rtl::Variant::FromString(b); };
   };
   EXPECT_TRUE(f.Matches(rec(3, u"x")));
   EXPECT_FALSE(f.Matches(rec(3, u"y")));
@@ -135,10 +133,10 @@ TEST(CdsIndex, OrderingTable) {
     std::vector<int64_t> ids;
   } cases[] = {
       {u"", {1, 2, 3, 4, 5, 6}},
-      {u"Age", {6, 2, 4, 5, 1, 3}},              // null first
-      {u"Name;Age", {6, 3, 2, 1, 5, 4}},         // code-unit order: upper case before lower case
+      {u"Age", {6, 2, 4, 5, 1, 3}},       // null first
+      {u"Name;Age", {6, 3, 2, 1, 5, 4}},  // code-unit order: upper case before lower case
       {u"City;Name", {6, 4, 3, 2, 1, 5}},
-      {u"city ; qty", {6, 4, 3, 2, 1, 5}},       // names without case, blanks around them
+      {u"city ; qty", {6, 4, 3, 2, 1, 5}},  // names without case, blanks around them
       {u"Qty", {6, 3, 1, 5, 4, 2}},
   };
   TClientDataSet ds;

@@ -16,28 +16,50 @@ using namespace cds;
 // Writes packet bytes by hand, independently of the library's writer.
 struct Bytes {
   std::vector<uint8_t> b;
-  Bytes& u8(uint8_t v) { b.push_back(v); return *this; }
-  Bytes& u16(uint16_t v) { u8(v & 0xFF); return u8(v >> 8); }
-  Bytes& u32(uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
-  Bytes& u64(uint64_t v) { u32(static_cast<uint32_t>(v)); return u32(static_cast<uint32_t>(v >> 32)); }
-  Bytes& f64(double d) { uint64_t v; std::memcpy(&v, &d, 8); return u64(v); }
-  Bytes& raw(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-  Bytes& name(const std::string& s) { u8(static_cast<uint8_t>(s.size())); return raw(s); }
+  Bytes& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Bytes& u16(uint16_t v) {
+    u8(v & 0xFF);
+    return u8(v >> 8);
+  }
+  Bytes& u32(uint32_t v) {
+    u16(v & 0xFFFF);
+    return u16(v >> 16);
+  }
+  Bytes& u64(uint64_t v) {
+    u32(static_cast<uint32_t>(v));
+    return u32(static_cast<uint32_t>(v >> 32));
+  }
+  Bytes& f64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    return u64(v);
+  }
+  Bytes& raw(const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Bytes& name(const std::string& s) {
+    u8(static_cast<uint8_t>(s.size()));
+    return raw(s);
+  }
   // A field descriptor with its properties.
   Bytes& field(const std::string& n, uint16_t size, uint16_t type, uint16_t attrs, int width = -1,
                const std::string& subtype = {}) {
     name(n).u16(size).u16(type).u16(attrs);
     u16((width >= 0 ? 1 : 0) + (subtype.empty() ? 0 : 1));
     if (width >= 0) name("WIDTH").u16(2).u16(2).u16(static_cast<uint16_t>(width));  // unsigned 16-bit
-    if (!subtype.empty()) name("SUBTYPE").u16(1).u16(0x49).name(subtype);            // 8-bit, varying
+    if (!subtype.empty()) name("SUBTYPE").u16(1).u16(0x49).name(subtype);           // 8-bit, varying
     return *this;
   }
 };
 
 constexpr int kFields = 16;
 
-const char* const kNames[kFields] = {"Small", "Int", "Large", "ID", "Flag", "Amount", "Price", "Day",
-                                     "When", "Stamp", "Name", "Wide", "Notes", "WNotes", "Data", "Pic"};
+const char* const kNames[kFields] = {"Small", "Int",   "Large", "ID",   "Flag",  "Amount", "Price", "Day",
+                                     "When",  "Stamp", "Name",  "Wide", "Notes", "WNotes", "Data",  "Pic"};
 
 std::string Memo1000() {
   std::string s;
@@ -111,7 +133,8 @@ std::vector<uint8_t> HandBuiltPacket() {
 
 void ExpectHandBuiltValues(TClientDataSet& ds) {
   ASSERT_EQ(ds.FieldCount(), kFields);
-  for (int i = 0; i < kFields; ++i) EXPECT_EQ(ds.Fields(i).FieldName(), std::u16string(kNames[i], kNames[i] + std::strlen(kNames[i])));
+  for (int i = 0; i < kFields; ++i)
+    EXPECT_EQ(ds.Fields(i).FieldName(), std::u16string(kNames[i], kNames[i] + std::strlen(kNames[i])));
   EXPECT_EQ(ds.FieldByName(u"Small").DataType(), ftSmallint);
   EXPECT_EQ(ds.FieldByName(u"ID").DataType(), ftAutoInc);
   EXPECT_EQ(ds.FieldByName(u"Price").DataType(), ftCurrency);
@@ -246,9 +269,9 @@ TEST(CdsBinaryPacket, ChangeLogRecordsResolve) {
   uint16_t header = static_cast<uint16_t>(p.b.size());
   p.b[22] = header & 0xFF;
   p.b[23] = header >> 8;
-  p.u8(0x01).u8(0x00).u32(1).name("old");     // original
-  p.u8(0x08).u8(0x08).u32(2);                 // modified: B unchanged (bits 2 in slot 1)
-  p.u8(0x02).u8(0x00).u32(3).name("gone");    // deleted
+  p.u8(0x01).u8(0x00).u32(1).name("old");   // original
+  p.u8(0x08).u8(0x08).u32(2);               // modified: B unchanged (bits 2 in slot 1)
+  p.u8(0x02).u8(0x00).u32(3).name("gone");  // deleted
   TClientDataSet ds;
   ds.LoadFromBytes(p.b.data(), p.b.size(), "log.cds");
   ASSERT_EQ(ds.RecordCount(), 1);
@@ -368,7 +391,8 @@ TEST(CdsBinaryPacket, NumbersWithALengthPrefixReadOnlyWhenTheirLengthFits) {
     double date;
     bool floatNull;
     double value;
-  } const want[] = {{false, 45351, false, 2.5}, {true, 0, false, 0.25}, {true, 0, true, 0}, {true, 0, true, 0}};
+  } const want[] = {
+      {false, 45351, false, 2.5}, {true, 0, false, 0.25}, {true, 0, true, 0}, {true, 0, true, 0}};
   ds.First();
   for (const Row& w : want) {
     SCOPED_TRACE(ds.RecNo());

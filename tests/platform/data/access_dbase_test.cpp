@@ -30,9 +30,10 @@ void ConnectDBase(TConnection& c, const std::string& folder, const std::string& 
   c.Params().Add(u"DriverID=ODBC");
   c.Params().Add(u"ODBCDriver={Driver do Microsoft dBase (*.dbf)}");
   c.Params().Add(u"DataSource=dBase Files");
-  c.Params().Add(U("ODBCAdvanced = CollatingSequence=ASCII;DefaultDir=" + folder +
-                   ";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;SafeTransactions=0;"
-                   "Statistics=0;Threads=3;UserCommitSync=Yes"));
+  c.Params().Add(
+      U("ODBCAdvanced = CollatingSequence=ASCII;DefaultDir=" + folder +
+        ";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;SafeTransactions=0;"
+        "Statistics=0;Threads=3;UserCommitSync=Yes"));
   c.Params().Add(U("Database=" + folder));
   c.Params().Add(U("Database=" + folder + "/" + file));
   c.Params().Add(U("Database=" + folder));
@@ -105,7 +106,8 @@ TEST(DBase, ReadsEveryValueThroughTheConnection) {
   EXPECT_EQ(t.FieldByName(u"NOTES").AsString(), u"first memo\r\nsecond line");
   EXPECT_EQ(t.FieldByName(u"BORN").AsDateTime(), 36525);
   EXPECT_EQ(ErrorOf([&] { t.Edit(); }), std::string(data::kDBaseReadOnlyMessage));
-  EXPECT_NE(std::find(c.GetTableNames().begin(), c.GetTableNames().end(), u"memo_db3.dbf"), c.GetTableNames().end());
+  EXPECT_NE(std::find(c.GetTableNames().begin(), c.GetTableNames().end(), u"memo_db3.dbf"),
+            c.GetTableNames().end());
 }
 
 TEST(DBase, BadFilesEndWithClearErrors) {
@@ -221,8 +223,10 @@ TEST(DBase, MemoBlocksSharedByManyRecordsAreADamagedFile) {
   dbt.push_back(0x1A);
   dbt.push_back(0x1A);
   {
-    std::ofstream(dir / "shared.dbf", std::ios::binary).write(reinterpret_cast<const char*>(dbf.data()), dbf.size());
-    std::ofstream(dir / "shared.dbt", std::ios::binary).write(reinterpret_cast<const char*>(dbt.data()), dbt.size());
+    std::ofstream(dir / "shared.dbf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dbf.data()), dbf.size());
+    std::ofstream(dir / "shared.dbt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dbt.data()), dbt.size());
   }
   TConnection c;
   ConnectDBase(c, dir.path(), "shared.dbf");

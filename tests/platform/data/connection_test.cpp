@@ -1,7 +1,8 @@
+#include "platform/data/connection.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/data/backend.h"
-#include "platform/data/connection.h"
 #include "platform/data/params.h"
 #include "platform/data/settings.h"
 #include "tests/platform/data/test_util.h"
@@ -56,10 +57,10 @@ TEST(Identifiers, QuotedPerBackendOrRefused) {
 }
 
 TEST(FieldKindMapping, EveryKindReadsBackFromItsColumnType) {
-  const cds::TFieldType kinds[] = {cds::ftBlob,   cds::ftBoolean,  cds::ftDate,      cds::ftDateTime, cds::ftFloat,
-                                   cds::ftGraphic, cds::ftInteger, cds::ftLargeint,  cds::ftMemo,     cds::ftSmallint,
-                                   cds::ftString, cds::ftVariant,  cds::ftWideString, cds::ftWideMemo, cds::ftAutoInc,
-                                   cds::ftCurrency, cds::ftTimeStamp};
+  const cds::TFieldType kinds[] = {
+      cds::ftBlob,       cds::ftBoolean,  cds::ftDate,    cds::ftDateTime, cds::ftFloat,    cds::ftGraphic,
+      cds::ftInteger,    cds::ftLargeint, cds::ftMemo,    cds::ftSmallint, cds::ftString,   cds::ftVariant,
+      cds::ftWideString, cds::ftWideMemo, cds::ftAutoInc, cds::ftCurrency, cds::ftTimeStamp};
   // Firebird and MySQL have fewer column types than there are kinds: these read back as a neighbour.
   auto expected = [](TBackend b, cds::TFieldType k) {
     if (b == TBackend::SQLite) return k;
@@ -87,12 +88,17 @@ TEST(FieldKindMapping, EveryKindReadsBackFromItsColumnType) {
     const char16_t* type;
     cds::TFieldType kind;
   } foreign[] = {
-      {TBackend::SQLite, u"TEXT", cds::ftWideMemo},          {TBackend::SQLite, u"varchar(12)", cds::ftString},
-      {TBackend::SQLite, u"", cds::ftVariant},               {TBackend::SQLite, u"REAL", cds::ftFloat},
-      {TBackend::MySQL, u"tinyint(1)", cds::ftBoolean},      {TBackend::MySQL, u"int(11)", cds::ftInteger},
-      {TBackend::Firebird, u"NUMERIC(15,2)", cds::ftFloat},  {TBackend::Firebird, u"CHAR(3)", cds::ftString},
+      {TBackend::SQLite, u"TEXT", cds::ftWideMemo},
+      {TBackend::SQLite, u"varchar(12)", cds::ftString},
+      {TBackend::SQLite, u"", cds::ftVariant},
+      {TBackend::SQLite, u"REAL", cds::ftFloat},
+      {TBackend::MySQL, u"tinyint(1)", cds::ftBoolean},
+      {TBackend::MySQL, u"int(11)", cds::ftInteger},
+      {TBackend::Firebird, u"NUMERIC(15,2)", cds::ftFloat},
+      {TBackend::Firebird, u"CHAR(3)", cds::ftString},
   };
-  for (const auto& f : foreign) EXPECT_EQ(data::FieldKindOfColumnType(f.backend, f.type), f.kind) << U8(f.type);
+  for (const auto& f : foreign)
+    EXPECT_EQ(data::FieldKindOfColumnType(f.backend, f.type), f.kind) << U8(f.type);
 }
 
 TEST(Connection, UnsupportedDriversAreRefusedNamingTheFileType) {

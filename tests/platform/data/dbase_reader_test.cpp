@@ -42,8 +42,10 @@ std::vector<uint8_t> SmallTable(const std::vector<std::string>& records, uint32_
   b[0] = 0x03;
   const uint16_t header = 32 + 2 * 32 + 1, reclen = 1 + 4 + 8;
   std::memcpy(&b[4], &announced, 4);
-  b[8] = header & 0xFF; b[9] = header >> 8;
-  b[10] = reclen & 0xFF; b[11] = reclen >> 8;
+  b[8] = header & 0xFF;
+  b[9] = header >> 8;
+  b[10] = reclen & 0xFF;
+  b[11] = reclen >> 8;
   auto field = [&](const char* name, char type, uint8_t len) {
     std::vector<uint8_t> d(32, 0);
     std::memcpy(d.data(), name, std::strlen(name));
@@ -154,8 +156,18 @@ TEST(DbaseReader, HostileHeadersEndWithErrors) {
   } cases[] = {
       {"too short", [](auto& b) { b.resize(20); }, "too short"},
       {"unknown version", [](auto& b) { b[0] = 0x07; }, "version"},
-      {"header beyond file", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; }, "header"},
-      {"record length 0", [](auto& b) { b[10] = 0; b[11] = 0; }, "record length"},
+      {"header beyond file",
+       [](auto& b) {
+         b[8] = 0xFF;
+         b[9] = 0xFF;
+       },
+       "header"},
+      {"record length 0",
+       [](auto& b) {
+         b[10] = 0;
+         b[11] = 0;
+       },
+       "record length"},
       {"fields longer than record", [](auto& b) { b[10] = 5; }, "longer than the record"},
       {"field of length 0", [](auto& b) { b[32 + 16] = 0; }, "length 0"},
       {"count beyond data", [](auto& b) { b[4] = 200; }, "truncated"},
@@ -198,7 +210,8 @@ TEST(DbaseReader, MemoBlocksOutsideTheMemoFileAreErrors) {
   b[0] = 0x30;  // Visual FoxPro
   const uint16_t header = 32 + 32 + 1, reclen = 1 + 10;
   b[4] = 3;
-  b[8] = header & 0xFF; b[9] = header >> 8;
+  b[8] = header & 0xFF;
+  b[9] = header >> 8;
   b[10] = reclen & 0xFF;
   std::vector<uint8_t> d(32, 0);
   std::memcpy(d.data(), "NOTE", 4);
@@ -208,10 +221,13 @@ TEST(DbaseReader, MemoBlocksOutsideTheMemoFileAreErrors) {
   b.push_back(0x0D);
   for (const char* r : {" 1         ", " 2         ", " 9         "}) b.insert(b.end(), r, r + 11);
   std::vector<uint8_t> memo(64 * 3, 0);
-  memo[7] = 64;                                       // block size
-  memo[64 + 3] = 1; memo[64 + 7] = 2;                  // block 1: text "hi"
-  memo[64 + 8] = 'h'; memo[64 + 9] = 'i';
-  memo[128 + 3] = 1; memo[128 + 6] = 0x7F;             // block 2: length far past the end
+  memo[7] = 64;  // block size
+  memo[64 + 3] = 1;
+  memo[64 + 7] = 2;  // block 1: text "hi"
+  memo[64 + 8] = 'h';
+  memo[64 + 9] = 'i';
+  memo[128 + 3] = 1;
+  memo[128 + 6] = 0x7F;  // block 2: length far past the end
   auto t = DbfTable::FromBytes(b, memo, MemoFormat::FoxPro);
   EXPECT_EQ(t.GetValue(0, 0).text, u"hi");
   EXPECT_NE(ErrorOf([&] { t.GetValue(1, 0); }).find("longer than the memo file"), std::string::npos);
@@ -228,10 +244,14 @@ TEST(DbaseReader, VisualFoxProTypesAndNullFlags) {
     double number;
     int64_t integer;
   } cases[] = {
-      {0, 1, ValueKind::Integer, 0, -7},        {1, 1, ValueKind::Integer, 0, 123456789},
-      {0, 2, ValueKind::Currency, 0, 123455},   {1, 2, ValueKind::Currency, 0, -15000},  // the generator truncates 12.3456
-      {0, 3, ValueKind::DateTime, 45351.75, 0}, {1, 3, ValueKind::Null, 0, 0},
-      {0, 4, ValueKind::Number, 2.5, 0},        {1, 4, ValueKind::Number, -0.125, 0},
+      {0, 1, ValueKind::Integer, 0, -7},
+      {1, 1, ValueKind::Integer, 0, 123456789},
+      {0, 2, ValueKind::Currency, 0, 123455},
+      {1, 2, ValueKind::Currency, 0, -15000},  // the generator truncates 12.3456
+      {0, 3, ValueKind::DateTime, 45351.75, 0},
+      {1, 3, ValueKind::Null, 0, 0},
+      {0, 4, ValueKind::Number, 2.5, 0},
+      {1, 4, ValueKind::Number, -0.125, 0},
       {1, 5, ValueKind::Null, 0, 0},
   };
   for (const auto& c : cases) {
@@ -330,8 +350,8 @@ TEST(DbaseReader, NumbersAreDecimalTextWhateverTheCLocale) {
 }
 
 TEST(DbaseReader, MemoBudgetStopsMemosThatTakeManyTimesTheMemoFile) {
-  const auto table = DbfTable::FromBytes(SmallTable({}, 0), std::vector<uint8_t>(512, 0), MemoFormat::DBase3,
-                                         "shared.dbf");
+  const auto table =
+      DbfTable::FromBytes(SmallTable({}, 0), std::vector<uint8_t>(512, 0), MemoFormat::DBase3, "shared.dbf");
   dbase::FieldDescriptor memo;
   memo.type = 'M';
   dbase::FieldDescriptor text;

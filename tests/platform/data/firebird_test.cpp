@@ -142,7 +142,8 @@ TEST(Firebird, MissingFileWithoutCreateFails) {
 class FirebirdServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ServiceStarted("firebird.env")) GTEST_SKIP() << "the Firebird test server is not running (tests/services)";
+    if (!ServiceStarted("firebird.env"))
+      GTEST_SKIP() << "the Firebird test server is not running (tests/services)";
     tmp_ = std::make_unique<TempDir>();
   }
   void Connect(TConnection& c, const std::string& file, const std::string& password, bool create) {

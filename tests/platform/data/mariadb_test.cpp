@@ -14,7 +14,8 @@ using data::TTable;
 class MariaDB : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ServiceStarted("mariadb.env")) GTEST_SKIP() << "the MariaDB test server is not running (tests/services)";
+    if (!ServiceStarted("mariadb.env"))
+      GTEST_SKIP() << "the MariaDB test server is not running (tests/services)";
     std::random_device rd;
     stem_ = "tess_" + std::to_string(rd() % 1000000000u);
   }

@@ -64,7 +64,8 @@ TEST(SQLite, PostedEditIsSeenBySqlite3) {
   const std::string db = tmp / "people.sdb";
   Shell("sqlite3 " + Sh(db) +
         " \"CREATE TABLE people(name VARCHAR(20), age INTEGER, born DATE, note TEXT); "
-        "INSERT INTO people VALUES('Ann', 30, '1994-05-06', 'n1'); INSERT INTO people VALUES('Bob', 40, NULL, NULL);\"");
+        "INSERT INTO people VALUES('Ann', 30, '1994-05-06', 'n1'); INSERT INTO people VALUES('Bob', 40, "
+        "NULL, NULL);\"");
   TConnection c;
   ConnectSQLite(c, db);
   TTable t(&c);
@@ -85,7 +86,8 @@ TEST(SQLite, PostedEditIsSeenBySqlite3) {
   t.FieldByName(u"name").SetAsString(u"Cy");
   t.FieldByName(u"age").SetAsInteger(7);
   t.Post();
-  EXPECT_EQ(Shell("sqlite3 " + Sh(db) + " \"SELECT name || '|' || ifnull(age,'') || '|' || ifnull(born,'') FROM people\""),
+  EXPECT_EQ(Shell("sqlite3 " + Sh(db) +
+                  " \"SELECT name || '|' || ifnull(age,'') || '|' || ifnull(born,'') FROM people\""),
             "Ann|30|1994-05-06\nBo\xc3\x9f's \"x\"|40|2024-02-29\nCy|7|\n");
   t.First();
   t.Delete();
@@ -105,18 +107,20 @@ TEST(SQLite, TableOfTheSeventeenKindsShowsMappedTypes) {
   ConnectSQLite(c, db, true);
   TTable t(&c);
   t.SetTableName(u"kinds");
-  const cds::TFieldType kinds[] = {cds::ftBlob,    cds::ftBoolean,    cds::ftDate,     cds::ftDateTime, cds::ftFloat,
-                                   cds::ftGraphic, cds::ftInteger,    cds::ftLargeint, cds::ftMemo,     cds::ftSmallint,
-                                   cds::ftString,  cds::ftVariant,    cds::ftWideString, cds::ftWideMemo,
-                                   cds::ftAutoInc, cds::ftCurrency,   cds::ftTimeStamp};
+  const cds::TFieldType kinds[] = {
+      cds::ftBlob,       cds::ftBoolean,  cds::ftDate,    cds::ftDateTime, cds::ftFloat,    cds::ftGraphic,
+      cds::ftInteger,    cds::ftLargeint, cds::ftMemo,    cds::ftSmallint, cds::ftString,   cds::ftVariant,
+      cds::ftWideString, cds::ftWideMemo, cds::ftAutoInc, cds::ftCurrency, cds::ftTimeStamp};
   int i = 0;
   for (auto k : kinds) t.FieldDefs().Add(U("f" + std::to_string(i++)), k, cds::KindTakesSize(k) ? 30 : 0);
   t.CreateTable(false);
-  EXPECT_EQ(Shell("sqlite3 " + Sh(db) + " .schema"),
-            "CREATE TABLE IF NOT EXISTS \"kinds\" (\"f0\" BLOB, \"f1\" BOOLEAN, \"f2\" DATE, \"f3\" DATETIME, \"f4\" DOUBLE, "
-            "\"f5\" GRAPHIC, \"f6\" INTEGER, \"f7\" BIGINT, \"f8\" CLOB, \"f9\" SMALLINT, \"f10\" VARCHAR(30), "
-            "\"f11\" VARIANT BLOB, \"f12\" NVARCHAR(30), \"f13\" NCLOB, \"f14\" AUTOINC, \"f15\" MONEY, "
-            "\"f16\" TIMESTAMP);\n");
+  EXPECT_EQ(
+      Shell("sqlite3 " + Sh(db) + " .schema"),
+      "CREATE TABLE IF NOT EXISTS \"kinds\" (\"f0\" BLOB, \"f1\" BOOLEAN, \"f2\" DATE, \"f3\" DATETIME, "
+      "\"f4\" DOUBLE, "
+      "\"f5\" GRAPHIC, \"f6\" INTEGER, \"f7\" BIGINT, \"f8\" CLOB, \"f9\" SMALLINT, \"f10\" VARCHAR(30), "
+      "\"f11\" VARIANT BLOB, \"f12\" NVARCHAR(30), \"f13\" NCLOB, \"f14\" AUTOINC, \"f15\" MONEY, "
+      "\"f16\" TIMESTAMP);\n");
   // Reading the layout back gives the same kinds.
   t.FieldDefs().Clear();
   t.Open();
@@ -208,5 +212,6 @@ TEST(SQLite, FilterAndIndexFieldNames) {
   EXPECT_EQ(t.RecordCount(), 0);
   t.SetFiltered(false);
   EXPECT_EQ(t.RecordCount(), 4);
-  EXPECT_NE(ErrorOf([&] { t.SetIndexFieldNames(u"nope"); }).find("Field 'nope' not found"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { t.SetIndexFieldNames(u"nope"); }).find("Field 'nope' not found"),
+            std::string::npos);
 }

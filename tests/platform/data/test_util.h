@@ -31,8 +31,10 @@ inline std::string Shell(const std::string& cmd) {
 inline std::string Sh(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }

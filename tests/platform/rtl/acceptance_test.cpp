@@ -1,6 +1,5 @@
 // The acceptance table for the run-time library layer.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,7 +78,8 @@ TEST(RtlAcceptance, IniWithTwoSectionsRoundTrips) {
   EXPECT_EQ(U8(back.ReadString(u"Window", u"Caption", u"")), "a=b");
   auto bytes = ReadFileBytes(path);
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_EQ(text, "[General]\r\nName=Tesselyn ☃\r\nCount=42\r\n\r\n[Window]\r\nMaximized=1\r\nCaption=a=b\r\n");
+  EXPECT_EQ(text,
+            "[General]\r\nName=Tesselyn ☃\r\nCount=42\r\n\r\n[Window]\r\nMaximized=1\r\nCaption=a=b\r\n");
   std::system(("rm -rf " + dir).c_str());
 }
 

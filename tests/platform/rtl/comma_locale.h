@@ -25,17 +25,21 @@ class CommaDecimalLocale {
     dir_ = tmpl;
     {
       std::ofstream src(dir_ + "/comma");
-      src << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n";
+      src << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND "
+             "LC_NUMERIC\n";
     }
-    const std::string cmd = "localedef -c -i " + dir_ + "/comma -f UTF-8 " + dir_ + "/xx_XX.UTF-8 >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -c -i " + dir_ + "/comma -f UTF-8 " + dir_ + "/xx_XX.UTF-8 >/dev/null 2>&1";
     (void)std::system(cmd.c_str());  // warns (and exits 1) about the categories it was not given
     if (!std::filesystem::exists(dir_ + "/xx_XX.UTF-8/LC_NUMERIC")) return;
     const char* old = getenv("LOCPATH");
     const std::string saved = old ? old : "";
     setenv("LOCPATH", dir_.c_str(), 1);
     loc_ = newlocale(LC_NUMERIC_MASK, "xx_XX.UTF-8", static_cast<locale_t>(nullptr));
-    if (old) setenv("LOCPATH", saved.c_str(), 1);
-    else unsetenv("LOCPATH");
+    if (old)
+      setenv("LOCPATH", saved.c_str(), 1);
+    else
+      unsetenv("LOCPATH");
     if (loc_) previous_ = uselocale(loc_);
   }
   ~CommaDecimalLocale() {

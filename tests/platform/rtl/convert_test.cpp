@@ -1,15 +1,18 @@
+#include "platform/rtl/convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 
 using namespace rtl;
 
 namespace {
-std::string FF(const char16_t* f, double v) { return Utf16ToUtf8(FormatFloat(f, v, InvariantFormatSettings())); }
+std::string FF(const char16_t* f, double v) {
+  return Utf16ToUtf8(FormatFloat(f, v, InvariantFormatSettings()));
+}
 std::string FD(const char16_t* f, double v) {
   return Utf16ToUtf8(FormatDateTime(f, v, InvariantFormatSettings()));
 }
@@ -92,8 +95,8 @@ TEST(StrToFloat, AcceptsAndRefuses) {
   struct {
     const char16_t* t;
     double e;
-  } good[] = {{u"1", 1}, {u"-1.5", -1.5}, {u"+2", 2}, {u".5", 0.5}, {u"5.", 5}, {u"1e3", 1000},
-              {u"1E-2", 0.01}, {u"  7  ", 7}, {u"\t3.25\t", 3.25}, {u"1e-400", 0}};
+  } good[] = {{u"1", 1},      {u"-1.5", -1.5}, {u"+2", 2},    {u".5", 0.5},        {u"5.", 5},
+              {u"1e3", 1000}, {u"1E-2", 0.01}, {u"  7  ", 7}, {u"\t3.25\t", 3.25}, {u"1e-400", 0}};
   for (const auto& g : good) {
     ASSERT_TRUE(TryStrToFloat(g.t, v, en)) << Utf16ToUtf8(g.t);
     EXPECT_DOUBLE_EQ(v, g.e);
@@ -133,7 +136,8 @@ TEST(StrToInt, DecimalOnly) {
 }
 
 TEST(FormatDateTime, Table) {
-  const double t = 45000.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0 + 0.007 / 86400.0;  // 2023-03-15 13:05:09.007 Wed
+  const double t =
+      45000.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0 + 0.007 / 86400.0;  // 2023-03-15 13:05:09.007 Wed
   struct {
     const char16_t* f;
     const char* e;

@@ -1,6 +1,7 @@
 // INI files as written by hand or by other programs: number forms and odd lines.
-#include <gtest/gtest.h>
+#include "platform/rtl/ini_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "platform/rtl/ini_file.h"
 
 using namespace rtl;
 
@@ -45,7 +45,8 @@ TEST(IniFile, IntegersInDecimalAndHexadecimalForms) {
       {"", 7},
   };
   std::string text = "[N]\r\n";
-  for (size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    text += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
   WriteFileAtomic(path, text.data(), text.size());
   TIniFile ini(path);
   for (size_t i = 0; i < std::size(cases); ++i) {

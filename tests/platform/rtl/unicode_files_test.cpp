@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +26,12 @@ TEST(Unicode, RoundTripsAllPlanes) {
 }
 
 TEST(Unicode, InvalidSequencesBecomeReplacement) {
-  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");       // overlong
+  EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                        "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong
   EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
-  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");             // truncated
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");                  // truncated
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
@@ -86,7 +87,9 @@ TEST(Files, TextLinesCrLfAndMixedEndings) {
   auto b = ReadFileBytes(p);
   EXPECT_EQ(std::string(b.begin(), b.end()), "one\r\ntw\xC3\xB6\r\n\r\n");
   EXPECT_EQ(ReadTextLines(p), (std::vector<std::u16string>{u"one", u"twö", u""}));
-  const char mixed[] = "\xEF\xBB\xBF" "a\rb\nc\r\nd";
+  const char mixed[] =
+      "\xEF\xBB\xBF"
+      "a\rb\nc\r\nd";
   WriteFileAtomic(p, mixed, sizeof mixed - 1);
   EXPECT_EQ(ReadTextLines(p), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
   std::system(("rm -rf " + dir).c_str());
@@ -97,7 +100,9 @@ TEST(Files, AsciiWriterPutsQuestionMarks) {
   const std::string p = dir + "/a.txt";
   WriteAsciiFile(p, u"Aé\U0001F600!");
   auto b = ReadFileBytes(p);
-  EXPECT_EQ(std::string(b.begin(), b.end()), "A??" "!");
+  EXPECT_EQ(std::string(b.begin(), b.end()),
+            "A??"
+            "!");
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -1,8 +1,8 @@
 // The sheet grid's data: sizes and positions, shared styles, merged areas, hidden columns, comments,
 // pictures, outline nodes, and addresses outside the grid.
-#include <gtest/gtest.h>
-
 #include "platform/sheetgrid/sheet_grid.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The sheet grid on screen (offscreen): only the cells in sight are laid out, also at the end of a
 // million-cell sheet; fills, merged areas and fixed rows are drawn where they belong; typing edits a
 // cell unless it is read-only.
+#include "platform/sheetgrid/sheet_grid_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
-
-#include "platform/sheetgrid/sheet_grid_view.h"
 
 namespace {
 

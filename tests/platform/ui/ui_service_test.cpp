@@ -1,3 +1,5 @@
+#include "platform/ui/ui_service.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,13 +10,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <stdexcept>
 
 #include "platform/ui/exception_box.h"
 #include "platform/ui/qt_ui_service.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "platform/ui/ui_service.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ TEST_F(ScriptedUi, FileDialogsReturnQueuedChoicesAndRecordTheRequest) {
 
 TEST_F(ScriptedUi, ShellOpenIsRecorded) {
   script->SetShellResult(false);
-  EXPECT_FALSE(ui::Ui().ShellOpen(QStringLiteral("/prog/conv"), {QStringLiteral("x.dbf")}, QStringLiteral("/prog")));
+  EXPECT_FALSE(
+      ui::Ui().ShellOpen(QStringLiteral("/prog/conv"), {QStringLiteral("x.dbf")}, QStringLiteral("/prog")));
   ASSERT_EQ(script->ShellCalls().size(), 1u);
   EXPECT_EQ(script->ShellCalls()[0].args, QStringList{QStringLiteral("x.dbf")});
   EXPECT_EQ(script->ShellCalls()[0].workDir, QStringLiteral("/prog"));
@@ -193,7 +194,8 @@ TEST(QtMessageBox, FileNamesThatLookLikeMarkupAreShownAsWritten) {
       box->button(QMessageBox::Ok)->click();
     });
     ui::QtUiService service;
-    EXPECT_EQ(service.MessageBox(nullptr, ui::MsgKind::Warning, QString(), text, static_cast<int>(ui::MsgButton::Ok)),
+    EXPECT_EQ(service.MessageBox(nullptr, ui::MsgKind::Warning, QString(), text,
+                                 static_cast<int>(ui::MsgButton::Ok)),
               ui::MsgButton::Ok);
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText) << text.toStdString();

@@ -10,9 +10,12 @@ namespace {
 
 const char* KindName(cds::TFieldType t) {
   switch (t) {
-    case cds::ftWideString: return "WideString";
-    case cds::ftWideMemo: return "WideMemo";
-    default: break;
+    case cds::ftWideString:
+      return "WideString";
+    case cds::ftWideMemo:
+      return "WideMemo";
+    default:
+      break;
   }
   static std::string names[32];
   std::string& n = names[t & 31];
@@ -23,11 +26,16 @@ const char* KindName(cds::TFieldType t) {
 std::string Escape(const std::u16string& s) {
   std::string u8 = rtl::Utf16ToUtf8(s), out;
   for (char c : u8) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }

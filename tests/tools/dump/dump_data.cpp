@@ -23,11 +23,16 @@ std::string Shown(const cds::TField& f) {
   if (cds::IsBinaryBlobKind(f.DataType())) return "<" + std::to_string(f.AsBytes().size()) + " bytes>";
   std::string out = "\"";
   for (char c : U8(f.AsString())) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -52,7 +57,8 @@ int DumpConnection(data::TConnection& c, const std::vector<std::u16string>& only
     }
     for (int i = 0; i < t.FieldCount(); ++i) {
       const auto& f = t.Fields(i);
-      out << "  field \"" << U8(f.FieldName()) << "\" " << U8(std::u16string(cds::FieldTypeName(f.DataType())));
+      out << "  field \"" << U8(f.FieldName()) << "\" "
+          << U8(std::u16string(cds::FieldTypeName(f.DataType())));
       if (f.DataType() == cds::ftWideString || f.DataType() == cds::ftWideMemo) out << " (wide)";
       if (cds::KindTakesSize(f.DataType())) out << "(" << f.Size() << ")";
       out << "\n";
@@ -122,8 +128,8 @@ void AddMySQL(data::TConnection& c, const std::string& host, const std::string& 
 
 int DumpMySQLFile(const std::string& path, std::ostream& out, std::ostream& err) {
   data::TConnection c;
-  AddMySQL(c, Env("TESS_MYSQL_HOST", "127.0.0.1"), Env("TESS_MYSQL_PORT", "3306"), Env("TESS_MYSQL_USER", "root"),
-           Env("TESS_MYSQL_PASSWORD", ""), path);
+  AddMySQL(c, Env("TESS_MYSQL_HOST", "127.0.0.1"), Env("TESS_MYSQL_PORT", "3306"),
+           Env("TESS_MYSQL_USER", "root"), Env("TESS_MYSQL_PASSWORD", ""), path);
   return DumpConnection(c, {}, out, err);
 }
 
@@ -161,7 +167,8 @@ tessdump::Registrar firebird({".FDB", ".GDB"}, &DumpFirebird);
 tessdump::Registrar access({".MDB"}, &DumpAccess);
 tessdump::Registrar dbase({".DBF"}, &DumpDBase);
 tessdump::Registrar mysqlFile({".SQL", ".MYD"}, &DumpMySQLFile);
-tessdump::Registrar mysqlUrl([](const std::string& arg) { return arg.rfind("mysql://", 0) == 0; }, &DumpMySQLUrl);
+tessdump::Registrar mysqlUrl([](const std::string& arg) { return arg.rfind("mysql://", 0) == 0; },
+                             &DumpMySQLUrl);
 
 }  // namespace
 

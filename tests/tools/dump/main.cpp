@@ -33,8 +33,7 @@ int main(int argc, char* argv[]) {
         return r.dump(path, std::cout, std::cerr);
       }
     }
-    std::cerr << "tesselyn-dump: no reader for files of type \"" << (ext.empty() ? path : ext)
-              << "\" yet\n";
+    std::cerr << "tesselyn-dump: no reader for files of type \"" << (ext.empty() ? path : ext) << "\" yet\n";
     return 3;
   } catch (const std::exception& e) {
     std::cerr << "tesselyn-dump: " << path << ": " << e.what() << "\n";

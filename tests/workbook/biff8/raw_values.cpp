@@ -17,11 +17,16 @@ namespace {
 void PrintText(const std::u16string& text) {
   std::string out;
   for (char16_t c : text) {
-    if (c == u'\\') out += "\\\\";
-    else if (c == u'\n') out += "\\n";
-    else if (c == u'\r') out += "\\r";
-    else if (c == u'\t') out += "\\t";
-    else if (c < 0x80) out += static_cast<char>(c);
+    if (c == u'\\')
+      out += "\\\\";
+    else if (c == u'\n')
+      out += "\\n";
+    else if (c == u'\r')
+      out += "\\r";
+    else if (c == u'\t')
+      out += "\\t";
+    else if (c < 0x80)
+      out += static_cast<char>(c);
     else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
@@ -55,8 +60,8 @@ void PrintGeometry(const TBiff8Workbook& book) {
     for (const TXlsCellRange& m : sheet.MergedCells)
       std::printf("%d\tm\t%d\t%d\t%d\t%d\n", int(s), m.Top, m.Bottom + 1, m.Left, m.Right + 1);
     for (const TColumnInfo& c : sheet.Columns)
-      std::printf("%d\tc\t%d\t%d\t%d\t%d\t%d\t%d\n", int(s), c.First, c.Last, c.Width, c.XF, c.Hidden() ? 1 : 0,
-                  c.OutlineLevel());
+      std::printf("%d\tc\t%d\t%d\t%d\t%d\t%d\t%d\n", int(s), c.First, c.Last, c.Width, c.XF,
+                  c.Hidden() ? 1 : 0, c.OutlineLevel());
     for (int32_t r = 0; r < sheet.Cells.Count(); ++r)
       if (sheet.Cells.HasRowRecord(r))
         std::printf("%d\tr\t%d\t%d\t%d\n", int(s), r, sheet.Cells.GetRowHeight(r, false),

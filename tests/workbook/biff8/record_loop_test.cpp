@@ -109,7 +109,8 @@ struct Stream {
   }
 };
 
-Stream Globals(std::vector<std::pair<std::string, uint8_t>> sheets, const std::vector<std::u16string>& sst = {}) {
+Stream Globals(std::vector<std::pair<std::string, uint8_t>> sheets,
+               const std::vector<std::u16string>& sst = {}) {
   Stream s;
   s.Bof(5);
   for (auto& [name, vis] : sheets) s.Sheet(name, vis);
@@ -222,7 +223,7 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   Stream s = Globals({{"S", 0}});
   s.Bof(0x10);
   s.Formula(0, 0, {0x1E, 2, 0, 0x1E, 3, 0, 0x03}, false, 5);  // 2+3
-  s.Formula(1, 0, {0x17, 2, 0, 'a', 'b'}, true);             // "ab"
+  s.Formula(1, 0, {0x17, 2, 0, 'a', 'b'}, true);              // "ab"
   s.Rec(0x0207, {2, 0, 0, 'a', 'b'});
   // B3:B4 share A{row}+1; the block's formula records point at B3.
   const Bytes exp{0x01, 2, 0, 1, 0};

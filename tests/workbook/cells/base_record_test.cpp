@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 
@@ -17,7 +17,9 @@ namespace {
 class CollectingWriter : public IRecordWriter {
  public:
   void WriteHeader(int32_t id, int32_t size) override { headers.push_back({id, size}); }
-  void WriteBytes(const uint8_t* data, size_t count) override { bytes.insert(bytes.end(), data, data + count); }
+  void WriteBytes(const uint8_t* data, size_t count) override {
+    bytes.insert(bytes.end(), data, data + count);
+  }
   std::vector<std::pair<int32_t, int32_t>> headers;
   std::vector<uint8_t> bytes;
 };

@@ -7,17 +7,18 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook::testing_doubles {
 
 namespace {
 constexpr int Bof = 0x809, Eof = 0x0A, BoundSheet = 0x85, Sst = 0xFC, Continue = 0x3C, FilePass = 0x2F,
               Row = 0x208, Number = 0x203, Rk = 0x27E, Blank = 0x201, BoolErr = 0x205, LabelSst = 0xFD,
-              Label = 0x204, RString = 0xD6, Formula = 0x06, String = 0x207, Note = 0x1C, DefRowHeight = 0x225;
+              Label = 0x204, RString = 0xD6, Formula = 0x06, String = 0x207, Note = 0x1C,
+              DefRowHeight = 0x225;
 
 uint16_t W(const std::vector<uint8_t>& d, int64_t at) { return BitOps::GetWord(d, at); }
 
@@ -27,8 +28,8 @@ void CheckCol(int32_t col) {
 }  // namespace
 
 BiffWalker::BiffWalker()
-    : TBaseRecordLoader(nullptr, nullptr, std::make_unique<TEncryptionData>(), 0, nullptr, nullptr, nullptr, nullptr,
-                        nullptr) {
+    : TBaseRecordLoader(nullptr, nullptr, std::make_unique<TEncryptionData>(), 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr) {
   SST = &Globals.GetSST();
 }
 
@@ -54,8 +55,8 @@ void BiffWalker::ReadHeader() {
 }
 
 std::vector<uint8_t> BiffWalker::ReadData() {
-  std::vector<uint8_t> data =
-      workbook::ReadRecordData(RecordHeader, stream_.data() + pos_, stream_.size() - static_cast<size_t>(pos_));
+  std::vector<uint8_t> data = workbook::ReadRecordData(RecordHeader, stream_.data() + pos_,
+                                                       stream_.size() - static_cast<size_t>(pos_));
   pos_ += RecordHeader.Size;
   return data;
 }
@@ -92,7 +93,8 @@ void BiffWalker::WalkStream(std::vector<uint8_t> stream) {
   };
   std::vector<SheetEntry> worksheets;
   std::unique_ptr<TxBaseRecord> first(LoadContinue());
-  if (!first || first->Id() != Bof || first->DataSize() < 4 || first->GetWord(0) != 0x600) RaiseXlsAdapterError(4);
+  if (!first || first->Id() != Bof || first->DataSize() < 4 || first->GetWord(0) != 0x600)
+    RaiseXlsAdapterError(4);
   for (;;) {
     std::unique_ptr<TxBaseRecord> r(LoadContinue());
     if (!r) RaiseXlsAdapterError(4);  // no EOF
@@ -214,8 +216,8 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
     case Label:
       if (d.size() < 8) RaiseXlsAdapterError(4);
       CheckCol(W(d, 2));
-      cells->AddCellWithSST(TCell::Create(W(d, 2), W(d, 4), TLabelRecord::CreateOnData(d)), W(d, 0), false, nullptr,
-                            SST);
+      cells->AddCellWithSST(TCell::Create(W(d, 2), W(d, 4), TLabelRecord::CreateOnData(d)), W(d, 0), false,
+                            nullptr, SST);
       return;
     case RString: {
       if (d.size() < 8) RaiseXlsAdapterError(4);
@@ -237,10 +239,17 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
             pendingString_ = f;
             f->result = TSingleFormulaValue::FromString(u"");
             break;
-          case 1: f->result = TSingleFormulaValue::FromBoolean(d[8] != 0); break;
-          case 2: f->result = TSingleFormulaValue::FromError(d[8]); break;
-          case 3: f->result = TSingleFormulaValue::FromString(u""); break;
-          default: break;
+          case 1:
+            f->result = TSingleFormulaValue::FromBoolean(d[8] != 0);
+            break;
+          case 2:
+            f->result = TSingleFormulaValue::FromError(d[8]);
+            break;
+          case 3:
+            f->result = TSingleFormulaValue::FromString(u"");
+            break;
+          default:
+            break;
         }
       } else {
         double v;
@@ -256,7 +265,8 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       if (pendingString_) {
         TxBaseRecord* at = r.get();
         int64_t position = 0;
-        pendingString_->result = TSingleFormulaValue::FromString(TExcelString::CreateFromRecord(2, at, position, false).Text);
+        pendingString_->result =
+            TSingleFormulaValue::FromString(TExcelString::CreateFromRecord(2, at, position, false).Text);
         pendingString_ = nullptr;
       }
       return;
@@ -274,11 +284,20 @@ std::string Escape(const std::u16string& text) {
   std::string utf8 = rtl::Utf16ToUtf8(text), out;
   for (char c : utf8) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -295,11 +314,16 @@ std::string NumberHex(double v) {
 std::string ValueText(const TSingleFormulaValue& v) {
   switch (v.Kind) {
     case TFormulaValueType::Number:
-    case TFormulaValueType::DateTime: return "n\t" + NumberHex(v.Number);
-    case TFormulaValueType::StringValue: return "s\t" + Escape(v.Text);
-    case TFormulaValueType::Boolean: return std::string("b\t") + (v.AsBoolean() ? "1" : "0");
-    case TFormulaValueType::Error: return "e\t" + std::to_string(v.AsError());
-    default: return "";
+    case TFormulaValueType::DateTime:
+      return "n\t" + NumberHex(v.Number);
+    case TFormulaValueType::StringValue:
+      return "s\t" + Escape(v.Text);
+    case TFormulaValueType::Boolean:
+      return std::string("b\t") + (v.AsBoolean() ? "1" : "0");
+    case TFormulaValueType::Error:
+      return "e\t" + std::to_string(v.AsError());
+    default:
+      return "";
   }
 }
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cell_store_doubles.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/record_loader.h"
-#include "cell_store_doubles.h"
 
 namespace workbook::testing_doubles {
 

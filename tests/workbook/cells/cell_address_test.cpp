@@ -10,8 +10,8 @@ TEST(ColumnLetters, Table) {
   const struct {
     int32_t col;
     const char16_t* letters;
-  } cases[] = {{1, u"A"},    {26, u"Z"},    {27, u"AA"},  {52, u"AZ"},
-               {53, u"BA"},  {702, u"ZZ"},  {703, u"AAA"}, {16384, u"XFD"}};
+  } cases[] = {{1, u"A"},   {26, u"Z"},   {27, u"AA"},   {52, u"AZ"},
+               {53, u"BA"}, {702, u"ZZ"}, {703, u"AAA"}, {16384, u"XFD"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ColumnToLetters(c.col), c.letters) << c.col;
     int32_t back = 0;
@@ -40,7 +40,8 @@ TEST(CellAddressA1, AcceptedTexts) {
   };
   for (const auto& c : cases) {
     TCellAddress a;
-    ASSERT_TRUE(a.TryParseA1(c.text)) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    ASSERT_TRUE(a.TryParseA1(c.text))
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     EXPECT_EQ(a.Sheet, c.sheet);
     EXPECT_EQ(a.Row, c.row);
     EXPECT_EQ(a.Col, c.col);
@@ -51,7 +52,8 @@ TEST(CellAddressA1, AcceptedTexts) {
 }
 
 TEST(CellAddressA1, RefusedTexts) {
-  for (const char16_t* t : {u"XFE1", u"A0", u"A1048577", u"AAAAA1", u"A", u"1", u"A1 ", u"A1B", u"", u"$", u"A$"}) {
+  for (const char16_t* t :
+       {u"XFE1", u"A0", u"A1048577", u"AAAAA1", u"A", u"1", u"A1 ", u"A1B", u"", u"$", u"A$"}) {
     TCellAddress a;
     EXPECT_FALSE(a.TryParseA1(t)) << std::string(t, t + std::char_traits<char16_t>::length(t));
     EXPECT_ANY_THROW(TCellAddress::CreateFromText(t));
@@ -88,10 +90,18 @@ TEST(CellAddress, QuoteSheetName) {
   const struct {
     const char16_t* name;
     const char16_t* quoted;
-  } cases[] = {{u"Sheet1", u"Sheet1"},      {u"My Sheet", u"'My Sheet'"}, {u"1st", u"'1st'"},
-               {u"A1", u"'A1'"},            {u"R1C1", u"'R1C1'"},         {u"r", u"'r'"},
-               {u"TRUE", u"'TRUE'"},        {u"O'Brien", u"'O''Brien'"},  {u"[Book1]Sheet1", u"[Book1]Sheet1"},
-               {u"[Book1]1", u"'[Book1]1'"}, {u"[Book1", u"'[Book1'"},     {u"", u""}};
+  } cases[] = {{u"Sheet1", u"Sheet1"},
+               {u"My Sheet", u"'My Sheet'"},
+               {u"1st", u"'1st'"},
+               {u"A1", u"'A1'"},
+               {u"R1C1", u"'R1C1'"},
+               {u"r", u"'r'"},
+               {u"TRUE", u"'TRUE'"},
+               {u"O'Brien", u"'O''Brien'"},
+               {u"[Book1]Sheet1", u"[Book1]Sheet1"},
+               {u"[Book1]1", u"'[Book1]1'"},
+               {u"[Book1", u"'[Book1'"},
+               {u"", u""}};
   for (const auto& c : cases) EXPECT_EQ(TCellAddress::QuoteSheetName(c.name), c.quoted);
   // A quoted name reads back to the same sheet.
   TCellAddress a;
@@ -102,7 +112,8 @@ TEST(CellAddress, QuoteSheetName) {
 TEST(CellAddress, IsReferenceText) {
   for (const char16_t* t : {u"A1", u"R1C1", u"RC", u"R", u"c", u"False", u"R2x", u"C5", u"R1abc"})
     EXPECT_TRUE(TCellAddress::IsReferenceText(t));
-  for (const char16_t* t : {u"Total", u"", u"A1B", u"R0", u"R0C0"}) EXPECT_FALSE(TCellAddress::IsReferenceText(t));
+  for (const char16_t* t : {u"Total", u"", u"A1B", u"R0", u"R0C0"})
+    EXPECT_FALSE(TCellAddress::IsReferenceText(t));
 }
 
 namespace {

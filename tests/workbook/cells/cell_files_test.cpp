@@ -11,10 +11,10 @@
 #include <set>
 #include <sstream>
 
+#include "biff_walker.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/sst.h"
-#include "biff_walker.h"
 
 using namespace workbook;
 using namespace workbook::testing_doubles;
@@ -199,7 +199,8 @@ TEST(CellFiles, RealWorkbooksEqualXlrdsValues) {
         EXPECT_EQ(Fnv64(ours), digest->second.second) << "sheet " << s;
       } else {
         auto expected = file.lines.find(s);
-        std::vector<std::string> theirs = expected == file.lines.end() ? std::vector<std::string>() : expected->second;
+        std::vector<std::string> theirs =
+            expected == file.lines.end() ? std::vector<std::string>() : expected->second;
         EXPECT_EQ(ours, theirs) << "sheet " << s;
       }
       cellsCompared += static_cast<int>(ours.size());

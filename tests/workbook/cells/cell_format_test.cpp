@@ -1,10 +1,11 @@
+#include "workbook/cells/cell_format.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "workbook/cells/apply_format.h"
-#include "workbook/cells/cell_format.h"
 #include "workbook/foundations/exceptions.h"
 
 using namespace workbook;

@@ -14,8 +14,8 @@ TEST(CellRange, FromText) {
     const char16_t* text;
     int32_t top, left, bottom, right;
   } cases[] = {
-      {u" B3:D10 ", 3, 2, 10, 4},  {u"$A$1:$B$2", 1, 1, 2, 2}, {u"C7", 7, 3, 7, 3},
-      {u"A:C", 1, 1, 1048576, 3},  {u"2:5", 2, 1, 5, 16384},   {u"XFD1048576", 1048576, 16384, 1048576, 16384},
+      {u" B3:D10 ", 3, 2, 10, 4}, {u"$A$1:$B$2", 1, 1, 2, 2}, {u"C7", 7, 3, 7, 3},
+      {u"A:C", 1, 1, 1048576, 3}, {u"2:5", 2, 1, 5, 16384},   {u"XFD1048576", 1048576, 16384, 1048576, 16384},
   };
   for (const auto& c : cases) {
     TXlsCellRange r = TXlsCellRange::CreateFromText(c.text);

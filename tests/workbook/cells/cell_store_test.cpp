@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cell_store_doubles.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/platform_errors.h"
-#include "cell_store_doubles.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 using namespace workbook::testing_doubles;
@@ -53,7 +53,9 @@ class LoggingRow : public TBaseRowColRecordList {
 class LoggingRows : public TBaseRowColList {
  public:
   std::vector<std::string> log;
-  std::unique_ptr<TBaseRowColRecordList> CreateRowList(int32_t) override { return std::make_unique<LoggingRow>(&log); }
+  std::unique_ptr<TBaseRowColRecordList> CreateRowList(int32_t) override {
+    return std::make_unique<LoggingRow>(&log);
+  }
 };
 
 template <class F>
@@ -83,8 +85,15 @@ std::u16string TextOf(const TCellList& cells, int32_t row, int32_t col) {
 }
 
 std::vector<uint8_t> LabelData(int row, int col, int xf, const std::string& latin1) {
-  std::vector<uint8_t> d = {uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8), uint8_t(xf),
-                            uint8_t(xf >> 8), uint8_t(latin1.size()), uint8_t(latin1.size() >> 8), 0};
+  std::vector<uint8_t> d = {uint8_t(row),
+                            uint8_t(row >> 8),
+                            uint8_t(col),
+                            uint8_t(col >> 8),
+                            uint8_t(xf),
+                            uint8_t(xf >> 8),
+                            uint8_t(latin1.size()),
+                            uint8_t(latin1.size() >> 8),
+                            0};
   for (char c : latin1) d.push_back(static_cast<uint8_t>(c));
   return d;
 }
@@ -116,8 +125,8 @@ TEST(CellEntry, RkAndNumbersAreHeldInlineWithoutRecord) {
 }
 
 TEST(CellEntry, RkRepresentationReadsBackExactly) {
-  const double cases[] = {0, 1, -1, 536870911, -536870912, 536870912, 0.5, 1.25, 123.45, -0.01, 1e300, 1.123,
-                          3.14159265358979, 1e-300, 5e-324, 2.5e-8};
+  const double cases[] = {0,      1,     -1,    536870911, -536870912,       536870912, 0.5,    1.25,
+                          123.45, -0.01, 1e300, 1.123,     3.14159265358979, 1e-300,    5e-324, 2.5e-8};
   for (double d : cases) {
     int32_t rk;
     if (TRKRecord::IsRKRepresentable(d, rk)) {
@@ -231,8 +240,10 @@ TEST(RowStore, InsertingPastTheLastRowIsError49) {
   rows.AddRowAt(rows.CreateRowList(0), WbConsts::MaxRowIndex);
   EXPECT_EQ(rows.Count(), WbConsts::MaxRowCount);
   std::u16string message;
-  EXPECT_EQ(XlsErrorCode([&] { rows.InsertRow(WbConsts::MaxRowCount, rows.CreateRowList(0)); }, &message), 49);
-  EXPECT_EQ(message, u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
+  EXPECT_EQ(XlsErrorCode([&] { rows.InsertRow(WbConsts::MaxRowCount, rows.CreateRowList(0)); }, &message),
+            49);
+  EXPECT_EQ(message,
+            u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
 }
 
 class CellStore : public ::testing::Test {
@@ -261,10 +272,10 @@ TEST_F(CellStore, TheSecondCellOfAColumnWins) {
 
 TEST_F(CellStore, LabelCellsBecomeSharedStrings) {
   TSST& sst = globals.GetSST();
-  cells.AddCellWithSST(TCell::Create(1, 5, TLabelRecord::CreateOnData(LabelData(0, 1, 5, "caf\xe9"))), 0, false,
-                       nullptr, &sst);
-  cells.AddCellWithSST(TCell::Create(2, 6, TLabelRecord::CreateOnData(LabelData(3, 2, 6, "caf\xe9"))), 3, false,
-                       nullptr, &sst);
+  cells.AddCellWithSST(TCell::Create(1, 5, TLabelRecord::CreateOnData(LabelData(0, 1, 5, "caf\xe9"))), 0,
+                       false, nullptr, &sst);
+  cells.AddCellWithSST(TCell::Create(2, 6, TLabelRecord::CreateOnData(LabelData(3, 2, 6, "caf\xe9"))), 3,
+                       false, nullptr, &sst);
   EXPECT_EQ(sst.Count(), 1);
   TCell a = cells.GetCell(0, 1), b = cells.GetCell(3, 2);
   ASSERT_NE(a.SSTEntry(), nullptr);
@@ -298,14 +309,14 @@ TEST_F(CellStore, ReadingOutsideTheSheetIsAnError) {
 
 TEST_F(CellStore, FixRowsGivesRowsRecordsAndDropsTrailingDefaultRows) {
   TNoteList notes;
-  cells.AddCell(TCell::CreateNumber(0, 0, 1), 0);                 // cells, no ROW record
-  cells.SetRowRecord(2, new TRowRecord(255, true));                // default, in the middle
+  cells.AddCell(TCell::CreateNumber(0, 0, 1), 0);    // cells, no ROW record
+  cells.SetRowRecord(2, new TRowRecord(255, true));  // default, in the middle
   cells.AddCell(TCell::CreateNumber(0, 0, 1), 3);
   cells.SetRowRecord(3, new TRowRecord(300, false));
-  cells.SetRowRecord(3, new TRowRecord(400, false));               // the first ROW record wins
-  cells.SetRowRecord(5, new TRowRecord(255, true));                // default, trailing
+  cells.SetRowRecord(3, new TRowRecord(400, false));  // the first ROW record wins
+  cells.SetRowRecord(5, new TRowRecord(255, true));   // default, trailing
   cells.SetRowRecord(6, new TRowRecord(255, true));
-  cells.SetRowRecord(7, new TRowRecord(255, true));                // has a note
+  cells.SetRowRecord(7, new TRowRecord(255, true));  // has a note
   notes.AddNote(7, 0, TNoteRecord::CreateFromBiff({7, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
   cells.SetRowRecord(8, new TRowRecord(255, true));
   cells.SetRowRecord(9, new TRowRecord(255, true));

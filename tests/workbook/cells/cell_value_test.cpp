@@ -26,8 +26,8 @@ TFormula Formula(const char16_t* text, double cached, TFormulaSpan span = TFormu
 }
 
 std::vector<TAddress> FourAddresses() {
-  return {TAddress::Create(nullptr, 0, 1, 1), TAddress::Create(nullptr, 0, 2, 2), TAddress::Create(nullptr, 0, 3, 3),
-          TAddress::Create(nullptr, 0, 4, 4)};
+  return {TAddress::Create(nullptr, 0, 1, 1), TAddress::Create(nullptr, 0, 2, 2),
+          TAddress::Create(nullptr, 0, 3, 3), TAddress::Create(nullptr, 0, 4, 4)};
 }
 
 }  // namespace
@@ -138,9 +138,9 @@ TEST(CellValue, ResetSpan) {
 
 TEST(CellValue, SortOrder) {
   std::vector<TCellValue> ordered = {
-      TCellValue::FromNumber(-5),      TCellValue::FromNumber(2),     TCellValue::FromString(u"apple"),
+      TCellValue::FromNumber(-5),        TCellValue::FromNumber(2),      TCellValue::FromString(u"apple"),
       TCellValue::FromString(u"Banana"), TCellValue::FromBoolean(false), TCellValue::FromBoolean(true),
-      TCellValue::FromError(7),        TCellValue::FromError(42),     TCellValue(),
+      TCellValue::FromError(7),          TCellValue::FromError(42),      TCellValue(),
   };
   for (size_t i = 0; i < ordered.size(); ++i)
     for (size_t j = 0; j < ordered.size(); ++j) {
@@ -258,7 +258,8 @@ TEST(FormulaValue, TryGetNumberAgreesWithTheSingleKind) {
       {"2x2 array, arrays refused", grid, false, false, 0},
       {"1x1 array, arrays allowed", one, true, true, 7},
       {"1x1 array, arrays refused", one, false, false, 0},
-      {"empty array, arrays allowed", TFormulaValue::FromArray(std::make_shared<TFormulaValueArray2>()), true, false, 0},
+      {"empty array, arrays allowed", TFormulaValue::FromArray(std::make_shared<TFormulaValueArray2>()), true,
+       false, 0},
       {"number", TFormulaValue::FromNumber(3), false, true, 3},
       {"boolean", TFormulaValue::FromBoolean(true), false, true, 1},
       {"empty", TFormulaValue(), false, true, 0},

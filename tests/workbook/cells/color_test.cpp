@@ -16,7 +16,8 @@ namespace {
 class FakeWorkbookColors : public IWorkbookColors {
  public:
   FakeWorkbookColors() {
-    for (int i = 0; i < 56; ++i) palette.push_back(TUIColor::FromRgb(uint8_t(i * 4), uint8_t(255 - i * 4), 7));
+    for (int i = 0; i < 56; ++i)
+      palette.push_back(TUIColor::FromRgb(uint8_t(i * 4), uint8_t(255 - i * 4), 7));
     palette[0] = TUIColor::FromRgb(0, 0, 0);
     palette[1] = TUIColor::FromRgb(255, 255, 255);
     palette[2] = TUIColor::FromRgb(255, 0, 0);
@@ -60,9 +61,12 @@ TEST(UIColor, FromColorValue) {
     uint32_t value;
     TUIColor expected;
   } cases[] = {
-      {0xFF000018u, TUIColor::FromRgb(255, 255, 225)}, {0x0000FFu, TUIColor::FromRgb(255, 0, 0)},
-      {0xFF000005u, TUIColor::FromRgb(255, 255, 255)}, {0xFF00007Fu, TUIColor::FromRgb(255, 255, 255)},
-      {0x1FFFFFFFu, TUIColor::Empty()},                {0xFF00000Du, TUIColor::FromRgb(0, 120, 215)},
+      {0xFF000018u, TUIColor::FromRgb(255, 255, 225)},
+      {0x0000FFu, TUIColor::FromRgb(255, 0, 0)},
+      {0xFF000005u, TUIColor::FromRgb(255, 255, 255)},
+      {0xFF00007Fu, TUIColor::FromRgb(255, 255, 255)},
+      {0x1FFFFFFFu, TUIColor::Empty()},
+      {0xFF00000Du, TUIColor::FromRgb(0, 120, 215)},
   };
   for (const auto& c : cases) EXPECT_EQ(TUIColor::FromColorValue(c.value), c.expected) << std::hex << c.value;
 }
@@ -104,14 +108,19 @@ TEST(HslColor, Tints) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0x4F81BD, 0.3999755851924192, 0x95B3D7},  {0xC0504D, 0.7999816888943144, 0xF2DCDB},
-      {0xC0504D, -0.249977111117893, 0x953735},  {0x000000, 0.499984740745262, 0x7F7F7F},
-      {0xFFFFFF, -0.0499893185216834, 0xF2F2F2}, {0xFFFFFF, -0.249977111117893, 0xBFBFBF},
-      {0x000000, 0.5, 0x808080},                 {0x4F81BD, 0, 0x4F81BD},
+      {0x4F81BD, 0.3999755851924192, 0x95B3D7},
+      {0xC0504D, 0.7999816888943144, 0xF2DCDB},
+      {0xC0504D, -0.249977111117893, 0x953735},
+      {0x000000, 0.499984740745262, 0x7F7F7F},
+      {0xFFFFFF, -0.0499893185216834, 0xF2F2F2},
+      {0xFFFFFF, -0.249977111117893, 0xBFBFBF},
+      {0x000000, 0.5, 0x808080},
+      {0x4F81BD, 0, 0x4F81BD},
   };
   for (const Case& c : cases) {
     const TUIColor base = TUIColor::FromRgb(uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb));
-    const TUIColor want = TUIColor::FromRgb(uint8_t(c.expected >> 16), uint8_t(c.expected >> 8), uint8_t(c.expected));
+    const TUIColor want =
+        TUIColor::FromRgb(uint8_t(c.expected >> 16), uint8_t(c.expected >> 8), uint8_t(c.expected));
     EXPECT_EQ(TExcelColor::FromArgbTint(0xFF000000u | c.rgb, c.tint).ApplyTint(base), want)
         << std::hex << c.rgb << " " << c.tint;
   }
@@ -128,15 +137,23 @@ TEST(ColorTransform, TintHueAndTransferFunctions) {
   EXPECT_EQ(TColorTransform::Create(K::Tint, 0.25).Apply(accent), TUIColor::FromRgb(0xE3, 0xE8, 0xF1));
   EXPECT_EQ(TColorTransform::Create(K::Tint, 0.75).Apply(accent), TUIColor::FromRgb(0x97, 0xAC, 0xD0));
   // A hue offset is clamped to 0..360, never wrapped.
-  EXPECT_EQ(TColorTransform::Create(K::HueOff, 100).Apply(TUIColor::FromRgb(255, 0, 255)), TUIColor::FromRgb(255, 0, 0));
-  EXPECT_EQ(TColorTransform::Create(K::HueOff, -60).Apply(TUIColor::FromRgb(255, 128, 0)), TUIColor::FromRgb(255, 0, 0));
-  EXPECT_EQ(TColorTransform::Create(K::HueOff, 120).Apply(TUIColor::FromRgb(255, 0, 0)), TUIColor::FromRgb(0, 255, 0));
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, 100).Apply(TUIColor::FromRgb(255, 0, 255)),
+            TUIColor::FromRgb(255, 0, 0));
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, -60).Apply(TUIColor::FromRgb(255, 128, 0)),
+            TUIColor::FromRgb(255, 0, 0));
+  EXPECT_EQ(TColorTransform::Create(K::HueOff, 120).Apply(TUIColor::FromRgb(255, 0, 0)),
+            TUIColor::FromRgb(0, 255, 0));
   // The sRGB transfer functions (IEC 61966-2-1), inputs clamped to 0..1.
   struct Case {
     double linear, srgb;
   };
-  const Case transfer[] = {{0, 0},   {0.0031308, 0.040449936}, {0.2, 0.48452920448170694}, {0.5, 0.7353569830524495},
-                           {1, 1.0}, {2, 1.0},                 {-1, 0}};
+  const Case transfer[] = {{0, 0},
+                           {0.0031308, 0.040449936},
+                           {0.2, 0.48452920448170694},
+                           {0.5, 0.7353569830524495},
+                           {1, 1.0},
+                           {2, 1.0},
+                           {-1, 0}};
   for (const Case& c : transfer) EXPECT_NEAR(LinearToSrgb(c.linear), c.srgb, 1e-12) << c.linear;
   EXPECT_NEAR(SrgbToLinear(0.7353569830524495), 0.5, 1e-12);
   EXPECT_NEAR(SrgbToLinear(0.04045), 0.04045 / 12.92, 1e-15);
@@ -152,7 +169,8 @@ TEST(ColorTransform, TintHueAndTransferFunctions) {
                                 {90, 0, 1, 0.5, 119.0550563296124},
                                 {30, 60, 0.25, 0.75, 23.62925629228022}};
   for (const Distance& d : distances)
-    EXPECT_NEAR(HueSaturationDistance(d.h1, d.h2, d.s1, d.s2), d.d, 1e-9) << d.h1 << " " << d.h2 << " " << d.s1 << " " << d.s2;
+    EXPECT_NEAR(HueSaturationDistance(d.h1, d.h2, d.s1, d.s2), d.d, 1e-9)
+        << d.h1 << " " << d.h2 << " " << d.s1 << " " << d.s2;
 }
 
 TEST(ColorTransform, Apply) {
@@ -164,9 +182,11 @@ TEST(ColorTransform, Apply) {
   TUIColor half = TUIColor::FromArgb(100, 10, 20, 30);
   EXPECT_EQ(TColorTransform::Create(static_cast<K>(99), 0.5).Apply(half), half);
   EXPECT_EQ(TColorTransform::Create(K::Inv, 0).Apply(TUIColor::FromRgb(0, 0, 0)), white);
-  EXPECT_EQ(TColorTransform::Create(K::Gray, 0).Apply(TUIColor::FromRgb(255, 0, 0)), TUIColor::FromRgb(128, 128, 128));
+  EXPECT_EQ(TColorTransform::Create(K::Gray, 0).Apply(TUIColor::FromRgb(255, 0, 0)),
+            TUIColor::FromRgb(128, 128, 128));
   EXPECT_EQ(TColorTransform::Create(K::Shade, 0).Apply(half), TUIColor::FromArgb(100, 0, 0, 0));
-  EXPECT_EQ(TColorTransform::Create(K::Comp, 0).Apply(TUIColor::FromRgb(255, 0, 0)), TUIColor::FromRgb(0, 255, 255));
+  EXPECT_EQ(TColorTransform::Create(K::Comp, 0).Apply(TUIColor::FromRgb(255, 0, 0)),
+            TUIColor::FromRgb(0, 255, 255));
   EXPECT_EQ(ColorTransformName(K::LumMod), u"lumMod");
   EXPECT_EQ(ColorTransformName(K::InvGamma), u"invGamma");
 }
@@ -198,7 +218,8 @@ TEST(ExcelColor, BiffIndexReading) {
 TEST(ExcelColor, ConstructionRules) {
   EXPECT_EQ(TExcelColor::FromIndex(0).AutomaticKind(), 0);
   EXPECT_EQ(TExcelColor::FromIndex(57).AutomaticKind(), 1);
-  EXPECT_EQ(TExcelColor::CreateFull(TColorType::Indexed, 0, 0, -1, 57, 0, true).ColorType(), TColorType::Indexed);
+  EXPECT_EQ(TExcelColor::CreateFull(TColorType::Indexed, 0, 0, -1, 57, 0, true).ColorType(),
+            TColorType::Indexed);
   EXPECT_DOUBLE_EQ(TExcelColor::FromArgbTint(0xFF000000, 1.5).Tint, 1);
   EXPECT_DOUBLE_EQ(TExcelColor::FromArgbTint(0xFF000000, -2).Tint, -1);
   EXPECT_THROW(TExcelColor::FromTheme(12), EVadiDazCoreException);
@@ -255,7 +276,7 @@ TEST(ExcelColor, PaletteSearchAndCache) {
   EXPECT_EQ(exactRed.ToBiffIndexCached(&wb, 0, cache), 10);
   int calls = wb.nearestCalls;
   EXPECT_EQ(exactRed.ToBiffIndexCached(&wb, 0, cache), 10);
-  EXPECT_EQ(wb.nearestCalls, calls);  // answered from the cache
+  EXPECT_EQ(wb.nearestCalls, calls);           // answered from the cache
   wb.palette[2] = TUIColor::FromRgb(0, 0, 1);  // entry changed: search again
   EXPECT_NE(exactRed.ToBiffIndexCached(&wb, 0, cache), 10);
   EXPECT_GT(wb.nearestCalls, calls);

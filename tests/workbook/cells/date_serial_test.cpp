@@ -17,14 +17,16 @@ TEST(DateSerial, FromSerial1900) {
     double serial, dateTime;
   } cases[] = {{1, k19000101}, {59, k19000228}, {60, k19000228}, {61, k19000301},
                {0.5, 1.5},     {0, 1},          {-1, 0},         {45292, 45292}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(WbDateTime::FromSerial(c.serial, false), c.dateTime) << c.serial;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(WbDateTime::FromSerial(c.serial, false), c.dateTime) << c.serial;
 }
 
 TEST(DateSerial, ToSerial1900) {
   const struct {
     double dateTime, serial;
   } cases[] = {{k19000101, 1}, {k19000227, 58}, {k19000228, 60}, {k19000301, 61}, {1, 1}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(WbDateTime::ToSerial(c.dateTime, false), c.serial) << c.dateTime;
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(WbDateTime::ToSerial(c.dateTime, false), c.serial) << c.dateTime;
   EXPECT_DOUBLE_EQ(WbDateTime::ToSerialEx(1, false, true), 0);
 }
 
@@ -45,7 +47,8 @@ TEST(DateSerial, Range) {
     FAIL();
   } catch (const EVadiDazCoreException& e) {
     EXPECT_EQ(e.ErrorCode(), 5);
-    EXPECT_EQ(e.Message(), u"Invalid value for parameter \"Date\": 3000000 is not on the range -657435 - 2958466");
+    EXPECT_EQ(e.Message(),
+              u"Invalid value for parameter \"Date\": 3000000 is not on the range -657435 - 2958466");
   }
 }
 
@@ -108,7 +111,8 @@ TEST(NumberText, Currency) {
   EXPECT_TRUE(r.Currency);
   EXPECT_TRUE(TryParseNumberWithSettings(u"-$5", fs, v, r));
   EXPECT_DOUBLE_EQ(v, -5);
-  EXPECT_FALSE(TryParseNumberWithSettings(u"5$", fs, v, r));  // symbol after the amount only where the locale puts it
+  EXPECT_FALSE(
+      TryParseNumberWithSettings(u"5$", fs, v, r));  // symbol after the amount only where the locale puts it
   fs.CurrencyString = u"€";
   fs.CurrencyFormat = 3;
   fs.DecimalSeparator = u',';

@@ -1,9 +1,10 @@
+#include "workbook/cells/excel_metrics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "workbook/cells/excel_metrics.h"
 #include "workbook/foundations/exceptions.h"
 
 using namespace workbook;
@@ -31,7 +32,8 @@ class FakeMeasuring : public IFontMeasuring {
     if (name == u"Broken") throw std::runtime_error("no such font");
     return std::make_unique<FakeFont>(name == u"Zero" ? 0 : points);
   }
-  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double points, bool, bool) override {
+  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double points, bool,
+                                                     bool) override {
     ++fallbacks;
     return std::make_unique<FakeFont>(points);
   }
@@ -65,7 +67,8 @@ class MetricsTest : public ::testing::Test {
 };
 
 TWbFont Font(const char16_t* name, int32_t size, TWbFontStyles style = 0) {
-  return TWbFont::Create(name, size, TExcelColor::Automatic(), style, TWbUnderline::None, 0, 0, TFontScheme::None);
+  return TWbFont::Create(name, size, TExcelColor::Automatic(), style, TWbUnderline::None, 0, 0,
+                         TFontScheme::None);
 }
 
 }  // namespace
@@ -140,14 +143,13 @@ TEST_F(MetricsTest, DefaultRowHeights) {
       {Font(u"Arial", 200, TWbFontStyle::Bold), int32_t(std::trunc(1.2 * 10 * 75 / 72 * 20.87 + 5))},
       {Font(u"Arial", 170), int32_t(std::trunc(1.2 * 8.5 * 75 / 72 * 20.87 + 5))},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExcelMetrics::DefaultRowHeightForFont(c.font), c.twips) << c.font.Size20;
+  for (const auto& c : cases)
+    EXPECT_EQ(ExcelMetrics::DefaultRowHeightForFont(c.font), c.twips) << c.font.Size20;
   EXPECT_ANY_THROW(ExcelMetrics::DefaultRowHeightForFont(Font(u"Arial", -11)));
 }
 
 TEST(Metrics, DefaultColumnWidths) {
-  const struct {
-    int32_t chars, width;
-  } cases[] = {{8, 2340}, {10, 2925}, {9, 2631}, {0, 120}};
+  const struct { int32_t chars, width; } cases[] = {{8, 2340}, {10, 2925}, {9, 2631}, {0, 120}};
   for (const auto& c : cases) {
     EXPECT_EQ(ExcelMetrics::DefColWidthToWidth(c.chars), c.width);
     EXPECT_EQ(ExcelMetrics::WidthToDefColWidth(c.width), c.chars);

@@ -1,11 +1,12 @@
 // Cell text and HTML: escaping, entities, colours, rich text to HTML and HTML back to runs.
+#include "workbook/cells/html.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
-#include "workbook/cells/html.h"
 
 using namespace workbook;
 
@@ -14,7 +15,8 @@ namespace {
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 TWbFont Arial10(TWbFontStyles style = 0) {
-  return TWbFont::Create(u"Arial", 200, TExcelColor::Automatic(), style, TWbUnderline::None, 0, 0, TFontScheme::None);
+  return TWbFont::Create(u"Arial", 200, TExcelColor::Automatic(), style, TWbUnderline::None, 0, 0,
+                         TFontScheme::None);
 }
 TWbFont WithName(TWbFont f, const char16_t* name) {
   f.Name = name;
@@ -52,7 +54,8 @@ TEST(HtmlEncode, Table) {
       {u"", 2, 0, u""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(U8(THtmlEntities::HtmlEncode(c.text, c.version, c.style)), U8(c.expected)) << U8(c.text) << " " << c.style;
+    EXPECT_EQ(U8(THtmlEntities::HtmlEncode(c.text, c.version, c.style)), U8(c.expected))
+        << U8(c.text) << " " << c.style;
 }
 
 TEST(HtmlEntities, TablesAndReferences) {
@@ -61,9 +64,9 @@ TEST(HtmlEntities, TablesAndReferences) {
   struct Case {
     const char16_t* name;
     int32_t code;  // -1: no entity
-  } cases[] = {{u"amp", 38},       {u"AMP", -1},      {u"#65", 65},      {u"#x41", 65},     {u"#X41", 65},
-               {u"#x", -1},        {u"#x110000", -1}, {u"#1114112", -1}, {u"#12345678", -1}, {u"euro", 8364},
-               {u"Eacute", 201},   {u"eacute", 233},  {u"nbsp", 160},    {u"#", -1},        {u"#1a", -1}};
+  } cases[] = {{u"amp", 38},     {u"AMP", -1},      {u"#65", 65},      {u"#x41", 65},      {u"#X41", 65},
+               {u"#x", -1},      {u"#x110000", -1}, {u"#1114112", -1}, {u"#12345678", -1}, {u"euro", 8364},
+               {u"Eacute", 201}, {u"eacute", 233},  {u"nbsp", 160},    {u"#", -1},         {u"#1a", -1}};
   for (const Case& c : cases) {
     int32_t code = -1;
     bool found = THtmlEntities::TryGetEntity(c.name, code);
@@ -73,7 +76,8 @@ TEST(HtmlEntities, TablesAndReferences) {
 
 TEST(HtmlColors, TextsBothWays) {
   const TUIColor orange = TUIColor::FromRgb(0xFF, 0x88, 0x00);
-  for (const char16_t* t : {u"#F80", u"#ff8800", u"#FF8800"}) EXPECT_EQ(THtmlColors::HtmlToColor(t).Value, orange.Value);
+  for (const char16_t* t : {u"#F80", u"#ff8800", u"#FF8800"})
+    EXPECT_EQ(THtmlColors::HtmlToColor(t).Value, orange.Value);
   EXPECT_TRUE(THtmlColors::HtmlToColor(u"#ff88zz").IsEmpty());
   EXPECT_EQ(THtmlColors::HtmlToColor(u"#").Value, TUIColor::FromRgb(0, 0, 0).Value);
   EXPECT_EQ(THtmlColors::HtmlToColor(u"#ab").Value, TUIColor::FromRgb(0xAB, 0, 0).Value);
@@ -107,15 +111,18 @@ TEST(RichTextToHtml, RunsAgainstTheBaseFont) {
   // A bold base and a plain run: no element in style 0, "normal" in style 1.
   TRichString plain = TRichString::CreateWithRuns(u"xy", {TRTFRun::Create(1, Arial10())});
   EXPECT_EQ(plain.ToHtml(nullptr, Arial10(TWbFontStyle::Bold)), u"xy");
-  EXPECT_EQ(plain.ToHtml(nullptr, Arial10(TWbFontStyle::Bold), 2, 1), u"x<span style ='font-weight:normal;'>y</span>");
+  EXPECT_EQ(plain.ToHtml(nullptr, Arial10(TWbFontStyle::Bold), 2, 1),
+            u"x<span style ='font-weight:normal;'>y</span>");
   // HTML sizes from points.
   struct SizeCase {
     int32_t size20;
     const char16_t* html;
-  } sizes[] = {{260, u"a<font size = '4'>b</font>"}, {160, u"a<font size = '1'>b</font>"},
+  } sizes[] = {{260, u"a<font size = '4'>b</font>"},
+               {160, u"a<font size = '1'>b</font>"},
                {800, u"a<font size = '7'>b</font>"}};
   for (const SizeCase& c : sizes)
-    EXPECT_EQ(TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithSize(Arial10(), c.size20))}).ToHtml(nullptr, base),
+    EXPECT_EQ(TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithSize(Arial10(), c.size20))})
+                  .ToHtml(nullptr, base),
               c.html);
   EXPECT_EQ(TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithName(Arial10(), u"Times New Roman"))})
                 .ToHtml(nullptr, base, 2, 1),
@@ -131,16 +138,20 @@ TEST(RichTextToHtml, RunsAgainstTheBaseFont) {
   // A subscript, underlined base font with a first run at 3.
   TWbFont sub = Arial10(TWbFontStyle::Subscript);
   sub.Underline = TWbUnderline::Single;
-  std::u16string html = TRichString::CreateWithRuns(u"abcde", {TRTFRun::Create(3, sub)}).ToHtml(nullptr, sub, 2, 1);
-  EXPECT_EQ(html, u"<span style = 'text-decoration: underline;'><sub>abc</sub></span>"
-                  u"<span style ='text-decoration: underline;'><sub>de</sub></span>");
+  std::u16string html =
+      TRichString::CreateWithRuns(u"abcde", {TRTFRun::Create(3, sub)}).ToHtml(nullptr, sub, 2, 1);
+  EXPECT_EQ(html,
+            u"<span style = 'text-decoration: underline;'><sub>abc</sub></span>"
+            u"<span style ='text-decoration: underline;'><sub>de</sub></span>");
 }
 
 TEST(RichTextToHtml, FontNamesFromFilesCannotLeaveTheAttribute) {
   const TWbFont base = Arial10();
-  TRichString evil = TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithName(Arial10(), u"x' onmouseover='y"))});
+  TRichString evil =
+      TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithName(Arial10(), u"x' onmouseover='y"))});
   EXPECT_EQ(evil.ToHtml(nullptr, base), u"a<font face = 'x&#39; onmouseover=&#39;y'>b</font>");
-  TRichString css = TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithName(Arial10(), u"a'b\"c<d"))});
+  TRichString css =
+      TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(1, WithName(Arial10(), u"a'b\"c<d"))});
   EXPECT_EQ(css.ToHtml(nullptr, base, 2, 1), u"a<span style ='font-family:a&#39;b\\&quot;c&lt;d;'>b</span>");
 }
 
@@ -218,11 +229,17 @@ TEST(HtmlToRuns, FormattingTags) {
   struct SizeCase {
     const char16_t* html;
     int32_t size20;
-  } sizes[] = {{u"<font size=3>x</font>y", 240},   {u"<font size='+1'>x</font>y", 240}, {u"<big>x</big>y", 240},
-               {u"<font size=9>x</font>y", 680},   {u"<font size=0>x</font>y", 160},
-               {u"<font style='font-size:12pt'>x</font>y", 240}, {u"<font style='font-size:16px'>x</font>y", 240},
-               {u"<font style='font-size:1.5em'>x</font>y", 300}, {u"<font style='font-size:150%'>x</font>y", 300},
-               {u"<font style='font-size:large'>x</font>y", 270}, {u"<font style='font-size:larger'>x</font>y", 240}};
+  } sizes[] = {{u"<font size=3>x</font>y", 240},
+               {u"<font size='+1'>x</font>y", 240},
+               {u"<big>x</big>y", 240},
+               {u"<font size=9>x</font>y", 680},
+               {u"<font size=0>x</font>y", 160},
+               {u"<font style='font-size:12pt'>x</font>y", 240},
+               {u"<font style='font-size:16px'>x</font>y", 240},
+               {u"<font style='font-size:1.5em'>x</font>y", 300},
+               {u"<font style='font-size:150%'>x</font>y", 300},
+               {u"<font style='font-size:large'>x</font>y", 270},
+               {u"<font style='font-size:larger'>x</font>y", 240}};
   for (const SizeCase& c : sizes) {
     TRichString s = TRichString::FromHtml(c.html, f, nullptr);
     ASSERT_GE(s.RunCount(), 1) << U8(c.html);
@@ -236,7 +253,8 @@ TEST(HtmlToRuns, FormattingTags) {
 TEST(HtmlToRuns, FacesColoursAndWeights) {
   const TWbFont f = Arial10();
   // Comment HTML of xlsx files: sizes in twentieths; the face keeps its case.
-  TRichString c = TRichString::FromHtml(u"<font face='Tahoma' size='160' color='auto'>x</font>y", f, nullptr, true);
+  TRichString c =
+      TRichString::FromHtml(u"<font face='Tahoma' size='160' color='auto'>x</font>y", f, nullptr, true);
   ASSERT_GE(c.RunCount(), 1);
   EXPECT_EQ(c.GetRun(0).Font.Name, u"Tahoma");
   EXPECT_EQ(c.GetRun(0).Font.Size20, 160);
@@ -247,17 +265,20 @@ TEST(HtmlToRuns, FacesColoursAndWeights) {
   EXPECT_EQ(red.GetRun(0).Font.Color.ToColor(nullptr).Value, TUIColor::FromRgb(255, 0, 0).Value);
   TRichString teal = TRichString::FromHtml(u"<font color='teal'>x</font>", f, nullptr);
   EXPECT_EQ(teal.GetRun(0).Font.Color.ToColor(nullptr).Value, TUIColor::FromRgb(0, 128, 128).Value);
-  EXPECT_TRUE((TRichString::FromHtml(u"<font style='font-weight:700'>x</font>", f, nullptr).GetRun(0).Font.Style &
-               TWbFontStyle::Bold) != 0);
-  EXPECT_EQ(TRichString::FromHtml(u"<font style='font-weight:400'>x</font>", Arial10(TWbFontStyle::Bold), nullptr)
-                .GetRun(0)
-                .Font.Style,
-            0);
+  EXPECT_TRUE(
+      (TRichString::FromHtml(u"<font style='font-weight:700'>x</font>", f, nullptr).GetRun(0).Font.Style &
+       TWbFontStyle::Bold) != 0);
+  EXPECT_EQ(
+      TRichString::FromHtml(u"<font style='font-weight:400'>x</font>", Arial10(TWbFontStyle::Bold), nullptr)
+          .GetRun(0)
+          .Font.Style,
+      0);
   EXPECT_TRUE((TRichString::FromHtml(u"<font style='font-style:oblique 10deg'>x</font>", f, nullptr)
                    .GetRun(0)
                    .Font.Style &
                TWbFontStyle::Italic) != 0);
-  EXPECT_EQ(TRichString::FromHtml(u"<font style='text-decoration:underline'>x</font>", f, nullptr).RunCount(), 0);
+  EXPECT_EQ(TRichString::FromHtml(u"<font style='text-decoration:underline'>x</font>", f, nullptr).RunCount(),
+            0);
   // What the writer writes reads back to the same runs.
   TRichString written = TRichString::CreateWithRuns(
       u"abcdef", {TRTFRun::Create(2, Arial10(TWbFontStyle::Bold)), TRTFRun::Create(4, Arial10())});

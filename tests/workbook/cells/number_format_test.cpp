@@ -1,4 +1,6 @@
 // The number-format engine: the text shown for a value under a format string.
+#include "workbook/cells/number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
-#include "workbook/cells/number_format.h"
 
 using namespace workbook;
 
@@ -38,7 +39,9 @@ class FakeWorkbook : public INumberFormatWorkbook {
   bool hideZero = false;
   bool GetDates1904() const override { return dates1904; }
   bool GetHideZeroValues() const override { return hideZero; }
-  uint32_t GetPaletteColorArgb(int32_t index) const override { return 0xFF000000u + static_cast<uint32_t>(index); }
+  uint32_t GetPaletteColorArgb(int32_t index) const override {
+    return 0xFF000000u + static_cast<uint32_t>(index);
+  }
 };
 
 }  // namespace
@@ -72,7 +75,8 @@ TEST_F(NumberFormatTest, NumberPlaceholders) {
       {0, "0.00E+00", "0.00E+00"},
       {1e100, "0.0E+0", "1.0E+100"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 TEST_F(NumberFormatTest, MantissaRoundingCarriesIntoTheExponent) {
@@ -183,7 +187,8 @@ TEST_F(NumberFormatTest, SectionRendering) {
       {-50, "[>=100]\"big\";0", "-50"},
       {5, "@", "5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 
   auto r = TWbNumberFormat::FormatValueEx(TFormatValue::FromNumber(-5), u"[Red]0.00;[Blue]-0.00");
   EXPECT_TRUE(r.HasColor);
@@ -213,7 +218,8 @@ TEST_F(NumberFormatTest, Fractions) {
       {1.25, "# ?/8 lb", "1 2/8 lb"},
       {3.14159265358979, "# ?\?/??", "3 14/99"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
   // A numerator that rounds up to the denominator moves into the whole part.
   EXPECT_EQ(Fmt(1.97, "# ?/8").substr(0, 2), "2 ");
   EXPECT_EQ(Fmt(2, "# ?/?").find('/'), std::string::npos);
@@ -247,7 +253,8 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
       {(3600 - 0.4) / 86400, "[h]:mm:ss", "1:00:00"},
       {(3600 - 0.4) / 86400, "h:mm", "0:59"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 TEST_F(NumberFormatTest, ValuesThatRoundToZeroShowAsZero) {
@@ -271,7 +278,9 @@ TEST_F(NumberFormatTest, Dates1904ShowNegativeSerials) {
 }
 
 TEST_F(NumberFormatTest, LocaleBracketsAndDigits) {
-  EXPECT_EQ(Fmt(1234.5, "[$\xE2\x82\xAC-407]#,##0.00"), "\xE2\x82\xAC" "1,234.50");
+  EXPECT_EQ(Fmt(1234.5, "[$\xE2\x82\xAC-407]#,##0.00"),
+            "\xE2\x82\xAC"
+            "1,234.50");
   EXPECT_EQ(Fmt(45000.75, "[$-409]mmmm"), "March");
   EXPECT_EQ(Fmt(45000.75, "[$-407]mmmm"), "M\xC3\xA4rz");
   EXPECT_EQ(Fmt(5, "[$USD]0"), "USD5");
@@ -315,7 +324,8 @@ TEST_F(NumberFormatTest, ValueKinds) {
   EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TFormatValue::FromBoolean(true), u"0.00")), "TRUE");
   EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TFormatValue::FromError(15), u"0.00")), "#VALUE!");
   EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TFormatValue::FromString(u"abc"), u"0;@")), "abc");
-  EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TFormatValue::FromString(u"abc"), u"0;0;0;\"<\"@\">\"")), "<abc>");
+  EXPECT_EQ(U8(TWbNumberFormat::FormatValue(TFormatValue::FromString(u"abc"), u"0;0;0;\"<\"@\">\"")),
+            "<abc>");
   auto kept = TWbNumberFormat::FormatValueEx(TFormatValue::FromString(u"abc", true), u"General");
   EXPECT_TRUE(kept.KeptRuns);
   kept = TWbNumberFormat::FormatValueEx(TFormatValue::FromString(u"abc", true), u"0;0;0;\"x\"@");
@@ -341,8 +351,25 @@ TEST_F(NumberFormatTest, IsDateTimeFormat) {
 }
 
 TEST_F(NumberFormatTest, HostileFormatsNeverThrow) {
-  const char* formats[] = {"[", "[$", "[$-", "[$-zz]0", "\"", "\\", "*", "_", "0.0E", "E+", "[h", "[>", "#,##0,,,,,,,",
-                           "0/", "?/0", "# /", "[COLOR999]0", "[$-FFFFFFFF]0", "0000000000000000000000.00000000000000000000"};
+  const char* formats[] = {"[",
+                           "[$",
+                           "[$-",
+                           "[$-zz]0",
+                           "\"",
+                           "\\",
+                           "*",
+                           "_",
+                           "0.0E",
+                           "E+",
+                           "[h",
+                           "[>",
+                           "#,##0,,,,,,,",
+                           "0/",
+                           "?/0",
+                           "# /",
+                           "[COLOR999]0",
+                           "[$-FFFFFFFF]0",
+                           "0000000000000000000000.00000000000000000000"};
   for (const char* f : formats) {
     for (double x : {0.0, -1.5, 1e308, 1e-308, 45000.5}) {
       EXPECT_NO_THROW(Fmt(x, f)) << f;

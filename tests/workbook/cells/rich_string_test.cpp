@@ -18,8 +18,8 @@ TWbFont F(const char16_t* name) {
 class FakeFonts : public IWorkbookFonts {
  public:
   TWbFont GetFont(int32_t index) const override {
-    return TWbFont::Create(u"F" + std::u16string(1, char16_t(u'0' + index % 10)), 200, TExcelColor::Automatic(), 0,
-                           TWbUnderline::None, 0, 0, TFontScheme::None);
+    return TWbFont::Create(u"F" + std::u16string(1, char16_t(u'0' + index % 10)), 200,
+                           TExcelColor::Automatic(), 0, TWbUnderline::None, 0, 0, TFontScheme::None);
   }
   int32_t AddFont(const TWbFont& font) override { return font.Name.size() > 1 ? font.Name[1] - u'0' : 0; }
 };
@@ -37,7 +37,9 @@ void ExpectRuns(const TRichString& s, std::vector<RunSpec> runs) {
   }
 }
 
-TRichString Abcdef() { return TRichString::CreateWithRuns(u"abcdef", {TRTFRun::Create(0, F(u"A")), TRTFRun::Create(3, F(u"B"))}); }
+TRichString Abcdef() {
+  return TRichString::CreateWithRuns(u"abcdef", {TRTFRun::Create(0, F(u"A")), TRTFRun::Create(3, F(u"B"))});
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ TEST(RichString, Concat) {
 }
 
 TEST(RichString, Replace) {
-  TRichString banana = TRichString::CreateWithRuns(u"banana", {TRTFRun::Create(1, F(u"A")), TRTFRun::Create(2, F(u"B"))});
+  TRichString banana =
+      TRichString::CreateWithRuns(u"banana", {TRTFRun::Create(1, F(u"A")), TRTFRun::Create(2, F(u"B"))});
   TRichString r = banana.Replace(u"a", u"xyz");
   EXPECT_EQ(r.AsString(), u"bxyznxyznxyz");
   ExpectRuns(r, {{1, u"A"}, {4, u"B"}});

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "cell_store_doubles.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/record_loader.h"
 #include "workbook/cells/sst.h"
 #include "workbook/cells/text_hash.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/platform_errors.h"
-#include "cell_store_doubles.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 
@@ -63,8 +63,8 @@ int XlsErrorCode(F f, std::u16string* message = nullptr) {
   return -1;
 }
 
-TExcelString Read(TxBaseRecord& rec, int64_t start, TxBaseRecord** endRecord = nullptr, int64_t* endPos = nullptr,
-                  int width = 2) {
+TExcelString Read(TxBaseRecord& rec, int64_t start, TxBaseRecord** endRecord = nullptr,
+                  int64_t* endPos = nullptr, int width = 2) {
   TxBaseRecord* at = &rec;
   int64_t pos = start;
   TExcelString s = TExcelString::CreateFromRecord(width, at, pos, true);
@@ -83,8 +83,8 @@ class FakeFonts : public IWorkbookFonts {
 };
 
 TWbFont Font(char16_t digit) {
-  return TWbFont::Create(std::u16string(u"F") + digit, 200, TExcelColor::Automatic(), 0, TWbUnderline::None, 0, 0,
-                         TFontScheme::None);
+  return TWbFont::Create(std::u16string(u"F") + digit, 200, TExcelColor::Automatic(), 0, TWbUnderline::None,
+                         0, 0, TFontScheme::None);
 }
 
 }  // namespace
@@ -171,16 +171,20 @@ TEST(ExcelString, FromTextSizesAndRuns) {
   s = TExcelString::CreateFromText(2, u"abc", {TRTFRun::Create(1, Font(u'3'))}, false, &fonts);
   EXPECT_EQ(s.StoredSize(), 12);
   s = TExcelString::CreateFromText(
-      2, u"abcdef", {TRTFRun::Create(4, Font(u'2')), TRTFRun::Create(1, Font(u'3')), TRTFRun::Create(1, Font(u'4'))},
-      false, &fonts);
+      2, u"abcdef",
+      {TRTFRun::Create(4, Font(u'2')), TRTFRun::Create(1, Font(u'3')), TRTFRun::Create(1, Font(u'4'))}, false,
+      &fonts);
   ASSERT_EQ(s.RunsSize, 8);
   EXPECT_EQ(s.Runs[0], 1);
   EXPECT_EQ(s.Runs[4], 4);
   EXPECT_EQ(s.Runs[6], 2);
   EXPECT_NO_THROW(TExcelString::CreateFromText(1, std::u16string(255, u'a'), {}, false, nullptr));
-  EXPECT_EQ(XlsErrorCode([] { TExcelString::CreateFromText(1, std::u16string(256, u'a'), {}, false, nullptr); }), 15);
+  EXPECT_EQ(
+      XlsErrorCode([] { TExcelString::CreateFromText(1, std::u16string(256, u'a'), {}, false, nullptr); }),
+      15);
   // Written and read back.
-  TExcelString w = TExcelString::CreateFromText(2, u"\u03A9x", {TRTFRun::Create(1, Font(u'2'))}, false, &fonts);
+  TExcelString w =
+      TExcelString::CreateFromText(2, u"\u03A9x", {TRTFRun::Create(1, Font(u'2'))}, false, &fonts);
   Bytes bytes(static_cast<size_t>(w.StoredSize()));
   w.CopyToBytes(bytes, 0);
   TxBaseRecord rec(252, bytes);
@@ -374,14 +378,13 @@ class FakeDrawing : public INoteDrawing {
     return TRichString::FromString(u"text of " + std::u16string(1, char16_t(u'0' + intptr_t(shape))));
   }
   void SetText(TEscherClientDataRecord*, const TRichString&) override {}
-  TEscherClientDataRecord* CopyShape(TEscherClientDataRecord*, TRecordCopyContext*, int32_t& objectId) override {
+  TEscherClientDataRecord* CopyShape(TEscherClientDataRecord*, TRecordCopyContext*,
+                                     int32_t& objectId) override {
     shapes.push_back(9);
     objectId = 9;
     return Handle(9);
   }
-  void RemoveShape(TEscherClientDataRecord* shape) override {
-    std::erase(shapes, int(intptr_t(shape)));
-  }
+  void RemoveShape(TEscherClientDataRecord* shape) override { std::erase(shapes, int(intptr_t(shape))); }
 };
 }  // namespace
 
@@ -425,5 +428,8 @@ TEST(Notes, AuthorsAndShortData) {
   EXPECT_EQ(n->SavedAuthor().size(), 54u);
   n->Release();
   EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff({1, 2, 3}); }), 14);
-  EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(9), {0}})); }), 14);
+  EXPECT_EQ(XlsErrorCode([] {
+              TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(9), {0}}));
+            }),
+            14);
 }

@@ -64,7 +64,8 @@ Parsed ReadText(FakeWorkbook& wb, const std::u16string& text, TPendingStructRefL
   return p;
 }
 
-int32_t ErrorOf(FakeWorkbook& wb, const std::u16string& text, bool reading = false, std::u16string* message = nullptr) {
+int32_t ErrorOf(FakeWorkbook& wb, const std::u16string& text, bool reading = false,
+                std::u16string* message = nullptr) {
   try {
     if (reading)
       ReadText(wb, text);
@@ -86,7 +87,11 @@ std::string XmlUnescape(const std::string& s) {
     }
     const size_t semi = s.find(';', i);
     const std::string entity = s.substr(i + 1, semi - i - 1);
-    out += entity == "amp" ? "&" : entity == "lt" ? "<" : entity == "gt" ? ">" : entity == "quot" ? "\"" : "'";
+    out += entity == "amp"    ? "&"
+           : entity == "lt"   ? "<"
+           : entity == "gt"   ? ">"
+           : entity == "quot" ? "\""
+                              : "'";
     i = semi;
   }
   return out;
@@ -236,7 +241,9 @@ TEST(FormulaParser, ErrorsAndTheirPositions) {
       {u"=#NULL", 13, u""},
       {u"=SUM(1", 20, u""},
       {u"=(1", 17, u""},
-      {u"=ROUND(1)", 19, u"Invalid number of parameters to function \"ROUND\": Expected between 2 and 2 parameters and found 1"},
+      {u"=ROUND(1)", 19,
+       u"Invalid number of parameters to function \"ROUND\": Expected between 2 and 2 parameters and found "
+       u"1"},
       {u"=FOO(1)", 24, u"Function not found: \"FOO\" on formula \"=FOO(1)\""},
       {u"=Nowhere", 13, u""},
       {u"=A1B", 13, u""},
@@ -295,7 +302,8 @@ TEST(FormulaParser, ReferencesSheetsAndNames) {
   // user-defined call through a name.
   const size_t before = wb.Names.size();
   EXPECT_EQ(ReadText(wb, u"=NewName").Dump, "name 43 #" + std::to_string(before + 1));
-  EXPECT_EQ(ReadText(wb, u"=FOO(1)").Dump, "name 23 #" + std::to_string(before + 2) + " | int 1 | func 42 USER.DEFINED/2");
+  EXPECT_EQ(ReadText(wb, u"=FOO(1)").Dump,
+            "name 23 #" + std::to_string(before + 2) + " | int 1 | func 42 USER.DEFINED/2");
   // External link numbers are read in reading mode.
   EXPECT_EQ(ReadText(wb, u"=[1]Sheet1!A1").Dump.substr(0, 9), "ref3d 5A ");
 }
@@ -319,10 +327,12 @@ TEST(FormulaParser, LambdaAndLet) {
             "func 42 USER.DEFINED/3");
   EXPECT_EQ(ParseText(wb, u"=(LAMBDA(x,x))(1)").Dump,
             "param x | paramref x | func 42 LAMBDA/2 | paren | int 1 | func 42 USER.DEFINED/2");
-  EXPECT_EQ(ParseText(wb, u"=LET(a,1,a+1)").Dump, "param a | int 1 | paramref a | int 1 | op + | func 42 LET/3");
+  EXPECT_EQ(ParseText(wb, u"=LET(a,1,a+1)").Dump,
+            "param a | int 1 | paramref a | int 1 | op + | func 42 LET/3");
   EXPECT_EQ(ParseText(wb, u"=LAMBDA(x,LAMBDA(x,x))").Dump,
             "param x | param x | paramref x | func 42 LAMBDA/2 | func 42 LAMBDA/2");
-  EXPECT_EQ(ParseText(wb, u"=LAMBDA(x,[y],x)").Dump, "param x | param y optional | paramref x | func 42 LAMBDA/3");
+  EXPECT_EQ(ParseText(wb, u"=LAMBDA(x,[y],x)").Dump,
+            "param x | param y optional | paramref x | func 42 LAMBDA/3");
   EXPECT_EQ(ReadText(wb, u"=_xlfn.LAMBDA(_xlpm.x,_xlpm.x+1)").Dump,
             "param x | paramref x | int 1 | op + | func 42 LAMBDA/2");
   // A LET value does not see the name it is assigned to.
@@ -364,7 +374,8 @@ TEST(StructuredReferences, ReadAndWrittenBack) {
     int32_t code;
     const char16_t* message;
   } bad[] = {
-      {u"=Table1[[Col][Amount]]", 14, u"Unexpected character \"[\" at pos 12 on formula: \"Table1[[Col][Amount]]\""},
+      {u"=Table1[[Col][Amount]]", 14,
+       u"Unexpected character \"[\" at pos 12 on formula: \"Table1[[Col][Amount]]\""},
       {u"=Table1[[Col]:[Amount]:[Col]]", 14, u""},
       {u"=Table1[[Col] x]", 14, u"Unexpected character \"x\" at pos 13 on formula: \"Table1[[Col] x]\""},
       {u"=Table1[Nope]", 201, u"The column \"Nope\" in formula \"Table1[Nope]\" doesn't exist."},
@@ -387,8 +398,8 @@ TEST(StructuredReferences, EscapesAndComparison) {
   FakeWorkbook wb;
   SetUpFixtureWorkbook(wb);
   wb.AddTable(u"Table2", 2, 1, 1, 3, {u"B"});
-  Parsed a = ParseText(wb, u"=Table1[Col]"), a2 = ParseText(wb, u"=TABLE1[Col]"), b = ParseText(wb, u"=Table2[B]"),
-         c = ParseText(wb, u"=Table1[Amount]");
+  Parsed a = ParseText(wb, u"=Table1[Col]"), a2 = ParseText(wb, u"=TABLE1[Col]"),
+         b = ParseText(wb, u"=Table2[B]"), c = ParseText(wb, u"=Table1[Amount]");
   EXPECT_TRUE(a.Tokens->SameTokens(a2.Tokens.get()));
   EXPECT_FALSE(a.Tokens->SameTokens(b.Tokens.get()));
   EXPECT_FALSE(a.Tokens->SameTokens(c.Tokens.get()));
@@ -407,8 +418,9 @@ TEST(StructuredReferences, PendingReferencesCompleteAfterLoading) {
   ASSERT_EQ(pending.Count(), 3);
   SetUpFixtureWorkbook(wb);
   int failures = 0;
-  pending.ResolveAll(wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
-                     &failures);
+  pending.ResolveAll(
+      wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
+      &failures);
   EXPECT_EQ(failures, 0);
   auto* t = static_cast<TStructRefToken*>(named.Tokens->GetToken(0));
   EXPECT_EQ(t->Args.FirstColumn, 6);
@@ -423,8 +435,9 @@ TEST(StructuredReferences, PendingReferencesCompleteAfterLoading) {
   TPendingStructRefList second;
   Parsed bad = ReadText(wb, u"=Table1[Renamed]", &second);
   Parsed good = ReadText(wb, u"=Table1[Col]", &second);
-  second.ResolveAll(wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
-                    &failures);
+  second.ResolveAll(
+      wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
+      &failures);
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(static_cast<TStructRefToken*>(bad.Tokens->GetToken(0))->GetText(false, &wb), u"Table1[Renamed]");
   EXPECT_EQ(static_cast<TStructRefToken*>(good.Tokens->GetToken(0))->Args.FirstColumn, 5);
@@ -474,7 +487,8 @@ TEST(DefinedNames, TextRules) {
   EXPECT_FALSE(builtIn);
   for (const char16_t* valid : {u"A1B", u"Sales_2024", u"_x", u"\\a", u"a?b", u"a.b"})
     EXPECT_TRUE(IsValidDefinedName(valid, builtIn)) << U8(valid);
-  for (const char16_t* invalid : {u"A1", u"R1C1", u"R", u"c", u"TRUE", u"false", u"1A", u".a", u"$A", u"a b", u"a[b]", u""})
+  for (const char16_t* invalid :
+       {u"A1", u"R1C1", u"R", u"c", u"TRUE", u"false", u"1A", u".a", u"$A", u"a b", u"a[b]", u""})
     EXPECT_FALSE(IsValidDefinedName(invalid, builtIn)) << U8(invalid);
   EXPECT_TRUE(IsValidDefinedName(std::u16string(254, u'a'), builtIn));
   EXPECT_FALSE(IsValidDefinedName(std::u16string(255, u'a'), builtIn));
@@ -482,7 +496,8 @@ TEST(DefinedNames, TextRules) {
 
 TEST(DefinedNames, TokensOfANamedRange) {
   FakeWorkbook wb;
-  std::unique_ptr<TParsedTokenList> blank(TXlsNamedRange::CreateForFormula(u"X", 0, 0, u" ").GetTokens(wb, 0));
+  std::unique_ptr<TParsedTokenList> blank(
+      TXlsNamedRange::CreateForFormula(u"X", 0, 0, u" ").GetTokens(wb, 0));
   EXPECT_EQ(blank->Count(), 0);
   std::unique_ptr<TParsedTokenList> area(TXlsNamedRange::Create(u"R", 1, 2, 2, 5, 4, 0).GetTokens(wb, 1));
   EXPECT_EQ(DumpTokens(*area), "area3d 3B x0 1:4,1:3 $$$$");
@@ -505,7 +520,8 @@ TEST(LambdaParameters, NameRulesAndScopes) {
   stack.PopScope();
   EXPECT_FALSE(stack.IsParameter(u"a"));
   for (const char16_t* ok : {u"_x", u"\\x", u"xy"}) EXPECT_TRUE(IsValidLambdaParamName(ok, false)) << U8(ok);
-  for (const char16_t* bad : {u"1x", u"a.b", u"a-b", u"A1", u"true"}) EXPECT_FALSE(IsValidLambdaParamName(bad, false)) << U8(bad);
+  for (const char16_t* bad : {u"1x", u"a.b", u"a-b", u"A1", u"true"})
+    EXPECT_FALSE(IsValidLambdaParamName(bad, false)) << U8(bad);
   EXPECT_TRUE(IsValidLambdaParamName(u"A1", true));
   EXPECT_FALSE(IsValidLambdaParamName(u"R1C1", true));
   EXPECT_FALSE(IsValidLambdaParamName(u"R", true));
@@ -518,7 +534,8 @@ TEST(LambdaParameters, NameRulesAndScopes) {
   EXPECT_EQ(x.GetText(true, true), u"_xlpm.x");
   EXPECT_EQ(TLambdaParamReferenceToken(u"y").GetText(true), u"_xlpm.y");
   EXPECT_FALSE(TLambdaParamDefinitionToken(u"x", true).SameToken(&x));
-  EXPECT_FALSE(TLambdaParamReferenceToken(u"x").SameToken(std::make_unique<TLambdaParamReferenceToken>(u"X").get()));
+  EXPECT_FALSE(
+      TLambdaParamReferenceToken(u"x").SameToken(std::make_unique<TLambdaParamReferenceToken>(u"X").get()));
   EXPECT_EQ(x.GetId(), 28);
   EXPECT_EQ(x.GetBaseId(), -4);
   EXPECT_EQ(TLambdaParamReferenceToken(u"x").GetKindId(), -3);

@@ -1,3 +1,5 @@
+#include "workbook/formulas/formula_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,12 +10,11 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/cells/cell_list.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/constant_tokens.h"
-#include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/operator_tokens.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 using workbook::test::FakeWorkbook;
@@ -23,8 +24,8 @@ namespace {
 // A FORMULA record at (row, col) with an 8-byte result and an expression.
 std::vector<uint8_t> FormulaRecordBytes(int row, int col, const std::vector<uint8_t>& result,
                                         const std::vector<uint8_t>& expression) {
-  std::vector<uint8_t> d = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0,
-                            15, 0};
+  std::vector<uint8_t> d = {
+      static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0, 15, 0};
   d.insert(d.end(), result.begin(), result.end());
   d.insert(d.end(), {0, 0, 0, 0, 0, 0, static_cast<uint8_t>(expression.size()), 0});
   d.insert(d.end(), expression.begin(), expression.end());
@@ -89,7 +90,8 @@ TEST(FormulaRecords, CachedResults) {
     EXPECT_EQ(TextOf(*r, nullptr, &wb), u"=1+2");
   }
   const std::vector<uint8_t> shortData = {1, 2, 3};
-  EXPECT_THROW(TFormulaRecord::CreateFromBiff8(wb, shortData.data(), shortData.size()), EVadiDazXlsAdapterException);
+  EXPECT_THROW(TFormulaRecord::CreateFromBiff8(wb, shortData.data(), shortData.size()),
+               EVadiDazXlsAdapterException);
 }
 
 TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
@@ -110,7 +112,8 @@ TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
   // tolerant.
   wb.Tolerant = true;
   const std::vector<uint8_t> unreadable = FormulaRecordBytes(0, 0, Number(4), {0x18, 0x01, 0, 0});
-  std::unique_ptr<TFormulaRecord> u = TFormulaRecord::CreateFromBiff8(wb, unreadable.data(), unreadable.size());
+  std::unique_ptr<TFormulaRecord> u =
+      TFormulaRecord::CreateFromBiff8(wb, unreadable.data(), unreadable.size());
   u->GetCellValue(v, nullptr, &settings);
   EXPECT_EQ(v.AsFormula().Text, u"");
   EXPECT_EQ(v.AsFormula().Result.AsNumber(), 4.0);
@@ -126,7 +129,8 @@ TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
 TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
   FakeWorkbook wb;
   // The shared formula =A1*2 stored relative to its first cell B1: A1 is one column left.
-  TParsedTokenList shared({new TRefNToken(0x4C, 0, -1, false, false, 1), new TIntDataToken(2), TMulToken::Instance()});
+  TParsedTokenList shared(
+      {new TRefNToken(0x4C, 0, -1, false, false, 1), new TIntDataToken(2), TMulToken::Instance()});
   std::vector<std::unique_ptr<TFormulaRecord>> cells;
   for (int row = 0; row < 5; ++row) {
     const std::vector<uint8_t> pointer = {0x01, 0, 0, 1, 0};
@@ -152,8 +156,8 @@ TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
   std::unique_ptr<TFormulaRecord> below =
       TFormulaRecord::CreateFromBiff8(wb, FormulaRecordBytes(1, 2, Number(1), pointer).data(), 22 + 5);
   std::vector<uint8_t> array = {0, 0, 1, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<uint8_t> expression = {0x65, 0, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x65, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0,
-                                           0x05, 0x42, 1, 4, 0};
+  const std::vector<uint8_t> expression = {0x65, 0, 0, 2,    0, 0,    0xC0, 0,    0xC0, 0x65, 0, 0,
+                                           2,    0, 1, 0xC0, 1, 0xC0, 0x05, 0x42, 1,    4,    0};
   array[12] = static_cast<uint8_t>(expression.size());
   array.insert(array.end(), expression.begin(), expression.end());
   top->AttachArrayRecord(TArrayRecord::CreateFromBiff8(wb, array.data(), array.size()));

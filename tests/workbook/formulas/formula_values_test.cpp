@@ -1,14 +1,15 @@
+#include "workbook/formulas/formula_values.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
-#include "workbook/formulas/formula_values.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
-#include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
 
 using namespace workbook;
@@ -22,8 +23,8 @@ TEST(FormulaValues, TextsAndSerials) {
   const TCellValue asNumber = CellValueDateToNumber(date, false);
   ASSERT_TRUE(asNumber.IsNumber());
   EXPECT_EQ(asNumber.AsNumber(), 1.0);
-  const TCellValue formula =
-      TCellValue::FromFormula(TFormula::Create(u"=A1", TSingleFormulaValue::FromDateTime(2.0), TFormulaSpan::CreateSingleCell()));
+  const TCellValue formula = TCellValue::FromFormula(
+      TFormula::Create(u"=A1", TSingleFormulaValue::FromDateTime(2.0), TFormulaSpan::CreateSingleCell()));
   EXPECT_TRUE(CellValueDateToNumber(formula, false).IsDateTime());
   auto array = NewFormulaValueArray(2, 3);
   (*array)[0][0] = TSingleFormulaValue::FromNumber(7);
@@ -66,14 +67,10 @@ TEST(RangeReferences, Texts) {
     const char16_t* text;
     int32_t sheet1, sheet2, row1, col1, row2, col2;
   } cases[] = {
-      {u"A1:B2", -1, -1, 1, 1, 2, 2},
-      {u"B2", -1, -1, 2, 2, 2, 2},
-      {u"C:A", -1, -1, 1, 1, 1048576, 3},
-      {u"5:3", -1, -1, 3, 1, 5, 16384},
-      {u"$A:$B", -1, -1, 1, 1, 1048576, 2},
-      {u"Sheet2!A1:B2", 2, 2, 1, 1, 2, 2},
-      {u"'My Sheet'!A1", 3, 3, 1, 1, 1, 1},
-      {u"Sheet1:Sheet3!A1", 1, 4, 1, 1, 1, 1},
+      {u"A1:B2", -1, -1, 1, 1, 2, 2},       {u"B2", -1, -1, 2, 2, 2, 2},
+      {u"C:A", -1, -1, 1, 1, 1048576, 3},   {u"5:3", -1, -1, 3, 1, 5, 16384},
+      {u"$A:$B", -1, -1, 1, 1, 1048576, 2}, {u"Sheet2!A1:B2", 2, 2, 1, 1, 2, 2},
+      {u"'My Sheet'!A1", 3, 3, 1, 1, 1, 1}, {u"Sheet1:Sheet3!A1", 1, 4, 1, 1, 1, 1},
   };
   for (const Case& c : cases) {
     TRangeReference r;

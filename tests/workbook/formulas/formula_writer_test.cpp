@@ -1,3 +1,5 @@
+#include "workbook/formulas/formula_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +12,11 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "tests/workbook/formulas/token_dump.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/biff8_formula.h"
-#include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 using workbook::test::FakeWorkbook;
@@ -210,13 +211,13 @@ TEST(Biff8Formulas, JumpsBecomeTokenIndexes) {
   FakeWorkbook wb;
   // IF(A1,1,2) with its IF and goto attributes.
   Bytes b;
-  b.u8(0x44).u16(0).u16(0xC000);           // 0: A1
-  b.u8(0x19).u8(0x02).u16(7);              // 5: IF attribute, false branch 7 bytes after its data
-  b.u8(0x1E).u16(1);                       // 9: 1
-  b.u8(0x19).u8(0x08).u16(6);              // 12: goto past the false branch
-  b.u8(0x1E).u16(2);                       // 16: 2
-  b.u8(0x19).u8(0x08).u16(3);              // 19: goto the end
-  b.u8(0x42).u8(3).u16(1);                 // 23: IF with 3 arguments
+  b.u8(0x44).u16(0).u16(0xC000);  // 0: A1
+  b.u8(0x19).u8(0x02).u16(7);     // 5: IF attribute, false branch 7 bytes after its data
+  b.u8(0x1E).u16(1);              // 9: 1
+  b.u8(0x19).u8(0x08).u16(6);     // 12: goto past the false branch
+  b.u8(0x1E).u16(2);              // 16: 2
+  b.u8(0x19).u8(0x08).u16(3);     // 19: goto the end
+  b.u8(0x42).u8(3).u16(1);        // 23: IF with 3 arguments
   std::unique_ptr<TParsedTokenList> tokens = Read(wb, b.b);
   ASSERT_NE(tokens, nullptr);
   EXPECT_EQ(Display(wb, *tokens), u"=IF(A1,1,2)");
@@ -236,9 +237,10 @@ TEST(Biff8Formulas, FutureFunctionsAndPlaceholders) {
   wb.Names = {{u"_xlfn.IFERROR", 0, true}, {u"_XLFN._XLWS.SORT", 0, true}, {u"_xlfn.AGGREGATE", 0, true}};
   TBiff8FormulaFlags flags;
   // name, A1, 0, user-defined call with 3 arguments: IFERROR(A1,0).
-  std::unique_ptr<TParsedTokenList> f =
-      Read(wb, Bytes().u8(0x23).u16(1).u16(0).u8(0x44).u16(0).u16(0xC000).u8(0x1E).u16(0).u8(0x42).u8(3).u16(255).b,
-           {}, false, &flags);
+  std::unique_ptr<TParsedTokenList> f = Read(
+      wb,
+      Bytes().u8(0x23).u16(1).u16(0).u8(0x44).u16(0).u16(0xC000).u8(0x1E).u16(0).u8(0x42).u8(3).u16(255).b,
+      {}, false, &flags);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(test::DumpTokens(*f), "ref 44 0,0 .. | int 0 | func 42 IFERROR/2");
   EXPECT_EQ(Display(wb, *f), u"=IFERROR(A1,0)");
@@ -268,12 +270,12 @@ TEST(Biff8Formulas, TableReferencesBehindTheExtendedToken) {
 TEST(Biff8Formulas, AFormulaThatCannotBeReadKeepsTheWorkbookOpen) {
   FakeWorkbook wb;
   const std::vector<std::vector<uint8_t>> broken = {
-      Bytes().u8(0x18).u8(0x01).u16(0).b,                            // unpublished extended token
-      Bytes().u8(0x1E).u16(1).u8(0x19).u8(0x08).u16(40).b,           // jump past the end
+      Bytes().u8(0x18).u8(0x01).u16(0).b,                                  // unpublished extended token
+      Bytes().u8(0x1E).u16(1).u8(0x19).u8(0x08).u16(40).b,                 // jump past the end
       Bytes().u8(0x1E).u16(1).u8(0x19).u8(0x08).u16(0).u8(0x1E).u16(2).b,  // jump into a token
-      Bytes().u8(0x44).u16(0).b,                                     // cut off
-      Bytes().u8(0x21).u16(4).b,                                     // fixed call of SUM
-      Bytes().u8(0x21).u16(103).b,                                   // no such function
+      Bytes().u8(0x44).u16(0).b,                                           // cut off
+      Bytes().u8(0x21).u16(4).b,                                           // fixed call of SUM
+      Bytes().u8(0x21).u16(103).b,                                         // no such function
       Bytes().u8(0x00).b,
   };
   for (const auto& bytes : broken) {
@@ -297,9 +299,27 @@ TEST(Biff8Formulas, AFormulaThatCannotBeReadKeepsTheWorkbookOpen) {
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_EQ(reports, static_cast<int>(broken.size()));
   // A good array constant reads.
-  std::unique_ptr<TParsedTokenList> array = Read(
-      wb, Bytes().u8(0x40).u8(0).u16(0).u32(0).b,
-      Bytes().u8(1).u16(1).u8(1).f64(1.5).u8(2).u16(1).u8(0).u8('x').u8(4).u8(1).u32(0).u16(0).u8(0).u8(0x10).u8(42).u32(0).u16(0).u8(0).b);
+  std::unique_ptr<TParsedTokenList> array = Read(wb, Bytes().u8(0x40).u8(0).u16(0).u32(0).b,
+                                                 Bytes()
+                                                     .u8(1)
+                                                     .u16(1)
+                                                     .u8(1)
+                                                     .f64(1.5)
+                                                     .u8(2)
+                                                     .u16(1)
+                                                     .u8(0)
+                                                     .u8('x')
+                                                     .u8(4)
+                                                     .u8(1)
+                                                     .u32(0)
+                                                     .u16(0)
+                                                     .u8(0)
+                                                     .u8(0x10)
+                                                     .u8(42)
+                                                     .u32(0)
+                                                     .u16(0)
+                                                     .u8(0)
+                                                     .b);
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(Display(wb, *array), u"={1.5,\"x\";TRUE,#N/A}");
 }

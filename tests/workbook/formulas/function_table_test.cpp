@@ -47,8 +47,8 @@ std::vector<Row> ReadTable() {
 }  // namespace
 
 TEST(FunctionTable, GeneratedFilesMatchTheList) {
-  const std::string command = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
-                              "/workbook/formulas/function_table.py' --check";
+  const std::string command =
+      "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) + "/workbook/formulas/function_table.py' --check";
   EXPECT_EQ(std::system(command.c_str()), 0) << "function_table.inc/.tsv are stale: run function_table.py";
 }
 
@@ -145,7 +145,8 @@ TEST(FunctionTable, ParameterClasses) {
     const TCellFunctionData* d = TXlsFunction::FindByName(c.name);
     ASSERT_NE(d, nullptr);
     for (size_t i = 0; i < c.classes.size(); ++i)
-      EXPECT_EQ(d->GetParamClass(static_cast<int32_t>(i)), c.classes[i]) << rtl::Utf16ToUtf8(c.name) << " " << i;
+      EXPECT_EQ(d->GetParamClass(static_cast<int32_t>(i)), c.classes[i])
+          << rtl::Utf16ToUtf8(c.name) << " " << i;
   }
 }
 

@@ -28,11 +28,13 @@ std::vector<uint8_t> ExternalBook(const std::u16string& path, const std::vector<
 TEST(SupBooks, FileNamesAreEncodedAndDecoded) {
   EXPECT_EQ(TSupBookRecord::EncodeFileName(u"#REF!"), u"#REF!");
   EXPECT_EQ(TSupBookRecord::EncodeFileName(u"Book.xls"), C(1) + u"Book.xls");
-  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"C:\\Data\\Book.xls"), C(1) + C(1) + u"C" + u"Data" + C(3) + u"Book.xls");
+  EXPECT_EQ(TSupBookRecord::EncodeFileName(u"C:\\Data\\Book.xls"),
+            C(1) + C(1) + u"C" + u"Data" + C(3) + u"Book.xls");
   EXPECT_EQ(TSupBookRecord::EncodeFileName(u"\\\\srv\\share\\B.xls"),
             C(1) + C(1) + u"@srv" + C(3) + u"share" + C(3) + u"B.xls");
   EXPECT_EQ(TSupBookRecord::EncodeFileName(u"..\\x\\Book.xls"), C(1) + C(4) + u"x" + C(3) + u"Book.xls");
-  for (const char16_t* path : {u"C:\\Data\\Book.xls", u"\\\\srv\\share\\B.xls", u"..\\x\\Book.xls", u"\\root\\B.xls"})
+  for (const char16_t* path :
+       {u"C:\\Data\\Book.xls", u"\\\\srv\\share\\B.xls", u"..\\x\\Book.xls", u"\\root\\B.xls"})
     EXPECT_EQ(TSupBookRecord::DecodeFileName(TSupBookRecord::EncodeFileName(path).substr(1)), path);
 }
 
@@ -46,8 +48,8 @@ TEST(SupBooks, SheetsAndPrefixes) {
   const std::vector<uint8_t> addIn = {1, 0, 0x01, 0x3A};
   refs.AddSupBook(TSupBookRecord::CreateFromData(addIn.data(), addIn.size()));
   // EXTERNSHEET: own Sheet A, own A:C, external Sheet1, own deleted sheet.
-  const std::vector<uint8_t> sheets = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0,
-                                       0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::vector<uint8_t> sheets = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    2,
+                                       0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   refs.LoadExternSheet(sheets.data(), sheets.size());
   const std::vector<std::u16string> own = {u"A", u"My Sheet", u"C"};
   EXPECT_EQ(refs.GetSheetRefText(0, own, false), u"A!");

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook::test {
 
@@ -71,7 +71,8 @@ class FakeWorkbook : public IFormulaWorkbook {
 
   int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   std::u16string GetSheetName(int32_t sheet) const override {
-    if (sheet < 1 || sheet > SheetCount()) RaiseCoreError(5, {std::u16string(u"sheet"), sheet, int32_t{1}, SheetCount()});
+    if (sheet < 1 || sheet > SheetCount())
+      RaiseCoreError(5, {std::u16string(u"sheet"), sheet, int32_t{1}, SheetCount()});
     return Sheets[static_cast<size_t>(sheet - 1)];
   }
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override {
@@ -104,15 +105,17 @@ class FakeWorkbook : public IFormulaWorkbook {
     const std::u16string name = sheet == 0xFFFF ? u"" : GetSheetName(sheet);
     return FindOrAddExtern(0, name, name);
   }
-  int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode, bool,
-                                bool, bool& isOwn, int32_t& sheet) override {
+  int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode, bool, bool,
+                                bool& isOwn, int32_t& sheet) override {
     std::u16string rest = text;
     int32_t book = 0;
     if (!rest.empty() && rest[0] == u'[') {
       const size_t close = rest.find(u']');
       const std::u16string bookText = rest.substr(1, close - 1);
       rest = rest.substr(close + 1);
-      book = readingMode && !bookText.empty() && bookText[0] >= u'0' && bookText[0] <= u'9' ? bookText[0] - u'0' : 9;
+      book = readingMode && !bookText.empty() && bookText[0] >= u'0' && bookText[0] <= u'9'
+                 ? bookText[0] - u'0'
+                 : 9;
     }
     const size_t colon = rest.find(u':');
     std::u16string first = colon == std::u16string::npos ? rest : rest.substr(0, colon);
@@ -140,7 +143,9 @@ class FakeWorkbook : public IFormulaWorkbook {
     externSheet = FindOrAddExtern(-1, u"", u"");
     nameIndex = GetExternNameIndex(externSheet, name);
   }
-  void AddUnsupportedFormula(int32_t kind, const std::u16string& text) override { Unsupported.push_back({kind, text}); }
+  void AddUnsupportedFormula(int32_t kind, const std::u16string& text) override {
+    Unsupported.push_back({kind, text});
+  }
 
   int32_t FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const override {
     for (size_t i = 0; i < Names.size(); ++i)
@@ -176,8 +181,9 @@ class FakeWorkbook : public IFormulaWorkbook {
     }
     if (externSheet >= static_cast<int32_t>(ExternNames.size())) return u"#NAME?";
     const auto& list = ExternNames[static_cast<size_t>(externSheet)];
-    return nameIndex >= 0 && nameIndex < static_cast<int32_t>(list.size()) ? list[static_cast<size_t>(nameIndex)]
-                                                                            : u"#NAME?";
+    return nameIndex >= 0 && nameIndex < static_cast<int32_t>(list.size())
+               ? list[static_cast<size_t>(nameIndex)]
+               : u"#NAME?";
   }
   std::map<int32_t, std::u16string> TableIds;
   std::u16string GetTableNameById(int32_t listIndex) const override {
@@ -198,7 +204,8 @@ class FakeWorkbook : public IFormulaWorkbook {
     t->Left = left;
     t->Bottom = bottom;
     t->Right = left + static_cast<int32_t>(columns.size()) - 1;
-    for (size_t i = 0; i < columns.size(); ++i) t->Columns.push_back({columns[i], static_cast<int32_t>(i + 1)});
+    for (size_t i = 0; i < columns.size(); ++i)
+      t->Columns.push_back({columns[i], static_cast<int32_t>(i + 1)});
     Tables.push_back(std::move(t));
     return Tables.back().get();
   }
@@ -216,7 +223,8 @@ class FakeWorkbook : public IFormulaWorkbook {
   }
   std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const override {
     for (const auto& t : Tables)
-      if (t->Sheet == sheet && row >= t->Top && row <= t->Bottom && col >= t->Left && col <= t->Right) return t->Name;
+      if (t->Sheet == sheet && row >= t->Top && row <= t->Bottom && col >= t->Left && col <= t->Right)
+        return t->Name;
     return {};
   }
 };

@@ -59,7 +59,8 @@ inline std::string DumpToken(TBaseParsedToken* t) {
            Abs({a->Row1Absolute, a->Row2Absolute, a->Col1Absolute, a->Col2Absolute});
   if (auto* r = dynamic_cast<TRef3dToken*>(t))
     return "ref3d " + id + " x" + std::to_string(r->ExternSheet) + " " + std::to_string(r->Row) + "," +
-           std::to_string(r->Col) + " " + Abs({r->RowAbsolute, r->ColAbsolute}) + (r->IsRelativeForm() ? " n" : "");
+           std::to_string(r->Col) + " " + Abs({r->RowAbsolute, r->ColAbsolute}) +
+           (r->IsRelativeForm() ? " n" : "");
   if (auto* r = dynamic_cast<TRefToken*>(t))
     return std::string(r->IsRelativeForm() ? "refn " : "ref ") + id + " " + std::to_string(r->Row) + "," +
            std::to_string(r->Col) + " " + Abs({r->RowAbsolute, r->ColAbsolute});
@@ -96,8 +97,8 @@ inline std::string DumpToken(TBaseParsedToken* t) {
   if (dynamic_cast<TParenToken*>(t)) return "paren";
   if (dynamic_cast<TMissingArgDataToken*>(t)) return "missarg";
   if (dynamic_cast<TUnsupportedToken*>(t)) return "unsupported " + id;
-  static const char* const kOps[] = {"",   "",  "",  "+",  "-",  "*",  "/", "^",     "&",     "<", "<=",
-                                     "=",  ">=", ">", "<>", "isect", "union", "range", "u+", "u-", "%"};
+  static const char* const kOps[] = {"",  "",   "",  "+",  "-",     "*",     "/",     "^",  "&",  "<", "<=",
+                                     "=", ">=", ">", "<>", "isect", "union", "range", "u+", "u-", "%"};
   const int32_t op = t->GetId();
   if (op >= 3 && op <= 20) return std::string("op ") + kOps[op];
   return "token " + id;

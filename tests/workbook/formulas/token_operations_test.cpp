@@ -17,7 +17,9 @@ using workbook::test::FakeWorkbook;
 
 namespace {
 
-TParsedTokenList* List(std::vector<TBaseParsedToken*> tokens) { return new TParsedTokenList(std::move(tokens)); }
+TParsedTokenList* List(std::vector<TBaseParsedToken*> tokens) {
+  return new TParsedTokenList(std::move(tokens));
+}
 TBaseParsedToken* Name(int32_t index) { return new TNameToken(ptg::Name, index); }
 
 }  // namespace
@@ -34,10 +36,12 @@ TEST(TokenOperations, UsesExternSheets) {
   cases.push_back({"3-D area, array class",
                    {new TAreaToken(ptg::Area, 0, 0, true, true, 1, 1, true, true),
                     new TArea3dToken(0x7B, 1, 0, 0, true, true, 2, 2, true, true)},
-                   true, true});
+                   true,
+                   true});
   cases.push_back({"external name", {new TNameXToken(0x39, 0, 1)}, true, true});
   cases.push_back({"defined name", {Name(1)}, false, true});
-  cases.push_back({"3-D error reference only", {new TRef3dToken(ptg::RefErr3d, 0, 0, 0, true, true)}, false, false});
+  cases.push_back(
+      {"3-D error reference only", {new TRef3dToken(ptg::RefErr3d, 0, 0, 0, true, true)}, false, false});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<TParsedTokenList> list(List(std::move(c.tokens)));
@@ -48,8 +52,9 @@ TEST(TokenOperations, UsesExternSheets) {
 
 TEST(TokenOperations, AnchorsRelativeReferencesAtTheCell) {
   // A1 one row below the formula cell, relative row and column, anchored at row 9 column 2.
-  std::unique_ptr<TParsedTokenList> list(List({new TRefNToken(0x4C, 1, 0, false, false, 1),
-                                               new TRefToken(ptg::Ref, 3, 3, true, true), SharedOperatorToken(ptg::Add)}));
+  std::unique_ptr<TParsedTokenList> list(
+      List({new TRefNToken(0x4C, 1, 0, false, false, 1), new TRefToken(ptg::Ref, 3, 3, true, true),
+            SharedOperatorToken(ptg::Add)}));
   AnchorRelativeRefs(*list, 9, 2, 1);
   auto* anchored = dynamic_cast<TRefToken*>(list->GetToken(0));
   ASSERT_NE(anchored, nullptr);
@@ -70,7 +75,8 @@ TEST(TokenOperations, FlagsNamesUsedThroughNamesAndRenumbers) {
   TNameRecordList names;
   names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"Unused", u"", -1));
   names.Add(TNameRecord::CreateFromValues(List({Name(2)}), 0, u"Base", u"", -1));
-  names.Add(TNameRecord::CreateFromValues(List({Name(2), SharedOperatorToken(ptg::Uminus)}), 0, u"Top", u"", -1));
+  names.Add(
+      TNameRecord::CreateFromValues(List({Name(2), SharedOperatorToken(ptg::Uminus)}), 0, u"Top", u"", -1));
   names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"Other", u"", -1));
   TDeletedRanges ranges(names.Count(), &names, nullptr, nullptr);
   // A cell formula uses Top (1-based 3) and a name past the list, which is left alone.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -14,7 +15,6 @@
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
-#include "tests/workbook/formulas/test_workbook.h"
 
 using namespace workbook;
 
@@ -190,11 +190,11 @@ TEST(OperatorTokens, SingleInstances) {
   struct Case {
     TBaseParsedToken* token;
     int args, id;
-  } cases[] = {{TNegToken::Instance(), 1, 0x13},      {TUPlusToken::Instance(), 1, 0x12},
-               {TPercentToken::Instance(), 1, 0x14},  {TMissingArgDataToken::Instance(), 0, 0x16},
-               {TPowerToken::Instance(), 2, 0x07},    {TConcatToken::Instance(), 2, 0x08},
-               {TNEToken::Instance(), 2, 0x0E},       {TISectToken::Instance(), 2, 0x0F},
-               {TUnionToken::Instance(), 2, 0x10},    {TRangeToken::Instance(), 2, 0x11},
+  } cases[] = {{TNegToken::Instance(), 1, 0x13},     {TUPlusToken::Instance(), 1, 0x12},
+               {TPercentToken::Instance(), 1, 0x14}, {TMissingArgDataToken::Instance(), 0, 0x16},
+               {TPowerToken::Instance(), 2, 0x07},   {TConcatToken::Instance(), 2, 0x08},
+               {TNEToken::Instance(), 2, 0x0E},      {TISectToken::Instance(), 2, 0x0F},
+               {TUnionToken::Instance(), 2, 0x10},   {TRangeToken::Instance(), 2, 0x11},
                {TParenToken::Instance(), 0, 0x15}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.token->ArgCount, c.args) << c.id;
@@ -385,11 +385,13 @@ TEST(FunctionCache, CallTokensAreSharedPerKey) {
 
   EXPECT_THROW(cache.AddFunctionToken(sum->Id, 0x22, 2, nullptr), EDuplicateKeyException);
 
-  EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(255), 2, cache)), typeid(TUserDefinedToken));
+  EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(255), 2, cache)),
+            typeid(TUserDefinedToken));
   EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(612), 2, cache)), typeid(TLambdaToken));
   EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindByName(u"LINEST"), 2, cache)),
             typeid(TUnsupportedFunction));
-  EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(0x8000), 0, cache)), typeid(TUnsupportedFunction));
+  EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(0x8000), 0, cache)),
+            typeid(TUnsupportedFunction));
   EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::GetPlaceholderFunction(400), 0, cache)),
             typeid(TUnsupportedFunction));
 

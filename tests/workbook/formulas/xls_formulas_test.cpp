@@ -34,7 +34,9 @@ struct Record {
   std::vector<uint8_t> Data;
 };
 
-uint16_t W(const std::vector<uint8_t>& d, size_t at) { return static_cast<uint16_t>(d.at(at) | (d.at(at + 1) << 8)); }
+uint16_t W(const std::vector<uint8_t>& d, size_t at) {
+  return static_cast<uint16_t>(d.at(at) | (d.at(at + 1) << 8));
+}
 
 std::vector<Record> ReadRecords(const std::string& path) {
   TFileReadStream file(path);
@@ -81,10 +83,14 @@ class Sheet : public IFormulaCells {
 std::string Cached(const std::vector<uint8_t>& d, const std::string& stringResult) {
   if (W(d, 12) == 0xFFFF) {
     switch (d[6]) {
-      case 0: return stringResult;
-      case 1: return d[8] ? "1" : "0";
-      case 2: return rtl::Utf16ToUtf8(ErrorCodeToText(d[8]));
-      default: return "";
+      case 0:
+        return stringResult;
+      case 1:
+        return d[8] ? "1" : "0";
+      case 2:
+        return rtl::Utf16ToUtf8(ErrorCodeToText(d[8]));
+      default:
+        return "";
     }
   }
   double v;
@@ -234,7 +240,8 @@ TEST(XlsFormulas, LibreOfficeFileReadsAsTheListExpects) {
     } else {
       expectedValue = csvLine.substr(0, csvLine.find(','));
     }
-    if (expectedValue == "TRUE" || expectedValue == "FALSE") expectedValue = expectedValue == "TRUE" ? "1" : "0";
+    if (expectedValue == "TRUE" || expectedValue == "FALSE")
+      expectedValue = expectedValue == "TRUE" ? "1" : "0";
     ASSERT_NE(c, nullptr);
     // The CSV shows exponents with three digits; those rows compare their numbers.
     if (expectedValue.find("E+0") != std::string::npos) {
@@ -248,7 +255,8 @@ TEST(XlsFormulas, LibreOfficeFileReadsAsTheListExpects) {
     converter->SetCellRowCol(row, 0);
     converter->Parse();
     std::unique_ptr<TParsedTokenList> again(converter->ExtractTokens());
-    EXPECT_EQ(rtl::Utf16ToUtf8(TFormulaConvertInternalToText::FormulaToText(*again, row, 0, &wb, nullptr)), f[2]);
+    EXPECT_EQ(rtl::Utf16ToUtf8(TFormulaConvertInternalToText::FormulaToText(*again, row, 0, &wb, nullptr)),
+              f[2]);
     ++row;
     ++checked;
   }

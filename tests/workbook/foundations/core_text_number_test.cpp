@@ -156,7 +156,8 @@ TEST(CoreTypesTest, ValueRecordsAndGuids) {
   a.Clear();
   EXPECT_TRUE(a.IsEmpty());
   EXPECT_FALSE(TAddress::Create(nullptr, 0, 0, 0).IsEmpty());
-  EXPECT_TRUE(TAddress::CreateExternal(nullptr, u"b.xlsx", 1, 2, 3).NotEquals(TAddress::Create(nullptr, 1, 2, 3)));
+  EXPECT_TRUE(
+      TAddress::CreateExternal(nullptr, u"b.xlsx", 1, 2, 3).NotEquals(TAddress::Create(nullptr, 1, 2, 3)));
   TAverageValue avg{10, 0};
   EXPECT_EQ(avg.ToString(), u"#DIV/0!");
   avg.Count = 4;
@@ -198,11 +199,13 @@ TEST(ErrorTraceTest, ReportsAreFreedAlsoWhenTheHandlerRaises) {
   ReportRecoverableError(std::make_unique<Counted>());
   EXPECT_EQ(alive, 0);
   int calls = 0;
-  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) {
-    ++calls;
-    EXPECT_EQ(info.ErrorKind, 259);
-    throw std::runtime_error("handler");
-  }, nullptr);
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) {
+        ++calls;
+        EXPECT_EQ(info.ErrorKind, 259);
+        throw std::runtime_error("handler");
+      },
+      nullptr);
   EXPECT_TRUE(IsErrorTraceActive());
   EXPECT_THROW(ReportRecoverableError(std::make_unique<Counted>()), std::runtime_error);
   EXPECT_EQ(alive, 0);

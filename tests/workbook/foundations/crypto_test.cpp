@@ -1,10 +1,11 @@
 // The installed factory against the published test vectors, RC4 against RFC 6229.
+#include "workbook/foundations/ole2/crypto.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "workbook/foundations/exceptions.h"
-#include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 
 using namespace workbook;
@@ -12,7 +13,8 @@ using namespace workbook;
 namespace {
 TBytes Hex(const std::string& h) {
   TBytes b;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    b.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
   return b;
 }
 std::string ToHex(const TBytes& b) {
@@ -32,15 +34,18 @@ TEST(Crypto, HashVectorsFips180AndRfc1321) {
   const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
   EXPECT_EQ(ToHex(f.CreateSHA(160)->ComputeHash(Str("abc"))), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(ToHex(f.CreateSHA(160)->ComputeHash(Str(two))), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-  EXPECT_EQ(ToHex(f.CreateSHA(160)->ComputeHash(TBytes(1000000, 'a'))), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+  EXPECT_EQ(ToHex(f.CreateSHA(160)->ComputeHash(TBytes(1000000, 'a'))),
+            "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
   EXPECT_EQ(ToHex(f.CreateSHA(256)->ComputeHash(Str("abc"))),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(ToHex(f.CreateSHA(256)->ComputeHash(Str(two))),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(ToHex(f.CreateSHA(384)->ComputeHash(Str("abc"))),
-            "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7");
+  EXPECT_EQ(
+      ToHex(f.CreateSHA(384)->ComputeHash(Str("abc"))),
+      "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7");
   EXPECT_EQ(ToHex(f.CreateSHA(512)->ComputeHash(Str("abc"))),
-            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce"
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+            "454d4423643ce"
             "80e2a9ac94fa54ca49f");
   EXPECT_EQ(ToHex(f.CreateHash(THashKind::MD5)->ComputeHash(TBytes{})), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(ToHex(f.CreateHash(THashKind::MD5)->ComputeHash(Str("abc"))), "900150983cd24fb0d6963f7d28e17f72");
@@ -66,21 +71,26 @@ TEST(Crypto, UnknownShaSizeIsCoreErrorZero) {
 TEST(Crypto, HmacVectorsRfc2202AndRfc4231) {
   auto& f = TEncryptionFactory::GetInstance();
   const TBytes k1(20, 0x0b);
-  EXPECT_EQ(ToHex(f.CreateHMACSHA1(k1)->ComputeHashBytes(Str("Hi There"))), "b617318655057264e28bc0b6fb378c8ef146be00");
+  EXPECT_EQ(ToHex(f.CreateHMACSHA1(k1)->ComputeHashBytes(Str("Hi There"))),
+            "b617318655057264e28bc0b6fb378c8ef146be00");
   EXPECT_EQ(ToHex(f.CreateHMACSHA1(Str("Jefe"))->ComputeHashBytes(Str("what do ya want for nothing?"))),
             "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
   EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::MD5, TBytes(16, 0x0b))->ComputeHashBytes(Str("Hi There"))),
             "9294727a3638bb1c13f48ef8158bfc9d");
-  EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::MD5, Str("Jefe"))->ComputeHashBytes(Str("what do ya want for nothing?"))),
-            "750c783e6ab0b503eaa86e310a5db738");
+  EXPECT_EQ(
+      ToHex(f.CreateHMAC(THashKind::MD5, Str("Jefe"))->ComputeHashBytes(Str("what do ya want for nothing?"))),
+      "750c783e6ab0b503eaa86e310a5db738");
   EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA256, k1)->ComputeHashBytes(Str("Hi There"))),
             "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
-  EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA384, k1)->ComputeHashBytes(Str("Hi There"))),
-            "afd03944d84895626b0825f4ab46907f15f9dadbe4101ec682aa034c7cebc59cfaea9ea9076ede7f4af152e8b2fa9cb6");
+  EXPECT_EQ(
+      ToHex(f.CreateHMAC(THashKind::SHA384, k1)->ComputeHashBytes(Str("Hi There"))),
+      "afd03944d84895626b0825f4ab46907f15f9dadbe4101ec682aa034c7cebc59cfaea9ea9076ede7f4af152e8b2fa9cb6");
   EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA512, k1)->ComputeHashBytes(Str("Hi There"))),
-            "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9d914eeb61f1"
+            "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4"
+            "be9d914eeb61f1"
             "702e696c203a126854");
-  EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA256, Str("Jefe"))->ComputeHashBytes(Str("what do ya want for nothing?"))),
+  EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA256, Str("Jefe"))
+                      ->ComputeHashBytes(Str("what do ya want for nothing?"))),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
   EXPECT_EQ(ToHex(f.CreateHMAC(THashKind::SHA256, TBytes(131, 0xaa))
                       ->ComputeHashBytes(Str("Test Using Larger Than Block-Size Key - Hash Key First"))),
@@ -110,10 +120,12 @@ TBytes Aes(int32_t bits, int32_t mode, const std::string& key, const std::string
 
 TEST(Crypto, AesVectorsFips197AndSp80038A) {
   const std::string pt = "00112233445566778899aabbccddeeff";
-  EXPECT_EQ(ToHex(Aes(128, AesModeECB, "000102030405060708090a0b0c0d0e0f", "", pt, true)), "69c4e0d86a7b0430d8cdb78070b4c55a");
+  EXPECT_EQ(ToHex(Aes(128, AesModeECB, "000102030405060708090a0b0c0d0e0f", "", pt, true)),
+            "69c4e0d86a7b0430d8cdb78070b4c55a");
   EXPECT_EQ(ToHex(Aes(192, AesModeECB, "000102030405060708090a0b0c0d0e0f1011121314151617", "", pt, true)),
             "dda97ca4864cdfe06eaf70a0ec0d7191");
-  EXPECT_EQ(ToHex(Aes(256, AesModeECB, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "", pt, true)),
+  EXPECT_EQ(ToHex(Aes(256, AesModeECB, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "",
+                      pt, true)),
             "8ea2b7ca516745bfeafc49904b496089");
   EXPECT_EQ(ToHex(Aes(256, AesModeECB, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "",
                       "8ea2b7ca516745bfeafc49904b496089", false)),
@@ -125,7 +137,8 @@ TEST(Crypto, AesVectorsFips197AndSp80038A) {
   const std::string iv = "000102030405060708090a0b0c0d0e0f";
   EXPECT_EQ(ToHex(Aes(128, AesModeCBC, key, iv, p2, true)),
             "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2");
-  EXPECT_EQ(ToHex(Aes(128, AesModeCBC, key, iv, "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2", false)),
+  EXPECT_EQ(ToHex(Aes(128, AesModeCBC, key, iv,
+                      "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2", false)),
             p2);
   EXPECT_EQ(ToHex(Aes(256, AesModeCBC, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", iv,
                       p2.substr(0, 32), true)),
@@ -198,7 +211,8 @@ TEST(Crypto, FactoryHolder) {
     TEncryptionFactory::GetInstance();
     FAIL();
   } catch (const rtl::Exception& e) {
-    EXPECT_STREQ(e.what(), "No encryption factory is assigned. Without it, VadiDaz can't read encrypted files.");
+    EXPECT_STREQ(e.what(),
+                 "No encryption factory is assigned. Without it, VadiDaz can't read encrypted files.");
   }
   TEncryptionFactory::SetInstance(CreateOpenSslEncryptionFactory());
   auto r = TEncryptionFactory::GetInstance().GetRandomBytes(32);

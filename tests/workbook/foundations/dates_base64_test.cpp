@@ -108,9 +108,10 @@ TEST(Iso8601, Table) {
       {u"1899-12-30T00:00:00Z", 0},
       {u"2021-03-04T10:20:30.12345678Z", D(2021, 3, 4) + T(10, 20, 30, 123)},  // extra digits skipped
   };
-  for (const auto& g : good) EXPECT_EQ(Show(ParseIso8601DateTime(g.text)), Show(g.value)) << rtl::Utf16ToUtf8(g.text);
-  for (const char16_t* bad : {u"2021-03-04 10:20:30", u"2021-3-4", u"2021-03-04T25:00", u"", u"2021-03-04Z",
-                              u"2021-02-29"}) {
+  for (const auto& g : good)
+    EXPECT_EQ(Show(ParseIso8601DateTime(g.text)), Show(g.value)) << rtl::Utf16ToUtf8(g.text);
+  for (const char16_t* bad :
+       {u"2021-03-04 10:20:30", u"2021-3-4", u"2021-03-04T25:00", u"", u"2021-03-04Z", u"2021-02-29"}) {
     EXPECT_THROW(ParseIso8601DateTime(bad), rtl::Exception) << rtl::Utf16ToUtf8(bad);
   }
   try {
@@ -129,8 +130,13 @@ TEST(Base64, EncodeTable) {
   struct {
     const char* in;
     const char16_t* out;
-  } rfc4648[] = {{"", u""},         {"f", u"Zg=="},        {"fo", u"Zm8="},        {"foo", u"Zm9v"},
-                 {"foob", u"Zm9vYg=="}, {"fooba", u"Zm9vYmE="}, {"foobar", u"Zm9vYmFy"}};
+  } rfc4648[] = {{"", u""},
+                 {"f", u"Zg=="},
+                 {"fo", u"Zm8="},
+                 {"foo", u"Zm9v"},
+                 {"foob", u"Zm9vYg=="},
+                 {"fooba", u"Zm9vYmE="},
+                 {"foobar", u"Zm9vYmFy"}};
   for (const auto& c : rfc4648) {
     EXPECT_EQ(Base64Encode(B(c.in), false), c.out);
     EXPECT_EQ(Base64Decode(c.out), B(c.in));

@@ -1,16 +1,18 @@
+#include "workbook/foundations/messages.h"
+
 #include <gtest/gtest.h>
 
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 namespace {
 
 TEST(MessagesTest, CoreMessageWithoutArgumentsComesBackAsStored) {
   EXPECT_EQ(FormatErrorMessage(21), u"Formula must start with \"=\" or \"{{=\": \"{0}\"'");
-  EXPECT_EQ(FormatErrorMessage(21, {std::u16string(u"x")}), u"Formula must start with \"=\" or \"{=\": \"x\"'");
+  EXPECT_EQ(FormatErrorMessage(21, {std::u16string(u"x")}),
+            u"Formula must start with \"=\" or \"{=\": \"x\"'");
   EXPECT_EQ(FormatErrorMessage(0), u"VadiDaz: Internal Error.");
   EXPECT_EQ(FormatErrorMessage(217).substr(0, 10), u"The font \"");
 }
@@ -93,8 +95,9 @@ TEST(MessagesTest, AdapterErrors) {
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 49);
-    EXPECT_EQ(e.Message(),
-              u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
+    EXPECT_EQ(
+        e.Message(),
+        u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
   }
   EXPECT_EQ(FormatXlsAdapterMessage(3, {int32_t{515}}), u"Record with ID 0x203 is invalid");
   EXPECT_EQ(FormatXlsAdapterMessage(5), u"File \"{0}\" is password protected");

@@ -58,7 +58,8 @@ inline BuiltFile BuildCompoundFile(std::vector<std::pair<std::u16string, TBytes>
     const uint32_t first = static_cast<uint32_t>(mini.size() / 64);
     const uint32_t count = static_cast<uint32_t>((data.size() + 63) / 64);
     start[name] = first;
-    for (uint32_t i = 0; i < count; ++i) miniFat.push_back(i + 1 < count ? first + i + 1 : workbook::Ole2EndOfChain);
+    for (uint32_t i = 0; i < count; ++i)
+      miniFat.push_back(i + 1 < count ? first + i + 1 : workbook::Ole2EndOfChain);
     mini.insert(mini.end(), data.begin(), data.end());
     mini.resize(static_cast<size_t>(first + count) * 64, 0);
   }
@@ -88,7 +89,8 @@ inline BuiltFile BuildCompoundFile(std::vector<std::pair<std::u16string, TBytes>
   for (uint32_t i = 0; i < dif; ++i) fat[next++] = workbook::Ole2DifatSector;
   auto chain = [&](uint32_t count) {
     const uint32_t first = next;
-    for (uint32_t i = 0; i < count; ++i, ++next) fat[next] = i + 1 < count ? next + 1 : workbook::Ole2EndOfChain;
+    for (uint32_t i = 0; i < count; ++i, ++next)
+      fat[next] = i + 1 < count ? next + 1 : workbook::Ole2EndOfChain;
     return first;
   };
   const uint32_t dirStart = chain(dirSectors);
@@ -125,7 +127,8 @@ inline BuiltFile BuildCompoundFile(std::vector<std::pair<std::u16string, TBytes>
     }
     Put32(b, p + 508, j + 1 < dif ? difatStart + j + 1 : workbook::Ole2EndOfChain);
   }
-  for (size_t k = 0; k < fat.size(); ++k) Put32(b, pos(static_cast<uint32_t>(k / 128)) + (k % 128) * 4, fat[k]);
+  for (size_t k = 0; k < fat.size(); ++k)
+    Put32(b, pos(static_cast<uint32_t>(k / 128)) + (k % 128) * 4, fat[k]);
   // Directory: the root, then the streams in name order, each the right sibling of the one before.
   auto entry = [&](uint32_t i) { return pos(dirStart + i / 4) + (i % 4) * 128; };
   auto setEntry = [&](uint32_t i, const std::u16string& name, uint8_t type, int32_t left, int32_t right,
@@ -158,7 +161,8 @@ inline BuiltFile BuildCompoundFile(std::vector<std::pair<std::u16string, TBytes>
     out.entry[name] = static_cast<int32_t>(i + 1);
   }
   for (size_t k = 0; k < miniFat.size(); ++k) Put32(b, pos(miniFatStart) + 4 * k, miniFat[k]);
-  for (uint32_t k = miniFat.size(); k < miniFatSectors * 128; ++k) Put32(b, pos(miniFatStart) + 4 * k, workbook::Ole2FreeSector);
+  for (uint32_t k = miniFat.size(); k < miniFatSectors * 128; ++k)
+    Put32(b, pos(miniFatStart) + 4 * k, workbook::Ole2FreeSector);
   if (!mini.empty()) std::memcpy(b.data() + pos(miniStreamStart), mini.data(), mini.size());
   for (auto& [name, d] : streams)
     if (d.size() >= cutoff) std::memcpy(b.data() + pos(start[name]), d.data(), d.size());

@@ -1,7 +1,6 @@
 // The compound file reader and the container copy.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +15,11 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/xls_adapter_errors.h"
+#include "tests/workbook/foundations/ole2_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
-#include "tests/workbook/foundations/ole2_builder.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
 
@@ -84,8 +83,8 @@ std::map<std::string, Reference> RunOlefile(const std::vector<std::string>& file
   std::map<std::string, Reference> refs;
   // Names of their own per process: ctest runs the tests of this file in parallel.
   static int serial = 0;
-  const std::string list = std::string(TESS_BINARY_DIR) + "/ole2_reference_files_" + std::to_string(getpid()) + "_" +
-                           std::to_string(serial++) + ".txt";
+  const std::string list = std::string(TESS_BINARY_DIR) + "/ole2_reference_files_" +
+                           std::to_string(getpid()) + "_" + std::to_string(serial++) + ".txt";
   {
     FILE* f = fopen(list.c_str(), "w");
     for (const auto& p : files) fprintf(f, "%s\n", p.c_str());
@@ -175,7 +174,8 @@ TEST(Ole2Reader, EveryStreamOfEveryRealFileMatchesOlefile) {
     ASSERT_NO_THROW(ours = ReadWithEngine(file)) << file;  // only the engine's errors may come out
     if (!l.ok) {
       ++refusedByOlefile;
-      for (const auto& [name, digest] : ours.streams) EXPECT_EQ(digest, "ERROR") << file << ": olefile refuses it";
+      for (const auto& [name, digest] : ours.streams)
+        EXPECT_EQ(digest, "ERROR") << file << ": olefile refuses it";
       continue;
     }
     if (s.ok) {
@@ -204,9 +204,10 @@ TEST(Ole2Reader, EveryStreamOfEveryRealFileMatchesOlefile) {
     }
   }
   EXPECT_GT(compared, 800);
-  printf("compared %d streams of %zu files; %d streams refused by the engine and olefile's strict reading; %d "
-         "files refused by olefile\n",
-         compared, files.size(), refusedByUs, refusedByOlefile);
+  printf(
+      "compared %d streams of %zu files; %d streams refused by the engine and olefile's strict reading; %d "
+      "files refused by olefile\n",
+      compared, files.size(), refusedByUs, refusedByOlefile);
 }
 
 namespace {
@@ -242,8 +243,8 @@ TEST(Ole2Reader, HandMadeFileReadsBack) {
   EXPECT_FALSE(ole->NotOle2());
   EXPECT_EQ(ReadStream(*ole, u"WORKBOOK"), Pattern(10000, 1));  // names compare ignoring case
   EXPECT_EQ(ReadStream(*ole, u"Small"), Pattern(100, 2));
-  EXPECT_EQ(ReadStream(*ole, u"AtCutoff"), Pattern(4096, 3));      // through sectors
-  EXPECT_EQ(ReadStream(*ole, u"BelowCutoff"), Pattern(4095, 4));   // through the mini stream
+  EXPECT_EQ(ReadStream(*ole, u"AtCutoff"), Pattern(4096, 3));     // through sectors
+  EXPECT_EQ(ReadStream(*ole, u"BelowCutoff"), Pattern(4095, 4));  // through the mini stream
   EXPECT_EQ(ReadStream(*ole, u"\x05SummaryInformation"), Pattern(300, 5));
   EXPECT_EQ(ReadStream(*ole, u"Empty"), TBytes{});
   std::u16string path(1, u'\0');
@@ -302,7 +303,11 @@ TEST(Ole2Reader, SectorLinkedToItselfIsErrorFour) {
   EXPECT_EQ(TBytes(buf.begin(), buf.begin() + 1536), TBytes(want.begin(), want.begin() + 1536));
   // Finding a sector past the bad entry applies the same test.
   ole->SelectStream(u"Workbook");
-  EXPECT_EQ(ErrorCodeOf([&] { ole->SetPosition(4000); ole->Read(buf.data(), 10); }), 4);
+  EXPECT_EQ(ErrorCodeOf([&] {
+              ole->SetPosition(4000);
+              ole->Read(buf.data(), 10);
+            }),
+            4);
 }
 
 // The link after a stream's last needed sector is never followed: whatever it holds (a sector outside
@@ -354,8 +359,8 @@ TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
     bool mini;
   } cases[] = {{u"Big", false}, {u"Mini", true}};
   for (const Case& c : cases) {
-    auto built =
-        BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(5000, 2)}, {u"Mini", Pattern(300, 3)}});
+    auto built = BuildCompoundFile(
+        {{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(5000, 2)}, {u"Mini", Pattern(300, 3)}});
     const uint32_t s = built.start[c.name];
     if (c.mini) {
       const uint32_t miniFat = ole2test::Get32(built.bytes, 60);
@@ -377,7 +382,8 @@ TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
 // A declared size far beyond the file: the whole-stream read is refused before its buffer is made.
 TEST(Ole2Reader, SizeBeyondTheFileIsRefusedBeforeAllocating) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
-  ole2test::Put32(built.bytes, 512 + static_cast<size_t>(built.firstDirSector) * 512 + 128 + 120, 0xFFFFFF00u);
+  ole2test::Put32(built.bytes, 512 + static_cast<size_t>(built.firstDirSector) * 512 + 128 + 120,
+                  0xFFFFFF00u);
   TReadOnlyMemoryStream in(built.bytes);
   auto ole = TOle2File::CreateOnStream(in);
   ole->SelectStream(u"Workbook");
@@ -428,7 +434,8 @@ TEST(Ole2Reader, StoragesNestedWithoutBoundAreErrorFour) {
   }
   auto built = BuildCompoundFile(streams);
   for (int32_t i = 1; i <= 300; ++i) {
-    const size_t at = 512 + static_cast<size_t>(built.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
+    const size_t at =
+        512 + static_cast<size_t>(built.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
     built.bytes[at + 66] = i < 300 ? 1 : 2;  // storages down to the last entry
     ole2test::Put32(built.bytes, at + 72, 0xFFFFFFFFu);
     ole2test::Put32(built.bytes, at + 76, i < 300 ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFFu);
@@ -452,7 +459,8 @@ TEST(Ole2Reader, WorkbookIsChosenOverBook) {
 }
 
 TEST(Ole2Reader, TolerantOpeningOfOtherFiles) {
-  const std::string text = "Just some text that is long enough to hold a header of seventy-six bytes, or more.";
+  const std::string text =
+      "Just some text that is long enough to hold a header of seventy-six bytes, or more.";
   TMemoryStream s(TBytes(text.begin(), text.end()));
   s.SetPosition(5);
   auto ole = TOle2File::CreateTolerant(s, true);
@@ -498,7 +506,8 @@ TEST(Ole2Reader, ImplausibleHeadersAndTruncation) {
 }
 
 TEST(Ole2Reader, WriteInPlaceChangesTheCallersStream) {
-  auto built = BuildCompoundFile({{u"\x05SummaryInformation", Pattern(1000, 1)}, {u"Workbook", Pattern(5000, 2)}});
+  auto built =
+      BuildCompoundFile({{u"\x05SummaryInformation", Pattern(1000, 1)}, {u"Workbook", Pattern(5000, 2)}});
   TMemoryStream s(built.bytes);
   {
     auto ole = TOle2File::CreateOnStream(s);
@@ -542,8 +551,8 @@ std::map<std::string, std::string> AllStreams(const TBytes& file) {
 std::map<std::string, Reference> OlefileOnBytes(const std::vector<TBytes>& files) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < files.size(); ++i) {
-    paths.push_back(std::string(TESS_BINARY_DIR) + "/ole2_copy_" + std::to_string(getpid()) + "_" + std::to_string(i) +
-                    ".bin");
+    paths.push_back(std::string(TESS_BINARY_DIR) + "/ole2_copy_" + std::to_string(getpid()) + "_" +
+                    std::to_string(i) + ".bin");
     rtl::WriteFileAtomic(paths.back(), files[i]);
   }
   auto refs = RunOlefile(paths, true);
@@ -628,11 +637,14 @@ TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
   }
   {
     // Forty entries that all name the chain of one 50,000-byte stream.
-    std::vector<std::pair<std::u16string, TBytes>> streams{{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(50000, 2)}};
-    for (int i = 0; i < 40; ++i) streams.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i)), Pattern(10, 3)});
+    std::vector<std::pair<std::u16string, TBytes>> streams{{u"Workbook", Pattern(5000, 1)},
+                                                           {u"Big", Pattern(50000, 2)}};
+    for (int i = 0; i < 40; ++i)
+      streams.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i)), Pattern(10, 3)});
     auto built = BuildCompoundFile(streams);
     for (int i = 0; i < 40; ++i) {
-      const size_t at = entryOffset(built, built.entry[u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i))]);
+      const size_t at =
+          entryOffset(built, built.entry[u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i))]);
       ole2test::Put32(built.bytes, at + 116, built.start[u"Big"]);
       ole2test::Put32(built.bytes, at + 120, 50000);
     }
@@ -655,7 +667,8 @@ TEST(Ole2Copy, CutoffZeroCopyReadsBack) {
   auto after = AllStreams(copy);
   EXPECT_EQ(after[kWorkbookKey], "0 " + Sha1Hex(TBytes()));
   EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.bytes)[NameHex(u"Other")]);
-  const std::string path = std::string(TESS_BINARY_DIR) + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
+  const std::string path =
+      std::string(TESS_BINARY_DIR) + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
   rtl::WriteFileAtomic(path, copy);
   auto ref = RunOlefile({path}, false);
   rtl::DeleteFileIfExists(path);
@@ -679,8 +692,12 @@ TEST(Ole2Copy, ManyFatSectorsGetDifatSectors) {
 }
 
 TEST(Ole2Copy, DeletedNamesLeaveAValidTree) {
-  auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"A", Pattern(10, 2)}, {u"B", Pattern(20, 3)},
-                                  {u"C", Pattern(30, 4)}, {u"D", Pattern(5000, 5)}, {u"E", Pattern(50, 6)}});
+  auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)},
+                                  {u"A", Pattern(10, 2)},
+                                  {u"B", Pattern(20, 3)},
+                                  {u"C", Pattern(30, 4)},
+                                  {u"D", Pattern(5000, 5)},
+                                  {u"E", Pattern(50, 6)}});
   TReadOnlyMemoryStream in(built.bytes);
   TMemoryStream out;
   {
@@ -693,7 +710,8 @@ TEST(Ole2Copy, DeletedNamesLeaveAValidTree) {
   EXPECT_EQ(after.count(NameHex(u"D")), 0u);
   TReadOnlyMemoryStream in2(out.Bytes());
   auto copy = TOle2File::CreateOnStream(in2);
-  for (const char16_t* n : {u"A", u"C", u"E", u"Workbook"}) EXPECT_GE(copy->FindEntryIndex(n), 0) << rtl::Utf16ToUtf8(n);
+  for (const char16_t* n : {u"A", u"C", u"E", u"Workbook"})
+    EXPECT_GE(copy->FindEntryIndex(n), 0) << rtl::Utf16ToUtf8(n);
   EXPECT_EQ(copy->FindEntryIndex(u"B"), -1);
   auto ref = OlefileOnBytes({out.Bytes()});
   EXPECT_EQ(ref["0"].streams, after);

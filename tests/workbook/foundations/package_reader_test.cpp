@@ -1,3 +1,5 @@
+#include "workbook/foundations/package/package_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
-#include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
@@ -25,7 +26,8 @@ TBytes FileBytes(const std::string& path) {
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -61,10 +63,12 @@ TEST(PackageReaderTest, LibreOfficePackageFindsMainPartAndEverySheet) {
   std::vector<std::u16string> sheets = SheetParts(package, main, *ns);
   ASSERT_EQ(sheets.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(sheets[i], u"/xl/worksheets/sheet" + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u".xml");
+    EXPECT_EQ(sheets[i],
+              u"/xl/worksheets/sheet" + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u".xml");
     auto sheet = package.GetPart(sheets[i]);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->ContentType, u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+    EXPECT_EQ(sheet->ContentType,
+              u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
   }
 }
 
@@ -173,8 +177,10 @@ TEST(PackageReaderTest, ContentTypesRelationshipsAndTargets) {
 
   // Percent-escapes decoded; a TargetMode other than "External" exactly is internal, but can never
   // climb above the root; external targets are no parts.
-  EXPECT_EQ(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId2")), u"/xl/media/image 1.PNG");
-  EXPECT_NE(package.GetPart(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId2"))), nullptr);
+  EXPECT_EQ(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId2")),
+            u"/xl/media/image 1.PNG");
+  EXPECT_NE(package.GetPart(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId2"))),
+            nullptr);
   EXPECT_EQ(wb->GetRelationship(u"rId3").TargetMode, 0);
   EXPECT_EQ(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId3")), u"/etc/passwd");
   EXPECT_EQ(TPackageReader::RelatedPartName(wb->PartName, wb->GetRelationship(u"rId4")), u"");
@@ -218,15 +224,18 @@ TEST(PackageReaderTest, DamagedPartsRaise) {
   };
   const Case cases[] = {
       {"rels root", "xl/_rels/workbook.xml.rels", "<Rels/>", "Invalid file."},
-      {"rels child", "xl/_rels/workbook.xml.rels", "<Relationships><Other/></Relationships>", "Invalid file."},
-      {"rels without end", "xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\"/>", "Invalid file."},
+      {"rels child", "xl/_rels/workbook.xml.rels", "<Relationships><Other/></Relationships>",
+       "Invalid file."},
+      {"rels without end", "xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\"/>",
+       "Invalid file."},
       {"duplicate id", "xl/_rels/workbook.xml.rels",
        "<Relationships><Relationship Id=\"a\"/><Relationship Id=\"a\"/></Relationships>",
        "Duplicated key in uDictionary"},
       {"types root", "[Content_Types].xml", "<Typos/>", "Invalid file."},
       {"types child", "[Content_Types].xml", "<Types><Foo/></Types>", "Invalid file."},
       {"duplicate default", "[Content_Types].xml",
-       "<Types><Default Extension=\"xml\" ContentType=\"a\"/><Default Extension=\"XML\" ContentType=\"b\"/></Types>",
+       "<Types><Default Extension=\"xml\" ContentType=\"a\"/><Default Extension=\"XML\" "
+       "ContentType=\"b\"/></Types>",
        "Duplicated key in uDictionary"},
       {"document type", "xl/_rels/workbook.xml.rels", "<!DOCTYPE x [<!ENTITY a \"b\">]><Relationships/>",
        "Invalid XML file."},
@@ -260,7 +269,8 @@ TEST(PackageReaderTest, NamespaceSets) {
   EXPECT_EQ(t.RelOfficeDocument(),
             u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
   EXPECT_EQ(s.RelOfficeDocument(), u"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument");
-  EXPECT_EQ(t.RelThumbnail(), u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail");
+  EXPECT_EQ(t.RelThumbnail(),
+            u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail");
   EXPECT_EQ(s.RelThumbnail(), u"http://purl.oclc.org/ooxml/officeDocument/relationships/metadata/thumbnail");
   EXPECT_EQ(t.MainNamespace(), t.MainNamespaceAlias());
   EXPECT_EQ(s.MainNamespace(), u"http://purl.oclc.org/ooxml/spreadsheetml/main");

@@ -53,7 +53,8 @@ TEST(RealPackagesTest, EveryPackageOpensOrFailsCleanly) {
   for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
     std::string ext = e.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (!e.is_regular_file() || (ext != ".xlsx" && ext != ".xlsm" && ext != ".xltx" && ext != ".xltm")) continue;
+    if (!e.is_regular_file() || (ext != ".xlsx" && ext != ".xlsm" && ext != ".xltx" && ext != ".xltm"))
+      continue;
     try {
       EXPECT_GT(WalkPackage(e.path().string()), 1) << e.path();
       ++opened;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/errors.h"
 #include "workbook/cells/bit_ops.h"
 #include "workbook/cells/integer_lists.h"
 #include "workbook/drawingml/stream_read_write.h"
 #include "workbook/foundations/package/buffered_streams.h"
 #include "workbook/foundations/platform_errors.h"
-#include "platform/rtl/errors.h"
 
 namespace workbook {
 namespace {

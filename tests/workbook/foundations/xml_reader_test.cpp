@@ -1,3 +1,5 @@
+#include "workbook/foundations/xml/xml_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/utf.h"
-#include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
 namespace {
@@ -23,7 +24,8 @@ std::string Fails(const std::string& text) {
   try {
     Doc d(text);
     while (d.xml.Read()) {
-      if (!d.xml.IsEndElement() && !d.xml.IsEmptyElement() && d.xml.LocalName() == u"t") d.xml.ReadElementString();
+      if (!d.xml.IsEndElement() && !d.xml.IsEmptyElement() && d.xml.LocalName() == u"t")
+        d.xml.ReadElementString();
     }
     return "";
   } catch (const rtl::Exception& e) {
@@ -165,7 +167,8 @@ TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
   ASSERT_EQ(all.size(), 14u);
   EXPECT_EQ(all[0].Name, u"x");
   EXPECT_EQ(all[0].Prefix, u"p");
-  for (int i = 1; i <= 12; ++i) EXPECT_EQ(all[static_cast<size_t>(i)].Name, u"a" + Utf8ToUtf16Lenient(std::to_string(i)));
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(all[static_cast<size_t>(i)].Name, u"a" + Utf8ToUtf16Lenient(std::to_string(i)));
   // p is declared after p:x on the same tag and still resolves.
   EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"P"), u"px");
   EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"Q"), u"");
@@ -175,14 +178,16 @@ TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
   EXPECT_EQ(d.xml.GetAttribute(u"missing"), u"");
   EXPECT_EQ(d.xml.GetAttributeNs(u"missing", u"P"), u"");
   // Beyond the inline slots, attributes sharing a local name in different namespaces are all kept.
-  Doc two("<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
-          "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"T\"/>");
+  Doc two(
+      "<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
+      "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"T\"/>");
   two.xml.Read();
   EXPECT_EQ(two.xml.GetAttributeCount(), 13);
   EXPECT_EQ(two.xml.GetAttributeNs(u"z", u"S"), u"1");
   EXPECT_EQ(two.xml.GetAttributeNs(u"z", u"T"), u"2");
-  Doc dup("<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
-          "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"S\"/>");
+  Doc dup(
+      "<e a1=\"1\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" "
+      "p:z=\"1\" q:z=\"2\" xmlns:p=\"S\" xmlns:q=\"S\"/>");
   try {
     dup.xml.Read();
     FAIL();
@@ -224,7 +229,8 @@ TEST(XmlReaderTest, ManyDeclarationsInScopeStayCheap) {
   while (d.xml.Read()) {
     if (d.xml.IsEndElement()) continue;
     if (d.xml.LookupPrefix(u"q") == u"Q") ++elements;
-    if (d.xml.LocalName() == u"e") d.xml.LookupPrefix(u"p0");  // alternate prefixes: the one-entry cache cannot help
+    if (d.xml.LocalName() == u"e")
+      d.xml.LookupPrefix(u"p0");  // alternate prefixes: the one-entry cache cannot help
   }
   EXPECT_EQ(elements, depth + 1);
 }
@@ -307,11 +313,14 @@ TEST(XmlReaderTest, ReadEndElementChecksTheName) {
 }
 
 TEST(XmlReaderTest, ReplacingRelationshipIds) {
-  Doc d("<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id='rId7' other=\"1\"/><x:q r:id=\"rId9\"></x:q></x:p><tail/>");
+  Doc d(
+      "<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id='rId7' other=\"1\"/><x:q "
+      "r:id=\"rId9\"></x:q></x:p><tail/>");
   std::vector<std::u16string> ids;
   std::u16string text = d.xml.ReadXmlReplacingAttributes(true, ids, u"R", u"id", u"{PH}");
-  EXPECT_EQ(text,
-            u"<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id=\"{PH}1\" other=\"1\"/><x:q r:id=\"{PH}2\"></x:q></x:p>");
+  EXPECT_EQ(
+      text,
+      u"<x:p xmlns:x=\"X\" xmlns:r=\"R\"><x:q r:id=\"{PH}1\" other=\"1\"/><x:q r:id=\"{PH}2\"></x:q></x:p>");
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(ids[0], u"rId7");
   EXPECT_EQ(ids[1], u"rId9");

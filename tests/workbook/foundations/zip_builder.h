@@ -108,6 +108,5 @@ inline Built Build(const std::vector<Entry>& entries, uint16_t method = 0xFFFF) 
 
 inline TBytes Text(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
-
 }  // namespace testzip
 }  // namespace workbook

@@ -1,3 +1,5 @@
+#include "workbook/foundations/package/zip_reader.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -9,12 +11,11 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/buffered_streams.h"
-#include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
-#include "tests/workbook/foundations/zip_builder.h"
 
 namespace workbook {
 namespace {
@@ -108,8 +109,10 @@ TEST(ZipReaderTest, LaterOfTwoEqualNamesWinsAndInterleavedReadsStayApart) {
     a[i] = static_cast<uint8_t>('a' + i % 26);
     b[i] = static_cast<uint8_t>(i * 31);
   }
-  Built built = Build({{"x.txt", Text("first"), false}, {"x.txt", Text("second"), true},
-                       {"a.bin", a, false}, {"b.bin", b, true}});
+  Built built = Build({{"x.txt", Text("first"), false},
+                       {"x.txt", Text("second"), true},
+                       {"a.bin", a, false},
+                       {"b.bin", b, true}});
   TReadOnlyMemoryStream s(built.bytes);
   TBufferedReadStream wrapper(s);
   TZippyReader zip(true);
@@ -173,14 +176,22 @@ TEST(ZipReaderTest, DamagedEntriesRaise) {
     std::function<void(Built&)> damage;
   };
   const Case cases[] = {
-      {"CRC-32 of a deflated entry", true, [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
-      {"CRC-32 of a stored entry", false, [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
+      {"CRC-32 of a deflated entry", true,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
+      {"CRC-32 of a stored entry", false,
+       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 16, 0x12345678); }},
       {"declared size one more (data ends short)", true,
-       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) + 1); }},
+       [](Built& b) {
+         Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) + 1);
+       }},
       {"declared size one less (data runs long)", true,
-       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) - 1); }},
+       [](Built& b) {
+         Set32(b.bytes, b.centralOffsets[0] + 24, Get32(b.bytes, b.centralOffsets[0] + 24) - 1);
+       }},
       {"compressed data cut short", true,
-       [](Built& b) { Set32(b.bytes, b.centralOffsets[0] + 20, Get32(b.bytes, b.centralOffsets[0] + 20) - 4); }},
+       [](Built& b) {
+         Set32(b.bytes, b.centralOffsets[0] + 20, Get32(b.bytes, b.centralOffsets[0] + 20) - 4);
+       }},
       {"corrupt deflate data", true, [](Built& b) { b.bytes[b.dataOffsets[0] + 2] ^= 0xFF; }},
       {"stored window past the archive", false,
        [](Built& b) {

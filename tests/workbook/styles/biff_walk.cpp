@@ -124,7 +124,13 @@ std::unique_ptr<LoadedBook> LoadBook(const std::vector<Record>& records) {
     }
     if (depth != 1) continue;
     switch (r.Id) {
-      case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x027E: case 0x00FD: case 0x0006:
+      case 0x0201:
+      case 0x0203:
+      case 0x0204:
+      case 0x0205:
+      case 0x027E:
+      case 0x00FD:
+      case 0x0006:
         if (r.Data.size() >= 6) book->CellXF[{sheet, word(0), word(2)}] = word(4);
         break;
       case 0x00BD:  // MULRK
@@ -135,7 +141,8 @@ std::unique_ptr<LoadedBook> LoadBook(const std::vector<Record>& records) {
         for (size_t k = 0, c = size_t(word(2)); 4 + k * 2 + 2 <= r.Data.size() - 2; ++k, ++c)
           book->CellXF[{sheet, word(0), int(c)}] = word(4 + k * 2);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return book;
@@ -157,11 +164,16 @@ std::string Side(const TWbOneBorder& s, const TWorkbookStyles& styles) {
 std::string Clean(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -170,35 +182,37 @@ std::string Clean(const std::string& s) {
 std::string FormatFields(const TWbFormat& f, const TWorkbookStyles& styles) {
   static const int underline[5] = {0, 1, 2, 0x21, 0x22};
   const TWbFont& font = f.Font;
-  std::vector<std::string> v = {
-      Clean(Utf8(font.Name)),
-      std::to_string(font.Size20),
-      std::to_string((font.Style & TWbFontStyle::Bold) ? 1 : 0),
-      std::to_string((font.Style & TWbFontStyle::Italic) ? 1 : 0),
-      std::to_string(underline[static_cast<int>(font.Underline)]),
-      std::to_string((font.Style & TWbFontStyle::StrikeOut) ? 1 : 0),
-      std::to_string((font.Style & TWbFontStyle::Superscript) ? 1 : (font.Style & TWbFontStyle::Subscript) ? 2 : 0),
-      Colour(font.Color, styles),
-      std::to_string(f.FillPattern.Pattern - 1),
-      Colour(f.FillPattern.FgColor, styles),
-      Colour(f.FillPattern.BgColor, styles),
-      Side(f.Borders.Left, styles),
-      Side(f.Borders.Right, styles),
-      Side(f.Borders.Top, styles),
-      Side(f.Borders.Bottom, styles),
-      std::to_string((static_cast<int>(f.Borders.DiagonalStyle) >> 1) & 1) + "/" +
-          std::to_string(static_cast<int>(f.Borders.DiagonalStyle) & 1) + "/" + Side(f.Borders.Diagonal, styles),
-      std::to_string(static_cast<int>(f.HAlignment)),
-      std::to_string(static_cast<int>(f.VAlignment)),
-      std::to_string(f.Rotation),
-      std::to_string(f.WrapText ? 1 : 0),
-      std::to_string(f.Indent),
-      std::to_string(f.ShrinkToFit ? 1 : 0),
-      std::to_string(f.Locked ? 1 : 0),
-      std::to_string(f.Hidden ? 1 : 0),
-      Clean(Utf8(f.Format)),
-      std::to_string(f.IsStyle ? 1 : 0),
-      Clean(Utf8(f.ParentStyle))};
+  std::vector<std::string> v = {Clean(Utf8(font.Name)),
+                                std::to_string(font.Size20),
+                                std::to_string((font.Style & TWbFontStyle::Bold) ? 1 : 0),
+                                std::to_string((font.Style & TWbFontStyle::Italic) ? 1 : 0),
+                                std::to_string(underline[static_cast<int>(font.Underline)]),
+                                std::to_string((font.Style & TWbFontStyle::StrikeOut) ? 1 : 0),
+                                std::to_string((font.Style & TWbFontStyle::Superscript) ? 1
+                                               : (font.Style & TWbFontStyle::Subscript) ? 2
+                                                                                        : 0),
+                                Colour(font.Color, styles),
+                                std::to_string(f.FillPattern.Pattern - 1),
+                                Colour(f.FillPattern.FgColor, styles),
+                                Colour(f.FillPattern.BgColor, styles),
+                                Side(f.Borders.Left, styles),
+                                Side(f.Borders.Right, styles),
+                                Side(f.Borders.Top, styles),
+                                Side(f.Borders.Bottom, styles),
+                                std::to_string((static_cast<int>(f.Borders.DiagonalStyle) >> 1) & 1) + "/" +
+                                    std::to_string(static_cast<int>(f.Borders.DiagonalStyle) & 1) + "/" +
+                                    Side(f.Borders.Diagonal, styles),
+                                std::to_string(static_cast<int>(f.HAlignment)),
+                                std::to_string(static_cast<int>(f.VAlignment)),
+                                std::to_string(f.Rotation),
+                                std::to_string(f.WrapText ? 1 : 0),
+                                std::to_string(f.Indent),
+                                std::to_string(f.ShrinkToFit ? 1 : 0),
+                                std::to_string(f.Locked ? 1 : 0),
+                                std::to_string(f.Hidden ? 1 : 0),
+                                Clean(Utf8(f.Format)),
+                                std::to_string(f.IsStyle ? 1 : 0),
+                                Clean(Utf8(f.ParentStyle))};
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) out += (i ? "\t" : "") + v[i];
   return out;

@@ -1,17 +1,20 @@
 // BIFF8 conditional formats: CONDFMT and CF records, their formatting blocks and the sheet loader.
+#include "workbook/styles/cf_records.h"
+
 #include <gtest/gtest.h>
 
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/styles/cf_records.h"
 
 using namespace workbook;
 
 namespace {
 
 void U16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
-void U32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
+void U32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
 
 std::vector<uint8_t> CondFmt(int id, const std::vector<TExcelRange>& ranges, bool frt12 = false) {
   std::vector<uint8_t> v(frt12 ? 12 : 0, 0);
@@ -58,8 +61,8 @@ std::vector<uint8_t> Dxfn(bool font, uint16_t weight, bool italicUnspecified, ui
   return v;
 }
 
-std::vector<uint8_t> Cf(uint8_t type, uint8_t op, const std::vector<uint8_t>& dxfn, const std::vector<uint8_t>& f1,
-                        const std::vector<uint8_t>& f2) {
+std::vector<uint8_t> Cf(uint8_t type, uint8_t op, const std::vector<uint8_t>& dxfn,
+                        const std::vector<uint8_t>& f1, const std::vector<uint8_t>& f2) {
   std::vector<uint8_t> v = {type, op};
   U16(v, uint32_t(f1.size()));
   U16(v, uint32_t(f2.size()));
@@ -205,10 +208,10 @@ TEST(ConditionalFormats, CfBeforeCondFmtIsError33AndTheTolerantRoadSkipsIt) {
   const auto good = Cf(2, 0, Dxfn(false, 0, false, 0, false, 0), kInt1, {});
   auto bad = good;
   bad.resize(8);
-  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));       // no CONDFMT yet
+  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));  // no CONDFMT yet
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CondFmt(1, {{0, 0, 0, 0}})));
-  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, bad));        // drops format 1
-  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));       // skipped with it
+  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, bad));   // drops format 1
+  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));  // skipped with it
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CondFmt(2, {{1, 1, 1, 1}})));
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));
   SetErrorTraceHandler(nullptr, nullptr);
@@ -250,9 +253,9 @@ TEST(ConditionalFormats, LibreOfficeCfXls) {
     int rules;
     TConditionalFormatKind kind;
     int op;
-    int bold, italic;          // -1: not flagged
-    const char* fontColour;    // "" when not flagged
-    const char* fillColour;    // "" when no fill
+    int bold, italic;        // -1: not flagged
+    const char* fontColour;  // "" when not flagged
+    const char* fillColour;  // "" when no fill
   } expected[] = {
       {"A1:A10", 0, 9, 0, 1, TConditionalFormatKind::CellIs, 1, 1, 0, "FF0000", "FFFF00"},
       {"C1:C10", 0, 9, 2, 1, TConditionalFormatKind::Expression, 0, 0, 1, "0000FF", ""},

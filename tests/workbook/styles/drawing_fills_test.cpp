@@ -1,8 +1,9 @@
 // DrawingML pattern, group and picture-mode fills.
+#include "workbook/styles/drawing_fills.h"
+
 #include <gtest/gtest.h>
 
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/styles/drawing_fills.h"
 
 using namespace workbook;
 

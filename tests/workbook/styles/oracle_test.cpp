@@ -18,9 +18,36 @@ namespace {
 const std::string kFixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/";
 
 // Field positions of a dump line after its key columns.
-enum Field { FName, FHeight, FBold, FItalic, FUnderline, FStrike, FEscapement, FColour, FPattern, FPatternColour,
-             FBackColour, FLeft, FRight, FTop, FBottom, FDiagonal, FHor, FVert, FRotation, FWrap, FIndent,
-             FShrink, FLocked, FHidden, FFormat, FIsStyle, FParent, FieldCount };
+enum Field {
+  FName,
+  FHeight,
+  FBold,
+  FItalic,
+  FUnderline,
+  FStrike,
+  FEscapement,
+  FColour,
+  FPattern,
+  FPatternColour,
+  FBackColour,
+  FLeft,
+  FRight,
+  FTop,
+  FBottom,
+  FDiagonal,
+  FHor,
+  FVert,
+  FRotation,
+  FWrap,
+  FIndent,
+  FShrink,
+  FLocked,
+  FHidden,
+  FFormat,
+  FIsStyle,
+  FParent,
+  FieldCount
+};
 
 // Built-in number formats whose text this engine and xlrd spell differently (no FORMAT record in the
 // file): the engine keeps the empty text for General, the user's regional short date for 14 and 22,
@@ -34,11 +61,18 @@ bool BuiltinTextDiffers(const std::string& ours, const std::string& theirs) {
       {"#,##0 _$;[Red]-#,##0 _$", "#,##0_);[Red](#,##0)"},
       {"#,##0.00 _$;-#,##0.00 _$", "#,##0.00_);(#,##0.00)"},
       {"#,##0.00 _$;[Red]-#,##0.00 _$", "#,##0.00_);[Red](#,##0.00)"},
-      {"", "#,##0_);(#,##0)"}, {"", "#,##0_);[Red](#,##0)"}, {"", "#,##0.00_);(#,##0.00)"},
-      {"", "#,##0.00_);[Red](#,##0.00)"}, {"", "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
-      {"", "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"}, {"", "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"},
-      {"", "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)"}, {"", "$#,##0_);($#,##0)"},
-      {"", "$#,##0_);[Red]($#,##0)"}, {"", "$#,##0.00_);($#,##0.00)"}, {"", "$#,##0.00_);[Red]($#,##0.00)"}};
+      {"", "#,##0_);(#,##0)"},
+      {"", "#,##0_);[Red](#,##0)"},
+      {"", "#,##0.00_);(#,##0.00)"},
+      {"", "#,##0.00_);[Red](#,##0.00)"},
+      {"", "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+      {"", "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"},
+      {"", "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"},
+      {"", "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)"},
+      {"", "$#,##0_);($#,##0)"},
+      {"", "$#,##0_);[Red]($#,##0)"},
+      {"", "$#,##0.00_);($#,##0.00)"},
+      {"", "$#,##0.00_);[Red]($#,##0.00)"}};
   return known.count({ours, theirs}) > 0;
 }
 
@@ -56,12 +90,13 @@ std::string Hex(uint32_t argb) {
 // An XF's caches of replaced palette colours, keyed by the dump field they belong to.
 Replaced ReplacedColours(const TWorkbookStyles& styles, const TXFRecord& xf) {
   Replaced r;
-  const TFontRecord* font = styles.Fonts.Count() ? styles.Fonts.GetItem(xf.FontListIndex(styles.Fonts)) : nullptr;
+  const TFontRecord* font =
+      styles.Fonts.Count() ? styles.Fonts.GetItem(xf.FontListIndex(styles.Fonts)) : nullptr;
   if (font && font->ColorCache.Filled) r.Colours[FColour] = Hex(font->ColorCache.Argb);
-  const std::pair<int, TXFColorSlot> slots[] = {{FPatternColour, XfcFillFg}, {FBackColour, XfcFillBg},
-                                                {FLeft, XfcLeft},           {FRight, XfcRight},
-                                                {FTop, XfcTop},             {FBottom, XfcBottom},
-                                                {FDiagonal, XfcDiagonal}};
+  const std::pair<int, TXFColorSlot> slots[] = {
+      {FPatternColour, XfcFillFg}, {FBackColour, XfcFillBg}, {FLeft, XfcLeft},
+      {FRight, XfcRight},          {FTop, XfcTop},           {FBottom, XfcBottom},
+      {FDiagonal, XfcDiagonal}};
   for (const auto& [field, slot] : slots)
     if (xf.ColorCaches[slot].Filled) r.Colours[field] = Hex(xf.ColorCaches[slot].Argb);
   return r;
@@ -70,10 +105,11 @@ Replaced ReplacedColours(const TWorkbookStyles& styles, const TXFRecord& xf) {
 // Compares one line; returns the names of the fields that differ outside the listed reasons.
 std::vector<std::string> Compare(const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
                                  bool formatHasRecord, const Replaced& replaced = Replaced()) {
-  static const char* names[FieldCount] = {"name", "height", "weight", "italic", "underline", "strike", "escapement",
-                                          "colour", "pattern", "patternColour", "backColour", "left", "right",
-                                          "top", "bottom", "diagonal", "hor", "vert", "rotation", "wrap", "indent",
-                                          "shrink", "locked", "hidden", "format", "isStyle", "parent"};
+  static const char* names[FieldCount] = {
+      "name",   "height",   "weight",        "italic",     "underline", "strike", "escapement",
+      "colour", "pattern",  "patternColour", "backColour", "left",      "right",  "top",
+      "bottom", "diagonal", "hor",           "vert",       "rotation",  "wrap",   "indent",
+      "shrink", "locked",   "hidden",        "format",     "isStyle",   "parent"};
   std::vector<std::string> diffs;
   for (int i = 0; i < FieldCount; ++i) {
     const std::string& a = ours[static_cast<size_t>(i)];
@@ -90,7 +126,8 @@ std::vector<std::string> Compare(const std::vector<std::string>& ours, const std
     if (i == FFormat && !formatHasRecord && a.empty() && b == "None") continue;
     // Fills that cannot show a colour share one list entry: no fill shows neither colour, a solid
     // fill no background, so the entry may hold another XF's invisible colour.
-    if ((i == FPatternColour || i == FBackColour) && theirs[FPattern] == "0" && ours[FPattern] == "0") continue;
+    if ((i == FPatternColour || i == FBackColour) && theirs[FPattern] == "0" && ours[FPattern] == "0")
+      continue;
     if (i == FBackColour && theirs[FPattern] == "1" && ours[FPattern] == "1") continue;
     if (i == FParent) {
       // xlrd lists every style name of the parent XF; the engine names the one added last.
@@ -131,7 +168,8 @@ TEST(StylesOracle, EveryCellOfFormatsXlsMatchesXlrd) {
     auto ours = Split(FormatFields(f, book->Styles), '\t');
     std::vector<std::string> theirs(parts.begin() + 3, parts.end());
     auto diffs = Compare(ours, theirs, FormatHasRecord(book->Styles, it->second, book->Loader->XFMap()));
-    for (const auto& d : diffs) ADD_FAILURE() << "sheet " << sheet << " R" << row + 1 << "C" << col + 1 << " " << d;
+    for (const auto& d : diffs)
+      ADD_FAILURE() << "sheet " << sheet << " R" << row + 1 << "C" << col + 1 << " " << d;
     ++lines;
   }
   EXPECT_GT(lines, 90);

@@ -1,9 +1,9 @@
 // The range quad tree: leaves, splits, wrappers, straddlers and the regions of its answers.
+#include "workbook/styles/quad_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "workbook/styles/quad_tree.h"
 
 using namespace workbook;
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/format_settings.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/workbook_styles.h"
 
 using namespace workbook;
@@ -13,10 +13,22 @@ namespace {
 
 std::vector<uint8_t> FontBody(uint16_t height, uint16_t options, uint16_t colour, uint16_t weight,
                               uint16_t escapement, uint8_t underline, const std::string& name) {
-  std::vector<uint8_t> b = {uint8_t(height), uint8_t(height >> 8), uint8_t(options), uint8_t(options >> 8),
-                            uint8_t(colour), uint8_t(colour >> 8), uint8_t(weight), uint8_t(weight >> 8),
-                            uint8_t(escapement), uint8_t(escapement >> 8), underline, 2, 0, 0,
-                            uint8_t(name.size()), 0};
+  std::vector<uint8_t> b = {uint8_t(height),
+                            uint8_t(height >> 8),
+                            uint8_t(options),
+                            uint8_t(options >> 8),
+                            uint8_t(colour),
+                            uint8_t(colour >> 8),
+                            uint8_t(weight),
+                            uint8_t(weight >> 8),
+                            uint8_t(escapement),
+                            uint8_t(escapement >> 8),
+                            underline,
+                            2,
+                            0,
+                            0,
+                            uint8_t(name.size()),
+                            0};
   for (char c : name) b.push_back(static_cast<uint8_t>(c));
   return b;
 }
@@ -35,11 +47,14 @@ TEST(FontRecords, BoldOnlyAtWeight700AndUnderlineBytes) {
     uint8_t underline;
     bool bold;
     TWbUnderline expected;
-  } cases[] = {{700, 0x01, true, TWbUnderline::Single},        {400, 0x02, false, TWbUnderline::Double},
-               {401, 0x21, false, TWbUnderline::SingleAccounting}, {699, 0x22, false, TWbUnderline::DoubleAccounting},
+  } cases[] = {{700, 0x01, true, TWbUnderline::Single},
+               {400, 0x02, false, TWbUnderline::Double},
+               {401, 0x21, false, TWbUnderline::SingleAccounting},
+               {699, 0x22, false, TWbUnderline::DoubleAccounting},
                {800, 0x03, false, TWbUnderline::None}};
   for (const Case& c : cases) {
-    TRecordPtr<TFontRecord> r(TFontRecord::Create(0x31, FontBody(240, 0x0A, 10, c.weight, 2, c.underline, "Arial")));
+    TRecordPtr<TFontRecord> r(
+        TFontRecord::Create(0x31, FontBody(240, 0x0A, 10, c.weight, 2, c.underline, "Arial")));
     TWbFont f = r->GetWbFont();
     EXPECT_EQ((f.Style & TWbFontStyle::Bold) != 0, c.bold) << c.weight;
     EXPECT_EQ(f.Underline, c.expected) << int(c.underline);
@@ -61,7 +76,8 @@ TEST(FontRecords, ShortBodyRaisesRangeError) {
 
 TEST(FontRecords, IndexFourHasNoPosition) {
   TFontRecordList list;
-  for (const char16_t* n : {u"F0", u"F1", u"F2", u"F3", u"F5"}) list.Add(TFontRecord::BuildFromWbFont(NamedFont(n)));
+  for (const char16_t* n : {u"F0", u"F1", u"F2", u"F3", u"F5"})
+    list.Add(TFontRecord::BuildFromWbFont(NamedFont(n)));
   EXPECT_EQ(list.GetWbFont(5).Name, u"F5");
   EXPECT_EQ(list.GetWbFont(3).Name, u"F3");
   EXPECT_EQ(list.GetWbFont(4).Name, u"F0");
@@ -83,7 +99,8 @@ TEST(FontRecords, IndexFourHasNoPosition) {
 TEST(FontRecords, DictionaryKeepsLowestIndexAndSkipsTheDefaultFont) {
   TFontRecordList list;
   list.Add(TFontRecord::BuildFromWbFont(TWbFont::CreateDefault(), false));
-  for (const char16_t* n : {u"X", u"B", u"C", u"D", u"E", u"X"}) list.Add(TFontRecord::BuildFromWbFont(NamedFont(n)));
+  for (const char16_t* n : {u"X", u"B", u"C", u"D", u"E", u"X"})
+    list.Add(TFontRecord::BuildFromWbFont(NamedFont(n)));
   EXPECT_EQ(list.FindOrAddFont(NamedFont(u"X")), 1);
   EXPECT_EQ(list.FindOrAddFont(TWbFont::CreateDefault()), 8);
   // Changing a record's colour drops the dictionary: the next look-up sees the new value.

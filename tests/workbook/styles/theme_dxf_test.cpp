@@ -9,8 +9,8 @@
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/styles/workbook_styles.h"
 
 using namespace workbook;
@@ -155,7 +155,8 @@ TEST(Themes, XlsxAccent1FontColourResolvesThroughTheFilesTheme) {
     if (!inFonts || reader.IsEndElement()) continue;
     if (reader.LocalName() == u"font") fonts.push_back(TWbFont::CreateDefault());
     if (reader.LocalName() == u"color" && !reader.GetAttribute(u"theme").empty())
-      fonts.back().Color = TExcelColor::FromTheme(std::stoi(std::string(1, char(reader.GetAttribute(u"theme")[0]))));
+      fonts.back().Color =
+          TExcelColor::FromTheme(std::stoi(std::string(1, char(reader.GetAttribute(u"theme")[0]))));
   }
   ASSERT_EQ(fonts.size(), 2u);
   for (int32_t version : {0, 124226}) {
@@ -164,8 +165,8 @@ TEST(Themes, XlsxAccent1FontColourResolvesThroughTheFilesTheme) {
     for (const TWbFont& f : fonts) styles.Fonts.Add(TFontRecord::BuildFromWbFont(f));
     TLinkedStyle links;
     styles.CellXFs.Add(TXFRecord::CreateFromValues(1, 0, 0, 0, false, 0, THWbAlignment::General,
-                                                   TVWbAlignment::Bottom, true, false, false, false, false, 0, 0,
-                                                   0, false, links));
+                                                   TVWbAlignment::Bottom, true, false, false, false, false, 0,
+                                                   0, 0, false, links));
     styles.FinishLoad(false);
     const TWbFormat f = styles.GetCellFormat(0);
     EXPECT_EQ(f.Font.Color, TExcelColor::FromTheme(4));
@@ -187,9 +188,12 @@ TEST(Dxf, Biff8Properties) {
   ASSERT_NE(both->NumberFormat, nullptr);
   EXPECT_EQ(both->NumberFormat->Index, 164);
   // Fonts.
-  TRecordPtr<TDXFRecord> font(TDXFRecord::Create(
-      0x88D, DxfBody({{0x19, {0xBD, 0x02}}, {0x1A, {0x21, 0}}, {0x1C, {1}}, {0x18, Utf16Text(u"Verdana")},
-                      {0x24, {0x40, 1, 0, 0}}, {0x05, PropRgb(1, 2, 3)}})));
+  TRecordPtr<TDXFRecord> font(TDXFRecord::Create(0x88D, DxfBody({{0x19, {0xBD, 0x02}},
+                                                                 {0x1A, {0x21, 0}},
+                                                                 {0x1C, {1}},
+                                                                 {0x18, Utf16Text(u"Verdana")},
+                                                                 {0x24, {0x40, 1, 0, 0}},
+                                                                 {0x05, PropRgb(1, 2, 3)}})));
   EXPECT_FALSE(font->Font.Style & TWbFontStyle::Bold);  // weight 701
   EXPECT_TRUE(font->FontFlags.StyleMask & TWbFontStyle::Bold);
   EXPECT_TRUE(font->Font.Style & TWbFontStyle::Italic);
@@ -197,7 +201,8 @@ TEST(Dxf, Biff8Properties) {
   EXPECT_EQ(font->Font.Name, u"Verdana");
   EXPECT_EQ(font->Font.Size20, 320);
   EXPECT_EQ(font->Font.Color, TExcelColor::FromRgbTint(1, 2, 3, 0));
-  EXPECT_TRUE(font->FontFlags.Name && font->FontFlags.Size && font->FontFlags.Color && font->FontFlags.Underline);
+  EXPECT_TRUE(font->FontFlags.Name && font->FontFlags.Size && font->FontFlags.Color &&
+              font->FontFlags.Underline);
   // A gradient stop before the gradient still lands on it.
   std::vector<uint8_t> stop = {0, 0};
   double half = 0.5;
@@ -213,9 +218,9 @@ TEST(Dxf, Biff8Properties) {
   ASSERT_EQ(grad->Fill.Gradient->GetStops()->size(), 1u);
   EXPECT_EQ(grad->Fill.Gradient->GetStops()->at(0).Position, 0.5);
   // Borders, inner borders, protection; data past the body is a range error.
-  TRecordPtr<TDXFRecord> borders(TDXFRecord::Create(
-      0x88D, DxfBody({{0x08, {16, 0, 0, 0, 0, 0, 0, 0, 2, 0}}, {0x0C, {16, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-                      {0x2B, {0}}})));
+  TRecordPtr<TDXFRecord> borders(TDXFRecord::Create(0x88D, DxfBody({{0x08, {16, 0, 0, 0, 0, 0, 0, 0, 2, 0}},
+                                                                    {0x0C, {16, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+                                                                    {0x2B, {0}}})));
   EXPECT_EQ(borders->Borders.Left.Style, 2);
   EXPECT_TRUE(borders->BorderFlags.Left);
   EXPECT_TRUE(borders->InnerBorders->HorizontalPresent);
@@ -240,7 +245,8 @@ TEST(Dxf, EqualityFirstEqualLookupAndApply) {
     d->SetFill(f, flags);
     return d;
   };
-  const TExcelColor red = TExcelColor::FromRgbTint(255, 0, 0, 0), blue = TExcelColor::FromRgbTint(0, 0, 255, 0);
+  const TExcelColor red = TExcelColor::FromRgbTint(255, 0, 0, 0),
+                    blue = TExcelColor::FromRgbTint(0, 0, 255, 0);
   TRecordPtr<TDXFRecord> a(solid(red, red)), b(solid(red, blue)), c(solid(blue, red));
   EXPECT_TRUE(a->Equals(*b));  // both solid: the background is not compared
   EXPECT_FALSE(a->Equals(*c));
@@ -278,7 +284,8 @@ TEST(Dxf, EqualityFirstEqualLookupAndApply) {
   EXPECT_EQ(cell.Pattern, 2);
   EXPECT_EQ(cell.FgColor, blue);
   TWbFont font = TWbFont::CreateDefault();
-  TRecordPtr<TDXFRecord> bold(TDXFRecord::Create(0x88D, DxfBody({{0x19, {0xBC, 0x02}}, {0x18, Utf16Text(u"X")}})));
+  TRecordPtr<TDXFRecord> bold(
+      TDXFRecord::Create(0x88D, DxfBody({{0x19, {0xBC, 0x02}}, {0x18, Utf16Text(u"X")}})));
   bold->ApplyFontTo(font);
   EXPECT_TRUE(font.Style & TWbFontStyle::Bold);
   EXPECT_EQ(font.Name, u"Arial");  // names are never applied
@@ -302,7 +309,7 @@ TEST(TableStyles, ElementsAndNames) {
   auto style = std::make_unique<TXlsxTableStyleRecord>(u"MyStyle", true, true);
   style->SetElement(1, 1, -1);  // no dxfId
   style->SetElement(2, 1, 0);
-  style->SetElement(2, 2, 5);   // a second element of one type is dropped
+  style->SetElement(2, 2, 5);  // a second element of one type is dropped
   style->SetElement(40, 1, 1);
   EXPECT_EQ(style->ElementCount(), 1);
   EXPECT_EQ(style->GetElement(1), nullptr);

@@ -17,8 +17,16 @@ namespace {
 // A BIFF8 XF body.
 struct XfBody {
   std::vector<uint8_t> b = std::vector<uint8_t>(20, 0);
-  XfBody& Font(uint16_t v) { b[0] = uint8_t(v); b[1] = uint8_t(v >> 8); return *this; }
-  XfBody& Format(uint16_t v) { b[2] = uint8_t(v); b[3] = uint8_t(v >> 8); return *this; }
+  XfBody& Font(uint16_t v) {
+    b[0] = uint8_t(v);
+    b[1] = uint8_t(v >> 8);
+    return *this;
+  }
+  XfBody& Format(uint16_t v) {
+    b[2] = uint8_t(v);
+    b[3] = uint8_t(v >> 8);
+    return *this;
+  }
   XfBody& Style(bool s, uint16_t parent) {
     uint16_t w = uint16_t((b[4] | (b[5] << 8)) & 0x000B);
     w |= uint16_t((s ? 4 : 0) | (parent << 4));
@@ -26,7 +34,10 @@ struct XfBody {
     b[5] = uint8_t(w >> 8);
     return *this;
   }
-  XfBody& Locked() { b[4] |= 1; return *this; }
+  XfBody& Locked() {
+    b[4] |= 1;
+    return *this;
+  }
   XfBody& Pattern(int raw, int fg, int bg) {
     uint32_t d = b[14] | (b[15] << 8) | (b[16] << 16) | (uint32_t(b[17]) << 24);
     d = (d & 0x03FFFFFF) | (uint32_t(raw) << 26);
@@ -44,7 +55,9 @@ struct XfBody {
 };
 
 void AddU16(std::vector<uint8_t>& v, uint16_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
-void AddU32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
+void AddU32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
 void AddDouble(std::vector<uint8_t>& v, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);
@@ -125,10 +138,10 @@ TEST(XFRecords, Biff8BodyFields) {
   fills.EnsureDefaultFills();
   XfBody body;
   body.Font(5).Format(164).Locked().Style(false, 0).Pattern(1, 10, 64).Left(2, 12);
-  body.b[6] = 0x2B;   // right, wrap, vertical 2
-  body.b[7] = 45;     // rotation
-  body.b[8] = 0x53;   // indent 3, shrink, reading order 1
-  body.b[9] = 0x08;   // the font is not linked (bit 11 of the word)
+  body.b[6] = 0x2B;  // right, wrap, vertical 2
+  body.b[7] = 45;    // rotation
+  body.b[8] = 0x53;  // indent 3, shrink, reading order 1
+  body.b[9] = 0x08;  // the font is not linked (bit 11 of the word)
   TRecordPtr<TXFRecord> xf(TXFRecord::Create(0xE0, body.b, borders, fills, nullptr));
   EXPECT_EQ(xf->FontIndex, 5);
   EXPECT_EQ(xf->FormatIndex, 164);
@@ -164,7 +177,7 @@ TEST(XFRecords, Biff5OrientationAndFills) {
   TPatternList fills;
   fills.EnsureDefaultFills();
   std::vector<uint8_t> body(16, 0);
-  body[7] = 3;                                    // orientation 3: 90 degrees clockwise
+  body[7] = 3;                                                 // orientation 3: 90 degrees clockwise
   const uint32_t d8 = 10 | (64 << 7) | (1 << 16) | (2 << 22);  // fg 10, bg 64, solid, bottom medium
   for (int i = 0; i < 4; ++i) body[8 + i] = uint8_t(d8 >> (8 * i));
   TRecordPtr<TXFRecord> xf(TXFRecord::CreateFromData(0xE0, body, borders, fills, nullptr));
@@ -175,23 +188,24 @@ TEST(XFRecords, Biff5OrientationAndFills) {
 
 TEST(XFRecords, FontIndexFourAndOutOfRangeIndexes) {
   TWorkbookStyles styles;
-  for (const char* n : {"F0", "F1", "F2", "F3", "F5"}) styles.Fonts.Add(TFontRecord::Create(0x31, FontBody(n)));
+  for (const char* n : {"F0", "F1", "F2", "F3", "F5"})
+    styles.Fonts.Add(TFontRecord::Create(0x31, FontBody(n)));
   styles.Fills.EnsureDefaultFills();
   styles.Borders.FindOrAdd(TWbBorders::Create());
   TLinkedStyle links;
   // An xlsx XF naming a fill and a border that do not exist resolves to entry 0 instead of failing.
   styles.CellXFs.Add(TXFRecord::CreateFromValues(4, 0, 9, 7, false, 0, THWbAlignment::General,
-                                                 TVWbAlignment::Bottom, true, false, false, false, false, 0, 0, 0,
-                                                 false, links));
+                                                 TVWbAlignment::Bottom, true, false, false, false, false, 0,
+                                                 0, 0, false, links));
   styles.CellXFs.Add(TXFRecord::CreateFromValues(9, 0, 0, 0, false, 0, THWbAlignment::General,
-                                                 TVWbAlignment::Bottom, true, false, false, false, false, 0, 0, 0,
-                                                 false, links));
+                                                 TVWbAlignment::Bottom, true, false, false, false, false, 0,
+                                                 0, 0, false, links));
   styles.FinishLoad(false);
   EXPECT_EQ(styles.CellXFs.GetItem(0)->FillIndex, 0);
   EXPECT_EQ(styles.CellXFs.GetItem(0)->BorderIndex, 0);
-  EXPECT_EQ(styles.GetCellFormat(0).Font.Name, u"F3");  // the XF reads font index 4 at position 3
-  EXPECT_EQ(styles.Fonts.GetWbFont(4).Name, u"F0");     // the list reads it at position 0
-  EXPECT_EQ(styles.GetCellFormat(1).Font.Name, u"F0");  // past the list: position 0
+  EXPECT_EQ(styles.GetCellFormat(0).Font.Name, u"F3");   // the XF reads font index 4 at position 3
+  EXPECT_EQ(styles.Fonts.GetWbFont(4).Name, u"F0");      // the list reads it at position 0
+  EXPECT_EQ(styles.GetCellFormat(1).Font.Name, u"F0");   // past the list: position 0
   EXPECT_EQ(styles.GetCellFormat(99).Font.Name, u"F3");  // an XF past the list reads XF 0
 }
 
@@ -261,7 +275,7 @@ TEST(XFExtensions, AppliedOnlyWhenTheChecksumMatches) {
     g.Record(0x31, FontBody("Arial"));
     g.Xf(XfBody().Style(true, 0xFFF).b);
     g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);
-    g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);  // a twin of XF 1
+    g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);            // a twin of XF 1
     if (variant == 0) g.Record(0x87C, XfCrc(3, g.Checksum()));      // matches
     if (variant == 1) g.Record(0x87C, XfCrc(3, g.Checksum() ^ 1));  // checksum differs
     if (variant == 2) g.Record(0x87C, XfCrc(2, g.Checksum()));      // count differs

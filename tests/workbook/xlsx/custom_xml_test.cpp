@@ -1,3 +1,5 @@
+#include "workbook/xlsx/custom_xml.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
@@ -5,7 +7,6 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_encoding.h"
 #include "workbook/foundations/utf.h"
-#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 namespace {
@@ -65,7 +66,8 @@ TEST(XmlEncoding, SniffingTable) {
 TEST(XmlEncoding, DeclarationsAndFallbacks) {
   // A UTF-8 mark followed by a declaration of ISO-8859-1.
   TBytes latin = {0xEF, 0xBB, 0xBF};
-  for (char c : std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>")) latin.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"))
+    latin.push_back(static_cast<uint8_t>(c));
   TSniffedEncoding d = DetectXmlEncoding(latin, TTextEncoding::Utf8());
   EXPECT_EQ(d.BomLength, 3);
   EXPECT_EQ(d.Encoding->GetString(TBytes{0xE9}), u"\u00e9");
@@ -79,10 +81,12 @@ TEST(XmlEncoding, DeclarationsAndFallbacks) {
       {u"<?xml version='1.0'?><a/>", 65001, u""},
       {u"<?xml version='1.0' encoding=''?><a/>", 65001, u""},
       {u"<?xml version='1.0' encoding = 'windows-1250' ?><a/>", 1250, u""},
-      {u"<?xml version='1.0' encoding=\"no-such-codec\"?><a/>", 65001, u"<?xml version='1.0' encoding=\"utf-8\"?><a/>"},
+      {u"<?xml version='1.0' encoding=\"no-such-codec\"?><a/>", 65001,
+       u"<?xml version='1.0' encoding=\"utf-8\"?><a/>"},
       {u" <?xml version='1.0' encoding='windows-1250'?><a/>", 65001, u""},
       {u"<?xml version='1.0' encodings='windows-1250'?><a/>", 65001, u""},
-      {u"\uFEFF<?xml version='1.0' encoding='utf-16'?><a/>", 1200, u"<?xml version='1.0' encoding='utf-16'?><a/>"},
+      {u"\uFEFF<?xml version='1.0' encoding='utf-16'?><a/>", 1200,
+       u"<?xml version='1.0' encoding='utf-16'?><a/>"},
   };
   for (const auto& c : cases) {
     std::u16string text = c.text;
@@ -103,7 +107,8 @@ TEST(CustomXml, ItemTextInAnyEncoding) {
   TBytes withBom = {0xEF, 0xBB, 0xBF};
   std::string utf8Decl = Utf16ToUtf8(u"<?xml version=\"1.0\"?><root>\u00c4rger \u4e2d</root>");
   withBom.insert(withBom.end(), utf8Decl.begin(), utf8Decl.end());
-  const Case cases[] = {{"UTF-16LE without a mark", Utf16LE(xml, false)}, {"UTF-16LE with a mark", Utf16LE(xml, true)}};
+  const Case cases[] = {{"UTF-16LE without a mark", Utf16LE(xml, false)},
+                        {"UTF-16LE with a mark", Utf16LE(xml, true)}};
   for (const auto& c : cases) {
     auto store = TCustomDataStorage::CreateFromPart(u"/customXml/item1.xml", c.bytes);
     EXPECT_EQ(store->GetXmlText(), xml) << c.what;
@@ -141,7 +146,8 @@ TEST(CustomXml, ItemIdsAndSchemas) {
   // A store made through the workbook interface reads back its id and schemas.
   TGuid id = GuidFromText(u"{12345678-9ABC-DEF0-1234-56789ABCDEF0}");
   const std::u16string text = u"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>\u00e9</r>";
-  auto made = TCustomDataStorage::CreateFromXml(id, text, {u"urn:a", u"urn:b&c"}, OpenXmlNamespacesFor(false));
+  auto made =
+      TCustomDataStorage::CreateFromXml(id, text, {u"urn:a", u"urn:b&c"}, OpenXmlNamespacesFor(false));
   EXPECT_EQ(made->Bytes, Utf16LE(text, false)) << "UTF-16 as declared, no mark";
   EXPECT_NE(made->Props[0]->XmlText.find(u"{12345678-9abc-def0-1234-56789abcdef0}"), std::u16string::npos);
   TCustomXmlPart part;
@@ -154,7 +160,8 @@ TEST(CustomXml, ItemIdsAndSchemas) {
 
 TEST(CustomXml, StoresReadFromAPackage) {
   const std::string cxRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml";
-  const std::string propsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXmlProps";
+  const std::string propsRel =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXmlProps";
   TBytes item = Utf16LE(u"<?xml version=\"1.0\" encoding=\"utf-16\"?><data>x</data>", false);
   std::vector<testzip::Entry> entries = {
       {"[Content_Types].xml", Utf8(ContentTypes()), true},
@@ -174,13 +181,16 @@ TEST(CustomXml, StoresReadFromAPackage) {
        true},
       {"xl/customData/itemProps1.xml", Utf8("<props/>"), true},
       {"xl/customData/_rels/itemProps1.xml.rels",
-       Utf8(Rels({{"rId1", "http://schemas.microsoft.com/office/2007/relationships/customData", "data1.png"}})), true},
+       Utf8(Rels(
+           {{"rId1", "http://schemas.microsoft.com/office/2007/relationships/customData", "data1.png"}})),
+       true},
       {"xl/customData/data1.png", Utf8("PNG"), true},
   };
   PackageFixture f(testzip::Build(entries).bytes, 0, false);
   std::vector<int32_t> kinds;
   SetErrorTraceEnabled(true);
-  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); }, nullptr);
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); },
+                       nullptr);
   TCustomDataStorageList customXml, customData;
   ReadCustomXmlStores(*f.reader, customXml, customData);
   SetErrorTraceHandler(nullptr, nullptr);
@@ -209,11 +219,12 @@ TEST(ExtLst, UnknownExtensionsAreKeptWithTheirUri) {
   r.Read();
   std::unique_ptr<TFutureStorage> storage;
   std::vector<std::u16string> known;
-  ReadExtLst(r, storage, [](const std::u16string& uri) { return uri == u"{KNOWN}"; },
-             [&](TOpenXmlReader& rd, const std::u16string& uri) {
-               known.push_back(uri);
-               rd.SkipElement();
-             });
+  ReadExtLst(
+      r, storage, [](const std::u16string& uri) { return uri == u"{KNOWN}"; },
+      [&](TOpenXmlReader& rd, const std::u16string& uri) {
+        known.push_back(uri);
+        rd.SkipElement();
+      });
   EXPECT_EQ(r.GetRawName(), u"z");
   EXPECT_EQ(known, std::vector<std::u16string>{u"{KNOWN}"});
   ASSERT_EQ(storage->Count(), 2);

@@ -56,7 +56,8 @@ TEST(XlsxColor, AttributeRules) {
 TEST(XlsxFont, ChildrenSetMembersAndApplyMarksThem) {
   OnElement f(
       "<font xmlns:x=\"urn:any\"><b/><i val=\"0\"/><u/><sz val=\"10.5\"/><x:name val=\"Tahoma\"/>"
-      "<vertAlign val=\"superscript\"/><scheme val=\"minor\"/><color rgb=\"FF112233\"/><unknown><deep/></unknown>"
+      "<vertAlign val=\"superscript\"/><scheme val=\"minor\"/><color "
+      "rgb=\"FF112233\"/><unknown><deep/></unknown>"
       "<family val=\"2\"/><charset val=\"238\"/></font><next/>");
   TWbFont font = TWbFont::CreateDefault();
   font.Style = TWbFontStyle::Italic;
@@ -77,12 +78,10 @@ TEST(XlsxFont, ChildrenSetMembersAndApplyMarksThem) {
 }
 
 TEST(XlsxFont, UnderlineWordsAndMissingSize) {
-  const std::pair<const char*, TWbUnderline> cases[] = {{"double", TWbUnderline::Double},
-                                                        {"doubleAccounting", TWbUnderline::DoubleAccounting},
-                                                        {"none", TWbUnderline::None},
-                                                        {"singleAccounting", TWbUnderline::SingleAccounting},
-                                                        {"single", TWbUnderline::Single},
-                                                        {"Double", TWbUnderline::Single}};
+  const std::pair<const char*, TWbUnderline> cases[] = {
+      {"double", TWbUnderline::Double}, {"doubleAccounting", TWbUnderline::DoubleAccounting},
+      {"none", TWbUnderline::None},     {"singleAccounting", TWbUnderline::SingleAccounting},
+      {"single", TWbUnderline::Single}, {"Double", TWbUnderline::Single}};
   for (const auto& c : cases) {
     OnElement f(std::string("<font><u val=\"") + c.first + "\"/></font>");
     TWbFont font = TWbFont::CreateDefault();
@@ -145,8 +144,10 @@ TEST(SharedStringItems, RichTextItemsEqualWhatOpenpyxlReads) {
       std::string text;
       for (char16_t c : item->Text) {
         char buf[8];
-        if (c < 0x80) text += static_cast<char>(c);
-        else std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c)), text += buf;
+        if (c < 0x80)
+          text += static_cast<char>(c);
+        else
+          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c)), text += buf;
       }
       std::string runs;
       for (const auto& run : item->Runs) {
@@ -179,9 +180,10 @@ TEST(NameTags, HashAndSwitches) {
 TEST(KeptXml, RelationshipIdsBecomePlaceholdersWithTheirParts) {
   const std::string rNs = kRNs;
   PackageFixture f(BuildPackage(
-      {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + rNs +
-                               "\"><ext r:id=\"rId3\" r:embed=\"rId4\" id=\"plain\" xmlns:o=\"urn:o\" o:id=\"x\">"
-                               "<in r:id=\"rId3\"/></ext><plain/></workbook>"},
+      {{"xl/workbook.xml",
+        std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + rNs +
+            "\"><ext r:id=\"rId3\" r:embed=\"rId4\" id=\"plain\" xmlns:o=\"urn:o\" o:id=\"x\">"
+            "<in r:id=\"rId3\"/></ext><plain/></workbook>"},
        {"xl/_rels/workbook.xml.rels",
         Rels({{"rId3", rNs + "/custom", "custom/data.png"}, {"rId4", rNs + "/image", "media/a.png"}})},
        {"xl/custom/data.png", "DATA"}}));

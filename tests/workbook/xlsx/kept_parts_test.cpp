@@ -1,6 +1,7 @@
 // Kept parts, related parts of kept elements and kept part trees.
-#include <gtest/gtest.h>
+#include "workbook/xlsx/kept_parts.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <array>
@@ -8,7 +9,6 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/xlsx/kept_parts.h"
 
 using namespace workbook;
 
@@ -25,7 +25,8 @@ TBytes Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
     u16(b, v >> 16);
   };
   for (const auto& [name, data] : entries) {
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     const uint32_t offset = static_cast<uint32_t>(out.size());
     u32(out, 0x04034b50);
     u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0);
@@ -35,22 +36,26 @@ TBytes Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
     out.insert(out.end(), data.begin(), data.end());
     u32(central, 0x02014b50);
     u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
-    u32(central, crc), u32(central, static_cast<uint32_t>(data.size())), u32(central, static_cast<uint32_t>(data.size()));
-    u16(central, static_cast<uint32_t>(name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+    u32(central, crc), u32(central, static_cast<uint32_t>(data.size())),
+        u32(central, static_cast<uint32_t>(data.size()));
+    u16(central, static_cast<uint32_t>(name.size())), u16(central, 0), u16(central, 0), u16(central, 0),
+        u16(central, 0);
     u32(central, 0), u32(central, offset);
     central.insert(central.end(), name.begin(), name.end());
   }
   const uint32_t cdOffset = static_cast<uint32_t>(out.size());
   out.insert(out.end(), central.begin(), central.end());
   u32(out, 0x06054b50);
-  u16(out, 0), u16(out, 0), u16(out, static_cast<uint32_t>(entries.size())), u16(out, static_cast<uint32_t>(entries.size()));
+  u16(out, 0), u16(out, 0), u16(out, static_cast<uint32_t>(entries.size())),
+      u16(out, static_cast<uint32_t>(entries.size()));
   u32(out, static_cast<uint32_t>(central.size())), u32(out, cdOffset), u16(out, 0);
   return out;
 }
 
 std::string Rels(const std::vector<std::array<std::string, 3>>& rels) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (const auto& r : rels) {
     s.append("<Relationship Id=\"").append(r[0]).append("\" Type=\"").append(r[1]);
     s.append("\" Target=\"").append(r[2]).append("\"/>");
@@ -60,21 +65,23 @@ std::string Rels(const std::vector<std::array<std::string, 3>>& rels) {
 }
 
 const std::string kTypes =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
     "<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/></Types>";
 
 TBytes CyclicPackage() {
   // sheet1 -> a.xml -> b.xml -> a.xml (a cycle), a.xml -> missing.xml, b.xml -> c.bin
-  return Zip({{"[Content_Types].xml", kTypes},
-              {"xl/worksheets/sheet1.xml", "<worksheet/>"},
-              {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", "t:a", "../parts/a.xml"}})},
-              {"xl/parts/a.xml", "<a/>"},
-              {"xl/parts/_rels/a.xml.rels", Rels({{"rId2", "t:missing", "missing.xml"}, {"rId1", "t:b", "b.xml"}})},
-              {"xl/parts/b.xml", "<b/>"},
-              {"xl/parts/_rels/b.xml.rels", Rels({{"rId1", "t:a", "a.xml"}, {"rId2", "t:c", "c.bin"}})},
-              {"xl/parts/c.bin", std::string("\x01\x02\x03", 3)}});
+  return Zip(
+      {{"[Content_Types].xml", kTypes},
+       {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+       {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", "t:a", "../parts/a.xml"}})},
+       {"xl/parts/a.xml", "<a/>"},
+       {"xl/parts/_rels/a.xml.rels", Rels({{"rId2", "t:missing", "missing.xml"}, {"rId1", "t:b", "b.xml"}})},
+       {"xl/parts/b.xml", "<b/>"},
+       {"xl/parts/_rels/b.xml.rels", Rels({{"rId1", "t:a", "a.xml"}, {"rId2", "t:c", "c.bin"}})},
+       {"xl/parts/c.bin", std::string("\x01\x02\x03", 3)}});
 }
 std::string Text(const TPartsAndRelationships& n) {
   return n.Data ? std::string(n.Data->begin(), n.Data->end()) : std::string();
@@ -103,7 +110,8 @@ TEST(KeptParts, TreeStopsAtCyclesAndSkipsMissingParts) {
   auto shallow = BuildPartTree(package, u"/xl/worksheets/sheet1.xml", rel, {}, 1);
   EXPECT_EQ(shallow->ChildCount(), 0u);
   // A missing first part gives an empty node.
-  auto none = BuildPartTree(package, u"/xl/worksheets/sheet1.xml", TRelationship{u"rId9", u"nothing.xml", u"t", 0});
+  auto none =
+      BuildPartTree(package, u"/xl/worksheets/sheet1.xml", TRelationship{u"rId9", u"nothing.xml", u"t", 0});
   EXPECT_EQ(none->Data, nullptr);
   EXPECT_TRUE(none->HasChildList());
 }
@@ -114,7 +122,8 @@ TEST(KeptParts, FanningRelationshipsCannotBlowUpTheTree) {
   for (int i = 0; i < 20; ++i) {
     const std::string next = "p" + std::to_string(i + 1) + ".xml";
     entries.push_back({"xl/p" + std::to_string(i) + ".xml", ""});
-    entries.push_back({"xl/_rels/p" + std::to_string(i) + ".xml.rels", Rels({{"rId1", "t", next}, {"rId2", "t", next}})});
+    entries.push_back(
+        {"xl/_rels/p" + std::to_string(i) + ".xml.rels", Rels({{"rId1", "t", next}, {"rId2", "t", next}})});
   }
   entries.push_back({"xl/p20.xml", ""});
   TBytes zip = Zip(entries);

@@ -1,3 +1,5 @@
+#include "workbook/foundations/ole2/ole2_properties.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "tests/workbook/foundations/ole2_builder.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
-#include "workbook/foundations/ole2/ole2_properties.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
 
@@ -111,9 +112,7 @@ TOle2Properties LoadStream(const TBytes& stream, bool documentSummary = false, i
   return p;
 }
 
-int ErrorCodeOf(const std::function<void()>& fn) {
-  return AdapterErrorCode(fn);
-}
+int ErrorCodeOf(const std::function<void()>& fn) { return AdapterErrorCode(fn); }
 
 TEST(Ole2Properties, LibreOfficeXlsEqualsOlefile) {
   std::map<std::string, std::string> expected;
@@ -127,8 +126,10 @@ TEST(Ole2Properties, LibreOfficeXlsEqualsOlefile) {
       continue;
     }
     auto t2 = line.find('\t', t1 + 1);
-    if (kind == "custom") custom[static_cast<uint32_t>(std::stoul(line.substr(t1 + 1, t2 - t1 - 1)))] = line.substr(t2 + 1);
-    else expected[kind] = line.substr(t2 + 1);
+    if (kind == "custom")
+      custom[static_cast<uint32_t>(std::stoul(line.substr(t1 + 1, t2 - t1 - 1)))] = line.substr(t2 + 1);
+    else
+      expected[kind] = line.substr(t2 + 1);
   }
   ASSERT_FALSE(custom.empty());
 
@@ -163,12 +164,15 @@ TEST(Ole2Properties, CodePage65001DecodesUtf8NamesAndTexts) {
   TBytes dict;
   Put32(dict, 1);
   Put32(dict, 2);
-  const std::string name = "Gr\xC3\xB6\xC3\x9F" "e";
+  const std::string name =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e";
   Put32(dict, static_cast<uint32_t>(name.size() + 1));
   dict.insert(dict.end(), name.begin(), name.end());
   dict.push_back(0);
   TBytes cp = Typed(2, {0xE9, 0xFD, 0, 0});
-  TOle2Properties p = LoadStream(PropertyStream({Section({{1, cp}, {0, dict}, {2, Lpstr("\xC3\x84rger")}})}), true, 0);
+  TOle2Properties p =
+      LoadStream(PropertyStream({Section({{1, cp}, {0, dict}, {2, Lpstr("\xC3\x84rger")}})}), true, 0);
   EXPECT_EQ(p.GetPropertyText(1), u"65001");
   EXPECT_EQ(p.GetPropertyText(2), u"\u00c4rger");
   ASSERT_EQ(p.GetValues(0).size(), 1u);
@@ -239,10 +243,10 @@ TEST(Ole2Properties, ValueTypes) {
     TCustomPropertyKind kind;
     std::u16string text;
   };
-  for (const Case& c : {Case{3, TCustomPropertyKind::Boolean, u"true"}, Case{5, TCustomPropertyKind::Blob, u""},
-                        Case{6, TCustomPropertyKind::Date, u"2023-03-15T18:00:00Z"},
-                        Case{9, TCustomPropertyKind::Other, u""}, Case{10, TCustomPropertyKind::Text, u"\u4e2dx"},
-                        Case{11, TCustomPropertyKind::Number, u"0.5"}}) {
+  for (const Case& c :
+       {Case{3, TCustomPropertyKind::Boolean, u"true"}, Case{5, TCustomPropertyKind::Blob, u""},
+        Case{6, TCustomPropertyKind::Date, u"2023-03-15T18:00:00Z"}, Case{9, TCustomPropertyKind::Other, u""},
+        Case{10, TCustomPropertyKind::Text, u"\u4e2dx"}, Case{11, TCustomPropertyKind::Number, u"0.5"}}) {
     TCustomPropertyKind kind;
     std::u16string text;
     TOle2Properties::ToCustomPropertyValue(p.Properties().GetValue(c.id), kind, text);
@@ -277,8 +281,8 @@ TEST(Ole2Properties, UnicodeSetsAndUnknownCodePages) {
 }
 
 TEST(Ole2Properties, DocumentSummaryFlagSkipsHeadingPairs) {
-  TOle2Properties p =
-      LoadStream(PropertyStream({Section({{2, Lpstr("cat")}, {12, Typed(0x99, {})}, {13, Typed(0x99, {})}})}), true);
+  TOle2Properties p = LoadStream(
+      PropertyStream({Section({{2, Lpstr("cat")}, {12, Typed(0x99, {})}, {13, Typed(0x99, {})}})}), true);
   EXPECT_FALSE(p.Properties().Contains(12));
   EXPECT_FALSE(p.Properties().Contains(13));
   EXPECT_EQ(p.GetPropertyText(2), u"cat");

@@ -1,3 +1,5 @@
+#include "workbook/xlsx/openxml_reader.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
@@ -5,7 +7,6 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
-#include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
 namespace {
@@ -73,7 +74,7 @@ TEST(OpenXmlPackage, MainPartRules) {
   // Both relationships: the transitional one is looked up first.
   {
     PackageFixture f(BuildPackage({{"_rels/.rels", Rels({{"rId1", strictRel, "xl/strict.xml"},
-                                                          {"rId2", kOfficeDocRel, "xl/workbook.xml"}})},
+                                                         {"rId2", kOfficeDocRel, "xl/workbook.xml"}})},
                                    {"xl/workbook.xml", wb}}));
     EXPECT_FALSE(f.strict);
     EXPECT_EQ(f.reader->MainPartName(), u"/xl/workbook.xml");
@@ -174,7 +175,8 @@ TEST(MarkupCompatibility, FallbackAt2007ChoiceAt2013) {
     XmlFixture f(kAcSheet);
     f.reader->PushFileFormatLevel(TExcelFileFormat::v2013);
     std::vector<std::u16string> needed;
-    EXPECT_EQ(StartTags(*f.reader, &needed), (std::vector<std::u16string>{u"before", u"new", u"newer", u"after"}));
+    EXPECT_EQ(StartTags(*f.reader, &needed),
+              (std::vector<std::u16string>{u"before", u"new", u"newer", u"after"}));
     EXPECT_EQ(needed[1], u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main");
     EXPECT_EQ(needed[3], u"");
     f.reader->PopFileFormatLevel();
@@ -189,7 +191,7 @@ TEST(MarkupCompatibility, SkipCallbackSeesTheSkippedRemainder) {
   f.reader->SkipCallback = [&](const std::u16string& name) { seen.push_back(name); };
   StartTags(*f.reader);
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"Choice", u"Fallback", u"old", u"older", u"inner", u"older",
-                                                u"Fallback"}));
+                                               u"Fallback"}));
 }
 
 TEST(MarkupCompatibility, BlocksThatContributeNothingOrFail) {
@@ -205,28 +207,35 @@ TEST(MarkupCompatibility, BlocksThatContributeNothingOrFail) {
   const std::vector<Case> cases = {
       // Only an unknown Choice, no Fallback: nothing.
       {"<mc:AlternateContent><mc:Choice Requires=\"foo\"><x/></mc:Choice></mc:AlternateContent><z/>",
-       TExcelFileFormat::v2021, {u"z"}},
+       TExcelFileFormat::v2021,
+       {u"z"}},
       // Self-closing block.
       {"<mc:AlternateContent/><z/>", TExcelFileFormat::v2013, {u"z"}},
       // Empty or missing Requires is never taken.
       {"<mc:AlternateContent><mc:Choice Requires=\"\"><x/></mc:Choice><mc:Choice><y/></mc:Choice>"
        "<mc:Fallback><w/></mc:Fallback></mc:AlternateContent>",
-       TExcelFileFormat::v2013, {u"w"}},
+       TExcelFileFormat::v2013,
+       {u"w"}},
       // Several prefixes, all understood.
       {"<mc:AlternateContent><mc:Choice Requires=\"x14 x14\"><x/></mc:Choice><mc:Fallback><w/></mc:Fallback>"
        "</mc:AlternateContent>",
-       TExcelFileFormat::v2013, {u"x"}},
+       TExcelFileFormat::v2013,
+       {u"x"}},
       // A Fallback before an understood Choice wins.
       {"<mc:AlternateContent><mc:Fallback><w/></mc:Fallback><mc:Choice Requires=\"x14\"><x/></mc:Choice>"
        "</mc:AlternateContent><z/>",
-       TExcelFileFormat::v2013, {u"w", u"z"}},
+       TExcelFileFormat::v2013,
+       {u"w", u"z"}},
       // A block nested in the skipped Fallback does not end the outer block early.
       {"<mc:AlternateContent><mc:Choice Requires=\"x14\"><x/></mc:Choice><mc:Fallback><mc:AlternateContent>"
        "<mc:Fallback><v/></mc:Fallback></mc:AlternateContent><late/></mc:Fallback></mc:AlternateContent><z/>",
-       TExcelFileFormat::v2013, {u"x", u"z"}},
+       TExcelFileFormat::v2013,
+       {u"x", u"z"}},
       // An empty Fallback.
-      {"<mc:AlternateContent><mc:Choice Requires=\"foo\"><x/></mc:Choice><mc:Fallback/></mc:AlternateContent><z/>",
-       TExcelFileFormat::v2007, {u"z"}},
+      {"<mc:AlternateContent><mc:Choice "
+       "Requires=\"foo\"><x/></mc:Choice><mc:Fallback/></mc:AlternateContent><z/>",
+       TExcelFileFormat::v2007,
+       {u"z"}},
   };
   for (const auto& c : cases) {
     XmlFixture f(head + c.body + "</r>");
@@ -329,7 +338,8 @@ TEST(ElementLoop, ElementTextAndNames) {
 
 TEST(TypedAttributes, ConversionsDefaultsAndFailures) {
   XmlFixture f(
-      "<e rot=\"5400000\" p1=\"50000\" p2=\"50%\" c1=\"914400\" c2=\"1in\" c3=\"2.5cm\" c4=\"12pt\" c5=\"1PT\" "
+      "<e rot=\"5400000\" p1=\"50000\" p2=\"50%\" c1=\"914400\" c2=\"1in\" c3=\"2.5cm\" c4=\"12pt\" "
+      "c5=\"1PT\" "
       "ref=\"A1:B2\" sq=\"A1  C3:D4\" hex=\"FF8000\" b1=\"1\" b2=\"off\" b3=\"yes\" empty=\"\" n=\"12\" "
       "bad=\"1x\"/>");
   TOpenXmlReader& r = *f.reader;
@@ -374,11 +384,13 @@ TEST(TypedAttributes, ConversionsDefaultsAndFailures) {
 struct TraceCatcher {
   TraceCatcher() {
     SetErrorTraceEnabled(true);
-    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) {
-      kinds.push_back(info.ErrorKind);
-      messages.push_back(info.Message);
-      if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info)) parts.push_back(m->PartName);
-    }, nullptr);
+    SetErrorTraceHandler(
+        [this](void*, const TVadiDazErrorInfo& info) {
+          kinds.push_back(info.ErrorKind);
+          messages.push_back(info.Message);
+          if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info)) parts.push_back(m->PartName);
+        },
+        nullptr);
   }
   ~TraceCatcher() { SetErrorTraceHandler(nullptr, nullptr); }
   std::vector<int32_t> kinds;
@@ -390,16 +402,18 @@ TBytes DrawingPackage() {
   return BuildPackage(
       {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\"/>"},
        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", rNs + "/worksheet", "worksheets/sheet1.xml"}})},
-       {"xl/worksheets/sheet1.xml", "<worksheet xmlns:r=\"" + rNs + "\"><drawing r:id=\"rId1\"/></worksheet>"},
-       {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", rNs + "/drawing", "../drawings/drawing1.xml"}})},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet xmlns:r=\"" + rNs + "\"><drawing r:id=\"rId1\"/></worksheet>"},
+       {"xl/worksheets/_rels/sheet1.xml.rels",
+        Rels({{"rId1", rNs + "/drawing", "../drawings/drawing1.xml"}})},
        {"xl/drawings/drawing1.xml",
-        "<wsDr xmlns:r=\"" + rNs + "\"><pic r:embed=\"rId1\"/><pic r:embed=\"rId2\"/><pic r:embed=\"rId3\"/>"
-        "<pic r:embed=\"rId4\"/><pic r:embed=\"rId9\"/><pic/></wsDr>"},
-       {"xl/drawings/_rels/drawing1.xml.rels",
-        Rels({{"rId1", rNs + "/image", "../media/missing.png"},
-              {"rId2", rNs + "/image", "../media/image1.png"},
-              {"rId3", rNs + "/image", "file:///etc/passwd", true},
-              {"rId4", rNs + "/image", "NULL"}})},
+        "<wsDr xmlns:r=\"" + rNs +
+            "\"><pic r:embed=\"rId1\"/><pic r:embed=\"rId2\"/><pic r:embed=\"rId3\"/>"
+            "<pic r:embed=\"rId4\"/><pic r:embed=\"rId9\"/><pic/></wsDr>"},
+       {"xl/drawings/_rels/drawing1.xml.rels", Rels({{"rId1", rNs + "/image", "../media/missing.png"},
+                                                     {"rId2", rNs + "/image", "../media/image1.png"},
+                                                     {"rId3", rNs + "/image", "file:///etc/passwd", true},
+                                                     {"rId4", rNs + "/image", "NULL"}})},
        {"xl/media/image1.png", "0123456789"}});
 }
 
@@ -429,7 +443,8 @@ TEST(MissingParts, PictureMissingIsErrorOrOneReport) {
     ASSERT_EQ(trace.kinds.size(), 1u);
     EXPECT_EQ(trace.kinds[0], TXlsxMissingPartError::Kind);
     EXPECT_EQ(trace.parts[0], u"/xl/media/missing.png");
-    EXPECT_EQ(trace.messages[0], u"The file \"book.xlsx\" doesn't contain the part \"/xl/media/missing.png\".");
+    EXPECT_EQ(trace.messages[0],
+              u"The file \"book.xlsx\" doesn't contain the part \"/xl/media/missing.png\".");
   }
   {
     // No error action for missing parts: never an error.
@@ -473,14 +488,15 @@ TEST(PartBytes, PresentExternalNullUnknownAndAbsentIds) {
 TEST(PartTrees, TreesStopAtCyclesAndQuietTreesSkipMissingParts) {
   TraceCatcher trace;
   const std::string rNs = kRNs;
-  PackageFixture f(BuildPackage(
-      {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\"/>"},
-       {"xl/_rels/workbook.xml.rels", Rels({{"rId1", rNs + "/a", "a.xml"}, {"rId2", rNs + "/b", "b.xml"}})},
-       {"xl/a.xml", "<a/>"},
-       {"xl/_rels/a.xml.rels", Rels({{"rId1", rNs + "/b", "b.xml"}, {"rId2", rNs + "/m", "gone.xml"}})},
-       {"xl/b.xml", "<b/>"},
-       {"xl/_rels/b.xml.rels", Rels({{"rId1", rNs + "/a", "a.xml"}})}}),
-      127, true);
+  PackageFixture f(BuildPackage({{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\"/>"},
+                                 {"xl/_rels/workbook.xml.rels",
+                                  Rels({{"rId1", rNs + "/a", "a.xml"}, {"rId2", rNs + "/b", "b.xml"}})},
+                                 {"xl/a.xml", "<a/>"},
+                                 {"xl/_rels/a.xml.rels",
+                                  Rels({{"rId1", rNs + "/b", "b.xml"}, {"rId2", rNs + "/m", "gone.xml"}})},
+                                 {"xl/b.xml", "<b/>"},
+                                 {"xl/_rels/b.xml.rels", Rels({{"rId1", rNs + "/a", "a.xml"}})}}),
+                   127, true);
   bool m, t;
   f.reader->OpenMainPart(m, t);
   auto tree = f.reader->ReadRelatedPartTree(u"rId1");

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/workbook/foundations/zip_builder.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/xls_adapter_errors.h"
+#include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
@@ -33,16 +33,21 @@ inline TBytes Utf8(const std::string& s) { return TBytes(s.begin(), s.end()); }
 inline std::u16string U(const std::string& s) { return rtl::Utf8ToUtf16(s); }
 
 inline const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-inline const char* kOfficeDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline const char* kOfficeDocRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 inline const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 inline const char* kRNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 inline std::string ContentTypes(const std::string& overrides = "") {
-  return std::string("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                     "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>") +
+  return std::string(
+             "<?xml version=\"1.0\"?><Types "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" "
+             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>") +
          overrides + "</Types>";
 }
 
@@ -71,18 +76,20 @@ inline TBytes BuildPackage(std::vector<std::pair<std::string, std::string>> part
     hasRels |= p.first == "_rels/.rels";
   }
   if (addDefaults && !hasTypes) parts.emplace_back("[Content_Types].xml", ContentTypes());
-  if (addDefaults && !hasRels) parts.emplace_back("_rels/.rels", Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"}}));
+  if (addDefaults && !hasRels)
+    parts.emplace_back("_rels/.rels", Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"}}));
   for (auto& p : parts) entries.push_back({p.first, Utf8(p.second), true});
   return testzip::Build(entries).bytes;
 }
 
 // A package reader over bytes it keeps alive.
 struct PackageFixture {
-  explicit PackageFixture(TBytes b, uint8_t errorActions = TOpenXmlReader::AllErrorActions, bool ignoreMissing = false,
-                          bool requireMain = true, std::u16string fileName = u"book.xlsx")
+  explicit PackageFixture(TBytes b, uint8_t errorActions = TOpenXmlReader::AllErrorActions,
+                          bool ignoreMissing = false, bool requireMain = true,
+                          std::u16string fileName = u"book.xlsx")
       : bytes(std::move(b)), stream(bytes) {
-    reader = TOpenXmlReader::CreateOnPackage(stream, true, nullptr, std::move(fileName), errorActions, ignoreMissing,
-                                             requireMain, strict);
+    reader = TOpenXmlReader::CreateOnPackage(stream, true, nullptr, std::move(fileName), errorActions,
+                                             ignoreMissing, requireMain, strict);
   }
   TBytes bytes;
   TReadOnlyMemoryStream stream;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/sheet_limits.h"
 
 namespace workbook {
 

@@ -29,22 +29,32 @@ namespace {
 
 const EVP_MD* DigestOf(THashKind kind) {
   switch (kind) {
-    case THashKind::MD5: return EVP_md5();
-    case THashKind::SHA1: return EVP_sha1();
-    case THashKind::SHA256: return EVP_sha256();
-    case THashKind::SHA384: return EVP_sha384();
-    case THashKind::SHA512: return EVP_sha512();
+    case THashKind::MD5:
+      return EVP_md5();
+    case THashKind::SHA1:
+      return EVP_sha1();
+    case THashKind::SHA256:
+      return EVP_sha256();
+    case THashKind::SHA384:
+      return EVP_sha384();
+    case THashKind::SHA512:
+      return EVP_sha512();
   }
   return nullptr;
 }
 
 const char* DigestName(THashKind kind) {
   switch (kind) {
-    case THashKind::MD5: return "MD5";
-    case THashKind::SHA1: return "SHA1";
-    case THashKind::SHA256: return "SHA256";
-    case THashKind::SHA384: return "SHA384";
-    case THashKind::SHA512: return "SHA512";
+    case THashKind::MD5:
+      return "MD5";
+    case THashKind::SHA1:
+      return "SHA1";
+    case THashKind::SHA256:
+      return "SHA256";
+    case THashKind::SHA384:
+      return "SHA384";
+    case THashKind::SHA512:
+      return "SHA512";
   }
   return "";
 }
@@ -56,7 +66,9 @@ class TOpenSslHash : public THashAlgorithm {
     Reset();
   }
   ~TOpenSslHash() override { EVP_MD_CTX_free(ctx_); }
-  int32_t HashSize() const override { return static_cast<int32_t>(kind_) == 128 ? 128 : static_cast<int32_t>(kind_); }
+  int32_t HashSize() const override {
+    return static_cast<int32_t>(kind_) == 128 ? 128 : static_cast<int32_t>(kind_);
+  }
   TBytes ComputeHash(const TBytes& bytes) override {
     Reset();
     Update(bytes.data(), bytes.size());
@@ -118,7 +130,8 @@ class TOpenSslHMAC : public THMAC {
         RaiseCryptoError();
       }
       OSSL_PARAM params[2];
-      params[0] = OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(DigestName(h->kind_)), 0);
+      params[0] =
+          OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(DigestName(h->kind_)), 0);
       params[1] = OSSL_PARAM_construct_end();
       static const uint8_t kEmpty = 0;
       const uint8_t* k = h->key_.empty() ? &kEmpty : h->key_.data();
@@ -165,10 +178,14 @@ class TOpenSslAesTransform : public ICryptoTransform {
         break;
       case AesModeCFB:
         // The platform's CFB feeds back 8 bits at a time.
-        cipher = keyBits == 128 ? EVP_aes_128_cfb8() : keyBits == 192 ? EVP_aes_192_cfb8() : EVP_aes_256_cfb8();
+        cipher = keyBits == 128   ? EVP_aes_128_cfb8()
+                 : keyBits == 192 ? EVP_aes_192_cfb8()
+                                  : EVP_aes_256_cfb8();
         break;
       case AesModeCTS: {
-        const char* name = keyBits == 128 ? "AES-128-CBC-CTS" : keyBits == 192 ? "AES-192-CBC-CTS" : "AES-256-CBC-CTS";
+        const char* name = keyBits == 128   ? "AES-128-CBC-CTS"
+                           : keyBits == 192 ? "AES-192-CBC-CTS"
+                                            : "AES-256-CBC-CTS";
         fetched_ = EVP_CIPHER_fetch(nullptr, name, nullptr);
         if (!fetched_) RaiseCoreError(0);
         cipher = fetched_;
@@ -185,7 +202,8 @@ class TOpenSslAesTransform : public ICryptoTransform {
     if (!iv.empty()) std::memcpy(ivb, iv.data(), std::min<size_t>(16, iv.size()));
     ctx_ = EVP_CIPHER_CTX_new();
     if (!ctx_) RaiseCryptoError();
-    const int ok = EVP_CipherInit_ex(ctx_, cipher, nullptr, k.data(), mode == AesModeECB ? nullptr : ivb, encrypt ? 1 : 0);
+    const int ok = EVP_CipherInit_ex(ctx_, cipher, nullptr, k.data(), mode == AesModeECB ? nullptr : ivb,
+                                     encrypt ? 1 : 0);
     SecureWipe(k);
     if (ok != 1) RaiseCryptoError();
     EVP_CIPHER_CTX_set_padding(ctx_, 0);
@@ -258,17 +276,23 @@ class TOpenSslEncryptionFactory : public TEncryptionFactory {
   std::unique_ptr<THMAC> CreateHMACSHA1(const TBytes& key) override {
     return std::make_unique<TOpenSslHMAC>(THashKind::SHA1, key);
   }
-  std::unique_ptr<TStream> CreateCryptoStream(TStream& inner, ICryptoTransformPtr transform, int32_t mode) override {
+  std::unique_ptr<TStream> CreateCryptoStream(TStream& inner, ICryptoTransformPtr transform,
+                                              int32_t mode) override {
     return std::make_unique<TCryptoStream>(inner, std::move(transform), mode);
   }
   std::unique_ptr<TAESEngine> CreateAESEngine() override { return std::make_unique<TOpenSslAesEngine>(); }
   std::unique_ptr<THashAlgorithm> CreateSHA(int32_t bits) override {
     switch (bits) {
-      case 160: return std::make_unique<TOpenSslHash>(THashKind::SHA1);
-      case 256: return std::make_unique<TOpenSslHash>(THashKind::SHA256);
-      case 384: return std::make_unique<TOpenSslHash>(THashKind::SHA384);
-      case 512: return std::make_unique<TOpenSslHash>(THashKind::SHA512);
-      default: RaiseCoreError(0);
+      case 160:
+        return std::make_unique<TOpenSslHash>(THashKind::SHA1);
+      case 256:
+        return std::make_unique<TOpenSslHash>(THashKind::SHA256);
+      case 384:
+        return std::make_unique<TOpenSslHash>(THashKind::SHA384);
+      case 512:
+        return std::make_unique<TOpenSslHash>(THashKind::SHA512);
+      default:
+        RaiseCoreError(0);
     }
   }
   TBytes GetRandomBytes(int32_t count) override {
@@ -286,7 +310,9 @@ class TOpenSslEncryptionFactory : public TEncryptionFactory {
   std::unique_ptr<TCmsSigner> CreateCmsSigner(TX509Certificate2*, std::u16string_view) override {
     RaisePlain("Unsupported operation.");
   }
-  std::unique_ptr<THashAlgorithm> CreateHash(THashKind kind) override { return std::make_unique<TOpenSslHash>(kind); }
+  std::unique_ptr<THashAlgorithm> CreateHash(THashKind kind) override {
+    return std::make_unique<TOpenSslHash>(kind);
+  }
   std::unique_ptr<THMAC> CreateHMAC(THashKind kind, const TBytes& key) override {
     return std::make_unique<TOpenSslHMAC>(kind, key);
   }

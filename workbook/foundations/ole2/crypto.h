@@ -84,7 +84,9 @@ struct TAESParameters {
   int32_t Mode = 0;
   static TAESParameters Init() { return TAESParameters{0, AesPaddingZeros, 0}; }
   // The setting of the standard (non-agile) package encryption: ECB with zero padding.
-  static TAESParameters Create(int32_t keySize) { return TAESParameters{keySize, AesPaddingZeros, AesModeECB}; }
+  static TAESParameters Create(int32_t keySize) {
+    return TAESParameters{keySize, AesPaddingZeros, AesModeECB};
+  }
 };
 
 // A stream that passes another stream (not owned) through a transform. Mode 0 reads and decrypts;

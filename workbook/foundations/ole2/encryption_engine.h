@@ -27,7 +27,8 @@ class TEncryptionEngine : public TVadiDazObject {
   virtual uint8_t EncodeByte(uint8_t value, int64_t streamPosition, int32_t recordLength) = 0;
   virtual uint16_t EncodeWord(uint16_t value, int64_t streamPosition, int32_t recordLength) = 0;
   virtual uint32_t EncodeDWord(uint32_t value, int64_t streamPosition, int32_t recordLength) = 0;
-  virtual void EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count, int32_t recordLength) = 0;
+  virtual void EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count,
+                             int32_t recordLength) = 0;
   virtual TBytes GetFilePassRecord() = 0;
   virtual int32_t FilePassRecordSize() = 0;
 };

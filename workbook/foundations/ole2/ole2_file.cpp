@@ -1,17 +1,17 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -24,11 +24,13 @@ const auto& kSignature = rtl::cfb::kSignature;
 constexpr size_t kMaxStorageDepth = 256;
 
 [[noreturn]] void Invalid() { RaiseXlsAdapterError(4); }
-[[noreturn]] void InvalidOperation(std::u16string_view name) { RaiseXlsAdapterError(12, {std::u16string(name)}); }
+[[noreturn]] void InvalidOperation(std::u16string_view name) {
+  RaiseXlsAdapterError(12, {std::u16string(name)});
+}
 
 uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 void PutU32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -55,8 +57,7 @@ std::u16string SlotName(const uint8_t* slot) {
   const int chars = (len - 2) / 2;
   std::u16string name;
   name.reserve(static_cast<size_t>(chars));
-  for (int i = 0; i < chars; ++i)
-    name.push_back(static_cast<char16_t>(slot[2 * i] | (slot[2 * i + 1] << 8)));
+  for (int i = 0; i < chars; ++i) name.push_back(static_cast<char16_t>(slot[2 * i] | (slot[2 * i + 1] << 8)));
   return name;
 }
 
@@ -149,7 +150,9 @@ TOle2File::~TOle2File() {
   }
 }
 
-std::unique_ptr<TOle2File> TOle2File::CreateOnStream(TStream& stream) { return CreateTolerant(stream, false); }
+std::unique_ptr<TOle2File> TOle2File::CreateOnStream(TStream& stream) {
+  return CreateTolerant(stream, false);
+}
 
 std::unique_ptr<TOle2File> TOle2File::CreateTolerant(TStream& stream, bool tolerant) {
   std::unique_ptr<TOle2File> f(new TOle2File(stream));
@@ -199,14 +202,16 @@ void TOle2File::ReadSectorWhole(uint32_t s, TBytes& buffer) {
   if (Ole2IsSpecial(s) || s >= fileSectors_) Invalid();
   buffer.assign(header_.SectorSize, 0);
   stream_.SetPosition(header_.SectorPosition(s));
-  if (ReadUpTo(stream_, buffer.data(), header_.SectorSize) != static_cast<int64_t>(header_.SectorSize)) Invalid();
+  if (ReadUpTo(stream_, buffer.data(), header_.SectorSize) != static_cast<int64_t>(header_.SectorSize))
+    Invalid();
 }
 
 void TOle2File::LoadFat() {
   const uint32_t e = header_.SectorSize / 4;
   // Counts are bounded by what the file can hold: the FAT count only sizes the table, and the DIFAT
   // chain is followed at most once through every sector of the file.
-  const uint64_t capacity = static_cast<uint64_t>(std::min(header_.FatSectorCount(), fileSectors_ + 1)) * e + 109 + 16;
+  const uint64_t capacity =
+      static_cast<uint64_t>(std::min(header_.FatSectorCount(), fileSectors_ + 1)) * e + 109 + 16;
   // No valid link can point past the file's last sector, and no entry past it is ever needed.
   const size_t limit = static_cast<size_t>(fileSectors_) + e;
   fat_.Entries.reserve(static_cast<size_t>(std::min<uint64_t>(capacity, limit)));
@@ -296,7 +301,9 @@ uint32_t WalkChain(const TOle2Table& table, TChainWalk& last, uint32_t start, in
 }
 }  // namespace
 
-uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) { return WalkChain(fat_, fatWalk_, start, steps); }
+uint32_t TOle2File::FindSector(uint32_t start, int64_t steps) {
+  return WalkChain(fat_, fatWalk_, start, steps);
+}
 
 uint32_t TOle2File::FindMiniSector(uint32_t start, int64_t steps) {
   LoadMiniFat();
@@ -639,7 +646,8 @@ void TOle2File::WriteSectorOut(const uint8_t* data) {
   if (out_->GetPosition() != expected) throw rtl::Exception("New Stream IO Error");
 }
 
-void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset, int64_t& sectorBudget) {
+void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset,
+                          int64_t& sectorBudget) {
   if (Ole2IsSpecial(start) || size <= 0) {
     PutU32(dirSector.data() + slotOffset + ent::kStartSector, Ole2EndOfChain);
     return;
@@ -701,7 +709,8 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     std::vector<int32_t> work;
     for (int32_t x = 1; x < count; ++x)
       for (const auto& nm : namesToDelete)
-        if (dir[static_cast<size_t>(x)].Type() != 0 && SameName(dir[static_cast<size_t>(x)].Name(), nm)) work.push_back(x);
+        if (dir[static_cast<size_t>(x)].Type() != 0 && SameName(dir[static_cast<size_t>(x)].Name(), nm))
+          work.push_back(x);
     while (!work.empty()) {
       int32_t x = work.back();
       work.pop_back();
@@ -723,13 +732,15 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       int maxDepth = 0;
       for (size_t sz = keep.size(); sz > 0; sz /= 2) ++maxDepth;
       const bool perfect = ((keep.size() + 1) & keep.size()) == 0;
-      std::function<int32_t(int64_t, int64_t, int)> build = [&](int64_t lo, int64_t hi, int depth) -> int32_t {
+      std::function<int32_t(int64_t, int64_t, int)> build = [&](int64_t lo, int64_t hi,
+                                                                int depth) -> int32_t {
         if (lo > hi) return -1;
         const int64_t mid = (lo + hi) / 2;
         const int32_t x = keep[static_cast<size_t>(mid)];
         const int32_t l = build(lo, mid - 1, depth + 1);
         const int32_t r = build(mid + 1, hi, depth + 1);
-        relink[x] = {static_cast<uint32_t>(l), static_cast<uint32_t>(r), (!perfect && depth == maxDepth) ? 0u : 1u};
+        relink[x] = {static_cast<uint32_t>(l), static_cast<uint32_t>(r),
+                     (!perfect && depth == maxDepth) ? 0u : 1u};
         return x;
       };
       const int32_t top = build(0, static_cast<int64_t>(keep.size()) - 1, 1);
@@ -871,7 +882,8 @@ void TOle2File::Close() {
   // The header and the header DIFAT.
   uint8_t head[512];
   std::memcpy(head, header_.Data, 76);
-  for (int64_t j = 0; j < hdr::kDifatCount; ++j) PutU32(head + hdr::kDifat + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
+  for (int64_t j = 0; j < hdr::kDifatCount; ++j)
+    PutU32(head + hdr::kDifat + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
   out_->SetPosition(outStart_);
   StreamWriteFully(*out_, head, 512);
   // The DIFAT sectors, then the FAT sectors, at the sector the layout gives them: the written stream

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "platform/rtl/datetime.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -24,8 +24,8 @@ constexpr double kMaxDate = 2958466.0;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint64_t U64(const uint8_t* p) { return U32(p) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
 
@@ -112,12 +112,18 @@ std::u16string OleDateToIsoText(double dateTime) {
 
 std::u16string TOleProperty::ToString() const {
   switch (Kind) {
-    case TOlePropertyKind::String: return IsUnconverted ? std::u16string() : Text;
-    case TOlePropertyKind::Integer: return IntToStrCulture(IntValue, 0);
-    case TOlePropertyKind::Double: return DoubleToStrCulture(DoubleValue, 0);
-    case TOlePropertyKind::Date: return OleDateToIsoText(DoubleValue);
-    case TOlePropertyKind::Boolean: return BoolToFormulaText(BoolValue);
-    default: return std::u16string();
+    case TOlePropertyKind::String:
+      return IsUnconverted ? std::u16string() : Text;
+    case TOlePropertyKind::Integer:
+      return IntToStrCulture(IntValue, 0);
+    case TOlePropertyKind::Double:
+      return DoubleToStrCulture(DoubleValue, 0);
+    case TOlePropertyKind::Date:
+      return OleDateToIsoText(DoubleValue);
+    case TOlePropertyKind::Boolean:
+      return BoolToFormulaText(BoolValue);
+    default:
+      return std::u16string();
   }
 }
 
@@ -179,7 +185,8 @@ bool TOle2Properties::ReadHeaderAndSelect(TOle2File& file, int32_t sectionIndex)
   if (!(Header[0] == 0xFE && Header[1] == 0xFF && Header[2] == 0 && Header[3] == 0)) RaiseCantRead();
   const uint32_t count = U32(Header.data() + 24);
   if (count < 1) RaiseCantRead();
-  if (sectionIndex < 0 || static_cast<int64_t>(sectionIndex) >= static_cast<int64_t>(static_cast<int32_t>(count)) ||
+  if (sectionIndex < 0 ||
+      static_cast<int64_t>(sectionIndex) >= static_cast<int64_t>(static_cast<int32_t>(count)) ||
       static_cast<int32_t>(count) < 0)
     return false;
   RequireLeft(file, static_cast<int64_t>(count) * 20);
@@ -271,9 +278,14 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
   }
   std::vector<TOleProperty> out;
   switch (base) {
-    case 0: break;
-    case 2: out.push_back(MakeInt(static_cast<int16_t>(ReadU16(file)))); break;
-    case 3: out.push_back(MakeInt(static_cast<int32_t>(ReadU32(file)))); break;
+    case 0:
+      break;
+    case 2:
+      out.push_back(MakeInt(static_cast<int16_t>(ReadU16(file))));
+      break;
+    case 3:
+      out.push_back(MakeInt(static_cast<int32_t>(ReadU32(file))));
+      break;
     case 4: {
       uint32_t v = ReadU32(file);
       float f;
@@ -281,13 +293,19 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
       out.push_back(MakeDouble(f));
       break;
     }
-    case 5: out.push_back(MakeDouble(ReadDouble(file))); break;
-    case 6: out.push_back(MakeDouble(static_cast<double>(static_cast<int64_t>(ReadU64(file))) / 10000.0)); break;
+    case 5:
+      out.push_back(MakeDouble(ReadDouble(file)));
+      break;
+    case 6:
+      out.push_back(MakeDouble(static_cast<double>(static_cast<int64_t>(ReadU64(file))) / 10000.0));
+      break;
     case 7: {
       // An OLE Automation date is days since 1899-12-30 already, with its time of day.
       const double d = ReadDouble(file);
-      if (std::isfinite(d) && d > kMinDate && d < kMaxDate) out.push_back(MakeDate(d));
-      else out.push_back(MakeInt(0));
+      if (std::isfinite(d) && d > kMinDate && d < kMaxDate)
+        out.push_back(MakeDate(d));
+      else
+        out.push_back(MakeInt(0));
       break;
     }
     case 8:
@@ -301,7 +319,8 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
       out.push_back(MakeRawString(std::move(raw), unicode));
       break;
     }
-    case 11: out.push_back([&] {
+    case 11:
+      out.push_back([&] {
         TOleProperty p = Make(TOlePropertyKind::Boolean);
         p.BoolValue = ReadU16(file) != 0;
         return p;
@@ -311,8 +330,12 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
       const uint32_t inner = ReadU32(file);
       return ReadValue(file, inner, depth + 1);
     }
-    case 18: out.push_back(MakeInt(ReadU16(file))); break;
-    case 20: out.push_back(MakeInt(static_cast<int64_t>(ReadU64(file)))); break;
+    case 18:
+      out.push_back(MakeInt(ReadU16(file)));
+      break;
+    case 20:
+      out.push_back(MakeInt(static_cast<int64_t>(ReadU64(file))));
+      break;
     case 31: {
       const uint32_t length = ReadU32(file);
       RequireLeft(file, static_cast<int64_t>(length) * 2);
@@ -336,7 +359,8 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }
@@ -395,19 +419,27 @@ void TOle2Properties::ToCustomPropertyValue(const TOleValAndType& value, TCustom
   const uint32_t base = static_cast<uint32_t>(value.VarType) & 0xFF;
   auto one = [&](TOlePropertyKind k) { return value.Values.size() == 1 && value.Values[0].Kind == k; };
   switch (base) {
-    case 2: case 3: case 18: case 20:
+    case 2:
+    case 3:
+    case 18:
+    case 20:
       kind = TCustomPropertyKind::Integer;
       if (one(TOlePropertyKind::Integer)) text = value.Values[0].ToString();
       break;
-    case 4: case 5: case 6:
+    case 4:
+    case 5:
+    case 6:
       kind = TCustomPropertyKind::Number;
       if (one(TOlePropertyKind::Double)) text = value.Values[0].ToString();
       break;
-    case 7: case 64:
+    case 7:
+    case 64:
       kind = TCustomPropertyKind::Date;
       if (one(TOlePropertyKind::Date)) text = value.Values[0].ToString();
       break;
-    case 8: case 30: case 31:
+    case 8:
+    case 30:
+    case 31:
       kind = TCustomPropertyKind::Text;
       if (one(TOlePropertyKind::String)) text = value.Values[0].Text;
       break;
@@ -446,7 +478,8 @@ void TOle2Properties::StampDates(TOle2File& file, double created, double lastSav
     bool Set;
   };
   std::vector<TStamp> stamps{{createdOffset, created, setCreated}, {savedOffset, lastSaved, setLastSaved}};
-  std::stable_sort(stamps.begin(), stamps.end(), [](const TStamp& a, const TStamp& b) { return a.Offset < b.Offset; });
+  std::stable_sort(stamps.begin(), stamps.end(),
+                   [](const TStamp& a, const TStamp& b) { return a.Offset < b.Offset; });
   for (const auto& s : stamps) {
     if (!s.Set || s.Offset == 0) continue;
     file.SeekForward(start + s.Offset);
@@ -454,7 +487,8 @@ void TOle2Properties::StampDates(TOle2File& file, double created, double lastSav
     const double ms = std::floor((s.Date - kFileTimeEpoch) * 86400000.0 + 0.5);
     const int64_t ticks = static_cast<int64_t>(ms) * 10000;
     TBytes bytes(8);
-    for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(ticks) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+      bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(ticks) >> (8 * i));
     file.WriteInPlace(bytes);
   }
 }

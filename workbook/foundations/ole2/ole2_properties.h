@@ -17,7 +17,16 @@
 
 namespace workbook {
 
-enum class TOlePropertyKind : int32_t { Empty = 0, String = 1, Integer = 2, Double = 3, Date = 4, Boolean = 5, Blob = 6, Name = 7 };
+enum class TOlePropertyKind : int32_t {
+  Empty = 0,
+  String = 1,
+  Integer = 2,
+  Double = 3,
+  Date = 4,
+  Boolean = 5,
+  Blob = 6,
+  Name = 7
+};
 
 struct TOleProperty {
   std::u16string Text;
@@ -77,7 +86,8 @@ class TOle2Properties {
   void Load(TOle2File& file, bool documentSummary, int32_t sectionIndex);
   std::vector<TOleProperty> GetValues(uint32_t id) const;
   std::u16string GetPropertyText(uint32_t id) const;
-  static void ToCustomPropertyValue(const TOleValAndType& value, TCustomPropertyKind& kind, std::u16string& text);
+  static void ToCustomPropertyValue(const TOleValAndType& value, TCustomPropertyKind& kind,
+                                    std::u16string& text);
   // Overwrites the FILETIME values of properties 12 (created) and 13 (last saved) in place.
   void StampDates(TOle2File& file, double created, double lastSaved, bool setCreated, bool setLastSaved);
 

@@ -18,7 +18,7 @@ TOpenXmlNamespaces BuildOpenXmlNamespaces(bool strict, std::u16string_view host,
                                           std::u16string_view customWord) {
   TOpenXmlNamespaces set(strict);
   const std::u16string h(host), s = h + std::u16string(baseS), o = h + std::u16string(baseO),
-      d = h + std::u16string(baseD), p = h + std::u16string(baseP);
+                                d = h + std::u16string(baseD), p = h + std::u16string(baseP);
   const std::u16string rel = o + u"relationships/";
   const std::u16string ext(extendedWord), cust(customWord);
   set.RegisterNamespace(s + u"main", 0);
@@ -67,14 +67,12 @@ TOpenXmlNamespaces BuildOpenXmlNamespaces(bool strict, std::u16string_view host,
 }
 
 const TOpenXmlNamespaces& OpenXmlNamespacesFor(bool strict) {
-  static const TOpenXmlNamespaces transitional =
-      BuildOpenXmlNamespaces(false, u"http://schemas.openxmlformats.org", u"/spreadsheetml/2006/",
-                             u"/officeDocument/2006/", u"/drawingml/2006/", u"/package/2006/", u"extended-properties",
-                             u"custom-properties");
-  static const TOpenXmlNamespaces strictSet =
-      BuildOpenXmlNamespaces(true, u"http://purl.oclc.org", u"/ooxml/spreadsheetml/", u"/ooxml/officeDocument/",
-                             u"/ooxml/drawingml/", u"/ooxml/officeDocument/", u"extendedProperties",
-                             u"customProperties");
+  static const TOpenXmlNamespaces transitional = BuildOpenXmlNamespaces(
+      false, u"http://schemas.openxmlformats.org", u"/spreadsheetml/2006/", u"/officeDocument/2006/",
+      u"/drawingml/2006/", u"/package/2006/", u"extended-properties", u"custom-properties");
+  static const TOpenXmlNamespaces strictSet = BuildOpenXmlNamespaces(
+      true, u"http://purl.oclc.org", u"/ooxml/spreadsheetml/", u"/ooxml/officeDocument/",
+      u"/ooxml/drawingml/", u"/ooxml/officeDocument/", u"extendedProperties", u"customProperties");
   return strict ? strictSet : transitional;
 }
 

@@ -172,8 +172,8 @@ std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(std::u16string_view 
   std::unique_ptr<TStream> stream = zip_->OpenEntry(entry);
   std::u16string contentType = GetContentType(partName);
   const TRelationshipMap& rels = GetPartRelationships(partName);
-  return std::make_unique<TPackagePartReader>(std::u16string(partName), std::move(contentType), std::move(stream),
-                                              rels);
+  return std::make_unique<TPackagePartReader>(std::u16string(partName), std::move(contentType),
+                                              std::move(stream), rels);
 }
 
 bool TPackageReader::PartExists(std::u16string_view partName) const {
@@ -220,7 +220,8 @@ std::u16string TPackageReader::GetPackageRelationshipTarget(std::u16string_view 
   return std::u16string();
 }
 
-std::u16string TPackageReader::RelatedPartName(std::u16string_view sourcePartName, const TRelationship& relationship) {
+std::u16string TPackageReader::RelatedPartName(std::u16string_view sourcePartName,
+                                               const TRelationship& relationship) {
   if (relationship.IsExternal()) return std::u16string();
   return ResolvePartTarget(sourcePartName, relationship.Target);
 }
@@ -252,7 +253,8 @@ std::u16string EnsureLeadingSlash(std::u16string_view name) {
 std::u16string PartExtension(std::u16string_view name) {
   size_t slash = name.rfind(u'/');
   size_t dot = name.rfind(u'.');
-  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) return std::u16string();
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
+    return std::u16string();
   return std::u16string(name.substr(dot + 1));
 }
 
@@ -271,7 +273,8 @@ std::u16string ResolvePartTarget(std::u16string_view sourcePartName, std::u16str
   } else {
     std::u16string source = sourcePartName.empty() ? std::u16string(u"/") : std::u16string(sourcePartName);
     size_t slash = source.rfind(u'/');
-    path = (slash == std::u16string::npos ? std::u16string() : source.substr(0, slash)) + u"/" + std::u16string(target);
+    path = (slash == std::u16string::npos ? std::u16string() : source.substr(0, slash)) + u"/" +
+           std::u16string(target);
   }
   path = DecodePercent(path);
   std::vector<std::u16string> segments;

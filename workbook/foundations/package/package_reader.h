@@ -100,7 +100,8 @@ class TPackageReader {
   // The part name of the first internal package relationship of the type; empty when none.
   std::u16string GetPackageRelationshipTarget(std::u16string_view type);
   // The part a relationship of the source part points to; empty for external targets.
-  static std::u16string RelatedPartName(std::u16string_view sourcePartName, const TRelationship& relationship);
+  static std::u16string RelatedPartName(std::u16string_view sourcePartName,
+                                        const TRelationship& relationship);
   // All bytes of a part (the buffer grows as data arrives); EKeyNotFoundException when missing.
   TBytes ReadPartBytes(std::u16string_view partName);
 

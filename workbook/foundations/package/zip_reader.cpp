@@ -14,8 +14,16 @@ namespace workbook {
 namespace {
 
 const char16_t kCp437High[128] = {
-0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0
-};
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
@@ -28,8 +36,8 @@ constexpr uint32_t kLocalSignature = 0x04034B50;
 
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 inline uint64_t U64(const uint8_t* p) { return U32(p) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
 
@@ -39,7 +47,8 @@ std::u16string DecodeName(const uint8_t* p, size_t n, bool utf8) {
     name = Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(p), n));
   } else {
     name.resize(n);
-    for (size_t i = 0; i < n; ++i) name[i] = p[i] < 0x80 ? static_cast<char16_t>(p[i]) : kCp437High[p[i] - 0x80];
+    for (size_t i = 0; i < n; ++i)
+      name[i] = p[i] < 0x80 ? static_cast<char16_t>(p[i]) : kCp437High[p[i] - 0x80];
   }
   std::replace(name.begin(), name.end(), u'\\', u'/');
   return name;
@@ -58,7 +67,8 @@ void Spend(TInflateBudget& budget, int64_t n) {
 // A stored entry: a window on the source.
 class TStoredStream : public TStream {
  public:
-  TStoredStream(TStream& source, int64_t start, int64_t size, uint32_t crc, std::shared_ptr<TInflateBudget> budget)
+  TStoredStream(TStream& source, int64_t start, int64_t size, uint32_t crc,
+                std::shared_ptr<TInflateBudget> budget)
       : source_(source), start_(start), size_(size), expectedCrc_(crc), budget_(std::move(budget)) {}
   int64_t GetSize() override { return size_; }
   int64_t Read(void* buffer, int64_t count) override {
@@ -78,7 +88,9 @@ class TStoredStream : public TStream {
   }
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    int64_t p = origin == TSeekOrigin::Begin ? offset : (origin == TSeekOrigin::Current ? position_ + offset : size_ + offset);
+    int64_t p = origin == TSeekOrigin::Begin
+                    ? offset
+                    : (origin == TSeekOrigin::Current ? position_ + offset : size_ + offset);
     if (p == position_ && origin == TSeekOrigin::Current) return position_;
     if (p < 0 || p > size_) RaiseCoreError(187);
     source_.Seek(start_ + p, TSeekOrigin::Begin);
@@ -100,7 +112,8 @@ class TStoredStream : public TStream {
 // compressed size; the output must end exactly at the declared size with the right CRC-32.
 class TXDecompressStream : public TStream {
  public:
-  TXDecompressStream(TStream& source, int64_t start, const TZipFileInfo& entry, std::shared_ptr<TInflateBudget> budget)
+  TXDecompressStream(TStream& source, int64_t start, const TZipFileInfo& entry,
+                     std::shared_ptr<TInflateBudget> budget)
       : source_(source),
         start_(start),
         compressedSize_(entry.CompressedSize),
@@ -374,10 +387,13 @@ void TZippyReader::ReadZipDirectory() {
     if (pos + commentLength > L) InvalidZip();
     pos += commentLength;
     const bool zip64 = versionNeeded >= 45;
-    entry->UncompressedSize = (zip64 && uncompressed == 0xFFFFFFFFu) ? static_cast<int64_t>(z64[0]) : uncompressed;
+    entry->UncompressedSize =
+        (zip64 && uncompressed == 0xFFFFFFFFu) ? static_cast<int64_t>(z64[0]) : uncompressed;
     entry->CompressedSize = (zip64 && compressed == 0xFFFFFFFFu) ? static_cast<int64_t>(z64[1]) : compressed;
-    entry->LocalHeaderOffset = (zip64 && localOffset == 0xFFFFFFFFu) ? static_cast<int64_t>(z64[2]) : localOffset;
-    if (entry->UncompressedSize < 0 || entry->CompressedSize < 0 || entry->LocalHeaderOffset < 0) InvalidZip();
+    entry->LocalHeaderOffset =
+        (zip64 && localOffset == 0xFFFFFFFFu) ? static_cast<int64_t>(z64[2]) : localOffset;
+    if (entry->UncompressedSize < 0 || entry->CompressedSize < 0 || entry->LocalHeaderOffset < 0)
+      InvalidZip();
     entry->ModificationDateTime = DosDateTimeToDateTime(dosDate, dosTime);
     entries_.Add(std::move(entry));
   }
@@ -393,7 +409,9 @@ const TZipFileInfo& TZippyReader::FindEntry(std::u16string_view name) const {
   return *entry;
 }
 
-std::unique_ptr<TStream> TZippyReader::OpenEntry(std::u16string_view name) { return OpenEntryStream(FindEntry(name)); }
+std::unique_ptr<TStream> TZippyReader::OpenEntry(std::u16string_view name) {
+  return OpenEntryStream(FindEntry(name));
+}
 
 int64_t TZippyReader::SkipLocalHeader(const TZipFileInfo& entry) {
   TStream& s = *source_;
@@ -438,7 +456,8 @@ TBytes TZippyReader::ReadEntryBytes(std::u16string_view name) {
   TBytes out(static_cast<size_t>(std::min<int64_t>(size, first)));
   int64_t have = 0;
   while (have < size) {
-    if (have == static_cast<int64_t>(out.size())) out.resize(static_cast<size_t>(std::min<int64_t>(2 * have, size)));
+    if (have == static_cast<int64_t>(out.size()))
+      out.resize(static_cast<size_t>(std::min<int64_t>(2 * have, size)));
     const int64_t n = s->Read(out.data() + have, static_cast<int64_t>(out.size()) - have);
     if (n <= 0) break;
     have += n;

@@ -52,7 +52,7 @@ class TNamespaceStack {
 struct TXmlEscapeScan {
   bool PreserveSpace = false;  // starts or ends with white space, or holds two in a row
   bool LastWasSpace = false;
-  int32_t FirstIndex = -1;     // first character that needs escaping
+  int32_t FirstIndex = -1;  // first character that needs escaping
 };
 
 // Whether the text needs escaping as an attribute value (scanAll: go on after the first hit).

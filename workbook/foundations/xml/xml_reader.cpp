@@ -31,7 +31,8 @@ inline int HexValue(char16_t c) {
 }
 // Characters that end a name: only those below 'A' are tested.
 inline bool IsNameEnd(char16_t c) {
-  return c < u'A' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'/' || c == u'=' || c == u'>');
+  return c < u'A' &&
+         (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'/' || c == u'=' || c == u'>');
 }
 // The XML character range.
 inline bool IsXmlChar(int64_t c) {
@@ -495,7 +496,9 @@ std::u16string TXmlReader::LookupPrefix(std::u16string_view prefix) {
   return uri;
 }
 
-std::u16string TXmlReader::GetAttribute(std::u16string_view localName) { return GetAttributeNs(localName, u""); }
+std::u16string TXmlReader::GetAttribute(std::u16string_view localName) {
+  return GetAttributeNs(localName, u"");
+}
 
 std::u16string TXmlReader::GetAttributeNs(std::u16string_view localName, std::u16string_view namespaceUri) {
   for (int32_t i = 0; i < attributeCount_; ++i) {
@@ -622,8 +625,10 @@ std::u16string TXmlReader::ScanContent(bool collect, std::set<std::u16string>& u
       continue;
     }
     bool endTag = c == u'/';
-    if (!endTag) input_->PushBackChar(c);
-    else tag += c;
+    if (!endTag)
+      input_->PushBackChar(c);
+    else
+      tag += c;
     // Tag name, then the rest of the tag with quoted values respected.
     name.clear();
     while (true) {
@@ -734,7 +739,8 @@ std::u16string TXmlReader::ReadOuterXml() {
 }
 
 std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<std::u16string>& ids,
-                                                      std::u16string_view namespaceUri, std::u16string_view localName,
+                                                      std::u16string_view namespaceUri,
+                                                      std::u16string_view localName,
                                                       std::u16string_view placeholder) {
   std::u16string out;
   int32_t depth = 0;
@@ -828,8 +834,10 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
         if (v == quote) break;
         value += v;
       }
-      if (attrPrefix == u"xmlns") namespaces_.AddNamespace(attrLocal, value, true);
-      else if (attrLocal == u"xmlns") namespaces_.AddNamespace(u"", value, true);
+      if (attrPrefix == u"xmlns")
+        namespaces_.AddNamespace(attrLocal, value, true);
+      else if (attrLocal == u"xmlns")
+        namespaces_.AddNamespace(u"", value, true);
       atts.push_back(TXmlAtt{attrLocal, value, attrPrefix});
     }
     for (auto& a : atts) {

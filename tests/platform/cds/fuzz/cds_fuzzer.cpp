@@ -2,10 +2,10 @@
 // what is written must read back: a failure there is a fault of the writer.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <vector>
 
 #include "platform/cds/client_dataset.h"
+#include "platform/rtl/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cds::TClientDataSet ds;

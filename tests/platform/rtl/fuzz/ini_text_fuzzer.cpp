@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <string>
 
+#include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/ini_file.h"
 

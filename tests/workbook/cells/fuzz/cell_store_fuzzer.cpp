@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "../biff_walker.h"
 #include "platform/rtl/errors.h"
 #include "workbook/cells/html.h"
-#include "../biff_walker.h"
 
 using namespace workbook;
 
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // A workbook stream: a BIFF8 BOF is put in front so that the walk reaches the records.
-  std::vector<uint8_t> stream = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> stream = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00, 0, 0,
+                                 0,    0,    0,    0,    0,    0,    0,    0,    0, 0};
   stream.insert(stream.end(), bytes.begin(), bytes.end());
   try {
     testing_doubles::BiffWalker walker;

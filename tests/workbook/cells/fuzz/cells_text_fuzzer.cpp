@@ -2,10 +2,10 @@
 // colour structures, formatting runs and record headers.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <string>
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_range.h"
@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.TryParseFull(text, TReferenceStyle::R1C1, 5, 5, true, nc, nr, te)) (void)a.ToR1C1Text(4, 4);
         break;
       }
-      case 2: (void)TXlsCellRange::CreateFromText(text).ToString(); break;
+      case 2:
+        (void)TXlsCellRange::CreateFromText(text).ToString();
+        break;
       case 3: {
         double v;
         (void)TryParseNumberText(text, false, v);
@@ -65,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)WbDateTime::XmlTextToSerial(text, false);
         break;
       }
-      case 4: (void)TExcelColor::FromFullColorExt(bytes).ToColor(nullptr); break;
+      case 4:
+        (void)TExcelColor::FromFullColorExt(bytes).ToColor(nullptr);
+        break;
       case 5: {
         Fonts fonts;
         const size_t textLen = size ? data[0] : 0;

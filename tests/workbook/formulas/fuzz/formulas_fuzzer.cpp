@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text = u"=";
   for (size_t i = 0; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
   try {
-    auto converter = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, text, true, size > 2 && (data[2] & 1));
+    auto converter =
+        TFormulaConvertTextToInternal::CreateForReader(&wb, 1, text, true, size > 2 && (data[2] & 1));
     if (size > 3 && (data[3] & 1)) converter->SetPendingStructRefs(nullptr);
     converter->Parse();
     std::unique_ptr<TParsedTokenList> tokens(converter->ExtractTokens());

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     try {
-      if (ole->TrySelectWorkbookStream()) ole->ReadBytes(ole->GetLength() < (1 << 20) ? ole->GetLength() : (1 << 20));
+      if (ole->TrySelectWorkbookStream())
+        ole->ReadBytes(ole->GetLength() < (1 << 20) ? ole->GetLength() : (1 << 20));
     } catch (const rtl::Exception&) {
     }
     TMemoryStream out;

@@ -1,10 +1,10 @@
 // Fuzz target: the OpenXML package reader over arbitrary bytes: main part, relationships, every part.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <set>
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xml/xml_reader.h"
 

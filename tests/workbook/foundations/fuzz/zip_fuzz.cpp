@@ -1,8 +1,8 @@
 // Fuzz target: the zip reader over arbitrary bytes, reading every entry.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 
+#include "platform/rtl/errors.h"
 #include "workbook/foundations/package/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,15 +2,15 @@
 // then resolves every XF.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/styles/xf_checksum.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint16_t ids[] = {0x0031, 0x041E, 0x00E0, 0x0293, 0x0892, 0x0092, 0x087C,
-                                 0x087D, 0x0896, 0x088D, 0x088E, 0x105C};
+  static const uint16_t ids[] = {0x0031, 0x041E, 0x00E0, 0x0293, 0x0892, 0x0092,
+                                 0x087C, 0x087D, 0x0896, 0x088D, 0x088E, 0x105C};
   workbook::TWorkbookStyles styles;
   try {
     workbook::TBiff8StylesLoader loader(styles);

@@ -2,8 +2,8 @@
 // both flags, every value's text and custom-property value.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 
+#include "platform/rtl/errors.h"
 #include "tests/workbook/foundations/ole2_builder.h"
 #include "workbook/foundations/ole2/ole2_properties.h"
 

@@ -3,9 +3,9 @@
 // encoding detection of custom XML items over the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include "platform/rtl/errors.h"
 #include <memory>
 
+#include "platform/rtl/errors.h"
 #include "workbook/xlsx/custom_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
