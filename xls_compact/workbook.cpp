@@ -710,7 +710,8 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
         break;
     }
     // A drawing or notes made since loading follow the cells.
-    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells && !HasSlot(TSlot::Drawing)) SaveDrawingAndNotes(stream);
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells && !HasSlot(TSlot::Drawing))
+      SaveDrawingAndNotes(stream);
   }
   // What a sheet that had none of them was given.
   if (!HasSlot(TSlot::HBreaks)) FHPageBreaks.SaveToStream(stream);
@@ -870,8 +871,8 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
     const int lc = firstCol >= destCol ? lastCol + cols : lastCol;
     FNotes.CopyRowsAndCols(fr, lr, destRow, rowCount, fc, lc, destCol, colCount, FDrawing.get(), &FGeometry);
     // The notes' boxes moved already: the drawing must not move them again.
-    FDrawing->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount > 0 ? rowCount : 0, firstCol, lastCol,
-                                       destCol, colCount > 0 ? colCount : 0, info, &FGeometry);
+    FDrawing->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount > 0 ? rowCount : 0, firstCol,
+                                       lastCol, destCol, colCount > 0 ? colCount : 0, info, &FGeometry);
   }
 }
 

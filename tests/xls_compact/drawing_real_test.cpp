@@ -134,7 +134,8 @@ TEST(DrawingRealFiles, DrawingsLoadAsTreesAndSaveUnchanged) {
     EXPECT_EQ(first, second) << "not a fixed point";
     if (const char* dump = std::getenv("TESS_DRAWING_DUMP")) {
       std::ofstream(fs::path(dump) / (f.filename().string() + ".orig"), std::ios::binary)
-          .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+          .write(reinterpret_cast<const char*>(original.data()),
+                 static_cast<std::streamsize>(original.size()));
       std::ofstream(fs::path(dump) / (f.filename().string() + ".saved"), std::ios::binary)
           .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
     }

@@ -25,7 +25,8 @@ class TBaseClientData {
   virtual void ArrangeId(uint16_t& /*maxId*/) {}
   virtual std::unique_ptr<TBaseClientData> CopyTo() const = 0;
   // Loads from the first record; further records are read from the stream.
-  virtual void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) = 0;
+  virtual void LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                              std::unique_ptr<TBaseRecord> first) = 0;
   virtual void SaveToStream(TBiffStream& stream) = 0;
   virtual int64_t TotalSize() const = 0;
   virtual void ArrangeCopyRowsAndCols(int /*rowOffset*/, int /*colOffset*/) {}
@@ -43,7 +44,8 @@ class TMsObj : public TBaseClientData {
   void SetId(uint16_t id) override;
   void ArrangeId(uint16_t& maxId) override;
   std::unique_ptr<TBaseClientData> CopyTo() const override;
-  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) override;
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                      std::unique_ptr<TBaseRecord> first) override;
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;
   bool IsAutoFilter() const;
@@ -68,7 +70,8 @@ class TTXO : public TBaseClientData {
   static constexpr uint16_t ObjRecordId = 0x01B6;
   static std::unique_ptr<TTXO> CreateFromData();
   std::unique_ptr<TBaseClientData> CopyTo() const override;
-  void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) override;
+  void LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                      std::unique_ptr<TBaseRecord> first) override;
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;
   std::u16string GetValue() const;

@@ -17,7 +17,8 @@ constexpr int kMaxDepth = 64;
 // records, then of the next MSODRAWING (or MSODRAWINGGROUP) record, read only when needed.
 class TEscherSource {
  public:
-  TEscherSource(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first, uint16_t moreId)
+  TEscherSource(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first,
+                uint16_t moreId)
       : stream_(stream), header_(header), moreId_(moreId) {
     Take(std::move(first));
   }
@@ -113,7 +114,8 @@ void LoadEscher(TEscherSource& src, TEscherRecord& record, int depth) {
   auto& atom = static_cast<TEscherDataRecord&>(record);
   // The data grows as it arrives, so a size in the file never allocates more than the file holds.
   while (atom.LoadedDataSize < atom.TotalDataSize) {
-    const size_t want = std::min<size_t>(static_cast<size_t>(atom.TotalDataSize - atom.LoadedDataSize), kMaxChunk);
+    const size_t want =
+        std::min<size_t>(static_cast<size_t>(atom.TotalDataSize - atom.LoadedDataSize), kMaxChunk);
     const size_t at = atom.Data.size();
     atom.Data.resize(at + want);
     const size_t got = src.ReadSome(atom.Data.data() + at, want);
@@ -179,8 +181,8 @@ void TDrawingGroup::Clear() { FDggContainer.reset(); }
 void TDrawingGroup::EnsureDwgGroup() {
   if (KeptAsBytes) RaiseMessage(ErrLoadingEscher);
   if (!FDggContainer)
-    FDggContainer = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF000, 0}, &FRecordCache,
-                                                             &FNoCache, nullptr);
+    FDggContainer = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF000, 0},
+                                                             &FRecordCache, &FNoCache, nullptr);
   TEscherContainerRecord* root = FDggContainer.get();
   if (!root->FindRec<TEscherDggRecord>()) TEscherDggRecord::CreateFromData(&FRecordCache, &FNoCache, root);
   if (!root->FindRec<TEscherBStoreRecord>()) {
@@ -189,11 +191,14 @@ void TDrawingGroup::EnsureDwgGroup() {
     store->Changed = true;
     root->Add(std::move(store));
   }
-  if (!root->FindRec<TEscherOPTRecord>()) TEscherOPTRecord::GroupCreateFromData(&FRecordCache, &FNoCache, root);
-  if (!root->FindRec<TEscherSplitMenuRecord>()) TEscherSplitMenuRecord::CreateFromData(&FRecordCache, &FNoCache, root);
+  if (!root->FindRec<TEscherOPTRecord>())
+    TEscherOPTRecord::GroupCreateFromData(&FRecordCache, &FNoCache, root);
+  if (!root->FindRec<TEscherSplitMenuRecord>())
+    TEscherSplitMenuRecord::CreateFromData(&FRecordCache, &FNoCache, root);
 }
 
-void TDrawingGroup::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
+void TDrawingGroup::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                                   std::unique_ptr<TBaseRecord> first) {
   if (FDggContainer) RaiseMessage(ErrWrongExcelRecords);
   TEscherSource src(stream, header, std::move(first), 0x00EB);
   try {
@@ -236,7 +241,8 @@ void TDrawing::NewCaches() {
   FRecordCache.ResetCaches(true);
 }
 
-void TDrawing::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
+void TDrawing::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
+                              std::unique_ptr<TBaseRecord> first) {
   if (!FDrawingGroup) RaiseMessage(ErrDrawingGroupNil);
   if (FDgContainer) RaiseMessage(ErrWrongExcelRecords);
   NewCaches();
@@ -263,16 +269,18 @@ void TDrawing::CreateEmptyDrawing() {
   if (!g->Dgg) RaiseMessage(ErrLoadingEscher);
   FDgContainer.reset();
   NewCaches();
-  auto root = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF002, 0}, g, &FRecordCache,
-                                                       nullptr);
+  auto root = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF002, 0}, g,
+                                                       &FRecordCache, nullptr);
   uint32_t dgId = 0, first = 0;
   g->Dgg->GetNewDgIdAndCluster(dgId, first);
   TEscherDgRecord* dg = TEscherDgRecord::CreateFromData(0, dgId, first, g, &FRecordCache, root.get());
-  auto* patriarch = static_cast<TEscherContainerRecord*>(root->Add(std::make_unique<TEscherSpgrContainerRecord>(
-      TEscherRecordHeader{0x000F, 0xF003, 0}, g, &FRecordCache, root.get())));
+  auto* patriarch =
+      static_cast<TEscherContainerRecord*>(root->Add(std::make_unique<TEscherSpgrContainerRecord>(
+          TEscherRecordHeader{0x000F, 0xF003, 0}, g, &FRecordCache, root.get())));
   auto* sp = static_cast<TEscherContainerRecord*>(patriarch->Add(std::make_unique<TEscherSpContainerRecord>(
       TEscherRecordHeader{0x000F, 0xF004, 0}, g, &FRecordCache, patriarch)));
-  auto spgr = std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0001, 0xF009, 16}, g, &FRecordCache, sp);
+  auto spgr =
+      std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0001, 0xF009, 16}, g, &FRecordCache, sp);
   spgr->MakeComplete(std::vector<uint8_t>(16, 0));
   sp->Add(std::move(spgr));
   TEscherSPRecord::CreateFromData(0x0002, dg->IncMaxShapeId(), 0x00000005, g, &FRecordCache, sp);
@@ -282,10 +290,10 @@ void TDrawing::CreateEmptyDrawing() {
 TEscherSpContainerRecord* TDrawing::NewShape(uint16_t spPre) {
   if (!FDgContainer || !FRecordCache.HasCaches) CreateEmptyDrawing();
   if (!FRecordCache.Patriarch || !FRecordCache.Dg) RaiseMessage(ErrLoadingEscher);
-  auto shape = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader{0x000F, 0xF004, 0},
-                                                          FDrawingGroup->RecordCache(), &FRecordCache, nullptr);
-  TEscherSPRecord::CreateFromData(spPre, FRecordCache.Dg->IncMaxShapeId(), 0x00000A00, FDrawingGroup->RecordCache(),
-                                  &FRecordCache, shape.get());
+  auto shape = std::make_unique<TEscherSpContainerRecord>(
+      TEscherRecordHeader{0x000F, 0xF004, 0}, FDrawingGroup->RecordCache(), &FRecordCache, nullptr);
+  TEscherSPRecord::CreateFromData(spPre, FRecordCache.Dg->IncMaxShapeId(), 0x00000A00,
+                                  FDrawingGroup->RecordCache(), &FRecordCache, shape.get());
   return shape.release();
 }
 
@@ -305,10 +313,10 @@ void TDrawing::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, con
   FDrawingGroup->EnsureDwgGroup();
   std::unique_ptr<TEscherSpContainerRecord> shape(NewShape(0x04B2));
   TEscherDwgGroupCache* g = FDrawingGroup->RecordCache();
-  TEscherOPTRecord::CreateFromDataImg(empty ? PlaceholderBitmap() : data, empty ? xli_Bmp : type, props.FileName, g,
-                                      &FRecordCache, shape.get());
-  TEscherClientAnchorRecord::CreateFromData(AnchorOf(props, AnchorTypeToFlag(anchor)), g, &FRecordCache, shape.get(),
-                                            sheet);
+  TEscherOPTRecord::CreateFromDataImg(empty ? PlaceholderBitmap() : data, empty ? xli_Bmp : type,
+                                      props.FileName, g, &FRecordCache, shape.get());
+  TEscherClientAnchorRecord::CreateFromData(AnchorOf(props, AnchorTypeToFlag(anchor)), g, &FRecordCache,
+                                            shape.get(), sheet);
   TEscherClientDataRecord* cd = TEscherClientDataRecord::CreateFromData(g, &FRecordCache, shape.get());
   cd->AssignClientData(TMsObj::CreateEmptyImg(FRecordCache.MaxObjId));
   FRecordCache.Patriarch->Add(std::move(shape));
@@ -323,8 +331,8 @@ TEscherClientDataRecord* TDrawing::AddNewComment(const TImageProperties& props, 
   TEscherClientAnchorRecord::CreateFromData(AnchorOf(props, 3), g, &FRecordCache, shape.get(), sheet);
   TEscherClientDataRecord* cd = TEscherClientDataRecord::CreateFromData(g, &FRecordCache, shape.get());
   cd->AssignClientData(TMsObj::CreateEmptyNote(FRecordCache.MaxObjId));
-  auto box = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, 0xF00D, 0}, g, &FRecordCache,
-                                                       shape.get());
+  auto box = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, 0xF00D, 0}, g,
+                                                       &FRecordCache, shape.get());
   box->AssignClientData(TTXO::CreateFromData());
   shape->Add(std::move(box));
   FRecordCache.Patriarch->Add(std::move(shape));
@@ -419,8 +427,8 @@ TEscherClientDataRecord* TDrawing::FindObjId(uint16_t objId) const {
   return nullptr;
 }
 
-void TDrawing::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info,
-                                        TDrawingSheet* sheet) {
+void TDrawing::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                        const TSheetInfo& info, TDrawingSheet* sheet) {
   if (!FRecordCache.HasCaches) return;
   if (info.FormulaSheet == info.InsSheet) {
     for (TEscherClientAnchorRecord* a : FRecordCache.Anchor)
@@ -510,7 +518,8 @@ void TDrawing::CopyFrom(const TDrawing& source, TDrawingSheet* sheet) {
 
 void TDrawing::SaveObjectCoords(TDrawingSheet* sheet) {
   if (!FRecordCache.Patriarch) return;
-  for (auto it = FRecordCache.Anchor.rbegin(); it != FRecordCache.Anchor.rend(); ++it) (*it)->SaveObjectCoords(sheet);
+  for (auto it = FRecordCache.Anchor.rbegin(); it != FRecordCache.Anchor.rend(); ++it)
+    (*it)->SaveObjectCoords(sheet);
 }
 
 void TDrawing::RestoreObjectCoords(TDrawingSheet* sheet) {
@@ -520,10 +529,11 @@ void TDrawing::RestoreObjectCoords(TDrawingSheet* sheet) {
 }
 
 const std::vector<uint8_t>& TDrawing::PlaceholderBitmap() {
-  static const std::vector<uint8_t> bmp = {
-      0x28, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x0B, 0x00, 0x00, 0x12, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  static const std::vector<uint8_t> bmp = {0x28, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+                                           0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x12, 0x0B, 0x00, 0x00, 0x12, 0x0B, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+                                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   return bmp;
 }
 

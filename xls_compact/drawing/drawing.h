@@ -91,8 +91,9 @@ class TDrawing {
                                 TDrawingSheet* sheet);
   void DeleteRows(int row, int count, const TSheetInfo& info, TDrawingSheet* sheet);
   void DeleteCols(int col, int count, const TSheetInfo& info, TDrawingSheet* sheet);
-  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
-                                int destCol, int colCount, const TSheetInfo& info, TDrawingSheet* sheet);
+  void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                int lastCol, int destCol, int colCount, const TSheetInfo& info,
+                                TDrawingSheet* sheet);
   void ArrangeCopySheet(const TSheetInfo& info);
   void CopyFrom(const TDrawing& source, TDrawingSheet* sheet);
   void SaveObjectCoords(TDrawingSheet* sheet);

@@ -34,8 +34,9 @@ void TEscherDwgCache::ResetCaches(bool hasCaches) {
 }
 
 void TEscherDwgCache::SortShapes() {
-  std::stable_sort(Shape.begin(), Shape.end(),
-                   [](const TEscherSPRecord* a, const TEscherSPRecord* b) { return a->ShapeId() < b->ShapeId(); });
+  std::stable_sort(Shape.begin(), Shape.end(), [](const TEscherSPRecord* a, const TEscherSPRecord* b) {
+    return a->ShapeId() < b->ShapeId();
+  });
   ShapeSorted = true;
 }
 
@@ -115,7 +116,9 @@ std::unique_ptr<TEscherRecord> TEscherRecord::CopyTo(TEscherDwgCache* newCache, 
 
 void TEscherRecord::CopyContents(TEscherRecord&, int, int, TDrawingSheet*) const {}
 
-TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const { return DwgCache ? DwgCache->Patriarch : nullptr; }
+TEscherSpgrContainerRecord* TEscherRecord::Patriarch() const {
+  return DwgCache ? DwgCache->Patriarch : nullptr;
+}
 
 TEscherRecord* TEscherRecord::FindRoot() {
   if (!DwgCache) return this;
@@ -254,7 +257,8 @@ void TEscherContainerRecord::SaveToStream(TEscherWriter& writer) {
 }
 
 void TEscherContainerRecord::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
-                                                      const TSheetInfo& info, bool forced, TDrawingSheet* sheet) {
+                                                      const TSheetInfo& info, bool forced,
+                                                      TDrawingSheet* sheet) {
   for (const auto& r : FContainedRecords) {
     if (r) r->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info, forced, sheet);
   }
@@ -387,8 +391,8 @@ void TEscherBSERecord::AddRef() { SetDW(24, GetDW(24) + 1); }
 void TEscherBSERecord::Release() {
   const uint32_t refs = GetDW(24);
   if (refs > 0) SetDW(24, refs - 1);
-  if (refs <= 1 && DwgGroupCache->BStore && !DwgGroupCache->KeepBlipPositions && FParent == DwgGroupCache->BStore)
-  {
+  if (refs <= 1 && DwgGroupCache->BStore && !DwgGroupCache->KeepBlipPositions &&
+      FParent == DwgGroupCache->BStore) {
     DwgGroupCache->BStore->Changed = true;
     DwgGroupCache->BStore->Remove(this);  // destroys this entry
   }
@@ -552,7 +556,8 @@ void TEscherOPTRecord::AfterCreate() {
       const size_t chars = v >= 2 ? v / 2 - 1 : 0;
       if (start <= Data.size() && chars <= (Data.size() - start) / 2) {
         FShapeName.clear();
-        for (size_t c = 0; c < chars; ++c) FShapeName += static_cast<char16_t>(detail::GetWord(&Data[start + 2 * c]));
+        for (size_t c = 0; c < chars; ++c)
+          FShapeName += static_cast<char16_t>(detail::GetWord(&Data[start + 2 * c]));
       }
     }
     if (w & 0x8000) complexOffset += v;
@@ -630,7 +635,8 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::MakeSame(const TEscherRecordHea
   return std::make_unique<TEscherOPTRecord>(header, DwgGroupCache, dwgCache, parent);
 }
 
-void TEscherOPTRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const {
+void TEscherOPTRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset,
+                                    TDrawingSheet* sheet) const {
   TEscherDataRecord::CopyContents(copy, rowOffset, colOffset, sheet);
   auto& c = static_cast<TEscherOPTRecord&>(copy);
   c.BlipPtr = BlipPtr;
@@ -672,7 +678,8 @@ TEscherOPTRecord* TEscherOPTRecord::CreateFromDataImg(const std::vector<uint8_t>
   TEscherOPTRecord probe({0x0003, 0xF00B, 0}, g, nullptr, nullptr);
   const int pos = probe.AddImg(picture, type);
   std::vector<uint8_t> complex;
-  for (char16_t c : name) complex.push_back(static_cast<uint8_t>(c)), complex.push_back(static_cast<uint8_t>(c >> 8));
+  for (char16_t c : name)
+    complex.push_back(static_cast<uint8_t>(c)), complex.push_back(static_cast<uint8_t>(c >> 8));
   complex.push_back(0);
   complex.push_back(0);
   TEscherOPTRecord* r = BuildOpt(0x0043,
@@ -689,7 +696,8 @@ TEscherOPTRecord* TEscherOPTRecord::CreateFromDataImg(const std::vector<uint8_t>
 
 TEscherOPTRecord* TEscherOPTRecord::GroupCreateFromData(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                         TEscherContainerRecord* parent) {
-  return BuildOpt(0x0033, {{0x00BF, 0x00080008}, {0x0181, 0x08000009}, {0x01C0, 0x08000040}}, {}, g, d, parent);
+  return BuildOpt(0x0033, {{0x00BF, 0x00080008}, {0x0181, 0x08000009}, {0x01C0, 0x08000040}}, {}, g, d,
+                  parent);
 }
 
 TEscherOPTRecord* TEscherOPTRecord::CreateFromDataNote(TEscherDwgGroupCache* g, TEscherDwgCache* d,
@@ -709,7 +717,8 @@ TEscherOPTRecord* TEscherOPTRecord::CreateFromDataNote(TEscherDwgGroupCache* g, 
 
 TEscherOPTRecord* TEscherOPTRecord::CreateFromDataAutoFilter(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                              TEscherContainerRecord* parent) {
-  return BuildOpt(0x0043, {{0x007F, 0x01040104}, {0x00BF, 0x00080008}, {0x01FF, 0x00080000}, {0x03BF, 0x00020000}},
+  return BuildOpt(0x0043,
+                  {{0x007F, 0x01040104}, {0x00BF, 0x00080008}, {0x01FF, 0x00080000}, {0x03BF, 0x00020000}},
                   {}, g, d, parent);
 }
 
@@ -821,7 +830,8 @@ TEscherDgRecord::TEscherDgRecord(const TEscherRecordHeader& header, TEscherDwgGr
 
 TEscherDgRecord::~TEscherDgRecord() {
   if (DwgCache && DwgCache->Dg == this) {
-    if (DwgGroupCache->Dgg && LoadedDataSize == TotalDataSize) DwgGroupCache->Dgg->DestroyClusters(Instance());
+    if (DwgGroupCache->Dgg && LoadedDataSize == TotalDataSize)
+      DwgGroupCache->Dgg->DestroyClusters(Instance());
     DwgCache->Dg = nullptr;
   }
 }
@@ -856,7 +866,8 @@ std::unique_ptr<TEscherRecord> TEscherDgRecord::MakeSame(const TEscherRecordHead
   return std::make_unique<TEscherDgRecord>(header, DwgGroupCache, dwgCache, parent);
 }
 
-void TEscherDgRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const {
+void TEscherDgRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset,
+                                   TDrawingSheet* sheet) const {
   TEscherDataRecord::CopyContents(copy, rowOffset, colOffset, sheet);
   auto& c = static_cast<TEscherDgRecord&>(copy);
   if (!DwgGroupCache->Dgg) RaiseMessage(ErrLoadingEscher);
@@ -878,8 +889,8 @@ TEscherSPRecord::TEscherSPRecord(const TEscherRecordHeader& header, TEscherDwgGr
 }
 
 void TEscherSPRecord::AfterCreate() {
-  if (DwgCache && DwgCache->HasCaches && std::find(DwgCache->Shape.begin(), DwgCache->Shape.end(), this) ==
-                                             DwgCache->Shape.end()) {
+  if (DwgCache && DwgCache->HasCaches &&
+      std::find(DwgCache->Shape.begin(), DwgCache->Shape.end(), this) == DwgCache->Shape.end()) {
     DwgCache->Shape.push_back(this);
     DwgCache->ShapeSorted = false;
   }
@@ -913,7 +924,8 @@ std::unique_ptr<TEscherRecord> TEscherSPRecord::MakeSame(const TEscherRecordHead
   return std::make_unique<TEscherSPRecord>(header, DwgGroupCache, dwgCache, parent);
 }
 
-void TEscherSPRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const {
+void TEscherSPRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset,
+                                   TDrawingSheet* sheet) const {
   TEscherDataRecord::CopyContents(copy, rowOffset, colOffset, sheet);
   auto& c = static_cast<TEscherSPRecord&>(copy);
   if (c.DwgCache && c.DwgCache->Dg && c.Data.size() >= 4) c.SetDW(0, c.DwgCache->Dg->IncMaxShapeId());
@@ -927,7 +939,8 @@ std::unique_ptr<TEscherRecord> TEscherSpContainerRecord::MakeSame(const TEscherR
 }
 
 TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader& header,
-                                                       TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
+                                                       TEscherDwgGroupCache* groupCache,
+                                                       TEscherDwgCache* dwgCache,
                                                        TEscherContainerRecord* parent)
     : TEscherContainerRecord(header, groupCache, dwgCache, parent) {
   if (dwgCache && dwgCache->HasCaches && !dwgCache->Patriarch) dwgCache->Patriarch = this;
@@ -947,7 +960,8 @@ std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::MakeSame(const TEsche
 // ---------------------------------------------------------------- client anchor
 
 TEscherClientAnchorRecord::TEscherClientAnchorRecord(const TEscherRecordHeader& header,
-                                                     TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
+                                                     TEscherDwgGroupCache* groupCache,
+                                                     TEscherDwgCache* dwgCache,
                                                      TEscherContainerRecord* parent)
     : TEscherDataRecord(header, groupCache, dwgCache, parent) {
   if (parent && dwgCache && dwgCache->HasCaches) {
@@ -965,10 +979,12 @@ TEscherClientAnchorRecord::~TEscherClientAnchorRecord() {
 }
 
 TEscherClientAnchorRecord* TEscherClientAnchorRecord::CreateFromData(const TClientAnchor& anchor,
-                                                                     TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                     TEscherDwgGroupCache* g,
+                                                                     TEscherDwgCache* d,
                                                                      TEscherContainerRecord* parent,
                                                                      TDrawingSheet* sheet) {
-  auto rec = std::make_unique<TEscherClientAnchorRecord>(TEscherRecordHeader{0x0000, 0xF010, 18}, g, d, parent);
+  auto rec =
+      std::make_unique<TEscherClientAnchorRecord>(TEscherRecordHeader{0x0000, 0xF010, 18}, g, d, parent);
   rec->MakeComplete(std::vector<uint8_t>(18, 0));
   rec->PutAnchor(anchor);
   rec->SaveObjectCoords(sheet);
@@ -1003,7 +1019,8 @@ bool TEscherClientAnchorRecord::AllowCopy(int firstRow, int lastRow, int firstCo
 
 bool TEscherClientAnchorRecord::AllowDelete(int firstRow, int lastRow, int firstCol, int lastCol) const {
   const TClientAnchor a = GetAnchor();
-  return (a.Flag & 3) == 0 && a.Row1 >= firstRow && a.Row2 <= lastRow && a.Col1 >= firstCol && a.Col2 <= lastCol;
+  return (a.Flag & 3) == 0 && a.Row1 >= firstRow && a.Row2 <= lastRow && a.Col1 >= firstCol &&
+         a.Col2 <= lastCol;
 }
 
 int AbsoluteX(TDrawingSheet* sheet, int col, int dx) {
@@ -1039,8 +1056,12 @@ void FromAbsolute(TDrawingSheet* sheet, int v, int& cell, int& off, int cells, i
 
 }  // namespace
 
-void ColFromX(TDrawingSheet* sheet, int x, int& col, int& dx) { FromAbsolute(sheet, x, col, dx, 256, 1024, true); }
-void RowFromY(TDrawingSheet* sheet, int y, int& row, int& dy) { FromAbsolute(sheet, y, row, dy, 65536, 255, false); }
+void ColFromX(TDrawingSheet* sheet, int x, int& col, int& dx) {
+  FromAbsolute(sheet, x, col, dx, 256, 1024, true);
+}
+void RowFromY(TDrawingSheet* sheet, int y, int& row, int& dy) {
+  FromAbsolute(sheet, y, row, dy, 65536, 255, false);
+}
 
 void TEscherClientAnchorRecord::SaveObjectCoords(TDrawingSheet* sheet) {
   const TClientAnchor a = GetAnchor();
@@ -1077,7 +1098,8 @@ void TEscherClientAnchorRecord::RestoreObjectCoords(TDrawingSheet* sheet) {
 }
 
 void TEscherClientAnchorRecord::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
-                                                         const TSheetInfo& info, bool forced, TDrawingSheet* sheet) {
+                                                         const TSheetInfo& info, bool forced,
+                                                         TDrawingSheet* sheet) {
   if (info.FormulaSheet != info.InsSheet) return;
   TClientAnchor a = GetAnchor();
   const int flag = forced ? 2 : (a.Flag & 3);
@@ -1126,7 +1148,9 @@ void TEscherClientAnchorRecord::CopyContents(TEscherRecord& copy, int rowOffset,
   c.SaveRect = SaveRect;
   TClientAnchor a = c.GetAnchor();
   // Copies that would leave the sheet are refused by the callers; kept in range here all the same.
-  auto shift = [](uint16_t v, int by, int max) { return static_cast<uint16_t>(std::max(0, std::min(max, v + by))); };
+  auto shift = [](uint16_t v, int by, int max) {
+    return static_cast<uint16_t>(std::max(0, std::min(max, v + by)));
+  };
   a.Row1 = shift(a.Row1, rowOffset, 65535);
   a.Row2 = shift(a.Row2, rowOffset, 65535);
   a.Col1 = shift(a.Col1, colOffset, 255);
@@ -1156,7 +1180,8 @@ TEscherClientDataRecord* TEscherClientDataRecord::CreateFromData(TEscherDwgGroup
 
 void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> data) {
   FClientData = std::move(data);
-  if (FClientData && DwgCache && FClientData->GetId() > DwgCache->MaxObjId) DwgCache->MaxObjId = FClientData->GetId();
+  if (FClientData && DwgCache && FClientData->GetId() > DwgCache->MaxObjId)
+    DwgCache->MaxObjId = FClientData->GetId();
 }
 
 bool TEscherClientDataRecord::WaitingClientData() const { return Loaded() && !FClientData; }
@@ -1226,7 +1251,8 @@ std::unique_ptr<TEscherRecord> TEscherSplitMenuRecord::MakeSame(const TEscherRec
 
 TEscherSolverContainerRecord::TEscherSolverContainerRecord(const TEscherRecordHeader& header,
                                                            TEscherDwgGroupCache* groupCache,
-                                                           TEscherDwgCache* dwgCache, TEscherContainerRecord* parent)
+                                                           TEscherDwgCache* dwgCache,
+                                                           TEscherContainerRecord* parent)
     : TEscherContainerRecord(header, groupCache, dwgCache, parent) {
   if (dwgCache && dwgCache->HasCaches) {
     if (dwgCache->Solver) RaiseMessage(ErrSolverDuplicated);
@@ -1303,12 +1329,14 @@ void TRuleRecord::ArrangeCopyRowsAndCols(TDrawingSheet* sheet) {
   DwgCache->Solver->Add(std::move(copy));
 }
 
-std::unique_ptr<TEscherRecord> TRuleRecord::MakeSame(const TEscherRecordHeader& header, TEscherDwgCache* dwgCache,
+std::unique_ptr<TEscherRecord> TRuleRecord::MakeSame(const TEscherRecordHeader& header,
+                                                     TEscherDwgCache* dwgCache,
                                                      TEscherContainerRecord* parent) const {
   return std::make_unique<TRuleRecord>(header, DwgGroupCache, dwgCache, parent);
 }
 
-void TRuleRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const {
+void TRuleRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colOffset,
+                               TDrawingSheet* sheet) const {
   TEscherDataRecord::CopyContents(copy, rowOffset, colOffset, sheet);
   auto& c = static_cast<TRuleRecord&>(copy);
   if (c.Data.size() < IdOffset(ShapeCount() - 1) + 4) return;

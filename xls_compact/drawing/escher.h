@@ -85,8 +85,8 @@ class TEscherWriter {
 
 class TEscherRecord {
  public:
-  TEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                TEscherContainerRecord* parent);
+  TEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   TEscherRecord(const TEscherRecord&) = delete;
   TEscherRecord& operator=(const TEscherRecord&) = delete;
   virtual ~TEscherRecord() = default;
@@ -111,8 +111,8 @@ class TEscherRecord {
   virtual int64_t TotalSizeNoSplit() const { return 8; }
   bool Loaded() const;
   virtual void SaveToStream(TEscherWriter& writer);
-  virtual void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info,
-                                        bool forced, TDrawingSheet* sheet);
+  virtual void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                        const TSheetInfo& info, bool forced, TDrawingSheet* sheet);
   virtual void ClearCopiedTo() { CopiedTo = nullptr; }
   virtual int CompareRec(const TEscherRecord& other) const;
   // The top-level shape the record belongs to (a child of the patriarch), or none.
@@ -123,7 +123,8 @@ class TEscherRecord {
 
  protected:
   // A record of the same class with the header, for copying.
-  virtual std::unique_ptr<TEscherRecord> MakeSame(const TEscherRecordHeader& header, TEscherDwgCache* dwgCache,
+  virtual std::unique_ptr<TEscherRecord> MakeSame(const TEscherRecordHeader& header,
+                                                  TEscherDwgCache* dwgCache,
                                                   TEscherContainerRecord* parent) const = 0;
   // Fills the copy's own fields once made; the copy is already in its parent's list when it has one.
   virtual void CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const;
@@ -132,8 +133,8 @@ class TEscherRecord {
 
 class TEscherDataRecord : public TEscherRecord {
  public:
-  TEscherDataRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                    TEscherContainerRecord* parent);
+  TEscherDataRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                    TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   std::vector<uint8_t> Data;  // grows as the record loads; TotalDataSize bytes once loaded
   void ClearData() { std::fill(Data.begin(), Data.end(), 0); }
   int64_t TotalSizeNoSplit() const override { return 8 + TotalDataSize; }
@@ -188,8 +189,9 @@ class TEscherContainerRecord : public TEscherRecord {
 };
 
 // Makes the record a header selects, not yet in its parent's list.
-std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
-                                                  TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
+std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& header,
+                                                  TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
+                                                  TEscherContainerRecord* parent);
 
 // ---------------------------------------------------------------- blip store and pictures
 
@@ -235,8 +237,8 @@ std::unique_ptr<TEscherBSERecord> CreateBSEFromPicture(const std::vector<uint8_t
 
 class TEscherOPTRecord : public TEscherDataRecord {
  public:
-  TEscherOPTRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                   TEscherContainerRecord* parent);
+  TEscherOPTRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                   TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherOPTRecord() override;
   void AfterCreate() override;
   void SaveToStream(TEscherWriter& writer) override;
@@ -257,7 +259,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
                                                TEscherContainerRecord* parent);
   static TEscherOPTRecord* CreateFromDataNote(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
                                               TEscherContainerRecord* parent);
-  static TEscherOPTRecord* CreateFromDataAutoFilter(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
+  static TEscherOPTRecord* CreateFromDataAutoFilter(TEscherDwgGroupCache* groupCache,
+                                                    TEscherDwgCache* dwgCache,
                                                     TEscherContainerRecord* parent);
 
   std::vector<TEscherBSERecord*> BlipPtr;
@@ -278,8 +281,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
 
 class TEscherDggRecord : public TEscherDataRecord {
  public:
-  TEscherDggRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                   TEscherContainerRecord* parent);
+  TEscherDggRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                   TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherDggRecord() override;
   static TEscherDggRecord* CreateFromData(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
                                           TEscherContainerRecord* parent);
@@ -305,8 +308,8 @@ class TEscherDggRecord : public TEscherDataRecord {
 
 class TEscherDgRecord : public TEscherDataRecord {
  public:
-  TEscherDgRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                  TEscherContainerRecord* parent);
+  TEscherDgRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                  TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherDgRecord() override;
   static TEscherDgRecord* CreateFromData(uint32_t shapeCount, uint32_t dgId, uint32_t firstShapeId,
                                          TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
@@ -324,8 +327,8 @@ class TEscherDgRecord : public TEscherDataRecord {
 
 class TEscherSPRecord : public TEscherDataRecord {
  public:
-  TEscherSPRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
-                  TEscherContainerRecord* parent);
+  TEscherSPRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                  TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherSPRecord() override;
   static TEscherSPRecord* CreateFromData(uint16_t pre, uint32_t shapeId, uint32_t flags,
                                          TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
@@ -372,7 +375,8 @@ class TEscherClientAnchorRecord : public TEscherDataRecord {
   TEscherClientAnchorRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
                             TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherClientAnchorRecord() override;
-  static TEscherClientAnchorRecord* CreateFromData(const TClientAnchor& anchor, TEscherDwgGroupCache* groupCache,
+  static TEscherClientAnchorRecord* CreateFromData(const TClientAnchor& anchor,
+                                                   TEscherDwgGroupCache* groupCache,
                                                    TEscherDwgCache* dwgCache, TEscherContainerRecord* parent,
                                                    TDrawingSheet* sheet);
   TClientAnchor GetAnchor() const;

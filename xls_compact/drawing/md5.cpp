@@ -100,7 +100,8 @@ std::array<uint8_t, 16> TMd5Stream::GetDigest() {
   Write(len, 8);
   std::array<uint8_t, 16> out{};
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) out[static_cast<size_t>(4 * i + j)] = static_cast<uint8_t>(state_[i] >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      out[static_cast<size_t>(4 * i + j)] = static_cast<uint8_t>(state_[i] >> (8 * j));
   }
   Start();
   return out;

@@ -68,7 +68,8 @@ void TNoteRecord::FixDwgIds(const TDrawing& drawing) { Dwg = drawing.FindObjId(O
 size_t TNoteList::LowerBound(int row, int col) const {
   auto it = std::lower_bound(items_.begin(), items_.end(), std::make_pair(row, col),
                              [](const std::unique_ptr<TNoteRecord>& n, const std::pair<int, int>& key) {
-                               return std::make_pair(static_cast<int>(n->Row()), static_cast<int>(n->Column())) < key;
+                               return std::make_pair(static_cast<int>(n->Row()),
+                                                     static_cast<int>(n->Column())) < key;
                              });
   return static_cast<size_t>(it - items_.begin());
 }
@@ -137,8 +138,9 @@ void TNoteList::InsertRowsAndCols(int rowPos, int rowCount, int colPos, int colC
   });
 }
 
-void TNoteList::CopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
-                                int destCol, int colCount, TDrawing* drawing, TDrawingSheet* sheet) {
+void TNoteList::CopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
+                                int lastCol, int destCol, int colCount, TDrawing* drawing,
+                                TDrawingSheet* sheet) {
   std::vector<std::unique_ptr<TNoteRecord>> copies;
   auto copyBand = [&](bool rows, int first, int last, int dest, int count) {
     const int size = last - first + 1;

@@ -21,8 +21,9 @@ class TNoteRecord : public TBaseRowColRecord {
   TNoteRecord(uint16_t id, TRecordData data);
   TNoteRecord(const TNoteRecord&) = default;
   XLS_RECORD_COPY(TNoteRecord)
-  static std::unique_ptr<TNoteRecord> CreateFromData(int row, int col, std::u16string_view text, TDrawing& drawing,
-                                                     const TImageProperties& props, TDrawingSheet* sheet);
+  static std::unique_ptr<TNoteRecord> CreateFromData(int row, int col, std::u16string_view text,
+                                                     TDrawing& drawing, const TImageProperties& props,
+                                                     TDrawingSheet* sheet);
   uint16_t ObjId() const { return DataSize() >= 8 ? GetW(6) : 0; }
   void SetObjId(uint16_t id) { SetW(6, id); }
   std::u16string Author() const;
@@ -49,7 +50,8 @@ class TNoteList {
   void CopyFrom(const TNoteList& source);
   void Clear() { items_.clear(); }
   // Notes of deleted rows or columns go (with their boxes); the others move.
-  void DeleteRowsAndCols(int row, int rowCount, int col, int colCount, TDrawing* drawing, TDrawingSheet* sheet);
+  void DeleteRowsAndCols(int row, int rowCount, int col, int colCount, TDrawing* drawing,
+                         TDrawingSheet* sheet);
   void InsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, TDrawingSheet* sheet);
   // Copies of the notes of a band of rows (or columns) move with the band's copies.
   void CopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol, int lastCol,
