@@ -344,3 +344,51 @@ TEST(SmallSheetRecords, ScriptedSheetWithFrozenPanesBreaksAndSelection) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(SheetWindow, WordAccessOverTheRecords) {
+  TWindow w;
+  EXPECT_EQ(w.NormalZoom(), 0);  // no WINDOW2: nothing
+  w.SetNormalZoom(150);
+  EXPECT_EQ(w.NormalZoom(), 0);
+  w.EnsureDefaults(0);
+  w.SetNormalZoom(5);
+  EXPECT_EQ(w.NormalZoom(), 10);
+  w.SetPageBreakZoom(0);
+  EXPECT_EQ(w.PageBreakZoom(), 0);
+  w.SetWindow2Word(2, 7);
+  EXPECT_EQ(w.FirstVisibleRow(), 7);
+  EXPECT_EQ(w.Window2->FirstVisibleRow, 7);
+
+  EXPECT_FALSE(w.HasPlv());
+  w.SetPlv(500, 5);
+  EXPECT_EQ(w.PlvZoom(), 400);
+  EXPECT_EQ(w.PlvFlags(), 5);
+  EXPECT_TRUE(w.Plv->GetPageLayoutView());
+  EXPECT_FALSE(w.Plv->GetShowWhitespace());
+
+  EXPECT_FALSE(w.HasPane());
+  w.SetPaneWord(2, 3);  // makes the PANE
+  ASSERT_TRUE(w.HasPane());
+  EXPECT_EQ(w.Pane->Y, 3);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 2);
+  w.SetPaneWord(0, 1);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 0);
+  w.EnsurePane(false);
+  EXPECT_FALSE(w.HasPane());
+
+  w.Selection.SetPaneSelection(3, {TXlsCellRange::Create(1, 1, 2, 2)}, -1, -1, 0);
+  w.MoveSelections(3, 0);
+  EXPECT_EQ(w.Selection.GetPaneSelection(3), nullptr);
+  ASSERT_NE(w.Selection.GetPaneSelection(0), nullptr);
+  EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(2, 2));
+  w.MoveSelections(1, 0);  // pane 1 has none: pane 0 keeps its own
+  EXPECT_NE(w.Selection.GetPaneSelection(0), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook
