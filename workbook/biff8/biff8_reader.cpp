@@ -56,8 +56,7 @@ void TRecordDispatcher::LoadWorkbook() {
     globals.SheetCount = book_.SheetCount();
     if (kind == kWorksheetKind || kind == kMacroKind) {
       LoadSheet(*sheet);
-      sheet->EnsureDefaults();
-      if (bofRecord) sheet->SetBof(bofRecord.release());
+      sheet->FinishLoad(bofRecord.release());
     } else {
       LoadSheetFromStream(*sheet, bofRecord.release());
     }

@@ -13,6 +13,7 @@
 #include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/styles/cf_records.h"
 
 namespace workbook {
 
@@ -36,6 +37,9 @@ class TSheet : public TBaseSection {
   virtual void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof);
   // Files one record of the sheet substream; records without a part of their own are kept in order.
   virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  // After the sheet's last record (LoadFromStream and the BIFF8 record dispatcher): completes what the
+  // records left open, makes the default records and keeps the BOF (nil: a default one).
+  void FinishLoad(TBOFRecord* bof);
   virtual void EnsureDefaults();
 
   TWindow& GetCurrentWindow();
@@ -76,6 +80,11 @@ class TSheet : public TBaseSection {
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
   // Records kept as the protection of the sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT.
   std::vector<TRecordPtr<TxBaseRecord>> ProtectionRecords;
+  // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
+  TConditionalFormatDXFList ConditionalFormats;
+
+ private:
+  std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 
 class TWorkSheet : public TSheet {
