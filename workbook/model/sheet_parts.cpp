@@ -353,4 +353,11 @@ std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t
   return out;
 }
 
+void TMergedCellList::DeletePositions(std::vector<int32_t> positions) {
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+    if (*it >= 0 && *it < Count()) ranges_.erase(ranges_.begin() + *it);
+}
+
 }  // namespace workbook

@@ -208,6 +208,8 @@ class TMergedCellList {
   // The merged ranges that intersect the range.
   std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
   void Clear() { ranges_.clear(); }
+  // Removes the ranges at the positions (each once, any order).
+  void DeletePositions(std::vector<int32_t> positions);
 
  private:
   std::vector<TXlsCellRange> ranges_;
