@@ -353,6 +353,27 @@ class TXlsFile : public IProtectionOwner {
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
 
+  // Cell values and the text they show. Rows, columns, sheets and indexes are 1-based; a value read
+  // gives XF -1 for a cell that does not exist. Engine error 2 without a file, 3 and 4 for a row or
+  // column outside the sheet, xls error 34 for a sheet outside the workbook.
+  TCellValue GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const;
+  TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& xf) const;
+  // The index-th existing cell of the row; an index outside the row's cells is xls error 38.
+  TCellValue GetCellValueByIndex(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const;
+  int32_t ColCountInRow(int32_t row) const;
+  int32_t ColCountInRowOnSheet(int32_t sheet, int32_t row) const;
+  // The column of the index-th cell of the row; 0 for a row without cells there.
+  int32_t ColFromIndex(int32_t row, int32_t index) const;
+  int32_t ColFromIndexOnSheet(int32_t sheet, int32_t row, int32_t index) const;
+  // The number-format string of a cell XF (an XF outside the list reads XF 0).
+  std::u16string GetXFFormatString(int32_t xf) const;
+  // The cell as the text a user sees, formatted with its XF's number format; colour gets the colour
+  // of the format section used (empty when none). The xf argument is read only.
+  TRichString GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t xf,
+                                           TUIColor& color) const;
+  // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
+  std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+
   TProtection Protection;
 
   bool GetReadOnlyRecommended() const override { return false; }

@@ -1,4 +1,6 @@
-// Workbooks through the workbook engine: the workbook line, then each sheet's line.
+// Workbooks through the workbook engine: the workbook line, then each sheet's line followed by its
+// cells (value, shown text, formula) and the later line kinds that --parts asks for.
+#include <charconv>
 #include <map>
 #include <ostream>
 #include <string>
@@ -6,7 +8,9 @@
 #include "platform/rtl/unicode.h"
 #include "tests/tools/dump/registry.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
@@ -123,19 +127,74 @@ void DumpGeometry(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
     out << "page\t" << n << "\t" << (sheet.GetPrintLandscape() ? "landscape" : "portrait") << "\n";
 }
 
+// Numbers in the shortest text that reads back as the same double.
+std::string NumberText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The cell lines of a sheet in row-then-column order: kind and raw value (a formula's cached result),
+// the text the grid shows, the formula text. Blank cells only where their format is not the default.
+void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std::ostream& out) {
+  const workbook::TCellList& cells = xls.GetSheet(n).Cells;
+  for (int32_t r = 0; r < cells.Count(); ++r) {
+    const workbook::TCellAndRowRecordList* row = cells.CellRow(r);
+    for (int32_t i = 0; row && i < row->Count(); ++i) {
+      const int32_t col = row->At(i).Col();
+      int32_t xf = -1;
+      const workbook::TCellValue v = xls.GetCellValueOnSheet(n, r + 1, col + 1, xf);
+      const bool formula = v.IsFormula();
+      const workbook::TSingleFormulaValue result = formula ? v.AsFormula().Result : v.ToFormulaValue();
+      std::string kind, raw;
+      if (result.IsNumber() || result.IsDateTime()) {
+        kind = "number";
+        raw = NumberText(result.IsNumber() ? result.AsNumber() : result.AsDateTime());
+      } else if (result.IsString()) {
+        kind = "string";
+        raw = Field(result.AsString());
+      } else if (result.IsBoolean()) {
+        kind = "bool";
+        raw = result.AsBoolean() ? "TRUE" : "FALSE";
+      } else if (result.IsError()) {
+        kind = "error";
+        raw = Field(workbook::ErrorCodeToText(result.AsError()));
+      } else {
+        if (!formula && xf == defaultXF) continue;
+        kind = "blank";
+      }
+      out << "cell\t" << n << "\t" << CellText(r, col) << "\t" << kind << "\t" << raw << "\t"
+          << Field(xls.GetStringFromCellOnSheet(n, r + 1, col + 1)) << "\t"
+          << (formula ? Field(v.AsFormula().Text) : std::string()) << "\n";
+    }
+  }
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
+  const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
+  int32_t only = 0, active = 0;
   try {
+    xls.Protection.OpenPassword = rtl::Utf8ToUtf16(options.Password);
     xls.Open(path);
+    active = xls.GetActiveSheet();
+    if (!options.Sheet.empty()) {
+      xls.SetActiveSheetByName(rtl::Utf8ToUtf16(options.Sheet));
+      only = xls.GetActiveSheet();
+    }
   } catch (const rtl::Exception& e) {
     err << "tesselyn-dump: " << path << ": " << e.what() << "\n";
     return 1;
   }
   const int32_t count = xls.SheetCount();
-  out << "workbook\t" << xls.FormatName() << "\t" << count << "\t" << xls.GetActiveSheet() << "\n";
+  // The format of blank cells that show nothing: the workbook's default cell format.
+  const int32_t defaultXF = std::string(xls.FormatName()) == "xls8" ? 15 : 0;
+  out << "workbook\t" << xls.FormatName() << "\t" << count << "\t" << active << "\n";
   for (int32_t i = 1; i <= count; ++i) {
+    if (only != 0 && i != only) continue;
     out << "sheet\t" << i << "\t" << Field(xls.GetSheetName(i)) << "\t" << KindName(xls.GetSheetType(i))
         << "\t" << VisibilityName(xls.GetSheetVisible(i)) << "\n";
+    DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
   }
   return 0;

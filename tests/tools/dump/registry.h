@@ -27,8 +27,12 @@ struct Claimer {
 std::vector<Claimer>& Claimers();
 
 // Options of the run. --parts LIST: the later line kinds to print, comma-separated ("all" for every kind).
+// Options a reader does not use are ignored by it.
 struct Options {
   std::string Parts;
+  std::string Sheet;     // --sheet NAME: only that sheet (workbooks)
+  std::string Password;  // --password PW: the password to open an encrypted file with
+  std::string Engine;    // --engine NAME: the engine that reads the file (workbooks: workbook or compact)
   bool WantsPart(const std::string& kind) const;
 };
 Options& RunOptions();

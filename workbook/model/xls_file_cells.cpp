@@ -1,0 +1,128 @@
+// The file object's cell reads: values with their XF, walking a row by position, and the text a cell
+// shows through the number-format engine.
+#include "workbook/cells/cell_value.h"
+#include "workbook/cells/number_format.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+namespace {
+
+// What the number-format engine asks of the workbook a cell belongs to.
+class TCellTextContext final : public INumberFormatWorkbook {
+ public:
+  TCellTextContext(const TWorkbookGlobals& globals, bool hideZero) : globals_(globals), hideZero_(hideZero) {}
+  bool GetDates1904() const override { return globals_.Dates1904; }
+  bool GetHideZeroValues() const override { return hideZero_; }
+  uint32_t GetPaletteColorArgb(int32_t index) const override {
+    return globals_.GetPaletteColorOrDefault(index - 1, TUIColor::FromRgb(0, 0, 0)).ToArgb();
+  }
+
+ private:
+  const TWorkbookGlobals& globals_;
+  bool hideZero_;
+};
+
+bool SheetHidesZeros(const TSheet& sheet) {
+  return sheet.WindowCount() > 0 && sheet.Windows[0]->Window2 &&
+         sheet.Windows[0]->Window2->GetHideZeroValues();
+}
+
+}  // namespace
+
+TCellValue TXlsFile::GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  TCellValue value;
+  Active().Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, xf);
+  return value;
+}
+
+TCellValue TXlsFile::GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& xf) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  TCellValue value;
+  CheckSheet(sheet).Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, xf);
+  return value;
+}
+
+TCellValue TXlsFile::GetCellValueByIndex(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const {
+  CheckOpen();
+  CheckRow(row);
+  const TCellList& cells = CheckSheet(sheet).Cells;
+  if (index < 1) RaiseXlsAdapterError(38, {-1});
+  if (row - 1 >= cells.Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  const TCellAndRowRecordList* r = cells.CellRow(row - 1);
+  if (!r || index > r->Count()) RaiseXlsAdapterError(38, {-1});
+  TCellValue value;
+  cells.GetCellValueAndXF(row - 1, r->At(index - 1).Col(), index - 1, nullptr, value, xf);
+  return value;
+}
+
+int32_t TXlsFile::ColCountInRow(int32_t row) const {
+  CheckOpen();
+  return ColCountInRowOnSheet(activeSheet_ + 1, row);
+}
+
+int32_t TXlsFile::ColCountInRowOnSheet(int32_t sheet, int32_t row) const {
+  CheckRow(row);
+  const TCellList& cells = CheckSheet(sheet).Cells;
+  if (row - 1 >= cells.Count()) return 0;
+  const TCellAndRowRecordList* r = cells.CellRow(row - 1);
+  return r ? r->Count() : 0;
+}
+
+int32_t TXlsFile::ColFromIndex(int32_t row, int32_t index) const {
+  CheckOpen();
+  return ColFromIndexOnSheet(activeSheet_ + 1, row, index);
+}
+
+int32_t TXlsFile::ColFromIndexOnSheet(int32_t sheet, int32_t row, int32_t index) const {
+  CheckRow(row);
+  const TCellList& cells = CheckSheet(sheet).Cells;
+  if (row - 1 >= cells.Count() || !cells.HasRowRecord(row - 1)) return 0;
+  const TCellAndRowRecordList* r = cells.CellRow(row - 1);
+  if (!r || index < 1 || index > r->Count()) return 0;
+  return r->At(index - 1).Col() + 1;
+}
+
+std::u16string TXlsFile::GetXFFormatString(int32_t xf) const {
+  return Styles().GetCompiledFormat(xf).Format();
+}
+
+TRichString TXlsFile::GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t /*xf*/,
+                                                   TUIColor& color) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  const TSheet& s = CheckSheet(sheet);
+  int32_t cellXF = -1;
+  TCellValue value;
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, cellXF);
+  if (cellXF < 0 || cellXF >= Styles().CellXFs.Count()) cellXF = 0;
+  const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
+  color = TUIColor::Empty();
+  return TWbNumberFormat::FormatValueRich(value, Styles().GetCompiledFormat(cellXF).Format(), color,
+                                          &context);
+}
+
+std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  const TSheet& s = CheckSheet(sheet);
+  int32_t cellXF = -1;
+  TCellValue value;
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, cellXF);
+  if (!value.HasValue()) return {};
+  const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
+  const TCompiledNumberFormat& format = Styles().GetCompiledFormat(cellXF < 0 ? 0 : cellXF);
+  if (value.IsNumber()) return format.FormatNumber(value.AsNumber(), &context);
+  return format.FormatValue(TWbNumberFormat::ToFormatValue(value), &context);
+}
+
+}  // namespace workbook
