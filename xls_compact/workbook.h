@@ -3,6 +3,7 @@
 // "Workbook" stream of a compound file.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/format_records.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/records/record_lists.h"
@@ -23,6 +25,17 @@ class TWorkbookGlobals : public TFormulaReferences {
   TSST& SST() { return FSST; }
   TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
   TNameRecordList& Names() { return FNames; }
+  // Fonts (record order; the Excel font index skips 4), number formats and cell formats (XF).
+  TFontRecordList& Fonts() { return FFonts; }
+  TFormatRecordList& Formats() { return FFormats; }
+  TXFRecordList& XFs() { return FXFs; }
+  // The PALETTE record, or none; EnsurePalette adds one holding the standard colours.
+  TPaletteRecord* Palette() const;
+  TPaletteRecord& EnsurePalette();
+  // Inserts a record at the start of the globals (after the BOF).
+  void InsertFirstRecord(std::unique_ptr<TBaseRecord> record);
+  // Removes every global record with the id.
+  void DeleteRecords(uint16_t id);
   int SheetCount() const { return FBoundSheets.Count(); }
   std::u16string SheetNameByIndex(int index) const { return FBoundSheets.GetSheetName(index); }
 
@@ -61,9 +74,12 @@ class TWorkbookGlobals : public TFormulaReferences {
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
   TBaseRecordList FRecords;  // in file order; empty entries mark where the lists below are written
-  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet };
+  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet, Fonts, Formats, XFs };
   std::vector<TSlot> FSlots;
   TSST FSST;
+  TFontRecordList FFonts;
+  TFormatRecordList FFormats;
+  TXFRecordList FXFs;
   TBoundSheetRecordList FBoundSheets;
   TNameRecordList FNames;
   std::vector<const TBaseRecord*> FSupBooks;  // SUPBOOK records of FRecords, in order
@@ -114,9 +130,26 @@ class TWorkSheet : public TSheet {
   TXlsCellRange GetHyperLinkCellRange(int index) const;
   void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
   void DeleteHyperLink(int index);
+  // Replaces the index-th hyperlink (it keeps its place in the file).
+  void SetHyperLink(int index, const TXlsCellRange& range, const THyperLink& link);
   TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
+  // Column information (one entry per column).
+  TColInfoList& ColInfo() { return FColInfo; }
+  // Widths, heights, hidden flags, formats and outline levels of the columns and rows, with the sheet's
+  // default width and height.
+  TRowColSettings RowColSettings();
+  // Makes sure the sheet has a GUTS record (before DEFAULTROWHEIGHT) for outline levels.
+  void EnsureGuts();
+  // The first record of the sheet with the id (cells and merged ranges excluded), or none.
+  TBaseRecord* FindRecord(uint16_t id) const;
+  // Inserts a record before the first record whose id is one of beforeIds (at the end when none is
+  // there); returns it.
+  TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                  std::initializer_list<uint16_t> beforeIds);
+  // Removes every record with the id.
+  void DeleteRecords(uint16_t id);
 
   // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
   void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
@@ -127,7 +160,7 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, ColInfo };
   bool HasSlot(TSlot slot) const;
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
