@@ -18,11 +18,22 @@ std::string UpperExtension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::cerr << "usage: tesselyn-dump FILE\n";
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) == 0 && arg.size() > 2 && i + 1 < argc) {
+      tessdump::Options()[arg.substr(2)] = argv[++i];
+    } else if (path.empty()) {
+      path = arg;
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::cerr << "usage: tesselyn-dump [--engine workbook|compact] [--OPTION VALUE]... FILE\n";
     return 2;
   }
-  const std::string path = argv[1];
   try {
     for (auto& c : tessdump::Claimers()) {
       if (c.claims(path)) return c.dump(path, std::cout, std::cerr);

@@ -6,6 +6,10 @@ std::vector<Reader>& Readers() {
   static std::vector<Reader> readers;
   return readers;
 }
+std::map<std::string, std::string>& Options() {
+  static std::map<std::string, std::string> options;
+  return options;
+}
 std::vector<Claimer>& Claimers() {
   static std::vector<Claimer> claimers;
   return claimers;

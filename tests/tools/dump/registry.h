@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct Reader {
 };
 
 std::vector<Reader>& Readers();
+
+// The command line's "--NAME VALUE" options by name ("engine" -> "compact"); main fills them in.
+std::map<std::string, std::string>& Options();
 
 // A reader claims an argument by something other than its extension (e.g. "mysql://db").
 using ClaimFn = std::function<bool(const std::string& arg)>;
