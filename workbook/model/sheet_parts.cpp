@@ -30,14 +30,28 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       DefaultRowOptions = static_cast<uint16_t>(WordOr0(data, 0));
       DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
       return true;
+    case SyncId:
+      Sync.reset(TSyncRecord::CreateFromData(data));
+      return true;
+    case LprId:
+      Lpr.reset(new TLprRecord(id, data));
+      return true;
+    case HPageBreaksId:
+      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, data));
+      return true;
+    case VPageBreaksId:
+      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, data));
+      return true;
     case WsBoolId:
       HasWsBool = true;
       WsBool = static_cast<uint16_t>(WordOr0(data, 0));
       return true;
-    case GutsId:
+    case GutsId: {
       HasGuts = true;
-      Guts = data;
+      TContinueRecord* none = nullptr;
+      Guts.reset(new TGutsRecord(id, data, none));
       return true;
+    }
     case PrintHeadersId:
       PrintHeaders = WordOr0(data, 0) == 1;
       return true;
@@ -52,7 +66,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TSheetGlobals::EnsureDefaults() {
   if (!HasGuts) {
     HasGuts = true;
-    Guts.assign(8, 0);
+    Guts.reset(TGutsRecord::Create());
   }
   if (!HasDefaultRowHeight) {
     HasDefaultRowHeight = true;
@@ -61,42 +75,51 @@ void TSheetGlobals::EnsureDefaults() {
   }
 }
 
-void TWindow::SetWindow2(std::vector<uint8_t> data) {
-  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
-  Window2 = std::move(data);
+void TWindow::SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet) {
+  Window2.reset(TWindow2Record::CreateFromData(Window2Id, data));
+  Window2->IsChartSheet = isChartSheet;
 }
 
 void TWindow::EnsureDefaults(int32_t sheetType) {
   if (HasWindow2()) return;
-  bool chart = sheetType == 1;
-  Window2.assign(chart ? 10 : 18, 0);
-  SetOptions(chart ? 0x00B6 : 0x06B6);
-  Window2[6] = 64;
+  const bool chart = sheetType == 1;
+  Window2.reset(TWindow2Record::Create(chart));
+  Window2->SetOptions(chart ? 0x00B6 : 0x06B6);
 }
 
-uint16_t TWindow::Options() const { return static_cast<uint16_t>(WordOr0(Window2, 0)); }
+uint16_t TWindow::Options() const { return Window2 ? Window2->GetOptions() : 0; }
 
 void TWindow::SetOptions(uint16_t options) {
-  if (Window2.size() < 2) return;
-  Window2[0] = static_cast<uint8_t>(options & 0xFF);
-  Window2[1] = static_cast<uint8_t>(options >> 8);
+  if (Window2) Window2->SetOptions(options);
 }
 
-int32_t TWindow::GetZoom() const {
-  if (!HasScl_ || SclDen_ == 0) return 100;
-  return RoundToInt32(SclNum_ * 100.0 / SclDen_);
-}
+int32_t TWindow::GetZoom() const { return Scl ? Scl->GetZoom() : 100; }
 
 void TWindow::SetZoom(int32_t percent) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(std::clamp(percent, 10, 400));
-  SclDen_ = 100;
+  if (!Scl)
+    Scl.reset(TSCLRecord::CreateZoom(percent));
+  else
+    Scl->SetZoom(percent);
 }
 
 void TWindow::SetScl(const std::vector<uint8_t>& data) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(WordOr0(data, 0));
-  SclDen_ = static_cast<uint16_t>(WordOr0(data, 2));
+  TContinueRecord* none = nullptr;
+  Scl.reset(new TSCLRecord(SclId, data, none));
+}
+
+void TWindow::SetPlv(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  Plv.reset(new TPlvRecord(PlvId, data, none));
+}
+
+void TWindow::SetPane(const std::vector<uint8_t>& data) {
+  Pane.reset(TPaneRecord::CreateFromData(PaneId, data));
+}
+
+void TWindow::AddSelection(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  TBiff8SelectionRecord record(SelectionId, data, none);
+  Selection.LoadFromRecord(record);
 }
 
 static const uint8_t NewSetup[34] = {0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0, 0,    0,    0, 0,
