@@ -56,7 +56,7 @@ void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes) {
   FWorkbook = std::move(book);
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
-  RowPictures.clear();
+  RowPictures.Clear();
 }
 
 void TXLSFile::OpenFile(const std::u16string& FileName) { OpenFileAndOrSearch(FileName, false); }
@@ -87,7 +87,7 @@ void TXLSFile::NewFile(int SheetCount) {
   FWorkbook = std::move(book);
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
-  RowPictures.clear();
+  RowPictures.Clear();
   if (SheetCount > 1) InsertAndCopySheets(-1, 2, SheetCount - 1);
 }
 

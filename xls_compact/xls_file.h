@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "xls_compact/drawing/notes.h"
 #include "xls_compact/excel_file.h"
 #include "xls_compact/records/cell_variant.h"
 #include "xls_compact/workbook.h"
@@ -92,6 +93,8 @@ class TXLSFile : public TExcelFile {
   int GetCommentColumn(int row, int aPos) override;
   std::u16string GetPictureName(int row, int aPos) override;
   int GetPicturesCount(int row) override;
+  // The author of the row's comment at the position; empty when there is none.
+  std::u16string GetCommentAuthor(int row, int aPos);
 
   // ---- Defined names.
   int GetRangeCount() override;
@@ -369,7 +372,11 @@ class TXLSFile : public TExcelFile {
   int FirstColumn = 0;
   int LastColumn = 0;
   bool IsFileModified = false;
-  std::vector<std::pair<int, std::vector<int>>> RowPictures;  // 1-based row -> drawing indexes
+  TRowComments RowPictures;  // 1-based row -> drawing indexes of the pictures anchored in it
+  // The row's note at the position (0-based) of the active sheet, or none.
+  TNoteRecord* NoteAt(int row, int aPos, int* listIndex = nullptr);
+  // Pictures and comment boxes follow the cells after widths and heights change.
+  void Reanchor();
 };
 
 // Conversions between the record layer's values and the interface's.

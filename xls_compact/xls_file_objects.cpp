@@ -5,6 +5,7 @@
 #include "xls_compact/formulas/formula_text.h"
 #include "xls_compact/xls_file.h"
 #include "xls_compact/xls_message.h"
+#include "xls_compact/xls_stream.h"
 #include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
@@ -200,50 +201,98 @@ void TXLSFile::DeleteHyperLink(int HyperLinkIndex) {
   ws.DeleteHyperLink(HyperLinkIndex - 1);
 }
 
-// ---------------------------------------------------------------- pictures and comments
-//
-// The sheet's drawing (pictures, comment boxes) is not read by the record layer yet: a sheet shows no
-// pictures and no comments, and adding either raises the record layer's drawing message.
+// ---------------------------------------------------------------- pictures
 
-void TXLSFile::BeginSheet() { RowPictures.clear(); }
+namespace {
+TClientAnchor ToClientAnchor(const TImageProperties& p, TWbAnchorType anchor) {
+  TClientAnchor a;
+  a.Flag = AnchorTypeToFlag(anchor);
+  a.Col1 = static_cast<uint16_t>(p.Col1 - 1);
+  a.Dx1 = static_cast<uint16_t>(p.dx1);
+  a.Row1 = static_cast<uint16_t>(p.Row1 - 1);
+  a.Dy1 = static_cast<uint16_t>(p.dy1);
+  a.Col2 = static_cast<uint16_t>(p.Col2 - 1);
+  a.Dx2 = static_cast<uint16_t>(p.dx2);
+  a.Row2 = static_cast<uint16_t>(p.Row2 - 1);
+  a.Dy2 = static_cast<uint16_t>(p.dy2);
+  return a;
+}
+
+TImageProperties ZeroBasedProps(TImageProperties p) {
+  --p.Col1;
+  --p.Row1;
+  --p.Col2;
+  --p.Row2;
+  return p;
+}
+
+void CheckImageIndex(int index, int count) {
+  if (index < 0 || index >= count) RaiseMessage(ErrIndexOutOfBounds, {index, u"ImageIndex", 0, count});
+}
+}  // namespace
+
+void TXLSFile::Reanchor() {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RestoreObjectCoords();
+}
+
+void TXLSFile::BeginSheet() {
+  RowPictures.Clear();
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  for (int i = 0; i < ws->DrawingCount(); ++i) RowPictures.Add(ws->GetDrawingRow(i) + 1, i);
+}
 
 int TXLSFile::GetPicturesCount(int row) {
-  if (!ActiveWorkSheet()) return 0;
-  if (row > 0) {
-    auto it = std::lower_bound(RowPictures.begin(), RowPictures.end(), row,
-                               [](const auto& e, int r) { return e.first < r; });
-    return it != RowPictures.end() && it->first == row ? static_cast<int>(it->second.size()) : 0;
-  }
-  return 0;
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return 0;
+  if (row > 0) return static_cast<int>(RowPictures.GetItems(row).Positions.size());
+  return ws->DrawingCount();
 }
 
 int TXLSFile::PictureIndex(int row, int aPos) {
   if (row > 0) {
-    auto it = std::lower_bound(RowPictures.begin(), RowPictures.end(), row,
-                               [](const auto& e, int r) { return e.first < r; });
-    if (it == RowPictures.end() || it->first != row || aPos < 0 ||
-        aPos >= static_cast<int>(it->second.size()))
+    const std::vector<int32_t>& positions = RowPictures.GetItems(row).Positions;
+    if (aPos < 0 || aPos >= static_cast<int>(positions.size()))
       throw std::out_of_range("Argument out of range");
-    return it->second[static_cast<size_t>(aPos)];
+    return positions[static_cast<size_t>(aPos)];
   }
   return aPos;
 }
 
 std::u16string TXLSFile::GetPictureName(int row, int aPos) {
-  if (!ActiveWorkSheet()) return {};
-  RaiseMessage(ErrIndexOutOfBounds, {PictureIndex(row, aPos), u"ImageIndex", 0, 0});
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return {};
+  const int index = PictureIndex(row, aPos);
+  CheckImageIndex(index, ws->DrawingCount());
+  return ws->GetDrawingName(index);
 }
 
-void TXLSFile::GetPicture(int Row, int aPos, TStream*, TXlsImgTypes& PicType, TClientAnchor& Anchor) {
+void TXLSFile::GetPicture(int Row, int aPos, TStream* Pic, TXlsImgTypes& PicType, TClientAnchor& Anchor) {
   Anchor = TClientAnchor();
-  PicType = xli_Unknown;
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrIndexOutOfBounds, {PictureIndex(Row, aPos), u"ImageIndex", 0, 0});
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  const int index = PictureIndex(Row, aPos);
+  CheckImageIndex(index, ws->DrawingCount());
+  if (Pic) {
+    const std::vector<uint8_t> data = ws->GetDrawingFromStream(index, PicType);
+    if (!data.empty()) Pic->Write(data.data(), data.size());
+  }
+  Anchor = ws->GetAnchor(index);
+  ++Anchor.Col1;
+  ++Anchor.Row1;
+  ++Anchor.Col2;
+  ++Anchor.Row2;
 }
 
-void TXLSFile::AssignPicture(int Row, int aPos, const ByteArray&, TXlsImgTypes) {
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrIndexOutOfBounds, {PictureIndex(Row, aPos), u"ImageIndex", 0, 0});
+void TXLSFile::AssignPicture(int Row, int aPos, const ByteArray& Pic, TXlsImgTypes PicType) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  const int index = PictureIndex(Row, aPos);
+  CheckImageIndex(index, ws->DrawingCount());
+  if (Pic.empty())
+    ws->ClearImage(index);
+  else
+    ws->AssignDrawing(index, Pic, PicType);
 }
 
 void TXLSFile::AssignPicture(int Row, int aPos, const ByteArray& Pic, TXlsImgTypes PicType,
@@ -252,39 +301,100 @@ void TXLSFile::AssignPicture(int Row, int aPos, const ByteArray& Pic, TXlsImgTyp
   AssignPictureProperties(Row, aPos, Props, Anchor);
 }
 
-void TXLSFile::AssignPictureProperties(int Row, int aPos, const TImageProperties&, TWbAnchorType) {
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrIndexOutOfBounds, {PictureIndex(Row, aPos), u"ImageIndex", 0, 0});
+void TXLSFile::AssignPictureProperties(int Row, int aPos, const TImageProperties& Props,
+                                       TWbAnchorType Anchor) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  const int index = PictureIndex(Row, aPos);
+  CheckImageIndex(index, ws->DrawingCount());
+  ws->SetAnchor(index, ToClientAnchor(Props, Anchor));
 }
 
 void TXLSFile::ClearImage(int Index) {
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrIndexOutOfBounds, {Index, u"ImageIndex", 0, 0});
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  CheckImageIndex(Index, ws->DrawingCount());
+  ws->ClearImage(Index);
 }
 
 void TXLSFile::DeleteImage(int Index) {
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrIndexOutOfBounds, {Index, u"ImageIndex", 0, 0});
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  CheckImageIndex(Index, ws->DrawingCount());
+  ws->DeleteImage(Index);
 }
 
-void TXLSFile::AddImage(const ByteArray&, TXlsImgTypes, const TImageProperties&, TWbAnchorType) {
-  if (!ActiveWorkSheet()) return;
-  RaiseMessage(ErrUnsupportedDrawing);
+void TXLSFile::AddImage(const ByteArray& Data, TXlsImgTypes DataType, const TImageProperties& Properties,
+                        TWbAnchorType Anchor) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  ws->AddImage(Data, DataType, ZeroBasedProps(Properties), Anchor);
 }
 
-int TXLSFile::GetCommentsCount(int) { return 0; }
+// ---------------------------------------------------------------- comments
 
-std::u16string TXLSFile::GetCommentText(int, int) { return {}; }
+TNoteRecord* TXLSFile::NoteAt(int row, int aPos, int* listIndex) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws || aPos < 0) return nullptr;
+  TNoteList& notes = ws->Notes();
+  int seen = 0;
+  for (int i = 0; i < notes.Count(); ++i) {
+    TNoteRecord* n = notes.Items(i);
+    if (n->Row() != row - 1) continue;
+    if (seen++ == aPos) {
+      if (listIndex) *listIndex = i;
+      return n;
+    }
+  }
+  return nullptr;
+}
 
-int TXLSFile::GetCommentColumn(int, int) { return 1; }
+int TXLSFile::GetCommentsCount(int row) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return 0;
+  int count = 0;
+  TNoteList& notes = ws->Notes();
+  for (int i = 0; i < notes.Count(); ++i) count += notes.Items(i)->Row() == row - 1;
+  return count;
+}
 
-void TXLSFile::AssignComment(int, int, const std::u16string&) {}
+std::u16string TXLSFile::GetCommentText(int row, int aPos) {
+  TNoteRecord* n = NoteAt(row, aPos);
+  return n ? n->GetText() : std::u16string();
+}
 
-std::u16string TXLSFile::GetCellComment(int, int) { return {}; }
+std::u16string TXLSFile::GetCommentAuthor(int row, int aPos) {
+  TNoteRecord* n = NoteAt(row, aPos);
+  return n ? n->Author() : std::u16string();
+}
 
-void TXLSFile::SetCellComment(int, int, const std::u16string& Value, const TImageProperties&) {
-  if (!ActiveWorkSheet() || Value.empty()) return;
-  RaiseMessage(ErrUnsupportedDrawing);
+int TXLSFile::GetCommentColumn(int row, int aPos) {
+  TNoteRecord* n = NoteAt(row, aPos);
+  return n ? n->Column() + 1 : 1;
+}
+
+void TXLSFile::AssignComment(int Row, int aPos, const std::u16string& Comment) {
+  int index = -1;
+  TNoteRecord* n = NoteAt(Row, aPos, &index);
+  if (!n) return;
+  if (!Comment.empty())
+    n->SetText(Comment);
+  else
+    ActiveWorkSheet()->Notes().Delete(index, &ActiveWorkSheet()->Drawing());
+}
+
+std::u16string TXLSFile::GetCellComment(int Row, int Col) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->GetComment(Row - 1, Col - 1) : std::u16string();
+}
+
+void TXLSFile::SetCellComment(int Row, int Col, const std::u16string& Value,
+                              const TImageProperties& Properties) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  if (Value.empty() && ws->GetComment(Row - 1, Col - 1).empty() && !ws->Notes().Find(Row - 1, Col - 1))
+    return;
+  ws->SetComment(Row - 1, Col - 1, Value, ZeroBasedProps(Properties));
 }
 
 }  // namespace xls_compact

@@ -150,10 +150,12 @@ int TXLSFile::GetRowHeightHiddenIsZero(int aRow) {
 
 void TXLSFile::SetColumnWidth(int aCol, int value) {
   if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetColWidth(aCol - 1, value);
+  Reanchor();
 }
 
 void TXLSFile::SetRowHeight(int aRow, int value) {
   if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetRowHeight(aRow - 1, value);
+  Reanchor();
 }
 
 bool TXLSFile::GetRowHidden(int aRow) {
@@ -168,11 +170,13 @@ bool TXLSFile::GetColumnHidden(int aCol) {
 
 void TXLSFile::SetRowHidden(int aRow, bool value) {
   if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetRowHidden(aRow - 1, value);
+  Reanchor();
 }
 
 void TXLSFile::SetColumnHidden(int aCol, bool value) {
   if (aCol < 1 || aCol > 256) return;
   if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetColHidden(aCol - 1, value);
+  Reanchor();
 }
 
 int TXLSFile::GetDefaultColWidth() {
@@ -253,6 +257,7 @@ void TXLSFile::SetColOutlineLevel(int FirstCol, int LastCol, int Level) {
 void TXLSFile::ApplyAutofit(TWorkSheet& ws, int row1, int row2, bool all, bool keepAuto, double adjustment) {
   TMeasuredRowHeight calc(*this, ws);
   ws.RowColSettings().RecalcRowHeights(calc, row1, row2, all, keepAuto, adjustment);
+  ws.RestoreObjectCoords();
 }
 
 void TXLSFile::AutofitRow(int row1, int row2, bool AutofitNotAutofittingRows, bool keepHeightAutomatic,
@@ -266,6 +271,7 @@ void TXLSFile::AutofitCol(int Col1, int Col2, bool IgnoreStrings, double Adjustm
   if (!ws) return;
   TMeasuredColWidth calc(*this, *ws);
   ws->RowColSettings().RecalcColWidths(calc, Col1 - 1, Col2 - 1, IgnoreStrings, Adjustment);
+  ws->RestoreObjectCoords();
 }
 
 void TXLSFile::AutofitRowsOnWorkbook(bool AutofitNotAutofittingRows, bool KeepSizesAutomatic,
@@ -759,6 +765,8 @@ void TXLSFile::SetAutoFilter(int row, int col1, int col2) {
         std::make_unique<TAutoFilterInfoRecord>(0x009D, TRecordData(2, 0)), {0x0055, 0x0200}));
   }
   info->SetDropDownCount(static_cast<uint32_t>(col2 - col1 + 1));
+  ws->RemoveAutoFilterButtons();
+  ws->AddAutoFilterButtons(row - 1, col1 - 1, col2 - 1);
   const std::u16string r = rtl::IntToStr(row);
   TXlsNamedRange range;
   range.Name = std::u16string(1, char16_t(13));
@@ -775,6 +783,7 @@ void TXLSFile::RemoveAutoFilter() {
   ws->DeleteRecords(0x009D);
   ws->DeleteRecords(0x009E);
   ws->DeleteRecords(0x009B);
+  ws->RemoveAutoFilterButtons();
 }
 
 bool TXLSFile::HasAutoFilter() { return SheetRecord(0x009D) != nullptr; }

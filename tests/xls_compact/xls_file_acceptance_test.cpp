@@ -48,6 +48,7 @@ TEST(XlsFileAcceptance, LibreOfficeReadsANewWorkbook) {
   xls.SetCellString(2, 1, u"$5,678.50");
   xls.SetCellFormula(1, 2, u"=SUM(A1:A2)");
   xls.MergeCells(1, 3, 2, 4);
+  xls.SetCellComment(1, 1, u"hello", TImageProperties{2, 0, 1, 0, 4, 0, 5, 0, u""});
   const std::string file = (work / "new.xls").string();
   xls.Save(false, rtl::Utf8ToUtf16(file), nullptr);
 
@@ -65,6 +66,9 @@ TEST(XlsFileAcceptance, LibreOfficeReadsANewWorkbook) {
   EXPECT_NE(content.find("table:formula=\"of:=SUM([.A1:.A2])\""), std::string::npos);
   EXPECT_NE(content.find("table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\""),
             std::string::npos);
+  const size_t note = content.find("<office:annotation");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_NE(content.find("hello", note), std::string::npos);
   fs::remove_all(work);
 }
 
@@ -82,16 +86,19 @@ TEST(XlsFileAcceptance, DumpShowsFormatsAndFormula) {
   xls.SetCellString(2, 1, u"$5,678.50");
   xls.SetCellFormula(1, 2, u"=SUM(A1:A2)");
   xls.MergeCells(1, 3, 2, 4);
+  xls.SetCellComment(1, 1, u"hello", TImageProperties{2, 0, 1, 0, 4, 0, 5, 0, u""});
   const std::string file = (work / "new.xls").string();
   xls.Save(false, rtl::Utf8ToUtf16(file), nullptr);
   const std::string out =
-      RunAndRead("'" + dump.string() + "' --engine compact --parts merge '" + file + "' 2>&1");
+      RunAndRead("'" + dump.string() + "' --engine compact --parts merge,comment '" + file + "' 2>&1");
   EXPECT_NE(out.find("workbook\txls8\t3\t1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("sheet\t3\tSheet3\tworksheet\tvisible\n"), std::string::npos) << out;
   EXPECT_NE(out.find("cell\t1\tA1\tnumber\t0.12\t12%\t\n"), std::string::npos) << out;
   EXPECT_NE(out.find("cell\t1\tA2\tnumber\t5678.5\t$5,678.50 \t\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\t=SUM(A1:A2)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("merge\t1\tC1:D2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\thello\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("comment\t1\tA1\t"), std::string::npos) << out;
   fs::remove_all(work);
 }
 

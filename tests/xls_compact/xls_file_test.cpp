@@ -407,6 +407,62 @@ TEST(XlsFile, AutoFilter) {
   EXPECT_FALSE(xls->HasAutoFilter());
 }
 
+// A 1x1 PNG.
+const ByteArray kPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                        0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+                        0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00, 0x01, 0xE9, 0xFA, 0xDC, 0xD8,
+                        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST(XlsFile, PicturesByRow) {
+  auto xls = NewBook();
+  for (int row : {3, 3, 7})
+    xls->AddImage(kPng, xli_Png, TImageProperties{2, 0, row, 0, 4, 0, row + 2, 0, u""}, at_MoveAndResize);
+  EXPECT_EQ(xls->GetPicturesCount(3), 0);  // until the next BeginSheet
+  EXPECT_EQ(xls->GetPicturesCount(0), 3);
+  xls->BeginSheet();
+  EXPECT_EQ(xls->GetPicturesCount(3), 2);
+  EXPECT_EQ(xls->GetPicturesCount(7), 1);
+  EXPECT_EQ(xls->GetPicturesCount(4), 0);
+  TMemoryStream data;
+  TXlsImgTypes type = xli_Unknown;
+  TClientAnchor anchor;
+  xls->GetPicture(7, 0, &data, type, anchor);
+  EXPECT_EQ(type, xli_Png);
+  EXPECT_EQ(data.Bytes(), kPng);
+  EXPECT_EQ(anchor.Col1, 2);
+  EXPECT_EQ(anchor.Row1, 7);
+  EXPECT_EQ(anchor.Row2, 9);
+  EXPECT_THROW(xls->GetPicture(3, 2, nullptr, type, anchor), std::out_of_range);
+  EXPECT_THROW(xls->ClearImage(3), rtl::Exception);
+  EXPECT_THROW(xls->DeleteImage(-1), rtl::Exception);
+  auto again = Reopened(*xls);
+  again->BeginSheet();
+  EXPECT_EQ(again->GetPicturesCount(3), 2);
+  again->GetPicture(0, 2, nullptr, type, anchor);
+  EXPECT_EQ(anchor.Row1, 7);
+}
+
+TEST(XlsFile, Comments) {
+  auto xls = NewBook();
+  const TImageProperties box{3, 0, 2, 0, 5, 0, 6, 0, u""};
+  xls->SetCellComment(2, 2, u"", box);
+  EXPECT_EQ(xls->GetCommentsCount(2), 0);
+  xls->SetCellComment(2, 2, u"hello", box);
+  xls->SetCellComment(2, 5, u"second", box);
+  EXPECT_EQ(U8(xls->GetCellComment(2, 2)), "hello");
+  EXPECT_EQ(xls->GetCommentsCount(2), 2);
+  EXPECT_EQ(xls->GetCommentColumn(2, 1), 5);
+  EXPECT_EQ(xls->GetCommentColumn(9, 0), 1);
+  auto again = Reopened(*xls);
+  EXPECT_EQ(U8(again->GetCommentText(2, 0)), "hello");
+  again->AssignComment(2, 0, u"changed");
+  EXPECT_EQ(U8(again->GetCellComment(2, 2)), "changed");
+  again->AssignComment(2, 0, u"");
+  EXPECT_EQ(again->GetCommentsCount(2), 1);
+  EXPECT_EQ(U8(again->GetCommentText(2, 0)), "second");
+}
+
 TEST(XlsFile, PastesAWorkbookIntoTheSheet) {
   auto source = NewBook();
   source->SetCellValue(1, 1, rtl::Variant::FromDouble(1));

@@ -1,10 +1,9 @@
 // Workbooks through the compact engine's workbook interface (--engine compact): the workbook line, then
 // each sheet's line and its cells; "--parts LIST" (or "all") adds merged ranges, column widths, row
-// heights, comments, links, pictures and defined names. "--sheet NAME" prints that sheet only.
+// heights, comments, links, pictures and defined names.
 #include <algorithm>
 #include <charconv>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "platform/rtl/errors.h"
@@ -52,13 +51,7 @@ std::string A1(int row, int col) {
 }
 
 bool Wants(const std::string& parts, const std::string& kind) {
-  if (parts == "all") return true;
-  std::stringstream ss(parts);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
-    if (item == kind) return true;
-  }
-  return false;
+  return !parts.empty() && tessdump::RunOptions().WantsPart(kind);
 }
 
 const char* KindName(int bofType) {
@@ -167,10 +160,10 @@ void DumpParts(xls_compact::TXLSFile& xls, int n, const std::string& parts, std:
     }
   }
   if (Wants(parts, "comment")) {
-    for (int row = 1; row <= xls.MaxRow(); ++row) {
+    for (int row = 1; row <= 65536; ++row) {
       for (int p = 0; p < xls.GetCommentsCount(row); ++p) {
-        out << "comment\t" << n << "\t" << A1(row, xls.GetCommentColumn(row, p)) << "\t\t"
-            << Field(xls.GetCommentText(row, p)) << "\n";
+        out << "comment\t" << n << "\t" << A1(row, xls.GetCommentColumn(row, p)) << "\t"
+            << Field(xls.GetCommentAuthor(row, p)) << "\t" << Field(xls.GetCommentText(row, p)) << "\n";
       }
     }
   }
@@ -212,15 +205,12 @@ int DumpCompact(const std::string& path, std::ostream& out, std::ostream& err) {
     err << "tesselyn-dump: " << path << ": " << e.what() << "\n";
     return 1;
   }
-  const auto& options = tessdump::Options();
-  const std::string parts = options.count("parts") ? options.at("parts") : std::string();
-  const std::string onlySheet = options.count("sheet") ? options.at("sheet") : std::string();
+  const std::string parts = tessdump::RunOptions().Parts;
   const int count = xls.SheetCount();
   out << "workbook\txls8\t" << count << "\t" << xls.GetActiveSheet() << "\n";
   for (int n = 1; n <= count; ++n) {
     xls.SetActiveSheet(n);
     const std::u16string name = xls.GetActiveSheetName();
-    if (!onlySheet.empty() && rtl::Utf16ToUtf8(name) != onlySheet) continue;
     out << "sheet\t" << n << "\t" << Field(name) << "\t" << KindName(xls.ActiveSheetKind()) << "\t"
         << VisibilityName(xls.GetActiveSheetVisible()) << "\n";
     DumpCells(xls, n, out);
@@ -231,9 +221,7 @@ int DumpCompact(const std::string& path, std::ostream& out, std::ostream& err) {
 }
 
 bool ClaimsCompact(const std::string& path) {
-  const auto& options = tessdump::Options();
-  auto it = options.find("engine");
-  if (it == options.end() || it->second != "compact") return false;
+  if (tessdump::RunOptions().Engine != "compact") return false;
   const auto dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
   std::string ext = path.substr(dot);

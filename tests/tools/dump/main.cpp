@@ -3,6 +3,7 @@
 #include <cctype>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "tests/tools/dump/registry.h"
 
@@ -18,22 +19,19 @@ std::string UpperExtension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string path;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--", 0) == 0 && arg.size() > 2 && i + 1 < argc) {
-      tessdump::Options()[arg.substr(2)] = argv[++i];
-    } else if (path.empty()) {
-      path = arg;
-    } else {
-      path.clear();
-      break;
-    }
+  int arg = 1;
+  while (arg + 1 < argc && (std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine")) {
+    if (std::string(argv[arg]) == "--parts")
+      tessdump::RunOptions().Parts = argv[arg + 1];
+    else
+      tessdump::RunOptions().Engine = argv[arg + 1];
+    arg += 2;
   }
-  if (path.empty()) {
-    std::cerr << "usage: tesselyn-dump [--engine workbook|compact] [--OPTION VALUE]... FILE\n";
+  if (arg + 1 != argc || std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine") {
+    std::cerr << "usage: tesselyn-dump [--engine workbook|compact] [--parts LIST] FILE\n";
     return 2;
   }
+  const std::string path = argv[arg];
   try {
     for (auto& c : tessdump::Claimers()) {
       if (c.claims(path)) return c.dump(path, std::cout, std::cerr);

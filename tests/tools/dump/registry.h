@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,9 +18,6 @@ struct Reader {
 
 std::vector<Reader>& Readers();
 
-// The command line's "--NAME VALUE" options by name ("engine" -> "compact"); main fills them in.
-std::map<std::string, std::string>& Options();
-
 // A reader claims an argument by something other than its extension (e.g. "mysql://db").
 using ClaimFn = std::function<bool(const std::string& arg)>;
 struct Claimer {
@@ -29,6 +25,15 @@ struct Claimer {
   DumpFn dump;
 };
 std::vector<Claimer>& Claimers();
+
+// Options of the run. --parts LIST: the later line kinds to print, comma-separated ("all" for every kind).
+// --engine workbook|compact: which engine reads workbooks (empty: the workbook engine).
+struct Options {
+  std::string Parts;
+  std::string Engine;
+  bool WantsPart(const std::string& kind) const;
+};
+Options& RunOptions();
 
 struct Registrar {
   Registrar(std::vector<std::string> extensions, DumpFn fn) {
