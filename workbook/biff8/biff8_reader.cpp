@@ -85,6 +85,9 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
     if (id == Biff8Id::Eof) break;
   }
   globals.FinishLoad(state, false);
+  const TBiff8XFMap& map = state.Styles.XFMap();
+  cellXFs_.resize(static_cast<size_t>(map.PositionCount()));
+  for (int32_t n = 0; n < map.PositionCount(); ++n) cellXFs_[static_cast<size_t>(n)] = map.GetCellXF(n);
   globals.SetBof(keptBof.release());
 }
 
@@ -120,7 +123,7 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   TFormulaRecord* f = formula.get();
   f->Row = position.Row;
   f->Col = position.Col;
-  sheet.Cells.AddCell(TCell::Create(position.Col, position.XF, formula.release()), position.Row);
+  sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), formula.release()), position.Row);
   lastFormula_ = f;
   lastFormulaRow_ = position.Row;
   lastFormulaCol_ = position.Col;
@@ -188,7 +191,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         body.Require(14);
         TXlsRecordLoader::SetCellPosition(position, body);
         if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::CreateNumber(position.Col, position.XF, body.Double(6)), position.Row);
+          cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row);
         lastFormula_ = nullptr;
         break;
       }
@@ -197,8 +200,9 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         body.Require(10);
         TXlsRecordLoader::SetCellPosition(position, body);
         if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::CreateRK(position.Col, position.XF, static_cast<int32_t>(body.Card(6))),
-                        position.Row);
+          cells.AddCell(
+              TCell::CreateRK(position.Col, CellXF(position.XF), static_cast<int32_t>(body.Card(6))),
+              position.Row);
         lastFormula_ = nullptr;
         break;
       }
@@ -209,7 +213,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         if (position.Col > kMaxBiff8Col)
           TBaseRecord::FreeRecord(record);
         else
-          cells.AddCell(TCell::Create(position.Col, position.XF, record), position.Row);
+          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row);
         lastFormula_ = nullptr;
         break;
       }
@@ -219,7 +223,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         TXlsRecordLoader::SetCellPosition(position, body);
         if (position.Col <= kMaxBiff8Col) {
           TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
-          cells.AddCell(TCell::Create(position.Col, position.XF, entry), position.Row);
+          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row);
         }
         lastFormula_ = nullptr;
         break;
@@ -243,7 +247,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
           }
         }
         if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::Create(position.Col, position.XF,
+          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
                                       new TRStringRecord(std::move(text.Text), std::move(runs))),
                         position.Row);
         lastFormula_ = nullptr;
@@ -252,7 +256,14 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
       case Biff8Id::MulRk:
       case Biff8Id::MulBlank: {
         TRecordBody body = loader_.ReadBody(&position);
-        const std::vector<uint8_t> data = body.Copy();
+        std::vector<uint8_t> data = body.Copy();
+        // Each entry's XF word to the model's cell XF.
+        const size_t step = id == Biff8Id::MulRk ? 6 : 2;
+        for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
+          const int32_t xf = CellXF(data[at] | (data[at + 1] << 8));
+          data[at] = static_cast<uint8_t>(xf);
+          data[at + 1] = static_cast<uint8_t>(xf >> 8);
+        }
         TMultipleValueRecord multiple(id, data);
         cells.AddMultipleCells(multiple, multiple.Row());
         lastFormula_ = nullptr;

@@ -38,8 +38,16 @@ class TRecordDispatcher {
   // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).
   void LoadSheetFromStream(TSheet& sheet, TBOFRecord* bof);
 
+  // A cell's XF as the file numbers it (cell and style XFs in one list) to the model's cell XF.
+  int32_t CellXF(int32_t fileXF) const {
+    return fileXF >= 0 && static_cast<size_t>(fileXF) < cellXFs_.size()
+               ? cellXFs_[static_cast<size_t>(fileXF)]
+               : 0;
+  }
+
   TXlsRecordLoader& loader_;
   TWorkbook& book_;
+  std::vector<int32_t> cellXFs_;                                 // by the file's XF number
   std::map<int64_t, std::unique_ptr<TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;

@@ -188,7 +188,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
   }
   const int32_t count = xls.SheetCount();
   // The format of blank cells that show nothing: the workbook's default cell format.
-  const int32_t defaultXF = std::string(xls.FormatName()) == "xls8" ? 15 : 0;
+  const int32_t defaultXF = 0;
   out << "workbook\t" << xls.FormatName() << "\t" << count << "\t" << active << "\n";
   for (int32_t i = 1; i <= count; ++i) {
     if (only != 0 && i != only) continue;

@@ -32,7 +32,7 @@ struct Options {
   std::string Parts;
   std::string Sheet;     // --sheet NAME: only that sheet (workbooks)
   std::string Password;  // --password PW: the password to open an encrypted file with
-  std::string Engine;    // --engine NAME: the engine that reads the file (workbooks: workbook or compact)
+  std::string Engine;  // --engine workbook|compact: which engine reads workbooks (empty: the workbook engine)
   bool WantsPart(const std::string& kind) const;
 };
 Options& RunOptions();
