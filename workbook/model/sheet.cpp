@@ -12,10 +12,6 @@ enum : int32_t {
   kEof = 0x000A,
   kRow = 0x0208,
   kDimensions = 0x0200,
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kObjProtect = 0x0063,
-  kScenProtect = 0x00DD,
   kCodeName = 0x01BA,
   kSheetExt = 0x0862,
 };
@@ -24,6 +20,7 @@ enum : int32_t {
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
   Windows.push_back(std::make_unique<TWindow>());
+  Cells.SetFormulaFactory(&FormulaFactory);
 }
 
 TSheet::~TSheet() = default;
@@ -49,6 +46,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     }
   } guard{chain};
 
+  if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
   if (Columns.LoadRecord(id, data)) return;
   if (SheetGlobals.LoadRecord(id, data)) {
@@ -91,12 +89,6 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       return;
     case TMergedCellList::MergedCellsId:
       MergedCells.LoadRecord(data);
-      return;
-    case kProtect:
-    case kPassword:
-    case kObjProtect:
-    case kScenProtect:
-      ProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
     case kCodeName: {
       CodeName.clear();
@@ -158,10 +150,6 @@ void TSheet::SetSheetSelected(int32_t window, bool selected) {
 }
 
 int32_t TSheet::GetSheetZoom(int32_t window) const { return WindowAt(Windows, window).GetZoom(); }
-
-void TSheet::SetSheetZoom(int32_t window, int32_t percent) {
-  const_cast<TWindow&>(WindowAt(Windows, window)).SetZoom(percent);
-}
 
 int32_t TSheet::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   int32_t h = Cells.GetRowHeight(row, hiddenIsZero);

@@ -11,6 +11,8 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/model/header_footer.h"
+#include "workbook/model/protection.h"
 
 namespace workbook {
 
@@ -75,6 +77,36 @@ class TWindow {
   void SetScl(const std::vector<uint8_t>& data);
   bool HasScl() const { return HasScl_; }
 
+  // WINDOW2 fields: first visible row and column, page-break-preview and normal zoom (0: not set).
+  int32_t Window2Word(size_t offset) const;
+  void SetWindow2Word(size_t offset, int32_t value);
+  int32_t FirstVisibleRow() const { return Window2Word(2); }
+  int32_t FirstVisibleCol() const { return Window2Word(4); }
+  int32_t PageBreakZoom() const { return Window2.size() >= 18 ? Window2Word(10) : 0; }
+  int32_t NormalZoom() const { return Window2.size() >= 18 ? Window2Word(12) : 0; }
+  // Kept at 0, else clamped to 10..400.
+  void SetPageBreakZoom(int32_t percent);
+  void SetNormalZoom(int32_t percent);
+
+  // PLV (a future record: zoom at offset 12, flags at 14: 1 page layout, 2 ruler, 4 white space hidden).
+  bool HasPlv() const { return Plv.size() >= 16; }
+  int32_t PlvZoom() const;
+  int32_t PlvFlags() const;
+  // Makes a PLV when there is none.
+  void SetPlv(int32_t zoom, int32_t flags);
+
+  // PANE: x (columns or horizontal split) at 0, y (rows or vertical split) at 2, first row of the lower
+  // panes at 4, first column of the right panes at 6, active pane at 8.
+  bool HasPane() const { return Pane.size() >= 8; }
+  int32_t PaneWord(size_t offset) const;
+  void SetPaneWord(size_t offset, int32_t value);
+  // With the flag a PANE of 10 zero bytes is made when missing; without it the PANE goes.
+  void EnsurePane(bool present);
+  // The active pane by the splits: 0 both, 2 rows only, 1 columns only, 3 none.
+  void UpdateActivePane();
+  // Moves the selections of one pane to another.
+  void MoveSelections(int32_t fromPane, int32_t toPane);
+
   std::vector<uint8_t> Window2;
   std::vector<uint8_t> Plv;
   std::vector<uint8_t> Pane;
@@ -100,6 +132,13 @@ struct TSetupRecord {
   void SetWord(size_t off, uint16_t v);
   double Double(size_t off) const;
   uint16_t Options() const { return Word(10); }
+  void SetOptions(uint16_t options) { SetWord(10, options); }
+  // While there are no printer settings: scale 100, paper 1, portrait, 600 x 600, 1 copy; then the
+  // no-printer-settings bit goes.
+  void MakePrinterSettingsValid();
+  void SetDouble(size_t off, double v);
+  // Clears or sets the portrait bit after making the printer settings valid.
+  void SetLandscape(bool landscape);
   bool HasPrinterSettings() const { return (Options() & NoPrinterSettings) == 0; }
   int32_t PaperSize() const { return HasPrinterSettings() ? Word(0) : 0; }
   int32_t Scale() const { return HasPrinterSettings() ? Word(2) : 100; }
@@ -134,15 +173,69 @@ class TPageSetup {
   TPrintMargins GetPrintMargins() const;
   // The text of a HEADER or FOOTER record: a 16-bit count, an option byte and the characters.
   static std::u16string ReadHeaderFooterText(const std::vector<uint8_t>& data);
+  // A HEADERFOOTER record: the GUID of the page setup it belongs to (16 bytes from offset 12), the
+  // flags and the even-page and first-page texts. False (nothing read) for data of 28 bytes or less.
+  // Text counts that pass the data's end keep the flags only and report a recoverable error.
+  static bool ReadHeaderFooterExt(const std::vector<uint8_t>& data, THeaderAndFooter& out, TGuid& guid);
+  // The four flags and the even and first texts of a HEADERFOOTER; the default texts stay.
+  void ApplyHeaderFooterExt(const THeaderAndFooter& ext);
+  static bool IsBiffFlagRecordOn(const std::vector<uint8_t>& data) {
+    return data.size() >= 2 && (data[0] | (data[1] << 8)) == 1;
+  }
+  static double ReadMarginRecord(const std::vector<uint8_t>& data);
+
+  void SetPrintMargins(const TPrintMargins& margins);
+  // The PLS data, empty without a PLS record.
+  TPrinterDriverSettings GetPrinterDriverSettings() const { return TPrinterDriverSettings(&Pls); }
+  // Empty settings remove the PLS record; others replace it and clear the no-printer-settings bit.
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
+  // The SETUP option word; without printer settings the portrait bit reads as the sheet kind's default.
+  int32_t GetPrintOptions(bool chartSheet) const;
+  // Outside 0..65535: xls error 31.
+  void SetPrintOptions(int32_t options);
+  // The PLS goes and the SETUP record has no printer settings.
+  void ClearPrinterSettings();
+  const std::u16string& GetHeader() const { return HeaderAndFooter.DefaultHeader; }
+  const std::u16string& GetFooter() const { return HeaderAndFooter.DefaultFooter; }
 
   TSetupRecord Setup;
-  std::u16string Header;
-  std::u16string Footer;
+  THeaderAndFooter HeaderAndFooter = NewHeaderAndFooter();
   bool HCenter = false;
   bool VCenter = false;
   double LeftMargin = -1, RightMargin = -1, TopMargin = -1, BottomMargin = -1;
   std::vector<uint8_t> Pls;
   int32_t PrintSize = -1;
+
+ private:
+  static THeaderAndFooter NewHeaderAndFooter() {
+    THeaderAndFooter h;
+    h.ScaleWithDoc = true;
+    return h;
+  }
+};
+
+// The protection records of a sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT and the sheet
+// protection feature header (SHEETPROTECTION).
+class TSheetProtection {
+ public:
+  static constexpr int32_t ProtectId = 0x0012;
+  static constexpr int32_t PasswordId = 0x0013;
+  static constexpr int32_t ObjProtectId = 0x0063;
+  static constexpr int32_t ScenProtectId = 0x00DD;
+  static constexpr int32_t FeatHdrId = 0x0867;
+
+  // The protection records, and a feature header of the sheet-protection kind; false for others.
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  TSheetProtectionOptions GetOptions() const;
+  void SetOptions(const TSheetProtectionOptions& options);
+
+  int32_t Protect = -1;  // -1: no record
+  int32_t Password = -1;
+  int32_t ObjProtect = -1;
+  int32_t ScenProtect = -1;
+  bool HasSheetProtection = false;
+  uint32_t SheetProtectionFlags = 0;
+  std::vector<uint8_t> SheetProtectionData;  // the feature header as read or made
 };
 
 // The sheet's merged ranges (MERGEDCELLS), 0-based.
