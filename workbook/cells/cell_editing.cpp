@@ -342,3 +342,74 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
 }
 
 }  // namespace workbook
+
+namespace workbook {
+
+TCell TCellList::CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) {
+  if (!cell.IsInline() && formulaFactory_) {
+    if (TFormulaCellRecord* f = cell.FormulaRecord())
+      return TCell::Create(newCol, cell.XF(), formulaFactory_->CopyMoved(*f, rowOffset, colOffset));
+  }
+  return TBaseRowColList::CopyEntry(cell, newCol, rowOffset, colOffset);
+}
+
+void TCellList::SyncFormulaPositions() {
+  if (!formulaFactory_) return;
+  for (int32_t row = 0; row < Count(); ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = 0; i < r->Count(); ++i) {
+      const TCell& c = r->At(i);
+      if (c.IsInline()) continue;
+      if (TFormulaCellRecord* f = c.FormulaRecord()) formulaFactory_->SetFormulaPosition(*f, row, c.Col());
+    }
+  }
+}
+
+void TCellList::EnsureRowRecordsFrom(int32_t row) {
+  for (int32_t r = std::max(row, 0); r < Count(); ++r) {
+    TBaseRowColRecordList* list = RowOrNull(r);
+    if (list && list->Count() > 0 && !HasRowRecord(r)) EnsureRowRecord(r);
+  }
+}
+
+void TCellList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                   int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                   const TSheetInfo& info) {
+  TBaseRowColList::InsertAndCopyRange(source, destRow, destCol, rowCopies, colCopies, copyMode, info);
+  EnsureRowRecordsFrom(destRow);
+  SyncFormulaPositions();
+}
+
+void TCellList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                            const TSheetInfo& info) {
+  TBaseRowColList::DeleteRange(range, rowCount, colCount, info);
+  if (rowCount > 0 || colCount > 0) EnsureRowRecordsFrom(range.Top);
+  SyncFormulaPositions();
+}
+
+void TCellList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
+                          bool arrange) {
+  TBaseRowColList::MoveRange(range, newRow, newCol, info, arrange);
+  EnsureRowRecordsFrom(newRow);
+  SyncFormulaPositions();
+}
+
+void TCellList::BeforeDeleteRows(int32_t first, int32_t count) {
+  const int32_t above = first - 1;
+  if (above < 0 || !HasRowRecord(above)) return;
+  const int32_t start = GetKeepTogether(above);
+  if (start <= 0) return;
+  int32_t level = start;
+  for (int32_t row = first; row < first + count; ++row) {
+    if (!HasRowRecord(row)) {
+      level = 0;
+      break;
+    }
+    level = std::min(level, GetKeepTogether(row));
+    if (level <= 0) break;
+  }
+  if (level < start) CellRow(above)->RowRecord()->KeepTogether = level;
+}
+
+}  // namespace workbook

@@ -109,6 +109,8 @@ class ICellFormulaFactory {
                                         int32_t colOffset) = 0;
   virtual int32_t FormulaRow(const TFormulaCellRecord& record) const = 0;
   virtual int32_t FormulaCol(const TFormulaCellRecord& record) const = 0;
+  // Where the formula's cell now is (after its row or column moved).
+  virtual void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) = 0;
 
  protected:
   ~ICellFormulaFactory() = default;
@@ -240,6 +242,20 @@ class TCellList final : public TBaseRowColList, public ICellList {
   // workbooks the index is kept when this one has it, else 0.
   int32_t MapXF(const TCellList& source, int32_t xf) const;
 
+  // Range edits: the row store's, then default ROW records for the rows that hold cells from the
+  // edited row on, and the formulas' positions brought up to date. Deleting whole rows keeps, in the
+  // row above, the weakest keep-together level of the chain removed.
+  void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCopies,
+                          int32_t colCopies, int32_t copyMode, const TSheetInfo& info) override;
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                   const TSheetInfo& info) override;
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
+                 bool arrange) override;
+  void DeleteRowsHook(int32_t first, int32_t count, int32_t) override { BeforeDeleteRows(first, count); }
+  void BeforeDeleteRows(int32_t first, int32_t count);
+  // Every row from the given one on that holds cells but no ROW record gets a default one.
+  void EnsureRowRecordsFrom(int32_t row);
+
   // Rows.
   bool HasRowRecord(int32_t row) const;
   void EnsureRowRecord(int32_t row);
@@ -264,6 +280,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TRowRecord* NewDefaultRowRecord() const;
   TCellAndRowRecordList& RowForLoading(int32_t row);
   TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
+  TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) override;
+  void SyncFormulaPositions();
 
   IWorkbookGlobals* globals_;
   const IColumnFormats* colInfos_;

@@ -113,4 +113,10 @@ TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& sou
 int32_t TCellFormulaFactory::FormulaRow(const TFormulaCellRecord& r) const { return AsFormula(r).Row; }
 int32_t TCellFormulaFactory::FormulaCol(const TFormulaCellRecord& r) const { return AsFormula(r).Col; }
 
+void TCellFormulaFactory::SetFormulaPosition(TFormulaCellRecord& r, int32_t row, int32_t col) {
+  TFormulaRecord& f = AsFormula(r);
+  f.Row = row;
+  f.Col = col;
+}
+
 }  // namespace workbook

@@ -177,5 +177,112 @@ TEST(CellEditing, CopyDataTableMovesIt) {
   EXPECT_EQ(sheet.Cells.GetDataTableCells().size(), 2u);
 }
 
+// The numbers of row r from column 0 to cols - 1; -1 for an empty cell.
+std::vector<double> RowNumbers(const TCellList& cells, int32_t row, int32_t cols) {
+  std::vector<double> out;
+  for (int32_t c = 0; c < cols; ++c) {
+    TCell cell = cells.GetCell(row, c);
+    out.push_back(cell.IsNull() ? -1 : cell.InlineNumber());
+  }
+  return out;
+}
+
+using Numbers = std::vector<double>;
+const TSheetInfo kSame{0, 0};
+constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
+
+TEST(CellRangeEdits, InsertCopiesOfRowsAndColumns) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  for (int32_t r = 0; r < 4; ++r) cells.SetNumber(r, 0, r + 1, -1);
+  // Two copies of row 2 inserted above it: whole rows.
+  cells.InsertAndCopyRange(TXlsCellRange::Create(1, 0, 1, kLastCol), 1, 0, 2, 0, 0, kSame);
+  Numbers column;
+  for (int32_t r = 0; r < 6; ++r) column.push_back(RowNumbers(cells, r, 1)[0]);
+  EXPECT_EQ(column, (Numbers{1, 2, 2, 2, 3, 4}));
+  for (int32_t r = 0; r < 6; ++r) EXPECT_TRUE(cells.HasRowRecord(r)) << r;
+
+  TWorkSheet wide(&g);
+  for (int32_t c = 0; c < 3; ++c) wide.Cells.SetNumber(0, c, c + 1, -1);
+  // One copy of column B inserted at B: C and the old B move right.
+  wide.Cells.InsertAndCopyRange(TXlsCellRange::Create(0, 1, kLastRow, 1), 0, 1, 0, 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(wide.Cells, 0, 5), (Numbers{1, 2, 2, 3, -1}));
+  // Mode 2 inserts empty space only.
+  wide.Cells.InsertAndCopyRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 0, 0, 1, 2, kSame);
+  EXPECT_EQ(RowNumbers(wide.Cells, 0, 5), (Numbers{-1, 1, 2, 2, 3}));
+}
+
+TEST(CellRangeEdits, DeleteRowsColumnsAndBlocks) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  for (int32_t r = 0; r < 5; ++r)
+    for (int32_t c = 0; c < 3; ++c) cells.SetNumber(r, c, 10 * r + c, -1);
+  // B2:B3 deleted, the cells of column B below move up by two.
+  cells.DeleteRange(TXlsCellRange::Create(1, 1, 2, 1), 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(cells, 1, 3), (Numbers{10, 31, 12}));
+  EXPECT_EQ(RowNumbers(cells, 2, 3), (Numbers{20, 41, 22}));
+  EXPECT_EQ(RowNumbers(cells, 3, 3), (Numbers{30, -1, 32}));
+  // Whole row 1 deleted.
+  cells.DeleteRange(TXlsCellRange::Create(0, 0, 0, kLastCol), 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(cells, 0, 3), (Numbers{10, 31, 12}));
+  // Whole column A deleted: the others move left.
+  cells.DeleteRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 1, kSame);
+  EXPECT_EQ(RowNumbers(cells, 0, 3), (Numbers{31, 12, -1}));
+  EXPECT_EQ(XlsErrorOf([&] {
+              cells.SetNumber(0, kLastCol, 1, -1);
+              cells.InsertAndCopyRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 0, 0, 1, 2, kSame);
+            }),
+            50);
+}
+
+TEST(CellRangeEdits, MoveRangeAndFormulaPositions) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  cells.SetNumber(0, 0, 1, -1);
+  cells.SetNumber(1, 1, 2, -1);
+  cells.SetNumber(5, 3, 99, -1);  // overwritten by the move
+  cells.SetCellValue(0, 2, Formula(u"{=TABLE(A1,B1)}", 1, 1, true), -1);
+  cells.MoveRange(TXlsCellRange::Create(0, 0, 1, 2), 4, 3, kSame, true);
+  EXPECT_TRUE(cells.GetCell(0, 0).IsNull());
+  EXPECT_EQ(cells.GetCell(4, 3).InlineNumber(), 1);
+  EXPECT_EQ(cells.GetCell(5, 4).InlineNumber(), 2);
+  EXPECT_TRUE(cells.GetCell(5, 3).IsNull());
+  EXPECT_TRUE(cells.HasRowRecord(4));
+  EXPECT_EQ(cells.GetDataTableCells(), std::vector<TCellAddress>{TCellAddress::Create(5, 6)});
+  // Whole rows move with their ROW records.
+  cells.SetRowHeight(4, 600);
+  cells.MoveRange(TXlsCellRange::Create(4, 0, 5, kLastCol), 10, 0, kSame, false);
+  EXPECT_EQ(cells.GetCell(10, 3).InlineNumber(), 1);
+  EXPECT_EQ(cells.GetRowHeight(10, false), 600);
+  EXPECT_EQ(cells.GetDataTableCells(), std::vector<TCellAddress>{TCellAddress::Create(11, 6)});
+}
+
+TEST(CellRangeEdits, KeepTogetherOverDeletedRows) {
+  struct Case {
+    std::vector<int32_t> Levels;  // rows 0.., -1: no ROW record
+    int32_t First, Count;
+    int32_t Expected;  // level of row First - 1 afterwards
+  } cases[] = {{{0, 0, 0, 0, 3, 2, 2, -1}, 5, 3, 0}, {{0, 2, 3, 3}, 2, 2, 2}, {{0, 3, 2, 1}, 2, 2, 1}};
+  for (const Case& c : cases) {
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    for (size_t r = 0; r < c.Levels.size(); ++r) {
+      const int32_t row = static_cast<int32_t>(r);
+      sheet.Cells.SetNumber(row, 0, 1, -1);
+      if (c.Levels[r] < 0) {
+        sheet.Cells.GetRow(row);
+        static_cast<TCellAndRowRecordList&>(sheet.Cells.GetRow(row)).SetRowRecord(nullptr);
+      } else {
+        sheet.Cells.SetKeepTogether(row, row + 1, c.Levels[r], true);
+      }
+    }
+    sheet.Cells.DeleteRange(TXlsCellRange::Create(c.First, 0, c.First + c.Count - 1, kLastCol), 1, 0, kSame);
+    EXPECT_EQ(sheet.Cells.GetKeepTogether(c.First - 1), c.Expected) << static_cast<int>(&c - cases);
+  }
+}
+
 }  // namespace
 }  // namespace workbook
