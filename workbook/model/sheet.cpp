@@ -1,5 +1,7 @@
 #include "workbook/model/sheet.h"
 
+#include <algorithm>
+
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -128,6 +130,31 @@ void TSheet::EnsureWindow() {
 TWindow& TSheet::GetCurrentWindow() {
   EnsureWindow();
   return *Windows.back();
+}
+
+void TSheet::SetWindow(std::unique_ptr<TWindow> window, int32_t index) {
+  const int32_t workbookWindows = Globals ? Globals->WindowCount() : 0;
+  if (index < 0 || index >= workbookWindows) return;
+  if (index >= WindowCount()) Windows.resize(static_cast<size_t>(index) + 1);
+  Windows[static_cast<size_t>(index)] = std::move(window);
+  for (auto& w : Windows) {
+    if (!w) {
+      w = std::make_unique<TWindow>();
+      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+    }
+  }
+}
+
+void TSheet::SetWindowCount(int32_t count) {
+  count = std::max(count, 0);
+  if (count == WindowCount()) return;
+  Windows.resize(static_cast<size_t>(count));
+  for (auto& w : Windows) {
+    if (!w) {
+      w = std::make_unique<TWindow>();
+      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+    }
+  }
 }
 
 void TSheet::DeleteWindow(int32_t i) {

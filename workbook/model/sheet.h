@@ -67,6 +67,11 @@ class TSheet : public TBaseSection {
   void EnsureWindow();
   int32_t WindowCount() const { return static_cast<int32_t>(Windows.size()); }
   void AddWindow() { Windows.push_back(std::make_unique<TWindow>()); }
+  // Stores the window at an index below the workbook's window count (replacing the one there);
+  // another index discards it.
+  void SetWindow(std::unique_ptr<TWindow> window, int32_t index);
+  // Windows from the count on go; missing ones are made with the sheet kind's defaults.
+  void SetWindowCount(int32_t count);
   void DeleteWindow(int32_t i);
   bool GetSheetSelected(int32_t window) const;
   void SetSheetSelected(int32_t window, bool selected);

@@ -317,6 +317,58 @@ void TSetupRecord::SetLandscape(bool landscape) {
   SetOptions(static_cast<uint16_t>(landscape ? (Options() & ~Portrait) : (Options() | Portrait)));
 }
 
+namespace {
+void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* property) {
+  if (value < low || value > high) RaiseXlsAdapterError(31, {value, std::u16string(property), low, high});
+}
+}  // namespace
+
+void TSetupRecord::SetPaperSize(int32_t paper) {
+  CheckSetupValue(paper, 0, 65535, u"PrintPaperSize");
+  MakePrinterSettingsValid();
+  SetWord(0, static_cast<uint16_t>(paper));
+}
+
+void TSetupRecord::SetScale(int32_t percent) {
+  CheckSetupValue(percent, 0, 65535, u"PrintScale");
+  MakePrinterSettingsValid();
+  SetWord(2, static_cast<uint16_t>(percent));
+}
+
+void TSetupRecord::SetPageStart(std::optional<int32_t> page) {
+  if (!page) {
+    SetOptions(static_cast<uint16_t>(Options() & ~UsePageStart));
+    return;
+  }
+  CheckSetupValue(*page, -32768, 32767, u"PageStart");
+  SetWord(4, static_cast<uint16_t>(*page & 0xFFFF));
+  SetOptions(static_cast<uint16_t>(Options() | UsePageStart));
+}
+
+void TSetupRecord::SetFitWidth(int32_t pages) {
+  CheckSetupValue(pages, 0, 65535, u"PrintNumberHorizontalPages");
+  SetWord(6, static_cast<uint16_t>(pages));
+}
+
+void TSetupRecord::SetFitHeight(int32_t pages) {
+  CheckSetupValue(pages, 0, 65535, u"PrintNumberVerticalPages");
+  SetWord(8, static_cast<uint16_t>(pages));
+}
+
+void TSetupRecord::SetResolution(int32_t x, int32_t y) {
+  CheckSetupValue(x, 0, 65535, u"PrintXResolution");
+  CheckSetupValue(y, 0, 65535, u"PrintYResolution");
+  MakePrinterSettingsValid();
+  SetWord(12, static_cast<uint16_t>(x));
+  SetWord(14, static_cast<uint16_t>(y));
+}
+
+void TSetupRecord::SetCopies(int32_t copies) {
+  CheckSetupValue(copies, 0, 65535, u"PrintCopies");
+  MakePrinterSettingsValid();
+  SetWord(32, static_cast<uint16_t>(copies));
+}
+
 int32_t TWindow::Window2Word(size_t offset) const { return WordOr0(Window2, offset); }
 
 void TWindow::SetWindow2Word(size_t offset, int32_t value) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,21 @@ struct TSetupRecord {
   void SetDouble(size_t off, double v);
   // Clears or sets the portrait bit after making the printer settings valid.
   void SetLandscape(bool landscape);
+  // The setters of the printer settings make them valid first; a value outside its range is xls
+  // error 31 naming the property. An absent first page number (nullopt) clears the use-page-start bit.
+  void SetPaperSize(int32_t paper);
+  void SetScale(int32_t percent);
+  void SetPageStart(std::optional<int32_t> page);
+  void SetFitWidth(int32_t pages);
+  void SetFitHeight(int32_t pages);
+  void SetResolution(int32_t x, int32_t y);
+  void SetCopies(int32_t copies);
+  int32_t PageStart() const { return static_cast<int16_t>(Word(4)); }
+  int32_t FitWidth() const { return Word(6); }
+  int32_t FitHeight() const { return Word(8); }
+  int32_t XResolution() const { return HasPrinterSettings() ? Word(12) : 100; }
+  int32_t YResolution() const { return HasPrinterSettings() ? Word(14) : 100; }
+  int32_t Copies() const { return HasPrinterSettings() ? Word(32) : 1; }
   bool HasPrinterSettings() const { return (Options() & NoPrinterSettings) == 0; }
   int32_t PaperSize() const { return HasPrinterSettings() ? Word(0) : 0; }
   int32_t Scale() const { return HasPrinterSettings() ? Word(2) : 100; }

@@ -206,6 +206,45 @@ TEST(SheetPrint, OptionsDriverSettingsAndMargins) {
   EXPECT_DOUBLE_EQ(m.Footer, 0.5);
 }
 
+TEST(SheetPrint, SetupSetters) {
+  TSetupRecord setup;
+  EXPECT_FALSE(setup.HasPrinterSettings());
+  EXPECT_EQ(setup.Scale(), 100);
+  setup.SetCopies(3);  // makes the printer settings valid first
+  EXPECT_TRUE(setup.HasPrinterSettings());
+  EXPECT_EQ(setup.PaperSize(), 1);
+  EXPECT_EQ(setup.XResolution(), 600);
+  EXPECT_EQ(setup.Copies(), 3);
+  EXPECT_EQ(setup.Options() & TSetupRecord::Portrait, TSetupRecord::Portrait);
+  setup.SetPageStart(-5);
+  EXPECT_EQ(setup.PageStart(), -5);
+  EXPECT_EQ(setup.Options() & TSetupRecord::UsePageStart, TSetupRecord::UsePageStart);
+  setup.SetPageStart(std::nullopt);
+  EXPECT_EQ(setup.Options() & TSetupRecord::UsePageStart, 0);
+  struct Case {
+    std::function<void()> Call;
+  } bad[] = {{[&] { setup.SetScale(65536); }},         {[&] { setup.SetPageStart(32768); }},
+             {[&] { setup.SetFitWidth(-1); }},         {[&] { setup.SetFitHeight(70000); }},
+             {[&] { setup.SetResolution(0, 65536); }}, {[&] { setup.SetCopies(-1); }}};
+  for (const Case& c : bad) EXPECT_EQ(XlsErrorOf(c.Call), 31) << static_cast<int>(&c - bad);
+  EXPECT_EQ(setup.Copies(), 3);
+}
+
+TEST(SheetViews, SetWindowAndWindowCount) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  Load(sheet, TScript());
+  // The globals have no workbook window: the window is discarded.
+  sheet.SetWindow(std::make_unique<TWindow>(), 0);
+  EXPECT_EQ(sheet.WindowCount(), 1);
+  EXPECT_TRUE(sheet.GetCurrentWindow().HasWindow2());
+  sheet.SetWindowCount(3);
+  EXPECT_EQ(sheet.WindowCount(), 3);
+  EXPECT_EQ(sheet.Windows[2]->Options(), 0x06B6);
+  sheet.SetWindowCount(1);
+  EXPECT_EQ(sheet.WindowCount(), 1);
+}
+
 TEST(SheetProtectionOptions, ReadAndWrite) {
   TWorkbookGlobals g;
   TWorkSheet plain(&g);
