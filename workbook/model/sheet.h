@@ -16,6 +16,7 @@
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sort_and_filter.h"
+#include "workbook/styles/cf_records.h"
 
 namespace workbook {
 
@@ -160,6 +161,8 @@ class TSheet : public TBaseSection {
   TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
   // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
   TMiscRecordList Feature11Records;
+  // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
+  TConditionalFormatDXFList ConditionalFormats;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false
@@ -168,6 +171,7 @@ class TSheet : public TBaseSection {
 
  private:
   TCustomView* currentView_ = nullptr;
+  std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 
 class TWorkSheet : public TSheet {

@@ -31,14 +31,28 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       DefaultRowOptions = static_cast<uint16_t>(WordOr0(data, 0));
       DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
       return true;
+    case SyncId:
+      Sync.reset(TSyncRecord::CreateFromData(data));
+      return true;
+    case LprId:
+      Lpr.reset(new TLprRecord(id, data));
+      return true;
+    case HPageBreaksId:
+      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, data));
+      return true;
+    case VPageBreaksId:
+      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, data));
+      return true;
     case WsBoolId:
       HasWsBool = true;
       WsBool = static_cast<uint16_t>(WordOr0(data, 0));
       return true;
-    case GutsId:
+    case GutsId: {
       HasGuts = true;
-      Guts = data;
+      TContinueRecord* none = nullptr;
+      Guts.reset(new TGutsRecord(id, data, none));
       return true;
+    }
     case PrintHeadersId:
       PrintHeaders = WordOr0(data, 0) == 1;
       return true;
@@ -53,7 +67,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TSheetGlobals::EnsureDefaults() {
   if (!HasGuts) {
     HasGuts = true;
-    Guts.assign(8, 0);
+    Guts.reset(TGutsRecord::Create());
   }
   if (!HasDefaultRowHeight) {
     HasDefaultRowHeight = true;
@@ -62,42 +76,51 @@ void TSheetGlobals::EnsureDefaults() {
   }
 }
 
-void TWindow::SetWindow2(std::vector<uint8_t> data) {
-  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
-  Window2 = std::move(data);
+void TWindow::SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet) {
+  Window2.reset(TWindow2Record::CreateFromData(Window2Id, data));
+  Window2->IsChartSheet = isChartSheet;
 }
 
 void TWindow::EnsureDefaults(int32_t sheetType) {
   if (HasWindow2()) return;
-  bool chart = sheetType == 1;
-  Window2.assign(chart ? 10 : 18, 0);
-  SetOptions(chart ? 0x00B6 : 0x06B6);
-  Window2[6] = 64;
+  const bool chart = sheetType == 1;
+  Window2.reset(TWindow2Record::Create(chart));
+  Window2->SetOptions(chart ? 0x00B6 : 0x06B6);
 }
 
-uint16_t TWindow::Options() const { return static_cast<uint16_t>(WordOr0(Window2, 0)); }
+uint16_t TWindow::Options() const { return Window2 ? Window2->GetOptions() : 0; }
 
 void TWindow::SetOptions(uint16_t options) {
-  if (Window2.size() < 2) return;
-  Window2[0] = static_cast<uint8_t>(options & 0xFF);
-  Window2[1] = static_cast<uint8_t>(options >> 8);
+  if (Window2) Window2->SetOptions(options);
 }
 
-int32_t TWindow::GetZoom() const {
-  if (!HasScl_ || SclDen_ == 0) return 100;
-  return RoundToInt32(SclNum_ * 100.0 / SclDen_);
-}
+int32_t TWindow::GetZoom() const { return Scl ? Scl->GetZoom() : 100; }
 
 void TWindow::SetZoom(int32_t percent) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(std::clamp(percent, 10, 400));
-  SclDen_ = 100;
+  if (!Scl)
+    Scl.reset(TSCLRecord::CreateZoom(percent));
+  else
+    Scl->SetZoom(percent);
 }
 
 void TWindow::SetScl(const std::vector<uint8_t>& data) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(WordOr0(data, 0));
-  SclDen_ = static_cast<uint16_t>(WordOr0(data, 2));
+  TContinueRecord* none = nullptr;
+  Scl.reset(new TSCLRecord(SclId, data, none));
+}
+
+void TWindow::SetPlv(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  Plv.reset(new TPlvRecord(PlvId, data, none));
+}
+
+void TWindow::SetPane(const std::vector<uint8_t>& data) {
+  Pane.reset(TPaneRecord::CreateFromData(PaneId, data));
+}
+
+void TWindow::AddSelection(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  TBiff8SelectionRecord record(SelectionId, data, none);
+  Selection.LoadFromRecord(record);
 }
 
 static const uint8_t NewSetup[34] = {0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0, 0,    0,    0, 0,
@@ -367,67 +390,6 @@ void TSetupRecord::SetCopies(int32_t copies) {
   CheckSetupValue(copies, 0, 65535, u"PrintCopies");
   MakePrinterSettingsValid();
   SetWord(32, static_cast<uint16_t>(copies));
-}
-
-int32_t TWindow::Window2Word(size_t offset) const { return WordOr0(Window2, offset); }
-
-void TWindow::SetWindow2Word(size_t offset, int32_t value) {
-  if (Window2.size() < offset + 2) return;
-  Window2[offset] = static_cast<uint8_t>(value & 0xFF);
-  Window2[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-static int32_t ClampViewZoom(int32_t percent) { return percent == 0 ? 0 : std::clamp(percent, 10, 400); }
-
-void TWindow::SetPageBreakZoom(int32_t percent) { SetWindow2Word(10, ClampViewZoom(percent)); }
-void TWindow::SetNormalZoom(int32_t percent) { SetWindow2Word(12, ClampViewZoom(percent)); }
-
-int32_t TWindow::PlvZoom() const { return HasPlv() ? WordOr0(Plv, 12) : 0; }
-int32_t TWindow::PlvFlags() const { return HasPlv() ? WordOr0(Plv, 14) : 0; }
-
-void TWindow::SetPlv(int32_t zoom, int32_t flags) {
-  if (!HasPlv()) {
-    Plv.assign(16, 0);
-    Plv[0] = static_cast<uint8_t>(PlvId & 0xFF);
-    Plv[1] = static_cast<uint8_t>(PlvId >> 8);
-  }
-  zoom = ClampViewZoom(zoom);
-  Plv[12] = static_cast<uint8_t>(zoom & 0xFF);
-  Plv[13] = static_cast<uint8_t>(zoom >> 8);
-  Plv[14] = static_cast<uint8_t>(flags & 0xFF);
-  Plv[15] = static_cast<uint8_t>((flags >> 8) & 0xFF);
-}
-
-int32_t TWindow::PaneWord(size_t offset) const { return WordOr0(Pane, offset); }
-
-void TWindow::SetPaneWord(size_t offset, int32_t value) {
-  if (Pane.size() < offset + 2) Pane.resize(offset + 2, 0);
-  Pane[offset] = static_cast<uint8_t>(value & 0xFF);
-  Pane[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-
-void TWindow::EnsurePane(bool present) {
-  if (!present) {
-    Pane.clear();
-  } else if (!HasPane()) {
-    Pane.assign(10, 0);
-  } else if (Pane.size() < 10) {
-    Pane.resize(10, 0);
-  }
-}
-
-void TWindow::UpdateActivePane() {
-  if (!HasPane()) return;
-  const bool cols = PaneWord(0) > 0, rows = PaneWord(2) > 0;
-  const uint8_t pane = rows && cols ? 0 : rows ? 2 : cols ? 1 : 3;
-  if (Pane.size() < 9) Pane.resize(10, 0);
-  Pane[8] = pane;
-}
-
-void TWindow::MoveSelections(int32_t fromPane, int32_t toPane) {
-  for (std::vector<uint8_t>& s : Selections) {
-    if (!s.empty() && s[0] == fromPane) s[0] = static_cast<uint8_t>(toPane);
-  }
 }
 
 bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {

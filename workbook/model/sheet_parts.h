@@ -13,7 +13,11 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/model/header_footer.h"
+#include "workbook/model/page_breaks.h"
 #include "workbook/model/protection.h"
+#include "workbook/model/sheet_selection.h"
+#include "workbook/model/sheet_small_records.h"
+#include "workbook/model/window_records.h"
 
 namespace workbook {
 
@@ -24,6 +28,10 @@ struct TSheetGlobals final : public ISheetDefaults {
   static constexpr int32_t PrintHeadersId = 0x002A;
   static constexpr int32_t PrintGridLinesId = 0x002B;
   static constexpr int32_t GridSetId = 0x0082;
+  static constexpr int32_t SyncId = 0x0097;
+  static constexpr int32_t LprId = 0x0098;
+  static constexpr int32_t HPageBreaksId = 0x001B;
+  static constexpr int32_t VPageBreaksId = 0x001A;
   static constexpr uint16_t WsBoolDialog = 0x0010;
 
   // The sheet-globals records; false for other ids.
@@ -38,7 +46,12 @@ struct TSheetGlobals final : public ISheetDefaults {
   bool HasWsBool = false;
   uint16_t WsBool = 0x04C1;
   bool HasGuts = false;
-  std::vector<uint8_t> Guts;
+  TRecordPtr<TGutsRecord> Guts;
+  TRecordPtr<TSyncRecord> Sync;
+  TRecordPtr<TLprRecord> Lpr;
+  // Manual page breaks above rows and left of columns.
+  THPageBreakList HPageBreaks;
+  TVPageBreakList VPageBreaks;
   bool PrintHeaders = false;
   bool PrintGridLines = false;
   bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
@@ -64,10 +77,11 @@ class TWindow {
   static constexpr int32_t SelectionId = 0x001D;
 
   // A WINDOW2 of neither 10 nor 18 bytes is xls error 4.
-  void SetWindow2(std::vector<uint8_t> data);
-  bool HasWindow2() const { return !Window2.empty(); }
-  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), gridline colour 64.
+  void SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet = false);
+  bool HasWindow2() const { return Window2 != nullptr; }
+  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), automatic gridlines.
   void EnsureDefaults(int32_t sheetType);
+  // The effective WINDOW2 option word (0 without WINDOW2).
   uint16_t Options() const;
   void SetOptions(uint16_t options);
 
@@ -76,47 +90,22 @@ class TWindow {
   // Clamped to 10..400, stored over 100.
   void SetZoom(int32_t percent);
   void SetScl(const std::vector<uint8_t>& data);
-  bool HasScl() const { return HasScl_; }
+  bool HasScl() const { return Scl != nullptr; }
+  void SetPlv(const std::vector<uint8_t>& data);
+  void SetPane(const std::vector<uint8_t>& data);
+  // A SELECTION record merged into the selection of its pane.
+  void AddSelection(const std::vector<uint8_t>& data);
 
-  // WINDOW2 fields: first visible row and column, page-break-preview and normal zoom (0: not set).
-  int32_t Window2Word(size_t offset) const;
-  void SetWindow2Word(size_t offset, int32_t value);
-  int32_t FirstVisibleRow() const { return Window2Word(2); }
-  int32_t FirstVisibleCol() const { return Window2Word(4); }
-  int32_t PageBreakZoom() const { return Window2.size() >= 18 ? Window2Word(10) : 0; }
-  int32_t NormalZoom() const { return Window2.size() >= 18 ? Window2Word(12) : 0; }
-  // Kept at 0, else clamped to 10..400.
-  void SetPageBreakZoom(int32_t percent);
-  void SetNormalZoom(int32_t percent);
+  // Frozen panes: the frozen rows and columns (0 and 0 when the window is not frozen).
+  bool GetFrozen() const { return Window2 && Window2->GetFrozen(); }
+  int32_t FrozenRows() const { return GetFrozen() && Pane ? Pane->Y : 0; }
+  int32_t FrozenCols() const { return GetFrozen() && Pane ? Pane->X : 0; }
 
-  // PLV (a future record: zoom at offset 12, flags at 14: 1 page layout, 2 ruler, 4 white space hidden).
-  bool HasPlv() const { return Plv.size() >= 16; }
-  int32_t PlvZoom() const;
-  int32_t PlvFlags() const;
-  // Makes a PLV when there is none.
-  void SetPlv(int32_t zoom, int32_t flags);
-
-  // PANE: x (columns or horizontal split) at 0, y (rows or vertical split) at 2, first row of the lower
-  // panes at 4, first column of the right panes at 6, active pane at 8.
-  bool HasPane() const { return Pane.size() >= 8; }
-  int32_t PaneWord(size_t offset) const;
-  void SetPaneWord(size_t offset, int32_t value);
-  // With the flag a PANE of 10 zero bytes is made when missing; without it the PANE goes.
-  void EnsurePane(bool present);
-  // The active pane by the splits: 0 both, 2 rows only, 1 columns only, 3 none.
-  void UpdateActivePane();
-  // Moves the selections of one pane to another.
-  void MoveSelections(int32_t fromPane, int32_t toPane);
-
-  std::vector<uint8_t> Window2;
-  std::vector<uint8_t> Plv;
-  std::vector<uint8_t> Pane;
-  std::vector<std::vector<uint8_t>> Selections;
-
- private:
-  bool HasScl_ = false;
-  uint16_t SclNum_ = 1;
-  uint16_t SclDen_ = 1;
+  TRecordPtr<TWindow2Record> Window2;
+  TRecordPtr<TSCLRecord> Scl;
+  TRecordPtr<TPlvRecord> Plv;
+  TRecordPtr<TPaneRecord> Pane;
+  TSheetSelection Selection;
 };
 
 // The SETUP record's fields (34 bytes).

@@ -144,7 +144,7 @@ void TSheet::PrepareXlsxPageSetup() {
 int32_t TSheet::GetSheetViewKind(int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
   if (w.Options() & kPageBreakPreview) return 2;
-  if (w.HasPlv() && (w.PlvFlags() & 1)) return 1;
+  if (w.Plv && w.Plv->GetPageLayoutView()) return 1;
   return 0;
 }
 
@@ -152,21 +152,28 @@ TSheetView TSheet::GetSheetView(int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
   TSheetView v;
   v.ViewKind = GetSheetViewKind(window);
-  if (w.HasPlv()) {
-    v.ShowWhitespace = (w.PlvFlags() & 4) == 0;
-    v.ShowRuler = (w.PlvFlags() & 2) != 0;
-    v.PageLayoutZoom = w.PlvZoom();
+  if (w.Plv) {
+    v.ShowWhitespace = w.Plv->GetShowWhitespace();
+    v.ShowRuler = w.Plv->GetShowRuler();
+    v.PageLayoutZoom = w.Plv->GetZoom();
   }
-  v.NormalZoom = w.NormalZoom();
-  v.PageBreakZoom = w.PageBreakZoom();
+  if (w.Window2) {
+    v.NormalZoom = w.Window2->NormalZoom;
+    v.PageBreakZoom = w.Window2->PageBreakPreviewZoom;
+  }
   return v;
 }
 
 void TSheet::SetSheetView(const TSheetView& v, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
-  w.SetPlv(v.PageLayoutZoom, (v.ViewKind == 1 ? 1 : 0) | (v.ShowRuler ? 2 : 0) | (v.ShowWhitespace ? 0 : 4));
-  w.SetNormalZoom(v.NormalZoom);
-  w.SetPageBreakZoom(v.PageBreakZoom);
+  if (!w.Plv) w.Plv.reset(TPlvRecord::CreateWith(0, false, true, false));
+  w.Plv->SetZoom(v.PageLayoutZoom);
+  w.Plv->SetPageLayoutView(v.ViewKind == 1);
+  w.Plv->SetShowRuler(v.ShowRuler);
+  w.Plv->SetShowWhitespace(v.ShowWhitespace);
+  if (!w.Window2) w.EnsureDefaults(static_cast<int32_t>(SheetType()));
+  w.Window2->SetNormalZoom(v.NormalZoom);
+  w.Window2->SetPageBreakPreviewZoom(v.PageBreakZoom);
   if (!w.HasScl()) w.SetZoom(100);
   switch (v.ViewKind) {
     case 0:
@@ -191,87 +198,105 @@ void TSheet::SetSheetZoom(int32_t window, int32_t percent) {
   w.SetZoom(percent);
   switch (GetSheetViewKind(window)) {
     case 0:
-      w.SetNormalZoom(percent);
+      if (w.Window2) w.Window2->SetNormalZoom(percent);
       break;
     case 1:
-      w.SetPlv(percent, w.PlvFlags());
+      w.Plv->SetZoom(percent);
       break;
     default:
-      w.SetPageBreakZoom(percent);
+      if (w.Window2) w.Window2->SetPageBreakPreviewZoom(percent);
       break;
   }
 }
+
+namespace {
+
+// The active pane of a PANE by its splits: 0 both, 2 rows only, 1 columns only, 3 neither.
+void SetActivePaneBySplits(TPaneRecord& pane) { pane.ActivePane = pane.BottomRightPane(); }
+
+}  // namespace
 
 void TSheet::FreezePanes(int32_t rows, int32_t cols, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
   const bool frozen = rows > 0 || cols > 0;
   const uint16_t bits = kFrozen | kFrozenNoSplit;
   w.SetOptions(static_cast<uint16_t>(frozen ? (w.Options() | bits) : (w.Options() & ~bits)));
-  if (frozen && !w.HasPane()) w.MoveSelections(3, 0);
-  if (!frozen && w.HasPane()) w.MoveSelections(0, 3);
-  w.EnsurePane(frozen);
-  if (!w.HasPane()) return;
-  w.SetPaneWord(0, std::max(cols, 0));
-  w.SetPaneWord(2, std::max(rows, 0));
-  w.SetPaneWord(4, std::max(w.PaneWord(4), std::max(rows, 1)));
-  w.SetPaneWord(6, std::max(w.PaneWord(6), std::max(cols, 1)));
-  w.UpdateActivePane();
+  if (frozen && !w.Pane) w.Selection.MovePaneSelection(true);
+  if (!frozen && w.Pane) w.Selection.MovePaneSelection(false);
+  EnsurePane(frozen, window);
+  if (!w.Pane) return;
+  TPaneRecord& p = *w.Pane;
+  p.X = std::max(cols, 0);
+  p.Y = std::max(rows, 0);
+  p.FirstVisibleRow = std::max(p.FirstVisibleRow, std::max(rows, 1));
+  p.FirstVisibleCol = std::max(p.FirstVisibleCol, std::max(cols, 1));
+  SetActivePaneBySplits(p);
 }
 
 void TSheet::SplitWindow(int32_t x, int32_t y, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
   w.SetOptions(static_cast<uint16_t>(w.Options() & ~(kFrozen | kFrozenNoSplit)));
-  w.EnsurePane(x > 0 || y > 0);
-  if (!w.HasPane()) return;
-  w.SetPaneWord(0, x);
-  w.SetPaneWord(2, y);
-  if (w.PaneWord(4) <= 0) w.SetPaneWord(4, 1);
-  if (w.PaneWord(6) <= 0) w.SetPaneWord(6, 1);
-  w.UpdateActivePane();
+  EnsurePane(x > 0 || y > 0, window);
+  if (!w.Pane) return;
+  TPaneRecord& p = *w.Pane;
+  p.X = x;
+  p.Y = y;
+  if (p.FirstVisibleRow <= 0) p.FirstVisibleRow = 1;
+  if (p.FirstVisibleCol <= 0) p.FirstVisibleCol = 1;
+  SetActivePaneBySplits(p);
 }
 
 TSheetCellPos TSheet::GetFrozenPanes(int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
-  if (!w.HasPane() || (w.Options() & kFrozen) == 0) return {};
-  return {w.PaneWord(2), w.PaneWord(0)};
+  if (!w.Pane || (w.Options() & kFrozen) == 0) return {};
+  return {w.Pane->Y, w.Pane->X};
 }
 
 TSheetPoint TSheet::GetSplitWindow(int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
-  if (!w.HasPane() || (w.Options() & kFrozen) != 0) return {};
-  return {w.PaneWord(0), w.PaneWord(2)};
+  if (!w.Pane || (w.Options() & kFrozen) != 0) return {};
+  return {w.Pane->X, w.Pane->Y};
 }
 
 int32_t TSheet::GetFrozenPaneKind(int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
-  if (!w.HasPane() || (w.Options() & kFrozen) == 0) return 3;
-  const bool cols = w.PaneWord(0) > 0, rows = w.PaneWord(2) > 0;
-  return rows && cols ? 0 : rows ? 2 : cols ? 1 : 3;
+  if (!w.Pane || (w.Options() & kFrozen) == 0) return 3;
+  return w.Pane->BottomRightPane();
 }
 
 void TSheet::SetScrollPosition(int32_t pane, int32_t row, int32_t col, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
-  if (pane == 1 || pane == 3) w.SetWindow2Word(2, row);
-  if (pane == 2 || pane == 3) w.SetWindow2Word(4, col);
-  if (w.HasPane()) {
-    if (pane == 0 || pane == 2) w.SetPaneWord(4, row);
-    if (pane == 0 || pane == 1) w.SetPaneWord(6, col);
+  if (w.Window2) {
+    if (pane == 1 || pane == 3) w.Window2->FirstVisibleRow = static_cast<uint16_t>(row);
+    if (pane == 2 || pane == 3) w.Window2->FirstVisibleCol = static_cast<uint16_t>(col);
+  }
+  if (w.Pane) {
+    if (pane == 0 || pane == 2) w.Pane->FirstVisibleRow = row;
+    if (pane == 0 || pane == 1) w.Pane->FirstVisibleCol = col;
   }
 }
 
 TSheetCellPos TSheet::GetScrollPosition(int32_t pane, int32_t window) const {
   const TWindow& w = WindowOf(Windows, window);
   TSheetCellPos p;
-  if (pane == 1 || pane == 3) p.Row = w.FirstVisibleRow();
-  if (pane == 2 || pane == 3) p.Col = w.FirstVisibleCol();
-  if (w.HasPane()) {
-    if (pane == 0 || pane == 2) p.Row = w.PaneWord(4);
-    if (pane == 0 || pane == 1) p.Col = w.PaneWord(6);
+  if (w.Window2) {
+    if (pane == 1 || pane == 3) p.Row = w.Window2->FirstVisibleRow;
+    if (pane == 2 || pane == 3) p.Col = w.Window2->FirstVisibleCol;
+  }
+  if (w.Pane) {
+    if (pane == 0 || pane == 2) p.Row = w.Pane->FirstVisibleRow;
+    if (pane == 0 || pane == 1) p.Col = w.Pane->FirstVisibleCol;
   }
   return p;
 }
 
-void TSheet::EnsurePane(bool present, int32_t window) { WindowOf(Windows, window).EnsurePane(present); }
+void TSheet::EnsurePane(bool present, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  if (!present)
+    w.Pane.reset();
+  else if (!w.Pane)
+    w.Pane.reset(TPaneRecord::Create());
+}
 
 TExcelColor TSheet::GetTabColor() const {
   if (SheetExt.size() < 17) return TExcelColor::Automatic();

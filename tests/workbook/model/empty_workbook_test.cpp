@@ -74,7 +74,7 @@ TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
       EXPECT_DOUBLE_EQ(ps.BottomMargin, 0.75);
       EXPECT_DOUBLE_EQ(m.Header, 0.3);
       EXPECT_DOUBLE_EQ(m.Footer, 0.3);
-      EXPECT_TRUE(sheet.GetCurrentWindow().HasPlv());
+      EXPECT_TRUE(sheet.GetCurrentWindow().Plv != nullptr);
       EXPECT_EQ(sheet.GetSheetViewKind(0), 0);
       EXPECT_TRUE(sheet.GetSheetView(0).ShowRuler);
       EXPECT_TRUE(ps.HeaderAndFooter.ScaleWithDoc);
@@ -88,13 +88,14 @@ TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
       EXPECT_DOUBLE_EQ(m.Left, 19 / 25.4);
       EXPECT_DOUBLE_EQ(m.Top, 25 / 25.4);
       EXPECT_DOUBLE_EQ(m.Header, 0);
-      EXPECT_FALSE(sheet.GetCurrentWindow().HasPlv());
+      EXPECT_FALSE(sheet.GetCurrentWindow().Plv != nullptr);
       EXPECT_FALSE(ps.HeaderAndFooter.AlignMargins);
     }
     // WINDOW2 0x06B6 with gridline colour 64; one selection of A1 in pane 3.
     EXPECT_EQ(sheet.GetCurrentWindow().Options(), 0x06B6);
-    ASSERT_EQ(sheet.GetCurrentWindow().Selections.size(), 1u);
-    EXPECT_EQ(sheet.GetCurrentWindow().Selections[0][0], 3);
+    EXPECT_NE(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
+    EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetSelectedRanges(3),
+              std::vector<TXlsCellRange>{TXlsCellRange::Create(0, 0, 0, 0)});
     EXPECT_TRUE(sheet.GetSheetSelected(0));
   }
 }
@@ -113,7 +114,7 @@ TEST(EmptyWorkbook, CreateEmptyWorksheet) {
     EXPECT_FALSE(sheet->PageSetup.Setup.HasPrinterSettings());
     EXPECT_TRUE(sheet->PageSetup.Pls.empty());
     EXPECT_EQ(sheet->PageSetup.LeftMargin >= 0, c.Modern);
-    EXPECT_EQ(sheet->GetCurrentWindow().HasPlv(), c.Modern);
+    EXPECT_EQ(sheet->GetCurrentWindow().Plv != nullptr, c.Modern);
     EXPECT_DOUBLE_EQ(sheet->GetPrintMargins().Header, c.Modern ? 0.3 : 0.0);
   }
 }

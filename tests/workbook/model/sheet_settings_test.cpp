@@ -142,8 +142,10 @@ TEST(SheetViews, FreezeSplitAndScroll) {
   EXPECT_EQ(sheet.GetFrozenPanes(0), (TSheetCellPos{2, 1}));
   EXPECT_EQ(sheet.GetFrozenPaneKind(0), 0);
   EXPECT_EQ(sheet.GetCurrentWindow().Options() & 0x0108, 0x0108);
-  EXPECT_EQ(sheet.GetCurrentWindow().Selections[0][0], 0);  // moved to the lower-right pane
-  EXPECT_EQ(sheet.GetCurrentWindow().Pane[8], 0);
+  // The selection moves to the lower-right pane.
+  EXPECT_NE(sheet.GetCurrentWindow().Selection.GetPaneSelection(0), nullptr);
+  EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
+  EXPECT_EQ(sheet.GetCurrentWindow().Pane->ActivePane, 0);
   EXPECT_EQ(sheet.GetSplitWindow(0), (TSheetPoint{0, 0}));
   sheet.FreezePanes(3, 0, 0);
   EXPECT_EQ(sheet.GetFrozenPaneKind(0), 2);
@@ -155,16 +157,16 @@ TEST(SheetViews, FreezeSplitAndScroll) {
   EXPECT_EQ(sheet.GetScrollPosition(1, 0), (TSheetCellPos{7, 9}));
 
   sheet.FreezePanes(0, 0, 0);
-  EXPECT_FALSE(sheet.GetCurrentWindow().HasPane());
+  EXPECT_FALSE(sheet.GetCurrentWindow().Pane != nullptr);
   EXPECT_EQ(sheet.GetCurrentWindow().Options() & 0x0108, 0);
-  EXPECT_EQ(sheet.GetCurrentWindow().Selections[0][0], 3);
+  EXPECT_NE(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
 
   sheet.SplitWindow(1200, 0, 0);
   EXPECT_EQ(sheet.GetSplitWindow(0), (TSheetPoint{1200, 0}));
   EXPECT_EQ(sheet.GetFrozenPanes(0), (TSheetCellPos{0, 0}));
   EXPECT_EQ(sheet.GetFrozenPaneKind(0), 3);
   sheet.SplitWindow(0, 0, 0);
-  EXPECT_FALSE(sheet.GetCurrentWindow().HasPane());
+  EXPECT_FALSE(sheet.GetCurrentWindow().Pane != nullptr);
 }
 
 TEST(SheetPrint, OptionsDriverSettingsAndMargins) {
@@ -407,7 +409,7 @@ TEST(SheetSortAndFilter, CustomViews) {
   EXPECT_EQ(a->AutoFilter.FilterRecords.size(), 1u);  // the AUTOFILTER12 naming view A
   EXPECT_FALSE(sheet.HasAutoFilter());
   EXPECT_TRUE(b->PageSetup.HeaderAndFooter.FirstHeader == u"B1");
-  EXPECT_TRUE(sheet.GetCurrentWindow().Selections.empty());
+  EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
 
   std::unique_ptr<TCustomViewList> copy = sheet.CustomViews.Clone();
   ASSERT_EQ(copy->Count(), 2);
