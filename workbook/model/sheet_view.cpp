@@ -69,6 +69,8 @@ TGuid GuidAt(const std::vector<uint8_t>& d, size_t off) {
 
 bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
   if (id == TCustomView::UserSViewBeginId) {
+    // A record too short for its GUID opens no view; it is kept as it is.
+    if (data.size() < 16) return false;
     currentView_ = &CustomViews.AddView(std::move(data));
     return true;
   }

@@ -411,6 +411,14 @@ TEST(SheetSortAndFilter, CustomViews) {
   EXPECT_TRUE(b->PageSetup.HeaderAndFooter.FirstHeader == u"B1");
   EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
 
+  TWorkSheet shortView(&g);
+  Load(shortView, TScript()
+                      .Record(0x01AA, Bytes(8, 0))
+                      .Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(shortView.CustomViews.Count(), 0);
+  EXPECT_EQ(shortView.KeptRecords.size(), 1u);
+  EXPECT_NE(shortView.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
+
   std::unique_ptr<TCustomViewList> copy = sheet.CustomViews.Clone();
   ASSERT_EQ(copy->Count(), 2);
   TCustomView* copied = nullptr;
