@@ -117,6 +117,121 @@ void TWindow::SetPane(const std::vector<uint8_t>& data) {
   Pane.reset(TPaneRecord::CreateFromData(PaneId, data));
 }
 
+int32_t TWindow::Window2Word(size_t offset) const {
+  if (!Window2) return 0;
+  switch (offset) {
+    case 0:
+      return Window2->GetOptions();
+    case 2:
+      return Window2->FirstVisibleRow;
+    case 4:
+      return Window2->FirstVisibleCol;
+    case 10:
+      return Window2->PageBreakPreviewZoom;
+    case 12:
+      return Window2->NormalZoom;
+    case 14:
+      return Window2->Reserved14;
+    default:
+      return 0;
+  }
+}
+
+void TWindow::SetWindow2Word(size_t offset, int32_t value) {
+  if (!Window2) return;
+  const uint16_t v = static_cast<uint16_t>(value);
+  switch (offset) {
+    case 0:
+      Window2->SetOptions(v);
+      break;
+    case 2:
+      Window2->FirstVisibleRow = v;
+      break;
+    case 4:
+      Window2->FirstVisibleCol = v;
+      break;
+    case 10:
+      Window2->PageBreakPreviewZoom = v;
+      break;
+    case 12:
+      Window2->NormalZoom = v;
+      break;
+    case 14:
+      Window2->Reserved14 = v;
+      break;
+    default:
+      break;
+  }
+}
+
+void TWindow::SetPageBreakZoom(int32_t percent) {
+  if (Window2) Window2->SetPageBreakPreviewZoom(percent);
+}
+
+void TWindow::SetNormalZoom(int32_t percent) {
+  if (Window2) Window2->SetNormalZoom(percent);
+}
+
+void TWindow::SetPlv(int32_t zoom, int32_t flags) {
+  if (!Plv) Plv.reset(TPlvRecord::CreateWith(0, false, false, false));
+  Plv->SetZoom(zoom);
+  Plv->Data[14] = static_cast<uint8_t>(flags & 0xFF);
+  Plv->Data[15] = static_cast<uint8_t>((flags >> 8) & 0xFF);
+}
+
+int32_t TWindow::PaneWord(size_t offset) const {
+  if (!Pane) return 0;
+  switch (offset) {
+    case 0:
+      return Pane->X;
+    case 2:
+      return Pane->Y;
+    case 4:
+      return Pane->FirstVisibleRow;
+    case 6:
+      return Pane->FirstVisibleCol;
+    case 8:
+      return Pane->ActivePane;
+    default:
+      return 0;
+  }
+}
+
+void TWindow::SetPaneWord(size_t offset, int32_t value) {
+  if (!Pane) Pane.reset(TPaneRecord::Create());
+  const int32_t v = value & 0xFFFF;
+  switch (offset) {
+    case 0:
+      Pane->X = v;
+      break;
+    case 2:
+      Pane->Y = v;
+      break;
+    case 4:
+      Pane->FirstVisibleRow = v;
+      break;
+    case 6:
+      Pane->FirstVisibleCol = v;
+      break;
+    case 8:
+      Pane->ActivePane = v;
+      break;
+    default:
+      break;
+  }
+}
+
+void TWindow::EnsurePane(bool present) {
+  if (!present)
+    Pane.reset();
+  else if (!Pane)
+    Pane.reset(TPaneRecord::Create());
+}
+
+void TWindow::UpdateActivePane() {
+  if (Pane) Pane->ActivePane = Pane->BottomRightPane();
+}
+
 void TWindow::AddSelection(const std::vector<uint8_t>& data) {
   TContinueRecord* none = nullptr;
   TBiff8SelectionRecord record(SelectionId, data, none);
@@ -497,6 +612,13 @@ std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t
     if (r.Top <= bottom && r.Bottom >= top && r.Left <= right && r.Right >= left) out.push_back(r);
   }
   return out;
+}
+
+void TMergedCellList::DeletePositions(std::vector<int32_t> positions) {
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+    if (*it >= 0 && *it < Count()) ranges_.erase(ranges_.begin() + *it);
 }
 
 }  // namespace workbook

@@ -101,6 +101,36 @@ class TWindow {
   int32_t FrozenRows() const { return GetFrozen() && Pane ? Pane->Y : 0; }
   int32_t FrozenCols() const { return GetFrozen() && Pane ? Pane->X : 0; }
 
+  // Word access by record offset, for the view settings of the workbook interface.
+  // WINDOW2: 2 first visible row, 4 first visible column, 10 page-break-preview zoom, 12 normal zoom
+  // (0: not set); nothing without WINDOW2.
+  int32_t Window2Word(size_t offset) const;
+  void SetWindow2Word(size_t offset, int32_t value);
+  int32_t FirstVisibleRow() const { return Window2Word(2); }
+  int32_t FirstVisibleCol() const { return Window2Word(4); }
+  int32_t PageBreakZoom() const { return Window2Word(10); }
+  int32_t NormalZoom() const { return Window2Word(12); }
+  // Kept at 0, else clamped to 10..400.
+  void SetPageBreakZoom(int32_t percent);
+  void SetNormalZoom(int32_t percent);
+  // PLV: zoom and flags (1 page layout, 2 ruler, 4 white space hidden); 0 without PLV.
+  bool HasPlv() const { return Plv != nullptr; }
+  int32_t PlvZoom() const { return Plv ? Plv->GetZoom() : 0; }
+  int32_t PlvFlags() const { return Plv ? Plv->Data[14] : 0; }
+  // Makes a PLV when there is none.
+  void SetPlv(int32_t zoom, int32_t flags);
+  // PANE: 0 x (columns or horizontal split), 2 y (rows or vertical split), 4 first row of the lower
+  // panes, 6 first column of the right panes, 8 active pane.
+  bool HasPane() const { return Pane != nullptr; }
+  int32_t PaneWord(size_t offset) const;
+  void SetPaneWord(size_t offset, int32_t value);
+  // With the flag a PANE of zeros is made when missing; without it the PANE goes.
+  void EnsurePane(bool present);
+  // The active pane by the splits: 0 both, 2 rows only, 1 columns only, 3 none.
+  void UpdateActivePane();
+  // The selection of one pane goes to another.
+  void MoveSelections(int32_t fromPane, int32_t toPane) { Selection.MovePane(fromPane, toPane); }
+
   TRecordPtr<TWindow2Record> Window2;
   TRecordPtr<TSCLRecord> Scl;
   TRecordPtr<TPlvRecord> Plv;
@@ -257,6 +287,8 @@ class TMergedCellList {
   // The merged ranges that intersect the range.
   std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
   void Clear() { ranges_.clear(); }
+  // Removes the ranges at the positions (each once, any order).
+  void DeletePositions(std::vector<int32_t> positions);
 
  private:
   std::vector<TXlsCellRange> ranges_;

@@ -181,6 +181,12 @@ void TSheetSelection::SaveToStream(IRecordWriter& writer, const TWindow2Record* 
     if (IsPaneShown(pane, window2, paneRecord)) panes_[static_cast<size_t>(pane)]->SaveToStream(writer, pane);
 }
 
+void TSheetSelection::MovePane(int32_t fromPane, int32_t toPane) {
+  if (fromPane < 0 || fromPane > 3 || toPane < 0 || toPane > 3 || fromPane == toPane) return;
+  if (!panes_[static_cast<size_t>(fromPane)]) return;
+  panes_[static_cast<size_t>(toPane)] = std::move(panes_[static_cast<size_t>(fromPane)]);
+}
+
 void TSheetSelection::MovePaneSelection(bool toFrozen) {
   if (toFrozen)
     panes_[0] = std::move(panes_[3]);

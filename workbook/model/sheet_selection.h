@@ -71,6 +71,8 @@ class TSheetSelection {
                     const TPaneRecord* paneRecord) const;
   // Frozen: pane 3's selection goes to pane 0; not frozen: pane 0's goes to pane 3.
   void MovePaneSelection(bool toFrozen);
+  // The selection of one pane replaces that of another (numbers outside 0..3: nothing).
+  void MovePane(int32_t fromPane, int32_t toPane);
 
  private:
   std::array<std::unique_ptr<TPaneSelection>, 4> panes_;

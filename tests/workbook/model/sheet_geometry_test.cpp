@@ -14,6 +14,7 @@
 #include "workbook/model/sheet_small_records.h"
 #include "workbook/model/window_records.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -340,6 +341,80 @@ TEST(SmallSheetRecords, ScriptedSheetWithFrozenPanesBreaksAndSelection) {
   EXPECT_EQ(w.FrozenCols(), 1);
   EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(4, 5));
   EXPECT_TRUE(sheet.KeptRecords.empty());
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(SheetWindow, WordAccessOverTheRecords) {
+  TWindow w;
+  EXPECT_EQ(w.NormalZoom(), 0);  // no WINDOW2: nothing
+  w.SetNormalZoom(150);
+  EXPECT_EQ(w.NormalZoom(), 0);
+  w.EnsureDefaults(0);
+  w.SetNormalZoom(5);
+  EXPECT_EQ(w.NormalZoom(), 10);
+  w.SetPageBreakZoom(0);
+  EXPECT_EQ(w.PageBreakZoom(), 0);
+  w.SetWindow2Word(2, 7);
+  EXPECT_EQ(w.FirstVisibleRow(), 7);
+  EXPECT_EQ(w.Window2->FirstVisibleRow, 7);
+
+  EXPECT_FALSE(w.HasPlv());
+  w.SetPlv(500, 5);
+  EXPECT_EQ(w.PlvZoom(), 400);
+  EXPECT_EQ(w.PlvFlags(), 5);
+  EXPECT_TRUE(w.Plv->GetPageLayoutView());
+  EXPECT_FALSE(w.Plv->GetShowWhitespace());
+
+  EXPECT_FALSE(w.HasPane());
+  w.SetPaneWord(2, 3);  // makes the PANE
+  ASSERT_TRUE(w.HasPane());
+  EXPECT_EQ(w.Pane->Y, 3);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 2);
+  w.SetPaneWord(0, 1);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 0);
+  w.EnsurePane(false);
+  EXPECT_FALSE(w.HasPane());
+
+  w.Selection.SetPaneSelection(3, {TXlsCellRange::Create(1, 1, 2, 2)}, -1, -1, 0);
+  w.MoveSelections(3, 0);
+  EXPECT_EQ(w.Selection.GetPaneSelection(3), nullptr);
+  ASSERT_NE(w.Selection.GetPaneSelection(0), nullptr);
+  EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(2, 2));
+  w.MoveSelections(1, 0);  // pane 1 has none: pane 0 keeps its own
+  EXPECT_NE(w.Selection.GetPaneSelection(0), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(SheetGeometry, LibreOfficeGeometryXls) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/geometry.xls");
+  EXPECT_EQ(xls.GetActiveSheet(), 2);
+  xls.SetActiveSheet(1);
+  EXPECT_EQ(xls.CellMergedBounds(7, 3), TXlsCellRange::Create(6, 2, 7, 4));  // C7 lies in B6:D7
+  EXPECT_EQ(xls.CellMergedBounds(11, 1), TXlsCellRange::Create(10, 1, 12, 1));
+  EXPECT_EQ(xls.GetSheetZoom(), 150);
+  EXPECT_TRUE(xls.GetPrintLandscape());
+  TSheet& sheet = xls.GetSheet(1);
+  TWindow& w = *sheet.Windows[0];
+  EXPECT_EQ(w.FrozenRows(), 1);
+  EXPECT_EQ(w.FrozenCols(), 1);
+  EXPECT_EQ(w.Pane->BottomRightPane(), 0);
+  // LibreOffice writes the selection of each of the four panes.
+  for (int32_t pane = 0; pane < 4; ++pane) EXPECT_NE(w.Selection.GetPaneSelection(pane), nullptr) << pane;
+  ASSERT_NE(sheet.SheetGlobals.Guts, nullptr);
+  EXPECT_EQ(sheet.SheetGlobals.Guts->GetRowOutlineLevels(), 2);
 }
 
 }  // namespace
