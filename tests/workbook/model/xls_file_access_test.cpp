@@ -188,6 +188,18 @@ TEST_F(XlsFileAccess, SetStyleMakesANamedStyle) {
   EXPECT_EQ(xls.GetStyleCount(), count + 1);
   EXPECT_EQ(xls.GetStyle(u"Three places", false).Format, u"0.000");
   EXPECT_EQ(xls.GetStyle(u"three PLACES", true).ParentStyle, u"three PLACES");
+
+  xls.SetStyle(u"Other", f);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"other"); }), 160);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Missing", u"New"); }), 159);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"Good"); }), 161);
+  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Normal"); }), 162);
+  xls.RenameStyle(u"Three places", u"Thousandths");
+  EXPECT_EQ(xls.GetStyle(u"Thousandths", false).Format, u"0.000");
+  EXPECT_TRUE(xls.GetStyle(u"Three places", false).IsNull());
+  xls.DeleteStyle(u"Thousandths");
+  EXPECT_EQ(xls.GetStyleCount(), count + 1);
+  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Thousandths"); }), 159);
 }
 
 // ---- Merged ranges
@@ -340,6 +352,20 @@ TEST_F(XlsFileAccess, PaletteEntries) {
   EXPECT_EQ(xls.GetCustomPaletteCount(), 56);
   EXPECT_TRUE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
   EXPECT_EQ(xls.GetUsedPaletteColors().size(), 57u);
+}
+
+TEST_F(XlsFileAccess, OptimizedPaletteTakesTheColoursInUse) {
+  TWbFormat f = xls.GetFormat(0);
+  const TUIColor odd = TUIColor::FromRgb(3, 141, 59);
+  f.Font.Color = TExcelColor::FromUIColor(odd);
+  xls.AddFormat(f);
+  ASSERT_FALSE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
+  const std::vector<bool> used = xls.GetUsedPaletteColors();
+  xls.OptimizeColorPalette();
+  EXPECT_TRUE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
+  const int32_t k = xls.GetNearestPaletteIndex(odd);
+  EXPECT_GE(k, 3);
+  EXPECT_FALSE(used[static_cast<size_t>(k)]);
 }
 
 TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
