@@ -449,6 +449,36 @@ void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::un
   group.RecordCache()->KeepBlipPositions = true;
 }
 
+TAutoFilterInfoRecord* TWorkSheet::AutoFilterInfo(bool create) {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x009D) return dynamic_cast<TAutoFilterInfoRecord*>(FRecords[i]);
+  }
+  if (!create) return nullptr;
+  int at = FRecords.Count();
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells || (FRecords[i] && FRecords[i]->Id == 0x0055)) {
+      at = i;
+      break;
+    }
+  }
+  auto info = std::make_unique<TAutoFilterInfoRecord>(0x009D, TRecordData(2, 0));
+  TAutoFilterInfoRecord* r = info.get();
+  FRecords.Insert(at, std::move(info));
+  FSlots.insert(FSlots.begin() + at, TSlot::Record);
+  return r;
+}
+
+void TWorkSheet::RemoveAutoFilterRecords() {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    const TBaseRecord* r = FRecords[i];
+    if (r && (r->Id == 0x009B || r->Id == 0x009D || r->Id == 0x009E)) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
+  }
+  FDrawing->RemoveAutoFilter();
+}
+
 void TWorkSheet::SaveDrawingAndNotes(TBiffStream& stream) {
   FDrawing->SaveToStream(stream);
   if (!HasSlot(TSlot::Notes)) FNotes.SaveToStream(stream);
@@ -1123,6 +1153,54 @@ void TWorkbook::SetSheetName(int sheet, std::u16string_view name) {
     RaiseMessage(ErrDuplicatedSheetName, {std::u16string(name)});
   }
   FGlobals->BoundSheets().SetSheetName(sheet, name);
+}
+
+void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {
+  for (int i = FNames.Count() - 1; i >= 0; --i) {
+    TNameRecord* n = FNames.Name(i);
+    if (n && n->Name() == name->Name() && n->GetW(8) == name->GetW(8)) FNames.Delete(i);
+  }
+  if (std::find(FSlots.begin(), FSlots.end(), TSlot::Names) == FSlots.end()) {
+    // Names go after the sheet list and the references, before the drawings and the strings.
+    size_t at = FSlots.size();
+    for (size_t i = 0; i < FSlots.size(); ++i) {
+      const bool late =
+          FSlots[i] == TSlot::SST || FSlots[i] == TSlot::DrawingGroup ||
+          (FSlots[i] == TSlot::Record && FRecords[static_cast<int>(i)] &&
+           (FRecords[static_cast<int>(i)]->Id == 0x00FF || FRecords[static_cast<int>(i)]->Id == 0x0863));
+      if (late) {
+        at = i;
+        break;
+      }
+    }
+    FRecords.Insert(static_cast<int>(at), nullptr);
+    FSlots.insert(FSlots.begin() + static_cast<std::ptrdiff_t>(at), TSlot::Names);
+  }
+  FNames.Add(std::move(name));
+}
+
+void TWorkbook::SetAutoFilter(int sheet, int row, int col1, int col2) {
+  CheckSheetNumber(sheet);
+  TWorkSheet* ws = WorkSheet(sheet);
+  if (!ws) RaiseMessage(ErrInvalidSheetNo, {sheet, 0, SheetCount() - 1});
+  if (col2 < col1) {
+    ws->RemoveAutoFilterRecords();
+    return;
+  }
+  if (row < 0 || row > 65535) RaiseMessage(ErrInvalidRow, {row});
+  if (col1 < 0 || col2 > 255) RaiseMessage(ErrInvalidCol, {col1 < 0 ? col1 : col2});
+  ws->AutoFilterInfo(true)->SetDropDownCount(static_cast<uint32_t>(col2 - col1 + 1));
+  ws->RemoveAutoFilterButtons();
+  ws->AddAutoFilterButtons(row, col1, col2);
+  const std::string r = std::to_string(row + 1);
+  const std::u16string rows(r.begin(), r.end());
+  TXlsNamedRange range;
+  range.Name = u"\x000D";
+  range.OptionFlags = 0x21;
+  range.NameSheetIndex = sheet + 1;
+  range.RangeFormula = u"=$" + ColumnNumberToLetters(col1 + 1) + u"$" + rows + u":$" +
+                       ColumnNumberToLetters(col2 + 1) + u"$" + rows;
+  FGlobals->AddName(TNameRecord::CreateFromData(range, FGlobals->SheetNameByIndex(sheet), &ws->CellList()));
 }
 
 TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {

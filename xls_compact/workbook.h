@@ -15,6 +15,7 @@
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
+#include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -49,6 +50,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   TBaseRecord* FindRecord(uint16_t id) const;
   // Adds a global record before the end of the globals.
   void AddRecord(std::unique_ptr<TBaseRecord> record);
+  // Adds a defined name, replacing one of the same text and scope.
+  void AddName(std::unique_ptr<TNameRecord> name);
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
@@ -160,6 +163,9 @@ class TWorkSheet : public TSheet {
     FDrawing->AddAutoFilter(row, firstCol, lastCol, &FGeometry);
   }
   void RemoveAutoFilterButtons() { FDrawing->RemoveAutoFilter(); }
+  // The AUTOFILTERINFO record (made when missing, before DEFCOLWIDTH or the cells), or none when removing.
+  TAutoFilterInfoRecord* AutoFilterInfo(bool create);
+  void RemoveAutoFilterRecords();
   // Column widths and row heights as the drawing measures them.
   TDrawingSheet* Geometry() { return &FGeometry; }
 
@@ -239,6 +245,10 @@ class TWorkbook {
   void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
   void InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
                                 int lastCol, int destCol, int colCount, bool onlyFormulas);
+  // An auto-filter over the columns col1..col2 of a row (cells from 0): the sheet's AUTOFILTERINFO, a
+  // drop-down button for each column and the sheet's hidden filter-database name. col2 < col1 removes
+  // the filter's records and buttons (the name stays).
+  void SetAutoFilter(int sheet, int row, int col1, int col2);
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.
