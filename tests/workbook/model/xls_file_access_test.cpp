@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/format_settings.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/number_format.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -466,6 +470,50 @@ TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
   EXPECT_EQ(CoreErrorOf([&] { closed.GetShowGridLines(); }), 2);
   closed.SetRecalcMode(1);
   EXPECT_EQ(closed.GetRecalcMode(), 1);
+}
+
+// Every number of every real workbook: the text of its cell format's compiled form is the engine's.
+TEST(XlsFileRealFiles, CompiledFormatsShowWhatTheEngineShows) {
+  rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
+  int64_t numbers = 0;
+  int32_t files = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(TESS_SHARED_DIR) + "/fixtures/real")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".xls") continue;
+    TXlsFile xls;
+    try {
+      xls.Open(entry.path().string());
+    } catch (const std::exception&) {
+      continue;  // broken and encrypted files are other tests' business
+    }
+    ++files;
+    for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
+      const TSheet& sheet = xls.GetSheet(s);
+      const TWorkbookStyles& styles = sheet.Globals->Styles;
+      const TCellList& cells = sheet.Cells;
+      for (int32_t r = 0; r < cells.Count(); ++r) {
+        const TCellAndRowRecordList* row = cells.CellRow(r);
+        for (int32_t i = 0; row && i < row->Count(); ++i) {
+          TCellValue value;
+          int32_t xf = 0;
+          cells.GetCellValueAndXF(r, row->At(i).Col(), i, nullptr, value, xf);
+          if (!value.IsNumber()) continue;
+          const int32_t x = xf >= 0 && xf < styles.CellXFs.Count() ? xf : 0;
+          const std::u16string format =
+              styles.CellXFs.Count() > 0
+                  ? styles.Formats.GetFormatString(styles.CellXFs.GetItem(x)->FormatIndex)
+                  : u"";
+          const std::u16string expected =
+              TWbNumberFormat::FormatValue(TFormatValue::FromNumber(value.AsNumber()), format);
+          ASSERT_EQ(styles.GetCompiledFormat(xf).FormatNumber(value.AsNumber()), expected)
+              << entry.path() << " sheet " << s << " row " << r;
+          ++numbers;
+        }
+      }
+    }
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(numbers, 1000);
 }
 
 }  // namespace
