@@ -45,12 +45,34 @@ void TXmlReader::ClearAttributes() {
 }
 
 void TXmlReader::SetName(std::u16string_view raw) {
-  if (raw == rawName_) return;  // the same name as last time needs no new strings
-  rawName_.assign(raw);
+  auto same = [raw](const std::u16string& name) {
+    return name.size() == raw.size() &&
+           std::memcmp(name.data(), raw.data(), raw.size() * sizeof(char16_t)) == 0;
+  };
+  if (same(names_[currentName_].Raw)) return;
+  for (size_t i = 0; i < namesUsed_; ++i) {
+    if (same(names_[i].Raw)) {
+      currentName_ = i;
+      return;
+    }
+  }
+  // A new name takes a free slot, else the slots in turn (never the current one).
+  size_t slot;
+  if (namesUsed_ < TagNameSlots) {
+    slot = namesUsed_++;
+  } else {
+    if (nextNameSlot_ >= TagNameSlots) nextNameSlot_ = 0;
+    if (nextNameSlot_ == currentName_) ++nextNameSlot_;
+    if (nextNameSlot_ >= TagNameSlots) nextNameSlot_ = 0;
+    slot = nextNameSlot_++;
+  }
+  TTagName& name = names_[slot];
+  name.Raw.assign(raw);
   std::u16string_view prefix, local;
   SplitName(raw, prefix, local);
-  prefix_.assign(prefix);
-  localName_.assign(local);
+  name.Prefix.assign(prefix);
+  name.Local.assign(local);
+  currentName_ = slot;
 }
 
 void TXmlReader::OpenElement(std::u16string_view name) {
@@ -133,8 +155,8 @@ void TXmlReader::ReadAttributes() {
     } else if (attributeCount_ < InlineAttributeSlots) {
       // Inline slots keep their strings between tags: ordinary tags cost no allocation.
       TXmlAtt& slot = attributes_[static_cast<size_t>(attributeCount_++)];
-      slot.Name.assign(local);
-      slot.Prefix.assign(prefix);
+      if (slot.Name != local) slot.Name.assign(local);
+      if (slot.Prefix != prefix) slot.Prefix.assign(prefix);
       tokens_.DecodeAttributeValue(i, slot.Value);
     } else {
       scratchPrefix_.assign(prefix);
@@ -184,7 +206,7 @@ std::u16string TXmlReader::ResolveAttributePrefix(const std::u16string& prefix) 
 
 std::u16string TXmlReader::GetNamespaceUri() {
   std::u16string uri;
-  if (!namespaces_.LookupNamespace(prefix_, uri)) tokens_.FailAtToken(kXmlNamespaceNotFound);
+  if (!namespaces_.LookupNamespace(Prefix(), uri)) tokens_.FailAtToken(kXmlNamespaceNotFound);
   return uri;
 }
 
@@ -353,7 +375,7 @@ std::u16string TXmlReader::ReadInnerXml() {
 
 std::u16string TXmlReader::ReadOuterXml() {
   std::set<std::u16string> used;
-  std::u16string head = u"<" + rawName_ + namespaces_.GetDeclarationsText(used);
+  std::u16string head = u"<" + RawName() + namespaces_.GetDeclarationsText(used);
   auto declare = [&](const std::u16string& p) {
     if (p.empty() || p == u"xml" || used.count(p)) return;
     std::u16string uri;
@@ -363,7 +385,7 @@ std::u16string TXmlReader::ReadOuterXml() {
   };
   std::vector<TXmlAtt> atts = GetAttributes();
   for (const auto& a : atts) declare(a.Prefix);
-  declare(prefix_);
+  declare(Prefix());
   std::u16string attrs;
   for (const auto& a : atts) {
     attrs += u' ';
@@ -382,7 +404,7 @@ std::u16string TXmlReader::ReadOuterXml() {
   } else {
     std::u16string extra;
     std::u16string content = ScanContent(true, used, &extra);
-    result = head + extra + attrs + u">" + content + u"</" + rawName_ + u">";
+    result = head + extra + attrs + u">" + content + u"</" + RawName() + u">";
   }
   Read();
   return result;
@@ -489,7 +511,7 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
 }
 
 void TXmlReader::ReadEndElement(std::u16string_view rawName) {
-  if (rawName_ != rawName) tokens_.FailAtToken(kXmlInvalid);
+  if (RawName() != rawName) tokens_.FailAtToken(kXmlInvalid);
   Read();
 }
 

@@ -44,13 +44,16 @@ class TXmlReader {
   bool Read();
   bool Eof();
 
-  const std::u16string& RawName() const { return rawName_; }
-  const std::u16string& LocalName() const { return localName_; }
-  const std::u16string& Prefix() const { return prefix_; }
+  const std::u16string& RawName() const { return names_[currentName_].Raw; }
+  const std::u16string& LocalName() const { return names_[currentName_].Local; }
+  const std::u16string& Prefix() const { return names_[currentName_].Prefix; }
   bool IsEndElement() const { return isEndElement_; }
   bool IsEmptyElement() const { return isEmptyElement_; }
   // The character of a one-character local name, else 0.
-  char16_t GetLocalNameChar() const { return localName_.size() == 1 ? localName_[0] : 0; }
+  char16_t GetLocalNameChar() const {
+    const std::u16string& local = names_[currentName_].Local;
+    return local.size() == 1 ? local[0] : 0;
+  }
 
   std::u16string GetNamespaceUri();
   std::u16string LookupPrefix(std::u16string_view prefix);
@@ -102,7 +105,16 @@ class TXmlReader {
   bool isEmptyElement_ = false;
   bool seenElement_ = false;  // a document type declaration may only come before the first element
   bool seenDoctype_ = false;
-  std::u16string rawName_, localName_, prefix_;
+  // The names of recent tags, split once: a part uses few names over and over, and moving to a tag
+  // then costs no string copies.
+  struct TTagName {
+    std::u16string Raw, Prefix, Local;
+  };
+  static constexpr size_t TagNameSlots = 32;
+  std::array<TTagName, TagNameSlots> names_;
+  size_t currentName_ = 0;
+  size_t namesUsed_ = 1;
+  size_t nextNameSlot_ = 1;
   std::array<TXmlAtt, InlineAttributeSlots> attributes_;
   int32_t attributeCount_ = 0;
   std::vector<TXmlAtt> overflow_;

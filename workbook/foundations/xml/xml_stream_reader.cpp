@@ -126,7 +126,7 @@ void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
 }
 
 void TXmlStreamReader::FillBuffer() {
-  int32_t produced = DecodeInto(1);
+  int32_t produced = DecodeInto(1, static_cast<int32_t>(chars_.size()) - 1);
   if (produced == 0) return;
   position_ = 1;
   limit_ = produced + 1;
@@ -141,12 +141,12 @@ bool TXmlStreamReader::Refill(int32_t keepFrom, int32_t& shift) {
     position_ -= shift;
     limit_ -= shift;
   }
-  // A construct longer than the buffer grows it, at most to the size of the input.
-  if (static_cast<size_t>(limit_) + ByteBufferSize > chars_.size()) {
+  // A construct that fills half the buffer grows it, at most to the size of the input.
+  if (static_cast<size_t>(limit_) + ByteBufferSize / 2 > chars_.size()) {
     if (limit_ > (1 << 30)) Fail(kInvalidXml);
     chars_.resize(std::max(chars_.size() * 2, static_cast<size_t>(limit_) + ByteBufferSize));
   }
-  int32_t produced = DecodeInto(limit_);
+  int32_t produced = DecodeInto(limit_, static_cast<int32_t>(chars_.size()) - limit_);
   limit_ += produced;
   return produced > 0;
 }
@@ -167,8 +167,9 @@ int64_t TXmlStreamReader::ByteOffsetOf(int32_t position) const {
   return streamBytes_ - byteCount_ - droppedBytes_ - after;
 }
 
-// Decodes what the byte buffer holds (after topping it up) to chars_[at...]; returns the count.
-int32_t TXmlStreamReader::DecodeInto(int32_t at) {
+// Decodes what the byte buffer holds (after topping it up) to chars_[at...], at most room characters;
+// returns the count. Bytes that do not fit stay for the next call.
+int32_t TXmlStreamReader::DecodeInto(int32_t at, int32_t room) {
   if (exhausted_ && byteCount_ == 0) return 0;
   if (!exhausted_) {
     int32_t want = ByteBufferSize - byteCount_;
@@ -176,7 +177,9 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at) {
     if (got < want) exhausted_ = true;
     byteCount_ += got;
   }
-  int32_t usable = byteCount_;
+  // No encoding gives more than one character a byte.
+  const int32_t usable = std::min(byteCount_, kind_ == Utf16LE || kind_ == Utf16BE ? 2 * room : room);
+  const bool final = exhausted_ && usable == byteCount_;  // nothing comes after these bytes
   int32_t consumed = 0, produced = 0;
   char16_t* out = chars_.data() + at;
   switch (kind_) {
@@ -187,7 +190,7 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at) {
       produced = static_cast<int32_t>(p);
       // Only an incomplete character at the end stays behind; at the end of the stream it is damage,
       // and a full buffer that yields nothing could never make progress.
-      if (consumed < usable && (exhausted_ || consumed == 0)) Fail(kInvalidChars);
+      if (consumed < usable && (final || consumed == 0)) Fail(kInvalidChars);
       break;
     }
     case Utf16LE:
@@ -201,7 +204,7 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at) {
         for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
       }
       consumed = even;
-      if (exhausted_) {  // an odd final byte is never decoded
+      if (final) {  // an odd final byte is never decoded
         droppedBytes_ += usable - even;
         consumed = usable;
       }
@@ -212,12 +215,12 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at) {
       const char* src = reinterpret_cast<const char*>(bytes_.data());
       const char* srcEnd = src + usable;
       UChar* dst = reinterpret_cast<UChar*>(out);
-      UChar* dstEnd = dst + ByteBufferSize;
-      ucnv_toUnicode(converter_, &dst, dstEnd, &src, srcEnd, nullptr, exhausted_, &status);
+      UChar* dstEnd = dst + room;
+      ucnv_toUnicode(converter_, &dst, dstEnd, &src, srcEnd, nullptr, final, &status);
       if (U_FAILURE(status)) Fail(kInvalidChars);
       consumed = static_cast<int32_t>(src - reinterpret_cast<const char*>(bytes_.data()));
       produced = static_cast<int32_t>(dst - reinterpret_cast<UChar*>(out));
-      if (produced == 0 && usable > 0 && !exhausted_ && consumed == 0) Fail(kInvalidChars);
+      if (produced == 0 && usable > 0 && !final && consumed == 0) Fail(kInvalidChars);
       break;
     }
   }

@@ -68,7 +68,7 @@ class TXmlStreamReader {
   void DetectBom(int32_t codePage, bool flag);
   void PushBackBytes(const uint8_t* bytes, int32_t count);
   void FillBuffer();
-  int32_t DecodeInto(int32_t at);
+  int32_t DecodeInto(int32_t at, int32_t room);
 
   TStream& stream_;
   int32_t kind_ = Utf8;

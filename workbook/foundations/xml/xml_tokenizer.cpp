@@ -13,7 +13,6 @@ namespace {
 // bounds how far the reader looks for its ';'.
 constexpr int32_t kMaxReferenceLength = 4096;
 
-inline bool IsSpace(int32_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 inline bool IsHexDigit(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
@@ -40,9 +39,11 @@ int32_t TXmlTokenizer::AtSlow(int32_t off) {
     int32_t shift = 0;
     const bool more = in_.Refill(start_, shift);
     start_ -= shift;
+    Reload();
     if (!more) return -1;
   }
-  return in_.Chars()[start_ + off];
+  Reload();
+  return cur_[off];
 }
 
 TXmlTokenKind TXmlTokenizer::Next(TXmlTextMode mode, std::u16string* text) {
@@ -51,6 +52,7 @@ TXmlTokenKind TXmlTokenizer::Next(TXmlTextMode mode, std::u16string* text) {
   if (!ScanText(mode, text)) {
     kind_ = TXmlTokenKind::End;
     start_ = end_ = in_.Limit();
+    Reload();
     return kind_;
   }
   ScanMarkup();
@@ -73,6 +75,7 @@ bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
         DecodeText(runStart, at, true, false, *text);
       in_.SetPosition(at);
       start_ = at;
+      Reload();
       return true;
     }
     if (mode == TXmlTextMode::Copy) text->append(c + pos, static_cast<size_t>(limit - pos));
@@ -88,18 +91,11 @@ bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
   }
 }
 
-int32_t TXmlTokenizer::SkipSpace(int32_t off) {
-  while (IsSpace(At(off))) ++off;
-  return off;
-}
-
 int32_t TXmlTokenizer::ScanName(int32_t off, int32_t& len) {
   const int32_t from = off;
   for (;;) {
-    const char16_t* c = in_.Chars() + start_;
-    const int32_t limit = in_.Limit() - start_;
-    while (off < limit && !IsNameEnd(c[off])) ++off;
-    if (off < limit) break;
+    while (off < avail_ && !IsNameEnd(cur_[off])) ++off;
+    if (off < avail_) break;
     if (AtSlow(off) < 0) Fail(off, kXmlInvalid);  // the input ends inside a name
   }
   len = off - from;
@@ -168,13 +164,18 @@ int32_t TXmlTokenizer::ScanTag(int32_t off) {
     a.Quote = Need(off, kXmlEndOfInput);
     if (a.Quote != u'"' && a.Quote != u'\'') Fail(off, kXmlInvalid);
     a.ValueOff = ++off;
+    bool special = false;
     for (;;) {
-      const char16_t* c = in_.Chars() + start_;
-      const int32_t limit = in_.Limit() - start_;
-      while (off < limit && c[off] != a.Quote) ++off;
+      const char16_t* c = cur_;
+      const int32_t limit = avail_;
+      while (off < limit && c[off] != a.Quote) {
+        special |= c[off] == u'&' || c[off] == u'_';
+        ++off;
+      }
       if (off < limit) break;
       if (AtSlow(off) < 0) Fail(off, kXmlInvalid);  // the input ends inside a value
     }
+    a.Plain = !special;
     a.ValueLen = off - a.ValueOff;
     attributes_.push_back(a);
     off = ScanTagEnd(off + 1, ended, empty);
@@ -287,8 +288,13 @@ int32_t TXmlTokenizer::ScanDoctype(int32_t off) {
 }
 
 void TXmlTokenizer::DecodeAttributeValue(size_t index, std::u16string& out) {
-  out.clear();
   const TAttributeSpan& a = attributes_[index];
+  if (a.Plain) {
+    out.clear();
+    out.append(cur_ + a.ValueOff, static_cast<size_t>(a.ValueLen));
+    return;
+  }
+  out.clear();
   DecodeText(start_ + a.ValueOff, start_ + a.ValueOff + a.ValueLen, false, false, out);
 }
 

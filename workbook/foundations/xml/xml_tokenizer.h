@@ -88,16 +88,18 @@ class TXmlTokenizer {
   struct TAttributeSpan {
     int32_t NameOff, NameLen, ValueOff, ValueLen;
     char16_t Quote;
+    bool Plain;  // the value holds no '&' and no '_': it reads as written
   };
 
   std::u16string_view View(int32_t off, int32_t len) const {
-    return std::u16string_view(in_.Chars() + start_ + off, static_cast<size_t>(len));
+    return std::u16string_view(cur_ + off, static_cast<size_t>(len));
   }
   // The character at offset off from the construct's start, -1 at the end of the input.
-  int32_t At(int32_t off) {
-    const int32_t p = start_ + off;
-    if (p < in_.Limit()) return in_.Chars()[p];
-    return AtSlow(off);
+  int32_t At(int32_t off) { return off < avail_ ? cur_[off] : AtSlow(off); }
+  // cur_ and avail_ again after the buffer moved.
+  void Reload() {
+    cur_ = in_.Chars() + start_;
+    avail_ = in_.Limit() - start_;
   }
   int32_t AtSlow(int32_t off);
   // At(off), failing with the message at the end of the input.
@@ -113,7 +115,11 @@ class TXmlTokenizer {
   bool ScanText(TXmlTextMode mode, std::u16string* text);
   void ScanMarkup();
   int32_t ScanTag(int32_t off);
-  int32_t SkipSpace(int32_t off);
+  int32_t SkipSpace(int32_t off) {
+    while (IsSpaceChar(At(off))) ++off;
+    return off;
+  }
+  static bool IsSpaceChar(int32_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
   int32_t ScanName(int32_t off, int32_t& len);
   int32_t ScanTagEnd(int32_t off, bool& ended, bool& empty);
   int32_t ScanComment(int32_t off);
@@ -125,8 +131,10 @@ class TXmlTokenizer {
 
   TXmlStreamReader& in_;
   TXmlTokenKind kind_ = TXmlTokenKind::End;
-  int32_t start_ = 1;  // buffer position of the construct's '<'
-  int32_t end_ = 1;    // buffer position after it
+  int32_t start_ = 1;              // buffer position of the construct's '<'
+  int32_t end_ = 1;                // buffer position after it
+  const char16_t* cur_ = nullptr;  // the buffer at start_
+  int32_t avail_ = 0;              // characters in the buffer from start_ on
   int32_t nameOff_ = 0, nameLen_ = 0;
   int32_t contentOff_ = 0, contentLen_ = 0;
   std::vector<TAttributeSpan> attributes_;
