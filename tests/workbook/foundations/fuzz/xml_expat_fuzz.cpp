@@ -2,10 +2,10 @@
 // reader must read it too and report the same elements, attributes and text. The differences the
 // reader has by design are applied to both sides before comparing: "_xHHHH_" escapes are decoded
 // (expat's text and values get the same decoding), attribute values keep their line ends and tabs
-// (both sides turn them into spaces), a CDATA section keeps its carriage returns (line ends are
-// normalised on both sides; a carriage return in an input with CDATA leaves it out), and the entities and
-// attribute defaults a document type declaration makes are never used (such inputs are left out). A
-// difference aborts: it is a finding.
+// (both sides turn them into spaces, in namespace URIs too), a CDATA section keeps its carriage returns (line
+// ends are normalised on both sides; a carriage return in an input with CDATA leaves it out), and the
+// entities and attribute defaults a document type declaration makes are never used (such inputs are left
+// out). A difference aborts: it is a finding.
 #include <expat.h>
 
 #include <algorithm>
@@ -77,8 +77,9 @@ std::u16string ValueSpaces(const std::u16string& s) {
   return out;
 }
 
+// Namespace URIs are attribute values too.
 std::u16string Qualified(const std::u16string& uri, const std::u16string& local) {
-  return uri.empty() ? local : u"{" + uri + u"}" + local;
+  return uri.empty() ? local : u"{" + ValueSpaces(uri) + u"}" + local;
 }
 
 // ---- expat's side.
