@@ -103,11 +103,14 @@ struct Expat {
     if (!text.empty()) events.push_back(u"T " + LineEnds(text));
     text.clear();
   }
-  static std::u16string Name(const XML_Char* n) {
+  // A namespace URI is an attribute value: the reader decodes its escapes too.
+  std::u16string Name(const XML_Char* n) {
     std::u16string s = workbook::Utf8ToUtf16Lenient(n);
     size_t sep = s.rfind(u'\n');
     if (sep == std::u16string::npos) return s;
-    return Qualified(s.substr(0, sep), s.substr(sep + 1));
+    std::u16string uri = s.substr(0, sep);
+    if (hasAmpersand && HasEscape(uri)) leaveOut = true;
+    return Qualified(UndoEscapes(uri), s.substr(sep + 1));
   }
 };
 
@@ -115,12 +118,12 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* x = static_cast<Expat*>(user);
   x->Flush();
   ++x->depth;
-  x->events.push_back(u"S " + Expat::Name(name));
+  x->events.push_back(u"S " + x->Name(name));
   std::vector<std::u16string> list;
   for (int i = 0; atts[i] != nullptr; i += 2) {
     std::u16string value = workbook::Utf8ToUtf16Lenient(atts[i + 1]);
     if (x->hasAmpersand && HasEscape(value)) x->leaveOut = true;
-    list.push_back(u"A " + Expat::Name(atts[i]) + u"=" + ValueSpaces(UndoEscapes(value)));
+    list.push_back(u"A " + x->Name(atts[i]) + u"=" + ValueSpaces(UndoEscapes(value)));
   }
   std::sort(list.begin(), list.end());
   x->events.insert(x->events.end(), list.begin(), list.end());
@@ -129,7 +132,7 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
   auto* x = static_cast<Expat*>(user);
   x->Flush();
   --x->depth;
-  x->events.push_back(u"E " + Expat::Name(name));
+  x->events.push_back(u"E " + x->Name(name));
 }
 void XMLCALL OnText(void* user, const XML_Char* s, int len) {
   auto* x = static_cast<Expat*>(user);
