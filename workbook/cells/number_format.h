@@ -237,7 +237,8 @@ class TCompiledNumberFormat {
 };
 
 // Compiled number formats by key (the format index of a workbook); a key whose text changed is
-// compiled again.
+// compiled again. A compiled format stays alive as long as the cache, so references handed out
+// never dangle.
 class TNumberFormatCache {
  public:
   const TCompiledNumberFormat& Get(int32_t key, std::u16string_view format);
@@ -247,6 +248,7 @@ class TNumberFormatCache {
   static constexpr int32_t kDirectKeys = 4096;
   std::vector<std::unique_ptr<TCompiledNumberFormat>> direct_;
   std::map<int32_t, std::unique_ptr<TCompiledNumberFormat>> other_;
+  std::vector<std::unique_ptr<TCompiledNumberFormat>> retired_;
 };
 
 }  // namespace workbook

@@ -417,13 +417,17 @@ const TCompiledNumberFormat& TNumberFormatCache::Get(int32_t key, std::u16string
   } else {
     slot = &other_[key];
   }
-  if (!*slot || (*slot)->Format() != format) *slot = std::make_unique<TCompiledNumberFormat>(format);
+  if (!*slot || (*slot)->Format() != format) {
+    if (*slot) retired_.push_back(std::move(*slot));
+    *slot = std::make_unique<TCompiledNumberFormat>(format);
+  }
   return **slot;
 }
 
 void TNumberFormatCache::Clear() {
   direct_.clear();
   other_.clear();
+  retired_.clear();
 }
 
 }  // namespace workbook

@@ -8,24 +8,70 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/apply_format.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/function_tokens.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
-class TWorkbook {
+// The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
+// of the workbook (sheet names, the function cache).
+class TWorkbook final : public IFormulaWorkbook {
  public:
   TWorkbook();
-  // Reads a BIFF8 workbook stream: the globals substream, then one sheet per BOF. A stream that does
-  // not start with a globals BOF, lists no sheet, or whose sheet count differs from the directory's is
-  // xls error 4; an encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
-  void LoadFromBiff8(const uint8_t* data, size_t size);
-  int32_t SheetCount() const { return static_cast<int32_t>(Sheets.size()); }
+  ~TWorkbook() override;
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  // Reads a BIFF8 workbook stream through the BIFF8 record dispatcher: the globals substream, then
+  // one sheet per BOF. A stream that does not start with a globals BOF, lists no sheet, or whose sheet
+  // count differs from the directory's is xls error 4; a BOF of another version xls error 16; an
+  // encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
+  void LoadFromBiff8(std::vector<uint8_t> stream);
+  void LoadFromBiff8(const uint8_t* data, size_t size) {
+    LoadFromBiff8(std::vector<uint8_t>(data, data + size));
+  }
+  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
 
+  // IFormulaWorkbook. Sheets here are 0-based positions of the sheet directory, as the BIFF8 formula
+  // tokens give them.
+  TFunctionCache& GetFunctionCache() override { return functionCache_; }
+  bool TolerantLoading() const override { return true; }
+  std::u16string GetSheetName(int32_t sheet) const override;
+  int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
+  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                          std::u16string& firstSheet, std::u16string& lastSheet) override;
+  int32_t AddLocalSheetReference(int32_t sheet) override { return sheet; }
+  int32_t GetExternSheetIndexEx(const std::u16string&, bool, bool, bool, bool, bool& isOwnWorkbook,
+                                int32_t& sheet) override {
+    isOwnWorkbook = true;
+    sheet = 0;
+    return -1;
+  }
+  int32_t GetExternNameIndex(int32_t, const std::u16string&) override { return -1; }
+  void ResolveExternName(const std::u16string&, int32_t& externSheet, int32_t& nameIndex) override {
+    externSheet = -1;
+    nameIndex = -1;
+  }
+  int32_t FindName(const std::u16string&, int32_t, bool) const override { return -1; }
+  int32_t FindNameIndex(const std::u16string&, bool) override { return -1; }
+  int32_t LookupNameIndex(const std::u16string&, int32_t, int32_t) override { return -1; }
+  bool HasTable(const std::u16string&) const override { return false; }
+  ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
+  int32_t GetTableSheet(const std::u16string&) const override { return -1; }
+  std::u16string GetTableNameAt(int32_t, int32_t, int32_t) const override { return {}; }
+
+  // The formulas' function tokens live in the cache: it goes after the sheets.
+ private:
+  TFunctionCache functionCache_;
+
+ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::vector<std::unique_ptr<TSheet>> Sheets;
 };
@@ -117,6 +163,12 @@ class TXlsFile : public IProtectionOwner {
   TWbFormat GetCellVisibleFormatDef(int32_t row, int32_t col) const {
     return GetFormat(GetCellVisibleXF(row, col));
   }
+  // Applies the chosen members of the format to the cells of the range; with exteriorBorders the
+  // borders go to the edges of the range only. Cells the change leaves as they were are not touched.
+  void ApplyCellFormatRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TWbFormat& format,
+                            const TWbApplyFormat& apply, bool exteriorBorders);
+  // Makes the named style use the style XF of the format, creating the style when missing.
+  void SetStyle(const std::u16string& name, const TWbFormat& format);
   int32_t GetStyleCount() const;
   // Style entries are 1-based; outside the list engine error 159.
   std::u16string GetStyleName(int32_t index) const;
@@ -148,6 +200,11 @@ class TXlsFile : public IProtectionOwner {
   void SetRowFormat(int32_t row, int32_t xf, bool resetCells);
   int32_t GetColFormatOnSheet(int32_t sheet, int32_t col) const;
   void SetColFormat(int32_t col, int32_t xf, bool resetCells);
+  void SetColFormatRange(int32_t col1, int32_t col2, int32_t xf, bool resetCells);
+  // The chosen members of the format applied to the row's (column's) format and, with resetCells, to
+  // each of its cells.
+  void ApplyRowFormat(int32_t row, const TWbFormat& format, const TWbApplyFormat& apply, bool resetCells);
+  void ApplyColFormat(int32_t col, const TWbFormat& format, const TWbApplyFormat& apply, bool resetCells);
   int32_t GetRowOptions(int32_t row) const;
   void SetRowOptions(int32_t row, int32_t options);
   int32_t GetColOptions(int32_t col) const;
@@ -192,11 +249,55 @@ class TXlsFile : public IProtectionOwner {
   void SetThemeColorRaw(int32_t index, TUIColor color);
   // The nearest theme colour (mapped index) and the tint that brings it nearest.
   int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
+  // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
+  // its objects).
+  ITheme GetTheme() const;
+  ITheme GetThemeCopy() const;
+  void SetTheme(const ITheme& theme);
   // 1 the major font, 2 the minor font; empty for any other kind.
   std::u16string GetThemeFont(int32_t kind) const;
   void SetThemeFont(int32_t kind, const std::u16string& latinName);
 
   // ---- Workbook and sheet properties of the active sheet and the workbook.
+  // Kind 0 normal, 1 page layout, 2 page-break preview; zooms 0 are the defaults.
+  struct TSheetView {
+    int32_t Kind = 0;
+    bool ShowWhiteSpace = true;
+    bool ShowRuler = true;
+    int32_t ZoomNormal = 0;
+    int32_t ZoomPageLayout = 0;
+    int32_t ZoomPageBreakPreview = 0;
+  };
+  TSheetView GetSheetView() const;
+  void SetSheetView(const TSheetView& view);
+  // 1-based; engine error 5 naming "FirstSheetVisible" outside the sheets.
+  int32_t GetFirstSheetVisible() const;
+  void SetFirstSheetVisible(int32_t sheet);
+  TExcelColor GetGridLinesColor() const;
+  void SetGridLinesColor(const TExcelColor& color);
+  int32_t GetWindowOptions() const;
+  void SetWindowOptions(int32_t options);
+  int32_t GetHPageBreakCount() const;
+  int32_t GetVPageBreakCount() const;
+  int32_t GetConditionalFormatCount() const;
+  void DeleteConditionalFormat(int32_t index);
+  void ClearConditionalFormats();
+  int32_t GetActiveSheetType() const { return static_cast<int32_t>(Active().SheetType()); }
+  int32_t GetChartSheetFlag() const { return Active().IsChartSheet() ? 1 : 0; }
+  bool GetPrintToFit() const;
+  int32_t GetPrintCopies() const;
+  int32_t GetPrintXResolution() const;
+  int32_t GetPrintYResolution() const;
+  // The first page number; false when the sheet numbers its pages itself.
+  bool GetPageStart(int32_t& first) const;
+  int32_t GetPrintNumberHorizontalPages() const;
+  int32_t GetPrintNumberVerticalPages() const;
+  struct TPaperDimensions {
+    std::u16string Name;
+    double Width = 0;  // hundredths of an inch
+    double Height = 0;
+  };
+  TPaperDimensions GetPrintPaperDimensions() const;
   void SetSheetZoom(int32_t percent);
   int32_t GetActiveSheetVisible() const;
   void SetActiveSheetVisible(int32_t visible);
@@ -271,6 +372,15 @@ class TXlsFile : public IProtectionOwner {
   TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }
   TWindow& ActiveWindow() const;
   void SetCellXF(TSheet& sheet, int32_t row0, int32_t col0, int32_t xf);
+  // One cell of an apply: the cell's (row's, column's) format with the members applied, cached for
+  // neighbours of the same source XF.
+  struct TApplyCache {
+    int32_t Source = -2;
+    int32_t Result = -1;
+    bool Changed = false;
+  };
+  void ApplyToCell(TSheet& sheet, int32_t row0, int32_t col0, const TWbFormat& format,
+                   const TWbApplyFormat& apply, TApplyCache& cache);
   bool storeEmptyStrings_ = false;
   int32_t screenScaling_ = 100;
   int32_t fileFormatWhenOpened_ = 1;

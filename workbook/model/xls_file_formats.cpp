@@ -173,6 +173,83 @@ int32_t TXlsFile::GetCellVisibleXF(int32_t row, int32_t col) const {
   return xf < 0 ? 0 : xf;
 }
 
+void TXlsFile::ApplyToCell(TSheet& sheet, int32_t row0, int32_t col0, const TWbFormat& format,
+                           const TWbApplyFormat& apply, TApplyCache& cache) {
+  int32_t source = sheet.Cells.GetCellXF(row0, col0);
+  if (source < 0) source = GetRowFormat(row0 + 1);
+  if (source < 0) source = sheet.Columns.GetColFormat(col0);
+  if (source != cache.Source) {
+    TWbFormat f = GetFormat(source < 0 ? 0 : source);
+    cache.Source = source;
+    cache.Changed = apply.Apply(f, format);
+    if (cache.Changed) cache.Result = AddFormat(f);
+  }
+  if (cache.Changed) SetCellXF(sheet, row0, col0, cache.Result);
+}
+
+void TXlsFile::ApplyCellFormatRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2,
+                                    const TWbFormat& format, const TWbApplyFormat& apply,
+                                    bool exteriorBorders) {
+  TSheet& sheet = Active();
+  CheckRow(row1);
+  CheckCol(col1);
+  CheckRow(row2);
+  CheckCol(col2);
+  if (!exteriorBorders) {
+    TApplyCache cache;
+    for (int32_t r = row1; r <= row2; ++r)
+      for (int32_t c = col1; c <= col2; ++c) ApplyToCell(sheet, r - 1, c - 1, format, apply, cache);
+    return;
+  }
+  const TWbApplyBorders& b = apply.Borders;
+  // An apply of borders and nothing else.
+  if (apply.IsEmptyEx(false)) {
+    // Each edge gets its side, inner cells are left alone.
+    auto side = [&](int32_t r, int32_t c, bool TWbApplyBorders::*member) {
+      TWbApplyFormat one;
+      one.Borders = TWbApplyBorders::Create();
+      one.Borders.*member = true;
+      TApplyCache cache;
+      ApplyToCell(sheet, r - 1, c - 1, format, one, cache);
+    };
+    for (int32_t c = col1; c <= col2; ++c) {
+      if (b.Top) side(row1, c, &TWbApplyBorders::Top);
+      if (b.Bottom) side(row2, c, &TWbApplyBorders::Bottom);
+    }
+    for (int32_t r = row1; r <= row2; ++r) {
+      if (b.Left) side(r, col1, &TWbApplyBorders::Left);
+      if (b.Right) side(r, col2, &TWbApplyBorders::Right);
+    }
+    return;
+  }
+  // Other members go everywhere; each cell takes the borders of its place on the edge.
+  for (int32_t r = row1; r <= row2; ++r) {
+    for (int32_t c = col1; c <= col2; ++c) {
+      TWbApplyFormat one = apply;
+      one.Borders = TWbApplyBorders::Create();
+      one.Borders.Top = b.Top && r == row1;
+      one.Borders.Bottom = b.Bottom && r == row2;
+      one.Borders.Left = b.Left && c == col1;
+      one.Borders.Right = b.Right && c == col2;
+      TApplyCache cache;
+      ApplyToCell(sheet, r - 1, c - 1, format, one, cache);
+    }
+  }
+}
+
+void TXlsFile::SetStyle(const std::u16string& name, const TWbFormat& format) {
+  TWorkbookStyles& styles = Styles();
+  TWbFormat style = format.DeepCopy();
+  style.IsStyle = true;
+  std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(style, false, styles, true));
+  int32_t index = 0;
+  if (!styles.StyleXFs.FindXF(*xf, index)) {
+    index = styles.StyleXFs.Count();
+    styles.StyleXFs.Add(xf.release());
+  }
+  styles.Styles.SetStyle(ValidateStyleName(name, true), index);
+}
+
 int32_t TXlsFile::GetStyleCount() const { return Styles().Styles.Count(); }
 
 std::u16string TXlsFile::GetStyleName(int32_t index) const {

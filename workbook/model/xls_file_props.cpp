@@ -193,7 +193,206 @@ void TXlsFile::SetThemeFont(int32_t kind, const std::u16string& latinName) {
   (kind == 1 ? theme.Theme->MajorLatin : theme.Theme->MinorLatin) = latinName;
 }
 
+ITheme TXlsFile::GetTheme() const {
+  TThemeRecord& theme = Styles().GetTheme();
+  if (!theme.Theme) theme.Theme = TTheme::CreateDefault();
+  return theme.Theme;
+}
+
+ITheme TXlsFile::GetThemeCopy() const { return GetTheme()->Clone(); }
+
+void TXlsFile::SetTheme(const ITheme& theme) {
+  TThemeRecord& record = Styles().GetTheme();
+  record.Theme = theme ? theme : TTheme::CreateDefault();
+  record.SetModified();
+}
+
 // ---- Properties
+
+TXlsFile::TSheetView TXlsFile::GetSheetView() const {
+  TWindow& w = ActiveWindow();
+  TSheetView v;
+  const uint16_t options = w.Window2->GetOptions();
+  if (options & TWindow2Record::PageBreakPreview)
+    v.Kind = 2;
+  else if (w.Plv && w.Plv->GetPageLayoutView())
+    v.Kind = 1;
+  v.ZoomNormal = w.Window2->NormalZoom;
+  v.ZoomPageBreakPreview = w.Window2->PageBreakPreviewZoom;
+  if (w.Plv) {
+    v.ZoomPageLayout = w.Plv->GetZoom();
+    v.ShowRuler = w.Plv->GetShowRuler();
+    v.ShowWhiteSpace = w.Plv->GetShowWhitespace();
+  }
+  return v;
+}
+
+void TXlsFile::SetSheetView(const TSheetView& view) {
+  TWindow& w = ActiveWindow();
+  auto limit = [](int32_t z) { return z == 0 ? 0 : std::clamp(z, 10, 400); };
+  if (!w.Plv) w.Plv.reset(TPlvRecord::CreateWith(0, false, true, false));
+  w.Plv->SetZoom(limit(view.ZoomPageLayout));
+  w.Plv->SetPageLayoutView(view.Kind == 1);
+  w.Plv->SetShowRuler(view.ShowRuler);
+  w.Plv->SetShowWhitespace(view.ShowWhiteSpace);
+  w.Window2->SetNormalZoom(view.ZoomNormal);
+  w.Window2->SetPageBreakPreviewZoom(view.ZoomPageBreakPreview);
+  const uint16_t options = w.Window2->StoredOptions();
+  switch (view.Kind) {
+    case 0:
+      w.Window2->SetOptions(static_cast<uint16_t>(options & ~TWindow2Record::PageBreakPreview));
+      w.SetZoom(view.ZoomNormal == 0 ? 100 : view.ZoomNormal);
+      break;
+    case 1:
+      w.Window2->SetOptions(static_cast<uint16_t>(options & ~TWindow2Record::PageBreakPreview));
+      w.SetZoom(view.ZoomPageLayout == 0 ? 100 : view.ZoomPageLayout);
+      break;
+    case 2:
+      w.Window2->SetOptions(static_cast<uint16_t>(options | TWindow2Record::PageBreakPreview));
+      w.SetZoom(view.ZoomPageBreakPreview == 0 ? 60 : view.ZoomPageBreakPreview);
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t TXlsFile::GetFirstSheetVisible() const {
+  const TWorkbookGlobals& g = *CheckOpen().Globals;
+  return g.WindowCount() > 0 ? g.GetWindowFirstVisibleTab(0) + 1 : 1;
+}
+
+void TXlsFile::SetFirstSheetVisible(int32_t sheet) {
+  TWorkbook& wb = CheckOpen();
+  CheckIndexRange(sheet, 1, wb.SheetCount(), u"FirstSheetVisible");
+  if (wb.Globals->WindowCount() == 0) wb.Globals->AddWindow();
+  wb.Globals->SetWindowFirstVisibleTab(0, sheet - 1);
+}
+
+TExcelColor TXlsFile::GetGridLinesColor() const { return ActiveWindow().Window2->GetGridLineColor(); }
+
+void TXlsFile::SetGridLinesColor(const TExcelColor& color) {
+  ActiveWindow().Window2->SetGridLineColor(color);
+}
+
+int32_t TXlsFile::GetWindowOptions() const {
+  const TWorkbookGlobals& g = *CheckOpen().Globals;
+  CheckIndexRange(1, 1, g.WindowCount(), u"Window");
+  return g.GetWindowOptions(0);
+}
+
+void TXlsFile::SetWindowOptions(int32_t options) {
+  TWorkbookGlobals& g = *CheckOpen().Globals;
+  CheckIndexRange(1, 1, g.WindowCount(), u"Window");
+  g.SetWindowOptions(0, options);
+}
+
+int32_t TXlsFile::GetHPageBreakCount() const { return Active().SheetGlobals.HPageBreaks.Count(); }
+int32_t TXlsFile::GetVPageBreakCount() const { return Active().SheetGlobals.VPageBreaks.Count(); }
+int32_t TXlsFile::GetConditionalFormatCount() const { return Active().ConditionalFormats.Count(); }
+void TXlsFile::DeleteConditionalFormat(int32_t index) { Active().ConditionalFormats.Delete(index - 1); }
+void TXlsFile::ClearConditionalFormats() { Active().ConditionalFormats.Clear(); }
+
+bool TXlsFile::GetPrintToFit() const { return (Active().SheetGlobals.WsBool & 0x100) != 0; }
+
+int32_t TXlsFile::GetPrintCopies() const {
+  const TSetupRecord& setup = Active().PageSetup.Setup;
+  return setup.HasPrinterSettings() ? setup.Word(32) : 1;
+}
+
+int32_t TXlsFile::GetPrintXResolution() const {
+  const TSetupRecord& setup = Active().PageSetup.Setup;
+  return setup.HasPrinterSettings() ? setup.Word(12) : 100;
+}
+
+int32_t TXlsFile::GetPrintYResolution() const {
+  const TSetupRecord& setup = Active().PageSetup.Setup;
+  return setup.HasPrinterSettings() ? setup.Word(14) : 100;
+}
+
+bool TXlsFile::GetPageStart(int32_t& first) const {
+  const TSetupRecord& setup = Active().PageSetup.Setup;
+  first = setup.Word(4);
+  return (setup.Options() & TSetupRecord::UsePageStart) != 0;
+}
+
+int32_t TXlsFile::GetPrintNumberHorizontalPages() const { return Active().PageSetup.Setup.Word(6); }
+int32_t TXlsFile::GetPrintNumberVerticalPages() const { return Active().PageSetup.Setup.Word(8); }
+
+namespace {
+
+struct TPaper {
+  int32_t Number;
+  const char16_t* Name;
+  double Width, Height;  // hundredths of an inch
+};
+
+constexpr double Mm(double mm) { return mm * 100 / 25.4; }
+
+// The common paper sizes by their printer numbers.
+constexpr TPaper kPapers[] = {
+    {1, u"Letter", 850, 1100},
+    {2, u"Letter Small", 850, 1100},
+    {3, u"Tabloid", 1100, 1700},
+    {4, u"Ledger", 1700, 1100},
+    {5, u"Legal", 850, 1400},
+    {6, u"Statement", 550, 850},
+    {7, u"Executive", 725, 1050},
+    {8, u"A3", Mm(297), Mm(420)},
+    {9, u"A4", Mm(210), Mm(297)},
+    {10, u"A4 Small", Mm(210), Mm(297)},
+    {11, u"A5", Mm(148), Mm(210)},
+    {12, u"B4 (JIS)", Mm(257), Mm(364)},
+    {13, u"B5 (JIS)", Mm(182), Mm(257)},
+    {14, u"Folio", 850, 1300},
+    {15, u"Quarto", Mm(215), Mm(275)},
+    {16, u"10x14", 1000, 1400},
+    {17, u"11x17", 1100, 1700},
+    {18, u"Note", 850, 1100},
+    {19, u"Envelope #9", 387.5, 887.5},
+    {20, u"Envelope #10", 412.5, 950},
+    {27, u"Envelope DL", Mm(110), Mm(220)},
+    {28, u"Envelope C5", Mm(162), Mm(229)},
+    {34, u"Envelope B5", Mm(176), Mm(250)},
+    {37, u"Envelope Monarch", 387.5, 750},
+    {66, u"A2", Mm(420), Mm(594)},
+    {70, u"A6", Mm(105), Mm(148)},
+};
+
+const TPaper* FindPaper(int32_t number) {
+  for (const TPaper& p : kPapers)
+    if (p.Number == number) return &p;
+  return nullptr;
+}
+
+TXlsFile::TPaperDimensions A4() { return {u"", Mm(210), Mm(297)}; }
+
+}  // namespace
+
+TXlsFile::TPaperDimensions TXlsFile::GetPrintPaperDimensions() const {
+  const TPageSetup& page = Active().PageSetup;
+  if (const TPaper* p = FindPaper(page.Setup.PaperSize()); p && p->Width > 0)
+    return {p->Name, p->Width, p->Height};
+  // The printer's own settings: the field mask, paper size, length and width of its device mode.
+  const std::vector<uint8_t>& d = page.Pls;
+  if (d.size() <= 86 || d[0] != 0 || d[1] != 0) return A4();
+  auto word = [&d](size_t at) { return static_cast<int16_t>(d[at] | (d[at + 1] << 8)); };
+  const uint32_t mask =
+      static_cast<uint32_t>(d[74] | (d[75] << 8) | (d[76] << 16) | (static_cast<uint32_t>(d[77]) << 24));
+  TPaperDimensions r = A4();
+  if (mask & 0x2) {
+    if (const TPaper* p = FindPaper(word(80))) r = {p->Name, p->Width, p->Height};
+  }
+  if (mask & 0x8) {
+    r.Name = u"Custom";
+    r.Width = word(84) / 10.0 * 100 / 25.4;
+  }
+  if (mask & 0x4) {
+    r.Name = u"Custom";
+    r.Height = word(82) / 10.0 * 100 / 25.4;
+  }
+  if (r.Width <= 0 || r.Height <= 0) return A4();
+  return r;
+}
 
 TWindow& TXlsFile::ActiveWindow() const {
   TSheet& sheet = Active();

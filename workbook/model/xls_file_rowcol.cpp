@@ -111,6 +111,53 @@ void TXlsFile::SetColFormat(int32_t col, int32_t xf, bool resetCells) {
   }
 }
 
+void TXlsFile::SetColFormatRange(int32_t col1, int32_t col2, int32_t xf, bool resetCells) {
+  TSheet& s = Active();
+  CheckCol(col1);
+  CheckCol(col2);
+  s.Columns.SetColFormat(col1 - 1, col2 - 1, xf);
+  if (!resetCells) return;
+  for (int32_t r = 0; r < s.Cells.Count(); ++r) {
+    TCellAndRowRecordList* list = s.Cells.CellRow(r);
+    for (int32_t i = 0; list && i < list->Count(); ++i) {
+      const int32_t c = list->At(i).Col();
+      if (c >= col1 - 1 && c <= col2 - 1) list->SetXF(i, xf < 0 ? 0 : xf);
+    }
+  }
+}
+
+void TXlsFile::ApplyRowFormat(int32_t row, const TWbFormat& format, const TWbApplyFormat& apply,
+                              bool resetCells) {
+  TSheet& s = Active();
+  CheckRow(row);
+  const int32_t current = GetRowFormat(row);
+  TWbFormat f = GetFormat(current < 0 ? 0 : current);
+  apply.Apply(f, format);
+  SetRowFormat(row, AddFormat(f), false);
+  if (!resetCells) return;
+  TCellAndRowRecordList* list = s.Cells.CellRow(row - 1);
+  TApplyCache cache;
+  for (int32_t i = 0; list && i < list->Count(); ++i)
+    ApplyToCell(s, row - 1, list->At(i).Col(), format, apply, cache);
+}
+
+void TXlsFile::ApplyColFormat(int32_t col, const TWbFormat& format, const TWbApplyFormat& apply,
+                              bool resetCells) {
+  TSheet& s = Active();
+  CheckCol(col);
+  const int32_t current = s.Columns.GetColFormat(col - 1);
+  TWbFormat f = GetFormat(current < 0 ? 0 : current);
+  apply.Apply(f, format);
+  SetColFormat(col, AddFormat(f), false);
+  if (!resetCells) return;
+  TApplyCache cache;
+  for (int32_t r = 0; r < s.Cells.Count(); ++r) {
+    TCellAndRowRecordList* list = s.Cells.CellRow(r);
+    int32_t index = 0;
+    if (list && list->FindCol(col - 1, index)) ApplyToCell(s, r, col - 1, format, apply, cache);
+  }
+}
+
 int32_t TXlsFile::GetRowOptions(int32_t row) const {
   const TSheet& s = Active();
   CheckRow(row);

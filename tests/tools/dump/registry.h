@@ -26,6 +26,13 @@ struct Claimer {
 };
 std::vector<Claimer>& Claimers();
 
+// Options of the run. --parts LIST: the later line kinds to print, comma-separated ("all" for every kind).
+struct Options {
+  std::string Parts;
+  bool WantsPart(const std::string& kind) const;
+};
+Options& RunOptions();
+
 struct Registrar {
   Registrar(std::vector<std::string> extensions, DumpFn fn) {
     Readers().push_back({std::move(extensions), std::move(fn)});

@@ -142,6 +142,54 @@ TEST_F(XlsFileAccess, StylesByIndexAndName) {
   EXPECT_EQ(id, 0);
 }
 
+TEST_F(XlsFileAccess, ApplyingFormatsToRanges) {
+  const int32_t top = 700, left = 2;
+  TWbFormat thick = xls.GetFormat(0);
+  thick.Borders = TWbBorders::Create();
+  for (TWbOneBorder* b :
+       {&thick.Borders.Left, &thick.Borders.Right, &thick.Borders.Top, &thick.Borders.Bottom})
+    b->Style = 5;
+  TWbApplyFormat borders;
+  borders.Borders = TWbApplyBorders::CreateAll(true);
+  xls.ApplyCellFormatRange(top, left, top + 2, left + 2, thick, borders, true);
+  // The edges only: the middle cell is never made.
+  EXPECT_EQ(xls.GetCellFormat(top + 1, left + 1), -1);
+  const TWbFormat corner = xls.GetFormat(xls.GetCellFormat(top, left));
+  EXPECT_EQ(corner.Borders.Top.Style, 5);
+  EXPECT_EQ(corner.Borders.Left.Style, 5);
+  EXPECT_EQ(corner.Borders.Bottom.Style, 0);
+  const TWbFormat bottomMiddle = xls.GetFormat(xls.GetCellFormat(top + 2, left + 1));
+  EXPECT_EQ(bottomMiddle.Borders.Bottom.Style, 5);
+  EXPECT_EQ(bottomMiddle.Borders.Left.Style, 0);
+
+  // A member the cells already have changes nothing and makes no cells.
+  TWbApplyFormat same;
+  same.NumberFormat = true;
+  xls.ApplyCellFormatRange(800, 1, 801, 2, xls.GetFormat(0), same, false);
+  EXPECT_EQ(xls.GetCellFormat(800, 1), -1);
+  TWbFormat percent = xls.GetFormat(0);
+  percent.Format = u"0.0%";
+  xls.ApplyCellFormatRange(800, 1, 801, 2, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetCellFormat(801, 2)).Format, u"0.0%");
+  EXPECT_EQ(xls.GetCellFormat(801, 2), xls.GetCellFormat(800, 1));
+
+  xls.ApplyRowFormat(805, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetRowFormat(805)).Format, u"0.0%");
+  xls.ApplyColFormat(250, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetColFormat(250)).Format, u"0.0%");
+  EXPECT_EQ(xls.GetCellVisibleXF(9000, 250), xls.GetColFormat(250));
+}
+
+TEST_F(XlsFileAccess, SetStyleMakesANamedStyle) {
+  const int32_t count = xls.GetStyleCount();
+  TWbFormat f = xls.GetFormat(0);
+  f.Format = u"0.000";
+  xls.SetStyle(u"Three places", f);
+  EXPECT_EQ(xls.GetStyleCount(), count + 1);
+  EXPECT_EQ(xls.GetStyle(u"Three places", false).Format, u"0.000");
+  EXPECT_EQ(xls.GetStyle(u"three PLACES", true).ParentStyle, u"three PLACES");
+}
+
 // ---- Merged ranges
 
 TEST_F(XlsFileAccess, MergingAbsorbsWhatItTouches) {
@@ -308,7 +356,56 @@ TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
   EXPECT_EQ(xls.GetThemeFont(3), u"");
 }
 
+TEST_F(XlsFileAccess, ThemeObjects) {
+  ITheme copy = xls.GetThemeCopy();
+  copy->MajorLatin = u"Georgia";
+  EXPECT_NE(xls.GetThemeFont(1), u"Georgia");
+  xls.SetTheme(copy);
+  EXPECT_EQ(xls.GetThemeFont(1), u"Georgia");
+  EXPECT_EQ(xls.GetTheme()->Version, 0);  // changed: written from its objects
+}
+
 // ---- Properties
+
+TEST_F(XlsFileAccess, SheetViewsAndWindows) {
+  TXlsFile::TSheetView v;
+  v.Kind = 2;
+  v.ZoomNormal = 5;
+  xls.SetSheetView(v);
+  EXPECT_EQ(xls.GetSheetZoom(), 60);
+  TXlsFile::TSheetView back = xls.GetSheetView();
+  EXPECT_EQ(back.Kind, 2);
+  EXPECT_EQ(back.ZoomNormal, 10);
+  xls.SetSheetZoom(150);  // page-break preview: its own zoom changes
+  EXPECT_EQ(xls.GetSheetView().ZoomPageBreakPreview, 150);
+  EXPECT_EQ(xls.GetSheetView().ZoomNormal, 10);
+  v.Kind = 1;
+  v.ZoomPageLayout = 0;
+  xls.SetSheetView(v);
+  EXPECT_EQ(xls.GetSheetView().Kind, 1);
+  EXPECT_EQ(xls.GetSheetZoom(), 100);
+
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetFirstSheetVisible(xls.SheetCount() + 1); }), 5);
+  xls.SetFirstSheetVisible(1);
+  EXPECT_EQ(xls.GetFirstSheetVisible(), 1);
+  xls.SetGridLinesColor(TExcelColor::FromIndex(10));
+  EXPECT_EQ(xls.GetGridLinesColor().Kind, TColorType::Indexed);
+}
+
+TEST_F(XlsFileAccess, PaperDimensions) {
+  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  xls.SetPrintLandscape(false);  // printer settings made valid
+  sheet.PageSetup.Setup.SetWord(0, 1);
+  TXlsFile::TPaperDimensions letter = xls.GetPrintPaperDimensions();
+  EXPECT_EQ(letter.Name, u"Letter");
+  EXPECT_DOUBLE_EQ(letter.Width, 850);
+  sheet.PageSetup.Setup.SetWord(0, 9);
+  EXPECT_NEAR(xls.GetPrintPaperDimensions().Height, 297 * 100 / 25.4, 1e-9);
+  sheet.PageSetup.Setup.SetWord(0, 500);  // unknown, no printer settings: A4 without a name
+  TXlsFile::TPaperDimensions unknown = xls.GetPrintPaperDimensions();
+  EXPECT_EQ(unknown.Name, u"");
+  EXPECT_NEAR(unknown.Width, 210 * 100 / 25.4, 1e-9);
+}
 
 TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
   xls.SetSheetZoom(5);
