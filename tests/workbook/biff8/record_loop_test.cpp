@@ -194,7 +194,7 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
   s.Bof(0x10).Number(0, 0, 1).Rec(0x0999, {1, 2, 3});
   // An embedded chart: its substream holds a further BOF/EOF pair; cells after it still belong here.
   s.Bof(0x20).Rec(0x1001, {0}).Bof(0x20).Eof().Eof();
-  s.Rec(0x005D, {9, 9}).Rec(0x003C, {8}).Number(5, 1, 7).Eof();
+  s.Rec(0x0998, {9, 9}).Rec(0x003C, {8}).Number(5, 1, 7).Eof();
   s.Bof(0x20).Rec(0x1002, Bytes(16, 0)).Rec(0x1033, {}).Rec(0x1034, {}).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
   ASSERT_EQ(book->Sheets.size(), 2u);
@@ -202,7 +202,7 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 5, 1).AsNumber(), 7);
   std::vector<int32_t> ids;
   for (const auto& r : sheet.KeptRecords) ids.push_back(r->Id());
-  EXPECT_EQ(ids, (std::vector<int32_t>{0x0999, 0x0809, 0x1001, 0x0809, 0x000A, 0x000A, 0x005D}));
+  EXPECT_EQ(ids, (std::vector<int32_t>{0x0999, 0x0809, 0x1001, 0x0809, 0x000A, 0x000A, 0x0998}));
   auto* obj = static_cast<TxBaseRecord*>(sheet.KeptRecords.back().get());
   ASSERT_NE(obj->Continue(), nullptr);
   EXPECT_EQ(obj->Continue()->Data, Bytes{8});
@@ -212,7 +212,7 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
 
 TEST(Biff8RecordLoop, ContinueFamilyChainsInOrder) {
   Stream s = Globals({{"S", 0}});
-  s.Bof(0x10).Rec(0x00EC, {1}).Rec(0x003C, {2}).Rec(0x0812, {3}).Rec(0x087F, {4}).Eof();
+  s.Bof(0x10).Rec(0x0998, {1}).Rec(0x003C, {2}).Rec(0x0812, {3}).Rec(0x087F, {4}).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
   auto* rec = static_cast<TxBaseRecord*>(book->Sheets[0]->KeptRecords.at(0).get());
   std::vector<int32_t> ids;
