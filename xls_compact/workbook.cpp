@@ -42,6 +42,26 @@ void KeepSubstream(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& 
   }
 }
 
+// After a drawing could not be read: the records it was read from, from start up to the record whose
+// header is pending, read again as they are. False when the stream cannot go back.
+bool RereadKept(TBiffStream& stream, TRecordHeader& header, int64_t start,
+                std::vector<std::unique_ptr<TBaseRecord>>& kept) {
+  auto* memory = dynamic_cast<TMemoryBiffStream*>(&stream);
+  if (!memory) return false;
+  const int64_t pendingAt = stream.CurrentStreamPos() - 4;
+  memory->Seek(static_cast<size_t>(start));
+  if (!ReadHeader(stream, header)) return false;
+  while (stream.CurrentStreamPos() - 4 < pendingAt) kept.push_back(ReadRecordById(stream, header));
+  return stream.CurrentStreamPos() - 4 == pendingAt;
+}
+
+// Where a record read by ReadRecordById began: before it, its CONTINUE records and the pending header.
+int64_t RecordStart(const TBiffStream& stream, const TBaseRecord& r) {
+  int64_t size = 0;
+  for (const TBaseRecord* p = &r; p; p = p->Continue.get()) size += 4 + static_cast<int64_t>(p->Data.size());
+  return stream.CurrentStreamPos() - 4 - size;
+}
+
 std::u16string Quote(std::u16string_view name) {
   std::u16string s = u"'";
   for (char16_t c : name) {
@@ -103,6 +123,27 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
       case 0x01AE:
         FSupBooks.push_back(r.get());
         break;
+      case 0x00EB: {
+        if (FDrawingGroup.HasTree() || FDrawingGroup.KeptAsBytes) break;
+        const int64_t start = RecordStart(stream, *r);
+        try {
+          FDrawingGroup.LoadFromStream(stream, header, std::move(r));
+          addSlot(TSlot::DrawingGroup);
+          continue;
+        } catch (const std::exception&) {
+          // Kept as read; the sheets' drawings then stay as read too.
+          FDrawingGroup.Clear();
+          std::vector<std::unique_ptr<TBaseRecord>> kept;
+          if (!RereadKept(stream, header, start, kept)) throw;
+          FDrawingGroup.KeptAsBytes = true;
+          FDrawingGroup.RecordCache()->KeepBlipPositions = true;
+          for (auto& k : kept) {
+            FRecords.Add(std::move(k));
+            FSlots.push_back(TSlot::Record);
+          }
+          continue;
+        }
+      }
       default:
         break;
     }
@@ -153,8 +194,14 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
         }
         break;
       case TSlot::SST:
+        // A drawing group made since loading goes before the string table.
+        if (std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
+          FDrawingGroup.SaveToStream(stream);
         FSST.SaveToStream(stream);
         sstWritten = true;
+        break;
+      case TSlot::DrawingGroup:
+        FDrawingGroup.SaveToStream(stream);
         break;
       case TSlot::Names:
         FNames.SaveToStream(stream);
@@ -165,6 +212,8 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
     }
   }
   // A workbook read without a string table gets one when its cells need it.
+  if (!sstWritten && std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
+    FDrawingGroup.SaveToStream(stream);
   if (!sstWritten && FSST.Count() > 0) FSST.SaveToStream(stream);
   FEOF->SaveToStream(stream);
 }
@@ -358,8 +407,80 @@ void TOtherSheet::SaveToStream(TBiffStream& stream) {
 }
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
-    : FGlobals(globals), FCells(std::make_unique<TCells>(&globals->SST(), &FColInfo)) {
+    : FGlobals(globals),
+      FCells(std::make_unique<TCells>(&globals->SST(), &FColInfo)),
+      FDrawing(std::make_unique<TDrawing>(&globals->DrawingGroup())) {
   FCells->CellList().SetGlobals(globals);
+}
+
+int TWorkSheet::TGeometry::ColWidth(int col) {
+  return TRowColSettings(sheet_->FCells.get(), &sheet_->FColInfo, &sheet_->FRecords).GetColWidth(col, true);
+}
+int TWorkSheet::TGeometry::RowHeight(int row) {
+  return TRowColSettings(sheet_->FCells.get(), &sheet_->FColInfo, &sheet_->FRecords).GetRowHeight(row, true);
+}
+
+void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
+  TDrawingGroup& group = FGlobals->DrawingGroup();
+  if (!FDrawingKept && !FDrawing->HasTree() && !group.KeptAsBytes) {
+    const int64_t start = RecordStart(stream, *first);
+    try {
+      FDrawing->LoadFromStream(stream, header, std::move(first));
+      if (!HasSlot(TSlot::Drawing)) {
+        FRecords.Add(nullptr);
+        FSlots.push_back(TSlot::Drawing);
+      }
+      return;
+    } catch (const std::exception&) {
+      FDrawing->Clear();
+      std::vector<std::unique_ptr<TBaseRecord>> kept;
+      if (!RereadKept(stream, header, start, kept)) throw;
+      for (auto& k : kept) {
+        FRecords.Add(std::move(k));
+        FSlots.push_back(TSlot::Record);
+      }
+    }
+  } else if (first) {
+    FRecords.Add(std::move(first));
+    FSlots.push_back(TSlot::Record);
+  }
+  // Drawing data kept as bytes names pictures by their place in the store: none may move.
+  FDrawingKept = true;
+  group.RecordCache()->KeepBlipPositions = true;
+}
+
+void TWorkSheet::SaveDrawingAndNotes(TBiffStream& stream) {
+  FDrawing->SaveToStream(stream);
+  if (!HasSlot(TSlot::Notes)) FNotes.SaveToStream(stream);
+}
+
+void TWorkSheet::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
+                          TWbAnchorType anchor) {
+  if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
+  FDrawing->AddImage(data, type, props, anchor, &FGeometry);
+}
+
+std::u16string TWorkSheet::GetComment(int row, int col) const {
+  const TNoteRecord* note = FNotes.Find(row, col);
+  return note ? note->GetText() : std::u16string();
+}
+
+void TWorkSheet::AddNewComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
+  if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
+  FNotes.AddNewComment(row, col, text, *FDrawing, props, &FGeometry);
+}
+
+void TWorkSheet::SetComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
+  for (int i = 0; i < FNotes.Count(); ++i) {
+    TNoteRecord* note = FNotes.Items(i);
+    if (note->Row() != row || note->Column() != col) continue;
+    if (text.empty())
+      FNotes.Delete(i, FDrawing.get());
+    else
+      note->SetText(text);
+    return;
+  }
+  if (!text.empty()) AddNewComment(row, col, text, props);
 }
 
 bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
@@ -529,6 +650,21 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         if (lastFormula)
           lastFormula->SetFormulaValue(TXlsVariant::FromText(static_cast<TStringRecord&>(*r).Value()));
         continue;
+      case 0x00EC:
+        LoadDrawing(stream, header, std::move(r));
+        continue;
+      case 0x001C:
+        if (!FDrawingKept && r->Data.size() >= 8 && !r->Continue) {
+          if (!HasSlot(TSlot::Notes)) {
+            FRecords.Add(nullptr);
+            FSlots.push_back(TSlot::Notes);
+          }
+          FNotes.Add(std::make_unique<TNoteRecord>(r->Id, std::move(r->Data)));
+          continue;
+        }
+        FRecords.Add(std::move(r));
+        FSlots.push_back(TSlot::Record);
+        continue;
       default:
         if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
         FRecords.Add(std::move(r));
@@ -543,6 +679,8 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
   }
   FCells->FixRows();
   FCells->CellList().FixFormulas(shared);
+  FNotes.FixDwgIds(*FDrawing);
+  FDrawing->SaveObjectCoords(&FGeometry);
 }
 
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
@@ -564,7 +702,16 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
       case TSlot::VBreaks:
         FVPageBreaks.SaveToStream(stream);
         break;
+      case TSlot::Drawing:
+        SaveDrawingAndNotes(stream);
+        break;
+      case TSlot::Notes:
+        FNotes.SaveToStream(stream);
+        break;
     }
+    // A drawing or notes made since loading follow the cells.
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells && !HasSlot(TSlot::Drawing))
+      SaveDrawingAndNotes(stream);
   }
   // What a sheet that had none of them was given.
   if (!HasSlot(TSlot::HBreaks)) FHPageBreaks.SaveToStream(stream);
@@ -641,6 +788,10 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
   copy->FVPageBreaks = FVPageBreaks;
   copy->FCells->RowList().CopyFrom(&FCells->RowList());
   copy->FCells->CellList().CopyFrom(FCells->CellList());
+  copy->FDrawingKept = FDrawingKept;
+  copy->FDrawing->CopyFrom(*FDrawing, &copy->FGeometry);
+  copy->FNotes.CopyFrom(FNotes);
+  copy->FNotes.FixDwgIds(*copy->FDrawing);
   if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
   return copy;
 }
@@ -650,6 +801,15 @@ void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
   auto cells = std::make_unique<TCells>(&globals->SST(), &FColInfo);
   cells->CellList().SetGlobals(globals);
   FCells = std::move(cells);
+  // Shapes belong to their workbook's drawing group; they are not carried over either.
+  FNotes.Clear();
+  FDrawing = std::make_unique<TDrawing>(&globals->DrawingGroup());
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Drawing || FSlots[static_cast<size_t>(i)] == TSlot::Notes) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
+  }
   FGlobals = globals;
 }
 
@@ -663,17 +823,22 @@ TWindow2Record* TWorkSheet::Window2() const {
 void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                           const TSheetInfo& info) {
   FCells->CellList().ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
+  FDrawing->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info, &FGeometry);
 }
 
 void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info) {
   if (aRowCount > 0) {
     FCells->DeleteRows(aRow, aRowCount, info);
+    FDrawing->DeleteRows(aRow, aRowCount, info, &FGeometry);
+    FNotes.DeleteRowsAndCols(aRow, aRowCount, 0, 0, FDrawing.get(), &FGeometry);
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
     FHPageBreaks.DeleteRows(aRow, aRowCount);
     ArrangeHyperLinks(aRow, -aRowCount, 0x10000, 0);
   }
   if (aColCount > 0) {
     FCells->DeleteCols(aCol, aColCount, info);
+    FDrawing->DeleteCols(aCol, aColCount, info, &FGeometry);
+    FNotes.DeleteRowsAndCols(0, 0, aCol, aColCount, FDrawing.get(), &FGeometry);
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
     FVPageBreaks.DeleteRows(aCol, aColCount);
     ArrangeHyperLinks(0x10000, 0, aCol, -aColCount);
@@ -694,6 +859,20 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
     ArrangeHyperLinks(0x10000, 0, destCol, (lastCol - firstCol + 1) * colCount);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
+  }
+  // Notes move and copy with their cells; the drawing copies the shapes that go with the cells.
+  const int rows = rowCount > 0 ? (lastRow - firstRow + 1) * rowCount : 0;
+  const int cols = colCount > 0 ? (lastCol - firstCol + 1) * colCount : 0;
+  if (rows > 0 || cols > 0) {
+    FNotes.InsertRowsAndCols(destRow, rows, destCol, cols, &FGeometry);
+    const int fr = firstRow >= destRow ? firstRow + rows : firstRow;
+    const int lr = firstRow >= destRow ? lastRow + rows : lastRow;
+    const int fc = firstCol >= destCol ? firstCol + cols : firstCol;
+    const int lc = firstCol >= destCol ? lastCol + cols : lastCol;
+    FNotes.CopyRowsAndCols(fr, lr, destRow, rowCount, fc, lc, destCol, colCount, FDrawing.get(), &FGeometry);
+    // The notes' boxes moved already: the drawing must not move them again.
+    FDrawing->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount > 0 ? rowCount : 0, firstCol,
+                                       lastCol, destCol, colCount > 0 ? colCount : 0, info, &FGeometry);
   }
 }
 
@@ -767,6 +946,8 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
       sheets.push_back(std::move(other));
     }
   }
+  // The sheets' drawings go before the drawing group they take their ids from.
+  FSheets.clear();
   FGlobals = std::move(globals);
   FSheets = std::move(sheets);
 }

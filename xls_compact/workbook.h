@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "xls_compact/drawing/drawing.h"
+#include "xls_compact/drawing/notes.h"
 #include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
@@ -23,6 +25,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   TSST& SST() { return FSST; }
   TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
   TNameRecordList& Names() { return FNames; }
+  // Pictures and the ids of shapes and drawings of every sheet.
+  TDrawingGroup& DrawingGroup() { return FDrawingGroup; }
   int SheetCount() const { return FBoundSheets.Count(); }
   std::u16string SheetNameByIndex(int index) const { return FBoundSheets.GetSheetName(index); }
 
@@ -61,8 +65,9 @@ class TWorkbookGlobals : public TFormulaReferences {
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
   TBaseRecordList FRecords;  // in file order; empty entries mark where the lists below are written
-  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet };
+  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet, DrawingGroup };
   std::vector<TSlot> FSlots;
+  TDrawingGroup FDrawingGroup;
   TSST FSST;
   TBoundSheetRecordList FBoundSheets;
   TNameRecordList FNames;
@@ -118,6 +123,46 @@ class TWorkSheet : public TSheet {
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
 
+  // Pictures, in drawing order (index from 0; cells from 0, as the anchors hold them).
+  TDrawing& Drawing() { return *FDrawing; }
+  // True when the sheet's drawing could not be read and is kept as the records it came in.
+  bool DrawingKeptAsBytes() const { return FDrawingKept; }
+  int DrawingCount() const { return FDrawing->DrawingCount(); }
+  // The workbook's drawing group is completed first; no bytes stores a 1x1 placeholder bitmap.
+  void AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
+                TWbAnchorType anchor);
+  std::vector<uint8_t> GetDrawingFromStream(int index, TXlsImgTypes& type) const {
+    return FDrawing->GetDrawingFromStream(index, type);
+  }
+  TClientAnchor GetAnchor(int index) const { return FDrawing->GetAnchor(index); }
+  void SetAnchor(int index, const TClientAnchor& anchor) { FDrawing->SetAnchor(index, anchor, &FGeometry); }
+  std::u16string GetDrawingName(int index) const { return FDrawing->GetDrawingName(index); }
+  int GetDrawingRow(int index) const { return FDrawing->GetDrawingRow(index); }
+  void AssignDrawing(int index, const std::vector<uint8_t>& data, TXlsImgTypes type) {
+    FDrawing->AssignDrawing(index, data, type);
+  }
+  void ClearImage(int index) { FDrawing->ClearImage(index); }
+  void DeleteImage(int index) { FDrawing->DeleteImage(index); }
+  // Anchors that keep their size or place are recomputed from the sheet's present widths and heights.
+  void RestoreObjectCoords() { FDrawing->RestoreObjectCoords(&FGeometry); }
+
+  // Comments (cells from 0), ordered by row and column.
+  TNoteList& Notes() { return FNotes; }
+  // The comment of a cell, empty without one.
+  std::u16string GetComment(int row, int col) const;
+  // A cell without a comment gets one with a box over props (cells from 0); a cell with one gets the new
+  // text; an empty text removes the comment and its box.
+  void SetComment(int row, int col, std::u16string_view text, const TImageProperties& props);
+  void AddNewComment(int row, int col, std::u16string_view text, const TImageProperties& props);
+
+  // Auto-filter buttons for the columns firstCol..lastCol of a row; removing takes every button away.
+  void AddAutoFilterButtons(int row, int firstCol, int lastCol) {
+    FDrawing->AddAutoFilter(row, firstCol, lastCol, &FGeometry);
+  }
+  void RemoveAutoFilterButtons() { FDrawing->RemoveAutoFilter(); }
+  // Column widths and row heights as the drawing measures them.
+  TDrawingSheet* Geometry() { return &FGeometry; }
+
   // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
   void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
   void InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
@@ -127,7 +172,20 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes };
+  class TGeometry : public TDrawingSheet {
+   public:
+    explicit TGeometry(TWorkSheet* sheet) : sheet_(sheet) {}
+    int ColWidth(int col) override;
+    int RowHeight(int row) override;
+
+   private:
+    TWorkSheet* sheet_;
+  };
+  // Reads the drawing from its first MSODRAWING record; a drawing that cannot be read is kept as the
+  // records it was read from.
+  void LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first);
+  void SaveDrawingAndNotes(TBiffStream& stream);
   bool HasSlot(TSlot slot) const;
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
@@ -142,6 +200,10 @@ class TWorkSheet : public TSheet {
   TPageBreakList FVPageBreaks{false};
   TBaseRecordList FRecords;  // in file order; empty entries mark where the cells and the merged cells go
   std::vector<TSlot> FSlots;
+  std::unique_ptr<TDrawing> FDrawing;
+  TNoteList FNotes;
+  TGeometry FGeometry{this};
+  bool FDrawingKept = false;  // the drawing's records are kept as bytes
 };
 
 class TWorkbook {

@@ -146,6 +146,10 @@ inline constexpr std::u16string_view ErrSolverDuplicated =
     u"Error loading Escher record. Duplicated Solver container";
 inline constexpr std::u16string_view ErrProcessingEscher = u"Error processing Escher record";
 inline constexpr std::u16string_view ErrCantCopyPictFmla = u"Can't copy OLE objects embedded on a sheet";
+inline constexpr std::u16string_view ErrNeedsPngImage = u"To insert WMF files you need to instal TPngImage";
+inline constexpr std::u16string_view ErrBStoreNil = u"BStore can't be nil";
+inline constexpr std::u16string_view ErrDrawingGroupNil = u"DrawingGroup can't be nil";
+inline constexpr std::u16string_view ErrDrawingIndexOutOfRange = u"Index out of range";
 
 // ---- Compound file ----
 inline constexpr std::u16string_view ErrInvalidOleStreamOperation =

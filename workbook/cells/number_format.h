@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,8 @@ class TFormatSections {
     bool NotNumeric = false;
   };
   Choice GetSection(double x) const;
+  // The index of the section a number is shown with, or -1 when no section takes it.
+  int32_t GetSectionIndex(double x, bool& removeSign) const;
   bool ReformatsText() const;
 
   std::u16string Format;
@@ -169,6 +173,7 @@ std::u16string FormatGeneralValue(const TFormatValue& value,
                                   TGeneralDigits digits = TGeneralDigits::Default());
 // The General text of a number (sign included).
 std::u16string FormatGeneralNumberText(double x, TGeneralDigits digits = TGeneralDigits::Default());
+void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& out);
 
 class TWbNumberFormat {
  public:
@@ -195,6 +200,55 @@ class TWbNumberFormat {
   static TRichString FormatValueEx(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                    const INumberFormatWorkbook* workbook, bool& hasDate, bool& hasTime,
                                    TAdaptativeFormats* adaptative = nullptr);
+};
+
+// A number format parsed once. Its sections are split when it is made, and each section of a common
+// kind (General, fixed decimals with grouping, percent and literal text, dates and times of plain
+// letters and separators) keeps a plan that shows a number with no further parsing and no work space
+// on the heap; every other section, and values outside what a plan covers, go through the full
+// engine. The text is always the one TWbNumberFormat::FormatValue gives.
+class TCompiledNumberFormat {
+ public:
+  struct Plan;
+  explicit TCompiledNumberFormat(std::u16string_view format);
+  ~TCompiledNumberFormat();
+  TCompiledNumberFormat(const TCompiledNumberFormat&) = delete;
+  TCompiledNumberFormat& operator=(const TCompiledNumberFormat&) = delete;
+
+  const std::u16string& Format() const { return format_; }
+  // Appends the text of a number.
+  void AppendNumber(double x, const INumberFormatWorkbook* workbook, std::u16string& out) const;
+  std::u16string FormatNumber(double x, const INumberFormatWorkbook* workbook = nullptr) const;
+  std::u16string FormatValue(const TFormatValue& value,
+                             const INumberFormatWorkbook* workbook = nullptr) const;
+  // Whether the number x is shown by a plan (a test hook: false means the full engine shows it).
+  bool HasPlanFor(double x) const {
+    std::u16string ignored;
+    return AppendFast(x, ignored);
+  }
+
+ private:
+  bool AppendFast(double x, std::u16string& out) const;
+  bool AppendFixed(const Plan& plan, double x, bool removeSign, std::u16string& out) const;
+  std::u16string format_;
+  TFormatSections sections_;
+  bool general_ = false;
+  std::unique_ptr<Plan> plans_[4];
+};
+
+// Compiled number formats by key (the format index of a workbook); a key whose text changed is
+// compiled again. A compiled format stays alive as long as the cache, so references handed out
+// never dangle.
+class TNumberFormatCache {
+ public:
+  const TCompiledNumberFormat& Get(int32_t key, std::u16string_view format);
+  void Clear();
+
+ private:
+  static constexpr int32_t kDirectKeys = 4096;
+  std::vector<std::unique_ptr<TCompiledNumberFormat>> direct_;
+  std::map<int32_t, std::unique_ptr<TCompiledNumberFormat>> other_;
+  std::vector<std::unique_ptr<TCompiledNumberFormat>> retired_;
 };
 
 }  // namespace workbook

@@ -38,11 +38,7 @@ Civil Decode(double dt) {
   return c;
 }
 
-void AppendNumber(std::u16string& out, int64_t v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
-  for (const char* p = buf; *p; ++p) out += static_cast<char16_t>(*p);
-}
+void AppendNumber(std::u16string& out, int64_t v, int width) { AppendPadded(out, v, width); }
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
@@ -298,6 +294,25 @@ bool ShowsSeconds(std::u16string_view pattern) {
 }
 
 }  // namespace
+
+void AppendPadded(std::u16string& out, int64_t v, int width) {
+  if (v < 0) {
+    // As printf's "%0*lld" has it: the sign counts in the width.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+    for (const char* p = buf; *p; ++p) out += static_cast<char16_t>(*p);
+    return;
+  }
+  char16_t buf[24];
+  int n = 0;
+  auto u = static_cast<uint64_t>(v);
+  do {
+    buf[n++] = static_cast<char16_t>(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  for (int k = n; k < width; ++k) out += u'0';
+  while (n > 0) out += buf[--n];
+}
 
 std::u16string FormatDateTimePattern(std::u16string_view pattern, double dateTime,
                                      const rtl::TFormatSettings& settings) {
@@ -556,6 +571,64 @@ void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial
   if (!text.empty()) text.pop_back();
   text += fraction;
   result += ToNativeDigits(text, runDigits);
+}
+
+bool CompileDateSection(std::u16string_view section, std::u16string& pattern, bool& showsSeconds) {
+  pattern.clear();
+  if (section.empty()) return false;
+  std::u16string upper(section);
+  for (auto& c : upper) c = UpperAscii(c);
+  const char16_t first = upper[0];
+  if (first != u'D' && first != u'M' && first != u'Y' && first != u'H' && first != u'S') return false;
+  for (char16_t c : upper) {
+    const bool letter = c == u'D' || c == u'M' || c == u'Y' || c == u'H' || c == u'S';
+    const bool separator = c == u'/' || c == u':' || c == u'-' || c == u' ' || c == u',';
+    if (!letter && !separator) return false;
+  }
+  // As the token run of the full engine translates it.
+  bool afterHours = false;
+  const auto len = upper.size();
+  size_t i = 0;
+  while (i < len) {
+    const char16_t c = upper[i];
+    if (c == u'M') {
+      size_t k = 0;
+      while (i + k < len && upper[i + k] == u'M') ++k;
+      if (k >= 5) return false;
+      const bool minutes = afterHours || (k <= 2 && SecondsFollow(upper, i + k));
+      if (minutes) {
+        pattern.append(k, u'n');
+        afterHours = false;
+      } else {
+        pattern.append(k, u'm');
+      }
+      i += k;
+      continue;
+    }
+    if (c == u'D' || c == u'Y') {
+      pattern += Lower(c);
+    } else if (c == u'H') {
+      afterHours = true;
+      pattern += u'H';
+    } else if (c == u'S') {
+      pattern += u's';
+    } else {
+      pattern += section[i];
+    }
+    ++i;
+  }
+  showsSeconds = ShowsSeconds(pattern);
+  return true;
+}
+
+bool AppendDateSection(std::u16string_view pattern, bool showsSeconds, double serial,
+                       const rtl::TFormatSettings& settings, std::u16string& out) {
+  double dt = 0;
+  if (serial < 0 || !WbDateTime::TryFromSerial(serial, false, dt)) return false;
+  if (showsSeconds) dt = RoundToSeconds(dt, 0);
+  const Civil c = Decode(dt);
+  FormatPattern(pattern, c, c.hour == 0 && c.minute == 0 && c.second == 0 && c.ms == 0, settings, out, 0);
+  return true;
 }
 
 int32_t SystemDateKind(std::u16string_view upperSection) {

@@ -51,6 +51,22 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
 // Fixed-point text of |value| / 10^scalePow with the given decimals, at most 15 significant digits
 // (further digits are zeros), "." as the point, no grouping; "inf" or "nan" for such values.
 std::string FixedText(double value, int32_t decimals, int32_t scalePow = 0);
+// The 15 significant digits of a finite value above 0 into digits[0..14]; returns the decimal exponent
+// of the first one.
+int32_t SignificantDigits15(double value, char* digits);
+// Appends v in decimal, zero-padded to width digits (a negative v gets its sign before the digits).
+void AppendPadded(std::u16string& out, int64_t v, int width);
+
+// The value a fixed-decimal section shows: one step away from zero, then half to even at the decimals.
+double RoundShownValue(double v, int32_t decimals);
+
+// A section that is one run of date and time letters (d, m, y, h, s) and the separators / : - , and
+// space, translated once into the date-time pattern language; false for any other section.
+bool CompileDateSection(std::u16string_view section, std::u16string& pattern, bool& showsSeconds);
+// Appends what such a section shows for a serial of the 1900 date system at or above 0; false when
+// the serial is no date.
+bool AppendDateSection(std::u16string_view pattern, bool showsSeconds, double serial,
+                       const rtl::TFormatSettings& settings, std::u16string& out);
 
 // Date and time runs.
 bool SerialToDateTime(double serial, bool dates1904, std::u16string& result, double& dateTime,

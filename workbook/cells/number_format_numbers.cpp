@@ -1,4 +1,5 @@
 // Number placeholders ("#,##0.00", "0%", "0.00E+00") and fractions ("# ?/?") of number formats.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,25 @@ bool IsBlank(std::u16string_view s) {
   return true;
 }
 
+int32_t SignificantDigits15(double value, char* digits) {
+  // "d.dddddddddddddde+XX": the 15 significant digits, correctly rounded from the binary value.
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const char* e = buf;
+  int32_t n = 0;
+  for (; e < r.ptr && *e != 'e'; ++e)
+    if (*e != '.') digits[n++] = *e;
+  int32_t exp10 = 0;
+  bool negative = false;
+  for (++e; e < r.ptr; ++e) {
+    if (*e == '-')
+      negative = true;
+    else if (*e >= '0' && *e <= '9')
+      exp10 = exp10 * 10 + (*e - '0');
+  }
+  return negative ? -exp10 : exp10;
+}
+
 std::string FixedText(double value, int32_t decimals, int32_t scalePow) {
   if (decimals < 0) decimals = 0;
   if (decimals > 340) decimals = 340;
@@ -66,18 +86,16 @@ std::string FixedText(double value, int32_t decimals, int32_t scalePow) {
   value = std::fabs(value);
   // The 15 significant digits of the value, correctly rounded from its binary form; the point is then
   // moved by scalePow places in the text, so no division adds its own rounding.
-  std::string digits;
+  char digitBuf[24];
+  int32_t count = 1;
   int32_t pointAt = 1;  // digits before the point
   if (value == 0) {
-    digits = "0";
+    digitBuf[0] = '0';
   } else {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    const char* e = buf;
-    for (; *e && *e != 'e'; ++e)
-      if (*e != '.') digits += *e;
-    pointAt = std::atoi(e + 1) + 1 - scalePow;
+    pointAt = SignificantDigits15(value, digitBuf) + 1 - scalePow;
+    count = 15;
   }
+  std::string digits(digitBuf, static_cast<size_t>(count));
   // Cut to the decimals asked for, rounding half up on the decimal digits.
   const int32_t keep = pointAt + decimals;  // digits of `digits` that stay
   if (keep < static_cast<int32_t>(digits.size())) {
@@ -376,6 +394,8 @@ void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSetting
 }
 
 }  // namespace
+
+double RoundShownValue(double v, int32_t decimals) { return NudgeAndRound(v, decimals); }
 
 void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& position,
                               const rtl::TFormatSettings& settingsIn, int32_t digitSet,

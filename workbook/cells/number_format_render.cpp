@@ -1,5 +1,6 @@
 // Section rendering, the General format and the entry points of the number-format engine.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -257,9 +258,15 @@ std::u16string DateTimePlainText(double dt) {
 
 }  // namespace
 
-std::u16string FormatGeneralNumberText(double x, TGeneralDigits digits) {
-  if (!std::isfinite(x)) return u"#NUM!";
-  if (x == 0) return u"0";
+void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& out) {
+  if (!std::isfinite(x)) {
+    out += u"#NUM!";
+    return;
+  }
+  if (x == 0) {
+    out += u'0';
+    return;
+  }
   const double a = std::fabs(x);
   const int32_t d = digits.Digits > 0 ? digits.Digits : 10;
   const int32_t l = digits.LongDigits > 0 ? digits.LongDigits : 11;
@@ -269,48 +276,62 @@ std::u16string FormatGeneralNumberText(double x, TGeneralDigits digits) {
   else if (a >= std::pow(10.0, l))
     p = 6;
   p = std::clamp(p, 2, 17);
+  // d.ddddde[+-]xx, the digits correctly rounded from the binary value.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", p - 1, a);
-  // buf: d.ddddde[+-]xx
-  std::string mant;
+  const auto conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1);
+  char mant[24];
+  int32_t m = 0;
   const char* e = buf;
-  for (; *e && *e != 'e'; ++e)
-    if (*e != '.') mant += *e;
-  const int exp10 = std::atoi(e + 1);
-  while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+  for (; e < conv.ptr && *e != 'e'; ++e)
+    if (*e != '.') mant[m++] = *e;
+  int32_t exp10 = 0;
+  bool negativeExp = false;
+  for (++e; e < conv.ptr; ++e) {
+    if (*e == '-')
+      negativeExp = true;
+    else if (*e >= '0' && *e <= '9')
+      exp10 = exp10 * 10 + (*e - '0');
+  }
+  if (negativeExp) exp10 = -exp10;
+  while (m > 1 && mant[m - 1] == '0') --m;
   const int32_t E = exp10 + 1;
   const char16_t sep = GetCurrentFormatSettings().Format().DecimalSeparator;
-  std::u16string out;
-  if (x < 0) out += u'-';
-  auto put = [&out](const std::string& s) {
-    for (char c : s) out += static_cast<char16_t>(c);
-  };
+  char16_t o[48];
+  int32_t n = 0;
+  if (x < 0) o[n++] = u'-';
   if (E >= -3 && E <= p) {
     if (E <= 0) {
-      out += u'0';
-      out += sep;
-      out.append(static_cast<size_t>(-E), u'0');
-      put(mant);
-    } else if (E >= static_cast<int32_t>(mant.size())) {
-      put(mant);
-      out.append(static_cast<size_t>(E) - mant.size(), u'0');
+      o[n++] = u'0';
+      o[n++] = sep;
+      for (int32_t k = 0; k < -E; ++k) o[n++] = u'0';
+      for (int32_t k = 0; k < m; ++k) o[n++] = static_cast<char16_t>(mant[k]);
+    } else if (E >= m) {
+      for (int32_t k = 0; k < m; ++k) o[n++] = static_cast<char16_t>(mant[k]);
+      for (int32_t k = m; k < E; ++k) o[n++] = u'0';
     } else {
-      put(mant.substr(0, static_cast<size_t>(E)));
-      out += sep;
-      put(mant.substr(static_cast<size_t>(E)));
+      for (int32_t k = 0; k < E; ++k) o[n++] = static_cast<char16_t>(mant[k]);
+      o[n++] = sep;
+      for (int32_t k = E; k < m; ++k) o[n++] = static_cast<char16_t>(mant[k]);
     }
   } else {
-    out += static_cast<char16_t>(mant[0]);
-    if (mant.size() > 1) {
-      out += sep;
-      put(mant.substr(1));
+    o[n++] = static_cast<char16_t>(mant[0]);
+    if (m > 1) {
+      o[n++] = sep;
+      for (int32_t k = 1; k < m; ++k) o[n++] = static_cast<char16_t>(mant[k]);
     }
-    out += u'E';
-    out += exp10 < 0 ? u'-' : u'+';
-    char eb[16];
-    std::snprintf(eb, sizeof eb, "%02d", exp10 < 0 ? -exp10 : exp10);
-    put(eb);
+    o[n++] = u'E';
+    o[n++] = exp10 < 0 ? u'-' : u'+';
+    const int32_t ae = exp10 < 0 ? -exp10 : exp10;
+    if (ae >= 100) o[n++] = static_cast<char16_t>(u'0' + ae / 100);
+    o[n++] = static_cast<char16_t>(u'0' + (ae / 10) % 10);
+    o[n++] = static_cast<char16_t>(u'0' + ae % 10);
   }
+  out.append(o, static_cast<size_t>(n));
+}
+
+std::u16string FormatGeneralNumberText(double x, TGeneralDigits digits) {
+  std::u16string out;
+  AppendGeneralNumberText(x, digits, out);
   return out;
 }
 

@@ -222,12 +222,11 @@ bool TFormatSections::EvaluateCondition(int32_t p, double x, bool& matches, TRes
   return true;
 }
 
-TFormatSections::Choice TFormatSections::GetSection(double x) const {
-  Choice ch;
+int32_t TFormatSections::GetSectionIndex(double x, bool& removeSign) const {
   TResultCondition conds[4];
   bool has[4] = {false, false, false, false};
   int32_t chosen = -1;
-  bool removeSign = false;
+  removeSign = false;
   for (int32_t s = 0; s < Count; ++s) {
     if (Sections[s].ConditionStart <= 0) continue;
     bool matches = false;
@@ -256,9 +255,17 @@ TFormatSections::Choice TFormatSections::GetSection(double x) const {
       if (!NumericSection[chosen]) chosen = 0;
     }
     // A default choice that carries a condition of its own (which failed) leaves no section.
-    if (Sections[chosen].ConditionStart > 0) return ch;
+    if (Sections[chosen].ConditionStart > 0) return -1;
   }
-  if (chosen >= Count) return ch;
+  if (chosen >= Count) return -1;
+  return chosen;
+}
+
+TFormatSections::Choice TFormatSections::GetSection(double x) const {
+  Choice ch;
+  bool removeSign = false;
+  const int32_t chosen = GetSectionIndex(x, removeSign);
+  if (chosen < 0) return ch;
   ch.Ok = true;
   ch.Text = Sections[chosen].Text;
   ch.RemoveSign = removeSign;

@@ -317,7 +317,10 @@ int64_t RoundToInt64(double x) {
 
 double RoundHalfEvenDigits(double x, int32_t digits) {
   if (digits < -20 || digits > 20) RaiseRangeError();
-  double scale = std::pow(10.0, digits);
+  // Whole powers of ten are exact doubles: the table gives what pow gives, without its cost.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                       1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  double scale = digits >= 0 ? kPowers[digits] : std::pow(10.0, digits);
   double scaled = x * scale;
   if (!std::isfinite(scaled)) return x;
   return std::nearbyint(scaled) / scale;

@@ -36,6 +36,10 @@ void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     int32_t id = stream.Next(data, chain);
     LoadRecord(id, std::move(data), chain);
   }
+  if (condFmtLoader_) {
+    condFmtLoader_->FinishInto(Globals->Styles.Dxfs, ConditionalFormats);
+    condFmtLoader_.reset();
+  }
   EnsureDefaults();
   if (keptBof) SetBof(keptBof.release());
 }
@@ -59,6 +63,13 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     return;
   }
   if (PageSetup.LoadRecord(id, data)) return;
+  const bool condFmt = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id ||
+                       id == TCFRecord::CFId || id == TCF12Record::CF12Id || id == TCFExRecord::CFExId;
+  if (condFmt && Globals) {
+    if (!condFmtLoader_) condFmtLoader_ = std::make_unique<TBiff8CondFmtLoader>(Globals->Styles.Formats);
+    condFmtLoader_->LoadRecordTolerant(id, data);
+    return;
+  }
   switch (id) {
     case kEof:
       SetEof(new TxBaseRecord(id, std::move(data)));
@@ -74,20 +85,20 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       return;
     case TWindow::Window2Id: {
       if (Windows.empty() || GetCurrentWindow().HasWindow2()) AddWindow();
-      Windows.back()->SetWindow2(std::move(data));
+      Windows.back()->SetWindow2(data, SheetType() == TSheetType::Chart);
       return;
     }
     case TWindow::SclId:
       GetCurrentWindow().SetScl(data);
       return;
     case TWindow::PlvId:
-      GetCurrentWindow().Plv = std::move(data);
+      GetCurrentWindow().SetPlv(data);
       return;
     case TWindow::PaneId:
-      GetCurrentWindow().Pane = std::move(data);
+      GetCurrentWindow().SetPane(data);
       return;
     case TWindow::SelectionId:
-      GetCurrentWindow().Selections.push_back(std::move(data));
+      GetCurrentWindow().AddSelection(data);
       return;
     case TMergedCellList::MergedCellsId:
       MergedCells.LoadRecord(data);

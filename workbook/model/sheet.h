@@ -13,6 +13,7 @@
 #include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/styles/cf_records.h"
 
 namespace workbook {
 
@@ -76,6 +77,11 @@ class TSheet : public TBaseSection {
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
   // Records kept as the protection of the sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT.
   std::vector<TRecordPtr<TxBaseRecord>> ProtectionRecords;
+  // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
+  TConditionalFormatDXFList ConditionalFormats;
+
+ private:
+  std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 
 class TWorkSheet : public TSheet {

@@ -30,14 +30,28 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       DefaultRowOptions = static_cast<uint16_t>(WordOr0(data, 0));
       DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
       return true;
+    case SyncId:
+      Sync.reset(TSyncRecord::CreateFromData(data));
+      return true;
+    case LprId:
+      Lpr.reset(new TLprRecord(id, data));
+      return true;
+    case HPageBreaksId:
+      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, data));
+      return true;
+    case VPageBreaksId:
+      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, data));
+      return true;
     case WsBoolId:
       HasWsBool = true;
       WsBool = static_cast<uint16_t>(WordOr0(data, 0));
       return true;
-    case GutsId:
+    case GutsId: {
       HasGuts = true;
-      Guts = data;
+      TContinueRecord* none = nullptr;
+      Guts.reset(new TGutsRecord(id, data, none));
       return true;
+    }
     case PrintHeadersId:
       PrintHeaders = WordOr0(data, 0) == 1;
       return true;
@@ -52,7 +66,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TSheetGlobals::EnsureDefaults() {
   if (!HasGuts) {
     HasGuts = true;
-    Guts.assign(8, 0);
+    Guts.reset(TGutsRecord::Create());
   }
   if (!HasDefaultRowHeight) {
     HasDefaultRowHeight = true;
@@ -61,42 +75,166 @@ void TSheetGlobals::EnsureDefaults() {
   }
 }
 
-void TWindow::SetWindow2(std::vector<uint8_t> data) {
-  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
-  Window2 = std::move(data);
+void TWindow::SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet) {
+  Window2.reset(TWindow2Record::CreateFromData(Window2Id, data));
+  Window2->IsChartSheet = isChartSheet;
 }
 
 void TWindow::EnsureDefaults(int32_t sheetType) {
   if (HasWindow2()) return;
-  bool chart = sheetType == 1;
-  Window2.assign(chart ? 10 : 18, 0);
-  SetOptions(chart ? 0x00B6 : 0x06B6);
-  Window2[6] = 64;
+  const bool chart = sheetType == 1;
+  Window2.reset(TWindow2Record::Create(chart));
+  Window2->SetOptions(chart ? 0x00B6 : 0x06B6);
 }
 
-uint16_t TWindow::Options() const { return static_cast<uint16_t>(WordOr0(Window2, 0)); }
+uint16_t TWindow::Options() const { return Window2 ? Window2->GetOptions() : 0; }
 
 void TWindow::SetOptions(uint16_t options) {
-  if (Window2.size() < 2) return;
-  Window2[0] = static_cast<uint8_t>(options & 0xFF);
-  Window2[1] = static_cast<uint8_t>(options >> 8);
+  if (Window2) Window2->SetOptions(options);
 }
 
-int32_t TWindow::GetZoom() const {
-  if (!HasScl_ || SclDen_ == 0) return 100;
-  return RoundToInt32(SclNum_ * 100.0 / SclDen_);
-}
+int32_t TWindow::GetZoom() const { return Scl ? Scl->GetZoom() : 100; }
 
 void TWindow::SetZoom(int32_t percent) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(std::clamp(percent, 10, 400));
-  SclDen_ = 100;
+  if (!Scl)
+    Scl.reset(TSCLRecord::CreateZoom(percent));
+  else
+    Scl->SetZoom(percent);
 }
 
 void TWindow::SetScl(const std::vector<uint8_t>& data) {
-  HasScl_ = true;
-  SclNum_ = static_cast<uint16_t>(WordOr0(data, 0));
-  SclDen_ = static_cast<uint16_t>(WordOr0(data, 2));
+  TContinueRecord* none = nullptr;
+  Scl.reset(new TSCLRecord(SclId, data, none));
+}
+
+void TWindow::SetPlv(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  Plv.reset(new TPlvRecord(PlvId, data, none));
+}
+
+void TWindow::SetPane(const std::vector<uint8_t>& data) {
+  Pane.reset(TPaneRecord::CreateFromData(PaneId, data));
+}
+
+int32_t TWindow::Window2Word(size_t offset) const {
+  if (!Window2) return 0;
+  switch (offset) {
+    case 0:
+      return Window2->GetOptions();
+    case 2:
+      return Window2->FirstVisibleRow;
+    case 4:
+      return Window2->FirstVisibleCol;
+    case 10:
+      return Window2->PageBreakPreviewZoom;
+    case 12:
+      return Window2->NormalZoom;
+    case 14:
+      return Window2->Reserved14;
+    default:
+      return 0;
+  }
+}
+
+void TWindow::SetWindow2Word(size_t offset, int32_t value) {
+  if (!Window2) return;
+  const uint16_t v = static_cast<uint16_t>(value);
+  switch (offset) {
+    case 0:
+      Window2->SetOptions(v);
+      break;
+    case 2:
+      Window2->FirstVisibleRow = v;
+      break;
+    case 4:
+      Window2->FirstVisibleCol = v;
+      break;
+    case 10:
+      Window2->PageBreakPreviewZoom = v;
+      break;
+    case 12:
+      Window2->NormalZoom = v;
+      break;
+    case 14:
+      Window2->Reserved14 = v;
+      break;
+    default:
+      break;
+  }
+}
+
+void TWindow::SetPageBreakZoom(int32_t percent) {
+  if (Window2) Window2->SetPageBreakPreviewZoom(percent);
+}
+
+void TWindow::SetNormalZoom(int32_t percent) {
+  if (Window2) Window2->SetNormalZoom(percent);
+}
+
+void TWindow::SetPlv(int32_t zoom, int32_t flags) {
+  if (!Plv) Plv.reset(TPlvRecord::CreateWith(0, false, false, false));
+  Plv->SetZoom(zoom);
+  Plv->Data[14] = static_cast<uint8_t>(flags & 0xFF);
+  Plv->Data[15] = static_cast<uint8_t>((flags >> 8) & 0xFF);
+}
+
+int32_t TWindow::PaneWord(size_t offset) const {
+  if (!Pane) return 0;
+  switch (offset) {
+    case 0:
+      return Pane->X;
+    case 2:
+      return Pane->Y;
+    case 4:
+      return Pane->FirstVisibleRow;
+    case 6:
+      return Pane->FirstVisibleCol;
+    case 8:
+      return Pane->ActivePane;
+    default:
+      return 0;
+  }
+}
+
+void TWindow::SetPaneWord(size_t offset, int32_t value) {
+  if (!Pane) Pane.reset(TPaneRecord::Create());
+  const int32_t v = value & 0xFFFF;
+  switch (offset) {
+    case 0:
+      Pane->X = v;
+      break;
+    case 2:
+      Pane->Y = v;
+      break;
+    case 4:
+      Pane->FirstVisibleRow = v;
+      break;
+    case 6:
+      Pane->FirstVisibleCol = v;
+      break;
+    case 8:
+      Pane->ActivePane = v;
+      break;
+    default:
+      break;
+  }
+}
+
+void TWindow::EnsurePane(bool present) {
+  if (!present)
+    Pane.reset();
+  else if (!Pane)
+    Pane.reset(TPaneRecord::Create());
+}
+
+void TWindow::UpdateActivePane() {
+  if (Pane) Pane->ActivePane = Pane->BottomRightPane();
+}
+
+void TWindow::AddSelection(const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  TBiff8SelectionRecord record(SelectionId, data, none);
+  Selection.LoadFromRecord(record);
 }
 
 static const uint8_t NewSetup[34] = {0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0, 0,    0,    0, 0,
@@ -213,6 +351,13 @@ std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t
     if (r.Top <= bottom && r.Bottom >= top && r.Left <= right && r.Right >= left) out.push_back(r);
   }
   return out;
+}
+
+void TMergedCellList::DeletePositions(std::vector<int32_t> positions) {
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+    if (*it >= 0 && *it < Count()) ranges_.erase(ranges_.begin() + *it);
 }
 
 }  // namespace workbook

@@ -11,6 +11,10 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/model/page_breaks.h"
+#include "workbook/model/sheet_selection.h"
+#include "workbook/model/sheet_small_records.h"
+#include "workbook/model/window_records.h"
 
 namespace workbook {
 
@@ -21,6 +25,10 @@ struct TSheetGlobals final : public ISheetDefaults {
   static constexpr int32_t PrintHeadersId = 0x002A;
   static constexpr int32_t PrintGridLinesId = 0x002B;
   static constexpr int32_t GridSetId = 0x0082;
+  static constexpr int32_t SyncId = 0x0097;
+  static constexpr int32_t LprId = 0x0098;
+  static constexpr int32_t HPageBreaksId = 0x001B;
+  static constexpr int32_t VPageBreaksId = 0x001A;
   static constexpr uint16_t WsBoolDialog = 0x0010;
 
   // The sheet-globals records; false for other ids.
@@ -35,7 +43,12 @@ struct TSheetGlobals final : public ISheetDefaults {
   bool HasWsBool = false;
   uint16_t WsBool = 0x04C1;
   bool HasGuts = false;
-  std::vector<uint8_t> Guts;
+  TRecordPtr<TGutsRecord> Guts;
+  TRecordPtr<TSyncRecord> Sync;
+  TRecordPtr<TLprRecord> Lpr;
+  // Manual page breaks above rows and left of columns.
+  THPageBreakList HPageBreaks;
+  TVPageBreakList VPageBreaks;
   bool PrintHeaders = false;
   bool PrintGridLines = false;
   bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
@@ -61,10 +74,11 @@ class TWindow {
   static constexpr int32_t SelectionId = 0x001D;
 
   // A WINDOW2 of neither 10 nor 18 bytes is xls error 4.
-  void SetWindow2(std::vector<uint8_t> data);
-  bool HasWindow2() const { return !Window2.empty(); }
-  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), gridline colour 64.
+  void SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet = false);
+  bool HasWindow2() const { return Window2 != nullptr; }
+  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), automatic gridlines.
   void EnsureDefaults(int32_t sheetType);
+  // The effective WINDOW2 option word (0 without WINDOW2).
   uint16_t Options() const;
   void SetOptions(uint16_t options);
 
@@ -73,17 +87,52 @@ class TWindow {
   // Clamped to 10..400, stored over 100.
   void SetZoom(int32_t percent);
   void SetScl(const std::vector<uint8_t>& data);
-  bool HasScl() const { return HasScl_; }
+  bool HasScl() const { return Scl != nullptr; }
+  void SetPlv(const std::vector<uint8_t>& data);
+  void SetPane(const std::vector<uint8_t>& data);
+  // A SELECTION record merged into the selection of its pane.
+  void AddSelection(const std::vector<uint8_t>& data);
 
-  std::vector<uint8_t> Window2;
-  std::vector<uint8_t> Plv;
-  std::vector<uint8_t> Pane;
-  std::vector<std::vector<uint8_t>> Selections;
+  // Frozen panes: the frozen rows and columns (0 and 0 when the window is not frozen).
+  bool GetFrozen() const { return Window2 && Window2->GetFrozen(); }
+  int32_t FrozenRows() const { return GetFrozen() && Pane ? Pane->Y : 0; }
+  int32_t FrozenCols() const { return GetFrozen() && Pane ? Pane->X : 0; }
 
- private:
-  bool HasScl_ = false;
-  uint16_t SclNum_ = 1;
-  uint16_t SclDen_ = 1;
+  // Word access by record offset, for the view settings of the workbook interface.
+  // WINDOW2: 2 first visible row, 4 first visible column, 10 page-break-preview zoom, 12 normal zoom
+  // (0: not set); nothing without WINDOW2.
+  int32_t Window2Word(size_t offset) const;
+  void SetWindow2Word(size_t offset, int32_t value);
+  int32_t FirstVisibleRow() const { return Window2Word(2); }
+  int32_t FirstVisibleCol() const { return Window2Word(4); }
+  int32_t PageBreakZoom() const { return Window2Word(10); }
+  int32_t NormalZoom() const { return Window2Word(12); }
+  // Kept at 0, else clamped to 10..400.
+  void SetPageBreakZoom(int32_t percent);
+  void SetNormalZoom(int32_t percent);
+  // PLV: zoom and flags (1 page layout, 2 ruler, 4 white space hidden); 0 without PLV.
+  bool HasPlv() const { return Plv != nullptr; }
+  int32_t PlvZoom() const { return Plv ? Plv->GetZoom() : 0; }
+  int32_t PlvFlags() const { return Plv ? Plv->Data[14] : 0; }
+  // Makes a PLV when there is none.
+  void SetPlv(int32_t zoom, int32_t flags);
+  // PANE: 0 x (columns or horizontal split), 2 y (rows or vertical split), 4 first row of the lower
+  // panes, 6 first column of the right panes, 8 active pane.
+  bool HasPane() const { return Pane != nullptr; }
+  int32_t PaneWord(size_t offset) const;
+  void SetPaneWord(size_t offset, int32_t value);
+  // With the flag a PANE of zeros is made when missing; without it the PANE goes.
+  void EnsurePane(bool present);
+  // The active pane by the splits: 0 both, 2 rows only, 1 columns only, 3 none.
+  void UpdateActivePane();
+  // The selection of one pane goes to another.
+  void MoveSelections(int32_t fromPane, int32_t toPane) { Selection.MovePane(fromPane, toPane); }
+
+  TRecordPtr<TWindow2Record> Window2;
+  TRecordPtr<TSCLRecord> Scl;
+  TRecordPtr<TPlvRecord> Plv;
+  TRecordPtr<TPaneRecord> Pane;
+  TSheetSelection Selection;
 };
 
 // The SETUP record's fields (34 bytes).
@@ -159,6 +208,8 @@ class TMergedCellList {
   // The merged ranges that intersect the range.
   std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
   void Clear() { ranges_.clear(); }
+  // Removes the ranges at the positions (each once, any order).
+  void DeletePositions(std::vector<int32_t> positions);
 
  private:
   std::vector<TXlsCellRange> ranges_;

@@ -127,6 +127,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = "xls8";
+    fileFormatWhenOpened_ = 1;
   } catch (...) {
     Reset();
     throw;

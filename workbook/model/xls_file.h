@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/apply_format.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
@@ -106,6 +107,219 @@ class TXlsFile : public IProtectionOwner {
     if (v > 0 && v < 2) rowHeightFactor_ = v;
   }
 
+  // ---- Formats, fonts and styles. XF indexes are 0-based indexes into the cell formats.
+  // The format of a cell XF; an XF outside the list reads XF 0.
+  TWbFormat GetFormat(int32_t xf) const;
+  TWbFormat GetDefaultFormat() const { return GetFormat(0); }
+  // The cell XF equal to the format, added when none is (engine error 163 for a style format).
+  int32_t AddFormat(const TWbFormat& format);
+  // Replaces a cell XF or a style XF by a format of the same kind.
+  void SetFormat(int32_t xf, const TWbFormat& format);
+  int32_t GetFormatCount() const;
+  TWbFont GetFont(int32_t fontIndex) const;
+  void SetFont(int32_t fontIndex, const TWbFont& font);
+  int32_t AddFont(const TWbFont& font);
+  int32_t GetFontCount() const;
+  // The font of the style "Normal" (style XF 0 without it).
+  TWbFont GetDefaultFont() const;
+  // The XF of a cell of the active sheet, -1 when the cell does not exist.
+  int32_t GetCellFormat(int32_t row, int32_t col) const;
+  int32_t GetCellFormatOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  // A missing cell becomes a blank cell with the XF (a negative XF then does nothing).
+  void SetCellFormat(int32_t row, int32_t col, int32_t xf);
+  void SetCellFormatRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf);
+  // The cell's XF, else the row's, else the column's, else 0.
+  int32_t GetCellVisibleXF(int32_t row, int32_t col) const;
+  TWbFormat GetCellVisibleFormatDef(int32_t row, int32_t col) const {
+    return GetFormat(GetCellVisibleXF(row, col));
+  }
+  // Applies the chosen members of the format to the cells of the range; with exteriorBorders the
+  // borders go to the edges of the range only. Cells the change leaves as they were are not touched.
+  void ApplyCellFormatRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TWbFormat& format,
+                            const TWbApplyFormat& apply, bool exteriorBorders);
+  // Makes the named style use the style XF of the format, creating the style when missing.
+  void SetStyle(const std::u16string& name, const TWbFormat& format);
+  int32_t GetStyleCount() const;
+  // Style entries are 1-based; outside the list engine error 159.
+  std::u16string GetStyleName(int32_t index) const;
+  TWbFormat GetStyleFormatByIndex(int32_t index) const;
+  TWbFormat GetStyle(const std::u16string& name, bool asCellFormat) const;
+  std::u16string GetBuiltInStyleName(int32_t builtinId, int32_t level) const;
+  bool TryGetBuiltInStyleType(const std::u16string& name, int32_t& builtinId, int32_t& level) const;
+
+  // ---- Merged ranges of the active sheet (1-based).
+  TXlsCellRange GetCellMergedBounds(int32_t row, int32_t col) const;
+  void MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  void UnmergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  void UnmergeCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool insideOnly);
+  int32_t GetCellMergedListCount() const;
+  TXlsCellRange GetCellMergedList(int32_t index) const;
+  // The range at the 0-based position, moving it on; unassigned past the last range.
+  TXlsCellRange NextMergedRange(int32_t& position) const;
+
+  // ---- Rows and columns (1-based; heights in twips, widths in 1/256 of the "0" character).
+  int32_t GetRowCountOnSheet(int32_t sheet) const;
+  int32_t GetColCountOnSheet(int32_t sheet, bool withColumnInfo) const;
+  int32_t GetColCount() const;
+  int32_t GetCellColCount() const;
+  int32_t GetColInfoColCount() const;
+  bool IsEmptyRow(int32_t row) const;
+  bool IsNotFormattedCol(int32_t col) const;
+  int32_t GetRowFormat(int32_t row) const;
+  int32_t GetRowFormatOnSheet(int32_t sheet, int32_t row) const;
+  void SetRowFormat(int32_t row, int32_t xf, bool resetCells);
+  int32_t GetColFormatOnSheet(int32_t sheet, int32_t col) const;
+  void SetColFormat(int32_t col, int32_t xf, bool resetCells);
+  void SetColFormatRange(int32_t col1, int32_t col2, int32_t xf, bool resetCells);
+  // The chosen members of the format applied to the row's (column's) format and, with resetCells, to
+  // each of its cells.
+  void ApplyRowFormat(int32_t row, const TWbFormat& format, const TWbApplyFormat& apply, bool resetCells);
+  void ApplyColFormat(int32_t col, const TWbFormat& format, const TWbApplyFormat& apply, bool resetCells);
+  int32_t GetRowOptions(int32_t row) const;
+  void SetRowOptions(int32_t row, int32_t options);
+  int32_t GetColOptions(int32_t col) const;
+  void SetColOptions(int32_t col, int32_t options);
+  int32_t GetRowHeightOnSheet(int32_t sheet, int32_t row, bool hiddenIsZero) const;
+  void SetRowHeight(int32_t row, int32_t height);
+  int32_t GetColWidthBasic(int32_t col) const { return GetColWidth(col, false); }
+  int32_t GetColWidthOnSheet(int32_t sheet, int32_t col, bool hiddenIsZero) const;
+  void SetColWidth(int32_t col, int32_t width);
+  void SetColWidthRange(int32_t col1, int32_t col2, int32_t width);
+  int32_t GetDefaultRowHeightEx(bool fromFont) const;
+  bool GetRowHiddenOnSheet(int32_t sheet, int32_t row) const;
+  void SetRowHidden(int32_t row, bool hidden);
+  void SetColHidden(int32_t col, bool hidden);
+  void SetColHiddenRange(int32_t col1, int32_t col2, bool hidden);
+  bool IsAutoRowHeight(int32_t row) const;
+  void SetAutoRowHeight(int32_t row, bool automatic);
+  // Outline levels 0..7 of a row (ROW record bits 0-2) and of a column (its entry's bits 8-10).
+  int32_t GetRowOutlineLevel(int32_t row) const;
+  int32_t GetColOutlineLevel(int32_t col) const;
+  // Row heights and column widths from the text of the cells, measured through the installed font
+  // measuring (the built-in metrics without one). Rows and columns whose size was set by hand keep it
+  // unless keepSizesSetByHand is false.
+  void AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand = true);
+  void AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand = true);
+
+  // ---- Palette and theme. Palette entries 1..56.
+  TUIColor GetPaletteColor(int32_t index) const;
+  TUIColor GetPaletteColorOrDefault(int32_t index, TUIColor def) const;
+  void SetPaletteColor(int32_t index, TUIColor color);
+  int32_t GetNearestPaletteIndex(TUIColor color) const;
+  // With used entries (57 flags, 0 unused): an exact free entry is taken over for the colour.
+  int32_t GetNearestPaletteIndexEx(TUIColor color, std::vector<bool>* usedEntries);
+  bool IsColorInPalette(const TExcelColor& color) const;
+  int32_t GetCustomPaletteCount() const;
+  // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
+  std::vector<bool> GetUsedPaletteColors() const;
+  // Theme colours: the mapped forms read 256..259 as 0..3.
+  TUIColor GetThemeColor(int32_t mappedIndex) const;
+  TUIColor GetThemeColorRaw(int32_t index) const;
+  void SetThemeColor(int32_t mappedIndex, TUIColor color);
+  void SetThemeColorRaw(int32_t index, TUIColor color);
+  // The nearest theme colour (mapped index) and the tint that brings it nearest.
+  int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
+  // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
+  // its objects).
+  ITheme GetTheme() const;
+  ITheme GetThemeCopy() const;
+  void SetTheme(const ITheme& theme);
+  // 1 the major font, 2 the minor font; empty for any other kind.
+  std::u16string GetThemeFont(int32_t kind) const;
+  void SetThemeFont(int32_t kind, const std::u16string& latinName);
+
+  // ---- Workbook and sheet properties of the active sheet and the workbook.
+  // Kind 0 normal, 1 page layout, 2 page-break preview; zooms 0 are the defaults.
+  struct TSheetView {
+    int32_t Kind = 0;
+    bool ShowWhiteSpace = true;
+    bool ShowRuler = true;
+    int32_t ZoomNormal = 0;
+    int32_t ZoomPageLayout = 0;
+    int32_t ZoomPageBreakPreview = 0;
+  };
+  TSheetView GetSheetView() const;
+  void SetSheetView(const TSheetView& view);
+  // 1-based; engine error 5 naming "FirstSheetVisible" outside the sheets.
+  int32_t GetFirstSheetVisible() const;
+  void SetFirstSheetVisible(int32_t sheet);
+  TExcelColor GetGridLinesColor() const;
+  void SetGridLinesColor(const TExcelColor& color);
+  int32_t GetWindowOptions() const;
+  void SetWindowOptions(int32_t options);
+  int32_t GetHPageBreakCount() const;
+  int32_t GetVPageBreakCount() const;
+  int32_t GetConditionalFormatCount() const;
+  void DeleteConditionalFormat(int32_t index);
+  void ClearConditionalFormats();
+  int32_t GetActiveSheetType() const { return static_cast<int32_t>(Active().SheetType()); }
+  int32_t GetChartSheetFlag() const { return Active().IsChartSheet() ? 1 : 0; }
+  bool GetPrintToFit() const;
+  int32_t GetPrintCopies() const;
+  int32_t GetPrintXResolution() const;
+  int32_t GetPrintYResolution() const;
+  // The first page number; false when the sheet numbers its pages itself.
+  bool GetPageStart(int32_t& first) const;
+  int32_t GetPrintNumberHorizontalPages() const;
+  int32_t GetPrintNumberVerticalPages() const;
+  struct TPaperDimensions {
+    std::u16string Name;
+    double Width = 0;  // hundredths of an inch
+    double Height = 0;
+  };
+  TPaperDimensions GetPrintPaperDimensions() const;
+  void SetSheetZoom(int32_t percent);
+  int32_t GetActiveSheetVisible() const;
+  void SetActiveSheetVisible(int32_t visible);
+  void SetDefaultRowHeight(int32_t height);
+  bool GetDefaultRowHeightAutomatic() const;
+  void SetDefaultRowHeightAutomatic(bool automatic);
+  bool GetDefaultRowHidden() const;
+  void SetDefaultRowHidden(bool hidden);
+  void SetDefaultColWidth(int32_t width);
+  void SetPrintLandscape(bool landscape);
+  bool GetShowGridLines() const;
+  void SetShowGridLines(bool show);
+  bool GetShowGridHeaders() const;
+  void SetShowGridHeaders(bool show);
+  bool GetShowFormulaText() const;
+  void SetShowFormulaText(bool show);
+  bool GetSheetRightToLeft() const;
+  void SetSheetRightToLeft(bool value);
+  bool GetHideZeroValues() const;
+  void SetHideZeroValues(bool hide);
+  int32_t GetSheetOptions() const;
+  void SetSheetOptions(int32_t options);
+  bool GetPrintGridLines() const;
+  void SetPrintGridLines(bool value);
+  bool GetPrintHeadings() const;
+  void SetPrintHeadings(bool value);
+  bool GetPrintHCentered() const;
+  bool GetPrintVCentered() const;
+  int32_t GetPrintScale() const;
+  int32_t GetPrintPaperSize() const;
+  bool GetOutlineSummaryRowsBelowDetail() const;
+  bool GetOutlineSummaryColsRightOfDetail() const;
+  void SetDates1904(bool value);
+  bool GetSaveExternalLinkValues() const;
+  bool GetPrecisionAsDisplayed() const;
+  void SetPrecisionAsDisplayed(bool value);
+  int32_t GetCalcThreadCount() const;
+  void SetCalcThreadCount(int32_t count);
+  bool GetCheckCompatibility() const;
+  bool GetBackupFile() const;
+  void SetBackupFile(bool value);
+  bool GetStoreEmptyStrings() const { return storeEmptyStrings_; }
+  void SetStoreEmptyStrings(bool value) { storeEmptyStrings_ = value; }
+  int32_t GetScreenScaling() const { return screenScaling_; }
+  // 100..500, else engine error 5 naming "ScreenScaling".
+  void SetScreenScaling(int32_t percent);
+  // 1 after an xls file, 4 after an xlsx file.
+  int32_t GetFileFormatWhenOpened() const { return fileFormatWhenOpened_; }
+  int32_t GetRecalcMode() const { return recalcMode_; }
+  // Engine error 59 while a workbook with sheets is open.
+  void SetRecalcMode(int32_t mode);
+
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
 
@@ -118,6 +332,29 @@ class TXlsFile : public IProtectionOwner {
  private:
   void Reset();
   TWorkbook& CheckOpen() const;
+  // Engine errors 3 and 4 outside the sheet's rows and columns.
+  static void CheckRow(int32_t row);
+  static void CheckCol(int32_t col);
+  // Engine error 6 when max < min, else 5 outside min..max.
+  static void CheckIndexRange(int32_t value, int32_t min, int32_t max, const char16_t* name);
+  // Xls error 34 outside 1..sheet count.
+  TSheet& CheckSheet(int32_t sheet) const;
+  TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }
+  TWindow& ActiveWindow() const;
+  void SetCellXF(TSheet& sheet, int32_t row0, int32_t col0, int32_t xf);
+  // One cell of an apply: the cell's (row's, column's) format with the members applied, cached for
+  // neighbours of the same source XF.
+  struct TApplyCache {
+    int32_t Source = -2;
+    int32_t Result = -1;
+    bool Changed = false;
+  };
+  void ApplyToCell(TSheet& sheet, int32_t row0, int32_t col0, const TWbFormat& format,
+                   const TWbApplyFormat& apply, TApplyCache& cache);
+  bool storeEmptyStrings_ = false;
+  int32_t screenScaling_ = 100;
+  int32_t fileFormatWhenOpened_ = 1;
+  int32_t recalcMode_ = 0;
   TSheet& Active() const { return CheckOpen().Sheet(activeSheet_); }
   double colWidthFactor_ = 1.0;
   double rowHeightFactor_ = 1.0;

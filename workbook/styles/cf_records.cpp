@@ -1,5 +1,7 @@
 #include "workbook/styles/cf_records.h"
 
+#include <algorithm>
+
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -221,17 +223,11 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
   ReadDxfn(formats, Data, pos, *dxf);
   TConditionalFormatRuleDXF rule;
   Need(Data, pos, size1);
-  if (size1) {
-    rule.Formula1.assign(Data.begin() + pos, Data.begin() + pos + size1);
-    rule.HasFormula1 = true;
-  }
+  if (size1) rule.Formula1 = TRuleFormula::FromBytes(Data.data() + pos, size1);
   pos += size1;
   if (type == 1) {
     Need(Data, pos, size2);
-    if (size2) {
-      rule.Formula2.assign(Data.begin() + pos, Data.begin() + pos + size2);
-      rule.HasFormula2 = true;
-    }
+    if (size2) rule.Formula2 = TRuleFormula::FromBytes(Data.data() + pos, size2);
     rule.Operator = Byte(Data, 1);
     rule.RuleType = TConditionalFormatKind::CellIs;
   }
@@ -246,27 +242,73 @@ bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& dat
     TConditionalFormatDXF f;
     f.Id = r.Id();
     f.Ranges = r.GetRanges();
+    f.UpdateBounds();
     sheetFormats_.push_back(std::move(f));
+    ids_[sheetFormats_.back().Id] = sheetFormats_.size() - 1;
+    started_ = true;
     return true;
   }
   if (id == TCFRecord::CFId) {
-    if (sheetFormats_.empty()) RaiseXlsAdapterError(33);
-    sheetFormats_.back().Rules.push_back(TCFRecord(data).CreateRule(ownDxfs_, formats_));
+    if (!started_) RaiseXlsAdapterError(33);
+    if (!sheetFormats_.empty())
+      sheetFormats_.back().Rules.push_back(TCFRecord(data).CreateRule(ownDxfs_, formats_));
+    return true;
+  }
+  if (id == TCF12Record::CF12Id) {
+    if (!started_) RaiseXlsAdapterError(33);
+    int32_t target = cf12Target_;
+    cf12Target_ = -1;
+    if (target < 0) target = static_cast<int32_t>(sheetFormats_.size()) - 1;
+    std::optional<TConditionalFormatRuleDXF> rule = TCF12Record(data).CreateRule(ownDxfs_, formats_);
+    if (rule && target >= 0) sheetFormats_[static_cast<size_t>(target)].Rules.push_back(std::move(*rule));
+    return true;
+  }
+  if (id == TCFExRecord::CFExId) {
+    started_ = true;
+    AddCFEx(TCFExRecord(data), true);
     return true;
   }
   return false;
 }
 
+void TBiff8CondFmtLoader::AddCFEx(const TCFExRecord& record, bool keep) {
+  auto it = ids_.find(record.Id());
+  if (it == ids_.end()) {
+    if (keep) pending_.push_back(record);
+    return;
+  }
+  TConditionalFormatDXF& f = sheetFormats_[it->second];
+  if (record.IsCF12()) {
+    cf12Target_ = static_cast<int32_t>(it->second);
+    return;
+  }
+  const int32_t index = record.RuleIndex();
+  if (index >= 0 && index < static_cast<int32_t>(f.Rules.size()))
+    record.ApplyToRule(f.Rules[static_cast<size_t>(index)], ownDxfs_, formats_);
+}
+
 bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data) {
   const bool isHeader = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id;
-  if (!isHeader && id != TCFRecord::CFId) return false;
+  if (!isHeader && id != TCFRecord::CFId && id != TCF12Record::CF12Id && id != TCFExRecord::CFExId)
+    return false;
   if (isHeader) skipping_ = false;
-  if (skipping_) return true;
+  if (skipping_ && id != TCFExRecord::CFExId) return true;
+  const size_t before = sheetFormats_.size();
   try {
     return LoadRecord(id, data);
   } catch (const std::exception& e) {
-    skipping_ = true;
-    if (!isHeader && !sheetFormats_.empty()) sheetFormats_.pop_back();
+    if (id != TCFExRecord::CFExId) {
+      skipping_ = true;
+      // The format the record belongs to goes with it.
+      if (!isHeader && !sheetFormats_.empty()) {
+        sheetFormats_.pop_back();
+        ids_.clear();
+        for (size_t i = 0; i < sheetFormats_.size(); ++i) ids_[sheetFormats_[i].Id] = i;
+        cf12Target_ = -1;
+      } else if (isHeader && sheetFormats_.size() > before) {
+        sheetFormats_.resize(before);
+      }
+    }
     if (IsErrorTraceActive()) {
       const std::string what = e.what();
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
@@ -277,6 +319,14 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
 }
 
 std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& workbookDxfs) {
+  for (const TCFExRecord& r : pending_) {
+    try {
+      AddCFEx(r, false);
+    } catch (const std::exception&) {
+      // A waiting CFEX that cannot be applied is dropped; its rule keeps what its CF gave it.
+    }
+  }
+  pending_.clear();
   std::vector<int32_t> moved(static_cast<size_t>(ownDxfs_.Count()), -1);
   for (int32_t i = 0; i < ownDxfs_.Count(); ++i) {
     std::unique_ptr<TDXFRecord> copy(static_cast<TDXFRecord*>(ownDxfs_.GetItem(i)->NewInstanceCopy()));
@@ -286,13 +336,24 @@ std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& w
     if (!existed) copy.release();  // the workbook's list took it over
     moved[static_cast<size_t>(i)] = index;
   }
-  int32_t priority = 0;
+  std::vector<TConditionalFormatRuleDXF*> rules;
   for (auto& f : sheetFormats_)
     for (auto& rule : f.Rules) {
-      rule.DxfIndex = rule.DxfIndex >= 0 ? moved[static_cast<size_t>(rule.DxfIndex)] : -1;
-      rule.Priority = ++priority;
+      rule.DxfIndex = rule.DxfIndex >= 0 && rule.DxfIndex < static_cast<int32_t>(moved.size())
+                          ? moved[static_cast<size_t>(rule.DxfIndex)]
+                          : -1;
+      rules.push_back(&rule);
     }
+  std::stable_sort(rules.begin(), rules.end(), [](auto* a, auto* b) { return a->Priority < b->Priority; });
+  int32_t priority = 0;
+  for (auto* rule : rules) rule->Priority = ++priority;
+  ids_.clear();
+  cf12Target_ = -1;
   return std::move(sheetFormats_);
+}
+
+void TBiff8CondFmtLoader::FinishInto(TDXFRecordList& workbookDxfs, TConditionalFormatDXFList& sheetList) {
+  for (auto& f : Finish(workbookDxfs)) sheetList.Add(std::move(f));
 }
 
 }  // namespace workbook

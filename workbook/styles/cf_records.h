@@ -2,41 +2,22 @@
 // carry, the stored rule a CF becomes, and the loader that gathers a sheet's formats and moves their
 // differential formats into the workbook's list.
 //
-// Formulas stay the BIFF8 token bytes of the record (relative to no anchor cell) until the formula
-// converter of the workbook turns them into token lists; the loader keeps them as they are.
+// Formulas stay the BIFF8 token bytes of the record, relative to the format's first cell; their texts
+// come from the formula reader when asked for (cf_rules.h).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/styles/cf_ex_records.h"
+#include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/quad_tree.h"
 
 namespace workbook {
-
-enum class TConditionalFormatKind : int32_t { Expression = 0, CellIs = 1 };
-
-// The stored form of one rule (least form: the kinds BIFF8 CF records hold).
-struct TConditionalFormatRuleDXF {
-  TConditionalFormatKind RuleType = TConditionalFormatKind::Expression;
-  int32_t Operator = 0;  // 0 none, 1 between ... 8 less or equal
-  int32_t Priority = 0;
-  bool StopIfTrue = true;
-  int32_t DxfIndex = -1;
-  std::vector<uint8_t> Formula1;  // BIFF8 tokens; empty when there is none
-  std::vector<uint8_t> Formula2;
-  bool HasFormula1 = false;
-  bool HasFormula2 = false;
-};
-
-// One conditional format of a sheet: its ranges (0-based, inclusive) and rules.
-struct TConditionalFormatDXF {
-  int32_t Id = 0;
-  std::vector<TExcelRange> Ranges;
-  std::vector<TConditionalFormatRuleDXF> Rules;
-};
 
 // Reads a formatting block at pos into the DXF and moves pos past it; reads past the data raise
 // ERangeError. User-defined number formats are found or added in the workbook's formats.
@@ -66,23 +47,35 @@ class TCFRecord {
   std::vector<uint8_t> Data;
 };
 
+// Gathers the conditional formats of one sheet from its CONDFMT, CONDFMT12, CF, CF12 and CFEX records.
+// A CFEX names its rule by CONDFMT id and rule index (applied at the end of the sheet when its CONDFMT
+// comes later) or sends the next CF12 to its CONDFMT.
 class TBiff8CondFmtLoader {
  public:
   explicit TBiff8CondFmtLoader(TFormatRecordList& formats) : formats_(formats) {}
-  // Files a CONDFMT, CONDFMT12 or CF record; false for any other id. A CF before any CONDFMT
-  // raises file-format error 33; bad data raises the reader's error.
+  // Files one of the records above; false for any other id. A CF or CF12 before any CONDFMT,
+  // CONDFMT12 or CFEX raises file-format error 33; bad data raises the reader's error.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
   // As LoadRecord, but a format that cannot be read is dropped with an error-trace entry (the rest of
-  // its CF records are skipped with it) and loading goes on.
+  // its records are skipped with it) and loading goes on.
   bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data);
-  // At the end of the sheet: the rules' DXFs move into the workbook's list (equal ones shared) and
-  // the rules are renumbered to those indexes; priorities count up in file order.
+  // At the end of the sheet: waiting CFEX records are applied, the rules' DXFs move into the
+  // workbook's list (equal ones shared) and the rules are renumbered to those indexes. Priorities are
+  // made distinct: ascending as the records give them, file order among equal ones (a CF rule without
+  // CFEX has 0).
   std::vector<TConditionalFormatDXF> Finish(TDXFRecordList& workbookDxfs);
+  // As Finish, the formats appended to the sheet's list.
+  void FinishInto(TDXFRecordList& workbookDxfs, TConditionalFormatDXFList& sheetList);
 
  private:
+  void AddCFEx(const TCFExRecord& record, bool keep);
   TFormatRecordList& formats_;
   TDXFRecordList ownDxfs_;
   std::vector<TConditionalFormatDXF> sheetFormats_;
+  std::map<int32_t, size_t> ids_;  // CONDFMT id -> format index
+  int32_t cf12Target_ = -1;
+  std::vector<TCFExRecord> pending_;
+  bool started_ = false;
   bool skipping_ = false;
 };
 

@@ -70,6 +70,21 @@ TWbFormat TWorkbookStyles::GetCellFormat(int32_t xf) const {
   return f;
 }
 
+const TCompiledNumberFormat& TWorkbookStyles::GetCompiledFormat(int32_t xf) const {
+  if (xf < 0 || xf >= CellXFs.Count()) xf = 0;
+  const TXFRecord* record = CellXFs.Count() > 0 ? CellXFs.GetItem(xf) : nullptr;
+  const int32_t formatIndex = record ? record->FormatIndex : 0;
+  if (static_cast<size_t>(xf) >= compiledByXF_.size()) compiledByXF_.resize(static_cast<size_t>(xf) + 1);
+  TCompiledEntry& e = compiledByXF_[static_cast<size_t>(xf)];
+  if (e.Format == nullptr || e.Record != record || e.FormatIndex != formatIndex) {
+    // The cache by format index compiles again only when the format's text changed.
+    e.Format = &compiled_.Get(formatIndex, Formats.GetFormatString(formatIndex));
+    e.Record = record;
+    e.FormatIndex = formatIndex;
+  }
+  return *e.Format;
+}
+
 TWbFormat TWorkbookStyles::GetStyleFormat(int32_t xf) const {
   TWbFormat f;
   if (StyleXFs.Count() == 0) return TWbFormat::CreateStandard();

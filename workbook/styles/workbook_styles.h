@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/cells/excel_color.h"
+#include "workbook/cells/number_format.h"
 #include "workbook/styles/border_fill_lists.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
@@ -47,6 +48,9 @@ class TWorkbookStyles : public IWorkbookColors {
   // The resolved format of a cell XF; an index outside the list reads XF 0.
   TWbFormat GetCellFormat(int32_t xf) const;
   TWbFormat GetStyleFormat(int32_t xf) const;
+  // The number format of a cell XF, parsed once and kept until the XF or its format changes (an
+  // index outside the list reads XF 0). The text of a cell is this format applied to its value.
+  const TCompiledNumberFormat& GetCompiledFormat(int32_t xf) const;
   // After a load: default cell and style XFs, (BIFF8) level styles, XFs made unique.
   void FinishLoad(bool biff8);
   void MakeXFsUnique();
@@ -68,6 +72,13 @@ class TWorkbookStyles : public IWorkbookColors {
  private:
   TRecordPtr<TPaletteRecord> palette_;
   TRecordPtr<TThemeRecord> theme_;
+  struct TCompiledEntry {
+    const TXFRecord* Record = nullptr;
+    int32_t FormatIndex = -1;
+    const TCompiledNumberFormat* Format = nullptr;
+  };
+  mutable std::vector<TCompiledEntry> compiledByXF_;
+  mutable TNumberFormatCache compiled_;
 };
 
 }  // namespace workbook

@@ -96,17 +96,17 @@ TEST(ConditionalFormats, CondFmtAndCfRecords) {
   const auto& between = sheet[0].Rules[0];
   EXPECT_EQ(between.RuleType, TConditionalFormatKind::CellIs);
   EXPECT_EQ(between.Operator, 1);
-  EXPECT_EQ(between.Formula1, kInt1);
-  EXPECT_EQ(between.Formula2, kInt5);
+  EXPECT_EQ(between.Formula1.Tokens, kInt1);
+  EXPECT_EQ(between.Formula2.Tokens, kInt5);
   EXPECT_EQ(between.Priority, 1);
   EXPECT_TRUE(between.StopIfTrue);
   // An expression rule ignores the second formula and the operator.
   const auto& expression = sheet[0].Rules[1];
   EXPECT_EQ(expression.RuleType, TConditionalFormatKind::Expression);
   EXPECT_EQ(expression.Operator, 0);
-  EXPECT_FALSE(expression.HasFormula2);
+  EXPECT_FALSE(expression.Formula2.Present);
   EXPECT_EQ(sheet[1].Id, 4);
-  EXPECT_FALSE(sheet[1].Rules[0].HasFormula1);
+  EXPECT_FALSE(sheet[1].Rules[0].Formula1.Present);
   EXPECT_EQ(sheet[1].Rules[0].Priority, 3);
   // Equal formats share one workbook DXF.
   EXPECT_EQ(dxfs.Count(), 2);
@@ -289,10 +289,10 @@ TEST(ConditionalFormats, LibreOfficeCfXls) {
     EXPECT_EQ(rule.RuleType, e.kind);
     EXPECT_EQ(rule.Operator, e.op);
     EXPECT_EQ(rule.Priority, ++priority);
-    EXPECT_TRUE(rule.HasFormula1);
+    EXPECT_TRUE(rule.Formula1.Present);
     if (e.kind == TConditionalFormatKind::CellIs) {
-      EXPECT_EQ(rule.Formula1, (std::vector<uint8_t>{0x1E, 1, 0}));
-      EXPECT_EQ(rule.Formula2, (std::vector<uint8_t>{0x1E, 5, 0}));
+      EXPECT_EQ(rule.Formula1.Tokens, (std::vector<uint8_t>{0x1E, 1, 0}));
+      EXPECT_EQ(rule.Formula2.Tokens, (std::vector<uint8_t>{0x1E, 5, 0}));
     }
     const TDXFRecord& d = *book->Styles.Dxfs.GetItem(rule.DxfIndex);
     if (e.bold >= 0) {

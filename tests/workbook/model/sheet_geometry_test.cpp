@@ -1,0 +1,394 @@
+// Sheet windows (WINDOW2, SCL, PLV, PANE), selections, manual page breaks and the small sheet
+// records (GUTS, DEFAULTROWHEIGHT, SYNC), alone and through scripted worksheet streams.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/page_breaks.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_selection.h"
+#include "workbook/model/sheet_small_records.h"
+#include "workbook/model/window_records.h"
+#include "workbook/model/workbook_globals.h"
+
+namespace workbook {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v & 0xFF));
+  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+  Bytes d;
+  for (uint32_t w : words) Put16(d, w);
+  return d;
+}
+
+int32_t XlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+struct TCapture final : IRecordWriter {
+  struct Rec {
+    int32_t Id;
+    Bytes Data;
+  };
+  std::vector<Rec> Records;
+  void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
+  void WriteBytes(const uint8_t* data, size_t count) override {
+    Records.back().Data.insert(Records.back().Data.end(), data, data + count);
+  }
+};
+
+Bytes Selection(uint8_t pane, uint32_t row, uint32_t col, uint32_t index, uint32_t count, uint32_t stored) {
+  Bytes d{pane};
+  for (uint32_t w : {row, col, index, count}) Put16(d, w);
+  for (uint32_t i = 0; i < stored; ++i) {
+    Put16(d, i);
+    Put16(d, i + 1);
+    d.push_back(static_cast<uint8_t>(i % 200));
+    d.push_back(static_cast<uint8_t>(i % 200 + 1));
+  }
+  return d;
+}
+
+TEST(SheetWindow, SclZoom) {
+  struct {
+    uint32_t num, den;
+    int32_t zoom;
+  } cases[] = {{3, 4, 75}, {3, 2, 150}, {1, 0, 100}, {1, 8, 12}, {0, 5, 0}};
+  for (const auto& c : cases) {
+    TContinueRecord* none = nullptr;
+    TSCLRecord scl(TSCLRecord::SclId, Words({c.num, c.den}), none);
+    EXPECT_EQ(scl.GetZoom(), c.zoom) << c.num << "/" << c.den;
+  }
+  struct {
+    int32_t set, num;
+  } sets[] = {{5, 10}, {-3, 10}, {1000, 400}, {150, 150}};
+  for (const auto& s : sets) {
+    TRecordPtr<TSCLRecord> scl(TSCLRecord::CreateZoom(s.set));
+    EXPECT_EQ(scl->Data, Words({static_cast<uint32_t>(s.num), 100})) << s.set;
+  }
+  TContinueRecord* none = nullptr;
+  TSCLRecord shortScl(TSCLRecord::SclId, Bytes{7}, none);  // a short body reads as zeros past its end
+  EXPECT_EQ(shortScl.GetZoom(), 100);
+}
+
+TEST(SheetWindow, Window2LengthsAndChartSheetOptions) {
+  TRecordPtr<TWindow2Record> w(TWindow2Record::CreateFromData(0x023E, Words({0x06B6, 3, 4, 8, 0})));
+  EXPECT_EQ(w->NormalZoom, 0);
+  EXPECT_EQ(w->PageBreakPreviewZoom, 0);
+  EXPECT_EQ(w->FirstVisibleRow, 3);
+  EXPECT_EQ(w->FirstVisibleCol, 4);
+  EXPECT_EQ(w->TotalSizeNoHeaders(), 10);
+  EXPECT_EQ(XlsErrorOf([] { delete TWindow2Record::CreateFromData(0x023E, Bytes(16, 0)); }), 4);
+
+  TRecordPtr<TWindow2Record> full(
+      TWindow2Record::CreateFromData(0x023E, Words({0x060F, 0, 0, 64, 0, 60, 150, 7, 0})));
+  EXPECT_EQ(full->NormalZoom, 150);
+  EXPECT_EQ(full->PageBreakPreviewZoom, 60);
+  EXPECT_TRUE(full->GetFrozen());
+  EXPECT_TRUE(full->GetShowFormulas());
+  EXPECT_TRUE(full->GetHideZeroValues());
+  full->IsChartSheet = true;  // a chart sheet's window: no gridlines, headers or formulas, zeros shown
+  EXPECT_FALSE(full->GetShowFormulas());
+  EXPECT_FALSE(full->GetShowGridLines());
+  EXPECT_FALSE(full->GetShowRowColHeaders());
+  EXPECT_FALSE(full->GetHideZeroValues());
+  EXPECT_TRUE(full->GetSelected());
+
+  full->IsChartSheet = false;
+  full->SetNormalZoom(5);
+  EXPECT_EQ(full->NormalZoom, 10);
+  full->SetNormalZoom(0);
+  EXPECT_EQ(full->NormalZoom, 0);
+  TRecordPtr<TBaseRecord> copy(full->CopyTo(nullptr));  // a copied window is neither selected nor shown
+  EXPECT_FALSE(static_cast<TWindow2Record&>(*copy).GetSelected());
+  TCapture out;
+  full->SaveToStream(out, nullptr);
+  ASSERT_EQ(out.Records.size(), 1u);
+  EXPECT_EQ(out.Records[0].Data, Words({0x060F, 0, 0, 64, 0, 60, 0, 7, 0}));
+}
+
+TEST(SheetWindow, PaneGeometry) {
+  struct {
+    int32_t x, y, active, fixed, bottomRight;
+  } cases[] = {{2, 0, 0, 1, 1}, {0, 3, 0, 2, 2}, {0, 0, 0, 3, 3}, {2, 3, 0, 0, 0},
+               {0, 3, 1, 3, 2}, {2, 0, 2, 3, 1}, {2, 3, 1, 1, 0}};
+  for (const auto& c : cases) {
+    TRecordPtr<TPaneRecord> p(
+        TPaneRecord::CreateFromData(0x41, Words({uint32_t(c.x), uint32_t(c.y), 0, 0, uint32_t(c.active)})));
+    p->FixActivePane();
+    EXPECT_EQ(p->ActivePane, c.fixed) << c.x << "," << c.y << "," << c.active;
+    EXPECT_EQ(p->BottomRightPane(), c.bottomRight);
+  }
+  TRecordPtr<TPaneRecord> none(TPaneRecord::Create());
+  EXPECT_TRUE(none->HasPane(3));
+  EXPECT_FALSE(none->HasPane(0) || none->HasPane(1) || none->HasPane(2));
+
+  TRecordPtr<TPaneRecord> p(TPaneRecord::Create());
+  p->Y = 4;
+  p->FirstVisibleRow = 4;
+  const TXlsCellRange rows = TXlsCellRange::Create(1, 0, 1, WbConsts::MaxColumnIndex);
+  p->ArrangeInsertRange(rows, 3, 0, true);
+  EXPECT_EQ(p->Y, 7);
+  EXPECT_EQ(p->FirstVisibleRow, 7);
+  p->ArrangeInsertRange(TXlsCellRange::Create(2, 0, 11, WbConsts::MaxColumnIndex), -1, 0, true);
+  EXPECT_EQ(p->Y, 2);
+  EXPECT_EQ(p->FirstVisibleRow, 2);
+  p->ArrangeInsertRange(rows, 3, 0, false);
+  EXPECT_EQ(p->Y, 2);
+
+  TRecordPtr<TPaneRecord> shortPane(TPaneRecord::CreateFromData(0x41, Words({1, 2})));  // zeros past the end
+  EXPECT_EQ(shortPane->X, 1);
+  EXPECT_EQ(shortPane->Y, 2);
+  EXPECT_EQ(shortPane->ActivePane, 0);
+  shortPane->FirstVisibleRow = 70000;
+  TCapture out;
+  EXPECT_EQ(XlsErrorOf([&] { shortPane->SaveToStream(out, nullptr); }), 49);
+}
+
+TEST(SheetWindow, PageLayoutView) {
+  TRecordPtr<TPlvRecord> plv(TPlvRecord::CreateWith(120, true, false, true));
+  EXPECT_EQ(plv->GetWord(0), TPlvRecord::PlvId);
+  EXPECT_EQ(plv->GetZoom(), 120);
+  EXPECT_TRUE(plv->GetPageLayoutView());
+  EXPECT_FALSE(plv->GetShowRuler());
+  EXPECT_FALSE(plv->GetShowWhitespace());
+  plv->SetZoom(2);
+  EXPECT_EQ(plv->GetZoom(), 10);
+  plv->SetShowWhitespace(true);
+  EXPECT_EQ(plv->Data[14], 1);
+}
+
+TEST(SheetSelection, RecordsMergePerPane) {
+  TSheetSelection sel;
+  auto load = [&](const Bytes& d) {
+    TContinueRecord* none = nullptr;
+    sel.LoadFromRecord(TBiff8SelectionRecord(0x1D, d, none));
+  };
+  load(Selection(3, 5, 6, 2, 1367, 1367));
+  load(Selection(3, 7, 8, 9, 10, 10));
+  load(Selection(5, 1, 1, 0, 1, 1));  // no pane 5: ignored
+  ASSERT_NE(sel.GetPaneSelection(3), nullptr);
+  EXPECT_EQ(sel.GetSelectedRanges(3).size(), 1377u);
+  EXPECT_EQ(sel.GetPaneSelection(3)->ActiveRangeIndex, 9);
+  EXPECT_EQ(sel.GetActiveCell(3), TCellAddress::Create(8, 9));
+  EXPECT_EQ(sel.GetActiveRangeIndex(3), 9);
+  EXPECT_EQ(sel.GetPaneSelection(0), nullptr);
+  EXPECT_EQ(sel.GetActiveCell(0), TCellAddress::Clear());
+  EXPECT_EQ(sel.GetActiveRangeIndex(0), 0);
+
+  TRecordPtr<TWindow2Record> notFrozen(TWindow2Record::Create(false));
+  TCapture out;
+  sel.SaveToStream(out, notFrozen.get(), nullptr);
+  ASSERT_EQ(out.Records.size(), 2u);
+  EXPECT_EQ(out.Records[0].Data.size(), 9u + 6 * 1367);
+  EXPECT_EQ(out.Records[1].Data.size(), 9u + 6 * 10);
+  EXPECT_EQ(sel.TotalSize(notFrozen.get(), nullptr), 13 + 6 * 1367 + 13 + 6 * 10);
+
+  // A count past the data reads the ranges present; a body shorter than its head reads zeros.
+  TSheetSelection other;
+  TContinueRecord* none = nullptr;
+  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Selection(0, 1, 2, 5, 40, 2), none));
+  EXPECT_EQ(other.GetSelectedRanges(0).size(), 2u);
+  EXPECT_EQ(other.GetActiveRangeIndex(0), 0);  // stored index past the last range
+  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Bytes{2, 1}, none));
+  EXPECT_EQ(other.GetSelectedRanges(2).size(), 0u);
+}
+
+TEST(SheetSelection, WhichPanesAreSaved) {
+  TSheetSelection sel;
+  for (int32_t pane = 0; pane < 4; ++pane)
+    sel.SetPaneSelection(pane, {TXlsCellRange::Create(0, 0, 0, 0)}, -1, -1, 0);
+  TRecordPtr<TWindow2Record> w(TWindow2Record::Create(false));
+  TRecordPtr<TPaneRecord> p(TPaneRecord::Create());
+  p->X = 2;
+  p->Y = 3;
+  auto shown = [&](const TPaneRecord* pane) {
+    std::vector<int32_t> r;
+    for (int32_t i = 0; i < 4; ++i)
+      if (sel.IsPaneShown(i, w.get(), pane)) r.push_back(i);
+    return r;
+  };
+  EXPECT_EQ(shown(nullptr), (std::vector<int32_t>{3}));
+  EXPECT_EQ(shown(p.get()), (std::vector<int32_t>{0, 1, 2, 3}));
+  w->SetFrozen(true);
+  EXPECT_EQ(shown(p.get()), (std::vector<int32_t>{0}));
+  EXPECT_EQ(shown(nullptr), (std::vector<int32_t>{}));
+  EXPECT_FALSE(sel.IsPaneShown(3, nullptr, p.get()));
+
+  sel.MovePaneSelection(false);
+  EXPECT_EQ(sel.GetPaneSelection(0), nullptr);
+  ASSERT_NE(sel.GetPaneSelection(3), nullptr);
+}
+
+TEST(PageBreaks, ReadInsertDelete) {
+  THPageBreakList h;
+  EXPECT_FALSE(h.HasBreak(5));
+  h.LoadFromBiff8Record(TBiff8HPageBreakRecord(0x1B, Words({3, 10, 0, 255, 5, 0, 255, 10, 2, 7})));
+  ASSERT_EQ(h.Count(), 2);
+  EXPECT_EQ(h.GetItem(0).GetPosition(), 5);
+  EXPECT_EQ(h.GetItem(1).GetPosition(), 10);
+  EXPECT_EQ(h.GetItem(1).GetRangeStart(), 0);
+  EXPECT_EQ(h.GetItem(1).GetRangeEnd(), WbConsts::MaxColumnIndex);
+
+  h.AddBreak(20, false);
+  h.InsertRowsOrColumns(10, 3);
+  EXPECT_TRUE(h.HasBreak(13));
+  EXPECT_TRUE(h.HasBreak(23));
+  EXPECT_TRUE(h.HasBreak(5));
+
+  THPageBreakList stays;
+  stays.AddBreak(10, true);
+  stays.AddBreak(20, false);
+  stays.InsertRowsOrColumns(10, 3);
+  EXPECT_TRUE(stays.HasBreak(10));
+  EXPECT_TRUE(stays.HasBreak(23));
+  stays.DeleteRowsOrColumns(10, 3);  // the break at 10 stays on insert and survives
+  EXPECT_TRUE(stays.HasBreak(10));
+  EXPECT_TRUE(stays.HasBreak(20));
+
+  THPageBreakList del;
+  for (int32_t r : {10, 11, 12, 20}) del.AddBreak(r, false);
+  del.DeleteRowsOrColumns(10, 3);
+  ASSERT_EQ(del.Count(), 1);
+  EXPECT_EQ(del.GetItem(0).GetPosition(), 17);
+
+  THPageBreakList last;
+  last.AddBreak(WbConsts::MaxRowIndex - 1, false);
+  EXPECT_EQ(XlsErrorOf([&] { last.InsertRowsOrColumns(0, 5); }), 49);
+  TVPageBreakList v;
+  v.AddBreak(WbConsts::MaxColumnIndex, false);
+  EXPECT_EQ(v.GetItem(0).GetRangeEnd(), WbConsts::MaxRowIndex);
+  EXPECT_EQ(XlsErrorOf([&] { v.InsertRowsOrColumns(1, 1); }), 50);
+  EXPECT_EQ(XlsErrorOf([&] { v.CopyFrom(v); }), 0);
+
+  // A count larger than the entries present reads the entries there are.
+  TVPageBreakList shortList;
+  shortList.LoadFromBiff8Record(TBiff8VPageBreakRecord(0x1A, Words({9, 4, 0, 65535})));
+  ASSERT_EQ(shortList.Count(), 1);
+  EXPECT_EQ(shortList.GetItem(0).GetRangeEnd(), WbConsts::MaxRowIndex);
+  EXPECT_EQ(shortList.GetItem(0).GetBiff8Bytes(), Words({4, 0, 65535}));
+}
+
+TEST(SmallSheetRecords, GutsAndDefaultRowHeight) {
+  struct {
+    int32_t level, size, levels;
+  } cases[] = {{3, 65, 4}, {0, 0, 0}, {-2, 0, 0}, {1, 41, 2}, {7, 113, 8}, {9, 113, 8}};
+  for (const auto& c : cases) {
+    TRecordPtr<TGutsRecord> g(TGutsRecord::Create());
+    EXPECT_TRUE(g->NeedsRecalc);
+    g->SetColOutlineLevels(c.level);
+    EXPECT_EQ(g->GetColGutterSize(), c.size) << c.level;
+    EXPECT_EQ(g->GetColOutlineLevels(), c.levels) << c.level;
+    g->SetRowOutlineLevels(c.level);
+    EXPECT_EQ(g->GetRowOutlineLevels(), c.levels) << c.level;
+  }
+  TRecordPtr<TDefaultRowHeightRecord> d(TDefaultRowHeightRecord::Create());
+  EXPECT_EQ(d->GetHeight(), 255);
+  d->SetHeight(10000);
+  EXPECT_EQ(d->GetHeight(), 8190);
+  d->SetHeight(-5);
+  EXPECT_EQ(d->GetHeight(), 0);
+}
+
+TEST(SmallSheetRecords, ScriptedSheetWithFrozenPanesBreaksAndSelection) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  Bytes stream;
+  auto record = [&](int32_t id, const Bytes& d) {
+    Put16(stream, static_cast<uint32_t>(id));
+    Put16(stream, static_cast<uint32_t>(d.size()));
+    stream.insert(stream.end(), d.begin(), d.end());
+  };
+  record(0x0080, Words({0, 0, 1, 0}));
+  record(0x0080, Words({41, 0, 2, 0}));  // the second GUTS replaces the first
+  record(0x001B, Words({2, 4, 0, 255, 9, 0, 255}));
+  record(0x001A, Words({1, 3, 0, 65535}));
+  record(0x0097, Words({4, 2}));
+  record(0x023E, Words({0x06BE, 0, 0, 64, 0, 0, 0, 0, 0}));  // frozen
+  record(0x0041, Words({1, 1, 1, 1, 0}));
+  record(0x001D, Selection(0, 3, 4, 0, 1, 1));
+  record(0x000A, {});
+  TBiffRecordStream s(stream.data(), stream.size());
+  sheet.LoadFromStream(s, nullptr);
+  ASSERT_NE(sheet.SheetGlobals.Guts, nullptr);
+  EXPECT_EQ(sheet.SheetGlobals.Guts->GetRowOutlineLevels(), 2);
+  EXPECT_FALSE(sheet.SheetGlobals.Guts->NeedsRecalc);
+  EXPECT_TRUE(sheet.SheetGlobals.HPageBreaks.HasBreak(4));
+  EXPECT_TRUE(sheet.SheetGlobals.HPageBreaks.HasBreak(9));
+  EXPECT_TRUE(sheet.SheetGlobals.VPageBreaks.HasBreak(3));
+  ASSERT_NE(sheet.SheetGlobals.Sync, nullptr);
+  EXPECT_EQ(sheet.SheetGlobals.Sync->Row, 4);
+  EXPECT_EQ(sheet.SheetGlobals.Sync->Column, 2);
+  TWindow& w = sheet.GetCurrentWindow();
+  EXPECT_TRUE(w.GetFrozen());
+  EXPECT_EQ(w.FrozenRows(), 1);
+  EXPECT_EQ(w.FrozenCols(), 1);
+  EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(4, 5));
+  EXPECT_TRUE(sheet.KeptRecords.empty());
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(SheetWindow, WordAccessOverTheRecords) {
+  TWindow w;
+  EXPECT_EQ(w.NormalZoom(), 0);  // no WINDOW2: nothing
+  w.SetNormalZoom(150);
+  EXPECT_EQ(w.NormalZoom(), 0);
+  w.EnsureDefaults(0);
+  w.SetNormalZoom(5);
+  EXPECT_EQ(w.NormalZoom(), 10);
+  w.SetPageBreakZoom(0);
+  EXPECT_EQ(w.PageBreakZoom(), 0);
+  w.SetWindow2Word(2, 7);
+  EXPECT_EQ(w.FirstVisibleRow(), 7);
+  EXPECT_EQ(w.Window2->FirstVisibleRow, 7);
+
+  EXPECT_FALSE(w.HasPlv());
+  w.SetPlv(500, 5);
+  EXPECT_EQ(w.PlvZoom(), 400);
+  EXPECT_EQ(w.PlvFlags(), 5);
+  EXPECT_TRUE(w.Plv->GetPageLayoutView());
+  EXPECT_FALSE(w.Plv->GetShowWhitespace());
+
+  EXPECT_FALSE(w.HasPane());
+  w.SetPaneWord(2, 3);  // makes the PANE
+  ASSERT_TRUE(w.HasPane());
+  EXPECT_EQ(w.Pane->Y, 3);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 2);
+  w.SetPaneWord(0, 1);
+  w.UpdateActivePane();
+  EXPECT_EQ(w.PaneWord(8), 0);
+  w.EnsurePane(false);
+  EXPECT_FALSE(w.HasPane());
+
+  w.Selection.SetPaneSelection(3, {TXlsCellRange::Create(1, 1, 2, 2)}, -1, -1, 0);
+  w.MoveSelections(3, 0);
+  EXPECT_EQ(w.Selection.GetPaneSelection(3), nullptr);
+  ASSERT_NE(w.Selection.GetPaneSelection(0), nullptr);
+  EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(2, 2));
+  w.MoveSelections(1, 0);  // pane 1 has none: pane 0 keeps its own
+  EXPECT_NE(w.Selection.GetPaneSelection(0), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,446 @@
+// The file object's formats, styles, merged ranges, rows and columns, palette, theme and properties,
+// on a workbook read from a fixture and changed through the interface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/excel_metrics.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/styles/style_record.h"
+
+namespace workbook {
+namespace {
+
+int32_t XlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+int32_t CoreErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazCoreException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+class XlsFileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/formats.xls");
+    ASSERT_TRUE(xls.IsOpen());
+  }
+  TXlsFile xls;
+};
+
+struct TRange {
+  int32_t t, l, b, r;
+};
+std::vector<TRange> Merged(const TXlsFile& x) {
+  std::vector<TRange> out;
+  for (int32_t i = 1; i <= x.GetCellMergedListCount(); ++i) {
+    TXlsCellRange m = x.GetCellMergedList(i);
+    out.push_back({m.Top, m.Left, m.Bottom, m.Right});
+  }
+  return out;
+}
+
+// ---- Formats and styles
+
+TEST_F(XlsFileAccess, FormatsOutsideTheListReadAsTheFirst) {
+  const TWbFormat first = xls.GetFormat(0);
+  for (int32_t xf : {-1, xls.GetFormatCount()}) {
+    const TWbFormat f = xls.GetFormat(xf);
+    EXPECT_EQ(f.Format, first.Format);
+    EXPECT_TRUE(f.Font == first.Font);
+  }
+}
+
+TEST_F(XlsFileAccess, AddFormatFindsEqualFormatsAndNormalisesColours) {
+  const int32_t count = xls.GetFormatCount();
+  TWbFormat f = xls.GetFormat(0);
+  f.Format = u"0.000";
+  const int32_t added = xls.AddFormat(f);
+  EXPECT_EQ(added, count);
+  EXPECT_EQ(xls.AddFormat(f), added);
+  EXPECT_EQ(xls.GetFormatCount(), count + 1);
+  EXPECT_EQ(xls.GetFormat(added).Format, u"0.000");
+
+  // An automatic font colour of another kind, or a mapped theme index, is the same format.
+  TWbFormat a = f;
+  a.Font.Color = TExcelColor::FromAutomatic(0);
+  TWbFormat b = f;
+  b.Font.Color = TExcelColor::FromAutomatic(8);
+  EXPECT_EQ(xls.AddFormat(a), xls.AddFormat(b));
+  TWbFormat t1 = f, t257 = f, t0 = f, t20 = f;
+  t1.Font.Color = TExcelColor::FromThemeTint(1, 0.25);
+  t257.Font.Color = t1.Font.Color;
+  t257.Font.Color.ThemeColor = 257;
+  t0.Font.Color = TExcelColor::FromThemeTint(0, 0);
+  t20.Font.Color = t0.Font.Color;
+  t20.Font.Color.ThemeColor = 20;
+  EXPECT_EQ(xls.AddFormat(t257), xls.AddFormat(t1));
+  EXPECT_EQ(xls.AddFormat(t20), xls.AddFormat(t0));
+
+  TWbFormat style = f;
+  style.IsStyle = true;
+  EXPECT_EQ(CoreErrorOf([&] { xls.AddFormat(style); }), 163);
+}
+
+TEST_F(XlsFileAccess, SetFormatChecksIndexAndKind) {
+  TWbFormat f = xls.GetFormat(0);
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetFormat(xls.GetFormatCount(), f); }), 5);
+  f.Format = u"0.0%";
+  xls.SetFormat(1, f);
+  EXPECT_EQ(xls.GetFormat(1).Format, u"0.0%");
+}
+
+TEST_F(XlsFileAccess, CellFormatsCreateBlankCellsOnlyForFormats) {
+  EXPECT_EQ(xls.GetCellFormat(900, 20), -1);
+  xls.SetCellFormat(900, 20, -1);
+  EXPECT_EQ(xls.GetCellFormat(900, 20), -1);
+  xls.SetCellFormat(900, 20, 3);
+  EXPECT_EQ(xls.GetCellFormat(900, 20), 3);
+  EXPECT_EQ(xls.GetCellVisibleXF(900, 20), 3);
+  xls.SetCellFormat(900, 20, -5);  // an existing cell takes 0
+  EXPECT_EQ(xls.GetCellFormat(900, 20), 0);
+
+  xls.SetCellFormatRange(910, 3, 911, 4, 2);
+  for (int32_t r : {910, 911})
+    for (int32_t c : {3, 4}) EXPECT_EQ(xls.GetCellFormat(r, c), 2);
+  xls.SetCellFormatRange(921, 3, 920, 4, 2);  // bounds not swapped: nothing
+  EXPECT_EQ(xls.GetCellFormat(920, 3), -1);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellFormat(0, 1); }), 3);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellFormat(1, 16385); }), 4);
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetCellFormatOnSheet(99, 1, 1); }), 34);
+}
+
+TEST_F(XlsFileAccess, StylesByIndexAndName) {
+  ASSERT_GT(xls.GetStyleCount(), 0);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetStyleName(0); }), 159);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetStyleFormatByIndex(xls.GetStyleCount() + 1); }), 159);
+  const TWbFormat normal = xls.GetStyle(u"Normal", true);
+  EXPECT_FALSE(normal.IsStyle);
+  EXPECT_EQ(normal.ParentStyle, u"Normal");
+  EXPECT_TRUE(xls.GetStyle(u"No such style", false).IsNull());
+
+  int32_t id = -1, level = -1;
+  EXPECT_TRUE(xls.TryGetBuiltInStyleType(xls.GetBuiltInStyleName(1, 1), id, level));
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(level, 2);
+  EXPECT_FALSE(xls.TryGetBuiltInStyleType(u"Mine", id, level));
+  EXPECT_EQ(id, 0);
+}
+
+TEST_F(XlsFileAccess, ApplyingFormatsToRanges) {
+  const int32_t top = 700, left = 2;
+  TWbFormat thick = xls.GetFormat(0);
+  thick.Borders = TWbBorders::Create();
+  for (TWbOneBorder* b :
+       {&thick.Borders.Left, &thick.Borders.Right, &thick.Borders.Top, &thick.Borders.Bottom})
+    b->Style = 5;
+  TWbApplyFormat borders;
+  borders.Borders = TWbApplyBorders::CreateAll(true);
+  xls.ApplyCellFormatRange(top, left, top + 2, left + 2, thick, borders, true);
+  // The edges only: the middle cell is never made.
+  EXPECT_EQ(xls.GetCellFormat(top + 1, left + 1), -1);
+  const TWbFormat corner = xls.GetFormat(xls.GetCellFormat(top, left));
+  EXPECT_EQ(corner.Borders.Top.Style, 5);
+  EXPECT_EQ(corner.Borders.Left.Style, 5);
+  EXPECT_EQ(corner.Borders.Bottom.Style, 0);
+  const TWbFormat bottomMiddle = xls.GetFormat(xls.GetCellFormat(top + 2, left + 1));
+  EXPECT_EQ(bottomMiddle.Borders.Bottom.Style, 5);
+  EXPECT_EQ(bottomMiddle.Borders.Left.Style, 0);
+
+  // A member the cells already have changes nothing and makes no cells.
+  TWbApplyFormat same;
+  same.NumberFormat = true;
+  xls.ApplyCellFormatRange(800, 1, 801, 2, xls.GetFormat(0), same, false);
+  EXPECT_EQ(xls.GetCellFormat(800, 1), -1);
+  TWbFormat percent = xls.GetFormat(0);
+  percent.Format = u"0.0%";
+  xls.ApplyCellFormatRange(800, 1, 801, 2, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetCellFormat(801, 2)).Format, u"0.0%");
+  EXPECT_EQ(xls.GetCellFormat(801, 2), xls.GetCellFormat(800, 1));
+
+  xls.ApplyRowFormat(805, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetRowFormat(805)).Format, u"0.0%");
+  xls.ApplyColFormat(250, percent, same, false);
+  EXPECT_EQ(xls.GetFormat(xls.GetColFormat(250)).Format, u"0.0%");
+  EXPECT_EQ(xls.GetCellVisibleXF(9000, 250), xls.GetColFormat(250));
+}
+
+TEST_F(XlsFileAccess, SetStyleMakesANamedStyle) {
+  const int32_t count = xls.GetStyleCount();
+  TWbFormat f = xls.GetFormat(0);
+  f.Format = u"0.000";
+  xls.SetStyle(u"Three places", f);
+  EXPECT_EQ(xls.GetStyleCount(), count + 1);
+  EXPECT_EQ(xls.GetStyle(u"Three places", false).Format, u"0.000");
+  EXPECT_EQ(xls.GetStyle(u"three PLACES", true).ParentStyle, u"three PLACES");
+}
+
+// ---- Merged ranges
+
+TEST_F(XlsFileAccess, MergingAbsorbsWhatItTouches) {
+  const size_t before = Merged(xls).size();
+  TXlsCellRange one = xls.GetCellMergedBounds(200, 7);
+  EXPECT_EQ(one.Top, 200);
+  EXPECT_EQ(one.Right, 7);
+
+  xls.MergeCells(304, 4, 302, 2);  // swapped bounds: B302:D304
+  for (int32_t r = 302; r <= 304; ++r) {
+    TXlsCellRange m = xls.GetCellMergedBounds(r, 3);
+    EXPECT_EQ(m.Top, 302);
+    EXPECT_EQ(m.Left, 2);
+    EXPECT_EQ(m.Bottom, 304);
+    EXPECT_EQ(m.Right, 4);
+  }
+  xls.MergeCells(400, 1, 401, 2);
+  xls.MergeCells(401, 2, 402, 3);
+  TXlsCellRange m = xls.GetCellMergedBounds(400, 1);
+  EXPECT_EQ(m.Bottom, 402);
+  EXPECT_EQ(m.Right, 3);
+  xls.MergeCells(500, 1, 500, 3);
+  xls.MergeCells(501, 3, 502, 3);
+  xls.MergeCells(500, 1, 501, 1);
+  m = xls.GetCellMergedBounds(502, 1);
+  EXPECT_EQ(m.Top, 500);
+  EXPECT_EQ(m.Left, 1);
+  EXPECT_EQ(m.Bottom, 502);
+  EXPECT_EQ(m.Right, 3);
+  EXPECT_EQ(Merged(xls).size(), before + 3);
+
+  xls.UnmergeCells(300, 1, 305, 5);  // larger than the range: stays
+  EXPECT_EQ(Merged(xls).size(), before + 3);
+  xls.UnmergeCellsInRange(300, 1, 305, 5, false);
+  EXPECT_EQ(Merged(xls).size(), before + 2);
+  xls.UnmergeCellsInRange(400, 1, 401, 5, true);  // 400..402 is not wholly inside
+  EXPECT_EQ(Merged(xls).size(), before + 2);
+  xls.UnmergeCells(400, 1, 402, 3);
+  EXPECT_EQ(Merged(xls).size(), before + 1);
+
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellMergedList(0); }), 5);
+  int32_t position = 0, seen = 0;
+  while (!xls.NextMergedRange(position).IsNull()) ++seen;
+  EXPECT_EQ(seen, xls.GetCellMergedListCount());
+  EXPECT_EQ(position, seen);
+}
+
+// ---- Rows and columns
+
+TEST_F(XlsFileAccess, RowsAndTheirHeights) {
+  const int32_t rows = xls.GetRowCount();
+  xls.SetRowFormat(rows + 50, -1, false);
+  EXPECT_EQ(xls.GetRowCount(), rows);
+  EXPECT_TRUE(xls.IsEmptyRow(rows + 50));
+
+  xls.SetRowHeight(rows + 10, 500);
+  EXPECT_EQ(xls.GetRowCount(), rows + 10);
+  EXPECT_EQ(xls.GetRowHeight(rows + 10), 500);
+  EXPECT_FALSE(xls.IsAutoRowHeight(rows + 10));
+  EXPECT_TRUE(xls.IsAutoRowHeight(rows + 20));
+  xls.SetRowHidden(rows + 10, true);
+  EXPECT_EQ(xls.GetRowHeightOnSheet(xls.GetActiveSheet(), rows + 10, true), 0);
+  EXPECT_EQ(xls.GetRowHeight(rows + 10), 500);
+  xls.SetRowOptions(rows + 11, 0x03);
+  EXPECT_EQ(xls.GetRowOutlineLevel(rows + 11), 3);
+  xls.SetRowFormat(rows + 12, 4, false);
+  EXPECT_EQ(xls.GetRowFormat(rows + 12), 4);
+  EXPECT_EQ(xls.GetRowFormatOnSheet(xls.GetActiveSheet(), rows + 12), 4);
+
+  xls.SetDefaultRowHidden(true);
+  EXPECT_EQ(xls.GetRowHeight(rows + 30), 0);
+  xls.SetDefaultRowHidden(false);
+  xls.SetDefaultRowHeight(9000);
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 8190);
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetRowHeight(1048577, 1); }), 3);
+}
+
+TEST_F(XlsFileAccess, ColumnsAndTheirWidths) {
+  const int32_t col = 200;
+  xls.SetColWidth(col, 4000);
+  EXPECT_EQ(xls.GetColWidth(col), 4000);
+  EXPECT_FALSE(xls.IsNotFormattedCol(col));
+  xls.SetColHidden(col, true);
+  EXPECT_EQ(xls.GetColWidth(col, true), 0);
+  EXPECT_EQ(xls.GetColWidthOnSheet(xls.GetActiveSheet(), col, false), 4000);
+  xls.SetColOptions(col + 1, 0x0200);
+  EXPECT_EQ(xls.GetColOutlineLevel(col + 1), 2);
+  xls.SetColFormat(col + 2, 5, false);
+  EXPECT_EQ(xls.GetColFormat(col + 2), 5);
+  EXPECT_EQ(xls.GetColFormatOnSheet(xls.GetActiveSheet(), col + 2), 5);
+  EXPECT_GE(xls.GetColCountOnSheet(xls.GetActiveSheet(), true), col + 2);
+  xls.SetColWidthRange(col + 3, col + 5, 3000);
+  EXPECT_EQ(xls.GetColWidth(col + 4), 3000);
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetColWidth(0, 1); }), 4);
+}
+
+// Seven pixels a character and 20-pixel lines at 96 dpi.
+class TFakeFont : public IMeasuringFont {
+ public:
+  double TextWidth(std::u16string_view text, double) const override { return 7.0 * text.size(); }
+  double LineHeight(double) const override { return 20; }
+};
+class TFakeMeasuring : public IFontMeasuring {
+ public:
+  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFakeFont>();
+  }
+  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFakeFont>();
+  }
+};
+
+TEST_F(XlsFileAccess, AutofitMeasuresThroughTheFontMeasuring) {
+  SetFontMeasuring(std::make_shared<TFakeMeasuring>());
+  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  const int32_t row = xls.GetRowCount() + 5;  // 1-based
+  sheet.Cells.AddCell(TCell::CreateNumber(300, 0, 12345), row - 1);
+  xls.AutofitRows(row, row);
+  EXPECT_EQ(xls.GetRowHeight(row), 300);  // 20 px = 300 twips
+  EXPECT_TRUE(xls.IsAutoRowHeight(row));
+  xls.AutofitCols(301, 301);
+  EXPECT_EQ(xls.GetColWidth(301), std::lround((35 + 5) * 256 / 7.0));
+  // A width set by hand stays unless asked otherwise.
+  xls.SetColWidth(301, 1000);
+  xls.AutofitCols(301, 301);
+  EXPECT_EQ(xls.GetColWidth(301), 1000);
+  xls.AutofitCols(301, 301, false);
+  EXPECT_EQ(xls.GetColWidth(301), std::lround((35 + 5) * 256 / 7.0));
+  SetFontMeasuring(nullptr);
+}
+
+// ---- Palette and theme
+
+TEST_F(XlsFileAccess, PaletteEntries) {
+  const TUIColor def = TUIColor::FromRgb(1, 2, 3);
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetPaletteColor(0); }), 31);
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetPaletteColor(57); }), 31);
+  EXPECT_EQ(xls.GetPaletteColorOrDefault(57, def).ToArgb(), def.ToArgb());
+  EXPECT_EQ(xls.GetNearestPaletteIndex(xls.GetPaletteColor(10)), 10);
+
+  std::vector<bool> used(57, false);
+  for (int32_t k = 0; k <= 20; ++k) used[static_cast<size_t>(k)] = true;
+  const TUIColor odd = TUIColor::FromRgb(17, 230, 91);
+  const int32_t taken = xls.GetNearestPaletteIndexEx(odd, &used);
+  EXPECT_GT(taken, 20);
+  EXPECT_EQ(xls.GetPaletteColor(taken).ToArgb(), odd.ToArgb());
+  EXPECT_TRUE(used[static_cast<size_t>(taken)]);
+  EXPECT_EQ(xls.GetCustomPaletteCount(), 56);
+  EXPECT_TRUE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
+  EXPECT_EQ(xls.GetUsedPaletteColors().size(), 57u);
+}
+
+TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
+  EXPECT_EQ(xls.GetThemeColor(257).ToArgb(), xls.GetThemeColor(1).ToArgb());
+  double tint = 1;
+  EXPECT_EQ(xls.GetNearestThemeColor(xls.GetThemeColor(4), tint), 4);
+  EXPECT_EQ(tint, 0);
+  xls.SetThemeColorRaw(0, TUIColor::FromRgb(0, 0, 0));
+  xls.SetThemeColorRaw(1, TUIColor::FromRgb(255, 255, 255));
+  EXPECT_EQ(xls.GetNearestThemeColor(TUIColor::FromRgb(255, 255, 255), tint), 257);
+  EXPECT_EQ(tint, 0);
+  xls.SetThemeFont(2, u"Arial");
+  EXPECT_EQ(xls.GetThemeFont(2), u"Arial");
+  EXPECT_EQ(xls.GetThemeFont(3), u"");
+}
+
+TEST_F(XlsFileAccess, ThemeObjects) {
+  ITheme copy = xls.GetThemeCopy();
+  copy->MajorLatin = u"Georgia";
+  EXPECT_NE(xls.GetThemeFont(1), u"Georgia");
+  xls.SetTheme(copy);
+  EXPECT_EQ(xls.GetThemeFont(1), u"Georgia");
+  EXPECT_EQ(xls.GetTheme()->Version, 0);  // changed: written from its objects
+}
+
+// ---- Properties
+
+TEST_F(XlsFileAccess, SheetViewsAndWindows) {
+  TXlsFile::TSheetView v;
+  v.Kind = 2;
+  v.ZoomNormal = 5;
+  xls.SetSheetView(v);
+  EXPECT_EQ(xls.GetSheetZoom(), 60);
+  TXlsFile::TSheetView back = xls.GetSheetView();
+  EXPECT_EQ(back.Kind, 2);
+  EXPECT_EQ(back.ZoomNormal, 10);
+  xls.SetSheetZoom(150);  // page-break preview: its own zoom changes
+  EXPECT_EQ(xls.GetSheetView().ZoomPageBreakPreview, 150);
+  EXPECT_EQ(xls.GetSheetView().ZoomNormal, 10);
+  v.Kind = 1;
+  v.ZoomPageLayout = 0;
+  xls.SetSheetView(v);
+  EXPECT_EQ(xls.GetSheetView().Kind, 1);
+  EXPECT_EQ(xls.GetSheetZoom(), 100);
+
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetFirstSheetVisible(xls.SheetCount() + 1); }), 5);
+  xls.SetFirstSheetVisible(1);
+  EXPECT_EQ(xls.GetFirstSheetVisible(), 1);
+  xls.SetGridLinesColor(TExcelColor::FromIndex(10));
+  EXPECT_EQ(xls.GetGridLinesColor().Kind, TColorType::Indexed);
+}
+
+TEST_F(XlsFileAccess, PaperDimensions) {
+  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  xls.SetPrintLandscape(false);  // printer settings made valid
+  sheet.PageSetup.Setup.SetWord(0, 1);
+  TXlsFile::TPaperDimensions letter = xls.GetPrintPaperDimensions();
+  EXPECT_EQ(letter.Name, u"Letter");
+  EXPECT_DOUBLE_EQ(letter.Width, 850);
+  sheet.PageSetup.Setup.SetWord(0, 9);
+  EXPECT_NEAR(xls.GetPrintPaperDimensions().Height, 297 * 100 / 25.4, 1e-9);
+  sheet.PageSetup.Setup.SetWord(0, 500);  // unknown, no printer settings: A4 without a name
+  TXlsFile::TPaperDimensions unknown = xls.GetPrintPaperDimensions();
+  EXPECT_EQ(unknown.Name, u"");
+  EXPECT_NEAR(unknown.Width, 210 * 100 / 25.4, 1e-9);
+}
+
+TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
+  xls.SetSheetZoom(5);
+  EXPECT_EQ(xls.GetSheetZoom(), 10);
+  xls.SetSheetZoom(1000);
+  EXPECT_EQ(xls.GetSheetZoom(), 400);
+  for (int32_t bad : {99, 501}) EXPECT_EQ(CoreErrorOf([&] { xls.SetScreenScaling(bad); }), 5);
+  xls.SetScreenScaling(500);
+  EXPECT_EQ(xls.GetScreenScaling(), 500);
+  struct Threads {
+    int32_t set, get;
+  };
+  for (Threads t : {Threads{4, 4}, Threads{2000, 1024}, Threads{-7, -1}, Threads{0, 0}}) {
+    xls.SetCalcThreadCount(t.set);
+    EXPECT_EQ(xls.GetCalcThreadCount(), t.get);
+  }
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetRecalcMode(1); }), 59);
+  xls.SetShowGridLines(false);
+  EXPECT_FALSE(xls.GetShowGridLines());
+  xls.SetHideZeroValues(true);
+  EXPECT_TRUE(xls.GetHideZeroValues());
+  xls.SetPrintLandscape(true);
+  EXPECT_TRUE(xls.GetPrintLandscape());
+  xls.SetPrintLandscape(false);
+  EXPECT_FALSE(xls.GetPrintLandscape());
+  xls.SetActiveSheetVisible(0);
+  EXPECT_EQ(xls.GetActiveSheetVisible(), 0);
+  EXPECT_EQ(xls.GetFileFormatWhenOpened(), 1);
+
+  TXlsFile closed;
+  EXPECT_FALSE(closed.GetHideZeroValues());
+  EXPECT_EQ(CoreErrorOf([&] { closed.GetShowGridLines(); }), 2);
+  closed.SetRecalcMode(1);
+  EXPECT_EQ(closed.GetRecalcMode(), 1);
+}
+
+}  // namespace
+}  // namespace workbook

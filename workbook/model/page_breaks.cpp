@@ -1,0 +1,166 @@
+#include "workbook/model/page_breaks.h"
+
+#include <algorithm>
+
+#include "workbook/foundations/ole2/biff8_limits.h"
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+void PutWord(std::vector<uint8_t>& out, int32_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+int32_t CheckRow(int32_t row) {
+  if (row < 0 || row > 65535) RaiseXlsAdapterError(49, {row, 65536});
+  return row;
+}
+int32_t CheckCol(int32_t col) {
+  if (col < 0 || col > 255) RaiseXlsAdapterError(50, {col, 256});
+  return col;
+}
+}  // namespace
+
+int32_t TBiff8PageBreakRecord::Count() const {
+  if (Data.size() < 2) return 0;
+  return std::min<int32_t>(GetWord(0), static_cast<int32_t>((Data.size() - 2) / 6));
+}
+
+THPageBreak::THPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool expand,
+                         bool staysOnInsert)
+    : TPageBreak(staysOnInsert),
+      Position(position),
+      RangeStart(rangeStart),
+      RangeEnd(expand ? ExpandBiff8LastCol(rangeEnd) : rangeEnd) {}
+
+std::vector<uint8_t> THPageBreak::GetBiff8Bytes() const {
+  std::vector<uint8_t> d;
+  PutWord(d, CheckRow(Position));
+  PutWord(d, CheckCol(RangeStart));
+  PutWord(d, CheckCol(std::min(RangeEnd, 255)));
+  return d;
+}
+
+std::unique_ptr<TPageBreak> THPageBreak::Clone() const {
+  return std::make_unique<THPageBreak>(Position, RangeStart, RangeEnd, false, StaysOnInsert);
+}
+
+TVPageBreak::TVPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool expand,
+                         bool staysOnInsert)
+    : TPageBreak(staysOnInsert),
+      Position(position),
+      RangeStart(rangeStart),
+      RangeEnd(expand ? ExpandBiff8LastRow(rangeEnd) : rangeEnd) {}
+
+std::vector<uint8_t> TVPageBreak::GetBiff8Bytes() const {
+  std::vector<uint8_t> d;
+  PutWord(d, CheckCol(Position));
+  PutWord(d, CheckRow(RangeStart));
+  PutWord(d, RangeEnd == WbConsts::MaxRowIndex ? 65535 : CheckRow(RangeEnd));
+  return d;
+}
+
+std::unique_ptr<TPageBreak> TVPageBreak::Clone() const {
+  return std::make_unique<TVPageBreak>(Position, RangeStart, RangeEnd, false, StaysOnInsert);
+}
+
+void TPageBreakList::Sort() {
+  std::stable_sort(items_.begin(), items_.end(),
+                   [](const auto& a, const auto& b) { return a->GetPosition() < b->GetPosition(); });
+  Sorted = true;
+}
+
+bool TPageBreakList::Find(int32_t position, int32_t& index) {
+  if (!Sorted) Sort();
+  auto it = std::lower_bound(items_.begin(), items_.end(), position,
+                             [](const auto& b, int32_t p) { return b->GetPosition() < p; });
+  index = static_cast<int32_t>(it - items_.begin());
+  return it != items_.end() && (*it)->GetPosition() == position;
+}
+
+void TPageBreakList::AddBreak(int32_t position, bool staysOnInsert) {
+  int32_t i;
+  if (Find(position, i)) return;
+  items_.insert(items_.begin() + i, MakeBreak(position, 0, SpanEnd(), false, staysOnInsert));
+}
+
+void TPageBreakList::DeleteBreak(int32_t position) {
+  int32_t i;
+  if (Find(position, i)) items_.erase(items_.begin() + i);
+}
+
+void TPageBreakList::LoadFromBiff8Record(const TBiff8PageBreakRecord& record) {
+  const int32_t n = record.Count();
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t i;
+    if (Find(record.Position(k), i)) continue;
+    items_.insert(items_.begin() + i,
+                  MakeBreak(record.Position(k), record.RangeStart(k), record.RangeEnd(k), true, false));
+  }
+}
+
+void TPageBreakList::CopyFrom(const TPageBreakList& other) {
+  if (&other == this) RaiseXlsAdapterError(0);
+  for (const auto& b : other.items_) items_.push_back(b->Clone());
+}
+
+int32_t TPageBreakList::StartIndex(int32_t at) {
+  int32_t i;
+  Find(at, i);
+  if (i < Count() && items_[static_cast<size_t>(i)]->StaysOnInsert &&
+      items_[static_cast<size_t>(i)]->GetPosition() == at)
+    ++i;
+  return i;
+}
+
+void TPageBreakList::InsertRowsOrColumns(int32_t at, int32_t count) {
+  for (int32_t i = StartIndex(at); i < Count(); ++i) {
+    TPageBreak& b = *items_[static_cast<size_t>(i)];
+    const int64_t moved = int64_t(b.GetPosition()) + count;
+    if (moved > LastIndex() || moved < 0)
+      RaiseXlsAdapterError(TooManyError(),
+                           {static_cast<int32_t>(std::min<int64_t>(moved + 1, INT32_MAX)), LastIndex() + 1});
+    b.SetPosition(static_cast<int32_t>(moved));
+  }
+}
+
+void TPageBreakList::DeleteRowsOrColumns(int32_t at, int32_t count) {
+  const int32_t first = StartIndex(at);
+  for (int32_t i = Count() - 1; i >= first; --i) {
+    TPageBreak& b = *items_[static_cast<size_t>(i)];
+    if (int64_t(b.GetPosition()) < int64_t(at) + count)
+      items_.erase(items_.begin() + i);
+    else
+      b.SetPosition(b.GetPosition() - count);
+  }
+}
+
+void THPageBreakList::AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
+                                  bool staysOnInsert) {
+  items_.push_back(std::make_unique<THPageBreak>(position, rangeStart, rangeEnd, false, staysOnInsert));
+}
+
+std::unique_ptr<TPageBreak> THPageBreakList::MakeBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
+                                                       bool expand, bool staysOnInsert) const {
+  return std::make_unique<THPageBreak>(position, rangeStart, rangeEnd, expand, staysOnInsert);
+}
+
+int32_t THPageBreakList::LastIndex() const { return WbConsts::MaxRowIndex; }
+int32_t THPageBreakList::SpanEnd() const { return WbConsts::MaxColumnIndex; }
+
+void TVPageBreakList::AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
+                                  bool staysOnInsert) {
+  items_.push_back(std::make_unique<TVPageBreak>(position, rangeStart, rangeEnd, false, staysOnInsert));
+}
+
+std::unique_ptr<TPageBreak> TVPageBreakList::MakeBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
+                                                       bool expand, bool staysOnInsert) const {
+  return std::make_unique<TVPageBreak>(position, rangeStart, rangeEnd, expand, staysOnInsert);
+}
+
+int32_t TVPageBreakList::LastIndex() const { return WbConsts::MaxColumnIndex; }
+int32_t TVPageBreakList::SpanEnd() const { return WbConsts::MaxRowIndex; }
+
+}  // namespace workbook

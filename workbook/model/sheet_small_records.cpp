@@ -1,0 +1,84 @@
+#include "workbook/model/sheet_small_records.h"
+
+#include <algorithm>
+
+namespace workbook {
+
+namespace {
+std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
+  if (data.size() < size) data.resize(size, 0);
+  return data;
+}
+}  // namespace
+
+TGutsRecord::TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
+    : TxBaseRecord(id, Padded(std::move(data), 8), chain) {}
+
+TGutsRecord* TGutsRecord::Create() {
+  TContinueRecord* none = nullptr;
+  auto* r = new TGutsRecord(GutsId, std::vector<uint8_t>(8, 0), none);
+  r->NeedsRecalc = true;
+  return r;
+}
+
+void TGutsRecord::SetLevels(int64_t sizeOffset, int64_t levelOffset, int32_t level) {
+  if (level <= 0) {
+    SetWord(sizeOffset, 0);
+    SetWord(levelOffset, 0);
+    return;
+  }
+  level = std::min(level, 7);
+  SetWord(sizeOffset, static_cast<uint16_t>(29 + 12 * level));
+  SetWord(levelOffset, static_cast<uint16_t>(level + 1));
+}
+
+TBaseRecord* TGutsRecord::NewInstanceCopy() const {
+  TContinueRecord* none = nullptr;
+  auto* r = new TGutsRecord(id_, Data, none);
+  r->NeedsRecalc = NeedsRecalc;
+  return r;
+}
+
+TDefaultRowHeightRecord::TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data,
+                                                 TContinueRecord*& chain)
+    : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
+
+TDefaultRowHeightRecord* TDefaultRowHeightRecord::Create() {
+  TContinueRecord* none = nullptr;
+  auto* r = new TDefaultRowHeightRecord(DefaultRowHeightId, std::vector<uint8_t>(4, 0), none);
+  r->SetWord(2, 255);
+  return r;
+}
+
+void TDefaultRowHeightRecord::SetHeight(int32_t h) {
+  SetWord(2, static_cast<uint16_t>(h < 0 ? 0 : std::min(h, XlsConsts::MaxRowHeight)));
+}
+
+TBaseRecord* TDefaultRowHeightRecord::NewInstanceCopy() const {
+  TContinueRecord* none = nullptr;
+  return new TDefaultRowHeightRecord(id_, Data, none);
+}
+
+TSyncRecord* TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
+  auto* r = new TSyncRecord();
+  if (data.size() >= 2) r->Row = static_cast<uint16_t>(data[0] | (data[1] << 8));
+  if (data.size() >= 4) r->Column = static_cast<uint16_t>(data[2] | (data[3] << 8));
+  return r;
+}
+
+TBaseRecord* TSyncRecord::NewInstanceCopy() const {
+  auto* r = new TSyncRecord();
+  r->Row = Row;
+  r->Column = Column;
+  return r;
+}
+
+void TSyncRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
+  // The stored row, then the stored column.
+  const uint8_t d[4] = {static_cast<uint8_t>(Row & 0xFF), static_cast<uint8_t>(Row >> 8),
+                        static_cast<uint8_t>(Column & 0xFF), static_cast<uint8_t>(Column >> 8)};
+  writer.WriteHeader(SyncId, 4);
+  writer.WriteBytes(d, 4);
+}
+
+}  // namespace workbook

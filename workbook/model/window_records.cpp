@@ -1,0 +1,256 @@
+#include "workbook/model/window_records.h"
+
+#include <algorithm>
+
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+uint16_t WordAt(const std::vector<uint8_t>& d, size_t off) {
+  return d.size() >= off + 2 ? static_cast<uint16_t>(d[off] | (d[off + 1] << 8)) : 0;
+}
+
+void PutWord(std::vector<uint8_t>& out, int32_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
+  if (data.size() < size) data.resize(size, 0);
+  return data;
+}
+}  // namespace
+
+// WINDOW2
+
+TWindow2Record* TWindow2Record::Create(bool isChartSheet) {
+  auto* r = new TWindow2Record();
+  r->IsChartSheet = isChartSheet;
+  r->DataLength = isChartSheet ? 10 : 18;
+  return r;
+}
+
+TWindow2Record* TWindow2Record::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
+  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
+  auto* r = new TWindow2Record();
+  r->id_ = id;
+  r->options_ = WordAt(data, 0);
+  r->FirstVisibleRow = WordAt(data, 2);
+  r->FirstVisibleCol = WordAt(data, 4);
+  r->gridColorIndex_ = WordAt(data, 6);
+  if (data.size() == 18) {
+    r->PageBreakPreviewZoom = WordAt(data, 10);
+    r->NormalZoom = WordAt(data, 12);
+    r->Reserved14 = WordAt(data, 14);
+  }
+  r->DataLength = static_cast<int32_t>(data.size());
+  return r;
+}
+
+uint16_t TWindow2Record::GetOptions() const {
+  if (IsChartSheet) return static_cast<uint16_t>((options_ & Selected) | ShowZeros);
+  return options_;
+}
+
+TExcelColor TWindow2Record::GetGridLineColor() const {
+  if (options_ & DefaultGridColor) return TExcelColor::Automatic();
+  return TExcelColor::FromBiffIndex(gridColorIndex_);
+}
+
+void TWindow2Record::SetGridLineColor(const TExcelColor& color) {
+  gridColorIndex_ = color.ToBiffIndex(nullptr, 0);
+  options_ = static_cast<uint16_t>(options_ & ~DefaultGridColor);
+}
+
+uint16_t TWindow2Record::LimitZoom(int32_t z) {
+  if (z == 0) return 0;
+  return static_cast<uint16_t>(std::clamp(z, 10, 400));
+}
+
+TBaseRecord* TWindow2Record::CopyTo(TRecordCopyContext*) const {
+  auto* r = static_cast<TWindow2Record*>(NewInstanceCopy());
+  r->options_ = static_cast<uint16_t>(r->options_ & ~(Selected | Shown));
+  return r;
+}
+
+TBaseRecord* TWindow2Record::NewInstanceCopy() const {
+  auto* r = new TWindow2Record();
+  r->id_ = id_;
+  r->options_ = options_;
+  r->gridColorIndex_ = gridColorIndex_;
+  r->FirstVisibleRow = FirstVisibleRow;
+  r->FirstVisibleCol = FirstVisibleCol;
+  r->PageBreakPreviewZoom = PageBreakPreviewZoom;
+  r->NormalZoom = NormalZoom;
+  r->Reserved14 = Reserved14;
+  r->DataLength = DataLength;
+  r->IsChartSheet = IsChartSheet;
+  return r;
+}
+
+void TWindow2Record::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
+  std::vector<uint8_t> d;
+  PutWord(d, options_);
+  PutWord(d, FirstVisibleRow);
+  PutWord(d, FirstVisibleCol);
+  PutWord(d, (options_ & DefaultGridColor) ? 64 : (gridColorIndex_ & 0xFFFF));
+  PutWord(d, 0);
+  if (DataLength == 18) {
+    PutWord(d, PageBreakPreviewZoom);
+    PutWord(d, NormalZoom);
+    PutWord(d, Reserved14);
+    PutWord(d, 0);
+  }
+  writer.WriteHeader(id_, static_cast<int32_t>(d.size()));
+  writer.WriteBytes(d.data(), d.size());
+}
+
+// SCL
+
+TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
+    : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
+
+TSCLRecord* TSCLRecord::CreateZoom(int32_t zoom) {
+  TContinueRecord* none = nullptr;
+  auto* r = new TSCLRecord(SclId, std::vector<uint8_t>(4, 0), none);
+  r->SetZoom(zoom);
+  return r;
+}
+
+int32_t TSCLRecord::GetZoom() const {
+  const uint16_t den = GetWord(2);
+  if (den == 0) return 100;
+  return RoundToInt32(GetWord(0) * 100.0 / den);
+}
+
+void TSCLRecord::SetZoom(int32_t zoom) {
+  SetWord(0, static_cast<uint16_t>(std::clamp(zoom, 10, 400)));
+  SetWord(2, 100);
+}
+
+TBaseRecord* TSCLRecord::NewInstanceCopy() const {
+  TContinueRecord* none = nullptr;
+  return new TSCLRecord(id_, Data, none);
+}
+
+// PLV
+
+TPlvRecord::TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
+    : TxBaseRecord(id, Padded(std::move(data), 16), chain) {}
+
+TPlvRecord* TPlvRecord::CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler, bool whitespaceHidden) {
+  TContinueRecord* none = nullptr;
+  auto* r = new TPlvRecord(PlvId, std::vector<uint8_t>(16, 0), none);
+  r->SetWord(0, PlvId);
+  r->SetWord(12, static_cast<uint16_t>(zoom));
+  r->Data[14] =
+      static_cast<uint8_t>((pageLayoutView ? 1 : 0) | (showRuler ? 2 : 0) | (whitespaceHidden ? 4 : 0));
+  return r;
+}
+
+void TPlvRecord::SetZoom(int32_t z) {
+  SetWord(12, z == 0 ? 0 : static_cast<uint16_t>(std::clamp(z, 10, 400)));
+}
+
+TBaseRecord* TPlvRecord::NewInstanceCopy() const {
+  TContinueRecord* none = nullptr;
+  return new TPlvRecord(id_, Data, none);
+}
+
+// PANE
+
+TPaneRecord* TPaneRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
+  auto* r = new TPaneRecord();
+  r->id_ = id;
+  r->X = WordAt(data, 0);
+  r->Y = WordAt(data, 2);
+  r->FirstVisibleRow = WordAt(data, 4);
+  r->FirstVisibleCol = WordAt(data, 6);
+  r->ActivePane = WordAt(data, 8);
+  return r;
+}
+
+void TPaneRecord::FixActivePane() {
+  const bool x = X > 0, y = Y > 0;
+  switch (ActivePane) {
+    case 1:
+      if (!x) ActivePane = 3;
+      break;
+    case 2:
+      if (!y) ActivePane = 3;
+      break;
+    case 0:
+      if (!x && y)
+        ActivePane = 2;
+      else if (!x && !y)
+        ActivePane = 3;
+      else if (x && !y)
+        ActivePane = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t TPaneRecord::BottomRightPane() const {
+  if (X > 0 && Y > 0) return 0;
+  if (Y > 0) return 2;
+  if (X > 0) return 1;
+  return 3;
+}
+
+bool TPaneRecord::HasPane(int32_t pane) const {
+  const bool x = X > 0, y = Y > 0;
+  switch (pane) {
+    case 3:
+      return true;
+    case 1:
+      return x;
+    case 2:
+      return y;
+    case 0:
+      return x && y;
+    default:
+      return false;
+  }
+}
+
+void TPaneRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                     bool adjust) {
+  if (!adjust) return;
+  if (rowCount != 0 && range.Left <= 0 && range.Right >= WbConsts::MaxColumnIndex && range.Top < Y) {
+    const int64_t moved = int64_t(Y) + int64_t(range.Bottom - range.Top + 1) * rowCount;
+    Y = static_cast<int32_t>(std::max<int64_t>(moved, range.Top));
+    FirstVisibleRow = Y;
+  }
+  if (colCount != 0 && range.Top <= 0 && range.Bottom >= WbConsts::MaxRowIndex && range.Left < X) {
+    const int64_t moved = int64_t(X) + int64_t(range.Right - range.Left + 1) * colCount;
+    X = static_cast<int32_t>(std::max<int64_t>(moved, range.Left));
+    FirstVisibleCol = X;
+  }
+}
+
+TBaseRecord* TPaneRecord::NewInstanceCopy() const {
+  auto* r = new TPaneRecord();
+  r->id_ = id_;
+  r->X = X;
+  r->Y = Y;
+  r->FirstVisibleRow = FirstVisibleRow;
+  r->FirstVisibleCol = FirstVisibleCol;
+  r->ActivePane = ActivePane;
+  return r;
+}
+
+void TPaneRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
+  if (FirstVisibleRow < 0 || FirstVisibleRow > 65535) RaiseXlsAdapterError(49, {FirstVisibleRow, 65536});
+  if (FirstVisibleCol < 0 || FirstVisibleCol > 255) RaiseXlsAdapterError(50, {FirstVisibleCol, 256});
+  std::vector<uint8_t> d;
+  for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) PutWord(d, v);
+  writer.WriteHeader(id_, 10);
+  writer.WriteBytes(d.data(), d.size());
+}
+
+}  // namespace workbook

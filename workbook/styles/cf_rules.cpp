@@ -1,0 +1,270 @@
+#include "workbook/styles/cf_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/token_list.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/sheet_limits.h"
+
+namespace workbook {
+
+const char* ConditionalFormatKindName(TConditionalFormatKind kind) {
+  static const char* const names[] = {"expression",     "cellIs",
+                                      "colorScale",     "dataBar",
+                                      "iconSet",        "top10",
+                                      "uniqueValues",   "duplicateValues",
+                                      "containsText",   "notContainsText",
+                                      "beginsWith",     "endsWith",
+                                      "containsBlanks", "notContainsBlanks",
+                                      "containsErrors", "notContainsErrors",
+                                      "timePeriod",     "aboveAverage"};
+  const int32_t k = static_cast<int32_t>(kind);
+  return k >= 0 && k < 18 ? names[k] : "";
+}
+
+const char* CfvoTypeName(TCfvoType type) {
+  static const char* const names[] = {"num",     "percent",    "max",     "min",
+                                      "formula", "percentile", "autoMin", "autoMax"};
+  const int32_t k = static_cast<int32_t>(type);
+  return k >= 0 && k < 8 ? names[k] : "";
+}
+
+const char* IconSetName(TCondFmtIconSet set) {
+  static const char* const names[] = {
+      nullptr,      "3Arrows",        "3ArrowsGray", "3Flags",      "3TrafficLights1", "3TrafficLights2",
+      "3Signs",     "3Symbols",       "3Symbols2",   "4Arrows",     "4ArrowsGray",     "4RedToBlack",
+      "4Rating",    "4TrafficLights", "5Arrows",     "5ArrowsGray", "5Rating",         "5Quarters",
+      "3Triangles", "3Stars",         "5Boxes"};
+  const int32_t k = static_cast<int32_t>(set);
+  return k >= 0 && k <= 20 ? names[k] : nullptr;
+}
+
+int32_t IconSetIconCount(TCondFmtIconSet set) {
+  const char* name = IconSetName(set);
+  return name ? name[0] - '0' : 0;
+}
+
+TRuleFormula TRuleFormula::FromNumber(double value) {
+  TRuleFormula f;
+  f.Tokens.resize(9);
+  f.Tokens[0] = 0x1F;  // number constant
+  std::memcpy(f.Tokens.data() + 1, &value, 8);
+  f.Present = true;
+  return f;
+}
+
+TRuleFormula TRuleFormula::FromText(const std::u16string& text) {
+  if (text.size() > 255) RaiseCoreError(168, {text, text});
+  TRuleFormula f;
+  f.Tokens = {0x17, static_cast<uint8_t>(text.size()), 1};  // text constant, 16-bit characters
+  for (char16_t c : text) {
+    f.Tokens.push_back(static_cast<uint8_t>(c & 0xFF));
+    f.Tokens.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  f.Present = true;
+  return f;
+}
+
+std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                               int32_t col) {
+  if (!formula.Present || formula.Tokens.empty()) return {};
+  TBiff8FormulaInput in;
+  in.Data = formula.Tokens.data();
+  in.DataSize = formula.Tokens.size();
+  in.Length = formula.Tokens.size();
+  in.Row = row;
+  in.Col = col;
+  in.RelativeMode = true;
+  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
+  if (!tokens) return {};
+  TFormulaTextOptions options;
+  options.MaxStringLength = 255;
+  return TFormulaConvertInternalToText::TokensToText(*tokens, row, col, &workbook, nullptr, options);
+}
+
+namespace {
+template <class T>
+std::unique_ptr<T> CopyOf(const std::unique_ptr<T>& p) {
+  return p ? std::make_unique<T>(*p) : nullptr;
+}
+}  // namespace
+
+TConditionalFormatRuleDXF::TConditionalFormatRuleDXF(const TConditionalFormatRuleDXF& o)
+    : RuleType(o.RuleType),
+      DxfIndex(o.DxfIndex),
+      Priority(o.Priority),
+      StopIfTrue(o.StopIfTrue),
+      UsesExternSheets(o.UsesExternSheets),
+      DataBarDef(CopyOf(o.DataBarDef)),
+      IconSetDef(CopyOf(o.IconSetDef)),
+      ColorScaleDef(CopyOf(o.ColorScaleDef)),
+      Formula1(o.Formula1),
+      Formula2(o.Formula2),
+      Operator(o.Operator),
+      Bottom(o.Bottom),
+      Percent(o.Percent),
+      Rank(o.Rank),
+      TimePeriod(o.TimePeriod),
+      BelowAverage(o.BelowAverage),
+      EqualAverage(o.EqualAverage),
+      StdDev(o.StdDev),
+      Id(o.Id) {}
+
+TConditionalFormatRuleDXF& TConditionalFormatRuleDXF::operator=(const TConditionalFormatRuleDXF& o) {
+  if (this != &o) *this = TConditionalFormatRuleDXF(o);
+  return *this;
+}
+
+std::u16string TConditionalFormatRuleDXF::GetTextRuleText(IFormulaWorkbook& workbook, int32_t row,
+                                                          int32_t col) const {
+  const std::vector<uint8_t>& t = Formula1.Tokens;
+  // One text constant filling the whole formula.
+  if (Formula1.Present && t.size() >= 3 && t[0] == 0x17) {
+    const size_t n = t[1];
+    const bool wide = (t[2] & 1) != 0;
+    if (t.size() == 3 + n * (wide ? 2 : 1)) {
+      std::u16string text;
+      for (size_t i = 0; i < n; ++i)
+        text.push_back(wide ? static_cast<char16_t>(t[3 + 2 * i] | (t[4 + 2 * i] << 8))
+                            : static_cast<char16_t>(t[3 + i]));
+      if (!text.empty() && text[0] != u'=') return text;
+    }
+  }
+  return RuleFormulaText(Formula1, workbook, row, col);
+}
+
+void TConditionalFormatDXF::UpdateBounds() {
+  if (Ranges.empty()) {
+    Bounds = TExcelRange();
+    return;
+  }
+  Bounds = Ranges[0];
+  for (const TExcelRange& r : Ranges) {
+    Bounds.FirstRow = std::min(Bounds.FirstRow, r.FirstRow);
+    Bounds.FirstCol = std::min(Bounds.FirstCol, r.FirstCol);
+    Bounds.LastRow = std::max(Bounds.LastRow, r.LastRow);
+    Bounds.LastCol = std::max(Bounds.LastCol, r.LastCol);
+  }
+}
+
+const TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) const {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  return items_[static_cast<size_t>(index)];
+}
+
+TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  indexDirty_ = true;  // the caller may change the ranges or rules
+  return items_[static_cast<size_t>(index)];
+}
+
+int32_t TConditionalFormatDXFList::Add(TConditionalFormatDXF format) {
+  format.UpdateBounds();
+  items_.push_back(std::move(format));
+  prioritiesDirty_ = true;
+  indexDirty_ = true;
+  return Count() - 1;
+}
+
+void TConditionalFormatDXFList::SetItem(int32_t index, TConditionalFormatDXF format) {
+  GetItem(index) = std::move(format);
+  items_[static_cast<size_t>(index)].UpdateBounds();
+  indexDirty_ = true;
+}
+
+void TConditionalFormatDXFList::Delete(int32_t index) {
+  GetItem(index);
+  items_.erase(items_.begin() + index);
+  indexDirty_ = true;
+}
+
+void TConditionalFormatDXFList::Clear() {
+  items_.clear();
+  prioritiesDirty_ = false;
+  indexDirty_ = true;
+}
+
+void TConditionalFormatDXFList::FixPriorities() {
+  if (!prioritiesDirty_) return;
+  prioritiesDirty_ = false;
+  std::vector<TConditionalFormatRuleDXF*> rules;
+  for (auto& f : items_)
+    for (auto& r : f.Rules) rules.push_back(&r);
+  std::stable_sort(rules.begin(), rules.end(), [](auto* a, auto* b) { return a->Priority < b->Priority; });
+  int32_t p = 0;
+  for (auto* r : rules) r->Priority = ++p;
+  indexDirty_ = true;
+}
+
+void TConditionalFormatDXFList::RebuildIndex() {
+  if (!indexDirty_) return;
+  index_.Clear();
+  for (const auto& f : items_)
+    for (const TExcelRange& r : f.Ranges) {
+      auto* e = new TExcelRangeAndRules();
+      static_cast<TExcelRange&>(*e) = r;
+      e->Rules = &f.Rules;
+      try {
+        index_.Insert(e);
+      } catch (...) {
+        delete e;
+        throw;
+      }
+    }
+  indexDirty_ = false;
+}
+
+std::vector<TRuleAndExcelRange> TConditionalFormatDXFList::FindRulesForCell(int32_t row, int32_t col) {
+  FixPriorities();
+  RebuildIndex();
+  std::vector<TExcelRangeAndRules*> entries;
+  TExcelRange region;
+  std::vector<TRuleAndExcelRange> result;
+  if (!index_.FindAt(row, col, entries, region)) return result;
+  for (const TExcelRangeAndRules* e : entries) {
+    if (!e->Contains(row, col)) continue;
+    for (const auto& rule : *e->Rules) {
+      TRuleAndExcelRange c;
+      static_cast<TExcelRange&>(c) = *e;
+      c.Rule = &rule;
+      result.push_back(c);
+    }
+  }
+  std::stable_sort(result.begin(), result.end(),
+                   [](const auto& a, const auto& b) { return a.Rule->Priority < b.Rule->Priority; });
+  return result;
+}
+
+int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
+                                  const std::vector<TConditionalFormatRuleDXF>& rules) {
+  if (ranges.empty()) return 1;
+  if (rules.empty()) return 2;
+  for (const TXlsCellRange& r : ranges) {
+    if (r.Top < 1) return 3;
+    if (r.Bottom > WbConsts::MaxRowCount) return 4;
+    if (r.Bottom < r.Top) return 5;
+    if (r.Left < 1) return 6;
+    if (r.Right > WbConsts::MaxColumnCount) return 7;
+    if (r.Right < r.Left) return 8;
+  }
+  for (const auto& rule : rules) {
+    if (rule.Priority <= 0) return 9;
+    if (rule.IconSetDef) {
+      if (rule.IconSetDef->IconSet == TCondFmtIconSet::None) return 11;
+      if (static_cast<int32_t>(rule.IconSetDef->Values.size()) != IconSetIconCount(rule.IconSetDef->IconSet))
+        return 10;
+    }
+    if (rule.ColorScaleDef) {
+      if (rule.ColorScaleDef->Values.size() < 2) return 12;
+      if (rule.ColorScaleDef->Colors.size() != rule.ColorScaleDef->Values.size()) return 13;
+    }
+  }
+  return 0;
+}
+
+}  // namespace workbook

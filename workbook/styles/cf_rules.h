@@ -1,0 +1,309 @@
+// The stored form of conditional formats: rule kinds and operators, the value objects ("cfvo") that
+// set the thresholds of colour scales, data bars and icon sets, those three definitions, the rule a
+// sheet keeps (formulas as BIFF8 token bytes relative to the format's first cell, the format as an
+// index into the workbook's DXF list), a conditional format (ranges and rules) and the sheet's list of
+// them with its range index. Also the check of a conditional format's ranges and rules.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/cell_range.h"
+#include "workbook/cells/excel_color.h"
+#include "workbook/styles/quad_tree.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+class IFormulaCells;
+
+enum class TConditionalFormatKind : int32_t {
+  Expression = 0,
+  CellIs = 1,
+  ColorScale = 2,
+  DataBar = 3,
+  IconSet = 4,
+  Top10 = 5,
+  UniqueValues = 6,
+  DuplicateValues = 7,
+  ContainsText = 8,
+  NotContainsText = 9,
+  BeginsWith = 10,
+  EndsWith = 11,
+  ContainsBlanks = 12,
+  NotContainsBlanks = 13,
+  ContainsErrors = 14,
+  NotContainsErrors = 15,
+  TimePeriod = 16,
+  AboveAverage = 17
+};
+// The name a kind has in xlsx files ("cellIs", "top10" ...).
+const char* ConditionalFormatKindName(TConditionalFormatKind kind);
+
+// 0 no operator, 1 between .. 8 less or equal (also the BIFF8 operator codes).
+enum class TConditionType : int32_t {
+  None = 0,
+  Between = 1,
+  NotBetween = 2,
+  Equal = 3,
+  NotEqual = 4,
+  GreaterThan = 5,
+  LessThan = 6,
+  GreaterThanOrEqual = 7,
+  LessThanOrEqual = 8
+};
+
+// 0 today .. 9 next week; -1 a period not known.
+enum class TTimePeriod : int32_t {
+  Unknown = -1,
+  Today = 0,
+  Yesterday = 1,
+  Tomorrow = 2,
+  Last7Days = 3,
+  ThisMonth = 4,
+  LastMonth = 5,
+  NextMonth = 6,
+  ThisWeek = 7,
+  LastWeek = 8,
+  NextWeek = 9
+};
+
+enum class TCfvoType : int32_t {
+  Number = 0,
+  Percent = 1,
+  Max = 2,
+  Min = 3,
+  Formula = 4,
+  Percentile = 5,
+  AutoMin = 6,
+  AutoMax = 7
+};
+const char* CfvoTypeName(TCfvoType type);
+
+// Rule templates of the records that extend BIFF8 rules.
+enum class TCondFmtTemplate : int32_t {
+  CellValue = 0,
+  Formula = 1,
+  ColorScale = 2,
+  DataBar = 3,
+  IconSet = 4,
+  Filter = 5,
+  UniqueValues = 7,
+  ContainsText = 8,
+  ContainsBlanks = 9,
+  ContainsNoBlanks = 10,
+  ContainsErrors = 11,
+  ContainsNoErrors = 12,
+  Today = 15,
+  Tomorrow = 16,
+  Yesterday = 17,
+  Last7Days = 18,
+  LastMonth = 19,
+  NextMonth = 20,
+  ThisWeek = 21,
+  NextWeek = 22,
+  LastWeek = 23,
+  ThisMonth = 24,
+  AboveAverage = 25,
+  BelowAverage = 26,
+  DuplicateValues = 27,
+  AboveOrEqualToAverage = 29,
+  BelowOrEqualToAverage = 30
+};
+
+// A formula of a rule or value object: BIFF8 token bytes, relative to the first cell of the format.
+struct TRuleFormula {
+  std::vector<uint8_t> Tokens;
+  bool Present = false;
+  static TRuleFormula FromBytes(const uint8_t* data, size_t size) {
+    return TRuleFormula{std::vector<uint8_t>(data, data + size), size > 0};
+  }
+  // A one-token formula holding a number constant.
+  static TRuleFormula FromNumber(double value);
+  // A one-token formula holding a text constant (at most 255 characters, else core error 168).
+  static TRuleFormula FromText(const std::u16string& text);
+  void Clear() {
+    Tokens.clear();
+    Present = false;
+  }
+  bool operator==(const TRuleFormula& o) const = default;
+};
+
+// The text of a formula for the cell (0-based) the format is tested on, with its leading "=";
+// empty without a formula. Bytes the formula reader cannot read raise its error.
+std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                               int32_t col);
+
+struct TConditionalFormatValueObjectDXF {
+  bool GreaterOrEqual = false;
+  TCfvoType ValueType = TCfvoType::Number;
+  TRuleFormula Formula;
+  bool UsesExternSheets = false;
+  bool operator==(const TConditionalFormatValueObjectDXF& o) const {
+    return GreaterOrEqual == o.GreaterOrEqual && ValueType == o.ValueType && Formula == o.Formula;
+  }
+};
+using TConditionalFormatValueListDXF = std::vector<TConditionalFormatValueObjectDXF>;
+using TConditionalFormatColorList = std::vector<TExcelColor>;
+
+// The icon sets in file order; 0 is no icon set (custom icons only).
+enum class TCondFmtIconSet : int32_t {
+  None = 0,
+  Arrows3 = 1,
+  ArrowsGray3 = 2,
+  Flags3 = 3,
+  TrafficLights13 = 4,
+  TrafficLights23 = 5,
+  Signs3 = 6,
+  Symbols3 = 7,
+  Symbols23 = 8,
+  Arrows4 = 9,
+  ArrowsGray4 = 10,
+  RedToBlack4 = 11,
+  Rating4 = 12,
+  TrafficLights4 = 13,
+  Arrows5 = 14,
+  ArrowsGray5 = 15,
+  Rating5 = 16,
+  Quarters5 = 17,
+  Triangles3 = 18,
+  Stars3 = 19,
+  Boxes5 = 20
+};
+// "3Arrows" ...; nullptr outside the list.
+const char* IconSetName(TCondFmtIconSet set);
+int32_t IconSetIconCount(TCondFmtIconSet set);
+
+struct TConditionalFormatCustomIconDef {
+  TCondFmtIconSet IconSet = TCondFmtIconSet::None;
+  int32_t Index = 0;
+};
+
+struct TConditionalFormatDefColorScaleDXF {
+  TConditionalFormatValueListDXF Values;
+  TConditionalFormatColorList Colors;
+};
+
+// 0 by context, 1 left to right, 2 right to left.
+struct TConditionalFormatDefDataBarDXF {
+  int32_t Direction = 0;
+  bool ShowValue = true;
+  int32_t MinLength = 10;
+  int32_t MaxLength = 90;
+  TExcelColor FillColor;
+  TExcelColor BorderColor;
+  TExcelColor NegativeFillColor;
+  TExcelColor NegativeBorderColor;
+  TExcelColor AxisColor;
+  bool Border = false;
+  bool Gradient = true;
+  bool NegativeBarColorSameAsPositive = false;
+  bool NegativeBarBorderColorSameAsPositive = true;
+  int32_t AxisPosition = 0;  // 0 automatic, 1 middle, 2 none
+  TConditionalFormatValueListDXF Values;
+};
+
+struct TConditionalFormatDefIconSetDXF {
+  TCondFmtIconSet IconSet = TCondFmtIconSet::TrafficLights13;
+  bool ShowValue = true;
+  bool Reverse = false;
+  TConditionalFormatValueListDXF Values;
+  std::vector<TConditionalFormatCustomIconDef> CustomIcons;
+};
+
+// One rule as a sheet keeps it. A BIFF8 CF rule starts with Priority 0 and StopIfTrue true.
+struct TConditionalFormatRuleDXF {
+  TConditionalFormatRuleDXF() = default;
+  TConditionalFormatRuleDXF(const TConditionalFormatRuleDXF& o);
+  TConditionalFormatRuleDXF& operator=(const TConditionalFormatRuleDXF& o);
+  TConditionalFormatRuleDXF(TConditionalFormatRuleDXF&&) = default;
+  TConditionalFormatRuleDXF& operator=(TConditionalFormatRuleDXF&&) = default;
+
+  TConditionalFormatKind RuleType = TConditionalFormatKind::Expression;
+  int32_t DxfIndex = -1;
+  int32_t Priority = 0;
+  bool StopIfTrue = true;
+  bool UsesExternSheets = false;
+  std::unique_ptr<TConditionalFormatDefDataBarDXF> DataBarDef;
+  std::unique_ptr<TConditionalFormatDefIconSetDXF> IconSetDef;
+  std::unique_ptr<TConditionalFormatDefColorScaleDXF> ColorScaleDef;
+  TRuleFormula Formula1;
+  TRuleFormula Formula2;
+  int32_t Operator = 0;  // TConditionType
+  bool Bottom = false;
+  bool Percent = false;
+  int32_t Rank = 0;
+  int32_t TimePeriod = -1;  // TTimePeriod
+  bool BelowAverage = false;
+  bool EqualAverage = false;
+  int32_t StdDev = 0;
+  std::u16string Id;
+
+  // A text rule's text: the text of a one-token text constant that does not begin with "=", else the
+  // formula text.
+  std::u16string GetTextRuleText(IFormulaWorkbook& workbook, int32_t row, int32_t col) const;
+  // Frees both formulas.
+  void ClearFormulas() {
+    Formula1.Clear();
+    Formula2.Clear();
+  }
+};
+
+// One conditional format of a sheet: its ranges (0-based, inclusive) and rules in file order.
+struct TConditionalFormatDXF {
+  int32_t Id = 0;  // the CONDFMT id of a BIFF8 format
+  bool Pivot = false;
+  std::vector<TExcelRange> Ranges;
+  TExcelRange Bounds;
+  std::vector<TConditionalFormatRuleDXF> Rules;
+  // The smallest range holding every range (all 0 without ranges).
+  void UpdateBounds();
+};
+
+// An entry of the range index: one range of a format, with that format's rules (not owned).
+struct TExcelRangeAndRules : TExcelRange {
+  const std::vector<TConditionalFormatRuleDXF>* Rules = nullptr;
+};
+
+// A candidate of a look-up: a range and one rule of the format it belongs to.
+struct TRuleAndExcelRange : TExcelRange {
+  const TConditionalFormatRuleDXF* Rule = nullptr;
+};
+
+class TConditionalFormatDXFList {
+ public:
+  TConditionalFormatDXFList() : index_(true) {}
+  TConditionalFormatDXFList(const TConditionalFormatDXFList&) = delete;
+  TConditionalFormatDXFList& operator=(const TConditionalFormatDXFList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // "Index out of bounds" outside the list.
+  const TConditionalFormatDXF& GetItem(int32_t index) const;
+  TConditionalFormatDXF& GetItem(int32_t index);
+  int32_t Add(TConditionalFormatDXF format);
+  void SetItem(int32_t index, TConditionalFormatDXF format);
+  void Delete(int32_t index);
+  void Clear();
+
+  // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
+  // priorities of the sheet are made distinct first (equal ones keep their file order).
+  std::vector<TRuleAndExcelRange> FindRulesForCell(int32_t row, int32_t col);
+
+ private:
+  void FixPriorities();
+  void RebuildIndex();
+  std::vector<TConditionalFormatDXF> items_;
+  bool prioritiesDirty_ = false;
+  bool indexDirty_ = true;
+  TQuadTree<TExcelRangeAndRules> index_;
+};
+
+// The check of a conditional format given through the workbook interface: 1-based ranges and rule
+// priorities. 0 when it is sound, else the code of its message (GetConditionalFormatCheckMessage,
+// RaiseConditionalFormatError in the foundations' messages).
+int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
+                                  const std::vector<TConditionalFormatRuleDXF>& rules);
+
+}  // namespace workbook
