@@ -90,11 +90,8 @@ std::vector<uint8_t> MakeWindow2(const TXlsxSheetView& v) {
 std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   auto w = std::make_unique<TWindow>();
   w->SetWindow2(MakeWindow2(v));
-  std::vector<uint8_t> plv(16, 0);
-  PutWord(plv, 0, TWindow::PlvId);
-  PutWord(plv, 12, Clamp16(v.PageLayoutZoom));
-  PutWord(plv, 14, (v.PageLayout ? 1 : 0) | (v.Ruler ? 2 : 0) | (v.WhiteSpaceHidden ? 4 : 0));
-  w->Plv = std::move(plv);
+  w->SetPlv(std::clamp(v.PageLayoutZoom, 0, 65535),
+            (v.PageLayout ? 1 : 0) | (v.Ruler ? 2 : 0) | (v.WhiteSpaceHidden ? 4 : 0));
   if (v.Zoom >= 0) w->SetZoom(v.Zoom);
   if (v.HasPane) {
     std::vector<uint8_t> pane(10, 0);
@@ -103,25 +100,10 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
     PutWord(pane, 4, Clamp16(v.PaneTopRow));
     PutWord(pane, 6, Clamp16(v.PaneLeftCol));
     pane[8] = static_cast<uint8_t>(v.ActivePane);
-    w->Pane = std::move(pane);
+    w->SetPane(pane);
   }
-  for (const TXlsxSelection& s : v.Selections) {
-    const size_t count = std::min<size_t>(s.Ranges.size(), 1024);
-    std::vector<uint8_t> d(9 + 6 * count, 0);
-    d[0] = static_cast<uint8_t>(s.Pane);
-    PutWord(d, 1, Clamp16(std::max(s.ActiveRow, 0)));
-    PutWord(d, 3, Clamp16(std::max(s.ActiveCol, 0)));
-    PutWord(d, 5, Clamp16(s.ActiveRange));
-    PutWord(d, 7, static_cast<int32_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-      const TXlsCellRange& r = s.Ranges[i];
-      PutWord(d, 9 + 6 * i, Clamp16(r.Top));
-      PutWord(d, 11 + 6 * i, Clamp16(r.Bottom));
-      d[13 + 6 * i] = static_cast<uint8_t>(std::clamp(r.Left, 0, 255));
-      d[14 + 6 * i] = static_cast<uint8_t>(std::clamp(r.Right, 0, 255));
-    }
-    w->Selections.push_back(std::move(d));
-  }
+  for (const TXlsxSelection& s : v.Selections)
+    w->Selection.SetPaneSelection(s.Pane, s.Ranges, s.ActiveRow, s.ActiveCol, s.ActiveRange);
   return w;
 }
 
@@ -149,6 +131,8 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
     sheet.Columns.AddColInfo(info);
   }
   for (const TXlsCellRange& r : x.MergedCells) sheet.MergedCells.Add(r);
+  for (const TXlsxPageBreak& b : x.RowBreaks) sg.HPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
+  for (const TXlsxPageBreak& b : x.ColBreaks) sg.VPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
 
   // Each view goes to the window of its workbook view; views of no workbook view are dropped.
   bool placed = false;
