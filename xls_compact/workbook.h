@@ -3,6 +3,7 @@
 // "Workbook" stream of a compound file.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/format_records.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
+#include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
 
@@ -25,6 +28,17 @@ class TWorkbookGlobals : public TFormulaReferences {
   TSST& SST() { return FSST; }
   TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
   TNameRecordList& Names() { return FNames; }
+  // Fonts (record order; the Excel font index skips 4), number formats and cell formats (XF).
+  TFontRecordList& Fonts() { return FFonts; }
+  TFormatRecordList& Formats() { return FFormats; }
+  TXFRecordList& XFs() { return FXFs; }
+  // The PALETTE record, or none; EnsurePalette adds one holding the standard colours.
+  TPaletteRecord* Palette() const;
+  TPaletteRecord& EnsurePalette();
+  // Inserts a record at the start of the globals (after the BOF).
+  void InsertFirstRecord(std::unique_ptr<TBaseRecord> record);
+  // Removes every global record with the id.
+  void DeleteRecords(uint16_t id);
   // Pictures and the ids of shapes and drawings of every sheet.
   TDrawingGroup& DrawingGroup() { return FDrawingGroup; }
   int SheetCount() const { return FBoundSheets.Count(); }
@@ -49,6 +63,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   TBaseRecord* FindRecord(uint16_t id) const;
   // Adds a global record before the end of the globals.
   void AddRecord(std::unique_ptr<TBaseRecord> record);
+  // Adds a defined name, replacing one of the same text and scope.
+  void AddName(std::unique_ptr<TNameRecord> name);
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
@@ -65,10 +81,23 @@ class TWorkbookGlobals : public TFormulaReferences {
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
   TBaseRecordList FRecords;  // in file order; empty entries mark where the lists below are written
-  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet, DrawingGroup };
+  enum class TSlot : uint8_t {
+    Record,
+    BoundSheets,
+    SST,
+    Names,
+    ExternSheet,
+    DrawingGroup,
+    Fonts,
+    Formats,
+    XFs
+  };
   std::vector<TSlot> FSlots;
   TDrawingGroup FDrawingGroup;
   TSST FSST;
+  TFontRecordList FFonts;
+  TFormatRecordList FFormats;
+  TXFRecordList FXFs;
   TBoundSheetRecordList FBoundSheets;
   TNameRecordList FNames;
   std::vector<const TBaseRecord*> FSupBooks;  // SUPBOOK records of FRecords, in order
@@ -119,9 +148,26 @@ class TWorkSheet : public TSheet {
   TXlsCellRange GetHyperLinkCellRange(int index) const;
   void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
   void DeleteHyperLink(int index);
+  // Replaces the index-th hyperlink (it keeps its place in the file).
+  void SetHyperLink(int index, const TXlsCellRange& range, const THyperLink& link);
   TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
+  // Column information (one entry per column).
+  TColInfoList& ColInfo() { return FColInfo; }
+  // Widths, heights, hidden flags, formats and outline levels of the columns and rows, with the sheet's
+  // default width and height.
+  TRowColSettings RowColSettings();
+  // Makes sure the sheet has a GUTS record (before DEFAULTROWHEIGHT) for outline levels.
+  void EnsureGuts();
+  // The first record of the sheet with the id (cells and merged ranges excluded), or none.
+  TBaseRecord* FindRecord(uint16_t id) const;
+  // Inserts a record before the first record whose id is one of beforeIds (at the end when none is
+  // there); returns it.
+  TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                  std::initializer_list<uint16_t> beforeIds);
+  // Removes every record with the id.
+  void DeleteRecords(uint16_t id);
 
   // Pictures, in drawing order (index from 0; cells from 0, as the anchors hold them).
   TDrawing& Drawing() { return *FDrawing; }
@@ -160,6 +206,9 @@ class TWorkSheet : public TSheet {
     FDrawing->AddAutoFilter(row, firstCol, lastCol, &FGeometry);
   }
   void RemoveAutoFilterButtons() { FDrawing->RemoveAutoFilter(); }
+  // The AUTOFILTERINFO record (made when missing, before DEFCOLWIDTH or the cells), or none when removing.
+  TAutoFilterInfoRecord* AutoFilterInfo(bool create);
+  void RemoveAutoFilterRecords();
   // Column widths and row heights as the drawing measures them.
   TDrawingSheet* Geometry() { return &FGeometry; }
 
@@ -172,7 +221,7 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes, ColInfo };
   class TGeometry : public TDrawingSheet {
    public:
     explicit TGeometry(TWorkSheet* sheet) : sheet_(sheet) {}
@@ -239,6 +288,10 @@ class TWorkbook {
   void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
   void InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
                                 int lastCol, int destCol, int colCount, bool onlyFormulas);
+  // An auto-filter over the columns col1..col2 of a row (cells from 0): the sheet's AUTOFILTERINFO, a
+  // drop-down button for each column and the sheet's hidden filter-database name. col2 < col1 removes
+  // the filter's records and buttons (the name stays).
+  void SetAutoFilter(int sheet, int row, int col1, int col2);
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.

@@ -35,3 +35,31 @@ TEST(DumpTool, NoArgumentPrintsUsage) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("usage"), std::string::npos);
 }
+
+namespace {
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return text;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) text.append(buf.data(), n);
+  std::fclose(f);
+  return text;
+}
+}  // namespace
+
+// LibreOffice's geometry.xls (tests/fixtures/biff8/make_geometry.py): merges, column widths, row
+// heights, outline levels, frozen panes, zoom, orientation and the active sheet.
+TEST(DumpTool, WorkbookGeometryGolden) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
+  auto r = RunDump("--parts all " + dir + "geometry.xls");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.output, ReadFile(dir + "geometry_dump.txt"));
+  // Only the kinds asked for.
+  auto merges = RunDump("--parts merge,page " + dir + "geometry.xls");
+  EXPECT_EQ(merges.output,
+            "workbook\txls8\t2\t2\nsheet\t1\tLayout\tworksheet\tvisible\nmerge\t1\tB6:D7\nmerge\t1\tA10:A12\n"
+            "page\t1\tlandscape\nsheet\t2\tSecond\tworksheet\tvisible\npage\t2\tportrait\n");
+  EXPECT_EQ(RunDump("--parts").code, 2);
+}

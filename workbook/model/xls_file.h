@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "workbook/cells/apply_format.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/function_tokens.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
@@ -17,14 +19,24 @@
 
 namespace workbook {
 
-class TWorkbook {
+// The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
+// of the workbook (sheet names, the function cache).
+class TWorkbook final : public IFormulaWorkbook {
  public:
   TWorkbook();
-  // Reads a BIFF8 workbook stream: the globals substream, then one sheet per BOF. A stream that does
-  // not start with a globals BOF, lists no sheet, or whose sheet count differs from the directory's is
-  // xls error 4; an encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
-  void LoadFromBiff8(const uint8_t* data, size_t size);
-  int32_t SheetCount() const { return static_cast<int32_t>(Sheets.size()); }
+  ~TWorkbook() override;
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  // Reads a BIFF8 workbook stream through the BIFF8 record dispatcher: the globals substream, then
+  // one sheet per BOF. A stream that does not start with a globals BOF, lists no sheet, or whose sheet
+  // count differs from the directory's is xls error 4; a BOF of another version xls error 16; an
+  // encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
+  void LoadFromBiff8(std::vector<uint8_t> stream);
+  void LoadFromBiff8(const uint8_t* data, size_t size) {
+    LoadFromBiff8(std::vector<uint8_t>(data, data + size));
+  }
+  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
@@ -34,6 +46,39 @@ class TWorkbook {
   // spreadsheet is error 88, one without sheets xls error 4.
   void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
 
+  // IFormulaWorkbook. Sheets here are 0-based positions of the sheet directory, as the BIFF8 formula
+  // tokens give them.
+  TFunctionCache& GetFunctionCache() override { return functionCache_; }
+  bool TolerantLoading() const override { return true; }
+  std::u16string GetSheetName(int32_t sheet) const override;
+  int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
+  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                          std::u16string& firstSheet, std::u16string& lastSheet) override;
+  int32_t AddLocalSheetReference(int32_t sheet) override { return sheet; }
+  int32_t GetExternSheetIndexEx(const std::u16string&, bool, bool, bool, bool, bool& isOwnWorkbook,
+                                int32_t& sheet) override {
+    isOwnWorkbook = true;
+    sheet = 0;
+    return -1;
+  }
+  int32_t GetExternNameIndex(int32_t, const std::u16string&) override { return -1; }
+  void ResolveExternName(const std::u16string&, int32_t& externSheet, int32_t& nameIndex) override {
+    externSheet = -1;
+    nameIndex = -1;
+  }
+  int32_t FindName(const std::u16string&, int32_t, bool) const override { return -1; }
+  int32_t FindNameIndex(const std::u16string&, bool) override { return -1; }
+  int32_t LookupNameIndex(const std::u16string&, int32_t, int32_t) override { return -1; }
+  bool HasTable(const std::u16string&) const override { return false; }
+  ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
+  int32_t GetTableSheet(const std::u16string&) const override { return -1; }
+  std::u16string GetTableNameAt(int32_t, int32_t, int32_t) const override { return {}; }
+
+  // The formulas' function tokens live in the cache: it goes after the sheets.
+ private:
+  TFunctionCache functionCache_;
+
+ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::vector<std::unique_ptr<TSheet>> Sheets;
   // xlsx: whether the main part is macro-enabled; the defined names and, per sheet, the cell
@@ -139,6 +184,10 @@ class TXlsFile : public IProtectionOwner {
                             const TWbApplyFormat& apply, bool exteriorBorders);
   // Makes the named style use the style XF of the format, creating the style when missing.
   void SetStyle(const std::u16string& name, const TWbFormat& format);
+  // Engine errors 160 (the new name is taken), 159 (no such style), 161 (a built-in style).
+  void RenameStyle(const std::u16string& oldName, const std::u16string& newName);
+  // Cell formats of the style keep their looks without it. Engine errors 159 and 162.
+  void DeleteStyle(const std::u16string& name);
   int32_t GetStyleCount() const;
   // Style entries are 1-based; outside the list engine error 159.
   std::u16string GetStyleName(int32_t index) const;
@@ -210,6 +259,9 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetNearestPaletteIndexEx(TUIColor color, std::vector<bool>* usedEntries);
   bool IsColorInPalette(const TExcelColor& color) const;
   int32_t GetCustomPaletteCount() const;
+  // Puts the colours the cell formats use (RGB and theme colours the palette lacks, in order of first
+  // use) into the palette entries 3..55 that no cell format names.
+  void OptimizeColorPalette();
   // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
   std::vector<bool> GetUsedPaletteColors() const;
   // Theme colours: the mapped forms read 256..259 as 0..3.

@@ -247,12 +247,19 @@ void TDrawing::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
   if (FDgContainer) RaiseMessage(ErrWrongExcelRecords);
   NewCaches();
   TEscherSource src(stream, header, std::move(first), 0x00EC);
+  // Until the whole tree is read, records that go leave the drawing group's counts and clusters alone.
+  FRecordCache.Destroying = true;
+  FRecordCache.Discarding = true;
   try {
     FDgContainer = LoadTree(src, FDrawingGroup->RecordCache(), &FRecordCache);
   } catch (...) {
     Clear();
+    FRecordCache.Destroying = false;
+    FRecordCache.Discarding = false;
     throw;
   }
+  FRecordCache.Destroying = false;
+  FRecordCache.Discarding = false;
   FRecordCache.SortShapes();
   if (FRecordCache.Solver) FRecordCache.Solver->FixPointers();
 }

@@ -830,7 +830,7 @@ TEscherDgRecord::TEscherDgRecord(const TEscherRecordHeader& header, TEscherDwgGr
 
 TEscherDgRecord::~TEscherDgRecord() {
   if (DwgCache && DwgCache->Dg == this) {
-    if (DwgGroupCache->Dgg && LoadedDataSize == TotalDataSize)
+    if (DwgGroupCache->Dgg && !DwgCache->Discarding && LoadedDataSize == TotalDataSize)
       DwgGroupCache->Dgg->DestroyClusters(Instance());
     DwgCache->Dg = nullptr;
   }

@@ -55,6 +55,7 @@ struct TEscherDwgGroupCache {
 // One per sheet drawing. The records of the drawing group get one without caches.
 struct TEscherDwgCache {
   bool Destroying = false;
+  bool Discarding = false;  // a drawing that failed to load goes without a trace in the drawing group
   uint16_t MaxObjId = 0;
   TEscherDgRecord* Dg = nullptr;
   TEscherSolverContainerRecord* Solver = nullptr;

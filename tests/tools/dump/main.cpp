@@ -3,6 +3,7 @@
 #include <cctype>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "tests/tools/dump/registry.h"
 
@@ -18,11 +19,19 @@ std::string UpperExtension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::cerr << "usage: tesselyn-dump FILE\n";
+  int arg = 1;
+  while (arg + 1 < argc && (std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine")) {
+    if (std::string(argv[arg]) == "--parts")
+      tessdump::RunOptions().Parts = argv[arg + 1];
+    else
+      tessdump::RunOptions().Engine = argv[arg + 1];
+    arg += 2;
+  }
+  if (arg + 1 != argc || std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine") {
+    std::cerr << "usage: tesselyn-dump [--engine workbook|compact] [--parts LIST] FILE\n";
     return 2;
   }
-  const std::string path = argv[1];
+  const std::string path = argv[arg];
   try {
     for (auto& c : tessdump::Claimers()) {
       if (c.claims(path)) return c.dump(path, std::cout, std::cerr);

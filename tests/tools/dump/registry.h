@@ -26,6 +26,15 @@ struct Claimer {
 };
 std::vector<Claimer>& Claimers();
 
+// Options of the run. --parts LIST: the later line kinds to print, comma-separated ("all" for every kind).
+// --engine workbook|compact: which engine reads workbooks (empty: the workbook engine).
+struct Options {
+  std::string Parts;
+  std::string Engine;
+  bool WantsPart(const std::string& kind) const;
+};
+Options& RunOptions();
+
 struct Registrar {
   Registrar(std::vector<std::string> extensions, DumpFn fn) {
     Readers().push_back({std::move(extensions), std::move(fn)});

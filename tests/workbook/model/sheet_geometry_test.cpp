@@ -14,6 +14,7 @@
 #include "workbook/model/sheet_small_records.h"
 #include "workbook/model/window_records.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -388,6 +389,32 @@ TEST(SheetWindow, WordAccessOverTheRecords) {
   EXPECT_EQ(w.Selection.GetActiveCell(0), TCellAddress::Create(2, 2));
   w.MoveSelections(1, 0);  // pane 1 has none: pane 0 keeps its own
   EXPECT_NE(w.Selection.GetPaneSelection(0), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(SheetGeometry, LibreOfficeGeometryXls) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/geometry.xls");
+  EXPECT_EQ(xls.GetActiveSheet(), 2);
+  xls.SetActiveSheet(1);
+  EXPECT_EQ(xls.CellMergedBounds(7, 3), TXlsCellRange::Create(6, 2, 7, 4));  // C7 lies in B6:D7
+  EXPECT_EQ(xls.CellMergedBounds(11, 1), TXlsCellRange::Create(10, 1, 12, 1));
+  EXPECT_EQ(xls.GetSheetZoom(), 150);
+  EXPECT_TRUE(xls.GetPrintLandscape());
+  TSheet& sheet = xls.GetSheet(1);
+  TWindow& w = *sheet.Windows[0];
+  EXPECT_EQ(w.FrozenRows(), 1);
+  EXPECT_EQ(w.FrozenCols(), 1);
+  EXPECT_EQ(w.Pane->BottomRightPane(), 0);
+  // LibreOffice writes the selection of each of the four panes.
+  for (int32_t pane = 0; pane < 4; ++pane) EXPECT_NE(w.Selection.GetPaneSelection(pane), nullptr) << pane;
+  ASSERT_NE(sheet.SheetGlobals.Guts, nullptr);
+  EXPECT_EQ(sheet.SheetGlobals.Guts->GetRowOutlineLevels(), 2);
 }
 
 }  // namespace

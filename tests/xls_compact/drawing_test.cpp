@@ -1,0 +1,382 @@
+// Drawings of the compact engine: pictures stored once, comments, auto-filter buttons, shape and drawing
+// ids, anchors, the record split over BIFF records, and hostile drawing data. Workbooks made here are
+// judged by python3-xlrd and LibreOffice, run as black boxes.
+#include "xls_compact/drawing/drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/errors.h"
+#include "xls_compact/drawing/client_data.h"
+#include "xls_compact/drawing/md5.h"
+#include "xls_compact/drawing/notes.h"
+#include "xls_compact/records/record_support.h"
+#include "xls_compact/workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace xls_compact {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// 16 x 16 pixels of pure red.
+const Bytes kRedPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                       0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00,
+                       0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78,
+                       0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x40, 0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8,
+                       0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2, 0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00,
+                       0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string RunCommand(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+TImageProperties Cells(int col1, int row1, int col2, int row2) {
+  TImageProperties p;
+  p.Col1 = col1, p.Row1 = row1, p.Col2 = col2, p.Row2 = row2;
+  return p;
+}
+
+std::vector<uint32_t> ShapeIds(TDrawing& d) {
+  std::vector<uint32_t> ids;
+  for (TEscherSPRecord* sp : d.RecordCache().Shape) ids.push_back(sp->ShapeId());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The workbook of the acceptance: one PNG at B2:D6 on each of two sheets, a comment on A1 and an
+// auto-filter over A1:C1 of the first sheet.
+TWorkbook& MakeAcceptanceBook(TWorkbook& wb) {
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  wb.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(1, 1, 3, 5), at_MoveAndDontResize);
+  wb.WorkSheet(1)->AddImage(kRedPng, xli_Png, Cells(1, 1, 3, 5), at_MoveAndDontResize);
+  wb.WorkSheet(0)->SetComment(0, 0, u"Hello \u2013 \u00FC", Cells(1, 0, 3, 4));
+  wb.SetAutoFilter(0, 0, 0, 2);
+  return wb;
+}
+
+TEST(DrawingAcceptance, PicturesCommentAndFilterReadBackHereAndElsewhere) {
+  TWorkbook made;
+  const Bytes file = MakeAcceptanceBook(made).SaveToBytes();
+
+  TWorkbook wb;
+  wb.LoadFromBytes(file);
+  TWorkSheet* s0 = wb.WorkSheet(0);
+  TWorkSheet* s1 = wb.WorkSheet(1);
+  ASSERT_EQ(s0->DrawingCount(), 1);
+  ASSERT_EQ(s1->DrawingCount(), 1);
+  TXlsImgTypes type = xli_Unknown;
+  EXPECT_EQ(s0->GetDrawingFromStream(0, type), kRedPng);
+  EXPECT_EQ(type, xli_Png);
+  EXPECT_EQ(s1->GetDrawingFromStream(0, type), kRedPng);
+  const TClientAnchor a = s0->GetAnchor(0);
+  EXPECT_EQ((TClientAnchor{2, 1, 0, 1, 0, 3, 0, 5, 0}), a);
+  EXPECT_EQ(s0->GetComment(0, 0), u"Hello \u2013 \u00FC");
+
+  // One picture entry, referenced by both sheets.
+  TEscherBStoreRecord* store = wb.Globals().DrawingGroup().RecordCache()->BStore;
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->Count(), 1);
+  EXPECT_EQ(static_cast<TEscherBSERecord*>(store->Items(0))->References(), 2u);
+  EXPECT_EQ(store->Instance(), 1);
+  // Drawing ids 1 and 2; the first sheet's shapes from 1024 (patriarch, picture, comment box, three
+  // buttons), the second's from 2048.
+  EXPECT_EQ(s0->Drawing().RecordCache().Dg->Instance(), 1);
+  EXPECT_EQ(s1->Drawing().RecordCache().Dg->Instance(), 2);
+  EXPECT_EQ(ShapeIds(s0->Drawing()), (std::vector<uint32_t>{1024, 1025, 1026, 1027, 1028, 1029}));
+  EXPECT_EQ(ShapeIds(s1->Drawing()), (std::vector<uint32_t>{2048, 2049}));
+  TEscherDggRecord* dgg = wb.Globals().DrawingGroup().RecordCache()->Dgg;
+  EXPECT_EQ(dgg->MaxShapeId(), 2050u);
+  EXPECT_EQ(dgg->ClusterCount(), 3u);
+  EXPECT_EQ(dgg->ShapesSaved(), 8u);
+  EXPECT_EQ(dgg->DwgSaved(), 2u);
+  EXPECT_EQ(wb.SaveToBytes(), file) << "a saved drawing loads and saves unchanged";
+
+  // xlrd reads the comment; LibreOffice shows the picture.
+  char dirTemplate[] = "/tmp/xls_drawing_XXXXXX";
+  const fs::path work = mkdtemp(dirTemplate);
+  const fs::path xls = work / "pictures.xls";
+  std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/drawing_oracles.py";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + Quote(script) + " notes " + Quote(xls.string()) + " 2>&1"),
+            "0 0 0 Hello \\u2013 \\xfc\n");
+  const std::string office = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+                             (work / "profile").string() + " --headless --convert-to ";
+  ASSERT_EQ(std::system((office + "pdf pictures.xls >/dev/null 2>&1").c_str()), 0);
+  std::ifstream pdf(work / "pictures.pdf", std::ios::binary);
+  const std::string pdfText((std::istreambuf_iterator<char>(pdf)), {});
+  EXPECT_NE(pdfText.find("/Image"), std::string::npos) << "the PDF holds no picture";
+  // The picture's pixels as LibreOffice rendered them into the PDF (16 x 16 red).
+  const std::string red = RunCommand("/usr/bin/python3 " + Quote(script) + " pdfpixels " +
+                                     Quote((work / "pictures.pdf").string()) + " 255 0 0 2>&1");
+  EXPECT_GE(std::atoi(red.c_str()), 256) << "red pixels of the picture in LibreOffice's PDF: " << red;
+  if (!HasFailure()) fs::remove_all(work);
+}
+
+TEST(DrawingPictures, SamePictureStoredOnceAndReleasedWithItsLastShape) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet* s = wb.WorkSheet(0);
+  s->AddImage(kRedPng, xli_Png, Cells(0, 0, 1, 1), at_MoveAndResize);
+  s->AddImage(kRedPng, xli_Png, Cells(2, 2, 3, 3), at_MoveAndResize);
+  Bytes other = kRedPng;
+  other.push_back(0);  // another picture of the same size class
+  s->AddImage(other, xli_Png, Cells(4, 4, 5, 5), at_MoveAndResize);
+  TEscherBStoreRecord* store = wb.Globals().DrawingGroup().RecordCache()->BStore;
+  ASSERT_EQ(store->Count(), 2);
+  EXPECT_EQ(static_cast<TEscherBSERecord*>(store->Items(0))->References(), 2u);
+  s->DeleteImage(0);
+  EXPECT_EQ(static_cast<TEscherBSERecord*>(store->Items(0))->References(), 1u);
+  s->DeleteImage(0);
+  ASSERT_EQ(store->Count(), 1);
+  TXlsImgTypes type;
+  EXPECT_EQ(s->GetDrawingFromStream(0, type), other);
+  // The saved store counts its entries in its instance, and the remaining shape names entry 1.
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  EXPECT_EQ(again.Globals().DrawingGroup().RecordCache()->BStore->Instance(), 1);
+  EXPECT_EQ(again.WorkSheet(0)->GetDrawingFromStream(0, type), other);
+  EXPECT_THROW(again.WorkSheet(0)->GetDrawingRow(1), rtl::Exception);
+}
+
+TEST(DrawingPictures, BitmapsKeepNoFileHeaderAndReadBackWithAValidOne) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet* s = wb.WorkSheet(0);
+  s->AddImage({}, xli_Bmp, Cells(0, 0, 1, 1), at_MoveAndResize);  // the placeholder
+  const Bytes& dib = TDrawing::PlaceholderBitmap();
+  Bytes file(14 + dib.size(), 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  std::copy(dib.begin(), dib.end(), file.begin() + 14);
+  s->AddImage(file, xli_Bmp, Cells(0, 0, 1, 1), at_MoveAndResize);
+  // A full file and the bare bitmap are the same picture.
+  EXPECT_EQ(wb.Globals().DrawingGroup().RecordCache()->BStore->Count(), 1);
+  TXlsImgTypes type;
+  const Bytes back = s->GetDrawingFromStream(1, type);
+  EXPECT_EQ(type, xli_Bmp);
+  ASSERT_EQ(back.size(), 14 + dib.size());
+  EXPECT_EQ(back[0], 'B');
+  EXPECT_EQ(detail::GetDWord(&back[2]), 14 + dib.size());  // file size
+  EXPECT_EQ(detail::GetDWord(&back[10]), 14u + 40u + 8u);  // pixels after header and 2-colour palette
+  EXPECT_TRUE(std::equal(dib.begin(), dib.end(), back.begin() + 14));
+  for (TXlsImgTypes t : {xli_Emf, xli_Wmf, xli_Unknown})
+    EXPECT_THROW(s->AddImage(kRedPng, t, Cells(0, 0, 1, 1), at_MoveAndResize), rtl::Exception);
+  EXPECT_EQ(s->DrawingCount(), 2) << "a refused picture leaves nothing behind";
+}
+
+TEST(DrawingComments, TextsAreWrittenInContinueRecordsOfAtMostOneBiffRecordEach) {
+  struct TCase {
+    std::u16string Text;
+    std::vector<size_t> Sizes;  // the CONTINUE records' sizes: text ones, then the runs
+    uint8_t Option;
+  };
+  const std::vector<TCase> cases = {
+      {u"abc", {4, 16}, 0},
+      {u"a\u4E2D", {5, 16}, 1},
+      {u"", {}, 0},
+      {std::u16string(10000, u'x'), {8224, 1778, 16}, 0},
+      {std::u16string(5000, u'\u4E2D'), {8223, 1779, 16}, 1},
+  };
+  for (const TCase& c : cases) {
+    auto txo = TTXO::CreateFromData();
+    txo->SetValue(c.Text);
+    EXPECT_EQ(txo->GetValue(), c.Text);
+    TMemoryBiffStream out;
+    txo->SaveToStream(out);
+    const Bytes& b = out.Bytes();
+    std::vector<size_t> sizes;
+    size_t pos = 4 + detail::GetWord(&b[2]);
+    EXPECT_EQ(detail::GetWord(&b[4 + 10]), c.Text.size());
+    while (pos + 4 <= b.size()) {
+      EXPECT_EQ(detail::GetWord(&b[pos]), 0x003C);
+      const size_t n = detail::GetWord(&b[pos + 2]);
+      if (sizes.empty() && n > 0) {
+        EXPECT_EQ(b[pos + 4], c.Option);
+      }
+      sizes.push_back(n);
+      pos += 4 + n;
+    }
+    EXPECT_EQ(sizes, c.Sizes) << c.Text.size();
+  }
+  auto txo = TTXO::CreateFromData();
+  EXPECT_THROW(txo->SetValue(std::u16string(40000, u'x')), rtl::Exception);
+}
+
+TEST(DrawingComments, CommentsMoveWithRowsAndGoWithTheirText) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet* s = wb.WorkSheet(0);
+  s->SetComment(3, 1, u"one", Cells(2, 3, 4, 6));
+  s->SetComment(8, 2, u"two", Cells(3, 8, 5, 11));
+  EXPECT_EQ(s->Notes().Count(), 2);
+  wb.InsertAndCopyRowsAndCols(0, 0, 0, 0, 2, 0, 0, 0, 0, false);  // two rows in at the top
+  EXPECT_EQ(s->GetComment(5, 1), u"one");
+  EXPECT_EQ(s->GetComment(10, 2), u"two");
+  wb.DeleteRowsAndCols(0, 4, 3, 0, 0);  // rows 4..6 go with the first comment
+  EXPECT_EQ(s->Notes().Count(), 1);
+  EXPECT_EQ(s->GetComment(7, 2), u"two");
+  s->SetComment(7, 2, u"", {});
+  EXPECT_EQ(s->Notes().Count(), 0);
+  EXPECT_TRUE(s->Drawing().RecordCache().Obj.empty()) << "the comment box went with its note";
+  EXPECT_THROW(s->SetComment(70000, 0, u"x", {}), rtl::Exception);
+}
+
+TEST(DrawingIds, DrawingIdsAndClustersAreHandedOutAndReused) {
+  TDrawingGroup group;
+  group.EnsureDwgGroup();
+  auto d1 = std::make_unique<TDrawing>(&group);
+  auto d2 = std::make_unique<TDrawing>(&group);
+  d1->CreateEmptyDrawing();
+  d2->CreateEmptyDrawing();
+  EXPECT_EQ(d1->RecordCache().Dg->Instance(), 1);
+  EXPECT_EQ(ShapeIds(*d2), (std::vector<uint32_t>{2048}));
+  d1.reset();
+  TDrawing d3(&group);
+  d3.CreateEmptyDrawing();
+  EXPECT_EQ(d3.RecordCache().Dg->Instance(), 3);
+  EXPECT_EQ(ShapeIds(d3), (std::vector<uint32_t>{1024}));
+  // After 1024 shapes of a cluster the next id comes from a further cluster.
+  for (int i = 0; i < 1024; ++i) d3.RecordCache().Dg->IncMaxShapeId();
+  EXPECT_EQ(d3.RecordCache().Dg->MaxSpId(), 3072u);
+}
+
+// Uniform columns of 1024 and rows of 255 units.
+class TUniformSheet : public TDrawingSheet {
+ public:
+  int ColWidth(int) override { return 1024; }
+  int RowHeight(int) override { return 255; }
+};
+
+TEST(DrawingAnchors, DeletedRowsMoveAnchorsByTheirFlag) {
+  struct TCase {
+    uint16_t Flag;
+    int Row1, Dy1, Row2;
+  };
+  const std::vector<TCase> cases = {{0, 5, 0, 7}, {2, 5, 10, 10}};
+  for (const TCase& c : cases) {
+    TDrawingGroup group;
+    TDrawing d(&group);
+    TUniformSheet sheet;
+    TImageProperties p = Cells(1, 7, 2, 12);
+    p.dy1 = 10;
+    d.AddImage(kRedPng, xli_Png, p, c.Flag == 0 ? at_MoveAndResize : at_MoveAndDontResize, &sheet);
+    TSheetInfo info;
+    info.InsSheet = info.FormulaSheet = 0;
+    d.DeleteRows(5, 5, info, &sheet);
+    const TClientAnchor a = d.GetAnchor(0);
+    EXPECT_EQ(a.Row1, c.Row1) << c.Flag;
+    EXPECT_EQ(a.Dy1, c.Dy1) << c.Flag;
+    EXPECT_EQ(a.Row2, c.Row2) << c.Flag;
+  }
+}
+
+TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
+  struct TCase {
+    size_t Atom;
+    std::vector<size_t> Records;
+  };
+  for (const TCase& c : std::vector<TCase>{{8208, {8224}}, {8209, {8224, 1}}, {20000, {8224, 8224, 3568}}}) {
+    TEscherDwgGroupCache group;
+    TEscherDwgCache cache;
+    TEscherContainerRecord root({0x000F, 0xF000, 0}, &group, &cache, nullptr);
+    auto atom =
+        std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0000, 0xF123, 0}, &group, &cache, &root);
+    atom->MakeComplete(Bytes(c.Atom, 7));
+    root.Add(std::move(atom));
+    TMemoryBiffStream out;
+    SaveEscherTree(out, root, 0x00EB);
+    const Bytes& b = out.Bytes();
+    std::vector<size_t> sizes;
+    for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + detail::GetWord(&b[pos + 2])) {
+      EXPECT_EQ(detail::GetWord(&b[pos]), sizes.empty() ? 0x00EB : 0x003C);
+      sizes.push_back(detail::GetWord(&b[pos + 2]));
+    }
+    EXPECT_EQ(sizes, c.Records);
+    EXPECT_EQ(EscherTreeSize(root), static_cast<int64_t>(b.size()));
+  }
+}
+
+// A sheet whose drawing data declare sizes that do not fit keeps its drawing as the records it came in;
+// nothing is allocated for the declared size and the workbook loads and saves.
+TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
+  TWorkbook made;
+  made.NewFile();
+  made.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(0, 0, 1, 1), at_MoveAndResize);
+  const Bytes stream = made.SaveWorkbookStream();
+  // The first MSODRAWING record: its root's size, then its first child's size.
+  size_t at = 0;
+  for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + detail::GetWord(&stream[pos + 2])) {
+    if (detail::GetWord(&stream[pos]) == 0x00EC) {
+      at = pos + 4;
+      break;
+    }
+  }
+  ASSERT_NE(at, 0u);
+  for (uint32_t size : {0x7FFFFFF0u, 0x80000000u, 0xFFFFFFFFu, 4u}) {
+    for (size_t field : {at + 4, at + 12}) {
+      Bytes bad = stream;
+      detail::SetDWord(&bad[field], size);
+      TWorkbook wb;
+      wb.LoadFromWorkbookStream(bad);
+      EXPECT_TRUE(wb.WorkSheet(0)->DrawingKeptAsBytes()) << size;
+      EXPECT_EQ(wb.WorkSheet(0)->DrawingCount(), 0);
+      EXPECT_THROW(wb.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(0, 0, 1, 1), at_MoveAndResize),
+                   rtl::Exception);
+      const Bytes again = wb.SaveWorkbookStream();
+      size_t diff = 0;
+      while (diff < again.size() && diff < bad.size() && again[diff] == bad[diff]) ++diff;
+      EXPECT_TRUE(again == bad) << "first difference at " << diff << " of " << bad.size() << "; "
+                                << "kept records are written back as they came " << size << " " << field - at;
+    }
+  }
+}
+
+TEST(DrawingMd5, DigestsOfTheStandardExamples) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"}};
+  TMd5Stream md5;
+  for (const auto& [text, hex] : cases) {
+    // Fed in uneven pieces: the block buffer joins them.
+    for (size_t i = 0; i < text.size(); i += 7)
+      md5.Write(text.data() + i, std::min<size_t>(7, text.size() - i));
+    std::ostringstream got;
+    for (uint8_t b : md5.GetDigest()) got << std::hex << (b >> 4) << (b & 15);
+    EXPECT_EQ(got.str(), hex);
+  }
+}
+
+TEST(DrawingRowIndex, DeletingAPositionRenumbersTheLaterOnes) {
+  TRowComments rows;
+  rows.Add(7, 0);
+  rows.Add(3, 2);
+  rows.Add(7, 4);
+  EXPECT_TRUE(rows.GetItems(5).Positions.empty());
+  rows.Delete(3, 0);
+  EXPECT_TRUE(rows.GetItems(3).Positions.empty());
+  EXPECT_EQ(rows.GetItems(7).Positions, (std::vector<int32_t>{0, 3}));
+}
+
+}  // namespace
+}  // namespace xls_compact
