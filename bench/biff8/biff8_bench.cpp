@@ -53,7 +53,7 @@ void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
   for (auto _ : state) {
     const long peakBefore = PeakKb();
     const double t0 = CpuSeconds();
-    std::unique_ptr<TBiff8Workbook> book = LoadXlsBytes(file);
+    std::unique_ptr<TWorkbook> book = LoadXlsBytes(file);
     cells = 0;
     double sum = 0;
     for (const auto& sheet : book->Sheets) {

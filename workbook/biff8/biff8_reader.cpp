@@ -10,6 +10,7 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_loader.h"
 
 namespace workbook {
 
@@ -26,174 +27,100 @@ constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kChartKind = 0
 
 }  // namespace
 
-TBiff8Workbook::TBiff8Workbook() = default;
-TBiff8Workbook::~TBiff8Workbook() {
-  // Cells go before the globals whose shared strings they refer to.
-  Sheets.clear();
-}
-
-std::u16string TBiff8Workbook::GetSheetName(int32_t sheet) const {
-  if (sheet < 0 || sheet >= SheetCount()) return {};
-  return Directory[static_cast<size_t>(sheet)].Name;
-}
-
-int32_t TBiff8Workbook::GetSheetIndex(const std::u16string& name, bool raise) const {
-  for (size_t i = 0; i < Directory.size(); ++i)
-    if (Directory[i].Name == name) return static_cast<int32_t>(i);
-  if (raise) RaiseXlsAdapterError(4);
-  return -1;
-}
-
-void TBiff8Workbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
-                                        std::u16string& firstSheet, std::u16string& lastSheet) {
-  outside = false;
-  fileName.clear();
-  firstSheet = lastSheet = GetSheetName(externSheet);
-}
-
-TXlsCellRange TBiff8Sheet::MergedBounds(int32_t row, int32_t col) const {
-  for (const TXlsCellRange& r : MergedCells)
-    if (row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right) return r;
-  return TXlsCellRange();
-}
-
-bool TBiff8Sheet::AddMergedRange(const TXlsCellRange& r) {
-  if (r.Top > r.Bottom || r.Left > r.Right || r.Left > kMaxBiff8Col) return false;
-  const int32_t right = std::min(r.Right, kMaxBiff8Col);
-  for (int32_t c = r.Left; c <= right; ++c) {
-    auto col = mergedSpans_.find(c);
-    if (col == mergedSpans_.end()) continue;
-    // The span starting at or before the range's last row, nearest to it, is the only one that can
-    // overlap: spans of one column never overlap each other.
-    auto it = col->second.upper_bound(r.Bottom);
-    if (it == col->second.begin()) continue;
-    --it;
-    if (it->second >= r.Top) return false;
-  }
-  for (int32_t c = r.Left; c <= right; ++c) mergedSpans_[c][r.Top] = r.Bottom;
-  TXlsCellRange kept = r;
-  kept.Right = right;
-  MergedCells.push_back(kept);
-  return true;
-}
-
 TRecordDispatcher::~TRecordDispatcher() = default;
 
 void TRecordDispatcher::LoadWorkbook() {
   loader_.ReadHeader();
-  bool first = true;
-  size_t sheetIndex = 0;
-  while (!loader_.AtEndOfStream() || loader_.RecordHeader.Id != Biff8Id::Eof) {
-    if (loader_.RecordHeader.Id == 0) break;
+  if (loader_.AtEnd() || loader_.RecordHeader.Id != Biff8Id::Bof) RaiseXlsAdapterError(4);
+  TRecordBody bof = loader_.ReadBody(nullptr);
+  bof.Require(4);
+  if (bof.Word(0) != TBOFRecord::Biff8Version) RaiseXlsAdapterError(16);
+  if (bof.Word(2) != kGlobalsKind) RaiseXlsAdapterError(4);
+  LoadGlobals(TBOFRecord::CreateFromData(bof.Copy()));
+
+  TWorkbookGlobals& globals = *book_.Globals;
+  const int32_t expected = globals.GetBoundSheetCount();
+  if (expected == 0) RaiseXlsAdapterError(4);
+  while (book_.SheetCount() < expected && !loader_.AtEnd()) {
     if (loader_.RecordHeader.Id != Biff8Id::Bof) {
-      if (first) RaiseXlsAdapterError(4);
-      loader_.SkipRecordData();  // stray records between substreams
-      if (loader_.AtEndOfStream() && loader_.RecordHeader.Id == Biff8Id::Eof) break;
+      loader_.SkipRecordData();  // records between substreams belong to no sheet
       continue;
     }
-    TRecordBody bof = loader_.ReadBody(nullptr);
-    bof.Require(4);
-    const int32_t kind = bof.Word(2);
-    if (first) {
-      if (bof.Word(0) != 0x0600 || kind != kGlobalsKind) RaiseXlsAdapterError(16);
-      first = false;
-      LoadGlobals();
-      continue;
-    }
-    auto sheet = std::make_unique<TBiff8Sheet>(&book_.Globals);
-    sheet->SubstreamKind = kind;
-    if (sheetIndex < book_.Directory.size()) sheet->Entry = book_.Directory[sheetIndex];
-    ++sheetIndex;
-    if (kind == kWorksheetKind || kind == kMacroKind)
+    TRecordBody sheetBof = loader_.ReadBody(nullptr);
+    sheetBof.Require(4);
+    const int32_t kind = sheetBof.Word(2);
+    // A sheet BOF of another version is made anew when the sheet completes.
+    TRecordPtr<TBOFRecord> bofRecord(
+        sheetBof.Word(0) == TBOFRecord::Biff8Version ? TBOFRecord::CreateFromData(sheetBof.Copy()) : nullptr);
+    std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(&globals, kind);
+    globals.SheetCount = book_.SheetCount();
+    if (kind == kWorksheetKind || kind == kMacroKind) {
       LoadSheet(*sheet);
-    else
-      KeepSubstream(sheet->KeptRecords, 1);
+      sheet->FinishLoad(bofRecord.release());
+    } else {
+      LoadSheetFromStream(*sheet, bofRecord.release());
+    }
     book_.Sheets.push_back(std::move(sheet));
   }
-  if (first) RaiseXlsAdapterError(4);
+  if (book_.SheetCount() != expected) RaiseXlsAdapterError(4);
+  globals.SheetCount = book_.SheetCount();
 }
 
-void TRecordDispatcher::LoadGlobals() {
-  for (;;) {
+void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
+  TRecordPtr<TBOFRecord> keptBof(bof);
+  TWorkbookGlobals& globals = *book_.Globals;
+  TWorkbookLoader state(globals.Styles);
+  while (!loader_.AtEnd()) {
     const int32_t id = loader_.RecordHeader.Id;
-    switch (id) {
-      case Biff8Id::Eof:
-        loader_.SkipRecordData();
-        return;
-      case Biff8Id::FilePass:
-        RaiseXlsAdapterError(5, {std::u16string()});
-      case Biff8Id::DateMode: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(2);
-        book_.Globals.Dates1904 = body.Word(0) == 1;
-        break;
-      }
-      case Biff8Id::BoundSheet: {
-        TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
-        TRecordBody body(record->Data.data(), record->Data.size());
-        body.Require(8);
-        TSheetDirectoryEntry entry;
-        entry.StreamOffset = body.Card(0);
-        entry.Visibility = body.Byte(4) & 0x03;
-        entry.Kind = body.Byte(5);
-        TxBaseRecord* at = record.get();
-        int64_t position = 6;
-        entry.Name = TExcelString::CreateFromRecord(1, at, position, false).Text;
-        book_.Directory.push_back(std::move(entry));
-        book_.Globals.SheetCount = static_cast<int32_t>(book_.Directory.size());
-        break;
-      }
-      case Biff8Id::Sst: {
-        TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
-        book_.Globals.GetSST().Load(*record);
-        break;
-      }
-      case Biff8Id::Bof:
-        // A substream inside the globals: kept whole.
-        KeepSubstream(book_.KeptGlobalRecords, 0);
-        break;
-      default:
-        // Fonts, formats, XFs, names, links, styles, window and calculation settings: kept as read
-        // until their readers take them.
-        book_.KeptGlobalRecords.emplace_back(loader_.ReadRecord(nullptr));
-        break;
+    if (id == Biff8Id::FilePass) RaiseXlsAdapterError(52);
+    if (id == Biff8Id::Bof) {
+      // A substream inside the globals: kept whole.
+      KeepSubstream(globals.KeptRecords, 0);
+      continue;
     }
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    loader_.ReadRecordParts(data, chain);
+    globals.LoadRecord(state, id, std::move(data), chain);
+    if (id == Biff8Id::Eof) break;
   }
+  globals.FinishLoad(state, false);
+  globals.SetBof(keptBof.release());
 }
 
-void TRecordDispatcher::KeepSubstream(std::vector<TRecordPtr<TBaseRecord>>& kept, int32_t depth) {
+void TRecordDispatcher::KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kept, int32_t depth) {
   // Iterative depth counting: nesting costs no stack. The end of the stream ends every open substream.
   do {
+    if (loader_.AtEnd()) break;
     const int32_t id = loader_.RecordHeader.Id;
-    const bool atEnd = loader_.AtEndOfStream();
     kept.emplace_back(loader_.ReadRecord(nullptr));
     if (id == Biff8Id::Bof)
       ++depth;
     else if (id == Biff8Id::Eof)
       --depth;
-    if (atEnd && id == Biff8Id::Eof) break;
   } while (depth > 0);
 }
 
-void TRecordDispatcher::AddCell(TBiff8Sheet& sheet, int32_t row, const TCell& cell) {
-  sheet.Cells.AddCell(cell, row);
+void TRecordDispatcher::LoadSheetFromStream(TSheet& sheet, TBOFRecord* bof) {
+  TRecordPtr<TBOFRecord> keptBof(bof);
+  const size_t start = loader_.RecordStart();
+  TBiffRecordStream stream(loader_.StreamData() + start, loader_.StreamSize() - start);
+  sheet.LoadFromStream(stream, keptBof.release());
+  loader_.SeekToOffset(static_cast<int64_t>(start + stream.Position()));
 }
 
-void TRecordDispatcher::LoadFormula(TBiff8Sheet& sheet) {
+void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   TRCX position;
   TRecordBody body = loader_.ReadBody(&position);
   body.Require(22);
   TXlsRecordLoader::SetCellPosition(position, body);
   lastFormula_ = nullptr;
-  if (position.Col > kMaxBiff8Col) {
-    ++sheet.DroppedCells;
-    return;
-  }
+  if (position.Col > kMaxBiff8Col) return;  // past the sheet: dropped
   std::unique_ptr<TFormulaRecord> formula = TFormulaRecord::CreateFromBiff8(book_, body.Data(), body.Size());
   TFormulaRecord* f = formula.get();
   f->Row = position.Row;
   f->Col = position.Col;
-  AddCell(sheet, position.Row, TCell::Create(position.Col, position.XF, formula.release()));
+  sheet.Cells.AddCell(TCell::Create(position.Col, position.XF, formula.release()), position.Row);
   lastFormula_ = f;
   lastFormulaRow_ = position.Row;
   lastFormulaCol_ = position.Col;
@@ -206,32 +133,83 @@ void TRecordDispatcher::LoadFormula(TBiff8Sheet& sheet) {
   }
 }
 
-void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
+void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
+  TRecordBody body = loader_.ReadBody(nullptr);
+  body.Require(2);
+  // A count past the body reads the ranges present.
+  const size_t count = std::min<size_t>(body.Word(0), (body.Size() - 2) / 8);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 2 + i * 8;
+    const TXlsCellRange r =
+        TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
+    if (r.Top > r.Bottom || r.Left > r.Right || r.Left > kMaxBiff8Col) continue;
+    const int32_t right = std::min(r.Right, kMaxBiff8Col);
+    // Each of the range's columns (at most 256) is looked up in its own ordered list of row spans, so
+    // the cost stays bounded for any number of ranges. The span starting at or before the range's
+    // last row, nearest to it, is the only one that can overlap.
+    bool overlaps = false;
+    for (int32_t c = r.Left; c <= right && !overlaps; ++c) {
+      auto col = mergedSpans_.find(c);
+      if (col == mergedSpans_.end()) continue;
+      auto it = col->second.upper_bound(r.Bottom);
+      if (it == col->second.begin()) continue;
+      --it;
+      overlaps = it->second >= r.Top;
+    }
+    if (overlaps) continue;
+    for (int32_t c = r.Left; c <= right; ++c) mergedSpans_[c][r.Top] = r.Bottom;
+    sheet.MergedCells.Add(TXlsCellRange::Create(r.Top, r.Left, r.Bottom, right));
+  }
+}
+
+void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
+  mergedSpans_.clear();
   lastFormula_ = nullptr;
+  TCellList& cells = sheet.Cells;
   TRCX position;
   for (;;) {
+    if (loader_.AtEnd()) break;  // the stream ends the sheet
     const int32_t id = loader_.RecordHeader.Id;
     switch (id) {
-      case Biff8Id::Eof:
-        loader_.SkipRecordData();
+      case Biff8Id::Eof: {
+        std::vector<uint8_t> data;
+        TContinueRecord* chain = nullptr;
+        loader_.ReadRecordParts(data, chain);
+        sheet.LoadRecord(id, std::move(data), chain);
         lastFormula_ = nullptr;
         return;
+      }
       case Biff8Id::Bof:
         KeepSubstream(sheet.KeptRecords, 0);
         break;
+      case Biff8Id::Number: {
+        TRecordBody body = loader_.ReadBody(&position);
+        body.Require(14);
+        TXlsRecordLoader::SetCellPosition(position, body);
+        if (position.Col <= kMaxBiff8Col)
+          cells.AddCell(TCell::CreateNumber(position.Col, position.XF, body.Double(6)), position.Row);
+        lastFormula_ = nullptr;
+        break;
+      }
+      case Biff8Id::Rk: {
+        TRecordBody body = loader_.ReadBody(&position);
+        body.Require(10);
+        TXlsRecordLoader::SetCellPosition(position, body);
+        if (position.Col <= kMaxBiff8Col)
+          cells.AddCell(TCell::CreateRK(position.Col, position.XF, static_cast<int32_t>(body.Card(6))),
+                        position.Row);
+        lastFormula_ = nullptr;
+        break;
+      }
       case Biff8Id::Blank:
-      case Biff8Id::Number:
-      case Biff8Id::Rk:
       case Biff8Id::BoolErr:
       case Biff8Id::Label: {
         TBaseRowColRecord* record = loader_.LoadRowColRecord(position);
-        if (position.Col > kMaxBiff8Col) {
+        if (position.Col > kMaxBiff8Col)
           TBaseRecord::FreeRecord(record);
-          ++sheet.DroppedCells;
-        } else {
-          AddCell(sheet, position.Row, TCell::Create(position.Col, position.XF, record));
-        }
+        else
+          cells.AddCell(TCell::Create(position.Col, position.XF, record), position.Row);
         lastFormula_ = nullptr;
         break;
       }
@@ -239,11 +217,9 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
         TRecordBody body = loader_.ReadBody(&position);
         body.Require(10);
         TXlsRecordLoader::SetCellPosition(position, body);
-        if (position.Col > kMaxBiff8Col) {
-          ++sheet.DroppedCells;
-        } else {
-          TSSTEntry* entry = book_.Globals.GetSST().GetEntry(body.Card(6));
-          AddCell(sheet, position.Row, TCell::Create(position.Col, position.XF, entry));
+        if (position.Col <= kMaxBiff8Col) {
+          TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
+          cells.AddCell(TCell::Create(position.Col, position.XF, entry), position.Row);
         }
         lastFormula_ = nullptr;
         break;
@@ -266,12 +242,10 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
             ReadRecordChainData(at, p, runs.data(), 0, n, nullptr);
           }
         }
-        if (position.Col > kMaxBiff8Col)
-          ++sheet.DroppedCells;
-        else
-          AddCell(sheet, position.Row,
-                  TCell::Create(position.Col, position.XF,
-                                new TRStringRecord(std::move(text.Text), std::move(runs))));
+        if (position.Col <= kMaxBiff8Col)
+          cells.AddCell(TCell::Create(position.Col, position.XF,
+                                      new TRStringRecord(std::move(text.Text), std::move(runs))),
+                        position.Row);
         lastFormula_ = nullptr;
         break;
       }
@@ -279,8 +253,8 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
       case Biff8Id::MulBlank: {
         TRecordBody body = loader_.ReadBody(&position);
         const std::vector<uint8_t> data = body.Copy();
-        TMultipleValueRecord cells(id, data);
-        sheet.Cells.AddMultipleCells(cells, cells.Row());
+        TMultipleValueRecord multiple(id, data);
+        cells.AddMultipleCells(multiple, multiple.Row());
         lastFormula_ = nullptr;
         break;
       }
@@ -334,86 +308,49 @@ void TRecordDispatcher::LoadSheet(TBiff8Sheet& sheet) {
       case Biff8Id::Row: {
         TRecordBody body = loader_.ReadBody(nullptr);
         body.Require(16);
-        sheet.Cells.SetRowRecord(body.Word(0), TRowRecord::CreateFromBiff(body.Copy()));
+        cells.SetRowRecord(body.Word(0), TRowRecord::CreateFromBiff(body.Copy()));
         break;
       }
-      case Biff8Id::Dimensions: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(14);
-        sheet.FirstRow = static_cast<int32_t>(body.Card(0));
-        sheet.RowEnd = static_cast<int32_t>(body.Card(4));
-        sheet.FirstCol = body.Word(8);
-        sheet.ColEnd = body.Word(10);
+      case Biff8Id::MergeCells:
+        LoadMergedCells(sheet);
         break;
-      }
-      case Biff8Id::DefaultRowHeight: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(4);
-        sheet.Defaults.HasDefaultRowHeight = true;
-        sheet.Defaults.DefaultRowOptions = body.Word(0);
-        sheet.Defaults.DefaultRowHeight = body.Word(2);
-        break;
-      }
-      case Biff8Id::ColInfo: {
-        TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
-        TRecordBody body(record->Data.data(), record->Data.size());
-        body.Require(10);
-        TColumnInfo info;
-        info.First = body.Word(0);
-        info.Last = body.Word(2);
-        info.Width = body.Word(4);
-        info.XF = body.Word(6);
-        info.Options = body.Word(8);
-        if (info.First <= info.Last && info.First <= kMaxBiff8Col) {
-          info.Last = std::min(info.Last, kMaxBiff8Col);
-          sheet.ColInfos.Add(info.First, info.Last, info.XF);
-          sheet.Columns.push_back(info);
-        }
-        sheet.KeptRecords.emplace_back(record.release());
-        break;
-      }
-      case Biff8Id::MergeCells: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(2);
-        // A count past the body reads the ranges present.
-        const size_t count = std::min<size_t>(body.Word(0), (body.Size() - 2) / 8);
-        for (size_t i = 0; i < count; ++i) {
-          const size_t at = 2 + i * 8;
-          const TXlsCellRange r =
-              TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
-          if (!sheet.AddMergedRange(r)) ++sheet.DroppedMerges;
-        }
-        break;
-      }
       case Biff8Id::Index:
       case Biff8Id::DbCell:
         // Offsets into the stream as it was written: rebuilt on save.
         loader_.SkipRecordData();
         break;
-      default:
-        // Objects, text boxes, drawings, charts, conditional formats, notes, hyperlinks, validations,
-        // page and window settings and any record this reader does not know: kept as read.
-        sheet.KeptRecords.emplace_back(loader_.ReadRecord(nullptr));
+      default: {
+        // Columns, sheet settings, windows, page setup, protection, and what the model keeps as read
+        // (objects, text boxes, drawings, charts, conditional formats, notes, hyperlinks, validations,
+        // any record this reader does not know).
+        std::vector<uint8_t> data;
+        TContinueRecord* chain = nullptr;
+        loader_.ReadRecordParts(data, chain);
+        sheet.LoadRecord(id, std::move(data), chain);
         break;
+      }
     }
   }
 }
 
-std::unique_ptr<TBiff8Workbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream) {
-  auto book = std::make_unique<TBiff8Workbook>();
-  TXlsRecordLoader loader(std::move(workbookStream), &book->Globals.GetSST(), &book->GetFunctionCache());
-  TRecordDispatcher dispatcher(loader, *book);
+void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
+  TXlsRecordLoader loader(std::move(stream), &Globals->GetSST(), &GetFunctionCache());
+  TRecordDispatcher dispatcher(loader, *this);
   dispatcher.LoadWorkbook();
-  book->Globals.GetSST().FreeLoadIndex();
+  Globals->GetSST().FreeLoadIndex();
+}
+
+std::unique_ptr<TWorkbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream) {
+  auto book = std::make_unique<TWorkbook>();
+  book->LoadFromBiff8(std::move(workbookStream));
   return book;
 }
 
-std::unique_ptr<TBiff8Workbook> LoadXlsBytes(const std::vector<uint8_t>& fileBytes) {
+std::unique_ptr<TWorkbook> LoadXlsBytes(const std::vector<uint8_t>& fileBytes) {
   TReadOnlyMemoryStream stream(fileBytes.data(), fileBytes.size());
   std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
   if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(7);
-  std::vector<uint8_t> bytes = ole->ReadBytes(ole->GetLength());
-  return LoadBiff8Workbook(std::move(bytes));
+  return LoadBiff8Workbook(ole->ReadBytes(ole->GetLength()));
 }
 
 }  // namespace workbook

@@ -28,7 +28,9 @@ void TXlsRecordLoader::ReadHeader() {
     RecordHeader.Id = static_cast<uint16_t>(Biff8Id::Eof);
     RecordHeader.Size = 0;
     pos_ = stream_.size();
+    atEnd_ = true;
   } else {
+    atEnd_ = false;
     RecordHeader = TRecordHeader::Read(stream_.data() + pos_, stream_.size() - pos_);
     RecordHeader.CheckedSize();
     pos_ += TRecordHeader::ByteSize;
@@ -80,6 +82,14 @@ TxBaseRecord* TXlsRecordLoader::ReadRecord(TRCX* position) {
   TRecordBody body = ReadBody(position);
   TContinueRecord* chain = ReadContinueChain();
   return new TxBaseRecord(id, body.Copy(), chain);
+}
+
+int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain) {
+  const int32_t id = RecordHeader.Id;
+  TRecordBody body = ReadBody(nullptr);
+  data.assign(body.Data(), body.Data() + body.Size());
+  chain = ReadContinueChain();
+  return id;
 }
 
 void TXlsRecordLoader::SetCellPosition(TRCX& position, const TRecordBody& body) {

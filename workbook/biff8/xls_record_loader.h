@@ -118,17 +118,28 @@ class TXlsRecordLoader : public TBaseRecordLoader {
 
   // True when fewer than 4 bytes are left where a header is due.
   bool AtEndOfStream() const { return pos_ + 3 >= stream_.size(); }
+  // True when the current header is the EOF that stands in for the end of the stream.
+  bool AtEnd() const { return atEnd_; }
   // The body of the current record, with the stream moved past it and the next header read; the view
   // stays valid as long as the loader. With a position, Row is the body's first word (0 for a body of
   // fewer than 3 bytes), Col and XF 0.
   TRecordBody ReadBody(TRCX* position);
   // The current record and its CONTINUE chain as a record object (owned by the caller).
   TxBaseRecord* ReadRecord(TRCX* position);
+  // The current record as its id, a copy of its body and its CONTINUE chain (owned by the caller).
+  int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain);
   // Col := word at 2, XF := word at 4.
   static void SetCellPosition(TRCX& position, const TRecordBody& body);
   // Moves forward to a stream offset; an offset behind the position is xls error 4.
   void SeekToOffset(int64_t offset);
   int64_t Position() const { return static_cast<int64_t>(pos_); }
+  // The stream offset of the current record's header (the end of the stream when none is left).
+  size_t RecordStart() const {
+    return headerRead_ && !atEnd_ && pos_ >= TRecordHeader::ByteSize ? pos_ - TRecordHeader::ByteSize
+                                                                     : stream_.size();
+  }
+  const uint8_t* StreamData() const { return stream_.data(); }
+  size_t StreamSize() const { return stream_.size(); }
   int32_t LastRecordId() const { return lastId_; }
 
  private:
@@ -139,6 +150,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   size_t pos_ = 0;  // the first byte after the current header
   int32_t lastId_ = 0;
   bool headerRead_ = false;
+  bool atEnd_ = false;  // the current header is the end-of-stream stand-in
 };
 
 }  // namespace workbook

@@ -36,6 +36,11 @@ void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     int32_t id = stream.Next(data, chain);
     LoadRecord(id, std::move(data), chain);
   }
+  FinishLoad(keptBof.release());
+}
+
+void TSheet::FinishLoad(TBOFRecord* bof) {
+  TRecordPtr<TBOFRecord> keptBof(bof);
   if (condFmtLoader_) {
     condFmtLoader_->FinishInto(Globals->Styles.Dxfs, ConditionalFormats);
     condFmtLoader_.reset();

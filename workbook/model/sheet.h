@@ -37,6 +37,9 @@ class TSheet : public TBaseSection {
   virtual void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof);
   // Files one record of the sheet substream; records without a part of their own are kept in order.
   virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  // After the sheet's last record (LoadFromStream and the BIFF8 record dispatcher): completes what the
+  // records left open, makes the default records and keeps the BOF (nil: a default one).
+  void FinishLoad(TBOFRecord* bof);
   virtual void EnsureDefaults();
 
   TWindow& GetCurrentWindow();

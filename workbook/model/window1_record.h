@@ -25,6 +25,28 @@ class TWindow1Record : public TxBaseRecord {
   void SetFirstSheetVisible(uint16_t v) { SetWord(12, v); }
   uint16_t SelectedTabs() const { return GetWord(14); }
   void SetSelectedTabs(uint16_t v) { SetWord(14, v); }
+
+  int32_t GetXWindow() const { return GetSmallInt(0); }
+  void SetXWindow(int32_t v) { SetWord(0, static_cast<uint16_t>(v)); }
+  int32_t GetYWindow() const { return GetSmallInt(2); }
+  void SetYWindow(int32_t v) { SetWord(2, static_cast<uint16_t>(v)); }
+  // 1 when the stored size is 0.
+  int32_t GetWindowWidth() const { return GetWord(4) == 0 ? 1 : GetWord(4); }
+  void SetWindowWidth(int32_t v) { SetWord(4, static_cast<uint16_t>(v)); }
+  int32_t GetWindowHeight() const { return GetWord(6) == 0 ? 1 : GetWord(6); }
+  void SetWindowHeight(int32_t v) { SetWord(6, static_cast<uint16_t>(v)); }
+  int32_t GetActiveSheetTab() const { return ActiveSheet(); }
+  // The tab becomes the only selected one and the first tab shown is the first one.
+  void SetActiveSheetTab(int32_t tab) {
+    SetActiveSheet(static_cast<uint16_t>(tab));
+    SetFirstSheetVisible(0);
+    SetSelectedTabs(1);
+  }
+  int32_t GetFirstVisibleTab() const { return FirstSheetVisible(); }
+  void SetFirstVisibleTab(int32_t v) { SetFirstSheetVisible(static_cast<uint16_t>(v)); }
+  // Thousandths of the width that the tabs share with the horizontal scroll bar.
+  int32_t GetTabRatio() const { return GetWord(16); }
+  void SetTabRatio(int32_t v) { SetWord(16, static_cast<uint16_t>(v)); }
 };
 
 }  // namespace workbook

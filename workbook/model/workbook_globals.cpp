@@ -175,6 +175,25 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case kBookBool:
       BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(Word(data)));
       return;
+    case TRecalcIdRecord::RecalcIdId:
+      RecalcId.reset(new TRecalcIdRecord(id, std::move(data)));
+      return;
+    case TBookExtRecord::BookExtId:
+      BookExt.reset(new TBookExtRecord(id, std::move(data)));
+      return;
+    case kMtrSettings:
+      MtrSettings.reset(new TMTRSettingsRecord(id, std::move(data)));
+      CalcThreadCount = MtrSettings->GetRecalcThreads();
+      return;
+    case kForceFullCalculation:
+      ForceFullCalculation = TForceFullCalculationRecord(id, std::move(data)).GetForceFullCalculation();
+      return;
+    case kCompressPictures:
+      CompressPictures = TCompressPicturesRecord(id, std::move(data)).GetAutoCompressPictures();
+      return;
+    case kCompat12:
+      Compat12 = std::make_unique<bool>(TCompat12Record(id, std::move(data)).GetCheckCompatibility());
+      return;
     case kCodeName:
       CodeName = ReadWideCountString(data, 0);
       return;

@@ -17,6 +17,7 @@
 #include "workbook/model/sheet_directory.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/window1_record.h"
+#include "workbook/model/workbook_settings_records.h"
 #include "workbook/model/xml_map.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/xlsx/custom_xml.h"
@@ -135,6 +136,10 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   bool ForceFullCalculation = false;
   bool CompressPictures = false;
   std::unique_ptr<TxBaseRecord> ObProj;
+  // RECALCID, BOOKEXT and MTRSETTINGS as read (none when the file has none).
+  TRecordPtr<TRecalcIdRecord> RecalcId;
+  TRecordPtr<TBookExtRecord> BookExt;
+  TRecordPtr<TMTRSettingsRecord> MtrSettings;
   std::u16string CodeName;
   int32_t CodePage = 1200;
   bool HasCountry = false;

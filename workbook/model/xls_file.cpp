@@ -9,10 +9,6 @@
 
 namespace workbook {
 
-namespace {
-constexpr int32_t kFilePass = 0x002F;
-}
-
 TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {}
 
 TSheet& TWorkbook::Sheet(int32_t index) const {
@@ -20,37 +16,30 @@ TSheet& TWorkbook::Sheet(int32_t index) const {
   return *Sheets[static_cast<size_t>(index)];
 }
 
-void TWorkbook::LoadFromBiff8(const uint8_t* data, size_t size) {
-  TBiffRecordStream stream(data, size);
-  std::vector<uint8_t> body;
-  TContinueRecord* chain = nullptr;
-  if (stream.PeekId() != TBOFRecord::BofId) RaiseXlsAdapterError(4);
-  stream.Next(body, chain);
-  TBaseRecord::FreeRecord(chain);
-  TRecordPtr<TBOFRecord> bof(TBOFRecord::CreateFromData(std::move(body)));
-  if (bof->SubstreamType() != 5) RaiseXlsAdapterError(4);
-  // An encrypted workbook names its cipher in the record after the BOF.
-  if (stream.PeekId() == kFilePass) RaiseXlsAdapterError(52);
-  Globals->LoadFromStream(stream, bof.release());
+TWorkbook::~TWorkbook() {
+  // Cells go before the globals whose shared strings they refer to.
+  Sheets.clear();
+}
 
-  const int32_t expected = Globals->GetBoundSheetCount();
-  if (expected == 0) RaiseXlsAdapterError(4);
-  while (!stream.AtEnd() && SheetCount() < expected) {
-    int32_t id = stream.Next(body, chain);
-    if (id != TBOFRecord::BofId) {
-      // Records between substreams belong to no sheet.
-      TBaseRecord::FreeRecord(chain);
-      continue;
-    }
-    TBaseRecord::FreeRecord(chain);
-    TRecordPtr<TBOFRecord> sheetBof(TBOFRecord::CreateFromData(std::move(body)));
-    std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(Globals.get(), sheetBof->SubstreamType());
-    Globals->SheetCount = SheetCount();
-    sheet->LoadFromStream(stream, sheetBof.release());
-    Sheets.push_back(std::move(sheet));
-  }
-  if (SheetCount() != expected) RaiseXlsAdapterError(4);
-  Globals->SheetCount = SheetCount();
+// TWorkbook::LoadFromBiff8 is the BIFF8 reader's (workbook/biff8/biff8_reader.cpp).
+
+std::u16string TWorkbook::GetSheetName(int32_t sheet) const {
+  if (sheet < 0 || sheet >= Globals->GetBoundSheetCount()) return {};
+  return Globals->GetBoundSheetName(sheet);
+}
+
+int32_t TWorkbook::GetSheetIndex(const std::u16string& name, bool raise) const {
+  for (int32_t i = 0; i < Globals->GetBoundSheetCount(); ++i)
+    if (Globals->GetBoundSheetName(i) == name) return i;
+  if (raise) RaiseXlsAdapterError(4);
+  return -1;
+}
+
+void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                                   std::u16string& firstSheet, std::u16string& lastSheet) {
+  outside = false;
+  fileName.clear();
+  firstSheet = lastSheet = GetSheetName(externSheet);
 }
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) {}
@@ -87,8 +76,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     }
     int64_t length = ole->GetLength();
     if (length < 0 || length > static_cast<int64_t>(bytes.size())) RaiseXlsAdapterError(4);
-    TBytes book = ole->ReadBytes(length);
-    wb->LoadFromBiff8(book.data(), book.size());
+    wb->LoadFromBiff8(ole->ReadBytes(length));
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
     int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;

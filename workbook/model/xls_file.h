@@ -9,24 +9,69 @@
 #include <vector>
 
 #include "workbook/cells/apply_format.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/function_tokens.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
-class TWorkbook {
+// The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
+// of the workbook (sheet names, the function cache).
+class TWorkbook final : public IFormulaWorkbook {
  public:
   TWorkbook();
-  // Reads a BIFF8 workbook stream: the globals substream, then one sheet per BOF. A stream that does
-  // not start with a globals BOF, lists no sheet, or whose sheet count differs from the directory's is
-  // xls error 4; an encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
-  void LoadFromBiff8(const uint8_t* data, size_t size);
-  int32_t SheetCount() const { return static_cast<int32_t>(Sheets.size()); }
+  ~TWorkbook() override;
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  // Reads a BIFF8 workbook stream through the BIFF8 record dispatcher: the globals substream, then
+  // one sheet per BOF. A stream that does not start with a globals BOF, lists no sheet, or whose sheet
+  // count differs from the directory's is xls error 4; a BOF of another version xls error 16; an
+  // encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
+  void LoadFromBiff8(std::vector<uint8_t> stream);
+  void LoadFromBiff8(const uint8_t* data, size_t size) {
+    LoadFromBiff8(std::vector<uint8_t>(data, data + size));
+  }
+  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
 
+  // IFormulaWorkbook. Sheets here are 0-based positions of the sheet directory, as the BIFF8 formula
+  // tokens give them.
+  TFunctionCache& GetFunctionCache() override { return functionCache_; }
+  bool TolerantLoading() const override { return true; }
+  std::u16string GetSheetName(int32_t sheet) const override;
+  int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
+  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                          std::u16string& firstSheet, std::u16string& lastSheet) override;
+  int32_t AddLocalSheetReference(int32_t sheet) override { return sheet; }
+  int32_t GetExternSheetIndexEx(const std::u16string&, bool, bool, bool, bool, bool& isOwnWorkbook,
+                                int32_t& sheet) override {
+    isOwnWorkbook = true;
+    sheet = 0;
+    return -1;
+  }
+  int32_t GetExternNameIndex(int32_t, const std::u16string&) override { return -1; }
+  void ResolveExternName(const std::u16string&, int32_t& externSheet, int32_t& nameIndex) override {
+    externSheet = -1;
+    nameIndex = -1;
+  }
+  int32_t FindName(const std::u16string&, int32_t, bool) const override { return -1; }
+  int32_t FindNameIndex(const std::u16string&, bool) override { return -1; }
+  int32_t LookupNameIndex(const std::u16string&, int32_t, int32_t) override { return -1; }
+  bool HasTable(const std::u16string&) const override { return false; }
+  ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
+  int32_t GetTableSheet(const std::u16string&) const override { return -1; }
+  std::u16string GetTableNameAt(int32_t, int32_t, int32_t) const override { return {}; }
+
+  // The formulas' function tokens live in the cache: it goes after the sheets.
+ private:
+  TFunctionCache functionCache_;
+
+ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::vector<std::unique_ptr<TSheet>> Sheets;
 };

@@ -14,7 +14,7 @@ using namespace workbook;
 
 namespace {
 
-TCellValue ValueAt(const TBiff8Sheet& sheet, int row, int col) {
+TCellValue ValueAt(const TSheet& sheet, int row, int col) {
   TCellValue v;
   int32_t xf = 0;
   sheet.Cells.GetCellValueAndXF(row, col, -1, nullptr, v, xf);
@@ -23,13 +23,13 @@ TCellValue ValueAt(const TBiff8Sheet& sheet, int row, int col) {
 
 TEST(Biff8GoldenFile, SheetsAndValues) {
   auto book = LoadXlsBytes(rtl::ReadFileBytes(std::string(BIFF8_FIXTURES) + "/golden.xls"));
-  ASSERT_EQ(book->Directory.size(), 2u);
-  EXPECT_EQ(book->Directory[0].Name, u"Data");
-  EXPECT_EQ(book->Directory[0].Visibility, 0);
-  EXPECT_EQ(book->Directory[1].Name, u"Other");
-  EXPECT_EQ(book->Directory[1].Visibility, 1);
+  ASSERT_EQ(book->Globals->GetBoundSheetCount(), 2);
+  EXPECT_EQ(book->Globals->GetBoundSheetName(0), u"Data");
+  EXPECT_EQ(book->Globals->GetSheetVisible(0), TXlsSheetVisible::Visible);
+  EXPECT_EQ(book->Globals->GetBoundSheetName(1), u"Other");
+  EXPECT_EQ(book->Globals->GetSheetVisible(1), TXlsSheetVisible::Hidden);
   ASSERT_EQ(book->Sheets.size(), 2u);
-  const TBiff8Sheet& s = *book->Sheets[0];
+  const TSheet& s = *book->Sheets[0];
   EXPECT_DOUBLE_EQ(ValueAt(s, 0, 0).AsNumber(), 0.01);
   EXPECT_EQ(ValueAt(s, 0, 1).ToString(), u"café €");
   EXPECT_EQ(ValueAt(s, 0, 2).ToString(), u"日本語");
@@ -76,7 +76,7 @@ TEST(Biff8GoldenFile, InjectedUnknownRecordStillOpens) {
   const std::vector<uint8_t> unknown{0x99, 0x09, 3, 0, 1, 2, 3};
   stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(at), unknown.begin(), unknown.end());
   auto book = LoadBiff8Workbook(stream);
-  const TBiff8Sheet& s = *book->Sheets[0];
+  const TSheet& s = *book->Sheets[0];
   EXPECT_EQ(s.KeptRecords.at(0)->Id(), 0x0999);
   EXPECT_EQ(ValueAt(s, 0, 1).ToString(), u"café €");
 }

@@ -1,6 +1,7 @@
 // Prints the raw value of every non-empty cell of an .xls, one line each: sheet index, row, column,
 // kind (n number, s text, b boolean, e error code) and value; formulas print their cached result.
 // Used by compare_xlrd.py; "error <code>" and exit 2 when the file does not open.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -54,14 +55,18 @@ void PrintValue(int sheet, int row, int col, const TSingleFormulaValue& v) {
 
 // --geometry: merged ranges (m first-row last-row+1 first-col last-col+1, as xlrd), column
 // information (c first last width xf hidden level) and row heights (r row height hidden).
-void PrintGeometry(const TBiff8Workbook& book) {
+void PrintGeometry(const TWorkbook& book) {
   for (size_t s = 0; s < book.Sheets.size(); ++s) {
-    const TBiff8Sheet& sheet = *book.Sheets[s];
-    for (const TXlsCellRange& m : sheet.MergedCells)
+    const TSheet& sheet = *book.Sheets[s];
+    for (int32_t i = 0; i < sheet.MergedCells.Count(); ++i) {
+      const TXlsCellRange& m = sheet.MergedCells.Item(i);
       std::printf("%d\tm\t%d\t%d\t%d\t%d\n", int(s), m.Top, m.Bottom + 1, m.Left, m.Right + 1);
-    for (const TColumnInfo& c : sheet.Columns)
-      std::printf("%d\tc\t%d\t%d\t%d\t%d\t%d\t%d\n", int(s), c.First, c.Last, c.Width, c.XF,
-                  c.Hidden() ? 1 : 0, c.OutlineLevel());
+    }
+    for (int32_t i = 0; i < sheet.Columns.Count(); ++i) {
+      const TColInfo& c = sheet.Columns.Item(i);
+      std::printf("%d\tc\t%d\t%d\t%d\t%d\t%d\t%d\n", int(s), c.First, std::min(c.Last, 255), c.Width, c.XF,
+                  (c.Options & TColInfo::Hidden) ? 1 : 0, c.OutlineLevel());
+    }
     for (int32_t r = 0; r < sheet.Cells.Count(); ++r)
       if (sheet.Cells.HasRowRecord(r))
         std::printf("%d\tr\t%d\t%d\t%d\n", int(s), r, sheet.Cells.GetRowHeight(r, false),
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
     argc = 2;
   }
   if (argc != 2) return 1;
-  std::unique_ptr<TBiff8Workbook> book;
+  std::unique_ptr<TWorkbook> book;
   try {
     book = LoadXlsBytes(rtl::ReadFileBytes(argv[1]));
   } catch (const EVadiDazException& e) {

@@ -10,6 +10,7 @@
 #include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet_kinds.h"
 
 using namespace workbook;
 
@@ -119,7 +120,7 @@ Stream Globals(std::vector<std::pair<std::string, uint8_t>> sheets,
   return s;
 }
 
-TCellValue ValueAt(const TBiff8Sheet& sheet, int row, int col) {
+TCellValue ValueAt(const TSheet& sheet, int row, int col) {
   TCellValue v;
   int32_t xf = 0;
   sheet.Cells.GetCellValueAndXF(row, col, -1, nullptr, v, xf);
@@ -161,13 +162,13 @@ TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
   s.Bof(0x10).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
 
-  ASSERT_EQ(book->Directory.size(), 3u);
-  EXPECT_EQ(book->Directory[0].Name, u"First");
-  EXPECT_EQ(book->Directory[1].Visibility, 1);
-  EXPECT_EQ(book->Directory[2].Visibility, 2);
+  ASSERT_EQ(book->Globals->GetBoundSheetCount(), 3);
+  EXPECT_EQ(book->Globals->GetBoundSheetName(0), u"First");
+  EXPECT_EQ(book->Globals->GetSheetVisible(1), TXlsSheetVisible::Hidden);
+  EXPECT_EQ(book->Globals->GetSheetVisible(2), TXlsSheetVisible::VeryHidden);
   ASSERT_EQ(book->Sheets.size(), 3u);
-  EXPECT_EQ(book->Sheets[1]->Entry.Name, u"Hidden");
-  const TBiff8Sheet& sheet = *book->Sheets[0];
+  EXPECT_EQ(book->GetSheetName(1), u"Hidden");
+  const TSheet& sheet = *book->Sheets[0];
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 0).AsNumber(), 0.01);
   EXPECT_EQ(ValueAt(sheet, 0, 1).ToString(), u"café €");
   EXPECT_EQ(ValueAt(sheet, 0, 2).ToString(), u"日本語");
@@ -194,10 +195,10 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
   // An embedded chart: its substream holds a further BOF/EOF pair; cells after it still belong here.
   s.Bof(0x20).Rec(0x1001, {0}).Bof(0x20).Eof().Eof();
   s.Rec(0x005D, {9, 9}).Rec(0x003C, {8}).Number(5, 1, 7).Eof();
-  s.Bof(0x20).Rec(0x1002, {1}).Eof();
+  s.Bof(0x20).Rec(0x1002, Bytes(16, 0)).Rec(0x1033, {}).Rec(0x1034, {}).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
   ASSERT_EQ(book->Sheets.size(), 2u);
-  const TBiff8Sheet& sheet = *book->Sheets[0];
+  const TSheet& sheet = *book->Sheets[0];
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 5, 1).AsNumber(), 7);
   std::vector<int32_t> ids;
   for (const auto& r : sheet.KeptRecords) ids.push_back(r->Id());
@@ -205,8 +206,8 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
   auto* obj = static_cast<TxBaseRecord*>(sheet.KeptRecords.back().get());
   ASSERT_NE(obj->Continue(), nullptr);
   EXPECT_EQ(obj->Continue()->Data, Bytes{8});
-  EXPECT_EQ(book->Sheets[1]->SubstreamKind, 0x20);
-  EXPECT_EQ(book->Sheets[1]->KeptRecords.size(), 2u);  // its records after the BOF, EOF included
+  EXPECT_EQ(book->Sheets[1]->SheetType(), TSheetType::Chart);
+  EXPECT_EQ(static_cast<TWbChart&>(*book->Sheets[1]).ChartDef.Records.size(), 3u);  // CHART, BEGIN, END
 }
 
 TEST(Biff8RecordLoop, ContinueFamilyChainsInOrder) {
@@ -238,7 +239,7 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   s.Formula(3, 1, exp);
   s.Eof();
   auto book = LoadBiff8Workbook(s.bytes);
-  const TBiff8Sheet& sheet = *book->Sheets[0];
+  const TSheet& sheet = *book->Sheets[0];
   const TCellValue a1 = ValueAt(sheet, 0, 0);
   ASSERT_TRUE(a1.IsFormula());
   EXPECT_EQ(a1.AsFormula().Text, u"=2+3");
@@ -272,9 +273,10 @@ TEST(Biff8RecordLoop, RowRecordsAndDimensions) {
   }
   s.Number(4, 0, 1).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
-  const TBiff8Sheet& sheet = *book->Sheets[0];
-  EXPECT_EQ(sheet.RowEnd, 10);
-  EXPECT_EQ(sheet.ColEnd, 3);
+  const TSheet& sheet = *book->Sheets[0];
+  ASSERT_EQ(sheet.Dimensions.size(), 14u);
+  EXPECT_EQ(sheet.Dimensions[4], 10);  // one past the last row
+  EXPECT_EQ(sheet.Dimensions[10], 3);  // one past the last column
   EXPECT_EQ(sheet.Cells.GetRowHeight(4, false), 600);
   EXPECT_EQ(sheet.Cells.GetRowHeight(4, true), 0);
 }
@@ -310,7 +312,7 @@ TEST(Biff8RecordLoop, BrokenStreams) {
       {"size word 8234", tooBig.bytes, 4},
       {"stream ends inside a body", cut.bytes, 13},
       {"NUMBER body shorter than its layout", shortNumber.bytes, 4},
-      {"FILEPASS", encrypted.bytes, 5},
+      {"FILEPASS", encrypted.bytes, 52},
       {"not BIFF8", old.bytes, 16},
       {"no BOF at all", Bytes{1, 0, 0, 0}, 4},
       {"1-3 bytes after the last record read as EOF", trailing.bytes, -1},
@@ -323,9 +325,11 @@ TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
   Stream s = Globals({{"S", 0}});
   s.Bof(0x10).Number(0, 256, 1).Number(0, 0x4000, 1).Number(0, 255, 2).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
-  const TBiff8Sheet& sheet = *book->Sheets[0];
-  EXPECT_EQ(sheet.DroppedCells, 2);
+  const TSheet& sheet = *book->Sheets[0];
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 255).AsNumber(), 2);
+  const TCellAndRowRecordList* row = sheet.Cells.CellRow(0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Count(), 1);
 }
 
 TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
@@ -356,20 +360,19 @@ TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
   }
   s.Eof();
   auto book = LoadBiff8Workbook(s.bytes);
-  const TBiff8Sheet& sheet = *book->Sheets[0];
-  ASSERT_EQ(sheet.MergedCells.size(), 3u);
-  EXPECT_EQ(sheet.DroppedMerges, 3);
-  const TXlsCellRange c7 = sheet.MergedBounds(6, 2);
-  EXPECT_TRUE(c7.Assigned);
+  const TSheet& sheet = *book->Sheets[0];
+  ASSERT_EQ(sheet.MergedCells.Count(), 3);  // three dropped
+  const TXlsCellRange c7 = sheet.CellMergedBounds(6, 2);
   EXPECT_EQ(std::vector<int32_t>({c7.Top, c7.Left, c7.Bottom, c7.Right}), std::vector<int32_t>({5, 1, 6, 3}));
-  EXPECT_EQ(sheet.MergedBounds(10, 0).Bottom, 11);
-  EXPECT_FALSE(sheet.MergedBounds(7, 4).Assigned);
-  ASSERT_EQ(sheet.Columns.size(), 2u);
-  EXPECT_EQ(sheet.Columns[0].Width, 5120);
-  EXPECT_FALSE(sheet.Columns[0].Hidden());
-  EXPECT_TRUE(sheet.Columns[1].Hidden());
-  EXPECT_EQ(sheet.Columns[1].OutlineLevel(), 1);
-  EXPECT_EQ(sheet.Columns[1].Last, 255);  // clamped to the sheet
+  EXPECT_EQ(sheet.CellMergedBounds(10, 0).Bottom, 11);
+  EXPECT_EQ(sheet.CellMergedBounds(7, 4), TXlsCellRange::Create(7, 4, 7, 4));
+  EXPECT_EQ(sheet.GetColWidth(1, false), 5120);
+  EXPECT_FALSE(sheet.Columns.GetColHidden(1));
+  EXPECT_TRUE(sheet.Columns.GetColHidden(2));
+  EXPECT_TRUE(sheet.Columns.GetColHidden(255));  // runs to the end of the sheet
+  const TColInfo* hidden = sheet.Columns.FindColInfo(2);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->OutlineLevel(), 1);
 }
 
 }  // namespace
