@@ -12,6 +12,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/model/page_breaks.h"
+#include "workbook/model/sheet_option_flags.h"
 #include "workbook/model/sheet_selection.h"
 #include "workbook/model/sheet_small_records.h"
 #include "workbook/model/window_records.h"
@@ -42,6 +43,8 @@ struct TSheetGlobals final : public ISheetDefaults {
   uint16_t DefaultRowHeight = 255;
   bool HasWsBool = false;
   uint16_t WsBool = 0x04C1;
+  // The WSBOOL flags as decoded (a new sheet's defaults without WSBOOL).
+  TSheetOptionFlags OptionFlags;
   bool HasGuts = false;
   TRecordPtr<TGutsRecord> Guts;
   TRecordPtr<TSyncRecord> Sync;
