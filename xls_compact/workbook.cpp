@@ -123,6 +123,27 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
       case 0x01AE:
         FSupBooks.push_back(r.get());
         break;
+      case 0x0031:
+        if (dynamic_cast<TFontRecord*>(r.get())) {
+          addSlot(TSlot::Fonts);
+          FFonts.Add(std::move(r));
+          continue;
+        }
+        break;
+      case 0x041E:
+        if (dynamic_cast<TFormatRecord*>(r.get())) {
+          addSlot(TSlot::Formats);
+          FFormats.Add(std::move(r));
+          continue;
+        }
+        break;
+      case 0x00E0:
+        if (dynamic_cast<TXFRecord*>(r.get())) {
+          addSlot(TSlot::XFs);
+          FXFs.Add(std::move(r));
+          continue;
+        }
+        break;
       case 0x00EB: {
         if (FDrawingGroup.HasTree() || FDrawingGroup.KeptAsBytes) break;
         const int64_t start = RecordStart(stream, *r);
@@ -150,6 +171,40 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
     FRecords.Add(std::move(r));
     FSlots.push_back(TSlot::Record);
+  }
+}
+
+TPaletteRecord* TWorkbookGlobals::Palette() const {
+  return dynamic_cast<TPaletteRecord*>(FindRecord(0x0092));
+}
+
+TPaletteRecord& TWorkbookGlobals::EnsurePalette() {
+  if (TPaletteRecord* p = Palette()) return *p;
+  // After the styles (and the cell formats), where Excel writes it.
+  int at = -1;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    const TSlot slot = FSlots[static_cast<size_t>(i)];
+    if (slot == TSlot::XFs || (slot == TSlot::Record && FRecords[i]->Id == 0x0293)) at = i + 1;
+  }
+  if (at < 0) at = FRecords.Count();
+  auto palette = TPaletteRecord::CreateStandard();
+  TPaletteRecord& ref = *palette;
+  FRecords.Insert(at, std::move(palette));
+  FSlots.insert(FSlots.begin() + at, TSlot::Record);
+  return ref;
+}
+
+void TWorkbookGlobals::InsertFirstRecord(std::unique_ptr<TBaseRecord> record) {
+  FRecords.Insert(0, std::move(record));
+  FSlots.insert(FSlots.begin(), TSlot::Record);
+}
+
+void TWorkbookGlobals::DeleteRecords(uint16_t id) {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] && FRecords[i]->Id == id) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
   }
 }
 
@@ -182,8 +237,19 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
   bool sstWritten = false;
   FBOF->SaveToStream(stream);
   sheetOffsetPositions.clear();
+  // Names added to a workbook read without any go after the extern-sheet list, before the strings.
+  bool namesWritten = std::find(FSlots.begin(), FSlots.end(), TSlot::Names) != FSlots.end();
+  auto addedNames = [&]() {
+    if (namesWritten) return;
+    FNames.SaveToStream(stream);
+    namesWritten = true;
+  };
   for (int i = 0; i < FRecords.Count(); ++i) {
-    switch (FSlots[static_cast<size_t>(i)]) {
+    const TSlot slot = FSlots[static_cast<size_t>(i)];
+    if (slot == TSlot::SST ||
+        (slot == TSlot::Record && (FRecords[i]->Id == 0x00FC || FRecords[i]->Id == 0x00FF)))
+      addedNames();
+    switch (slot) {
       case TSlot::Record:
         FRecords[i]->SaveToStream(stream);
         break;
@@ -208,9 +274,20 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
         break;
       case TSlot::ExternSheet:
         SaveExternSheet(stream);
+        addedNames();
+        break;
+      case TSlot::Fonts:
+        FFonts.SaveToStream(stream);
+        break;
+      case TSlot::Formats:
+        FFormats.SaveToStream(stream);
+        break;
+      case TSlot::XFs:
+        FXFs.SaveToStream(stream);
         break;
     }
   }
+  addedNames();
   // A workbook read without a string table gets one when its cells need it.
   if (!sstWritten && std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
     FDrawingGroup.SaveToStream(stream);
@@ -413,12 +490,8 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
   FCells->CellList().SetGlobals(globals);
 }
 
-int TWorkSheet::TGeometry::ColWidth(int col) {
-  return TRowColSettings(sheet_->FCells.get(), &sheet_->FColInfo, &sheet_->FRecords).GetColWidth(col, true);
-}
-int TWorkSheet::TGeometry::RowHeight(int row) {
-  return TRowColSettings(sheet_->FCells.get(), &sheet_->FColInfo, &sheet_->FRecords).GetRowHeight(row, true);
-}
+int TWorkSheet::TGeometry::ColWidth(int col) { return sheet_->RowColSettings().GetColWidth(col, true); }
+int TWorkSheet::TGeometry::RowHeight(int row) { return sheet_->RowColSettings().GetRowHeight(row, true); }
 
 void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
   TDrawingGroup& group = FGlobals->DrawingGroup();
@@ -646,6 +719,16 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
       case 0x0208:
         FCells->AddRow(std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(r.release())));
         continue;
+      case 0x007D:
+        if (dynamic_cast<TColInfoRecord*>(r.get())) {
+          if (!HasSlot(TSlot::ColInfo)) {
+            FRecords.Add(nullptr);
+            FSlots.push_back(TSlot::ColInfo);
+          }
+          FColInfo.AddRecord(std::unique_ptr<TColInfoRecord>(static_cast<TColInfoRecord*>(r.release())));
+          continue;
+        }
+        break;
       case 0x00FD:
         static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(&FGlobals->SST());
         [[fallthrough]];
@@ -714,13 +797,20 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
 }
 
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
+  RowColSettings().FixGuts();
   FBOF->SaveToStream(stream);
+  const bool colInfoSlot = HasSlot(TSlot::ColInfo);
   for (int i = 0; i < FRecords.Count(); ++i) {
     switch (FSlots[static_cast<size_t>(i)]) {
       case TSlot::Record:
         FRecords[i]->SaveToStream(stream);
         break;
+      case TSlot::ColInfo:
+        FColInfo.SaveToStream(stream);
+        break;
       case TSlot::Cells:
+        // Column information goes before the sheet's extent when the sheet had none.
+        if (!colInfoSlot) FColInfo.SaveToStream(stream);
         FCells->SaveToStream(stream);
         break;
       case TSlot::Merged:
@@ -783,6 +873,14 @@ void TWorkSheet::AddHyperLink(const TXlsCellRange& range, const THyperLink& link
   FSlots.push_back(TSlot::Record);
 }
 
+void TWorkSheet::SetHyperLink(int index, const TXlsCellRange& range, const THyperLink& link) {
+  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom)
+    RaiseMessage(ErrInvalidRow, {range.Top});
+  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right)
+    RaiseMessage(ErrInvalidCol, {range.Left});
+  FRecords.SetItems(LinkRecordIndex(index), CreateHyperLinkRecord(range, link));
+}
+
 void TWorkSheet::DeleteHyperLink(int index) {
   const int at = LinkRecordIndex(index);
   FRecords.Delete(at);
@@ -814,6 +912,7 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
     copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
   }
   copy->FMergedCells = FMergedCells;
+  copy->FColInfo.CopyFrom(FColInfo);
   copy->FHPageBreaks = FHPageBreaks;
   copy->FVPageBreaks = FVPageBreaks;
   copy->FCells->RowList().CopyFrom(&FCells->RowList());
@@ -841,6 +940,60 @@ void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
     }
   }
   FGlobals = globals;
+}
+
+TRowColSettings TWorkSheet::RowColSettings() {
+  TRowColSettings settings(FCells.get(), &FColInfo, &FRecords);
+  settings.LoadDefaults(dynamic_cast<TDefRowHeightRecord*>(FindRecord(0x0225)),
+                        dynamic_cast<TStandardWidthRecord*>(FindRecord(0x0099)),
+                        dynamic_cast<TDefColWidthRecord*>(FindRecord(0x0055)));
+  return settings;
+}
+
+void TWorkSheet::EnsureGuts() {
+  if (dynamic_cast<TGutsRecord*>(FindRecord(0x0080))) return;
+  InsertRecordBefore(std::make_unique<TGutsRecord>(0x0080, TRecordData(8, 0)), {0x0225, 0x0081, 0x0055});
+}
+
+TBaseRecord* TWorkSheet::FindRecord(uint16_t id) const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i]->Id == id)
+      return FRecords[i];
+  }
+  return nullptr;
+}
+
+TBaseRecord* TWorkSheet::InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                            std::initializer_list<uint16_t> beforeIds) {
+  int at = -1;
+  for (int i = 0; i < FRecords.Count() && at < 0; ++i) {
+    const TSlot slot = FSlots[static_cast<size_t>(i)];
+    if (slot == TSlot::Cells || slot == TSlot::ColInfo) {
+      // Records that belong before the cells never go after them.
+      for (uint16_t id : beforeIds) {
+        if (id == 0x0200 || id == 0x007D) at = i;
+      }
+      continue;
+    }
+    if (slot != TSlot::Record || !FRecords[i]) continue;
+    for (uint16_t id : beforeIds) {
+      if (FRecords[i]->Id == id) at = i;
+    }
+  }
+  if (at < 0) at = FRecords.Count();
+  TBaseRecord* ref = record.get();
+  FRecords.Insert(at, std::move(record));
+  FSlots.insert(FSlots.begin() + at, TSlot::Record);
+  return ref;
+}
+
+void TWorkSheet::DeleteRecords(uint16_t id) {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] && FRecords[i]->Id == id) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    }
+  }
 }
 
 TWindow2Record* TWorkSheet::Window2() const {

@@ -3,6 +3,7 @@
 // "Workbook" stream of a compound file.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/format_records.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/records/print_records.h"
@@ -26,6 +28,17 @@ class TWorkbookGlobals : public TFormulaReferences {
   TSST& SST() { return FSST; }
   TBoundSheetRecordList& BoundSheets() { return FBoundSheets; }
   TNameRecordList& Names() { return FNames; }
+  // Fonts (record order; the Excel font index skips 4), number formats and cell formats (XF).
+  TFontRecordList& Fonts() { return FFonts; }
+  TFormatRecordList& Formats() { return FFormats; }
+  TXFRecordList& XFs() { return FXFs; }
+  // The PALETTE record, or none; EnsurePalette adds one holding the standard colours.
+  TPaletteRecord* Palette() const;
+  TPaletteRecord& EnsurePalette();
+  // Inserts a record at the start of the globals (after the BOF).
+  void InsertFirstRecord(std::unique_ptr<TBaseRecord> record);
+  // Removes every global record with the id.
+  void DeleteRecords(uint16_t id);
   // Pictures and the ids of shapes and drawings of every sheet.
   TDrawingGroup& DrawingGroup() { return FDrawingGroup; }
   int SheetCount() const { return FBoundSheets.Count(); }
@@ -68,10 +81,23 @@ class TWorkbookGlobals : public TFormulaReferences {
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
   TBaseRecordList FRecords;  // in file order; empty entries mark where the lists below are written
-  enum class TSlot : uint8_t { Record, BoundSheets, SST, Names, ExternSheet, DrawingGroup };
+  enum class TSlot : uint8_t {
+    Record,
+    BoundSheets,
+    SST,
+    Names,
+    ExternSheet,
+    DrawingGroup,
+    Fonts,
+    Formats,
+    XFs
+  };
   std::vector<TSlot> FSlots;
   TDrawingGroup FDrawingGroup;
   TSST FSST;
+  TFontRecordList FFonts;
+  TFormatRecordList FFormats;
+  TXFRecordList FXFs;
   TBoundSheetRecordList FBoundSheets;
   TNameRecordList FNames;
   std::vector<const TBaseRecord*> FSupBooks;  // SUPBOOK records of FRecords, in order
@@ -122,9 +148,26 @@ class TWorkSheet : public TSheet {
   TXlsCellRange GetHyperLinkCellRange(int index) const;
   void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
   void DeleteHyperLink(int index);
+  // Replaces the index-th hyperlink (it keeps its place in the file).
+  void SetHyperLink(int index, const TXlsCellRange& range, const THyperLink& link);
   TPageBreakList& VPageBreaks() { return FVPageBreaks; }
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
+  // Column information (one entry per column).
+  TColInfoList& ColInfo() { return FColInfo; }
+  // Widths, heights, hidden flags, formats and outline levels of the columns and rows, with the sheet's
+  // default width and height.
+  TRowColSettings RowColSettings();
+  // Makes sure the sheet has a GUTS record (before DEFAULTROWHEIGHT) for outline levels.
+  void EnsureGuts();
+  // The first record of the sheet with the id (cells and merged ranges excluded), or none.
+  TBaseRecord* FindRecord(uint16_t id) const;
+  // Inserts a record before the first record whose id is one of beforeIds (at the end when none is
+  // there); returns it.
+  TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                  std::initializer_list<uint16_t> beforeIds);
+  // Removes every record with the id.
+  void DeleteRecords(uint16_t id);
 
   // Pictures, in drawing order (index from 0; cells from 0, as the anchors hold them).
   TDrawing& Drawing() { return *FDrawing; }
@@ -178,7 +221,7 @@ class TWorkSheet : public TSheet {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
 
  private:
-  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes };
+  enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes, ColInfo };
   class TGeometry : public TDrawingSheet {
    public:
     explicit TGeometry(TWorkSheet* sheet) : sheet_(sheet) {}

@@ -114,6 +114,9 @@ TFormulaRecord::TFormulaRecord(uint16_t id, TRecordData data) : TCellRecord(id, 
         if (!text.empty()) FormulaValue = TXlsVariant::FromError(std::u16string(text));
         break;
       }
+      case 3:  // an empty text, with no STRING record after it
+        FormulaValue = TXlsVariant::FromText(u"");
+        break;
       default:
         break;
     }

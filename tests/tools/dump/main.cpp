@@ -20,12 +20,15 @@ std::string UpperExtension(const std::string& path) {
 
 int main(int argc, char* argv[]) {
   int arg = 1;
-  while (arg + 1 < argc && std::string(argv[arg]) == "--parts") {
-    tessdump::RunOptions().Parts = argv[arg + 1];
+  while (arg + 1 < argc && (std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine")) {
+    if (std::string(argv[arg]) == "--parts")
+      tessdump::RunOptions().Parts = argv[arg + 1];
+    else
+      tessdump::RunOptions().Engine = argv[arg + 1];
     arg += 2;
   }
-  if (arg + 1 != argc || std::string(argv[arg]) == "--parts") {
-    std::cerr << "usage: tesselyn-dump [--parts LIST] FILE\n";
+  if (arg + 1 != argc || std::string(argv[arg]) == "--parts" || std::string(argv[arg]) == "--engine") {
+    std::cerr << "usage: tesselyn-dump [--engine workbook|compact] [--parts LIST] FILE\n";
     return 2;
   }
   const std::string path = argv[arg];

@@ -27,8 +27,10 @@ struct Claimer {
 std::vector<Claimer>& Claimers();
 
 // Options of the run. --parts LIST: the later line kinds to print, comma-separated ("all" for every kind).
+// --engine workbook|compact: which engine reads workbooks (empty: the workbook engine).
 struct Options {
   std::string Parts;
+  std::string Engine;
   bool WantsPart(const std::string& kind) const;
 };
 Options& RunOptions();

@@ -237,7 +237,9 @@ TEST(PackageReaderTest, DamagedPartsRaise) {
        "<Types><Default Extension=\"xml\" ContentType=\"a\"/><Default Extension=\"XML\" "
        "ContentType=\"b\"/></Types>",
        "Duplicated key in uDictionary"},
-      {"document type", "xl/_rels/workbook.xml.rels", "<!DOCTYPE x [<!ENTITY a \"b\">]><Relationships/>",
+      // A document type declaration is passed over; the entities it declares are never defined.
+      {"declared entity", "xl/_rels/workbook.xml.rels",
+       "<!DOCTYPE x [<!ENTITY a \"b\">]><Relationships><Relationship Id=\"&a;\"/></Relationships>",
        "Invalid XML file."},
   };
   for (const auto& c : cases) {

@@ -106,7 +106,26 @@ TEST(XmlReaderTest, MalformedInputRaises) {
     const char* message;
   };
   const Case cases[] = {
-      {"<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", "Invalid XML file."},
+      // A document type declaration is passed over, never used: its entities are not defined.
+      {"<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", ""},
+      {"<!DOCTYPE t [<!ENTITY x \"y\">]><t>&x;</t>", "Invalid XML file."},
+      {"<a/><!DOCTYPE a>", "Invalid XML file."},
+      {"<!DOCTYPE a><!DOCTYPE a><a/>", "Invalid XML file."},
+      {"<!DOCTYPE a", "Reached the end of the xml file."},
+      {"<!DOCTYPX a><a/>", "Invalid XML file."},
+      {"<!ELEMENT a ANY><a/>", "Invalid XML file."},
+      // An end tag closes the element open at its level.
+      {"<a><b></a></b>", "Invalid XML file."},
+      {"<a></b>", "Invalid XML file."},
+      {"<r/></r>", "Invalid XML file."},
+      {"<p:a xmlns:p=\"P\"></a>", "Invalid XML file."},
+      {"<a></a >", ""},
+      {"<a></a b=\"1\">", "Invalid XML file."},
+      // A reference ends with ';'.
+      {"<t>&amp</t>", "Invalid XML file."},
+      {"<t>&#65</t>", "Invalid XML file."},
+      {"<a b=\"&lt\"/>", "Invalid XML file."},
+      {"<t>&am", "Reached the end of the xml file."},
       {"<a>&nbsp;</a><t>&nbsp;</t>", "Invalid XML file."},
       {"<t>&#0;</t>", "Invalid XML file."},
       {"<t>&#xD800;</t>", "Invalid XML file."},
@@ -154,6 +173,70 @@ TEST(XmlReaderTest, NestingDepthIsBounded) {
   for (int i = 0; i < 5000; ++i) sane += "<a>";
   for (int i = 0; i < 5000; ++i) sane += "</a>";
   EXPECT_EQ(Fails(sane), "");
+}
+
+// Document type declarations before the first element are passed over whole: quoted literals, an
+// internal subset, and comments and processing instructions inside it may hold '>' and ']'.
+TEST(XmlReaderTest, DocumentTypeDeclarationsArePassedOver) {
+  const char* docs[] = {
+      "<!DOCTYPE t><t>x</t>",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE t SYSTEM \"t.dtd\">\n<t>x</t>",
+      "<!DOCTYPE t PUBLIC '-//A//B>' 'http://x/y>z.dtd'><t>x</t>",
+      "<!DOCTYPE t [<!ELEMENT t (#PCDATA)><!ENTITY e \"]>\"><!-- ]> ' --><?p ]> \"?>]><t>x</t>",
+      "<!-- c --><!DOCTYPE t [\n]\n><!-- d --><t>x</t>",
+  };
+  for (const char* xml : docs) {
+    Doc d(xml);
+    ASSERT_TRUE(d.xml.Read()) << xml;
+    EXPECT_EQ(d.xml.RawName(), u"t") << xml;
+    EXPECT_EQ(d.xml.ReadElementString(), u"x") << xml;
+  }
+}
+
+// Errors carry the byte offset where the reader met the fault, whatever the encoding and however far
+// into the input.
+TEST(XmlReaderTest, ErrorsCarryTheByteOffset) {
+  struct Case {
+    std::string xml;
+    int64_t offset;
+  };
+  const std::string far(40000, 'x');
+  const Case cases[] = {
+      {"<a></b>", 3},
+      {"<a>\xC3\xA9\xE2\x82\xAC</b>", 8},
+      {"<a>\xF0\x9F\x98\x80</b>", 7},
+      {"<a>" + far + "</b>", 40003},
+      {"<a b=\"x&nbsp;\"/>", 7},
+      {"<t>ab&zz;</t>", 5},
+      {"<a><!DOCTYPE a></a>", 3},
+      {"<a b c=\"1\"/>", 5},
+      {"\xEF\xBB\xBF<a></b>", 6},
+      {"<a f=\"" + far + "\" x></a>", 40009},
+  };
+  for (const auto& c : cases) {
+    TBytes bytes(c.xml.begin(), c.xml.end());
+    TReadOnlyMemoryStream stream(bytes);
+    try {
+      TXmlReader xml(stream);
+      while (xml.Read()) {
+        if (!xml.IsEndElement() && !xml.IsEmptyElement() && xml.LocalName() == u"t") xml.ReadElementString();
+      }
+      ADD_FAILURE() << c.xml.substr(0, 40);
+    } catch (const EXmlError& e) {
+      EXPECT_EQ(e.ByteOffset(), c.offset) << c.xml.substr(0, 40);
+    }
+  }
+  // UTF-16: two bytes a character, after the mark.
+  TBytes le = {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, '<', 0, '/', 0, 'b', 0, '>', 0};
+  TReadOnlyMemoryStream stream(le);
+  TXmlReader xml(stream);
+  xml.Read();
+  try {
+    xml.Read();
+    ADD_FAILURE();
+  } catch (const EXmlError& e) {
+    EXPECT_EQ(e.ByteOffset(), 8);
+  }
 }
 
 TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
@@ -250,6 +333,31 @@ TEST(XmlReaderTest, SkipPassesNestedElementsOfTheSameName) {
   }
 }
 
+// The content scans match end tags too: a mismatched one inside skipped or kept content is damage.
+TEST(XmlReaderTest, ContentScansMatchEndTags) {
+  for (int op = 0; op < 3; ++op) {
+    Doc d("<r><a><b></a></b><next/></r>");
+    d.xml.Read();
+    d.xml.Read();
+    try {
+      if (op == 0) d.xml.Skip();
+      if (op == 1) d.xml.ReadInnerXml();
+      if (op == 2) d.xml.ReadOuterXml();
+      ADD_FAILURE() << op;
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), "Invalid XML file.") << op;
+    }
+  }
+  Doc ok("<r><a><b><a/></b></a><next/></r>");
+  ok.xml.Read();
+  ok.xml.Read();
+  EXPECT_EQ(ok.xml.ReadOuterXml(), u"<a><b><a/></b></a>");
+  EXPECT_EQ(ok.xml.LocalName(), u"next");
+  std::vector<std::u16string> ids;
+  Doc bad("<x:p xmlns:x=\"X\"><q></x:q></x:p>");
+  EXPECT_THROW(bad.xml.ReadXmlReplacingAttributes(true, ids, u"R", u"id", u"{PH}"), rtl::Exception);
+}
+
 TEST(XmlReaderTest, InnerAndOuterXml) {
   Doc d("<r xmlns:x=\"U\" xmlns=\"D\"><x:a b=\"1&amp;2\"/><c><x:d>t&amp;</x:d><c/></c><e/></r>");
   d.xml.Read();
@@ -325,6 +433,22 @@ TEST(XmlReaderTest, ReplacingRelationshipIds) {
   EXPECT_EQ(ids[0], u"rId7");
   EXPECT_EQ(ids[1], u"rId9");
   EXPECT_TRUE(d.xml.IsEndElement());
+}
+
+// The replacing writer always writes double quotes: a '"' in a value that was written between
+// apostrophes (and a stray '<') becomes a reference, and the text reads back as the same values.
+TEST(XmlReaderTest, ReplacingRequotesValues) {
+  Doc d("<x:p xmlns:x=\"X\" xmlns:r=\"R\" a='say \"hi\"' b=\"it's\" c='1<2' r:id='r\"1'/>");
+  std::vector<std::u16string> ids;
+  std::u16string text = d.xml.ReadXmlReplacingAttributes(true, ids, u"R", u"id", u"{PH}");
+  EXPECT_EQ(text,
+            u"<x:p xmlns:x=\"X\" xmlns:r=\"R\" a=\"say &quot;hi&quot;\" b=\"it's\" c=\"1&lt;2\" "
+            u"r:id=\"{PH}1\"/>");
+  Doc back(Utf16ToUtf8(text));
+  ASSERT_TRUE(back.xml.Read());
+  EXPECT_EQ(back.xml.GetAttribute(u"a"), u"say \"hi\"");
+  EXPECT_EQ(back.xml.GetAttribute(u"b"), u"it's");
+  EXPECT_EQ(back.xml.GetAttribute(u"c"), u"1<2");
 }
 
 // Decoder: encodings, block boundaries, damaged bytes.

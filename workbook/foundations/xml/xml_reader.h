@@ -1,9 +1,11 @@
 // Forward-only pull reader for XML: start, end and empty-element tags, attributes, namespaces with
 // their scope, the predefined entities and character references, CDATA, comments, processing
-// instructions, and the "_xHHHH_" escape of OpenXML. Document type declarations are refused (no
-// entity expansion). Errors are rtl::Exception with a fixed message ("Invalid XML file.",
-// "Namespace not found.", "Reached the end of the xml file.", "The file has invalid characters for
-// the encoding used.", "Unexpected error.").
+// instructions, and the "_xHHHH_" escape of OpenXML. An end tag must close the element open at its
+// level. A document type declaration before the first element is passed over and never used (no
+// entity it declares is expanded). Markup is scanned by one tokenizer (xml_tokenizer.h) for every
+// operation. Errors are EXmlError (an rtl::Exception with the byte offset of the fault) with a fixed
+// message ("Invalid XML file.", "Namespace not found.", "Reached the end of the xml file."), or from
+// the decoder ("The file has invalid characters for the encoding used.", "Unexpected error.").
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_base.h"
 #include "workbook/foundations/xml/xml_stream_reader.h"
+#include "workbook/foundations/xml/xml_tokenizer.h"
 
 namespace workbook {
 
@@ -41,13 +44,16 @@ class TXmlReader {
   bool Read();
   bool Eof();
 
-  const std::u16string& RawName() const { return rawName_; }
-  const std::u16string& LocalName() const { return localName_; }
-  const std::u16string& Prefix() const { return prefix_; }
+  const std::u16string& RawName() const { return names_[currentName_].Raw; }
+  const std::u16string& LocalName() const { return names_[currentName_].Local; }
+  const std::u16string& Prefix() const { return names_[currentName_].Prefix; }
   bool IsEndElement() const { return isEndElement_; }
   bool IsEmptyElement() const { return isEmptyElement_; }
   // The character of a one-character local name, else 0.
-  char16_t GetLocalNameChar() const { return localName_.size() == 1 ? localName_[0] : 0; }
+  char16_t GetLocalNameChar() const {
+    const std::u16string& local = names_[currentName_].Local;
+    return local.size() == 1 ? local[0] : 0;
+  }
 
   std::u16string GetNamespaceUri();
   std::u16string LookupPrefix(std::u16string_view prefix);
@@ -78,47 +84,47 @@ class TXmlReader {
   const std::u16string& Text() const { return text_; }
 
  private:
-  // The next character or -1 at the end.
-  int32_t PeekRaw() {
-    if (input_->Position() >= input_->Limit() && input_->Available() <= 0) return -1;
-    return input_->Chars()[input_->Position()];
-  }
-  // Reads a name into raw, splitting it only when it differs from what raw held.
-  void ReadNameCached(std::u16string& raw, std::u16string& prefix, std::u16string& local);
-  char16_t NextOrFail(const char* message);
-  bool SkipPastLt();
-  bool CollectText(std::u16string& out, bool forElementString);
-  void ReadReference(std::u16string& out);
-  void ReadUnderscore(std::u16string& out, bool failAtEnd);
-  void SkipComment(std::u16string* raw);
-  void ReadCData(std::u16string* out);
-  void SkipProcessingInstruction(std::u16string* raw);
-  void ReadName(std::u16string& raw, std::u16string& prefix, std::u16string& local);
-  bool CheckTagEnd();
+  // Makes the tokenizer's start, empty-element or end tag the current tag.
+  void TakeTag(TXmlTokenKind kind);
+  void SetName(std::u16string_view raw);
   void ReadAttributes();
-  void ReadAttributeValue(char16_t quote, std::u16string& out);
   void StoreAttribute(std::u16string& prefix, std::u16string& local, std::u16string& value);
   void RebuildOverflow();
   void ClearAttributes();
+  void OpenElement(std::u16string_view name);
+  void CloseElement(std::u16string_view name);
   std::u16string ScanContent(bool collect, std::set<std::u16string>& used, std::u16string* extraDeclarations);
   void EndScan();
   void FinishReplacing();
   std::u16string ResolveAttributePrefix(const std::u16string& prefix);
 
   std::unique_ptr<TXmlStreamReader> input_;
+  TXmlTokenizer tokens_;
   TNamespaceStack namespaces_;
   bool isEndElement_ = false;
   bool isEmptyElement_ = false;
-  bool pendingTagOpen_ = false;  // the '<' of the next tag has been consumed
-  std::u16string rawName_, localName_, prefix_;
+  bool seenElement_ = false;  // a document type declaration may only come before the first element
+  bool seenDoctype_ = false;
+  // The names of recent tags, split once: a part uses few names over and over, and moving to a tag
+  // then costs no string copies.
+  struct TTagName {
+    std::u16string Raw, Prefix, Local;
+  };
+  static constexpr size_t TagNameSlots = 32;
+  std::array<TTagName, TagNameSlots> names_;
+  size_t currentName_ = 0;
+  size_t namesUsed_ = 1;
+  size_t nextNameSlot_ = 1;
   std::array<TXmlAtt, InlineAttributeSlots> attributes_;
-  std::array<std::u16string, InlineAttributeSlots> slotRawNames_;
   int32_t attributeCount_ = 0;
   std::vector<TXmlAtt> overflow_;
   std::unordered_map<std::u16string, size_t> overflowIndex_;
+  // The names of the open elements, one after the other, and where each ends.
+  std::u16string openNames_;
+  std::vector<size_t> openEnds_;
   bool keepText_ = false;
   std::u16string text_;
-  std::u16string scratchPrefix_, scratchLocal_, scratchRaw_, scratchValue_;
+  std::u16string scratchPrefix_, scratchLocal_, scratchValue_;
 };
 
 }  // namespace workbook

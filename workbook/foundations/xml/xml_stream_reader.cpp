@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,13 +18,14 @@ constexpr const char* kInvalidChars = "The file has invalid characters for the e
 constexpr const char* kEndOfXml = "Reached the end of the xml file.";
 constexpr const char* kUnexpected = "Unexpected error.";
 
-int32_t ReadSome(TStream& s, uint8_t* p, int32_t n) {
+int32_t ReadSome(TStream& s, uint8_t* p, int32_t n, int64_t& counter) {
   int32_t total = 0;
   while (total < n) {
     int64_t got = s.Read(p + total, n - total);
     if (got <= 0) break;
     total += static_cast<int32_t>(got);
   }
+  counter += total;
   return total;
 }
 }  // namespace
@@ -57,7 +59,7 @@ void TXmlStreamReader::PushBackBytes(const uint8_t* bytes, int32_t count) {
 
 void TXmlStreamReader::DetectEncoding() {
   uint8_t b[2];
-  int32_t n = ReadSome(stream_, b, 2);
+  int32_t n = ReadSome(stream_, b, 2, streamBytes_);
   if (n == 0) {
     kind_ = Utf8;
     exhausted_ = true;
@@ -67,7 +69,7 @@ void TXmlStreamReader::DetectEncoding() {
   if (b[0] == 0xEF) {
     kind_ = Utf8;
     uint8_t third;
-    ReadSome(stream_, &third, 1);  // the third byte of the mark is skipped unseen
+    ReadSome(stream_, &third, 1, streamBytes_);  // the third byte of the mark is skipped unseen
   } else if (b[0] == 0xFE) {
     kind_ = Utf16BE;
   } else if (b[0] == 0xFF) {
@@ -86,13 +88,13 @@ void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
   int64_t left = stream_.GetSize() - stream_.GetPosition();
   if (left >= 3) {
     uint8_t b[3];
-    ReadSome(stream_, b, 2);
+    ReadSome(stream_, b, 2, streamBytes_);
     if (b[0] == 0xFF && b[1] == 0xFE && (flag || cp == 1200)) {
       cp = 1200;
     } else if (b[0] == 0xFE && b[1] == 0xFF && (flag || cp == 1201)) {
       cp = 1201;
     } else if (b[0] == 0xEF && b[1] == 0xBB && left >= 4 && (flag || cp == 65001)) {
-      ReadSome(stream_, b + 2, 1);
+      ReadSome(stream_, b + 2, 1, streamBytes_);
       if (b[2] == 0xBF)
         cp = 65001;
       else
@@ -124,16 +126,62 @@ void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
 }
 
 void TXmlStreamReader::FillBuffer() {
-  if (exhausted_ && byteCount_ == 0) return;
+  int32_t produced = DecodeInto(1, static_cast<int32_t>(chars_.size()) - 1);
+  if (produced == 0) return;
+  position_ = 1;
+  limit_ = produced + 1;
+}
+
+bool TXmlStreamReader::Refill(int32_t keepFrom, int32_t& shift) {
+  shift = keepFrom - 1;
+  const int32_t kept = limit_ - keepFrom;
+  if (shift > 0) {
+    if (kept > 0)
+      std::memmove(chars_.data() + 1, chars_.data() + keepFrom, static_cast<size_t>(kept) * sizeof(char16_t));
+    position_ -= shift;
+    limit_ -= shift;
+  }
+  // A construct that fills half the buffer grows it, at most to the size of the input.
+  if (static_cast<size_t>(limit_) + ByteBufferSize / 2 > chars_.size()) {
+    if (limit_ > (1 << 30)) Fail(kInvalidXml);
+    chars_.resize(std::max(chars_.size() * 2, static_cast<size_t>(limit_) + ByteBufferSize));
+  }
+  int32_t produced = DecodeInto(limit_, static_cast<int32_t>(chars_.size()) - limit_);
+  limit_ += produced;
+  return produced > 0;
+}
+
+int64_t TXmlStreamReader::ByteOffsetOf(int32_t position) const {
+  int64_t after = 0;  // bytes of the characters [position, limit_)
+  const char16_t* c = chars_.data();
+  for (int32_t i = std::max(position, 0); i < limit_; ++i) {
+    if (kind_ == Utf16LE || kind_ == Utf16BE) {
+      after += 2;
+    } else if (kind_ == Utf8) {
+      char16_t u = c[i];
+      after += u < 0x80 ? 1 : u < 0x800 ? 2 : (u >= 0xD800 && u <= 0xDFFF) ? 2 : 3;  // a pair is 4
+    } else {
+      after += 1;
+    }
+  }
+  return streamBytes_ - byteCount_ - droppedBytes_ - after;
+}
+
+// Decodes what the byte buffer holds (after topping it up) to chars_[at...], at most room characters;
+// returns the count. Bytes that do not fit stay for the next call.
+int32_t TXmlStreamReader::DecodeInto(int32_t at, int32_t room) {
+  if (exhausted_ && byteCount_ == 0) return 0;
   if (!exhausted_) {
     int32_t want = ByteBufferSize - byteCount_;
-    int32_t got = ReadSome(stream_, bytes_.data() + byteCount_, want);
+    int32_t got = ReadSome(stream_, bytes_.data() + byteCount_, want, streamBytes_);
     if (got < want) exhausted_ = true;
     byteCount_ += got;
   }
-  int32_t usable = byteCount_;
+  // No encoding gives more than one character a byte.
+  const int32_t usable = std::min(byteCount_, kind_ == Utf16LE || kind_ == Utf16BE ? 2 * room : room);
+  const bool final = exhausted_ && usable == byteCount_;  // nothing comes after these bytes
   int32_t consumed = 0, produced = 0;
-  char16_t* out = chars_.data() + 1;
+  char16_t* out = chars_.data() + at;
   switch (kind_) {
     case Utf8: {
       size_t c = 0, p = 0;
@@ -142,7 +190,7 @@ void TXmlStreamReader::FillBuffer() {
       produced = static_cast<int32_t>(p);
       // Only an incomplete character at the end stays behind; at the end of the stream it is damage,
       // and a full buffer that yields nothing could never make progress.
-      if (consumed < usable && (exhausted_ || consumed == 0)) Fail(kInvalidChars);
+      if (consumed < usable && (final || consumed == 0)) Fail(kInvalidChars);
       break;
     }
     case Utf16LE:
@@ -156,7 +204,10 @@ void TXmlStreamReader::FillBuffer() {
         for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
       }
       consumed = even;
-      if (exhausted_) consumed = usable;  // an odd final byte is never decoded
+      if (final) {  // an odd final byte is never decoded
+        droppedBytes_ += usable - even;
+        consumed = usable;
+      }
       break;
     }
     case CodePage: {
@@ -164,20 +215,19 @@ void TXmlStreamReader::FillBuffer() {
       const char* src = reinterpret_cast<const char*>(bytes_.data());
       const char* srcEnd = src + usable;
       UChar* dst = reinterpret_cast<UChar*>(out);
-      UChar* dstEnd = dst + ByteBufferSize;
-      ucnv_toUnicode(converter_, &dst, dstEnd, &src, srcEnd, nullptr, exhausted_, &status);
+      UChar* dstEnd = dst + room;
+      ucnv_toUnicode(converter_, &dst, dstEnd, &src, srcEnd, nullptr, final, &status);
       if (U_FAILURE(status)) Fail(kInvalidChars);
       consumed = static_cast<int32_t>(src - reinterpret_cast<const char*>(bytes_.data()));
       produced = static_cast<int32_t>(dst - reinterpret_cast<UChar*>(out));
-      if (produced == 0 && usable > 0 && !exhausted_ && consumed == 0) Fail(kInvalidChars);
+      if (produced == 0 && usable > 0 && !final && consumed == 0) Fail(kInvalidChars);
       break;
     }
   }
   int32_t rest = byteCount_ - consumed;
   if (rest > 0) std::memmove(bytes_.data(), bytes_.data() + consumed, static_cast<size_t>(rest));
   byteCount_ = rest;
-  position_ = 1;
-  limit_ = produced + 1;
+  return produced;
 }
 
 char16_t TXmlStreamReader::ReadChar() {

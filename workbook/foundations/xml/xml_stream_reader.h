@@ -54,6 +54,13 @@ class TXmlStreamReader {
   int32_t Position() const { return position_; }
   int32_t Limit() const { return limit_; }
   void SetPosition(int32_t p) { position_ = p; }
+  // Keeps characters [keepFrom, Limit) at the front of the buffer (keepFrom >= 1) and decodes the next
+  // block after them, so that a construct being scanned stays in one piece. Every position moves back
+  // by `shift` (keepFrom - 1). False when nothing more could be decoded (the end of the input).
+  bool Refill(int32_t keepFrom, int32_t& shift);
+  // Byte offset from the start of the stream of the character at a buffer position in [0, Limit]
+  // (for error reports; its cost is the size of the buffer).
+  int64_t ByteOffsetOf(int32_t position) const;
 
  private:
   void Allocate();
@@ -61,6 +68,7 @@ class TXmlStreamReader {
   void DetectBom(int32_t codePage, bool flag);
   void PushBackBytes(const uint8_t* bytes, int32_t count);
   void FillBuffer();
+  int32_t DecodeInto(int32_t at, int32_t room);
 
   TStream& stream_;
   int32_t kind_ = Utf8;
@@ -71,6 +79,8 @@ class TXmlStreamReader {
   std::vector<uint8_t> bytes_;
   int32_t byteCount_ = 0;
   bool exhausted_ = false;
+  int64_t streamBytes_ = 0;   // bytes taken from the stream
+  int64_t droppedBytes_ = 0;  // bytes consumed without a character (an odd final byte of UTF-16)
 };
 
 // A text reader over the decoder for the import of delimited and fixed-width text files.

@@ -1,9 +1,11 @@
-// Fuzz target: the XML pull reader over arbitrary bytes, with the operations the loaders use.
+// Fuzz target: the XML pull reader over arbitrary bytes, with the operations the loaders use. Only the
+// reader's own errors are expected; an XML error's byte offset lies inside the input.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
@@ -37,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           std::string bytes;
           for (char16_t c : outer) bytes += static_cast<char>(c < 0x80 ? c : '?');
           TReadOnlyMemoryStream again(bytes.data(), bytes.size());
-          TXmlReader back(again);
-          while (back.Read()) {
+          try {
+            TXmlReader back(again);
+            while (back.Read()) {
+            }
+          } catch (const rtl::Exception&) {
           }
           break;
         }
@@ -49,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
       }
     }
-  } catch (const std::exception&) {
+  } catch (const EXmlError& e) {
+    if (e.ByteOffset() < 0 || e.ByteOffset() > static_cast<int64_t>(size)) std::abort();
+  } catch (const rtl::Exception&) {
   }
   return 0;
 }

@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Compares the compact engine's dump of real BIFF8 workbooks with other readings of the same files.
+
+compare_compact_dump.py DUMP KNOWN FILE...
+
+For each file xlrd reads as BIFF8: `DUMP --engine compact FILE` must succeed and print the sheet names
+xlrd reads, and every non-empty cell xlrd reads with the same kind and RAW value (dates are numbers,
+errors their texts). Where the workbook engine's dump (`DUMP FILE`) prints sheet lines or cell lines,
+the compact dump must print the same names, kinds, RAW values and formula texts. Files xlrd cannot read
+must not crash the compact dump (a clear error, exit code 1, is fine).
+
+KNOWN lists accepted differences, one per line: "FILE-NAME<TAB>WHAT<TAB>reason"; such differences are
+printed as "known" and do not fail. Prints one line per difference; exits 1 when one is not known."""
+import math
+import os
+import subprocess
+import sys
+
+import xlrd
+
+ERRORS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
+
+
+def unescape(field):
+    out, i = [], 0
+    while i < len(field):
+        c = field[i]
+        if c == "\\" and i + 1 < len(field):
+            out.append({"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(field[i + 1], field[i + 1]))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def column_letters(c):
+    s = ""
+    c += 1
+    while c:
+        c, r = divmod(c - 1, 26)
+        s = chr(65 + r) + s
+    return s
+
+
+def run_dump(args):
+    p = subprocess.run(args, capture_output=True, timeout=300)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def parse(text):
+    sheets, cells = [], {}
+    for line in text.splitlines():
+        f = line.split("\t")
+        if f[0] == "sheet" and len(f) >= 5:
+            sheets.append((int(f[1]), unescape(f[2]), f[3], f[4]))
+        elif f[0] == "cell" and len(f) >= 7:
+            cells[(int(f[1]), f[2])] = (f[3], unescape(f[4]), unescape(f[5]), unescape(f[6]))
+    return sheets, cells
+
+
+def same_raw(kind, raw, want_kind, want):
+    if kind != want_kind:
+        return False
+    if kind == "number":
+        try:
+            got = float(raw)
+        except ValueError:
+            return False
+        return got == want or (math.isnan(got) and math.isnan(want))
+    return raw == want
+
+
+def xlrd_cells(book):
+    out = {}
+    for n, s in enumerate(book.sheets(), 1):
+        for r in range(s.nrows):
+            for c in range(s.ncols):
+                cell = s.cell(r, c)
+                t = cell.ctype
+                if t in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                    continue
+                key = (n, column_letters(c) + str(r + 1))
+                if t == xlrd.XL_CELL_TEXT:
+                    out[key] = ("string", cell.value)
+                elif t in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    out[key] = ("number", float(cell.value))
+                elif t == xlrd.XL_CELL_BOOLEAN:
+                    out[key] = ("bool", "TRUE" if cell.value else "FALSE")
+                elif t == xlrd.XL_CELL_ERROR:
+                    out[key] = ("error", ERRORS.get(cell.value, "#%d" % cell.value))
+    return out
+
+
+def compare(dump, path, report):
+    name = os.path.basename(path)
+    try:
+        book = xlrd.open_workbook(path, on_demand=False, logfile=open(os.devnull, "w"))
+    except Exception:  # noqa: BLE001 - xlrd refuses it: the dump only has to end cleanly
+        book = None
+    code, out, err = run_dump([dump, "--engine", "compact", path])
+    if code not in (0, 1):
+        report(name, "CRASH", "exit code %d: %s" % (code, err.strip()[:200]))
+        return
+    if book is None or book.biff_version != 80:
+        return
+    if code != 0:
+        report(name, "REFUSED", err.strip()[:200])
+        return
+    sheets, cells = parse(out)
+    want_names = [s.name for s in book.sheets()]
+    # xlrd lists worksheets (and, without contents, other sheet kinds it reads).
+    got_names = [s[1] for s in sheets]
+    if [n for n in got_names if n in want_names] != want_names:
+        report(name, "SHEETS", "%r != %r" % (got_names, want_names))
+        return
+    index = {s[1]: s[0] for s in sheets}
+    renumber = {n: index[s.name] for n, s in enumerate(book.sheets(), 1)}
+    want = {(renumber[k[0]], k[1]): v for k, v in xlrd_cells(book).items()}
+    for key, (kind, value) in sorted(want.items()):
+        got = cells.get(key)
+        if got is None:
+            report(name, "MISSING", "sheet %d %s: xlrd %s %r" % (key[0], key[1], kind, value))
+        elif not same_raw(got[0], got[1], kind, value):
+            report(name, "VALUE", "sheet %d %s: %s %r != xlrd %s %r" % (key[0], key[1], got[0], got[1], kind, value))
+    for key, got in sorted(cells.items()):
+        if key not in want and got[0] != "blank":
+            report(name, "EXTRA", "sheet %d %s: %s %r" % (key[0], key[1], got[0], got[1]))
+
+    # The workbook engine's dump, where it prints the same lines.
+    wcode, wout, _ = run_dump([dump, path])
+    if wcode != 0:
+        return
+    wsheets, wcells = parse(wout)
+    if wsheets and [(s[1], s[2], s[3]) for s in wsheets] != [(s[1], s[2], s[3]) for s in sheets]:
+        report(name, "ENGINES-SHEETS", "%r != %r" % (sheets, wsheets))
+    for key, w in sorted(wcells.items()):
+        got = cells.get(key)
+        if got is None:
+            if w[0] != "blank":
+                report(name, "ENGINES-MISSING", "sheet %d %s" % key)
+            continue
+        if (got[0], got[1], got[3]) != (w[0], w[1], w[3]):
+            report(name, "ENGINES-CELL", "sheet %d %s: %r != %r" % (key[0], key[1], got, w))
+
+
+def main(args):
+    dump, known_path, files = args[0], args[1], args[2:]
+    known = set()
+    with open(known_path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) >= 2 and not line.startswith("#"):
+                known.add((parts[0], parts[1]))
+    bad = [0]
+
+    def report(name, what, detail):
+        tag = "known" if (name, what) in known else "DIFF"
+        if tag == "DIFF":
+            bad[0] += 1
+        print("%s %s %s %s" % (tag, what, name, detail))
+
+    for path in files:
+        compare(dump, path, report)
+    print("%d unexplained differences" % bad[0])
+    return 1 if bad[0] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

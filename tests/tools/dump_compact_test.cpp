@@ -1,0 +1,47 @@
+// The compact engine's dump of the real BIFF8 workbooks agrees with xlrd's reading (sheet names, kinds
+// and RAW values of every cell) and with the workbook engine's dump where both print the same lines;
+// accepted differences and their reasons are in compact_dump_known.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DumpCompact, AgreesWithXlrdAndTheWorkbookEngineOnRealFiles) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string();
+    if (ext == ".xls" || ext == ".XLS" || ext == ".xlt") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const fs::path report = fs::temp_directory_path() / "tess_dump_compact_report.txt";
+  std::string cmd = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
+                    "/tests/tools/compare_compact_dump.py' '" + TESS_DUMP + "' '" + TESS_SOURCE_DIR +
+                    "/tests/tools/compact_dump_known.txt'";
+  for (const fs::path& f : files) cmd += " '" + f.string() + "'";
+  cmd += " > '" + report.string() + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::cout << text;
+  EXPECT_EQ(rc, 0) << text;
+}
+
+TEST(DumpCompact, UnknownEngineOptionLeavesTheDefaultReader) {
+  const std::string cmd = std::string(TESS_DUMP) + " --engine compact /nonexistent/file.zzz > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace

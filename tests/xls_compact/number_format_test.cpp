@@ -1,0 +1,129 @@
+// The number-format renderer over a table of formats and values.
+#include "xls_compact/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/unicode.h"
+
+namespace xls_compact {
+namespace {
+
+struct TCase {
+  const char16_t* Format;
+  rtl::Variant Value;
+  const char16_t* Shown;
+  uint32_t Color;  // the colour after rendering, starting from 0x123456
+  bool HasDate;
+  bool HasTime;
+};
+
+constexpr uint32_t kStart = 0x123456;
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+TEST(NumberFormat, RendersTheTable) {
+  const TCase cases[] = {
+      // The chosen section's own minus sign and its colour.
+      {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(-5), u"-5.00", 0x0000FF, false, false},
+      {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(5), u"5.00", kStart, false, false},
+      // Zero and the sections.
+      {u"0;0", rtl::Variant::FromDouble(0), u"0", kStart, false, false},
+      {u"0;0;", rtl::Variant::FromDouble(0), u"", kStart, false, false},
+      {u"0;0;\"z\"0;@", rtl::Variant::FromDouble(0), u"z0", kStart, false, false},
+      {u"[<0]0", rtl::Variant::FromDouble(5), u"###################", kStart, false, false},
+      {u"[>=100][Blue]0;0.0", rtl::Variant::FromDouble(150), u"150", kStart, false, false},
+      {u"[>=100]0;0.0", rtl::Variant::FromDouble(7), u"7.0", kStart, false, false},
+      // Elapsed times.
+      {u"[h]:mm", rtl::Variant::FromDouble(1.5), u"36:00", kStart, false, true},
+      {u"[mm]", rtl::Variant::FromDouble(0.5), u"720", kStart, false, true},
+      {u"[h]", rtl::Variant::FromDouble(2), u"48", kStart, false, true},
+      {u"[ss]", rtl::Variant::FromDouble(1.0 / 1440), u"60", kStart, false, true},
+      // Dates and times.
+      {u"h:mm AM/PM", rtl::Variant::FromDouble(14.0 / 24 + 5.0 / 1440), u"14:05 PM", kStart, true, true},
+      {u"h:mmAM/PM", rtl::Variant::FromDouble(14.0 / 24 + 5.0 / 1440), u"2:05PM", kStart, true, true},
+      {u"mm:ss", rtl::Variant::FromDouble(45000.5), u"03:00", kStart, true, true},
+      {u"yyyy-mm-dd", rtl::Variant::FromDouble(45000), u"2023-03-15", kStart, true, false},
+      {u"d/m/yyyy", rtl::Variant::FromDouble(45000), u"15/3/2023", kStart, true, false},
+      {u"yyyy-mm-dd", rtl::Variant::FromDate(-1), u"###################", kStart, false, false},
+      // Numbers.
+      {u"#,##0,", rtl::Variant::FromDouble(1234567), u"1,234,567", kStart, false, false},
+      {u"0%", rtl::Variant::FromDouble(0.25), u"25%", kStart, false, false},
+      {u"0.00%", rtl::Variant::FromDouble(0.125), u"12.50%", kStart, false, false},
+      {u"0.00E+00", rtl::Variant::FromDouble(1000), u"1.00E+03", kStart, false, false},
+      {u"#,##0.00", rtl::Variant::FromDouble(5678.5), u"5,678.50", kStart, false, false},
+      {u"$#,##0.00_);[Red]\\($#,##0.00\\)", rtl::Variant::FromDouble(-5678.5), u"($5,678.50)", 0x0000FF,
+       false, false},
+      {u"\"$U\"\\ #,##0", rtl::Variant::FromDouble(1234), u"$U 1,234", kStart, false, false},
+      {u"General", rtl::Variant::FromDouble(0.1 + 0.2), u"0.3", kStart, false, false},
+      {u"[Red]General", rtl::Variant::FromDouble(2.5), u"2.5", 0x0000FF, false, false},
+      // The slash is a date separator outside a date-time run: no fraction.
+      {u"# ?/?", rtl::Variant::FromDouble(0.5), u"1 1/1", kStart, false, false},
+      // A character of code 255 and above: plain text unless escaped, quoted or in a currency tag.
+      {u"#,##0 \u20AC", rtl::Variant::FromDouble(12), u"12", kStart, false, false},
+      {u"#,##0 \\\u20AC", rtl::Variant::FromDouble(12), u"12 \u20AC", kStart, false, false},
+      {u"#,##0 \"\u20AC\"", rtl::Variant::FromDouble(12), u"12 \u20AC", kStart, false, false},
+      {u"[$\u20AC-407] #,##0", rtl::Variant::FromDouble(12), u"\u20AC 12", kStart, false, false},
+      // Texts.
+      {u"@", rtl::Variant::FromString(u"abc"), u"abc", kStart, false, false},
+      {u"\"Name: \"@", rtl::Variant::FromString(u"abc"), u"Name: abc", kStart, false, false},
+      {u"0;0;0;\"x\"@", rtl::Variant::FromString(u"abc"), u"xabc", kStart, false, false},
+      {u"0.00", rtl::Variant::FromString(u"abc"), u"abc", kStart, false, false},
+      {u"[Blue]", rtl::Variant::FromString(u"abc"), u"abc", 0xFF0000, false, false},
+      {u"[Blue]0", rtl::Variant::FromString(u"abc"), u"abc", kStart, false, false},
+      // Booleans and empty values.
+      {u"0.00", rtl::Variant::FromBoolean(true), u"TRUE", kStart, false, false},
+      {u"0.00", rtl::Variant::FromBoolean(false), u"FALSE", kStart, false, false},
+      {u"0.00", rtl::Variant(), u"", kStart, false, false},
+      {u"", rtl::Variant::FromDouble(1.5), u"1.5", kStart, false, false},
+  };
+  for (const TCase& c : cases) {
+    uint32_t color = kStart;
+    bool hasDate = true, hasTime = true;
+    const std::u16string shown = RenderCellValue(c.Value, c.Format, false, color, hasDate, hasTime);
+    SCOPED_TRACE(U8(c.Format));
+    EXPECT_EQ(U8(shown), U8(c.Shown));
+    EXPECT_EQ(color, c.Color);
+    EXPECT_EQ(hasDate, c.HasDate);
+    EXPECT_EQ(hasTime, c.HasTime);
+  }
+}
+
+TEST(NumberFormat, DatesOf1904AreFourYearsLater) {
+  uint32_t color = 0;
+  EXPECT_EQ(U8(FormatCellValueText(rtl::Variant::FromDouble(0), u"yyyy-mm-dd", true, color)), "1904-01-01");
+}
+
+TEST(NumberFormat, LongDateAndTimeTags) {
+  rtl::TFormatSettings fs = rtl::TFormatSettings::EnUS();
+  fs.LongDateFormat = u"yyyy mmmm d";
+  fs.LongTimeFormat = u"hh:nn";
+  uint32_t color = 7;
+  bool hasDate = false, hasTime = false;
+  EXPECT_EQ(U8(RenderCellValue(rtl::Variant::FromDouble(45000.25), u"[$-F800]dddd", false, color, hasDate,
+                               hasTime, &fs)),
+            "2023 March 15");
+  EXPECT_TRUE(hasDate);
+  EXPECT_EQ(U8(RenderCellValue(rtl::Variant::FromDouble(45000.25), u"[$-F400]h:mm", false, color, hasDate,
+                               hasTime, &fs)),
+            "06:00");
+  EXPECT_TRUE(hasTime);
+  EXPECT_EQ(color, 7u);
+}
+
+TEST(NumberFormat, FormatHasDateOrTime) {
+  const struct {
+    const char16_t* Format;
+    bool Date, Time;
+  } cases[] = {{u"0.00", false, false},     {u"d/m/yyyy", true, false}, {u"h:mm", false, true},
+               {u"[h]:mm:ss", false, true}, {u"General", false, false}, {u"@", false, false}};
+  for (const auto& c : cases) {
+    bool d = false, t = false;
+    EXPECT_EQ(FormatHasDateOrTime(c.Format, d, t), c.Date || c.Time) << U8(c.Format);
+    EXPECT_EQ(d, c.Date) << U8(c.Format);
+    EXPECT_EQ(t, c.Time) << U8(c.Format);
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact

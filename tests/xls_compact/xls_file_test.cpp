@@ -1,0 +1,485 @@
+// The workbook interface of the compact engine: new files, sheets, cells, typed text, formats, fonts,
+// palette, merged ranges, names, links, rows and columns, view and print settings, saving.
+#include "xls_compact/xls_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
+#include "xls_compact/xls_stream.h"
+
+namespace xls_compact {
+namespace {
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+std::string TempPath(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "tess_xls_file_test";
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+// A file saved and opened again.
+std::unique_ptr<TXLSFile> Reopened(TXLSFile& xls) {
+  TMemoryStream out;
+  xls.Save(false, u"", nullptr, nullptr, &out);
+  auto again = std::make_unique<TXLSFile>();
+  again->Connect();
+  out.SetPosition(0);
+  again->LoadFromStream(out);
+  return again;
+}
+
+std::unique_ptr<TXLSFile> NewBook(int sheets = 1) {
+  auto xls = std::make_unique<TXLSFile>();
+  xls->Connect();
+  xls->NewFile(sheets);
+  return xls;
+}
+
+TEST(XlsFile, NewFileHasTheTemplateAndTheAskedSheets) {
+  auto one = NewBook(1);
+  EXPECT_EQ(one->SheetCount(), 1);
+  EXPECT_EQ(U8(one->GetActiveSheetName()), "Sheet1");
+  EXPECT_EQ(one->FormatListCount(), 21);
+  EXPECT_EQ(one->FontListCount(), 5);
+  EXPECT_EQ(U8(one->GetFormatList(15).Format), "");  // General
+
+  auto three = NewBook(3);
+  EXPECT_EQ(three->SheetCount(), 3);
+  EXPECT_EQ(three->GetActiveSheet(), 1);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 3; ++i) {
+    three->SetActiveSheet(i);
+    names.push_back(U8(three->GetActiveSheetName()));
+    EXPECT_TRUE(three->IsWorksheet(i));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
+
+TEST(XlsFile, ValuesFormulasAndFormatsSurviveASave) {
+  auto xls = NewBook(3);
+  xls->SetCellString(1, 1, u"12%");
+  xls->SetCellString(2, 1, u"$5,678.50");
+  xls->SetCellFormula(1, 2, u"=SUM(A1:A2)");
+  xls->MergeCells(1, 3, 2, 4);
+  xls->SetCellValue(3, 1, rtl::Variant::FromString(u"text"));
+  xls->SetCellValue(4, 1, rtl::Variant::FromBoolean(true));
+  auto again = Reopened(*xls);
+  EXPECT_EQ(again->SheetCount(), 3);
+  EXPECT_DOUBLE_EQ(again->GetCellValue(1, 1).AsDouble(), 0.12);
+  EXPECT_EQ(U8(again->GetFormatList(again->GetCellFormat(1, 1)).Format), "0%");
+  EXPECT_DOUBLE_EQ(again->GetCellValue(2, 1).AsDouble(), 5678.5);
+  EXPECT_EQ(U8(again->GetFormatList(again->GetCellFormat(2, 1)).Format),
+            "$###,###.00_);[Red]\\($###,###.00\\)");
+  EXPECT_EQ(U8(again->GetCellFormula(1, 2)), "=SUM(A1:A2)");
+  EXPECT_TRUE(again->GetCellValueX(1, 2).IsFormula);
+  EXPECT_EQ(U8(again->GetCellValue(3, 1).AsString()), "text");
+  EXPECT_TRUE(again->GetCellValue(4, 1).AsBoolean());
+  EXPECT_EQ(again->GetCellMergedBounds(2, 4), (TXlsCellRange{3, 1, 4, 2}));
+  uint32_t color = 0;
+  EXPECT_EQ(U8(again->GetCellText(1, 1, color)), "12%");
+  EXPECT_EQ(U8(again->GetCellText(2, 1, color)), "$5,678.50 ");  // "_)" leaves room for ")"
+}
+
+TEST(XlsFile, SetCellStringTypesTheText) {
+  const struct {
+    const char16_t* Text;
+    rtl::VarType Type;
+    const char* Value;  // text form of the stored value
+    const char* Format;
+  } cases[] = {
+      {u"12.5%", rtl::VarType::Double, "0.125", "0.00%"},
+      {u"%7", rtl::VarType::Double, "0.07", "0%"},
+      {u"1e3", rtl::VarType::Double, "1000", "0.00E+00"},
+      {u"5,678", rtl::VarType::Double, "5678", ""},
+      {u"5,678,901.5", rtl::VarType::Double, "5678901.5", ""},
+      {u"5,67", rtl::VarType::String, "5,67", ""},
+      {u" true ", rtl::VarType::Boolean, "True", ""},
+      {u"FALSE", rtl::VarType::Boolean, "False", ""},
+      {u"Truth", rtl::VarType::String, "Truth", ""},
+      {u"  leading", rtl::VarType::String, "  leading", ""},
+  };
+  for (const auto& c : cases) {
+    auto xls = NewBook();
+    xls->SetCellString(1, 1, c.Text);
+    const rtl::Variant v = xls->GetCellValue(1, 1);
+    SCOPED_TRACE(U8(c.Text));
+    EXPECT_EQ(v.Type(), c.Type);
+    if (c.Type == rtl::VarType::Boolean)
+      EXPECT_EQ(v.AsBoolean() ? "True" : "False", std::string(c.Value));
+    else if (c.Type == rtl::VarType::Double)
+      EXPECT_DOUBLE_EQ(v.AsDouble(), std::stod(c.Value));
+    else
+      EXPECT_EQ(U8(v.AsString()), c.Value);
+    EXPECT_EQ(U8(xls->GetFormatList(xls->GetCellFormat(1, 1)).Format), c.Format);
+  }
+}
+
+TEST(XlsFile, SetCellStringWithAFormatAndADate) {
+  auto xls = NewBook();
+  TWbFormat bold = xls->GetFormatList(15);
+  bold.Font.Style.Include(flsBold);
+  xls->SetCellString(1, 1, u"abc", bold);
+  EXPECT_TRUE(xls->GetFormatList(xls->GetCellFormat(1, 1)).Font.Style.Contains(flsBold));
+  xls->SetCellString(2, 1, u"3/15/2023");
+  EXPECT_EQ(xls->GetCellValue(2, 1).Type(), rtl::VarType::Double);
+  EXPECT_DOUBLE_EQ(xls->GetCellValue(2, 1).AsDouble(), 45000);
+  EXPECT_FALSE(xls->GetFormatList(xls->GetCellFormat(2, 1)).Format.empty());
+}
+
+TEST(XlsFile, FormatsFontsAndPalette) {
+  auto xls = NewBook();
+  TWbFormat f = xls->GetFormatList(15);
+  f.Format = u"0.000";
+  const int count = xls->FormatListCount();
+  const int a = xls->AddFormat(f);
+  const int b = xls->AddFormat(f);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(xls->FormatListCount(), count + 1);
+  EXPECT_EQ(U8(xls->GetFormatList(a).Format), "0.000");
+
+  EXPECT_EQ(xls->GetFontList(4), xls->GetFontList(0));
+  TWbFont big = xls->GetFontList(0);
+  big.Size20 = 400;
+  // A new font's Excel index is the record count plus one (no font 4).
+  const int before = xls->FontListCount();
+  const int fi = xls->AddFont(big);
+  EXPECT_EQ(fi, before);
+  EXPECT_EQ(xls->GetFontList(fi), big);
+  EXPECT_EQ(xls->FontListCount(), before + 1);
+  EXPECT_EQ(xls->AddFont(big), fi);
+
+  EXPECT_EQ(xls->GetColorPalette(1), 0u);
+  EXPECT_EQ(xls->GetColorPalette(3), 255u);
+  EXPECT_EQ(xls->GetTWorkbook()->Globals().Palette(), nullptr);
+  xls->SetColorPalette(3, 0x123456);
+  EXPECT_NE(xls->GetTWorkbook()->Globals().Palette(), nullptr);
+  EXPECT_EQ(xls->GetColorPalette(3), 0x123456u);
+  EXPECT_EQ(xls->GetColorPalette(2), 0xFFFFFFu);
+  auto again = Reopened(*xls);
+  EXPECT_EQ(again->GetColorPalette(3), 0x123456u);
+  EXPECT_EQ(U8(again->GetFormatList(a).Format), "0.000");
+  EXPECT_THROW(xls->GetColorPalette(57), rtl::Exception);
+}
+
+TEST(XlsFile, MergedRangesAndScanning) {
+  auto xls = NewBook();
+  xls->MergeCells(2, 2, 3, 3);
+  EXPECT_EQ(xls->GetCellMergedBounds(3, 3), (TXlsCellRange{2, 2, 3, 3}));
+  EXPECT_EQ(xls->GetCellMergedBounds(5, 5), (TXlsCellRange{5, 5, 5, 5}));
+  xls->MergeCells(3, 3, 4, 4);
+  EXPECT_EQ(xls->CellMergedListCount(), 1);
+  EXPECT_EQ(xls->GetCellMergedList(0), (TXlsCellRange{2, 2, 4, 4}));
+  EXPECT_EQ(xls->GetCellMergedList(7), (TXlsCellRange{1, 1, 1, 1}));
+
+  EXPECT_EQ(xls->MaxRow(), 0);
+  xls->SetCellValue(3, 5, rtl::Variant::FromDouble(1));
+  xls->SetCellValue(3, 2, rtl::Variant::FromDouble(2));
+  EXPECT_EQ(xls->MaxRow(), 3);
+  EXPECT_EQ(xls->MaxCol(), 5);
+  EXPECT_EQ(xls->ColIndexCount(3), 2);
+  EXPECT_EQ(xls->ColByIndex(3, 1), 2);
+  EXPECT_EQ(xls->ColByIndex(3, 3), 0);
+  EXPECT_EQ(xls->ColIndex(3, 5), 2);
+  EXPECT_EQ(xls->ColIndex(3, 4), 2);
+  EXPECT_FALSE(xls->IsEmptyRow(3));
+  EXPECT_TRUE(xls->IsEmptyRow(2));
+  EXPECT_THROW(xls->SetCellValue(70000, 1, rtl::Variant::FromDouble(1)), rtl::Exception);
+}
+
+TEST(XlsFile, SheetsDeleteAndCodeNames) {
+  auto xls = NewBook(3);
+  xls->SetActiveSheet(3);
+  xls->DeleteSheet(1);
+  EXPECT_EQ(xls->SheetCount(), 2);
+  EXPECT_EQ(xls->GetActiveSheet(), 2);
+  xls->SetActiveSheet(1);
+  xls->DeleteSheet(1);
+  EXPECT_EQ(xls->GetActiveSheet(), 1);
+  EXPECT_THROW(xls->DeleteSheet(1), rtl::Exception);
+  EXPECT_EQ(xls->SheetCount(), 1);
+
+  auto two = NewBook(2);
+  two->SetActiveSheetCodeName(u"Code1");
+  EXPECT_THROW(two->SetActiveSheetCodeName(u"Code1"), rtl::Exception);
+  two->SetActiveSheetName(u"a/b:c");
+  EXPECT_EQ(U8(two->GetActiveSheetName()), "a_b.c");
+  two->SetActiveSheet(2);
+  EXPECT_THROW(two->SetActiveSheetName(u"a_b.c"), rtl::Exception);
+}
+
+TEST(XlsFile, SaveChecksOverwritingAndAFailedWriteLeavesNoFile) {
+  const std::string path = TempPath("overwrite.xls");
+  std::filesystem::remove(path);
+  auto xls = NewBook();
+  xls->Save(false, rtl::Utf8ToUtf16(path), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_THROW(xls->Save(false, rtl::Utf8ToUtf16(path), nullptr), rtl::Exception);
+  xls->AllowOverwritingFiles = true;
+  xls->Save(false, rtl::Utf8ToUtf16(path), nullptr);
+
+  TXLSAdapter adapter;
+  adapter.SetSaveFormat({snXLS, snCSVComma});
+  adapter.SetAllowOverwritingFiles(true);
+  auto book = adapter.GetWorkbook();
+  book->Connect();
+  book->NewFile(1);
+  std::vector<int> formats;
+  book->Save(false, rtl::Utf8ToUtf16(path),
+             [&](void*, int32_t format, std::u16string&) { formats.push_back(format); });
+  EXPECT_EQ(formats, (std::vector<int>{0, 1}));
+
+  // A hidden sheet flagged as selected cannot be saved: nothing is left behind.
+  const std::string bad = TempPath("hidden_selected.xls");
+  std::filesystem::remove(bad);
+  auto hidden = NewBook();
+  hidden->SetActiveSheetVisible(sv_Hidden);
+  EXPECT_THROW(hidden->Save(false, rtl::Utf8ToUtf16(bad), nullptr), rtl::Exception);
+  EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+TEST(XlsFile, DefinedNames) {
+  auto xls = NewBook(2);
+  TXlsNamedRange range;
+  range.Name = u"Data";
+  range.RangeFormula = u"=Sheet2!$B$3:$D$7";
+  xls->AddRange(range);
+  EXPECT_EQ(range.NameSheetIndex, 0);
+  EXPECT_EQ(xls->GetRangeCount(), 1);
+  EXPECT_EQ(U8(xls->GetRangeName(1)), "Data");
+  EXPECT_EQ(xls->GetRangeR1(1), 3);
+  EXPECT_EQ(xls->GetRangeR2(1), 7);
+  EXPECT_EQ(xls->GetRangeC1(1), 2);
+  EXPECT_EQ(xls->GetRangeC2(1), 4);
+  EXPECT_EQ(xls->GetRangeSheet(1), 2);
+  EXPECT_EQ(U8(xls->GetRangeFormula(1)), "='Sheet2'!$B$3:$D$7");
+  xls->SetRangeR2(1, 9);
+  EXPECT_EQ(xls->GetRangeR2(1), 9);
+  // The same name again replaces it.
+  range.RangeFormula = u"=Sheet1!$A$1";
+  xls->AddRange(range);
+  EXPECT_EQ(xls->GetRangeCount(), 1);
+  EXPECT_EQ(xls->GetRangeSheet(1), 1);
+
+  TXlsNamedRange constant;
+  constant.Name = u"Rate";
+  constant.RangeFormula = u"=0.5";
+  xls->AddRange(constant);
+  EXPECT_EQ(xls->GetRangeR1(2), 0);
+  TXlsNamedRange bad;
+  bad.Name = u"A1";
+  bad.RangeFormula = u"=Sheet1!$A$1";
+  EXPECT_THROW(xls->AddRange(bad), rtl::Exception);
+  auto again = Reopened(*xls);
+  EXPECT_EQ(again->GetRangeCount(), 2);
+  EXPECT_EQ(U8(again->GetRangeName(2)), "Rate");
+}
+
+TEST(XlsFile, HyperLinks) {
+  auto xls = NewBook();
+  EXPECT_EQ(xls->HyperLinkCount(), 0);
+  THyperLink link;
+  link.LinkType = hl_URL;
+  link.Text = u"https://example.org/";
+  link.Description = u"Example";
+  xls->AddHyperLink({2, 3, 2, 3}, link);
+  EXPECT_EQ(xls->HyperLinkCount(), 1);
+  EXPECT_THROW(xls->GetHyperLink(0), rtl::Exception);
+  EXPECT_EQ(U8(xls->GetHyperLink(1).Text), "https://example.org/");
+  EXPECT_EQ(xls->GetHyperLinkCellRange(1), (TXlsCellRange{2, 3, 2, 3}));
+  link.Description = u"Changed";
+  link.Hint = u"tip";
+  xls->SetHyperLink(1, link);
+  xls->SetHyperLinkCellRange(1, {1, 1, 2, 2});
+  auto again = Reopened(*xls);
+  ASSERT_EQ(again->HyperLinkCount(), 1);
+  EXPECT_EQ(U8(again->GetHyperLink(1).Description), "Changed");
+  EXPECT_EQ(U8(again->GetHyperLink(1).Hint), "tip");
+  EXPECT_EQ(again->GetHyperLinkCellRange(1), (TXlsCellRange{1, 1, 2, 2}));
+  again->DeleteHyperLink(1);
+  EXPECT_EQ(again->HyperLinkCount(), 0);
+}
+
+TEST(XlsFile, RowsAndColumns) {
+  auto xls = NewBook();
+  EXPECT_EQ(xls->GetColumnWidth(3), xls->GetDefaultColWidth());
+  xls->SetColumnWidth(3, 3000);
+  EXPECT_EQ(xls->GetColumnWidth(3), 3000);
+  EXPECT_TRUE(xls->HasColumnEntry(3));
+  EXPECT_FALSE(xls->HasColumnEntry(2));
+  xls->SetColumnHidden(300, true);
+  EXPECT_FALSE(xls->GetColumnHidden(300));
+  xls->SetColumnHidden(5, true);
+  EXPECT_EQ(xls->GetColumnWidthHiddenIsZero(5), 0);
+  xls->SetRowHeight(4, 600);
+  xls->SetRowHidden(4, true);
+  EXPECT_EQ(xls->GetRowHeight(4), 600);
+  EXPECT_EQ(xls->GetRowHeightHiddenIsZero(4), 0);
+  EXPECT_EQ(xls->GetDefaultRowHeight(), 255);
+  xls->SetRowOutlineLevel(6, 8, 2);
+  EXPECT_EQ(xls->GetRowOutlineLevel(7), 2);
+  auto again = Reopened(*xls);
+  EXPECT_EQ(again->GetColumnWidth(3), 3000);
+  EXPECT_TRUE(again->GetColumnHidden(5));
+  EXPECT_EQ(again->GetRowHeight(4), 600);
+  EXPECT_TRUE(again->GetRowHidden(4));
+  EXPECT_EQ(again->GetRowOutlineLevel(8), 2);
+  EXPECT_THROW(again->InsertAndCopyRows(2, 3, 3, 1, false), rtl::Exception);
+}
+
+TEST(XlsFile, AutofitMeasuresTheText) {
+  auto xls = NewBook();
+  xls->SetCellValue(1, 1, rtl::Variant::FromString(u"one"));
+  xls->SetCellValue(2, 1, rtl::Variant::FromString(u"one\ntwo\nthree"));
+  TWbFormat big = xls->GetFormatList(15);
+  big.Font.Size20 = 400;
+  xls->SetCellValueX(3, 1, {rtl::Variant::FromString(u"big"), xls->AddFormat(big), false});
+  xls->AutofitRow(1, 3, true, false, 1);
+  const int one = xls->GetRowHeight(1);
+  EXPECT_EQ(xls->GetRowHeight(2), 3 * one);
+  EXPECT_GT(xls->GetRowHeight(3), one);
+  EXPECT_FALSE(xls->GetAutoRowHeight(1));
+}
+
+TEST(XlsFile, ViewAndPrintSettings) {
+  auto xls = NewBook();
+  int r = 0, c = 0;
+  xls->FreezePanes(3, 2);
+  xls->GetFrozenPanes(r, c);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(c, 2);
+  auto again = Reopened(*xls);
+  again->GetFrozenPanes(r, c);
+  EXPECT_EQ(r, 3);
+  again->FreezePanes(1, 1);
+  again->GetFrozenPanes(r, c);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(c, 1);
+
+  xls->InsertHPageBreak(10);
+  EXPECT_TRUE(xls->HasHPageBreak(10));
+  EXPECT_THROW(xls->SetPrintScale(70000), rtl::Exception);
+  const TXlsMargins m = xls->GetMargins();
+  EXPECT_DOUBLE_EQ(m.Left, 0.7480314960629921);
+  EXPECT_DOUBLE_EQ(m.Top, 0.984251968503937);
+  TXlsMargins set = m;
+  set.Left = 1.5;
+  set.Bottom = 0.25;
+  xls->SetMargins(set);
+  xls->SetSheetZoom(150);
+  xls->SetPageHeader(u"&CTitle");
+  xls->SetShowGridLines(false);
+  auto third = Reopened(*xls);
+  EXPECT_DOUBLE_EQ(third->GetMargins().Left, 1.5);
+  EXPECT_DOUBLE_EQ(third->GetMargins().Bottom, 0.25);
+  EXPECT_EQ(third->GetSheetZoom(), 150);
+  EXPECT_EQ(U8(third->GetPageHeader()), "&CTitle");
+  EXPECT_FALSE(third->GetShowGridLines());
+  EXPECT_TRUE(third->HasHPageBreak(10));
+}
+
+TEST(XlsFile, ScansByColumnA) {
+  auto xls = NewBook();
+  for (int r = 1; r <= 6; ++r) xls->SetCellValue(r, 2, rtl::Variant::FromDouble(r));
+  xls->SetCellValue(2, 1, rtl::Variant::FromString(u"x"));
+  xls->SetCellValue(3, 1, rtl::Variant::FromString(u"x"));
+  xls->DeleteMarkedRows(u"x");
+  EXPECT_DOUBLE_EQ(xls->GetCellValue(2, 2).AsDouble(), 4);
+  xls->SetCellValue(3, 1, rtl::Variant::FromString(u"page"));
+  xls->MakePageBreaks(u"page");
+  EXPECT_TRUE(xls->GetCellValue(3, 1).IsEmpty());
+  EXPECT_TRUE(xls->HasHPageBreak(2));
+}
+
+TEST(XlsFile, AutoFilter) {
+  auto xls = NewBook();
+  xls->SetAutoFilter(1, 1, 3);
+  EXPECT_TRUE(xls->HasAutoFilter());
+  EXPECT_EQ(xls->GetAutoFilterRange(), (TXlsCellRange{1, 1, 3, 1}));
+  EXPECT_TRUE(xls->HasAutoFilter(1, 2));
+  EXPECT_FALSE(xls->HasAutoFilter(2, 2));
+  xls->SetAutoFilter(1, 3, 1);
+  EXPECT_FALSE(xls->HasAutoFilter());
+}
+
+// A 1x1 PNG.
+const ByteArray kPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                        0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+                        0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00, 0x01, 0xE9, 0xFA, 0xDC, 0xD8,
+                        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST(XlsFile, PicturesByRow) {
+  auto xls = NewBook();
+  for (int row : {3, 3, 7})
+    xls->AddImage(kPng, xli_Png, TImageProperties{2, 0, row, 0, 4, 0, row + 2, 0, u""}, at_MoveAndResize);
+  EXPECT_EQ(xls->GetPicturesCount(3), 0);  // until the next BeginSheet
+  EXPECT_EQ(xls->GetPicturesCount(0), 3);
+  xls->BeginSheet();
+  EXPECT_EQ(xls->GetPicturesCount(3), 2);
+  EXPECT_EQ(xls->GetPicturesCount(7), 1);
+  EXPECT_EQ(xls->GetPicturesCount(4), 0);
+  TMemoryStream data;
+  TXlsImgTypes type = xli_Unknown;
+  TClientAnchor anchor;
+  xls->GetPicture(7, 0, &data, type, anchor);
+  EXPECT_EQ(type, xli_Png);
+  EXPECT_EQ(data.Bytes(), kPng);
+  EXPECT_EQ(anchor.Col1, 2);
+  EXPECT_EQ(anchor.Row1, 7);
+  EXPECT_EQ(anchor.Row2, 9);
+  EXPECT_THROW(xls->GetPicture(3, 2, nullptr, type, anchor), std::out_of_range);
+  EXPECT_THROW(xls->ClearImage(3), rtl::Exception);
+  EXPECT_THROW(xls->DeleteImage(-1), rtl::Exception);
+  auto again = Reopened(*xls);
+  again->BeginSheet();
+  EXPECT_EQ(again->GetPicturesCount(3), 2);
+  again->GetPicture(0, 2, nullptr, type, anchor);
+  EXPECT_EQ(anchor.Row1, 7);
+}
+
+TEST(XlsFile, Comments) {
+  auto xls = NewBook();
+  const TImageProperties box{3, 0, 2, 0, 5, 0, 6, 0, u""};
+  xls->SetCellComment(2, 2, u"", box);
+  EXPECT_EQ(xls->GetCommentsCount(2), 0);
+  xls->SetCellComment(2, 2, u"hello", box);
+  xls->SetCellComment(2, 5, u"second", box);
+  EXPECT_EQ(U8(xls->GetCellComment(2, 2)), "hello");
+  EXPECT_EQ(xls->GetCommentsCount(2), 2);
+  EXPECT_EQ(xls->GetCommentColumn(2, 1), 5);
+  EXPECT_EQ(xls->GetCommentColumn(9, 0), 1);
+  auto again = Reopened(*xls);
+  EXPECT_EQ(U8(again->GetCommentText(2, 0)), "hello");
+  again->AssignComment(2, 0, u"changed");
+  EXPECT_EQ(U8(again->GetCellComment(2, 2)), "changed");
+  again->AssignComment(2, 0, u"");
+  EXPECT_EQ(again->GetCommentsCount(2), 1);
+  EXPECT_EQ(U8(again->GetCommentText(2, 0)), "second");
+}
+
+TEST(XlsFile, PastesAWorkbookIntoTheSheet) {
+  auto source = NewBook();
+  source->SetCellValue(1, 1, rtl::Variant::FromDouble(1));
+  source->SetCellString(1, 2, u"50%");
+  source->SetCellValue(2, 1, rtl::Variant::FromString(u"x"));
+  TMemoryStream bytes;
+  source->Save(false, u"", nullptr, nullptr, &bytes);
+  bytes.SetPosition(0);
+  auto target = NewBook();
+  const int count = target->FormatListCount();
+  target->PasteFromXlsClipboardFormat(5, 3, bytes);
+  EXPECT_DOUBLE_EQ(target->GetCellValue(5, 3).AsDouble(), 1);
+  EXPECT_DOUBLE_EQ(target->GetCellValue(5, 4).AsDouble(), 0.5);
+  EXPECT_EQ(U8(target->GetCellValue(6, 3).AsString()), "x");
+  EXPECT_EQ(U8(target->GetFormatList(target->GetCellFormat(5, 4)).Format), "0%");
+  EXPECT_EQ(target->FormatListCount(), count + 1);
+}
+
+}  // namespace
+}  // namespace xls_compact

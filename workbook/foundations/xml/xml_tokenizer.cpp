@@ -1,0 +1,406 @@
+#include "workbook/foundations/xml/xml_tokenizer.h"
+
+#include <algorithm>
+
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/utf.h"
+
+namespace workbook {
+
+namespace {
+
+// A character reference may carry leading zeros past the 11 characters of a reference name; this
+// bounds how far the reader looks for its ';'.
+constexpr int32_t kMaxReferenceLength = 4096;
+
+inline bool IsHexDigit(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+inline int HexValue(char16_t c) {
+  if (c <= u'9') return c - u'0';
+  if (c >= u'a') return c - u'a' + 10;
+  return c - u'A' + 10;
+}
+// Characters that end a name: only those below 'A' are tested, every other character belongs to it.
+inline bool IsNameEnd(char16_t c) {
+  return c < u'A' &&
+         (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'/' || c == u'=' || c == u'>');
+}
+// The XML character range.
+inline bool IsXmlChar(int64_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace
+
+int32_t TXmlTokenizer::AtSlow(int32_t off) {
+  while (start_ + off >= in_.Limit()) {
+    int32_t shift = 0;
+    const bool more = in_.Refill(start_, shift);
+    start_ -= shift;
+    Reload();
+    if (!more) return -1;
+  }
+  Reload();
+  return cur_[off];
+}
+
+TXmlTokenKind TXmlTokenizer::Next(TXmlTextMode mode, std::u16string* text) {
+  attributes_.clear();
+  nameLen_ = contentLen_ = 0;
+  if (!ScanText(mode, text)) {
+    kind_ = TXmlTokenKind::End;
+    start_ = end_ = in_.Limit();
+    Reload();
+    return kind_;
+  }
+  ScanMarkup();
+  return kind_;
+}
+
+// Moves to the next '<' (start_ and the decoder's position stand on it); false at the end.
+bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
+  int32_t pos = in_.Position();
+  int32_t runStart = pos;  // kept in the buffer while decoding, so that the run is decoded in one piece
+  for (;;) {
+    const char16_t* c = in_.Chars();
+    const int32_t limit = in_.Limit();
+    const char16_t* hit = std::char_traits<char16_t>::find(c + pos, static_cast<size_t>(limit - pos), u'<');
+    if (hit != nullptr) {
+      const int32_t at = static_cast<int32_t>(hit - c);
+      if (mode == TXmlTextMode::Copy)
+        text->append(c + pos, static_cast<size_t>(at - pos));
+      else if (mode == TXmlTextMode::Decode)
+        DecodeText(runStart, at, true, false, *text);
+      in_.SetPosition(at);
+      start_ = at;
+      Reload();
+      return true;
+    }
+    if (mode == TXmlTextMode::Copy) text->append(c + pos, static_cast<size_t>(limit - pos));
+    in_.SetPosition(limit);
+    int32_t shift = 0;
+    const bool more = in_.Refill(mode == TXmlTextMode::Decode ? runStart : limit, shift);
+    runStart -= shift;
+    pos = limit - shift;
+    if (!more) {
+      if (mode == TXmlTextMode::Decode) DecodeText(runStart, in_.Limit(), true, true, *text);
+      return false;
+    }
+  }
+}
+
+int32_t TXmlTokenizer::ScanName(int32_t off, int32_t& len) {
+  const int32_t from = off;
+  for (;;) {
+    while (off < avail_ && !IsNameEnd(cur_[off])) ++off;
+    if (off < avail_) break;
+    if (AtSlow(off) < 0) Fail(off, kXmlInvalid);  // the input ends inside a name
+  }
+  len = off - from;
+  return off;
+}
+
+// After a name or an attribute: white space, then "/>" or ">" ends the tag; anything else starts an
+// attribute.
+int32_t TXmlTokenizer::ScanTagEnd(int32_t off, bool& ended, bool& empty) {
+  off = SkipSpace(off);
+  const int32_t c = At(off);
+  if (c < 0) Fail(off, kXmlInvalid);
+  ended = empty = false;
+  if (c == u'/') {
+    if (Need(off + 1, kXmlEndOfInput) != u'>') Fail(off + 1, kXmlInvalid);
+    ended = empty = true;
+    return off + 2;
+  }
+  if (c == u'>') {
+    ended = true;
+    return off + 1;
+  }
+  return off;
+}
+
+void TXmlTokenizer::ScanMarkup() {
+  int32_t off;
+  const char16_t c = Need(1, kXmlInvalid);
+  if (c == u'!') {
+    const char16_t kind = Need(2, kXmlEndOfInput);
+    if (kind == u'-')
+      off = ScanComment(3);
+    else if (kind == u'[')
+      off = ScanCData(3);
+    else if (kind == u'D')
+      off = ScanDoctype(2);
+    else
+      Fail(2, kXmlInvalid);
+  } else if (c == u'?') {
+    off = ScanProcessingInstruction(2);
+  } else if (c == u'/') {
+    kind_ = TXmlTokenKind::EndTag;
+    nameOff_ = 2;
+    off = SkipSpace(ScanName(2, nameLen_));
+    const int32_t e = At(off);
+    if (e < 0 || e != u'>') Fail(off, kXmlInvalid);
+    ++off;
+  } else {
+    off = ScanTag(1);
+  }
+  end_ = start_ + off;
+  in_.SetPosition(end_);
+}
+
+int32_t TXmlTokenizer::ScanTag(int32_t off) {
+  nameOff_ = off;
+  off = ScanName(off, nameLen_);
+  bool ended = false, empty = false;
+  off = ScanTagEnd(off, ended, empty);
+  while (!ended) {
+    TAttributeSpan a{};
+    a.NameOff = off;
+    off = SkipSpace(ScanName(off, a.NameLen));
+    if (Need(off, kXmlEndOfInput) != u'=') Fail(off, kXmlInvalid);
+    off = SkipSpace(off + 1);
+    a.Quote = Need(off, kXmlEndOfInput);
+    if (a.Quote != u'"' && a.Quote != u'\'') Fail(off, kXmlInvalid);
+    a.ValueOff = ++off;
+    bool special = false;
+    for (;;) {
+      const char16_t* c = cur_;
+      const int32_t limit = avail_;
+      while (off < limit && c[off] != a.Quote) {
+        special |= c[off] == u'&' || c[off] == u'_';
+        ++off;
+      }
+      if (off < limit) break;
+      if (AtSlow(off) < 0) Fail(off, kXmlInvalid);  // the input ends inside a value
+    }
+    a.Plain = !special;
+    a.ValueLen = off - a.ValueOff;
+    attributes_.push_back(a);
+    off = ScanTagEnd(off + 1, ended, empty);
+  }
+  kind_ = empty ? TXmlTokenKind::EmptyTag : TXmlTokenKind::StartTag;
+  return off;
+}
+
+// From the second '-' of "<!--": through "--" and '>'.
+int32_t TXmlTokenizer::ScanComment(int32_t off) {
+  if (Need(off, kXmlEndOfInput) != u'-') Fail(off, kXmlInvalid);
+  contentOff_ = ++off;
+  int dashes = 0;
+  for (;;) {
+    const char16_t c = Need(off, kXmlEndOfInput);
+    if (c == u'-') {
+      ++dashes;
+    } else if (dashes >= 2) {
+      if (c != u'>') Fail(off, kXmlInvalid);
+      contentLen_ = off - 2 - contentOff_;
+      kind_ = TXmlTokenKind::Comment;
+      return off + 1;
+    } else {
+      dashes = 0;
+    }
+    ++off;
+  }
+}
+
+// From the '[' after "<!": "CDATA[" and the section through "]]>".
+int32_t TXmlTokenizer::ScanCData(int32_t off) {
+  static const char16_t kHead[] = u"CDATA[";
+  for (int i = 0; i < 6; ++i)
+    if (Need(off + i, kXmlEndOfInput) != kHead[i]) Fail(off + i, kXmlInvalid);
+  off += 6;
+  contentOff_ = off;
+  int brackets = 0;
+  for (;;) {
+    const char16_t c = Need(off, kXmlEndOfInput);
+    if (c == u'>' && brackets >= 2) {
+      contentLen_ = off - 2 - contentOff_;
+      kind_ = TXmlTokenKind::CData;
+      return off + 1;
+    }
+    brackets = c == u']' ? brackets + 1 : 0;
+    ++off;
+  }
+}
+
+int32_t TXmlTokenizer::ScanProcessingInstruction(int32_t off) {
+  contentOff_ = off;
+  bool question = false;
+  for (;;) {
+    const char16_t c = Need(off, kXmlEndOfInput);
+    if (question && c == u'>') {
+      contentLen_ = off - 1 - contentOff_;
+      kind_ = TXmlTokenKind::ProcessingInstruction;
+      return off + 1;
+    }
+    question = c == u'?';
+    ++off;
+  }
+}
+
+// "<!DOCTYPE" and the declaration through its '>': quoted literals, an internal subset in brackets and
+// the comments and processing instructions inside it are passed over whole. Nothing in it is used.
+int32_t TXmlTokenizer::ScanDoctype(int32_t off) {
+  static const char16_t kHead[] = u"DOCTYPE";
+  for (int i = 0; i < 7; ++i)
+    if (Need(off + i, kXmlEndOfInput) != kHead[i]) Fail(off + i, kXmlInvalid);
+  off += 7;
+  contentOff_ = off;
+  char16_t quote = 0;
+  bool subset = false;
+  for (;;) {
+    const char16_t c = Need(off, kXmlEndOfInput);
+    ++off;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (subset) {
+      if (c == u']') {
+        subset = false;
+      } else if (c == u'<' && At(off) == u'!' && At(off + 1) == u'-' && At(off + 2) == u'-') {
+        off += 3;
+        int dashes = 0;
+        for (;;) {
+          const char16_t d = Need(off++, kXmlEndOfInput);
+          if (d == u'>' && dashes >= 2) break;
+          dashes = d == u'-' ? dashes + 1 : 0;
+        }
+      } else if (c == u'<' && At(off) == u'?') {
+        ++off;
+        bool question = false;
+        for (;;) {
+          const char16_t d = Need(off++, kXmlEndOfInput);
+          if (question && d == u'>') break;
+          question = d == u'?';
+        }
+      }
+    } else if (c == u'[') {
+      subset = true;
+    } else if (c == u'>') {
+      contentLen_ = off - 1 - contentOff_;
+      kind_ = TXmlTokenKind::Doctype;
+      return off;
+    }
+  }
+}
+
+void TXmlTokenizer::DecodeAttributeValue(size_t index, std::u16string& out) {
+  const TAttributeSpan& a = attributes_[index];
+  if (a.Plain) {
+    out.clear();
+    out.append(cur_ + a.ValueOff, static_cast<size_t>(a.ValueLen));
+    return;
+  }
+  out.clear();
+  DecodeText(start_ + a.ValueOff, start_ + a.ValueOff + a.ValueLen, false, false, out);
+}
+
+// References: "&name;" with one of the five predefined names, or "&#N;" / "&#xH;" (leading zeros
+// allowed however many). "_x" with four hexadecimal digits and '_' is one code unit; an underscore
+// that came from a reference starts none. In text a carriage return, alone or before a line feed,
+// becomes a line feed.
+void TXmlTokenizer::DecodeText(int32_t from, int32_t to, bool isText, bool cutByEnd, std::u16string& out) {
+  const char16_t* c = in_.Chars();
+  int32_t run = from;
+  int32_t i = from;
+  while (i < to) {
+    const char16_t ch = c[i];
+    if (ch != u'&' && ch != u'_' && (ch != u'\r' || !isText)) {
+      ++i;
+      continue;
+    }
+    out.append(c + run, static_cast<size_t>(i - run));
+    if (ch == u'\r') {
+      out += u'\n';
+      ++i;
+      if (i < to && c[i] == u'\n') ++i;
+    } else if (ch == u'_') {
+      if (i + 6 < to && c[i + 1] == u'x' && IsHexDigit(c[i + 2]) && IsHexDigit(c[i + 3]) &&
+          IsHexDigit(c[i + 4]) && IsHexDigit(c[i + 5]) && c[i + 6] == u'_') {
+        out += static_cast<char16_t>((HexValue(c[i + 2]) << 12) | (HexValue(c[i + 3]) << 8) |
+                                     (HexValue(c[i + 4]) << 4) | HexValue(c[i + 5]));
+        i += 7;
+      } else {
+        out += u'_';  // "_x" and the digits read so far stay as written
+        ++i;
+      }
+    } else {
+      // Up to 11 characters of name, stopping at ';'.
+      const int32_t nameFrom = i + 1;
+      int32_t j = nameFrom;
+      const int32_t nameLimit = std::min(to, nameFrom + 11);
+      while (j < nameLimit && c[j] != u';') ++j;
+      std::u16string_view ref(c + nameFrom, static_cast<size_t>(j - nameFrom));
+      int32_t next = j + 1;
+      std::u16string stripped;
+      if (j == nameLimit) {  // no ';' within the name
+        if (j == to && j - nameFrom < 11 && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
+        bool closed = false;
+        if (j - nameFrom == 11 && ref[0] == u'#') {
+          // A character reference written with leading zeros (&#x000000041;): read on to its ';' and
+          // drop the zeros, so that it means its character.
+          while (j < to && c[j] != u';' && j - nameFrom <= kMaxReferenceLength) ++j;
+          if (j == to && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
+          if (j == to || c[j] != u';') throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
+          stripped.assign(c + nameFrom, static_cast<size_t>(j - nameFrom));
+          const size_t digits = (stripped[1] == u'x' || stripped[1] == u'X') ? 2 : 1;
+          size_t zeros = 0;
+          while (digits + zeros + 1 < stripped.size() && stripped[digits + zeros] == u'0') ++zeros;
+          stripped.erase(digits, zeros);
+          ref = stripped;
+          next = j + 1;
+          closed = true;
+        }
+        if (!closed) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));  // a reference must end with ';'
+      }
+      if (ref.size() >= 2 && ref[0] == u'#') {
+        std::u16string_view number = ref.substr(1);
+        int64_t value = 0;
+        bool ok;
+        if (number[0] == u'x' || number[0] == u'X') {
+          number = number.substr(1);
+          ok = !number.empty();
+          for (char16_t d : number) {
+            if (!IsHexDigit(d)) {
+              ok = false;
+              break;
+            }
+            value = value * 16 + HexValue(d);
+            if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
+          }
+        } else {
+          int32_t v = 0;
+          ok = TryParseInt(number, v);
+          value = v;
+          // Only decimal digits count here (the integer parser would also take "$" forms).
+          for (char16_t d : number)
+            if (d == u'$' || d == u'x' || d == u'X') ok = false;
+        }
+        if (!ok)
+          throw rtl::EConvertError("'" + Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
+        if (!IsXmlChar(value)) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
+        AppendCodePoint(out, static_cast<uint32_t>(value));
+      } else if (ref == u"amp") {
+        out += u'&';
+      } else if (ref == u"quot") {
+        out += u'"';
+      } else if (ref == u"lt") {
+        out += u'<';
+      } else if (ref == u"gt") {
+        out += u'>';
+      } else if (ref == u"apos") {
+        out += u'\'';
+      } else {
+        throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
+      }
+      i = next;
+    }
+    run = i;
+  }
+  out.append(c + run, static_cast<size_t>(to - run));
+}
+
+}  // namespace workbook

@@ -1,0 +1,143 @@
+// The one scanner of XML markup under the pull reader, its content scans and the attribute-replacing
+// writer. It hands out one construct at a time (a start, empty-element or end tag with its attributes
+// as written, a comment, a CDATA section, a processing instruction, a document type declaration),
+// after passing over, copying or decoding the text before it. Every construct lies whole in the
+// decoder's buffer while it is current, so its parts are views: nothing is allocated per token.
+// Errors are EXmlError with the byte offset of the fault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/errors.h"
+#include "workbook/foundations/xml/xml_stream_reader.h"
+
+namespace workbook {
+
+// An XML error with the offset, in bytes from the start of the stream, where the reader met it.
+// what() is one of the reader's fixed messages.
+class EXmlError : public rtl::Exception {
+ public:
+  EXmlError(const char* message, int64_t byteOffset) : rtl::Exception(message), byteOffset_(byteOffset) {}
+  int64_t ByteOffset() const { return byteOffset_; }
+
+ private:
+  int64_t byteOffset_;
+};
+
+enum class TXmlTokenKind : uint8_t {
+  End,  // the input ended before another '<'
+  StartTag,
+  EmptyTag,
+  EndTag,
+  Comment,
+  CData,
+  ProcessingInstruction,
+  Doctype,
+};
+
+// What happens to the text before the next construct.
+enum class TXmlTextMode : uint8_t {
+  Skip,    // passed over
+  Copy,    // appended as written
+  Decode,  // appended with references, "_xHHHH_" escapes and line ends decoded
+};
+
+inline constexpr char kXmlInvalid[] = "Invalid XML file.";
+inline constexpr char kXmlEndOfInput[] = "Reached the end of the xml file.";
+inline constexpr char kXmlNamespaceNotFound[] = "Namespace not found.";
+
+class TXmlTokenizer {
+ public:
+  struct TAttribute {
+    std::u16string_view Name;   // as written, prefix included
+    std::u16string_view Value;  // between the quotes, as written
+    char16_t Quote;
+  };
+
+  explicit TXmlTokenizer(TXmlStreamReader& input) : in_(input) {}
+
+  // The text up to the next '<' as the mode says (appended to *text for Copy and Decode), then the
+  // construct there. At the end of the input the text read so far is still appended, and End comes.
+  TXmlTokenKind Next(TXmlTextMode mode, std::u16string* text);
+
+  // The current construct, valid until the next call of Next.
+  TXmlTokenKind Kind() const { return kind_; }
+  std::u16string_view Raw() const { return View(0, end_ - start_); }  // '<' through '>'
+  std::u16string_view Name() const { return View(nameOff_, nameLen_); }
+  // CDATA: the data; comment: the text between "<!--" and "-->"; processing instruction: between "<?"
+  // and "?>".
+  std::u16string_view Content() const { return View(contentOff_, contentLen_); }
+  size_t AttributeCount() const { return attributes_.size(); }
+  TAttribute Attribute(size_t i) const {
+    const TAttributeSpan& a = attributes_[i];
+    return TAttribute{View(a.NameOff, a.NameLen), View(a.ValueOff, a.ValueLen), a.Quote};
+  }
+
+  // Decodes an attribute value of the current tag (references and "_xHHHH_" escapes; line ends stay)
+  // into out, replacing what it held.
+  void DecodeAttributeValue(size_t index, std::u16string& out);
+
+  // Byte offset of the current construct's '<'.
+  int64_t TokenOffset() const { return in_.ByteOffsetOf(start_); }
+  [[noreturn]] void FailAtToken(const char* message) const { throw EXmlError(message, TokenOffset()); }
+
+ private:
+  struct TAttributeSpan {
+    int32_t NameOff, NameLen, ValueOff, ValueLen;
+    char16_t Quote;
+    bool Plain;  // the value holds no '&' and no '_': it reads as written
+  };
+
+  std::u16string_view View(int32_t off, int32_t len) const {
+    return std::u16string_view(cur_ + off, static_cast<size_t>(len));
+  }
+  // The character at offset off from the construct's start, -1 at the end of the input.
+  int32_t At(int32_t off) { return off < avail_ ? cur_[off] : AtSlow(off); }
+  // cur_ and avail_ again after the buffer moved.
+  void Reload() {
+    cur_ = in_.Chars() + start_;
+    avail_ = in_.Limit() - start_;
+  }
+  int32_t AtSlow(int32_t off);
+  // At(off), failing with the message at the end of the input.
+  char16_t Need(int32_t off, const char* message) {
+    int32_t c = At(off);
+    if (c < 0) Fail(off, message);
+    return static_cast<char16_t>(c);
+  }
+  [[noreturn]] void Fail(int32_t off, const char* message) const {
+    throw EXmlError(message, in_.ByteOffsetOf(start_ + off));
+  }
+
+  bool ScanText(TXmlTextMode mode, std::u16string* text);
+  void ScanMarkup();
+  int32_t ScanTag(int32_t off);
+  int32_t SkipSpace(int32_t off) {
+    while (IsSpaceChar(At(off))) ++off;
+    return off;
+  }
+  static bool IsSpaceChar(int32_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+  int32_t ScanName(int32_t off, int32_t& len);
+  int32_t ScanTagEnd(int32_t off, bool& ended, bool& empty);
+  int32_t ScanComment(int32_t off);
+  int32_t ScanCData(int32_t off);
+  int32_t ScanProcessingInstruction(int32_t off);
+  int32_t ScanDoctype(int32_t off);
+  // Decodes chars [from, to) of the buffer; cutByEnd: the input ended right after them.
+  void DecodeText(int32_t from, int32_t to, bool isText, bool cutByEnd, std::u16string& out);
+
+  TXmlStreamReader& in_;
+  TXmlTokenKind kind_ = TXmlTokenKind::End;
+  int32_t start_ = 1;              // buffer position of the construct's '<'
+  int32_t end_ = 1;                // buffer position after it
+  const char16_t* cur_ = nullptr;  // the buffer at start_
+  int32_t avail_ = 0;              // characters in the buffer from start_ on
+  int32_t nameOff_ = 0, nameLen_ = 0;
+  int32_t contentOff_ = 0, contentLen_ = 0;
+  std::vector<TAttributeSpan> attributes_;
+};
+
+}  // namespace workbook

@@ -1,0 +1,35 @@
+// Shows a cell value as text through its Excel number format: sections and conditions, colours, currency
+// tags, elapsed times, date-time codes and number patterns, formatted by the run-time library. Anything
+// the renderer does not understand shows the value's plain text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/format_settings.h"
+#include "platform/rtl/variant.h"
+
+namespace xls_compact {
+
+// The condition of one format section.
+struct TResultCondition {
+  bool SupressNeg = false;      // chosen because its condition holds: shown without the minus sign
+  bool SupressNegComp = false;  // the same when the second section is chosen because this one failed
+  bool Complement = false;      // the condition is false for the value
+  bool Assigned = false;        // the section has a condition
+};
+
+// The value rendered with the format. The colour (0x00BBGGRR) changes only when the chosen section starts
+// with a known colour name; hasDate and hasTime tell whether date or time codes were used. Without
+// settings the cached user settings supply the long date and time formats.
+std::u16string RenderCellValue(const rtl::Variant& value, std::u16string_view format, bool dates1904,
+                               uint32_t& color, bool& hasDate, bool& hasTime,
+                               const rtl::TFormatSettings* settings = nullptr);
+std::u16string FormatCellValueText(const rtl::Variant& value, std::u16string_view format, bool dates1904,
+                                   uint32_t& color, const rtl::TFormatSettings* settings = nullptr);
+// Whether the format shows dates or times (judged by rendering the number 10).
+bool FormatHasDateOrTime(std::u16string_view format, bool& hasDate, bool& hasTime,
+                         const rtl::TFormatSettings* settings = nullptr);
+
+}  // namespace xls_compact

@@ -1,0 +1,805 @@
+// TXLSFile: rows and columns, automatic fitting, structure changes, page breaks, view and print settings
+// and the autofilter of the active sheet.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/rtl/convert.h"
+#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/number_format.h"
+#include "xls_compact/records/print_records.h"
+#include "xls_compact/xls_file.h"
+#include "xls_compact/xls_message.h"
+#include "xls_compact/xls_utils.h"
+
+namespace xls_compact {
+
+// ---------------------------------------------------------------- font measuring
+
+namespace {
+
+// Built-in metrics: a line takes 1.275 times the font size (12.75 pt for 10 pt), characters average
+// 0.55 of the size in width.
+class TBuiltInFontMeasuring : public IXlsFontMeasuring {
+ public:
+  int LineHeightTwips(const TWbFont& font) override {
+    return static_cast<int>(std::ceil(font.Size20 * 1.275 - 1e-9));
+  }
+  double TextWidth96(std::u16string_view text, const TWbFont& font) override {
+    const double points = font.Size20 / 20.0;
+    const double bold = font.Style.Contains(flsBold) ? 1.1 : 1.0;
+    return static_cast<double>(text.size()) * points * 0.55 * bold * 96.0 / 72.0;
+  }
+};
+
+std::mutex& MeasuringLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<IXlsFontMeasuring>& MeasuringSlot() {
+  static std::shared_ptr<IXlsFontMeasuring> slot;
+  return slot;
+}
+
+}  // namespace
+
+void SetXlsFontMeasuring(std::shared_ptr<IXlsFontMeasuring> measuring) {
+  std::lock_guard<std::mutex> lock(MeasuringLock());
+  MeasuringSlot() = std::move(measuring);
+}
+
+std::shared_ptr<IXlsFontMeasuring> GetXlsFontMeasuring() {
+  std::lock_guard<std::mutex> lock(MeasuringLock());
+  if (!MeasuringSlot()) MeasuringSlot() = std::make_shared<TBuiltInFontMeasuring>();
+  return MeasuringSlot();
+}
+
+namespace {
+
+// The height a cell's text needs: its lines (line feeds; wrapped text by the column's width) in its
+// format's font, the text being the value as its number format shows it.
+class TMeasuredRowHeight : public TRowHeightCalc {
+ public:
+  TMeasuredRowHeight(TXLSFile& file, TWorkSheet& sheet)
+      : file_(file), sheet_(sheet), measuring_(GetXlsFontMeasuring()) {}
+  int CalcCellHeight(int Row, int Col, std::u16string_view text, int XF, double, double) override {
+    if (XF < 0 && Col > 0) XF = sheet_.CellList().DefaultFormat(Row - 1, Col - 1);
+    if (XF < 0) XF = 15;
+    const TWbFormat fmt = file_.GetFormatList(XF);
+    const int line = measuring_->LineHeightTwips(fmt.Font);
+    if (Col <= 0 || text.empty()) return line;
+    uint32_t color = 0;
+    int xf = -1;
+    bool formula = false;
+    const TXlsVariant v = sheet_.CellList().GetValueX2(Row - 1, Col - 1, xf, formula);
+    const std::u16string shown =
+        FormatCellValueText(XlsToVariant(v), file_.NumberFormatOfXF(XF), file_.GetOptions1904Dates(), color);
+    int lines = 1;
+    const int width96 = static_cast<int>(sheet_.RowColSettings().GetColWidth(Col - 1) / 256.0 * 7 + 5);
+    size_t start = 0;
+    lines = 0;
+    while (true) {
+      const size_t lf = shown.find(u'\n', start);
+      const std::u16string_view part =
+          std::u16string_view(shown).substr(start, lf == std::u16string::npos ? lf : lf - start);
+      int partLines = 1;
+      if (fmt.WrapText && width96 > 0) {
+        const double w = measuring_->TextWidth96(part, fmt.Font);
+        partLines = std::max(1, static_cast<int>(std::ceil(w / width96)));
+      }
+      lines += partLines;
+      if (lf == std::u16string::npos) break;
+      start = lf + 1;
+    }
+    return line * std::max(lines, 1);
+  }
+
+ private:
+  TXLSFile& file_;
+  TWorkSheet& sheet_;
+  std::shared_ptr<IXlsFontMeasuring> measuring_;
+};
+
+class TMeasuredColWidth : public TColWidthCalc {
+ public:
+  TMeasuredColWidth(TXLSFile& file, TWorkSheet& sheet)
+      : file_(file), sheet_(sheet), measuring_(GetXlsFontMeasuring()) {}
+  int CalcCellWidth(int Row, int Col, std::u16string_view, int XF, double, double) override {
+    if (XF < 0) XF = 15;
+    const TWbFormat fmt = file_.GetFormatList(XF);
+    uint32_t color = 0;
+    int xf = -1;
+    bool formula = false;
+    const TXlsVariant v = sheet_.CellList().GetValueX2(Row - 1, Col - 1, xf, formula);
+    const std::u16string shown =
+        FormatCellValueText(XlsToVariant(v), file_.NumberFormatOfXF(XF), file_.GetOptions1904Dates(), color);
+    const double pixels = measuring_->TextWidth96(shown, fmt.Font) + 5;
+    return static_cast<int>(std::ceil(pixels / 7.0 * 256.0));
+  }
+
+ private:
+  TXLSFile& file_;
+  TWorkSheet& sheet_;
+  std::shared_ptr<IXlsFontMeasuring> measuring_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows and columns
+
+int TXLSFile::GetColumnWidth(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetColWidth(aCol - 1) : 0;
+}
+
+int TXLSFile::GetColumnWidthHiddenIsZero(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetColWidth(aCol - 1, true) : 0;
+}
+
+int TXLSFile::GetRowHeight(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetRowHeight(aRow - 1) : 0;
+}
+
+int TXLSFile::GetRowHeightHiddenIsZero(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetRowHeight(aRow - 1, true) : 0;
+}
+
+void TXLSFile::SetColumnWidth(int aCol, int value) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetColWidth(aCol - 1, value);
+  Reanchor();
+}
+
+void TXLSFile::SetRowHeight(int aRow, int value) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetRowHeight(aRow - 1, value);
+  Reanchor();
+}
+
+bool TXLSFile::GetRowHidden(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws && ws->RowColSettings().GetRowHidden(aRow - 1);
+}
+
+bool TXLSFile::GetColumnHidden(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws && aCol >= 1 && aCol <= 256 && ws->RowColSettings().GetColHidden(aCol - 1);
+}
+
+void TXLSFile::SetRowHidden(int aRow, bool value) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetRowHidden(aRow - 1, value);
+  Reanchor();
+}
+
+void TXLSFile::SetColumnHidden(int aCol, bool value) {
+  if (aCol < 1 || aCol > 256) return;
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetColHidden(aCol - 1, value);
+  Reanchor();
+}
+
+int TXLSFile::GetDefaultColWidth() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().FDefColWidth : 10;
+}
+
+int TXLSFile::GetDefaultRowHeight() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().FDefRowHeight : 255;
+}
+
+bool TXLSFile::GetAutoRowHeight(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return !ws || ws->Cells().RowList().IsAutoRowHeight(aRow - 1);
+}
+
+void TXLSFile::SetAutoRowHeight(int aRow, bool value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (ws && ws->Cells().RowList().HasRow(aRow - 1)) ws->Cells().RowList().AutoRowHeight(aRow - 1, value);
+}
+
+int TXLSFile::GetColumnFormat(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetColFormat(aCol - 1) : -1;
+}
+
+int TXLSFile::GetRowFormat(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetRowFormat(aRow - 1) : 0;
+}
+
+void TXLSFile::SetColumnFormat(int aCol, int value) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetColFormat(aCol - 1, value);
+}
+
+void TXLSFile::SetRowFormat(int aRow, int value) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->RowColSettings().SetRowFormat(aRow - 1, value);
+}
+
+bool TXLSFile::HasRowEntry(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws && ws->Cells().RowList().HasRow(aRow - 1);
+}
+
+bool TXLSFile::HasColumnEntry(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  int index;
+  return ws && ws->ColInfo().Find(aCol - 1, index);
+}
+
+int TXLSFile::GetRowOutlineLevel(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetRowOutlineLevel(aRow - 1) : 0;
+}
+
+void TXLSFile::SetRowOutlineLevel(int FirstRow, int LastRow, int Level) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws || LastRow < FirstRow) return;
+  ws->EnsureGuts();
+  TRowColSettings settings = ws->RowColSettings();
+  for (int r = FirstRow; r <= LastRow; ++r) settings.SetRowOulineLevel(r - 1, Level);
+}
+
+int TXLSFile::GetColOutlineLevel(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->RowColSettings().GetColOutlineLevel(aCol - 1) : 0;
+}
+
+void TXLSFile::SetColOutlineLevel(int FirstCol, int LastCol, int Level) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws || LastCol < FirstCol) return;
+  ws->EnsureGuts();
+  TRowColSettings settings = ws->RowColSettings();
+  for (int c = FirstCol; c <= LastCol; ++c) settings.SetColOulineLevel(c - 1, Level);
+}
+
+void TXLSFile::ApplyAutofit(TWorkSheet& ws, int row1, int row2, bool all, bool keepAuto, double adjustment) {
+  TMeasuredRowHeight calc(*this, ws);
+  ws.RowColSettings().RecalcRowHeights(calc, row1, row2, all, keepAuto, adjustment);
+  ws.RestoreObjectCoords();
+}
+
+void TXLSFile::AutofitRow(int row1, int row2, bool AutofitNotAutofittingRows, bool keepHeightAutomatic,
+                          double adjustment) {
+  if (TWorkSheet* ws = ActiveWorkSheet())
+    ApplyAutofit(*ws, row1 - 1, row2 - 1, AutofitNotAutofittingRows, keepHeightAutomatic, adjustment);
+}
+
+void TXLSFile::AutofitCol(int Col1, int Col2, bool IgnoreStrings, double Adjustment) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  TMeasuredColWidth calc(*this, *ws);
+  ws->RowColSettings().RecalcColWidths(calc, Col1 - 1, Col2 - 1, IgnoreStrings, Adjustment);
+  ws->RestoreObjectCoords();
+}
+
+void TXLSFile::AutofitRowsOnWorkbook(bool AutofitNotAutofittingRows, bool KeepSizesAutomatic,
+                                     double Adjustment) {
+  TWorkbook& book = Book();
+  const int saved = FActiveSheet;
+  for (int i = 0; i < book.SheetCount(); ++i) {
+    if (TWorkSheet* ws = book.WorkSheet(i)) {
+      FActiveSheet = i + 1;
+      ApplyAutofit(*ws, 0, 65535, AutofitNotAutofittingRows, KeepSizesAutomatic, Adjustment);
+    }
+  }
+  FActiveSheet = saved;
+}
+
+// ---------------------------------------------------------------- structure
+
+void TXLSFile::InsertAndCopyRows(int FirstRow, int LastRow, int DestRow, int aCount, bool OnlyFormulas) {
+  Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, FirstRow - 1, LastRow - 1, DestRow - 1, aCount, 0, 0, 0,
+                                  0, OnlyFormulas);
+  IsFileModified = true;
+}
+
+void TXLSFile::InsertAndCopyCols(int FirstCol, int LastCol, int DestCol, int aCount, bool OnlyFormulas) {
+  Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, 0, 0, 0, 0, FirstCol - 1, LastCol - 1, DestCol - 1,
+                                  aCount, OnlyFormulas);
+  IsFileModified = true;
+}
+
+void TXLSFile::DeleteRows(int aRow, int aCount) {
+  Book().DeleteRowsAndCols(FActiveSheet - 1, aRow - 1, aCount, 0, 0);
+  IsFileModified = true;
+}
+
+void TXLSFile::DeleteCols(int aCol, int aCount) {
+  Book().DeleteRowsAndCols(FActiveSheet - 1, 0, 0, aCol - 1, aCount);
+  IsFileModified = true;
+}
+
+namespace {
+std::u16string ColumnAText(TWorkSheet& ws, int row) {
+  int xf;
+  bool formula;
+  return VariantToText(XlsToVariant(ws.CellList().GetValueX2(row, 0, xf, formula)));
+}
+}  // namespace
+
+void TXLSFile::DeleteMarkedRows(const std::u16string& Mark) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  for (int r = ws->CellList().Count() - 1; r >= 0; --r) {
+    try {
+      if (ColumnAText(*ws, r) == Mark) Book().DeleteRowsAndCols(FActiveSheet - 1, r, 1, 0, 0);
+    } catch (const std::exception&) {
+      // One row that cannot be read or deleted does not stop the scan.
+    }
+  }
+  IsFileModified = true;
+}
+
+void TXLSFile::MakePageBreaks(const std::u16string& Mark) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  for (int r = ws->CellList().Count() - 1; r >= 0; --r) {
+    try {
+      if (ColumnAText(*ws, r) != Mark) continue;
+      ws->CellList().SetValueX2(r, 0, TXlsVariant::Null(), -1, nullptr, false);
+      ws->HPageBreaks().AddBreak(r);
+    } catch (const std::exception&) {
+      // One row's failure does not stop the scan.
+    }
+  }
+}
+
+// ---------------------------------------------------------------- page breaks
+
+void TXLSFile::InsertHPageBreak(int aRow) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->HPageBreaks().AddBreak(aRow);
+}
+
+void TXLSFile::InsertVPageBreak(int aCol) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->VPageBreaks().AddBreak(aCol);
+}
+
+void TXLSFile::DeleteHPageBreak(int aRow) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->HPageBreaks().DeleteBreak(aRow);
+}
+
+void TXLSFile::DeleteVPageBreak(int aCol) {
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->VPageBreaks().DeleteBreak(aCol);
+}
+
+bool TXLSFile::HasHPageBreak(int aRow) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws && ws->HPageBreaks().HasPageBreak(aRow);
+}
+
+bool TXLSFile::HasVPageBreak(int aCol) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws && ws->VPageBreaks().HasPageBreak(aCol);
+}
+
+// ---------------------------------------------------------------- view
+
+TBaseRecord* TXLSFile::SheetRecord(uint16_t id) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->FindRecord(id) : nullptr;
+}
+
+bool TXLSFile::GetShowGridLines() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return !ws || !ws->Window2() || ws->Window2()->ShowGridLines();
+}
+
+void TXLSFile::SetShowGridLines(bool value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (ws && ws->Window2()) ws->Window2()->SetShowGridLines(value);
+}
+
+bool TXLSFile::GetShowGridHeaders() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return !ws || !ws->Window2() || ws->Window2()->ShowGridHeaders();
+}
+
+void TXLSFile::SetShowGridHeaders(bool value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (ws && ws->Window2()) ws->Window2()->SetShowGridHeaders(value);
+}
+
+int TXLSFile::GetSheetZoom() {
+  auto* r = dynamic_cast<TSCLRecord*>(SheetRecord(0x00A0));
+  return r && r->DataSize() >= 4 ? r->Zoom() : 100;
+}
+
+void TXLSFile::SetSheetZoom(int value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  auto* r = dynamic_cast<TSCLRecord*>(ws->FindRecord(0x00A0));
+  if (!r)
+    r = static_cast<TSCLRecord*>(ws->InsertRecordBefore(TSCLRecord::CreateFromData(value), {0x0041, 0x001D}));
+  r->SetZoom(value);
+  if (TWindow2Record* w = ws->Window2()) w->SetSheetZoom(value);
+}
+
+void TXLSFile::FreezePanes(int Row, int Col) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws || !ws->Window2()) return;
+  TWindow2Record* w = ws->Window2();
+  if (Row <= 1 && Col <= 1) {
+    w->SetIsFrozen(false);
+    w->SetIsFrozenButNoSplit(false);
+    ws->DeleteRecords(0x0041);
+    return;
+  }
+  auto* pane = dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041));
+  if (!pane || pane->DataSize() < 10) {
+    ws->DeleteRecords(0x0041);
+    pane = static_cast<TPaneRecord*>(
+        ws->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+  }
+  const int rows = std::max(Row - 1, 0), cols = std::max(Col - 1, 0);
+  pane->SetColSplit(static_cast<uint32_t>(cols));
+  pane->SetRowSplit(static_cast<uint32_t>(rows));
+  pane->SetFirstVisibleRow(static_cast<uint32_t>(rows));
+  pane->SetFirstVisibleCol(static_cast<uint32_t>(cols));
+  pane->SetActivePane(rows > 0 && cols > 0 ? 0 : rows > 0 ? 2 : 1);
+  w->SetIsFrozen(true);
+  w->SetIsFrozenButNoSplit(true);
+}
+
+void TXLSFile::GetFrozenPanes(int& Row, int& Col) {
+  Row = Col = 1;
+  TWorkSheet* ws = ActiveWorkSheet();
+  auto* pane = ws ? dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041)) : nullptr;
+  if (!ws || !ws->Window2() || !ws->Window2()->IsFrozen() || !pane || pane->DataSize() < 10) return;
+  Row = pane->RowSplit() + 1;
+  Col = pane->ColSplit() + 1;
+}
+
+void TXLSFile::SplitWindow(int xOffset, int yOffset) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws || !ws->Window2()) return;
+  TWindow2Record* w = ws->Window2();
+  w->SetIsFrozen(false);
+  w->SetIsFrozenButNoSplit(false);
+  ws->DeleteRecords(0x0041);
+  if (xOffset == 0 && yOffset == 0) return;
+  auto* pane = static_cast<TPaneRecord*>(
+      ws->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+  pane->SetColSplit(static_cast<uint32_t>(std::clamp(xOffset, 0, 0xFFFF)));
+  pane->SetRowSplit(static_cast<uint32_t>(std::clamp(yOffset, 0, 0xFFFF)));
+  pane->SetActivePane(xOffset && yOffset ? 0 : yOffset ? 2 : 1);
+}
+
+void TXLSFile::GetSplitWindow(int& xOffset, int& yOffset) {
+  xOffset = yOffset = 0;
+  TWorkSheet* ws = ActiveWorkSheet();
+  auto* pane = ws ? dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041)) : nullptr;
+  if (!pane || pane->DataSize() < 10 || (ws->Window2() && ws->Window2()->IsFrozen())) return;
+  xOffset = pane->ColSplit();
+  yOffset = pane->RowSplit();
+}
+
+// ---------------------------------------------------------------- print settings
+
+namespace {
+constexpr double kDefaultSideMargin = 0.7480314960629921;
+constexpr double kDefaultTopMargin = 0.984251968503937;
+
+void CheckWord(int value, const char16_t* name) {
+  if (value < 0 || value > 65535) RaiseMessage(ErrIndexOutOfBounds, {value, name, 0, 65535});
+}
+}  // namespace
+
+bool TXLSFile::GetPrintGridLines() {
+  auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(0x002B));
+  return !r || r->DataSize() < 2 || r->Value();
+}
+
+void TXLSFile::SetPrintGridLines(bool value) {
+  if (auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(0x002B)); r && r->DataSize() >= 2)
+    r->SetValue(value);
+}
+
+std::u16string TXLSFile::GetPageHeader() {
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(SheetRecord(0x0014));
+  try {
+    return r ? r->Text() : std::u16string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::u16string TXLSFile::GetPageFooter() {
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(SheetRecord(0x0015));
+  try {
+    return r ? r->Text() : std::u16string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void TXLSFile::SetPageHeader(const std::u16string& value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0014));
+  if (!r)
+    r = static_cast<TPageHeaderFooterRecord*>(
+        ws->InsertRecordBefore(std::make_unique<TPageHeaderRecord>(0x0014, TRecordData{}),
+                               {0x0015, 0x0083, 0x0084, 0x0026, 0x00A1}));
+  r->SetText(value);
+}
+
+void TXLSFile::SetPageFooter(const std::u16string& value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0015));
+  if (!r)
+    r = static_cast<TPageHeaderFooterRecord*>(ws->InsertRecordBefore(
+        std::make_unique<TPageFooterRecord>(0x0015, TRecordData{}), {0x0083, 0x0084, 0x0026, 0x00A1}));
+  r->SetText(value);
+}
+
+TXlsMargins TXLSFile::GetMargins() {
+  TXlsMargins m;
+  auto margin = [&](uint16_t id, double def) {
+    auto* r = dynamic_cast<TMarginRecord*>(SheetRecord(id));
+    return r && r->DataSize() == 8 ? r->Value() : def;
+  };
+  m.Left = margin(0x0026, kDefaultSideMargin);
+  m.Right = margin(0x0027, kDefaultSideMargin);
+  m.Top = margin(0x0028, kDefaultTopMargin);
+  m.Bottom = margin(0x0029, kDefaultTopMargin);
+  if (auto* s = dynamic_cast<TSetupRecord*>(SheetRecord(0x00A1)); s && s->DataSize() >= 34) {
+    m.Header = s->HeaderMargin();
+    m.Footer = s->FooterMargin();
+  }
+  return m;
+}
+
+void TXLSFile::SetMargins(const TXlsMargins& value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  auto set = [&](uint16_t id, double v, std::initializer_list<uint16_t> before) {
+    auto* r = dynamic_cast<TMarginRecord*>(ws->FindRecord(id));
+    if (!r || r->DataSize() != 8) {
+      ws->DeleteRecords(id);
+      r = static_cast<TMarginRecord*>(
+          ws->InsertRecordBefore(std::make_unique<TMarginRecord>(id, TRecordData(8, 0)), before));
+    }
+    r->SetValue(v);
+  };
+  set(0x0026, value.Left, {0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
+  set(0x0027, value.Right, {0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
+  set(0x0028, value.Top, {0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
+  set(0x0029, value.Bottom, {0x004D, 0x00A1, 0x0055, 0x0200});
+  if (auto* s = dynamic_cast<TSetupRecord*>(ws->FindRecord(0x00A1)); s && s->DataSize() >= 34) {
+    s->SetHeaderMargin(value.Header);
+    s->SetFooterMargin(value.Footer);
+  }
+}
+
+namespace {
+TSetupRecord* Setup(TBaseRecord* r) {
+  auto* s = dynamic_cast<TSetupRecord*>(r);
+  return s && s->DataSize() >= 34 ? s : nullptr;
+}
+TWsBoolRecord* WsBool(TBaseRecord* r) {
+  auto* w = dynamic_cast<TWsBoolRecord*>(r);
+  return w && w->DataSize() >= 2 ? w : nullptr;
+}
+}  // namespace
+
+bool TXLSFile::GetPrintToFit() {
+  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  return w && w->FitToPage();
+}
+
+void TXLSFile::SetPrintToFit(bool value) {
+  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetFitToPage(value);
+}
+
+uint8_t TXLSFile::GetPrintOptions() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? static_cast<uint8_t>(s->PrintOptions()) : 0;
+}
+
+void TXLSFile::SetPrintOptions(uint8_t value) {
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintOptions(value);
+}
+
+int TXLSFile::GetPrintScale() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->Scale() : 100;
+}
+
+void TXLSFile::SetPrintScale(int value) {
+  CheckWord(value, u"PrintScale");
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetScale(static_cast<uint32_t>(value));
+}
+
+uint16_t TXLSFile::GetPrintNumberOfHorizontalPages() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->FitWidth() : 1;
+}
+
+uint16_t TXLSFile::GetPrintNumberOfVerticalPages() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->FitHeight() : 1;
+}
+
+void TXLSFile::SetPrintNumberOfHorizontalPages(uint16_t value) {
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetFitWidth(value);
+}
+
+void TXLSFile::SetPrintNumberOfVerticalPages(uint16_t value) {
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetFitHeight(value);
+}
+
+bool TXLSFile::GetPrintHCentered() {
+  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0083));
+  return r && r->DataSize() >= 2 && r->Centered();
+}
+
+bool TXLSFile::GetPrintVCentered() {
+  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0084));
+  return r && r->DataSize() >= 2 && r->Centered();
+}
+
+void TXLSFile::SetPrintHCentered(bool value) {
+  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0083)); r && r->DataSize() >= 2)
+    r->SetCentered(value);
+}
+
+void TXLSFile::SetPrintVCentered(bool value) {
+  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0084)); r && r->DataSize() >= 2)
+    r->SetCentered(value);
+}
+
+int TXLSFile::GetPrintCopies() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->PrintCopies() : 1;
+}
+
+int TXLSFile::GetPrintPaperSize() {
+  if (!ActiveWorkSheet()) return 0;
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->PrintPaperSize() : 1;
+}
+
+int TXLSFile::GetPrintXResolution() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->PrintXResolution() : 600;
+}
+
+int TXLSFile::GetPrintYResolution() {
+  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  return s ? s->PrintYResolution() : 600;
+}
+
+void TXLSFile::SetPrintCopies(int value) {
+  CheckWord(value, u"PrintCopies");
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintCopies(static_cast<uint32_t>(value));
+}
+
+void TXLSFile::SetPrintPaperSize(int value) {
+  CheckWord(value, u"PrintPaperSize");
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintPaperSize(static_cast<uint32_t>(value));
+}
+
+void TXLSFile::SetPrintXResolution(int value) {
+  CheckWord(value, u"PrintXResolution");
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintXResolution(static_cast<uint32_t>(value));
+}
+
+void TXLSFile::SetPrintYResolution(int value) {
+  CheckWord(value, u"PrintYResolution");
+  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintYResolution(static_cast<uint32_t>(value));
+}
+
+TPrinterDriverSettings TXLSFile::GetPrinterDriverSettings() {
+  auto* r = dynamic_cast<TPlsRecord*>(SheetRecord(0x004D));
+  if (!r) return {};
+  try {
+    return r->PrinterData();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void TXLSFile::SetPrinterDriverSettings(const TPrinterDriverSettings& value) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  ws->DeleteRecords(0x004D);
+  if (value.Data.empty()) return;
+  ws->InsertRecordBefore(TPlsRecord::CreateFromData(value), {0x00A1, 0x0055, 0x0200});
+  if (TSetupRecord* s = Setup(ws->FindRecord(0x00A1))) s->SetW(10, s->GetW(10) & ~4u);
+}
+
+bool TXLSFile::GetOutlineSummaryRowsBelowDetail() {
+  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  return !w || w->OutlineSummaryRowsBelowDetail();
+}
+
+bool TXLSFile::GetOutlineSummaryColsRightOfDetail() {
+  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  return !w || w->OutlineSummaryColsRightOfDetail();
+}
+
+bool TXLSFile::GetOutlineAutomaticStyles() {
+  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  return w && w->OutlineAutomaticStyles();
+}
+
+void TXLSFile::SetOutlineSummaryRowsBelowDetail(bool value) {
+  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineSummaryRowsBelowDetail(value);
+}
+
+void TXLSFile::SetOutlineSummaryColsRightOfDetail(bool value) {
+  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineSummaryColsRightOfDetail(value);
+}
+
+void TXLSFile::SetOutlineAutomaticStyles(bool value) {
+  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineAutomaticStyles(value);
+}
+
+// ---------------------------------------------------------------- autofilter
+
+namespace {
+// The sheet's built-in filter name (code 13), 1-based index, or 0.
+int FilterNameIndex(TWorkbookGlobals& g, int sheet) {
+  TNameRecordList& names = g.Names();
+  for (int i = 0; i < names.Count(); ++i) {
+    TNameRecord* n = names.Name(i);
+    if (n && n->RangeSheet() == sheet && n->Name() == std::u16string(1, char16_t(13))) return i + 1;
+  }
+  return 0;
+}
+}  // namespace
+
+void TXLSFile::SetAutoFilter(int row, int col1, int col2) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  if (col2 < col1) {
+    RemoveAutoFilter();
+    return;
+  }
+  auto* info = dynamic_cast<TAutoFilterInfoRecord*>(ws->FindRecord(0x009D));
+  if (!info) {
+    info = static_cast<TAutoFilterInfoRecord*>(ws->InsertRecordBefore(
+        std::make_unique<TAutoFilterInfoRecord>(0x009D, TRecordData(2, 0)), {0x0055, 0x0200}));
+  }
+  info->SetDropDownCount(static_cast<uint32_t>(col2 - col1 + 1));
+  ws->RemoveAutoFilterButtons();
+  ws->AddAutoFilterButtons(row - 1, col1 - 1, col2 - 1);
+  const std::u16string r = rtl::IntToStr(row);
+  TXlsNamedRange range;
+  range.Name = std::u16string(1, char16_t(13));
+  range.OptionFlags = 33;
+  range.NameSheetIndex = FActiveSheet;
+  range.RangeFormula =
+      u"=$" + ColumnNumberToLetters(col1) + u"$" + r + u":$" + ColumnNumberToLetters(col2) + u"$" + r;
+  AddRange(range);
+}
+
+void TXLSFile::RemoveAutoFilter() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  ws->DeleteRecords(0x009D);
+  ws->DeleteRecords(0x009E);
+  ws->DeleteRecords(0x009B);
+  ws->RemoveAutoFilterButtons();
+}
+
+bool TXLSFile::HasAutoFilter() { return SheetRecord(0x009D) != nullptr; }
+
+TXlsCellRange TXLSFile::GetAutoFilterRange() {
+  if (!ActiveWorkSheet()) return {-1, -1, -1, -1};
+  if (!HasAutoFilter()) return {0, 0, 0, 0};
+  const int index = FilterNameIndex(Book().Globals(), FActiveSheet - 1);
+  if (!index) return {0, 0, 0, 0};
+  return {GetRangeC1(index), GetRangeR1(index), GetRangeC2(index), GetRangeR2(index)};
+}
+
+bool TXLSFile::HasAutoFilter(int row, int col) {
+  if (!HasAutoFilter()) return false;
+  const TXlsCellRange r = GetAutoFilterRange();
+  return row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right;
+}
+
+}  // namespace xls_compact
