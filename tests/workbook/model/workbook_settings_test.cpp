@@ -1,5 +1,5 @@
-// The workbook window and the small workbook-wide settings records: their properties over short and
-// full data, and their place in the globals read from a scripted stream.
+// The workbook window, the small workbook-wide settings records and the WSBOOL sheet option flags:
+// their properties over short and full data, and the small record writers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,7 +95,6 @@ TEST(WorkbookSettings, FlagRecords) {
 
 }  // namespace
 }  // namespace workbook
-
 
 namespace workbook {
 namespace {
