@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_range.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/row_lists.h"
 
 namespace workbook {
@@ -64,6 +67,53 @@ class ICellList {
 
  protected:
   ~ICellList() = default;
+};
+
+// A what-if data table as its TABLE record holds it: the range and input cells 0-based; options 0x04
+// one input that is a row input, 0x08 two inputs, 0x10 and 0x20 first and second input deleted.
+struct TDataTableInfo {
+  int32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+  int32_t Options = 0;
+  int32_t RowInput1 = 0, ColInput1 = 0, RowInput2 = 0, ColInput2 = 0;
+};
+
+// A data table as the workbook interface gives it: range and input cells 1-based (null addresses
+// for inputs the table has not).
+struct TDataTable {
+  TXlsCellRange Range;  // 1-based; empty (all -1) without a table
+  TCellAddress RowInput;
+  TCellAddress ColInput;
+};
+
+// What writing cells asks of the formula model: the formula records it makes and reads. The cell
+// store holds one when its sheet gives it (without one, writing formulas is engine error 0).
+class ICellFormulaFactory {
+ public:
+  // A formula of one table pointer to (tableRow, tableCol), with an empty result.
+  virtual TFormulaCellRecord* NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
+                                              int32_t tableCol) = 0;
+  // A formula of one array pointer to (hostRow, hostCol), with an empty result.
+  virtual TFormulaCellRecord* NewArrayPointer(int32_t row, int32_t col, int32_t hostRow, int32_t hostCol) = 0;
+  virtual void AttachTable(TFormulaCellRecord& host, const TDataTableInfo& table) = 0;
+  // False when the formula carries no TABLE record.
+  virtual bool GetTable(const TFormulaCellRecord& host, TDataTableInfo& table) const = 0;
+  // The formula of a text at the cell with the cached result; the parser's errors propagate.
+  virtual TFormulaCellRecord* ParseFormula(std::u16string_view text, int32_t row, int32_t col,
+                                           const TSingleFormulaValue& result) = 0;
+  // Parses the text for the top-left cell and attaches an ARRAY record over the range to it.
+  virtual void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
+                           std::u16string_view text) = 0;
+  // A copy of the formula moved by the offsets (its position, relative references and attached
+  // TABLE or ARRAY record).
+  virtual TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
+                                        int32_t colOffset) = 0;
+  virtual int32_t FormulaRow(const TFormulaCellRecord& record) const = 0;
+  virtual int32_t FormulaCol(const TFormulaCellRecord& record) const = 0;
+  // Where the formula's cell now is (after its row or column moved).
+  virtual void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) = 0;
+
+ protected:
+  ~ICellFormulaFactory() = default;
 };
 
 // The cell reader of a virtual-mode read: the store hands it cells instead of keeping them.
@@ -147,6 +197,65 @@ class TCellList final : public TBaseRowColList, public ICellList {
     return static_cast<TCellAndRowRecordList*>(RowOrNull(row));
   }
 
+  // Writing (rows and columns 0-based; xls errors 37 and 38 outside the sheet). XF -1 keeps the
+  // cell's format, or gives the position's default (the row's format, else the column's, else 0).
+  void SetFormulaFactory(ICellFormulaFactory* factory) { formulaFactory_ = factory; }
+  ICellFormulaFactory* FormulaFactory() const { return formulaFactory_; }
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  // A formula value's text is parsed at the cell; an empty value equal to the default format removes
+  // the cell.
+  void StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  void SetString(int32_t row, int32_t col, std::u16string_view text, int32_t xf) {
+    StoreValue(row, col, TCellValue::FromString(text), xf);
+  }
+  void SetRichString(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
+    StoreValue(row, col, TCellValue::FromRichString(text), xf);
+  }
+  void SetNumber(int32_t row, int32_t col, double value, int32_t xf) {
+    StoreValue(row, col, TCellValue::FromNumber(value), xf);
+  }
+  void SetCellXF(int32_t row, int32_t col, int32_t xf);
+  void DeleteCell(int32_t row, int32_t col);
+  // Blank cells of the range go; the others take their position's default format.
+  void ClearFormats(const TXlsCellRange& range);
+  // The format writing gives a position: the row's format, else the column's, else 0.
+  int32_t WritingDefaultXF(int32_t row, int32_t col) const;
+  // An array formula over the span from the top-left cell: every cell a pointer to that cell, the
+  // top-left one carrying the ARRAY record.
+  void SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf);
+  // Input cells 1-based, either may be null; nothing for an inverted range.
+  void SetDataTable(const TXlsCellRange& range, const TCellAddress& rowInput, const TCellAddress& colInput,
+                    int32_t xf);
+  TDataTable GetDataTable(int32_t row, int32_t col) const;
+  // The 1-based cells whose formula carries a TABLE record, in the order of the formula chain.
+  std::vector<TCellAddress> GetDataTableCells() const;
+  // Whether a formula text is a data-table formula "{=TABLE(row input,column input)}" (case ignored),
+  // and its two input cells (null when empty or unreadable).
+  static bool IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput);
+  // Copies one cell of another store (or of this one). Modes: 0 and 4 everything, 1 and 3 only
+  // formulas, 2 and 5 only the format. Texts are added to this workbook's shared strings.
+  void CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
+                int32_t destCol, int32_t mode);
+  void CopyCellFormat(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
+                      int32_t destCol);
+  // The XF of this workbook for an XF of the source's: the same index within one workbook. Between
+  // workbooks the index is kept when this one has it, else 0.
+  int32_t MapXF(const TCellList& source, int32_t xf) const;
+
+  // Range edits: the row store's, then default ROW records for the rows that hold cells from the
+  // edited row on, and the formulas' positions brought up to date. Deleting whole rows keeps, in the
+  // row above, the weakest keep-together level of the chain removed.
+  void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCopies,
+                          int32_t colCopies, int32_t copyMode, const TSheetInfo& info) override;
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                   const TSheetInfo& info) override;
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
+                 bool arrange) override;
+  void DeleteRowsHook(int32_t first, int32_t count, int32_t) override { BeforeDeleteRows(first, count); }
+  void BeforeDeleteRows(int32_t first, int32_t count);
+  // Every row from the given one on that holds cells but no ROW record gets a default one.
+  void EnsureRowRecordsFrom(int32_t row);
+
   // Rows.
   bool HasRowRecord(int32_t row) const;
   void EnsureRowRecord(int32_t row);
@@ -171,6 +280,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   TRowRecord* NewDefaultRowRecord() const;
   TCellAndRowRecordList& RowForLoading(int32_t row);
   TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
+  TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) override;
+  void SyncFormulaPositions();
 
   IWorkbookGlobals* globals_;
   const IColumnFormats* colInfos_;
@@ -178,6 +289,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   int32_t lastLoadedRow_ = -1;
   std::unique_ptr<TFormulaCache> cache_;
   bool macroSheet_;
+  ICellFormulaFactory* formulaFactory_ = nullptr;
 };
 
 }  // namespace workbook

@@ -78,6 +78,9 @@ struct TCompiledNumberFormat::Plan {
   int32_t Decimals = 0;
   int32_t Percent = 0;
   bool Grouping = false;
+  // Literal: whether a negative number still gets its sign (the engine gives it once it has read
+  // anything of the section past a colour).
+  bool LiteralSign = false;
   // Date: the translated pattern.
   std::u16string Pattern;
   bool ShowsSeconds = false;
@@ -215,7 +218,18 @@ TCompiledNumberFormat::Plan CompileSection(std::u16string_view section) {
     plan.Kind = TCompiledNumberFormat::Plan::Kind::Date;
     return plan;
   }
-  if (CompileLiteral(s, plan)) return plan;
+  // Only a named colour is taken off the section before its text is read; COLORn depends on the
+  // workbook's palette.
+  bool namedColor = false, paletteColor = false;
+  if (start > 0) {
+    const std::u16string_view name = section.substr(1, static_cast<size_t>(start) - 2);
+    for (auto c : kNamedColors) namedColor = namedColor || EqualsNoCase(name, c);
+    paletteColor = !namedColor && name.size() >= 5 && EqualsNoCase(name.substr(0, 5), u"COLOR");
+  }
+  if (!paletteColor && CompileLiteral(s, plan)) {
+    plan.LiteralSign = !s.empty() || (start > 0 && !namedColor);
+    return plan;
+  }
   // Letters that could start date tokens or an exponent leave the section to the engine.
   for (char16_t c : s) {
     const char16_t u = numfmt::UpperAscii(c);
@@ -278,6 +292,7 @@ bool TCompiledNumberFormat::AppendFast(double x, std::u16string& out) const {
     case Plan::Kind::Fixed:
       return AppendFixed(*plan, x, removeSign, out);
     case Plan::Kind::Literal:
+      if (x < 0 && !removeSign && plan->LiteralSign) out += u'-';
       out += plan->Prefix;
       return true;
     default:

@@ -216,3 +216,251 @@ int64_t TBaseRowColList::TotalSize() const {
 }
 
 }  // namespace workbook
+
+// ---- structural edits ----
+
+namespace workbook {
+
+namespace {
+
+void CheckColumn(int64_t col) {
+  if (col > WbConsts::MaxColumnIndex)
+    RaiseXlsAdapterError(50, {static_cast<int32_t>(col + 1), WbConsts::MaxColumnCount});
+}
+
+void CheckRowIndex(int64_t row) {
+  if (row > WbConsts::MaxRowIndex)
+    RaiseXlsAdapterError(49, {static_cast<int32_t>(row + 1), WbConsts::MaxRowCount});
+}
+
+}  // namespace
+
+TBaseRowColRecordList& TBaseRowColList::EnsureRowList(int32_t row) {
+  CheckRowIndex(row);
+  if (TBaseRowColRecordList* r = RowOrNull(row)) return *r;
+  if (row < Count()) {
+    rows_[static_cast<size_t>(row)] = CreateRowList(0);
+  } else {
+    AddRowAt(CreateRowList(0), row);
+  }
+  return *rows_[static_cast<size_t>(row)];
+}
+
+void TBaseRowColList::DeleteCellsInRange(const TXlsCellRange& range) {
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = r->Count() - 1; i >= 0; --i) {
+      const int32_t c = r->At(i).Col();
+      if (c >= range.Left && c <= range.Right) r->Delete(i);
+    }
+  }
+}
+
+void TBaseRowColList::BlankCellsInRange(const TXlsCellRange& range) {
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = 0; i < r->Count(); ++i) {
+      const TCell& c = r->At(i);
+      if (c.Col() >= range.Left && c.Col() <= range.Right && !c.IsBlank())
+        r->ReplaceAt(i, TCell::CreateBlank(c.Col(), c.XF()));
+    }
+  }
+}
+
+void TBaseRowColList::ArrangeInsertRange(const TXlsCellRange& range, int32_t, int32_t colCount,
+                                         const TSheetInfo& info) {
+  if (!info.SameSheet() || colCount == 0) return;
+  const int64_t shift = static_cast<int64_t>(colCount) * range.ColCount();
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r || r->Count() == 0) continue;
+    int32_t start;
+    r->FindCol(std::max(range.Left, 0), start);
+    if (shift > 0) {
+      CheckColumn(r->At(r->Count() - 1).Col() + shift);
+      for (int32_t i = r->Count() - 1; i >= start; --i)
+        r->SetCol(i, static_cast<int32_t>(r->At(i).Col() + shift));
+    } else {
+      for (int32_t i = start; i < r->Count();) {
+        const int64_t col = r->At(i).Col() + shift;
+        // A cell moving onto a column that is still taken (or off the sheet) goes.
+        if (col < 0 || (i > 0 && r->At(i - 1).Col() >= col)) {
+          r->Delete(i);
+          continue;
+        }
+        r->SetCol(i, static_cast<int32_t>(col));
+        ++i;
+      }
+    }
+  }
+}
+
+void TBaseRowColList::ShiftRowsInColumns(int32_t from, int32_t delta, int32_t first, int32_t last) {
+  if (delta == 0) return;
+  auto moveRow = [&](int32_t row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) return;
+    std::vector<TCell> moving;
+    for (int32_t i = r->Count() - 1; i >= 0; --i) {
+      const int32_t c = r->At(i).Col();
+      if (c >= first && c <= last) moving.push_back(r->Extract(i));
+    }
+    if (moving.empty()) return;
+    const int64_t target = static_cast<int64_t>(row) + delta;
+    if (target < 0) {
+      for (const TCell& c : moving) c.FreeRecord();
+      return;
+    }
+    CheckRowIndex(target);
+    TBaseRowColRecordList& dest = EnsureRowList(static_cast<int32_t>(target));
+    for (const TCell& c : moving) dest.AddOrReplace(c);
+  };
+  if (delta > 0) {
+    for (int32_t row = Count() - 1; row >= from; --row) moveRow(row);
+  } else {
+    for (int32_t row = std::max(from, 0); row < Count(); ++row) moveRow(row);
+  }
+}
+
+TCell TBaseRowColList::CopyEntry(const TCell& cell, int32_t newCol, int32_t, int32_t) {
+  return cell.CopyToCol(nullptr, newCol);
+}
+
+void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                         int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                         const TSheetInfo& info) {
+  if (source.IsNull() || source.Bottom < source.Top || source.Right < source.Left) return;
+  const int32_t h = source.RowCount(), w = source.ColCount();
+  rowCopies = std::max(rowCopies, 0);
+  colCopies = std::max(colCopies, 0);
+  const bool wholeRows = SpansAllColumns(source), wholeCols = SpansAllRows(source);
+  const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, destRow + h - 1, destCol + w - 1);
+  TXlsCellRange src = source;
+
+  // Columns first: the cells of the destination rows at or right of the destination column.
+  if (colCopies > 0) {
+    ArrangeInsertRange(dest, rowCopies, colCopies, info);
+    if (info.SameSheet() && destCol <= src.Left && src.Top <= dest.Bottom && src.Bottom >= dest.Top) {
+      src = TXlsCellRange::Create(src.Top, src.Left + colCopies * w, src.Bottom, src.Right + colCopies * w);
+    }
+  }
+  // Then rows: whole rows, or the cells of the destination columns, move down.
+  if (rowCopies > 0) {
+    const int32_t n = rowCopies * h;
+    if (wholeRows) {
+      CheckRowIndex(static_cast<int64_t>(Count()) + n - 1);
+      if (destRow < Count())
+        for (int32_t k = 0; k < n; ++k) InsertRow(destRow, CreateRowList(0));
+    } else {
+      ShiftRowsInColumns(destRow, n, destCol, destCol + w - 1);
+    }
+    if (info.SameSheet() && destRow <= src.Top &&
+        (wholeRows || (src.Left <= dest.Right && src.Right >= dest.Left))) {
+      src = TXlsCellRange::Create(src.Top + n, src.Left, src.Bottom + n, src.Right);
+    }
+  }
+  if (copyMode == 2) return;
+
+  auto copyBlock = [&](int32_t toRow, int32_t toCol) {
+    const int32_t last = std::min(src.Bottom, Count() - 1);
+    struct TPending {
+      int32_t Row;
+      TCell Cell;
+    };
+    std::vector<TPending> copies;
+    for (int32_t row = std::max(src.Top, 0); row <= last; ++row) {
+      TBaseRowColRecordList* r = RowOrNull(row);
+      if (!r) continue;
+      for (int32_t i = 0; i < r->Count(); ++i) {
+        const TCell& c = r->At(i);
+        if (c.Col() < src.Left || c.Col() > src.Right) continue;
+        if ((copyMode == 1 || copyMode == 3) && !c.NeedsArrange()) continue;
+        const int32_t newRow = toRow + (row - src.Top), newCol = toCol + (c.Col() - src.Left);
+        CheckRowIndex(newRow);
+        CheckColumn(newCol);
+        TCell copy = copyMode == 5 && c.IsCellRecord() ? TCell::CreateBlank(newCol, c.XF())
+                                                       : CopyEntry(c, newCol, newRow - row, newCol - c.Col());
+        copies.push_back({newRow, copy});
+      }
+    }
+    for (const TPending& p : copies) EnsureRowList(p.Row).AddOrReplace(p.Cell);
+  };
+  for (int32_t k = 0; k < rowCopies; ++k) copyBlock(destRow + k * h, wholeRows ? src.Left : destCol);
+  for (int32_t k = 0; k < colCopies; ++k) copyBlock(wholeCols ? src.Top : destRow, destCol + k * w);
+}
+
+void TBaseRowColList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  const TSheetInfo& info) {
+  if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
+  const int32_t h = range.RowCount(), w = range.ColCount();
+  if (rowCount > 0) {
+    const int64_t n = static_cast<int64_t>(rowCount) * h;
+    const int32_t first = range.Top;
+    const int32_t lastDeleted = static_cast<int32_t>(std::min<int64_t>(first + n - 1, WbConsts::MaxRowIndex));
+    if (SpansAllColumns(range)) {
+      DeleteRowsHook(first, static_cast<int32_t>(n), colCount);
+      for (int32_t row = std::min(lastDeleted, Count() - 1); row >= first; --row) DeleteRow(row);
+    } else {
+      DeleteCellsInRange(TXlsCellRange::Create(first, range.Left, lastDeleted, range.Right));
+      ShiftRowsInColumns(lastDeleted + 1, -static_cast<int32_t>(n), range.Left, range.Right);
+    }
+  }
+  if (colCount > 0) {
+    const int64_t n = static_cast<int64_t>(colCount) * w;
+    DeleteCellsInRange(TXlsCellRange::Create(
+        range.Top, range.Left, range.Bottom,
+        static_cast<int32_t>(std::min<int64_t>(range.Left + n - 1, WbConsts::MaxColumnIndex))));
+  }
+  ArrangeInsertRange(range, -rowCount, -colCount, info);
+}
+
+void TBaseRowColList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                const TSheetInfo& info, bool arrange) {
+  if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
+  const int32_t dr = newRow - range.Top, dc = newCol - range.Left;
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  if (dr != 0 || dc != 0) {
+    CheckRowIndex(static_cast<int64_t>(range.Bottom) + dr);
+    if (newRow < 0 || newCol < 0) RaiseXlsAdapterError(45);
+    if (SpansAllColumns(range) && dc == 0) {
+      // Whole rows move with their row data.
+      std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>> moved;
+      for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+        moved.emplace_back(row + dr, std::move(rows_[static_cast<size_t>(row)]));
+        rows_[static_cast<size_t>(row)] = CreateRowList(0);
+      }
+      for (auto& [row, list] : moved) {
+        EnsureRowList(row);
+        TBaseRowColRecordList* old = rows_[static_cast<size_t>(row)].get();
+        for (int32_t i = old->Count() - 1; i >= 0; --i) old->OnDeleteEntry(old->At(i), i);
+        rows_[static_cast<size_t>(row)] = std::move(list);
+      }
+    } else {
+      CheckColumn(static_cast<int64_t>(range.Right) + dc);
+      struct TMoved {
+        int32_t Row;
+        TCell Cell;
+      };
+      std::vector<TMoved> moving;
+      for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+        TBaseRowColRecordList* r = RowOrNull(row);
+        if (!r) continue;
+        for (int32_t i = r->Count() - 1; i >= 0; --i) {
+          const int32_t c = r->At(i).Col();
+          if (c >= range.Left && c <= range.Right) moving.push_back({row + dr, r->Extract(i).OffsetCol(dc)});
+        }
+      }
+      DeleteCellsInRange(TXlsCellRange::Create(newRow, newCol, newRow + range.RowCount() - 1,
+                                               newCol + range.ColCount() - 1));
+      for (const TMoved& m : moving) EnsureRowList(m.Row).AddOrReplace(m.Cell);
+    }
+  }
+  if (arrange) ArrangeMoveRange(range, newRow, newCol, info);
+}
+
+}  // namespace workbook

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/core_types.h"
 
@@ -66,6 +67,14 @@ class TBaseRowColRecordList {
   int32_t capacity_ = 0;
 };
 
+// The sheets an edit takes cells from and puts them into (0-based; -1 for none). Columns shift with an
+// insertion only when both are the same sheet.
+struct TSheetInfo {
+  int32_t SourceSheet = 0;
+  int32_t DestSheet = 0;
+  bool SameSheet() const { return SourceSheet >= 0 && SourceSheet == DestSheet; }
+};
+
 // The rows of a sheet: row r is the row list at index r. A slot is empty only while rows are moved
 // to another store.
 class TBaseRowColList : public TVadiDazObject {
@@ -100,7 +109,47 @@ class TBaseRowColList : public TVadiDazObject {
   int64_t DataSize() const;
   int64_t TotalSize() const;
 
+  // Deletes every entry inside the range; rows beyond the store are passed over.
+  void DeleteCellsInRange(const TXlsCellRange& range);
+  // Every entry inside the range that is not blank becomes a blank with its format.
+  void BlankCellsInRange(const TXlsCellRange& range);
+
+  // Structural edits, 0-based. A range spans all columns when its first column is 0 or less and its
+  // last one the sheet's last or more (likewise for rows).
+  static bool SpansAllColumns(const TXlsCellRange& r) {
+    return r.Left <= 0 && r.Right >= WbConsts::MaxColumnIndex;
+  }
+  static bool SpansAllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= WbConsts::MaxRowIndex; }
+  // Within one sheet, the entries of the range's rows at or right of its first column move right by
+  // colCount x the range's width (left for a negative count); past the last column: xls error 50.
+  virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  const TSheetInfo& info);
+  // Inserts rowCopies copies of the source range's rows at destRow (whole rows when the source spans
+  // all columns, else the cells of the destination columns move down) and colCopies copies of its
+  // columns at destCol, filled with copies of the source cells. Copy mode 2 inserts empty space, 1 and
+  // 3 copy only formulas, 5 only the formats (as blanks), others everything.
+  virtual void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                  int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                  const TSheetInfo& info);
+  // Deletes rowCount x height rows (or colCount x width columns) from the range's first row (column);
+  // the cells below (right) move up (left).
+  virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                           const TSheetInfo& info);
+  // Moves the range's cells so that it starts at (newRow, newCol); cells they land on are deleted.
+  virtual void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
+                         bool arrange);
+  virtual void ArrangeMoveRange(const TXlsCellRange&, int32_t, int32_t, const TSheetInfo&) {}
+  // Called before whole rows are deleted.
+  virtual void DeleteRowsHook(int32_t, int32_t, int32_t) {}
+
  protected:
+  // The copy of an entry placed rowOffset rows and colOffset columns away (its column set already).
+  virtual TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset);
+  // A row list at the row, made (with the empty rows above it) when missing.
+  TBaseRowColRecordList& EnsureRowList(int32_t row);
+  // Moves the cells of columns first..last from row `from` on by delta rows (down for a positive
+  // delta); a moved cell that meets an entry at its new place replaces it.
+  void ShiftRowsInColumns(int32_t from, int32_t delta, int32_t first, int32_t last);
   std::vector<std::unique_ptr<TBaseRowColRecordList>> rows_;
 };
 

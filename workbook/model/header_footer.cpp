@@ -230,3 +230,42 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
 }
 
 }  // namespace workbook
+
+namespace workbook {
+
+THeaderAndFooterKind THeaderAndFooter::GetPageKind(int32_t page) const {
+  if (page == 1) return DiffFirstPage ? THeaderAndFooterKind::FirstPage : THeaderAndFooterKind::Default;
+  if (page % 2 == 0 && DiffEvenPages) return THeaderAndFooterKind::EvenPages;
+  return THeaderAndFooterKind::Default;
+}
+
+const std::u16string& THeaderAndFooter::GetHeader(int32_t page) const {
+  switch (GetPageKind(page)) {
+    case THeaderAndFooterKind::FirstPage:
+      return FirstHeader;
+    case THeaderAndFooterKind::EvenPages:
+      return EvenHeader;
+    default:
+      return DefaultHeader;
+  }
+}
+
+const std::u16string& THeaderAndFooter::GetFooter(int32_t page) const {
+  switch (GetPageKind(page)) {
+    case THeaderAndFooterKind::FirstPage:
+      return FirstFooter;
+    case THeaderAndFooterKind::EvenPages:
+      return EvenFooter;
+    default:
+      return DefaultFooter;
+  }
+}
+
+std::u16string HeaderFooterToHtml(const std::u16string& section, int32_t pageNumber, int32_t pageCount) {
+  THeaderFooterContext context;
+  context.PageNumber = pageNumber;
+  context.PageCount = pageCount;
+  return HeaderFooterToHtml(section, context);
+}
+
+}  // namespace workbook

@@ -1,5 +1,7 @@
 #include "workbook/model/sheet.h"
 
+#include <algorithm>
+
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -12,10 +14,6 @@ enum : int32_t {
   kEof = 0x000A,
   kRow = 0x0208,
   kDimensions = 0x0200,
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kObjProtect = 0x0063,
-  kScenProtect = 0x00DD,
   kCodeName = 0x01BA,
   kSheetExt = 0x0862,
 };
@@ -24,6 +22,7 @@ enum : int32_t {
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
   Windows.push_back(std::make_unique<TWindow>());
+  Cells.SetFormulaFactory(&FormulaFactory);
 }
 
 TSheet::~TSheet() = default;
@@ -58,6 +57,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     }
   } guard{chain};
 
+  if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
   if (Columns.LoadRecord(id, data)) return;
   if (SheetGlobals.LoadRecord(id, data)) {
@@ -108,12 +108,6 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     case TMergedCellList::MergedCellsId:
       MergedCells.LoadRecord(data);
       return;
-    case kProtect:
-    case kPassword:
-    case kObjProtect:
-    case kScenProtect:
-      ProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
-      return;
     case kCodeName: {
       CodeName.clear();
       if (data.size() >= 3) {
@@ -154,6 +148,31 @@ TWindow& TSheet::GetCurrentWindow() {
   return *Windows.back();
 }
 
+void TSheet::SetWindow(std::unique_ptr<TWindow> window, int32_t index) {
+  const int32_t workbookWindows = Globals ? Globals->WindowCount() : 0;
+  if (index < 0 || index >= workbookWindows) return;
+  if (index >= WindowCount()) Windows.resize(static_cast<size_t>(index) + 1);
+  Windows[static_cast<size_t>(index)] = std::move(window);
+  for (auto& w : Windows) {
+    if (!w) {
+      w = std::make_unique<TWindow>();
+      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+    }
+  }
+}
+
+void TSheet::SetWindowCount(int32_t count) {
+  count = std::max(count, 0);
+  if (count == WindowCount()) return;
+  Windows.resize(static_cast<size_t>(count));
+  for (auto& w : Windows) {
+    if (!w) {
+      w = std::make_unique<TWindow>();
+      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+    }
+  }
+}
+
 void TSheet::DeleteWindow(int32_t i) {
   if (i < 0 || i >= WindowCount()) return;
   Windows.erase(Windows.begin() + i);
@@ -174,10 +193,6 @@ void TSheet::SetSheetSelected(int32_t window, bool selected) {
 }
 
 int32_t TSheet::GetSheetZoom(int32_t window) const { return WindowAt(Windows, window).GetZoom(); }
-
-void TSheet::SetSheetZoom(int32_t window, int32_t percent) {
-  const_cast<TWindow&>(WindowAt(Windows, window)).SetZoom(percent);
-}
 
 int32_t TSheet::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   int32_t h = Cells.GetRowHeight(row, hiddenIsZero);

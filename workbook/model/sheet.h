@@ -8,16 +8,41 @@
 #include <vector>
 
 #include "workbook/cells/cell_list.h"
+#include "workbook/cells/excel_color.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/formulas/cell_formula_factory.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/model/sort_and_filter.h"
 #include "workbook/styles/cf_records.h"
 
 namespace workbook {
 
 class TWorkbookGlobals;
+
+// How a window shows its sheet.
+struct TSheetView {
+  int32_t ViewKind = 0;  // 0 normal, 1 page layout, 2 page-break preview
+  bool ShowWhitespace = true;
+  bool ShowRuler = true;
+  int32_t NormalZoom = 0;
+  int32_t PageLayoutZoom = 0;
+  int32_t PageBreakZoom = 0;
+};
+
+// A cell of a window (0-based) and a split position.
+struct TSheetCellPos {
+  int32_t Row = 0;
+  int32_t Col = 0;
+  bool operator==(const TSheetCellPos&) const = default;
+};
+struct TSheetPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  bool operator==(const TSheetPoint&) const = default;
+};
 
 // 0 worksheet, 1 chart sheet, 2 dialog sheet, 3 macro sheet, 4 other.
 enum class TSheetType : int32_t { Worksheet = 0, Chart = 1, Dialog = 2, Macro = 3, Other = 4 };
@@ -46,6 +71,11 @@ class TSheet : public TBaseSection {
   void EnsureWindow();
   int32_t WindowCount() const { return static_cast<int32_t>(Windows.size()); }
   void AddWindow() { Windows.push_back(std::make_unique<TWindow>()); }
+  // Stores the window at an index below the workbook's window count (replacing the one there);
+  // another index discards it.
+  void SetWindow(std::unique_ptr<TWindow> window, int32_t index);
+  // Windows from the count on go; missing ones are made with the sheet kind's defaults.
+  void SetWindowCount(int32_t count);
   void DeleteWindow(int32_t i);
   bool GetSheetSelected(int32_t window) const;
   void SetSheetSelected(int32_t window, bool selected);
@@ -53,6 +83,52 @@ class TSheet : public TBaseSection {
   int32_t GetSheetZoom(int32_t window) const;
   void SetSheetZoom(int32_t window, int32_t percent);
   bool GetPrintLandscape() const { return PageSetup.GetPrintLandscape(IsChartSheet()); }
+  void SetPrintLandscape(bool landscape) { PageSetup.Setup.SetLandscape(landscape); }
+
+  // Views of a window (window index 0-based; outside the windows: ERangeError).
+  int32_t GetSheetViewKind(int32_t window) const;
+  TSheetView GetSheetView(int32_t window) const;
+  void SetSheetView(const TSheetView& view, int32_t window);
+  // Rows and columns frozen at the top left; 0 and 0 unfreeze and remove the pane.
+  void FreezePanes(int32_t rows, int32_t cols, int32_t window);
+  void SplitWindow(int32_t x, int32_t y, int32_t window);
+  TSheetCellPos GetFrozenPanes(int32_t window) const;
+  TSheetPoint GetSplitWindow(int32_t window) const;
+  // 0 rows and columns frozen, 2 rows only, 1 columns only, 3 none or not frozen.
+  int32_t GetFrozenPaneKind(int32_t window) const;
+  // Pane 0 lower right, 1 upper right, 2 lower left, 3 upper left.
+  void SetScrollPosition(int32_t pane, int32_t row, int32_t col, int32_t window);
+  TSheetCellPos GetScrollPosition(int32_t pane, int32_t window) const;
+  void EnsurePane(bool present, int32_t window);
+
+  // Print settings.
+  TPrintMargins GetPrintMargins() const { return PageSetup.GetPrintMargins(); }
+  void SetPrintMargins(const TPrintMargins& margins) { PageSetup.SetPrintMargins(margins); }
+  TPrinterDriverSettings GetPrinterDriverSettings() const { return PageSetup.GetPrinterDriverSettings(); }
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& s) { PageSetup.SetPrinterDriverSettings(s); }
+  int32_t GetPrintOptions() const { return PageSetup.GetPrintOptions(IsChartSheet()); }
+  void SetPrintOptions(int32_t options) { PageSetup.SetPrintOptions(options); }
+  void ClearPrinterSettings() { PageSetup.ClearPrinterSettings(); }
+  // The xlsx reader's starting point: headers align with the margins; paper 1 and 600 x 600.
+  void PrepareXlsxPageSetup();
+  // The sheet's own for the empty GUID, else the custom view's; nil when no view has the GUID.
+  TPageSetup* GetPageSetupForView(const TGuid& guid);
+  TAutoFilter* GetAutoFilterForView(const TGuid& guid);
+
+  // Protection and tab colour.
+  TSheetProtectionOptions GetSheetProtectionOptions() const { return Protection.GetOptions(); }
+  void SetSheetProtectionOptions(const TSheetProtectionOptions& o) { Protection.SetOptions(o); }
+  // The SHEETEXT colour (a palette index); automatic without the record.
+  TExcelColor GetTabColor() const;
+
+  // The autofilter: its column count is 0 or more.
+  bool HasAutoFilter() const { return SortAndFilter.AutoFilter->InfoCount >= 0; }
+  // Column count -1, no filter or sort records, no filter mode, no drop-down objects.
+  void RemoveAutoFilter();
+  // The column blocks of a row between two columns: a merged range counts as one block; one that
+  // starts left of the first column is left out.
+  std::vector<std::pair<int32_t, int32_t>> GetColumnBlocksInRow(int32_t row, int32_t firstCol,
+                                                                int32_t lastCol) const;
 
   // Rows (0-based): height in twips; a row without ROW record has the sheet's default.
   int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const;
@@ -67,6 +143,8 @@ class TSheet : public TBaseSection {
   const std::u16string& GetCodeName() const { return CodeName; }
 
   TWorkbookGlobals* Globals;
+  // The formula records that writing cells makes (formula texts need its workbook set).
+  TCellFormulaFactory FormulaFactory;
   TSheetGlobals SheetGlobals;
   TPageSetup PageSetup;
   TColInfoList Columns;
@@ -78,12 +156,24 @@ class TSheet : public TBaseSection {
   std::u16string CodeName;
   std::vector<uint8_t> SheetExt;
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
-  // Records kept as the protection of the sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT.
-  std::vector<TRecordPtr<TxBaseRecord>> ProtectionRecords;
+  TSheetProtection Protection;
+  TSortAndFilter SortAndFilter;
+  TCustomViewList CustomViews;
+  TPivotViewList PivotViews;
+  TDrawing Drawing{TDrawing::MsoDrawingId, 0};
+  TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
+  // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
+  TMiscRecordList Feature11Records;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
 
+ protected:
+  // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false
+  // for others.
+  bool LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+
  private:
+  TCustomView* currentView_ = nullptr;
   std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 
@@ -95,6 +185,17 @@ class TWorkSheet : public TSheet {
   TSheetType SheetType() const override {
     return SheetGlobals.IsDialog() ? TSheetType::Dialog : TSheetType::Worksheet;
   }
+
+  // A new worksheet read from the template of the Excel version: its records resolve against the
+  // given globals; it is neither selected nor shown and has no printer settings.
+  static std::unique_ptr<TWorkSheet> CreateEmpty(TWorkbookGlobals* globals, int32_t readingOptions,
+                                                 TExcelFileFormat format);
+  void LoadFromEmptyWorkbook(int32_t readingOptions, TExcelFileFormat format);
 };
+
+// The template workbook of an Excel version (a compound file): "EmptyWorkbook2007.xls" ...
+// "EmptyWorkbook2019.xls" (2019 and 2021 share one), "EmptyWorkbook.xls" for 2003 and any other value.
+std::vector<uint8_t> GetEmptyWorkbookStream(TExcelFileFormat format);
+const char16_t* EmptyWorkbookEntryName(TExcelFileFormat format);
 
 }  // namespace workbook

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -277,28 +278,28 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       Setup = TSetupRecord(data);
       return true;
     case HeaderId:
-      Header = ReadHeaderFooterText(data);
+      HeaderAndFooter.SetAllHeaders(ReadHeaderFooterText(data));
       return true;
     case FooterId:
-      Footer = ReadHeaderFooterText(data);
+      HeaderAndFooter.SetAllFooters(ReadHeaderFooterText(data));
       return true;
     case HCenterId:
-      HCenter = WordOr0(data, 0) == 1;
+      HCenter = IsBiffFlagRecordOn(data);
       return true;
     case VCenterId:
-      VCenter = WordOr0(data, 0) == 1;
+      VCenter = IsBiffFlagRecordOn(data);
       return true;
     case LeftMarginId:
-      LeftMargin = DoubleOr0(data);
+      LeftMargin = ReadMarginRecord(data);
       return true;
     case RightMarginId:
-      RightMargin = DoubleOr0(data);
+      RightMargin = ReadMarginRecord(data);
       return true;
     case TopMarginId:
-      TopMargin = DoubleOr0(data);
+      TopMargin = ReadMarginRecord(data);
       return true;
     case BottomMarginId:
-      BottomMargin = DoubleOr0(data);
+      BottomMargin = ReadMarginRecord(data);
       return true;
     case PrintSizeId:
       PrintSize = WordOr0(data, 0);
@@ -324,6 +325,266 @@ TPrintMargins TPageSetup::GetPrintMargins() const {
                        BottomMargin < 0 ? topBottom : BottomMargin,
                        Setup.HeaderMargin(),
                        Setup.FooterMargin()};
+}
+
+double TPageSetup::ReadMarginRecord(const std::vector<uint8_t>& data) { return DoubleOr0(data); }
+
+namespace {
+
+// A header or footer text of a HEADERFOOTER record: a flag byte and count characters; false when
+// the data ends first.
+bool ReadExtText(const std::vector<uint8_t>& d, size_t& pos, size_t count, std::u16string& out) {
+  out.clear();
+  if (count == 0) return true;
+  if (pos >= d.size()) return false;
+  const bool wide = (d[pos] & 1) != 0;
+  ++pos;
+  const size_t bytes = count * (wide ? 2 : 1);
+  if (bytes > d.size() - pos) return false;
+  for (size_t k = 0; k < count; ++k) {
+    out.push_back(wide ? static_cast<char16_t>(d[pos + 2 * k] | (d[pos + 2 * k + 1] << 8))
+                       : static_cast<char16_t>(d[pos + k]));
+  }
+  pos += bytes;
+  return true;
+}
+
+}  // namespace
+
+bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFooter& out, TGuid& guid) {
+  out.Clear();
+  // The flags live in byte 28: a record that ends before it says nothing.
+  if (d.size() < 29) return false;
+  guid.Data1 =
+      static_cast<uint32_t>(d[12] | (d[13] << 8) | (d[14] << 16)) | (static_cast<uint32_t>(d[15]) << 24);
+  guid.Data2 = static_cast<uint16_t>(d[16] | (d[17] << 8));
+  guid.Data3 = static_cast<uint16_t>(d[18] | (d[19] << 8));
+  std::copy(d.begin() + 20, d.begin() + 28, guid.Data4.begin());
+  const uint8_t flags = d[28];
+  out.DiffEvenPages = (flags & 1) != 0;
+  out.DiffFirstPage = (flags & 2) != 0;
+  out.ScaleWithDoc = (flags & 4) != 0;
+  out.AlignMargins = (flags & 8) != 0;
+  if (d.size() <= 38) return true;
+  const size_t evenHeader = static_cast<size_t>(WordOr0(d, 30)),
+               evenFooter = static_cast<size_t>(WordOr0(d, 32));
+  const size_t firstHeader = static_cast<size_t>(WordOr0(d, 34)),
+               firstFooter = static_cast<size_t>(WordOr0(d, 36));
+  size_t pos = 38;
+  THeaderAndFooter texts = out;
+  bool ok = true;
+  if (out.DiffEvenPages) {
+    ok = ReadExtText(d, pos, evenHeader, texts.EvenHeader) &&
+         ReadExtText(d, pos, evenFooter, texts.EvenFooter);
+  }
+  if (ok && out.DiffFirstPage) {
+    ok = ReadExtText(d, pos, firstHeader, texts.FirstHeader) &&
+         ReadExtText(d, pos, firstFooter, texts.FirstFooter);
+  }
+  if (!ok) {
+    if (IsErrorTraceActive()) {
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          1538, FormatXlsAdapterMessage(4) + u" HEADERFOOTER: the texts pass the record's end."));
+    }
+    return true;
+  }
+  out = texts;
+  return true;
+}
+
+void TPageSetup::ApplyHeaderFooterExt(const THeaderAndFooter& ext) {
+  HeaderAndFooter.DiffEvenPages = ext.DiffEvenPages;
+  HeaderAndFooter.DiffFirstPage = ext.DiffFirstPage;
+  HeaderAndFooter.ScaleWithDoc = ext.ScaleWithDoc;
+  HeaderAndFooter.AlignMargins = ext.AlignMargins;
+  HeaderAndFooter.EvenHeader = ext.EvenHeader;
+  HeaderAndFooter.EvenFooter = ext.EvenFooter;
+  HeaderAndFooter.FirstHeader = ext.FirstHeader;
+  HeaderAndFooter.FirstFooter = ext.FirstFooter;
+}
+
+void TPageSetup::SetPrintMargins(const TPrintMargins& m) {
+  LeftMargin = m.Left;
+  RightMargin = m.Right;
+  TopMargin = m.Top;
+  BottomMargin = m.Bottom;
+  Setup.SetDouble(16, m.Header);
+  Setup.SetDouble(24, m.Footer);
+}
+
+void TPageSetup::SetPrinterDriverSettings(const TPrinterDriverSettings& settings) {
+  if (settings.IsEmpty()) {
+    Pls.clear();
+    return;
+  }
+  Pls = settings.Data;
+  SetPrintOptions(GetPrintOptions(false) & ~TSetupRecord::NoPrinterSettings);
+}
+
+int32_t TPageSetup::GetPrintOptions(bool chartSheet) const {
+  int32_t options = Setup.Options();
+  if (options & TSetupRecord::NoPrinterSettings) {
+    options = chartSheet ? (options & ~TSetupRecord::Portrait) : (options | TSetupRecord::Portrait);
+  }
+  return options;
+}
+
+void TPageSetup::SetPrintOptions(int32_t options) {
+  if (options < 0 || options > 65535) RaiseXlsAdapterError(31, {options, u"PrintOptions", 0, 65535});
+  Setup.SetOptions(static_cast<uint16_t>(options));
+}
+
+void TPageSetup::ClearPrinterSettings() {
+  Pls.clear();
+  Setup.SetOptions(static_cast<uint16_t>(Setup.Options() | TSetupRecord::NoPrinterSettings));
+}
+
+void TSetupRecord::SetDouble(size_t off, double v) { std::memcpy(Data.data() + off, &v, 8); }
+
+void TSetupRecord::MakePrinterSettingsValid() {
+  if (HasPrinterSettings()) return;
+  SetWord(2, 100);
+  SetWord(0, 1);
+  SetWord(12, 600);
+  SetWord(14, 600);
+  SetWord(32, 1);
+  SetOptions(static_cast<uint16_t>((Options() | Portrait) & ~NoPrinterSettings));
+}
+
+void TSetupRecord::SetLandscape(bool landscape) {
+  MakePrinterSettingsValid();
+  SetOptions(static_cast<uint16_t>(landscape ? (Options() & ~Portrait) : (Options() | Portrait)));
+}
+
+namespace {
+void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* property) {
+  if (value < low || value > high) RaiseXlsAdapterError(31, {value, std::u16string(property), low, high});
+}
+}  // namespace
+
+void TSetupRecord::SetPaperSize(int32_t paper) {
+  CheckSetupValue(paper, 0, 65535, u"PrintPaperSize");
+  MakePrinterSettingsValid();
+  SetWord(0, static_cast<uint16_t>(paper));
+}
+
+void TSetupRecord::SetScale(int32_t percent) {
+  CheckSetupValue(percent, 0, 65535, u"PrintScale");
+  MakePrinterSettingsValid();
+  SetWord(2, static_cast<uint16_t>(percent));
+}
+
+void TSetupRecord::SetPageStart(std::optional<int32_t> page) {
+  if (!page) {
+    SetOptions(static_cast<uint16_t>(Options() & ~UsePageStart));
+    return;
+  }
+  CheckSetupValue(*page, -32768, 32767, u"PageStart");
+  SetWord(4, static_cast<uint16_t>(*page & 0xFFFF));
+  SetOptions(static_cast<uint16_t>(Options() | UsePageStart));
+}
+
+void TSetupRecord::SetFitWidth(int32_t pages) {
+  CheckSetupValue(pages, 0, 65535, u"PrintNumberHorizontalPages");
+  SetWord(6, static_cast<uint16_t>(pages));
+}
+
+void TSetupRecord::SetFitHeight(int32_t pages) {
+  CheckSetupValue(pages, 0, 65535, u"PrintNumberVerticalPages");
+  SetWord(8, static_cast<uint16_t>(pages));
+}
+
+void TSetupRecord::SetResolution(int32_t x, int32_t y) {
+  CheckSetupValue(x, 0, 65535, u"PrintXResolution");
+  CheckSetupValue(y, 0, 65535, u"PrintYResolution");
+  MakePrinterSettingsValid();
+  SetWord(12, static_cast<uint16_t>(x));
+  SetWord(14, static_cast<uint16_t>(y));
+}
+
+void TSetupRecord::SetCopies(int32_t copies) {
+  CheckSetupValue(copies, 0, 65535, u"PrintCopies");
+  MakePrinterSettingsValid();
+  SetWord(32, static_cast<uint16_t>(copies));
+}
+
+bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
+  switch (id) {
+    case ProtectId:
+      Protect = WordOr0(data, 0);
+      return true;
+    case PasswordId:
+      Password = WordOr0(data, 0);
+      return true;
+    case ObjProtectId:
+      ObjProtect = WordOr0(data, 0);
+      return true;
+    case ScenProtectId:
+      ScenProtect = WordOr0(data, 0);
+      return true;
+    case FeatHdrId:
+      // Only the sheet-protection kind (2) with its 4 bytes of flags; other features are not ours.
+      if (WordOr0(data, 12) != 2 || data.size() < 23) return false;
+      HasSheetProtection = true;
+      SheetProtectionData = data;
+      SheetProtectionFlags = static_cast<uint32_t>(data[19] | (data[20] << 8) | (data[21] << 16)) |
+                             (static_cast<uint32_t>(data[22]) << 24);
+      return true;
+    default:
+      return false;
+  }
+}
+
+TSheetProtectionOptions TSheetProtection::GetOptions() const {
+  TSheetProtectionOptions o;
+  o.Contents = Protect == 1;
+  o.Objects = ObjProtect < 0 || ObjProtect == 1;
+  o.Scenarios = ScenProtect < 0 || ScenProtect == 1;
+  bool TSheetProtectionOptions::*const allow[13] = {
+      &TSheetProtectionOptions::CellFormatting,     &TSheetProtectionOptions::ColumnFormatting,
+      &TSheetProtectionOptions::RowFormatting,      &TSheetProtectionOptions::InsertColumns,
+      &TSheetProtectionOptions::InsertRows,         &TSheetProtectionOptions::InsertHyperlinks,
+      &TSheetProtectionOptions::DeleteColumns,      &TSheetProtectionOptions::DeleteRows,
+      &TSheetProtectionOptions::SelectLockedCells,  &TSheetProtectionOptions::SortCellRange,
+      &TSheetProtectionOptions::EditAutoFilters,    &TSheetProtectionOptions::EditPivotTables,
+      &TSheetProtectionOptions::SelectUnlockedCells};
+  if (HasSheetProtection) {
+    o.Objects = (SheetProtectionFlags & 1) == 0;
+    o.Scenarios = (SheetProtectionFlags & 2) == 0;
+    for (int b = 0; b < 13; ++b) o.*allow[b] = (SheetProtectionFlags & (1u << (b + 2))) != 0;
+  } else {
+    o.SelectLockedCells = true;
+    o.SelectUnlockedCells = true;
+  }
+  return o;
+}
+
+void TSheetProtection::SetOptions(const TSheetProtectionOptions& o) {
+  Protect = o.Contents ? 1 : 0;
+  ObjProtect = o.Objects ? 1 : 0;
+  ScenProtect = o.Scenarios ? 1 : 0;
+  if (Password < 0) Password = 0;
+  const bool allow[13] = {o.CellFormatting,     o.ColumnFormatting, o.RowFormatting,   o.InsertColumns,
+                          o.InsertRows,         o.InsertHyperlinks, o.DeleteColumns,   o.DeleteRows,
+                          o.SelectLockedCells,  o.SortCellRange,    o.EditAutoFilters, o.EditPivotTables,
+                          o.SelectUnlockedCells};
+  uint32_t flags = (o.Objects ? 0u : 1u) | (o.Scenarios ? 0u : 2u);
+  for (int b = 0; b < 13; ++b) {
+    if (allow[b]) flags |= 1u << (b + 2);
+  }
+  if (!HasSheetProtection || SheetProtectionData.size() < 23) {
+    // A feature header of the sheet-protection kind with 4 bytes of flags.
+    SheetProtectionData.assign(23, 0);
+    SheetProtectionData[0] = static_cast<uint8_t>(FeatHdrId & 0xFF);
+    SheetProtectionData[1] = static_cast<uint8_t>(FeatHdrId >> 8);
+    SheetProtectionData[12] = 2;
+    SheetProtectionData[14] = 1;
+    for (int k = 15; k < 19; ++k) SheetProtectionData[static_cast<size_t>(k)] = 0xFF;
+  }
+  HasSheetProtection = true;
+  SheetProtectionFlags = flags;
+  for (int k = 0; k < 4; ++k)
+    SheetProtectionData[static_cast<size_t>(19 + k)] = static_cast<uint8_t>(flags >> (8 * k));
 }
 
 void TMergedCellList::LoadRecord(const std::vector<uint8_t>& data) {

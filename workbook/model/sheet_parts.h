@@ -5,13 +5,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/model/header_footer.h"
 #include "workbook/model/page_breaks.h"
+#include "workbook/model/protection.h"
 #include "workbook/model/sheet_option_flags.h"
 #include "workbook/model/sheet_selection.h"
 #include "workbook/model/sheet_small_records.h"
@@ -152,6 +155,28 @@ struct TSetupRecord {
   void SetWord(size_t off, uint16_t v);
   double Double(size_t off) const;
   uint16_t Options() const { return Word(10); }
+  void SetOptions(uint16_t options) { SetWord(10, options); }
+  // While there are no printer settings: scale 100, paper 1, portrait, 600 x 600, 1 copy; then the
+  // no-printer-settings bit goes.
+  void MakePrinterSettingsValid();
+  void SetDouble(size_t off, double v);
+  // Clears or sets the portrait bit after making the printer settings valid.
+  void SetLandscape(bool landscape);
+  // The setters of the printer settings make them valid first; a value outside its range is xls
+  // error 31 naming the property. An absent first page number (nullopt) clears the use-page-start bit.
+  void SetPaperSize(int32_t paper);
+  void SetScale(int32_t percent);
+  void SetPageStart(std::optional<int32_t> page);
+  void SetFitWidth(int32_t pages);
+  void SetFitHeight(int32_t pages);
+  void SetResolution(int32_t x, int32_t y);
+  void SetCopies(int32_t copies);
+  int32_t PageStart() const { return static_cast<int16_t>(Word(4)); }
+  int32_t FitWidth() const { return Word(6); }
+  int32_t FitHeight() const { return Word(8); }
+  int32_t XResolution() const { return HasPrinterSettings() ? Word(12) : 100; }
+  int32_t YResolution() const { return HasPrinterSettings() ? Word(14) : 100; }
+  int32_t Copies() const { return HasPrinterSettings() ? Word(32) : 1; }
   bool HasPrinterSettings() const { return (Options() & NoPrinterSettings) == 0; }
   int32_t PaperSize() const { return HasPrinterSettings() ? Word(0) : 0; }
   int32_t Scale() const { return HasPrinterSettings() ? Word(2) : 100; }
@@ -186,15 +211,69 @@ class TPageSetup {
   TPrintMargins GetPrintMargins() const;
   // The text of a HEADER or FOOTER record: a 16-bit count, an option byte and the characters.
   static std::u16string ReadHeaderFooterText(const std::vector<uint8_t>& data);
+  // A HEADERFOOTER record: the GUID of the page setup it belongs to (16 bytes from offset 12), the
+  // flags and the even-page and first-page texts. False (nothing read) for data of 28 bytes or less.
+  // Text counts that pass the data's end keep the flags only and report a recoverable error.
+  static bool ReadHeaderFooterExt(const std::vector<uint8_t>& data, THeaderAndFooter& out, TGuid& guid);
+  // The four flags and the even and first texts of a HEADERFOOTER; the default texts stay.
+  void ApplyHeaderFooterExt(const THeaderAndFooter& ext);
+  static bool IsBiffFlagRecordOn(const std::vector<uint8_t>& data) {
+    return data.size() >= 2 && (data[0] | (data[1] << 8)) == 1;
+  }
+  static double ReadMarginRecord(const std::vector<uint8_t>& data);
+
+  void SetPrintMargins(const TPrintMargins& margins);
+  // The PLS data, empty without a PLS record.
+  TPrinterDriverSettings GetPrinterDriverSettings() const { return TPrinterDriverSettings(&Pls); }
+  // Empty settings remove the PLS record; others replace it and clear the no-printer-settings bit.
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
+  // The SETUP option word; without printer settings the portrait bit reads as the sheet kind's default.
+  int32_t GetPrintOptions(bool chartSheet) const;
+  // Outside 0..65535: xls error 31.
+  void SetPrintOptions(int32_t options);
+  // The PLS goes and the SETUP record has no printer settings.
+  void ClearPrinterSettings();
+  const std::u16string& GetHeader() const { return HeaderAndFooter.DefaultHeader; }
+  const std::u16string& GetFooter() const { return HeaderAndFooter.DefaultFooter; }
 
   TSetupRecord Setup;
-  std::u16string Header;
-  std::u16string Footer;
+  THeaderAndFooter HeaderAndFooter = NewHeaderAndFooter();
   bool HCenter = false;
   bool VCenter = false;
   double LeftMargin = -1, RightMargin = -1, TopMargin = -1, BottomMargin = -1;
   std::vector<uint8_t> Pls;
   int32_t PrintSize = -1;
+
+ private:
+  static THeaderAndFooter NewHeaderAndFooter() {
+    THeaderAndFooter h;
+    h.ScaleWithDoc = true;
+    return h;
+  }
+};
+
+// The protection records of a sheet: PROTECT, PASSWORD, OBJPROTECT, SCENPROTECT and the sheet
+// protection feature header (SHEETPROTECTION).
+class TSheetProtection {
+ public:
+  static constexpr int32_t ProtectId = 0x0012;
+  static constexpr int32_t PasswordId = 0x0013;
+  static constexpr int32_t ObjProtectId = 0x0063;
+  static constexpr int32_t ScenProtectId = 0x00DD;
+  static constexpr int32_t FeatHdrId = 0x0867;
+
+  // The protection records, and a feature header of the sheet-protection kind; false for others.
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  TSheetProtectionOptions GetOptions() const;
+  void SetOptions(const TSheetProtectionOptions& options);
+
+  int32_t Protect = -1;  // -1: no record
+  int32_t Password = -1;
+  int32_t ObjProtect = -1;
+  int32_t ScenProtect = -1;
+  bool HasSheetProtection = false;
+  uint32_t SheetProtectionFlags = 0;
+  std::vector<uint8_t> SheetProtectionData;  // the feature header as read or made
 };
 
 // The sheet's merged ranges (MERGEDCELLS), 0-based.

@@ -169,6 +169,10 @@ class TXlsFile : public IProtectionOwner {
                             const TWbApplyFormat& apply, bool exteriorBorders);
   // Makes the named style use the style XF of the format, creating the style when missing.
   void SetStyle(const std::u16string& name, const TWbFormat& format);
+  // Engine errors 160 (the new name is taken), 159 (no such style), 161 (a built-in style).
+  void RenameStyle(const std::u16string& oldName, const std::u16string& newName);
+  // Cell formats of the style keep their looks without it. Engine errors 159 and 162.
+  void DeleteStyle(const std::u16string& name);
   int32_t GetStyleCount() const;
   // Style entries are 1-based; outside the list engine error 159.
   std::u16string GetStyleName(int32_t index) const;
@@ -240,6 +244,9 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetNearestPaletteIndexEx(TUIColor color, std::vector<bool>* usedEntries);
   bool IsColorInPalette(const TExcelColor& color) const;
   int32_t GetCustomPaletteCount() const;
+  // Puts the colours the cell formats use (RGB and theme colours the palette lacks, in order of first
+  // use) into the palette entries 3..55 that no cell format names.
+  void OptimizeColorPalette();
   // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
   std::vector<bool> GetUsedPaletteColors() const;
   // Theme colours: the mapped forms read 256..259 as 0..3.

@@ -250,6 +250,31 @@ void TXlsFile::SetStyle(const std::u16string& name, const TWbFormat& format) {
   styles.Styles.SetStyle(ValidateStyleName(name, true), index);
 }
 
+void TXlsFile::RenameStyle(const std::u16string& oldName, const std::u16string& newName) {
+  TWorkbookStyles& styles = Styles();
+  const std::u16string from = ValidateStyleName(oldName, true);
+  const std::u16string to = ValidateStyleName(newName, true);
+  if (styles.Styles.HasStyle(to)) RaiseCoreError(160, {to});
+  TStyleRecord* style = styles.Styles.TryGetStyle(from);
+  if (!style) RaiseCoreError(159, {from});
+  int32_t level = 0;
+  if (BuiltinStyleIdFromName(to, level) >= 0) RaiseCoreError(161, {to});
+  if (style->IsBuiltIn()) RaiseCoreError(161, {from});
+  styles.Styles.Rename(from, to);
+}
+
+void TXlsFile::DeleteStyle(const std::u16string& name) {
+  TWorkbookStyles& styles = Styles();
+  const std::u16string n = ValidateStyleName(name, true);
+  TStyleRecord* style = styles.Styles.TryGetStyle(n);
+  if (!style) RaiseCoreError(159, {n});
+  if (style->IsBuiltIn()) RaiseCoreError(162, {n});
+  const int32_t xf = style->XF;
+  styles.Styles.Remove(n);
+  if (xf >= 0 && xf < styles.StyleXFs.Count())
+    styles.CellXFs.UpdateChangedStyleInCellXF(xf, *styles.StyleXFs.GetItem(xf), true);
+}
+
 int32_t TXlsFile::GetStyleCount() const { return Styles().Styles.Count(); }
 
 std::u16string TXlsFile::GetStyleName(int32_t index) const {

@@ -121,6 +121,36 @@ std::vector<bool> TXlsFile::GetUsedPaletteColors() const {
   return used;
 }
 
+void TXlsFile::OptimizeColorPalette() {
+  TWorkbookStyles& styles = Styles();
+  const std::vector<bool> used = GetUsedPaletteColors();
+  std::vector<TUIColor> wanted;
+  std::vector<uint32_t> seen;
+  auto record = [&](const TExcelColor& c) {
+    if (c.Kind != TColorType::RGB && c.Kind != TColorType::Theme) return;
+    const TUIColor color = c.ToColor(&styles);
+    const uint32_t argb = color.ToArgb();
+    if (styles.GetPalette().ContainsColor(color) || std::find(seen.begin(), seen.end(), argb) != seen.end())
+      return;
+    seen.push_back(argb);
+    wanted.push_back(color);
+  };
+  for (int32_t i = 0; i < styles.CellXFs.Count() && wanted.size() < 64; ++i) {
+    const TWbFormat f = styles.GetCellFormat(i);
+    record(f.Font.Color);
+    for (const TWbOneBorder* b :
+         {&f.Borders.Left, &f.Borders.Right, &f.Borders.Top, &f.Borders.Bottom, &f.Borders.Diagonal})
+      if (b->Style != 0) record(b->Color);
+    if (f.FillPattern.Pattern != 0) {
+      record(f.FillPattern.FgColor);
+      if (f.FillPattern.Pattern != 1) record(f.FillPattern.BgColor);
+    }
+  }
+  size_t next = 0;
+  for (int32_t k = 3; k <= 55 && next < wanted.size(); ++k)
+    if (!used[static_cast<size_t>(k)]) styles.SetPaletteColor(k - 1, wanted[next++]);
+}
+
 // ---- Theme
 
 namespace {

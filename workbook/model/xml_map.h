@@ -16,6 +16,7 @@ class TXmlMapSchema : public TVadiDazObject {
  public:
   std::u16string ID, SchemaRef, Namespace, SchemaLanguage, SchemaXml;
   std::unique_ptr<TXmlMapSchema> Clone() const { return std::make_unique<TXmlMapSchema>(*this); }
+  using TVadiDazObject::Equals;
   bool Equals(const TXmlMapSchema& o) const;
   size_t GetHashCode() const;
 };
@@ -30,6 +31,7 @@ class TXmlMapDataBinding : public TVadiDazObject {
   std::u16string BindingXml;
   // Copies the six fields; nil clears them.
   void Assign(const TXmlMapDataBinding* source) { *this = source ? *source : TXmlMapDataBinding(); }
+  using TVadiDazObject::Equals;
   bool Equals(const TXmlMapDataBinding& o) const;
   size_t GetHashCode() const;
 };
@@ -46,6 +48,7 @@ class TXmlMapMap : public TVadiDazObject {
   bool PreserveFormat = false;
   std::unique_ptr<TXmlMapDataBinding> DataBinding;
   std::unique_ptr<TXmlMapMap> Clone() const;
+  using TVadiDazObject::Equals;
   bool Equals(const TXmlMapMap& o) const;
   size_t GetHashCode() const;
 };

@@ -483,6 +483,24 @@ void TStyleRecordList::SetStyle(const std::u16string& name, int32_t xf) {
   InsertAt(p, id >= 0 ? TStyleRecord::CreateBuiltin(id, xf, level) : TStyleRecord::CreateUser(n, xf, false));
 }
 
+void TStyleRecordList::Remove(const std::u16string& name) {
+  TStyleRecord* s = TryGetStyle(name);
+  if (!s) return;
+  names_.erase(s->Name);
+  if (normal_ == s) normal_ = nullptr;
+  auto it = std::find_if(items_.begin(), items_.end(), [s](const auto& p) { return p.get() == s; });
+  if (it != items_.end()) items_.erase(it);
+}
+
+void TStyleRecordList::Rename(const std::u16string& oldName, const std::u16string& newName) {
+  TStyleRecord* s = TryGetStyle(oldName);
+  if (!s) return;
+  names_.erase(s->Name);
+  s->Rename(newName);
+  names_[s->Name] = s;
+  sorted_ = false;
+}
+
 void TStyleRecordList::ApplyStyleEx(const TStyleExRecord& x) {
   if (TStyleRecord* s = TryGetStyle(x.Name())) s->ApplyStyleEx(x);
 }

@@ -90,6 +90,9 @@ class TStyleRecordList {
   std::u16string GetStyleName(int32_t position) const;
   int32_t GetStyleXF(int32_t position) const;
   void SetStyle(const std::u16string& name, int32_t xf);
+  // Both do nothing when no style has the (old) name.
+  void Remove(const std::u16string& name);
+  void Rename(const std::u16string& oldName, const std::u16string& newName);
   void ApplyStyleEx(const TStyleExRecord& x);
   void EnsureLevelStyles();
 

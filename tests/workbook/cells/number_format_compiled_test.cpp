@@ -117,6 +117,30 @@ TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
   }
 }
 
+TEST_F(CompiledNumberFormatTest, RandomFormatsGiveTheEngineText) {
+  // Formats put together from the pieces real formats are made of, odd mixtures included.
+  const std::vector<std::u16string> pieces = {
+      u"0",   u"#",       u",",     u".",         u"%",       u"\"x y\"", u"\\-",    u"_)",  u"*-",
+      u"$",   u"(",       u")",     u" ",         u"[Red]",   u"[>100]",  u"[<=-5]", u"d",   u"m",
+      u"y",   u"h",       u"s",     u":",         u"/",       u"-",       u"E+",     u"?",   u"@",
+      u";",   u"General", u"AM/PM", u"00",        u"#,##0",   u".00",     u"yyyy",   u"mmm", u"dd",
+      u"[h]", u"\u20ac",  u"+",     u"'",         u"[$-409]", u"\"",      u"[",      u"]",   u"e",
+      u"\\",  u"*",       u"_",     u"[Color10]", u"1"};
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 8);
+  const std::vector<double> values = Values(60, 3);
+  for (int n = 0; n < 4000; ++n) {
+    std::u16string f;
+    for (int k = length(rng); k > 0; --k) f += pieces[piece(rng)];
+    const TCompiledNumberFormat compiled(f);
+    for (double x : values) {
+      const std::u16string expected = TWbNumberFormat::FormatValue(TFormatValue::FromNumber(x), f);
+      ASSERT_EQ(Utf8(compiled.FormatNumber(x)), Utf8(expected)) << Utf8(f) << " of " << x;
+    }
+  }
+}
+
 TEST_F(CompiledNumberFormatTest, CommonFormatsTakeTheirPlans) {
   struct Case {
     std::u16string format;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/format_settings.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/number_format.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -188,6 +192,18 @@ TEST_F(XlsFileAccess, SetStyleMakesANamedStyle) {
   EXPECT_EQ(xls.GetStyleCount(), count + 1);
   EXPECT_EQ(xls.GetStyle(u"Three places", false).Format, u"0.000");
   EXPECT_EQ(xls.GetStyle(u"three PLACES", true).ParentStyle, u"three PLACES");
+
+  xls.SetStyle(u"Other", f);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"other"); }), 160);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Missing", u"New"); }), 159);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"Good"); }), 161);
+  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Normal"); }), 162);
+  xls.RenameStyle(u"Three places", u"Thousandths");
+  EXPECT_EQ(xls.GetStyle(u"Thousandths", false).Format, u"0.000");
+  EXPECT_TRUE(xls.GetStyle(u"Three places", false).IsNull());
+  xls.DeleteStyle(u"Thousandths");
+  EXPECT_EQ(xls.GetStyleCount(), count + 1);
+  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Thousandths"); }), 159);
 }
 
 // ---- Merged ranges
@@ -342,6 +358,20 @@ TEST_F(XlsFileAccess, PaletteEntries) {
   EXPECT_EQ(xls.GetUsedPaletteColors().size(), 57u);
 }
 
+TEST_F(XlsFileAccess, OptimizedPaletteTakesTheColoursInUse) {
+  TWbFormat f = xls.GetFormat(0);
+  const TUIColor odd = TUIColor::FromRgb(3, 141, 59);
+  f.Font.Color = TExcelColor::FromUIColor(odd);
+  xls.AddFormat(f);
+  ASSERT_FALSE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
+  const std::vector<bool> used = xls.GetUsedPaletteColors();
+  xls.OptimizeColorPalette();
+  EXPECT_TRUE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
+  const int32_t k = xls.GetNearestPaletteIndex(odd);
+  EXPECT_GE(k, 3);
+  EXPECT_FALSE(used[static_cast<size_t>(k)]);
+}
+
 TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
   EXPECT_EQ(xls.GetThemeColor(257).ToArgb(), xls.GetThemeColor(1).ToArgb());
   double tint = 1;
@@ -440,6 +470,50 @@ TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
   EXPECT_EQ(CoreErrorOf([&] { closed.GetShowGridLines(); }), 2);
   closed.SetRecalcMode(1);
   EXPECT_EQ(closed.GetRecalcMode(), 1);
+}
+
+// Every number of every real workbook: the text of its cell format's compiled form is the engine's.
+TEST(XlsFileRealFiles, CompiledFormatsShowWhatTheEngineShows) {
+  rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
+  int64_t numbers = 0;
+  int32_t files = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(TESS_SHARED_DIR) + "/fixtures/real")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".xls") continue;
+    TXlsFile xls;
+    try {
+      xls.Open(entry.path().string());
+    } catch (const std::exception&) {
+      continue;  // broken and encrypted files are other tests' business
+    }
+    ++files;
+    for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
+      const TSheet& sheet = xls.GetSheet(s);
+      const TWorkbookStyles& styles = sheet.Globals->Styles;
+      const TCellList& cells = sheet.Cells;
+      for (int32_t r = 0; r < cells.Count(); ++r) {
+        const TCellAndRowRecordList* row = cells.CellRow(r);
+        for (int32_t i = 0; row && i < row->Count(); ++i) {
+          TCellValue value;
+          int32_t xf = 0;
+          cells.GetCellValueAndXF(r, row->At(i).Col(), i, nullptr, value, xf);
+          if (!value.IsNumber()) continue;
+          const int32_t x = xf >= 0 && xf < styles.CellXFs.Count() ? xf : 0;
+          const std::u16string format =
+              styles.CellXFs.Count() > 0
+                  ? styles.Formats.GetFormatString(styles.CellXFs.GetItem(x)->FormatIndex)
+                  : u"";
+          const std::u16string expected =
+              TWbNumberFormat::FormatValue(TFormatValue::FromNumber(value.AsNumber()), format);
+          ASSERT_EQ(styles.GetCompiledFormat(xf).FormatNumber(value.AsNumber()), expected)
+              << entry.path() << " sheet " << s << " row " << r;
+          ++numbers;
+        }
+      }
+    }
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_GT(numbers, 1000);
 }
 
 }  // namespace

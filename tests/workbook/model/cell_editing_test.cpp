@@ -1,0 +1,288 @@
+// Writing cells into a worksheet's cell store: values, formats, data tables and array pointers, and
+// cells copied between workbooks.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "workbook/cells/sst.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+
+namespace workbook {
+namespace {
+
+int32_t XlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+TCellValue Formula(const char16_t* text, int32_t rows, int32_t cols, bool topLeft) {
+  return TCellValue::FromFormula(
+      TFormula::Create(text, TSingleFormulaValue(), TFormulaSpan::Create(rows, cols, topLeft)));
+}
+
+TEST(CellEditing, DataTableReadsBackWithItsInputs) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  cells.SetCellValue(0, 0, Formula(u"{=TABLE(A1,B1)}", 3, 2, true), -1);
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 2; ++c) {
+      TFormulaCellRecord* f = cells.GetCell(r, c).FormulaRecord();
+      ASSERT_NE(f, nullptr) << r << "," << c;
+      EXPECT_EQ(f->TableRecord() != nullptr, r == 0 && c == 0);
+    }
+  }
+  EXPECT_TRUE(cells.GetCell(3, 0).IsNull());
+  TDataTable t = cells.GetDataTable(0, 0);
+  EXPECT_EQ(t.Range, TXlsCellRange::Create(1, 1, 3, 2));
+  EXPECT_EQ(t.RowInput, TCellAddress::Create(1, 1));
+  EXPECT_EQ(t.ColInput, TCellAddress::Create(1, 2));
+  const TTableRecord* table = cells.GetCell(0, 0).FormulaRecord()->TableRecord();
+  EXPECT_EQ(table->Options, 0x08);
+  EXPECT_EQ(table->RowInput1, 0);
+  EXPECT_EQ(table->ColInput1, 0);
+  EXPECT_EQ(table->RowInput2, 0);
+  EXPECT_EQ(table->ColInput2, 1);
+  EXPECT_EQ(cells.GetDataTableCells(), std::vector<TCellAddress>{TCellAddress::Create(1, 1)});
+  TCellValue v;
+  int32_t xf = 0;
+  cells.GetCellValueAndXF(2, 1, -1, nullptr, v, xf);
+  EXPECT_TRUE(v.IsFormula());
+
+  // A one-input table whose input is a row input; a cell that is not the span's top-left only takes
+  // the format.
+  cells.SetCellValue(5, 0, Formula(u"{=table(A1,)}", 2, 1, true), -1);
+  EXPECT_EQ(cells.GetCell(5, 0).FormulaRecord()->TableRecord()->Options, 0x04);
+  TDataTable one = cells.GetDataTable(5, 0);
+  EXPECT_EQ(one.RowInput, TCellAddress::Create(1, 1));
+  EXPECT_TRUE(one.ColInput.IsNull());
+  cells.SetCellValue(9, 0, Formula(u"{=TABLE(A1,B1)}", 2, 2, false), 3);
+  EXPECT_TRUE(cells.GetCell(9, 0).IsBlank());
+  EXPECT_EQ(cells.GetCell(9, 0).XF(), 3);
+  EXPECT_TRUE(cells.GetDataTable(9, 0).Range.IsNull());
+}
+
+TEST(CellEditing, DataTableRecognition) {
+  TCellAddress r, c;
+  struct Case {
+    const char16_t* Text;
+    bool IsTable;
+  } cases[] = {{u"{=TABLE(A1,B1)}", true},     {u"{=table( A1 , )}", true}, {u"{=TABLE(A1)}", false},
+               {u"{=TABLE(A1,B1,C1)}", false}, {u"=TABLE(A1,B1)", false},   {u"{=TABLE(A1,B1)", false}};
+  for (const Case& k : cases)
+    EXPECT_EQ(TCellList::IsDataTableFormula(k.Text, r, c), k.IsTable) << static_cast<int>(&k - cases);
+  ASSERT_TRUE(TCellList::IsDataTableFormula(u"{=TABLE(,C7)}", r, c));
+  EXPECT_TRUE(r.IsNull());
+  EXPECT_EQ(c, TCellAddress::Create(7, 3));
+}
+
+TEST(CellEditing, ValuesFormatsAndLimits) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  cells.SetNumber(0, 0, 12, -1);
+  EXPECT_TRUE(cells.GetCell(0, 0).IsInline());
+  EXPECT_EQ(cells.GetCell(0, 0).InlineNumber(), 12);
+  cells.SetNumber(0, 1, 1.0 / 3, 5);
+  EXPECT_EQ(cells.GetCell(0, 1).InlineNumber(), 1.0 / 3);
+  EXPECT_EQ(cells.GetCell(0, 1).XF(), 5);
+  cells.SetNumber(0, 1, 2, -1);  // keeps its format
+  EXPECT_EQ(cells.GetCell(0, 1).XF(), 5);
+  cells.StoreValue(0, 2, TCellValue::FromBoolean(true), -1);
+  TCellValue v;
+  int32_t xf = 0;
+  cells.GetCellValueAndXF(0, 2, -1, nullptr, v, xf);
+  EXPECT_TRUE(v.IsBoolean() && v.AsBoolean());
+
+  // An empty value (or an empty text) with the position's default removes the cell; with another
+  // format it leaves a blank.
+  cells.StoreValue(0, 0, TCellValue::Empty(), 0);
+  EXPECT_TRUE(cells.GetCell(0, 0).IsNull());
+  cells.SetString(0, 2, u"", 0);
+  EXPECT_TRUE(cells.GetCell(0, 2).IsNull());
+  cells.StoreValue(0, 3, TCellValue::Empty(), 7);
+  EXPECT_TRUE(cells.GetCell(0, 3).IsBlank());
+  cells.SetCellXF(0, 4, 9);
+  EXPECT_EQ(cells.GetCell(0, 4).XF(), 9);
+  cells.ClearFormats(TXlsCellRange::Create(0, 0, 0, 10));
+  EXPECT_TRUE(cells.GetCell(0, 3).IsNull());
+  EXPECT_EQ(cells.GetCell(0, 1).XF(), 0);
+  cells.DeleteCell(0, 1);
+  EXPECT_TRUE(cells.GetCell(0, 1).IsNull());
+
+  EXPECT_EQ(XlsErrorOf([&] { cells.SetNumber(1048576, 0, 1, -1); }), 37);
+  EXPECT_EQ(XlsErrorOf([&] { cells.SetNumber(0, 16384, 1, -1); }), 38);
+  EXPECT_EQ(XlsErrorOf([&] { cells.SetNumber(-1, 0, 1, -1); }), 37);
+}
+
+TEST(CellEditing, ArrayPointers) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  // Without a workbook to parse the text against, the array's own formula cannot be made: the error
+  // comes after the pointers, as the top-left cell always holds a formula.
+  EXPECT_ANY_THROW(sheet.Cells.SetCellValue(0, 0, Formula(u"{=A1:B2*2}", 2, 2, true), -1));
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 2; ++c) EXPECT_NE(sheet.Cells.GetCell(r, c).FormulaRecord(), nullptr);
+}
+
+TEST(CellEditing, CopyBetweenWorkbooks) {
+  TWorkbookGlobals g1, g2;
+  TWorkSheet source(&g1), dest(&g2);
+  source.Cells.SetString(0, 0, u"shared text", 4);
+  source.Cells.SetNumber(0, 1, 2.5, -1);
+  source.Cells.StoreValue(0, 2, TCellValue::Empty(), 6);
+  ASSERT_EQ(g2.GetSST().Count(), 0);
+
+  dest.Cells.CopyCell(source.Cells, 0, 0, 3, 3, 0);
+  TSSTEntry* entry = dest.Cells.GetCell(3, 3).SSTEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(g2.GetSST().Count(), 1);
+  EXPECT_EQ(entry->RefCount, 1);
+  EXPECT_EQ(dest.Cells.GetCell(3, 3).XF(), 4);
+  dest.Cells.CopyCell(source.Cells, 0, 0, 4, 3, 0);
+  EXPECT_EQ(entry->RefCount, 2);
+  EXPECT_EQ(source.Cells.GetCell(0, 0).SSTEntry()->RefCount, 1);
+
+  dest.Cells.CopyCell(source.Cells, 0, 1, 3, 4, 0);
+  EXPECT_EQ(dest.Cells.GetCell(3, 4).InlineNumber(), 2.5);
+  // Mode 1 copies formulas only; mode 2 only the format.
+  dest.Cells.CopyCell(source.Cells, 0, 1, 5, 0, 1);
+  EXPECT_TRUE(dest.Cells.GetCell(5, 0).IsNull());
+  dest.Cells.CopyCell(source.Cells, 0, 2, 5, 1, 2);
+  EXPECT_TRUE(dest.Cells.GetCell(5, 1).IsBlank());
+  EXPECT_EQ(dest.Cells.GetCell(5, 1).XF(), 6);
+  // A missing source clears the destination.
+  dest.Cells.CopyCell(source.Cells, 9, 9, 3, 4, 0);
+  EXPECT_TRUE(dest.Cells.GetCell(3, 4).IsNull());
+  // A cell without format copied as a format onto an empty destination: a blank with XF 0.
+  dest.Cells.CopyCellFormat(source.Cells, 9, 9, 6, 0);
+  EXPECT_TRUE(dest.Cells.GetCell(6, 0).IsBlank());
+  EXPECT_EQ(dest.Cells.GetCell(6, 0).XF(), 0);
+}
+
+TEST(CellEditing, CopyDataTableMovesIt) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  sheet.Cells.SetCellValue(0, 0, Formula(u"{=TABLE(A1,B1)}", 2, 2, true), -1);
+  sheet.Cells.CopyCell(sheet.Cells, 0, 0, 10, 2, 0);
+  TDataTable t = sheet.Cells.GetDataTable(10, 2);
+  EXPECT_EQ(t.Range, TXlsCellRange::Create(11, 3, 12, 4));
+  EXPECT_EQ(sheet.Cells.GetDataTableCells().size(), 2u);
+}
+
+// The numbers of row r from column 0 to cols - 1; -1 for an empty cell.
+std::vector<double> RowNumbers(const TCellList& cells, int32_t row, int32_t cols) {
+  std::vector<double> out;
+  for (int32_t c = 0; c < cols; ++c) {
+    TCell cell = cells.GetCell(row, c);
+    out.push_back(cell.IsNull() ? -1 : cell.InlineNumber());
+  }
+  return out;
+}
+
+using Numbers = std::vector<double>;
+const TSheetInfo kSame{0, 0};
+constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
+
+TEST(CellRangeEdits, InsertCopiesOfRowsAndColumns) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  for (int32_t r = 0; r < 4; ++r) cells.SetNumber(r, 0, r + 1, -1);
+  // Two copies of row 2 inserted above it: whole rows.
+  cells.InsertAndCopyRange(TXlsCellRange::Create(1, 0, 1, kLastCol), 1, 0, 2, 0, 0, kSame);
+  Numbers column;
+  for (int32_t r = 0; r < 6; ++r) column.push_back(RowNumbers(cells, r, 1)[0]);
+  EXPECT_EQ(column, (Numbers{1, 2, 2, 2, 3, 4}));
+  for (int32_t r = 0; r < 6; ++r) EXPECT_TRUE(cells.HasRowRecord(r)) << r;
+
+  TWorkSheet wide(&g);
+  for (int32_t c = 0; c < 3; ++c) wide.Cells.SetNumber(0, c, c + 1, -1);
+  // One copy of column B inserted at B: C and the old B move right.
+  wide.Cells.InsertAndCopyRange(TXlsCellRange::Create(0, 1, kLastRow, 1), 0, 1, 0, 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(wide.Cells, 0, 5), (Numbers{1, 2, 2, 3, -1}));
+  // Mode 2 inserts empty space only.
+  wide.Cells.InsertAndCopyRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 0, 0, 1, 2, kSame);
+  EXPECT_EQ(RowNumbers(wide.Cells, 0, 5), (Numbers{-1, 1, 2, 2, 3}));
+}
+
+TEST(CellRangeEdits, DeleteRowsColumnsAndBlocks) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  for (int32_t r = 0; r < 5; ++r)
+    for (int32_t c = 0; c < 3; ++c) cells.SetNumber(r, c, 10 * r + c, -1);
+  // B2:B3 deleted, the cells of column B below move up by two.
+  cells.DeleteRange(TXlsCellRange::Create(1, 1, 2, 1), 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(cells, 1, 3), (Numbers{10, 31, 12}));
+  EXPECT_EQ(RowNumbers(cells, 2, 3), (Numbers{20, 41, 22}));
+  EXPECT_EQ(RowNumbers(cells, 3, 3), (Numbers{30, -1, 32}));
+  // Whole row 1 deleted.
+  cells.DeleteRange(TXlsCellRange::Create(0, 0, 0, kLastCol), 1, 0, kSame);
+  EXPECT_EQ(RowNumbers(cells, 0, 3), (Numbers{10, 31, 12}));
+  // Whole column A deleted: the others move left.
+  cells.DeleteRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 1, kSame);
+  EXPECT_EQ(RowNumbers(cells, 0, 3), (Numbers{31, 12, -1}));
+  EXPECT_EQ(XlsErrorOf([&] {
+              cells.SetNumber(0, kLastCol, 1, -1);
+              cells.InsertAndCopyRange(TXlsCellRange::Create(0, 0, kLastRow, 0), 0, 0, 0, 1, 2, kSame);
+            }),
+            50);
+}
+
+TEST(CellRangeEdits, MoveRangeAndFormulaPositions) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TCellList& cells = sheet.Cells;
+  cells.SetNumber(0, 0, 1, -1);
+  cells.SetNumber(1, 1, 2, -1);
+  cells.SetNumber(5, 3, 99, -1);  // overwritten by the move
+  cells.SetCellValue(0, 2, Formula(u"{=TABLE(A1,B1)}", 1, 1, true), -1);
+  cells.MoveRange(TXlsCellRange::Create(0, 0, 1, 2), 4, 3, kSame, true);
+  EXPECT_TRUE(cells.GetCell(0, 0).IsNull());
+  EXPECT_EQ(cells.GetCell(4, 3).InlineNumber(), 1);
+  EXPECT_EQ(cells.GetCell(5, 4).InlineNumber(), 2);
+  EXPECT_TRUE(cells.GetCell(5, 3).IsNull());
+  EXPECT_TRUE(cells.HasRowRecord(4));
+  EXPECT_EQ(cells.GetDataTableCells(), std::vector<TCellAddress>{TCellAddress::Create(5, 6)});
+  // Whole rows move with their ROW records.
+  cells.SetRowHeight(4, 600);
+  cells.MoveRange(TXlsCellRange::Create(4, 0, 5, kLastCol), 10, 0, kSame, false);
+  EXPECT_EQ(cells.GetCell(10, 3).InlineNumber(), 1);
+  EXPECT_EQ(cells.GetRowHeight(10, false), 600);
+  EXPECT_EQ(cells.GetDataTableCells(), std::vector<TCellAddress>{TCellAddress::Create(11, 6)});
+}
+
+TEST(CellRangeEdits, KeepTogetherOverDeletedRows) {
+  struct Case {
+    std::vector<int32_t> Levels;  // rows 0.., -1: no ROW record
+    int32_t First, Count;
+    int32_t Expected;  // level of row First - 1 afterwards
+  } cases[] = {{{0, 0, 0, 0, 3, 2, 2, -1}, 5, 3, 0}, {{0, 2, 3, 3}, 2, 2, 2}, {{0, 3, 2, 1}, 2, 2, 1}};
+  for (const Case& c : cases) {
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    for (size_t r = 0; r < c.Levels.size(); ++r) {
+      const int32_t row = static_cast<int32_t>(r);
+      sheet.Cells.SetNumber(row, 0, 1, -1);
+      if (c.Levels[r] < 0) {
+        sheet.Cells.GetRow(row);
+        static_cast<TCellAndRowRecordList&>(sheet.Cells.GetRow(row)).SetRowRecord(nullptr);
+      } else {
+        sheet.Cells.SetKeepTogether(row, row + 1, c.Levels[r], true);
+      }
+    }
+    sheet.Cells.DeleteRange(TXlsCellRange::Create(c.First, 0, c.First + c.Count - 1, kLastCol), 1, 0, kSame);
+    EXPECT_EQ(sheet.Cells.GetKeepTogether(c.First - 1), c.Expected) << static_cast<int>(&c - cases);
+  }
+}
+
+}  // namespace
+}  // namespace workbook

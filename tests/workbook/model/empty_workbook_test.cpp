@@ -1,0 +1,183 @@
+// The empty-workbook templates of each Excel version: what their worksheet holds, the worksheets made
+// from them, and what xlrd and LibreOffice read of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/files.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+struct TTemplateCase {
+  TExcelFileFormat Format;
+  const char* File;
+  int32_t RowHeight;
+  int32_t ColWidth;  // DEFCOLWIDTH in characters
+  bool Modern;       // margins 0.7/0.7/0.75/0.75, PLV, HEADERFOOTER
+  bool PrinterSettings;
+  bool Pls;
+};
+
+const TTemplateCase kCases[] = {
+    {TExcelFileFormat::v2003, "EmptyWorkbook.xls", 255, 10, false, false, false},
+    {TExcelFileFormat::v2007, "EmptyWorkbook2007.xls", 300, 8, true, true, false},
+    {TExcelFileFormat::v2010, "EmptyWorkbook2010.xls", 300, 8, true, true, false},
+    {TExcelFileFormat::v2013, "EmptyWorkbook2013.xls", 300, 8, true, true, false},
+    {TExcelFileFormat::v2016, "EmptyWorkbook2016.xls", 300, 8, true, true, true},
+    {TExcelFileFormat::v2019, "EmptyWorkbook2019.xls", 285, 8, true, false, false},
+};
+
+std::string Utf8(const char16_t* s) {
+  std::string out;
+  for (; *s; ++s) out.push_back(static_cast<char>(*s));
+  return out;
+}
+
+TEST(EmptyWorkbook, EntryByVersion) {
+  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(TExcelFileFormat::v2021)), "EmptyWorkbook2019.xls");
+  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(TExcelFileFormat::v2003)), "EmptyWorkbook.xls");
+  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(static_cast<TExcelFileFormat>(99))), "EmptyWorkbook.xls");
+  EXPECT_EQ(GetEmptyWorkbookStream(TExcelFileFormat::v2021), GetEmptyWorkbookStream(TExcelFileFormat::v2019));
+}
+
+// Each template opened as a workbook: one sheet "Sheet1" with the version's defaults.
+TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
+  for (const TTemplateCase& c : kCases) {
+    SCOPED_TRACE(c.File);
+    TXlsFile xls;
+    xls.OpenBytes(GetEmptyWorkbookStream(c.Format));
+    ASSERT_EQ(xls.SheetCount(), 1);
+    EXPECT_TRUE(xls.GetSheetName(1) == u"Sheet1");
+    EXPECT_EQ(xls.GetRowCount(), 0);
+    TSheet& sheet = xls.GetSheet(1);
+    EXPECT_EQ(sheet.GetDefaultRowHeight(), c.RowHeight);
+    EXPECT_EQ(sheet.Columns.DefColWidthChars, c.ColWidth);
+    const TPageSetup& ps = sheet.PageSetup;
+    EXPECT_EQ(ps.Setup.HasPrinterSettings(), c.PrinterSettings);
+    EXPECT_EQ(!ps.Pls.empty(), c.Pls);
+    EXPECT_FALSE(xls.GetPrintLandscape());
+    const TPrintMargins m = sheet.GetPrintMargins();
+    if (c.Modern) {
+      EXPECT_DOUBLE_EQ(ps.LeftMargin, 0.7);
+      EXPECT_DOUBLE_EQ(ps.RightMargin, 0.7);
+      EXPECT_DOUBLE_EQ(ps.TopMargin, 0.75);
+      EXPECT_DOUBLE_EQ(ps.BottomMargin, 0.75);
+      EXPECT_DOUBLE_EQ(m.Header, 0.3);
+      EXPECT_DOUBLE_EQ(m.Footer, 0.3);
+      EXPECT_TRUE(sheet.GetCurrentWindow().Plv != nullptr);
+      EXPECT_EQ(sheet.GetSheetViewKind(0), 0);
+      EXPECT_TRUE(sheet.GetSheetView(0).ShowRuler);
+      EXPECT_TRUE(ps.HeaderAndFooter.ScaleWithDoc);
+      EXPECT_TRUE(ps.HeaderAndFooter.AlignMargins);
+      // The sheet-protection feature header: select locked and unlocked cells.
+      EXPECT_TRUE(sheet.Protection.HasSheetProtection);
+      EXPECT_TRUE(sheet.GetSheetProtectionOptions().SelectUnlockedCells);
+    } else {
+      EXPECT_LT(ps.LeftMargin, 0);
+      EXPECT_LT(ps.TopMargin, 0);
+      EXPECT_DOUBLE_EQ(m.Left, 19 / 25.4);
+      EXPECT_DOUBLE_EQ(m.Top, 25 / 25.4);
+      EXPECT_DOUBLE_EQ(m.Header, 0);
+      EXPECT_FALSE(sheet.GetCurrentWindow().Plv != nullptr);
+      EXPECT_FALSE(ps.HeaderAndFooter.AlignMargins);
+    }
+    // WINDOW2 0x06B6 with gridline colour 64; one selection of A1 in pane 3.
+    EXPECT_EQ(sheet.GetCurrentWindow().Options(), 0x06B6);
+    EXPECT_NE(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
+    EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetSelectedRanges(3),
+              std::vector<TXlsCellRange>{TXlsCellRange::Create(0, 0, 0, 0)});
+    EXPECT_TRUE(sheet.GetSheetSelected(0));
+  }
+}
+
+// A worksheet made from a template: the template's defaults, not selected, no printer settings.
+TEST(EmptyWorkbook, CreateEmptyWorksheet) {
+  for (const TTemplateCase& c : kCases) {
+    SCOPED_TRACE(c.File);
+    TWorkbookGlobals globals;
+    std::unique_ptr<TWorkSheet> sheet = TWorkSheet::CreateEmpty(&globals, 0, c.Format);
+    EXPECT_EQ(sheet->SheetType(), TSheetType::Worksheet);
+    EXPECT_EQ(sheet->GetDefaultRowHeight(), c.RowHeight);
+    EXPECT_EQ(sheet->Columns.DefColWidthChars, c.ColWidth);
+    EXPECT_FALSE(sheet->GetSheetSelected(0));
+    EXPECT_EQ(sheet->GetCurrentWindow().Options() & 0x0600, 0);
+    EXPECT_FALSE(sheet->PageSetup.Setup.HasPrinterSettings());
+    EXPECT_TRUE(sheet->PageSetup.Pls.empty());
+    EXPECT_EQ(sheet->PageSetup.LeftMargin >= 0, c.Modern);
+    EXPECT_EQ(sheet->GetCurrentWindow().Plv != nullptr, c.Modern);
+    EXPECT_DOUBLE_EQ(sheet->GetPrintMargins().Header, c.Modern ? 0.3 : 0.0);
+  }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string WriteTemplates(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  std::string list;
+  for (const TTemplateCase& c : kCases) {
+    const std::string path = folder + "/" + c.File;
+    rtl::WriteFileAtomic(path, GetEmptyWorkbookStream(c.Format));
+    list += " '" + path + "'";
+  }
+  return list;
+}
+
+// xlrd reads each template as one empty sheet "Sheet1" with the version's default column width.
+TEST(EmptyWorkbook, XlrdReadsTemplates) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+    GTEST_SKIP() << "xlrd is not available";
+  const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_xlrd";
+  const std::string files = WriteTemplates(folder);
+  const std::string out = folder + "/xlrd.txt";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import sys,xlrd\n"
+      "for f in sys.argv[1:]:\n"
+      "  b=xlrd.open_workbook(f, formatting_info=True); s=b.sheet_by_index(0)\n"
+      "  print(b.nsheets, s.name, s.nrows, s.ncols, s.defcolwidth)\"" +
+      files + " > '" + out + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(out);
+  std::string expected;
+  for (const TTemplateCase& c : kCases) expected += "1 Sheet1 0 0 " + std::to_string(c.ColWidth) + "\n";
+  EXPECT_EQ(ReadText(out), expected);
+}
+
+// LibreOffice opens each template as a spreadsheet with the one sheet "Sheet1".
+TEST(EmptyWorkbook, LibreOfficeOpensTemplates) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not available";
+  const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_lo";
+  std::filesystem::remove_all(folder);
+  const std::string files = WriteTemplates(folder);
+  const std::string cmd = "cd '" + folder + "' && soffice -env:UserInstallation=file://" + folder +
+                          "/profile --headless --convert-to fods --outdir '" + folder + "/out'" + files +
+                          " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const TTemplateCase& c : kCases) {
+    SCOPED_TRACE(c.File);
+    std::string name = c.File;
+    const std::string fods = ReadText(folder + "/out/" + name.substr(0, name.size() - 4) + ".fods");
+    ASSERT_FALSE(fods.empty());
+    size_t tables = 0;
+    for (size_t p = fods.find("<table:table "); p != std::string::npos; p = fods.find("<table:table ", p + 1))
+      ++tables;
+    EXPECT_EQ(tables, 1u);
+    EXPECT_NE(fods.find("table:name=\"Sheet1\""), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,415 @@
+// Writing and copying cells of the cell store: values, formulas, array formulas and data tables,
+// formats, and cells copied within a workbook or from another one.
+#include <algorithm>
+
+#include "workbook/cells/cell_list.h"
+#include "workbook/cells/date_serial.h"
+#include "workbook/cells/formula_cells.h"
+#include "workbook/cells/sst.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+void CheckPosition(int32_t row, int32_t col) {
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(37, {row});
+  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+}
+
+ICellFormulaFactory& Factory(ICellFormulaFactory* f) {
+  if (!f) RaiseCoreError(0);
+  return *f;
+}
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.remove_suffix(1);
+  return s;
+}
+
+TCellAddress ReadInputCell(std::u16string_view text) {
+  TCellAddress a;
+  text = Trim(text);
+  if (text.empty() || !a.TryParseA1(text)) return TCellAddress();
+  return a;
+}
+
+}  // namespace
+
+int32_t TCellList::WritingDefaultXF(int32_t row, int32_t col) const {
+  if (TCellAndRowRecordList* r = CellRow(row))
+    if (TRowRecord* rr = r->RowRecord(); rr && rr->GetHasFormat()) return rr->GetFormatXF();
+  int32_t xf = 0;
+  if (colInfos_ && colInfos_->GetColXF(col, xf)) return xf;
+  return 0;
+}
+
+bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput) {
+  static constexpr std::u16string_view prefix = u"{=TABLE(";
+  if (text.size() < prefix.size() + 2) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (Upper(text[i]) != prefix[i]) return false;
+  }
+  if (text.substr(text.size() - 2) != u")}") return false;
+  std::u16string_view inner = text.substr(prefix.size(), text.size() - prefix.size() - 2);
+  const size_t comma = inner.find(u',');
+  if (comma == std::u16string_view::npos || inner.find(u',', comma + 1) != std::u16string_view::npos)
+    return false;
+  rowInput = ReadInputCell(inner.substr(0, comma));
+  colInput = ReadInputCell(inner.substr(comma + 1));
+  return true;
+}
+
+void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  if (value.IsFormula()) {
+    const TFormula f = value.AsFormula();
+    TCellAddress rowInput, colInput;
+    if (IsDataTableFormula(f.Text, rowInput, colInput)) {
+      if (f.Span.IsTopLeft()) {
+        SetDataTable(
+            TXlsCellRange::Create(row, col, row + f.Span.GetRowSpan() - 1, col + f.Span.GetColSpan() - 1),
+            rowInput, colInput, xf);
+      } else {
+        SetCellXF(row, col, xf);
+      }
+      return;
+    }
+    if (f.Text.size() >= 2 && f.Text[0] == u'{') {
+      if (f.Span.IsTopLeft())
+        SetArrayFormula(row, col, f, xf);
+      else
+        SetCellXF(row, col, xf);
+      return;
+    }
+  }
+  StoreValue(row, col, value, xf);
+}
+
+void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckPosition(row, col);
+  // The record is made before the row changes: a formula that cannot be read leaves the cell as it was.
+  const int32_t defaultXF = WritingDefaultXF(row, col);
+  int32_t index = -1;
+  bool exists = false;
+  if (TBaseRowColRecordList* r = RowOrNull(row)) exists = r->FindCol(col, index);
+  if (xf < 0) xf = exists ? GetRow(row).At(index).XF() : defaultXF;
+
+  TCell cell;
+  bool hasCell = true;
+  switch (value.Kind()) {
+    case TCellValueType::Empty:
+      hasCell = xf != defaultXF;
+      if (hasCell) cell = TCell::CreateBlank(col, xf);
+      break;
+    case TCellValueType::Number:
+      cell = TCell::CreateNumber(col, xf, value.AsNumber());
+      break;
+    case TCellValueType::DateTime: {
+      double serial = 0;
+      if (!WbDateTime::TryToSerial(value.AsDateTime(), Dates1904(), serial)) serial = value.AsDateTime();
+      cell = TCell::CreateNumber(col, xf, serial);
+      break;
+    }
+    case TCellValueType::StringValue:
+      // Empty texts are not kept: they write as an empty value.
+      if (value.RawText().Text().empty()) {
+        hasCell = xf != defaultXF;
+        if (hasCell) cell = TCell::CreateBlank(col, xf);
+      } else {
+        if (!globals_) RaiseCoreError(0);
+        cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+      }
+      break;
+    case TCellValueType::Boolean:
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(value.AsBoolean()));
+      break;
+    case TCellValueType::Error:
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(value.AsError()));
+      break;
+    case TCellValueType::Formula: {
+      const TFormula f = value.AsFormula();
+      std::u16string_view text = f.Text;
+      if (!text.empty() && text[0] == u'=') text.remove_prefix(1);
+      cell = TCell::Create(col, xf, Factory(formulaFactory_).ParseFormula(text, row, col, f.Result));
+      break;
+    }
+  }
+
+  EnsureRowRecord(row);
+  TBaseRowColRecordList& r = GetRow(row);
+  exists = r.FindCol(col, index);
+  if (hasCell) {
+    if (exists)
+      r.ReplaceAt(index, cell);
+    else
+      r.InsertEntry(index, cell);
+  } else if (exists) {
+    r.Delete(index);
+  }
+}
+
+void TCellList::SetCellXF(int32_t row, int32_t col, int32_t xf) {
+  CheckPosition(row, col);
+  TBaseRowColRecordList* r = RowOrNull(row);
+  int32_t index;
+  if (r && HasRowRecord(row) && r->FindCol(col, index)) {
+    r->SetXF(index, std::max(xf, 0));
+    return;
+  }
+  if (xf >= 0) StoreValue(row, col, TCellValue::Empty(), xf);
+}
+
+void TCellList::DeleteCell(int32_t row, int32_t col) {
+  TBaseRowColRecordList* r = RowOrNull(row);
+  int32_t index;
+  if (r && r->FindCol(col, index)) r->Delete(index);
+}
+
+void TCellList::ClearFormats(const TXlsCellRange& range) {
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = r->Count() - 1; i >= 0; --i) {
+      const TCell& c = r->At(i);
+      if (c.Col() < range.Left || c.Col() > range.Right) continue;
+      if (c.IsBlank())
+        r->Delete(i);
+      else
+        r->SetXF(i, DefaultXF(row, c.Col()));
+    }
+  }
+}
+
+void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf) {
+  ICellFormulaFactory& factory = Factory(formulaFactory_);
+  const int32_t lastRow = row + formula.Span.GetRowSpan() - 1, lastCol = col + formula.Span.GetColSpan() - 1;
+  CheckPosition(row, col);
+  CheckPosition(lastRow, lastCol);
+  for (int32_t r = lastRow; r >= row; --r) {
+    for (int32_t c = lastCol; c >= col; --c) {
+      EnsureRowRecord(r);
+      if (xf < 0) xf = WritingDefaultXF(r, c);
+      GetRow(r).AddOrReplace(TCell::Create(c, xf, factory.NewArrayPointer(r, c, row, col)));
+    }
+  }
+  std::u16string_view text = formula.Text;
+  if (!text.empty() && text.front() == u'{') text.remove_prefix(1);
+  if (!text.empty() && text.back() == u'}') text.remove_suffix(1);
+  if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
+  factory.AttachArray(*GetCell(row, col).FormulaRecord(), TXlsCellRange::Create(row, col, lastRow, lastCol),
+                      text);
+}
+
+void TCellList::SetDataTable(const TXlsCellRange& range, const TCellAddress& rowInput,
+                             const TCellAddress& colInput, int32_t xf) {
+  if (range.Bottom < range.Top || range.Right < range.Left) return;
+  ICellFormulaFactory& factory = Factory(formulaFactory_);
+  CheckPosition(range.Top, range.Left);
+  CheckPosition(range.Bottom, range.Right);
+  for (int32_t r = range.Bottom; r >= range.Top; --r) {
+    for (int32_t c = range.Right; c >= range.Left; --c) {
+      EnsureRowRecord(r);
+      const int32_t cellXF = xf < 0 ? WritingDefaultXF(r, c) : xf;
+      GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewTablePointer(r, c, range.Top, range.Left)));
+    }
+  }
+  TDataTableInfo t;
+  t.FirstRow = range.Top;
+  t.LastRow = range.Bottom;
+  t.FirstCol = range.Left;
+  t.LastCol = range.Right;
+  const bool hasRow = rowInput.HasValue(), hasCol = colInput.HasValue();
+  if (!hasCol)
+    t.Options = 0x04;
+  else if (hasRow)
+    t.Options = 0x08;
+  if (!hasRow && !hasCol) {
+    t.Options |= 0x30;
+    t.RowInput1 = t.ColInput1 = -1;
+  } else {
+    const TCellAddress& first = hasRow ? rowInput : colInput;
+    t.RowInput1 = first.Row - 1;
+    t.ColInput1 = first.Col - 1;
+  }
+  if (hasRow && hasCol) {
+    t.RowInput2 = colInput.Row - 1;
+    t.ColInput2 = colInput.Col - 1;
+  }
+  factory.AttachTable(*GetCell(range.Top, range.Left).FormulaRecord(), t);
+}
+
+TDataTable TCellList::GetDataTable(int32_t row, int32_t col) const {
+  TDataTable result;
+  TFormulaCellRecord* f = FormulaAt(row, col);
+  TDataTableInfo t;
+  if (!f || !formulaFactory_ || !formulaFactory_->GetTable(*f, t)) return result;
+  result.Range = TXlsCellRange::Create(t.FirstRow + 1, t.FirstCol + 1, t.LastRow + 1, t.LastCol + 1);
+  auto input = [](int32_t r, int32_t c) {
+    return c < 0 ? TCellAddress() : TCellAddress::Create(r + 1, c + 1);
+  };
+  if (t.Options & 0x08) {
+    result.RowInput = input(t.RowInput1, t.ColInput1);
+    result.ColInput = input(t.RowInput2, t.ColInput2);
+  } else if (t.Options & 0x04) {
+    result.RowInput = input(t.RowInput1, t.ColInput1);
+  } else {
+    result.ColInput = input(t.RowInput1, t.ColInput1);
+  }
+  return result;
+}
+
+std::vector<TCellAddress> TCellList::GetDataTableCells() const {
+  std::vector<TCellAddress> cells;
+  if (!formulaFactory_) return cells;
+  TDataTableInfo t;
+  for (TFormulaCellRecord* f = cache_->First(); f; f = TFormulaCache::Next(f)) {
+    if (formulaFactory_->GetTable(*f, t))
+      cells.push_back(
+          TCellAddress::Create(formulaFactory_->FormulaRow(*f) + 1, formulaFactory_->FormulaCol(*f) + 1));
+  }
+  return cells;
+}
+
+int32_t TCellList::MapXF(const TCellList& source, int32_t xf) const {
+  // Within one workbook an XF is the same everywhere; between workbooks the index is kept (an index
+  // the destination lacks reads as its default format).
+  (void)source;
+  return xf;
+}
+
+void TCellList::CopyCellFormat(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
+                               int32_t destCol) {
+  const TCell s = source.GetCell(sourceRow, sourceCol);
+  int32_t xf = s.IsNull() ? 0 : s.XF();
+  if (xf != 0 && source.globals_ != globals_) xf = MapXF(source, xf);
+  CheckPosition(destRow, destCol);
+  TBaseRowColRecordList* r = RowOrNull(destRow);
+  int32_t index;
+  if (!r || !r->FindCol(destCol, index)) {
+    EnsureRowRecord(destRow);
+    GetRow(destRow).AddOrReplace(TCell::CreateBlank(destCol, xf));
+    return;
+  }
+  if (r->At(index).XF() != xf) r->SetXF(index, xf);
+}
+
+void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
+                         int32_t destCol, int32_t mode) {
+  if (mode == 2 || mode == 5) {
+    CopyCellFormat(source, sourceRow, sourceCol, destRow, destCol);
+    return;
+  }
+  CheckPosition(destRow, destCol);
+  const TCell s = source.GetCell(sourceRow, sourceCol);
+  if (mode != 0 && mode != 4 && (s.IsNull() || s.IsInline() || !s.FormulaRecord())) return;
+  if (s.IsNull()) {
+    DeleteCell(destRow, destCol);
+    return;
+  }
+  int32_t xf = s.XF();
+  if (source.globals_ != globals_) xf = MapXF(source, xf);
+  DeleteCell(destRow, destCol);
+
+  TCell copy;
+  if (s.IsInline()) {
+    copy = s.WithCol(destCol).WithXF(xf);
+  } else if (TSSTEntry* entry = s.SSTEntry()) {
+    if (!globals_) RaiseCoreError(0);
+    TCellValue value;
+    s.GetValue(value, &source, nullptr);
+    copy = TCell::Create(destCol, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+    (void)entry;
+  } else if (TFormulaCellRecord* f = s.FormulaRecord()) {
+    copy = TCell::Create(destCol, xf,
+                         Factory(formulaFactory_).CopyMoved(*f, destRow - sourceRow, destCol - sourceCol));
+  } else {
+    copy = s.Clone(nullptr).WithCol(destCol).WithXF(xf);
+    if (copy.IsBlank() && xf == 0) {
+      copy.FreeRecord();
+      return;
+    }
+  }
+  EnsureRowRecord(destRow);
+  GetRow(destRow).AddOrReplace(copy);
+}
+
+}  // namespace workbook
+
+namespace workbook {
+
+TCell TCellList::CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) {
+  if (!cell.IsInline() && formulaFactory_) {
+    if (TFormulaCellRecord* f = cell.FormulaRecord())
+      return TCell::Create(newCol, cell.XF(), formulaFactory_->CopyMoved(*f, rowOffset, colOffset));
+  }
+  return TBaseRowColList::CopyEntry(cell, newCol, rowOffset, colOffset);
+}
+
+void TCellList::SyncFormulaPositions() {
+  if (!formulaFactory_) return;
+  for (int32_t row = 0; row < Count(); ++row) {
+    TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = 0; i < r->Count(); ++i) {
+      const TCell& c = r->At(i);
+      if (c.IsInline()) continue;
+      if (TFormulaCellRecord* f = c.FormulaRecord()) formulaFactory_->SetFormulaPosition(*f, row, c.Col());
+    }
+  }
+}
+
+void TCellList::EnsureRowRecordsFrom(int32_t row) {
+  for (int32_t r = std::max(row, 0); r < Count(); ++r) {
+    TBaseRowColRecordList* list = RowOrNull(r);
+    if (list && list->Count() > 0 && !HasRowRecord(r)) EnsureRowRecord(r);
+  }
+}
+
+void TCellList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                   int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                   const TSheetInfo& info) {
+  TBaseRowColList::InsertAndCopyRange(source, destRow, destCol, rowCopies, colCopies, copyMode, info);
+  EnsureRowRecordsFrom(destRow);
+  SyncFormulaPositions();
+}
+
+void TCellList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                            const TSheetInfo& info) {
+  TBaseRowColList::DeleteRange(range, rowCount, colCount, info);
+  if (rowCount > 0 || colCount > 0) EnsureRowRecordsFrom(range.Top);
+  SyncFormulaPositions();
+}
+
+void TCellList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
+                          bool arrange) {
+  TBaseRowColList::MoveRange(range, newRow, newCol, info, arrange);
+  EnsureRowRecordsFrom(newRow);
+  SyncFormulaPositions();
+}
+
+void TCellList::BeforeDeleteRows(int32_t first, int32_t count) {
+  const int32_t above = first - 1;
+  if (above < 0 || !HasRowRecord(above)) return;
+  const int32_t start = GetKeepTogether(above);
+  if (start <= 0) return;
+  int32_t level = start;
+  for (int32_t row = first; row < first + count; ++row) {
+    if (!HasRowRecord(row)) {
+      level = 0;
+      break;
+    }
+    level = std::min(level, GetKeepTogether(row));
+    if (level <= 0) break;
+  }
+  if (level < start) CellRow(above)->RowRecord()->KeepTogether = level;
+}
+
+}  // namespace workbook

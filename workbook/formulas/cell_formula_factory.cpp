@@ -1,0 +1,122 @@
+#include "workbook/formulas/cell_formula_factory.h"
+
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/table_tokens.h"
+#include "workbook/formulas/text_to_tokens.h"
+#include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/messages.h"
+
+namespace workbook {
+
+namespace {
+
+TFormulaRecord& AsFormula(TFormulaCellRecord& r) {
+  auto* f = dynamic_cast<TFormulaRecord*>(&r);
+  if (!f) RaiseCoreError(0);
+  return *f;
+}
+
+const TFormulaRecord& AsFormula(const TFormulaCellRecord& r) {
+  auto* f = dynamic_cast<const TFormulaRecord*>(&r);
+  if (!f) RaiseCoreError(0);
+  return *f;
+}
+
+TFormulaCellRecord* FromTokens(int32_t row, int32_t col, TParsedTokenList* tokens,
+                               const TSingleFormulaValue& result) {
+  return TFormulaRecord::CreateFromTokens(row, col, TXlsCellRange(), tokens, nullptr, result, 0, 0, false)
+      .release();
+}
+
+}  // namespace
+
+TFormulaCellRecord* TCellFormulaFactory::NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
+                                                         int32_t tableCol) {
+  return FromTokens(row, col, new TParsedTokenList({new TTableToken(tableRow, tableCol)}),
+                    TSingleFormulaValue());
+}
+
+TFormulaCellRecord* TCellFormulaFactory::NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
+                                                         int32_t hostCol) {
+  return FromTokens(row, col, new TParsedTokenList({new TExp_Token(hostRow, hostCol)}),
+                    TSingleFormulaValue());
+}
+
+void TCellFormulaFactory::AttachTable(TFormulaCellRecord& host, const TDataTableInfo& t) {
+  auto table = std::make_unique<TTableRecord>();
+  table->FirstRow = t.FirstRow;
+  table->LastRow = t.LastRow;
+  table->FirstCol = t.FirstCol;
+  table->LastCol = t.LastCol;
+  table->Options = t.Options;
+  table->RowInput1 = t.RowInput1;
+  table->ColInput1 = t.ColInput1;
+  table->RowInput2 = t.RowInput2;
+  table->ColInput2 = t.ColInput2;
+  AsFormula(host).AttachTableRecord(std::move(table));
+}
+
+bool TCellFormulaFactory::GetTable(const TFormulaCellRecord& host, TDataTableInfo& t) const {
+  const TTableRecord* table = host.TableRecord();
+  if (!table) return false;
+  t.FirstRow = table->FirstRow;
+  t.LastRow = table->LastRow;
+  t.FirstCol = table->FirstCol;
+  t.LastCol = table->LastCol;
+  t.Options = table->Options;
+  t.RowInput1 = table->RowInput1;
+  t.ColInput1 = table->ColInput1;
+  t.RowInput2 = table->RowInput2;
+  t.ColInput2 = table->ColInput2;
+  return true;
+}
+
+TParsedTokenList* TCellFormulaFactory::Parse(std::u16string_view text, int32_t row, int32_t col) const {
+  if (!workbook_) RaiseCoreError(0);
+  auto parser = TFormulaConvertTextToInternal::Create(workbook_, sheetIndex_, std::u16string(text), true);
+  parser->SetCellRowCol(row, col);
+  parser->Parse();
+  return parser->ExtractTokens();
+}
+
+TFormulaCellRecord* TCellFormulaFactory::ParseFormula(std::u16string_view text, int32_t row, int32_t col,
+                                                      const TSingleFormulaValue& result) {
+  return FromTokens(row, col, Parse(text, row, col), result);
+}
+
+void TCellFormulaFactory::AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
+                                      std::u16string_view text) {
+  TParsedTokenList* tokens = Parse(text, range.Top, range.Left);
+  AsFormula(host).AttachArrayRecord(std::make_unique<TArrayRecord>(range, tokens, 0));
+}
+
+TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
+                                                   int32_t colOffset) {
+  std::unique_ptr<TFormulaRecord> copy(static_cast<TFormulaRecord*>(AsFormula(source).NewInstanceCopy()));
+  copy->Row += rowOffset;
+  copy->Col += colOffset;
+  if (TParsedTokenList* tokens = copy->Tokens()) ShiftRelativeRefs(*tokens, rowOffset, colOffset, 2);
+  if (TTableRecord* table = copy->TableRecord()) {
+    table->FirstRow += rowOffset;
+    table->LastRow += rowOffset;
+    table->FirstCol += colOffset;
+    table->LastCol += colOffset;
+  }
+  if (TArrayRecord* array = copy->ArrayRecord()) {
+    array->Range = TXlsCellRange::Create(array->Range.Top + rowOffset, array->Range.Left + colOffset,
+                                         array->Range.Bottom + rowOffset, array->Range.Right + colOffset);
+  }
+  return copy.release();
+}
+
+int32_t TCellFormulaFactory::FormulaRow(const TFormulaCellRecord& r) const { return AsFormula(r).Row; }
+int32_t TCellFormulaFactory::FormulaCol(const TFormulaCellRecord& r) const { return AsFormula(r).Col; }
+
+void TCellFormulaFactory::SetFormulaPosition(TFormulaCellRecord& r, int32_t row, int32_t col) {
+  TFormulaRecord& f = AsFormula(r);
+  f.Row = row;
+  f.Col = col;
+}
+
+}  // namespace workbook

@@ -1,0 +1,43 @@
+// The formula records that writing cells makes: table and array pointers, formulas parsed from text,
+// and formula copies moved to another cell.
+#pragma once
+
+#include <cstdint>
+
+#include "workbook/cells/cell_list.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+
+class TCellFormulaFactory final : public ICellFormulaFactory {
+ public:
+  // Texts are parsed against the workbook and sheet (0-based); without a workbook parsing is engine
+  // error 0.
+  explicit TCellFormulaFactory(IFormulaWorkbook* workbook = nullptr, int32_t sheetIndex = 0)
+      : workbook_(workbook), sheetIndex_(sheetIndex) {}
+  void SetWorkbook(IFormulaWorkbook* workbook, int32_t sheetIndex) {
+    workbook_ = workbook;
+    sheetIndex_ = sheetIndex;
+  }
+
+  TFormulaCellRecord* NewTablePointer(int32_t row, int32_t col, int32_t tableRow, int32_t tableCol) override;
+  TFormulaCellRecord* NewArrayPointer(int32_t row, int32_t col, int32_t hostRow, int32_t hostCol) override;
+  void AttachTable(TFormulaCellRecord& host, const TDataTableInfo& table) override;
+  bool GetTable(const TFormulaCellRecord& host, TDataTableInfo& table) const override;
+  TFormulaCellRecord* ParseFormula(std::u16string_view text, int32_t row, int32_t col,
+                                   const TSingleFormulaValue& result) override;
+  void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range, std::u16string_view text) override;
+  TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
+                                int32_t colOffset) override;
+  int32_t FormulaRow(const TFormulaCellRecord& record) const override;
+  int32_t FormulaCol(const TFormulaCellRecord& record) const override;
+  void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) override;
+
+ private:
+  TParsedTokenList* Parse(std::u16string_view text, int32_t row, int32_t col) const;
+  IFormulaWorkbook* workbook_;
+  int32_t sheetIndex_;
+};
+
+}  // namespace workbook

@@ -1,0 +1,328 @@
+// The sheet's views, print and protection settings, its sort, filter and custom-view records and the
+// autofilter's column blocks.
+#include <algorithm>
+
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/model/sheet.h"
+
+namespace workbook {
+
+namespace {
+
+enum : int32_t {
+  kHeaderFooter = 0x089C,
+  kFeatHdr11 = 0x0871,
+  kFeat11 = 0x0872,
+  kList12 = 0x0877,
+  kFeat12 = 0x0878,
+  kSheetExtTab = 0x0862,
+};
+
+bool IsPivotRecord(int32_t id) {
+  switch (id) {
+    case 0x00B0:  // SXVIEW
+    case 0x00B1:  // SXVD
+    case 0x00B2:  // SXVI
+    case 0x00B4:  // SXIVD
+    case 0x00B5:  // SXLI
+    case 0x00B6:  // SXPI
+    case 0x00C5:  // SXDI
+    case 0x00F0:  // SXRULE
+    case 0x00F1:  // SXEX
+    case 0x00F2:  // SXFILT
+    case 0x00F7:  // SXSELECT
+    case 0x00F8:  // SXPAIR
+    case 0x00F9:  // SXFMLA
+    case 0x00FB:  // SXFORMAT
+    case 0x0100:  // SXVDEX
+    case 0x0103:  // SXFORMULA
+    case 0x0122:  // SXDBEX
+    case 0x0802:  // QSISXTAG
+    case 0x080C:  // SXVIEWEX9
+    case 0x0810:  // SXADDL
+      return true;
+    default:
+      return false;
+  }
+}
+
+TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= w.size()) throw ERangeError("Range check error");
+  return *w[static_cast<size_t>(i)];
+}
+
+constexpr uint16_t kFrozen = 0x0008, kFrozenNoSplit = 0x0100, kPageBreakPreview = 0x0800;
+
+TGuid GuidAt(const std::vector<uint8_t>& d, size_t off) {
+  TGuid g;
+  if (d.size() < off + 16) return g;
+  g.Data1 = static_cast<uint32_t>(d[off] | (d[off + 1] << 8) | (d[off + 2] << 16)) |
+            (static_cast<uint32_t>(d[off + 3]) << 24);
+  g.Data2 = static_cast<uint16_t>(d[off + 4] | (d[off + 5] << 8));
+  g.Data3 = static_cast<uint16_t>(d[off + 6] | (d[off + 7] << 8));
+  std::copy(d.begin() + static_cast<std::ptrdiff_t>(off + 8),
+            d.begin() + static_cast<std::ptrdiff_t>(off + 16), g.Data4.begin());
+  return g;
+}
+
+}  // namespace
+
+bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+  if (id == TCustomView::UserSViewBeginId) {
+    // A record too short for its GUID opens no view; it is kept as it is.
+    if (data.size() < 16) return false;
+    currentView_ = &CustomViews.AddView(std::move(data));
+    return true;
+  }
+  if (id == TCustomView::UserSViewEndId) {
+    currentView_ = nullptr;
+    return true;
+  }
+  if (currentView_ && currentView_->LoadRecord(id, data, chain)) return true;
+  if (Protection.LoadRecord(id, data)) return true;
+  switch (id) {
+    case kHeaderFooter: {
+      THeaderAndFooter ext;
+      TGuid guid;
+      if (TPageSetup::ReadHeaderFooterExt(data, ext, guid)) {
+        // A GUID of no custom view: the record is dropped.
+        if (TPageSetup* setup = GetPageSetupForView(guid)) setup->ApplyHeaderFooterExt(ext);
+      }
+      return true;
+    }
+    case TAutoFilter::AutoFilter12Id: {
+      const TGuid guid = GuidAt(data, 44);
+      if (guid == TGuid()) {
+        Feature11Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      } else if (TAutoFilter* filter = GetAutoFilterForView(guid)) {
+        filter->FilterRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      }
+      return true;
+    }
+    case kFeatHdr11:
+    case kFeat11:
+    case kList12:
+    case kFeat12:
+      Feature11Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      return true;
+    case TSortAndFilter::SortDataId:
+      if (TSortAndFilter::SortDataKind(data) == 1) {
+        Feature11Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (SortAndFilter.LoadRecord(id, data, chain)) return true;
+  if (Drawing.LoadRecord(id, data, chain)) return true;
+  if (HeaderImages.LoadRecord(id, data, chain)) return true;
+  if (IsPivotRecord(id)) {
+    PivotViews.Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    return true;
+  }
+  return false;
+}
+
+TPageSetup* TSheet::GetPageSetupForView(const TGuid& guid) {
+  if (guid == TGuid()) return &PageSetup;
+  TCustomView* view = nullptr;
+  return CustomViews.TryGetView(guid, view) ? &view->PageSetup : nullptr;
+}
+
+TAutoFilter* TSheet::GetAutoFilterForView(const TGuid& guid) {
+  if (guid == TGuid()) return SortAndFilter.AutoFilter.get();
+  TCustomView* view = nullptr;
+  return CustomViews.TryGetView(guid, view) ? &view->AutoFilter : nullptr;
+}
+
+void TSheet::PrepareXlsxPageSetup() {
+  PageSetup.HeaderAndFooter.AlignMargins = true;
+  PageSetup.Setup.SetWord(0, 1);
+  PageSetup.Setup.SetWord(12, 600);
+  PageSetup.Setup.SetWord(14, 600);
+}
+
+int32_t TSheet::GetSheetViewKind(int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  if (w.Options() & kPageBreakPreview) return 2;
+  if (w.Plv && w.Plv->GetPageLayoutView()) return 1;
+  return 0;
+}
+
+TSheetView TSheet::GetSheetView(int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  TSheetView v;
+  v.ViewKind = GetSheetViewKind(window);
+  if (w.Plv) {
+    v.ShowWhitespace = w.Plv->GetShowWhitespace();
+    v.ShowRuler = w.Plv->GetShowRuler();
+    v.PageLayoutZoom = w.Plv->GetZoom();
+  }
+  if (w.Window2) {
+    v.NormalZoom = w.Window2->NormalZoom;
+    v.PageBreakZoom = w.Window2->PageBreakPreviewZoom;
+  }
+  return v;
+}
+
+void TSheet::SetSheetView(const TSheetView& v, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  if (!w.Plv) w.Plv.reset(TPlvRecord::CreateWith(0, false, true, false));
+  w.Plv->SetZoom(v.PageLayoutZoom);
+  w.Plv->SetPageLayoutView(v.ViewKind == 1);
+  w.Plv->SetShowRuler(v.ShowRuler);
+  w.Plv->SetShowWhitespace(v.ShowWhitespace);
+  if (!w.Window2) w.EnsureDefaults(static_cast<int32_t>(SheetType()));
+  w.Window2->SetNormalZoom(v.NormalZoom);
+  w.Window2->SetPageBreakPreviewZoom(v.PageBreakZoom);
+  if (!w.HasScl()) w.SetZoom(100);
+  switch (v.ViewKind) {
+    case 0:
+      w.SetOptions(static_cast<uint16_t>(w.Options() & ~kPageBreakPreview));
+      w.SetZoom(v.NormalZoom == 0 ? 100 : v.NormalZoom);
+      break;
+    case 1:
+      w.SetOptions(static_cast<uint16_t>(w.Options() & ~kPageBreakPreview));
+      w.SetZoom(v.PageLayoutZoom == 0 ? 100 : v.PageLayoutZoom);
+      break;
+    case 2:
+      w.SetOptions(static_cast<uint16_t>(w.Options() | kPageBreakPreview));
+      w.SetZoom(v.PageBreakZoom == 0 ? 60 : v.PageBreakZoom);
+      break;
+    default:
+      break;
+  }
+}
+
+void TSheet::SetSheetZoom(int32_t window, int32_t percent) {
+  TWindow& w = WindowOf(Windows, window);
+  w.SetZoom(percent);
+  switch (GetSheetViewKind(window)) {
+    case 0:
+      if (w.Window2) w.Window2->SetNormalZoom(percent);
+      break;
+    case 1:
+      w.Plv->SetZoom(percent);
+      break;
+    default:
+      if (w.Window2) w.Window2->SetPageBreakPreviewZoom(percent);
+      break;
+  }
+}
+
+namespace {
+
+// The active pane of a PANE by its splits: 0 both, 2 rows only, 1 columns only, 3 neither.
+void SetActivePaneBySplits(TPaneRecord& pane) { pane.ActivePane = pane.BottomRightPane(); }
+
+}  // namespace
+
+void TSheet::FreezePanes(int32_t rows, int32_t cols, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  const bool frozen = rows > 0 || cols > 0;
+  const uint16_t bits = kFrozen | kFrozenNoSplit;
+  w.SetOptions(static_cast<uint16_t>(frozen ? (w.Options() | bits) : (w.Options() & ~bits)));
+  if (frozen && !w.Pane) w.Selection.MovePaneSelection(true);
+  if (!frozen && w.Pane) w.Selection.MovePaneSelection(false);
+  EnsurePane(frozen, window);
+  if (!w.Pane) return;
+  TPaneRecord& p = *w.Pane;
+  p.X = std::max(cols, 0);
+  p.Y = std::max(rows, 0);
+  p.FirstVisibleRow = std::max(p.FirstVisibleRow, std::max(rows, 1));
+  p.FirstVisibleCol = std::max(p.FirstVisibleCol, std::max(cols, 1));
+  SetActivePaneBySplits(p);
+}
+
+void TSheet::SplitWindow(int32_t x, int32_t y, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  w.SetOptions(static_cast<uint16_t>(w.Options() & ~(kFrozen | kFrozenNoSplit)));
+  EnsurePane(x > 0 || y > 0, window);
+  if (!w.Pane) return;
+  TPaneRecord& p = *w.Pane;
+  p.X = x;
+  p.Y = y;
+  if (p.FirstVisibleRow <= 0) p.FirstVisibleRow = 1;
+  if (p.FirstVisibleCol <= 0) p.FirstVisibleCol = 1;
+  SetActivePaneBySplits(p);
+}
+
+TSheetCellPos TSheet::GetFrozenPanes(int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  if (!w.Pane || (w.Options() & kFrozen) == 0) return {};
+  return {w.Pane->Y, w.Pane->X};
+}
+
+TSheetPoint TSheet::GetSplitWindow(int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  if (!w.Pane || (w.Options() & kFrozen) != 0) return {};
+  return {w.Pane->X, w.Pane->Y};
+}
+
+int32_t TSheet::GetFrozenPaneKind(int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  if (!w.Pane || (w.Options() & kFrozen) == 0) return 3;
+  return w.Pane->BottomRightPane();
+}
+
+void TSheet::SetScrollPosition(int32_t pane, int32_t row, int32_t col, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  if (w.Window2) {
+    if (pane == 1 || pane == 3) w.Window2->FirstVisibleRow = static_cast<uint16_t>(row);
+    if (pane == 2 || pane == 3) w.Window2->FirstVisibleCol = static_cast<uint16_t>(col);
+  }
+  if (w.Pane) {
+    if (pane == 0 || pane == 2) w.Pane->FirstVisibleRow = row;
+    if (pane == 0 || pane == 1) w.Pane->FirstVisibleCol = col;
+  }
+}
+
+TSheetCellPos TSheet::GetScrollPosition(int32_t pane, int32_t window) const {
+  const TWindow& w = WindowOf(Windows, window);
+  TSheetCellPos p;
+  if (w.Window2) {
+    if (pane == 1 || pane == 3) p.Row = w.Window2->FirstVisibleRow;
+    if (pane == 2 || pane == 3) p.Col = w.Window2->FirstVisibleCol;
+  }
+  if (w.Pane) {
+    if (pane == 0 || pane == 2) p.Row = w.Pane->FirstVisibleRow;
+    if (pane == 0 || pane == 1) p.Col = w.Pane->FirstVisibleCol;
+  }
+  return p;
+}
+
+void TSheet::EnsurePane(bool present, int32_t window) {
+  TWindow& w = WindowOf(Windows, window);
+  if (!present)
+    w.Pane.reset();
+  else if (!w.Pane)
+    w.Pane.reset(TPaneRecord::Create());
+}
+
+TExcelColor TSheet::GetTabColor() const {
+  if (SheetExt.size() < 17) return TExcelColor::Automatic();
+  const int32_t index = SheetExt[16] & 0x7F;
+  if (index == 0x7F) return TExcelColor::Automatic();
+  return TExcelColor::FromIndex(index);
+}
+
+void TSheet::RemoveAutoFilter() {
+  SortAndFilter.AutoFilter->Clear();
+  SortAndFilter.FilterMode = false;
+  SortAndFilter.DropDownObjIds.reset();
+}
+
+std::vector<std::pair<int32_t, int32_t>> TSheet::GetColumnBlocksInRow(int32_t row, int32_t firstCol,
+                                                                      int32_t lastCol) const {
+  std::vector<std::pair<int32_t, int32_t>> blocks;
+  int32_t c = firstCol;
+  while (c <= lastCol) {
+    const TXlsCellRange bounds = CellMergedBounds(row, c);
+    if (bounds.Left == c) blocks.emplace_back(bounds.Left, bounds.Right);
+    c = std::max(bounds.Right, c) + 1;
+  }
+  return blocks;
+}
+
+}  // namespace workbook

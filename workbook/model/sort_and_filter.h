@@ -1,0 +1,162 @@
+// What a sheet keeps of its sorting and filtering and of its custom views: the sort and filter records
+// with the autofilter of the sheet, the custom views (USERSVIEWBEGIN … USERSVIEWEND blocks) found by
+// GUID, the pivot-table records, the drawing objects of a sheet kept as records, and the autofilter of
+// an xlsx table. They hold records rather than interpreting them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_range.h"
+#include "workbook/foundations/core_types.h"
+#include "workbook/model/sheet_parts.h"
+
+namespace workbook {
+
+using TMiscRecordList = std::vector<TRecordPtr<TxBaseRecord>>;
+
+// Copies of every record of the list.
+TMiscRecordList CopyRecordList(const TMiscRecordList& list);
+
+// The autofilter of a sheet or of one custom view.
+class TAutoFilter {
+ public:
+  static constexpr int32_t AutoFilterInfoId = 0x009D;
+  static constexpr int32_t AutoFilterId = 0x009E;
+  static constexpr int32_t AutoFilter12Id = 0x087E;
+
+  // AUTOFILTERINFO and AUTOFILTER; false for other ids.
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  std::unique_ptr<TAutoFilter> Clone() const;
+  // The records a save writes, in order: AUTOFILTERINFO (when the count is above 0), the filter
+  // records, the sort records.
+  std::vector<int32_t> RecordOrder() const;
+  void Clear();
+
+  int32_t InfoCount = -1;
+  TMiscRecordList FilterRecords;
+  TMiscRecordList SortRecords;
+};
+
+// The sheet's SORT, SORTDATA, FILTERMODE and DROPDOWNOBJIDS records and its autofilter.
+class TSortAndFilter {
+ public:
+  static constexpr int32_t SortId = 0x0090;
+  static constexpr int32_t SortDataId = 0x0895;
+  static constexpr int32_t FilterModeId = 0x009B;
+  static constexpr int32_t DropDownObjIdsId = 0x0874;
+
+  TSortAndFilter() : AutoFilter(std::make_unique<TAutoFilter>()) {}
+  // The kind of a SORTDATA record (bits 3..5 of the word at offset 12): 0 the sheet's sort, 1 a
+  // table's, 2 the autofilter's, 3 a query table's; -1 for data too short to say.
+  static int32_t SortDataKind(const std::vector<uint8_t>& data);
+  // SORT, FILTERMODE, DROPDOWNOBJIDS, AUTOFILTERINFO, AUTOFILTER and SORTDATA of kind 0 and 2 (the
+  // second autofilter sort is dropped); false for other records, which stay with the caller.
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  std::unique_ptr<TSortAndFilter> Clone() const;
+  // The ids a save writes, in order (FILTERMODE never for a macro sheet).
+  std::vector<int32_t> RecordOrder(bool macroSheet) const;
+  void EnsureDefaults() {}
+
+  TRecordPtr<TxBaseRecord> Sort;
+  TRecordPtr<TxBaseRecord> SortData;
+  bool FilterMode = false;
+  TRecordPtr<TxBaseRecord> DropDownObjIds;
+  std::unique_ptr<TAutoFilter> AutoFilter;
+};
+
+// One custom view: its USERSVIEWBEGIN record with the records of the view.
+class TCustomView {
+ public:
+  static constexpr int32_t UserSViewBeginId = 0x01AA;
+  static constexpr int32_t UserSViewEndId = 0x01AB;
+  static constexpr int32_t HPageBreaksId = 0x001B;
+  static constexpr int32_t VPageBreaksId = 0x001A;
+
+  // A USERSVIEWBEGIN shorter than its GUID is xls error 4.
+  explicit TCustomView(std::vector<uint8_t> beginData);
+  std::unique_ptr<TCustomView> Clone() const;
+  TGuid Guid() const;
+  // The records of the view's block: selection, page breaks, page setup, autofilter; false for
+  // others (they belong to the sheet).
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+
+  std::vector<uint8_t> BeginRecord;
+  std::vector<std::vector<uint8_t>> Selection;
+  std::vector<uint8_t> HPageBreaks;
+  std::vector<uint8_t> VPageBreaks;
+  TPageSetup PageSetup;
+  TAutoFilter AutoFilter;
+};
+
+struct TGuidHash {
+  size_t operator()(const TGuid& g) const;
+};
+
+class TCustomViewList {
+ public:
+  // A new view at the end; a later view with the same GUID is the one found by it.
+  TCustomView& AddView(std::vector<uint8_t> beginData);
+  bool TryGetView(const TGuid& guid, TCustomView*& view) const;
+  std::unique_ptr<TCustomViewList> Clone() const;
+  int32_t Count() const { return static_cast<int32_t>(Views.size()); }
+
+  std::vector<std::unique_ptr<TCustomView>> Views;
+
+ private:
+  std::unordered_map<TGuid, TCustomView*, TGuidHash> byGuid_;
+};
+
+// The pivot-table records of a sheet, in order.
+class TPivotViewList {
+ public:
+  static constexpr int32_t SxViewId = 0x00B0;
+  int32_t CountPivotTables() const;
+  TMiscRecordList Records;
+};
+
+// The drawing objects of a sheet as its records (MSODRAWING with the OBJ, TXO and IMDATA records of
+// its objects, or the HEADERIMAGE records of header and footer pictures), kept in order until the
+// drawing layer reads them.
+class TDrawing {
+ public:
+  static constexpr int32_t MsoDrawingId = 0x00EC;
+  static constexpr int32_t ObjId = 0x005D;
+  static constexpr int32_t TxoId = 0x01B6;
+  static constexpr int32_t ImDataId = 0x007F;
+  static constexpr int32_t HeaderImageId = 0x0866;
+
+  TDrawing(int32_t recordId, int32_t kind) : RecordId(recordId), Kind(kind) {}
+  // The records of this drawing; false for others.
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  // The OBJ records read: one per drawing object.
+  int32_t ObjectCount() const;
+  bool Empty() const { return Records.empty(); }
+
+  int32_t RecordId;  // 236 (MSODRAWING) or 2150 (HEADERIMAGE)
+  int32_t Kind;      // 0 the sheet's objects, 14 header and footer pictures
+  bool Destroying = false;
+  TMiscRecordList Records;
+};
+
+// The autofilter of an xlsx table: its range and the elements it is made of. The filter columns and
+// the sort state stand for elements whose contents are not kept.
+struct TXlsxFilterColumn {};
+struct TXlsxSortState {};
+
+class TXlsxAutoFilter {
+ public:
+  // Moved by the offsets; as many empty filter columns; an empty sort state when the source has one.
+  std::unique_ptr<TXlsxAutoFilter> CloneOffset(int32_t rowOffset, int32_t colOffset) const;
+
+  bool HasRange = false;
+  TXlsCellRange Range;
+  std::vector<TXlsxFilterColumn> FilterColumns;
+  std::unique_ptr<TXlsxSortState> SortState;
+  std::vector<std::u16string> ExtraElements;
+};
+
+}  // namespace workbook
