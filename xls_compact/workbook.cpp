@@ -491,6 +491,26 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
 }
 
 int TWorkSheet::TGeometry::ColWidth(int col) { return sheet_->RowColSettings().GetColWidth(col, true); }
+int TWorkSheet::TGeometry::ColLeft(int col) {
+  col = std::clamp(col, 0, 256);
+  if (colLeft_.empty()) colLeft_.push_back(0);
+  while (static_cast<int>(colLeft_.size()) <= col) {
+    const int c = static_cast<int>(colLeft_.size()) - 1;
+    colLeft_.push_back(colLeft_.back() + ColWidth(c));
+  }
+  return colLeft_[static_cast<size_t>(col)];
+}
+
+int TWorkSheet::TGeometry::RowTop(int row) {
+  row = std::clamp(row, 0, 65536);
+  if (rowTop_.empty()) rowTop_.push_back(0);
+  while (static_cast<int>(rowTop_.size()) <= row) {
+    const int r = static_cast<int>(rowTop_.size()) - 1;
+    rowTop_.push_back(rowTop_.back() + RowHeight(r));
+  }
+  return rowTop_[static_cast<size_t>(row)];
+}
+
 int TWorkSheet::TGeometry::RowHeight(int row) { return sheet_->RowColSettings().GetRowHeight(row, true); }
 
 void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
@@ -560,7 +580,7 @@ void TWorkSheet::SaveDrawingAndNotes(TBiffStream& stream) {
 void TWorkSheet::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
                           TWbAnchorType anchor) {
   if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
-  FDrawing->AddImage(data, type, props, anchor, &FGeometry);
+  FDrawing->AddImage(data, type, props, anchor, Geo());
 }
 
 std::u16string TWorkSheet::GetComment(int row, int col) const {
@@ -570,20 +590,18 @@ std::u16string TWorkSheet::GetComment(int row, int col) const {
 
 void TWorkSheet::AddNewComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
   if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
-  FNotes.AddNewComment(row, col, text, *FDrawing, props, &FGeometry);
+  FNotes.AddNewComment(row, col, text, *FDrawing, props, Geo());
 }
 
 void TWorkSheet::SetComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
-  for (int i = 0; i < FNotes.Count(); ++i) {
-    TNoteRecord* note = FNotes.Items(i);
-    if (note->Row() != row || note->Column() != col) continue;
-    if (text.empty())
-      FNotes.Delete(i, FDrawing.get());
-    else
-      note->SetText(text);
-    return;
+  const int i = FNotes.IndexOf(row, col);
+  if (i < 0) {
+    if (!text.empty()) AddNewComment(row, col, text, props);
+  } else if (text.empty()) {
+    FNotes.Delete(i, FDrawing.get());
+  } else {
+    FNotes.Items(i)->SetText(text);
   }
-  if (!text.empty()) AddNewComment(row, col, text, props);
 }
 
 bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
@@ -793,7 +811,7 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
   FCells->FixRows();
   FCells->CellList().FixFormulas(shared);
   FNotes.FixDwgIds(*FDrawing);
-  FDrawing->SaveObjectCoords(&FGeometry);
+  FDrawing->SaveObjectCoords(Geo());
 }
 
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
@@ -918,7 +936,7 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
   copy->FCells->RowList().CopyFrom(&FCells->RowList());
   copy->FCells->CellList().CopyFrom(FCells->CellList());
   copy->FDrawingKept = FDrawingKept;
-  copy->FDrawing->CopyFrom(*FDrawing, &copy->FGeometry);
+  copy->FDrawing->CopyFrom(*FDrawing, copy->Geo());
   copy->FNotes.CopyFrom(FNotes);
   copy->FNotes.FixDwgIds(*copy->FDrawing);
   if (TWindow2Record* w = copy->Window2()) w->SetSelected(false);
@@ -1006,22 +1024,22 @@ TWindow2Record* TWorkSheet::Window2() const {
 void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                           const TSheetInfo& info) {
   FCells->CellList().ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
-  FDrawing->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info, &FGeometry);
+  FDrawing->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info, Geo());
 }
 
 void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info) {
   if (aRowCount > 0) {
     FCells->DeleteRows(aRow, aRowCount, info);
-    FDrawing->DeleteRows(aRow, aRowCount, info, &FGeometry);
-    FNotes.DeleteRowsAndCols(aRow, aRowCount, 0, 0, FDrawing.get(), &FGeometry);
+    FDrawing->DeleteRows(aRow, aRowCount, info, Geo());
+    FNotes.DeleteRowsAndCols(aRow, aRowCount, 0, 0, FDrawing.get(), Geo());
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
     FHPageBreaks.DeleteRows(aRow, aRowCount);
     ArrangeHyperLinks(aRow, -aRowCount, 0x10000, 0);
   }
   if (aColCount > 0) {
     FCells->DeleteCols(aCol, aColCount, info);
-    FDrawing->DeleteCols(aCol, aColCount, info, &FGeometry);
-    FNotes.DeleteRowsAndCols(0, 0, aCol, aColCount, FDrawing.get(), &FGeometry);
+    FDrawing->DeleteCols(aCol, aColCount, info, Geo());
+    FNotes.DeleteRowsAndCols(0, 0, aCol, aColCount, FDrawing.get(), Geo());
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
     FVPageBreaks.DeleteRows(aCol, aColCount);
     ArrangeHyperLinks(0x10000, 0, aCol, -aColCount);
@@ -1047,15 +1065,15 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
   const int rows = rowCount > 0 ? (lastRow - firstRow + 1) * rowCount : 0;
   const int cols = colCount > 0 ? (lastCol - firstCol + 1) * colCount : 0;
   if (rows > 0 || cols > 0) {
-    FNotes.InsertRowsAndCols(destRow, rows, destCol, cols, &FGeometry);
+    FNotes.InsertRowsAndCols(destRow, rows, destCol, cols, Geo());
     const int fr = firstRow >= destRow ? firstRow + rows : firstRow;
     const int lr = firstRow >= destRow ? lastRow + rows : lastRow;
     const int fc = firstCol >= destCol ? firstCol + cols : firstCol;
     const int lc = firstCol >= destCol ? lastCol + cols : lastCol;
-    FNotes.CopyRowsAndCols(fr, lr, destRow, rowCount, fc, lc, destCol, colCount, FDrawing.get(), &FGeometry);
+    FNotes.CopyRowsAndCols(fr, lr, destRow, rowCount, fc, lc, destCol, colCount, FDrawing.get(), Geo());
     // The notes' boxes moved already: the drawing must not move them again.
     FDrawing->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount > 0 ? rowCount : 0, firstCol,
-                                       lastCol, destCol, colCount > 0 ? colCount : 0, info, &FGeometry);
+                                       lastCol, destCol, colCount > 0 ? colCount : 0, info, Geo());
   }
 }
 

@@ -181,7 +181,7 @@ class TWorkSheet : public TSheet {
     return FDrawing->GetDrawingFromStream(index, type);
   }
   TClientAnchor GetAnchor(int index) const { return FDrawing->GetAnchor(index); }
-  void SetAnchor(int index, const TClientAnchor& anchor) { FDrawing->SetAnchor(index, anchor, &FGeometry); }
+  void SetAnchor(int index, const TClientAnchor& anchor) { FDrawing->SetAnchor(index, anchor, Geo()); }
   std::u16string GetDrawingName(int index) const { return FDrawing->GetDrawingName(index); }
   int GetDrawingRow(int index) const { return FDrawing->GetDrawingRow(index); }
   void AssignDrawing(int index, const std::vector<uint8_t>& data, TXlsImgTypes type) {
@@ -190,7 +190,7 @@ class TWorkSheet : public TSheet {
   void ClearImage(int index) { FDrawing->ClearImage(index); }
   void DeleteImage(int index) { FDrawing->DeleteImage(index); }
   // Anchors that keep their size or place are recomputed from the sheet's present widths and heights.
-  void RestoreObjectCoords() { FDrawing->RestoreObjectCoords(&FGeometry); }
+  void RestoreObjectCoords() { FDrawing->RestoreObjectCoords(Geo()); }
 
   // Comments (cells from 0), ordered by row and column.
   TNoteList& Notes() { return FNotes; }
@@ -203,14 +203,14 @@ class TWorkSheet : public TSheet {
 
   // Auto-filter buttons for the columns firstCol..lastCol of a row; removing takes every button away.
   void AddAutoFilterButtons(int row, int firstCol, int lastCol) {
-    FDrawing->AddAutoFilter(row, firstCol, lastCol, &FGeometry);
+    FDrawing->AddAutoFilter(row, firstCol, lastCol, Geo());
   }
   void RemoveAutoFilterButtons() { FDrawing->RemoveAutoFilter(); }
   // The AUTOFILTERINFO record (made when missing, before DEFCOLWIDTH or the cells), or none when removing.
   TAutoFilterInfoRecord* AutoFilterInfo(bool create);
   void RemoveAutoFilterRecords();
   // Column widths and row heights as the drawing measures them.
-  TDrawingSheet* Geometry() { return &FGeometry; }
+  TDrawingSheet* Geometry() { return Geo(); }
 
   // Rows and columns of this sheet change (info: this sheet inserted, its own formulas).
   void DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCount, const TSheetInfo& info);
@@ -222,15 +222,28 @@ class TWorkSheet : public TSheet {
 
  private:
   enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes, ColInfo };
+  // Widths and heights as the drawing measures them; the starts of rows and columns are added up once
+  // per drawing operation (Geo() starts one).
   class TGeometry : public TDrawingSheet {
    public:
     explicit TGeometry(TWorkSheet* sheet) : sheet_(sheet) {}
     int ColWidth(int col) override;
     int RowHeight(int row) override;
+    int ColLeft(int col) override;
+    int RowTop(int row) override;
+    void Reset() {
+      colLeft_.clear();
+      rowTop_.clear();
+    }
 
    private:
     TWorkSheet* sheet_;
+    std::vector<int> colLeft_, rowTop_;
   };
+  TDrawingSheet* Geo() {
+    FGeometry.Reset();
+    return &FGeometry;
+  }
   // Reads the drawing from its first MSODRAWING record; a drawing that cannot be read is kept as the
   // records it was read from.
   void LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first);

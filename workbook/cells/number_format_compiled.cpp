@@ -1,6 +1,7 @@
 // Number formats parsed once: the sections of a format and, for the common kinds of section, a plan
 // that shows a number without reading the format text again.
 #include <cmath>
+#include <limits>
 
 #include "workbook/cells/number_format_internal.h"
 #include "workbook/foundations/format_settings.h"
@@ -307,63 +308,25 @@ bool TCompiledNumberFormat::AppendFixed(const Plan& plan, double x, bool removeS
   static constexpr double kLimit[] = {1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4};
   // Values with more than 14 significant digits to show go through the full engine.
   if (!(wv < kLimit[plan.Decimals])) return false;
-  const double rounded = numfmt::RoundShownValue(wv, plan.Decimals);
-  // The fixed text of the rounded value as the engine makes it: 15 significant digits, cut half up at
-  // the decimals. shown holds the integer digits, then the decimals.
-  char digits[24];
-  int32_t count = 1;
-  int32_t pointAt = 1;
-  digits[0] = '0';
-  if (rounded != 0) {
-    pointAt = numfmt::SignificantDigits15(rounded, digits) + 1;
-    count = 15;
-  }
-  const int32_t keep = pointAt + plan.Decimals;
-  if (keep < count) {
-    if (keep < 0) {
-      digits[0] = '0';
-      count = 1;
-      pointAt = 1;
-    } else {
-      const bool up = digits[keep] >= '5';
-      count = keep;
-      if (up) {
-        int32_t i = count - 1;
-        for (; i >= 0; --i) {
-          if (digits[i] == '9') {
-            digits[i] = '0';
-          } else {
-            ++digits[i];
-            break;
-          }
-        }
-        if (i < 0) {
-          for (int32_t j = count; j > 0; --j) digits[j] = digits[j - 1];
-          digits[0] = '1';
-          ++count;
-          ++pointAt;
-        }
-      }
-      if (count == 0) {
-        digits[0] = '0';
-        count = 1;
-        pointAt = 1;
-      }
-    }
-  }
+  // The value rounded as the engine rounds it (one step away from zero, then half to even at the
+  // decimals), kept as the whole number of its last places. Below 10^14 the decimal digits of that
+  // number are the ones the engine's 15-digit text of the rounded value gives.
+  static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+  const double units = wv == 0 ? 0
+                               : std::nearbyint(std::nextafter(wv, std::numeric_limits<double>::infinity()) *
+                                                kScale[plan.Decimals]);
+  auto whole = static_cast<uint64_t>(units);
+  char reversed[24];
+  int32_t r = 0;
+  do {
+    reversed[r++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (r < plan.Decimals + 1) reversed[r++] = '0';
   char shown[48];
   int32_t shownCount = 0;
-  int32_t intDigits = 0;
-  if (pointAt <= 0) {
-    shown[shownCount++] = '0';
-  } else {
-    for (int32_t i = 0; i < pointAt; ++i) shown[shownCount++] = i < count ? digits[i] : '0';
-  }
-  intDigits = shownCount;
-  for (int32_t k = 0; k < plan.Decimals; ++k) {
-    const int32_t i = pointAt + k;
-    shown[shownCount++] = i >= 0 && i < count ? digits[i] : '0';
-  }
+  while (r > 0) shown[shownCount++] = reversed[--r];
+  const int32_t intDigits = shownCount - plan.Decimals;
   bool allZero = true;
   for (int32_t i = 0; i < shownCount; ++i)
     if (shown[i] != '0') {

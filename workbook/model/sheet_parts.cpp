@@ -46,6 +46,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
     case WsBoolId:
       HasWsBool = true;
       WsBool = static_cast<uint16_t>(WordOr0(data, 0));
+      OptionFlags = DecodeWsBool(data);
       return true;
     case GutsId: {
       HasGuts = true;

@@ -15,6 +15,7 @@
 #include "workbook/model/header_footer.h"
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/protection.h"
+#include "workbook/model/sheet_option_flags.h"
 #include "workbook/model/sheet_selection.h"
 #include "workbook/model/sheet_small_records.h"
 #include "workbook/model/window_records.h"
@@ -45,6 +46,8 @@ struct TSheetGlobals final : public ISheetDefaults {
   uint16_t DefaultRowHeight = 255;
   bool HasWsBool = false;
   uint16_t WsBool = 0x04C1;
+  // The WSBOOL flags as decoded (a new sheet's defaults without WSBOOL).
+  TSheetOptionFlags OptionFlags;
   bool HasGuts = false;
   TRecordPtr<TGutsRecord> Guts;
   TRecordPtr<TSyncRecord> Sync;

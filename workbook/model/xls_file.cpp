@@ -1,6 +1,7 @@
 #include "workbook/model/xls_file.h"
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
@@ -8,6 +9,12 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
+
+namespace {
+bool IsZipPackage(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
+}
+}  // namespace
 
 TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {}
 
@@ -52,7 +59,15 @@ void TXlsFile::Reset() {
 }
 
 void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
-  OpenBytes(rtl::ReadFileBytes(fileName), format);
+  std::vector<uint8_t> bytes = rtl::ReadFileBytes(fileName);
+  fileName_ = rtl::Utf8ToUtf16(fileName);
+  try {
+    OpenBytes(std::move(bytes), format);
+  } catch (...) {
+    fileName_.clear();
+    throw;
+  }
+  fileName_.clear();
 }
 
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
@@ -62,10 +77,23 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   try {
     auto wb = std::make_unique<TWorkbook>();
     TMemoryStream stream(bytes);
+    // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
+    if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
+        format != TFileFormats::Pxl) {
+      wb->LoadFromXlsx(stream, fileName_);
+      TWorkbookGlobals& g = *wb->Globals;
+      int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+      if (active >= wb->SheetCount()) active = 0;
+      workbook_ = std::move(wb);
+      activeSheet_ = active;
+      formatName_ = "xlsx";
+      if (OnEndReading) OnEndReading();
+      return;
+    }
     std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
     if (ole->NotOle2()) {
       if (format == TFileFormats::Xls) RaiseXlsAdapterError(7);
-      // Packages and every other kind of file: no reader of this engine takes them yet.
+      // Every other kind of file: no reader of this engine takes it.
       RaiseXlsAdapterError(65);
     }
     if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {

@@ -11,9 +11,11 @@
 #include "workbook/cells/apply_format.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/xlsx/xlsx_sheet_reader.h"
 
 namespace workbook {
 
@@ -38,6 +40,11 @@ class TWorkbook final : public IFormulaWorkbook {
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
+  // Reads an xlsx package (the stream must hold the whole file): workbook part, styles, shared
+  // strings, then every sheet in tab order. With missingPartsAreErrors off, a part the package
+  // lacks is reported through the error trace and the open goes on. A package that is no
+  // spreadsheet is error 88, one without sheets xls error 4.
+  void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
 
   // IFormulaWorkbook. Sheets here are 0-based positions of the sheet directory, as the BIFF8 formula
   // tokens give them.
@@ -74,6 +81,14 @@ class TWorkbook final : public IFormulaWorkbook {
  public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::vector<std::unique_ptr<TSheet>> Sheets;
+  // xlsx: whether the main part is macro-enabled; the defined names and, per sheet, the cell
+  // formulas as the file writes them (until the name list and formula cells of the model take them).
+  bool MacroEnabled = false;
+  std::vector<TXlsxDefinedName> XlsxNames;
+  std::vector<std::vector<TXlsxCellFormula>> XlsxFormulas;
+
+ private:
+  std::unique_ptr<IWorkbookFonts> fonts_;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
@@ -84,10 +99,10 @@ class TXlsFile : public IProtectionOwner {
   TXlsFile();
   ~TXlsFile();
 
-  // Opens a workbook. Errors: 84 zero bytes, 65 no reader for the bytes (a zip package until the
-  // xlsx reader exists, random bytes), 7 a compound file without workbook stream when the format is
-  // Xls, 52 an encrypted workbook, 4 a broken one. On any failure the object holds no file (every
-  // sheet operation then raises engine error 2).
+  // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors:
+  // 84 zero bytes, 65 no reader for the bytes (random bytes), 7 a compound file without workbook stream when
+  // the format is Xls, 52 an encrypted workbook, 4 a broken one. On any failure the object holds no file
+  // (every sheet operation then raises engine error 2).
   void Open(const std::string& fileName, TFileFormats format = TFileFormats::Automatic);
   void OpenBytes(std::vector<uint8_t> bytes, TFileFormats format = TFileFormats::Automatic);
   bool IsOpen() const { return workbook_ != nullptr; }
@@ -102,7 +117,7 @@ class TXlsFile : public IProtectionOwner {
   TXlsSheetVisible GetSheetVisible(int32_t sheet) const;
   TSheetType GetSheetType(int32_t sheet) const;
   TSheet& GetSheet(int32_t sheet) const;
-  // The format of the file opened: "xls8" or "xlsx".
+  // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
 
   // The active sheet's view, sizes and print settings (engine error 2 without a file). Rows and
@@ -419,6 +434,7 @@ class TXlsFile : public IProtectionOwner {
   std::unique_ptr<TWorkbook> workbook_;
   int32_t activeSheet_ = 0;  // 0-based
   const char* formatName_ = "";
+  std::u16string fileName_;  // for the messages of the xlsx reader
 };
 
 }  // namespace workbook

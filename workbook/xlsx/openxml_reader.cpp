@@ -61,12 +61,6 @@ bool IsSkippableTarget(const TRelationship& r) {
 
 }  // namespace
 
-bool ParseXmlBoolean(std::u16string_view text) {
-  if (text == u"true" || text == u"1" || text == u"on") return true;
-  if (text == u"false" || text == u"0" || text == u"off") return false;
-  RaiseCoreError(1, {std::u16string(text)});
-}
-
 double ParseDrawingPercent(std::u16string_view text) {
   if (!text.empty() && text.back() == u'%')
     return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;

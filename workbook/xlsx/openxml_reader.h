@@ -16,6 +16,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/formulas/keywords.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
@@ -36,8 +37,8 @@ enum class TExcelFileFormat : int32_t {
   v2021 = 6
 };
 
-// "true", "1", "on" and "false", "0", "off"; anything else raises core error 1 with the text.
-bool ParseXmlBoolean(std::u16string_view text);
+// ParseXmlBoolean ("true", "1", "on" and "false", "0", "off"; else core error 1) is the formula
+// keywords' one.
 // "50%" gives 0.5, "50000" (thousandths of a percent) gives 0.5.
 double ParseDrawingPercent(std::u16string_view text);
 // EMU from a plain integer or a number with a unit suffix (cm, mm, in, pt, pc, pi).

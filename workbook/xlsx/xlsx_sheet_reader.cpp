@@ -1,76 +1,195 @@
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
+#include <array>
+
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
 
 namespace {
 
+constexpr std::array<std::u16string_view, 14> kBuiltinNames = {
+    u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
+    u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
+    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
+
 void ReadSheets(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
-  if (reader.IsEmptyElement()) {
-    reader.Read();
-    return;
-  }
-  const std::u16string raw = reader.GetRawName();
-  if (!reader.Read()) return;
-  while (!reader.AtEndOf(raw)) {
-    if (reader.Eof()) RaiseXlsAdapterError(4);
-    if (reader.GetLocalName() == u"sheet") {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"sheet") {
       TXlsxSheetEntry e;
       e.Name = reader.GetAttribute(u"name");
       e.State = reader.GetAttribute(u"state");
       e.RelationshipId = reader.GetRelAttribute(u"id");
+      e.SheetId = StrToInt64Culture(reader.GetAttribute(u"sheetId"));
       info.Sheets.push_back(std::move(e));
     }
     reader.ReadOuterXml();
+  });
+}
+
+void ReadWorkbookView(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  TXlsxWorkbookView v;
+  v.ActiveTab = reader.GetAttributeInt(u"activeTab", 0);
+  v.FirstSheet = reader.GetAttributeInt(u"firstSheet", 0);
+  v.X = reader.GetAttributeInt(u"xWindow", 0);
+  v.Y = reader.GetAttributeInt(u"yWindow", 0);
+  v.Width = reader.GetAttributeInt(u"windowWidth", 0);
+  v.Height = reader.GetAttributeInt(u"windowHeight", 0);
+  v.TabRatio = reader.GetAttributeInt(u"tabRatio", 600);
+  uint16_t o = 0;
+  if (reader.GetAttributeBool(u"minimized", false)) o |= 0x2;
+  if (reader.GetAttributeBool(u"showHorizontalScroll", true)) o |= 0x8;
+  if (reader.GetAttributeBool(u"showVerticalScroll", true)) o |= 0x10;
+  if (reader.GetAttributeBool(u"showSheetTabs", true)) o |= 0x20;
+  if (!reader.GetAttributeBool(u"autoFilterDateGrouping", true)) o |= 0x40;
+  const std::u16string visibility = reader.GetAttribute(u"visibility");
+  if (visibility == u"hidden") o |= 0x1;
+  if (visibility == u"veryHidden") o |= 0x4;
+  v.Options = o;
+  ForEachXlsxChild(reader, [&](const std::u16string&) { v.KeptElements.push_back(reader.ReadOuterXml()); });
+  info.Views.push_back(std::move(v));
+}
+
+void ReadCalcPr(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  TXlsxCalcSettings& c = info.Calc;
+  info.HasCalcPr = true;
+  c.CalcId = reader.GetAttributeInt64(u"calcId", 0);
+  const std::u16string mode = reader.GetAttribute(u"calcMode");
+  if (mode == u"manual") c.CalcMode = 0;
+  if (mode == u"autoNoTable") c.CalcMode = 2;
+  c.FullCalcOnLoad = reader.GetAttributeBool(u"fullCalcOnLoad", false);
+  c.A1 = reader.GetAttribute(u"refMode") != u"R1C1";
+  c.Iterate = reader.GetAttributeBool(u"iterate", false);
+  c.IterateCount = reader.GetAttributeInt(u"iterateCount", 100);
+  c.IterateDelta = reader.GetAttributeDouble(u"iterateDelta", 0.001);
+  c.CalcOnSave = reader.GetAttributeBool(u"calcOnSave", true);
+  c.FullPrecision = reader.GetAttributeBool(u"fullPrecision", true);
+  c.ThreadCount = reader.GetAttributeBool(u"concurrentCalc", true)
+                      ? reader.GetAttributeInt(u"concurrentManualCount", -1)
+                      : 0;
+  c.ForceFullCalc = reader.GetAttributeBool(u"forceFullCalc", false);
+  reader.ReadOuterXml();
+}
+
+void ReadWorkbookPr(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  info.DefaultThemeVersion = reader.GetAttributeInt(u"defaultThemeVersion", 0);
+  info.AutoCompressPictures = reader.GetAttributeBool(u"autoCompressPictures", true);
+  info.BackupFile = reader.GetAttributeBool(u"backupFile", false);
+  info.CheckCompatibility = reader.GetAttributeBool(u"checkCompatibility", false);
+  info.CodeName = reader.GetAttribute(u"codeName");
+  info.Dates1904 = reader.GetAttributeBool(u"date1904", false);
+  info.RefreshAllConnections = reader.GetAttributeBool(u"refreshAllConnections", false);
+  info.SaveExternalLinkValues = reader.GetAttributeBool(u"saveExternalLinkValues", true);
+  info.ShowBorderUnselectedTables = reader.GetAttributeBool(u"showBorderUnselectedTables", true);
+  const std::u16string objects = reader.GetAttribute(u"showObjects");
+  info.ShowObjects = objects == u"none" ? 2 : objects == u"placeholders" ? 1 : 0;
+  const std::u16string links = reader.GetAttribute(u"updateLinks");
+  info.UpdateLinks = links == u"always" ? 2 : links == u"never" ? 1 : 0;
+  reader.ReadOuterXml();
+}
+
+void ReadDefinedName(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  TXlsxDefinedName n;
+  n.Name = reader.GetAttribute(u"name");
+  uint32_t o = 0;
+  if (n.Name.size() > 6 && n.Name.compare(0, 6, u"_xlnm.") == 0) {
+    int32_t code = XlsxBuiltinNameCode(n.Name);
+    if (code >= 0) {
+      n.Name = std::u16string(1, static_cast<char16_t>(code));
+      o |= 0x20;
+    }
   }
+  if (reader.GetAttributeBool(u"hidden", false)) o |= 0x1;
+  if (reader.GetAttributeBool(u"function", false)) o |= 0x2;
+  if (reader.GetAttributeBool(u"vbProcedure", false)) o |= 0x4;
+  if (reader.GetAttributeBool(u"xlm", false)) o |= 0x8;
+  o |= (static_cast<uint32_t>(reader.GetAttributeInt(u"functionGroupId", 0)) << 6) & 0x0FC0;
+  if (reader.GetAttributeBool(u"publishToServer", false)) o |= 0x2000;
+  if (reader.GetAttributeBool(u"workbookParameter", false)) o |= 0x4000;
+  n.OptionFlags = o;
+  n.ShortcutKey = reader.GetAttribute(u"shortcutKey");
+  n.CustomMenu = reader.GetAttribute(u"customMenu");
+  n.Description = reader.GetAttribute(u"description");
+  n.Help = reader.GetAttribute(u"help");
+  n.StatusBar = reader.GetAttribute(u"statusBar");
+  n.Comment = reader.GetAttribute(u"comment");
+  n.SheetIndex = reader.GetAttributeInt(u"localSheetId", -1);
+  n.Formula = reader.IsEmptyElement() ? (reader.Read(), std::u16string()) : reader.ReadElementText();
+  info.Names.push_back(std::move(n));
+}
+
+void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"sheets") {
+      ReadSheets(reader, info);
+    } else if (local == u"workbookPr") {
+      ReadWorkbookPr(reader, info);
+    } else if (local == u"bookViews") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"workbookView")
+          ReadWorkbookView(reader, info);
+        else
+          reader.ReadOuterXml();
+      });
+    } else if (local == u"calcPr") {
+      ReadCalcPr(reader, info);
+    } else if (local == u"definedNames") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"definedName")
+          ReadDefinedName(reader, info);
+        else
+          reader.ReadOuterXml();
+      });
+    } else if (local == u"externalReferences") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"externalReference") info.ExternalLinkIds.push_back(reader.GetRelAttribute(u"id"));
+        reader.ReadOuterXml();
+      });
+    } else if (local == u"fileVersion") {
+      info.ApplicationCodeName = reader.GetAttribute(u"codeName");
+      reader.ReadOuterXml();
+    } else if (local == u"workbookProtection") {
+      info.LockStructure = reader.GetAttributeBool(u"lockStructure", false);
+      info.LockWindows = reader.GetAttributeBool(u"lockWindows", false);
+      info.KeptElements.push_back(reader.ReadOuterXml());
+    } else if (local == u"extLst" || local == u"pivotCaches" || local == u"fileSharing") {
+      info.KeptElements.push_back(reader.ReadOuterXml());
+    } else {
+      reader.ReadOuterXml();
+    }
+  });
 }
 
 }  // namespace
 
+int32_t XlsxBuiltinNameCode(std::u16string_view name) {
+  if (name.size() <= 6 || name.substr(0, 6) != u"_xlnm.") return -1;
+  name.remove_prefix(6);
+  for (size_t i = 0; i < kBuiltinNames.size(); ++i)
+    if (kBuiltinNames[i] == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
 TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader) {
   TXlsxWorkbookInfo info;
-  bool macroEnabled = false, isTemplate = false;
-  reader.OpenMainPart(macroEnabled, isTemplate);
-  while (reader.Read()) {
-    if (reader.IsEndElement()) continue;
-    if (reader.GetLocalName() != u"workbook" || reader.IsEmptyElement()) {
+  reader.OpenMainPart(info.MacroEnabled, info.IsTemplate);
+  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
+    if (local == u"workbook")
+      ReadWorkbook(reader, info);
+    else
       reader.ReadOuterXml();
-      continue;
-    }
-    const std::u16string raw = reader.GetRawName();
-    if (!reader.Read()) break;
-    while (!reader.AtEndOf(raw)) {
-      if (reader.Eof()) RaiseXlsAdapterError(4);
-      const std::u16string local = reader.GetLocalName();
-      if (local == u"sheets") {
-        ReadSheets(reader, info);
-      } else if (local == u"workbookPr") {
-        info.Dates1904 = reader.GetAttributeBool(u"date1904", false);
-        reader.ReadOuterXml();
-      } else {
-        reader.ReadOuterXml();
-      }
-    }
-  }
+  });
   return info;
 }
 
 void ReadXlsxWorksheetCells(TOpenXmlReader& reader, std::u16string_view relationshipId,
                             TXlsxSheetDataReader& cells) {
   reader.SelectWorkbookRelatedPart(relationshipId);
-  while (reader.Read()) {
-    if (reader.IsEndElement()) continue;
-    if (reader.IsEmptyElement()) {
-      reader.Read();
-      continue;
-    }
-    const std::u16string root = reader.GetRawName();
-    if (!reader.Read()) break;
-    while (!reader.AtEndOf(root)) {
-      if (reader.Eof()) RaiseXlsAdapterError(4);
-      const std::u16string local = reader.GetLocalName();
+  ForEachXlsxRoot(reader, [&](const std::u16string&) {
+    ForEachXlsxChild(reader, [&](const std::u16string& local) {
       if (local == u"sheetData") {
         cells.ReadSheetData();
       } else if (local == u"sheetFormatPr") {
@@ -84,8 +203,8 @@ void ReadXlsxWorksheetCells(TOpenXmlReader& reader, std::u16string_view relation
       } else {
         reader.ReadOuterXml();
       }
-    }
-  }
+    });
+  });
 }
 
 }  // namespace workbook

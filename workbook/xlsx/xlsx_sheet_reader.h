@@ -1,5 +1,5 @@
-// The sheet list of the workbook part and the cells of one worksheet part: the least the cell
-// reader needs to open a package until the workbook model's loader takes the sheets over.
+// The workbook part of an xlsx package (sheet list, defined names, workbook views, calculation and
+// workbook settings) and the cells of one worksheet part.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,79 @@ struct TXlsxSheetEntry {
   std::u16string Name;
   std::u16string State;  // "", "visible", "hidden", "veryHidden"
   std::u16string RelationshipId;
+  int64_t SheetId = 0;
+  // 0 visible, 1 hidden, 2 very hidden.
+  int32_t Visibility() const { return State == u"hidden" ? 1 : State == u"veryHidden" ? 2 : 0; }
+};
+
+// One definedName: the name as written ("_xlnm." names become their one-character built-in code),
+// the NAME option word, the 0-based sheet of a local name (-1 for the workbook) and the formula text
+// without "=".
+struct TXlsxDefinedName {
+  std::u16string Name;
+  uint32_t OptionFlags = 0;
+  int32_t SheetIndex = -1;
+  std::u16string Formula;
+  std::u16string ShortcutKey, CustomMenu, Description, Help, StatusBar, Comment;
+};
+
+// One workbookView as the WINDOW1 values.
+struct TXlsxWorkbookView {
+  int32_t ActiveTab = 0;
+  int32_t FirstSheet = 0;
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  int32_t TabRatio = 600;
+  uint16_t Options = 0x38;
+  std::vector<std::u16string> KeptElements;
+};
+
+struct TXlsxCalcSettings {
+  int64_t CalcId = 0;
+  int32_t CalcMode = -1;  // -1 unchanged, 0 manual, 2 automatic except tables
+  bool FullCalcOnLoad = false;
+  bool A1 = true;
+  bool Iterate = false;
+  int32_t IterateCount = 100;
+  double IterateDelta = 0.001;
+  bool CalcOnSave = true;
+  bool FullPrecision = true;
+  int32_t ThreadCount = -1;  // concurrent calculation: -1 no setting, 0 off, else the count
+  bool ForceFullCalc = false;
 };
 
 struct TXlsxWorkbookInfo {
+  bool MacroEnabled = false;
+  bool IsTemplate = false;
   std::vector<TXlsxSheetEntry> Sheets;
+  std::vector<TXlsxDefinedName> Names;
+  std::vector<TXlsxWorkbookView> Views;
+  std::vector<std::u16string> ExternalLinkIds;
+  bool HasCalcPr = false;
+  TXlsxCalcSettings Calc;
   bool Dates1904 = false;
+  int32_t DefaultThemeVersion = 0;
+  std::u16string CodeName;
+  std::u16string ApplicationCodeName;  // fileVersion codeName
+  bool AutoCompressPictures = true;
+  bool BackupFile = false;
+  bool CheckCompatibility = false;
+  bool RefreshAllConnections = false;
+  bool SaveExternalLinkValues = true;
+  bool ShowBorderUnselectedTables = true;
+  int32_t ShowObjects = 0;  // HIDEOBJ values
+  int32_t UpdateLinks = 0;
+  bool LockStructure = false;
+  bool LockWindows = false;
+  // Workbook elements kept as written (extensions, pivot caches, file sharing).
+  std::vector<std::u16string> KeptElements;
 };
 
-// Opens the main part and reads its sheet list and date system.
+// Opens the main part and reads the workbook element. A sheet whose sheetId is not a decimal
+// number is a conversion error.
 TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader);
+
+// The built-in code of a "_xlnm." name (0 Consolidate_Area … 13 _FilterDatabase), or -1.
+int32_t XlsxBuiltinNameCode(std::u16string_view name);
 
 // Selects the sheet part of the relationship id and reads its cells with the given sheetData reader
 // (a missing part is error 88). Other elements of the sheet are passed over.

@@ -1023,16 +1023,26 @@ bool TEscherClientAnchorRecord::AllowDelete(int firstRow, int lastRow, int first
          a.Col2 <= lastCol;
 }
 
-int AbsoluteX(TDrawingSheet* sheet, int col, int dx) {
+int TDrawingSheet::ColLeft(int col) {
   int x = 0;
-  for (int c = 0; c < col && c < 256; ++c) x += sheet->ColWidth(c);
-  return x + RoundHalfEven(static_cast<double>(sheet->ColWidth(std::min(col, 255))) * dx / 1024.0);
+  for (int c = 0; c < col && c < 256; ++c) x += ColWidth(c);
+  return x;
+}
+
+int TDrawingSheet::RowTop(int row) {
+  int y = 0;
+  for (int r = 0; r < row && r < 65536; ++r) y += RowHeight(r);
+  return y;
+}
+
+int AbsoluteX(TDrawingSheet* sheet, int col, int dx) {
+  return sheet->ColLeft(col) +
+         RoundHalfEven(static_cast<double>(sheet->ColWidth(std::min(col, 255))) * dx / 1024.0);
 }
 
 int AbsoluteY(TDrawingSheet* sheet, int row, int dy) {
-  int y = 0;
-  for (int r = 0; r < row && r < 65536; ++r) y += sheet->RowHeight(r);
-  return y + RoundHalfEven(static_cast<double>(sheet->RowHeight(std::min(row, 65535))) * dy / 255.0);
+  return sheet->RowTop(row) +
+         RoundHalfEven(static_cast<double>(sheet->RowHeight(std::min(row, 65535))) * dy / 255.0);
 }
 
 namespace {

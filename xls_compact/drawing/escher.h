@@ -36,6 +36,9 @@ class TDrawingSheet {
   virtual ~TDrawingSheet() = default;
   virtual int ColWidth(int col) = 0;
   virtual int RowHeight(int row) = 0;
+  // Where a column or row starts: the widths or heights before it added up.
+  virtual int ColLeft(int col);
+  virtual int RowTop(int row);
 };
 
 struct TEscherRecordHeader {

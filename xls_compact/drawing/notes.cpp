@@ -1,6 +1,7 @@
 #include "xls_compact/drawing/notes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "xls_compact/drawing/drawing.h"
 #include "xls_compact/xls_message.h"
@@ -101,7 +102,23 @@ void TNoteList::Delete(int index, TDrawing* drawing) {
 }
 
 void TNoteList::FixDwgIds(const TDrawing& drawing) {
-  for (auto& n : items_) n->FixDwgIds(drawing);
+  // The comment objects by id, once: the first object of an id wins, as a search in drawing order finds.
+  std::unordered_map<uint16_t, TEscherClientDataRecord*> byId;
+  const TEscherDwgCache& cache = const_cast<TDrawing&>(drawing).RecordCache();
+  if (cache.HasCaches) {
+    for (TEscherClientDataRecord* cd : cache.Obj)
+      if (!cd->IsTextBox()) byId.emplace(cd->ObjId(), cd);
+  }
+  for (auto& n : items_) {
+    auto it = byId.find(n->ObjId());
+    n->Dwg = it == byId.end() ? nullptr : it->second;
+  }
+}
+
+int TNoteList::IndexOf(int row, int col) const {
+  const size_t i = LowerBound(row, col);
+  if (i < items_.size() && items_[i]->Row() == row && items_[i]->Column() == col) return static_cast<int>(i);
+  return -1;
 }
 
 void TNoteList::SaveToStream(TBiffStream& stream) {

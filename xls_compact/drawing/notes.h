@@ -40,6 +40,8 @@ class TNoteList {
   TNoteRecord* Items(int i) const { return items_.at(static_cast<size_t>(i)).get(); }
   // The note of a cell, or none.
   TNoteRecord* Find(int row, int col) const;
+  // The index of the first note of a cell, or -1.
+  int IndexOf(int row, int col) const;
   void Add(std::unique_ptr<TNoteRecord> note);
   TNoteRecord* AddNewComment(int row, int col, std::u16string_view text, TDrawing& drawing,
                              const TImageProperties& props, TDrawingSheet* sheet);

@@ -1,11 +1,12 @@
-// The workbook window and the small workbook-wide settings records: their properties over short and
-// full data, and their place in the globals read from a scripted stream.
+// The workbook window, the small workbook-wide settings records and the WSBOOL sheet option flags:
+// their properties over short and full data, and the small record writers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/sheet_option_flags.h"
 #include "workbook/model/window1_record.h"
 #include "workbook/model/workbook_settings_records.h"
 
@@ -90,6 +91,42 @@ TEST(WorkbookSettings, FlagRecords) {
   EXPECT_FALSE(shortForce.GetForceFullCalculation());  // the flag lies past the short data: 0
   shortForce.SetForceFullCalculation(true);
   EXPECT_TRUE(shortForce.GetForceFullCalculation());
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+struct TBytesWriter final : IRecordWriter {
+  std::vector<uint8_t> Out;
+  void WriteHeader(int32_t id, int32_t size) override {
+    for (int32_t v : {id, size}) {
+      Out.push_back(static_cast<uint8_t>(v & 0xFF));
+      Out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+  }
+  void WriteBytes(const uint8_t* data, size_t count) override { Out.insert(Out.end(), data, data + count); }
+};
+
+TEST(SheetOptionFlags, WsBool) {
+  const TSheetOptionFlags defaults;
+  EXPECT_EQ(DecodeWsBool({0xC1, 0x04}), defaults);
+  TSheetOptionFlags symbols;
+  symbols.ShowAutoBreaks = symbols.RowSumsBelow = symbols.ColSumsRight = false;
+  EXPECT_EQ(DecodeWsBool({0x00, 0x08}), symbols);
+  EXPECT_EQ(EncodeWsBool(DecodeWsBool({0x00, 0x08})), 0x0400);
+  TSheetOptionFlags none = symbols;
+  none.OutlineSymbols = false;
+  EXPECT_EQ(DecodeWsBool({0x00, 0x02}), none);
+  EXPECT_EQ(DecodeWsBool({0x10}).DialogSheet, true);  // a short body: the missing byte counts as 0
+  TBytesWriter w;
+  WritePrintGridLines(w, true);
+  EXPECT_EQ(w.Out, (std::vector<uint8_t>{0x2B, 0x00, 0x02, 0x00, 0x01, 0x00}));
+  TBytesWriter ws;
+  WriteWsBool(ws, defaults);
+  EXPECT_EQ(ws.Out, (std::vector<uint8_t>{0x81, 0x00, 0x02, 0x00, 0xC1, 0x04}));
 }
 
 }  // namespace

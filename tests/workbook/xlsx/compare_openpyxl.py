@@ -3,12 +3,17 @@
 values on a set of .xlsx files.
 
   compare_openpyxl.py XLSX_CELLS FILE_OR_FOLDER...
+  compare_openpyxl.py XLSX_CELLS --oracle ORACLE.jsonl FOLDER
+
+With --oracle, openpyxl's values come from the file make_openpyxl_oracle.py wrote for FOLDER (openpyxl
+is not run, and the files it lists are the files compared).
 
 For every file openpyxl opens, every non-empty cell's RAW value must equal openpyxl's (numbers compared
 as doubles; openpyxl's dates and times turned back into serial numbers); files openpyxl refuses must end
 with the engine's error (exit 1), never a crash or a hang. Prints one line per file and exits 1 on any
 difference."""
 import datetime
+import json
 import math
 import os
 import re
@@ -92,6 +97,17 @@ def decode_escapes(text):
 
 def same(expected, got, epoch):
     kind, raw = got
+    if isinstance(expected, Tagged):
+        t, v = expected.tag, expected.value
+        if t == "b":
+            return kind == "bool" and raw == ("TRUE" if v else "FALSE")
+        if t == "d":
+            return kind == "number" and math.isclose(float(raw), v, rel_tol=0, abs_tol=2e-6)
+        if t == "n":
+            return kind == "number" and float(raw) == v
+        if t == "s":
+            return same(v, got, epoch)
+        return False
     if isinstance(expected, bool):
         return kind == "bool" and raw == ("TRUE" if expected else "FALSE")
     if isinstance(expected, (datetime.datetime, datetime.date, datetime.time, datetime.timedelta)):
@@ -111,12 +127,47 @@ def same(expected, got, epoch):
     return False
 
 
+class Refused(Exception):
+    pass
+
+
+class Tagged:
+    """A value of the oracle file, compared like openpyxl's own value."""
+
+    def __init__(self, tag, value):
+        self.tag, self.value = tag, value
+
+    def __repr__(self):
+        return repr(self.value)
+
+
+def oracle_entries(oracle, folder):
+    with open(oracle, encoding="utf-8") as f:
+        for line in f:
+            e = json.loads(line)
+            path = os.path.join(folder, e["file"])
+            if "refused" in e:
+                yield path, None, e["refused"]
+            else:
+                cells = {title: {ref: Tagged(*tv) for ref, tv in c.items()} for title, c in e["sheets"]}
+                yield path, cells, None
+
+
 def main():
-    tool, paths = sys.argv[1], sys.argv[2:]
+    tool = sys.argv[1]
+    if len(sys.argv) > 2 and sys.argv[2] == "--oracle":
+        entries = oracle_entries(sys.argv[3], sys.argv[4])
+    else:
+        entries = ((p, None, None) for p in files_of(sys.argv[2:]))
     failed = 0
-    for path in files_of(paths):
+    for path, oracle_cells, refused in entries:
         try:
-            expected, epoch = openpyxl_cells(path)
+            if refused is not None:
+                raise Refused(refused)
+            if oracle_cells is not None:
+                expected, epoch = oracle_cells, None
+            else:
+                expected, epoch = openpyxl_cells(path)
         except Exception as e:  # openpyxl refuses the file: the engine must end with its error
             try:
                 rc, err, _ = engine_cells(tool, path)
@@ -124,8 +175,9 @@ def main():
                 print(f"HANG\t{path}")
                 failed += 1
                 continue
+            reason = str(e) if isinstance(e, Refused) else type(e).__name__
             if rc in (0, 1):
-                print(f"ok-refused\t{path}\topenpyxl: {type(e).__name__}\tengine: {err or 'opened'}")
+                print(f"ok-refused\t{path}\topenpyxl: {reason}\tengine: {err or 'opened'}")
             else:
                 print(f"CRASH\t{path}\trc {rc}\t{err}")
                 failed += 1

@@ -1,5 +1,6 @@
 // Fuzzes whole-workbook loading with raw workbook streams: globals, sheets, packed cells, shared and
-// array formulas; every formula is printed and the workbook saved again. Engine errors are expected;
+// array formulas, drawings with pictures and comments; every formula is printed, every picture and
+// comment read, and the workbook saved again. Engine errors are expected;
 // anything else (a stray standard exception included) is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const rtl::Exception&) {
         }
       }
+    }
+    // Pictures and comments as the interface reads them.
+    try {
+      for (int p = 0; p < ws->DrawingCount(); ++p) {
+        xls_compact::TXlsImgTypes type;
+        (void)ws->GetDrawingFromStream(p, type);
+        (void)ws->GetAnchor(p);
+        (void)ws->GetDrawingName(p);
+      }
+      for (int n = 0; n < ws->Notes().Count(); ++n) (void)ws->Notes().Items(n)->GetText();
+    } catch (const rtl::Exception&) {
     }
   }
   try {

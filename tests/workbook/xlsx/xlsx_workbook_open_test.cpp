@@ -1,0 +1,251 @@
+// Opening xlsx packages into the workbook model: workbook part, styles, sheet parts and the
+// file object's detection of the xlsx family.
+#include <gtest/gtest.h>
+
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/styles/font_record.h"
+#include "workbook/xlsx/xlsx_worksheet_reader.h"
+
+namespace workbook {
+namespace {
+
+using xlsxtest::BuildPackage;
+using xlsxtest::kMainNs;
+using xlsxtest::kRNs;
+using xlsxtest::Rel;
+using xlsxtest::Rels;
+using xlsxtest::U;
+
+const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* kChartSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
+const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+
+std::string Workbook(const std::string& body) {
+  return std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\">" + body + "</workbook>";
+}
+std::string Sheet(const std::string& body) {
+  return std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\">" + body +
+         "</worksheet>";
+}
+
+// A workbook of one sheet part (sheet1.xml) with an optional styles part.
+TBytes OneSheet(const std::string& sheetBody, const std::string& styles = "",
+                const std::string& workbookExtra = "") {
+  std::vector<Rel> rels = {{"rId1", kSheetRel, "worksheets/sheet1.xml"}};
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {"xl/workbook.xml",
+       Workbook(workbookExtra + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+      {"xl/worksheets/sheet1.xml", Sheet(sheetBody)}};
+  if (!styles.empty()) {
+    rels.push_back({"rId2", kStylesRel, "styles.xml"});
+    parts.emplace_back("xl/styles.xml",
+                       std::string("<styleSheet xmlns=\"") + kMainNs + "\">" + styles + "</styleSheet>");
+  }
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels(rels));
+  return BuildPackage(parts);
+}
+
+TEST(XlsxWorkbookOpen, SheetsVisibilityKindsAndActiveTab) {
+  TBytes bytes = BuildPackage({
+      {"xl/workbook.xml",
+       Workbook("<bookViews><workbookView activeTab=\"1\"/></bookViews><sheets>"
+                "<sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                "<sheet name=\"Two\" sheetId=\"2\" state=\"hidden\" r:id=\"rId2\"/>"
+                "<sheet name=\"Chart\" sheetId=\"3\" state=\"veryHidden\" r:id=\"rId3\"/></sheets>")},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"},
+                                           {"rId2", kSheetRel, "worksheets/sheet2.xml"},
+                                           {"rId3", kChartSheetRel, "chartsheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>")},
+      {"xl/worksheets/sheet2.xml", Sheet("")},
+      {"xl/chartsheets/sheet1.xml", std::string("<chartsheet xmlns=\"") + kMainNs + "\"/>"},
+  });
+  TXlsFile xls;
+  int ended = 0;
+  xls.OnEndReading = [&] { ++ended; };
+  xls.OpenBytes(bytes);
+  EXPECT_EQ(ended, 1);
+  EXPECT_STREQ(xls.FormatName(), "xlsx");
+  ASSERT_EQ(xls.SheetCount(), 3);
+  EXPECT_EQ(xls.GetActiveSheet(), 2);
+  EXPECT_EQ(xls.GetSheetName(3), u"Chart");
+  EXPECT_EQ(xls.GetSheetVisible(1), TXlsSheetVisible::Visible);
+  EXPECT_EQ(xls.GetSheetVisible(2), TXlsSheetVisible::Hidden);
+  EXPECT_EQ(xls.GetSheetVisible(3), TXlsSheetVisible::VeryHidden);
+  EXPECT_EQ(xls.GetSheetType(1), TSheetType::Worksheet);
+  EXPECT_EQ(xls.GetSheetType(3), TSheetType::Chart);
+  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 1);
+}
+
+TEST(XlsxWorkbookOpen, ColumnsMergesPanesAndDefaults) {
+  TXlsFile xls;
+  xls.OpenBytes(
+      OneSheet("<sheetViews><sheetView tabSelected=\"1\" zoomScale=\"150\" workbookViewId=\"0\">"
+               "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+               "<selection pane=\"bottomLeft\" activeCell=\"B3\" sqref=\"B3\"/></sheetView></sheetViews>"
+               "<sheetFormatPr defaultRowHeight=\"15\"/>"
+               "<cols><col min=\"2\" max=\"2\" width=\"20.7109375\" customWidth=\"1\"/>"
+               "<col min=\"0\" max=\"3\" width=\"5\"/><col min=\"4\" max=\"5\" hidden=\"1\" "
+               "outlineLevel=\"9\" collapsed=\"1\"/>"
+               "<col min=\"16000\" max=\"99999\" width=\"3\"/></cols>"
+               "<sheetData/><mergeCells><mergeCell ref=\"B1:C1\"/><mergeCell ref=\"D4\"/></mergeCells>"
+               "<rowBreaks><brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\" max=\"16383\"/></rowBreaks>",
+               "", "<bookViews><workbookView/></bookViews>"));
+  TSheet& s = xls.GetSheet(1);
+  EXPECT_EQ(xls.GetColWidth(2), 5302);  // 20.7109375 * 256
+  EXPECT_EQ(s.Columns.GetColOptions(1), 0x2);
+  EXPECT_TRUE(xls.GetColHidden(4));
+  EXPECT_EQ(s.Columns.GetColOptions(4), 0x1 | (1 << 8) | 0x1000);
+  EXPECT_EQ(xls.GetColWidth(16384), 768);  // cut at the last column
+  ASSERT_EQ(xls.MergedCellCount(), 1);
+  TXlsCellRange m = xls.MergedCell(1);
+  EXPECT_EQ(m.Top, 1);
+  EXPECT_EQ(m.Left, 2);
+  EXPECT_EQ(m.Right, 3);
+  EXPECT_EQ(s.SheetGlobals.HPageBreaks.Count(), 1);
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 300);
+  TWindow& w = s.GetCurrentWindow();
+  EXPECT_TRUE(w.GetFrozen());
+  EXPECT_EQ(w.FrozenRows(), 1);
+  EXPECT_EQ(w.FrozenCols(), 0);
+  EXPECT_EQ(w.Options() & 0x200, 0x200);
+  EXPECT_EQ(xls.GetSheetZoom(), 150);
+  EXPECT_EQ(w.Selection.GetActiveCell(2).Row, 3);
+}
+
+TEST(XlsxWorkbookOpen, ViewOfNoWorkbookViewIsDropped) {
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet("<sheetViews><sheetView zoomScale=\"50\" workbookViewId=\"3\"/></sheetViews>"));
+  EXPECT_EQ(xls.GetSheetZoom(), 100);
+}
+
+TEST(XlsxWorkbookOpen, StylesKeepPartPositions) {
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(
+      "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45306</v></c><c r=\"B1\" "
+      "s=\"77\"><v>1</v></c></row></sheetData>",
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+      "<fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font><font><b/></font><font/><font/><font/>"
+      "<font><sz val=\"20\"/><name val=\"Courier\"/></font></fonts>"
+      "<fills><fill><patternFill patternType=\"solid\"/></fill><fill/>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill></fills>"
+      "<borders><border><left style=\"thick\"/></border><border diagonalUp=\"1\" diagonalDown=\"1\">"
+      "<left style=\"thin\"><color rgb=\"FF00FF00\"/></left></border></borders>"
+      "<cellStyleXfs><xf/></cellStyleXfs>"
+      "<cellXfs><xf/><xf numFmtId=\"14\" fontId=\"5\" fillId=\"2\" borderId=\"1\" applyFont=\"1\">"
+      "<alignment horizontal=\"center\" wrapText=\"1\"/></xf></cellXfs>"
+      "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+      "<colors><indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor/><rgbColor/><rgbColor/><rgbColor/>"
+      "<rgbColor/><rgbColor/><rgbColor/><rgbColor rgb=\"FF123456\"/></indexedColors></colors>"));
+  TWorkbookGlobals& g = *xls.GetSheet(1).Globals;
+  TWorkbookStyles& st = g.Styles;
+  ASSERT_EQ(st.CellXFs.Count(), 2);
+  TXFRecord* xf = st.CellXFs.GetItem(1);
+  EXPECT_EQ(xf->FontIndex, 6);  // font 5 of the part: number 4 is never used
+  EXPECT_EQ(xf->FormatIndex, 14);
+  EXPECT_FALSE(xf->LinkedStyle.Flags[2]);
+  EXPECT_TRUE(xf->LinkedStyle.Flags[1]);
+  EXPECT_EQ(xf->Alignment.HAlignment, THWbAlignment::Center);
+  EXPECT_TRUE(xf->Alignment.WrapText);
+  TWbFormat f = g.GetCellFormat(1);
+  EXPECT_EQ(f.Font.Size20, 400);
+  EXPECT_EQ(f.Font.Name, u"Courier");
+  EXPECT_EQ(f.FillPattern.Pattern, 2);
+  EXPECT_EQ(f.Borders.Left.Style, 1);
+  EXPECT_EQ(f.Borders.DiagonalStyle, TWbDiagonalBorder::Both);
+  // The first two fills and the first border are the fixed ones whatever the part says.
+  EXPECT_EQ(st.Fills.GetFill(0).Pattern, 1);
+  EXPECT_EQ(st.Fills.GetFill(1).Pattern, 18);
+  EXPECT_EQ(st.Borders.GetBorders(0).Left.Style, 0);
+  EXPECT_EQ(st.Formats.GetFormatString(164), u"0.000");
+  EXPECT_EQ(st.GetPaletteColor(1), TUIColor::FromRgb(0x12, 0x34, 0x56));
+  // A cell whose format is past the list reads format 0.
+  EXPECT_EQ(xls.GetSheet(1).Cells.CellRow(0)->At(1).XF(), 0);
+}
+
+TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
+  std::string wb = Workbook(
+      "<workbookPr date1904=\"1\" codeName=\"Book\"/><sheets><sheet name=\"S\" sheetId=\"1\" "
+      "r:id=\"rId1\"/></sheets>"
+      "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$C$8</definedName>"
+      "<definedName name=\"Print_Area\" function=\"1\" functionGroupId=\"3\">1</definedName>"
+      "<definedName name=\"Empty\"/></definedNames><calcPr calcMode=\"autoNoTable\" concurrentCalc=\"0\"/>");
+  TBytes bytes =
+      BuildPackage({{"xl/workbook.xml", wb},
+                    {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+                    {"xl/worksheets/sheet1.xml", Sheet("")}});
+  TWorkbook book;
+  TMemoryStream stream(bytes);
+  book.LoadFromXlsx(stream, u"book.xlsx");
+  TWorkbookGlobals& g = *book.Globals;
+  EXPECT_TRUE(g.Dates1904);
+  EXPECT_EQ(g.CodeName, u"Book");
+  EXPECT_EQ(g.CalcOptions.CalcMode, 2);
+  EXPECT_EQ(g.GetCalcThreadCount(), 0);
+  ASSERT_EQ(book.XlsxNames.size(), 3u);
+  EXPECT_EQ(book.XlsxNames[0].Name, std::u16string(1, char16_t(6)));
+  EXPECT_EQ(book.XlsxNames[0].OptionFlags, 0x20u);
+  EXPECT_EQ(book.XlsxNames[0].SheetIndex, 0);
+  EXPECT_EQ(book.XlsxNames[0].Formula, u"S!$A$1:$C$8");
+  EXPECT_EQ(book.XlsxNames[1].Name, u"Print_Area");  // without the prefix it is a user name
+  EXPECT_EQ(book.XlsxNames[1].OptionFlags, 0xC2u);
+  EXPECT_EQ(book.XlsxNames[2].Formula, u"");
+}
+
+TEST(XlsxWorkbookOpen, MissingSheetPartIsAnEmptySheet) {
+  TBytes bytes =
+      BuildPackage({{"xl/workbook.xml", Workbook("<sheets><sheet name=\"Gone\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                                 "<sheet name=\"NoId\" sheetId=\"2\"/></sheets>")},
+                    {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/missing.xml"}})}});
+  TXlsFile xls;
+  xls.OpenBytes(bytes);
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 0);
+  // Strict about missing parts: error 88.
+  TWorkbook strict;
+  TMemoryStream stream(bytes);
+  try {
+    strict.LoadFromXlsx(stream, u"book.xlsx", true);
+    FAIL() << "opened";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 88);
+  }
+}
+
+TEST(XlsxWorkbookOpen, BrokenPackagesEndWithTheEngineError) {
+  struct Case {
+    const char* what;
+    TBytes bytes;
+  };
+  std::vector<Case> cases = {
+      {"no sheets", BuildPackage({{"xl/workbook.xml", Workbook("<sheets/>")}})},
+      {"row past the sheet", OneSheet("<sheetData><row r=\"2000000000\"><c><v>1</v></c></row></sheetData>")},
+      {"unclosed element", OneSheet("<sheetData><row r=\"1\"><c><v>1</v></c></sheetData>")},
+      {"bad sheetId",
+       BuildPackage({{"xl/workbook.xml", Workbook("<sheets><sheet name=\"A\" sheetId=\"x\"/></sheets>")}})},
+  };
+  for (Case& c : cases) {
+    TXlsFile xls;
+    EXPECT_THROW(xls.OpenBytes(c.bytes), rtl::Exception) << c.what;
+    EXPECT_FALSE(xls.IsOpen()) << c.what;
+  }
+}
+
+TEST(XlsxWorkbookOpen, DefaultColumnWidthOfTheBaseWidth) {
+  EXPECT_EQ(XlsxDefaultColWidth(8, 7), 2340);
+  EXPECT_EQ(XlsxDefaultColWidth(10, 7), 2925);  // 11.42 characters
+}
+
+TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/layout.xlsx");
+  ASSERT_EQ(xls.SheetCount(), 3);
+  EXPECT_EQ(xls.GetSheetVisible(2), TXlsSheetVisible::Hidden);
+  EXPECT_EQ(xls.GetColWidth(2), 20 * 256 + 182);  // 20.7109375 characters
+  EXPECT_EQ(xls.MergedCellCount(), 1);
+  EXPECT_EQ(xls.GetSheet(1).GetCurrentWindow().FrozenRows(), 1);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,227 @@
+// The workbook model's xlsx load: the xlsx readers give the workbook part, styles, shared strings
+// and each sheet part, and this file puts what they read into the globals and the sheets.
+#include <algorithm>
+
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/styles/font_record.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_styles_reader.h"
+#include "workbook/xlsx/xlsx_worksheet_reader.h"
+
+namespace workbook {
+
+namespace {
+
+// The workbook's fonts as the rich texts of the shared strings and cells use them.
+class TGlobalsFonts final : public IWorkbookFonts {
+ public:
+  explicit TGlobalsFonts(TFontRecordList& fonts) : fonts_(fonts) {}
+  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
+  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
+
+ private:
+  TFontRecordList& fonts_;
+};
+
+void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
+  d[at] = static_cast<uint8_t>(v & 0xFF);
+  d[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
+
+TWindow1Record* MakeWindow1(const TXlsxWorkbookView& v) {
+  std::vector<uint8_t> d(TWindow1Record::DataSize, 0);
+  PutWord(d, 0, v.X);
+  PutWord(d, 2, v.Y);
+  PutWord(d, 4, v.Width);
+  PutWord(d, 6, v.Height);
+  PutWord(d, 8, v.Options);
+  PutWord(d, 10, Clamp16(v.ActiveTab));
+  PutWord(d, 12, Clamp16(v.FirstSheet));
+  PutWord(d, 14, 1);
+  PutWord(d, 16, Clamp16(v.TabRatio));
+  return new TWindow1Record(std::move(d));
+}
+
+void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
+  g.IsTemplate = info.IsTemplate;
+  g.Dates1904 = info.Dates1904;
+  g.CodeName = info.CodeName;
+  g.Backup = info.BackupFile;
+  g.CompressPictures = info.AutoCompressPictures;
+  g.SetCheckCompatibility(info.CheckCompatibility);
+  g.RefreshAll = info.RefreshAllConnections;
+  g.SetSaveExternalLinkValues(info.SaveExternalLinkValues);
+  g.SetHideBorderUnselectedTables(!info.ShowBorderUnselectedTables);
+  g.HideObjects = info.ShowObjects;
+  g.SetUpdateLinks(info.UpdateLinks);
+  if (info.HasCalcPr) {
+    const TXlsxCalcSettings& c = info.Calc;
+    if (c.CalcMode >= 0) g.CalcOptions.CalcMode = c.CalcMode;
+    g.FullCalcOnLoad = c.FullCalcOnLoad;
+    g.CalcOptions.RefModeA1 = c.A1;
+    g.CalcOptions.Iterate = c.Iterate;
+    g.CalcOptions.CalcCount = c.IterateCount;
+    g.CalcOptions.Delta = c.IterateDelta;
+    g.CalcOptions.SaveRecalc = c.CalcOnSave;
+    g.PrecisionAsDisplayed = !c.FullPrecision;
+    g.SetCalcThreadCount(c.ThreadCount);
+    g.ForceFullCalculation = c.ForceFullCalc;
+  }
+  g.Windows.clear();
+  for (const TXlsxWorkbookView& v : info.Views) g.Windows.emplace_back(MakeWindow1(v));
+  if (g.Windows.empty()) g.Windows.emplace_back(TWindow1Record::CreateDefault());
+}
+
+std::vector<uint8_t> MakeWindow2(const TXlsxSheetView& v) {
+  std::vector<uint8_t> d(18, 0);
+  PutWord(d, 0, v.Options);
+  PutWord(d, 2, Clamp16(v.TopRow));
+  PutWord(d, 4, Clamp16(v.LeftCol));
+  PutWord(d, 6, Clamp16(v.GridColorIndex));
+  PutWord(d, 10, Clamp16(v.ZoomPageBreakPreview));
+  PutWord(d, 12, Clamp16(v.ZoomNormal));
+  return d;
+}
+
+std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
+  auto w = std::make_unique<TWindow>();
+  w->SetWindow2(MakeWindow2(v));
+  w->SetPlv(std::clamp(v.PageLayoutZoom, 0, 65535),
+            (v.PageLayout ? 1 : 0) | (v.Ruler ? 2 : 0) | (v.WhiteSpaceHidden ? 4 : 0));
+  if (v.Zoom >= 0) w->SetZoom(v.Zoom);
+  if (v.HasPane) {
+    std::vector<uint8_t> pane(10, 0);
+    PutWord(pane, 0, Clamp16(v.XSplit));
+    PutWord(pane, 2, Clamp16(v.YSplit));
+    PutWord(pane, 4, Clamp16(v.PaneTopRow));
+    PutWord(pane, 6, Clamp16(v.PaneLeftCol));
+    pane[8] = static_cast<uint8_t>(v.ActivePane);
+    w->SetPane(pane);
+  }
+  for (const TXlsxSelection& s : v.Selections)
+    w->Selection.SetPaneSelection(s.Pane, s.Ranges, s.ActiveRow, s.ActiveCol, s.ActiveRange);
+  return w;
+}
+
+void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookViews) {
+  TSheetGlobals& sg = sheet.SheetGlobals;
+  uint16_t wsBool = x.WsBool;
+  if (x.Root == TXlsxSheetRoot::Dialog) wsBool |= TSheetGlobals::WsBoolDialog;
+  sg.HasWsBool = true;
+  sg.WsBool = wsBool;
+  if (x.HasFormatPr) {
+    sg.HasDefaultRowHeight = true;
+    sg.DefaultRowHeight = static_cast<uint16_t>(x.DefaultRowHeight);
+    sg.DefaultRowOptions = x.DefaultRowOptions;
+    sheet.Columns.StandardWidth = x.DefaultColWidth;
+  }
+  if (x.Root == TXlsxSheetRoot::Dialog) sheet.Columns.DialogSheetWidths = true;
+  sheet.CodeName = x.CodeName;
+  for (const TXlsxColumn& c : x.Columns) {
+    TColInfo info;
+    info.First = c.First;
+    info.Last = c.Last;
+    info.Width = c.Width;
+    info.XF = c.XF;
+    info.Options = c.Options;
+    sheet.Columns.AddColInfo(info);
+  }
+  for (const TXlsCellRange& r : x.MergedCells) sheet.MergedCells.Add(r);
+  for (const TXlsxPageBreak& b : x.RowBreaks) sg.HPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
+  for (const TXlsxPageBreak& b : x.ColBreaks) sg.VPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
+
+  // Each view goes to the window of its workbook view; views of no workbook view are dropped.
+  bool placed = false;
+  for (const TXlsxSheetView& v : x.Views) {
+    if (v.WorkbookViewId < 0 || v.WorkbookViewId >= workbookViews) continue;
+    const size_t at = static_cast<size_t>(v.WorkbookViewId);
+    if (!placed) {
+      sheet.Windows.clear();
+      placed = true;
+    }
+    if (sheet.Windows.size() < at + 1) sheet.Windows.resize(at + 1);
+    sheet.Windows[at] = MakeWindow(v);
+  }
+  for (auto& w : sheet.Windows)
+    if (!w) w = std::make_unique<TWindow>();
+}
+
+}  // namespace
+
+void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
+  bool strict = false;
+  const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
+  std::unique_ptr<TOpenXmlReader> reader =
+      TOpenXmlReader::CreateOnPackage(stream, true, nullptr, fileName, actions, false, true, strict);
+  if (reader->NotAPackage()) RaiseXlsAdapterError(65);
+  TWorkbookGlobals& g = *Globals;
+  fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
+  g.Fonts = fonts_.get();
+
+  TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
+  MacroEnabled = info.MacroEnabled;
+  ApplyWorkbookPart(g, info);
+  for (const TXlsxSheetEntry& e : info.Sheets) {
+    auto* record = new TBoundSheetRecord(0, static_cast<uint16_t>(e.Visibility()), e.Name);
+    record->PartName = e.RelationshipId;
+    g.AddBoundSheet(record, static_cast<uint32_t>(std::clamp<int64_t>(e.SheetId, 0, 0xFFFF)));
+  }
+  if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(4);
+  XlsxNames = std::move(info.Names);
+
+  LoadXlsxStyles(*reader, g.Styles);
+  g.Styles.FinishLoad(false);
+  if (reader->ThemePartExists() || info.DefaultThemeVersion != 0) {
+    TBytes theme = reader->ThemePartExists()
+                       ? reader->ReadMainRelatedPartBytes(reader->Namespaces().RelTheme(), 0, 0)
+                       : TBytes();
+    try {
+      g.Styles.LoadXlsxTheme(info.DefaultThemeVersion, theme.empty() ? nullptr : &theme);
+    } catch (const EVadiDazException&) {
+      // A theme that cannot be read leaves the default one; the cells still load.
+    }
+  }
+
+  LoadSharedStrings(*reader, g.GetSST(), g.Fonts);
+
+  const int32_t xfCount = g.Styles.CellXFs.Count();
+  const int32_t views = g.WindowCount();
+  for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) {
+    std::unique_ptr<TSheet> sheet;
+    std::unique_ptr<TXlsxSheetDataReader> data;
+    g.SheetCount = SheetCount();
+    TXlsxWorksheet x = ReadXlsxWorksheet(*reader, g.GetSheetPartName(i), [&](TXlsxSheetRoot root) {
+      switch (root) {
+        case TXlsxSheetRoot::Chart:
+          sheet = std::make_unique<TWbChart>(&g);
+          break;
+        case TXlsxSheetRoot::Macro:
+          sheet = std::make_unique<TMacroSheet>(&g);
+          break;
+        case TXlsxSheetRoot::Unsupported:
+          sheet = std::make_unique<TWbUnsupportedSheet>(&g);
+          return static_cast<TXlsxSheetDataReader*>(nullptr);
+        default:
+          sheet = std::make_unique<TWorkSheet>(&g);
+      }
+      data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, g.GetSST(), g.Fonts, g.Dates1904,
+                                                    xfCount);
+      return data.get();
+    });
+    if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
+    ApplyWorksheet(*sheet, x, views);
+    uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
+    TBoundSheetRecord& entry = g.BoundSheets.Get(i);
+    entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
+    sheet->EnsureDefaults();
+    XlsxFormulas.push_back(data ? std::move(data->Formulas) : std::vector<TXlsxCellFormula>());
+    Sheets.push_back(std::move(sheet));
+  }
+  g.SheetCount = SheetCount();
+}
+
+}  // namespace workbook

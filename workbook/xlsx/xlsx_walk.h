@@ -1,0 +1,36 @@
+// The element walk every xlsx part reader shares: the children of the current element, one call
+// each, with the element moved past at the end. The callback must move past the child it is given
+// (read it, or drop it with ReadOuterXml).
+#pragma once
+
+#include <string>
+
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/openxml_reader.h"
+
+namespace workbook {
+
+template <class F>
+void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
+  if (reader.IsEmptyElement()) {
+    reader.Read();
+    return;
+  }
+  const std::u16string raw = reader.GetRawName();
+  if (!reader.Read()) return;
+  while (!reader.AtEndOf(raw)) {
+    if (reader.Eof()) RaiseXlsAdapterError(4);
+    onChild(reader.GetLocalName());
+  }
+}
+
+// Reads the root elements of the current part: onRoot gets each one and must move past it.
+template <class F>
+void ForEachXlsxRoot(TOpenXmlReader& reader, F&& onRoot) {
+  while (reader.Read()) {
+    if (reader.IsEndElement()) continue;
+    onRoot(reader.GetLocalName());
+  }
+}
+
+}  // namespace workbook
