@@ -23,7 +23,7 @@ int64_t CellKey(int32_t row, int32_t col) {
 }
 
 // The BOF kinds of the substreams.
-constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kChartKind = 0x0020, kMacroKind = 0x0040;
+constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kMacroKind = 0x0040;
 
 }  // namespace
 
