@@ -39,6 +39,13 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "check-format: no files to check (scripts/format-paths.txt lists none)"
   exit 0
 fi
+# One pass over all files in batches on every core; only when it finds a difference are the files
+# checked one by one to name them.
+jobs=$(nproc 2>/dev/null || echo 2)
+if printf '%s\0' "${files[@]}" | xargs -0 -n 40 -P "$jobs" "$fmt" --style=file --dry-run --Werror >/dev/null 2>&1; then
+  echo "check-format: ${#files[@]} file(s) formatted"
+  exit 0
+fi
 bad=0
 for f in "${files[@]}"; do
   if ! "$fmt" --style=file --dry-run --Werror "$f" >/dev/null 2>&1; then
