@@ -198,7 +198,7 @@ Bytes PlsData() {
   Bytes name(64, 0);
   for (size_t i = 0; i < device.size(); ++i) name[2 * i] = static_cast<uint8_t>(device[i]);
   b.insert(b.end(), name.begin(), name.end());
-  Put16(b, 0x0401);      // specification version
+  Put16(b, 0x0401);      // version of the printer-description layout
   Put16(b, 0x0001);      // driver version
   Put16(b, 220);         // size of the public part
   Put16(b, 0);           // driver-private bytes
