@@ -9,10 +9,13 @@
 #include <array>
 #include <memory>
 
+#include "grid_excel/grid_import.h"
+#include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +31,10 @@ class QTimer;
 class QTreeWidget;
 class QWidget;
 class QFrame;
+
+namespace workbook {
+class TXlsFile;
+}
 
 namespace app {
 
@@ -59,6 +66,10 @@ class TTesselyn1 : public QMainWindow {
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
   QString DATABASE_FILE2;
+  // The Excel bridges of the two sheet grids: GridExcelImportN shows a workbook's sheet in GridExlN,
+  // SheetGridExcelION lists sheet names and writes GridExlN to .xls (bound once the grids exist).
+  grid_excel::TSheetGridExcelImport GridExcelImport1, GridExcelImport2;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO1, SheetGridExcelIO2;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -157,14 +168,14 @@ class TTesselyn1 : public QMainWindow {
       *TGraphBtn, *THelpBtn;
   QComboBox* CMBDATATBL = nullptr;
   QTableView *Grid1 = nullptr, *Grid2 = nullptr;
-  QTableWidget* GridExl1 = nullptr;
+  sheetgrid::TSheetGrid* GridExl1 = nullptr;
   QWidget* Panel3 = nullptr;
   // Create/Edit
   QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
   QComboBox* CMBDATATBL2 = nullptr;
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
-  QTableWidget* GridExl2 = nullptr;
+  sheetgrid::TSheetGrid* GridExl2 = nullptr;
   QWidget* Panel2 = nullptr;
   // Copy / Convert
   QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
@@ -211,6 +222,9 @@ class TTesselyn1 : public QMainWindow {
   void OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
+  // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
+  // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
+  void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.

@@ -75,9 +75,14 @@ QTableView* MakeGrid(const char* name) {
   return g;
 }
 
-QTableWidget* MakeSheetGrid(const char* name, int rows, int cols) {
-  auto* g = new QTableWidget(rows, cols);
+sheetgrid::TSheetGrid* MakeSheetGrid(const char* name, int rows, int cols) {
+  auto* g = new sheetgrid::TSheetGrid;
   g->setObjectName(QLatin1String(name));
+  g->GridData().SetRowCount(rows);
+  g->GridData().SetColumnCount(cols);
+  g->GridData().SetFixedRows(1);
+  g->GridData().SetFixedColumns(1);
+  g->ShowHeadings = true;
   return g;
 }
 
@@ -106,8 +111,8 @@ QWidget* MakeSidePanel(const char* name) {
 
 // A data tab's grids side by side: the table grid, the client data-set grid and the sheet grid share
 // the width (only the table grid shows at first), the side panel keeps its own.
-void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid, QTableWidget* sheetGrid,
-                QWidget* panel) {
+void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid,
+                sheetgrid::TSheetGrid* sheetGrid, QWidget* panel) {
   clientGrid->hide();
   sheetGrid->hide();
   row->addWidget(tableGrid, 1);
