@@ -144,10 +144,15 @@ void TTesselyn1::Edit7DblClick() {
   request.title =
       QStringLiteral("Select Location to Copy File. Leave word FileName in selection and Click Open.");
   request.fileName = QStringLiteral("FileName");
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  // A save dialog, so a file that does not exist yet can be named.
+  request.confirmOverwrite = false;
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
-  Edit7->setText(chosen.path + ext);
-  Edit8->setText(FileNamePart(chosen.path).trimmed() + ext);
+  // A name typed with the type's extension keeps it once.
+  QString path = chosen.path;
+  if (path.endsWith(ext, Qt::CaseInsensitive)) path.chop(ext.size());
+  Edit7->setText(path + ext);
+  Edit8->setText(FileNamePart(path).trimmed() + ext);
 }
 
 bool TTesselyn1::ValidateConvertTarget() {

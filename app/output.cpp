@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "app/copy_convert.h"
+#include "app/data_grid.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/ui_service.h"
@@ -40,16 +41,30 @@ cds::TDataSet* ShownDataSet(TTesselyn1& w) {
   return nullptr;
 }
 
-// Walks every record of a data set and puts the current record back afterwards.
-template <typename F>
-void ForEachRecord(cds::TDataSet& ds, F fn) {
-  if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Post();
-  const int keep = ds.RecNo();
-  for (ds.First(); !ds.Eof(); ds.Next()) fn();
-  if (keep > 0) ds.SetRecNo(keep);
-}
-
 }  // namespace
+
+void TTesselyn1::ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn) {
+  if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Post();
+  TDataSetModel* model = &ds == ClientDataSet1.get() ? BindSourceDB1
+                         : &ds == FDTable1.get()     ? BindSourceDB2
+                                                     : nullptr;
+  TGridLink* link = &ds == ClientDataSet1.get() ? Grid2Link : &ds == FDTable1.get() ? Grid1Link : nullptr;
+  if (link) link->CommitEditor();
+  if (model) model->SetDataSet(nullptr);
+  const int keep = ds.RecNo();
+  struct Rebind {
+    cds::TDataSet& ds;
+    TDataSetModel* model;
+    TGridLink* link;
+    int keep;
+    ~Rebind() {
+      if (keep > 0 && ds.Active()) ds.SetRecNo(keep);
+      if (model) model->SetDataSet(&ds);
+      if (link) link->FollowDataSet();
+    }
+  } rebind{ds, model, link, keep};
+  for (ds.First(); !ds.Eof(); ds.Next()) fn();
+}
 
 void TTesselyn1::TCrtTxTBtnClick() {
   ui::FileDialogRequest request;
@@ -73,7 +88,7 @@ void TTesselyn1::WriteDelimitedText(const QString& fileName) {
   QStringList values;
   for (const cds::TFieldDef& d : ds->FieldDefs()) values << Quoted(QString::fromStdU16String(d.Name));
   out += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-  ForEachRecord(*ds, [&] {
+  ForEachViewRecord(*ds, [&] {
     values.clear();
     for (int i = 0; i < ds->FieldCount(); ++i) values << Quoted(OutputText(ds->Fields(i)));
     out += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
@@ -99,7 +114,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
       GridExl1->setItem(1, i + 1, new QTableWidgetItem(QString::fromStdU16String(ds->Fields(i).FieldName())));
     int row = 2;
     GridExl1->setRowCount(ds->RecordCount() + 2);
-    ForEachRecord(*ds, [&] {
+    ForEachViewRecord(*ds, [&] {
       if (row >= GridExl1->rowCount()) GridExl1->setRowCount(row + 1);
       for (int i = 0; i < fields; ++i) {
         const cds::TField& f = ds->Fields(i);

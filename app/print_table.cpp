@@ -175,9 +175,8 @@ void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
   WkYRes = painter.device()->height() / PageY;
   const double lineStep = 0.15;
   const double right = PageX - 0.65;
-  const int keep = ds.RecNo();
   bool firstPage = true;
-  for (ds.First(); !ds.Eof(); ds.Next()) {
+  main_->ForEachViewRecord(ds, [&] {
     if (y > PageY - 0.6) {
       if (!firstPage) printer_->newPage();
       firstPage = false;
@@ -221,8 +220,7 @@ void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
     }
     y += 0.06;
     PrintTextAt(Px(0.30), Py(y), Rule());
-  }
-  if (keep > 0) ds.SetRecNo(keep);
+  });
   painter.end();
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -334,6 +335,9 @@ class TTesselyn1 : public QMainWindow {
   void TCrtExlBtnClick();
   void CopyTableToExcelGrid();
   void TPrintBtnClick();
+  // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
+  // moves the grid nor is moved by it; the current record is put back afterwards.
+  void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -27,7 +27,7 @@ namespace {
 
 using apptest::ProgramFolder;
 
-QString Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+QString RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {}) {
   QProcess p;
   p.start(program, args);
   if (!input.isEmpty()) p.write(input);
@@ -37,13 +37,14 @@ QString Run(const QString& program, const QStringList& args, const QByteArray& i
 }
 
 QString Sqlite(const QString& file, const QString& sql) {
-  return Run(QStringLiteral("sqlite3"), {file, sql}).trimmed();
+  return RunProgram(QStringLiteral("sqlite3"), {file, sql}).trimmed();
 }
 
-QString Dump(const QString& file) { return Run(QStringLiteral(TESS_DUMP), {file}); }
+QString Dump(const QString& file) { return RunProgram(QStringLiteral(TESS_DUMP), {file}); }
 
 QString Python(const QString& script, const QStringList& args) {
-  return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args).trimmed();
+  return RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args)
+      .trimmed();
 }
 
 QStringList Lines(const QListWidget* list) {
@@ -369,14 +370,15 @@ TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
                                QStringLiteral("-N"),
                                QStringLiteral("-e")};
   const QString counts =
-      Run(QStringLiteral("mariadb"),
-          mariadb + QStringList{QStringLiteral("SELECT (SELECT count(*) FROM %1.Alpha), (SELECT "
-                                               "count(*) FROM %1.Empty), (SELECT count(*) FROM "
-                                               "%1.Gamma)")
-                                    .arg(stem)})
+      RunProgram(QStringLiteral("mariadb"),
+                 mariadb + QStringList{QStringLiteral("SELECT (SELECT count(*) FROM %1.Alpha), (SELECT "
+                                                      "count(*) FROM %1.Empty), (SELECT count(*) FROM "
+                                                      "%1.Gamma)")
+                                           .arg(stem)})
           .trimmed();
   EXPECT_EQ(counts, QStringLiteral("5\t0\t12"));
-  Run(QStringLiteral("mariadb"), mariadb + QStringList{QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
+  RunProgram(QStringLiteral("mariadb"),
+             mariadb + QStringList{QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
 }
 
 // ---- output, printing, graphs ----
@@ -418,7 +420,10 @@ TEST_F(CopyConvert, CreateTextWritesEveryRecordQuotedSoCsvReadsThemBack) {
                               "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
                               "print(len(rows), set(len(r) for r in rows), rows[1][2], repr(rows[2][2]))\n"),
                {txt});
-    EXPECT_EQ(report, QStringLiteral("%1 {3} say \"hi\", then go ''").arg(rows + 1)) << report.toStdString();
+    QFile written(txt);
+    written.open(QIODevice::ReadOnly);
+    EXPECT_EQ(report, QStringLiteral("%1 {3} say \"hi\", then go ''").arg(rows + 1))
+        << written.readAll().toStdString();
   }
 }
 
@@ -436,7 +441,7 @@ TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
   app::PrntTabl1->OutputFileName = pdf;
   app::PrntTabl1->OKBtnClick();
   const QString text =
-      Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   ASSERT_FALSE(text.isEmpty());
   for (const char* name : {"Month", "Amount", "Note", "Page No"})
     EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
