@@ -161,6 +161,10 @@ TImageProperties CalcPictureAnchor(TExcelFile* workbook, int row, int col, doubl
     return wb.GetColumnWidthHiddenIsZero(c) / (256.0 / 7.0);
   };
 
+  dx = std::max(dx, 0.0);
+  dy = std::max(dy, 0.0);
+  width = std::max(width, 0.0);
+  height = std::max(height, 0.0);
   // The first cell: offsets larger than a cell move on to the next ones (bounded by the sheet).
   while (col <= kMaxSheetCol && colWidth(col) < dx) {
     dx -= colWidth(col);

@@ -175,6 +175,11 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   EXPECT_TRUE(Has(content, "table:name=\"Data\""));
   EXPECT_TRUE(Has(content, "table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\"")) << content;
   EXPECT_TRUE(Has(content, "<draw:image")) << content;
+  EXPECT_TRUE(Has(content, "fo:background-color=\"#ff0000\"")) << content;
+  EXPECT_TRUE(Has(content, "fo:font-size=\"11.5pt\"")) << content;
+  EXPECT_TRUE(Has(content, "fo:font-weight=\"bold\"")) << content;
+  EXPECT_TRUE(Has(content, "style:row-height=\"0.2083in\"") || Has(content, "style:row-height=\"0.529cm\""))
+      << content;
 }
 
 // Units: heights in twips (15 per pixel), widths in 1/256 of a character (256/7 per pixel), a 1-pixel
@@ -588,6 +593,12 @@ TEST(GridExport, CalcPictureAnchor) {
   EXPECT_EQ(p.Col2, 256);
   EXPECT_LT(p.Row1, 65536);
   EXPECT_LT(p.Col1, 256);
+  // Negative offsets and sizes count as 0.
+  p = CalcPictureAnchor(&xls, 2, 2, -5, -7, -16, -16);
+  EXPECT_EQ(p.dx1, 0);
+  EXPECT_EQ(p.dy1, 0);
+  EXPECT_EQ(p.Row2, 2);
+  EXPECT_EQ(p.Col2, 2);
   EXPECT_THROW(CalcPictureAnchor(nullptr, 1, 1, 0, 0, 1, 1), std::exception);
 }
 
