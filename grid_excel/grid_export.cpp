@@ -100,6 +100,15 @@ struct TTempFile {
 
 }  // namespace
 
+bool HasNewerWorkbookExtension(std::u16string_view fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  const size_t slash = fileName.find_last_of(u"/\\");
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && slash > dot)) return false;
+  std::u16string ext(fileName.substr(dot));
+  for (char16_t& c : ext) c = LowerAscii(c);
+  return ext == u".xlsx" || ext == u".xlsm" || ext == u".xltx" || ext == u".xltm" || ext == u".xlsb";
+}
+
 TGridExportServices& GridExportServices() {
   static TGridExportServices services;
   return services;
@@ -302,6 +311,13 @@ std::u16string HtmlToPlainText(std::u16string_view text) {
 void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16string& SheetName,
                                   int SheetPos, int SelectSheet, TInsertInSheet InsertInSheet) {
   if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  // The workbook is written in the Excel 97-2003 form: a name of the newer form would hold the wrong
+  // bytes (and an existing file of that form would be replaced by them).
+  if (HasNewerWorkbookExtension(FileName)) {
+    throw rtl::Exception(
+        "\"" + rtl::Utf16ToUtf8(FileName) +
+        "\" is an Excel 2007 or later name; the grid is written as an Excel 97-2003 .xls file");
+  }
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path);
   bool replace = false;

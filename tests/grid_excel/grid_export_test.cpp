@@ -560,6 +560,24 @@ TEST(GridExport, NoGridIsAnError) {
   }
 }
 
+// An .xlsx name would receive Excel 97-2003 bytes (and an existing .xlsx would be replaced by them).
+TEST(GridExport, NewerWorkbookNamesAreRefused) {
+  TempDir dir("xlsx");
+  const std::u16string file = dir.File("book.XLSX");
+  { std::ofstream(rtl::Utf16ToUtf8(file)) << "not ours"; }
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(2);
+  TSheetGridExcelIO io(&g);
+  io.Options().ExportOverwrite = omAlways;
+  EXPECT_THROW(io.XLSExport(file), rtl::Exception);
+  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), "not ours");
+  for (const char16_t* name : {u"a.xlsm", u"a.xltx", u"dir.xlsx/a.xls", u"a.xls", u"a"})
+    EXPECT_EQ(HasNewerWorkbookExtension(name),
+              std::u16string_view(name).ends_with(u"m") || std::u16string_view(name).ends_with(u"x"))
+        << rtl::Utf16ToUtf8(name);
+}
+
 TEST(GridExport, CalcPictureAnchor) {
   TXLSFile xls;
   xls.Connect();
