@@ -125,7 +125,8 @@ int CompareRealGoldens(const std::string& folder, const std::string& options) {
 // The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
 // formula; sheets; errors of the broken files).
 TEST(DumpTool, RealXlsFilesEqualTheirGoldens) {
-  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/")) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+    GTEST_SKIP() << "no real files";
   EXPECT_GT(CompareRealGoldens("xls_dumps", ""), 100);
 }
 
@@ -133,7 +134,8 @@ TEST(DumpTool, RealXlsFilesEqualTheirGoldens) {
 // column widths, row heights, outline levels, views, orientation; the errors of the broken, the
 // encrypted and the XML-bomb files).
 TEST(DumpTool, RealXlsxFilesEqualTheirGoldens) {
-  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/")) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+    GTEST_SKIP() << "no real files";
   EXPECT_GT(CompareRealGoldens("xlsx_dumps", "--parts all "), 100);
 }
 

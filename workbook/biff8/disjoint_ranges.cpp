@@ -28,7 +28,8 @@ bool TDisjointRanges::Meets(uint32_t node, int32_t lo, int32_t hi, int32_t top, 
   if (lo >= top && hi <= bottom) return (it->second.Touch & columns).any();
   if ((it->second.Cover & columns).any()) return true;
   const int32_t mid = lo + (hi - lo) / 2;
-  return Meets(2 * node, lo, mid, top, bottom, columns) || Meets(2 * node + 1, mid + 1, hi, top, bottom, columns);
+  return Meets(2 * node, lo, mid, top, bottom, columns) ||
+         Meets(2 * node + 1, mid + 1, hi, top, bottom, columns);
 }
 
 void TDisjointRanges::File(uint32_t node, int32_t lo, int32_t hi, int32_t top, int32_t bottom,

@@ -37,7 +37,8 @@ class TDisjointRanges {
   };
   static TColumns Mask(int32_t left, int32_t right);
   static bool Clip(const TXlsCellRange& range, int32_t& top, int32_t& bottom, TColumns& columns);
-  bool Meets(uint32_t node, int32_t lo, int32_t hi, int32_t top, int32_t bottom, const TColumns& columns) const;
+  bool Meets(uint32_t node, int32_t lo, int32_t hi, int32_t top, int32_t bottom,
+             const TColumns& columns) const;
   void File(uint32_t node, int32_t lo, int32_t hi, int32_t top, int32_t bottom, const TColumns& columns);
 
   std::unordered_map<uint32_t, TNode> nodes_;  // node 1 spans every row; node n has children 2n, 2n+1

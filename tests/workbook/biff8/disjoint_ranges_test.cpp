@@ -1,11 +1,11 @@
 // The overlap rule of merged ranges: a range that overlaps one kept before it is dropped, whatever
 // the number of ranges, their widths or their order, checked against a plain pairwise comparison.
+#include "workbook/biff8/disjoint_ranges.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "workbook/biff8/disjoint_ranges.h"
 
 using namespace workbook;
 
@@ -24,7 +24,8 @@ struct TRandom {
 };
 
 // Ranges of the given shapes in a window of the sheet; both sides keep the same ones.
-void CompareWithPairwise(uint64_t seed, int32_t count, int32_t rowWindow, int32_t maxHeight, int32_t maxWidth) {
+void CompareWithPairwise(uint64_t seed, int32_t count, int32_t rowWindow, int32_t maxHeight,
+                         int32_t maxWidth) {
   TRandom random{seed};
   TDisjointRanges index;
   std::vector<TXlsCellRange> kept;
@@ -53,11 +54,11 @@ TEST(DisjointRanges, AgreesWithPairwiseComparison) {
     int32_t count, rowWindow, maxHeight, maxWidth;
   };
   const std::vector<Shape> shapes = {
-      {3000, 2000, 3, 3},        // small blocks, dense
-      {3000, 65536, 40, 256},    // wide and tall over the whole sheet
-      {3000, 400, 1, 256},       // single rows, wide
-      {2000, 65536, 65536, 2},   // tall columns
-      {2000, 65530, 8, 256},     // near the last row
+      {3000, 2000, 3, 3},       // small blocks, dense
+      {3000, 65536, 40, 256},   // wide and tall over the whole sheet
+      {3000, 400, 1, 256},      // single rows, wide
+      {2000, 65536, 65536, 2},  // tall columns
+      {2000, 65530, 8, 256},    // near the last row
   };
   uint64_t seed = 1;
   for (const Shape& s : shapes) CompareWithPairwise(seed++, s.count, s.rowWindow, s.maxHeight, s.maxWidth);
@@ -65,9 +66,9 @@ TEST(DisjointRanges, AgreesWithPairwiseComparison) {
 
 TEST(DisjointRanges, EdgesAndClipping) {
   TDisjointRanges index;
-  EXPECT_TRUE(index.AddIfFree(TXlsCellRange::Create(0, 0, 0, 255)));          // the whole first row
-  EXPECT_FALSE(index.AddIfFree(TXlsCellRange::Create(0, 255, 3, 255)));       // shares IV1
-  EXPECT_TRUE(index.AddIfFree(TXlsCellRange::Create(1, 255, 65535, 255)));    // IV2 to the last row
+  EXPECT_TRUE(index.AddIfFree(TXlsCellRange::Create(0, 0, 0, 255)));             // the whole first row
+  EXPECT_FALSE(index.AddIfFree(TXlsCellRange::Create(0, 255, 3, 255)));          // shares IV1
+  EXPECT_TRUE(index.AddIfFree(TXlsCellRange::Create(1, 255, 65535, 255)));       // IV2 to the last row
   EXPECT_FALSE(index.AddIfFree(TXlsCellRange::Create(65535, 200, 65535, 300)));  // clipped to IV, taken
   EXPECT_TRUE(index.AddIfFree(TXlsCellRange::Create(65535, 0, 65535, 254)));
   EXPECT_FALSE(index.AddIfFree(TXlsCellRange::Create(70000, 0, 80000, 3)));  // nothing left after clipping
