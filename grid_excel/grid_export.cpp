@@ -515,7 +515,17 @@ void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
     for (int k = gridStartCol; k < colCount; ++k) {
       const int c = k - gridStartCol + xlsStartCol;
       const int realCol = realColOf(k);
-      if (realCol < 0 || !inSheet(r, c)) continue;
+      if (realCol < 0) continue;
+      if (!inSheet(r, c)) {
+        // Empty cells past the sheet's last row or column are left out; a text there would be lost, so
+        // the export stops before anything is saved.
+        if (!g.Cells(realCol, realRow).empty()) {
+          throw rtl::Exception(
+              "The grid does not fit on an Excel 97-2003 sheet (65536 rows, 256 columns): cell " +
+              rtl::Utf16ToUtf8(ColumnNumberToLetters(c)) + std::to_string(r) + " has a value");
+        }
+        continue;
+      }
       if (!g.IsBaseCell(realCol, realRow)) continue;
       WriteCell(wb, k, j, realCol, realRow, r, c);
     }

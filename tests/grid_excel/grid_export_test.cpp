@@ -578,6 +578,34 @@ TEST(GridExport, NewerWorkbookNamesAreRefused) {
         << rtl::Utf16ToUtf8(name);
 }
 
+// Empty cells past the sheet's last column are left out; a value there stops the export before the
+// file is written.
+TEST(GridExport, GridWiderThanTheSheet) {
+  TempDir dir("wide");
+  TSheetGridData g;
+  g.SetColumnCount(300);
+  g.SetRowCount(2);
+  g.SetCells(256, 1, u"last column");
+  TSheetGridExcelIO io(&g);
+  const std::u16string file = dir.File("w.xls");
+  io.XLSExport(file);
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(file);
+  EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(1, 256)), u"last column");
+
+  g.SetCells(257, 1, u"beyond");
+  io.Options().ExportOverwrite = omAlways;
+  const std::string before = ReadAll(rtl::Utf16ToUtf8(file));
+  try {
+    io.XLSExport(file);
+    FAIL() << "no error";
+  } catch (const rtl::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("cell IW1 has a value"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before);
+}
+
 TEST(GridExport, CalcPictureAnchor) {
   TXLSFile xls;
   xls.Connect();
