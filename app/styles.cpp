@@ -42,22 +42,17 @@ void TTesselyn1::ApplyStyleColors() {
   const int index = ListBox7->currentRow();
   const QColor c = QColor::fromRgba(StyleTextColor(index));
   if (index >= 16) {
-    for (sheetgrid::TSheetGrid* g : {GridExl1, GridExl2}) {
-      sheetgrid::TSheetGridData& d = g->GridData();
-      d.BeginUpdate();
-      for (int row = 0; row < d.RowCount(); ++row) {
-        for (int col = 0; col < d.TotalColCount(); ++col) {
-          if (d.HasCell(col, row)) d.SetFontColors(col, row, c.rgba());
+    for (QTableWidget* g : {GridExl1, GridExl2}) {
+      for (int col = 0; col < g->columnCount(); ++col) {
+        for (int row = 0; row < g->rowCount(); ++row) {
+          if (QTableWidgetItem* it = g->item(row, col)) it->setForeground(c);
         }
       }
-      d.SetDefaultRowHeight(30);
-      d.SetDefaultColumnWidth(100);
-      for (int col = 0; col < d.TotalColCount(); ++col) d.SetColWidths(col, 100);
-      for (int row = 0; row < d.RowCount(); ++row) d.SetRowHeights(row, 30);
-      d.EndUpdate();
       SetTextColor(g, c);
+      SizeGrid(g);
     }
   }
+  for (QTableWidget* g : {GridExl1, GridExl2}) g->verticalHeader()->hide();
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
                      static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
     SetTextColor(g, c);

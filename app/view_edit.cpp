@@ -161,14 +161,9 @@ void TTesselyn1::BindGrids() {
     g->setAlternatingRowColors(true);
     g->horizontalHeader()->setSectionsMovable(true);
   }
-  // The Excel bridges work on the sheet grids' data.
-  GridExcelImport1.SetGrid(&GridExl1->GridData());
-  GridExcelImport2.SetGrid(&GridExl2->GridData());
-  SheetGridExcelIO1.SetGrid(&GridExl1->GridData());
-  SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
-  SheetGridExcelIO2.Options().ImportCellProperties = true;
-  SheetGridExcelIO2.Options().ExportHiddenColumns = true;
-  SheetGridExcelIO2.Options().ExportOverwrite = grid_excel::omWarn;
+  // The Excel bridges work on the sheet grid's data.
+  GridExcelImport1.SetGrid(&SheetGrid1->GridData());
+  SheetGridExcelIO1.SetGrid(&SheetGrid1->GridData());
   connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
   connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));
 }
@@ -264,9 +259,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // file's name being given to them.
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
-  for (QWidget* w :
-       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1), Panel3,
-        static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2),
+                     static_cast<QWidget*>(GridExl1), static_cast<QWidget*>(SheetGrid1), Panel3,
+                     static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
   ClientDataSet1->SetFiltered(false);
@@ -284,7 +279,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // holds the sheet names with that sheet chosen.
   if (book) {
     Grid1->hide();
-    GridExl1->show();
+    SheetGrid1->show();
     ShowWorkbook(*book, QString());
     return;
   }
@@ -487,7 +482,7 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
   CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
   SKIP_FLG = false;
-  GridExl1->SetCurrent(1, 1);
+  SheetGrid1->SetCurrent(1, 1);
 }
 
 // ---- The table list ----

@@ -106,19 +106,19 @@ TEST_F(Styles, SheetGridCellsTakeTheColourFromIndexSixteenOn) {
   InstallStyles();
   Start();
   auto& m = Main();
-  sheetgrid::TSheetGridData& d = m.GridExl1->GridData();
-  d.SetCells(3, 2, u"x");
-  d.SetFontColors(3, 2, 0xFF112233);
-  d.SetColWidths(3, 40);
+  auto* cell = new QTableWidgetItem(QStringLiteral("x"));
+  cell->setForeground(QColor(0x11, 0x22, 0x33));
+  m.GridExl1->setItem(2, 3, cell);
+  m.GridExl1->setColumnWidth(3, 40);
   m.ListBox7->setCurrentRow(15);  // RubyGraphite: the sheet grids keep their cells
   m.ListBox7ItemClick();
-  EXPECT_EQ(d.FontColors(3, 2), 0xFF112233u);
-  EXPECT_EQ(d.ColWidths(3), 40);
+  EXPECT_EQ(cell->foreground().color(), QColor(0x11, 0x22, 0x33));
+  EXPECT_EQ(m.GridExl1->columnWidth(3), 40);
   m.ListBox7->setCurrentRow(34);  // Stellar
   m.ListBox7ItemClick();
-  EXPECT_EQ(d.FontColors(3, 2), 0xFFF0FBFFu);
-  EXPECT_EQ(d.ColWidths(3), 100);
-  EXPECT_EQ(d.RowHeights(2), 30);
+  EXPECT_EQ(cell->foreground().color().rgba(), 0xFFF0FBFFu);
+  EXPECT_EQ(m.GridExl1->columnWidth(3), 100);
+  EXPECT_EQ(m.GridExl1->rowHeight(2), 30);
 }
 
 TEST_F(Styles, AfterAStyleChangeGridColumnsAreAHundredWideAndTheMessageListHasItsHeaders) {
