@@ -29,6 +29,9 @@ int SheetIndex(xls_compact::TXLSFile& xls, const QString& name) {
   return 0;
 }
 
+constexpr int kXlsMaxRows = 65536;
+constexpr int kXlsMaxCols = 256;
+
 QString CellText(const rtl::Variant& v) {
   if (v.IsEmptyOrNull()) return QString();
   return QString::fromStdU16String(v.AsString());
@@ -87,6 +90,19 @@ int LastUsedGridRow(const QTableWidget* grid) {
 
 void ExportGridToXls(const QTableWidget* grid, const QString& fileName, const QString& sheetName,
                      bool replaceFile) {
+  // An Excel 97-2003 sheet holds 65,536 rows and 256 columns: a grid that needs more is refused before
+  // anything is written.
+  const int lastRow = LastUsedGridRow(grid);
+  if (lastRow > kXlsMaxRows || grid->columnCount() - 1 > kXlsMaxCols) {
+    throw rtl::Exception(
+        QStringLiteral("The sheet %1 would need %2 rows and %3 columns; an Excel 97-2003 sheet "
+                       "holds at most 65,536 rows and 256 columns. Nothing was written to %4.")
+            .arg(sheetName)
+            .arg(lastRow)
+            .arg(grid->columnCount() - 1)
+            .arg(fileName)
+            .toStdString());
+  }
   std::unique_ptr<xls_compact::TXLSFile> xls;
   const bool exists = !replaceFile && QFileInfo::exists(fileName);
   if (exists) {

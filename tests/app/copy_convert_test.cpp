@@ -546,3 +546,61 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, CreateHtmlWritesTheSheetGridWithItsHeaderAndEscapedTexts) {
+  Start();
+  Main().show();
+  const QString cds = File(QStringLiteral("page.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+    ds.CreateDataSet();
+    for (const char16_t* n : {u"Ann", u"<b>Ben</b> & co"}) {
+      ds.Append();
+      ds.Fields(0).SetAsString(n);
+      ds.Post();
+    }
+    ds.SaveToFile(cds.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(cds);
+  Main().TCrtHTMLBtnClick();  // first press: the table goes into the sheet grid
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  const QString page = File(QStringLiteral("page.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  for (const char* part : {">Name<", ">Ann<", "&lt;b&gt;Ben&lt;/b&gt; &amp; co"})
+    EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("<b>Ben")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AGridTallerThanAnXlsSheetIsRefusedBeforeAnythingIsWritten) {
+  Start();
+  QTableWidget grid(65538, 2);
+  grid.setItem(1, 1, new QTableWidgetItem(QStringLiteral("first")));
+  grid.setItem(65537, 1, new QTableWidgetItem(QStringLiteral("one too many")));
+  const QString xls = File(QStringLiteral("tall.xls"));
+  try {
+    app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("at most 65,536 rows"))) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(xls));
+  delete grid.takeItem(65537, 1);
+  app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+  EXPECT_TRUE(QFile::exists(xls));
+}
+
+}  // namespace
