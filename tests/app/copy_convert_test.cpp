@@ -604,3 +604,38 @@ TEST_F(CopyConvert, AGridTallerThanAnXlsSheetIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
+  Start();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"A", cds::ftString, 20);
+  ds.FieldDefs().Add(u"B", cds::ftString, 20);
+  ds.CreateDataSet();
+  const QString cdsFile = File(QStringLiteral("costs.cds"));
+  ds.SaveToFile(cdsFile.toStdString());
+  ds.Close();
+  OpenSides(book, cdsFile);
+  auto& m = Main();
+  ASSERT_EQ(m.CMBCOPYFRTBL->count(), 2);
+  EXPECT_EQ(m.CMBCOPYFRTBL->itemText(1), QStringLiteral("Costs"));
+  m.CMBCOPYFRTBL->setCurrentIndex(1);
+  m.CMBCOPYFRTBLChange();
+  EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  for (int i = 0; i < 2; ++i) {
+    m.ListBox1->setCurrentRow(i);
+    m.ListBox2->setCurrentRow(i);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  const QString dump = Dump(cdsFile);
+  // Cells arrive as the sheet shows them.
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12.00\n"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("2: A=Rent | B=\n"))) << dump.toStdString();
+}
+
+}  // namespace
