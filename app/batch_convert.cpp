@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <memory>
 
@@ -25,7 +24,6 @@ namespace app {
 namespace {
 
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 const char* const kCategories[7] = {"MS Access", "DataSnap", "DBExpress", "Interbase",
                                     "FireBird",  "Excel",    "dBase"};
@@ -103,7 +101,7 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
   if (ext == QLatin1String(".CDS")) {
     addNode(1, file, {});
   } else if (ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX")) {
-    addNode(5, file, XlsSheetNames(file));
+    addNode(5, file, LoadSheetNameList(SheetGridExcelIO1, file));
   } else if (ext == QLatin1String(".DBF")) {
     addNode(6, file, {});
   } else if (ext == QLatin1String(".MDB") || ext == QLatin1String(".SDB") || ext == QLatin1String(".GDB") ||
@@ -244,11 +242,12 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
     ListBox3->clear();
   } else if (ext == QLatin1String(".XLS")) {
     // The sheet starts with a header row of the field names; the copy appends the records below it.
-    QTableWidget header(2, ListBox1->count() + 1);
-    for (int i = 0; i < ListBox1->count(); ++i)
-      header.setItem(1, i + 1, new QTableWidgetItem(Q(defs[i].Name)));
+    sheetgrid::TSheetGridData header;
+    ResetGrid(header, ListBox1->count() + 1, 2);
+    for (int i = 0; i < ListBox1->count(); ++i) header.SetCells(i + 1, 1, defs[i].Name);
+    grid_excel::TSheetGridExcelIO headerIO(&header);
     if (QFileInfo::exists(target)) {
-      const QStringList sheets = XlsSheetNames(target);
+      const QStringList sheets = LoadSheetNameList(headerIO, target);
       for (const QString& s : sheets) {
         if (s.compare(table, Qt::CaseInsensitive) == 0 &&
             !ui::AskYesNo(
@@ -256,7 +255,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
           return;
       }
     }
-    ExportGridToXls(&header, target, table);
+    ExportGridToXls(headerIO, target, table);
     OpenToFile(target, table);
     Label15->setText(target);
   } else {

@@ -388,12 +388,12 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
     Grid1->hide();
     Grid2->hide();
     GridExl1->show();
-    const QStringList sheets = XlsSheetNames(fileName);
+    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO1, fileName);
     SKIP_FLG = true;
     CMBCOPYFRTBL->addItems(sheets);
     SKIP_FLG = false;
-    ImportXlsSheet(fileName, sheets.value(0), GridExl1);
-    for (int n = 1; n < GridExl1->columnCount(); ++n)
+    GridExcelImport1.Import(fileName.toStdU16String(), sheets.value(0).toStdU16String());
+    for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDNAME_ARR.clear();
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
@@ -450,7 +450,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     Grid4->hide();
     GridExl2->show();
     // The sheets stay in the workbook: a copy rewrites only the sheet it writes.
-    const QStringList sheets = XlsSheetNames(fileName);
+    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO2, fileName);
     SKIP_FLG = true;
     CMBCOPYTOTBL->addItems(sheets);
     qsizetype chosen = 0;
@@ -460,8 +460,8 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     }
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
     SKIP_FLG = false;
-    ImportXlsSheet(fileName, sheets.value(chosen), GridExl2);
-    const int cols = std::max(GridExl2->columnCount(), ListBox1->count() + 1);
+    GridExcelImport2.Import(fileName.toStdU16String(), sheets.value(chosen).toStdU16String());
+    const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
       if (j < ListBox1->count())
         ListBox2->addItem(ListBox1->item(j)->text() + ExcelFieldSuffix());
@@ -497,8 +497,8 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
   const QString file = Label14->text();
   const QString ext = FileExtension(file);
   if (IsExcel(ext)) {
-    ImportXlsSheet(file, CMBCOPYFRTBL->currentText(), GridExl1);
-    for (int n = 1; n < GridExl1->columnCount(); ++n)
+    GridExcelImport1.Import(file.toStdU16String(), CMBCOPYFRTBL->currentText().toStdU16String());
+    for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
     FRFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox1->count()), 256);
@@ -526,8 +526,8 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   const QString file = Label15->text();
   const QString ext = FileExtension(file);
   if (IsExcel(ext)) {
-    ImportXlsSheet(file, CMBCOPYTOTBL->currentText(), GridExl2);
-    for (int n = 1; n < GridExl2->columnCount(); ++n)
+    GridExcelImport2.Import(file.toStdU16String(), CMBCOPYTOTBL->currentText().toStdU16String());
+    for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     TOFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox2->count()), cds::ftString);
     TOFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox2->count()), 256);

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
 #include <algorithm>
 
 #include "app/copy_convert.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 
 namespace app {
 
@@ -21,20 +21,6 @@ bool IsTextTarget(cds::TFieldType t) { return t == cds::ftString || t == cds::ft
 bool IsBinaryBlob(cds::TFieldType t) {
   return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
 }
-bool IsNumberKind(cds::TFieldType t) {
-  switch (t) {
-    case cds::ftSmallint:
-    case cds::ftInteger:
-    case cds::ftLargeint:
-    case cds::ftAutoInc:
-    case cds::ftFloat:
-    case cds::ftCurrency:
-      return true;
-    default:
-      return false;
-  }
-}
-
 QString ComboTable(const QComboBox* combo) {
   return combo->count() > 0 && combo->currentIndex() >= 0 ? combo->currentText() : QString();
 }
@@ -51,12 +37,6 @@ void OpenIfClosed(cds::TDataSet& ds) {
   if (!ds.Active()) ds.Open();
 }
 
-// A grid cell holding a data-set value; numbers keep their value for the workbook.
-QTableWidgetItem* CellOf(const cds::TField& f) {
-  auto* item = new QTableWidgetItem(QString::fromStdU16String(f.AsString()));
-  if (IsNumberKind(f.DataType())) item->setData(kNumberRole, f.AsFloat());
-  return item;
-}
 
 }  // namespace
 
@@ -209,19 +189,18 @@ bool TTesselyn1::CopyTableToCds() {
 // To field refuses ends the copy; records posted before stay.
 namespace {
 
-void CopyGridRows(TTesselyn1& w, QTableWidget* grid, cds::TDataSet& to) {
+void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDataSet& to) {
   OpenIfClosed(to);
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
-  for (int r = 1; r < grid->rowCount(); ++r) {
+  for (int r = 1; r < grid.RowCount(); ++r) {
     to.Append();
     try {
       for (size_t k = 0; k < pairs; ++k) {
         const int col = w.FRFIELDPOS_ARR[k] + 1, tp = w.TOFIELDPOS_ARR[k];
-        if (tp < 0 || tp >= to.FieldCount() || col >= grid->columnCount()) continue;
-        const QTableWidgetItem* item = grid->item(r, col);
+        if (tp < 0 || tp >= to.FieldCount() || col < 0 || col >= grid.TotalColCount()) continue;
         cds::TField& t = to.Fields(tp);
         if (t.ReadOnly()) continue;
-        t.SetAsString(item ? item->text().toStdU16String() : std::u16string());
+        t.SetAsString(grid.Cells(col, r));
       }
       to.Post();
     } catch (...) {
@@ -237,7 +216,7 @@ void CopyGridRows(TTesselyn1& w, QTableWidget* grid, cds::TDataSet& to) {
 
 bool TTesselyn1::CopyExcelToCds() {
   try {
-    CopyGridRows(*this, GridExl1, *ClientDataSet4);
+    CopyGridRows(*this, GridExl1->GridData(), *ClientDataSet4);
   } catch (...) {
     ClientDataSet4->Close();  // the records posted before are written
     throw;
@@ -249,7 +228,7 @@ bool TTesselyn1::CopyExcelToCds() {
 
 bool TTesselyn1::CopyExcelToTable() {
   try {
-    CopyGridRows(*this, GridExl1, *FDTable4);
+    CopyGridRows(*this, GridExl1->GridData(), *FDTable4);
   } catch (...) {
     FDTable4->Close();
     throw;
@@ -262,50 +241,54 @@ bool TTesselyn1::CopyExcelToTable() {
 // column of its To field; then the sheet is written back into the workbook, which keeps its other sheets.
 namespace {
 
-void GrowGrid(QTableWidget* grid, int row, int col) {
-  if (row >= grid->rowCount()) grid->setRowCount(std::max(row + 1, grid->rowCount() * 2));
-  if (col >= grid->columnCount()) grid->setColumnCount(col + 1);
-}
-
-void TrimGrid(QTableWidget* grid) { grid->setRowCount(LastUsedGridRow(grid) + 1); }
+void TrimGrid(sheetgrid::TSheetGridData& grid) { grid.SetRowCount(LastUsedGridRow(grid) + 1); }
 
 }  // namespace
 
 bool TTesselyn1::CopyExcelToExcel() {
-  const int start = LastUsedGridRow(GridExl2) + 1;
+  const sheetgrid::TSheetGridData& from = GridExl1->GridData();
+  sheetgrid::TSheetGridData& to = GridExl2->GridData();
+  const int start = LastUsedGridRow(to) + 1;
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
-  for (int r = 1; r < GridExl1->rowCount(); ++r, ++row) {
+  to.BeginUpdate();
+  for (int r = 1; r < from.RowCount(); ++r, ++row) {
     for (size_t k = 0; k < pairs; ++k) {
       const int fc = FRFIELDPOS_ARR[k] + 1, tc = TOFIELDPOS_ARR[k] + 1;
-      const QTableWidgetItem* item = fc < GridExl1->columnCount() ? GridExl1->item(r, fc) : nullptr;
-      GrowGrid(GridExl2, row, tc);
-      if (item) GridExl2->setItem(row, tc, item->clone());
+      if (tc < 1) continue;
+      GrowGrid(to, tc, row);
+      if (fc >= 1 && fc < from.TotalColCount()) {
+        const std::u16string& text = from.Cells(fc, r);
+        if (!text.empty()) to.SetCells(tc, row, text);
+      }
     }
     ++REC_COUNT;
     CopyProgress();
   }
-  TrimGrid(GridExl2);
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  TrimGrid(to);
+  to.EndUpdate();
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
   return true;
 }
 
 namespace {
 
-void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, QTableWidget* grid) {
+void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid) {
   OpenIfClosed(from);
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
   int row = LastUsedGridRow(grid) + 1;
+  grid.BeginUpdate();
   for (from.First(); !from.Eof(); from.Next(), ++row) {
-    GrowGrid(grid, row, 1);
+    GrowGrid(grid, 1, row);
     try {
       for (size_t k = 0; k < pairs; ++k) {
         const int fp = w.FRFIELDPOS_ARR[k], tc = w.TOFIELDPOS_ARR[k] + 1;
         if (fp < 0 || fp >= from.FieldCount()) continue;
         const cds::TField& f = from.Fields(fp);
-        GrowGrid(grid, row, tc);
+        if (tc < 1) continue;
+        GrowGrid(grid, tc, row);
         if (f.IsNull()) continue;
-        grid->setItem(row, tc, f.IsBlob() && IsBinaryBlob(f.DataType()) ? new QTableWidgetItem() : CellOf(f));
+        grid.SetCells(tc, row, f.IsBlob() && IsBinaryBlob(f.DataType()) ? std::u16string() : f.AsString());
       }
     } catch (const std::exception& e) {
       // The rest of this record's values stay empty; the copy goes on with the next record.
@@ -316,21 +299,22 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, QTableWidget* grid) {
     w.CopyProgress();
   }
   TrimGrid(grid);
+  grid.EndUpdate();
 }
 
 }  // namespace
 
 bool TTesselyn1::CopyCdsToExcel() {
-  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2);
+  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2->GridData());
   ClientDataSet3->Close();
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
   return true;
 }
 
 bool TTesselyn1::CopyTableToExcel() {
-  CopyRecordsToGrid(*this, *FDTable3, GridExl2);
+  CopyRecordsToGrid(*this, *FDTable3, GridExl2->GridData());
   FDTable3->Close();
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "app/data_grid.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 
 namespace app {
@@ -177,25 +178,24 @@ void TGraphs1::FillAxesFromClientData() {
 }
 
 void TGraphs1::FillAxesFromExcelGrid() {
-  QTableWidget* src = Main()->GridExl1;
-  if (src->rowCount() == 0 && src->columnCount() > 0) {
+  const sheetgrid::TSheetGridData& src = Main()->GridExl1->GridData();
+  if (src.RowCount() == 0 && src.TotalColCount() > 0) {
     Label3->setText(QString::fromLatin1(kNoTable));
     return;
   }
   Grid3->show();
+  // A column's display name is its number, counted from 1.
   QStringList names;
-  for (int c = 0; c < src->columnCount(); ++c) {
-    const QTableWidgetItem* h = src->horizontalHeaderItem(c);
-    names << (h ? h->text() : QString::number(c + 1));
-  }
+  for (int c = 0; c < src.TotalColCount(); ++c) names << QString::number(c + 1);
   CMBXAXIS->addItems(names);
   CMBYAXIS->addItems(names);
-  Grid3->setRowCount(src->rowCount());
-  Grid3->setColumnCount(src->columnCount());
+  Grid3->setRowCount(src.RowCount());
+  Grid3->setColumnCount(src.TotalColCount());
   Grid3->setHorizontalHeaderLabels(names);
-  for (int r = 0; r < src->rowCount(); ++r)
-    for (int c = 0; c < src->columnCount(); ++c)
-      if (const QTableWidgetItem* item = src->item(r, c)) Grid3->setItem(r, c, item->clone());
+  for (int r = 0; r < src.RowCount(); ++r)
+    for (int c = 0; c < src.TotalColCount(); ++c)
+      if (src.HasCell(c, r) && !src.Cells(c, r).empty())
+        Grid3->setItem(r, c, new QTableWidgetItem(QString::fromStdU16String(src.Cells(c, r))));
 }
 
 void TGraphs1::TClearBtnClick() { Chart1->chart()->removeAllSeries(); }

@@ -103,43 +103,31 @@ void TTesselyn1::WriteDelimitedText(const QString& fileName) {
 
 void TTesselyn1::CopyTableToExcelGrid() {
   cds::TDataSet* ds = ShownDataSet(*this);
-  GridExl1->clear();
+  sheetgrid::TSheetGridData& g = GridExl1->GridData();
   Grid1->hide();
   Grid2->hide();
+  g.BeginUpdate();
+  ResetGrid(g, 1, 1);
   if (ds) {
     // The header row and every record, from the grid's first sheet row and column: nothing is lost to
-    // the margin.
+    // the margin. Numbers go out as numbers: the export reads a number's text as its value.
     const int fields = ds->FieldCount();
-    GridExl1->setColumnCount(fields + 1);
-    GridExl1->setRowCount(2);
-    for (int i = 0; i < fields; ++i)
-      GridExl1->setItem(1, i + 1, new QTableWidgetItem(QString::fromStdU16String(ds->Fields(i).FieldName())));
+    g.SetColumnCount(fields + 1);
+    g.SetRowCount(ds->RecordCount() + 2);
+    for (int i = 0; i < fields; ++i) g.SetCells(i + 1, 1, ds->Fields(i).FieldName());
     int row = 2;
-    GridExl1->setRowCount(ds->RecordCount() + 2);
     ForEachViewRecord(*ds, [&] {
-      if (row >= GridExl1->rowCount()) GridExl1->setRowCount(row + 1);
+      if (row >= g.RowCount()) g.SetRowCount(row + 1);
       for (int i = 0; i < fields; ++i) {
         const cds::TField& f = ds->Fields(i);
         if (f.IsNull() || IsBinaryBlob(f.DataType())) continue;
-        auto* item = new QTableWidgetItem(OutputText(f));
-        switch (f.DataType()) {
-          case cds::ftSmallint:
-          case cds::ftInteger:
-          case cds::ftLargeint:
-          case cds::ftAutoInc:
-          case cds::ftFloat:
-          case cds::ftCurrency:
-            item->setData(kNumberRole, f.AsFloat());
-            break;
-          default:
-            break;
-        }
-        GridExl1->setItem(row, i + 1, item);
+        g.SetCells(i + 1, row, OutputText(f).toStdU16String());
       }
       ++row;
     });
-    GridExl1->setRowCount(row);
+    g.SetRowCount(row);
   }
+  g.EndUpdate();
   GridExl1->show();
   Panel3->show();
 }
@@ -158,14 +146,7 @@ void TTesselyn1::TCrtHTMLBtnClick() {
   QString file = chosen.path;
   if (FileExtension(file).isEmpty()) file += QStringLiteral(".Htm");
   // The page is written from the sheet grid's cells, its margin row and column left out.
-  sheetgrid::TSheetGridData data;
-  data.SetColumnCount(GridExl1->columnCount());
-  data.SetRowCount(GridExl1->rowCount());
-  for (int r = 0; r < GridExl1->rowCount(); ++r)
-    for (int c = 0; c < GridExl1->columnCount(); ++c)
-      if (const QTableWidgetItem* item = GridExl1->item(r, c))
-        data.SetCells(c, r, item->text().toStdU16String());
-  grid_excel::TSheetGridHTMLWriter writer(data);
+  grid_excel::TSheetGridHTMLWriter writer(GridExl1->GridData());
   writer.IOOffsetCol = 1;
   writer.IOOffsetRow = 1;
   writer.HTMLExport.Summary = file.toStdU16String();
@@ -190,7 +171,7 @@ void TTesselyn1::TCrtExlBtnClick() {
     if (!ext.isEmpty()) file.chop(ext.size());
     file += QStringLiteral(".xls");
   }
-  ExportGridToXls(GridExl1, file, QStringLiteral("Sheet1"), true);
+  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), true);
 }
 
 }  // namespace app

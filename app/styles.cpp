@@ -8,6 +8,7 @@
 
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -42,17 +43,19 @@ void TTesselyn1::ApplyStyleColors() {
   const int index = ListBox7->currentRow();
   const QColor c = QColor::fromRgba(StyleTextColor(index));
   if (index >= 16) {
-    for (QTableWidget* g : {GridExl1, GridExl2}) {
-      for (int col = 0; col < g->columnCount(); ++col) {
-        for (int row = 0; row < g->rowCount(); ++row) {
-          if (QTableWidgetItem* it = g->item(row, col)) it->setForeground(c);
-        }
+    // Every cell of the sheet grids takes the colour; columns are 100 wide and rows 30 high.
+    for (sheetgrid::TSheetGrid* g : {GridExl1, GridExl2}) {
+      sheetgrid::TSheetGridData& d = g->GridData();
+      d.BeginUpdate();
+      for (int col = 0; col < d.TotalColCount(); ++col) {
+        for (int row = 0; row < d.RowCount(); ++row) d.SetFontColors(col, row, c.rgba());
+        d.SetColWidths(col, 100);
       }
+      for (int row = 0; row < d.RowCount(); ++row) d.SetRowHeights(row, 30);
+      d.EndUpdate();
       SetTextColor(g, c);
-      SizeGrid(g);
     }
   }
-  for (QTableWidget* g : {GridExl1, GridExl2}) g->verticalHeader()->hide();
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
                      static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
     SetTextColor(g, c);

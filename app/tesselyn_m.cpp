@@ -33,10 +33,24 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   BuildWindow();
   BindGrids();
   BindCopyTab();
+  InstallGridExportServices();
   FormCreate();
 }
 
+void TTesselyn1::InstallGridExportServices() {
+  // The grid exports ask their overwrite question and open what they wrote through the window's
+  // dialogs and the shell.
+  grid_excel::TGridExportServices& s = grid_excel::GridExportServices();
+  s.Confirm = [this](const std::u16string& message) {
+    return ui::AskYesNo(this, QString::fromStdU16String(message));
+  };
+  s.ShellOpen = [](const std::u16string& fileName) {
+    ui::Ui().ShellOpen(QString::fromStdU16String(fileName), {}, {});
+  };
+}
+
 TTesselyn1::~TTesselyn1() {
+  grid_excel::GridExportServices() = {};
   // The grids let go of their data sets before these go.
   for (TDataSetModel* m : {BindSourceDB1, BindSourceDB2, BindSourceDB3, BindSourceDB4}) {
     if (m) m->SetDataSet(nullptr);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "grid_excel/grid_export.h"
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
@@ -68,10 +69,13 @@ class TTesselyn1 : public QMainWindow {
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
   QString DATABASE_FILE2;
-  // The Excel bridges of the sheet grid SheetGrid1: GridExcelImport1 shows a workbook's sheet in it,
-  // SheetGridExcelIO1 lists sheet names and writes it to .xls (bound once the grid exists).
+  // The Excel bridges of the sheet grids GridExl1 (View/Edit) and GridExl2 (Create/Edit): the import
+  // bridge shows a workbook's sheet in its grid, the IO bridge lists sheet names and writes the grid to
+  // .xls (bound once the grids exist).
   grid_excel::TSheetGridExcelImport GridExcelImport1;
   grid_excel::TSheetGridExcelIO SheetGridExcelIO1;
+  grid_excel::TSheetGridExcelImport GridExcelImport2;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO2;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -170,16 +174,16 @@ class TTesselyn1 : public QMainWindow {
       *TGraphBtn, *THelpBtn;
   QComboBox* CMBDATATBL = nullptr;
   QTableView *Grid1 = nullptr, *Grid2 = nullptr;
-  QTableWidget* GridExl1 = nullptr;
-  // The sheet grid that shows a workbook opened on View/Edit as the spreadsheet shows it.
-  sheetgrid::TSheetGrid* SheetGrid1 = nullptr;
+  // The sheet grid of View/Edit: a workbook opened there as the spreadsheet shows it, or a copy of the
+  // table on screen.
+  sheetgrid::TSheetGrid* GridExl1 = nullptr;
   QWidget* Panel3 = nullptr;
   // Create/Edit
   QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
   QComboBox* CMBDATATBL2 = nullptr;
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
-  QTableWidget* GridExl2 = nullptr;
+  sheetgrid::TSheetGrid* GridExl2 = nullptr;
   QWidget* Panel2 = nullptr;
   // Copy / Convert
   QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
@@ -226,7 +230,7 @@ class TTesselyn1 : public QMainWindow {
   void OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
-  // Shows a sheet of an open workbook in SheetGrid1 (the sheet active in the file for an empty name) and
+  // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
   // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
   void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
@@ -374,6 +378,8 @@ class TTesselyn1 : public QMainWindow {
 
   void BindGrids();
   void BindCopyTab();
+  // Gives the grid exports the window's yes/no question and the shell's open.
+  void InstallGridExportServices();
   // The copy side's data sets, created on first use.
   void EnsureCopyDataSets();
   // Connects a copy side's connection by the file's extension and lists its tables into the combo.

@@ -75,9 +75,13 @@ QTableView* MakeGrid(const char* name) {
   return g;
 }
 
-QTableWidget* MakeSheetGrid(const char* name, int rows, int cols) {
-  auto* g = new QTableWidget(rows, cols);
+// A sheet grid of cols columns and rows rows: row and column 0 are the margin.
+sheetgrid::TSheetGrid* MakeSheetGrid(const char* name, int rows, int cols) {
+  auto* g = new sheetgrid::TSheetGrid;
   g->setObjectName(QLatin1String(name));
+  sheetgrid::TSheetGridData& d = g->GridData();
+  d.SetColumnCount(cols);
+  d.SetRowCount(rows);
   return g;
 }
 
@@ -106,7 +110,7 @@ QWidget* MakeSidePanel(const char* name) {
 
 // A data tab's grids side by side: the table grid, the client data-set grid and the sheet grid share
 // the width (only the table grid shows at first), the side panel keeps its own.
-void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid, QTableWidget* sheetGrid,
+void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid, QWidget* sheetGrid,
                 QWidget* panel) {
   clientGrid->hide();
   sheetGrid->hide();
@@ -242,17 +246,13 @@ QWidget* TTesselyn1::BuildViewTab() {
   auto* body = new QHBoxLayout;
   Grid1 = MakeGrid("Grid1");
   Grid2 = MakeGrid("Grid2");
+  // Row and column 0 of the sheet grid are the sheet's headings.
   GridExl1 = MakeSheetGrid("GridExl1", 50, 26);
+  GridExl1->GridData().SetFixedRows(1);
+  GridExl1->GridData().SetFixedColumns(1);
+  GridExl1->ShowHeadings = true;
   Panel3 = MakeSidePanel("Panel3");
   AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
-  // Workbooks opened on View/Edit: row and column 0 are the sheet's headings.
-  SheetGrid1 = new sheetgrid::TSheetGrid;
-  SheetGrid1->setObjectName(QStringLiteral("SheetGrid1"));
-  SheetGrid1->GridData().SetFixedRows(1);
-  SheetGrid1->GridData().SetFixedColumns(1);
-  SheetGrid1->ShowHeadings = true;
-  SheetGrid1->hide();
-  body->insertWidget(body->indexOf(Panel3), SheetGrid1, 1);
   v->addLayout(body, 1);
   return page;
 }

@@ -162,10 +162,13 @@ void TTesselyn1::BindGrids() {
     g->horizontalHeader()->setSectionsMovable(true);
   }
   // The Excel bridges work on the sheet grid's data.
-  GridExcelImport1.SetGrid(&SheetGrid1->GridData());
+  GridExcelImport1.SetGrid(&GridExl1->GridData());
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;
-  SheetGridExcelIO1.SetGrid(&SheetGrid1->GridData());
+  SheetGridExcelIO1.SetGrid(&GridExl1->GridData());
+  GridExcelImport2.SetGrid(&GridExl2->GridData());
+  GridExcelImport2.ImportOptions().Formulas = false;
+  SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
   connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
   connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));
 }
@@ -262,7 +265,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
   for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2),
-                     static_cast<QWidget*>(GridExl1), static_cast<QWidget*>(SheetGrid1), Panel3,
+                     static_cast<QWidget*>(GridExl1), Panel3,
                      static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
@@ -281,7 +284,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // holds the sheet names with that sheet chosen.
   if (book) {
     Grid1->hide();
-    SheetGrid1->show();
+    GridExl1->show();
     ShowWorkbook(*book, QString());
     return;
   }
@@ -484,7 +487,7 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
   CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
   SKIP_FLG = false;
-  SheetGrid1->SetCurrent(1, 1);
+  GridExl1->SetCurrent(1, 1);
 }
 
 // ---- The table list ----

@@ -21,6 +21,7 @@
 #include "app/help_text.h"
 #include "app/help_win.h"
 #include "app/style_list.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -106,19 +107,19 @@ TEST_F(Styles, SheetGridCellsTakeTheColourFromIndexSixteenOn) {
   InstallStyles();
   Start();
   auto& m = Main();
-  auto* cell = new QTableWidgetItem(QStringLiteral("x"));
-  cell->setForeground(QColor(0x11, 0x22, 0x33));
-  m.GridExl1->setItem(2, 3, cell);
-  m.GridExl1->setColumnWidth(3, 40);
+  sheetgrid::TSheetGridData& g = m.GridExl1->GridData();
+  g.SetCells(3, 2, u"x");
+  g.SetFontColors(3, 2, QColor(0x11, 0x22, 0x33).rgba());
+  g.SetColWidths(3, 40);
   m.ListBox7->setCurrentRow(15);  // RubyGraphite: the sheet grids keep their cells
   m.ListBox7ItemClick();
-  EXPECT_EQ(cell->foreground().color(), QColor(0x11, 0x22, 0x33));
-  EXPECT_EQ(m.GridExl1->columnWidth(3), 40);
+  EXPECT_EQ(QColor::fromRgba(g.FontColors(3, 2)), QColor(0x11, 0x22, 0x33));
+  EXPECT_EQ(g.ColWidths(3), 40);
   m.ListBox7->setCurrentRow(34);  // Stellar
   m.ListBox7ItemClick();
-  EXPECT_EQ(cell->foreground().color().rgba(), 0xFFF0FBFFu);
-  EXPECT_EQ(m.GridExl1->columnWidth(3), 100);
-  EXPECT_EQ(m.GridExl1->rowHeight(2), 30);
+  EXPECT_EQ(g.FontColors(3, 2), 0xFFF0FBFFu);
+  EXPECT_EQ(g.ColWidths(3), 100);
+  EXPECT_EQ(g.RowHeights(2), 30);
 }
 
 TEST_F(Styles, AfterAStyleChangeGridColumnsAreAHundredWideAndTheMessageListHasItsHeaders) {

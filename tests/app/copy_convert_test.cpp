@@ -16,6 +16,8 @@
 #include <random>
 
 #include "app/excel_out.h"
+#include "grid_excel/grid_io.h"
+#include "platform/sheetgrid/sheet_grid.h"
 #include "app/graph_win.h"
 #include "app/print_table.h"
 #include "app/query_win.h"
@@ -481,8 +483,8 @@ TEST_F(CopyConvert, CreateExcelFirstShowsTheTableInTheSheetGridThenWritesItWithI
   Main().Label1->setText(File(QStringLiteral("sheet.cds")));
   Main().TCrtExlBtnClick();
   EXPECT_TRUE(Main().GridExl1->isVisible());
-  EXPECT_EQ(Main().GridExl1->item(1, 1)->text(), QStringLiteral("Month"));
-  EXPECT_EQ(Main().GridExl1->item(2, 1)->text(), QStringLiteral("M1"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Month");
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"M1");
   const QString xls = File(QStringLiteral("sheet.xlsx"));
   script->QueueFile({true, xls, 1});
   Main().TCrtExlBtnClick();
@@ -499,13 +501,14 @@ TEST_F(CopyConvert, CreateExcelFirstShowsTheTableInTheSheetGridThenWritesItWithI
 TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   Start();
   // A workbook made by the program itself: a header row and two records.
-  QTableWidget grid(4, 3);
-  const char* cells[3][2] = {{"Name", "Qty"}, {"Ann", "3"}, {"Ben", "4"}};
+  sheetgrid::TSheetGridData grid;
+  app::ResetGrid(grid, 3, 4);
+  const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 2; ++c)
-      grid.setItem(r + 1, c + 1, new QTableWidgetItem(QString::fromLatin1(cells[r][c])));
+    for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
   const QString xls = File(QStringLiteral("book.xls"));
-  app::ExportGridToXls(&grid, xls, QStringLiteral("People"));
+  grid_excel::TSheetGridExcelIO io(&grid);
+  app::ExportGridToXls(io, xls, QStringLiteral("People"));
   cds::TClientDataSet ds;
   ds.FieldDefs().Add(u"Who", cds::ftString, 10);
   ds.FieldDefs().Add(u"Count", cds::ftString, 10);
@@ -587,19 +590,21 @@ namespace {
 
 TEST_F(CopyConvert, AGridTallerThanAnXlsSheetIsRefusedBeforeAnythingIsWritten) {
   Start();
-  QTableWidget grid(65538, 2);
-  grid.setItem(1, 1, new QTableWidgetItem(QStringLiteral("first")));
-  grid.setItem(65537, 1, new QTableWidgetItem(QStringLiteral("one too many")));
+  sheetgrid::TSheetGridData grid;
+  app::ResetGrid(grid, 2, 65538);
+  grid.SetCells(1, 1, u"first");
+  grid.SetCells(1, 65537, u"one too many");
   const QString xls = File(QStringLiteral("tall.xls"));
+  grid_excel::TSheetGridExcelIO io(&grid);
   try {
-    app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+    app::ExportGridToXls(io, xls, QStringLiteral("Tall"));
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("at most 65,536 rows"))) << e.what();
   }
   EXPECT_FALSE(QFile::exists(xls));
-  delete grid.takeItem(65537, 1);
-  app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+  grid.SetCells(1, 65537, u"");
+  app::ExportGridToXls(io, xls, QStringLiteral("Tall"));
   EXPECT_TRUE(QFile::exists(xls));
 }
 

@@ -361,7 +361,7 @@ TEST_F(ViewEdit, AWorkbookThatCannotBeReadGetsAMessageAndTheOpenFileStays) {
     EXPECT_EQ(Main().DATABASE_FILE, cds);
     EXPECT_TRUE(Main().ClientDataSet1->Active());
     EXPECT_TRUE(Main().Grid2->isVisible());
-    EXPECT_FALSE(Main().SheetGrid1->isVisible());
+    EXPECT_FALSE(Main().GridExl1->isVisible());
     EXPECT_EQ(Main().HLDFILE_INDEX, 5);
   }
   ASSERT_EQ(script->Messages().size(), 2u);
@@ -382,13 +382,13 @@ TEST_F(ViewEdit, AWorkbookShowsItsActiveSheetAndListsItsSheets) {
         QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/") + QLatin1String(name), book));
     OpenWithButton(book);
     EXPECT_EQ(Main().DATABASE_FILE, book);
-    EXPECT_TRUE(Main().SheetGrid1->isVisible());
+    EXPECT_TRUE(Main().GridExl1->isVisible());
     EXPECT_FALSE(Main().Grid1->isVisible());
     ASSERT_EQ(Main().CMBDATATBL->count(), 2);
     EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("Sales"));
     EXPECT_EQ(Main().CMBDATATBL->itemText(1), QStringLiteral("Costs"));
     EXPECT_EQ(Main().CMBDATATBL->currentIndex(), 0);
-    const sheetgrid::TSheetGridData& g = Main().SheetGrid1->GridData();
+    const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
     const sheetgrid::TMergeInfo b2 = g.MergeInfo(2, 2);
     EXPECT_EQ(b2.BaseCol, 2);
     EXPECT_EQ(b2.BaseRow, 2);
