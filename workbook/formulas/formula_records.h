@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
@@ -90,6 +91,10 @@ class TFormulaRecord : public TFormulaCellRecord {
   void AttachArrayRecord(std::unique_ptr<TArrayRecord> record) { array_ = std::move(record); }
   void AttachTableRecord(std::unique_ptr<TTableRecord> record) { table_ = std::move(record); }
 
+  // The text a file stored for a formula it could not turn into tokens: the cell shows it (with
+  // its "=") as its formula text while it has no tokens.
+  void SetStoredText(std::u16string text) { storedText_ = std::make_unique<std::u16string>(std::move(text)); }
+
   // True when the formula is one pointer to a shared or array formula; the key is row << 32 | col.
   bool GetExpKey(int64_t& key) const;
   // Gives the cell its own copy of a shared formula, its relative references anchored at the cell.
@@ -112,6 +117,7 @@ class TFormulaRecord : public TFormulaCellRecord {
   TSingleFormulaValue cachedResult_;
   std::unique_ptr<TArrayRecord> array_;
   std::unique_ptr<TTableRecord> table_;
+  std::unique_ptr<std::u16string> storedText_;
 };
 
 }  // namespace workbook

@@ -1,5 +1,10 @@
 #include "workbook/formulas/formula_writer.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_address.h"
@@ -27,6 +32,43 @@ bool TTableToken::SameToken(const TBaseParsedToken* other) const {
 namespace {
 
 const std::u16string& Sym(int32_t i) { return GetFormulaSymbol(i); }
+
+// A number constant as formula texts show it: 15 significant digits without trailing zeros, in plain
+// decimals from 1E-14 up to below 1E+16 ("0.001", "0.00001", "1000000000000000"), else in the
+// scientific form with a signed exponent of two digits or more ("1E-15", "1.5E+20").
+std::u16string FormulaNumberText(double v) {
+  if (!std::isfinite(v)) return DoubleToStrInvariant(v);
+  if (v == 0) return u"0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // buf: d.ddddddddddddddde[+-]xx
+  std::string digits;
+  digits += buf[0];
+  digits.append(buf + 2, 14);
+  const int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = v < 0 ? "-" : "";
+  if (exp >= -14 && exp <= 15) {
+    if (exp < 0) {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp - 1), '0');
+      out += digits;
+    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
+      out += digits;
+      out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
+    } else {
+      out +=
+          digits.substr(0, static_cast<size_t>(exp) + 1) + "." + digits.substr(static_cast<size_t>(exp) + 1);
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    out += e;
+  }
+  return std::u16string(out.begin(), out.end());
+}
 
 std::u16string Digits(int64_t v) {
   const std::string s = std::to_string(v);
@@ -82,7 +124,7 @@ class TWriter {
   }
 
  private:
-  std::u16string Number(double v) const { return DoubleToStrInvariant(v); }
+  std::u16string Number(double v) const { return FormulaNumberText(v); }
 
   std::u16string Quoted(const std::u16string& text) const {
     std::u16string out = u"\"";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/formulas/formula_writer.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
@@ -183,14 +184,18 @@ TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
   EXPECT_EQ(g.CodeName, u"Book");
   EXPECT_EQ(g.CalcOptions.CalcMode, 2);
   EXPECT_EQ(g.GetCalcThreadCount(), 0);
-  ASSERT_EQ(book.XlsxNames.size(), 3u);
-  EXPECT_EQ(book.XlsxNames[0].Name, std::u16string(1, char16_t(6)));
-  EXPECT_EQ(book.XlsxNames[0].OptionFlags, 0x20u);
-  EXPECT_EQ(book.XlsxNames[0].SheetIndex, 0);
-  EXPECT_EQ(book.XlsxNames[0].Formula, u"S!$A$1:$C$8");
-  EXPECT_EQ(book.XlsxNames[1].Name, u"Print_Area");  // without the prefix it is a user name
-  EXPECT_EQ(book.XlsxNames[1].OptionFlags, 0xC2u);
-  EXPECT_EQ(book.XlsxNames[2].Formula, u"");
+  // The names are the model's name list, their formulas tokens written back as text.
+  ASSERT_EQ(g.Names.Count(), 3);
+  const TNameRecord& area = *g.Names.GetItem(0);
+  EXPECT_EQ(area.Name, std::u16string(1, char16_t(6)));
+  EXPECT_EQ(area.OptionFlags, 0x20u);
+  EXPECT_EQ(area.SheetIndex, 0);
+  EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(area.Tokens(), 0, 0, &book, nullptr),
+            u"=S!$A$1:$C$8");
+  EXPECT_EQ(g.Names.GetItem(1)->Name, u"Print_Area");  // without the prefix it is a user name
+  EXPECT_EQ(g.Names.GetItem(1)->OptionFlags, 0xC2u);
+  EXPECT_EQ(g.Names.GetItem(1)->Tokens().Count(), 1);
+  EXPECT_EQ(g.Names.GetItem(2)->Tokens().Count(), 0);
 }
 
 TEST(XlsxWorkbookOpen, MissingSheetPartIsAnEmptySheet) {
