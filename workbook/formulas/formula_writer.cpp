@@ -187,10 +187,25 @@ class TWriter {
     bool outside = false;
     std::u16string file, first, last;
     workbook_->GetExternSheetInfo(externSheet, outside, file, first, last);
+    // A deleted sheet (of this workbook or of a book without a name): "#REF!A1", the error itself unquoted.
+    if (first == ErrorCodeToText(23) && last == first && (!outside || file.empty() || file == u"[]")) {
+      prefix = first;
+      return true;
+    }
     std::u16string sheets = first == last ? first : first + Sym(16) + last;
-    if (outside) sheets = (file.size() > 0 && file[0] == u'[' ? file : u"[" + file + u"]") + sheets;
+    // A book the workbook gives with its brackets placed ("C:\dir\[Book.xls]") stays as it is.
+    if (outside) sheets = (file.find(u']') != std::u16string::npos ? file : u"[" + file + u"]") + sheets;
     std::u16string quoted = TCellAddress::QuoteSheetName(sheets);
-    if (first != last && (quoted.empty() || quoted[0] != u'\'')) quoted = u"'" + sheets + u"'";
+    // Sheet ranges and books named by a path are always quoted.
+    const bool path = outside && file.find_first_of(u"\\/:") != std::u16string::npos;
+    if ((first != last || path) && (quoted.empty() || quoted[0] != u'\'')) {
+      quoted = u"'";
+      for (char16_t c : sheets) {
+        if (c == u'\'') quoted += c;
+        quoted += c;
+      }
+      quoted += u'\'';
+    }
     prefix = quoted + Sym(18);
     return true;
   }
@@ -456,7 +471,7 @@ class TWriter {
     SheetPrefix(externSheet, prefix);
     std::u16string body;
     if (base == ptg::RefErr3d || base == ptg::AreaErr3d)
-      body = ErrorCodeToText(23);
+      body = prefix == ErrorCodeToText(23) ? std::u16string() : ErrorCodeToText(23);
     else if (base == ptg::Ref3d)
       body = RefText(*static_cast<TRefToken*>(t));
     else

@@ -78,6 +78,10 @@ void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16s
     return;
   }
   refs.GetSheetRefInfo(externSheet, {}, outside, fileName, firstSheet, lastSheet);
+  // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
+  const size_t slash = fileName.rfind(u'\\');
+  const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
+  fileName = fileName.substr(0, at) + u"[" + fileName.substr(at) + u"]";
 }
 
 int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
@@ -229,6 +233,12 @@ std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) co
   const TSupBookRecord* book = refs.SupBook(r.SupBook);
   const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
   if (book == nullptr || book->IsAddIn()) return text;
+  // A DDE or OLE link: application|topic!item.
+  const std::u16string link = book->GetLinkText();
+  const size_t separator = link.find(char16_t(3));
+  if (separator != std::u16string::npos)
+    return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
+           u"!" + text;
   return refs.GetBookPrefixText(r.SupBook, u"", false) + text;
 }
 

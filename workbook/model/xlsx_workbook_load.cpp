@@ -252,6 +252,7 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
             std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
                 r, c, {}, new TParsedTokenList(std::vector<TBaseParsedToken*>{new TExp_Token(f.Row, f.Col)}),
                 nullptr, value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
+            if (!value.HasValue()) pointer->ClearCachedResult();
             other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
           }
         }
@@ -266,6 +267,7 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
           TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, tokens.release(), nullptr, result, 0, 0, false);
       if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
     }
+    if (!cached.HasValue()) record->ClearCachedResult();
     cells.AddCell(TCell::Create(f.Col, cell.XF(), record.release()), f.Row);
   }
 }
