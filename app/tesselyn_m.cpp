@@ -32,6 +32,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
   BindGrids();
+  BindCopyTab();
   FormCreate();
 }
 
@@ -292,10 +293,6 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
 void TTesselyn1::DiscoverPeers() {}
 
 void TTesselyn1::Panel10Resize() {}
-
-void TTesselyn1::TClrCnvBtnClick() {
-  if (TreeView1) TreeView1->clear();
-}
 
 void TTesselyn1::FillPasswordTables() {
   // The substitution tables of stored mail passwords are filled by the mail-account code; until

@@ -100,6 +100,15 @@ struct TTempFile {
 
 }  // namespace
 
+bool HasNewerWorkbookExtension(std::u16string_view fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  const size_t slash = fileName.find_last_of(u"/\\");
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && slash > dot)) return false;
+  std::u16string ext(fileName.substr(dot));
+  for (char16_t& c : ext) c = LowerAscii(c);
+  return ext == u".xlsx" || ext == u".xlsm" || ext == u".xltx" || ext == u".xltm" || ext == u".xlsb";
+}
+
 TGridExportServices& GridExportServices() {
   static TGridExportServices services;
   return services;
@@ -161,6 +170,10 @@ TImageProperties CalcPictureAnchor(TExcelFile* workbook, int row, int col, doubl
     return wb.GetColumnWidthHiddenIsZero(c) / (256.0 / 7.0);
   };
 
+  dx = std::max(dx, 0.0);
+  dy = std::max(dy, 0.0);
+  width = std::max(width, 0.0);
+  height = std::max(height, 0.0);
   // The first cell: offsets larger than a cell move on to the next ones (bounded by the sheet).
   while (col <= kMaxSheetCol && colWidth(col) < dx) {
     dx -= colWidth(col);
@@ -298,6 +311,13 @@ std::u16string HtmlToPlainText(std::u16string_view text) {
 void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16string& SheetName,
                                   int SheetPos, int SelectSheet, TInsertInSheet InsertInSheet) {
   if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  // The workbook is written in the Excel 97-2003 form: a name of the newer form would hold the wrong
+  // bytes (and an existing file of that form would be replaced by them).
+  if (HasNewerWorkbookExtension(FileName)) {
+    throw rtl::Exception(
+        "\"" + rtl::Utf16ToUtf8(FileName) +
+        "\" is an Excel 2007 or later name; the grid is written as an Excel 97-2003 .xls file");
+  }
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path);
   bool replace = false;
@@ -495,7 +515,17 @@ void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
     for (int k = gridStartCol; k < colCount; ++k) {
       const int c = k - gridStartCol + xlsStartCol;
       const int realCol = realColOf(k);
-      if (realCol < 0 || !inSheet(r, c)) continue;
+      if (realCol < 0) continue;
+      if (!inSheet(r, c)) {
+        // Empty cells past the sheet's last row or column are left out; a text there would be lost, so
+        // the export stops before anything is saved.
+        if (!g.Cells(realCol, realRow).empty()) {
+          throw rtl::Exception(
+              "The grid does not fit on an Excel 97-2003 sheet (65536 rows, 256 columns): cell " +
+              rtl::Utf16ToUtf8(ColumnNumberToLetters(c)) + std::to_string(r) + " has a value");
+        }
+        continue;
+      }
       if (!g.IsBaseCell(realCol, realRow)) continue;
       WriteCell(wb, k, j, realCol, realRow, r, c);
     }

@@ -27,6 +27,10 @@ struct TGridExportServices {
 };
 TGridExportServices& GridExportServices();
 
+// Whether the name ends in an extension of the Excel 2007 and later forms (.xlsx, .xlsm, .xltx, .xltm,
+// .xlsb), which the export refuses: it writes Excel 97-2003 workbooks only.
+bool HasNewerWorkbookExtension(std::u16string_view fileName);
+
 // The border option of one grid column as the export carries it from cell to cell.
 struct TOneRowBorder {
   bool HasBottom = true;

@@ -175,6 +175,11 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   EXPECT_TRUE(Has(content, "table:name=\"Data\""));
   EXPECT_TRUE(Has(content, "table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\"")) << content;
   EXPECT_TRUE(Has(content, "<draw:image")) << content;
+  EXPECT_TRUE(Has(content, "fo:background-color=\"#ff0000\"")) << content;
+  EXPECT_TRUE(Has(content, "fo:font-size=\"11.5pt\"")) << content;
+  EXPECT_TRUE(Has(content, "fo:font-weight=\"bold\"")) << content;
+  EXPECT_TRUE(Has(content, "style:row-height=\"0.2083in\"") || Has(content, "style:row-height=\"0.529cm\""))
+      << content;
 }
 
 // Units: heights in twips (15 per pixel), widths in 1/256 of a character (256/7 per pixel), a 1-pixel
@@ -555,6 +560,52 @@ TEST(GridExport, NoGridIsAnError) {
   }
 }
 
+// An .xlsx name would receive Excel 97-2003 bytes (and an existing .xlsx would be replaced by them).
+TEST(GridExport, NewerWorkbookNamesAreRefused) {
+  TempDir dir("xlsx");
+  const std::u16string file = dir.File("book.XLSX");
+  { std::ofstream(rtl::Utf16ToUtf8(file)) << "not ours"; }
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(2);
+  TSheetGridExcelIO io(&g);
+  io.Options().ExportOverwrite = omAlways;
+  EXPECT_THROW(io.XLSExport(file), rtl::Exception);
+  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), "not ours");
+  for (const char16_t* name : {u"a.xlsm", u"a.xltx", u"dir.xlsx/a.xls", u"a.xls", u"a"})
+    EXPECT_EQ(HasNewerWorkbookExtension(name),
+              std::u16string_view(name).ends_with(u"m") || std::u16string_view(name).ends_with(u"x"))
+        << rtl::Utf16ToUtf8(name);
+}
+
+// Empty cells past the sheet's last column are left out; a value there stops the export before the
+// file is written.
+TEST(GridExport, GridWiderThanTheSheet) {
+  TempDir dir("wide");
+  TSheetGridData g;
+  g.SetColumnCount(300);
+  g.SetRowCount(2);
+  g.SetCells(256, 1, u"last column");
+  TSheetGridExcelIO io(&g);
+  const std::u16string file = dir.File("w.xls");
+  io.XLSExport(file);
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(file);
+  EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(1, 256)), u"last column");
+
+  g.SetCells(257, 1, u"beyond");
+  io.Options().ExportOverwrite = omAlways;
+  const std::string before = ReadAll(rtl::Utf16ToUtf8(file));
+  try {
+    io.XLSExport(file);
+    FAIL() << "no error";
+  } catch (const rtl::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("cell IW1 has a value"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before);
+}
+
 TEST(GridExport, CalcPictureAnchor) {
   TXLSFile xls;
   xls.Connect();
@@ -588,6 +639,12 @@ TEST(GridExport, CalcPictureAnchor) {
   EXPECT_EQ(p.Col2, 256);
   EXPECT_LT(p.Row1, 65536);
   EXPECT_LT(p.Col1, 256);
+  // Negative offsets and sizes count as 0.
+  p = CalcPictureAnchor(&xls, 2, 2, -5, -7, -16, -16);
+  EXPECT_EQ(p.dx1, 0);
+  EXPECT_EQ(p.dy1, 0);
+  EXPECT_EQ(p.Row2, 2);
+  EXPECT_EQ(p.Col2, 2);
   EXPECT_THROW(CalcPictureAnchor(nullptr, 1, 1, 0, 0, 1, 1), std::exception);
 }
 
