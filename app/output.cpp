@@ -157,6 +157,15 @@ void TTesselyn1::TCrtHTMLBtnClick() {
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   QString file = chosen.path;
   if (FileExtension(file).isEmpty()) file += QStringLiteral(".Htm");
+  // A workbook shown on View/Edit is written from its own sheet grid.
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    grid_excel::TSheetGridHTMLWriter writer(SheetGrid1->GridData());
+    writer.IOOffsetCol = 1;
+    writer.IOOffsetRow = 1;
+    writer.HTMLExport.Summary = file.toStdU16String();
+    writer.SaveToHTML(file.toStdU16String(), false, true);
+    return;
+  }
   // The page is written from the sheet grid's cells, its margin row and column left out.
   sheetgrid::TSheetGridData data;
   data.SetColumnCount(GridExl1->columnCount());
@@ -189,6 +198,13 @@ void TTesselyn1::TCrtExlBtnClick() {
   if (ext != QLatin1String(".XLS")) {
     if (!ext.isEmpty()) file.chop(ext.size());
     file += QStringLiteral(".xls");
+  }
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    // A workbook shown on View/Edit goes out through the grid's export, with its formats; the save
+    // dialog has already asked about replacing the file.
+    SheetGridExcelIO1.Options().ExportOverwrite = grid_excel::omAlways;
+    SheetGridExcelIO1.XLSExport(file.toStdU16String(), u"Sheet1", 1, 1, grid_excel::InsertInSheet_Clear);
+    return;
   }
   ExportGridToXls(GridExl1, file, QStringLiteral("Sheet1"), true);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "grid_excel/grid_io.h"
 
@@ -152,6 +153,38 @@ TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
   ASSERT_EQ(grid.Nodes().size(), 1u);
 }
 
+TEST(GridImport, LocationProgressAndHtml) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  std::vector<TExportProgressEventArgs> calls;
+  import.OnProgress = [&](void* sender, const TExportProgressEventArgs& a) { EXPECT_EQ(sender, &import);
+  calls.push_back(a);
+};
+// Sheet row 2 and column B land on the grid's first row and column.
+import.LocationOptions().SetXlsStartRow(2);
+import.LocationOptions().SetXlsStartCol(2);
+import.LocationOptions().SetGridStartRow(0);
+import.LocationOptions().SetGridStartCol(0);
+import.ImportOptions().Formulas = false;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_EQ(grid.Cells(0, 0), u"North");
+EXPECT_EQ(grid.MergeInfo(0, 0).ColSpan, 3);
+EXPECT_EQ(grid.Cells(3, 0), u"2.50");
+EXPECT_EQ(grid.Cells(3, 2), u"5.00");
+EXPECT_EQ(grid.RowCount(), 3);  // sheet rows 2..4
+ASSERT_EQ(calls.size(), 3u);
+EXPECT_EQ(calls[0].SheetCount, 2);
+EXPECT_EQ(calls[0].Row, 0);
+EXPECT_EQ(calls[2].Row, 2);
+EXPECT_EQ(calls[2].LastRow, 2);
+
+import.LocationOptions().Assign(TLocationOptions());
+import.ImportOptions().Html = true;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_NE(grid.Cells(1, 1).find(u"Region"), std::u16string::npos);
+EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
+}  // namespace
+
 TEST(GridImport, NoGridAttached) {
   TSheetGridExcelImport import;
   try {
@@ -179,5 +212,5 @@ TEST(GridImport, ZoomSetterKeepsOnlyTenToFourHundred) {
   EXPECT_EQ(import.Version(), u"3.1");
 }
 
-}  // namespace
+}  // namespace grid_excel
 }  // namespace grid_excel
