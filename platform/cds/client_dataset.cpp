@@ -137,7 +137,7 @@ void TClientDataSet::Open() {
 }
 
 void TClientDataSet::LoadFromBytes(const uint8_t* data, size_t size, const std::string& name) {
-  if (state_ == dsEdit || state_ == dsInsert) Cancel();
+  Cancel();
   Load(data, size, name);  // replaces the open data only when the bytes read
 }
 
@@ -155,9 +155,6 @@ void TClientDataSet::Load(const uint8_t* data, size_t size, const std::string& n
 }
 
 void TClientDataSet::OpenLoaded() {
-  BindFields();
-  state_ = dsBrowse;
-  changed_ = false;
   buf_.clear();
   last_autoinc_ = 0;
   for (size_t f = 0; f < store_->nf; ++f)
@@ -172,16 +169,15 @@ void TClientDataSet::OpenLoaded() {
   try {
     ApplyViewSettings(-1);
   } catch (...) {
-    state_ = dsInactive;
-    ClearFields();
+    if (Active()) {
+      ClearFields();
+      Deactivated();
+    }
     view_.clear();
-    cur_ = -1;
     throw;
   }
-  cur_ = view_.empty() ? -1 : 0;
-  bof_ = true;
-  eof_ = view_.empty();
-  Notify(TDataEvent::LayoutChange);
+  BindFields();
+  Activated();
 }
 
 void TClientDataSet::CreateDataSet() {
@@ -198,8 +194,9 @@ void TClientDataSet::CreateDataSet() {
         throw EDatabaseError("Duplicate field name '" + U8(d.Name) + "'");
   }
   if (Active()) {
-    state_ = dsInactive;
+    Cancel();
     ClearFields();
+    Deactivated();
   }
   store_ = std::make_unique<ClientStore>();
   store_->Reset(field_defs_);
@@ -208,28 +205,20 @@ void TClientDataSet::CreateDataSet() {
 
 void TClientDataSet::Close() {
   if (!Active()) return;
-  if (state_ == dsEdit || state_ == dsInsert) {  // a pending edit is discarded
-    state_ = dsBrowse;
-    buf_.clear();
-  }
+  Cancel();  // a pending edit is discarded
   if (!file_name_.empty() && (changed_ || !rtl::FileExists(file_name_))) SaveToFile(file_name_);
-  state_ = dsInactive;
   ClearFields();
   store_ = std::make_unique<ClientStore>();
   view_.clear();
-  cur_ = -1;
-  eof_ = bof_ = true;
-  changed_ = false;
-  Notify(TDataEvent::LayoutChange);
+  Deactivated();
 }
 
 void TClientDataSet::EmptyDataSet() {
   CheckActive();
-  if (state_ == dsEdit || state_ == dsInsert) Cancel();
+  Cancel();
   if (!store_->natural.empty()) changed_ = true;
   store_->Reset(field_defs_);
-  RebuildView(-1);
-  Notify(TDataEvent::DataSetChange);
+  ViewChanged(RebuildView(-1), true);
 }
 
 std::vector<uint8_t> TClientDataSet::SaveToBytes(bool xml) const {
@@ -292,8 +281,7 @@ void TClientDataSet::SetIndexFieldNames(std::u16string_view names) {
   index_field_names_ = names;
   if (Active()) {
     CheckBrowseMode();
-    ApplyViewSettings(CurrentRecord());
-    Notify(TDataEvent::DataSetChange);
+    ViewChanged(ApplyViewSettings(CurrentRecord()), false);
   }
 }
 
@@ -301,8 +289,7 @@ void TClientDataSet::SetFilter(std::u16string_view text) {
   filter_ = text;
   if (Active() && filtered_) {
     CheckBrowseMode();
-    ApplyViewSettings(CurrentRecord());
-    Notify(TDataEvent::DataSetChange);
+    ViewChanged(ApplyViewSettings(CurrentRecord()), false);
   }
 }
 
@@ -310,12 +297,11 @@ void TClientDataSet::SetFiltered(bool on) {
   filtered_ = on;
   if (Active()) {
     CheckBrowseMode();
-    ApplyViewSettings(CurrentRecord());
-    Notify(TDataEvent::DataSetChange);
+    ViewChanged(ApplyViewSettings(CurrentRecord()), false);
   }
 }
 
-void TClientDataSet::ApplyViewSettings(int64_t keepRecord) {
+int TClientDataSet::ApplyViewSettings(int64_t keepRecord) {
   std::vector<int> index;
   for (const auto& n : SplitNames(index_field_names_)) {
     int i = field_defs_.IndexOf(n);
@@ -335,10 +321,10 @@ void TClientDataSet::ApplyViewSettings(int64_t keepRecord) {
   index_fields_ = std::move(index);
   filter_expr_ = std::move(expr);
   filter_slots_ = std::move(slots);
-  RebuildView(keepRecord);
+  return RebuildView(keepRecord);
 }
 
-void TClientDataSet::RebuildView(int64_t keepRecord) {
+int TClientDataSet::RebuildView(int64_t keepRecord) {
   const ClientStore& st = *store_;
   view_.clear();
   bool filtering = !filter_expr_.IsEmpty();
@@ -367,91 +353,29 @@ void TClientDataSet::RebuildView(int64_t keepRecord) {
     });
   }
   view_is_natural_ = !filtering && index_fields_.empty();
-  int pos = -1;
   if (keepRecord >= 0) {
     auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(keepRecord));
-    if (it != view_.end()) pos = static_cast<int>(it - view_.begin());
+    if (it != view_.end()) return static_cast<int>(it - view_.begin());
   }
-  if (pos < 0) pos = view_.empty() ? -1 : std::clamp(cur_, 0, static_cast<int>(view_.size()) - 1);
-  cur_ = pos;
-  eof_ = bof_ = view_.empty();
+  return -1;
 }
 
 // ---- navigation ----
 
 int64_t TClientDataSet::CurrentRecord() const {
-  if (cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return -1;
-  return view_[static_cast<size_t>(cur_)];
+  const int pos = CurrentPos();
+  if (pos < 0 || pos >= static_cast<int>(view_.size())) return -1;
+  return view_[static_cast<size_t>(pos)];
 }
 
 const Cell* TClientDataSet::CurrentCells() const {
-  if (state_ == dsEdit || state_ == dsInsert) return buf_.data();
+  if (Editing()) return buf_.data();
   int64_t id = CurrentRecord();
   if (id < 0) return nullptr;
   return store_->Row(static_cast<uint32_t>(id));
 }
 
-void TClientDataSet::CheckBrowseMode() {
-  CheckActive();
-  if (state_ == dsEdit || state_ == dsInsert) Post();
-}
-
-void TClientDataSet::MoveTo(int pos) {
-  cur_ = pos;
-  Notify(TDataEvent::Scroll);
-}
-
-void TClientDataSet::First() {
-  CheckBrowseMode();
-  bof_ = true;
-  eof_ = view_.empty();
-  MoveTo(view_.empty() ? -1 : 0);
-}
-
-void TClientDataSet::Next() {
-  CheckBrowseMode();
-  if (cur_ + 1 < static_cast<int>(view_.size())) {
-    bof_ = eof_ = false;
-    MoveTo(cur_ + 1);
-  } else {
-    eof_ = true;
-  }
-}
-
-void TClientDataSet::Prior() {
-  CheckBrowseMode();
-  if (cur_ > 0) {
-    bof_ = eof_ = false;
-    MoveTo(cur_ - 1);
-  } else {
-    bof_ = true;
-  }
-}
-
-void TClientDataSet::Last() {
-  CheckBrowseMode();
-  eof_ = true;
-  bof_ = view_.empty();
-  MoveTo(static_cast<int>(view_.size()) - 1);
-}
-
-int TClientDataSet::RecordCount() const { return Active() ? static_cast<int>(view_.size()) : 0; }
-
-int TClientDataSet::RecNo() const {
-  if (state_ == dsInsert) return 0;
-  return cur_ < 0 ? 0 : cur_ + 1;
-}
-
-void TClientDataSet::SetRecNo(int recNo) {
-  CheckBrowseMode();
-  if (view_.empty()) return;
-  bof_ = eof_ = false;
-  MoveTo(std::clamp(recNo, 1, static_cast<int>(view_.size())) - 1);
-}
-
-bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
-  CheckBrowseMode();
-  int f = FieldByName(fieldName).Index();
+int TClientDataSet::FindValue(int f, const rtl::Variant& value) const {
   const ClientStore& st = *store_;
   Slot slot = st.slots[static_cast<size_t>(f)];
   bool wantNull = value.IsEmptyOrNull();
@@ -464,7 +388,7 @@ bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& v
       switch (slot) {
         case Slot::Int:
           if (value.Type() == rtl::VarType::String) {
-            if (!rtl::TryStrToInt(value.AsString(), wi)) return false;
+            if (!rtl::TryStrToInt(value.AsString(), wi)) return -1;
           } else {
             wi = value.AsInt64();
           }
@@ -483,10 +407,10 @@ bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& v
           ws = value.AsString();
           break;
         case Slot::None:
-          return false;
+          return -1;
       }
     } catch (const rtl::EConvertError&) {
-      return false;
+      return -1;
     }
   }
   for (size_t pos = 0; pos < view_.size(); ++pos) {
@@ -518,120 +442,63 @@ bool TClientDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& v
           break;
       }
     }
-    if (hit) {
-      bof_ = eof_ = false;
-      MoveTo(static_cast<int>(pos));
-      return true;
-    }
+    if (hit) return static_cast<int>(pos);
   }
-  return false;
+  return -1;
 }
 
 // ---- editing ----
 
-void TClientDataSet::BeginNew(size_t naturalPos) {
-  CheckBrowseMode();
-  buf_.assign(store_->nf, Cell());
-  insert_pos_ = naturalPos;
-  state_ = dsInsert;
-  Notify(TDataEvent::StateChange);
-  if (OnNewRecord) OnNewRecord(*this);
-}
-
-void TClientDataSet::Append() {
-  CheckBrowseMode();
-  BeginNew(store_->natural.size());
-}
-
-void TClientDataSet::Insert() {
-  CheckBrowseMode();
-  size_t pos = store_->natural.size();
-  int64_t id = CurrentRecord();
-  if (id >= 0) {
-    auto it = std::find(store_->natural.begin(), store_->natural.end(), static_cast<uint32_t>(id));
-    pos = static_cast<size_t>(it - store_->natural.begin());
+void TClientDataSet::BeginBuffer(int pos) {
+  if (pos < 0) {
+    buf_.assign(store_->nf, Cell());
+    edit_record_ = -1;
+    return;
   }
-  BeginNew(pos);
-}
-
-void TClientDataSet::Edit() {
-  CheckActive();
-  if (state_ == dsEdit || state_ == dsInsert) return;
-  if (view_.empty()) return Insert();
-  int64_t id = CurrentRecord();
-  const Cell* row = store_->Row(static_cast<uint32_t>(id));
+  edit_record_ = view_[static_cast<size_t>(pos)];
+  const Cell* row = store_->Row(static_cast<uint32_t>(edit_record_));
   buf_.assign(row, row + store_->nf);
-  edit_record_ = id;
-  state_ = dsEdit;
-  Notify(TDataEvent::StateChange);
 }
 
-void TClientDataSet::Post() {
-  CheckActive();
-  if (state_ != dsEdit && state_ != dsInsert) return;
-  if (BeforePost) BeforePost(*this);
+void TClientDataSet::DiscardBuffer() { buf_.clear(); }
+
+int TClientDataSet::StoreInserted(int pos) {
   ClientStore& st = *store_;
-  std::vector<int64_t> autoinc;
-  for (size_t f = 0; f < st.nf; ++f) {
-    const TFieldDef& d = field_defs_[static_cast<int>(f)];
-    if (d.DataType == ftAutoInc && buf_[f].null && state_ == dsInsert) continue;
-    if (d.Required && buf_[f].null) throw EDatabaseError("Field '" + U8(d.Name) + "' must have a value");
+  // The new record goes before the visible record at pos in the natural order.
+  size_t natural = st.natural.size();
+  if (pos < static_cast<int>(view_.size())) {
+    auto it = std::find(st.natural.begin(), st.natural.end(), view_[static_cast<size_t>(pos)]);
+    natural = static_cast<size_t>(it - st.natural.begin());
   }
-  if (state_ == dsInsert) {
-    for (size_t f = 0; f < st.nf; ++f)
-      if (field_defs_[static_cast<int>(f)].DataType == ftAutoInc) {
-        if (buf_[f].null) {
-          buf_[f].i = ++last_autoinc_;
-          buf_[f].null = 0;
-        } else {
-          int64_t v = buf_[f].i;
-          last_autoinc_ = std::max(last_autoinc_, v);
-        }
+  for (size_t f = 0; f < st.nf; ++f)
+    if (field_defs_[static_cast<int>(f)].DataType == ftAutoInc) {
+      if (buf_[f].null) {
+        buf_[f].i = ++last_autoinc_;
+        buf_[f].null = 0;
+      } else {
+        int64_t v = buf_[f].i;
+        last_autoinc_ = std::max(last_autoinc_, v);
       }
-    uint32_t id = st.NewRecord();
-    std::copy(buf_.begin(), buf_.end(), st.Row(id));
-    size_t pos = std::min(insert_pos_, st.natural.size());
-    st.natural.insert(st.natural.begin() + static_cast<std::ptrdiff_t>(pos), id);
-    state_ = dsBrowse;
-    buf_.clear();
-    if (view_is_natural_) {
-      view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(pos), id);
-      cur_ = static_cast<int>(pos);
-      eof_ = bof_ = false;
-    } else {
-      RebuildView(id);
     }
-  } else {
-    std::copy(buf_.begin(), buf_.end(), st.Row(static_cast<uint32_t>(edit_record_)));
-    state_ = dsBrowse;
-    buf_.clear();
-    if (!view_is_natural_) RebuildView(edit_record_);
-  }
-  changed_ = true;
-  Notify(TDataEvent::DataSetChange);
+  uint32_t id = st.NewRecord();
+  std::copy(buf_.begin(), buf_.end(), st.Row(id));
+  st.natural.insert(st.natural.begin() + static_cast<std::ptrdiff_t>(natural), id);
+  if (!view_is_natural_) return RebuildView(id);
+  view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(natural), id);
+  return static_cast<int>(natural);
 }
 
-void TClientDataSet::Cancel() {
-  CheckActive();
-  if (state_ != dsEdit && state_ != dsInsert) return;
-  state_ = dsBrowse;
-  buf_.clear();
-  Notify(TDataEvent::DataSetChange);
+int TClientDataSet::StoreEdited(int pos) {
+  std::copy(buf_.begin(), buf_.end(), store_->Row(static_cast<uint32_t>(edit_record_)));
+  if (!view_is_natural_) return RebuildView(edit_record_);
+  return pos;
 }
 
-void TClientDataSet::Delete() {
-  CheckActive();
-  if (state_ == dsInsert) return Cancel();
-  if (state_ == dsEdit) Cancel();
-  if (view_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  uint32_t id = view_[static_cast<size_t>(cur_)];
+void TClientDataSet::RemoveRecord(int pos) {
+  uint32_t id = view_[static_cast<size_t>(pos)];
   auto& nat = store_->natural;
   nat.erase(std::find(nat.begin(), nat.end(), id));
-  view_.erase(view_.begin() + cur_);
-  if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
-  eof_ = bof_ = view_.empty();
-  changed_ = true;
-  Notify(TDataEvent::DataSetChange);
+  view_.erase(view_.begin() + pos);
 }
 
 // ---- values ----

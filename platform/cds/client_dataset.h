@@ -33,7 +33,6 @@ class TClientDataSet : public TDataSet {
   // Close: when a file name is set and the data changed since load/save, or the file does not exist,
   // saves first (a pending edit is discarded). Then deactivates.
   void Close() override;
-  TDataSetState State() const override { return state_; }
 
   // Creates an empty data set from FieldDefs and opens it. Refuses ftVariant and ftUnknown fields:
   // "Field 'X': the field type Variant cannot be stored in a client data set".
@@ -55,29 +54,9 @@ class TClientDataSet : public TDataSet {
   // blobs 8).
   int RecordSize() const;
 
-  void Append() override;
-  void Insert() override;
-  void Edit() override;
-  void Post() override;
-  void Cancel() override;
-  void Delete() override;
-
-  void First() override;
-  void Next() override;
-  void Prior() override;
-  void Last() override;
-  bool Eof() const override { return eof_; }
-  bool Bof() const override { return bof_; }
-  int RecordCount() const override;
-  int RecNo() const override;
-  void SetRecNo(int recNo) override;
-  bool Locate(std::u16string_view fieldName, const rtl::Variant& value) override;
-
   void SetIndexFieldNames(std::u16string_view names) override;
   void SetFilter(std::u16string_view text) override;
   void SetFiltered(bool on) override;
-
-  bool Changed() const override { return changed_; }
 
   // Fast read access for bulk readers (dump, copy): the current record's text of a string or memo
   // field without building a Variant; empty when null.
@@ -90,29 +69,30 @@ class TClientDataSet : public TDataSet {
   void SetFieldValue(int field, const rtl::Variant& v) override;
   void SetFieldBytes(int field, std::vector<uint8_t> bytes) override;
 
+  int ViewCount() const override { return static_cast<int>(view_.size()); }
+  void BeginBuffer(int pos) override;
+  void DiscardBuffer() override;
+  int StoreInserted(int pos) override;
+  int StoreEdited(int pos) override;
+  void RemoveRecord(int pos) override;
+  int FindValue(int field, const rtl::Variant& value) const override;
+
  private:
   void Load(const uint8_t* data, size_t size, const std::string& name);
   void OpenLoaded();
-  void ApplyViewSettings(int64_t keepRecord);
-  void RebuildView(int64_t keepRecord);
-  void CheckBrowseMode();
-  void MoveTo(int viewPos);
+  // Both return the visible position of keepRecord, -1 when it is not visible.
+  int ApplyViewSettings(int64_t keepRecord);
+  int RebuildView(int64_t keepRecord);
   int64_t CurrentRecord() const;
   const Cell* CurrentCells() const;
-  void BeginNew(size_t naturalPos);
 
   std::string file_name_;
-  TDataSetState state_ = dsInactive;
   std::unique_ptr<ClientStore> store_;
   std::vector<uint32_t> view_;  // record ids visible, in order
-  int cur_ = -1;                // position in view_; -1 none
-  bool eof_ = true, bof_ = true;
-  bool changed_ = false;
   TFilter filter_expr_;
   std::vector<int> filter_slots_;  // filter slot -> field index
   std::vector<int> index_fields_;
   int64_t edit_record_ = -1;     // record being edited (dsEdit)
-  size_t insert_pos_ = 0;        // natural position of an insert (dsInsert)
   std::vector<Cell> buf_;        // the record being edited or inserted
   bool view_is_natural_ = true;  // no order and no filter: view_ equals the natural order
   int64_t last_autoinc_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/cds/dataset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -388,6 +389,182 @@ void TDataSet::CheckActive() const {
 
 void TDataSet::CheckEditing() const {
   if (State() != dsEdit && State() != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (Editing()) Post();
+}
+
+// ---- the state machine ----
+
+void TDataSet::Activated() {
+  const int n = ViewCount();
+  state_ = dsBrowse;
+  cur_ = n > 0 ? 0 : -1;
+  bof_ = true;
+  eof_ = n == 0;
+  changed_ = false;
+  Notify(TDataEvent::LayoutChange);
+}
+
+void TDataSet::Deactivated() {
+  state_ = dsInactive;
+  cur_ = -1;
+  bof_ = eof_ = true;
+  changed_ = false;
+  Notify(TDataEvent::LayoutChange);
+}
+
+void TDataSet::ViewChanged(int pos, bool atStart) {
+  const int n = ViewCount();
+  if (pos < 0) pos = cur_;
+  cur_ = n == 0 ? -1 : std::clamp(pos, 0, n - 1);
+  bof_ = atStart || n == 0;
+  eof_ = n == 0;
+  Notify(TDataEvent::DataSetChange);
+}
+
+void TDataSet::MoveTo(int pos) {
+  cur_ = pos;
+  Notify(TDataEvent::Scroll);
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  const int n = ViewCount();
+  bof_ = true;
+  eof_ = n == 0;
+  MoveTo(n > 0 ? 0 : -1);
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  const int n = ViewCount();
+  eof_ = true;
+  bof_ = n == 0;
+  MoveTo(n - 1);
+}
+
+void TDataSet::Next() {
+  CheckBrowseMode();
+  if (cur_ + 1 < ViewCount()) {
+    bof_ = eof_ = false;
+    MoveTo(cur_ + 1);
+  } else {
+    eof_ = true;
+  }
+}
+
+void TDataSet::Prior() {
+  CheckBrowseMode();
+  if (cur_ > 0) {
+    bof_ = eof_ = false;
+    MoveTo(cur_ - 1);
+  } else {
+    bof_ = true;
+  }
+}
+
+int TDataSet::RecNo() const {
+  if (state_ == dsInsert || state_ == dsInactive) return 0;
+  return cur_ < 0 ? 0 : cur_ + 1;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  const int n = ViewCount();
+  if (n == 0) return;
+  bof_ = eof_ = false;
+  MoveTo(std::clamp(recNo, 1, n) - 1);
+}
+
+bool TDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
+  CheckBrowseMode();
+  const int pos = FindValue(FieldByName(fieldName).Index(), value);
+  if (pos < 0) return false;
+  bof_ = eof_ = false;
+  MoveTo(pos);
+  return true;
+}
+
+void TDataSet::BeginNew(int pos) {
+  BeginBuffer(-1);
+  insert_pos_ = pos;
+  state_ = dsInsert;
+  Notify(TDataEvent::StateChange);
+  if (OnNewRecord) OnNewRecord(*this);
+}
+
+void TDataSet::Append() {
+  CheckBrowseMode();
+  CheckWritable();
+  BeginNew(ViewCount());
+}
+
+void TDataSet::Insert() {
+  CheckBrowseMode();
+  CheckWritable();
+  BeginNew(cur_ < 0 ? ViewCount() : cur_);
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (Editing()) return;
+  CheckWritable();
+  if (ViewCount() == 0) return Append();
+  BeginBuffer(cur_);
+  state_ = dsEdit;
+  Notify(TDataEvent::StateChange);
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  if (!Editing()) return;
+  if (BeforePost) BeforePost(*this);
+  const bool inserting = state_ == dsInsert;
+  for (int i = 0; i < field_defs_.Count(); ++i) {
+    const TFieldDef& d = field_defs_[i];
+    // A new record's AutoInc value is given by the back end when it is stored.
+    if (inserting && d.DataType == ftAutoInc) continue;
+    if (d.Required && GetFieldIsNull(i)) throw EDatabaseError("Field '" + U8(d.Name) + "' must have a value");
+  }
+  CheckWritable();
+  const int pos = inserting ? StoreInserted(std::clamp(insert_pos_, 0, ViewCount())) : StoreEdited(cur_);
+  DiscardBuffer();
+  state_ = dsBrowse;
+  const int n = ViewCount();
+  cur_ = n == 0 ? -1 : std::clamp(pos < 0 ? cur_ : pos, 0, n - 1);
+  bof_ = false;
+  eof_ = n == 0;
+  changed_ = true;
+  Notify(TDataEvent::StateChange);
+  Notify(TDataEvent::DataSetChange);
+}
+
+void TDataSet::Cancel() {
+  if (!Editing()) return;
+  state_ = dsBrowse;
+  DiscardBuffer();
+  Notify(TDataEvent::StateChange);
+  Notify(TDataEvent::RecordChange);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == dsInsert) return Cancel();
+  if (ViewCount() == 0) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+  CheckWritable();
+  if (state_ == dsEdit) {
+    state_ = dsBrowse;
+    DiscardBuffer();
+  }
+  RemoveRecord(cur_);
+  const int n = ViewCount();
+  if (cur_ >= n) cur_ = n - 1;
+  bof_ = eof_ = n == 0;
+  changed_ = true;
+  Notify(TDataEvent::DataSetChange);
 }
 
 void TDataSet::Notify(TDataEvent e) {

@@ -120,6 +120,8 @@ class TField {
   TFieldDef def_;
 };
 
+// The data-set conventions (states, the cursor over the visible records, editing) live here once;
+// a back end supplies the storage: its visible records, an edit buffer and the writes.
 class TDataSet {
  public:
   TDataSet() = default;
@@ -130,8 +132,8 @@ class TDataSet {
   // Lifecycle.
   virtual void Open() = 0;
   virtual void Close() = 0;
-  virtual TDataSetState State() const = 0;
-  bool Active() const { return State() != dsInactive; }
+  TDataSetState State() const { return state_; }
+  bool Active() const { return state_ != dsInactive; }
   void SetActive(bool active) {
     if (active)
       Open();
@@ -147,28 +149,31 @@ class TDataSet {
   TField* FindField(std::u16string_view name);    // case-insensitive (ASCII); nullptr when absent
   TField& FieldByName(std::u16string_view name);  // throws EDatabaseError "Field 'X' not found"
 
-  // Editing.
-  virtual void Append() = 0;
-  virtual void Insert() = 0;
-  virtual void Edit() = 0;
-  virtual void Post() = 0;
-  virtual void Cancel() = 0;
-  virtual void Delete() = 0;  // "Cannot perform this operation on an empty dataset" when empty
+  // Editing. Append adds the new record after the last visible one, Insert before the current one.
+  // Edit on an empty data set appends. Post and Cancel outside edit/insert do nothing. Post tells
+  // StateChange then DataSetChange; Cancel tells StateChange then RecordChange.
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();  // "Cannot perform this operation on an empty dataset" when empty
 
-  // Navigation over the visible records in the current order.
-  virtual void First() = 0;
-  virtual void Next() = 0;
-  virtual void Prior() = 0;
-  virtual void Last() = 0;
-  virtual bool Eof() const = 0;
-  virtual bool Bof() const = 0;
-  virtual int RecordCount() const = 0;  // visible records
+  // Navigation over the visible records in the current order; a move that happens tells Scroll.
+  // Next on the last record and Prior on the first only set Eof/Bof.
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  int RecordCount() const { return Active() ? ViewCount() : 0; }  // visible records
   bool IsEmpty() const { return RecordCount() == 0; }
-  virtual int RecNo() const = 0;         // 1-based; 0 when there is no current record
-  virtual void SetRecNo(int recNo) = 0;  // clamped to 1..RecordCount; nothing on an empty set
+  int RecNo() const;         // 1-based; 0 when there is no current record (and while inserting)
+  void SetRecNo(int recNo);  // clamped to 1..RecordCount; nothing on an empty set
   // Moves to the first visible record whose field equals the value exactly (case-sensitive text);
   // returns false and stays put when there is none. Throws when the field does not exist.
-  virtual bool Locate(std::u16string_view fieldName, const rtl::Variant& value) = 0;
+  bool Locate(std::u16string_view fieldName, const rtl::Variant& value);
 
   // Order: field names separated by ";" ("City;Name"), ascending, nulls first, text compared by
   // code unit. An unknown name throws EDatabaseError "Field 'X' not found" when applied (at once
@@ -187,7 +192,7 @@ class TDataSet {
   std::function<void(TDataSet&)> BeforePost;
 
   // Whether the data changed since it was opened, loaded or saved.
-  virtual bool Changed() const = 0;
+  bool Changed() const { return changed_; }
 
   // Listeners (grids and bound controls); the id removes the listener.
   int AddListener(std::function<void(TDataEvent)> fn);
@@ -195,7 +200,8 @@ class TDataSet {
 
  protected:
   friend class TField;
-  // Current record's value of field i: Null when null or when there is no current record.
+  // Current record's value of field i: Null when null or when there is no current record. While
+  // editing or inserting, the edit buffer's value.
   virtual rtl::Variant GetFieldValue(int field) const = 0;
   virtual bool GetFieldIsNull(int field) const { return GetFieldValue(field).IsNull(); }
   // Bytes of a binary blob field (Blob, Graphic, TypedBinary); empty when null. Text blobs (Memo,
@@ -205,11 +211,40 @@ class TDataSet {
   virtual void SetFieldValue(int field, const rtl::Variant& v) = 0;
   virtual void SetFieldBytes(int field, std::vector<uint8_t> bytes) = 0;  // binary blobs only
 
+  // ---- storage a back end supplies ----
+  // The number of visible records.
+  virtual int ViewCount() const = 0;
+  // Fills the edit buffer with a copy of visible record `pos`, or with an empty record when pos < 0.
+  virtual void BeginBuffer(int pos) = 0;
+  virtual void DiscardBuffer() = 0;
+  // Stores the buffer as a new record before visible position `pos` (ViewCount() appends), or over
+  // visible record `pos`; returns the record's visible position afterwards, -1 when it is no
+  // longer visible. Throws (leaving the buffer and the records as they were) when it cannot.
+  virtual int StoreInserted(int pos) = 0;
+  virtual int StoreEdited(int pos) = 0;
+  virtual void RemoveRecord(int pos) = 0;
+  // The first visible position whose field equals the value; -1 when none.
+  virtual int FindValue(int field, const rtl::Variant& value) const = 0;
+  // Throws when the records cannot be written (a read-only source).
+  virtual void CheckWritable() const {}
+
+  // ---- helpers for back ends ----
   // Builds Fields() from FieldDefs(); ClearFields empties it.
   void BindFields();
   void ClearFields();
   void CheckActive() const;   // "Cannot perform this operation on a closed dataset"
   void CheckEditing() const;  // "Dataset not in edit or insert mode"
+  void CheckBrowseMode();     // active, and a pending edit posted
+  bool Editing() const { return state_ == dsEdit || state_ == dsInsert; }
+  // The current visible position (-1: none).
+  int CurrentPos() const { return cur_; }
+  // After a back end loaded its records: browse state on the first record, told as LayoutChange.
+  void Activated();
+  // After a back end let go of its records: inactive, told as LayoutChange.
+  void Deactivated();
+  // After the visible records changed (order, filter, refetch): the cursor moves to `pos` (clamped;
+  // -1 keeps the position as far as it exists) and DataSetChange is told.
+  void ViewChanged(int pos, bool atStart);
   void Notify(TDataEvent e);
   void ClearListeners() { listeners_.clear(); }
 
@@ -218,8 +253,16 @@ class TDataSet {
   std::u16string index_field_names_;
   std::u16string filter_;
   bool filtered_ = false;
+  bool changed_ = false;
 
  private:
+  void BeginNew(int pos);
+  void MoveTo(int pos);
+
+  TDataSetState state_ = dsInactive;
+  int cur_ = -1;  // position among the visible records; -1 none
+  bool bof_ = true, eof_ = true;
+  int insert_pos_ = 0;  // visible position of a pending insert
   std::vector<std::pair<int, std::function<void(TDataEvent)>>> listeners_;
   int next_listener_ = 1;
 };

@@ -388,12 +388,12 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
 TTable::~TTable() = default;
 
 void TTable::SetConnection(TConnection* c) {
-  if (state_ != cds::dsInactive) Close();
+  if (Active()) Close();
   connection_ = c;
 }
 
 void TTable::SetTableName(std::u16string_view name) {
-  if (state_ != cds::dsInactive) Close();
+  if (Active()) Close();
   table_name_ = std::u16string(name);
 }
 
@@ -407,7 +407,7 @@ void TTable::CheckWritable() const {
 }
 
 void TTable::CreateTable(bool recreate) {
-  if (state_ != cds::dsInactive) Close();
+  if (Active()) Close();
   CheckConnection();
   connection_->CreateTable(table_name_, field_defs_, recreate);
 }
@@ -679,51 +679,42 @@ void TTable::Rebuild() {
   for (const auto& n : filter_obj_.FieldNames()) fieldIndex.push_back(field_defs_.IndexOf(n));
   for (size_t i = 0; i < records_.size(); ++i)
     if (Passes(records_[i].cells, fieldIndex)) visible_.push_back(i);
-  if (cur_ >= visible_.size()) cur_ = visible_.empty() ? 0 : visible_.size() - 1;
 }
 
 void TTable::Open() {
-  if (state_ != cds::dsInactive) return;
+  if (Active()) return;
   CheckConnection();
   filter_obj_ = cds::TFilter(filter_);  // throws EFilterError for a text that does not parse
   ReadLayout();
   for (const auto& n : filter_obj_.FieldNames())
     if (filtered_ && field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
   Fetch();
-  BindFields();
-  state_ = cds::dsBrowse;
-  changed_ = false;
-  cur_ = 0;
   Rebuild();
-  bof_ = true;
-  eof_ = visible_.empty();
-  Notify(cds::TDataEvent::LayoutChange);
+  BindFields();
+  Activated();
 }
 
 void TTable::Close() {
-  if (state_ == cds::dsInactive) return;
-  state_ = cds::dsInactive;
+  if (!Active()) return;
+  Cancel();
   records_.clear();
   visible_.clear();
-  edit_ = Record();
   ClearFields();
-  cur_ = 0;
-  bof_ = eof_ = true;
-  Notify(cds::TDataEvent::LayoutChange);
+  Deactivated();
 }
 
 void TTable::Refresh() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  CheckBrowseMode();
   Fetch();
   Rebuild();
-  Notify(cds::TDataEvent::DataSetChange);
+  ViewChanged(-1, false);
 }
 
 const TTable::Row* TTable::CurrentRow() const {
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) return &edit_.cells;
-  if (state_ == cds::dsInactive || visible_.empty()) return nullptr;
-  return &records_[visible_[cur_]].cells;
+  if (Editing()) return &edit_.cells;
+  const int pos = CurrentPos();
+  if (!Active() || pos < 0 || pos >= static_cast<int>(visible_.size())) return nullptr;
+  return &records_[visible_[static_cast<size_t>(pos)]].cells;
 }
 
 rtl::Variant TTable::GetFieldValue(int field) const {
@@ -754,102 +745,40 @@ void TTable::SetFieldBytes(int field, std::vector<uint8_t> bytes) {
   Notify(cds::TDataEvent::RecordChange);
 }
 
-void TTable::AfterMove() { Notify(cds::TDataEvent::Scroll); }
-
-void TTable::Append() {
-  CheckActive();
-  CheckWritable();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+void TTable::BeginBuffer(int pos) {
+  if (pos >= 0) {
+    edit_ = records_[visible_[static_cast<size_t>(pos)]];
+    return;
+  }
   edit_ = Record();
   edit_.cells.resize(static_cast<size_t>(field_defs_.Count()));
   for (auto& c : edit_.cells) c.value = rtl::Variant::Null();
-  insert_at_ = visible_.size();
-  state_ = cds::dsInsert;
-  Notify(cds::TDataEvent::StateChange);
-  if (OnNewRecord) OnNewRecord(*this);
 }
 
-void TTable::Insert() {
-  CheckActive();
-  CheckWritable();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  edit_ = Record();
-  edit_.cells.resize(static_cast<size_t>(field_defs_.Count()));
-  for (auto& c : edit_.cells) c.value = rtl::Variant::Null();
-  insert_at_ = visible_.empty() ? 0 : cur_;
-  state_ = cds::dsInsert;
-  Notify(cds::TDataEvent::StateChange);
-  if (OnNewRecord) OnNewRecord(*this);
+int TTable::StoreInserted(int pos) {
+  InsertRecord(edit_);
+  // Keep the new record where it was inserted among the visible ones.
+  const size_t at = static_cast<size_t>(pos);
+  const size_t recIndex = at < visible_.size() ? visible_[at] : records_.size();
+  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(recIndex), std::move(edit_));
+  Rebuild();
+  auto it = std::find(visible_.begin(), visible_.end(), recIndex);
+  return it == visible_.end() ? -1 : static_cast<int>(it - visible_.begin());
 }
 
-void TTable::Edit() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) return;
-  CheckWritable();
-  if (visible_.empty()) return Append();
-  edit_ = records_[visible_[cur_]];
-  state_ = cds::dsEdit;
-  Notify(cds::TDataEvent::StateChange);
+int TTable::StoreEdited(int pos) {
+  Record& target = records_[visible_[static_cast<size_t>(pos)]];
+  UpdateRecord(target, edit_);
+  target = std::move(edit_);
+  Rebuild();
+  return pos;
 }
 
-void TTable::Cancel() {
-  if (state_ != cds::dsEdit && state_ != cds::dsInsert) return;
-  state_ = cds::dsBrowse;
-  edit_ = Record();
-  Notify(cds::TDataEvent::StateChange);
-  Notify(cds::TDataEvent::RecordChange);
-}
-
-void TTable::Post() {
-  if (state_ != cds::dsEdit && state_ != cds::dsInsert) return;
-  if (BeforePost) BeforePost(*this);
-  for (int i = 0; i < field_defs_.Count(); ++i) {
-    if (field_defs_[i].Required && edit_.cells[static_cast<size_t>(i)].value.IsEmptyOrNull())
-      throw EDatabaseError("Field '" + Utf8(field_defs_[i].Name) + "' must have a value");
-  }
-  CheckWritable();
-  if (state_ == cds::dsInsert) {
-    InsertRecord(edit_);
-    const size_t pos = std::min(insert_at_, visible_.size());
-    // Keep the new record where it was inserted among the visible ones.
-    const size_t recIndex = pos < visible_.size() ? visible_[pos] : records_.size();
-    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(recIndex), edit_);
-    state_ = cds::dsBrowse;
-    Rebuild();
-    auto it = std::find(visible_.begin(), visible_.end(), recIndex);
-    if (it != visible_.end()) cur_ = static_cast<size_t>(it - visible_.begin());
-  } else {
-    Record& target = records_[visible_[cur_]];
-    UpdateRecord(target, edit_);
-    target = edit_;
-    state_ = cds::dsBrowse;
-    Rebuild();
-  }
-  edit_ = Record();
-  changed_ = true;
-  bof_ = false;
-  eof_ = visible_.empty();
-  Notify(cds::TDataEvent::StateChange);
-  Notify(cds::TDataEvent::DataSetChange);
-}
-
-void TTable::Delete() {
-  CheckActive();
-  if (state_ == cds::dsInsert) return Cancel();
-  if (visible_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  CheckWritable();
-  if (state_ == cds::dsEdit) {
-    state_ = cds::dsBrowse;
-    edit_ = Record();
-  }
-  const size_t idx = visible_[cur_];
+void TTable::RemoveRecord(int pos) {
+  const size_t idx = visible_[static_cast<size_t>(pos)];
   DeleteRecord(records_[idx]);
   records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(idx));
   Rebuild();
-  changed_ = true;
-  eof_ = visible_.empty();
-  bof_ = visible_.empty();
-  Notify(cds::TDataEvent::DataSetChange);
 }
 
 // ---- writing ----
@@ -979,78 +908,9 @@ void TTable::DeleteRecord(const Record& r) {
   if (q.numRowsAffected() == 0) throw EDatabaseError("Record not found or changed by another user");
 }
 
-// ---- navigation ----
+// ---- finding ----
 
-void TTable::First() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  cur_ = 0;
-  bof_ = true;
-  eof_ = visible_.empty();
-  AfterMove();
-}
-
-void TTable::Last() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  cur_ = visible_.empty() ? 0 : visible_.size() - 1;
-  eof_ = true;
-  bof_ = visible_.empty();
-  AfterMove();
-}
-
-void TTable::Next() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  bof_ = false;
-  if (visible_.empty() || cur_ + 1 >= visible_.size()) {
-    eof_ = true;
-  } else {
-    ++cur_;
-    eof_ = false;
-  }
-  AfterMove();
-}
-
-void TTable::Prior() {
-  CheckActive();
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  eof_ = false;
-  if (visible_.empty() || cur_ == 0) {
-    bof_ = true;
-  } else {
-    --cur_;
-    bof_ = false;
-  }
-  AfterMove();
-}
-
-int TTable::RecordCount() const {
-  if (state_ == cds::dsInactive) return 0;
-  return static_cast<int>(visible_.size());
-}
-
-int TTable::RecNo() const {
-  if (state_ == cds::dsInactive || visible_.empty()) return 0;
-  if (state_ == cds::dsInsert) return static_cast<int>(std::min(insert_at_, visible_.size())) + 1;
-  return static_cast<int>(cur_) + 1;
-}
-
-void TTable::SetRecNo(int recNo) {
-  CheckActive();
-  if (visible_.empty()) return;
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  recNo = std::clamp(recNo, 1, static_cast<int>(visible_.size()));
-  cur_ = static_cast<size_t>(recNo - 1);
-  bof_ = eof_ = false;
-  AfterMove();
-}
-
-bool TTable::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
-  CheckActive();
-  const int f = field_defs_.IndexOf(fieldName);
-  if (f < 0) throw EDatabaseError("Field '" + Utf8(fieldName) + "' not found");
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+int TTable::FindValue(int f, const rtl::Variant& value) const {
   for (size_t i = 0; i < visible_.size(); ++i) {
     const rtl::Variant& v = records_[visible_[i]].cells[static_cast<size_t>(f)].value;
     bool same = false;
@@ -1060,45 +920,35 @@ bool TTable::Locate(std::u16string_view fieldName, const rtl::Variant& value) {
       same = v.AsString() == value.AsString();
     else
       same = CompareCells(v, value) == 0;
-    if (same) {
-      cur_ = i;
-      bof_ = eof_ = false;
-      AfterMove();
-      return true;
-    }
+    if (same) return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
 
 void TTable::SetIndexFieldNames(std::u16string_view names) {
-  if (state_ != cds::dsInactive) {  // refuse unknown names before anything changes
+  if (Active()) {  // refuse unknown names before anything changes
     for (const auto& n : SplitNames(names))
       if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
   }
   cds::TDataSet::SetIndexFieldNames(names);
-  if (state_ == cds::dsInactive) return;
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
+  if (!Active()) return;
+  CheckBrowseMode();
   Fetch();
-  cur_ = 0;
   Rebuild();
-  bof_ = true;
-  eof_ = visible_.empty();
-  Notify(cds::TDataEvent::DataSetChange);
+  ViewChanged(0, true);
 }
 
 void TTable::SetFilter(std::u16string_view text) {
-  if (state_ != cds::dsInactive) {
+  if (Active()) {
     cds::TFilter parsed(text);  // throws before anything changes
     for (const auto& n : parsed.FieldNames())
       if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
     cds::TDataSet::SetFilter(text);
     filter_obj_ = std::move(parsed);
     if (filtered_) {
-      cur_ = 0;
+      CheckBrowseMode();
       Rebuild();
-      bof_ = true;
-      eof_ = visible_.empty();
-      Notify(cds::TDataEvent::DataSetChange);
+      ViewChanged(0, true);
     }
     return;
   }
@@ -1107,13 +957,10 @@ void TTable::SetFilter(std::u16string_view text) {
 
 void TTable::SetFiltered(bool on) {
   cds::TDataSet::SetFiltered(on);
-  if (state_ == cds::dsInactive) return;
-  if (state_ == cds::dsEdit || state_ == cds::dsInsert) Post();
-  cur_ = 0;
+  if (!Active()) return;
+  CheckBrowseMode();
   Rebuild();
-  bof_ = true;
-  eof_ = visible_.empty();
-  Notify(cds::TDataEvent::DataSetChange);
+  ViewChanged(0, true);
 }
 
 }  // namespace data

@@ -30,35 +30,15 @@ class TTable : public cds::TDataSet {
   // Open reads the table's layout from the database into FieldDefs, then the records.
   void Open() override;
   void Close() override;
-  cds::TDataSetState State() const override { return state_; }
   // Creates the table from FieldDefs through the connection (dropping it first when recreate), then
   // leaves the table closed.
   void CreateTable(bool recreate);
   // Fetches the records again (keeps the position as far as it exists).
   void Refresh();
 
-  void Append() override;
-  void Insert() override;
-  void Edit() override;
-  void Post() override;
-  void Cancel() override;
-  void Delete() override;
-
-  void First() override;
-  void Next() override;
-  void Prior() override;
-  void Last() override;
-  bool Eof() const override { return eof_; }
-  bool Bof() const override { return bof_; }
-  int RecordCount() const override;
-  int RecNo() const override;
-  void SetRecNo(int recNo) override;
-  bool Locate(std::u16string_view fieldName, const rtl::Variant& value) override;
-
   void SetIndexFieldNames(std::u16string_view names) override;
   void SetFilter(std::u16string_view text) override;
   void SetFiltered(bool on) override;
-  bool Changed() const override { return changed_; }
   // Values the last fetch could not read as their field's kind (record and field named); they read
   // as null. At most 100 are kept.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -68,6 +48,15 @@ class TTable : public cds::TDataSet {
   std::vector<uint8_t> GetFieldBytes(int field) const override;
   void SetFieldValue(int field, const rtl::Variant& v) override;
   void SetFieldBytes(int field, std::vector<uint8_t> bytes) override;
+
+  int ViewCount() const override { return static_cast<int>(visible_.size()); }
+  void BeginBuffer(int pos) override;
+  void DiscardBuffer() override { edit_ = Record(); }
+  int StoreInserted(int pos) override;
+  int StoreEdited(int pos) override;
+  void RemoveRecord(int pos) override;
+  int FindValue(int field, const rtl::Variant& value) const override;
+  void CheckWritable() const override;
 
  private:
   struct Cell {
@@ -94,21 +83,14 @@ class TTable : public cds::TDataSet {
   void InsertRecord(Record& r);
   void UpdateRecord(const Record& before, Record& after);
   void DeleteRecord(const Record& r);
-  void AfterMove();
-  void CheckWritable() const;
   void Warn(size_t record, int field, const QVariant& v);
 
   TConnection* connection_ = nullptr;
   std::u16string table_name_;
-  cds::TDataSetState state_ = cds::dsInactive;
   std::vector<Record> records_;  // in fetched order
   std::vector<size_t> visible_;  // indexes into records_
-  size_t cur_ = 0;               // position in visible_
-  bool bof_ = true, eof_ = true;
-  Record edit_;           // the record being edited or inserted
-  size_t insert_at_ = 0;  // visible position of an insert
+  Record edit_;                  // the record being edited or inserted
   cds::TFilter filter_obj_;
-  bool changed_ = false;
   std::vector<std::string> warnings_;
 };
 

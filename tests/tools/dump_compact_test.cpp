@@ -38,6 +38,37 @@ TEST(DumpCompact, AgreesWithXlrdAndTheWorkbookEngineOnRealFiles) {
   EXPECT_EQ(rc, 0) << text;
 }
 
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The digests were taken from the image bytes cut out of the drawing-group records by another reader
+// (the second file's PNG crosses a CONTINUE record, so its bytes must be joined first).
+TEST(DumpCompact, PictureLinesCarryTheImageDigestAndAnchor) {
+  struct Case {
+    const char* file;
+    const char* lines;
+  } cases[] = {
+      {"xlrd/tests/samples/picture_in_cell.xls",
+       "picture\t1\t1\tpng\tea9e0e44a823e1434540a41122f91df8a3f6089177dcff30d61b7d59d3533c30\tA1:A1\n"},
+      {"poi/test-data/spreadsheet/resize_compare.xls",
+       "picture\t1\t1\tpng\tc7fbd8aa206fc6c090728152ede6eef00697d2520c8da2ac69b5dbf9daa1e1a2\tA2:C8\n"
+       "picture\t1\t2\tpng\tc7fbd8aa206fc6c090728152ede6eef00697d2520c8da2ac69b5dbf9daa1e1a2\tA25:F41\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Output(std::string(TESS_DUMP) + " --engine compact --parts picture '" +
+                                   TESS_SHARED_DIR + "/fixtures/real/" + c.file + "' | grep ^picture");
+    EXPECT_EQ(out, c.lines) << c.file;
+  }
+}
+
 TEST(DumpCompact, UnknownEngineOptionLeavesTheDefaultReader) {
   const std::string cmd = std::string(TESS_DUMP) + " --engine compact /nonexistent/file.zzz > /dev/null 2>&1";
   const int status = std::system(cmd.c_str());

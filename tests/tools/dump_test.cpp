@@ -103,25 +103,49 @@ std::string GoldenOf(const std::string& rel, const std::string& path, const RunR
   const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
   return text + first + "more\t" + std::to_string(lines) + "\t" + hash + "\n";
 }
-}  // namespace
 
-// The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
-// formula; sheets; errors of the broken files).
-TEST(DumpTool, RealXlsFilesEqualTheirGoldens) {
+// Compares the dump of every real file a golden folder names with its golden; returns the count.
+int CompareRealGoldens(const std::string& folder, const std::string& options) {
   const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
-  const std::string goldens = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xls_dumps/";
-  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real files";
+  const std::string goldens = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/";
   int compared = 0;
   for (const auto& e : std::filesystem::directory_iterator(goldens)) {
     if (e.path().extension() != ".txt") continue;
     const std::string golden = ReadFile(e.path().string());
     const std::string rel = golden.substr(5, golden.find('\n') - 5);
     const std::string path = real + rel;
-    const RunResult r = RunDump("'" + path + "'");
+    const RunResult r = RunDump(options + "'" + path + "'");
     EXPECT_EQ(GoldenOf(rel, path, r), golden) << rel;
     ++compared;
   }
-  EXPECT_GT(compared, 100);
+  return compared;
+}
+}  // namespace
+
+// The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
+// formula; sheets; errors of the broken files).
+TEST(DumpTool, RealXlsFilesEqualTheirGoldens) {
+  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+    GTEST_SKIP() << "no real files";
+  EXPECT_GT(CompareRealGoldens("xls_dumps", ""), 100);
+}
+
+// The real xlsx-family files dump with every line kind as their committed goldens (cells, merges,
+// column widths, row heights, outline levels, views, orientation; the errors of the broken, the
+// encrypted and the XML-bomb files).
+TEST(DumpTool, RealXlsxFilesEqualTheirGoldens) {
+  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+    GTEST_SKIP() << "no real files";
+  EXPECT_GT(CompareRealGoldens("xlsx_dumps", "--parts all "), 100);
+}
+
+// layout.xlsx (tests/fixtures/layout/make_layout.py): three sheets (the second hidden), the cell kinds
+// with cached formula results and shown texts, a merge, column B's width, the frozen first row.
+TEST(DumpTool, LayoutXlsxGolden) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/";
+  const RunResult r = RunDump("--parts all " + dir + "layout.xlsx");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.output, ReadFile(dir + "layout_dump.txt"));
 }
 
 // Files that do not open end with the engine's message on stderr and exit 1; a sheet can be chosen.

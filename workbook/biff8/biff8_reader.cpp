@@ -147,27 +147,14 @@ void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
         TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
     if (r.Top > r.Bottom || r.Left > r.Right || r.Left > kMaxBiff8Col) continue;
     const int32_t right = std::min(r.Right, kMaxBiff8Col);
-    // Each of the range's columns (at most 256) is looked up in its own ordered list of row spans, so
-    // the cost stays bounded for any number of ranges. The span starting at or before the range's
-    // last row, nearest to it, is the only one that can overlap.
-    bool overlaps = false;
-    for (int32_t c = r.Left; c <= right && !overlaps; ++c) {
-      auto col = mergedSpans_.find(c);
-      if (col == mergedSpans_.end()) continue;
-      auto it = col->second.upper_bound(r.Bottom);
-      if (it == col->second.begin()) continue;
-      --it;
-      overlaps = it->second >= r.Top;
-    }
-    if (overlaps) continue;
-    for (int32_t c = r.Left; c <= right; ++c) mergedSpans_[c][r.Top] = r.Bottom;
+    if (!mergedRanges_.AddIfFree(TXlsCellRange::Create(r.Top, r.Left, r.Bottom, right))) continue;
     sheet.MergedCells.Add(TXlsCellRange::Create(r.Top, r.Left, r.Bottom, right));
   }
 }
 
 void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
-  mergedSpans_.clear();
+  mergedRanges_.Clear();
   lastFormula_ = nullptr;
   TCellList& cells = sheet.Cells;
   TRCX position;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/biff8/disjoint_ranges.h"
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/token_list.h"
@@ -51,9 +52,9 @@ class TRecordDispatcher {
   std::map<int64_t, std::unique_ptr<TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
-  // The current sheet's merged ranges per column: first row -> last row. Ranges of one sheet never
-  // overlap: a range that overlaps one read before it is dropped.
-  std::map<int32_t, std::map<int32_t, int32_t>> mergedSpans_;
+  // The current sheet's merged ranges. Ranges of one sheet never overlap: a range that overlaps one
+  // read before it is dropped.
+  TDisjointRanges mergedRanges_;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.

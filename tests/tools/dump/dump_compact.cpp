@@ -1,6 +1,8 @@
 // Workbooks through the compact engine's workbook interface (--engine compact): the workbook line, then
 // each sheet's line and its cells; "--parts LIST" (or "all") adds merged ranges, column widths, row
 // heights, comments, links, pictures and defined names.
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <charconv>
 #include <ostream>
@@ -11,6 +13,7 @@
 #include "tests/tools/dump/registry.h"
 #include "xls_compact/records/cell_variant.h"
 #include "xls_compact/xls_file.h"
+#include "xls_compact/xls_stream.h"
 #include "xls_compact/xls_utils.h"
 
 namespace {
@@ -48,6 +51,37 @@ std::string Number(double v) {
 
 std::string A1(int row, int col) {
   return rtl::Utf16ToUtf8(xls_compact::ColumnNumberToLetters(col)) + std::to_string(row);
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "?";
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+const char* ImageTypeName(xls_compact::TXlsImgTypes t) {
+  switch (t) {
+    case xls_compact::xli_Emf:
+      return "emf";
+    case xls_compact::xli_Wmf:
+      return "wmf";
+    case xls_compact::xli_Jpeg:
+      return "jpeg";
+    case xls_compact::xli_Png:
+      return "png";
+    case xls_compact::xli_Bmp:
+      return "bmp";
+    case xls_compact::xli_Unknown:
+      break;
+  }
+  return "unknown";
 }
 
 bool Wants(const std::string& parts, const std::string& kind) {
@@ -164,6 +198,26 @@ void DumpParts(xls_compact::TXLSFile& xls, int n, const std::string& parts, std:
       for (int p = 0; p < xls.GetCommentsCount(row); ++p) {
         out << "comment\t" << n << "\t" << A1(row, xls.GetCommentColumn(row, p)) << "\t"
             << Field(xls.GetCommentAuthor(row, p)) << "\t" << Field(xls.GetCommentText(row, p)) << "\n";
+      }
+    }
+  }
+  if (Wants(parts, "picture")) {
+    // Pictures in the order of their anchor rows; ANCHOR is the range of cells the picture covers.
+    xls.BeginSheet();  // fills the row -> pictures map of the active sheet
+    int index = 0;
+    for (int row = 1; row <= 65536; ++row) {
+      for (int p = 0; p < xls.GetPicturesCount(row); ++p) {
+        ++index;
+        try {
+          xls_compact::TMemoryStream bytes;
+          xls_compact::TXlsImgTypes type = xls_compact::xli_Unknown;
+          xls_compact::TClientAnchor a;
+          xls.GetPicture(row, p, &bytes, type, a);
+          out << "picture\t" << n << "\t" << index << "\t" << ImageTypeName(type) << "\t"
+              << Sha256Hex(bytes.Bytes()) << "\t" << A1(a.Row1, a.Col1) << ":" << A1(a.Row2, a.Col2) << "\n";
+        } catch (const std::exception&) {
+          // An unreadable picture is left out.
+        }
       }
     }
   }

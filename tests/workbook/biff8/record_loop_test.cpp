@@ -3,6 +3,7 @@
 // errors of broken streams.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -373,6 +374,39 @@ TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
   const TColInfo* hidden = sheet.Columns.FindColInfo(2);
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(hidden->OutlineLevel(), 1);
+}
+
+// Many merged ranges: 20,000 full-width rows, then the same rows again shifted by one column (all
+// overlapping, dropped), then single cells between them (kept): the count decides nothing.
+TEST(Biff8SheetGeometry, ManyMergedRangesKeepTheOverlapRule) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10);
+  auto record = [&](const std::vector<std::array<int, 4>>& ranges) {
+    for (size_t at = 0; at < ranges.size(); at += 1000) {
+      Bytes m;
+      const size_t n = std::min<size_t>(1000, ranges.size() - at);
+      PutWord(m, uint32_t(n));
+      for (size_t i = at; i < at + n; ++i)
+        for (int v : ranges[i]) PutWord(m, uint32_t(v));
+      s.Rec(0x00E5, m);
+    }
+  };
+  std::vector<std::array<int, 4>> wide, shifted, cells;
+  for (int r = 0; r < 40000; r += 2) {
+    wide.push_back({r, r, 0, 255});
+    shifted.push_back({r, r + 1, 1, 255});
+    cells.push_back({r + 1, r + 1, 0, 0});
+  }
+  record(wide);
+  record(shifted);
+  record(cells);
+  s.Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TSheet& sheet = *book->Sheets[0];
+  ASSERT_EQ(sheet.MergedCells.Count(), 40000);
+  EXPECT_EQ(sheet.MergedCells.Item(19999), TXlsCellRange::Create(39998, 0, 39998, 255));
+  EXPECT_EQ(sheet.MergedCells.Item(20000), TXlsCellRange::Create(1, 0, 1, 0));
+  EXPECT_EQ(sheet.MergedCells.Item(39999), TXlsCellRange::Create(39999, 0, 39999, 0));
 }
 
 }  // namespace

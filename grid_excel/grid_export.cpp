@@ -1,0 +1,709 @@
+#include "grid_excel/grid_export.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
+#include "xls_compact/xls_file.h"
+#include "xls_compact/xls_message.h"
+#include "xls_compact/xls_utils.h"
+
+namespace grid_excel {
+
+using namespace xls_compact;
+using sheetgrid::TSheetGridData;
+using sheetgrid::TTextAlign;
+using sheetgrid::TUIColor;
+
+namespace {
+
+// Nearest integer, an exact half to the even neighbour (the default rounding mode).
+int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+constexpr int kMaxSheetRow = 65536;
+constexpr int kMaxSheetCol = 256;
+
+std::u16string NormaliseLineBreaks(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      out += u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool StartsWithNoCase(std::u16string_view text, size_t at, std::u16string_view lowerPattern) {
+  if (text.size() - at < lowerPattern.size() || at > text.size()) return false;
+  for (size_t i = 0; i < lowerPattern.size(); ++i)
+    if (LowerAscii(text[at + i]) != lowerPattern[i]) return false;
+  return true;
+}
+
+// Every occurrence of the pattern (lower case, compared without regard to letter case) replaced.
+std::u16string ReplaceNoCase(std::u16string_view text, std::u16string_view lowerPattern,
+                             std::u16string_view replacement) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (StartsWithNoCase(text, i, lowerPattern)) {
+      out += replacement;
+      i += lowerPattern.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+uint32_t ReadBE32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+int32_t ReadLE32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                              (uint32_t{p[3]} << 24));
+}
+
+// The sheet cell's format: its own, else the row's, else the column's, else the default.
+TWbFormat SheetCellFormat(TExcelFile& wb, int r, int c) {
+  int index = wb.GetCellFormat(r, c);
+  if (index < 0) {
+    index = wb.GetRowFormat(r);
+    if (index <= 0) {
+      index = wb.GetColumnFormat(c);
+      if (index < 0) index = wb.DefaultFormatId();
+    }
+  }
+  return wb.GetFormatList(index);
+}
+
+// Deletes a file when it goes out of scope unless told to keep it.
+struct TTempFile {
+  std::string path;
+  bool keep = false;
+  ~TTempFile() {
+    if (!keep && !path.empty()) std::remove(path.c_str());
+  }
+};
+
+}  // namespace
+
+bool HasNewerWorkbookExtension(std::u16string_view fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  const size_t slash = fileName.find_last_of(u"/\\");
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && slash > dot)) return false;
+  std::u16string ext(fileName.substr(dot));
+  for (char16_t& c : ext) c = LowerAscii(c);
+  return ext == u".xlsx" || ext == u".xlsm" || ext == u".xltx" || ext == u".xltm" || ext == u".xlsb";
+}
+
+TGridExportServices& GridExportServices() {
+  static TGridExportServices services;
+  return services;
+}
+
+// ------------------------------------------------------------------------------------------ colours
+
+int MatchPaletteColor(TExcelFile& workbook, TUIColor color, std::vector<bool>* used) {
+  const int red = static_cast<int>((color >> 16) & 0xFF);
+  const int green = static_cast<int>((color >> 8) & 0xFF);
+  const int blue = static_cast<int>(color & 0xFF);
+  auto distance = [&](int entry) {
+    const uint32_t p = workbook.GetColorPalette(entry);
+    const int dr = red - static_cast<int>(p & 0xFF);
+    const int dg = green - static_cast<int>((p >> 8) & 0xFF);
+    const int db = blue - static_cast<int>((p >> 16) & 0xFF);
+    return dr * dr + dg * dg + db * db;
+  };
+  int nearest = ColorPaletteFirst;
+  int best = -1;
+  for (int i = ColorPaletteFirst; i <= ColorPaletteLast; ++i) {
+    const int d = distance(i);
+    if (d == 0) return i;
+    if (best < 0 || d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  if (!used) return nearest;
+  for (size_t i = 0; i < 3 && i < used->size(); ++i) (*used)[i] = true;
+  int freeEntry = -1;
+  best = -1;
+  for (int i = ColorPaletteFirst; i <= ColorPaletteLast && i < static_cast<int>(used->size()); ++i) {
+    if ((*used)[static_cast<size_t>(i)]) continue;
+    const int d = distance(i);
+    if (best < 0 || d < best) {
+      best = d;
+      freeEntry = i;
+    }
+  }
+  if (freeEntry < 0) return nearest;
+  workbook.SetColorPalette(freeEntry, static_cast<uint32_t>(red | (green << 8) | (blue << 16)));
+  (*used)[static_cast<size_t>(freeEntry)] = true;
+  return freeEntry;
+}
+
+// ------------------------------------------------------------------------------------------ pictures
+
+TImageProperties CalcPictureAnchor(TExcelFile* workbook, int row, int col, double dy, double dx,
+                                   double height, double width) {
+  if (!workbook) RaiseMessage(ErrNoOpenFile);
+  TExcelFile& wb = *workbook;
+  auto rowHeight = [&](int r) -> double {
+    if (r < 1 || r > kMaxSheetRow) return wb.GetDefaultRowHeight() / 15.0;
+    return (wb.IsEmptyRow(r) ? wb.GetDefaultRowHeight() : wb.GetRowHeight(r)) / 15.0;
+  };
+  auto colWidth = [&](int c) -> double {
+    if (c < 1 || c > kMaxSheetCol) return wb.GetDefaultColWidth() / (256.0 / 7.0);
+    return wb.GetColumnWidthHiddenIsZero(c) / (256.0 / 7.0);
+  };
+
+  dx = std::max(dx, 0.0);
+  dy = std::max(dy, 0.0);
+  width = std::max(width, 0.0);
+  height = std::max(height, 0.0);
+  // The first cell: offsets larger than a cell move on to the next ones (bounded by the sheet).
+  while (col <= kMaxSheetCol && colWidth(col) < dx) {
+    dx -= colWidth(col);
+    ++col;
+  }
+  while (row <= kMaxSheetRow && rowHeight(row) < dy) {
+    dy -= rowHeight(row);
+    ++row;
+  }
+  if (col <= 0) {
+    col = 1;
+    dx = 0;
+  }
+  if (row <= 0) {
+    row = 1;
+    dy = 0;
+  }
+  TImageProperties p;
+  p.Row1 = row;
+  p.Col1 = col;
+  const double w1 = colWidth(col), h1 = rowHeight(row);
+  p.dx1 = w1 > 0 ? RoundEven(dx * 1024 / w1) : 0;
+  p.dy1 = h1 > 0 ? RoundEven(dy * 255 / h1) : 0;
+
+  // The last row: rows are added until they hold the picture's height.
+  int r2 = row;
+  double rest = h1 - dy;
+  while (height > RoundEven(rest) && r2 < kMaxSheetRow + 1) {
+    ++r2;
+    rest += rowHeight(r2);
+  }
+  const double h2 = rowHeight(r2);
+  p.Row2 = r2;
+  p.dy2 = h2 > 0 ? RoundEven((h2 - (rest - height)) / h2 * 255) : 0;
+
+  int c2 = col;
+  rest = w1 - dx;
+  while (width > RoundEven(rest) && c2 < kMaxSheetCol + 1) {
+    ++c2;
+    rest += colWidth(c2);
+  }
+  const double w2 = colWidth(c2);
+  p.Col2 = c2;
+  p.dx2 = w2 > 0 ? RoundEven((w2 - (rest - width)) / w2 * 1024) : 0;
+
+  if (p.Row2 > kMaxSheetRow) {
+    p.Row1 -= p.Row2 - kMaxSheetRow;
+    p.Row2 = kMaxSheetRow;
+  }
+  if (p.Col2 > kMaxSheetCol) {
+    p.Col1 -= p.Col2 - kMaxSheetCol;
+    p.Col2 = kMaxSheetCol;
+  }
+  if (p.Col1 < 1) p.Col1 = 1;
+  if (p.Row1 < 1) p.Row1 = 1;
+  return p;
+}
+
+bool PictureKindAndSize(const std::vector<uint8_t>& b, TXlsImgTypes& kind, int& width, int& height) {
+  const size_t n = b.size();
+  if (n >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G' &&
+      ReadBE32(&b[12]) == 0x49484452) {
+    kind = xli_Png;
+    width = static_cast<int>(std::min<uint32_t>(ReadBE32(&b[16]), 0x7FFFFFFF));
+    height = static_cast<int>(std::min<uint32_t>(ReadBE32(&b[20]), 0x7FFFFFFF));
+    return true;
+  }
+  if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
+    kind = xli_Bmp;
+    if (ReadLE32(&b[14]) == 12) {  // the old core header: 16-bit sizes
+      width = b[18] | (b[19] << 8);
+      height = b[20] | (b[21] << 8);
+    } else {
+      width = std::abs(ReadLE32(&b[18]));
+      height = std::abs(ReadLE32(&b[22]));
+    }
+    return width >= 0 && height >= 0;
+  }
+  if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    kind = xli_Jpeg;
+    // Walk the markers to the first start-of-frame, which holds the size.
+    size_t i = 2;
+    while (i + 4 <= n) {
+      if (b[i] != 0xFF) return false;
+      const uint8_t marker = b[i + 1];
+      if (marker == 0xFF) {
+        ++i;
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        i += 2;
+        continue;
+      }
+      const size_t len = (size_t{b[i + 2]} << 8) | b[i + 3];
+      if (len < 2) return false;
+      const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (sof) {
+        if (i + 9 > n) return false;
+        height = (b[i + 5] << 8) | b[i + 6];
+        width = (b[i + 7] << 8) | b[i + 8];
+        return true;
+      }
+      i += 2 + len;
+    }
+    return false;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------------------------------ text
+
+std::u16string HtmlToPlainText(std::u16string_view text) {
+  std::u16string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != u'<') {
+      plain += text[i++];
+      continue;
+    }
+    const size_t close = text.find(u'>', i);
+    if (close == std::u16string_view::npos) {  // an unclosed "<" is text
+      plain += text.substr(i);
+      break;
+    }
+    if (StartsWithNoCase(text, i, u"<br>") || StartsWithNoCase(text, i, u"<hr>")) plain += u"\r\n";
+    i = close + 1;
+  }
+  plain = ReplaceNoCase(plain, u"&nbsp;", u" ");
+  plain = ReplaceNoCase(plain, u"&amp;", u"&");
+  return ReplaceNoCase(plain, u"&quot;", u"\"");
+}
+
+// ------------------------------------------------------------------------------------------ the export
+
+void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16string& SheetName,
+                                  int SheetPos, int SelectSheet, TInsertInSheet InsertInSheet) {
+  if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  // The workbook is written in the Excel 97-2003 form: a name of the newer form would hold the wrong
+  // bytes (and an existing file of that form would be replaced by them).
+  if (HasNewerWorkbookExtension(FileName)) {
+    throw rtl::Exception(
+        "\"" + rtl::Utf16ToUtf8(FileName) +
+        "\" is an Excel 2007 or later name; the grid is written as an Excel 97-2003 .xls file");
+  }
+  const std::string path = rtl::Utf16ToUtf8(FileName);
+  const bool exists = rtl::FileExists(path);
+  bool replace = false;
+  switch (options_->ExportOverwrite) {
+    case omNever:
+      break;
+    case omAlways:
+      // The present file is replaced by the new workbook only once that is written completely.
+      replace = exists;
+      break;
+    case omWarn:
+      if (exists) {
+        std::u16string message = options_->ExportOverwriteMessage;
+        if (const size_t at = message.find(u"%s"); at != std::u16string::npos)
+          message.replace(at, 2, FileName);
+        const auto& confirm = GridExportServices().Confirm;
+        if (!confirm || !confirm(message)) return;
+        replace = true;
+      }
+      break;
+  }
+  workSheet_ = 1;
+  workSheetCount_ = 1;
+  TGridExporter(*this).ExportToWorkbook(FileName, SheetName, SheetPos, SelectSheet, InsertInSheet, replace);
+}
+
+void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::u16string& SheetName,
+                                     int SheetPos, int SelectSheet, TInsertInSheet InsertInSheet,
+                                     bool ignoreExisting) {
+  std::unique_ptr<TExcelFile> wb;
+  if (io_.Adapter())
+    wb = io_.Adapter()->GetWorkbook();
+  else
+    wb = std::make_unique<TXLSFile>(nullptr, false);
+  // Closed and disconnected on every way out; their errors are not the export's.
+  struct TCloser {
+    TExcelFile& wb;
+    ~TCloser() {
+      try {
+        wb.CloseFile();
+      } catch (...) {
+      }
+      try {
+        wb.Disconnect();
+      } catch (...) {
+      }
+    }
+  } closer{*wb};
+
+  const TASGIOOptions& o = io_.Options();
+  wb->Connect();
+  const std::string path = rtl::Utf16ToUtf8(FileName);
+  const bool exists = rtl::FileExists(path) && !ignoreExisting;
+  if (exists) {
+    wb->OpenFile(FileName);
+    const std::u16string wanted = XlsUpperCase(SheetName);
+    int found = 0;
+    for (int i = 1; i <= wb->SheetCount(); ++i) {
+      wb->SetActiveSheet(i);
+      if (XlsUpperCase(wb->GetActiveSheetName()) == wanted) {
+        found = i;
+        break;
+      }
+    }
+    if (found > 0) {
+      wb->SetActiveSheet(found);
+      switch (InsertInSheet) {
+        case InsertInSheet_Clear:
+          wb->ClearSheet();
+          break;
+        case InsertInSheet_OverwriteCells:
+          break;
+        case InsertInSheet_InsertRows:
+        case InsertInSheet_InsertRowsExceptFirstAndSecond: {
+          const int skip = InsertInSheet == InsertInSheet_InsertRows ? 0 : 1;
+          const int count = io_.Grid()->RowCount() - io_.GridStartRow() - 2 * skip;
+          if (count > 0)
+            wb->InsertAndCopyRows(kMaxSheetRow, kMaxSheetRow, io_.XlsStartRow() + skip, count, true);
+          break;
+        }
+        case InsertInSheet_InsertCols:
+        case InsertInSheet_InsertColsExceptFirstAndSecond: {
+          const int skip = InsertInSheet == InsertInSheet_InsertCols ? 0 : 1;
+          int cols = io_.Grid()->ColumnCount();
+          if (o.ExportHiddenColumns) cols += io_.Grid()->HiddenColCount();
+          const int count = cols - io_.GridStartCol() - 2 * skip;
+          if (count > 0)
+            wb->InsertAndCopyCols(kMaxSheetCol, kMaxSheetCol, io_.XlsStartCol() + skip, count, true);
+          break;
+        }
+      }
+    } else {
+      const int n = wb->SheetCount();
+      const int position = SheetPos >= 1 && SheetPos <= n ? SheetPos : n + 1;
+      wb->InsertAndCopySheets(-1, position, 1);
+      wb->SetActiveSheet(position);
+    }
+  } else {
+    wb->NewFile(1);
+    wb->SetActiveSheet(1);
+  }
+
+  WriteGridToSheet(*wb);
+  if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
+  wb->SelectSheet(SelectSheet);
+
+  // The workbook is written beside the target and renamed over it: the present file stays as it was
+  // when writing fails.
+  TTempFile temp;
+  temp.path = path + ".~" + std::to_string(::getpid()) + ".tmp";
+  std::remove(temp.path.c_str());
+  wb->Save(true, rtl::Utf8ToUtf16(temp.path), nullptr);
+  if (std::rename(temp.path.c_str(), path.c_str()) != 0) RaiseMessage(ErrCantWriteToFile, {FileName});
+  temp.keep = true;
+
+  if (o.ExportShowInExcel && GridExportServices().ShellOpen) GridExportServices().ShellOpen(FileName);
+}
+
+void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
+  TSheetGridData& g = *io_.Grid();
+  const TASGIOOptions& o = io_.Options();
+
+  if (o.ExportPrintOptions) {
+    wb.SetPrintScale(100);
+    wb.SetPrintOptions(static_cast<uint8_t>(wb.GetPrintOptions() & ~4u));
+    if (g.FixedRows() > 0 || g.FixedColumns() > 0) {
+      // The fixed rows and columns print on every page.
+      TXlsNamedRange titles;
+      ClearNamedRange(titles);
+      titles.Name = std::u16string(1, char16_t{7});
+      titles.OptionFlags = 0x20;  // built-in
+      titles.NameSheetIndex = wb.GetActiveSheet();
+      std::u16string formula;
+      if (g.FixedRows() > 0)
+        formula = u"=$A$1:$" + ColumnNumberToLetters(kMaxSheetCol) + u"$" +
+                  rtl::Utf8ToUtf16(std::to_string(g.FixedRows()));
+      if (g.FixedColumns() > 0) {
+        formula += formula.empty() ? u"=" : u",";
+        formula += u"$A$1:$" + ColumnNumberToLetters(g.FixedColumns()) + u"$" +
+                   rtl::Utf8ToUtf16(std::to_string(kMaxSheetRow));
+      }
+      titles.RangeFormula = formula;
+      wb.AddRange(titles);
+    }
+  }
+  wb.SetOutlineSummaryRowsBelowDetail(o.ExportSummaryRowsBelowDetail);
+  wb.SetOutlineSummaryColsRightOfDetail(o.ExportSummaryRowsBelowDetail);
+  wb.SetShowGridLines(o.ExportShowGridLines);
+
+  hasUsedColors_ = !o.UseExcelStandardColorPalette;
+  if (hasUsedColors_) usedColors_ = wb.GetUsedPaletteColors();
+
+  // Hidden columns are shown while they are written and hidden again on every way out.
+  std::vector<int> hidden;
+  for (int col = 0; col < g.TotalColCount(); ++col)
+    if (g.IsHiddenColumn(col)) hidden.push_back(col);
+  struct TRehide {
+    TSheetGridData& g;
+    const std::vector<int>& hidden;
+    bool active;
+    ~TRehide() {
+      if (!active) return;
+      for (int col : hidden) g.HideColumn(col);
+    }
+  } rehide{g, hidden, o.ExportHiddenColumns && !hidden.empty()};
+  if (o.ExportHiddenColumns) g.UnHideColumnsAll();
+
+  const int colCount = g.ColumnCount();
+  const int gridStartRow = io_.GridStartRow(), gridStartCol = io_.GridStartCol();
+  const int xlsStartRow = io_.XlsStartRow(), xlsStartCol = io_.XlsStartCol();
+  auto realRowOf = [&](int j) { return o.ExportHiddenRows ? j : g.RealRowIndex(j); };
+  auto realColOf = [&](int k) { return o.ExportHiddenColumns ? k : g.RealColIndex(k); };
+  auto inSheet = [](int r, int c) { return r >= 1 && r <= kMaxSheetRow && c >= 1 && c <= kMaxSheetCol; };
+
+  if (o.ExportCellSizes) {
+    for (int j = gridStartRow; j < g.RowCount(); ++j) {
+      const int r = j - gridStartRow + xlsStartRow, real = realRowOf(j);
+      if (real < 0 || r < 1 || r > kMaxSheetRow) continue;
+      const int twips = RoundEven((g.RowHeights(real) - 1) * 15.0);
+      wb.SetRowHeight(r, twips < 1 ? 0 : twips);
+    }
+    for (int k = gridStartCol; k < colCount; ++k) {
+      const int c = k - gridStartCol + xlsStartCol, real = realColOf(k);
+      if (real < 0 || c < 1 || c > kMaxSheetCol) continue;
+      const int width = RoundEven((g.ColWidths(real) - 1) * 256.0 / 7.0);
+      wb.SetColumnWidth(c, width < 1 ? 0 : width);
+    }
+  }
+
+  borders_.assign(static_cast<size_t>(std::max(colCount, 0)) + 2, TOneRowBorder{});
+  for (int j = gridStartRow; j < g.RowCount(); ++j) {
+    const int r = j - gridStartRow + xlsStartRow;
+    const int realRow = realRowOf(j);
+    if (realRow < 0) continue;  // past the rows a collapsed group leaves on screen
+    for (int k = gridStartCol; k < colCount; ++k) {
+      const int c = k - gridStartCol + xlsStartCol;
+      const int realCol = realColOf(k);
+      if (realCol < 0) continue;
+      if (!inSheet(r, c)) {
+        // Empty cells past the sheet's last row or column are left out; a text there would be lost, so
+        // the export stops before anything is saved.
+        if (!g.Cells(realCol, realRow).empty()) {
+          throw rtl::Exception(
+              "The grid does not fit on an Excel 97-2003 sheet (65536 rows, 256 columns): cell " +
+              rtl::Utf16ToUtf8(ColumnNumberToLetters(c)) + std::to_string(r) + " has a value");
+        }
+        continue;
+      }
+      if (!g.IsBaseCell(realCol, realRow)) continue;
+      WriteCell(wb, k, j, realCol, realRow, r, c);
+    }
+  }
+}
+
+void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
+                              int r, int c) {
+  TSheetGridData& g = *io_.Grid();
+  const TASGIOOptions& o = io_.Options();
+  std::vector<bool>* used = hasUsedColors_ ? &usedColors_ : nullptr;
+
+  const sheetgrid::TMergeInfo merge = g.MergeInfo(realCol, realRow);
+  if (merge.Merged()) {
+    const int lastRow = std::min(r + merge.RowSpan - 1, kMaxSheetRow);
+    const int lastCol = std::min(c + merge.ColSpan - 1, kMaxSheetCol);
+    wb.MergeCells(r, c, lastRow, lastCol);
+  }
+
+  const sheetgrid::TCellStyle& style = g.Style(realCol, realRow);
+  TWbFormat format = SheetCellFormat(wb, r, c);
+  if (o.ExportCellProperties) {
+    // A cell without a font of its own keeps the sheet's.
+    if (!style.FontName.empty()) format.Font.Name = style.FontName;
+    SetOfTWbFontStyle fontStyle;
+    if (style.FontStyle & sheetgrid::fsBold) fontStyle.Include(flsBold);
+    if (style.FontStyle & sheetgrid::fsItalic) fontStyle.Include(flsItalic);
+    if (style.FontStyle & sheetgrid::fsStrikeOut) fontStyle.Include(flsStrikeOut);
+    format.Font.Style = fontStyle;
+    if (style.FontSize > 0) {
+      const int size20 = RoundEven(style.FontSize * 20);
+      format.Font.Size20 = static_cast<uint16_t>(std::clamp(size20, 20, 8191));
+    }
+    format.Font.ColorIndex = MatchPaletteColor(wb, style.FontColor, used);
+    format.FillPattern.Pattern = 1;
+    switch (style.HorzAlignment) {
+      case TTextAlign::Center:
+        format.HAlignment = fha_center;
+        break;
+      case TTextAlign::Leading:
+        format.HAlignment = fha_left;
+        break;
+      case TTextAlign::Trailing:
+        format.HAlignment = fha_right;
+        break;
+    }
+    switch (style.VertAlignment) {
+      case TTextAlign::Center:
+        format.VAlignment = fva_center;
+        break;
+      case TTextAlign::Leading:
+        format.VAlignment = fva_top;
+        break;
+      case TTextAlign::Trailing:
+        format.VAlignment = fva_bottom;
+        break;
+    }
+  }
+  format.WrapText = true;
+  format.Locked = false;
+  format.Rotation = 0;
+
+  ExportCellBorders(wb, realCol, merge.RowSpan - 1, merge.ColSpan - 1, format);
+
+  if (style.Color != sheetgrid::kNoColor && o.ExportCellProperties) {
+    format.FillPattern.Pattern = 2;
+    format.FillPattern.FgColorIndex = MatchPaletteColor(wb, style.Color, used);
+  } else {
+    format.FillPattern.Pattern = 1;
+  }
+
+  std::u16string text = NormaliseLineBreaks(g.Cells(realCol, realRow));
+  std::u16string formula = text;
+  if (io_.OnGetCellFormula) io_.OnGetCellFormula(&g, realCol, realRow, text, formula);
+  if (o.ExportReadonlyCellsAsLocked) format.Locked = style.ReadOnly;
+  if (!o.ExportHTMLTags) text = ReplaceNoCase(text, u"<br>", u"\r\n");
+
+  const sheetgrid::TCellPicture* picture = o.ExportImages ? g.Bitmap(realCol, realRow) : nullptr;
+  TXlsImgTypes pictureKind = xli_Unknown;
+  int pictureWidth = 0, pictureHeight = 0;
+  if (picture && !PictureKindAndSize(picture->Bytes, pictureKind, pictureWidth, pictureHeight))
+    picture = nullptr;
+  if (picture) {
+    if (picture->Width > 0) pictureWidth = picture->Width;
+    if (picture->Height > 0) pictureHeight = picture->Height;
+    format.Indent = static_cast<uint8_t>(std::min(pictureWidth / 8, 15));
+  }
+
+  if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
+
+  if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
+  bool asText = !o.ExportCellFormats;
+  if (io_.OnExportColumnFormat) io_.OnExportColumnFormat(&io_, realCol, realRow, c, r, text, asText);
+
+  const bool isFormula = o.ExportFormulas && !formula.empty() && formula[0] == u'=';
+  if (asText) {
+    if (isFormula)
+      wb.SetCellFormula(r, c, formula);
+    else
+      wb.SetCellValue(r, c, rtl::Variant::FromString(text));
+    if (o.ExportCellProperties) {
+      wb.SetCellFormat(r, c, wb.AddFormat(format));
+      ApplyMergedFormat(wb, merge, r, c, format);
+    }
+  } else {
+    std::u16string dateFormat = io_.DateFormat, timeFormat = io_.TimeFormat;
+    if (io_.OnDateTimeFormat) io_.OnDateTimeFormat(&g, realCol, realRow, c, r, text, dateFormat, timeFormat);
+    if (isFormula) {
+      wb.SetCellFormula(r, c, formula);
+      if (o.ExportCellProperties) wb.SetCellFormat(r, c, wb.AddFormat(format));
+    } else if (o.ExportCellProperties) {
+      wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
+    } else {
+      format = SheetCellFormat(wb, r, c);
+      wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
+    }
+    ApplyMergedFormat(wb, merge, r, c, format);
+  }
+
+  if (picture) ExportCellImage(wb, *picture, r, c);
+
+  if (io_.OnProgress) {
+    io_.OnProgress(&io_, io_.WorkSheet(), io_.WorkSheetCount(), displayedRow - io_.GridStartRow(),
+                   g.RowCount() - io_.GridStartRow() - 1);
+  }
+  (void)displayedCol;
+}
+
+void TGridExporter::ExportCellBorders(TExcelFile& wb, int realCol, int /*rowExtent*/, int colExtent,
+                                      TWbFormat& format) {
+  const int length = static_cast<int>(borders_.size());
+  int n = std::clamp(colExtent, 0, std::max(length - realCol - 1, 0));
+  if (!io_.Options().ExportHardBorders) return;
+  const int black = MatchPaletteColor(wb, sheetgrid::kBlack, hasUsedColors_ ? &usedColors_ : nullptr);
+  const TWbOneBorder thin{fbs_Thin, black};
+  const sheetgrid::TCellBorders mode = io_.Grid()->CellBorders();
+  const bool horizontal =
+      mode == sheetgrid::TCellBorders::bAll || mode == sheetgrid::TCellBorders::bHorizontal;
+  const bool vertical = mode == sheetgrid::TCellBorders::bAll || mode == sheetgrid::TCellBorders::bVertical;
+  if (horizontal) {
+    format.Borders.Top = thin;
+    format.Borders.Bottom = thin;
+  }
+  if (vertical) {
+    format.Borders.Left = thin;
+    format.Borders.Right = thin;
+  }
+  // The carry array tells the cells below and to the right what this cell drew. (In the modes without
+  // vertical lines a cell gets no left border of its own: the grid draws none either.)
+  for (int i = realCol; i <= realCol + n && i >= 0 && i < length; ++i) {
+    borders_[static_cast<size_t>(i)].HasBottom = horizontal;
+    if (horizontal) borders_[static_cast<size_t>(i)].BottomColor = black;
+  }
+  if (const int right = realCol + n + 1; right >= 0 && right < length)
+    borders_[static_cast<size_t>(right)].HasRight = false;
+}
+
+void TGridExporter::ApplyMergedFormat(TExcelFile& wb, const sheetgrid::TMergeInfo& merge, int r, int c,
+                                      const TWbFormat& format) {
+  if (!merge.Merged()) return;
+  // Every cell of the area takes the base cell's format as it was written (a number format that typing
+  // the base cell's text chose included).
+  int index = wb.GetCellFormat(r, c);
+  if (index < 0) index = wb.AddFormat(format);
+  const int lastRow = std::min(r + merge.RowSpan - 1, kMaxSheetRow);
+  const int lastCol = std::min(c + merge.ColSpan - 1, kMaxSheetCol);
+  for (int row = r; row <= lastRow; ++row)
+    for (int col = c; col <= lastCol; ++col) wb.SetCellFormat(row, col, index);
+}
+
+void TGridExporter::ExportCellImage(TExcelFile& wb, const sheetgrid::TCellPicture& picture, int r, int c) {
+  TXlsImgTypes kind = xli_Unknown;
+  int width = 0, height = 0;
+  if (!PictureKindAndSize(picture.Bytes, kind, width, height)) return;
+  if (picture.Width > 0) width = picture.Width;
+  if (picture.Height > 0) height = picture.Height;
+  const TImageProperties props = CalcPictureAnchor(&wb, r, c, picture.Dy, picture.Dx, height, width);
+  wb.AddImage(picture.Bytes, kind, props, at_MoveAndDontResize);
+}
+
+}  // namespace grid_excel

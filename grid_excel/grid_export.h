@@ -1,0 +1,90 @@
+// Writing a sheet grid into one sheet of an .xls workbook through the compact engine: the target sheet
+// is found, inserted or made, and every grid cell goes out with its value or formula, font, colours,
+// alignment, borders, merged area, picture, row height and column width.
+//
+// TSheetGridExcelIO::XLSExport (grid_io.h) is the entry point; it runs TGridExporter. The routines
+// below it are public so that callers and tests can use them on their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grid_excel/grid_io.h"
+#include "platform/sheetgrid/sheet_grid.h"
+#include "xls_compact/excel_file.h"
+
+namespace grid_excel {
+
+// How the export asks the user and opens files. The application installs its dialog and shell forms;
+// without them an overwrite question is answered No and nothing is opened.
+struct TGridExportServices {
+  // Asks the confirmation question (buttons Yes and No); true for Yes.
+  std::function<bool(const std::u16string& message)> Confirm;
+  // Opens the written file with the shell's "open" action.
+  std::function<void(const std::u16string& fileName)> ShellOpen;
+};
+TGridExportServices& GridExportServices();
+
+// Whether the name ends in an extension of the Excel 2007 and later forms (.xlsx, .xlsm, .xltx, .xltm,
+// .xlsb), which the export refuses: it writes Excel 97-2003 workbooks only.
+bool HasNewerWorkbookExtension(std::u16string_view fileName);
+
+// The border option of one grid column as the export carries it from cell to cell.
+struct TOneRowBorder {
+  bool HasBottom = true;
+  bool HasRight = true;
+  int BottomColor = 0;
+  int RightColor = 0;
+};
+using TRowBorderArray = std::vector<TOneRowBorder>;
+
+// The palette entry (1..56) nearest to an ARGB colour. With a used-colour array (57 entries, true where
+// a format uses the entry), an entry no format uses is redefined to the exact colour instead and
+// flagged as used; entries 1 and 2 (black and white) are never redefined.
+int MatchPaletteColor(xls_compact::TExcelFile& workbook, sheetgrid::TUIColor color, std::vector<bool>* used);
+
+// The anchor of a picture of width x height pixels whose top-left corner lies dx, dy pixels right of
+// and below the top-left corner of sheet cell (row, col); all 1-based. Raises "There is no open file"
+// without a workbook.
+xls_compact::TImageProperties CalcPictureAnchor(xls_compact::TExcelFile* workbook, int row, int col,
+                                                double dy, double dx, double height, double width);
+
+// A cell text with HTML tags as plain text: "<BR>" and "<HR>" (any case) become CR LF, every other tag
+// is removed, then "&nbsp;", "&amp;" and "&quot;" (any case) become the characters they name.
+std::u16string HtmlToPlainText(std::u16string_view text);
+
+// The kind and the size in pixels of an encoded picture (PNG, JPEG, BMP). False when the bytes
+// are none of these or too short to say.
+bool PictureKindAndSize(const std::vector<uint8_t>& bytes, xls_compact::TXlsImgTypes& kind, int& width,
+                        int& height);
+
+// Carries out one export of the component's grid.
+class TGridExporter {
+ public:
+  explicit TGridExporter(TSheetGridExcelIO& io) : io_(io) {}
+
+  // Opens or makes the workbook, picks or inserts the sheet, writes the grid and saves. With
+  // ignoreExisting the target file's present contents are not read (the file is replaced on save).
+  void ExportToWorkbook(const std::u16string& FileName, const std::u16string& SheetName, int SheetPos,
+                        int SelectSheet, TInsertInSheet InsertInSheet, bool ignoreExisting);
+  // Writes the grid into the active sheet of the workbook.
+  void WriteGridToSheet(xls_compact::TExcelFile& workbook);
+
+ private:
+  void WriteCell(xls_compact::TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
+                 int r, int c);
+  void ExportCellBorders(xls_compact::TExcelFile& wb, int realCol, int rowExtent, int colExtent,
+                         xls_compact::TWbFormat& format);
+  void ApplyMergedFormat(xls_compact::TExcelFile& wb, const sheetgrid::TMergeInfo& merge, int r, int c,
+                         const xls_compact::TWbFormat& format);
+  void ExportCellImage(xls_compact::TExcelFile& wb, const sheetgrid::TCellPicture& picture, int r, int c);
+
+  TSheetGridExcelIO& io_;
+  TRowBorderArray borders_;
+  std::vector<bool> usedColors_;
+  bool hasUsedColors_ = false;
+};
+
+}  // namespace grid_excel
