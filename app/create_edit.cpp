@@ -112,6 +112,9 @@ QWidget* TTesselyn1::BuildDesignArea() {
   }
   Grid4->hide();
   GridExl2->hide();
+  CopyToSheet = new QTableWidget(1, 1, area);
+  CopyToSheet->setObjectName(QStringLiteral("CopyToSheet"));
+  CopyToSheet->hide();
 
   Panel1 = new QWidget;
   Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <stdexcept>
@@ -198,6 +199,11 @@ void TTesselyn1::TDsgnSaveBtnClick() {
   if (!BKUPDNEWDSGN_FILE.isEmpty()) {
     // The old records stay in the backup; Copy / Convert offers it as the source of a copy into the
     // new design.
+    OpenFromFile(BKUPDNEWDSGN_FILE);
+    Label14->setText(BKUPDNEWDSGN_FILE);
+    OpenToFile(DATABASE_FILE2, QString());
+    Label15->setText(DATABASE_FILE2);
+    ListBox3->clear();
     TabControl1->setCurrentWidget(TabItem3);
     if (OnDesignBackupSaved) OnDesignBackupSaved(BKUPDNEWDSGN_FILE, DATABASE_FILE2);
   }

@@ -34,6 +34,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   BuildWindow();
   BindGrids();
   ConnectDesignTab();
+  BindCopyTab();
   FormCreate();
 }
 
@@ -294,10 +295,6 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
 void TTesselyn1::DiscoverPeers() {}
 
 void TTesselyn1::Panel10Resize() {}
-
-void TTesselyn1::TClrCnvBtnClick() {
-  if (TreeView1) TreeView1->clear();
-}
 
 void TTesselyn1::FillPasswordTables() {
   // The substitution tables of stored mail passwords are filled by the mail-account code; until

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
@@ -172,6 +173,8 @@ class TTesselyn1 : public QMainWindow {
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
+  // The sheet of an Excel copy target (Copy / Convert); GridExl2 shows it.
+  QTableWidget* CopyToSheet = nullptr;
   // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
   QWidget *Panel1 = nullptr, *Panel4 = nullptr;
   TExcelGridPanel* Panel2 = nullptr;
@@ -322,6 +325,77 @@ class TTesselyn1 : public QMainWindow {
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
 
+  // --- Copy / Convert, query, output, printing (copy_convert.cpp, field_map.cpp, copy_routines.cpp,
+  // batch_convert.cpp, query_win.cpp, output.cpp, print_table.cpp) ---
+  std::unique_ptr<data::TConnection> FDConnection3, FDConnection4, FDConnection5;
+  data::TTable* CopyFromTable() const { return static_cast<data::TTable*>(FDTable3.get()); }
+  data::TTable* CopyToTable() const { return static_cast<data::TTable*>(FDTable4.get()); }
+  QComboBox *CMBCOPYFRTBL = nullptr, *CMBCOPYTOTBL = nullptr, *CMBCNVTOFILE = nullptr;
+  QLabel *Label14 = nullptr, *Label15 = nullptr;
+  QLineEdit *Edit7 = nullptr, *Edit8 = nullptr;
+  QPushButton *TCloseFrBtn = nullptr, *TCloseToBtn = nullptr, *CpyCopyCancelBtn = nullptr;
+  // The field arrays of the two copy sides and the field map, sized from the tables.
+  std::vector<QString> FRFIELDNAME_ARR, TOFIELDNAME_ARR;
+  std::vector<int> FRFIELDSIZE_ARR, TOFIELDSIZE_ARR;
+  std::vector<cds::TFieldType> FRFIELDTYPE_ARR, TOFIELDTYPE_ARR;
+  std::vector<int> FRFIELDPOS_ARR, TOFIELDPOS_ARR;
+  int REC_COUNT = 0;
+  // Values and records a copy could not store, and the first reason.
+  int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
+  QString SKIP_REASON;
+  QString WKNAMEXL;
+  bool COPY_RUNNING = false;
+
+  void OpenCopyFile(int side);
+  void OpenFromFile(const QString& fileName);
+  void OpenToFile(const QString& fileName, const QString& tableName);
+  void CMBCOPYFRTBLChange();
+  void CMBCOPYTOTBLChange();
+  void LoadFieldArrays(const QString& side, const QString& ext);
+  void TCloseFrBtnClick();
+  void TCloseToBtnClick();
+  void CpyAutoBtnClick();
+  void CpySelMatBtnClick();
+  bool MatchListed(const QString& line) const;
+  void CpyCnclBtnClick();
+  void CpyCopyCancelBtnClick();
+  void BuildFieldMap();
+  void CpyCopyBtnClick();
+  bool CopyCdsToCds();
+  bool CopyCdsToTable();
+  bool CopyTableToCds();
+  bool CopyTableToTable();
+  bool CopyExcelToExcel();
+  bool CopyExcelToCds();
+  bool CopyExcelToTable();
+  bool CopyCdsToExcel();
+  bool CopyTableToExcel();
+  void ShowCopyStatus();
+  // Shows the count so far and lets the window repaint, at most every 100 ms.
+  void CopyProgress();
+  // Batch conversion.
+  void TOpnFileCvnBtnClick();
+  void AddFileToConvert(const QString& fileName);
+  void TDelFileBtnClick();
+  bool ValidateConvertTarget();
+  void ConvertBtnClick();
+  void ConvertTable(const QString& target, const QString& table);
+  void Edit7DblClick();
+  // Query window, output and printing.
+  void TQueryBtnClick();
+  void QueryTable();
+  void QueryClientDataSet();
+  void TQryBtnClick();
+  void TCrtTxTBtnClick();
+  void WriteDelimitedText(const QString& fileName);
+  void TCrtHTMLBtnClick();
+  void TCrtExlBtnClick();
+  void CopyTableToExcelGrid();
+  void TPrintBtnClick();
+  // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
+  // moves the grid nor is moved by it; the current record is put back afterwards.
+  void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -357,6 +431,14 @@ class TTesselyn1 : public QMainWindow {
                        const QString& indexFields);
 
   void BindGrids();
+  void BindCopyTab();
+  // The copy side's data sets, created on first use.
+  void EnsureCopyDataSets();
+  // Connects a copy side's connection by the file's extension and lists its tables into the combo.
+  // createLine: a "CreateDatabase=" line for conversion targets (empty for the copy sides).
+  QString ConnectCopySide(data::TConnection& c, const QString& fileName, const QString& ext, QComboBox* combo,
+                          bool listTables, const QString& createLine = QString());
+  bool CopyDataSets(cds::TDataSet& from, cds::TDataSet& to);
   // The sign-on retry after a refused connection; false when the sign-on was cancelled.
   bool SignOnRetry(const QString& fileName, const QString& ext);
   // The MySQL lines with their sign-on; false when the sign-on was cancelled.

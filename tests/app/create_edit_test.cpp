@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -301,6 +302,10 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem3);
   EXPECT_EQ(copiedFrom, backup);
   EXPECT_EQ(copiedTo, file);
+  EXPECT_EQ(Main().Label14->text(), backup);
+  EXPECT_EQ(Main().Label15->text(), file);
+  EXPECT_EQ(Main().ListBox1->count(), 3);  // the backup's fields, ready to be matched
+  EXPECT_EQ(Main().ListBox2->count(), 3);
 }
 
 TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
