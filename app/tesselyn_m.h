@@ -11,10 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "grid_excel/grid_import.h"
+#include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +37,10 @@ class QSplitter;
 
 namespace sheetgrid {
 class TSheetGrid;
+}
+
+namespace workbook {
+class TXlsFile;
 }
 
 namespace app {
@@ -67,6 +74,10 @@ class TTesselyn1 : public QMainWindow {
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
   QString DATABASE_FILE2;
+  // The Excel bridges of the sheet grid SheetGrid1: GridExcelImport1 shows a workbook's sheet in it,
+  // SheetGridExcelIO1 lists sheet names and writes it to .xls (bound once the grid exists).
+  grid_excel::TSheetGridExcelImport GridExcelImport1;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO1;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -166,6 +177,8 @@ class TTesselyn1 : public QMainWindow {
   QComboBox* CMBDATATBL = nullptr;
   QTableView *Grid1 = nullptr, *Grid2 = nullptr;
   QTableWidget* GridExl1 = nullptr;
+  // The sheet grid that shows a workbook opened on View/Edit as the spreadsheet shows it.
+  sheetgrid::TSheetGrid* SheetGrid1 = nullptr;
   QWidget* Panel3 = nullptr;
   // Create/Edit
   QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
@@ -227,6 +240,9 @@ class TTesselyn1 : public QMainWindow {
   void OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
+  // Shows a sheet of an open workbook in SheetGrid1 (the sheet active in the file for an empty name) and
+  // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
+  void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.

@@ -245,6 +245,14 @@ QWidget* TTesselyn1::BuildViewTab() {
   GridExl1 = MakeSheetGrid("GridExl1", 50, 26);
   Panel3 = MakeSidePanel("Panel3");
   AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
+  // Workbooks opened on View/Edit: row and column 0 are the sheet's headings.
+  SheetGrid1 = new sheetgrid::TSheetGrid;
+  SheetGrid1->setObjectName(QStringLiteral("SheetGrid1"));
+  SheetGrid1->GridData().SetFixedRows(1);
+  SheetGrid1->GridData().SetFixedColumns(1);
+  SheetGrid1->ShowHeadings = true;
+  SheetGrid1->hide();
+  body->insertWidget(body->indexOf(Panel3), SheetGrid1, 1);
   v->addLayout(body, 1);
   return page;
 }
