@@ -215,6 +215,7 @@ void TTesselyn1::ConnectDesignTab() {
   connect(DBUpBtn, &QPushButton::clicked, this, ui::Guard([this] { DBUpBtnClick(); }));
   connect(DBDwnBtn, &QPushButton::clicked, this, ui::Guard([this] { DBDwnBtnClick(); }));
   connect(Panel2->ApplyBtn, &QPushButton::clicked, this, ui::Guard([this] { ExlGrdOKBtnClick(); }));
+  BindDesignWorkbook();
   auto* filter = new DesignEventFilter(this);
   CMBDATATBL2->installEventFilter(filter);
   if (CMBDATATBL2->lineEdit()) CMBDATATBL2->lineEdit()->installEventFilter(filter);
@@ -355,7 +356,14 @@ void TTesselyn1::OpenDesignFile(const QString& fileName) {
     Grid3->hide();
     Grid4->hide();
     GridExl2->show();
-    LoadDesignWorkbook(fileName);
+    try {
+      LoadDesignWorkbook(fileName);
+    } catch (const std::exception& e) {
+      ui::ShowMessage(
+          this,
+          QStringLiteral("The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
+      return;
+    }
     ReadExcelGridFeatures2();
     return;
   }

@@ -2,6 +2,7 @@
 // the grid as a sheet of an .xls, and the "Set Excel Grid Features" panel of that grid.
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,21 +16,71 @@
 
 namespace app {
 
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+
+}  // namespace
+
+void TTesselyn1::BindDesignWorkbook() {
+  GridExcelImport2.SetGrid(&GridExl2->GridData());
+  SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
+  SheetGridExcelIO2.Options().ImportCellProperties = true;
+  SheetGridExcelIO2.Options().ExportHiddenColumns = true;
+  // A save writes its own sheet into the workbook, which keeps the others; nothing is opened in
+  // another program.
+  SheetGridExcelIO2.Options().ExportOverwrite = grid_excel::omNever;
+  SheetGridExcelIO2.Options().ExportShowInExcel = false;
+}
+
 void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
-  ui::ShowMessage(this,
-                  QStringLiteral("Excel workbooks cannot be read on Create/Edit yet: %1").arg(fileName));
+  // The sheet active in the file is shown; the table list names every sheet, that one chosen.
+  const grid_excel::TWorkbookSheets sheets = grid_excel::ReadSheetNames(U16(fileName));
+  GridExcelImport2.Import(U16(fileName), u"");
+  SheetGridExcelIO2.LoadSheetNames(U16(fileName));
+  SKIP_FLG = true;
+  CMBDATATBL2->clear();
+  for (const std::u16string& name : sheets.Names) CMBDATATBL2->addItem(QString::fromStdU16String(name));
+  const int active = sheets.Active - 1;
+  CMBDATATBL2->setCurrentIndex(active >= 0 && active < CMBDATATBL2->count() ? active : 0);
+  SKIP_FLG = false;
+  GridExl2->SetCurrent(1, 1);
 }
 
 void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetName) {
-  (void)sheetName;
-  LoadDesignWorkbook(fileName);
+  GridExcelImport2.Import(U16(fileName), U16(sheetName));
 }
 
 void TTesselyn1::SaveDesignToWorkbook() {
-  ui::ShowMessage(
-      this, QStringLiteral("Excel workbooks cannot be written on Create/Edit yet: %1").arg(DATABASE_FILE2));
+  // 1, 2. The sheet the combo names (typed or chosen), "Sheet1" when it names none; an existing sheet
+  // of that name is rewritten in place, another name adds a sheet after the last.
+  QString name = CMBDATATBL2->currentText().trimmed();
+  if (name.isEmpty()) name = QStringLiteral("Sheet1");
+  SKIP_FLG = true;
+  std::vector<std::u16string> loaded;
+  if (QFileInfo(DATABASE_FILE2).isFile()) loaded = grid_excel::ReadSheetNames(U16(DATABASE_FILE2)).Names;
+  int position = -1;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    if (loaded[i] == U16(name)) position = static_cast<int>(i) + 1;
+  }
+  if (position < 0) {
+    ADDSHEET_FLG = true;
+    position = static_cast<int>(loaded.size()) + 1;
+  }
+  // 3, 4. Only this sheet is written; the workbook's other sheets stay as they are.
+  try {
+    SheetGridExcelIO2.XLSExport(U16(DATABASE_FILE2), U16(name), position, 1, grid_excel::InsertInSheet_Clear);
+  } catch (...) {
+    SKIP_FLG = false;
+    ADDSHEET_FLG = false;
+    throw;
+  }
+  if (CMBDATATBL2->findText(name, Qt::MatchExactly) < 0) CMBDATATBL2->addItem(name);
+  CMBDATATBL2->setCurrentIndex(CMBDATATBL2->findText(name, Qt::MatchExactly));
+  // 5.
   SKIP_FLG = false;
   ADDSHEET_FLG = false;
+  Label1->setText(DATABASE_FILE2);
 }
 
 // ---- The feature panel ----

@@ -186,6 +186,9 @@ class TTesselyn1 : public QMainWindow {
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
+  // The Excel bridges of GridExl2.
+  grid_excel::TSheetGridExcelImport GridExcelImport2;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO2;
   // The sheet of an Excel copy target (Copy / Convert); GridExl2 shows it.
   QTableWidget* CopyToSheet = nullptr;
   // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
@@ -427,6 +430,7 @@ class TTesselyn1 : public QMainWindow {
   // The Create/Edit tab below its toolbar.
   QWidget* BuildDesignArea();
   void ConnectDesignTab();
+  void BindDesignWorkbook();
   // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
   void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);
   // Connects the Create/Edit connection with the lines of a design file's extension; false when

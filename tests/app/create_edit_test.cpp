@@ -594,3 +594,62 @@ TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
+  // New on an Excel name: the sheet grid with its feature panel, and the sheet "Sheet1".
+  const QString book = File(QStringLiteral("book.xls"));
+  Choose(book);
+  Main().TDsgnNewBtn->click();
+  ASSERT_TRUE(Main().GridExl2->isVisible());
+  ASSERT_TRUE(Main().Panel2->isVisible());
+  EXPECT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Sheet1"));
+  sheetgrid::TSheetGrid& grid = *Main().GridExl2;
+  grid.GridData().SetCells(2, 2, u"Total");
+  // The Cell scope on B2: red background, bold Arial 14, width 150.
+  grid.SetCurrent(2, 2);
+  Main().GridExl2SelectCell(2, 2);
+  app::TExcelGridPanel& p = *Main().Panel2;
+  p.RdCell->setChecked(true);
+  p.RdBack->setChecked(true);
+  p.ColorPanel->SetColor(Qt::red);
+  p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+  p.SpFntHgt->setValue(14);
+  p.ChkBold->setChecked(true);
+  p.SpClCl->setValue(150);
+  p.ApplyBtn->click();
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(), "");
+  ASSERT_TRUE(QFileInfo::exists(book));
+  const QString read = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                                   QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  // 150 pixels less the grid line, at 7 pixels a character.
+  EXPECT_EQ(read.toStdString(), "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
+
+  // A second sheet goes in beside the first, which stays; the workbook is copied before it changes.
+  Main().CMBDATATBL2->setEditText(QStringLiteral("Costs"));
+  grid.GridData().SetCells(1, 1, u"x");
+  const QByteArray before = ReadAll(book);
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(),
+            " Backup File - " + File(QStringLiteral("book@1.XLS")).toStdString() + " Backup Successful !\n");
+  EXPECT_EQ(ReadAll(File(QStringLiteral("book@1.XLS"))), before);
+  const QString first = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                                    QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  EXPECT_EQ(first, read);
+  // Opening the workbook for design lists both sheets and shows the formatting again.
+  Choose(book);
+  Main().TDsgnOpenBtn->click();
+  ASSERT_EQ(Main().CMBDATATBL2->count(), 2);
+  EXPECT_EQ(Main().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+  Main().CMBDATATBL2->setCurrentIndex(0);
+  const sheetgrid::TSheetGridData& g = grid.GridData();
+  EXPECT_EQ(g.Cells(2, 2), u"Total");
+  EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(g.FontStyles(2, 2) & sheetgrid::fsBold, sheetgrid::fsBold);
+}
+
+}  // namespace
