@@ -5,8 +5,10 @@
 #include <QTableWidget>
 #include <memory>
 
+#include "grid_excel/grid_import.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheetgrid/sheet_grid.h"
 #include "xls_compact/xls_file.h"
 
 namespace app {
@@ -29,6 +31,9 @@ int SheetIndex(xls_compact::TXLSFile& xls, const QString& name) {
   return 0;
 }
 
+constexpr int kXlsMaxRows = 65536;
+constexpr int kXlsMaxCols = 256;
+
 QString CellText(const rtl::Variant& v) {
   if (v.IsEmptyOrNull()) return QString();
   return QString::fromStdU16String(v.AsString());
@@ -36,9 +41,24 @@ QString CellText(const rtl::Variant& v) {
 
 }  // namespace
 
+namespace {
+
+// .xlsx workbooks are read through the workbook engine; .xls files through the compact engine, which
+// keeps numbers as numbers for a sheet written back.
+bool IsXlsx(const QString& fileName) {
+  return fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QStringList XlsSheetNames(const QString& fileName) {
-  auto xls = OpenBook(fileName);
   QStringList names;
+  if (IsXlsx(fileName)) {
+    for (const std::u16string& n : grid_excel::ReadSheetNames(fileName.toStdU16String()).Names)
+      names << QString::fromStdU16String(n);
+    return names;
+  }
+  auto xls = OpenBook(fileName);
   for (int i = 1; i <= xls->SheetCount(); ++i) {
     xls->SetActiveSheet(i);
     names << QString::fromStdU16String(xls->GetActiveSheetName());
@@ -47,6 +67,22 @@ QStringList XlsSheetNames(const QString& fileName) {
 }
 
 void ImportXlsSheet(const QString& fileName, const QString& sheetName, QTableWidget* grid) {
+  if (IsXlsx(fileName)) {
+    // The sheet's cells as the sheet shows them, sheet cell (1, 1) at grid cell (1, 1).
+    sheetgrid::TSheetGridData data;
+    grid_excel::TSheetGridExcelImport import(&data);
+    import.Import(fileName.toStdU16String(), sheetName.toStdU16String());
+    grid->clear();
+    grid->setRowCount(data.RowCount());
+    grid->setColumnCount(data.TotalColCount());
+    for (int r = 1; r < data.RowCount(); ++r) {
+      for (int c = 1; c < data.TotalColCount(); ++c) {
+        const std::u16string& text = data.Cells(c, r);
+        if (!text.empty()) grid->setItem(r, c, new QTableWidgetItem(QString::fromStdU16String(text)));
+      }
+    }
+    return;
+  }
   auto xls = OpenBook(fileName);
   if (!sheetName.isEmpty()) {
     const int at = SheetIndex(*xls, sheetName);
@@ -87,6 +123,19 @@ int LastUsedGridRow(const QTableWidget* grid) {
 
 void ExportGridToXls(const QTableWidget* grid, const QString& fileName, const QString& sheetName,
                      bool replaceFile) {
+  // An Excel 97-2003 sheet holds 65,536 rows and 256 columns: a grid that needs more is refused before
+  // anything is written.
+  const int lastRow = LastUsedGridRow(grid);
+  if (lastRow > kXlsMaxRows || grid->columnCount() - 1 > kXlsMaxCols) {
+    throw rtl::Exception(
+        QStringLiteral("The sheet %1 would need %2 rows and %3 columns; an Excel 97-2003 sheet "
+                       "holds at most 65,536 rows and 256 columns. Nothing was written to %4.")
+            .arg(sheetName)
+            .arg(lastRow)
+            .arg(grid->columnCount() - 1)
+            .arg(fileName)
+            .toStdString());
+  }
   std::unique_ptr<xls_compact::TXLSFile> xls;
   const bool exists = !replaceFile && QFileInfo::exists(fileName);
   if (exists) {

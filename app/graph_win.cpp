@@ -131,7 +131,7 @@ void TGraphs1::FormShow() {
   Label3->setText(m->Label1->text());
   if (m->Grid1->isVisible()) FillAxesFromTable();
   if (m->Grid2->isVisible()) FillAxesFromClientData();
-  if (m->GridExl1->isVisible()) FillAxesFromExcelGrid();
+  if (m->GridExl1->isVisible() || (m->SheetGrid1 && m->SheetGrid1->isVisible())) FillAxesFromExcelGrid();
   for (QWidget* w :
        {static_cast<QWidget*>(TGoBtn), static_cast<QWidget*>(TClearBtn), static_cast<QWidget*>(HelpBtn),
         static_cast<QWidget*>(TCloseBtn), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
@@ -177,25 +177,37 @@ void TGraphs1::FillAxesFromClientData() {
 }
 
 void TGraphs1::FillAxesFromExcelGrid() {
-  QTableWidget* src = Main()->GridExl1;
-  if (src->rowCount() == 0 && src->columnCount() > 0) {
+  TTesselyn1* m = Main();
+  // A workbook opened on View/Edit shows in its own sheet grid; a table copied for Excel output in GridExl1.
+  const bool workbook = m->SheetGrid1 && m->SheetGrid1->isVisible();
+  QTableWidget* src = m->GridExl1;
+  const int rows = workbook ? m->SheetGrid1->GridData().RowCount() : src->rowCount();
+  const int cols = workbook ? m->SheetGrid1->GridData().TotalColCount() : src->columnCount();
+  if (rows == 0 && cols > 0) {
     Label3->setText(QString::fromLatin1(kNoTable));
     return;
   }
   Grid3->show();
   QStringList names;
-  for (int c = 0; c < src->columnCount(); ++c) {
-    const QTableWidgetItem* h = src->horizontalHeaderItem(c);
+  for (int c = 0; c < cols; ++c) {
+    const QTableWidgetItem* h = workbook ? nullptr : src->horizontalHeaderItem(c);
     names << (h ? h->text() : QString::number(c + 1));
   }
   CMBXAXIS->addItems(names);
   CMBYAXIS->addItems(names);
-  Grid3->setRowCount(src->rowCount());
-  Grid3->setColumnCount(src->columnCount());
+  Grid3->setRowCount(rows);
+  Grid3->setColumnCount(cols);
   Grid3->setHorizontalHeaderLabels(names);
-  for (int r = 0; r < src->rowCount(); ++r)
-    for (int c = 0; c < src->columnCount(); ++c)
-      if (const QTableWidgetItem* item = src->item(r, c)) Grid3->setItem(r, c, item->clone());
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (workbook) {
+        const std::u16string& text = m->SheetGrid1->GridData().Cells(c, r);
+        if (!text.empty()) Grid3->setItem(r, c, new QTableWidgetItem(QString::fromStdU16String(text)));
+      } else if (const QTableWidgetItem* item = src->item(r, c)) {
+        Grid3->setItem(r, c, item->clone());
+      }
+    }
+  }
 }
 
 void TGraphs1::TClearBtnClick() { Chart1->chart()->removeAllSeries(); }

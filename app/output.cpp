@@ -11,6 +11,8 @@
 #include "app/data_grid.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/grid_html.h"
+#include "platform/sheetgrid/sheet_grid.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -147,9 +149,36 @@ void TTesselyn1::TCrtHTMLBtnClick() {
     CopyTableToExcelGrid();
     return;
   }
-  ui::ShowMessage(this,
-                  QStringLiteral("HTML pages are written through the sheet grid's HTML writer, which this "
-                                 "build does not include yet."));
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Create HTML Page");
+  request.fileName = Label1->text();
+  request.filters = {QStringLiteral("Html Files (*.htm *.html)")};
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  QString file = chosen.path;
+  if (FileExtension(file).isEmpty()) file += QStringLiteral(".Htm");
+  // A workbook shown on View/Edit is written from its own sheet grid.
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    grid_excel::TSheetGridHTMLWriter writer(SheetGrid1->GridData());
+    writer.IOOffsetCol = 1;
+    writer.IOOffsetRow = 1;
+    writer.HTMLExport.Summary = file.toStdU16String();
+    writer.SaveToHTML(file.toStdU16String(), false, true);
+    return;
+  }
+  // The page is written from the sheet grid's cells, its margin row and column left out.
+  sheetgrid::TSheetGridData data;
+  data.SetColumnCount(GridExl1->columnCount());
+  data.SetRowCount(GridExl1->rowCount());
+  for (int r = 0; r < GridExl1->rowCount(); ++r)
+    for (int c = 0; c < GridExl1->columnCount(); ++c)
+      if (const QTableWidgetItem* item = GridExl1->item(r, c))
+        data.SetCells(c, r, item->text().toStdU16String());
+  grid_excel::TSheetGridHTMLWriter writer(data);
+  writer.IOOffsetCol = 1;
+  writer.IOOffsetRow = 1;
+  writer.HTMLExport.Summary = file.toStdU16String();
+  writer.SaveToHTML(file.toStdU16String(), false, true);
 }
 
 void TTesselyn1::TCrtExlBtnClick() {
@@ -169,6 +198,13 @@ void TTesselyn1::TCrtExlBtnClick() {
   if (ext != QLatin1String(".XLS")) {
     if (!ext.isEmpty()) file.chop(ext.size());
     file += QStringLiteral(".xls");
+  }
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    // A workbook shown on View/Edit goes out through the grid's export, with its formats; the save
+    // dialog has already asked about replacing the file.
+    SheetGridExcelIO1.Options().ExportOverwrite = grid_excel::omAlways;
+    SheetGridExcelIO1.XLSExport(file.toStdU16String(), u"Sheet1", 1, 1, grid_excel::InsertInSheet_Clear);
+    return;
   }
   ExportGridToXls(GridExl1, file, QStringLiteral("Sheet1"), true);
 }

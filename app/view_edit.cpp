@@ -163,6 +163,8 @@ void TTesselyn1::BindGrids() {
   }
   // The Excel bridges work on the sheet grid's data.
   GridExcelImport1.SetGrid(&SheetGrid1->GridData());
+  // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
+  GridExcelImport1.ImportOptions().Formulas = false;
   SheetGridExcelIO1.SetGrid(&SheetGrid1->GridData());
   connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
   connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));

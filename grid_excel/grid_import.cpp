@@ -70,7 +70,11 @@ sheetgrid::TUIColor ToGrid(workbook::TUIColor c) { return c.ToAlphaColor(); }
 
 // The cell text as the grid keeps it: line breaks as carriage return and line feed, no blanks or
 // control characters at either end.
-std::u16string GridText(const std::u16string& text) {
+std::u16string GridText(std::u16string text) {
+  // Most texts need nothing done: no line break, nothing to trim.
+  bool plain = text.empty() || (text.front() > u' ' && text.back() > u' ');
+  for (size_t i = 0; plain && i < text.size(); ++i) plain = text[i] != u'\r' && text[i] != u'\n';
+  if (plain) return text;
   std::u16string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -349,7 +353,7 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
-    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(text) : text, style);
+    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(std::move(text)) : std::move(text), style);
   } else if (style != base) {
     grid_.SetStyleIndex(gc, gr, style);
   }

@@ -1,10 +1,13 @@
-// Copy / Convert over a 200,000-row SQLite table: the table converted into a client data-set file and
-// into an .xls workbook by the main window's conversion (automatic match, copy, save). The table is
-// made at run time in a temporary folder. Reports rows per second and the peak memory of the process.
+// Copy / Convert over a 200,000-row SQLite table: the table converted into a client data-set file, and
+// into an .xls workbook by the main window's conversion (automatic match, copy, save). An Excel 97-2003
+// sheet holds 65,536 rows, so the .xls case converts the first 65,535 rows (plus the header row). The
+// tables are made at run time in a temporary folder. Reports rows per second and the peak memory of the
+// process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kRows = 200000;
+constexpr int kSheetRows = 65535;
 
 QTemporaryDir& Folder() {
   static QTemporaryDir dir;
@@ -37,6 +41,7 @@ const QString& Database() {
       db.open();
       QSqlQuery q(db);
       q.exec(QStringLiteral("CREATE TABLE People (Id int, Name varchar(30), Amount real)"));
+      q.exec(QStringLiteral("CREATE TABLE SheetPeople (Id int, Name varchar(30), Amount real)"));
       db.transaction();
       q.prepare(QStringLiteral("INSERT INTO People (Id, Name, Amount) VALUES (?, ?, ?)"));
       for (int i = 0; i < kRows; ++i) {
@@ -45,6 +50,7 @@ const QString& Database() {
         q.addBindValue(i * 0.5);
         q.exec();
       }
+      q.exec(QStringLiteral("INSERT INTO SheetPeople SELECT * FROM People WHERE Id < %1").arg(kSheetRows));
       db.commit();
       db.close();
     }
@@ -60,7 +66,8 @@ double PeakMegabytes() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-void Convert(benchmark::State& state, const QString& target, const QString& produced) {
+void Convert(benchmark::State& state, const QString& table, int rows, const QString& target,
+             const QString& produced) {
   const QString source = Database();
   app::TTesselyn1& w = *app::Tesselyn1;
   for (auto _ : state) {
@@ -69,24 +76,26 @@ void Convert(benchmark::State& state, const QString& target, const QString& prod
     state.ResumeTiming();
     w.OpenFromFile(source);
     w.Label14->setText(source);
-    w.ConvertTable(target, QStringLiteral("People"));
+    w.CMBCOPYFRTBL->setCurrentIndex(w.CMBCOPYFRTBL->findText(table));
+    w.CMBCOPYFRTBLChange();
+    w.ConvertTable(target, table);
     w.FRMCONVRT_FLG = false;
-    if (w.REC_COUNT != kRows) state.SkipWithError("not every row was copied");
+    if (w.REC_COUNT != rows) state.SkipWithError("not every row was copied");
   }
   state.counters["rows/s"] = benchmark::Counter(
-      static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
 void BM_SqliteToCds(benchmark::State& state) {
   const QString target = Folder().filePath(QStringLiteral("FileName.cds"));
-  Convert(state, target, Folder().filePath(QStringLiteral("People.cds")));
+  Convert(state, QStringLiteral("People"), kRows, target, Folder().filePath(QStringLiteral("People.cds")));
 }
 BENCHMARK(BM_SqliteToCds)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_SqliteToXls(benchmark::State& state) {
   const QString target = Folder().filePath(QStringLiteral("big.xls"));
-  Convert(state, target, target);
+  Convert(state, QStringLiteral("SheetPeople"), kSheetRows, target, target);
 }
 BENCHMARK(BM_SqliteToXls)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -546,3 +546,150 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, CreateHtmlWritesTheSheetGridWithItsHeaderAndEscapedTexts) {
+  Start();
+  Main().show();
+  const QString cds = File(QStringLiteral("page.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+    ds.CreateDataSet();
+    for (const char16_t* n : {u"Ann", u"<b>Ben</b> & co"}) {
+      ds.Append();
+      ds.Fields(0).SetAsString(n);
+      ds.Post();
+    }
+    ds.SaveToFile(cds.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(cds);
+  Main().TCrtHTMLBtnClick();  // first press: the table goes into the sheet grid
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  const QString page = File(QStringLiteral("page.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  for (const char* part : {">Name<", ">Ann<", "&lt;b&gt;Ben&lt;/b&gt; &amp; co"})
+    EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("<b>Ben")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AGridTallerThanAnXlsSheetIsRefusedBeforeAnythingIsWritten) {
+  Start();
+  QTableWidget grid(65538, 2);
+  grid.setItem(1, 1, new QTableWidgetItem(QStringLiteral("first")));
+  grid.setItem(65537, 1, new QTableWidgetItem(QStringLiteral("one too many")));
+  const QString xls = File(QStringLiteral("tall.xls"));
+  try {
+    app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("at most 65,536 rows"))) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(xls));
+  delete grid.takeItem(65537, 1);
+  app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+  EXPECT_TRUE(QFile::exists(xls));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
+  Start();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"A", cds::ftString, 20);
+  ds.FieldDefs().Add(u"B", cds::ftString, 20);
+  ds.CreateDataSet();
+  const QString cdsFile = File(QStringLiteral("costs.cds"));
+  ds.SaveToFile(cdsFile.toStdString());
+  ds.Close();
+  OpenSides(book, cdsFile);
+  auto& m = Main();
+  ASSERT_EQ(m.CMBCOPYFRTBL->count(), 2);
+  EXPECT_EQ(m.CMBCOPYFRTBL->itemText(1), QStringLiteral("Costs"));
+  m.CMBCOPYFRTBL->setCurrentIndex(1);
+  m.CMBCOPYFRTBLChange();
+  EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  for (int i = 0; i < 2; ++i) {
+    m.ListBox1->setCurrentRow(i);
+    m.ListBox2->setCurrentRow(i);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  const QString dump = Dump(cdsFile);
+  // Cells arrive as the sheet shows them.
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12.00\n"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("2: A=Rent | B=\n"))) << dump.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AWorkbookShownOnViewEditGoesOutAsExcelAndHtml) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  ASSERT_TRUE(Main().SheetGrid1->isVisible());
+  const QString xls = File(QStringLiteral("copy.xls"));
+  script->QueueFile({true, xls, 1});
+  Main().TCrtExlBtnClick();
+  const QString report = Python(QStringLiteral("import sys, xlrd\n"
+                                               "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                               "print(s.name, s.cell_value(0, 0), s.cell_value(1, 1))\n"),
+                                {xls});
+  EXPECT_EQ(report, QStringLiteral("Sheet1 Region North")) << report.toStdString();
+  const QString page = File(QStringLiteral("copy.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(text.contains(QStringLiteral(">Region<"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(">North<"))) << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid3->isVisible());
+  ASSERT_GE(g.CMBXAXIS->count(), 6);
+  g.CMBXAXIS->setCurrentIndex(2);  // the regions
+  g.CMBYAXIS->setCurrentIndex(5);  // their numbers
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  EXPECT_GE(g.PointCount(), 1);
+}
+
+}  // namespace

@@ -396,6 +396,7 @@ TEST_F(ViewEdit, AWorkbookShowsItsActiveSheetAndListsItsSheets) {
     EXPECT_EQ(b2.RowSpan, 2);
     EXPECT_EQ(g.Cells(5, 2), u"2.50");
     EXPECT_EQ(g.HorzAlignments(5, 2), sheetgrid::TTextAlign::Trailing);
+    EXPECT_EQ(g.Cells(5, 4), u"5.00");  // =E2*2 shows its result
     Main().CMBDATATBL->setCurrentIndex(1);
     EXPECT_EQ(g.Cells(1, 1), u"Item");
     EXPECT_EQ(g.Cells(2, 1), u"12.00");

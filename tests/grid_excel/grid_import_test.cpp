@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "grid_excel/grid_io.h"
 
@@ -106,6 +107,84 @@ TEST_P(SalesCosts, ComponentImportFindsSheetsByNameOrNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SalesCosts, ::testing::Values("sales_costs.xlsx", "sales_costs.xls"));
 
+// layout.xls (python3-xlwt): row 2 of 300 twips, column B of 2304 units, a red negative section, three
+// rotations, an outline group, locked and unlocked cells; sheet Zoomed keeps the sizes at zoom 200.
+TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  import.ImportOptions().LockedCellsAsReadonly = true;
+  import.Import(Fixture("layout.xls"), u"");
+  // 14.83 twips and 256/7 width units a pixel (the default font's digit is 7 pixels wide).
+  EXPECT_EQ(grid.RowHeights(2), 20);
+  EXPECT_EQ(grid.ColWidths(2), 63);
+  EXPECT_EQ(grid.Cells(3, 3), u"-5.00");
+  EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);  // the format's [Red] section
+  EXPECT_EQ(grid.Angles(4, 4), 45);
+  EXPECT_EQ(grid.Angles(4, 5), -45);
+  EXPECT_EQ(grid.Angles(4, 6), 0);  // stacked text keeps no angle
+  ASSERT_EQ(grid.Nodes().size(), 1u);
+  EXPECT_EQ(grid.Nodes()[0].Row, 4);  // the row above rows 5-7 heads the group of 4
+  EXPECT_EQ(grid.Nodes()[0].Span, 4);
+  EXPECT_TRUE(grid.ReadOnlys(5, 1));
+  EXPECT_FALSE(grid.ReadOnlys(6, 1));
+
+  import.Import(Fixture("layout.xls"), u"Zoomed");  // the sheet's own zoom: 200
+  EXPECT_EQ(grid.RowHeights(2), 40);
+  EXPECT_EQ(grid.ColWidths(2), 126);
+  import.SetZoom(50);  // the component's zoom wins
+  import.Import(Fixture("layout.xls"), u"Zoomed");
+  EXPECT_EQ(grid.RowHeights(2), 10);
+
+  // The grid IO component: 15 twips and 256/7 units a pixel, plus one.
+  TSheetGridExcelIO io(&grid);
+  io.XLSImport(Fixture("layout.xls"));
+  EXPECT_EQ(grid.RowHeights(2), 21);
+  EXPECT_EQ(grid.ColWidths(2), 64);
+  EXPECT_EQ(grid.FontColors(3, 3), sheetgrid::kBlack);  // cell properties are off by default
+  EXPECT_TRUE(grid.Nodes().empty());
+  io.Options().ImportCellProperties = true;
+  io.XLSImport(Fixture("layout.xls"), 2);
+  EXPECT_EQ(grid.RowHeights(2), 41);
+  io.ZoomSaved = false;
+  io.SetZoom(200);
+  io.XLSImport(Fixture("layout.xls"), 1);
+  EXPECT_EQ(grid.RowHeights(2), 41);
+  EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);
+  ASSERT_EQ(grid.Nodes().size(), 1u);
+}
+
+TEST(GridImport, LocationProgressAndHtml) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  std::vector<TExportProgressEventArgs> calls;
+  import.OnProgress = [&](void* sender, const TExportProgressEventArgs& a) { EXPECT_EQ(sender, &import);
+  calls.push_back(a);
+};
+// Sheet row 2 and column B land on the grid's first row and column.
+import.LocationOptions().SetXlsStartRow(2);
+import.LocationOptions().SetXlsStartCol(2);
+import.LocationOptions().SetGridStartRow(0);
+import.LocationOptions().SetGridStartCol(0);
+import.ImportOptions().Formulas = false;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_EQ(grid.Cells(0, 0), u"North");
+EXPECT_EQ(grid.MergeInfo(0, 0).ColSpan, 3);
+EXPECT_EQ(grid.Cells(3, 0), u"2.50");
+EXPECT_EQ(grid.Cells(3, 2), u"5.00");
+EXPECT_EQ(grid.RowCount(), 3);  // sheet rows 2..4
+ASSERT_EQ(calls.size(), 3u);
+EXPECT_EQ(calls[0].SheetCount, 2);
+EXPECT_EQ(calls[0].Row, 0);
+EXPECT_EQ(calls[2].Row, 2);
+EXPECT_EQ(calls[2].LastRow, 2);
+
+import.LocationOptions().Assign(TLocationOptions());
+import.ImportOptions().Html = true;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_NE(grid.Cells(1, 1).find(u"Region"), std::u16string::npos);
+EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
+}  // namespace
+
 TEST(GridImport, NoGridAttached) {
   TSheetGridExcelImport import;
   try {
@@ -133,5 +212,5 @@ TEST(GridImport, ZoomSetterKeepsOnlyTenToFourHundred) {
   EXPECT_EQ(import.Version(), u"3.1");
 }
 
-}  // namespace
+}  // namespace grid_excel
 }  // namespace grid_excel

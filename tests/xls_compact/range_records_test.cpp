@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
+#include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/workbook.h"
+#include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
 namespace {
@@ -303,6 +306,46 @@ TEST(RangeRecords, ChartSeriesFollowDeletedRows) {
   EXPECT_EQ(ChartAreas(embedded.SaveWorkbookStream()), "0..7 0..7 ");
   embedded.DeleteRowsAndCols(1, 3, 2, 0, 0);
   EXPECT_EQ(ChartAreas(embedded.SaveWorkbookStream()), "0..5 0..5 ");
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Loading and saving the new-workbook template writes its records back in their order; only the records a
+// save leaves out are missing (DIMENSIONS is written anew at the same place).
+TEST(RangeRecords, TheTemplateSavesAsItsRecordsLessTheOnesASaveLeavesOut) {
+  const auto bytes = NewWorkbookTemplate();
+  TReadOnlyMemoryStream ms(bytes.data(), bytes.size());
+  TOle2File ole(&ms);
+  ole.SelectStream(u"Workbook");
+  Bytes stream(static_cast<size_t>(ole.Length()));
+  ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+  auto ids = [](const Bytes& s) {
+    std::vector<uint16_t> out;
+    int eofs = 0;
+    for (const Rec& r : Records(s)) {
+      if (eofs == 2) break;  // the padding after the sheet
+      out.push_back(r.Id);
+      eofs += r.Id == 0x000A;
+    }
+    return out;
+  };
+  std::vector<uint16_t> expected = ids(stream);
+  ASSERT_NE(std::find(expected.begin(), expected.end(), 0x020B), expected.end());
+  // The records a save leaves out: the sheet's INDEX, the globals' sheet-tab id list (TABID) and the
+  // calculation engine id (RECALCID: a saved file is recalculated when opened).
+  for (uint16_t dropped : {0x020B, 0x013D, 0x01C1})
+    expected.erase(std::remove(expected.begin(), expected.end(), dropped), expected.end());
+  TWorkbook wb;
+  wb.NewFile();
+  const std::vector<uint16_t> saved = ids(wb.SaveWorkbookStream());
+  std::string written, wanted;  // as text: a difference shows past the first 32 records
+  for (uint16_t id : saved) written += std::to_string(id) + " ";
+  for (uint16_t id : expected) wanted += std::to_string(id) + " ";
+  EXPECT_EQ(written, wanted);
 }
 
 }  // namespace

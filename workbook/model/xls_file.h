@@ -428,6 +428,20 @@ class TXlsFile : public IProtectionOwner {
   void SetCalcMode(int32_t mode);
   // The font of style XF 0.
   TWbFont GetFirstStyleFont() const;
+  // Automatic without a tab colour.
+  TExcelColor GetSheetTabColor() const;
+  bool GetForceFullCalculation() const;
+  void SetForceFullCalculation(bool value);
+  // As the file asked.
+  bool GetFullCalcOnLoad() const;
+  int32_t GetFullCalcOnLoadMode() const { return fullCalcOnLoadMode_; }
+  void SetFullCalcOnLoadMode(int32_t mode) { fullCalcOnLoadMode_ = mode; }
+  bool GetCompressPictures() const;
+  void SetCompressPictures(bool value);
+  void SetCheckCompatibility(bool value);
+  bool GetCheckCompatibilityOnSave() const { return checkCompatibilityOnSave_; }
+  void SetCheckCompatibilityOnSave(bool value) { checkCompatibilityOnSave_ = value; }
+  int32_t GetCustomXmlPartCount() const;
   // Settings the file object keeps: read by the renderer and the save, stored only here.
   bool GetUnknownFunctionsAsAddIns() const { return unknownFunctionsAsAddIns_; }
   void SetUnknownFunctionsAsAddIns(bool value) { unknownFunctionsAsAddIns_ = value; }
@@ -547,6 +561,8 @@ class TXlsFile : public IProtectionOwner {
   void SetNumberFormatOfXF(int32_t& xf, const std::u16string& format);
   bool recalcPending_ = false;
   bool unknownFunctionsAsAddIns_ = false;
+  int32_t fullCalcOnLoadMode_ = 0;
+  bool checkCompatibilityOnSave_ = true;
   int32_t recalcVersion_ = 0;
   double lineSpacingFactor_ = 1.0;
   double textMeasureFactor_ = 1.0;

@@ -120,3 +120,38 @@ TWbFont TXlsFile::GetFirstStyleFont() const {
 }
 
 }  // namespace workbook
+
+namespace workbook {
+
+TExcelColor TXlsFile::GetSheetTabColor() const { return Active().GetTabColor(); }
+
+bool TXlsFile::GetForceFullCalculation() const {
+  Active();
+  return CheckOpen().Globals->ForceFullCalculation;
+}
+void TXlsFile::SetForceFullCalculation(bool value) {
+  Active();
+  CheckOpen().Globals->ForceFullCalculation = value;
+}
+bool TXlsFile::GetFullCalcOnLoad() const {
+  Active();
+  return CheckOpen().Globals->FullCalcOnLoad;
+}
+bool TXlsFile::GetCompressPictures() const {
+  Active();
+  return CheckOpen().Globals->CompressPictures;
+}
+void TXlsFile::SetCompressPictures(bool value) {
+  Active();
+  CheckOpen().Globals->CompressPictures = value;
+}
+void TXlsFile::SetCheckCompatibility(bool value) {
+  Active();
+  CheckOpen().Globals->SetCheckCompatibility(value);
+}
+int32_t TXlsFile::GetCustomXmlPartCount() const {
+  Active();
+  return CheckOpen().Globals->CustomXmlParts.Count();
+}
+
+}  // namespace workbook
