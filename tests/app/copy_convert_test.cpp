@@ -693,3 +693,25 @@ TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, ValuesTheTargetRefusesAreCountedInTheStatusNotSilentlyDropped) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  m.ListBox1->setCurrentRow(1);  // Name (text) into id (integer)
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  const QString status = m.Label1->text();
+  EXPECT_TRUE(status.startsWith(src + QStringLiteral(" - Items Copied 4 To: ") + dst))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("(0 records not copied, 4 values left empty: ")))
+      << status.toStdString();
+  const QString dump = Dump(dst);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 4"))) << dump.toStdString();
+}
+
+}  // namespace
