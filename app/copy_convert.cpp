@@ -19,7 +19,9 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
+#include "app/sheet_table_bridge.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -460,8 +462,9 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     }
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
     SKIP_FLG = false;
-    ImportXlsSheet(fileName, sheets.value(chosen), GridExl2);
-    const int cols = std::max(GridExl2->columnCount(), ListBox1->count() + 1);
+    ImportXlsSheet(fileName, sheets.value(chosen), CopyToSheet);
+    TableToSheet(*CopyToSheet, *GridExl2);
+    const int cols = std::max(CopyToSheet->columnCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
       if (j < ListBox1->count())
         ListBox2->addItem(ListBox1->item(j)->text() + ExcelFieldSuffix());
@@ -526,8 +529,9 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   const QString file = Label15->text();
   const QString ext = FileExtension(file);
   if (IsExcel(ext)) {
-    ImportXlsSheet(file, CMBCOPYTOTBL->currentText(), GridExl2);
-    for (int n = 1; n < GridExl2->columnCount(); ++n)
+    ImportXlsSheet(file, CMBCOPYTOTBL->currentText(), CopyToSheet);
+    TableToSheet(*CopyToSheet, *GridExl2);
+    for (int n = 1; n < CopyToSheet->columnCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     TOFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox2->count()), cds::ftString);
     TOFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox2->count()), 256);

@@ -11,7 +11,9 @@
 
 #include "app/copy_convert.h"
 #include "app/excel_out.h"
+#include "app/sheet_table_bridge.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 
 namespace app {
 
@@ -272,21 +274,22 @@ void TrimGrid(QTableWidget* grid) { grid->setRowCount(LastUsedGridRow(grid) + 1)
 }  // namespace
 
 bool TTesselyn1::CopyExcelToExcel() {
-  const int start = LastUsedGridRow(GridExl2) + 1;
+  const int start = LastUsedGridRow(CopyToSheet) + 1;
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
   for (int r = 1; r < GridExl1->rowCount(); ++r, ++row) {
     for (size_t k = 0; k < pairs; ++k) {
       const int fc = FRFIELDPOS_ARR[k] + 1, tc = TOFIELDPOS_ARR[k] + 1;
       const QTableWidgetItem* item = fc < GridExl1->columnCount() ? GridExl1->item(r, fc) : nullptr;
-      GrowGrid(GridExl2, row, tc);
-      if (item) GridExl2->setItem(row, tc, item->clone());
+      GrowGrid(CopyToSheet, row, tc);
+      if (item) CopyToSheet->setItem(row, tc, item->clone());
     }
     ++REC_COUNT;
     CopyProgress();
   }
-  TrimGrid(GridExl2);
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  TrimGrid(CopyToSheet);
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
   return true;
 }
 
@@ -321,16 +324,18 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, QTableWidget* grid) {
 }  // namespace
 
 bool TTesselyn1::CopyCdsToExcel() {
-  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2);
+  CopyRecordsToGrid(*this, *ClientDataSet3, CopyToSheet);
   ClientDataSet3->Close();
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
   return true;
 }
 
 bool TTesselyn1::CopyTableToExcel() {
-  CopyRecordsToGrid(*this, *FDTable3, GridExl2);
+  CopyRecordsToGrid(*this, *FDTable3, CopyToSheet);
   FDTable3->Close();
-  ExportGridToXls(GridExl2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
   return true;
 }
 
