@@ -22,12 +22,7 @@ TEMailAddr1::TEMailAddr1(TTesselyn1* main)
   main->EMAILADDR_FLG = true;
 }
 
-TInqry1::TInqry1(TTesselyn1* main)
-    : TCompanionWindow(main, QStringLiteral("Database Table Inquiry"), 648, 365) {}
-
 TGSheet1::TGSheet1(TTesselyn1* main)
     : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {}
-
-TGraphs1::TGraphs1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Graph Data"), 982, 598) {}
 
 }  // namespace app

@@ -28,24 +28,14 @@ class TEMailAddr1 : public TCompanionWindow {
   explicit TEMailAddr1(TTesselyn1* main);
 };
 
-class TInqry1 : public TCompanionWindow {
- public:
-  explicit TInqry1(TTesselyn1* main);
-  QString INQFILSTRG;  // filter text left on OK
-  QString INQORDSTRG;  // sort fields left on OK
-};
-
 class TGSheet1 : public TCompanionWindow {
  public:
   explicit TGSheet1(TTesselyn1* main);
 };
 
-class TGraphs1 : public TCompanionWindow {
- public:
-  explicit TGraphs1(TTesselyn1* main);
-};
-
 }  // namespace app
 
-// The memo and picture window is a companion window too.
-#include "app/db_memo.h"  // IWYU pragma: export
+// The memo and picture window, the query window and the graphs window are companion windows too.
+#include "app/db_memo.h"    // IWYU pragma: export
+#include "app/graph_win.h"  // IWYU pragma: export
+#include "app/query_win.h"  // IWYU pragma: export

@@ -8,6 +8,7 @@
 
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -42,7 +43,10 @@ void TTesselyn1::ApplyStyleColors() {
   const int index = ListBox7->currentRow();
   const QColor c = QColor::fromRgba(StyleTextColor(index));
   if (index >= 16) {
-    for (QTableWidget* g : {GridExl1, GridExl2}) {
+    // The design sheet grid keeps its cells' own colours (they are the sheet's); its plain text follows
+    // the style.
+    SetTextColor(GridExl2, c);
+    for (QTableWidget* g : {GridExl1}) {
       for (int col = 0; col < g->columnCount(); ++col) {
         for (int row = 0; row < g->rowCount(); ++row) {
           if (QTableWidgetItem* it = g->item(row, col)) it->setForeground(c);
@@ -52,7 +56,7 @@ void TTesselyn1::ApplyStyleColors() {
       SizeGrid(g);
     }
   }
-  for (QTableWidget* g : {GridExl1, GridExl2}) g->verticalHeader()->hide();
+  GridExl1->verticalHeader()->hide();
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
                      static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
     SetTextColor(g, c);

@@ -20,6 +20,7 @@
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/excel_grid_panel.h"
 #include "app/help_win.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -32,6 +33,8 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
   BindGrids();
+  ConnectDesignTab();
+  BindCopyTab();
   FormCreate();
 }
 
@@ -292,10 +295,6 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
 void TTesselyn1::DiscoverPeers() {}
 
 void TTesselyn1::Panel10Resize() {}
-
-void TTesselyn1::TClrCnvBtnClick() {
-  if (TreeView1) TreeView1->clear();
-}
 
 void TTesselyn1::FillPasswordTables() {
   // The substitution tables of stored mail passwords are filled by the mail-account code; until

@@ -7,12 +7,17 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "grid_excel/grid_import.h"
+#include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +33,15 @@ class QTimer;
 class QTreeWidget;
 class QWidget;
 class QFrame;
+class QSplitter;
+
+namespace sheetgrid {
+class TSheetGrid;
+}
+
+namespace workbook {
+class TXlsFile;
+}
 
 namespace app {
 
@@ -36,6 +50,7 @@ class TCenteringPanel;
 class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
+class TExcelGridPanel;
 
 // The LAN identity this copy of the program shows to the others.
 struct TTetheringProfile {
@@ -59,6 +74,10 @@ class TTesselyn1 : public QMainWindow {
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
   QString DATABASE_FILE2;
+  // The Excel bridges of the sheet grid SheetGrid1: GridExcelImport1 shows a workbook's sheet in it,
+  // SheetGridExcelIO1 lists sheet names and writes it to .xls (bound once the grid exists).
+  grid_excel::TSheetGridExcelImport GridExcelImport1;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO1;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -158,14 +177,27 @@ class TTesselyn1 : public QMainWindow {
   QComboBox* CMBDATATBL = nullptr;
   QTableView *Grid1 = nullptr, *Grid2 = nullptr;
   QTableWidget* GridExl1 = nullptr;
+  // The sheet grid that shows a workbook opened on View/Edit as the spreadsheet shows it.
+  sheetgrid::TSheetGrid* SheetGrid1 = nullptr;
   QWidget* Panel3 = nullptr;
   // Create/Edit
   QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
   QComboBox* CMBDATATBL2 = nullptr;
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
-  QTableWidget* GridExl2 = nullptr;
-  QWidget* Panel2 = nullptr;
+  sheetgrid::TSheetGrid* GridExl2 = nullptr;
+  // The Excel bridges of GridExl2.
+  grid_excel::TSheetGridExcelImport GridExcelImport2;
+  grid_excel::TSheetGridExcelIO SheetGridExcelIO2;
+  // The sheet of an Excel copy target (Copy / Convert); GridExl2 shows it.
+  QTableWidget* CopyToSheet = nullptr;
+  // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
+  QWidget *Panel1 = nullptr, *Panel4 = nullptr;
+  TExcelGridPanel* Panel2 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QLineEdit *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr;
+  QComboBox* CMBFIELDTYP2 = nullptr;
+  QPushButton *DBUpBtn, *DBDwnBtn, *DBSaveBtn, *DBDeltBtn, *DBAddBtn, *DBClearBtn;
   // Copy / Convert
   QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
       *CpySelMatBtn, *CpyCnclBtn, *CpyAutoBtn, *CpyCopyBtn, *ConvertBtn;
@@ -211,6 +243,9 @@ class TTesselyn1 : public QMainWindow {
   void OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
+  // Shows a sheet of an open workbook in SheetGrid1 (the sheet active in the file for an empty name) and
+  // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
+  void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.
@@ -230,6 +265,49 @@ class TTesselyn1 : public QMainWindow {
   void FillPasswordTables();
   QString ConvertPassword(const QString& text) const;
   QString UnConvertPassword(const QString& text) const;
+
+  // Create/Edit: designing a table (create_edit.cpp), saving it (table_design_save.cpp), text files
+  // into the design grid (design_text.cpp), the Excel grid features (excel_grid_panel.cpp) and the
+  // data-entry form (data_entry_form.cpp).
+  void TDsgnOpenBtnClick();
+  void TDsgnNewBtnClick();
+  bool Edit3DblClick();  // false when the dialog was cancelled
+  void OpenDesignFile(const QString& fileName);
+  void CMBDATATBL2Change();
+  void CMBDATATBL2Enter();
+  void CMBDATATBL2KeyDown();
+  void StringGrid2SelChanged();
+  void Edit4Change();
+  void Edit5Change();
+  void CMBFIELDTYP2Change();
+  void DBAddBtnClick();
+  void DBSaveBtnClick();
+  void DBDeltBtnClick();
+  void DBClearBtnClick();
+  void DBUpBtnClick();
+  void DBDwnBtnClick();
+  void DeleteFieldRow(int row);
+  int FieldRowOfName(const QString& lowerName) const;
+  cds::TFieldType FieldTypeOfName(const QString& typeName) const;
+  int FieldTypeIndexOfName(const QString& typeName) const;
+  void TDsgnSaveBtnClick();
+  void LoadTextIntoDesignGrid(const QString& fileName);
+  void ReadExcelGridFeatures2();
+  void ExlGrdOKBtnClick();
+  void GridExl2SelectCell(int ACol, int ARow);
+  void GridExl2DblClick();
+  void TDsgnFormBtnClick();
+  // The backup copy of a design file, made in-process before the file is touched: false (and the
+  // reason shown) when it could not be made completely.
+  bool MakeDesignBackup(const QString& source, const QString& backup);
+  // The structure grid's cell texts (empty for a missing cell).
+  QString DesignCell(int row, int col) const;
+  void SetDesignCell(int row, int col, const QString& text);
+  // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
+  // as the source and target of a copy.
+  std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
+  // Whether the first line of the text file shown on the design grid is a header (not a record).
+  bool TEXTHEADER_FLG = false;
 
   // Options
   void SetDefaultOptions();
@@ -266,6 +344,77 @@ class TTesselyn1 : public QMainWindow {
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
 
+  // --- Copy / Convert, query, output, printing (copy_convert.cpp, field_map.cpp, copy_routines.cpp,
+  // batch_convert.cpp, query_win.cpp, output.cpp, print_table.cpp) ---
+  std::unique_ptr<data::TConnection> FDConnection3, FDConnection4, FDConnection5;
+  data::TTable* CopyFromTable() const { return static_cast<data::TTable*>(FDTable3.get()); }
+  data::TTable* CopyToTable() const { return static_cast<data::TTable*>(FDTable4.get()); }
+  QComboBox *CMBCOPYFRTBL = nullptr, *CMBCOPYTOTBL = nullptr, *CMBCNVTOFILE = nullptr;
+  QLabel *Label14 = nullptr, *Label15 = nullptr;
+  QLineEdit *Edit7 = nullptr, *Edit8 = nullptr;
+  QPushButton *TCloseFrBtn = nullptr, *TCloseToBtn = nullptr, *CpyCopyCancelBtn = nullptr;
+  // The field arrays of the two copy sides and the field map, sized from the tables.
+  std::vector<QString> FRFIELDNAME_ARR, TOFIELDNAME_ARR;
+  std::vector<int> FRFIELDSIZE_ARR, TOFIELDSIZE_ARR;
+  std::vector<cds::TFieldType> FRFIELDTYPE_ARR, TOFIELDTYPE_ARR;
+  std::vector<int> FRFIELDPOS_ARR, TOFIELDPOS_ARR;
+  int REC_COUNT = 0;
+  // Values and records a copy could not store, and the first reason.
+  int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
+  QString SKIP_REASON;
+  QString WKNAMEXL;
+  bool COPY_RUNNING = false;
+
+  void OpenCopyFile(int side);
+  void OpenFromFile(const QString& fileName);
+  void OpenToFile(const QString& fileName, const QString& tableName);
+  void CMBCOPYFRTBLChange();
+  void CMBCOPYTOTBLChange();
+  void LoadFieldArrays(const QString& side, const QString& ext);
+  void TCloseFrBtnClick();
+  void TCloseToBtnClick();
+  void CpyAutoBtnClick();
+  void CpySelMatBtnClick();
+  bool MatchListed(const QString& line) const;
+  void CpyCnclBtnClick();
+  void CpyCopyCancelBtnClick();
+  void BuildFieldMap();
+  void CpyCopyBtnClick();
+  bool CopyCdsToCds();
+  bool CopyCdsToTable();
+  bool CopyTableToCds();
+  bool CopyTableToTable();
+  bool CopyExcelToExcel();
+  bool CopyExcelToCds();
+  bool CopyExcelToTable();
+  bool CopyCdsToExcel();
+  bool CopyTableToExcel();
+  void ShowCopyStatus();
+  // Shows the count so far and lets the window repaint, at most every 100 ms.
+  void CopyProgress();
+  // Batch conversion.
+  void TOpnFileCvnBtnClick();
+  void AddFileToConvert(const QString& fileName);
+  void TDelFileBtnClick();
+  bool ValidateConvertTarget();
+  void ConvertBtnClick();
+  void ConvertTable(const QString& target, const QString& table);
+  void Edit7DblClick();
+  // Query window, output and printing.
+  void TQueryBtnClick();
+  void QueryTable();
+  void QueryClientDataSet();
+  void TQryBtnClick();
+  void TCrtTxTBtnClick();
+  void WriteDelimitedText(const QString& fileName);
+  void TCrtHTMLBtnClick();
+  void TCrtExlBtnClick();
+  void CopyTableToExcelGrid();
+  void TPrintBtnClick();
+  // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
+  // moves the grid nor is moved by it; the current record is put back afterwards.
+  void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -278,12 +427,38 @@ class TTesselyn1 : public QMainWindow {
   QWidget* BuildCopyTab();
   QWidget* BuildShareTab();
   QWidget* BuildOptionsTab();
+  // The Create/Edit tab below its toolbar.
+  QWidget* BuildDesignArea();
+  void ConnectDesignTab();
+  void BindDesignWorkbook();
+  // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
+  void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);
+  // Connects the Create/Edit connection with the lines of a design file's extension; false when
+  // the open was abandoned (sign-on cancelled).
+  bool ConnectDesignFile(const QString& fileName, const QString& ext);
+  void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
+  void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
+  void SaveDesignToWorkbook();
+  void StoreTextRows(cds::TDataSet& target);
+  // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
+  // sheet of it.
+  void LoadDesignWorkbook(const QString& fileName);
+  void LoadDesignSheet(const QString& fileName, const QString& sheetName);
+  cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();
   // Opens one of the program's client data-set files, creating it with `defs` when missing.
   void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
                        const QString& indexFields);
 
   void BindGrids();
+  void BindCopyTab();
+  // The copy side's data sets, created on first use.
+  void EnsureCopyDataSets();
+  // Connects a copy side's connection by the file's extension and lists its tables into the combo.
+  // createLine: a "CreateDatabase=" line for conversion targets (empty for the copy sides).
+  QString ConnectCopySide(data::TConnection& c, const QString& fileName, const QString& ext, QComboBox* combo,
+                          bool listTables, const QString& createLine = QString());
+  bool CopyDataSets(cds::TDataSet& from, cds::TDataSet& to);
   // The sign-on retry after a refused connection; false when the sign-on was cancelled.
   bool SignOnRetry(const QString& fileName, const QString& ext);
   // The MySQL lines with their sign-on; false when the sign-on was cancelled.

@@ -245,6 +245,14 @@ QWidget* TTesselyn1::BuildViewTab() {
   GridExl1 = MakeSheetGrid("GridExl1", 50, 26);
   Panel3 = MakeSidePanel("Panel3");
   AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
+  // Workbooks opened on View/Edit: row and column 0 are the sheet's headings.
+  SheetGrid1 = new sheetgrid::TSheetGrid;
+  SheetGrid1->setObjectName(QStringLiteral("SheetGrid1"));
+  SheetGrid1->GridData().SetFixedRows(1);
+  SheetGrid1->GridData().SetFixedColumns(1);
+  SheetGrid1->ShowHeadings = true;
+  SheetGrid1->hide();
+  body->insertWidget(body->indexOf(Panel3), SheetGrid1, 1);
   v->addLayout(body, 1);
   return page;
 }
@@ -258,29 +266,19 @@ QWidget* TTesselyn1::BuildDesignTab() {
   BindNavigator2 = new TBindNavigator("BindNavigator2");
   CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
   TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
+  Edit3 = new QLineEdit;
+  Edit3->setObjectName(QStringLiteral("Edit3"));
+  Edit3->setMinimumWidth(260);
+  t->addWidget(Edit3);
   TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
   TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
   TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
   t->addStretch(1);
   TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
 
-  auto* split = new QSplitter(Qt::Vertical);
-  StringGrid2 = new QTableWidget(1, 3);
-  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setHorizontalHeaderLabels(
-      {QStringLiteral("Field Name"), QStringLiteral("Type"), QStringLiteral("Size")});
-  split->addWidget(StringGrid2);
-  auto* lower = new QWidget;
-  auto* lh = new QHBoxLayout(lower);
-  lh->setContentsMargins(0, 0, 0, 0);
   Grid3 = MakeGrid("Grid3");
   Grid4 = MakeGrid("Grid4");
-  GridExl2 = MakeSheetGrid("GridExl2", 50, 26);
-  Panel2 = MakeSidePanel("Panel2");
-  AddGridRow(lh, Grid3, Grid4, GridExl2, Panel2);
-  split->addWidget(lower);
-  split->setSizes({200, 400});
-  v->addWidget(split, 1);
+  v->addWidget(BuildDesignArea(), 1);
   return page;
 }
 
@@ -288,13 +286,15 @@ QWidget* TTesselyn1::BuildCopyTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From"));
+  TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From File"));
   TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"),
                        QStringLiteral("Run Query on File to be copied to select records"));
-  TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To"));
-  TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open Files"));
-  TDelFileBtn = MakeButton(t, "TDelFileBtn", QStringLiteral("Delete"));
-  TClrCnvBtn = MakeButton(t, "TClrCnvBtn", QStringLiteral("Clear"));
+  TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To File"));
+  TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open File to Convert"));
+  TDelFileBtn =
+      MakeButton(t, "TDelFileBtn", QStringLiteral("Delete"), QStringLiteral("Delete File to Convert"));
+  TClrCnvBtn = MakeButton(t, "TClrCnvBtn", QStringLiteral("Clear Convert"),
+                          QStringLiteral("Clear all Files to Convert"));
   t->addStretch(1);
   TCpyHelpBtn = MakeButton(t, "TCpyHelpBtn", QStringLiteral("Help"));
 
@@ -303,7 +303,7 @@ QWidget* TTesselyn1::BuildCopyTab() {
   Label10 = new QLabel(QStringLiteral("Copy To Fields"));
   Label11 = new QLabel(QStringLiteral("Matched Fields"));
   Label12 = new QLabel(QStringLiteral("Files to Convert"));
-  Label13 = new QLabel(QStringLiteral("Convert To"));
+  Label13 = new QLabel(QStringLiteral("Select Files to Convert, the File Type and the File to Create"));
   int col = 0;
   for (auto [label, name] : {std::pair{Label9, "Label9"}, std::pair{Label10, "Label10"},
                              std::pair{Label11, "Label11"}, std::pair{Label12, "Label12"}}) {
@@ -311,25 +311,78 @@ QWidget* TTesselyn1::BuildCopyTab() {
     body->addWidget(label, 0, col++);
   }
   Label13->setObjectName(QStringLiteral("Label13"));
+  Label13->setWordWrap(true);
+  // Each copy side: its table combo, file name and close button above its field list.
+  auto side = [](const char* comboName, QComboBox** combo, const char* labelName, QLabel** label,
+                 const char* closeName, QPushButton** close) {
+    auto* box = new QVBoxLayout;
+    auto* row = new QHBoxLayout;
+    *combo = new QComboBox;
+    (*combo)->setObjectName(QLatin1String(comboName));
+    row->addWidget(*combo, 1);
+    *close = MakeButton(row, closeName, QStringLiteral("Close"));
+    box->addLayout(row);
+    *label = new QLabel;
+    (*label)->setObjectName(QLatin1String(labelName));
+    (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    box->addWidget(*label);
+    return box;
+  };
+  auto* fromBox = side("CMBCOPYFRTBL", &CMBCOPYFRTBL, "Label14", &Label14, "TCloseFrBtn", &TCloseFrBtn);
+  auto* toBox = side("CMBCOPYTOTBL", &CMBCOPYTOTBL, "Label15", &Label15, "TCloseToBtn", &TCloseToBtn);
   ListBox1 = new QListWidget;
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox2 = new QListWidget;
+  ListBox2->setObjectName(QStringLiteral("ListBox2"));
   ListBox3 = new QListWidget;
+  ListBox3->setObjectName(QStringLiteral("ListBox3"));
+  fromBox->addWidget(ListBox1, 1);
+  toBox->addWidget(ListBox2, 1);
+  body->addLayout(fromBox, 1, 0);
+  body->addLayout(toBox, 1, 1);
+  body->addWidget(ListBox3, 1, 2);
+
+  auto* convert = new QVBoxLayout;
   TreeView1 = new QTreeWidget;
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeView1->setHeaderHidden(true);
-  body->addWidget(ListBox1, 1, 0);
-  body->addWidget(ListBox2, 1, 1);
-  body->addWidget(ListBox3, 1, 2);
-  body->addWidget(TreeView1, 1, 3);
+  convert->addWidget(Label13);
+  convert->addWidget(TreeView1, 1);
+  CMBCNVTOFILE = new QComboBox;
+  CMBCNVTOFILE->setObjectName(QStringLiteral("CMBCNVTOFILE"));
+  CMBCNVTOFILE->setToolTip(QStringLiteral("Select Final Database File Type"));
+  CMBCNVTOFILE->addItems({QStringLiteral("DataSnap"), QStringLiteral("DBExpress  (SQLite)"),
+                          QStringLiteral("Interbase"), QStringLiteral("Firebird"), QStringLiteral("MS Excel"),
+                          QStringLiteral("MySQL")});
+  CMBCNVTOFILE->setCurrentIndex(-1);
+  convert->addWidget(CMBCNVTOFILE);
+  convert->addWidget(new QLabel(QStringLiteral("Double Click to Locate Folder")));
+  Edit7 = new QLineEdit;
+  Edit7->setObjectName(QStringLiteral("Edit7"));
+  Edit7->setReadOnly(true);
+  convert->addWidget(Edit7);
+  Edit8 = new QLineEdit;
+  Edit8->setObjectName(QStringLiteral("Edit8"));
+  convert->addWidget(Edit8);
+  body->addLayout(convert, 1, 3);
+
   auto* buttons = new QHBoxLayout;
-  CpySelMatBtn = MakeButton(buttons, "CpySelMatBtn", QStringLiteral("Select Match"));
-  CpyCnclBtn = MakeButton(buttons, "CpyCnclBtn", QStringLiteral("Cancel"));
-  CpyAutoBtn = MakeButton(buttons, "CpyAutoBtn", QStringLiteral("Auto"));
+  CpySelMatBtn = MakeButton(buttons, "CpySelMatBtn", QStringLiteral("Select Match"),
+                            QStringLiteral("Map From Table Field to To Table Field"));
+  CpyCnclBtn = MakeButton(buttons, "CpyCnclBtn", QStringLiteral("Cancel Match"),
+                          QStringLiteral("Delete Map From Table Field to To Table Field"));
+  CpyAutoBtn = MakeButton(buttons, "CpyAutoBtn", QStringLiteral("Auto Match"),
+                          QStringLiteral("Auto Match Fields by Name and Data Type"));
   CpyCopyBtn = MakeButton(buttons, "CpyCopyBtn", QStringLiteral("Copy"));
+  CpyCopyCancelBtn =
+      MakeButton(buttons, "CpyCopyCancelBtn", QStringLiteral("X"), QStringLiteral("Clear Matches"));
   buttons->addStretch(1);
-  buttons->addWidget(Label13);
   ConvertBtn = MakeButton(buttons, "ConvertBtn", QStringLiteral("Convert"));
   body->addLayout(buttons, 2, 0, 1, 4);
+  body->setColumnStretch(0, 2);
+  body->setColumnStretch(1, 2);
+  body->setColumnStretch(2, 3);
+  body->setColumnStretch(3, 2);
   v->addLayout(body, 1);
   return page;
 }

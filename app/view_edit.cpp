@@ -26,6 +26,7 @@
 #include "platform/data/settings.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
+#include "workbook/model/xls_file.h"
 
 namespace app {
 
@@ -102,10 +103,6 @@ cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
   return IsMemoKind(kind) || IsPictureKind(kind) ? ds : nullptr;
 }
 
-QString WorkbookMessage(const QString& fileName) {
-  return QStringLiteral("Excel workbooks cannot be shown on View/Edit yet: %1").arg(fileName);
-}
-
 }  // namespace
 
 QString TTesselyn1::DBaseConverterName() { return QStringLiteral("Vantrel"); }
@@ -164,6 +161,11 @@ void TTesselyn1::BindGrids() {
     g->setAlternatingRowColors(true);
     g->horizontalHeader()->setSectionsMovable(true);
   }
+  // The Excel bridges work on the sheet grid's data.
+  GridExcelImport1.SetGrid(&SheetGrid1->GridData());
+  // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
+  GridExcelImport1.ImportOptions().Formulas = false;
+  SheetGridExcelIO1.SetGrid(&SheetGrid1->GridData());
   connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
   connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));
 }
@@ -190,10 +192,6 @@ void TTesselyn1::TOpenBtnClick() {
                                                          {".XLS", 5}, {".XLSX", 5}, {".FDB", 6}, {".GDB", 7}};
   for (const auto& [e, index] : kIndexes) {
     if (ext == QLatin1String(e)) HLDFILE_INDEX = index;
-  }
-  if (IsWorkbook(ext)) {
-    ui::ShowMessage(this, WorkbookMessage(file));
-    return;
   }
   if (ext == QLatin1String(".DBF")) {
     // A dBase file is converted into a client data-set file beside it, which is then opened. A file
@@ -227,16 +225,24 @@ void TTesselyn1::TOpenBtnClick() {
   if (DbMemo1) DbMemo1->ClearContent();
   ApplyStyleColors();
   Label1->setText(DATABASE_FILE);
+  if (IsWorkbook(ext)) ApplyStyleColors();
 }
 
 // ---- Opening a file by its extension ----
 
 void TTesselyn1::OpenViewFile(const QString& fileName) {
   const QString ext = RoadOf(fileName);
+  // A workbook is read before anything closes: a file that cannot be read leaves the open file shown.
+  std::unique_ptr<workbook::TXlsFile> book;
   if (IsWorkbook(ext)) {
-    // The workbook grid comes later; until then the tab stays as it is.
-    ui::ShowMessage(this, WorkbookMessage(fileName));
-    return;
+    book = std::make_unique<workbook::TXlsFile>();
+    try {
+      book->Open(fileName.toStdString());
+    } catch (const std::exception& e) {
+      // The open ends here and the caller keeps the file it had; the error box names this one.
+      throw std::runtime_error(
+          FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e).toStdString());
+    }
   }
   if (!FDConnection1) BindGrids();
   // Text still being typed in a grid cell goes into its record first.
@@ -255,9 +261,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // file's name being given to them.
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
-  for (QWidget* w :
-       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1), Panel3,
-        static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2),
+                     static_cast<QWidget*>(GridExl1), static_cast<QWidget*>(SheetGrid1), Panel3,
+                     static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
   ClientDataSet1->SetFiltered(false);
@@ -270,6 +276,15 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   SKIP_FLG = true;
   CMBDATATBL->clear();
   SKIP_FLG = false;
+
+  // Workbooks: the sheet that is active in the file is shown in the sheet grid, and the table list
+  // holds the sheet names with that sheet chosen.
+  if (book) {
+    Grid1->hide();
+    SheetGrid1->show();
+    ShowWorkbook(*book, QString());
+    return;
+  }
 
   // 3. Client data-set files.
   if (ext == QLatin1String(".CDS")) {
@@ -457,12 +472,33 @@ bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
   return true;
 }
 
+// ---- Workbooks ----
+
+void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName) {
+  const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(xls);
+  GridExcelImport1.ImportFrom(xls, U16(sheetName));
+  SKIP_FLG = true;
+  CMBDATATBL->clear();
+  for (const std::u16string& name : sheets.Names) CMBDATATBL->addItem(Q(name));
+  int chosen = sheets.Active - 1;
+  if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
+  CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
+  SKIP_FLG = false;
+  SheetGrid1->SetCurrent(1, 1);
+}
+
 // ---- The table list ----
 
 void TTesselyn1::CMBDATATBLChange() {
   if (SKIP_FLG || ViewFile().isEmpty()) return;
   const QString name = CMBDATATBL->currentText();
-  if (name.isEmpty() || IsWorkbook(ExtensionOf(ViewFile()))) return;
+  if (name.isEmpty()) return;
+  if (IsWorkbook(RoadOf(ViewFile()))) {
+    // Another sheet of the workbook: read it into the sheet grid.
+    GridExcelImport1.Import(U16(ViewFile()), U16(name));
+    SKIP_FLG = false;
+    return;
+  }
   if (!FDConnection1 || !FDConnection1->Connected()) return;
   if (DbMemo1) {
     DbMemo1->hide();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/rtl/files.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/records/cond_fmt.h"
+#include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
@@ -95,6 +98,7 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     switch (r->Id) {
       case 0x000A:
         FEOF.reset(static_cast<TEOFRecord*>(r.release()));
+        EnsureStyleSlots();
         return;
       case 0x0085:
         addSlot(TSlot::BoundSheets);
@@ -172,6 +176,35 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     FRecords.Add(std::move(r));
     FSlots.push_back(TSlot::Record);
   }
+}
+
+void TWorkbookGlobals::EnsureStyleSlots() {
+  auto indexOf = [&](TSlot slot) {
+    const auto it = std::find(FSlots.begin(), FSlots.end(), slot);
+    return it == FSlots.end() ? -1 : static_cast<int>(it - FSlots.begin());
+  };
+  auto insert = [&](int at, TSlot slot) {
+    FRecords.Insert(at, nullptr);
+    FSlots.insert(FSlots.begin() + at, slot);
+  };
+  if (indexOf(TSlot::Fonts) < 0) {
+    int at = indexOf(TSlot::Formats);
+    if (at < 0) at = indexOf(TSlot::XFs);
+    if (at < 0) {
+      // Before the first STYLE record, else before the sheet list.
+      at = FRecords.Count();
+      for (int i = 0; i < FRecords.Count(); ++i) {
+        const TSlot slot = FSlots[static_cast<size_t>(i)];
+        if (slot == TSlot::BoundSheets || (slot == TSlot::Record && FRecords[i]->Id == 0x0293)) {
+          at = i;
+          break;
+        }
+      }
+    }
+    insert(at, TSlot::Fonts);
+  }
+  if (indexOf(TSlot::Formats) < 0) insert(indexOf(TSlot::Fonts) + 1, TSlot::Formats);
+  if (indexOf(TSlot::XFs) < 0) insert(indexOf(TSlot::Formats) + 1, TSlot::XFs);
 }
 
 TPaletteRecord* TWorkbookGlobals::Palette() const {
@@ -572,9 +605,37 @@ void TWorkSheet::RemoveAutoFilterRecords() {
   FDrawing->RemoveAutoFilter();
 }
 
-void TWorkSheet::SaveDrawingAndNotes(TBiffStream& stream) {
-  FDrawing->SaveToStream(stream);
-  if (!HasSlot(TSlot::Notes)) FNotes.SaveToStream(stream);
+void TWorkSheet::ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condFmt,
+                                     const std::function<bool(TDVRecord&)>& validation) {
+  bool dropped = false;
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    TBaseRecord* r = FRecords[i];
+    if (!r) continue;
+    if (r->Id == 0x01B0) {
+      if (auto* c = dynamic_cast<TCondFmt*>(r)) condFmt(*c);
+    } else if (r->Id == 0x01BE) {
+      auto* v = dynamic_cast<TDVRecord*>(r);
+      if (v && !validation(*v)) {
+        FRecords.Delete(i);
+        FSlots.erase(FSlots.begin() + i);
+        dropped = true;
+      }
+    }
+  }
+  if (!dropped) return;
+  // The DVAL record counts the validations after it; without any left it goes too.
+  int validations = 0;
+  for (int i = 0; i < FRecords.Count(); ++i) validations += FRecords[i] && FRecords[i]->Id == 0x01BE;
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    TBaseRecord* r = FRecords[i];
+    if (!r || r->Id != 0x01B2) continue;
+    if (validations == 0) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+    } else if (!r->Continue && r->Data.size() >= 18) {
+      r->SetDW(14, static_cast<uint32_t>(validations));
+    }
+  }
 }
 
 void TWorkSheet::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
@@ -784,6 +845,25 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
       case 0x00EC:
         LoadDrawing(stream, header, std::move(r));
         continue;
+      case 0x01B0: {
+        // The CF records the CONDFMT announces belong to it; a CONDFMT whose ranges cannot be read is
+        // kept as it came.
+        std::unique_ptr<TCondFmt> condFmt;
+        try {
+          condFmt = std::make_unique<TCondFmt>(*r);
+        } catch (const EExcelException&) {
+          FRecords.Add(std::move(r));
+          FSlots.push_back(TSlot::Record);
+          continue;
+        }
+        while (header.Id == 0x01B1 && condFmt->CFCount() < condFmt->AnnouncedCount()) {
+          std::unique_ptr<TBaseRecord> cf = ReadRecordById(stream, header);  // the reader's class for CF
+          condFmt->AddCF(std::unique_ptr<TCFRecord>(static_cast<TCFRecord*>(cf.release())));
+        }
+        FRecords.Add(std::move(condFmt));
+        FSlots.push_back(TSlot::Record);
+        continue;
+      }
       case 0x001C:
         if (!FDrawingKept && r->Data.size() >= 8 && !r->Continue) {
           if (!HasSlot(TSlot::Notes)) {
@@ -817,44 +897,38 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
   RowColSettings().FixGuts();
   FBOF->SaveToStream(stream);
-  const bool colInfoSlot = HasSlot(TSlot::ColInfo);
-  for (int i = 0; i < FRecords.Count(); ++i) {
-    switch (FSlots[static_cast<size_t>(i)]) {
-      case TSlot::Record:
-        FRecords[i]->SaveToStream(stream);
-        break;
-      case TSlot::ColInfo:
-        FColInfo.SaveToStream(stream);
-        break;
-      case TSlot::Cells:
-        // Column information goes before the sheet's extent when the sheet had none.
-        if (!colInfoSlot) FColInfo.SaveToStream(stream);
-        FCells->SaveToStream(stream);
-        break;
-      case TSlot::Merged:
-        FMergedCells.SaveToStream(stream);
-        break;
-      case TSlot::HBreaks:
-        FHPageBreaks.SaveToStream(stream);
-        break;
-      case TSlot::VBreaks:
-        FVPageBreaks.SaveToStream(stream);
-        break;
-      case TSlot::Drawing:
-        SaveDrawingAndNotes(stream);
-        break;
-      case TSlot::Notes:
-        FNotes.SaveToStream(stream);
-        break;
-    }
-    // A drawing or notes made since loading follow the cells.
-    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells && !HasSlot(TSlot::Drawing))
-      SaveDrawingAndNotes(stream);
+  // The records before WINDOW2 come first, the containers next, then WINDOW2 and the records after it,
+  // the merged cells and conditional formats, the hyperlinks and the code name. Records kept between the
+  // cells and WINDOW2 (a drawing kept as its records, with its notes and charts) stay together after the
+  // drawing.
+  const int count = FRecords.Count();
+  int window2 = count, cells = count;
+  for (int i = 0; i < count; ++i) {
+    if (window2 == count && FRecords[i] && FRecords[i]->Id == 0x023E) window2 = i;
+    if (cells == count && FSlots[static_cast<size_t>(i)] == TSlot::Cells) cells = i;
   }
-  // What a sheet that had none of them was given.
-  if (!HasSlot(TSlot::HBreaks)) FHPageBreaks.SaveToStream(stream);
-  if (!HasSlot(TSlot::VBreaks)) FVPageBreaks.SaveToStream(stream);
-  if (!HasSlot(TSlot::Merged)) FMergedCells.SaveToStream(stream);
+  auto isLate = [](const TBaseRecord* r) { return r->Id == 0x01B0 || r->Id == 0x01B8 || r->Id == 0x01BA; };
+  auto saveRecords = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      TBaseRecord* r = FRecords[i];
+      if (FSlots[static_cast<size_t>(i)] == TSlot::Record && !isLate(r)) r->SaveToStream(stream);
+    }
+  };
+  saveRecords(0, std::min(window2, cells));
+  FHPageBreaks.SaveToStream(stream);
+  FVPageBreaks.SaveToStream(stream);
+  FColInfo.SaveToStream(stream);
+  FCells->SaveToStream(stream);
+  FDrawing->SaveToStream(stream);
+  FNotes.SaveToStream(stream);
+  if (cells < window2) saveRecords(cells + 1, window2);
+  saveRecords(window2, count);
+  FMergedCells.SaveToStream(stream);
+  for (uint16_t id : {uint16_t{0x01B0}, uint16_t{0x01B8}, uint16_t{0x01BA}}) {
+    for (int i = 0; i < count; ++i) {
+      if (FRecords[i] && FRecords[i]->Id == id) FRecords[i]->SaveToStream(stream);
+    }
+  }
   FEOF->SaveToStream(stream);
 }
 
@@ -1033,6 +1107,8 @@ void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCo
     FDrawing->DeleteRows(aRow, aRowCount, info, Geo());
     FNotes.DeleteRowsAndCols(aRow, aRowCount, 0, 0, FDrawing.get(), Geo());
     FMergedCells.DeleteRowsOrCols(aRow, aRowCount, false);
+    ArrangeRangeRecords([&](TCondFmt& c) { c.DeleteRowsOrCols(aRow, aRowCount, info, false); },
+                        [&](TDVRecord& v) { return v.DeleteRowsOrCols(aRow, aRowCount, info, false); });
     FHPageBreaks.DeleteRows(aRow, aRowCount);
     ArrangeHyperLinks(aRow, -aRowCount, 0x10000, 0);
   }
@@ -1041,6 +1117,8 @@ void TWorkSheet::DeleteRowsAndCols(int aRow, int aRowCount, int aCol, int aColCo
     FDrawing->DeleteCols(aCol, aColCount, info, Geo());
     FNotes.DeleteRowsAndCols(0, 0, aCol, aColCount, FDrawing.get(), Geo());
     FMergedCells.DeleteRowsOrCols(aCol, aColCount, true);
+    ArrangeRangeRecords([&](TCondFmt& c) { c.DeleteRowsOrCols(aCol, aColCount, info, true); },
+                        [&](TDVRecord& v) { return v.DeleteRowsOrCols(aCol, aColCount, info, true); });
     FVPageBreaks.DeleteRows(aCol, aColCount);
     ArrangeHyperLinks(0x10000, 0, aCol, -aColCount);
   }
@@ -1054,12 +1132,22 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
     ArrangeHyperLinks(destRow, (lastRow - firstRow + 1) * rowCount, 0x10000, 0);
     FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
+    ArrangeRangeRecords(
+        [&](TCondFmt& c) { c.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, info, false); },
+        [&](TDVRecord& v) {
+          return v.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, info, false);
+        });
   }
   if (colCount > 0) {
     FVPageBreaks.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
     ArrangeHyperLinks(0x10000, 0, destCol, (lastCol - firstCol + 1) * colCount);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
+    ArrangeRangeRecords(
+        [&](TCondFmt& c) { c.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, info, true); },
+        [&](TDVRecord& v) {
+          return v.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, info, true);
+        });
   }
   // Notes move and copy with their cells; the drawing copies the shapes that go with the cells.
   const int rows = rowCount > 0 ? (lastRow - firstRow + 1) * rowCount : 0;
@@ -1390,8 +1478,12 @@ void TWorkbook::DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, 
   if (aRow < 0 || aCol < 0 || aRowCount < 0 || aColCount < 0) RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
   for (size_t i = 0; i < FSheets.size(); ++i) {
     auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
-    if (!ws) continue;
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
+    if (!ws) {
+      if (auto* other = dynamic_cast<TOtherSheet*>(FSheets[i].get()))
+        other->ArrangeInsertRowsAndCols(aRow, -aRowCount, aCol, -aColCount, info);
+      continue;
+    }
     if (static_cast<int>(i) == sheet)
       ws->DeleteRowsAndCols(aRow, aRowCount, aCol, aColCount, info);
     else
@@ -1416,8 +1508,14 @@ void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, i
   CheckSheetNumber(sheet);
   for (size_t i = 0; i < FSheets.size(); ++i) {
     auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
-    if (!ws) continue;
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
+    if (!ws) {
+      if (auto* other = dynamic_cast<TOtherSheet*>(FSheets[i].get())) {
+        other->ArrangeInsertRowsAndCols(rowCount > 0 ? destRow : 0x10000, rowCount > 0 ? rows : 0,
+                                        colCount > 0 ? destCol : 0x10000, colCount > 0 ? cols : 0, info);
+      }
+      continue;
+    }
     if (static_cast<int>(i) == sheet) {
       ws->InsertAndCopyRowsAndCols(firstRow, lastRow, destRow, rowCount, firstCol, lastCol, destCol, colCount,
                                    info, onlyFormulas);

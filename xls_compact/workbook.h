@@ -3,6 +3,7 @@
 // "Workbook" stream of a compound file.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,7 +14,10 @@
 #include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
+#include "xls_compact/records/chart_records.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/cond_fmt.h"
+#include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
@@ -77,6 +81,9 @@ class TWorkbookGlobals : public TFormulaReferences {
   int InternalSupBook() const;
   void SetInternalSheetCount();
   void SaveExternSheet(TBiffStream& stream);
+  // Fonts, formats and XF records have their place in the globals even when the file had none, so that
+  // ones added later are written (in that order, before the first STYLE record or the sheet list).
+  void EnsureStyleSlots();
 
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
@@ -120,6 +127,10 @@ class TOtherSheet : public TSheet {
  public:
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
   void SaveToStream(TBiffStream& stream) override;
+  // A chart sheet's series references follow the rows and columns of the sheets they point at.
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
+    ArrangeChartFormulas(FRecords, rowPos, rowCount, colPos, colCount, info);
+  }
 
  private:
   TBaseRecordList FRecords;
@@ -247,7 +258,10 @@ class TWorkSheet : public TSheet {
   // Reads the drawing from its first MSODRAWING record; a drawing that cannot be read is kept as the
   // records it was read from.
   void LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first);
-  void SaveDrawingAndNotes(TBiffStream& stream);
+  // Conditional formats and data validations follow this sheet's rows and columns; a validation left
+  // without cells goes, and the DVAL record's count follows.
+  void ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condFmt,
+                           const std::function<bool(TDVRecord&)>& validation);
   bool HasSlot(TSlot slot) const;
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);

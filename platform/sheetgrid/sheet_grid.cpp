@@ -338,6 +338,32 @@ void TSheetGridData::SetStyle(int col, int row, const TCellStyle& style) {
   Changed();
 }
 
+uint32_t TSheetGridData::StyleIndex(int col, int row) const {
+  const Cell* c = Find(col, row);
+  return c ? c->style : 0;
+}
+
+const TCellStyle& TSheetGridData::StyleAt(uint32_t index) const {
+  if (index >= styles_.size()) throw ESheetGridError("Style index out of range: " + std::to_string(index));
+  return styles_[index];
+}
+
+void TSheetGridData::SetStyleIndex(int col, int row, uint32_t index) {
+  if (index >= styles_.size()) throw ESheetGridError("Style index out of range: " + std::to_string(index));
+  Touch(col, row).style = index;
+  Changed();
+}
+
+void TSheetGridData::SetCell(int col, int row, std::u16string text, uint32_t styleIndex) {
+  if (styleIndex >= styles_.size()) {
+    throw ESheetGridError("Style index out of range: " + std::to_string(styleIndex));
+  }
+  Cell& c = Touch(col, row);
+  c.text = std::move(text);
+  c.style = styleIndex;
+  Changed();
+}
+
 template <typename F>
 void TSheetGridData::ChangeStyle(int col, int row, F&& change) {
   Cell& c = Touch(col, row);

@@ -195,6 +195,14 @@ class TSheetGridData {
   void SetBorders(int col, int row, TBorderSide side, TBorderLine line);
   // Number of distinct styles in use (the default style counts).
   int StyleCount() const { return static_cast<int>(styles_.size()); }
+  // Styles by their shared index, for fillers that give many cells one look: InternStyle returns the
+  // index of a style (adding it when new), SetStyleIndex gives a cell that style without comparing it.
+  uint32_t InternStyle(const TCellStyle& style) { return Intern(style); }
+  uint32_t StyleIndex(int col, int row) const;
+  const TCellStyle& StyleAt(uint32_t index) const;
+  void SetStyleIndex(int col, int row, uint32_t index);
+  // Sets text and style in one step (the style by its index).
+  void SetCell(int col, int row, std::u16string text, uint32_t styleIndex);
 
   TPrinterOrientation PrinterOrientation() const { return orientation_; }
   void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }

@@ -203,6 +203,13 @@ QImage TSheetGrid::PictureImage(const TCellPicture& pic) {
   return image;
 }
 
+// "A".."Z", "AA".. for the 1-based column number.
+QString TSheetGrid::ColumnLetters(int col) {
+  QString out;
+  for (int n = col; n > 0; n = (n - 1) / 26) out.prepend(QChar(u'A' + (n - 1) % 26));
+  return out;
+}
+
 void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
   ++laidOut_;
   const TCellStyle& s = data_->Style(col, row);
@@ -242,6 +249,12 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
   }
 
   const std::u16string& text = data_->Cells(col, row);
+  if (text.empty() && ShowHeadings && fixed && (row == 0) != (col == 0)) {
+    // The sheet's headings in the empty margin: column letters above, row numbers at the left.
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.setFont(font());
+    p.drawText(rect, Qt::AlignCenter, row == 0 ? ColumnLetters(col) : QString::number(row));
+  }
   if (!text.empty()) {
     QFont font = this->font();
     if (!s.FontName.empty()) font.setFamily(Q(s.FontName));

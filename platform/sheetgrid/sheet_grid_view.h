@@ -48,6 +48,11 @@ class TSheetGrid : public QAbstractScrollArea {
   // Opens or closes the group of outline node `index` (a click on its box does the same).
   void ToggleNode(int index);
 
+  // When set, empty cells of the first fixed row show column letters and those of the first fixed
+  // column row numbers, as a sheet's headings (the grid's row and column 0 being the margin).
+  bool ShowHeadings = false;
+  static QString ColumnLetters(int col);
+
   // Cells laid out by the last paint (a measure of the work a paint does).
   int LastLaidOutCells() const { return laidOut_; }
 

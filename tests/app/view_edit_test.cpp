@@ -346,20 +346,63 @@ TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
   EXPECT_TRUE(Main().Grid1->isVisible());
 }
 
-TEST_F(ViewEdit, WorkbooksGetAMessageAndTheOpenFileStays) {
+TEST_F(ViewEdit, AWorkbookThatCannotBeReadGetsAMessageAndTheOpenFileStays) {
   const QString cds = MakeMemoCds(QStringLiteral("keep.cds"));
+  {
+    QFile broken(File(QStringLiteral("book.xls")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("these bytes are no workbook");
+  }
   Start();
   Main().show();
   OpenWithButton(cds);
-  for (const char* name : {"book.xls", "book.XLSX"}) {
+  for (const char* name : {"book.xls", "book.XLSX"}) {  // unreadable, missing
     OpenWithButton(File(QLatin1String(name)));
     EXPECT_EQ(Main().DATABASE_FILE, cds);
     EXPECT_TRUE(Main().ClientDataSet1->Active());
     EXPECT_TRUE(Main().Grid2->isVisible());
+    EXPECT_FALSE(Main().SheetGrid1->isVisible());
     EXPECT_EQ(Main().HLDFILE_INDEX, 5);
   }
   ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("book.xls")));
   EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("book.XLSX")));
+}
+
+// The LibreOffice-made workbooks of tests/fixtures/grid_excel: sheets Sales (active) and Costs, B2:D3
+// merged, 2.5 formatted "0.00" in E2.
+TEST_F(ViewEdit, AWorkbookShowsItsActiveSheetAndListsItsSheets) {
+  Start();
+  Main().show();
+  for (const char* name : {"sales_costs.xlsx", "sales_costs.xls"}) {
+    SCOPED_TRACE(name);
+    const QString book = File(QLatin1String(name));
+    QFile::remove(book);
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/") + QLatin1String(name), book));
+    OpenWithButton(book);
+    EXPECT_EQ(Main().DATABASE_FILE, book);
+    EXPECT_TRUE(Main().SheetGrid1->isVisible());
+    EXPECT_FALSE(Main().Grid1->isVisible());
+    ASSERT_EQ(Main().CMBDATATBL->count(), 2);
+    EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("Sales"));
+    EXPECT_EQ(Main().CMBDATATBL->itemText(1), QStringLiteral("Costs"));
+    EXPECT_EQ(Main().CMBDATATBL->currentIndex(), 0);
+    const sheetgrid::TSheetGridData& g = Main().SheetGrid1->GridData();
+    const sheetgrid::TMergeInfo b2 = g.MergeInfo(2, 2);
+    EXPECT_EQ(b2.BaseCol, 2);
+    EXPECT_EQ(b2.BaseRow, 2);
+    EXPECT_EQ(b2.ColSpan, 3);
+    EXPECT_EQ(b2.RowSpan, 2);
+    EXPECT_EQ(g.Cells(5, 2), u"2.50");
+    EXPECT_EQ(g.HorzAlignments(5, 2), sheetgrid::TTextAlign::Trailing);
+    EXPECT_EQ(g.Cells(5, 4), u"5.00");  // =E2*2 shows its result
+    Main().CMBDATATBL->setCurrentIndex(1);
+    EXPECT_EQ(g.Cells(1, 1), u"Item");
+    EXPECT_EQ(g.Cells(2, 1), u"12.00");
+    EXPECT_TRUE(g.MergedAreas().empty());
+  }
+  EXPECT_TRUE(script->Messages().empty());
 }
 
 TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {

@@ -210,3 +210,45 @@ TEST(DumpTool, NamesGoldenInBothFormats) {
   if (asXls.rfind(head, 0) == 0) asXls.replace(0, head.size(), "workbook\txls8\t");
   EXPECT_EQ(asXls, golden);
 }
+
+namespace {
+// The lines of a dump after its first (workbook) line, in the form both file formats must share:
+// cell lines without their formula text (xlsx formula texts come with the xlsx formula reader) and
+// column widths to within one unit (xlsx stores widths in characters with two decimals).
+std::vector<std::string> ComparableLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line.rfind("cell\t", 0) == 0) line = line.substr(0, line.rfind('\t'));
+    if (line.rfind("colwidth\t", 0) == 0) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+      if (f.size() == 5)
+        line =
+            f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + std::to_string((std::stoi(f[3]) + 1) / 2) + "\t" + f[4];
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+}  // namespace
+
+// One LibreOffice workbook saved as .xls and as .xlsx (tests/fixtures/workbook/make_golden.py): three
+// sheets (the second active, the third hidden), a merge, a hidden row and column, a formula with its
+// result, a date, a number shown with two decimals, TRUE, a zoom and a landscape sheet. Both dump as
+// their committed goldens, and the two dumps differ only where the formats must.
+TEST(DumpTool, SameWorkbookAsXlsAndXlsx) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  const RunResult xls = RunDump("--parts all " + dir + "golden.xls");
+  const RunResult xlsx = RunDump("--parts all " + dir + "golden.xlsx");
+  ASSERT_EQ(xls.code, 0) << xls.output;
+  ASSERT_EQ(xlsx.code, 0) << xlsx.output;
+  EXPECT_EQ(xls.output, ReadFile(dir + "golden_xls_dump.txt"));
+  EXPECT_EQ(xlsx.output, ReadFile(dir + "golden_xlsx_dump.txt"));
+  EXPECT_EQ(xls.output.substr(0, xls.output.find('\n')), "workbook\txls8\t3\t2");
+  EXPECT_EQ(xlsx.output.substr(0, xlsx.output.find('\n')), "workbook\txlsx\t3\t2");
+  EXPECT_EQ(ComparableLines(xls.output), ComparableLines(xlsx.output));
+}

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/rtl/errors.h"
-#include "tests/xls_compact/cfb_builder.h"
+#include "tests/support/compound_file_builder.h"
 #include "xls_compact/xls_message.h"
 
 namespace xls_compact {
@@ -48,12 +48,12 @@ TEST(Ole2Read, StreamsOfEverySizeReadBackExactly) {
     entries.push_back({u"S" + std::u16string(1, static_cast<char16_t>(u'a' + i)),
                        Pattern(sizes[i], static_cast<uint8_t>(i))});
   Built b = Build(entries);
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   for (size_t i = 0; i < sizes.size(); ++i) {
     SCOPED_TRACE(sizes[i]);
-    EXPECT_EQ(ReadAll(f, entries[i].name), entries[i].data);
-    EXPECT_EQ(ReadAll(f, entries[i].name, 7), entries[i].data);
+    EXPECT_EQ(ReadAll(f, entries[i].Name), entries[i].Data);
+    EXPECT_EQ(ReadAll(f, entries[i].Name, 7), entries[i].Data);
     EXPECT_TRUE(f.Eof());
   }
 }
@@ -62,8 +62,8 @@ TEST(Ole2Read, StreamsOfEverySizeReadBackExactly) {
 TEST(Ole2Read, CutoffDecidesBetweenMiniStreamAndSectors) {
   Built b = Build({{u"Small", Pattern(4095)}, {u"Big", Pattern(4096)}});
   // Point the small stream's first mini-sector at a mini-sector outside the MiniFAT.
-  Put32(b.bytes, b.SectorPos(b.miniFatSector) + 4 * b.firstSector[0], 0x00FFFFFF);
-  TMemoryStream ms(b.bytes);
+  Put32(b.Data, b.SectorPos(b.MiniFatSector) + 4 * b.FirstSector[0], 0x00FFFFFF);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   EXPECT_EQ(ReadAll(f, u"Big"), Pattern(4096));
   f.SelectStream(u"Small");
@@ -73,7 +73,7 @@ TEST(Ole2Read, CutoffDecidesBetweenMiniStreamAndSectors) {
 
 TEST(Ole2Read, ReadingPastTheEndReportsTheMissingCount) {
   Built b = Build({{u"Workbook", Pattern(5000)}});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   f.SelectStream(u"Workbook");
   Bytes buf(5000);
@@ -97,7 +97,7 @@ TEST(Ole2Read, NextEofWithThreeIsTrueWhenThreeOrFewerBytesRemain) {
   };
   const Case cases[] = {{0, true}, {1, true}, {3, true}, {4, false}, {100, false}};
   Built b = Build({{u"Workbook", Pattern(5000)}});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   for (const Case& c : cases) {
     f.SelectStream(u"Workbook");
@@ -109,7 +109,7 @@ TEST(Ole2Read, NextEofWithThreeIsTrueWhenThreeOrFewerBytesRemain) {
 
 TEST(Ole2Read, ReadBeforeSelectingDoesNothing) {
   Built b = Build({{u"Workbook", Pattern(100)}});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   Bytes buf(10, 0x5A);
   f.ReadMem(buf.data(), 10);
@@ -124,7 +124,7 @@ TEST(Ole2Read, NamesMatchIgnoringAsciiCaseAndTheFirstEntryWins) {
                    {u"Data", Pattern(300, 2)},
                    {u"Workbook", Pattern(200, 3)},
                    {u"\u00e9t\u00e9", Pattern(10, 4)}});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   EXPECT_EQ(ReadAll(f, u"WORKBOOK"), Pattern(200, 3));
   EXPECT_EQ(ReadAll(f, u"DATA"), Pattern(300, 1));
@@ -138,10 +138,10 @@ TEST(Ole2Read, HeaderDifatPaddedWithFreeOrEndOfChainReadsTheSame) {
   std::vector<Entry> entries = {{u"Workbook", Pattern(9000)}, {u"Small", Pattern(700, 9)}};
   for (uint32_t fill : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
     Built b = Build(entries, {fill, 0, 4096});
-    TMemoryStream ms(b.bytes);
+    TMemoryStream ms(b.Data);
     TOle2File f(&ms);
-    EXPECT_EQ(ReadAll(f, u"Workbook"), entries[0].data) << fill;
-    EXPECT_EQ(ReadAll(f, u"Small"), entries[1].data) << fill;
+    EXPECT_EQ(ReadAll(f, u"Workbook"), entries[0].Data) << fill;
+    EXPECT_EQ(ReadAll(f, u"Small"), entries[1].Data) << fill;
     // Free slots append free entries (up to the file's bound); an end-of-chain slot stops the list.
     if (fill == 0xFFFFFFFFu)
       EXPECT_GT(f.FAT().Count(), 128u);
@@ -152,7 +152,7 @@ TEST(Ole2Read, HeaderDifatPaddedWithFreeOrEndOfChainReadsTheSame) {
 
 TEST(Ole2Read, CompoundFileInsideALargerStream) {
   Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(100, 3)}}, {0xFFFFFFFFu, 1000, 4096});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   ms.SetPosition(1000);
   TOle2File f(&ms);
   EXPECT_EQ(f.Header().StartOfs, 1000);
@@ -163,16 +163,16 @@ TEST(Ole2Read, CompoundFileInsideALargerStream) {
 TEST(Ole2Read, FileCutInsideASectorReadsTheMissingBytesAsZeros) {
   Built b = Build({{u"Workbook", Pattern(5000)}});
   // Move the stream's last sector to a new sector at the very end, then cut that sector after 100 bytes.
-  const uint32_t first = b.firstSector[0];
+  const uint32_t first = b.FirstSector[0];
   const uint32_t last = first + 9;
-  const uint32_t moved = static_cast<uint32_t>((b.bytes.size() - b.start - 512) / 512);
-  Bytes sec(b.bytes.begin() + static_cast<long>(b.SectorPos(last)),
-            b.bytes.begin() + static_cast<long>(b.SectorPos(last) + 512));
-  b.bytes.insert(b.bytes.end(), sec.begin(), sec.end());
-  Put32(b.bytes, b.FatEntryPos(last - 1), moved);
-  Put32(b.bytes, b.FatEntryPos(moved), 0xFFFFFFFEu);
-  b.bytes.resize(b.SectorPos(moved) + 100);
-  TMemoryStream ms(b.bytes);
+  const uint32_t moved = static_cast<uint32_t>((b.Data.size() - b.HeaderOffset - 512) / 512);
+  Bytes sec(b.Data.begin() + static_cast<long>(b.SectorPos(last)),
+            b.Data.begin() + static_cast<long>(b.SectorPos(last) + 512));
+  b.Data.insert(b.Data.end(), sec.begin(), sec.end());
+  Put32(b.Data, b.FatEntryPos(last - 1), moved);
+  Put32(b.Data, b.FatEntryPos(moved), 0xFFFFFFFEu);
+  b.Data.resize(b.SectorPos(moved) + 100);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   Bytes expect = Pattern(5000);
   std::fill(expect.begin() + 9 * 512 + 100, expect.end(), 0);
@@ -187,43 +187,43 @@ TEST(Ole2Read, DamagedFilesRaise) {
     const char* message;  // nullptr: any engine error
   };
   const Case cases[] = {
-      {"too short", [](Built& b) { b.bytes.resize(75); }, "The file \"\" is invalid"},
-      {"wrong signature", [](Built& b) { b.bytes[3] = 0; }, "The file \"\" is invalid"},
-      {"sector shift 20", [](Built& b) { b.bytes[30] = 20; }, "The file \"\" is invalid"},
+      {"too short", [](Built& b) { b.Data.resize(75); }, "The file \"\" is invalid"},
+      {"wrong signature", [](Built& b) { b.Data[3] = 0; }, "The file \"\" is invalid"},
+      {"sector shift 20", [](Built& b) { b.Data[30] = 20; }, "The file \"\" is invalid"},
       {"stream chain loops",
-       [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 3), b.firstSector[0] + 1); },
+       [](Built& b) { Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 3), b.FirstSector[0] + 1); },
        "Error reading Excel records. File invalid"},
-      {"directory chain loops", [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.dirSector), b.dirSector); },
+      {"directory chain loops", [](Built& b) { Put32(b.Data, b.FatEntryPos(b.DirSector), b.DirSector); },
        "Error reading Excel records. File invalid"},
       {"mini chain loops",
        [](Built& b) {
-         Put32(b.bytes, b.SectorPos(b.miniFatSector) + 4 * (b.firstSector[1] + 2), b.firstSector[1]);
+         Put32(b.Data, b.SectorPos(b.MiniFatSector) + 4 * (b.FirstSector[1] + 2), b.FirstSector[1]);
        },
        "Error reading Excel records. File invalid"},
-      {"stream starts outside the FAT", [](Built& b) { Put32(b.bytes, b.DirEntryPos(1) + 116, 0x00FFFFF0); },
+      {"stream starts outside the FAT", [](Built& b) { Put32(b.Data, b.DirEntryPos(1) + 116, 0x00FFFFF0); },
        "Range check error"},
       {"stream chain ends early",
-       [](Built& b) { Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 2), 0xFFFFFFFEu); },
+       [](Built& b) { Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 2), 0xFFFFFFFEu); },
        "Range check error"},
-      {"huge DIFAT count", [](Built& b) { Put32(b.bytes, 72, 0x00FFFFFF); },
+      {"huge DIFAT count", [](Built& b) { Put32(b.Data, 72, 0x00FFFFFF); },
        "Error reading Excel records. File invalid"},
-      {"DIFAT chain ends before its count", [](Built& b) { Put32(b.bytes, 72, 1); },
+      {"DIFAT chain ends before its count", [](Built& b) { Put32(b.Data, 72, 1); },
        "Error reading Excel records. File invalid"},
       {"DIFAT chain loops",
        [](Built& b) {
          // One DIFAT sector (the first data sector) whose next pointer names itself; count 2.
-         uint32_t s = b.firstSector[0];
-         Put32(b.bytes, 68, s);
-         Put32(b.bytes, 72, 2);
-         for (int k = 0; k < 127; ++k) Put32(b.bytes, b.SectorPos(s) + 4 * k, 0xFFFFFFFEu);
-         Put32(b.bytes, b.SectorPos(s) + 4 * 127, s);
+         uint32_t s = b.FirstSector[0];
+         Put32(b.Data, 68, s);
+         Put32(b.Data, 72, 2);
+         for (int k = 0; k < 127; ++k) Put32(b.Data, b.SectorPos(s) + 4 * k, 0xFFFFFFFEu);
+         Put32(b.Data, b.SectorPos(s) + 4 * 127, s);
        },
        "Error reading Excel records. File invalid"},
-      {"huge MiniFAT count", [](Built& b) { Put32(b.bytes, 64, 0x7FFFFFFF); },
+      {"huge MiniFAT count", [](Built& b) { Put32(b.Data, 64, 0x7FFFFFFF); },
        "Error reading Excel records. File invalid"},
-      {"MiniFAT start is a special number", [](Built& b) { Put32(b.bytes, 60, 0xFFFFFFFCu); },
+      {"MiniFAT start is a special number", [](Built& b) { Put32(b.Data, 60, 0xFFFFFFFCu); },
        "Range check error"},
-      {"header DIFAT names a special number", [](Built& b) { Put32(b.bytes, 76, 0xFFFFFFFCu); },
+      {"header DIFAT names a special number", [](Built& b) { Put32(b.Data, 76, 0xFFFFFFFCu); },
        "Range check error"},
   };
   for (const Case& c : cases) {
@@ -231,7 +231,7 @@ TEST(Ole2Read, DamagedFilesRaise) {
     Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(1000, 5)}});
     c.damage(b);
     std::string msg = MessageOf([&] {
-      TMemoryStream ms(b.bytes);
+      TMemoryStream ms(b.Data);
       TOle2File f(&ms);
       for (const char16_t* name : {u"Workbook", u"Small"}) ReadAll(f, name, 100);
     });
@@ -246,10 +246,10 @@ TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
   // A header that counts one MiniFAT sector but starts it at end-of-chain (real files without small
   // streams have it): the file opens and its large streams read.
   Built big = Build({{u"Workbook", Pattern(6000)}});
-  Put32(big.bytes, 60, 0xFFFFFFFEu);
-  Put32(big.bytes, 64, 1);
+  Put32(big.Data, 60, 0xFFFFFFFEu);
+  Put32(big.Data, 64, 1);
   {
-    TMemoryStream ms(big.bytes);
+    TMemoryStream ms(big.Data);
     TOle2File f(&ms);
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
     EXPECT_EQ(f.MiniFAT().Count(), 0u);
@@ -258,8 +258,8 @@ TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
   for (uint32_t start : {0xFFFFFFFEu, 0xFFFFFFFCu}) {
     SCOPED_TRACE(start);
     Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(1000, 5)}});
-    Put32(b.bytes, 60, start);
-    TMemoryStream ms(b.bytes);
+    Put32(b.Data, 60, start);
+    TMemoryStream ms(b.Data);
     TOle2File f(&ms);
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
     EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Small"); }), "Range check error");
@@ -268,8 +268,8 @@ TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
 
 TEST(Ole2Read, HugeDeclaredSizeReadsTheChainThenStops) {
   Built b = Build({{u"Workbook", Pattern(6000)}});
-  Put32(b.bytes, b.DirEntryPos(1) + 120, 0xFFFFFFF0u);
-  TMemoryStream ms(b.bytes);
+  Put32(b.Data, b.DirEntryPos(1) + 120, 0xFFFFFFF0u);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   f.SelectStream(u"Workbook");
   Bytes buf(6144);
@@ -280,15 +280,15 @@ TEST(Ole2Read, HugeDeclaredSizeReadsTheChainThenStops) {
 
 TEST(Ole2Read, ChainLookupsFollowTheTables) {
   Built b = Build({{u"Workbook", Pattern(5000)}, {u"Small", Pattern(1000)}});
-  TMemoryStream ms(b.bytes);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
-  const uint32_t s = b.firstSector[0];
+  const uint32_t s = b.FirstSector[0];
   EXPECT_EQ(f.FAT().FindSector(s, 3), s + 3);
   EXPECT_EQ(f.FAT().FindSector(s, 9), s + 9);  // continues from the cached step
   EXPECT_EQ(f.FAT().LastFindSectorOfs, 9);
   EXPECT_EQ(f.FAT().FindSector(s, 1), s + 1);            // an earlier step walks from the start again
   EXPECT_THROW(f.FAT().FindSector(s, 10), ERangeError);  // past ENDOFCHAIN
-  const uint32_t m = b.firstSector[1];
+  const uint32_t m = b.FirstSector[1];
   EXPECT_EQ(f.MiniFAT().FindSector(m, 15), m + 15);
   EXPECT_THROW(f.MiniFAT().FindSector(m, 16), ERangeError);
 }
@@ -328,7 +328,7 @@ TEST(Ole2Write, RewrittenStreamSizesPaddingAndChains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     Bytes content = Pattern(c.written, 11);
-    Bytes out = Rewrite(src.bytes, content);
+    Bytes out = Rewrite(src.Data, content);
     TMemoryStream ms(out);
     TOle2File f(&ms);
     Bytes expect = content;
@@ -354,7 +354,7 @@ TEST(Ole2Write, TemplateLayout) {
                       u"DocumentSummaryInformation",
                       Pattern(4096, 2)},
                      {u"Workbook", Pattern(4096, 3)}});
-  Bytes out = Rewrite(src.bytes, {});
+  Bytes out = Rewrite(src.Data, {});
   EXPECT_EQ(out.size(), 512u + 27u * 512u);
   TMemoryStream ms(out);
   TOle2File f(&ms);
@@ -377,7 +377,7 @@ TEST(Ole2Write, DirectoryAtSectorZeroLinksItsSecondSector) {
   // No mini-stream and no large stream besides the rewritten one: the directory opens the file.
   Built src =
       Build({{u"A", {}, 1}, {u"B", {}, 1}, {u"C", {}, 1}, {u"D", {}, 1}, {u"Workbook", Pattern(5000)}});
-  Bytes out = Rewrite(src.bytes, Pattern(100));
+  Bytes out = Rewrite(src.Data, Pattern(100));
   TMemoryStream ms(out);
   TOle2File f(&ms);
   EXPECT_EQ(f.Header().sectDirStart(), 0u);
@@ -390,7 +390,7 @@ TEST(Ole2Write, LargeStreamNeedsDifatSectors) {
   const Bytes small = Pattern(1000, 4);
   Built src = Build({{u"Workbook", Pattern(5000)}, {u"Small", small}});
   Bytes content = Pattern(8u << 20, 5);  // 16384 sectors: 129 FAT sectors, more than the header holds
-  Bytes out = Rewrite(src.bytes, content);
+  Bytes out = Rewrite(src.Data, content);
   TMemoryStream ms(out);
   TOle2File f(&ms);
   EXPECT_GT(f.Header().csectFat(), 109u);
@@ -406,13 +406,13 @@ TEST(Ole2Write, LargeStreamNeedsDifatSectors) {
 
 TEST(Ole2Write, NameCaseAndRefusedOperations) {
   Built src = Build({{u"Workbook", Pattern(5000)}, {u"Small", Pattern(100)}});
-  Bytes out = Rewrite(src.bytes, Pattern(4500), u"wOrKbOoK");
+  Bytes out = Rewrite(src.Data, Pattern(4500), u"wOrKbOoK");
   {
     TMemoryStream ms(out);
     TOle2File f(&ms);
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(4500));
   }
-  TMemoryStream in(src.bytes);
+  TMemoryStream in(src.Data);
   TOle2File f(&in);
   f.SelectStream(u"Small");
   uint8_t b = 0;
@@ -452,7 +452,7 @@ TEST(Ole2Write, OnlyTheFirstStreamOfTheNameIsRewritten) {
                      {u"Workbook", embeddedBig, 2, 1},
                      {u"Obj2", {}, 1},
                      {u"Workbook", embeddedSmall, 2, 3}});
-  Bytes out = Rewrite(src.bytes, Pattern(4500, 9));
+  Bytes out = Rewrite(src.Data, Pattern(4500, 9));
   TMemoryStream ms(out);
   TOle2File f(&ms);
   EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(4500, 9));
@@ -469,17 +469,17 @@ TEST(Ole2Write, OnlyTheFirstStreamOfTheNameIsRewritten) {
 TEST(Ole2Read, SectorsPastTheEndOfTheFileAreAnError) {
   // A chain that runs past the file's last sector: a truncated file, not zeros.
   Built b = Build({{u"Workbook", Pattern(6000)}});
-  ASSERT_LT(b.bytes.size(), 100u * 512u);  // sector 100 is inside the FAT but not in the file
-  Put32(b.bytes, b.FatEntryPos(b.firstSector[0] + 4), 100);
-  Put32(b.bytes, b.FatEntryPos(100), 0xFFFFFFFEu);
-  TMemoryStream ms(b.bytes);
+  ASSERT_LT(b.Data.size(), 100u * 512u);  // sector 100 is inside the FAT but not in the file
+  Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 4), 100);
+  Put32(b.Data, b.FatEntryPos(100), 0xFFFFFFFEu);
+  TMemoryStream ms(b.Data);
   TOle2File f(&ms);
   EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Workbook"); }), "Error reading Excel records. File invalid");
 }
 
 TEST(Ole2Write, DestructorCompletesThePendingWrite) {
   Built src = Build({{u"Workbook", Pattern(5000)}});
-  TMemoryStream in(src.bytes), out;
+  TMemoryStream in(src.Data), out;
   {
     TOle2File f(&in);
     f.PrepareForWrite(&out, u"Workbook");
@@ -494,8 +494,8 @@ TEST(Ole2Write, WriteLeftByAnExceptionIsNotCompleted) {
   // A save that fails half-way must not leave a well-formed file holding half the stream.
   // Into a new output, and over an output that still holds an older file.
   Built src = Build({{u"Workbook", Pattern(5000)}});
-  for (const Bytes& before : {Bytes{}, src.bytes}) {
-    TMemoryStream in(src.bytes), out(before);
+  for (const Bytes& before : {Bytes{}, src.Data}) {
+    TMemoryStream in(src.Data), out(before);
     try {
       TOle2File f(&in);
       f.PrepareForWrite(&out, u"Workbook");
@@ -510,8 +510,8 @@ TEST(Ole2Write, WriteLeftByAnExceptionIsNotCompleted) {
 
 TEST(Ole2Write, LoopingSourceChainsRaiseInsteadOfHanging) {
   Built src = Build({{u"Other", Pattern(6000)}, {u"Workbook", Pattern(5000)}});
-  Put32(src.bytes, src.FatEntryPos(src.firstSector[0] + 2), src.firstSector[0]);
-  TMemoryStream in(src.bytes), out;
+  Put32(src.Data, src.FatEntryPos(src.FirstSector[0] + 2), src.FirstSector[0]);
+  TMemoryStream in(src.Data), out;
   TOle2File f(&in);
   EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&out, u"Workbook"); }),
             "Error reading Excel records. File invalid");

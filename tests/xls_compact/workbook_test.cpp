@@ -177,3 +177,77 @@ TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Globals read without FONT, FORMAT and XF records still write the ones added later, in their place:
+// fonts, formats and cell formats before the first STYLE record.
+TEST(Workbook, StylesAddedToGlobalsThatHadNoneAreWritten) {
+  TWorkbook blank;
+  blank.NewFile();
+  const Bytes s = blank.SaveWorkbookStream();
+  Bytes stripped;
+  bool globals = true;
+  for (size_t p = 0; p + 4 <= s.size();) {
+    const int id = s[p] | (s[p + 1] << 8);
+    const size_t n = 4 + (s[p + 2] | (s[p + 3] << 8));
+    if (!(globals && (id == 0x0031 || id == 0x041E || id == 0x00E0)))
+      stripped.insert(stripped.end(), s.begin() + static_cast<long>(p), s.begin() + static_cast<long>(p + n));
+    if (id == 0x000A) globals = false;
+    p += n;
+  }
+  // The sheet's stream position in BOUNDSHEET moves up by the bytes taken out.
+  const uint32_t removed = static_cast<uint32_t>(s.size() - stripped.size());
+  for (size_t p = 0; p + 4 <= stripped.size();) {
+    const int id = stripped[p] | (stripped[p + 1] << 8);
+    if (id == 0x0085) {
+      uint32_t offset = 0;
+      for (int k = 0; k < 4; ++k) offset |= static_cast<uint32_t>(stripped[p + 4 + k]) << (8 * k);
+      offset -= removed;
+      for (int k = 0; k < 4; ++k) stripped[p + 4 + k] = static_cast<uint8_t>(offset >> (8 * k));
+    }
+    p += 4 + (stripped[p + 2] | (stripped[p + 3] << 8));
+  }
+  TWorkbook wb;
+  wb.LoadFromWorkbookStream(stripped);
+  TWbFont font;
+  font.Name = u"Arial";
+  font.Size20 = 200;
+  wb.Globals().Fonts().AddFont(font);
+  wb.Globals().Formats().AddFormat(u"0.000");
+  std::vector<int> order;
+  const Bytes saved = wb.SaveWorkbookStream();
+  for (size_t p = 0; p + 4 <= saved.size();) {
+    const int id = saved[p] | (saved[p + 1] << 8);
+    if (id == 0x0031 || id == 0x041E || id == 0x0293 || id == 0x0085) order.push_back(id);
+    if (id == 0x000A) break;
+    p += 4 + (saved[p + 2] | (saved[p + 3] << 8));
+  }
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[0], 0x0031);
+  EXPECT_EQ(order[1], 0x041E);
+  EXPECT_TRUE(order[2] == 0x0293 || order[2] == 0x0085);
+}
+
+TEST(Workbook, AFontBeyondTheLastIndexIsRefused) {
+  TWorkbook wb;
+  wb.NewFile();
+  TFontRecordList& fonts = wb.Globals().Fonts();
+  std::string message;
+  try {
+    for (int i = 0; i < 600; ++i) {
+      TWbFont font;
+      font.Name = u"Arial";
+      font.Size20 = 100 + i;
+      fonts.AddFont(font);
+    }
+  } catch (const rtl::Exception& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(fonts.Count(), TFontRecordList::MaxFonts);
+  EXPECT_EQ(message, "Too many entries for this kind of record (512 out of a maximum of 511)");
+}
+
+}  // namespace
+}  // namespace xls_compact

@@ -10,6 +10,7 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_loader.h"
 
 namespace workbook {
@@ -41,6 +42,12 @@ void TRecordDispatcher::LoadWorkbook() {
   TWorkbookGlobals& globals = *book_.Globals;
   const int32_t expected = globals.GetBoundSheetCount();
   if (expected == 0) RaiseXlsAdapterError(4);
+  TVirtualCellReading* virtualReading = book_.VirtualReading;
+  if (virtualReading) {
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < expected; ++i) names.push_back(globals.GetBoundSheetName(i));
+    virtualReading->Start(names);
+  }
   while (book_.SheetCount() < expected && !loader_.AtEnd()) {
     if (loader_.RecordHeader.Id != Biff8Id::Bof) {
       loader_.SkipRecordData();  // records between substreams belong to no sheet
@@ -54,11 +61,21 @@ void TRecordDispatcher::LoadWorkbook() {
         sheetBof.Word(0) == TBOFRecord::Biff8Version ? TBOFRecord::CreateFromData(sheetBof.Copy()) : nullptr);
     std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(&globals, kind);
     globals.SheetCount = book_.SheetCount();
-    if (kind == kWorksheetKind || kind == kMacroKind) {
+    if (virtualReading && !virtualReading->BeginSheet(book_.SheetCount(), &sheet->Cells)) {
+      // A sheet the reading passes over: an empty worksheet in its place.
+      std::vector<TRecordPtr<TxBaseRecord>> skipped;
+      KeepSubstream(skipped, 1);
+      sheet = std::make_unique<TWorkSheet>(&globals);
+      sheet->FinishLoad(nullptr);
+    } else if (kind == kWorksheetKind || kind == kMacroKind) {
+      virtualReader_ = virtualReading;
       LoadSheet(*sheet);
+      virtualReader_ = nullptr;
       sheet->FinishLoad(bofRecord.release());
+      if (virtualReading) virtualReading->EndSheet();
     } else {
       LoadSheetFromStream(*sheet, bofRecord.release());
+      if (virtualReading) virtualReading->EndSheet();  // a chart or other sheet: no cells
     }
     book_.Sheets.push_back(std::move(sheet));
   }
@@ -123,7 +140,8 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   TFormulaRecord* f = formula.get();
   f->Row = position.Row;
   f->Col = position.Col;
-  sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), formula.release()), position.Row);
+  sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), formula.release()), position.Row,
+                      virtualReader_);
   lastFormula_ = f;
   lastFormulaRow_ = position.Row;
   lastFormulaCol_ = position.Col;
@@ -178,7 +196,8 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         body.Require(14);
         TXlsRecordLoader::SetCellPosition(position, body);
         if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row);
+          cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row,
+                        virtualReader_);
         lastFormula_ = nullptr;
         break;
       }
@@ -189,7 +208,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         if (position.Col <= kMaxBiff8Col)
           cells.AddCell(
               TCell::CreateRK(position.Col, CellXF(position.XF), static_cast<int32_t>(body.Card(6))),
-              position.Row);
+              position.Row, virtualReader_);
         lastFormula_ = nullptr;
         break;
       }
@@ -200,7 +219,8 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         if (position.Col > kMaxBiff8Col)
           TBaseRecord::FreeRecord(record);
         else
-          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row);
+          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row,
+                        virtualReader_);
         lastFormula_ = nullptr;
         break;
       }
@@ -210,7 +230,8 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         TXlsRecordLoader::SetCellPosition(position, body);
         if (position.Col <= kMaxBiff8Col) {
           TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
-          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row);
+          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
+                        virtualReader_);
         }
         lastFormula_ = nullptr;
         break;
@@ -236,7 +257,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         if (position.Col <= kMaxBiff8Col)
           cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
                                       new TRStringRecord(std::move(text.Text), std::move(runs))),
-                        position.Row);
+                        position.Row, virtualReader_);
         lastFormula_ = nullptr;
         break;
       }
@@ -252,7 +273,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
           data[at + 1] = static_cast<uint8_t>(xf >> 8);
         }
         TMultipleValueRecord multiple(id, data);
-        cells.AddMultipleCells(multiple, multiple.Row());
+        cells.AddMultipleCells(multiple, multiple.Row(), virtualReader_);
         lastFormula_ = nullptr;
         break;
       }

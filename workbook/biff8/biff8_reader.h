@@ -51,6 +51,8 @@ class TRecordDispatcher {
   std::vector<int32_t> cellXFs_;                                 // by the file's XF number
   std::map<int64_t, std::unique_ptr<TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
+  // While a sheet is read in virtual mode: where its cells go instead of the cell store.
+  TVirtualReader* virtualReader_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
   // The current sheet's merged ranges. Ranges of one sheet never overlap: a range that overlaps one
   // read before it is dropped.

@@ -119,6 +119,41 @@ void TColInfoList::AddColInfo(TColInfo info) {
   items_ = std::move(out);
 }
 
+std::vector<TColumnBlock> TColInfoList::GetColumnBlocks(int32_t first, int32_t last) const {
+  last = std::min(last, EndPosition - 1);
+  std::vector<TColumnBlock> blocks;
+  for (const TColInfo& c : items_) {
+    if (c.Last < first || c.First > last) continue;
+    blocks.push_back(TColumnBlock{c.First + 1, std::min(c.Last + 1, EndPosition), c.Width, c.Options, c.XF});
+  }
+  return blocks;
+}
+
+void TColInfoList::ClearColumns(int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, EndPosition);
+  if (first > last) return;
+  std::vector<TColInfo> out;
+  out.reserve(items_.size() + 1);
+  for (const TColInfo& c : items_) {
+    if (c.Last < first || c.First > last) {
+      out.push_back(c);
+      continue;
+    }
+    if (c.First < first) {
+      TColInfo left = c;
+      left.Last = first - 1;
+      out.push_back(left);
+    }
+    if (c.Last > last) {
+      TColInfo right = c;
+      right.First = last + 1;
+      out.push_back(right);
+    }
+  }
+  items_ = std::move(out);
+}
+
 const TColInfo* TColInfoList::FindColInfo(int32_t col) const {
   auto it = std::upper_bound(items_.begin(), items_.end(), col,
                              [](int32_t c, const TColInfo& item) { return c < item.First; });

@@ -31,6 +31,15 @@ struct TColInfo {
   int32_t OutlineLevel() const { return (Options >> 8) & 7; }
 };
 
+// The settings of a run of columns with equal settings: columns 1-based (Last 16384 at most).
+struct TColumnBlock {
+  int32_t First = 0;
+  int32_t Last = 0;
+  int32_t Width = 0;
+  int32_t Options = 0;
+  int32_t XF = 0;
+};
+
 class TColInfoList final : public IColumnFormats {
  public:
   static constexpr int32_t ColInfoId = 0x007D;
@@ -74,6 +83,10 @@ class TColInfoList final : public IColumnFormats {
   void SetColFormat(int32_t first, int32_t last, int32_t xf);
   // Number of used columns.
   int32_t ColCount() const;
+  // One block per range that overlaps [first, last] (0-based; last capped at 16383), whole.
+  std::vector<TColumnBlock> GetColumnBlocks(int32_t first, int32_t last) const;
+  // Removes the settings of the columns [first, last] (0-based).
+  void ClearColumns(int32_t first, int32_t last);
 
   int32_t DefColWidthChars = 8;
   int32_t StandardWidth = -1;

@@ -317,8 +317,6 @@ TXlsCellRange TXlsFile::GetAutoFilterRange() const {
   return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
 }
 
-TExcelColor TXlsFile::GetSheetTabColor() const { return Active().GetTabColor(); }
-
 void TXlsFile::SetSheetTabColor(const TExcelColor& color) { Active().SetTabColor(color); }
 
 int32_t TXlsFile::FindNamedRange(const std::u16string& name, int32_t scopeSheet) const {
@@ -356,6 +354,10 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
       wb->LoadFromXlsx(stream, fileName_);
+      if (VirtualMode) {
+        TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
+        ReportLoadedCells(*wb, reading);
+      }
       TWorkbookGlobals& g = *wb->Globals;
       int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
       if (active >= wb->SheetCount()) active = 0;
@@ -374,12 +376,27 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {
       RaiseXlsAdapterError(52);
     }
-    if (!ole->TrySelectStream(u"Workbook", true)) {
-      RaiseXlsAdapterError(format == TFileFormats::Xls ? 7 : 65);
+    // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
+    // too when the stream starts with a BIFF8 BOF.
+    bool found = ole->TrySelectStream(u"Workbook", true);
+    if (!found && ole->TrySelectStream(u"Book", true)) {
+      const int64_t size = ole->GetLength();
+      if (size >= 6 && size <= static_cast<int64_t>(bytes.size())) {
+        const auto head = ole->ReadBytes(6);
+        found = head[0] == 0x09 && head[1] == 0x08 && head[4] == 0x00 && head[5] == 0x06;
+      }
+      found = found && ole->TrySelectStream(u"Book", true);
     }
+    if (!found) RaiseXlsAdapterError(format == TFileFormats::Xls ? 7 : 65);
     int64_t length = ole->GetLength();
     if (length < 0 || length > static_cast<int64_t>(bytes.size())) RaiseXlsAdapterError(4);
+    std::unique_ptr<TVirtualCellReading> reading;
+    if (VirtualMode) {
+      reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
+      wb->VirtualReading = reading.get();
+    }
     wb->LoadFromBiff8(ole->ReadBytes(length));
+    wb->VirtualReading = nullptr;
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
     int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
@@ -398,6 +415,31 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     throw;
   }
   if (OnEndReading) OnEndReading();
+}
+
+void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) {
+  // The xlsx reader keeps a sheet's cells until the sheet is read: they are handed over from the
+  // store in row order, and the store is emptied.
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < book.SheetCount(); ++i)
+    names.push_back(book.GetSheetName(i + 1));  // the workbook counts its sheets from 1
+  reading.Start(names);
+  for (int32_t i = 0; i < book.SheetCount(); ++i) {
+    TCellList& cells = book.Sheet(i).Cells;
+    if (reading.BeginSheet(i, &cells)) {
+      for (int32_t r = 0; r < cells.Count() && !reading.IsReadingCancelled(); ++r) {
+        const TCellAndRowRecordList* row = cells.CellRow(r);
+        for (int32_t k = 0; row && k < row->Count() && !reading.IsReadingCancelled(); ++k) {
+          TCellValue value;
+          int32_t xf = -1;
+          cells.GetCellValueAndXF(r, row->At(k).Col(), k, nullptr, value, xf);
+          reading.HandOverValue(r + 1, row->At(k).Col(), value, xf);
+        }
+      }
+      reading.EndSheet();
+    }
+    cells.Clear();
+  }
 }
 
 TWorkbook& TXlsFile::CheckOpen() const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
@@ -92,6 +94,8 @@ class TWorkbook final : public IFormulaWorkbook {
   std::vector<std::unique_ptr<TSheet>> Sheets;
   // xlsx: whether the main part is macro-enabled.
   bool MacroEnabled = false;
+  // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
+  TVirtualCellReading* VirtualReading = nullptr;
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.
@@ -262,6 +266,16 @@ class TXlsFile : public IProtectionOwner {
   // unless keepSizesSetByHand is false.
   void AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand = true);
   void AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand = true);
+  // Every used row (with rows) and every column holding cells (with cols) of the active sheet, rows
+  // first.
+  void AutofitSheet(bool rows, bool cols, bool keepSizesSetByHand = true);
+  // The column settings of columns col1..col2 (1-based) of a sheet, as runs of equal settings.
+  std::vector<TColumnBlock> GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) const;
+  // Copies width, options and format of count columns of a sheet of source (from sourceCol) to the
+  // active sheet (from destCol); formats of another workbook are added to this one. The run is cut
+  // at the last column.
+  void CopyColumnsFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t sourceCol, int32_t destCol,
+                           int32_t count);
 
   // ---- Palette and theme. Palette entries 1..56.
   TUIColor GetPaletteColor(int32_t index) const;
@@ -384,6 +398,80 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetRecalcMode() const { return recalcMode_; }
   // Engine error 59 while a workbook with sheets is open.
   void SetRecalcMode(int32_t mode);
+  // 0 hidden, 1 very hidden, anything else visible (the active sheet).
+  void SetSheetVisible(int32_t visible);
+  // The header and footer of every page; setting one switches off the even- and first-page texts.
+  std::u16string GetPageHeader() const;
+  void SetPageHeader(const std::u16string& text);
+  std::u16string GetPageFooter() const;
+  void SetPageFooter(const std::u16string& text);
+  void SetPrintHCentered(bool value);
+  void SetPrintVCentered(bool value);
+  void SetPrintToFit(bool value);
+  // The printer setters make the printer settings valid first; values outside 0..65535 are xls error 31.
+  void SetPrintCopies(int32_t copies);
+  void SetPrintXResolution(int32_t value);
+  void SetPrintYResolution(int32_t value);
+  // Without printer settings the portrait bit reads as the sheet kind's default.
+  int32_t GetPrintOptions() const;
+  void SetPrintOptions(int32_t options);
+  bool GetPrintBlackAndWhite() const;
+  void SetPrintBlackAndWhite(bool value);
+  void SetPrintScale(int32_t percent);
+  // No first page: the sheet numbers its pages itself.
+  void SetPageStart(std::optional<int32_t> first);
+  void SetPrintNumberHorizontalPages(int32_t pages);
+  void SetPrintNumberVerticalPages(int32_t pages);
+  void SetPrintPaperSize(int32_t paper);
+  void SetOutlineSummaryRowsBelowDetail(bool value);
+  void SetOutlineSummaryColsRightOfDetail(bool value);
+  bool GetOutlineAutomaticStyles() const;
+  void SetOutlineAutomaticStyles(bool value);
+  bool GetR1C1References() const;
+  void SetR1C1References(bool value);
+  void SetSaveExternalLinkValues(bool value);
+  bool GetCalcIterate() const;
+  void SetCalcIterate(bool value);
+  int32_t GetCalcMaxIterations() const;
+  void SetCalcMaxIterations(int32_t count);
+  double GetCalcMaxChange() const;
+  void SetCalcMaxChange(double delta);
+  // 0 manual, 1 automatic, 2 automatic except tables.
+  int32_t GetCalcMode() const;
+  void SetCalcMode(int32_t mode);
+  // The font of style XF 0.
+  TWbFont GetFirstStyleFont() const;
+  // Automatic without a tab colour.
+  TExcelColor GetSheetTabColor() const;
+  bool GetForceFullCalculation() const;
+  void SetForceFullCalculation(bool value);
+  // As the file asked.
+  bool GetFullCalcOnLoad() const;
+  int32_t GetFullCalcOnLoadMode() const { return fullCalcOnLoadMode_; }
+  void SetFullCalcOnLoadMode(int32_t mode) { fullCalcOnLoadMode_ = mode; }
+  bool GetCompressPictures() const;
+  void SetCompressPictures(bool value);
+  void SetCheckCompatibility(bool value);
+  bool GetCheckCompatibilityOnSave() const { return checkCompatibilityOnSave_; }
+  void SetCheckCompatibilityOnSave(bool value) { checkCompatibilityOnSave_ = value; }
+  int32_t GetCustomXmlPartCount() const;
+  // Settings the file object keeps: read by the renderer and the save, stored only here.
+  bool GetUnknownFunctionsAsAddIns() const { return unknownFunctionsAsAddIns_; }
+  void SetUnknownFunctionsAsAddIns(bool value) { unknownFunctionsAsAddIns_ = value; }
+  int32_t GetRecalcVersion() const { return recalcVersion_; }
+  void SetRecalcVersion(int32_t version) { recalcVersion_ = version; }
+  void SetRecalcPending(bool value) { recalcPending_ = value; }
+  bool GetRecalculating() const { return false; }
+  double GetLineSpacingFactor() const { return lineSpacingFactor_; }
+  void SetLineSpacingFactor(double value) { lineSpacingFactor_ = value; }
+  double GetTextMeasureFactor() const { return textMeasureFactor_; }
+  void SetTextMeasureFactor(double value) { textMeasureFactor_ = value; }
+  int32_t GetRenderIntOption() const { return renderIntOption_; }
+  void SetRenderIntOption(int32_t value) { renderIntOption_ = value; }
+  double GetHeadingWidth() const { return headingWidth_; }
+  void SetHeadingWidth(double value) { headingWidth_ = value; }
+  double GetHeadingHeight() const { return headingHeight_; }
+  void SetHeadingHeight(double value) { headingHeight_ = value; }
 
   // ---- Defined names (1-based). A name's formula text has its "="; range sheet and bounds are set
   // (1-based) when the formula is one reference to a cell or range of one sheet of this workbook.
@@ -402,11 +490,17 @@ class TXlsFile : public IProtectionOwner {
   bool HasAutoFilterAt(int32_t row, int32_t col) const;
   // A null range without an autofilter or its name.
   TXlsCellRange GetAutoFilterRange() const;
-  TExcelColor GetSheetTabColor() const;
+  // The automatic colour removes the tab colour.
   void SetSheetTabColor(const TExcelColor& color);
 
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
+  // Virtual mode (set before opening): the cells of the file are handed to OnVirtualCellRead one by
+  // one and not kept; OnVirtualCellStartReading picks the first sheet to read. Sheets not read are
+  // empty worksheets. The events are not raised outside virtual mode.
+  bool VirtualMode = false;
+  TVirtualCellStartReadingHandler OnVirtualCellStartReading;
+  TVirtualCellReadHandler OnVirtualCellRead;
 
   // Cell values and the text they show. Rows, columns, sheets and indexes are 1-based; a value read
   // gives XF -1 for a cell that does not exist. Engine error 2 without a file, 3 and 4 for a row or
@@ -429,6 +523,54 @@ class TXlsFile : public IProtectionOwner {
   // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
   std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
 
+  // Cell writes (engine errors 2, 3, 4, xls error 34 as for the reads). A negative XF keeps the
+  // cell's format (a new cell takes its row's, else its column's). Each write marks the workbook as
+  // needing recalculation.
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf = -1);
+  void SetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf = -1);
+  void SetCellValueString(int32_t row, int32_t col, std::u16string_view text, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromString(text), xf);
+  }
+  void SetCellValueRich(int32_t row, int32_t col, const TRichString& text, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromRichString(text), xf);
+  }
+  void SetCellValueNumber(int32_t row, int32_t col, double value, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromNumber(value), xf);
+  }
+  // Stored as the serial of the workbook's date system.
+  void SetCellValueDateTime(int32_t row, int32_t col, double dateTime, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromDateTime(dateTime), xf);
+  }
+  void SetCellValueInteger(int32_t row, int32_t col, int32_t value, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromNumber(value), xf);
+  }
+  void SetCellValueInt64(int32_t row, int32_t col, int64_t value, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromNumber(static_cast<double>(value)), xf);
+  }
+  void SetCellValueSingle(int32_t row, int32_t col, float value, int32_t xf = -1) {
+    SetCellValue(row, col, TCellValue::FromNumber(value), xf);
+  }
+  void SetCellValueStringOnSheet(int32_t sheet, int32_t row, int32_t col, std::u16string_view text,
+                                 int32_t xf = -1) {
+    SetCellValueOnSheet(sheet, row, col, TCellValue::FromString(text), xf);
+  }
+  void SetCellValueNumberOnSheet(int32_t sheet, int32_t row, int32_t col, double value, int32_t xf = -1) {
+    SetCellValueOnSheet(sheet, row, col, TCellValue::FromNumber(value), xf);
+  }
+  void SetCellValueIntegerOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t value, int32_t xf = -1) {
+    SetCellValueOnSheet(sheet, row, col, TCellValue::FromNumber(value), xf);
+  }
+  // A user's text as a value: a formula when it starts with "=" or "{" and parses on the active sheet,
+  // else a number (percent, exponent and currency texts change the number format of xf), TRUE or
+  // FALSE, a date or time (the format changes unless xf's format already shows the text so), else the
+  // text itself (wrapping turned on in xf when it holds a line feed). dateFormats nil: the usual ones.
+  TCellValue ConvertString(const TRichString& text, int32_t& xf,
+                           const std::vector<std::u16string>* dateFormats = nullptr);
+  // ConvertString, then the value stored with the resulting XF; a negative xf starts from the cell's.
+  void SetCellFromString(int32_t sheet, int32_t row, int32_t col, const TRichString& text, int32_t xf = -1,
+                         const std::vector<std::u16string>* dateFormats = nullptr);
+  bool GetRecalcPending() const { return recalcPending_; }
+
   TProtection Protection;
 
   bool GetReadOnlyRecommended() const override { return false; }
@@ -437,6 +579,7 @@ class TXlsFile : public IProtectionOwner {
 
  private:
   void Reset();
+  static void ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading);
   TWorkbook& CheckOpen() const;
   // Engine errors 3 and 4 outside the sheet's rows and columns.
   static void CheckRow(int32_t row);
@@ -447,6 +590,18 @@ class TXlsFile : public IProtectionOwner {
   TSheet& CheckSheet(int32_t sheet) const;
   TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }
   TWindow& ActiveWindow() const;
+  // Gives xf a format equal to its own with the number format (added when new).
+  void SetNumberFormatOfXF(int32_t& xf, const std::u16string& format);
+  bool recalcPending_ = false;
+  bool unknownFunctionsAsAddIns_ = false;
+  int32_t fullCalcOnLoadMode_ = 0;
+  bool checkCompatibilityOnSave_ = true;
+  int32_t recalcVersion_ = 0;
+  double lineSpacingFactor_ = 1.0;
+  double textMeasureFactor_ = 1.0;
+  int32_t renderIntOption_ = 0;
+  double headingWidth_ = 0.0;
+  double headingHeight_ = 0.0;
   void SetCellXF(TSheet& sheet, int32_t row0, int32_t col0, int32_t xf);
   // One cell of an apply: the cell's (row's, column's) format with the members applied, cached for
   // neighbours of the same source XF.

@@ -404,3 +404,57 @@ void TXlsFile::AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand) 
 }
 
 }  // namespace workbook
+
+namespace workbook {
+
+void TXlsFile::AutofitSheet(bool rows, bool cols, bool keepSizesSetByHand) {
+  TSheet& s = Active();
+  if (rows && s.Cells.Count() > 0)
+    AutofitRows(1, std::min(s.Cells.Count(), WbConsts::MaxRowIndex + 1), keepSizesSetByHand);
+  if (!cols) return;
+  int32_t last = -1;
+  for (int32_t r = 0; r < s.Cells.Count(); ++r) {
+    const TCellAndRowRecordList* list = s.Cells.CellRow(r);
+    if (list && list->Count() > 0) last = std::max(last, list->At(list->Count() - 1).Col());
+  }
+  if (last >= 0) AutofitCols(1, last + 1, keepSizesSetByHand);
+}
+
+std::vector<TColumnBlock> TXlsFile::GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) const {
+  CheckOpen();
+  CheckCol(col1);
+  CheckCol(col2);
+  return CheckSheet(sheet).Columns.GetColumnBlocks(col1 - 1, col2 - 1);
+}
+
+void TXlsFile::CopyColumnsFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t sourceCol,
+                                   int32_t destCol, int32_t count) {
+  TSheet& dest = Active();
+  CheckCol(sourceCol);
+  CheckCol(destCol);
+  if (count <= 0) return;
+  const int32_t end = TColInfoList::EndPosition;
+  const int32_t c0 = sourceCol - 1, d0 = destCol - 1, offset = d0 - c0;
+  const int32_t sourceEnd = std::min(c0 + count - 1, end);
+  const int32_t destEnd = std::min(d0 + count - 1, end);
+  const std::vector<TColumnBlock> blocks =
+      source.GetColumnBlocks(sourceSheet, sourceCol, std::min(sourceEnd, end - 1) + 1);
+  const int32_t sourceDefault = source.CheckSheet(sourceSheet).GetDefaultColWidth();
+  const int32_t destDefault = dest.GetDefaultColWidth();
+  int32_t done = c0 - 1;  // the last source column handled
+  for (const TColumnBlock& b : blocks) {
+    const int32_t first = std::max(b.First - 1, c0), last = std::min(b.Last - 1, sourceEnd);
+    if (first > last) continue;
+    if (first > done + 1) dest.Columns.ClearColumns(done + 1 + offset, first - 1 + offset);
+    int32_t xf = b.XF;
+    if (&source != this) xf = AddFormat(source.GetFormat(xf));
+    int32_t options = b.Options;
+    if (!(b.Width == sourceDefault && b.Width == destDefault)) options |= TColInfo::UserWidth;
+    dest.Columns.AddColInfo(TColInfo{first + offset, last + offset, b.Width, xf, options});
+    done = last;
+    if (last + offset >= destEnd) return;
+  }
+  if (done + 1 + offset <= destEnd) dest.Columns.ClearColumns(done + 1 + offset, destEnd);
+}
+
+}  // namespace workbook

@@ -1,5 +1,6 @@
 #include "xls_compact/drawing/client_data.h"
 
+#include "xls_compact/records/chart_records.h"
 #include "xls_compact/records/structure_records.h"
 #include "xls_compact/xls_message.h"
 
@@ -121,6 +122,11 @@ void TMsObj::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::uni
   }
   if (ok && piece < pieces.size()) RemainingData = DetachAfter(pieces[piece]);
   if (!RemainingData && FChart.Count() > 0) RemainingData = DetachAfter(FChart[FChart.Count() - 1]);
+}
+
+void TMsObj::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                      const TSheetInfo& info) {
+  ArrangeChartFormulas(FChart, rowPos, rowCount, colPos, colCount, info);
 }
 
 void TMsObj::SaveToStream(TBiffStream& stream) {

@@ -43,6 +43,9 @@ class TMsObj : public TBaseClientData {
   uint16_t GetId() const override;
   void SetId(uint16_t id) override;
   void ArrangeId(uint16_t& maxId) override;
+  // An embedded chart's series references follow the rows and columns of the sheets they point at.
+  void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
+                                const TSheetInfo& info) override;
   std::unique_ptr<TBaseClientData> CopyTo() const override;
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header,
                       std::unique_ptr<TBaseRecord> first) override;

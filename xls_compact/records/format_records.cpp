@@ -207,7 +207,11 @@ int TFontRecordList::AddFont(const TWbFont& font) {
       break;
     }
   }
-  if (index < 0) index = Add(std::move(candidate));
+  if (index < 0) {
+    // Font index 4 is never used: 511 records fill the 512 indexes a workbook may hold.
+    if (Count() >= MaxFonts) RaiseMessage(ErrTooManyEntries, {Count() + 1, MaxFonts});
+    index = Add(std::move(candidate));
+  }
   return index >= 4 ? index + 1 : index;
 }
 

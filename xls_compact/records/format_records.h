@@ -53,7 +53,9 @@ class TStyleRecord : public TBaseRecord {
 class TFontRecordList : public TBaseRecordList {
  public:
   TFontRecord* Font(int i) const { return static_cast<TFontRecord*>((*this)[i]); }
-  // The BIFF font index of an equal font (byte for byte), appending it when there is none.
+  static constexpr int MaxFonts = 511;
+  // The BIFF font index of an equal font (byte for byte), appending it when there is none; a workbook
+  // holding the most fonts a file may have raises the too-many-entries error instead.
   int AddFont(const TWbFont& font);
 };
 

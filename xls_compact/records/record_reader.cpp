@@ -3,6 +3,8 @@
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/cond_fmt.h"
+#include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/sst.h"
@@ -110,12 +112,16 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
       return Make<TSSTRecord>(id, std::move(data));
     case 0x00FD:
       return Make<TLabelSSTRecord>(id, std::move(data));
+    case 0x01B1:
+      return Make<TCFRecord>(id, std::move(data));
     case 0x01B6:
       return Make<TTXORecord>(id, std::move(data));
     case 0x01B8:
       return Make<TKeptLinkRecord>(id, std::move(data));
     case 0x01BA:
       return Make<TCodeNameRecord>(id, std::move(data));
+    case 0x01BE:
+      return Make<TDVRecord>(id, std::move(data));
     case 0x0200:
       return Make<TDimensionsRecord>(id, std::move(data));
     case 0x0201:

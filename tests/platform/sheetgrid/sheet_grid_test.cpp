@@ -199,3 +199,28 @@ TEST(SheetGridData, CommentsPicturesAndClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SheetGridData, StylesByIndexAreSharedWithThePropertySetters) {
+  TSheetGridData g = Grid(4, 4);
+  sheetgrid::TCellStyle bold;
+  bold.FontStyle = sheetgrid::fsBold;
+  const uint32_t index = g.InternStyle(bold);
+  EXPECT_EQ(g.InternStyle(bold), index);
+  g.SetCell(1, 1, u"x", index);
+  EXPECT_EQ(g.Cells(1, 1), u"x");
+  EXPECT_EQ(g.FontStyles(1, 1), sheetgrid::fsBold);
+  // The setter reaching the same look lands on the same shared style.
+  g.SetFontStyles(2, 2, sheetgrid::fsBold);
+  EXPECT_EQ(g.StyleIndex(2, 2), index);
+  g.SetStyleIndex(2, 2, 0);
+  EXPECT_EQ(g.FontStyles(2, 2), 0);
+  EXPECT_EQ(g.StyleIndex(3, 3), 0u);  // a cell never touched has the default style
+  EXPECT_THROW(g.SetStyleIndex(1, 1, 999), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.SetCell(1, 1, u"y", 999), sheetgrid::ESheetGridError);
+  EXPECT_THROW(g.StyleAt(999), sheetgrid::ESheetGridError);
+  EXPECT_EQ(g.Cells(1, 1), u"x");
+}
+
+}  // namespace

@@ -165,3 +165,29 @@ TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SheetGridView, HeadingsNameColumnsAndRowsInTheEmptyMargin) {
+  const std::pair<int, const char*> letters[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {703, "AAA"}};
+  for (const auto& [col, text] : letters)
+    EXPECT_EQ(sheetgrid::TSheetGrid::ColumnLetters(col), QLatin1String(text));
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(5);
+  d.SetRowCount(5);
+  d.SetFixedRows(1);
+  d.SetFixedColumns(1);
+  d.SetCells(2, 0, u"Name");  // a header text of its own stays
+  grid.resize(400, 200);
+  grid.show();
+  const QImage plain = Paint(grid);
+  grid.ShowHeadings = true;
+  const QImage headed = Paint(grid);
+  const QRect a = grid.CellRect(1, 0), name = grid.CellRect(2, 0), one = grid.CellRect(0, 1);
+  EXPECT_NE(plain.copy(a), headed.copy(a));
+  EXPECT_NE(plain.copy(one), headed.copy(one));
+  EXPECT_EQ(plain.copy(name), headed.copy(name));
+}
+
+}  // namespace

@@ -15,7 +15,7 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "tests/workbook/foundations/ole2_builder.h"
+#include "tests/support/compound_file_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -211,8 +211,8 @@ TEST(Ole2Reader, EveryStreamOfEveryRealFileMatchesOlefile) {
 }
 
 namespace {
-using ole2test::BuildCompoundFile;
-using ole2test::Pattern;
+using cfbtest::BuildCompoundFile;
+using cfbtest::Pattern;
 
 int ErrorCodeOf(const std::function<void()>& f) {
   try {
@@ -238,7 +238,7 @@ TEST(Ole2Reader, HandMadeFileReadsBack) {
                                   {u"BelowCutoff", Pattern(4095, 4)},
                                   {u"\x05SummaryInformation", Pattern(300, 5)},
                                   {u"Empty", {}}});
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_FALSE(ole->NotOle2());
   EXPECT_EQ(ReadStream(*ole, u"WORKBOOK"), Pattern(10000, 1));  // names compare ignoring case
@@ -263,7 +263,7 @@ TEST(Ole2Reader, HandMadeFileReadsBack) {
 
 TEST(Ole2Reader, ReadingUpToTheEndAndPast) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Mini", Pattern(200, 2)}});
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   for (const char16_t* name : {u"Workbook", u"Mini"}) {
     ole->SelectStream(name);
@@ -291,9 +291,9 @@ TEST(Ole2Reader, ReadingUpToTheEndAndPast) {
 
 TEST(Ole2Reader, SectorLinkedToItselfIsErrorFour) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
-  const uint32_t s = built.start[u"Workbook"];
-  ole2test::Put32(built.bytes, built.fatEntryOffset(s + 2), s + 2);  // the third sector links to itself
-  TReadOnlyMemoryStream in(built.bytes);
+  const uint32_t s = built.StartOf[u"Workbook"];
+  cfbtest::Put32(built.Data, built.FatEntryPos(s + 2), s + 2);  // the third sector links to itself
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);  // the bad link only loads
   ole->SelectStream(u"Workbook");
   TBytes buf(5000);
@@ -317,10 +317,10 @@ TEST(Ole2Reader, LinkAfterTheLastSectorIsNotFollowed) {
   const uint32_t links[] = {0x00FFFFF0u, Ole2FreeSector, 0 /* itself, set below */};
   for (uint32_t link : links) {
     auto built = BuildCompoundFile({{u"Workbook", Pattern(5120, 1)}});  // exactly ten sectors
-    const uint32_t last = built.start[u"Workbook"] + 9;
-    ole2test::Put32(built.bytes, built.fatEntryOffset(last), link == 0 ? last : link);
+    const uint32_t last = built.StartOf[u"Workbook"] + 9;
+    cfbtest::Put32(built.Data, built.FatEntryPos(last), link == 0 ? last : link);
     SCOPED_TRACE(link);
-    TReadOnlyMemoryStream in(built.bytes);
+    TReadOnlyMemoryStream in(built.Data);
     auto ole = TOle2File::CreateOnStream(in);
     ole->SelectStream(u"Workbook");
     EXPECT_EQ(ole->ReadBytes(5120), Pattern(5120, 1));
@@ -337,15 +337,15 @@ TEST(Ole2Reader, LinkAfterTheLastSectorIsNotFollowed) {
 
 TEST(Ole2Reader, ChainEndingBeforeTheSizeIsErrorFour) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Mini", Pattern(300, 2)}});
-  ole2test::Put32(built.bytes, built.fatEntryOffset(built.start[u"Workbook"] + 3), Ole2EndOfChain);
-  TReadOnlyMemoryStream in(built.bytes);
+  cfbtest::Put32(built.Data, built.FatEntryPos(built.StartOf[u"Workbook"] + 3), Ole2EndOfChain);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   ole->SelectStream(u"Workbook");
   EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(5000); }), 4);
   // A stream whose size reaches past the file.
   auto big = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
-  ole2test::Put32(big.bytes, 512 + static_cast<size_t>(big.firstDirSector) * 512 + 128 + 120, 900000);
-  TReadOnlyMemoryStream in2(big.bytes);
+  cfbtest::Put32(big.Data, 512 + static_cast<size_t>(big.DirSector) * 512 + 128 + 120, 900000);
+  TReadOnlyMemoryStream in2(big.Data);
   auto ole2 = TOle2File::CreateOnStream(in2);
   ole2->SelectStream(u"Workbook");
   EXPECT_EQ(ErrorCodeOf([&] { ole2->ReadBytes(900000); }), 4);
@@ -361,14 +361,14 @@ TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
   for (const Case& c : cases) {
     auto built = BuildCompoundFile(
         {{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(5000, 2)}, {u"Mini", Pattern(300, 3)}});
-    const uint32_t s = built.start[c.name];
+    const uint32_t s = built.StartOf[c.name];
     if (c.mini) {
-      const uint32_t miniFat = ole2test::Get32(built.bytes, 60);
-      ole2test::Put32(built.bytes, 512 + static_cast<size_t>(miniFat) * 512 + (s + 2) * 4, s);
+      const uint32_t miniFat = cfbtest::Get32(built.Data, 60);
+      cfbtest::Put32(built.Data, 512 + static_cast<size_t>(miniFat) * 512 + (s + 2) * 4, s);
     } else {
-      ole2test::Put32(built.bytes, built.fatEntryOffset(s + 2), s);
+      cfbtest::Put32(built.Data, built.FatEntryPos(s + 2), s);
     }
-    TReadOnlyMemoryStream in(built.bytes);
+    TReadOnlyMemoryStream in(built.Data);
     auto ole = TOle2File::CreateOnStream(in);
     ole->SelectStream(c.name);
     EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(ole->GetLength()); }), 4) << static_cast<int>(c.mini);
@@ -382,9 +382,8 @@ TEST(Ole2Reader, ChainLoopingBackToItsStartIsErrorFour) {
 // A declared size far beyond the file: the whole-stream read is refused before its buffer is made.
 TEST(Ole2Reader, SizeBeyondTheFileIsRefusedBeforeAllocating) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
-  ole2test::Put32(built.bytes, 512 + static_cast<size_t>(built.firstDirSector) * 512 + 128 + 120,
-                  0xFFFFFF00u);
-  TReadOnlyMemoryStream in(built.bytes);
+  cfbtest::Put32(built.Data, 512 + static_cast<size_t>(built.DirSector) * 512 + 128 + 120, 0xFFFFFF00u);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   ole->SelectStream(u"Workbook");
   ASSERT_EQ(ole->GetLength(), 0xFFFFFF00LL);
@@ -398,9 +397,9 @@ TEST(Ole2Reader, SizeBeyondTheFileIsRefusedBeforeAllocating) {
 TEST(Ole2Reader, StreamWithoutFirstSectorIsErrorFour) {
   for (const char16_t* name : {u"Big", u"Mini"}) {
     auto built = BuildCompoundFile({{u"Big", Pattern(5000, 1)}, {u"Mini", Pattern(300, 2)}});
-    const size_t at = 512 + static_cast<size_t>(built.firstDirSector) * 512 + built.entry[name] * 128;
-    ole2test::Put32(built.bytes, at + 116, Ole2FreeSector);
-    TReadOnlyMemoryStream in(built.bytes);
+    const size_t at = 512 + static_cast<size_t>(built.DirSector) * 512 + built.EntryOf[name] * 128;
+    cfbtest::Put32(built.Data, at + 116, Ole2FreeSector);
+    TReadOnlyMemoryStream in(built.Data);
     auto ole = TOle2File::CreateOnStream(in);
     ole->SelectStream(name);
     EXPECT_EQ(ErrorCodeOf([&] { ole->ReadBytes(16); }), 4) << rtl::Utf16ToUtf8(name);
@@ -410,8 +409,8 @@ TEST(Ole2Reader, StreamWithoutFirstSectorIsErrorFour) {
 TEST(Ole2Reader, DirectoryCyclesAreErrorFour) {
   auto built = BuildCompoundFile({{u"A", Pattern(10, 1)}, {u"B", Pattern(10, 2)}, {u"C", Pattern(10, 3)}});
   // C's right sibling goes back to A.
-  ole2test::Put32(built.bytes, 512 + static_cast<size_t>(built.firstDirSector) * 512 + 3 * 128 + 72, 1);
-  TReadOnlyMemoryStream in(built.bytes);
+  cfbtest::Put32(built.Data, 512 + static_cast<size_t>(built.DirSector) * 512 + 3 * 128 + 72, 1);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   std::u16string path(1, u'\0');
   path += u"Root Entry";
@@ -435,24 +434,24 @@ TEST(Ole2Reader, StoragesNestedWithoutBoundAreErrorFour) {
   auto built = BuildCompoundFile(streams);
   for (int32_t i = 1; i <= 300; ++i) {
     const size_t at =
-        512 + static_cast<size_t>(built.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
-    built.bytes[at + 66] = i < 300 ? 1 : 2;  // storages down to the last entry
-    ole2test::Put32(built.bytes, at + 72, 0xFFFFFFFFu);
-    ole2test::Put32(built.bytes, at + 76, i < 300 ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFFu);
+        512 + static_cast<size_t>(built.DirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
+    built.Data[at + 66] = i < 300 ? 1 : 2;  // storages down to the last entry
+    cfbtest::Put32(built.Data, at + 72, 0xFFFFFFFFu);
+    cfbtest::Put32(built.Data, at + 76, i < 300 ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFFu);
   }
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_EQ(ErrorCodeOf([&] { ole->ListEntries(); }), 4);
 }
 
 TEST(Ole2Reader, WorkbookIsChosenOverBook) {
   auto both = BuildCompoundFile({{u"Book", Pattern(50, 1)}, {u"Workbook", Pattern(60, 2)}});
-  TReadOnlyMemoryStream in(both.bytes);
+  TReadOnlyMemoryStream in(both.Data);
   auto ole = TOle2File::CreateOnStream(in);
   ASSERT_TRUE(ole->TrySelectWorkbookStream());
   EXPECT_EQ(ole->GetLength(), 60);
   auto only = BuildCompoundFile({{u"Book", Pattern(50, 1)}});
-  TReadOnlyMemoryStream in2(only.bytes);
+  TReadOnlyMemoryStream in2(only.Data);
   auto ole2 = TOle2File::CreateOnStream(in2);
   ASSERT_TRUE(ole2->TrySelectWorkbookStream());
   EXPECT_EQ(ole2->GetLength(), 50);
@@ -480,21 +479,21 @@ TEST(Ole2Reader, TolerantOpeningOfOtherFiles) {
 TEST(Ole2Reader, ImplausibleHeadersAndTruncation) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
   {
-    TBytes b = built.bytes;
+    TBytes b = built.Data;
     b[30] = 40;  // sector shift
     TReadOnlyMemoryStream in(b);
     EXPECT_EQ(ErrorCodeOf([&] { TOle2File::CreateOnStream(in); }), 4);
   }
   {
-    TBytes b = built.bytes;
-    ole2test::Put32(b, 44, 0x7FFFFFFF);  // FAT count: only sizes the table, bounded by the file
-    ole2test::Put32(b, 64, 0x7FFFFFFF);  // mini FAT count: bounded by the file
+    TBytes b = built.Data;
+    cfbtest::Put32(b, 44, 0x7FFFFFFF);  // FAT count: only sizes the table, bounded by the file
+    cfbtest::Put32(b, 64, 0x7FFFFFFF);  // mini FAT count: bounded by the file
     TReadOnlyMemoryStream in(b);
     auto ole = TOle2File::CreateOnStream(in);
     EXPECT_EQ(ReadStream(*ole, u"Workbook"), Pattern(5000, 1));
   }
-  for (size_t cut : {size_t{100}, size_t{600}, size_t{1500}, built.bytes.size() - 700}) {
-    TBytes b(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+  for (size_t cut : {size_t{100}, size_t{600}, size_t{1500}, built.Data.size() - 700}) {
+    TBytes b(built.Data.begin(), built.Data.begin() + static_cast<std::ptrdiff_t>(cut));
     TReadOnlyMemoryStream in(b);
     EXPECT_EQ(ErrorCodeOf([&] {
                 auto ole = TOle2File::CreateOnStream(in);
@@ -508,7 +507,7 @@ TEST(Ole2Reader, ImplausibleHeadersAndTruncation) {
 TEST(Ole2Reader, WriteInPlaceChangesTheCallersStream) {
   auto built =
       BuildCompoundFile({{u"\x05SummaryInformation", Pattern(1000, 1)}, {u"Workbook", Pattern(5000, 2)}});
-  TMemoryStream s(built.bytes);
+  TMemoryStream s(built.Data);
   {
     auto ole = TOle2File::CreateOnStream(s);
     ole->SelectStream(u"\x05SummaryInformation");
@@ -572,8 +571,8 @@ TEST(Ole2Copy, WorkbookEmptiedOtherStreamsKept) {
                                   {u"\x05SummaryInformation", Pattern(400, 2)},
                                   {u"\x05DocumentSummaryInformation", Pattern(5000, 3)},
                                   {u"Ctls", Pattern(70, 4)}});
-  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.bytes, u"workbook");
-  auto before = AllStreams(built.bytes);
+  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.Data, u"workbook");
+  auto before = AllStreams(built.Data);
   auto after = AllStreams(copy);
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [k, v] : before) {
@@ -589,17 +588,17 @@ TEST(Ole2Copy, WorkbookEmptiedOtherStreamsKept) {
 
 TEST(Ole2Copy, SmallWorkbookIsEmptiedToo) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(1000, 1)}, {u"Other", Pattern(300, 2)}});
-  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.bytes, u"Workbook");
+  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.Data, u"Workbook");
   auto after = AllStreams(copy);
   EXPECT_EQ(after[kWorkbookKey], "4096 " + Sha1Hex(TBytes(4096, 0)));
-  EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.bytes)[NameHex(u"Other")]);
+  EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.Data)[NameHex(u"Other")]);
   auto ref = OlefileOnBytes({copy});
   EXPECT_EQ(ref["0"].streams, after);
 }
 
 TEST(Ole2Copy, MissingStreamIsErrorTwelve) {
   auto built = BuildCompoundFile({{u"Book", Pattern(1000, 1)}});
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   TMemoryStream out;
   EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 12);
@@ -607,7 +606,7 @@ TEST(Ole2Copy, MissingStreamIsErrorTwelve) {
 
 TEST(Ole2Copy, WritingObjectRefusesReading) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(1000, 1)}});
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   auto ole = TOle2File::CreateOnStream(in);
   TMemoryStream out;
   ole->PrepareForWrite(out, u"Workbook");
@@ -623,14 +622,14 @@ TEST(Ole2Copy, WritingObjectRefusesReading) {
 
 // Hostile headers and directories cannot make the copy much larger than the file.
 TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
-  auto entryOffset = [](const ole2test::BuiltFile& b, int32_t i) {
-    return 512 + static_cast<size_t>(b.firstDirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
+  auto entryOffset = [](const cfbtest::Built& b, int32_t i) {
+    return 512 + static_cast<size_t>(b.DirSector + static_cast<uint32_t>(i) / 4) * 512 + (i % 4) * 128;
   };
   {
     // A cutoff of 4 GiB would pad the emptied stream to that size.
     auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}});
-    ole2test::Put32(built.bytes, 56, 0xFFFFFFF0u);
-    TReadOnlyMemoryStream in(built.bytes);
+    cfbtest::Put32(built.Data, 56, 0xFFFFFFF0u);
+    TReadOnlyMemoryStream in(built.Data);
     auto ole = TOle2File::CreateOnStream(in);
     TMemoryStream out;
     EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
@@ -644,15 +643,15 @@ TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
     auto built = BuildCompoundFile(streams);
     for (int i = 0; i < 40; ++i) {
       const size_t at =
-          entryOffset(built, built.entry[u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i))]);
-      ole2test::Put32(built.bytes, at + 116, built.start[u"Big"]);
-      ole2test::Put32(built.bytes, at + 120, 50000);
+          entryOffset(built, built.EntryOf[u"S" + std::u16string(1, static_cast<char16_t>(u'A' + i))]);
+      cfbtest::Put32(built.Data, at + 116, built.StartOf[u"Big"]);
+      cfbtest::Put32(built.Data, at + 120, 50000);
     }
-    TReadOnlyMemoryStream in(built.bytes);
+    TReadOnlyMemoryStream in(built.Data);
     auto ole = TOle2File::CreateOnStream(in);
     TMemoryStream out;
     EXPECT_EQ(ErrorCodeOf([&] { ole->PrepareForWrite(out, u"Workbook"); }), 4);
-    EXPECT_LE(out.GetSize(), 2 * static_cast<int64_t>(built.bytes.size()) + 512);
+    EXPECT_LE(out.GetSize(), 2 * static_cast<int64_t>(built.Data.size()) + 512);
   }
 }
 
@@ -661,12 +660,12 @@ TEST(Ole2Copy, CopyStaysWithinTheSizeOfTheFile) {
 // stream as it was and the emptied one empty.
 TEST(Ole2Copy, CutoffZeroCopyReadsBack) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Other", Pattern(6000, 2)}});
-  ole2test::Put32(built.bytes, 56, 0);
-  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.bytes, u"Workbook");
+  cfbtest::Put32(built.Data, 56, 0);
+  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.Data, u"Workbook");
   EXPECT_EQ(copy.size() % 512, 0u);
   auto after = AllStreams(copy);
   EXPECT_EQ(after[kWorkbookKey], "0 " + Sha1Hex(TBytes()));
-  EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.bytes)[NameHex(u"Other")]);
+  EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.Data)[NameHex(u"Other")]);
   const std::string path =
       std::string(TESS_BINARY_DIR) + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
   rtl::WriteFileAtomic(path, copy);
@@ -678,9 +677,9 @@ TEST(Ole2Copy, CutoffZeroCopyReadsBack) {
 
 TEST(Ole2Copy, ManyFatSectorsGetDifatSectors) {
   auto built = BuildCompoundFile({{u"Workbook", Pattern(5000, 1)}, {u"Big", Pattern(7500000, 2)}});
-  ASSERT_GT(built.fatSectors, 109u);  // the input itself needs DIFAT sectors
-  auto before = AllStreams(built.bytes);
-  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.bytes, u"Workbook");
+  ASSERT_GT(built.FatSectors, 109u);  // the input itself needs DIFAT sectors
+  auto before = AllStreams(built.Data);
+  const TBytes copy = CopyOle2ContainerWithEmptyStream(built.Data, u"Workbook");
   TReadOnlyMemoryStream in(copy);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_GT(ole->Header().FatSectorCount(), 109u);
@@ -698,7 +697,7 @@ TEST(Ole2Copy, DeletedNamesLeaveAValidTree) {
                                   {u"C", Pattern(30, 4)},
                                   {u"D", Pattern(5000, 5)},
                                   {u"E", Pattern(50, 6)}});
-  TReadOnlyMemoryStream in(built.bytes);
+  TReadOnlyMemoryStream in(built.Data);
   TMemoryStream out;
   {
     auto ole = TOle2File::CreateOnStream(in);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/workbook/foundations/ole2_builder.h"
+#include "tests/support/compound_file_builder.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
@@ -97,7 +97,7 @@ TBytes PropertyStream(const std::vector<TBytes>& sections, uint16_t version = 0)
 // A compound file holding the stream, selected and ready for a load.
 struct PropertyFile {
   explicit PropertyFile(const TBytes& stream, const std::u16string& name = kSummary)
-      : memory(ole2test::BuildCompoundFile({{name, stream}}).bytes) {
+      : memory(cfbtest::BuildCompoundFile({{name, stream}}).Data) {
     file = TOle2File::CreateOnStream(memory);
     file->SelectStream(name);
   }

@@ -139,6 +139,21 @@ uint32_t TOle2Table::GetNextSector(uint32_t s) const {
   return Entries[s];
 }
 
+namespace {
+// The one walk along a chain of whole sectors (directory, MiniFAT, a copied stream): each sector goes to
+// visit until visit says stop or the chain reaches a special sector; every link is checked, and a chain
+// longer than maxSectors is a damaged file. Returns the number of sectors visited.
+template <class Visit>
+uint64_t ForEachChainSector(const TOle2Table& table, uint32_t start, uint64_t maxSectors, Visit visit) {
+  uint64_t walked = 0;
+  for (uint32_t s = start; !Ole2IsSpecial(s); s = table.GetNextSector(s)) {
+    if (++walked > maxSectors) Invalid();
+    if (!visit(s)) break;
+  }
+  return walked;
+}
+}  // namespace
+
 // ---- opening ----
 
 TOle2File::TOle2File(TStream& stream) : stream_(stream) {}
@@ -264,10 +279,9 @@ void TOle2File::LoadMiniFat() {
   const uint32_t e = header_.SectorSize / 4;
   CycleDetector detector(static_cast<size_t>(count) * e + 16);
   miniFat_.Entries.reserve(static_cast<size_t>(count) * e);
-  uint32_t s = header_.FirstMiniFatSector();
   TBytes sector;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (Ole2IsSpecial(s)) Invalid();
+  uint32_t read = 0;
+  ForEachChainSector(fat_, header_.FirstMiniFatSector(), count, [&](uint32_t s) {
     ReadSectorWhole(s, sector);
     for (uint32_t k = 0; k < e; ++k) {
       const uint32_t link = GetU32(sector.data() + 4 * k);
@@ -275,8 +289,10 @@ void TOle2File::LoadMiniFat() {
       miniFat_.Entries.push_back(link);
       detector.CheckLink(link, entry, miniFat_.BadSectors);
     }
-    if (i + 1 < count) s = fat_.GetNextSector(s);
-  }
+    return ++read < count;
+  });
+  if (read < count) Invalid();  // the chain is shorter than the header's count
+  assert(miniFat_.Entries.size() == static_cast<size_t>(count) * e);
   MarkLoops(miniFat_.Entries, miniFat_.BadSectors);
 }
 
@@ -347,17 +363,15 @@ bool TOle2File::TrySelectWorkbookStream() {
 }
 
 bool TOle2File::WalkDirectory(const std::function<bool(const uint8_t* slot)>& visit) {
-  uint32_t s = header_.FirstDirectorySector();
   TBytes sector;
   const uint32_t perSector = header_.SectorSize / 128;
-  for (uint32_t guard = 0; !Ole2IsSpecial(s); ++guard) {
-    if (guard > fileSectors_) Invalid();
+  bool found = false;
+  ForEachChainSector(fat_, header_.FirstDirectorySector(), uint64_t{fileSectors_} + 1, [&](uint32_t s) {
     ReadSectorWhole(s, sector);
-    for (uint32_t k = 0; k < perSector; ++k)
-      if (visit(sector.data() + 128 * k)) return true;
-    s = fat_.GetNextSector(s);
-  }
-  return false;
+    for (uint32_t k = 0; k < perSector && !found; ++k) found = visit(sector.data() + 128 * k);
+    return !found;
+  });
+  return found;
 }
 
 bool TOle2File::FindDir(std::u16string_view name, TOle2Directory& out) {
@@ -653,19 +667,20 @@ void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int s
     return;
   }
   PutU32(dirSector.data() + slotOffset + ent::kStartSector, static_cast<uint32_t>(newFat_.size()));
-  uint32_t s = start;
   int64_t copied = 0;
   TBytes data;
-  while (!Ole2IsSpecial(s) && copied < size) {
-    if (--sectorBudget < 0) Invalid();
+  ForEachChainSector(fat_, start, static_cast<uint64_t>(std::max<int64_t>(sectorBudget, 0)), [&](uint32_t s) {
+    --sectorBudget;
     ReadSectorWhole(s, data);
     WriteSectorOut(data.data());
-    s = fat_.GetNextSector(s);
     copied += header_.SectorSize;
-    const uint32_t next = static_cast<uint32_t>(newFat_.size()) + 1;
-    AppendNewFat(Ole2IsSpecial(s) || copied >= size ? Ole2EndOfChain : next);
-  }
+    // The link after the last sector the size needs is not followed.
+    const uint32_t after = copied >= size ? Ole2EndOfChain : fat_.GetNextSector(s);
+    AppendNewFat(Ole2IsSpecial(after) ? Ole2EndOfChain : static_cast<uint32_t>(newFat_.size()) + 1);
+    return copied < size;
+  });
   if (copied < size) Invalid();  // the chain ended before the entry's size
+  assert(copied - size < static_cast<int64_t>(header_.SectorSize));  // the copy covers its stream exactly
 }
 
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,

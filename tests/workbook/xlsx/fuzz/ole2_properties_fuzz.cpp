@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "platform/rtl/errors.h"
-#include "tests/workbook/foundations/ole2_builder.h"
+#include "tests/support/compound_file_builder.h"
 #include "workbook/foundations/ole2/ole2_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace workbook;
   const std::u16string name = u"\u0005SummaryInformation";
-  TMemoryStream memory(ole2test::BuildCompoundFile({{name, TBytes(data, data + size)}}).bytes);
+  TMemoryStream memory(cfbtest::BuildCompoundFile({{name, TBytes(data, data + size)}}).Data);
   try {
     auto file = TOle2File::CreateOnStream(memory);
     for (int section = 0; section < 2; ++section) {

@@ -1,0 +1,291 @@
+// Copy / Convert: batch conversion. Files collected in the convert tree are converted table by table
+// into a client data-set file per table, a database or an Excel workbook, through the copy sides, the
+// automatic match and the copy routines.
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/app_windows.h"
+#include "app/copy_convert.h"
+#include "app/db_defaults.h"
+#include "app/db_login.h"
+#include "app/excel_out.h"
+#include "app/tesselyn_m.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+const char* const kCategories[7] = {"MS Access", "DataSnap", "DBExpress", "Interbase",
+                                    "FireBird",  "Excel",    "dBase"};
+// Target types of the conversion and their extensions.
+const char* const kTargetExtensions[6] = {".CDS", ".SDB", ".GDB", ".FDB", ".XLS", ".MYD"};
+
+TTesselyn1* gTypeTableOwner = nullptr;
+
+// The data type of a type name by the field-type table (String when the name is not in it).
+cds::TFieldType TypeOfName(const QString& name) {
+  if (gTypeTableOwner) {
+    for (size_t j = 0; j < gTypeTableOwner->DATATYPSTR_ARR.size(); ++j)
+      if (gTypeTableOwner->DATATYPSTR_ARR[j].compare(name, Qt::CaseInsensitive) == 0)
+        return gTypeTableOwner->DATATYP_ARR[j];
+  }
+  return cds::ftString;
+}
+
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+}  // namespace
+
+void TTesselyn1::TClrCnvBtnClick() {
+  if (!TreeView1) return;
+  TreeView1->setUpdatesEnabled(false);
+  TreeView1->clear();
+  for (int i = 0; i < 7; ++i) {
+    auto* node = new QTreeWidgetItem(TreeView1);
+    node->setText(0, i == 3 ? QStringLiteral("InterBase") : QString::fromLatin1(kCategories[i]));
+  }
+  TreeView1->setUpdatesEnabled(true);
+  if (Edit7) Edit7->clear();
+  if (Edit8) Edit8->clear();
+  SKIP_FLG = true;
+  if (CMBCOPYFRTBL) CMBCOPYFRTBL->clear();
+  if (CMBCOPYTOTBL) CMBCOPYTOTBL->clear();
+  SKIP_FLG = false;
+  if (ListBox1) ListBox1->clear();
+  if (ListBox2) ListBox2->clear();
+}
+
+void TTesselyn1::TOpnFileCvnBtnClick() {
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Select File To Copy From");
+  request.filters = {QStringLiteral("DataSnap Files (*.cds)"),
+                     QStringLiteral("Access Files (*.mdb)"),
+                     QStringLiteral("SQLite Files (*.sdb)"),
+                     QStringLiteral("Interbase Files (*.gdb)"),
+                     QStringLiteral("Firebird Files (*.fdb)"),
+                     QStringLiteral("Excell Files (*.xls *.xlsx)"),
+                     QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.fdb *.xls *.xlsx *.gdb)")};
+  request.filterIndex = HLDFILE_INDEX4;
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  AddFileToConvert(chosen.path);
+}
+
+void TTesselyn1::AddFileToConvert(const QString& file) {
+  EnsureCopyDataSets();
+  if (TreeView1->topLevelItemCount() < 7) TClrCnvBtnClick();
+  const QString ext = FileExtension(file);
+  static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2}, {".SDB", 3},  {".GDB", 4},
+                                                         {".FDB", 5}, {".XLS", 6}, {".XLSX", 6}, {".DBF", 7}};
+  for (const auto& [e, index] : kIndexes)
+    if (ext == QLatin1String(e)) HLDFILE_INDEX4 = index;
+  auto addNode = [this](int category, const QString& text, const QStringList& children) {
+    auto* node = new QTreeWidgetItem(TreeView1->topLevelItem(category));
+    node->setText(0, text);
+    for (const QString& c : children) (new QTreeWidgetItem(node))->setText(0, c);
+    TreeView1->topLevelItem(category)->setExpanded(true);
+  };
+  if (ext == QLatin1String(".CDS")) {
+    addNode(1, file, {});
+  } else if (ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX")) {
+    addNode(5, file, XlsSheetNames(file));
+  } else if (ext == QLatin1String(".DBF")) {
+    addNode(6, file, {});
+  } else if (ext == QLatin1String(".MDB") || ext == QLatin1String(".SDB") || ext == QLatin1String(".GDB") ||
+             ext == QLatin1String(".FDB") || ext == QLatin1String(".MYD") || ext == QLatin1String(".SQL")) {
+    const int category = ext == QLatin1String(".MDB")   ? 0
+                         : ext == QLatin1String(".GDB") ? 3
+                         : ext == QLatin1String(".FDB") ? 4
+                                                        : 2;
+    QComboBox names;
+    try {
+      ConnectCopySide(*FDConnection5, file, ext, &names, true);
+    } catch (const std::exception& e) {
+      FDConnection5->Close();
+      ui::ShowMessage(
+          this, QStringLiteral("The file %1 cannot be opened: %2").arg(file, QString::fromUtf8(e.what())));
+      return;
+    }
+    FDConnection5->Close();
+    QStringList children;
+    for (int i = 0; i < names.count(); ++i) children << names.itemText(i);
+    if (!children.isEmpty()) addNode(category, file, children);
+  }
+}
+
+void TTesselyn1::TDelFileBtnClick() {
+  QTreeWidgetItem* node = TreeView1->currentItem();
+  if (!node || !node->parent()) return;
+  if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + node->text(0) + QStringLiteral(" ?")))
+    return;
+  delete node;
+}
+
+void TTesselyn1::Edit7DblClick() {
+  const int index = CMBCNVTOFILE->currentIndex();
+  if (index < 0 || index >= 6) return;
+  const QString ext = QString::fromLatin1(kTargetExtensions[index]).toLower();
+  ui::FileDialogRequest request;
+  request.title =
+      QStringLiteral("Select Location to Copy File. Leave word FileName in selection and Click Open.");
+  request.fileName = QStringLiteral("FileName");
+  // A save dialog, so a file that does not exist yet can be named.
+  request.confirmOverwrite = false;
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  // A name typed with the type's extension keeps it once.
+  QString path = chosen.path;
+  if (path.endsWith(ext, Qt::CaseInsensitive)) path.chop(ext.size());
+  Edit7->setText(path + ext);
+  Edit8->setText(FileNamePart(path).trimmed() + ext);
+}
+
+bool TTesselyn1::ValidateConvertTarget() {
+  auto fail = [this](const char* text, QLineEdit* focus) {
+    ui::ShowMessage(this, QString::fromLatin1(text));
+    focus->setFocus();
+    return false;
+  };
+  if (Edit7->text().trimmed().isEmpty())
+    return fail("Folder Path cannot be blank. Double Click to Find Folder.", Edit7);
+  if (!QFileInfo(FolderOf(Edit7->text())).isDir())
+    return fail("Folder Path Invalid. Double Click to Find Folder.", Edit7);
+  if (Edit8->text().trimmed().isEmpty())
+    return fail("File Name cannot be blank. Enter File Name with Extension.", Edit8);
+  const int index = CMBCNVTOFILE->currentIndex();
+  const QString ext = FileExtension(Edit8->text().trimmed());
+  if ((index == 0 || index == 1 || index == 4 || index == 5) &&
+      ext != QLatin1String(kTargetExtensions[index]))
+    return fail("File Name and File Type Selected to Create, must have the same File Extension.", Edit8);
+  return true;
+}
+
+void TTesselyn1::ConvertBtnClick() {
+  if (COPY_RUNNING || !ValidateConvertTarget()) return;
+  QString lastTable;
+  for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {
+    QTreeWidgetItem* category = TreeView1->topLevelItem(i);
+    for (int f = 0; f < category->childCount(); ++f) {
+      QTreeWidgetItem* fileNode = category->child(f);
+      const QString file = fileNode->text(0);
+      OpenFromFile(file);
+      Label14->setText(file);
+      if (fileNode->childCount() == 0) {
+        QString name = FileNamePart(file).trimmed();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0) name = name.left(dot);
+        ConvertTable(Edit7->text(), name);
+        lastTable = name;
+        continue;
+      }
+      for (int t = 0; t < fileNode->childCount(); ++t) {
+        const QString table = fileNode->child(t)->text(0);
+        const int at = CMBCOPYFRTBL->findText(table, Qt::MatchExactly);
+        if (at >= 0) {
+          CMBCOPYFRTBL->setCurrentIndex(at);
+          CMBCOPYFRTBLChange();
+        }
+        ConvertTable(Edit7->text(), table);
+        lastTable = table;
+      }
+    }
+  }
+  FRMCONVRT_FLG = false;
+  QString target = Edit7->text();
+  if (CMBCNVTOFILE->currentIndex() == 0 && !lastTable.isEmpty())
+    target = FolderOf(target) + SafeNameComponent(lastTable) + QStringLiteral(".cds");
+  Edit7->setText(target);
+  if (FileExtension(target) != QLatin1String(".XLS") && FileExtension(target) != QLatin1String(".MYD")) {
+    OpenViewFile(target);
+    DATABASE_FILE = target;
+  }
+  Label1->setText(target);
+}
+
+void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
+  EnsureCopyDataSets();
+  gTypeTableOwner = this;
+  FRMCONVRT_FLG = true;
+  const QString ext = FileExtension(target);
+  cds::TFieldDefs defs;
+  for (int i = 0; i < ListBox1->count(); ++i) {
+    const cds::TFieldDef d = FieldDefFromLine(ListBox1->item(i)->text(), &TypeOfName);
+    defs.Add(d.Name, d.DataType, d.Size);
+  }
+  if (ext == QLatin1String(".CDS")) {
+    // One file per table, named after the table inside the target's folder.
+    const QString file = FolderOf(target) + SafeNameComponent(table) + QStringLiteral(".cds");
+    Edit8->setText(SafeNameComponent(table) + QStringLiteral(".cds"));
+    if (QFileInfo::exists(file) &&
+        !ui::AskYesNo(this, QStringLiteral("The file %1 already exists. Replace it?").arg(file)))
+      return;
+    cds::TClientDataSet fresh;
+    fresh.FieldDefs() = defs;
+    fresh.CreateDataSet();
+    fresh.SaveToFile(file.toStdString());
+    fresh.Close();
+    OpenToFile(file, table);
+    Label15->setText(file);
+    ListBox3->clear();
+  } else if (ext == QLatin1String(".XLS")) {
+    // The sheet starts with a header row of the field names; the copy appends the records below it.
+    QTableWidget header(2, ListBox1->count() + 1);
+    for (int i = 0; i < ListBox1->count(); ++i)
+      header.setItem(1, i + 1, new QTableWidgetItem(Q(defs[i].Name)));
+    if (QFileInfo::exists(target)) {
+      const QStringList sheets = XlsSheetNames(target);
+      for (const QString& s : sheets) {
+        if (s.compare(table, Qt::CaseInsensitive) == 0 &&
+            !ui::AskYesNo(
+                this, QStringLiteral("The sheet %1 already exists in %2. Replace it?").arg(table, target)))
+          return;
+      }
+    }
+    ExportGridToXls(&header, target, table);
+    OpenToFile(target, table);
+    Label15->setText(target);
+  } else {
+    data::TTable* t = CopyToTable();
+    if (t->Active()) t->Close();
+    data::TConnection& c = *FDConnection4;
+    const bool mysql = ext == QLatin1String(".MYD") || ext == QLatin1String(".SQL");
+    const bool exists = !mysql && QFileInfo::exists(target);
+    ConnectCopySide(c, target, ext, nullptr, false,
+                    exists ? QStringLiteral("CreateDatabase=no") : QStringLiteral("CreateDatabase=yes"));
+    // Only the converted table is created; an existing table of that name is replaced when the user
+    // agrees, and no other table of the database is touched.
+    if (c.TableExists(U16(table))) {
+      if (!ui::AskYesNo(
+              this, QStringLiteral("The table %1 already exists in %2. Replace it?").arg(table, target))) {
+        c.Close();
+        return;
+      }
+      c.CreateTable(U16(table), defs, true);
+    } else {
+      c.CreateTable(U16(table), defs, false);
+    }
+    c.Close();
+    OpenToFile(target, table);
+    Label15->setText(target);
+  }
+  CpyAutoBtnClick();
+  CpyCopyBtnClick();
+  TabControl1->setCurrentIndex(0);
+}
+
+}  // namespace app

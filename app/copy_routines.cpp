@@ -1,0 +1,342 @@
+// Copy / Convert: the Copy button and the copy routines for each pair of side kinds (client data set,
+// database table, Excel sheet), with the count shown in the status bar while the copy runs.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "app/copy_convert.h"
+#include "app/excel_out.h"
+#include "app/sheet_table_bridge.h"
+#include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
+
+namespace app {
+
+namespace {
+
+bool IsTextTarget(cds::TFieldType t) { return t == cds::ftString || t == cds::ftWideString; }
+bool IsBinaryBlob(cds::TFieldType t) {
+  return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
+}
+bool IsNumberKind(cds::TFieldType t) {
+  switch (t) {
+    case cds::ftSmallint:
+    case cds::ftInteger:
+    case cds::ftLargeint:
+    case cds::ftAutoInc:
+    case cds::ftFloat:
+    case cds::ftCurrency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString ComboTable(const QComboBox* combo) {
+  return combo->count() > 0 && combo->currentIndex() >= 0 ? combo->currentText() : QString();
+}
+
+// The status is refreshed at most this often while a copy runs.
+constexpr qint64 kProgressIntervalMs = 100;
+
+QElapsedTimer& ProgressClock() {
+  static QElapsedTimer clock;
+  return clock;
+}
+
+void OpenIfClosed(cds::TDataSet& ds) {
+  if (!ds.Active()) ds.Open();
+}
+
+// A grid cell holding a data-set value; numbers keep their value for the workbook.
+QTableWidgetItem* CellOf(const cds::TField& f) {
+  auto* item = new QTableWidgetItem(QString::fromStdU16String(f.AsString()));
+  if (IsNumberKind(f.DataType())) item->setData(kNumberRole, f.AsFloat());
+  return item;
+}
+
+}  // namespace
+
+void TTesselyn1::CpyCopyBtnClick() {
+  if (COPY_RUNNING) return;
+  REC_COUNT = 0;
+  SKIPPED_VALUES = 0;
+  SKIPPED_RECORDS = 0;
+  SKIP_REASON.clear();
+  BuildFieldMap();
+  EnsureCopyDataSets();
+  COPY_RUNNING = true;
+  ProgressClock().start();
+  // Buttons that would start another copy, conversion or open stay off while this one runs.
+  const QList<QPushButton*> buttons = {CpyCopyBtn, ConvertBtn, TOpenFrBtn, TOpenToBtn, CpyAutoBtn, TQryBtn};
+  std::vector<bool> enabled;
+  for (QPushButton* b : buttons) {
+    enabled.push_back(b->isEnabled());
+    b->setEnabled(false);
+  }
+  struct Restore {
+    TTesselyn1* w;
+    const QList<QPushButton*>& buttons;
+    const std::vector<bool>& enabled;
+    ~Restore() {
+      for (qsizetype i = 0; i < buttons.size(); ++i) buttons[i]->setEnabled(enabled[static_cast<size_t>(i)]);
+      w->COPY_RUNNING = false;
+    }
+  } restore{this, buttons, enabled};
+
+  bool done = false;
+  if (FRCDS_FLG && TOCDS_FLG)
+    done = CopyCdsToCds();
+  else if (FRCDS_FLG && TOEXL_FLG)
+    done = CopyCdsToExcel();
+  else if (FRCDS_FLG)
+    done = CopyCdsToTable();
+  else if (FREXL_FLG && TOEXL_FLG)
+    done = CopyExcelToExcel();
+  else if (FREXL_FLG && TOCDS_FLG)
+    done = CopyExcelToCds();
+  else if (FREXL_FLG)
+    done = CopyExcelToTable();
+  else if (TOCDS_FLG)
+    done = CopyTableToCds();
+  else if (TOEXL_FLG)
+    done = CopyTableToExcel();
+  else
+    done = CopyTableToTable();
+  if (done) ShowCopyStatus();
+}
+
+void TTesselyn1::ShowCopyStatus() {
+  QString text = Label14->text() + QStringLiteral(" - ") + ComboTable(CMBCOPYFRTBL) +
+                 QStringLiteral(" Copied ") + QString::number(REC_COUNT) + QStringLiteral(" To: ") +
+                 Label15->text() + ComboTable(CMBCOPYTOTBL);
+  if (SKIPPED_RECORDS > 0 || SKIPPED_VALUES > 0) {
+    text += QStringLiteral(" (%1 records not copied, %2 values left empty: %3)")
+                .arg(SKIPPED_RECORDS)
+                .arg(SKIPPED_VALUES)
+                .arg(SKIP_REASON);
+  }
+  Label1->setText(text);
+}
+
+void TTesselyn1::CopyProgress() {
+  if (ProgressClock().elapsed() < kProgressIntervalMs) return;
+  ProgressClock().restart();
+  ShowCopyStatus();
+  // Paint and timers go on; clicks and keys wait until the copy ends, so nothing can close the data
+  // sets under it.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TTesselyn1::CopyDataSets(cds::TDataSet& from, cds::TDataSet& to) {
+  OpenIfClosed(from);
+  OpenIfClosed(to);
+  const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
+  auto noteSkip = [this](int& counter, const std::exception& e) {
+    ++counter;
+    if (SKIP_REASON.isEmpty()) SKIP_REASON = QString::fromUtf8(e.what());
+  };
+  for (from.First(); !from.Eof(); from.Next()) {
+    try {
+      to.Append();
+      for (size_t k = 0; k < pairs; ++k) {
+        const int fp = FRFIELDPOS_ARR[k], tp = TOFIELDPOS_ARR[k];
+        if (fp < 0 || fp >= from.FieldCount() || tp < 0 || tp >= to.FieldCount()) continue;
+        cds::TField& f = from.Fields(fp);
+        cds::TField& t = to.Fields(tp);
+        // A NULL leaves the field as the append left it; an auto-increment target numbers itself.
+        if (f.IsNull() || t.ReadOnly()) continue;
+        if (IsTextTarget(t.DataType())) {
+          std::u16string s = f.AsString();
+          if (t.Size() > 0 && s.size() > static_cast<size_t>(t.Size()))
+            s.resize(static_cast<size_t>(t.Size()));
+          t.SetAsString(s);
+          continue;
+        }
+        try {
+          if (IsBinaryBlob(t.DataType()) && IsBinaryBlob(f.DataType()))
+            t.SetAsBytes(f.AsBytes());
+          else
+            t.SetValue(f.Value());
+        } catch (const std::exception& e) {
+          noteSkip(SKIPPED_VALUES, e);
+        }
+      }
+      to.Post();
+      ++REC_COUNT;
+    } catch (const std::exception& e) {
+      if (to.State() == cds::dsInsert || to.State() == cds::dsEdit) to.Cancel();
+      noteSkip(SKIPPED_RECORDS, e);
+    }
+    CopyProgress();
+  }
+  return true;
+}
+
+bool TTesselyn1::CopyTableToTable() {
+  CopyDataSets(*FDTable3, *FDTable4);
+  FDTable3->Close();
+  FDTable4->Close();
+  return true;
+}
+
+bool TTesselyn1::CopyCdsToCds() {
+  CopyDataSets(*ClientDataSet3, *ClientDataSet4);
+  ClientDataSet3->Close();
+  ClientDataSet4->Close();  // bound to its file: writes it
+  return true;
+}
+
+bool TTesselyn1::CopyCdsToTable() {
+  CopyDataSets(*ClientDataSet3, *FDTable4);
+  ClientDataSet3->Close();
+  FDTable4->Close();
+  return true;
+}
+
+bool TTesselyn1::CopyTableToCds() {
+  CopyDataSets(*FDTable3, *ClientDataSet4);
+  FDTable3->Close();
+  ClientDataSet4->SaveToFile();
+  ClientDataSet4->Close();
+  return true;
+}
+
+// Excel sources: grid rows 1 to R - 1, each cell as text into the mapped To field. The first value the
+// To field refuses ends the copy; records posted before stay.
+namespace {
+
+void CopyGridRows(TTesselyn1& w, QTableWidget* grid, cds::TDataSet& to) {
+  OpenIfClosed(to);
+  const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
+  for (int r = 1; r < grid->rowCount(); ++r) {
+    to.Append();
+    try {
+      for (size_t k = 0; k < pairs; ++k) {
+        const int col = w.FRFIELDPOS_ARR[k] + 1, tp = w.TOFIELDPOS_ARR[k];
+        if (tp < 0 || tp >= to.FieldCount() || col >= grid->columnCount()) continue;
+        const QTableWidgetItem* item = grid->item(r, col);
+        cds::TField& t = to.Fields(tp);
+        if (t.ReadOnly()) continue;
+        t.SetAsString(item ? item->text().toStdU16String() : std::u16string());
+      }
+      to.Post();
+    } catch (...) {
+      to.Cancel();
+      throw;
+    }
+    ++w.REC_COUNT;
+    w.CopyProgress();
+  }
+}
+
+}  // namespace
+
+bool TTesselyn1::CopyExcelToCds() {
+  try {
+    CopyGridRows(*this, GridExl1, *ClientDataSet4);
+  } catch (...) {
+    ClientDataSet4->Close();  // the records posted before are written
+    throw;
+  }
+  ClientDataSet4->SaveToFile();
+  ClientDataSet4->Close();
+  return true;
+}
+
+bool TTesselyn1::CopyExcelToTable() {
+  try {
+    CopyGridRows(*this, GridExl1, *FDTable4);
+  } catch (...) {
+    FDTable4->Close();
+    throw;
+  }
+  FDTable4->Close();
+  return true;
+}
+
+// Excel targets: the records are appended below the sheet's last used row, each value in the grid
+// column of its To field; then the sheet is written back into the workbook, which keeps its other sheets.
+namespace {
+
+void GrowGrid(QTableWidget* grid, int row, int col) {
+  if (row >= grid->rowCount()) grid->setRowCount(std::max(row + 1, grid->rowCount() * 2));
+  if (col >= grid->columnCount()) grid->setColumnCount(col + 1);
+}
+
+void TrimGrid(QTableWidget* grid) { grid->setRowCount(LastUsedGridRow(grid) + 1); }
+
+}  // namespace
+
+bool TTesselyn1::CopyExcelToExcel() {
+  const int start = LastUsedGridRow(CopyToSheet) + 1;
+  const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
+  int row = start;
+  for (int r = 1; r < GridExl1->rowCount(); ++r, ++row) {
+    for (size_t k = 0; k < pairs; ++k) {
+      const int fc = FRFIELDPOS_ARR[k] + 1, tc = TOFIELDPOS_ARR[k] + 1;
+      const QTableWidgetItem* item = fc < GridExl1->columnCount() ? GridExl1->item(r, fc) : nullptr;
+      GrowGrid(CopyToSheet, row, tc);
+      if (item) CopyToSheet->setItem(row, tc, item->clone());
+    }
+    ++REC_COUNT;
+    CopyProgress();
+  }
+  TrimGrid(CopyToSheet);
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
+  return true;
+}
+
+namespace {
+
+void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, QTableWidget* grid) {
+  OpenIfClosed(from);
+  const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
+  int row = LastUsedGridRow(grid) + 1;
+  for (from.First(); !from.Eof(); from.Next(), ++row) {
+    GrowGrid(grid, row, 1);
+    try {
+      for (size_t k = 0; k < pairs; ++k) {
+        const int fp = w.FRFIELDPOS_ARR[k], tc = w.TOFIELDPOS_ARR[k] + 1;
+        if (fp < 0 || fp >= from.FieldCount()) continue;
+        const cds::TField& f = from.Fields(fp);
+        GrowGrid(grid, row, tc);
+        if (f.IsNull()) continue;
+        grid->setItem(row, tc, f.IsBlob() && IsBinaryBlob(f.DataType()) ? new QTableWidgetItem() : CellOf(f));
+      }
+    } catch (const std::exception& e) {
+      // The rest of this record's values stay empty; the copy goes on with the next record.
+      ++w.SKIPPED_VALUES;
+      if (w.SKIP_REASON.isEmpty()) w.SKIP_REASON = QString::fromUtf8(e.what());
+    }
+    ++w.REC_COUNT;
+    w.CopyProgress();
+  }
+  TrimGrid(grid);
+}
+
+}  // namespace
+
+bool TTesselyn1::CopyCdsToExcel() {
+  CopyRecordsToGrid(*this, *ClientDataSet3, CopyToSheet);
+  ClientDataSet3->Close();
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
+  return true;
+}
+
+bool TTesselyn1::CopyTableToExcel() {
+  CopyRecordsToGrid(*this, *FDTable3, CopyToSheet);
+  FDTable3->Close();
+  ExportGridToXls(CopyToSheet, Label15->text(), CMBCOPYTOTBL->currentText());
+  TableToSheet(*CopyToSheet, *GridExl2);
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,334 @@
+#include "app/graph_win.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "app/app_windows.h"
+#include "app/data_grid.h"
+#include "app/help_win.h"
+#include "app/tesselyn_m.h"
+#include "platform/ui/exception_box.h"
+
+namespace app {
+
+const unsigned TGraphs1::kColors[21] = {
+    0xFFF0FFFF, 0xFFFAEBD7, 0xFF00FFFF, 0xFFFFEBCD, 0xFFD2691E, 0xFFDEB887, 0xFFDC143C,
+    0xFFFF00FF, 0xFF9ACD32, 0xFFFF00FF, 0xFFA0A0A0, 0xFF9932CC, 0xFFB22222, 0xFFE9967A,
+    0xFF00FF00, 0xFFB0C4DE, 0xFF556B2F, 0xFF8A2BE2, 0xFF808000, 0xFFFFF0F5, 0xFFFFA500};
+
+namespace {
+
+// The run time's number parser: leading blanks allowed, "." as the decimal point, the whole rest a number.
+bool ParseNumber(const QString& text, double& out) {
+  QString s = text;
+  while (!s.isEmpty() && s.front() == QLatin1Char(' ')) s.remove(0, 1);
+  bool ok = false;
+  out = QLocale::c().toDouble(s, &ok);
+  return ok && !s.isEmpty() && s.back() != QLatin1Char(' ');
+}
+
+QPushButton* Button(QLayout* layout, const char* name, const QString& text) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(QLatin1String(name));
+  layout->addWidget(b);
+  return b;
+}
+
+}  // namespace
+
+TGraphs1::TGraphs1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Graph Data"), 982, 598) {
+  auto* v = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  Label1 = new QLabel(QStringLiteral("Select X Axis:"));
+  CMBXAXIS = new QComboBox;
+  CMBXAXIS->setObjectName(QStringLiteral("CMBXAXIS"));
+  Label2 = new QLabel(QStringLiteral("Select Y Axis:"));
+  CMBYAXIS = new QComboBox;
+  CMBYAXIS->setObjectName(QStringLiteral("CMBYAXIS"));
+  CMBGRPH = new QComboBox;
+  CMBGRPH->setObjectName(QStringLiteral("CMBGRPH"));
+  CMBGRPH->addItems({QStringLiteral("Line Graph"), QStringLiteral("Bar Graph"), QStringLiteral("Pie Chart")});
+  CMBGRPH->setCurrentIndex(0);
+  bar->addWidget(Label1);
+  bar->addWidget(CMBXAXIS);
+  bar->addWidget(Label2);
+  bar->addWidget(CMBYAXIS);
+  bar->addWidget(CMBGRPH);
+  TGoBtn = Button(bar, "TGoBtn", QStringLiteral("Go"));
+  TClearBtn = Button(bar, "TClearBtn", QStringLiteral("Clear"));
+  bar->addStretch(1);
+  HelpBtn = Button(bar, "HelpBtn", QStringLiteral("Help"));
+  TCloseBtn = Button(bar, "TCloseBtn", QStringLiteral("Close"));
+  v->addLayout(bar);
+  auto* split = new QSplitter;
+  auto* grids = new QWidget;
+  auto* gl = new QVBoxLayout(grids);
+  gl->setContentsMargins(0, 0, 0, 0);
+  Grid1 = new QTableView;
+  Grid1->setObjectName(QStringLiteral("Grid1"));
+  Grid2 = new QTableView;
+  Grid2->setObjectName(QStringLiteral("Grid2"));
+  Grid3 = new QTableWidget;
+  Grid3->setObjectName(QStringLiteral("Grid3"));
+  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) {
+    gl->addWidget(g);
+    g->hide();
+    connect(g, &QTableView::doubleClicked, g,
+            [g](const QModelIndex& i) { g->setColumnWidth(i.column(), g->columnWidth(i.column()) + 10); });
+  }
+  split->addWidget(grids);
+  auto* chart = new QChart;
+  Chart1 = new QChartView(chart);
+  Chart1->setObjectName(QStringLiteral("Chart1"));
+  Chart1->setMinimumWidth(500);
+  split->addWidget(Chart1);
+  v->addWidget(split, 1);
+  Label3 = new QLabel;
+  Label3->setObjectName(QStringLiteral("Label3"));
+  v->addWidget(Label3);
+
+  connect(TGoBtn, &QPushButton::clicked, this, ui::Guard([this] { TGoBtnClick(); }));
+  connect(TClearBtn, &QPushButton::clicked, this, ui::Guard([this] { TClearBtnClick(); }));
+  connect(TCloseBtn, &QPushButton::clicked, this, ui::Guard([this] { TCloseBtnClick(); }));
+  connect(HelpBtn, &QPushButton::clicked, this, ui::Guard([this] { HelpBtnClick(); }));
+}
+
+void TGraphs1::showEvent(QShowEvent* event) {
+  FormShow();
+  TCompanionWindow::showEvent(event);
+}
+
+void TGraphs1::FormShow() {
+  TTesselyn1* m = Main();
+  const QString style = m->STYLE_NAME.trimmed();
+  const int size = style == QLatin1String("BlackLarge.style") || style == QLatin1String("BlueLarge.style") ||
+                           style == QLatin1String("GreenLarge.style")
+                       ? 17
+                       : 13;
+  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) g->hide();
+  Grid1->setModel(nullptr);
+  Grid2->setModel(nullptr);
+  Grid3->clear();
+  CMBXAXIS->clear();
+  CMBYAXIS->clear();
+  Label3->setText(m->Label1->text());
+  if (m->Grid1->isVisible()) FillAxesFromTable();
+  if (m->Grid2->isVisible()) FillAxesFromClientData();
+  if (m->GridExl1->isVisible() || (m->SheetGrid1 && m->SheetGrid1->isVisible())) FillAxesFromExcelGrid();
+  for (QWidget* w :
+       {static_cast<QWidget*>(TGoBtn), static_cast<QWidget*>(TClearBtn), static_cast<QWidget*>(HelpBtn),
+        static_cast<QWidget*>(TCloseBtn), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(Label3)}) {
+    QFont f = w->font();
+    f.setPixelSize(size);
+    w->setFont(f);
+  }
+}
+
+namespace {
+const char* const kNoTable = "You must open a file on the previous window to draw graph.";
+}
+
+void TGraphs1::FillAxesFromTable() {
+  TTesselyn1* m = Main();
+  if (!m->FDTable1 || !m->FDTable1->Active()) {
+    Label3->setText(QString::fromLatin1(kNoTable));
+    return;
+  }
+  Grid1->show();
+  QStringList names;
+  for (int i = 0; i < m->FDTable1->FieldCount(); ++i)
+    names << QString::fromStdU16String(m->FDTable1->Fields(i).FieldName());
+  CMBXAXIS->addItems(names);
+  CMBYAXIS->addItems(names);
+  Grid1->setModel(m->BindSourceDB2);
+}
+
+void TGraphs1::FillAxesFromClientData() {
+  TTesselyn1* m = Main();
+  if (!m->ClientDataSet1 || !m->ClientDataSet1->Active()) {
+    Label3->setText(QString::fromLatin1(kNoTable));
+    return;
+  }
+  Grid2->show();
+  QStringList names;
+  for (int i = 0; i < m->ClientDataSet1->FieldCount(); ++i)
+    names << QString::fromStdU16String(m->ClientDataSet1->Fields(i).FieldName());
+  CMBXAXIS->addItems(names);
+  CMBYAXIS->addItems(names);
+  Grid2->setModel(m->BindSourceDB1);
+}
+
+void TGraphs1::FillAxesFromExcelGrid() {
+  TTesselyn1* m = Main();
+  // A workbook opened on View/Edit shows in its own sheet grid; a table copied for Excel output in GridExl1.
+  const bool workbook = m->SheetGrid1 && m->SheetGrid1->isVisible();
+  QTableWidget* src = m->GridExl1;
+  const int rows = workbook ? m->SheetGrid1->GridData().RowCount() : src->rowCount();
+  const int cols = workbook ? m->SheetGrid1->GridData().TotalColCount() : src->columnCount();
+  if (rows == 0 && cols > 0) {
+    Label3->setText(QString::fromLatin1(kNoTable));
+    return;
+  }
+  Grid3->show();
+  QStringList names;
+  for (int c = 0; c < cols; ++c) {
+    const QTableWidgetItem* h = workbook ? nullptr : src->horizontalHeaderItem(c);
+    names << (h ? h->text() : QString::number(c + 1));
+  }
+  CMBXAXIS->addItems(names);
+  CMBYAXIS->addItems(names);
+  Grid3->setRowCount(rows);
+  Grid3->setColumnCount(cols);
+  Grid3->setHorizontalHeaderLabels(names);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (workbook) {
+        const std::u16string& text = m->SheetGrid1->GridData().Cells(c, r);
+        if (!text.empty()) Grid3->setItem(r, c, new QTableWidgetItem(QString::fromStdU16String(text)));
+      } else if (const QTableWidgetItem* item = src->item(r, c)) {
+        Grid3->setItem(r, c, item->clone());
+      }
+    }
+  }
+}
+
+void TGraphs1::TClearBtnClick() { Chart1->chart()->removeAllSeries(); }
+
+void TGraphs1::TCloseBtnClick() { close(); }
+
+void TGraphs1::HelpBtnClick() {
+  Main()->FRMGRAPH_FLG = true;
+  if (HelpWin1) HelpWin1->show();
+}
+
+void TGraphs1::TGoBtnClick() {
+  QChart* chart = Chart1->chart();
+  Chart1->setUpdatesEnabled(false);
+  struct EndUpdate {
+    QChartView* view;
+    ~EndUpdate() { view->setUpdatesEnabled(true); }
+  } endUpdate{Chart1};
+  chart->removeAllSeries();
+  for (QAbstractAxis* a : chart->axes()) chart->removeAxis(a);
+  if (CMBXAXIS->currentIndex() < 0 || CMBYAXIS->currentIndex() < 0)
+    throw std::runtime_error("Select the columns of the X and Y axes first.");
+  const QString xName = CMBXAXIS->currentText(), yName = CMBYAXIS->currentText();
+  const int kind = CMBGRPH->currentIndex();
+  chart->setTitle(Label3->text());
+  const int X = CMBXAXIS->currentIndex(), Y = CMBYAXIS->currentIndex();
+  QLineSeries* line = nullptr;
+  QBarSet* bars = nullptr;
+  QBarSeries* barSeries = nullptr;
+  QPieSeries* pie = nullptr;
+  QStringList categories;
+  QAbstractSeries* series = nullptr;
+  if (kind == 1) {
+    barSeries = new QBarSeries;
+    bars = new QBarSet(yName);
+    barSeries->append(bars);
+    series = barSeries;
+  } else if (kind == 2) {
+    pie = new QPieSeries;
+    series = pie;
+  } else {
+    line = new QLineSeries;
+    line->setPointsVisible(true);
+    series = line;
+  }
+  series->setName(xName + QStringLiteral(" x ") + yName);
+  int p = 0;
+  auto addValue = [&](double x, bool hasX, double y, const QString& label) {
+    const QColor colour = QColor::fromRgba(kColors[p]);
+    if (bars) {
+      bars->append(y);
+      categories << label;
+    } else if (pie) {
+      QPieSlice* s = pie->append(label, y);
+      s->setColor(colour);
+    } else {
+      line->append(hasX ? x : line->count(), y);
+      line->setPointConfiguration(static_cast<int>(line->count() - 1), QXYSeries::PointConfiguration::Color,
+                                  colour);
+    }
+  };
+  auto plotRows = [&](QAbstractItemModel* model, int firstRow, bool tableGrid) {
+    for (int r = firstRow; r < model->rowCount(); ++r) {
+      const QString xs = model->data(model->index(r, X)).toString();
+      const QString ys = model->data(model->index(r, Y)).toString();
+      if (xs.isEmpty() || ys.isEmpty()) continue;
+      double x = 0, y = 0;
+      const bool xOk = ParseNumber(xs, x), yOk = ParseNumber(ys, y);
+      const QString label = kind == 2 ? xs + QStringLiteral("  ") + ys : ys;
+      if (xOk && yOk)
+        addValue(x, true, y, xs);
+      else if (xOk)
+        addValue(0, false, x, xs);
+      else if (yOk)
+        addValue(0, false, y, tableGrid ? label : xs);
+      p = p + 1 > 20 ? 0 : p + 1;
+    }
+  };
+  if (Grid1->isVisible() && Grid1->model()) plotRows(Grid1->model(), 0, true);
+  if (Grid2->isVisible() && Grid2->model()) plotRows(Grid2->model(), 0, false);
+  if (Grid3->isVisible()) plotRows(Grid3->model(), 1, false);
+  chart->addSeries(series);
+  if (barSeries) {
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    axisX->setTitleText(xName);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    barSeries->attachAxis(axisX);
+    auto* axisY = new QValueAxis;
+    axisY->setTitleText(yName);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    barSeries->attachAxis(axisY);
+  } else if (line) {
+    chart->createDefaultAxes();
+    if (!chart->axes(Qt::Horizontal).isEmpty()) chart->axes(Qt::Horizontal).front()->setTitleText(xName);
+    if (!chart->axes(Qt::Vertical).isEmpty()) chart->axes(Qt::Vertical).front()->setTitleText(yName);
+  }
+}
+
+int TGraphs1::PointCount() const {
+  const QList<QAbstractSeries*> all = Chart1->chart()->series();
+  if (all.isEmpty()) return 0;
+  QAbstractSeries* s = all.front();
+  if (auto* l = qobject_cast<QLineSeries*>(s)) return static_cast<int>(l->count());
+  if (auto* b = qobject_cast<QBarSeries*>(s))
+    return b->barSets().isEmpty() ? 0 : static_cast<int>(b->barSets().front()->count());
+  if (auto* pie = qobject_cast<QPieSeries*>(s)) return static_cast<int>(pie->count());
+  return 0;
+}
+
+QColor TGraphs1::PointColor(int i) const {
+  const QList<QAbstractSeries*> all = Chart1->chart()->series();
+  if (all.isEmpty()) return {};
+  if (auto* pie = qobject_cast<QPieSeries*>(all.front()))
+    return i < pie->count() ? pie->slices().at(i)->color() : QColor();
+  if (auto* line = qobject_cast<QLineSeries*>(all.front())) {
+    const auto config = line->pointConfiguration(i);
+    const auto it = config.find(QXYSeries::PointConfiguration::Color);
+    return it == config.end() ? QColor() : it->value<QColor>();
+  }
+  return {};
+}
+
+}  // namespace app

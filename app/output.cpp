@@ -1,0 +1,212 @@
+// View/Edit output: Create Text (comma-separated values quoted as RFC 4180 has them, every record, the
+// header first), Create HTML and Create Excel (through the sheet grid), and the copy of the shown table
+// into the sheet grid.
+#include <QComboBox>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTableWidget>
+
+#include "app/copy_convert.h"
+#include "app/data_grid.h"
+#include "app/excel_out.h"
+#include "app/tesselyn_m.h"
+#include "grid_excel/grid_html.h"
+#include "platform/sheetgrid/sheet_grid.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+namespace {
+
+bool IsBinaryBlob(cds::TFieldType t) {
+  return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
+}
+
+// One value between double quotes, its own double quotes doubled.
+QString Quoted(const QString& text) {
+  return QStringLiteral("\"") + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+         QStringLiteral("\"");
+}
+
+// The text of a field as output shows it: NULL and binary data give an empty text.
+QString OutputText(const cds::TField& f) {
+  if (f.IsNull() || IsBinaryBlob(f.DataType())) return QString();
+  return QString::fromStdU16String(f.AsString());
+}
+
+// The data set shown on View/Edit: the table when its grid is shown, else the client data set.
+cds::TDataSet* ShownDataSet(TTesselyn1& w) {
+  if (w.FDTable1 && w.FDTable1->Active() && !w.Grid2->isVisible()) return w.FDTable1.get();
+  if (w.ClientDataSet1 && w.ClientDataSet1->Active()) return w.ClientDataSet1.get();
+  if (w.FDTable1 && w.FDTable1->Active()) return w.FDTable1.get();
+  return nullptr;
+}
+
+}  // namespace
+
+void TTesselyn1::ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn) {
+  if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Post();
+  TDataSetModel* model = &ds == ClientDataSet1.get() ? BindSourceDB1
+                         : &ds == FDTable1.get()     ? BindSourceDB2
+                                                     : nullptr;
+  TGridLink* link = &ds == ClientDataSet1.get() ? Grid2Link : &ds == FDTable1.get() ? Grid1Link : nullptr;
+  if (link) link->CommitEditor();
+  if (model) model->SetDataSet(nullptr);
+  const int keep = ds.RecNo();
+  struct Rebind {
+    cds::TDataSet& ds;
+    TDataSetModel* model;
+    TGridLink* link;
+    int keep;
+    ~Rebind() {
+      if (keep > 0 && ds.Active()) ds.SetRecNo(keep);
+      if (model) model->SetDataSet(&ds);
+      if (link) link->FollowDataSet();
+    }
+  } rebind{ds, model, link, keep};
+  for (ds.First(); !ds.Eof(); ds.Next()) fn();
+}
+
+void TTesselyn1::TCrtTxTBtnClick() {
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Create Text File");
+  request.fileName = Label1->text() + QStringLiteral(".Txt");
+  request.filters = {QStringLiteral("Text Files (*.Txt *.csv)")};
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  QString file = chosen.path;
+  if (FileExtension(file).isEmpty()) file += QStringLiteral(".Txt");
+  WriteDelimitedText(file);
+}
+
+void TTesselyn1::WriteDelimitedText(const QString& fileName) {
+  cds::TDataSet* ds = ShownDataSet(*this);
+  if (!ds) {
+    ui::ShowMessage(this, QStringLiteral("Open a table on View/Edit before creating a text file."));
+    return;
+  }
+  QString out;
+  QStringList values;
+  for (const cds::TFieldDef& d : ds->FieldDefs()) values << Quoted(QString::fromStdU16String(d.Name));
+  out += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+  ForEachViewRecord(*ds, [&] {
+    values.clear();
+    for (int i = 0; i < ds->FieldCount(); ++i) values << Quoted(OutputText(ds->Fields(i)));
+    out += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+  });
+  // Written beside the target and renamed over it: a failure leaves an existing file as it was.
+  QSaveFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit())
+    throw rtl::EFileError("Cannot write " + fileName.toStdString() + ": " + f.errorString().toStdString());
+}
+
+void TTesselyn1::CopyTableToExcelGrid() {
+  cds::TDataSet* ds = ShownDataSet(*this);
+  GridExl1->clear();
+  Grid1->hide();
+  Grid2->hide();
+  if (ds) {
+    // The header row and every record, from the grid's first sheet row and column: nothing is lost to
+    // the margin.
+    const int fields = ds->FieldCount();
+    GridExl1->setColumnCount(fields + 1);
+    GridExl1->setRowCount(2);
+    for (int i = 0; i < fields; ++i)
+      GridExl1->setItem(1, i + 1, new QTableWidgetItem(QString::fromStdU16String(ds->Fields(i).FieldName())));
+    int row = 2;
+    GridExl1->setRowCount(ds->RecordCount() + 2);
+    ForEachViewRecord(*ds, [&] {
+      if (row >= GridExl1->rowCount()) GridExl1->setRowCount(row + 1);
+      for (int i = 0; i < fields; ++i) {
+        const cds::TField& f = ds->Fields(i);
+        if (f.IsNull() || IsBinaryBlob(f.DataType())) continue;
+        auto* item = new QTableWidgetItem(OutputText(f));
+        switch (f.DataType()) {
+          case cds::ftSmallint:
+          case cds::ftInteger:
+          case cds::ftLargeint:
+          case cds::ftAutoInc:
+          case cds::ftFloat:
+          case cds::ftCurrency:
+            item->setData(kNumberRole, f.AsFloat());
+            break;
+          default:
+            break;
+        }
+        GridExl1->setItem(row, i + 1, item);
+      }
+      ++row;
+    });
+    GridExl1->setRowCount(row);
+  }
+  GridExl1->show();
+  Panel3->show();
+}
+
+void TTesselyn1::TCrtHTMLBtnClick() {
+  if (Grid1->isVisible() || Grid2->isVisible()) {
+    CopyTableToExcelGrid();
+    return;
+  }
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Create HTML Page");
+  request.fileName = Label1->text();
+  request.filters = {QStringLiteral("Html Files (*.htm *.html)")};
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  QString file = chosen.path;
+  if (FileExtension(file).isEmpty()) file += QStringLiteral(".Htm");
+  // A workbook shown on View/Edit is written from its own sheet grid.
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    grid_excel::TSheetGridHTMLWriter writer(SheetGrid1->GridData());
+    writer.IOOffsetCol = 1;
+    writer.IOOffsetRow = 1;
+    writer.HTMLExport.Summary = file.toStdU16String();
+    writer.SaveToHTML(file.toStdU16String(), false, true);
+    return;
+  }
+  // The page is written from the sheet grid's cells, its margin row and column left out.
+  sheetgrid::TSheetGridData data;
+  data.SetColumnCount(GridExl1->columnCount());
+  data.SetRowCount(GridExl1->rowCount());
+  for (int r = 0; r < GridExl1->rowCount(); ++r)
+    for (int c = 0; c < GridExl1->columnCount(); ++c)
+      if (const QTableWidgetItem* item = GridExl1->item(r, c))
+        data.SetCells(c, r, item->text().toStdU16String());
+  grid_excel::TSheetGridHTMLWriter writer(data);
+  writer.IOOffsetCol = 1;
+  writer.IOOffsetRow = 1;
+  writer.HTMLExport.Summary = file.toStdU16String();
+  writer.SaveToHTML(file.toStdU16String(), false, true);
+}
+
+void TTesselyn1::TCrtExlBtnClick() {
+  if (Grid1->isVisible() || Grid2->isVisible()) {
+    CopyTableToExcelGrid();
+    return;
+  }
+  ui::FileDialogRequest request;
+  request.title = QStringLiteral("Create Excel File");
+  request.fileName = Label1->text();
+  request.filters = {QStringLiteral("Excel Files (*.xls)")};
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  // The workbook is written as BIFF8, so it is given the name that says so.
+  QString file = chosen.path;
+  const QString ext = FileExtension(file);
+  if (ext != QLatin1String(".XLS")) {
+    if (!ext.isEmpty()) file.chop(ext.size());
+    file += QStringLiteral(".xls");
+  }
+  if (SheetGrid1 && SheetGrid1->isVisible()) {
+    // A workbook shown on View/Edit goes out through the grid's export, with its formats; the save
+    // dialog has already asked about replacing the file.
+    SheetGridExcelIO1.Options().ExportOverwrite = grid_excel::omAlways;
+    SheetGridExcelIO1.XLSExport(file.toStdU16String(), u"Sheet1", 1, 1, grid_excel::InsertInSheet_Clear);
+    return;
+  }
+  ExportGridToXls(GridExl1, file, QStringLiteral("Sheet1"), true);
+}
+
+}  // namespace app

@@ -1,0 +1,81 @@
+// Opens the 2,000,000-cell .xlsx of the xlsx benchmark into the sheet grid as View/Edit does: the
+// workbook engine opens the file, the import bridge copies the active sheet into the grid's data and the
+// grid view paints its first screen (offscreen). Prints each step's time, the time to the first screen
+// and the peak memory. Set BENCH_XLSX_FILE to use another workbook.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "grid_excel/grid_import.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
+#include "workbook/model/xls_file.h"
+
+namespace {
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double PeakMb() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::string path;
+  if (const char* env = std::getenv("BENCH_XLSX_FILE")) {
+    path = env;
+  } else {
+    path = BENCH_XLSX_DATA;
+    if (!std::filesystem::exists(path)) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLSX_SCRIPT + "' '" + path + "'";
+      if (std::system(command.c_str()) != 0) return 1;
+    }
+  }
+  const double before = PeakMb();
+
+  sheetgrid::TSheetGrid view;
+  view.resize(1200, 800);
+  grid_excel::TSheetGridExcelImport import(&view.GridData());
+
+  const auto start = std::chrono::steady_clock::now();
+  workbook::TXlsFile xls;
+  xls.Open(path);
+  const double open = Seconds(start);
+  const double afterOpen = PeakMb();
+
+  const auto importStart = std::chrono::steady_clock::now();
+  import.ImportFrom(xls, u"");
+  const double fill = Seconds(importStart);
+
+  const auto paintStart = std::chrono::steady_clock::now();
+  const QPixmap first = view.grab();
+  const double paint = Seconds(paintStart);
+  const double total = Seconds(start);
+
+  const sheetgrid::TSheetGridData& d = view.GridData();
+  int64_t cells = 0;
+  for (int r = 0; r < d.RowCount(); ++r) {
+    for (int c = 0; c < d.TotalColCount(); ++c) cells += d.Cells(c, r).empty() ? 0 : 1;
+  }
+  std::printf("grid import: %lld cells with text, %d rows x %d columns, %d styles\n",
+              static_cast<long long>(cells), d.RowCount(), d.TotalColCount(), d.StyleCount());
+  std::printf("open (workbook engine)   %8.3f s   peak %.1f MB (%.1f MB before)\n", open, afterOpen, before);
+  std::printf("import into the grid     %8.3f s   %.2f M cells/s\n", fill, cells / fill / 1e6);
+  std::printf("first screen painted     %8.3f s   %d cells laid out\n", paint, view.LastLaidOutCells());
+  std::printf("time to first screen     %8.3f s   (the whole import comes first)\n", total);
+  std::printf("peak memory              %8.1f MB  (grid and workbook both held)\n", PeakMb());
+  return first.isNull() ? 1 : 0;
+}

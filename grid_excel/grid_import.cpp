@@ -1,0 +1,630 @@
+// Reading a sheet into the grid through the workbook engine. One reader serves both components: the
+// workbook import bridge and the grid IO component's import differ only in the details the plan says
+// (size rounding, colours of unfilled cells, text typing, which parts are copied).
+#include "grid_excel/grid_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include "grid_excel/grid_io.h"
+#include "grid_excel/grid_read.h"
+#include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/note_record.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+#include "xls_compact/xls_utils.h"
+
+namespace grid_excel {
+
+namespace {
+
+using sheetgrid::TCellStyle;
+using sheetgrid::TSheetGridData;
+using sheetgrid::TTextAlign;
+
+// Nearest integer, an exact half to the even neighbour.
+int RoundEven(double v) {
+  if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
+  return static_cast<int>(std::nearbyint(v));
+}
+
+// What resolving colours needs, answered by the open workbook.
+class TWorkbookColors final : public workbook::IWorkbookColors {
+ public:
+  explicit TWorkbookColors(const workbook::TXlsFile& xls) : xls_(xls) {}
+  workbook::TUIColor GetPaletteColor(int32_t index) const override { return xls_.GetPaletteColor(index); }
+  int32_t GetNearestPaletteIndex(workbook::TUIColor color) const override {
+    return xls_.GetNearestPaletteIndex(color);
+  }
+  workbook::TUIColor GetThemeColor(workbook::TThemeColor theme) const override {
+    return xls_.GetThemeColor(theme);
+  }
+  int32_t GetCustomPaletteCount() const override { return xls_.GetCustomPaletteCount(); }
+
+ private:
+  const workbook::TXlsFile& xls_;
+};
+
+// What the size conversions need, answered by the open workbook.
+class TWorkbookSizes final : public workbook::IRowColSize {
+ public:
+  explicit TWorkbookSizes(const workbook::TXlsFile& xls) : xls_(xls) {}
+  workbook::TWbFont GetDefaultFont() const override { return xls_.GetDefaultFont(); }
+  int32_t GetScreenScaling() const override { return xls_.GetScreenScaling(); }
+  double GetColWidthFactor() const override { return xls_.GetColWidthFactor(); }
+  double GetRowHeightFactor() const override { return xls_.GetRowHeightFactor(); }
+  bool ActiveSheetShowsFormulas() const override { return xls_.GetShowFormulaText(); }
+  workbook::TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
+  void SetCachedFontWidth(const workbook::TCachedFontWidth& cache) override { cache_ = cache; }
+
+ private:
+  const workbook::TXlsFile& xls_;
+  workbook::TCachedFontWidth cache_;
+};
+
+sheetgrid::TUIColor ToGrid(workbook::TUIColor c) { return c.ToAlphaColor(); }
+
+// The cell text as the grid keeps it: line breaks as carriage return and line feed, no blanks or
+// control characters at either end.
+std::u16string GridText(std::u16string text) {
+  // Most texts need nothing done: no line break, nothing to trim.
+  bool plain = text.empty() || (text.front() > u' ' && text.back() > u' ');
+  for (size_t i = 0; plain && i < text.size(); ++i) plain = text[i] != u'\r' && text[i] != u'\n';
+  if (plain) return text;
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch == u'\r' || ch == u'\n') {
+      out += u"\r\n";
+      if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      out += ch;
+    }
+  }
+  size_t b = 0, e = out.size();
+  while (b < e && out[b] <= u' ') ++b;
+  while (e > b && out[e - 1] <= u' ') --e;
+  if (b == 0 && e == out.size()) return out;
+  return out.substr(b, e - b);
+}
+
+// The kind of the value a cell shows, for the general alignment.
+enum class TShownKind : uint8_t { Empty, Number, Text, Boolean, Error };
+
+TShownKind ShownKind(const workbook::TCellValue& v) {
+  if (v.IsFormula()) {
+    const workbook::TSingleFormulaValue r = v.AsFormula().Result;
+    if (r.IsString()) return TShownKind::Text;
+    if (r.IsBoolean()) return TShownKind::Boolean;
+    if (r.IsError()) return TShownKind::Error;
+    if (r.IsNumber() || r.IsDateTime()) return TShownKind::Number;
+    return TShownKind::Empty;
+  }
+  if (v.IsString()) return TShownKind::Text;
+  if (v.IsBoolean()) return TShownKind::Boolean;
+  if (v.IsError()) return TShownKind::Error;
+  if (v.IsNumber() || v.IsDateTime()) return TShownKind::Number;
+  return TShownKind::Empty;
+}
+
+// The look a cell format gives, worked out once per format.
+struct TFormatLook {
+  bool Locked = false;
+  std::u16string FontName;
+  double FontPoints = 0;
+  uint8_t FontStyle = 0;
+  sheetgrid::TUIColor FontColor = sheetgrid::kBlack;
+  sheetgrid::TUIColor Fill = sheetgrid::kNoColor;
+  bool HasAngle = false;
+  int Angle = 0;
+  workbook::THWbAlignment HAlign = workbook::THWbAlignment::General;
+  TTextAlign VAlign = TTextAlign::Trailing;
+  bool Wrap = false;
+  workbook::TWbFont Font;  // for the HTML text
+};
+
+class TSheetReader {
+ public:
+  TSheetReader(workbook::TXlsFile& xls, TSheetGridData& grid, const TReadPlan& plan)
+      : xls_(xls), grid_(grid), plan_(plan), colors_(xls), sizes_(xls) {}
+
+  void Run();
+
+ private:
+  const TFormatLook& Look(int32_t xf);
+  void ReadSizes(int lastRow, int lastCol);
+  void ReadMerges(int lastRow, int lastCol);
+  void ReadCell(int32_t r, int32_t c, int32_t index);
+  void ReadComments(int32_t r);
+  void ReadOutline(int lastRow);
+  uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
+  double RowUnitsPerPixel();
+  double ColUnitsPerPixel();
+
+  workbook::TXlsFile& xls_;
+  TSheetGridData& grid_;
+  const TReadPlan& plan_;
+  TWorkbookColors colors_;
+  TWorkbookSizes sizes_;
+  int32_t sheet_ = 1;
+  int rowOffset_ = 0, colOffset_ = 0;
+  double z_ = 1;
+  bool merges_ = false;
+  std::unordered_map<int32_t, TFormatLook> looks_;
+  struct TStyleKey {
+    uint32_t base;
+    int32_t xf;
+    TShownKind kind;
+    int64_t fontColor;
+    bool operator==(const TStyleKey&) const = default;
+  };
+  struct TStyleKeyHash {
+    size_t operator()(const TStyleKey& k) const {
+      return std::hash<uint64_t>()((uint64_t(k.base) << 32) ^ uint64_t(uint32_t(k.xf)) ^
+                                   (uint64_t(k.kind) << 29) ^ uint64_t(k.fontColor) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<TStyleKey, uint32_t, TStyleKeyHash> styles_;
+};
+
+double TSheetReader::RowUnitsPerPixel() {
+  if (plan_.Io) return 15;
+  return workbook::ExcelMetrics::RowHeightUnitsPerPixel(sizes_);
+}
+
+double TSheetReader::ColUnitsPerPixel() {
+  if (plan_.Io) return 256.0 / 7;
+  try {
+    return workbook::ExcelMetrics::ColumnWidthUnitsPerPixel(sizes_);
+  } catch (const std::exception&) {
+    // No way to measure the default font here: the usual digit width.
+    return 256.0 / 7;
+  }
+}
+
+const TFormatLook& TSheetReader::Look(int32_t xf) {
+  if (const auto it = looks_.find(xf); it != looks_.end()) return it->second;
+  const workbook::TWbFormat f = xls_.GetFormat(xf);
+  TFormatLook l;
+  l.Locked = f.Locked;
+  l.Font = f.Font;
+  l.FontName = f.Font.Name;
+  l.FontPoints = f.Font.Size20 / 20.0 * z_;
+  if (!(l.FontPoints >= 0 && l.FontPoints <= 409)) l.FontPoints = 0;
+  if (f.Font.Style & workbook::TWbFontStyle::Bold) l.FontStyle |= sheetgrid::fsBold;
+  if (f.Font.Style & workbook::TWbFontStyle::Italic) l.FontStyle |= sheetgrid::fsItalic;
+  if (f.Font.Style & workbook::TWbFontStyle::StrikeOut) l.FontStyle |= sheetgrid::fsStrikeOut;
+  if (f.Font.Underline != workbook::TWbUnderline::None) l.FontStyle |= sheetgrid::fsUnderline;
+  if (f.Font.Color.IsAutomatic()) {
+    l.FontColor = sheetgrid::kBlack;
+  } else {
+    const workbook::TUIColor c = f.Font.Color.ToColorOr(&colors_, workbook::TUIColor::FromUInt32(0xFF000000));
+    l.FontColor = ToGrid(workbook::TUIColor::WithAlpha(255, c));
+  }
+  // A filled cell shows its pattern's foreground colour.
+  const bool filled = plan_.Io ? f.FillPattern.Pattern != 1 : f.FillPattern.Pattern == 2;
+  if (filled && !f.FillPattern.FgColor.IsAutomatic()) {
+    const workbook::TUIColor c = f.FillPattern.FgColor.ToColor(&colors_);
+    l.Fill = c.IsEmpty() ? sheetgrid::kNoColor : ToGrid(workbook::TUIColor::WithAlpha(255, c));
+  } else {
+    l.Fill = sheetgrid::kNoColor;
+  }
+  // Rotation: 1..90 counter-clockwise, 91..180 clockwise by (value - 90); 255 stacked text.
+  if (f.Rotation >= 1 && f.Rotation <= 90) {
+    l.HasAngle = true;
+    l.Angle = f.Rotation;
+  } else if (f.Rotation >= 91 && f.Rotation <= 180) {
+    l.HasAngle = true;
+    l.Angle = 90 - f.Rotation;
+  }
+  l.HAlign = f.HAlignment;
+  l.VAlign = f.VAlignment == workbook::TVWbAlignment::Top      ? TTextAlign::Leading
+             : f.VAlignment == workbook::TVWbAlignment::Center ? TTextAlign::Center
+                                                               : TTextAlign::Trailing;
+  l.Wrap = f.WrapText;
+  return looks_.emplace(xf, std::move(l)).first->second;
+}
+
+// The grid style of a cell: its present style with the format's look, the alignment its value needs and
+// the font colour its number format chose (-1: the format's own).
+uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor) {
+  const TStyleKey key{base, xf, kind, fontColor};
+  if (const auto it = styles_.find(key); it != styles_.end()) return it->second;
+  TCellStyle s = grid_.StyleAt(base);
+  const TFormatLook& l = Look(xf);
+  if (plan_.Locked) s.ReadOnly = l.Locked;
+  if (plan_.Formatting) {
+    s.FontColor = l.FontColor;
+    s.FontSize = l.FontPoints;
+    s.FontName = l.FontName;
+    s.FontStyle |= l.FontStyle;
+    s.Color = l.Fill;
+    if (l.HasAngle) s.Angle = static_cast<int16_t>(l.Angle);
+    switch (l.HAlign) {
+      case workbook::THWbAlignment::Left:
+        s.HorzAlignment = TTextAlign::Leading;
+        break;
+      case workbook::THWbAlignment::Center:
+        s.HorzAlignment = TTextAlign::Center;
+        break;
+      case workbook::THWbAlignment::Right:
+        s.HorzAlignment = TTextAlign::Trailing;
+        break;
+      default:
+        s.HorzAlignment = kind == TShownKind::Text ? TTextAlign::Leading
+                          : kind == TShownKind::Boolean || (!plan_.Io && kind == TShownKind::Error)
+                              ? TTextAlign::Center
+                              : TTextAlign::Trailing;
+        break;
+    }
+    s.VertAlignment = l.VAlign;
+    s.WordWrap = l.Wrap;
+    if (fontColor >= 0) s.FontColor = static_cast<sheetgrid::TUIColor>(fontColor);
+  }
+  const uint32_t index = grid_.InternStyle(s);
+  styles_.emplace(key, index);
+  return index;
+}
+
+void TSheetReader::ReadSizes(int lastRow, int lastCol) {
+  const double rowUnits = RowUnitsPerPixel(), colUnits = ColUnitsPerPixel();
+  const int extra = plan_.Io ? 1 : 0;
+  for (int r = plan_.XlsStartRow; r <= lastRow; ++r) {
+    const int gr = r + rowOffset_;
+    if (gr < 0 || gr >= grid_.RowCount()) continue;
+    const int32_t twips = xls_.GetRowHeight(r, !plan_.Io);
+    grid_.SetRowHeights(gr, std::max(0, RoundEven(twips / rowUnits * z_) + extra));
+  }
+  for (int c = plan_.XlsStartCol; c <= lastCol; ++c) {
+    const int gc = c + colOffset_;
+    if (gc < 0 || gc >= grid_.TotalColCount()) continue;
+    const int32_t width = xls_.GetColWidth(c, !plan_.Io);
+    grid_.SetColWidths(gc, std::max(0, RoundEven(width / colUnits * z_) + extra));
+  }
+}
+
+void TSheetReader::ReadMerges(int lastRow, int lastCol) {
+  const int32_t count = xls_.GetCellMergedListCount();
+  merges_ = count > 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    const workbook::TXlsCellRange m = xls_.GetCellMergedList(i);
+    if (m.Top < plan_.XlsStartRow || m.Left < plan_.XlsStartCol || m.Top > lastRow || m.Left > lastCol)
+      continue;
+    const int gc = m.Left + colOffset_, gr = m.Top + rowOffset_;
+    if (gc < 0 || gr < 0 || gc >= grid_.TotalColCount() || gr >= grid_.RowCount()) continue;
+    const int cols = m.Right - m.Left + 1, rows = m.Bottom - m.Top + 1;
+    if (cols > 1 || rows > 1) grid_.MergeCells(gc, gr, cols, rows);
+  }
+}
+
+void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
+  const int gc = c + colOffset_, gr = r + rowOffset_;
+  if (gc < 0 || gr < 0 || gc >= grid_.TotalColCount() || gr >= grid_.RowCount()) return;
+  if (merges_) {
+    const workbook::TXlsCellRange m = xls_.CellMergedBounds(r, c);
+    if (m.Top != r || m.Left != c) return;  // inside a merged area: its first cell holds it
+  }
+  int32_t xf = -1;
+  const workbook::TCellValue value = xls_.GetCellValueByIndex(sheet_, r, index, xf);
+  if (xf < 0) xf = xls_.GetCellVisibleXF(r, c);
+  const TShownKind kind = ShownKind(value);
+
+  std::u16string text;
+  int64_t fontColor = -1;
+  bool setText = kind != TShownKind::Empty;
+  if (plan_.Io) {
+    // The component's import: the formula text when asked for, else the value through its format.
+    if (plan_.Formatting && plan_.Formulas && value.IsFormula() && !value.AsFormula().Text.empty() &&
+        value.AsFormula().Text[0] == u'=') {
+      text = value.AsFormula().Text;
+    } else {
+      workbook::TUIColor color;
+      text = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color).AsString();
+      if (!color.IsEmpty() && plan_.Formatting) fontColor = ToGrid(workbook::TUIColor::WithAlpha(255, color));
+    }
+    setText = true;
+  } else if (plan_.Formulas && value.IsFormula()) {
+    text = value.AsFormula().Text;
+  } else {
+    workbook::TUIColor color;
+    const workbook::TRichString rich = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color);
+    if (plan_.Html) {
+      text = rich.ToHtml(&colors_, Look(xf).Font);
+    } else {
+      text = rich.AsString();
+    }
+    if (plan_.Formatting) {
+      if (!color.IsEmpty()) {
+        fontColor = ToGrid(workbook::TUIColor::WithAlpha(255, color));
+      } else if (rich.RunCount() > 0 && rich.GetRun(0).FirstChar == 0) {
+        const workbook::TExcelColor& runColor = rich.GetRun(0).Font.Color;
+        const workbook::TUIColor c2 =
+            runColor.IsAutomatic() ? workbook::TUIColor::FromUInt32(0xFF000000) : runColor.ToColor(&colors_);
+        if (!c2.IsEmpty()) fontColor = ToGrid(workbook::TUIColor::WithAlpha(255, c2));
+      }
+    }
+  }
+
+  const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
+  const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
+  if (setText) {
+    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(std::move(text)) : std::move(text), style);
+  } else if (style != base) {
+    grid_.SetStyleIndex(gc, gr, style);
+  }
+}
+
+void TSheetReader::ReadComments(int32_t r) {
+  const workbook::TSheet& sheet = xls_.GetSheet(sheet_);
+  const workbook::TBaseRowColRecordList* notes = sheet.Notes.RowOrNull(r - 1);
+  if (!notes) return;
+  const int gr = r + rowOffset_;
+  if (gr < 0 || gr >= grid_.RowCount()) return;
+  for (int32_t k = 0; k < notes->Count(); ++k) {
+    const int32_t col = notes->At(k).Col() + 1;
+    const int gc = col + colOffset_;
+    if (gc < 0 || gc >= grid_.TotalColCount()) continue;
+    const auto* note = dynamic_cast<const workbook::TNoteRecord*>(notes->At(k).Record());
+    if (!note) continue;
+    std::u16string text = note->GetText().AsString();
+    if (!text.empty()) grid_.SetComments(gc, gr, std::move(text));
+  }
+}
+
+void TSheetReader::ReadOutline(int lastRow) {
+  // Row levels read once; most sheets have none.
+  std::vector<uint8_t> levels;
+  bool any = false;
+  for (int a = plan_.XlsStartRow; a <= lastRow; ++a) {
+    const int level = xls_.GetRowOutlineLevel(a);
+    if (level > 0 && levels.empty()) levels.assign(static_cast<size_t>(lastRow - plan_.XlsStartRow + 1), 0);
+    if (level > 0) {
+      levels[static_cast<size_t>(a - plan_.XlsStartRow)] = static_cast<uint8_t>(level);
+      any = true;
+    }
+  }
+  if (!any) return;
+  auto levelOf = [&](int a) { return levels[static_cast<size_t>(a - plan_.XlsStartRow)]; };
+  for (int level = 1; level <= 7; ++level) {
+    int a = plan_.XlsStartRow;
+    while (a <= lastRow) {
+      if (levelOf(a) != level) {
+        ++a;
+        continue;
+      }
+      int run = 1;
+      while (a + run <= lastRow && levelOf(a + run) >= level) ++run;
+      // The row above the run heads the group; node rows are sheet row numbers.
+      if (a - 1 >= 0 && a - 1 < grid_.RowCount())
+        grid_.AddNode(a - 1, std::min(run + 1, grid_.RowCount() - (a - 1)));
+      a += run;
+    }
+  }
+}
+
+void TSheetReader::Run() {
+  sheet_ = xls_.GetActiveSheet();
+  rowOffset_ = plan_.GridStartRow - plan_.XlsStartRow;
+  colOffset_ = plan_.GridStartCol - plan_.XlsStartCol;
+  const int zoom = plan_.Zoom > 0 ? plan_.Zoom : xls_.GetSheetZoom();
+  z_ = zoom >= 10 && zoom <= 400 ? zoom / 100.0 : 1.0;
+
+  grid_.BeginUpdate();
+  struct TEnd {
+    TSheetGridData& g;
+    ~TEnd() { g.EndUpdate(); }
+  } end{grid_};
+
+  if (plan_.Clear) grid_.Clear();
+  if (plan_.Print) {
+    grid_.SetPrinterOrientation(xls_.GetPrintLandscape() ? sheetgrid::TPrinterOrientation::poLandscape
+                                                         : sheetgrid::TPrinterOrientation::poPortrait);
+  }
+  const int32_t rows = xls_.GetRowCount();
+  const int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
+  if (plan_.Resize) {
+    const int footer = plan_.Io ? std::max(0, grid_.FixedFooterRows()) : 0;
+    const int right = plan_.Io ? std::max(0, grid_.FixedRightColumns()) : 0;
+    const int64_t wantRows = int64_t(rows) + rowOffset_ + 1;
+    const int64_t wantCols = int64_t(cols) + colOffset_ + 1;
+    if (grid_.FixedRows() < wantRows) {
+      grid_.SetRowCount(static_cast<int>(std::min<int64_t>(wantRows + footer, TSheetGridData::kMaxRows)));
+    }
+    if (grid_.FixedColumns() < wantCols) {
+      grid_.SetColumnCount(static_cast<int>(std::min<int64_t>(wantCols + right, TSheetGridData::kMaxCols)));
+    }
+  }
+  if (plan_.Sizes) {
+    const int extra = plan_.Io ? 1 : 0;
+    grid_.SetDefaultRowHeight(
+        std::max(1, RoundEven(xls_.GetDefaultRowHeight() / RowUnitsPerPixel() * z_) + extra));
+    grid_.SetDefaultColumnWidth(
+        std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra));
+  }
+  // Pictures: the workbook engine gives none yet (its image count is 0), so there is nothing to place.
+
+  const int lastRow = static_cast<int>(std::min<int64_t>(rows, int64_t(grid_.RowCount()) - rowOffset_ - 1));
+  const int lastCol =
+      static_cast<int>(std::min<int64_t>(cols, int64_t(grid_.TotalColCount()) - colOffset_ - 1));
+  if (plan_.Sizes) ReadSizes(lastRow, lastCol);
+  ReadMerges(lastRow, lastCol);
+
+  const workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
+    if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
+      for (int32_t i = 0; i < row->Count(); ++i) {
+        const int32_t c = row->At(i).Col() + 1;
+        if (c < plan_.XlsStartCol) continue;
+        if (c > lastCol) break;
+        ReadCell(r, c, i + 1);
+      }
+    }
+    if (plan_.Comments) ReadComments(r);
+    if (plan_.Progress) plan_.Progress(r - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
+  }
+  if (plan_.Outlines) ReadOutline(lastRow);
+}
+
+std::string ToUtf8Path(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+// Raises the message with the name in double quotes.
+[[noreturn]] void RaiseFmt(const char* before, const std::u16string& value, const char* after) {
+  throw rtl::Exception(std::string(before) + rtl::Utf16ToUtf8(value) + after);
+}
+
+}  // namespace
+
+void ReadSheetIntoGrid(workbook::TXlsFile& xls, sheetgrid::TSheetGridData& grid, const TReadPlan& plan) {
+  TSheetReader(xls, grid, plan).Run();
+}
+
+// ---- the workbook import bridge ----
+
+TSheetGridExcelImport::TSheetGridExcelImport(sheetgrid::TSheetGridData* grid)
+    : grid_(grid),
+      importOptions_(std::make_unique<TImportOptions>()),
+      locationOptions_(std::make_unique<TLocationOptions>()) {}
+
+TSheetGridExcelImport::~TSheetGridExcelImport() = default;
+
+void TSheetGridExcelImport::Import(const std::u16string& FileName, const std::u16string& SheetName) {
+  workbook::TXlsFile xls;
+  xls.Open(ToUtf8Path(FileName));
+  ImportFrom(xls, SheetName);
+}
+
+void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16string& SheetName) {
+  const int32_t active = xls.GetActiveSheet();
+  if (!SheetName.empty()) xls.SetActiveSheetByName(SheetName);
+  struct TRestore {
+    workbook::TXlsFile& x;
+    int32_t sheet;
+    ~TRestore() {
+      try {
+        x.SetActiveSheet(sheet);
+      } catch (...) {
+      }
+    }
+  } restore{xls, active};
+  if (!grid_) throw rtl::Exception("There is no Grid attached.");
+  sheetCount_ = xls.SheetCount();
+  const TImportOptions& o = *importOptions_;
+  const TLocationOptions& l = *locationOptions_;
+  TReadPlan plan;
+  plan.GridStartRow = l.GridStartRow();
+  plan.GridStartCol = l.GridStartCol();
+  plan.XlsStartRow = l.XlsStartRow();
+  plan.XlsStartCol = l.XlsStartCol();
+  plan.Zoom = zoom_;
+  plan.Clear = o.ClearCells;
+  plan.Print = o.PrintOptions;
+  plan.Resize = o.ResizeGrid;
+  plan.Sizes = o.CellSizes;
+  plan.Formatting = o.CellFormatting;
+  plan.Locked = o.LockedCellsAsReadonly;
+  plan.Formulas = o.Formulas;
+  plan.Html = o.Html;
+  plan.Comments = o.Comments;
+  plan.Outlines = o.Outlines;
+  plan.Images = o.Images;
+  if (OnProgress) {
+    plan.Progress = [this](int row, int last) {
+      OnProgress(this, TExportProgressEventArgs{0, sheetCount_, row, last});
+    };
+  }
+  ReadSheetIntoGrid(xls, *grid_, plan);
+}
+
+TWorkbookSheets ReadSheetNames(const std::u16string& FileName) {
+  workbook::TXlsFile xls;
+  xls.Open(ToUtf8Path(FileName));
+  return SheetsOf(xls);
+}
+
+TWorkbookSheets SheetsOf(const workbook::TXlsFile& xls) {
+  TWorkbookSheets out;
+  const int32_t count = xls.SheetCount();
+  out.Names.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) out.Names.push_back(xls.GetSheetName(i));
+  out.Active = xls.GetActiveSheet();
+  return out;
+}
+
+// ---- the grid IO component's import ----
+
+void TSheetGridExcelIO::XLSImport(const std::u16string& FileName) { ImportFromWorkbook(FileName, -1, u""); }
+
+void TSheetGridExcelIO::XLSImport(const std::u16string& FileName, int SheetNumber) {
+  ImportFromWorkbook(FileName, SheetNumber, u"");
+}
+
+void TSheetGridExcelIO::XLSImport(const std::u16string& FileName, const std::u16string& SheetName) {
+  if (SheetName.empty()) RaiseFmt("Invalid sheet name: \"", SheetName, "\"");
+  ImportFromWorkbook(FileName, -1, SheetName);
+}
+
+void TSheetGridExcelIO::LoadSheetNames(const std::u16string& FileName) {
+  workbook::TXlsFile xls;
+  xls.Open(ToUtf8Path(FileName));
+  const int32_t count = xls.SheetCount();
+  sheetNames_.assign(static_cast<size_t>(count), std::u16string());
+  workSheetCount_ = count;
+  for (int32_t i = 1; i <= count; ++i) {
+    workSheet_ = i;
+    sheetNames_[static_cast<size_t>(i - 1)] = xls.GetSheetName(i);
+  }
+}
+
+void TSheetGridExcelIO::ImportFromWorkbook(const std::u16string& FileName, int SheetNumber,
+                                           const std::u16string& SheetName) {
+  if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  workbook::TXlsFile xls;
+  xls.Open(ToUtf8Path(FileName));
+  const int32_t count = xls.SheetCount();
+  sheetNames_.assign(static_cast<size_t>(count), std::u16string());
+  workSheetCount_ = count;
+  const std::u16string wanted = xls_compact::XlsUpperCase(SheetName);
+  for (int32_t i = 1; i <= count; ++i) {
+    workSheet_ = i;
+    sheetNames_[static_cast<size_t>(i - 1)] = xls.GetSheetName(i);
+    if (!SheetName.empty() && xls_compact::XlsUpperCase(sheetNames_[static_cast<size_t>(i - 1)]) == wanted)
+      SheetNumber = i;
+  }
+  if (SheetNumber < 1) SheetNumber = 1;
+  workSheet_ = workSheetCount_ = 1;
+  if (SheetNumber > count) {
+    throw rtl::Exception("The index \"" + std::to_string(SheetNumber) +
+                         "\" of the property \"ActiveSheet\" is not in the range 1-" + std::to_string(count));
+  }
+  xls.SetActiveSheet(SheetNumber);
+  const TASGIOOptions& o = Options();
+  TReadPlan plan;
+  plan.Io = true;
+  plan.GridStartRow = gridStartRow_;
+  plan.GridStartCol = gridStartCol_;
+  plan.XlsStartRow = xlsStartRow_;
+  plan.XlsStartCol = xlsStartCol_;
+  plan.Zoom = ZoomSaved ? 0 : zoom_;
+  plan.Clear = o.ImportClearCells;
+  plan.Print = false;  // the print options are read but not applied to the grid
+  plan.Resize = AutoResizeGrid;
+  plan.Sizes = o.ImportCellSizes;
+  plan.Formatting = o.ImportCellProperties;
+  plan.Locked = o.ImportLockedCellsAsReadonly;
+  plan.Formulas = o.ImportFormulas;
+  plan.Comments = o.ImportCellProperties;
+  plan.Outlines = o.ImportCellProperties;
+  plan.Images = o.ImportImages;
+  plan.CellFormats = o.ImportCellFormats;
+  if (OnProgress) {
+    plan.Progress = [this](int row, int last) { OnProgress(this, workSheet_, workSheetCount_, row, last); };
+  }
+  ReadSheetIntoGrid(xls, *grid_, plan);
+}
+
+}  // namespace grid_excel

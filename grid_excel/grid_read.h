@@ -1,0 +1,33 @@
+// The sheet reader shared by the workbook import bridge and the grid IO component: what to copy and
+// where to put it. Internal to the bridges.
+#pragma once
+
+#include <functional>
+
+#include "platform/sheetgrid/sheet_grid.h"
+
+namespace workbook {
+class TXlsFile;
+}
+
+namespace grid_excel {
+
+struct TReadPlan {
+  // The grid IO component's rules: row heights and column widths one pixel larger, 15 twips and 256/7
+  // width units a pixel, any fill pattern but "none" shows its colour, the footer rows and right
+  // columns of the grid kept when it grows, every visited cell gets a text.
+  bool Io = false;
+  int GridStartRow = 1, GridStartCol = 1, XlsStartRow = 1, XlsStartCol = 1;
+  int Zoom = 0;  // percent; 0: the sheet's own
+  bool Clear = true, Print = true, Resize = true, Sizes = true, Formatting = true, Locked = false,
+       Formulas = true, Html = false, Comments = true, Outlines = true, Images = true;
+  // Texts trimmed and their line breaks made CR LF.
+  bool CellFormats = true;
+  // After each sheet row: the row and the last row, both counted from XlsStartRow.
+  std::function<void(int, int)> Progress;
+};
+
+// Reads the workbook's active sheet into the grid.
+void ReadSheetIntoGrid(workbook::TXlsFile& xls, sheetgrid::TSheetGridData& grid, const TReadPlan& plan);
+
+}  // namespace grid_excel

@@ -1,0 +1,717 @@
+// Copy / Convert, the query window, text output, printing to PDF and the graphs window.
+#include "app/copy_convert.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <random>
+
+#include "app/excel_out.h"
+#include "app/graph_win.h"
+#include "app/print_table.h"
+#include "app/query_win.h"
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::ProgramFolder;
+
+QString RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.start(program, args);
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+QString Sqlite(const QString& file, const QString& sql) {
+  return RunProgram(QStringLiteral("sqlite3"), {file, sql}).trimmed();
+}
+
+QString Dump(const QString& file) { return RunProgram(QStringLiteral(TESS_DUMP), {file}); }
+
+QString Python(const QString& script, const QStringList& args) {
+  return RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args)
+      .trimmed();
+}
+
+QStringList Lines(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+// ---- helpers without a window ----
+
+TEST(CopyHelpers, FieldLinesGiveNamesAndDefinitions) {
+  EXPECT_EQ(app::FieldLineName(QStringLiteral("Name - String - 20")), QStringLiteral("Name"));
+  EXPECT_EQ(app::FieldLineName(QStringLiteral("Field3 - String - 255")), QStringLiteral("Field3"));
+  EXPECT_EQ(app::FieldLineName(QStringLiteral("NoHyphen")), QString());
+  auto typeOf = [](const QString& n) {
+    if (n == QLatin1String("LargeInt")) return cds::ftLargeint;
+    if (n == QLatin1String("Integer")) return cds::ftInteger;
+    return cds::ftString;
+  };
+  const cds::TFieldDef autoInc = app::FieldDefFromLine(QStringLiteral("Num - AutoInc - 0"), +typeOf);
+  EXPECT_EQ(autoInc.Name, u"Num");
+  EXPECT_EQ(autoInc.DataType, cds::ftLargeint);
+  const cds::TFieldDef text = app::FieldDefFromLine(QStringLiteral("Title - String - 30"), +typeOf);
+  EXPECT_EQ(text.DataType, cds::ftString);
+  EXPECT_EQ(text.Size, 30);
+}
+
+TEST(CopyHelpers, NumberTestTakesOnlyPlainNumbers) {
+  struct Case {
+    const char* text;
+    bool number;
+  } cases[] = {{"12", true},     {"12.5", true}, {"-3", true},     {"1e5", true},     {" 7 ", true},
+               {"12 kg", false}, {"inf", false}, {"nan", false},   {"0x1F", false},   {"1e", false},
+               {".", false},     {"", false},    {"1.2.3", false}, {"O'Brien", false}};
+  for (const Case& c : cases) EXPECT_EQ(app::IsNumberText(QString::fromLatin1(c.text)), c.number) << c.text;
+}
+
+TEST(CopyHelpers, NamesFromFilesStayOneComponent) {
+  EXPECT_EQ(app::SafeNameComponent(QStringLiteral("../../etc/passwd")), QStringLiteral("_.._etc_passwd"));
+  EXPECT_EQ(app::SafeNameComponent(QStringLiteral("..")), QStringLiteral("table"));
+  EXPECT_EQ(app::SafeNameComponent(QStringLiteral("Items")), QStringLiteral("Items"));
+  EXPECT_EQ(app::SafeNameComponent(QStringLiteral("a\\b")), QStringLiteral("a_b"));
+}
+
+TEST(CopyHelpers, AutoMatchPairsByNameThenByTypeAndSize) {
+  app::TMatchSide from{{QStringLiteral("ID - Integer - 0"), QStringLiteral("Name - String - 20"),
+                        QStringLiteral("Price - Float - 0")},
+                       {cds::ftInteger, cds::ftString, cds::ftFloat},
+                       {4, 21, 8}};
+  app::TMatchSide to{{QStringLiteral("id - Integer - 0"), QStringLiteral("TITLE - String - 30"),
+                      QStringLiteral("Cost - Float - 0")},
+                     {cds::ftInteger, cds::ftString, cds::ftFloat},
+                     {4, 31, 8}};
+  const QStringList lines = app::AutoMatchLines(from, to);
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("ID - Integer - 0 = id - Integer - 0"),
+                                QStringLiteral("Name - String - 20  =  TITLE - String - 30"),
+                                QStringLiteral("Price - Float - 0  =  Cost - Float - 0")}));
+  // Both separators map to the right positions.
+  const auto map = app::FieldMapOf(lines, from.Lines, to.Lines);
+  ASSERT_EQ(map.size(), 3u);
+  EXPECT_EQ(map[1], std::make_pair(1, 1));
+  EXPECT_EQ(map[2], std::make_pair(2, 2));
+
+  // A To string too short for the From string leaves it unpaired.
+  to.Lines[1] = QStringLiteral("TITLE - String - 10");
+  to.Sizes[1] = 11;
+  EXPECT_EQ(app::AutoMatchLines(from, to).size(), 2);
+
+  // Two From fields of the same name both pair with the one To field of that name.
+  app::TMatchSide twice{{QStringLiteral("id - Integer - 0"), QStringLiteral("ID - Integer - 0")},
+                        {cds::ftInteger, cds::ftInteger},
+                        {4, 4}};
+  EXPECT_EQ(app::AutoMatchLines(twice, to).size(), 2);
+}
+
+// ---- the window ----
+
+class CopyConvert : public ProgramFolder {
+ protected:
+  // The SQLite source of the acceptance: Items (ID int, Name varchar(20), Price real).
+  QString SourceDb() {
+    const QString db = File(QStringLiteral("source.sdb"));
+    Sqlite(db,
+           QStringLiteral("CREATE TABLE Items (ID int, Name varchar(20), Price real);"
+                          "INSERT INTO Items VALUES (1, 'Bob', 2.5), (2, 'O''Brien', 3.25), (3, 'Bob', NULL),"
+                          "(4, 'Carla', 7);"));
+    return db;
+  }
+  // The client data-set target: id Integer, TITLE String 30, Cost Float.
+  QString TargetCds(const QString& name = QStringLiteral("target.cds")) {
+    const QString file = File(name);
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"id", cds::ftInteger);
+    ds.FieldDefs().Add(u"TITLE", cds::ftString, 30);
+    ds.FieldDefs().Add(u"Cost", cds::ftFloat);
+    ds.CreateDataSet();
+    ds.SaveToFile(file.toStdString());
+    ds.Close();
+    return file;
+  }
+  void OpenSides(const QString& from, const QString& to) {
+    script->QueueFile({true, from, 1});
+    Main().OpenCopyFile(3);
+    script->QueueFile({true, to, 1});
+    Main().OpenCopyFile(4);
+  }
+  // Answers the query window with one condition and OK.
+  void OnQuery(const QString& field, const QString& value) {
+    QTimer::singleShot(0, [field, value] {
+      app::TInqry1& q = *app::Inqry1;
+      q.CMBFIELDFLT->setCurrentText(field);
+      q.Edit1->setText(value);
+      q.FltAddBtnClick();
+      q.OKBtnClick();
+    });
+  }
+};
+
+TEST_F(CopyConvert, SqliteToClientDataSetMatchesCopiesAndReportsTheStatus) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  EXPECT_EQ(Lines(m.ListBox1),
+            (QStringList{QStringLiteral("ID - Integer - 0"), QStringLiteral("Name - String - 20"),
+                         QStringLiteral("Price - Float - 0")}));
+  EXPECT_EQ(m.Label14->text(), src);
+  EXPECT_EQ(m.CMBCOPYFRTBL->currentText(), QStringLiteral("Items"));
+  m.CpyAutoBtnClick();
+  EXPECT_EQ(Lines(m.ListBox3), (QStringList{QStringLiteral("ID - Integer - 0 = id - Integer - 0"),
+                                            QStringLiteral("Name - String - 20  =  TITLE - String - 30"),
+                                            QStringLiteral("Price - Float - 0  =  Cost - Float - 0")}));
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
+  const QString dump = Dump(dst);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 4"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: id=1 | TITLE=Bob | Cost=2.5"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("2: id=2 | TITLE=O'Brien | Cost=3.25"))) << dump.toStdString();
+  // A NULL leaves the To field empty and the record is still copied.
+  EXPECT_TRUE(dump.contains(QStringLiteral("3: id=3 | TITLE=Bob | Cost=(null)"))) << dump.toStdString();
+}
+
+TEST_F(CopyConvert, AQueryOnTheSourceCopiesOnlyTheMatchingRecords) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  OnQuery(QStringLiteral("Name"), QStringLiteral("Bob"));
+  m.TQryBtnClick();
+  EXPECT_EQ(app::Inqry1->INQFILSTRG, QStringLiteral("[Name] = 'Bob'"));
+  m.CpyAutoBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 2 To: ") + dst);
+  auto out = apptest::OpenCds(dst);
+  ASSERT_EQ(out->RecordCount(), 2);
+  for (out->First(); !out->Eof(); out->Next()) EXPECT_EQ(out->FieldByName(u"TITLE").AsString(), u"Bob");
+  out->Close();
+
+  // A value with a quote is quoted with the quote doubled and matches the record that holds it.
+  const QString second = TargetCds(QStringLiteral("second.cds"));
+  OpenSides(src, second);
+  app::Inqry1->FLtClrBtnClick();
+  OnQuery(QStringLiteral("Name"), QStringLiteral("O'Brien"));
+  m.TQryBtnClick();
+  EXPECT_EQ(app::Inqry1->INQFILSTRG, QStringLiteral("[Name] = 'O''Brien'"));
+  m.CpyAutoBtnClick();
+  m.CpyCopyBtnClick();
+  const QString dump = Dump(second);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 1"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("TITLE=O'Brien"))) << dump.toStdString();
+}
+
+TEST_F(CopyConvert, QueryWindowBuildsConditionsAndTheSortText) {
+  Start();
+  app::TInqry1& q = *app::Inqry1;
+  q.show();
+  q.CMBFIELDFLT->addItems({QStringLiteral("Name"), QStringLiteral("Age")});
+  q.CMBFIELDFLT->setCurrentText(QStringLiteral("Name"));
+  q.Edit1->setText(QStringLiteral("Bob"));
+  q.FltAddBtnClick();
+  q.CMBFIELDFLT->setCurrentText(QStringLiteral("Age"));
+  q.CMBOPR->setCurrentText(QStringLiteral(">"));
+  q.Edit1->setText(QStringLiteral("30"));
+  q.FltAddBtnClick();
+  EXPECT_EQ(q.Memo1->toPlainText(), QStringLiteral("[Name] = 'Bob'\nAND [Age] > 30"));
+  EXPECT_EQ(app::TInqry1::ConditionLine(QStringLiteral("W"), QStringLiteral("="), QStringLiteral("12 kg")),
+            QStringLiteral("[W] = '12 kg'"));
+  EXPECT_EQ(app::TInqry1::ConditionLine(QStringLiteral("W"), QStringLiteral("="), QStringLiteral("12.5")),
+            QStringLiteral("[W] = 12.5"));
+  q.ListBox1->addItems({QStringLiteral("City"), QStringLiteral("Name")});
+  q.ListBox1->setCurrentRow(0);
+  q.SrtAddBtnClick();
+  q.SrtAddBtnClick();
+  q.ListBox1->setCurrentRow(0);
+  q.SrtAddBtnClick();  // already listed: kept once
+  q.OKBtnClick();
+  EXPECT_EQ(q.INQFILSTRG, QStringLiteral("[Name] = 'Bob'AND [Age] > 30"));
+  EXPECT_EQ(q.INQORDSTRG, QStringLiteral("City;Name"));
+}
+
+TEST_F(CopyConvert, SelectMatchRefusesADuplicatePair) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  m.ListBox1->setCurrentRow(2);
+  m.ListBox2->setCurrentRow(2);
+  m.CpySelMatBtnClick();
+  EXPECT_EQ(Lines(m.ListBox3), QStringList{QStringLiteral("Price - Float - 0 = Cost - Float - 0")});
+  EXPECT_EQ(m.ListBox1->currentRow(), 2);  // on the last line the selection stays
+  m.CpySelMatBtnClick();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text, QStringLiteral("You Cannot Have a Duplicate Match."));
+  EXPECT_EQ(m.ListBox3->count(), 1);
+}
+
+// A source of three tables: 5 rows with an auto-increment column, none, and 12.
+QString ThreeTables(const QString& db) {
+  QString sql = QStringLiteral(
+      "CREATE TABLE Alpha (Num AUTOINC, Label varchar(10));"
+      "CREATE TABLE Empty (Code int, Note varchar(8));"
+      "CREATE TABLE Gamma (K int, Val real, Txt varchar(12));");
+  for (int i = 1; i <= 5; ++i) sql += QStringLiteral("INSERT INTO Alpha VALUES (%1, 'a%1');").arg(i);
+  for (int i = 1; i <= 12; ++i)
+    sql += QStringLiteral("INSERT INTO Gamma VALUES (%1, %1.5, 'g,\"%1\"');").arg(i);
+  Sqlite(db, sql);
+  return db;
+}
+
+class Convert : public CopyConvert {
+ protected:
+  void ConvertTo(int type, const QString& target) {
+    auto& m = Main();
+    m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+    ASSERT_EQ(m.TreeView1->topLevelItem(2)->childCount(), 1);
+    ASSERT_EQ(m.TreeView1->topLevelItem(2)->child(0)->childCount(), 3);
+    m.CMBCNVTOFILE->setCurrentIndex(type);
+    m.Edit7->setText(target);
+    m.Edit8->setText(app::FileNamePart(target));
+    m.ConvertBtnClick();
+  }
+};
+
+TEST_F(Convert, ToANewSqliteDatabaseEveryTableArrivesWithItsRows) {
+  Start();
+  const QString target = File(QStringLiteral("out.sdb"));
+  ConvertTo(1, target);
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT count(*) FROM Alpha")), QStringLiteral("5"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT count(*) FROM Empty")), QStringLiteral("0"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT count(*) FROM Gamma")), QStringLiteral("12"));
+  // Auto-increment values arrive as plain large integers.
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT group_concat(Num) FROM Alpha")),
+            QStringLiteral("1,2,3,4,5"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT Txt FROM Gamma WHERE K = 3")), QStringLiteral("g,\"3\""));
+  EXPECT_EQ(Main().Label1->text(), target);
+}
+
+TEST_F(Convert, ToClientDataSetsOneFilePerTable) {
+  Start();
+  const QString target = File(QStringLiteral("FileName.cds"));
+  ConvertTo(0, target);
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const std::pair<const char*, int> expected[] = {{"Alpha", 5}, {"Empty", 0}, {"Gamma", 12}};
+  for (const auto& [name, rows] : expected) {
+    auto ds = apptest::OpenCds(File(QString::fromLatin1(name) + QStringLiteral(".cds")));
+    EXPECT_EQ(ds->RecordCount(), rows) << name;
+    ds->SetFileName({});
+    ds->Close();
+  }
+  // View/Edit opens the last table converted.
+  EXPECT_EQ(Main().Label1->text(), File(QStringLiteral("Gamma.cds")));
+}
+
+TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
+  Start();
+  const QString target = File(QStringLiteral("out.xls"));
+  ConvertTo(4, target);
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QString report = Python(
+      QStringLiteral(
+          "import sys, xlrd\n"
+          "b = xlrd.open_workbook(sys.argv[1])\n"
+          "for s in b.sheets():\n"
+          "  print(s.name, s.nrows, s.ncols, '|'.join(str(v) for v in s.row_values(0)) if s.nrows else '')\n"
+          "print(b.sheet_by_name('Gamma').row_values(3))\n"),
+      {target});
+  EXPECT_EQ(report, QStringLiteral("Alpha 6 2 Num|Label\nEmpty 1 2 Code|Note\nGamma 13 3 K|Val|Txt\n"
+                                   "[3.0, 3.5, 'g,\"3\"']"))
+      << report.toStdString();
+}
+
+// The MariaDB test server of tests/services, when it runs.
+QString MariaValue(const QString& key) {
+  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
+                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
+                          : QStringLiteral("/tmp/tesselyn-services");
+  QFile f(dir + QStringLiteral("/mariadb.env"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+  return {};
+}
+
+TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
+  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
+  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
+    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+  Start();
+  Main().USER_ID = user;
+  Main().PASSWORD = password;
+  std::random_device rd;
+  const QString stem = QStringLiteral("tess_cv_%1").arg(rd() % 100000000u);
+  const QString target = File(stem + QStringLiteral(".myd"));
+  ConvertTo(5, target);
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QStringList mariadb = {QStringLiteral("--no-defaults"),
+                               QStringLiteral("-h127.0.0.1"),
+                               QStringLiteral("-P3306"),
+                               QStringLiteral("-u") + user,
+                               QStringLiteral("-p") + password,
+                               QStringLiteral("-N"),
+                               QStringLiteral("-e")};
+  const QString counts =
+      RunProgram(QStringLiteral("mariadb"),
+                 mariadb + QStringList{QStringLiteral("SELECT (SELECT count(*) FROM %1.Alpha), (SELECT "
+                                                      "count(*) FROM %1.Empty), (SELECT count(*) FROM "
+                                                      "%1.Gamma)")
+                                           .arg(stem)})
+          .trimmed();
+  EXPECT_EQ(counts, QStringLiteral("5\t0\t12"));
+  RunProgram(QStringLiteral("mariadb"),
+             mariadb + QStringList{QStringLiteral("DROP DATABASE IF EXISTS ") + stem});
+}
+
+// ---- output, printing, graphs ----
+
+QString OutputCds(const QString& file, int rows) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"Month", cds::ftString, 20);
+  ds.FieldDefs().Add(u"Amount", cds::ftFloat);
+  ds.FieldDefs().Add(u"Note", cds::ftString, 40);
+  ds.CreateDataSet();
+  for (int i = 1; i <= rows; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsString(u"M" + QString::number(i).toStdU16String());
+    ds.Fields(1).SetAsFloat(i * 10.5);
+    if (i == 2) {
+      ds.Fields(2).SetNull();
+    } else if (i == 1) {
+      ds.Fields(2).SetAsString(u"say \"hi\", then go");
+    } else {
+      ds.Fields(2).SetAsString(u"n" + QString::number(i).toStdU16String());
+    }
+    ds.Post();
+  }
+  ds.SaveToFile(file.toStdString());
+  ds.Close();
+  return file;
+}
+
+TEST_F(CopyConvert, CreateTextWritesEveryRecordQuotedSoCsvReadsThemBack) {
+  Start();
+  Main().show();
+  for (int rows : {2, 3}) {
+    const QString cds = OutputCds(File(QStringLiteral("out%1.cds").arg(rows)), rows);
+    Main().OpenViewFile(cds);
+    const QString txt = File(QStringLiteral("out%1.txt").arg(rows));
+    Main().WriteDelimitedText(txt);
+    const QString report =
+        Python(QStringLiteral("import csv, sys\n"
+                              "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                              "print(len(rows), set(len(r) for r in rows), rows[1][2], repr(rows[2][2]))\n"),
+               {txt});
+    QFile written(txt);
+    written.open(QIODevice::ReadOnly);
+    EXPECT_EQ(report, QStringLiteral("%1 {3} say \"hi\", then go ''").arg(rows + 1))
+        << written.readAll().toStdString();
+  }
+}
+
+TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
+  Start();
+  Main().show();
+  const QString cds = OutputCds(File(QStringLiteral("print.cds")), 60);
+  Main().OpenViewFile(cds);
+  Main().Label1->setText(cds);
+  Main().MULTPLYFONT = 2;
+  Main().TPrintBtnClick();
+  ASSERT_NE(app::PrntTabl1, nullptr);
+  EXPECT_EQ(app::PrntTabl1->windowTitle(), QStringLiteral("print.cds Report"));
+  const QString pdf = File(QStringLiteral("print.pdf"));
+  app::PrntTabl1->OutputFileName = pdf;
+  app::PrntTabl1->OKBtnClick();
+  const QString text =
+      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_FALSE(text.isEmpty());
+  for (const char* name : {"Month", "Amount", "Note", "Page No"})
+    EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+  for (int i = 1; i <= 60; ++i)
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bM%1\\b").arg(i)))) << "record " << i;
+  // 60 records do not fit on one page: the second page has its own header.
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page No\\s+2")))) << text.toStdString();
+  app::PrntTabl1->close();
+}
+
+TEST_F(CopyConvert, ABarGraphOf25RowsHas25Points) {
+  Start();
+  Main().show();
+  Main().OpenViewFile(OutputCds(File(QStringLiteral("graph.cds")), 25));
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_EQ(g.CMBXAXIS->count(), 3);
+  g.CMBXAXIS->setCurrentIndex(0);
+  g.CMBYAXIS->setCurrentIndex(1);
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  EXPECT_EQ(g.PointCount(), 25);
+  // A pie chart cycles the 21 colours: the 22nd row takes the first again.
+  g.CMBGRPH->setCurrentIndex(2);
+  g.TGoBtnClick();
+  EXPECT_EQ(g.PointCount(), 25);
+  EXPECT_EQ(g.PointColor(21), QColor::fromRgba(app::TGraphs1::kColors[0]));
+  EXPECT_EQ(g.PointColor(20), QColor::fromRgba(app::TGraphs1::kColors[20]));
+  g.TClearBtnClick();
+  EXPECT_EQ(g.PointCount(), 0);
+}
+
+TEST_F(CopyConvert, CreateExcelFirstShowsTheTableInTheSheetGridThenWritesItWithItsHeader) {
+  Start();
+  Main().show();
+  Main().OpenViewFile(OutputCds(File(QStringLiteral("sheet.cds")), 3));
+  Main().Label1->setText(File(QStringLiteral("sheet.cds")));
+  Main().TCrtExlBtnClick();
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  EXPECT_EQ(Main().GridExl1->item(1, 1)->text(), QStringLiteral("Month"));
+  EXPECT_EQ(Main().GridExl1->item(2, 1)->text(), QStringLiteral("M1"));
+  const QString xls = File(QStringLiteral("sheet.xlsx"));
+  script->QueueFile({true, xls, 1});
+  Main().TCrtExlBtnClick();
+  // Written as BIFF8 under the name that says so.
+  const QString report = Python(QStringLiteral("import sys, xlrd\n"
+                                               "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                               "print(s.name, s.nrows, s.row_values(0), s.row_values(1))\n"),
+                                {File(QStringLiteral("sheet.xls"))});
+  EXPECT_EQ(report,
+            QStringLiteral("Sheet1 4 ['Month', 'Amount', 'Note'] ['M1', 10.5, 'say \"hi\", then go']"))
+      << report.toStdString();
+}
+
+TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
+  Start();
+  // A workbook made by the program itself: a header row and two records.
+  QTableWidget grid(4, 3);
+  const char* cells[3][2] = {{"Name", "Qty"}, {"Ann", "3"}, {"Ben", "4"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      grid.setItem(r + 1, c + 1, new QTableWidgetItem(QString::fromLatin1(cells[r][c])));
+  const QString xls = File(QStringLiteral("book.xls"));
+  app::ExportGridToXls(&grid, xls, QStringLiteral("People"));
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"Who", cds::ftString, 10);
+  ds.FieldDefs().Add(u"Count", cds::ftString, 10);
+  ds.CreateDataSet();
+  const QString cdsFile = File(QStringLiteral("people.cds"));
+  ds.SaveToFile(cdsFile.toStdString());
+  ds.Close();
+  OpenSides(xls, cdsFile);
+  auto& m = Main();
+  EXPECT_EQ(Lines(m.ListBox1),
+            (QStringList{QStringLiteral("Field1 - String - 255"), QStringLiteral("Field2 - String - 255")}));
+  m.ListBox1->setCurrentRow(0);
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  // Every sheet row is a record, the header row included.
+  const QString dump = Dump(cdsFile);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("3: Who=Ben | Count=4"))) << dump.toStdString();
+
+  // A table into the sheet: appended below the last used row, each value in its To field's column.
+  const QString src = SourceDb();
+  OpenSides(src, xls);
+  EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
+  m.ListBox1->setCurrentRow(1);  // Name
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(),
+            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral("People"));
+  const QString report = Python(QStringLiteral("import sys, xlrd\n"
+                                               "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
+                                               "print(s.nrows, s.col_values(0))\n"),
+                                {xls});
+  EXPECT_EQ(report, QStringLiteral("7 ['Name', 'Ann', 'Ben', 'Bob', \"O'Brien\", 'Bob', 'Carla']"))
+      << report.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, CreateHtmlWritesTheSheetGridWithItsHeaderAndEscapedTexts) {
+  Start();
+  Main().show();
+  const QString cds = File(QStringLiteral("page.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+    ds.CreateDataSet();
+    for (const char16_t* n : {u"Ann", u"<b>Ben</b> & co"}) {
+      ds.Append();
+      ds.Fields(0).SetAsString(n);
+      ds.Post();
+    }
+    ds.SaveToFile(cds.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(cds);
+  Main().TCrtHTMLBtnClick();  // first press: the table goes into the sheet grid
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  const QString page = File(QStringLiteral("page.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  for (const char* part : {">Name<", ">Ann<", "&lt;b&gt;Ben&lt;/b&gt; &amp; co"})
+    EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("<b>Ben")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AGridTallerThanAnXlsSheetIsRefusedBeforeAnythingIsWritten) {
+  Start();
+  QTableWidget grid(65538, 2);
+  grid.setItem(1, 1, new QTableWidgetItem(QStringLiteral("first")));
+  grid.setItem(65537, 1, new QTableWidgetItem(QStringLiteral("one too many")));
+  const QString xls = File(QStringLiteral("tall.xls"));
+  try {
+    app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("at most 65,536 rows"))) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(xls));
+  delete grid.takeItem(65537, 1);
+  app::ExportGridToXls(&grid, xls, QStringLiteral("Tall"));
+  EXPECT_TRUE(QFile::exists(xls));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
+  Start();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"A", cds::ftString, 20);
+  ds.FieldDefs().Add(u"B", cds::ftString, 20);
+  ds.CreateDataSet();
+  const QString cdsFile = File(QStringLiteral("costs.cds"));
+  ds.SaveToFile(cdsFile.toStdString());
+  ds.Close();
+  OpenSides(book, cdsFile);
+  auto& m = Main();
+  ASSERT_EQ(m.CMBCOPYFRTBL->count(), 2);
+  EXPECT_EQ(m.CMBCOPYFRTBL->itemText(1), QStringLiteral("Costs"));
+  m.CMBCOPYFRTBL->setCurrentIndex(1);
+  m.CMBCOPYFRTBLChange();
+  EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  for (int i = 0; i < 2; ++i) {
+    m.ListBox1->setCurrentRow(i);
+    m.ListBox2->setCurrentRow(i);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  const QString dump = Dump(cdsFile);
+  // Cells arrive as the sheet shows them.
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12.00\n"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("2: A=Rent | B=\n"))) << dump.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AWorkbookShownOnViewEditGoesOutAsExcelAndHtml) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  ASSERT_TRUE(Main().SheetGrid1->isVisible());
+  const QString xls = File(QStringLiteral("copy.xls"));
+  script->QueueFile({true, xls, 1});
+  Main().TCrtExlBtnClick();
+  const QString report = Python(QStringLiteral("import sys, xlrd\n"
+                                               "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                               "print(s.name, s.cell_value(0, 0), s.cell_value(1, 1))\n"),
+                                {xls});
+  EXPECT_EQ(report, QStringLiteral("Sheet1 Region North")) << report.toStdString();
+  const QString page = File(QStringLiteral("copy.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(text.contains(QStringLiteral(">Region<"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(">North<"))) << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid3->isVisible());
+  ASSERT_GE(g.CMBXAXIS->count(), 6);
+  g.CMBXAXIS->setCurrentIndex(2);  // the regions
+  g.CMBYAXIS->setCurrentIndex(5);  // their numbers
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  EXPECT_GE(g.PointCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, ValuesTheTargetRefusesAreCountedInTheStatusNotSilentlyDropped) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  m.ListBox1->setCurrentRow(1);  // Name (text) into id (integer)
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  const QString status = m.Label1->text();
+  EXPECT_TRUE(status.startsWith(src + QStringLiteral(" - Items Copied 4 To: ") + dst))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("(0 records not copied, 4 values left empty: ")))
+      << status.toStdString();
+  const QString dump = Dump(dst);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 4"))) << dump.toStdString();
+}
+
+}  // namespace

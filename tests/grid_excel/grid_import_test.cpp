@@ -1,0 +1,216 @@
+#include "grid_excel/grid_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grid_excel/grid_io.h"
+
+namespace grid_excel {
+namespace {
+
+std::u16string Fixture(const char* name) {
+  const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/grid_excel/" + name;
+  return std::u16string(path.begin(), path.end());
+}
+
+class SalesCosts : public ::testing::TestWithParam<const char*> {};
+
+// The LibreOffice-made workbook: sheets Sales (active) and Costs, B2:D3 merged, 2.5 shown as "0.00" in
+// E2, TRUE in A3, a red fill in A4, =E2*2 in E4.
+TEST_P(SalesCosts, ImportShowsTheActiveSheetAsSaved) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  import.Import(Fixture(GetParam()), u"");
+  EXPECT_EQ(import.SheetCount(), 2);
+  // The sheet's used range is 4 rows by 5 columns: row and column 0 stay free.
+  EXPECT_EQ(grid.RowCount(), 5);
+  EXPECT_EQ(grid.ColumnCount(), 6);
+  EXPECT_EQ(grid.Cells(1, 1), u"Region");
+  EXPECT_TRUE(grid.FontStyles(1, 1) & sheetgrid::fsBold);
+  const sheetgrid::TMergeInfo m = grid.MergeInfo(2, 2);
+  EXPECT_EQ(m.BaseCol, 2);
+  EXPECT_EQ(m.BaseRow, 2);
+  EXPECT_EQ(m.ColSpan, 3);
+  EXPECT_EQ(m.RowSpan, 2);
+  EXPECT_EQ(grid.Cells(2, 2), u"North");
+  EXPECT_EQ(grid.Cells(3, 2), u"");
+  EXPECT_EQ(grid.Cells(2, 3), u"");
+  EXPECT_EQ(grid.Cells(5, 2), u"2.50");
+  EXPECT_EQ(grid.HorzAlignments(5, 2), sheetgrid::TTextAlign::Trailing);
+  EXPECT_EQ(grid.Cells(1, 4), u"Total");
+  EXPECT_EQ(grid.HorzAlignments(1, 4), sheetgrid::TTextAlign::Leading);
+  EXPECT_EQ(grid.Colors(1, 4), 0xFFFF0000u);
+  // Formula cells show their formula text by default (LibreOffice stores TRUE as =TRUE() in .xls; the
+  // engine gives .xlsx formulas as values for now); without it, the result through the format.
+  if (std::string(GetParam()).ends_with(".xls")) {
+    EXPECT_EQ(grid.Cells(5, 4), u"=E2*2");
+    EXPECT_EQ(grid.Cells(1, 3).substr(0, 5), u"=TRUE");
+  }
+  import.ImportOptions().Formulas = false;
+  import.Import(Fixture(GetParam()), u"");
+  EXPECT_EQ(grid.Cells(5, 4), u"5.00");
+  EXPECT_EQ(grid.Cells(1, 3), u"TRUE");
+  EXPECT_EQ(grid.HorzAlignments(1, 3), sheetgrid::TTextAlign::Center);
+}
+
+TEST_P(SalesCosts, ChoosingASheetByNameImportsIt) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  import.Import(Fixture(GetParam()), u"Costs");
+  EXPECT_EQ(grid.Cells(1, 1), u"Item");
+  EXPECT_EQ(grid.Cells(2, 1), u"12.00");
+  EXPECT_EQ(grid.Cells(1, 2), u"Rent");
+  EXPECT_EQ(grid.MergedAreas().size(), 0u);
+  // A name the workbook does not have is the engine's error; the grid keeps what it showed.
+  EXPECT_THROW(import.Import(Fixture(GetParam()), u"Nowhere"), std::exception);
+  EXPECT_EQ(grid.Cells(1, 1), u"Item");
+}
+
+TEST_P(SalesCosts, SheetNamesInWorkbookOrder) {
+  const TWorkbookSheets sheets = ReadSheetNames(Fixture(GetParam()));
+  ASSERT_EQ(sheets.Names.size(), 2u);
+  EXPECT_EQ(sheets.Names[0], u"Sales");
+  EXPECT_EQ(sheets.Names[1], u"Costs");
+  EXPECT_EQ(sheets.Active, 1);
+
+  TSheetGridExcelIO io;
+  io.LoadSheetNames(Fixture(GetParam()));
+  EXPECT_EQ(io.GetSheetNamesCount(), 2);
+  EXPECT_EQ(io.GetSheetNames(1), u"Costs");
+}
+
+TEST_P(SalesCosts, ComponentImportFindsSheetsByNameOrNumber) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelIO io(&grid);
+  io.XLSImport(Fixture(GetParam()), u"costs");  // names compare case-insensitively
+  EXPECT_EQ(grid.Cells(1, 1), u"Item");
+  EXPECT_EQ(io.WorkSheet(), 1);
+  EXPECT_EQ(io.WorkSheetCount(), 1);
+  io.XLSImport(Fixture(GetParam()), u"Mar");  // no such sheet: the first one
+  EXPECT_EQ(grid.Cells(1, 1), u"Region");
+  EXPECT_EQ(grid.Cells(5, 2), u"2.50");
+  try {
+    io.XLSImport(Fixture(GetParam()), 3);
+    FAIL() << "sheet 3 of 2";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "The index \"3\" of the property \"ActiveSheet\" is not in the range 1-2");
+  }
+  try {
+    io.XLSImport(Fixture(GetParam()), std::u16string());
+    FAIL() << "empty sheet name";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Invalid sheet name: \"\"");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SalesCosts, ::testing::Values("sales_costs.xlsx", "sales_costs.xls"));
+
+// layout.xls (python3-xlwt): row 2 of 300 twips, column B of 2304 units, a red negative section, three
+// rotations, an outline group, locked and unlocked cells; sheet Zoomed keeps the sizes at zoom 200.
+TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  import.ImportOptions().LockedCellsAsReadonly = true;
+  import.Import(Fixture("layout.xls"), u"");
+  // 14.83 twips and 256/7 width units a pixel (the default font's digit is 7 pixels wide).
+  EXPECT_EQ(grid.RowHeights(2), 20);
+  EXPECT_EQ(grid.ColWidths(2), 63);
+  EXPECT_EQ(grid.Cells(3, 3), u"-5.00");
+  EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);  // the format's [Red] section
+  EXPECT_EQ(grid.Angles(4, 4), 45);
+  EXPECT_EQ(grid.Angles(4, 5), -45);
+  EXPECT_EQ(grid.Angles(4, 6), 0);  // stacked text keeps no angle
+  ASSERT_EQ(grid.Nodes().size(), 1u);
+  EXPECT_EQ(grid.Nodes()[0].Row, 4);  // the row above rows 5-7 heads the group of 4
+  EXPECT_EQ(grid.Nodes()[0].Span, 4);
+  EXPECT_TRUE(grid.ReadOnlys(5, 1));
+  EXPECT_FALSE(grid.ReadOnlys(6, 1));
+
+  import.Import(Fixture("layout.xls"), u"Zoomed");  // the sheet's own zoom: 200
+  EXPECT_EQ(grid.RowHeights(2), 40);
+  EXPECT_EQ(grid.ColWidths(2), 126);
+  import.SetZoom(50);  // the component's zoom wins
+  import.Import(Fixture("layout.xls"), u"Zoomed");
+  EXPECT_EQ(grid.RowHeights(2), 10);
+
+  // The grid IO component: 15 twips and 256/7 units a pixel, plus one.
+  TSheetGridExcelIO io(&grid);
+  io.XLSImport(Fixture("layout.xls"));
+  EXPECT_EQ(grid.RowHeights(2), 21);
+  EXPECT_EQ(grid.ColWidths(2), 64);
+  EXPECT_EQ(grid.FontColors(3, 3), sheetgrid::kBlack);  // cell properties are off by default
+  EXPECT_TRUE(grid.Nodes().empty());
+  io.Options().ImportCellProperties = true;
+  io.XLSImport(Fixture("layout.xls"), 2);
+  EXPECT_EQ(grid.RowHeights(2), 41);
+  io.ZoomSaved = false;
+  io.SetZoom(200);
+  io.XLSImport(Fixture("layout.xls"), 1);
+  EXPECT_EQ(grid.RowHeights(2), 41);
+  EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);
+  ASSERT_EQ(grid.Nodes().size(), 1u);
+}
+
+TEST(GridImport, LocationProgressAndHtml) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  std::vector<TExportProgressEventArgs> calls;
+  import.OnProgress = [&](void* sender, const TExportProgressEventArgs& a) { EXPECT_EQ(sender, &import);
+  calls.push_back(a);
+};
+// Sheet row 2 and column B land on the grid's first row and column.
+import.LocationOptions().SetXlsStartRow(2);
+import.LocationOptions().SetXlsStartCol(2);
+import.LocationOptions().SetGridStartRow(0);
+import.LocationOptions().SetGridStartCol(0);
+import.ImportOptions().Formulas = false;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_EQ(grid.Cells(0, 0), u"North");
+EXPECT_EQ(grid.MergeInfo(0, 0).ColSpan, 3);
+EXPECT_EQ(grid.Cells(3, 0), u"2.50");
+EXPECT_EQ(grid.Cells(3, 2), u"5.00");
+EXPECT_EQ(grid.RowCount(), 3);  // sheet rows 2..4
+ASSERT_EQ(calls.size(), 3u);
+EXPECT_EQ(calls[0].SheetCount, 2);
+EXPECT_EQ(calls[0].Row, 0);
+EXPECT_EQ(calls[2].Row, 2);
+EXPECT_EQ(calls[2].LastRow, 2);
+
+import.LocationOptions().Assign(TLocationOptions());
+import.ImportOptions().Html = true;
+import.Import(Fixture("sales_costs.xls"), u"");
+EXPECT_NE(grid.Cells(1, 1).find(u"Region"), std::u16string::npos);
+EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
+}  // namespace
+
+TEST(GridImport, NoGridAttached) {
+  TSheetGridExcelImport import;
+  try {
+    import.Import(Fixture("sales_costs.xls"), u"");
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "There is no Grid attached.");
+  }
+  TSheetGridExcelIO io;
+  try {
+    io.XLSImport(Fixture("sales_costs.xls"));
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "There is no SheetGrid assigned to this component");
+  }
+}
+
+TEST(GridImport, ZoomSetterKeepsOnlyTenToFourHundred) {
+  TSheetGridExcelImport import;
+  import.SetZoom(5);
+  EXPECT_EQ(import.Zoom(), 0);
+  import.SetZoom(50);
+  EXPECT_EQ(import.Zoom(), 50);
+  import.SetVersion(u"9");
+  EXPECT_EQ(import.Version(), u"3.1");
+}
+
+}  // namespace grid_excel
+}  // namespace grid_excel

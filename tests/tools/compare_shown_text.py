@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+"""Compares the SHOWN text of the workbook dump with the text LibreOffice shows for the same cells.
+
+compare_shown_text.py DUMP KNOWN [--cache DIR] [--verbose] FILE...
+
+LibreOffice (headless, run as a black box) writes each sheet of each file as CSV "as shown"; a file it
+cannot open is passed over. For every sheet both read, each cell that is non-empty on either side
+counts once: equal when the dump's SHOWN field and LibreOffice's text are the same. Prints the share of
+equal cells, then the differences counted by kind with one example each (--verbose: every difference).
+
+KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind found on the files that KNOWN does not
+list is printed as "unexplained". Exits 1 when the share is below 99 % or an unexplained kind exists.
+"""
+import concurrent.futures
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
+WORKERS = 2
+RECOMPUTED = ("formula-result", "only-dump", "only-libreoffice", "number-format", "text")
+TIMEOUT = 90
+
+
+def unescape(field):
+    out, i = [], 0
+    while i < len(field):
+        c = field[i]
+        if c == "\\" and i + 1 < len(field):
+            out.append({"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(field[i + 1], field[i + 1]))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def column_letters(col):
+    text = ""
+    col += 1
+    while col:
+        col, r = divmod(col - 1, 26)
+        text = chr(65 + r) + text
+    return text
+
+
+def cell_position(ref):
+    m = re.match(r"([A-Z]+)(\d+)$", ref)
+    col = 0
+    for ch in m.group(1):
+        col = col * 26 + ord(ch) - 64
+    return int(m.group(2)) - 1, col - 1
+
+
+def convert_one(key, f, cache, profile):
+    """One file through LibreOffice; a file it hangs on is given up after a while."""
+    for old in os.listdir(cache):
+        if old.startswith(key + "-"):
+            os.remove(os.path.join(cache, old))
+    work = tempfile.mkdtemp(prefix="shown_in_")
+    try:
+        dst = os.path.join(work, key + os.path.splitext(f)[1].lower())
+        shutil.copyfile(f, dst)
+        p = subprocess.Popen(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
+                              "--convert-to", FILTER, "--outdir", cache, dst],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            p.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, 9)
+            p.wait()
+        with open(os.path.join(cache, key + ".src"), "w") as out:
+            out.write(f)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def convert(files, cache):
+    """LibreOffice's CSV of every sheet of every file: {file: {sheet name: rows}} (None: not opened)."""
+    os.makedirs(cache, exist_ok=True)
+    todo = []
+    for n, f in enumerate(files):
+        key = "f%03d" % n
+        stamp = os.path.join(cache, key + ".src")
+        if not (os.path.exists(stamp) and open(stamp).read() == f):
+            todo.append((key, f))
+    profiles = [tempfile.mkdtemp(prefix="shown_lo_profile_") for _ in range(WORKERS)]
+    try:
+        def worker(w):
+            for key, f in todo[w::WORKERS]:
+                convert_one(key, f, cache, profiles[w])
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            list(pool.map(worker, range(WORKERS)))
+    finally:
+        for profile in profiles:
+            shutil.rmtree(profile, ignore_errors=True)
+    result = {}
+    names = os.listdir(cache)
+    for n, f in enumerate(files):
+        key = "f%03d" % n
+        sheets = {}
+        for name in names:
+            if name.startswith(key + "-") and name.endswith(".csv"):
+                with open(os.path.join(cache, name), newline="", encoding="utf-8", errors="replace") as fh:
+                    sheets[name[len(key) + 1:-4]] = list(csv.reader(fh))
+        result[f] = sheets or None
+    return result
+
+
+def dump_shown(dump, f):
+    """{sheet name: {(row, col): (shown, kind, is formula)}} from the workbook dump; None when it fails."""
+    p = subprocess.run([dump, f], capture_output=True, timeout=300)
+    if p.returncode != 0:
+        return None, p.stderr.decode("utf-8", "replace").strip()
+    names, sheets = {}, {}
+    for line in p.stdout.decode("utf-8", "replace").splitlines():
+        fields = line.split("\t")
+        if fields[0] == "sheet" and len(fields) >= 5:
+            names[fields[1]] = unescape(fields[2])
+            sheets[unescape(fields[2])] = {}
+        elif fields[0] == "cell" and len(fields) >= 7 and fields[1] in names:
+            sheets[names[fields[1]]][cell_position(fields[2])] = (unescape(fields[5]), fields[3], fields[6] != "")
+    return sheets, ""
+
+
+def classify(ours, theirs, kind, formula):
+    """The kind of a difference between our text and LibreOffice's."""
+    if ours == "":
+        return "only-libreoffice"
+    if theirs == "":
+        return "only-dump"
+    if ours.replace(" ", "") == theirs.replace(" ", ""):
+        return "fill-character" if len(ours) == len(theirs) + 1 else "blank-widths"
+    if kind == "bool":
+        return "boolean"
+    if kind == "number" and re.match(r"^-?\d(\.\d+)?E[-+]\d+$", ours):
+        return "general-digits"
+    if ours.replace("\r\n", "\n") == theirs:
+        return "carriage-return"
+    if re.search(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", ours):
+        return "control-character"
+    if kind == "number":
+        if re.search(r"[年月日]|ggg|[\u3000-\u9fff]", ours + theirs):
+            return "east-asian-format"
+        num = re.compile(r"^[-+(]?[$]?[\d.,]+([Ee][-+]?\d+)?%?\)?$")
+        if num.match(ours.strip()) and num.match(theirs.strip()):
+            a, b = (re.sub(r"[^\d.Ee+-]", "", t) for t in (ours, theirs))
+            try:
+                x, y = float(a), float(b)
+                plain = re.match(r"^-?\d+(\.(\d+))?$", ours)
+                if plain and len(theirs) > len(ours) and round(y, len(plain.group(2) or "")) == x:
+                    return "general-digits"
+                if x != y and len(a) == len(b) and abs(x - y) <= 0.0100001 * max(1.0, abs(y)):
+                    return "decimal-rounding"
+            except ValueError:
+                pass
+        if re.match(r"^-?\d+(\.\d+)?$", ours) and re.search(r"\d+[/-]\d+[/-]\d+|\d+:\d\d", theirs):
+            return "unknown-built-in-format"
+        if re.search(r"1899|1900", ours + theirs):
+            return "dates-before-march-1900"
+    if formula or kind == "error":
+        return "formula-result"
+    return "number-format" if kind == "number" else "text"
+
+
+def main(argv):
+    verbose = "--verbose" in argv
+    argv = [a for a in argv if a != "--verbose"]
+    cache = os.path.join(tempfile.gettempdir(), "tesselyn_shown_csv")
+    if "--cache" in argv:
+        i = argv.index("--cache")
+        cache = argv[i + 1]
+        del argv[i:i + 2]
+    dump, known_path, files = argv[1], argv[2], argv[3:]
+    known = {}
+    with open(known_path, encoding="utf-8") as fh:
+        for line in fh:
+            if line.strip() and not line.startswith("#"):
+                kind, reason = line.rstrip("\n").split("\t", 1)
+                known[kind] = reason
+    lo = convert(files, cache)
+    equal = total = 0
+    kinds, failures, opened = {}, 0, 0
+    for f in files:
+        if lo[f] is None:
+            continue
+        opened += 1
+        ours, message = dump_shown(dump, f)
+        if ours is None:
+            print("dump failed\t%s\t%s" % (f, message))
+            failures += 1
+            continue
+        for name, rows in lo[f].items():
+            # LibreOffice writes characters a file name cannot hold differently: match loosely.
+            cells = ours.get(name)
+            if cells is None:
+                matches = [s for s in ours if re.sub(r"[^\w]", "_", s) == re.sub(r"[^\w]", "_", name)]
+                if not matches:
+                    # Cut at a character a file name cannot hold ("/").
+                    matches = [s for s in ours if s.startswith(name) and "/" in s[len(name):len(name) + 1]]
+                if not matches and len(ours) == 1 and len(lo[f]) == 1:
+                    matches = list(ours)
+                if len(matches) != 1:
+                    continue
+                cells = ours[matches[0]]
+            theirs = {}
+            for r, row in enumerate(rows):
+                for c, text in enumerate(row):
+                    if text != "":
+                        theirs[(r, c)] = text
+            for pos in set(theirs) | {p for p, t in cells.items() if t[0] != ""}:
+                a, kind, formula = cells.get(pos, ("", "", False))
+                b = theirs.get(pos, "")
+                total += 1
+                if a == b:
+                    equal += 1
+                    continue
+                kind = classify(a, b, kind, formula)
+                entry = kinds.setdefault(kind, [0, None])
+                entry[0] += 1
+                example = "%s [%s] %s%d: %r vs %r" % (os.path.basename(f), name, column_letters(pos[1]),
+                                                      pos[0] + 1, a, b)
+                if entry[1] is None:
+                    entry[1] = example
+                if verbose:
+                    print("diff\t%s\t%s" % (kind, example))
+    share = 100.0 * equal / total if total else 100.0
+    print("files LibreOffice opened: %d of %d" % (opened, len(files)))
+    print("non-empty cells: %d, equal: %d (%.2f %%)" % (total, equal, share))
+    # LibreOffice's own results (recalculated formulas, rebuilt pivot tables) say nothing of the text
+    # the engine shows; the fill character is the engine's rendering by design.
+    recomputed = sum(kinds.get(k, [0])[0] for k in RECOMPUTED)
+    fill = kinds.get("fill-character", [0])[0]
+    if total > recomputed:
+        print("without the cells LibreOffice recomputes: %.2f %% equal, %.2f %% with the fill character as equal"
+              % (100.0 * equal / (total - recomputed), 100.0 * (equal + fill) / (total - recomputed)))
+    unexplained = 0
+    for kind, (count, example) in sorted(kinds.items(), key=lambda k: -k[1][0]):
+        reason = known.get(kind)
+        if reason is None:
+            unexplained += 1
+        print("%s\t%d\t%s\t%s" % (kind, count, reason or "unexplained", example))
+    return 1 if share < 99.0 or unexplained or failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

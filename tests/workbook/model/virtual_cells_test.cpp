@@ -1,0 +1,212 @@
+// Reading in virtual mode: the cells go to a handler, which picks the sheets and may stop, from the
+// same five-sheet workbook as .xls and as .xlsx (tests/fixtures/workbook/make_golden.py).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+struct TSeen {
+  int32_t Sheet, Row, Col;
+  std::string Value;
+  std::string Next;
+};
+
+std::string ValueText(const TCellValue& v) {
+  if (v.IsNumber()) return std::to_string(static_cast<int64_t>(v.AsNumber()));
+  if (v.IsString()) return rtl::Utf16ToUtf8(v.RawText().Text());
+  return "?";
+}
+
+class VirtualCells : public ::testing::TestWithParam<const char*> {
+ protected:
+  std::string Path() const { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + GetParam(); }
+  // Opens in virtual mode; start may change the sheet to read, read may act on each cell.
+  void Open(const std::u16string& first,
+            const std::function<void(TVirtualCellReadEventArgs&)>& act = nullptr) {
+    xls.VirtualMode = true;
+    xls.OnVirtualCellStartReading = [&, first](TVirtualCellStartReadingEventArgs& a) {
+      names = a.SheetNames;
+      if (!first.empty()) a.SheetToRead = first;
+    };
+    xls.OnVirtualCellRead = [&, act](TVirtualCellReadEventArgs& a) {
+      seen.push_back({a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, ValueText(a.Cell.Value),
+                      rtl::Utf16ToUtf8(a.NextSheet)});
+      if (act) act(a);
+    };
+    xls.OnEndReading = [&] { ++ends; };
+    xls.Open(Path());
+  }
+  TXlsFile xls;
+  std::vector<std::u16string> names;
+  std::vector<TSeen> seen;
+  int32_t ends = 0;
+};
+
+TEST_P(VirtualCells, FromTheThirdSheetOn) {
+  Open(u"S3");
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[4], u"S5");
+  ASSERT_EQ(seen.size(), 12u);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].Sheet, 3 + static_cast<int32_t>(i / 4)) << i;
+  EXPECT_EQ(seen[0].Value, "301");
+  EXPECT_EQ(seen[0].Row, 1);
+  EXPECT_EQ(seen[0].Col, 1);
+  EXPECT_EQ(seen[0].Next, "S3");
+  // The last cell of a sheet names the following one; the last of the last sheet names none.
+  EXPECT_EQ(seen[3].Value, "S3");
+  EXPECT_EQ(seen[3].Row, 3);
+  EXPECT_EQ(seen[3].Col, 3);
+  EXPECT_EQ(seen[3].Next, "S4");
+  EXPECT_EQ(seen[11].Next, "");
+  EXPECT_EQ(ends, 1);
+  // No cell is kept; sheets before the first read are empty too.
+  ASSERT_EQ(xls.SheetCount(), 5);
+  for (int32_t s = 1; s <= 5; ++s)
+    for (int32_t r = 1; r <= 3; ++r) EXPECT_EQ(xls.ColCountInRowOnSheet(s, r), 0) << s << " " << r;
+}
+
+TEST_P(VirtualCells, StopWithoutNextSheetEndsTheReading) {
+  Open(u"", [](TVirtualCellReadEventArgs& a) {
+    a.StopReadingSheet = true;
+    a.NextSheet.clear();
+  });
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Value, "101");
+  EXPECT_EQ(xls.SheetCount(), 5);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_P(VirtualCells, GivingUpASheetForALaterOne) {
+  Open(u"", [](TVirtualCellReadEventArgs& a) {
+    if (a.Cell.SheetIndex == 1) {
+      a.StopReadingSheet = true;
+      a.NextSheet = u"S4";
+    }
+  });
+  ASSERT_EQ(seen.size(), 1u + 4u + 4u);
+  EXPECT_EQ(seen[1].Sheet, 4);
+  EXPECT_EQ(seen[1].Value, "401");
+}
+
+TEST_P(VirtualCells, SheetChoiceErrors) {
+  try {
+    Open(u"Nope");
+    FAIL();
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.ErrorCode(), 9);
+  }
+  EXPECT_FALSE(xls.IsOpen());
+  seen.clear();
+  try {
+    Open(u"", [](TVirtualCellReadEventArgs& a) {
+      a.StopReadingSheet = true;
+      a.NextSheet = u"s1";  // the sheet just given up
+    });
+    FAIL();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 90);
+    EXPECT_NE(rtl::Utf16ToUtf8(e.Message()).find("s1"), std::string::npos);
+  }
+  EXPECT_EQ(ends, 0);
+}
+
+TEST_P(VirtualCells, NoSheetToRead) {
+  xls.VirtualMode = true;
+  xls.OnVirtualCellStartReading = [](TVirtualCellStartReadingEventArgs& a) { a.SheetToRead.clear(); };
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs&) { seen.push_back({}); };
+  xls.Open(Path());
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(xls.SheetCount(), 5);
+}
+
+TEST_P(VirtualCells, OutsideVirtualModeOnlyTheEndEvent) {
+  int32_t reads = 0, starts = 0;
+  xls.OnVirtualCellStartReading = [&](TVirtualCellStartReadingEventArgs&) { ++starts; };
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs&) { ++reads; };
+  xls.OnEndReading = [&] { ++ends; };
+  xls.Open(Path());
+  EXPECT_EQ(reads + starts, 0);
+  EXPECT_EQ(ends, 1);
+  int32_t xf = -1;
+  EXPECT_EQ(ValueText(xls.GetCellValueOnSheet(5, 1, 2, xf)), "502");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, VirtualCells, ::testing::Values("five_sheets.xls", "five_sheets.xlsx"));
+
+TEST(VirtualCellArgs, SetCellNamesTheNextSheetWhenTheSheetChanges) {
+  TVirtualCellReadEventArgs a = TVirtualCellReadEventArgs::CreateEmpty();
+  a.SetSheetNames({u"A", u"B"});
+  a.SetCell(1, 1, 1, TCellValue::FromNumber(1), 0, 0);
+  EXPECT_EQ(a.NextSheet, u"A");
+  a.NextSheet = u"B";
+  a.StopReadingSheet = true;
+  a.SetCell(1, 1, 2, TCellValue::FromNumber(2), 0, 0);
+  EXPECT_EQ(a.NextSheet, u"B");
+  EXPECT_FALSE(a.StopReadingSheet);
+  a.SetCell(1, 2, 1, TCellValue::FromNumber(3), 0, 2);
+  EXPECT_EQ(a.NextSheet, u"");
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Every cell that virtual mode reports equals what a normal open keeps, formulas with string results
+// and shared formulas included (LibreOffice's golden.xls of tests/fixtures/biff8).
+TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
+  const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/golden.xls";
+  TXlsFile normal;
+  normal.Open(path);
+  std::vector<std::string> expected, seen;
+  auto describe = [](int32_t sheet, int32_t row, int32_t col, const TCellValue& v) {
+    std::string text = std::to_string(sheet) + ":" + std::to_string(row) + ":" + std::to_string(col) + "=";
+    if (v.IsFormula()) {
+      text += rtl::Utf16ToUtf8(v.AsFormula().Text) + "|";
+      const TSingleFormulaValue& r = v.AsFormula().Result;
+      if (r.IsNumber()) text += std::to_string(r.AsNumber());
+      if (r.IsString()) text += rtl::Utf16ToUtf8(r.AsString());
+    } else if (v.IsNumber()) {
+      text += std::to_string(v.AsNumber());
+    } else if (v.IsString()) {
+      text += rtl::Utf16ToUtf8(v.RawText().Text());
+    } else if (v.IsBoolean()) {
+      text += v.AsBoolean() ? "TRUE" : "FALSE";
+    } else if (v.IsError()) {
+      text += "#" + std::to_string(v.AsError());
+    }
+    return text;
+  };
+  for (int32_t s = 1; s <= normal.SheetCount(); ++s) {
+    const TCellList& cells = normal.GetSheet(s).Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r) {
+      const TCellAndRowRecordList* row = cells.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        int32_t xf = -1;
+        const int32_t col = row->At(i).Col() + 1;
+        expected.push_back(describe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf)));
+      }
+    }
+  }
+  TXlsFile xls;
+  xls.VirtualMode = true;
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+    seen.push_back(describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value));
+  };
+  xls.Open(path);
+  EXPECT_GT(expected.size(), 5u);
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace workbook
