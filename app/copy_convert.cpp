@@ -20,6 +20,7 @@
 #include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 

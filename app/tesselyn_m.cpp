@@ -20,6 +20,7 @@
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/excel_grid_panel.h"
 #include "app/help_win.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -32,6 +33,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
   BindGrids();
+  ConnectDesignTab();
   BindCopyTab();
   InstallGridExportServices();
   FormCreate();

@@ -34,6 +34,11 @@ class QTimer;
 class QTreeWidget;
 class QWidget;
 class QFrame;
+class QSplitter;
+
+namespace sheetgrid {
+class TSheetGrid;
+}
 
 namespace workbook {
 class TXlsFile;
@@ -46,6 +51,7 @@ class TCenteringPanel;
 class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
+class TExcelGridPanel;
 
 // The LAN identity this copy of the program shows to the others.
 struct TTetheringProfile {
@@ -184,7 +190,13 @@ class TTesselyn1 : public QMainWindow {
   QTableWidget* StringGrid2 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
-  QWidget* Panel2 = nullptr;
+  // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
+  QWidget *Panel1 = nullptr, *Panel4 = nullptr;
+  TExcelGridPanel* Panel2 = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QLineEdit *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr;
+  QComboBox* CMBFIELDTYP2 = nullptr;
+  QPushButton *DBUpBtn, *DBDwnBtn, *DBSaveBtn, *DBDeltBtn, *DBAddBtn, *DBClearBtn;
   // Copy / Convert
   QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
       *CpySelMatBtn, *CpyCnclBtn, *CpyAutoBtn, *CpyCopyBtn, *ConvertBtn;
@@ -252,6 +264,49 @@ class TTesselyn1 : public QMainWindow {
   void FillPasswordTables();
   QString ConvertPassword(const QString& text) const;
   QString UnConvertPassword(const QString& text) const;
+
+  // Create/Edit: designing a table (create_edit.cpp), saving it (table_design_save.cpp), text files
+  // into the design grid (design_text.cpp), the Excel grid features (excel_grid_panel.cpp) and the
+  // data-entry form (data_entry_form.cpp).
+  void TDsgnOpenBtnClick();
+  void TDsgnNewBtnClick();
+  bool Edit3DblClick();  // false when the dialog was cancelled
+  void OpenDesignFile(const QString& fileName);
+  void CMBDATATBL2Change();
+  void CMBDATATBL2Enter();
+  void CMBDATATBL2KeyDown();
+  void StringGrid2SelChanged();
+  void Edit4Change();
+  void Edit5Change();
+  void CMBFIELDTYP2Change();
+  void DBAddBtnClick();
+  void DBSaveBtnClick();
+  void DBDeltBtnClick();
+  void DBClearBtnClick();
+  void DBUpBtnClick();
+  void DBDwnBtnClick();
+  void DeleteFieldRow(int row);
+  int FieldRowOfName(const QString& lowerName) const;
+  cds::TFieldType FieldTypeOfName(const QString& typeName) const;
+  int FieldTypeIndexOfName(const QString& typeName) const;
+  void TDsgnSaveBtnClick();
+  void LoadTextIntoDesignGrid(const QString& fileName);
+  void ReadExcelGridFeatures2();
+  void ExlGrdOKBtnClick();
+  void GridExl2SelectCell(int ACol, int ARow);
+  void GridExl2DblClick();
+  void TDsgnFormBtnClick();
+  // The backup copy of a design file, made in-process before the file is touched: false (and the
+  // reason shown) when it could not be made completely.
+  bool MakeDesignBackup(const QString& source, const QString& backup);
+  // The structure grid's cell texts (empty for a missing cell).
+  QString DesignCell(int row, int col) const;
+  void SetDesignCell(int row, int col, const QString& text);
+  // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
+  // as the source and target of a copy.
+  std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
+  // Whether the first line of the text file shown on the design grid is a header (not a record).
+  bool TEXTHEADER_FLG = false;
 
   // Options
   void SetDefaultOptions();
@@ -371,6 +426,24 @@ class TTesselyn1 : public QMainWindow {
   QWidget* BuildCopyTab();
   QWidget* BuildShareTab();
   QWidget* BuildOptionsTab();
+  // The Create/Edit tab below its toolbar.
+  QWidget* BuildDesignArea();
+  void ConnectDesignTab();
+  void BindDesignWorkbook();
+  // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
+  void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);
+  // Connects the Create/Edit connection with the lines of a design file's extension; false when
+  // the open was abandoned (sign-on cancelled).
+  bool ConnectDesignFile(const QString& fileName, const QString& ext);
+  void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
+  void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
+  void SaveDesignToWorkbook();
+  void StoreTextRows(cds::TDataSet& target);
+  // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
+  // sheet of it.
+  void LoadDesignWorkbook(const QString& fileName);
+  void LoadDesignSheet(const QString& fileName, const QString& sheetName);
+  cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();
   // Opens one of the program's client data-set files, creating it with `defs` when missing.
   void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,

@@ -266,29 +266,19 @@ QWidget* TTesselyn1::BuildDesignTab() {
   BindNavigator2 = new TBindNavigator("BindNavigator2");
   CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
   TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
+  Edit3 = new QLineEdit;
+  Edit3->setObjectName(QStringLiteral("Edit3"));
+  Edit3->setMinimumWidth(260);
+  t->addWidget(Edit3);
   TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
   TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
   TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
   t->addStretch(1);
   TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
 
-  auto* split = new QSplitter(Qt::Vertical);
-  StringGrid2 = new QTableWidget(1, 3);
-  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setHorizontalHeaderLabels(
-      {QStringLiteral("Field Name"), QStringLiteral("Type"), QStringLiteral("Size")});
-  split->addWidget(StringGrid2);
-  auto* lower = new QWidget;
-  auto* lh = new QHBoxLayout(lower);
-  lh->setContentsMargins(0, 0, 0, 0);
   Grid3 = MakeGrid("Grid3");
   Grid4 = MakeGrid("Grid4");
-  GridExl2 = MakeSheetGrid("GridExl2", 50, 26);
-  Panel2 = MakeSidePanel("Panel2");
-  AddGridRow(lh, Grid3, Grid4, GridExl2, Panel2);
-  split->addWidget(lower);
-  split->setSizes({200, 400});
-  v->addWidget(split, 1);
+  v->addWidget(BuildDesignArea(), 1);
   return page;
 }
 

@@ -166,9 +166,6 @@ void TTesselyn1::BindGrids() {
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;
   SheetGridExcelIO1.SetGrid(&GridExl1->GridData());
-  GridExcelImport2.SetGrid(&GridExl2->GridData());
-  GridExcelImport2.ImportOptions().Formulas = false;
-  SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
   connect(TOpenBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpenBtnClick(); }));
   connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBLChange(); }));
 }

@@ -22,6 +22,7 @@ packages=(
   clang-format
   libexpat1-dev
   python3-xlsxwriter
+  poppler-utils
 )
 
 missing=()

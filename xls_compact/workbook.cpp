@@ -857,7 +857,7 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
           continue;
         }
         while (header.Id == 0x01B1 && condFmt->CFCount() < condFmt->AnnouncedCount()) {
-          std::unique_ptr<TBaseRecord> cf = ReadRecordById(stream, header);
+          std::unique_ptr<TBaseRecord> cf = ReadRecordById(stream, header);  // the reader's class for CF
           condFmt->AddCF(std::unique_ptr<TCFRecord>(static_cast<TCFRecord*>(cf.release())));
         }
         FRecords.Add(std::move(condFmt));

@@ -644,3 +644,79 @@ TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, AWorkbookShownOnViewEditGoesOutAsExcelAndHtml) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  const QString xls = File(QStringLiteral("copy.xls"));
+  script->QueueFile({true, xls, 1});
+  Main().TCrtExlBtnClick();
+  const QString report = Python(QStringLiteral("import sys, xlrd\n"
+                                               "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                               "print(s.name, s.cell_value(0, 0), s.cell_value(1, 1))\n"),
+                                {xls});
+  EXPECT_EQ(report, QStringLiteral("Sheet1 Region North")) << report.toStdString();
+  const QString page = File(QStringLiteral("copy.htm"));
+  script->QueueFile({true, page, 1});
+  Main().TCrtHTMLBtnClick();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(text.contains(QStringLiteral(">Region<"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(">North<"))) << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  Main().OpenViewFile(book);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid3->isVisible());
+  ASSERT_GE(g.CMBXAXIS->count(), 6);
+  g.CMBXAXIS->setCurrentIndex(2);  // the regions
+  g.CMBYAXIS->setCurrentIndex(5);  // their numbers
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  EXPECT_GE(g.PointCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConvert, ValuesTheTargetRefusesAreCountedInTheStatusNotSilentlyDropped) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  OpenSides(src, dst);
+  auto& m = Main();
+  m.ListBox1->setCurrentRow(1);  // Name (text) into id (integer)
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  const QString status = m.Label1->text();
+  EXPECT_TRUE(status.startsWith(src + QStringLiteral(" - Items Copied 4 To: ") + dst))
+      << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("(0 records not copied, 4 values left empty: ")))
+      << status.toStdString();
+  const QString dump = Dump(dst);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 4"))) << dump.toStdString();
+}
+
+}  // namespace

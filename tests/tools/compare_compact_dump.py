@@ -6,7 +6,8 @@ compare_compact_dump.py DUMP KNOWN FILE...
 For each file xlrd reads as BIFF8: `DUMP --engine compact FILE` must succeed and print the sheet names
 xlrd reads, and every non-empty cell xlrd reads with the same kind and RAW value (dates are numbers,
 errors their texts). Where the workbook engine's dump (`DUMP FILE`) prints sheet lines or cell lines,
-the compact dump must print the same names, kinds, RAW values and formula texts. Files xlrd cannot read
+the compact dump must print the same names, kinds, RAW values and formula texts, and the same defined
+names (scope, name, formula text) with --parts name. Files xlrd cannot read
 must not crash the compact dump (a clear error, exit code 1, is fine).
 
 KNOWN lists accepted differences, one per line: "FILE-NAME<TAB>WHAT<TAB>reason"; such differences are
@@ -47,6 +48,27 @@ def column_letters(c):
 def run_dump(args):
     p = subprocess.run(args, capture_output=True, timeout=300)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+SIMPLE_QUOTED = re.compile(r"'([A-Za-z_][A-Za-z0-9_.]*)'!")
+
+
+WHOLE_COLUMNS = re.compile(r"(\$?)([A-Z]{1,3})\$?1:(\$?)([A-Z]{1,3})\$?65536(?![0-9])")
+WHOLE_ROWS = re.compile(r"\$?A(\$?)([0-9]+):\$?IV(\$?)([0-9]+)(?![0-9])")
+
+
+def unquote(formula):
+    """The compact engine quotes every sheet name of a reference to another sheet and writes whole
+    columns and rows as cell ranges ($A$1:$A$65536, $A$1:$IV$9); the workbook engine quotes only the
+    names that need it and writes $A:$A and $1:$9. Both compare in the second form."""
+    formula = SIMPLE_QUOTED.sub(lambda m: m.group(1) + "!", formula)
+    formula = WHOLE_COLUMNS.sub(lambda m: m.group(1) + m.group(2) + ":" + m.group(3) + m.group(4), formula)
+    return WHOLE_ROWS.sub(lambda m: m.group(1) + m.group(2) + ":" + m.group(3) + m.group(4), formula)
+
+
+def parse_names(text):
+    return [tuple(unescape(x) for x in line.split("\t")[1:4]) for line in text.splitlines()
+            if line.startswith("name\t") and len(line.split("\t")) >= 4]
 
 
 def parse(text):
@@ -144,8 +166,19 @@ def compare(dump, path, report):
         # Formula texts are compared where both engines write the whole text (tokens whose text an
         # engine cannot write yet, such as references through the EXTERNSHEET table, print as "<Ref>").
         placeholder = any(re.search(r"<[A-Za-z0-9]+>", t) is not None for t in (got[3], w[3]))
-        if (got[0], got[1]) != (w[0], w[1]) or (not placeholder and got[3] != w[3]):
+        if (got[0], got[1]) != (w[0], w[1]) or (not placeholder and unquote(got[3]) != unquote(w[3])):
             report(name, "ENGINES-CELL", "sheet %d %s: %r != %r" % (key[0], key[1], got, w))
+
+    # Defined names: scope, name and formula text, in file order.
+    ccode, cout, _ = run_dump([dump, "--engine", "compact", "--parts", "name", path])
+    ncode, nout, _ = run_dump([dump, "--parts", "name", path])
+    if ccode == 0 and ncode == 0:
+        cnames, wnames = parse_names(cout), parse_names(nout)
+        if len(cnames) != len(wnames):
+            report(name, "ENGINES-NAMES", "%d names != %d" % (len(cnames), len(wnames)))
+        for c, w in zip(cnames, wnames):
+            if (c[0], c[1], unquote(c[2])) != (w[0], w[1], unquote(w[2])):
+                report(name, "ENGINES-NAME", "%r != %r" % (c, w))
 
 
 def main(args):

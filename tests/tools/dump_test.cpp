@@ -194,6 +194,23 @@ TEST(DumpTool, GoldenXlsCells) {
   EXPECT_EQ(r.output, ReadFile(dir + "golden_dump.txt"));
 }
 
+// names.xls and names.xlsx (tests/fixtures/biff8/make_names.py) are one workbook in both formats:
+// their cells, formula texts (other sheets, names, array formulas, 0.001) and defined names dump the
+// same, apart from the format on the workbook line.
+TEST(DumpTool, NamesGoldenInBothFormats) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
+  const std::string golden = ReadFile(dir + "names_dump.txt");
+  const RunResult xls = RunDump("--parts name " + dir + "names.xls");
+  EXPECT_EQ(xls.code, 0);
+  EXPECT_EQ(xls.output, golden);
+  const RunResult xlsx = RunDump("--parts name " + dir + "names.xlsx");
+  EXPECT_EQ(xlsx.code, 0);
+  std::string asXls = xlsx.output;
+  const std::string head = "workbook\txlsx\t";
+  if (asXls.rfind(head, 0) == 0) asXls.replace(0, head.size(), "workbook\txls8\t");
+  EXPECT_EQ(asXls, golden);
+}
+
 namespace {
 // The lines of a dump after its first (workbook) line, in the form both file formats must share:
 // cell lines without their formula text (xlsx formula texts come with the xlsx formula reader) and

@@ -86,7 +86,7 @@ void TRecordDispatcher::LoadWorkbook() {
 void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
   TRecordPtr<TBOFRecord> keptBof(bof);
   TWorkbookGlobals& globals = *book_.Globals;
-  TWorkbookLoader state(globals.Styles);
+  TWorkbookLoader state(globals.Styles, &book_);
   while (!loader_.AtEnd()) {
     const int32_t id = loader_.RecordHeader.Id;
     if (id == Biff8Id::FilePass) RaiseXlsAdapterError(52);
@@ -327,7 +327,23 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
       case Biff8Id::Row: {
         TRecordBody body = loader_.ReadBody(nullptr);
         body.Require(16);
-        cells.SetRowRecord(body.Word(0), TRowRecord::CreateFromBiff(body.Copy()));
+        // The row's format to the model's cell XF, like the cells'.
+        TRowRecord* row = TRowRecord::CreateFromBiff(body.Copy());
+        row->XF = static_cast<uint16_t>(CellXF(row->XF));
+        cells.SetRowRecord(body.Word(0), row);
+        break;
+      }
+      case Biff8Id::ColInfo: {
+        std::vector<uint8_t> data;
+        TContinueRecord* chain = nullptr;
+        loader_.ReadRecordParts(data, chain);
+        // The columns' format to the model's cell XF, like the cells'.
+        if (data.size() >= 8) {
+          const int32_t xf = CellXF(data[6] | (data[7] << 8));
+          data[6] = static_cast<uint8_t>(xf);
+          data[7] = static_cast<uint8_t>(xf >> 8);
+        }
+        sheet.LoadRecord(id, std::move(data), chain);
         break;
       }
       case Biff8Id::MergeCells:
@@ -357,6 +373,7 @@ void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
   TRecordDispatcher dispatcher(loader, *this);
   dispatcher.LoadWorkbook();
   Globals->GetSST().FreeLoadIndex();
+  BindSheets();
 }
 
 std::unique_ptr<TWorkbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream) {

@@ -279,10 +279,10 @@ std::vector<TCellAddress> TCellList::GetDataTableCells() const {
 }
 
 int32_t TCellList::MapXF(const TCellList& source, int32_t xf) const {
-  // Within one workbook an XF is the same everywhere; between workbooks the index is kept (an index
-  // the destination lacks reads as its default format).
-  (void)source;
-  return xf;
+  // Within one workbook an XF is the same everywhere; between workbooks the destination finds or adds
+  // the format that looks the same.
+  if (source.globals_ == nullptr || globals_ == nullptr || source.globals_ == globals_) return xf;
+  return globals_->ImportCellXF(*source.globals_, xf);
 }
 
 void TCellList::CopyCellFormat(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,

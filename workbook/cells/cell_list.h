@@ -31,6 +31,12 @@ class IWorkbookGlobals {
   virtual bool GetDates1904() const = 0;
   // The number of sheets read so far.
   virtual int32_t GetSheetCount() const = 0;
+  // The cell XF of this workbook that looks like XF xf of another workbook's globals (found, or
+  // added); the index unchanged where the globals cannot tell.
+  virtual int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
+    (void)source;
+    return xf;
+  }
 
  protected:
   ~IWorkbookGlobals() = default;

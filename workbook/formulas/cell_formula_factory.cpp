@@ -74,7 +74,9 @@ bool TCellFormulaFactory::GetTable(const TFormulaCellRecord& host, TDataTableInf
 
 TParsedTokenList* TCellFormulaFactory::Parse(std::u16string_view text, int32_t row, int32_t col) const {
   if (!workbook_) RaiseCoreError(0);
-  auto parser = TFormulaConvertTextToInternal::Create(workbook_, sheetIndex_, std::u16string(text), true);
+  // The cell store hands the text without its "=": the parser reads it with one.
+  auto parser = TFormulaConvertTextToInternal::Create(workbook_, sheetIndex_,
+                                                      GetFormulaSymbol(3) + std::u16string(text), true);
   parser->SetCellRowCol(row, col);
   parser->Parse();
   return parser->ExtractTokens();

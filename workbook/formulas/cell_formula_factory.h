@@ -12,14 +12,15 @@ class IFormulaWorkbook;
 
 class TCellFormulaFactory final : public ICellFormulaFactory {
  public:
-  // Texts are parsed against the workbook and sheet (0-based); without a workbook parsing is engine
-  // error 0.
+  // Texts are parsed against the workbook and sheet (1-based, as the workbook counts its sheets);
+  // without a workbook parsing is engine error 0.
   explicit TCellFormulaFactory(IFormulaWorkbook* workbook = nullptr, int32_t sheetIndex = 0)
       : workbook_(workbook), sheetIndex_(sheetIndex) {}
   void SetWorkbook(IFormulaWorkbook* workbook, int32_t sheetIndex) {
     workbook_ = workbook;
     sheetIndex_ = sheetIndex;
   }
+  IFormulaWorkbook* Workbook() const { return workbook_; }
 
   TFormulaCellRecord* NewTablePointer(int32_t row, int32_t col, int32_t tableRow, int32_t tableCol) override;
   TFormulaCellRecord* NewArrayPointer(int32_t row, int32_t col, int32_t hostRow, int32_t hostCol) override;

@@ -181,6 +181,7 @@ TBaseRecord* TFormulaRecord::NewInstanceCopy() const {
   if (tokens_) r->tokens_.reset(tokens_->Clone(false, nullptr));
   if (array_) r->array_.reset(static_cast<TArrayRecord*>(array_->NewInstanceCopy()));
   if (table_) r->table_.reset(static_cast<TTableRecord*>(table_->NewInstanceCopy()));
+  if (storedText_) r->storedText_ = std::make_unique<std::u16string>(*storedText_);
   return r;
 }
 
@@ -266,6 +267,8 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
           rtl::Utf8ToUtf16(e.what()), std::u16string(cell.begin(), cell.end())));
     }
   }
+  if (!tokens_ && storedText_ && !(settings != nullptr && settings->SuppressText))
+    text = GetFormulaSymbol(3) + *storedText_;
   value = TCellValue::FromFormula(TFormula::Create(text, cachedResult_, GetFormulaSpan(cells)));
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
@@ -83,12 +84,18 @@ class TFormulaRecord : public TFormulaCellRecord {
   const TSingleFormulaValue& CachedResult() const override { return cachedResult_; }
   void SetCachedResult(const TSingleFormulaValue& result) override;
   void SetStringResult(const std::u16string& text) { cachedResult_ = TSingleFormulaValue::FromString(text); }
+  // A formula a file stored without a result (xlsx): it shows nothing until it is calculated.
+  void ClearCachedResult() { cachedResult_ = TSingleFormulaValue(); }
   TParsedTokenList* Tokens() const override { return tokens_.get(); }
   TArrayRecord* ArrayRecord() const override { return array_.get(); }
   TTableRecord* TableRecord() const override { return table_.get(); }
   TParsedTokenList* ArrayTokens() const override { return array_ ? array_->Tokens() : nullptr; }
   void AttachArrayRecord(std::unique_ptr<TArrayRecord> record) { array_ = std::move(record); }
   void AttachTableRecord(std::unique_ptr<TTableRecord> record) { table_ = std::move(record); }
+
+  // The text a file stored for a formula it could not turn into tokens: the cell shows it (with
+  // its "=") as its formula text while it has no tokens.
+  void SetStoredText(std::u16string text) { storedText_ = std::make_unique<std::u16string>(std::move(text)); }
 
   // True when the formula is one pointer to a shared or array formula; the key is row << 32 | col.
   bool GetExpKey(int64_t& key) const;
@@ -112,6 +119,7 @@ class TFormulaRecord : public TFormulaCellRecord {
   TSingleFormulaValue cachedResult_;
   std::unique_ptr<TArrayRecord> array_;
   std::unique_ptr<TTableRecord> table_;
+  std::unique_ptr<std::u16string> storedText_;
 };
 
 }  // namespace workbook

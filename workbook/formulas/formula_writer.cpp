@@ -1,5 +1,10 @@
 #include "workbook/formulas/formula_writer.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_address.h"
@@ -27,6 +32,43 @@ bool TTableToken::SameToken(const TBaseParsedToken* other) const {
 namespace {
 
 const std::u16string& Sym(int32_t i) { return GetFormulaSymbol(i); }
+
+// A number constant as formula texts show it: 15 significant digits without trailing zeros, in plain
+// decimals from 1E-14 up to below 1E+16 ("0.001", "0.00001", "1000000000000000"), else in the
+// scientific form with a signed exponent of two digits or more ("1E-15", "1.5E+20").
+std::u16string FormulaNumberText(double v) {
+  if (!std::isfinite(v)) return DoubleToStrInvariant(v);
+  if (v == 0) return u"0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // buf: d.ddddddddddddddde[+-]xx
+  std::string digits;
+  digits += buf[0];
+  digits.append(buf + 2, 14);
+  const int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = v < 0 ? "-" : "";
+  if (exp >= -14 && exp <= 15) {
+    if (exp < 0) {
+      out += "0.";
+      out.append(static_cast<size_t>(-exp - 1), '0');
+      out += digits;
+    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
+      out += digits;
+      out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
+    } else {
+      out +=
+          digits.substr(0, static_cast<size_t>(exp) + 1) + "." + digits.substr(static_cast<size_t>(exp) + 1);
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    out += e;
+  }
+  return std::u16string(out.begin(), out.end());
+}
 
 std::u16string Digits(int64_t v) {
   const std::string s = std::to_string(v);
@@ -82,7 +124,7 @@ class TWriter {
   }
 
  private:
-  std::u16string Number(double v) const { return DoubleToStrInvariant(v); }
+  std::u16string Number(double v) const { return FormulaNumberText(v); }
 
   std::u16string Quoted(const std::u16string& text) const {
     std::u16string out = u"\"";
@@ -145,10 +187,25 @@ class TWriter {
     bool outside = false;
     std::u16string file, first, last;
     workbook_->GetExternSheetInfo(externSheet, outside, file, first, last);
+    // A deleted sheet (of this workbook or of a book without a name): "#REF!A1", the error itself unquoted.
+    if (first == ErrorCodeToText(23) && last == first && (!outside || file.empty() || file == u"[]")) {
+      prefix = first;
+      return true;
+    }
     std::u16string sheets = first == last ? first : first + Sym(16) + last;
-    if (outside) sheets = (file.size() > 0 && file[0] == u'[' ? file : u"[" + file + u"]") + sheets;
+    // A book the workbook gives with its brackets placed ("C:\dir\[Book.xls]") stays as it is.
+    if (outside) sheets = (file.find(u']') != std::u16string::npos ? file : u"[" + file + u"]") + sheets;
     std::u16string quoted = TCellAddress::QuoteSheetName(sheets);
-    if (first != last && (quoted.empty() || quoted[0] != u'\'')) quoted = u"'" + sheets + u"'";
+    // Sheet ranges and books named by a path are always quoted.
+    const bool path = outside && file.find_first_of(u"\\/:") != std::u16string::npos;
+    if ((first != last || path) && (quoted.empty() || quoted[0] != u'\'')) {
+      quoted = u"'";
+      for (char16_t c : sheets) {
+        if (c == u'\'') quoted += c;
+        quoted += c;
+      }
+      quoted += u'\'';
+    }
     prefix = quoted + Sym(18);
     return true;
   }
@@ -414,7 +471,7 @@ class TWriter {
     SheetPrefix(externSheet, prefix);
     std::u16string body;
     if (base == ptg::RefErr3d || base == ptg::AreaErr3d)
-      body = ErrorCodeToText(23);
+      body = prefix == ErrorCodeToText(23) ? std::u16string() : ErrorCodeToText(23);
     else if (base == ptg::Ref3d)
       body = RefText(*static_cast<TRefToken*>(t));
     else

@@ -229,6 +229,31 @@ const TSupBookRecord* TReferences::SupBook(int32_t book) const {
   return books_[static_cast<size_t>(book)].get();
 }
 
+TSupBookRecord* TReferences::SupBook(int32_t book) {
+  if (book < 0 || book >= static_cast<int32_t>(books_.size())) return nullptr;
+  return books_[static_cast<size_t>(book)].get();
+}
+
+int32_t TReferences::EnsureLocalSupBook(int32_t sheetCount) {
+  if (local_ < 0) AddSupBook(TSupBookRecord::CreateLocal(sheetCount));
+  return local_;
+}
+
+int32_t TReferences::EnsureAddInSupBook() {
+  for (size_t i = 0; i < books_.size(); ++i)
+    if (books_[i]->IsAddIn()) return static_cast<int32_t>(i);
+  AddSupBook(TSupBookRecord::CreateAddIn());
+  return SupBookCount() - 1;
+}
+
+int32_t TReferences::FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet) {
+  for (size_t i = 0; i < refs_.size(); ++i)
+    if (refs_[i].SupBook == book && refs_[i].FirstSheet == firstSheet && refs_[i].LastSheet == lastSheet)
+      return static_cast<int32_t>(i);
+  refs_.push_back({book, firstSheet, lastSheet});
+  return SheetRefCount() - 1;
+}
+
 void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
                                   std::u16string& fileName, std::u16string& first,
                                   std::u16string& last) const {

@@ -66,7 +66,14 @@ class TReferences {
   bool IsLocalSupBook(int32_t book) const;
   bool IsLocalSheetRef(int32_t index) const { return IsLocalSupBook(SheetRef(index).SupBook); }
   int32_t LocalSupBook() const { return local_; }
+  int32_t SupBookCount() const { return static_cast<int32_t>(books_.size()); }
   const TSupBookRecord* SupBook(int32_t book) const;
+  TSupBookRecord* SupBook(int32_t book);
+  // The workbook's own SUPBOOK (made with the sheet count when missing) and the add-in one.
+  int32_t EnsureLocalSupBook(int32_t sheetCount);
+  int32_t EnsureAddInSupBook();
+  // The EXTERNSHEET entry of a book and its sheet range, found or appended.
+  int32_t FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet);
 
   // Whether the entry is outside the workbook, its file name and its first and last sheet names.
   void GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -162,5 +163,79 @@ std::unique_ptr<TPageBreak> TVPageBreakList::MakeBreak(int32_t position, int32_t
 
 int32_t TVPageBreakList::LastIndex() const { return WbConsts::MaxColumnIndex; }
 int32_t TVPageBreakList::SpanEnd() const { return WbConsts::MaxRowIndex; }
+
+void TPageBreakList::GetRangeToSave(const TXlsCellRange&, int32_t& first, int32_t& count) {
+  Sort();
+  first = -1;
+  count = 0;
+}
+
+void TPageBreakList::SavedRangeBetween(int32_t lo, int32_t hi, int32_t& first, int32_t& count) {
+  Sort();
+  const int32_t saved = SavedCount();
+  int32_t f = 0;
+  while (f < saved && items_[static_cast<size_t>(f)]->GetPosition() < lo) ++f;
+  int32_t last = saved - 1;
+  while (last >= 0 && items_[static_cast<size_t>(last)]->GetPosition() > hi) --last;
+  if (f >= saved || last < 0 || last < f) {
+    first = 0;
+    count = 0;
+  } else {
+    first = f;
+    count = last - f + 1;
+  }
+}
+
+void THPageBreakList::GetRangeToSave(const TXlsCellRange& range, int32_t& first, int32_t& count) {
+  SavedRangeBetween(range.Top, range.Bottom, first, count);
+}
+
+void TVPageBreakList::GetRangeToSave(const TXlsCellRange& range, int32_t& first, int32_t& count) {
+  SavedRangeBetween(range.Left, range.Right, first, count);
+}
+
+int32_t TPageBreakList::CountToSave(const TXlsCellRange* range, int32_t& first) {
+  first = 0;
+  if (!range) return Count();
+  int32_t count = 0;
+  GetRangeToSave(*range, first, count);
+  return count;
+}
+
+int64_t TPageBreakList::TotalSize(const TXlsCellRange* range) {
+  int32_t first = 0;
+  const int32_t count = std::min(CountToSave(range, first), MaxSavedBreaks);
+  return count <= 0 ? 0 : 6 * int64_t(count) + 6;
+}
+
+void TPageBreakList::SaveToStream(IRecordWriter& writer, bool raiseOnTooMany, const std::u16string& sheetName,
+                                  const TXlsCellRange* range) {
+  int32_t first = 0;
+  int32_t count = CountToSave(range, first);
+  if (count > MaxSavedBreaks) {
+    if (raiseOnTooMany) RaiseXlsAdapterError(36);
+    count = MaxSavedBreaks;
+    if (IsErrorTraceActive())
+      ReportRecoverableError(
+          std::make_unique<TXlsTooManyPageBreaksError>(FormatXlsAdapterMessage(36), sheetName));
+  }
+  SaveRangeToStream(writer, first, count);
+}
+
+void TPageBreakList::SaveRangeToStream(IRecordWriter& writer, int32_t first, int32_t count) {
+  if (first < 0) first = 0;
+  count = std::min(count, Count() - first);
+  if (count <= 0) return;
+  Sort();
+  std::vector<uint8_t> body;
+  body.reserve(2 + 6 * static_cast<size_t>(count));
+  PutWord(body, count);
+  for (int32_t i = first; i < first + count; ++i) {
+    const std::vector<uint8_t> entry = GetItem(i).GetBiff8Bytes();
+    body.insert(body.end(), entry.begin(), entry.end());
+  }
+  writer.WriteHeader(RecordId, static_cast<int32_t>(body.size()));
+  writer.WriteBytes(body.data(), body.size());
+}
 
 }  // namespace workbook

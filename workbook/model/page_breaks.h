@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_range.h"
 
 namespace workbook {
 
@@ -113,6 +114,21 @@ class TPageBreakList {
   // Breaks inside at .. at + count - 1 go, later ones move back.
   void DeleteRowsOrColumns(int32_t at, int32_t count);
 
+  // Saving. Over the first SavedCount breaks in position order, the ones inside the range's rows
+  // (horizontal breaks) or columns (vertical): first and count, or first 0 and count 0 when none is.
+  virtual void GetRangeToSave(const TXlsCellRange& range, int32_t& first, int32_t& count);
+  // The record's size with its header: 0 when nothing is written, else 6 x count + 6, count limited to
+  // MaxSavedBreaks. range null means the whole sheet.
+  int64_t TotalSize(const TXlsCellRange* range);
+  // The breaks of the range (null: the whole sheet) as one record. More than MaxSavedBreaks: xls error
+  // 36 when raiseOnTooMany, else the first MaxSavedBreaks are written and, when the error trace is
+  // active, a TXlsTooManyPageBreaksError naming the sheet is reported. Positions or ranges outside the
+  // BIFF8 limits raise xls error 49 or 50.
+  void SaveToStream(IRecordWriter& writer, bool raiseOnTooMany, const std::u16string& sheetName,
+                    const TXlsCellRange* range);
+  // Sorts, then writes the record with the breaks first .. first + count - 1; nothing for count <= 0.
+  void SaveRangeToStream(IRecordWriter& writer, int32_t first, int32_t count);
+
   const int32_t RecordId;
   bool Sorted = false;
 
@@ -124,15 +140,19 @@ class TPageBreakList {
   virtual int32_t SpanEnd() const = 0;
   virtual int32_t TooManyError() const = 0;
   std::vector<std::unique_ptr<TPageBreak>> items_;
+  // first and count of the saved breaks whose positions lie in lo..hi.
+  void SavedRangeBetween(int32_t lo, int32_t hi, int32_t& first, int32_t& count);
 
  private:
   int32_t StartIndex(int32_t at);
+  int32_t CountToSave(const TXlsCellRange* range, int32_t& first);
 };
 
 class THPageBreakList final : public TPageBreakList {
  public:
   THPageBreakList() : TPageBreakList(TBiff8HPageBreakRecord::HPageBreakId) {}
   void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) override;
+  void GetRangeToSave(const TXlsCellRange& range, int32_t& first, int32_t& count) override;
 
  protected:
   std::unique_ptr<TPageBreak> MakeBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool expand,
@@ -146,6 +166,7 @@ class TVPageBreakList final : public TPageBreakList {
  public:
   TVPageBreakList() : TPageBreakList(TBiff8VPageBreakRecord::VPageBreakId) {}
   void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) override;
+  void GetRangeToSave(const TXlsCellRange& range, int32_t& first, int32_t& count) override;
 
  protected:
   std::unique_ptr<TPageBreak> MakeBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool expand,

@@ -120,11 +120,29 @@ class TSheet : public TBaseSection {
   void SetSheetProtectionOptions(const TSheetProtectionOptions& o) { Protection.SetOptions(o); }
   // The SHEETEXT colour (a palette index); automatic without the record.
   TExcelColor GetTabColor() const;
+  // Writes the colour into the SHEETEXT record (made when missing): its palette index (127 for colours
+  // of no palette entry) and the colour itself as the record's extended colour. The automatic colour
+  // removes the record.
+  void SetTabColor(const TExcelColor& color);
 
   // The autofilter: its column count is 0 or more.
   bool HasAutoFilter() const { return SortAndFilter.AutoFilter->InfoCount >= 0; }
   // Column count -1, no filter or sort records, no filter mode, no drop-down objects.
   void RemoveAutoFilter();
+  // The autofilter's range (0-based): the area of the sheet-local built-in name FilterDatabase of this
+  // sheet (sheetIndex 0-based); empty (null) without an autofilter or without the name.
+  TXlsCellRange GetAutoFilterRange(int32_t sheetIndex) const;
+  bool IsInAutoFilter(int32_t sheetIndex, int32_t row, int32_t col) const;
+  // Sets the autofilter over the range (0-based): its column count, and the FilterDatabase name of
+  // the sheet (hidden, built-in) added or replaced. A header row without column blocks removes the
+  // autofilter instead.
+  void SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t row1, int32_t col1, int32_t row2,
+                     int32_t col2);
+  // After cells of rows firstRow..lastRow and columns firstCol..lastCol changed: with rebuild set and
+  // the autofilter's header row among those rows and its columns overlapping them, the autofilter is
+  // set again over its range; an autofilter whose range is empty is removed.
+  void RefreshAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t firstRow, int32_t lastRow,
+                         int32_t firstCol, int32_t lastCol, bool rebuild);
   // The column blocks of a row between two columns: a merged range counts as one block; one that
   // starts left of the first column is left out.
   std::vector<std::pair<int32_t, int32_t>> GetColumnBlocksInRow(int32_t row, int32_t firstCol,

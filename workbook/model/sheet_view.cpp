@@ -1,9 +1,13 @@
 // The sheet's views, print and protection settings, its sort, filter and custom-view records and the
 // autofilter's column blocks.
 #include <algorithm>
+#include <cstring>
 
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
@@ -303,8 +307,126 @@ void TSheet::EnsurePane(bool present, int32_t window) {
 TExcelColor TSheet::GetTabColor() const {
   if (SheetExt.size() < 17) return TExcelColor::Automatic();
   const int32_t index = SheetExt[16] & 0x7F;
-  if (index == 0x7F) return TExcelColor::Automatic();
-  return TExcelColor::FromIndex(index);
+  // The extended colour stands when its index repeats the first one.
+  if (SheetExt.size() >= 40 && (SheetExt[20] & 0x7F) == index)
+    return TExcelColor::FromFullColorBytes(SheetExt, 24, 32, 28, 28, false, -1);
+  return TExcelColor::FromBiffIndex(index);
+}
+
+void TSheet::SetTabColor(const TExcelColor& color) {
+  if (color.IsAutomatic()) {
+    SheetExt.clear();
+    return;
+  }
+  std::vector<uint8_t> d(40, 0);
+  auto put32 = [&d](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  d[0] = 0x62;  // the record type again
+  d[1] = 0x08;
+  put32(12, 40);
+  uint32_t index = 127, kind = 0, value = 0;
+  switch (color.ColorType()) {
+    case TColorType::Indexed: {
+      const int32_t biff = color.Index() + 7;
+      index = biff >= 8 && biff < 64 ? static_cast<uint32_t>(biff) : 127;
+      kind = 1;
+      value = index;
+      break;
+    }
+    case TColorType::RGB: {
+      const uint32_t rgb = color.RGB();
+      kind = 2;
+      value = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u;
+      break;
+    }
+    case TColorType::Theme:
+      kind = 3;
+      value = static_cast<uint32_t>(color.Theme());
+      break;
+    default:
+      break;
+  }
+  put32(16, index);
+  put32(20, index | 0x80);  // conditional formats calculated
+  put32(24, kind);
+  put32(28, value);
+  const double tint = color.Tint;
+  std::memcpy(d.data() + 32, &tint, sizeof tint);
+  SheetExt = std::move(d);
+}
+
+namespace {
+
+// The text of the built-in name FilterDatabase.
+const std::u16string kFilterDatabase(1, char16_t(13));
+
+}  // namespace
+
+TXlsCellRange TSheet::GetAutoFilterRange(int32_t sheetIndex) const {
+  if (!HasAutoFilter() || Globals == nullptr) return TXlsCellRange::CreateNull();
+  const TNameRecordList& names = Globals->Names;
+  const int32_t index = names.FindName(sheetIndex, kFilterDatabase);
+  if (index < 0) return TXlsCellRange::CreateNull();
+  const TParsedTokenList& tokens = names.GetItem(index)->Tokens();
+  if (tokens.Count() != 1) return TXlsCellRange::CreateNull();
+  const TBaseParsedToken* t = tokens.GetToken(0);
+  const int32_t base = t->GetBaseId();
+  int32_t r1 = -1, c1 = -1, r2 = -1, c2 = -1;
+  if (base == ptg::Area3d || base == ptg::Area) {
+    const auto* a = static_cast<const TAreaToken*>(t);
+    r1 = a->GetRow1(0);
+    c1 = a->GetCol1(0);
+    r2 = a->GetRow2(0);
+    c2 = a->GetCol2(0);
+  } else if (base == ptg::Ref3d || base == ptg::Ref) {
+    const auto* r = static_cast<const TRefToken*>(t);
+    r1 = r2 = r->GetRow(0);
+    c1 = c2 = r->GetCol(0);
+  }
+  if (r1 < 0 || c1 < 0 || r2 < 0 || c2 < 0) return TXlsCellRange::CreateNull();
+  return TXlsCellRange::Create(r1, c1, r2, c2);
+}
+
+bool TSheet::IsInAutoFilter(int32_t sheetIndex, int32_t row, int32_t col) const {
+  const TXlsCellRange r = GetAutoFilterRange(sheetIndex);
+  return !r.IsNull() && row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right;
+}
+
+void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t row1, int32_t col1,
+                           int32_t row2, int32_t col2) {
+  if (GetColumnBlocksInRow(row1, std::min(col1, col2), std::max(col1, col2)).empty()) {
+    RemoveAutoFilter();
+    return;
+  }
+  SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
+  // The range as the sheet-local, hidden built-in name FilterDatabase.
+  const int32_t externSheet = workbook.AddLocalSheetReference(sheetIndex + 1);
+  auto* tokens =
+      new TParsedTokenList(std::vector<TBaseParsedToken*>{new TArea3dToken(
+                               ptg::Area3d, externSheet, std::min(row1, row2), std::min(col1, col2), true,
+                               true, std::max(row1, row2), std::max(col1, col2), true, true)},
+                           false);
+  std::unique_ptr<TNameRecord> record = TNameRecord::CreateFromValues(
+      tokens, name_flags::Hidden | name_flags::BuiltIn, kFilterDatabase, u"", sheetIndex);
+  TNameRecordList& names = Globals->Names;
+  const int32_t existing = names.FindName(sheetIndex, kFilterDatabase);
+  if (existing >= 0)
+    names.Replace(existing, std::move(record));
+  else
+    names.Add(std::move(record));
+}
+
+void TSheet::RefreshAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t firstRow,
+                               int32_t lastRow, int32_t firstCol, int32_t lastCol, bool rebuild) {
+  if (!HasAutoFilter()) return;
+  const TXlsCellRange r = GetAutoFilterRange(sheetIndex);
+  if (r.IsNull()) {
+    RemoveAutoFilter();
+    return;
+  }
+  if (rebuild && r.Top >= firstRow && r.Top <= lastRow && r.Right >= firstCol && r.Left <= lastCol)
+    SetAutoFilter(workbook, sheetIndex, r.Top, r.Left, r.Bottom, r.Right);
 }
 
 void TSheet::RemoveAutoFilter() {

@@ -138,9 +138,9 @@ TGuid TCustomView::Guid() const { return GuidAt(BeginRecord, 0); }
 
 std::unique_ptr<TCustomView> TCustomView::Clone() const {
   auto c = std::make_unique<TCustomView>(BeginRecord);
-  c->Selection = Selection;
-  c->HPageBreaks = HPageBreaks;
-  c->VPageBreaks = VPageBreaks;
+  c->Selection = std::move(*Selection.Clone());
+  c->HPageBreaks.CopyFrom(HPageBreaks);
+  c->VPageBreaks.CopyFrom(VPageBreaks);
   c->PageSetup = PageSetup;
   auto filter = AutoFilter.Clone();
   c->AutoFilter.InfoCount = filter->InfoCount;
@@ -152,13 +152,13 @@ std::unique_ptr<TCustomView> TCustomView::Clone() const {
 bool TCustomView::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
   switch (id) {
     case TWindow::SelectionId:
-      Selection.push_back(std::move(data));
+      Selection.LoadFromRecord(TBiff8SelectionRecord(id, std::move(data), chain));
       return true;
     case HPageBreaksId:
-      HPageBreaks = std::move(data);
+      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, std::move(data), chain));
       return true;
     case VPageBreaksId:
-      VPageBreaks = std::move(data);
+      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, std::move(data), chain));
       return true;
     case TSortAndFilter::SortDataId:
       // An autofilter sort inside a view is dropped.

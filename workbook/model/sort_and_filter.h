@@ -12,7 +12,9 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/foundations/core_types.h"
+#include "workbook/model/page_breaks.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/model/sheet_selection.h"
 
 namespace workbook {
 
@@ -85,9 +87,10 @@ class TCustomView {
   bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
 
   std::vector<uint8_t> BeginRecord;
-  std::vector<std::vector<uint8_t>> Selection;
-  std::vector<uint8_t> HPageBreaks;
-  std::vector<uint8_t> VPageBreaks;
+  // The view's own selection and manual page breaks, read like the sheet's.
+  TSheetSelection Selection;
+  THPageBreakList HPageBreaks;
+  TVPageBreakList VPageBreaks;
   TPageSetup PageSetup;
   TAutoFilter AutoFilter;
 };

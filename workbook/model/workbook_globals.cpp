@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_loader.h"
+#include "workbook/styles/xf_record.h"
 
 namespace workbook {
 
@@ -40,6 +43,11 @@ enum : int32_t {
   kCompressPictures = 0x089B,
   kCompat12 = 0x088C,
   kForceFullCalculation = 0x08A3,
+  kExternSheet = 0x0017,
+  kName = 0x0018,
+  kExternName = 0x0023,
+  kSupBook = 0x01AE,
+  kNameCmt = 0x0894,
 };
 
 int32_t Word(const std::vector<uint8_t>& d, size_t off = 0) {
@@ -65,6 +73,17 @@ std::u16string ReadWideCountString(const std::vector<uint8_t>& d, size_t off) {
     }
   }
   return s;
+}
+
+// The record's data followed by the data of its CONTINUE records.
+std::vector<uint8_t> WithContinues(std::vector<uint8_t> data, const TContinueRecord* chain) {
+  for (const TContinueRecord* c = chain; c != nullptr; c = c->Continue())
+    data.insert(data.end(), c->Data.begin(), c->Data.end());
+  return data;
+}
+
+void ReportBadRecord(const EVadiDazException& e, const char16_t* what) {
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(e.Message(), what, -1, u""));
 }
 
 std::u16string MakeValidSheetName(const std::u16string& name) {
@@ -203,8 +222,74 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case kSst:
       SSTRecord.reset(new TxBaseRecord(id, std::move(data), chain));
       return;
+    case kSupBook:
+    case kExternSheet:
+    case kExternName:
+    case kName:
+    case kNameCmt:
+      if (loader.FormulaWorkbook == nullptr) break;
+      LoadReferenceRecord(*loader.FormulaWorkbook, id, WithContinues(std::move(data), chain));
+      return;
     default:
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      break;
+  }
+  KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+}
+
+void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id,
+                                           const std::vector<uint8_t>& data) {
+  // Name tokens and 3-D references count entries by position: a record that cannot be read leaves
+  // an empty entry in its place, with an error-trace entry, and the workbook still opens.
+  switch (id) {
+    case kSupBook:
+      try {
+        References.AddSupBook(TSupBookRecord::CreateFromData(data.data(), data.size()));
+      } catch (const EVadiDazException& e) {
+        ReportBadRecord(e, u"SUPBOOK");
+        References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
+      }
+      return;
+    case kExternSheet:
+      try {
+        References.LoadExternSheet(data.data(), data.size());
+      } catch (const EVadiDazException& e) {
+        ReportBadRecord(e, u"EXTERNSHEET");
+        if (data.size() >= 2) {
+          // The entries the data holds.
+          std::vector<uint8_t> present = data;
+          const size_t count = (data.size() - 2) / 6;
+          present[0] = static_cast<uint8_t>(count);
+          present[1] = static_cast<uint8_t>(count >> 8);
+          References.LoadExternSheet(present.data(), present.size());
+        }
+      }
+      return;
+    case kExternName:
+      if (References.SupBookCount() == 0) return;  // no book to name into
+      try {
+        References.AddExternName(data.data(), data.size());
+      } catch (const EVadiDazException& e) {
+        ReportBadRecord(e, u"EXTERNNAME");
+        const uint8_t empty[8] = {};
+        References.AddExternName(empty, sizeof empty);
+      }
+      return;
+    case kName:
+      try {
+        Names.Add(TNameRecord::CreateFromBiff8(workbook, data.data(), data.size()));
+      } catch (const EVadiDazException& e) {
+        ReportBadRecord(e, u"NAME");
+        Names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"", u"", -1));
+      }
+      return;
+    case kNameCmt:
+      try {
+        Names.AttachComment(*TNameCmtRecord::Create(data.data(), data.size()));
+      } catch (const EVadiDazException& e) {
+        ReportBadRecord(e, u"NAMECMT");
+      }
+      return;
+    default:
       return;
   }
 }
@@ -224,6 +309,19 @@ void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
   if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
   if (Windows.empty()) Windows.emplace_back(TWindow1Record::CreateDefault());
   Styles.FinishLoad(false);
+}
+
+int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
+  auto* from = dynamic_cast<TWorkbookGlobals*>(&source);
+  // An XF the source does not have stays as it is.
+  if (from == nullptr || from == this || xf < 0 || xf >= from->Styles.CellXFs.Count()) return xf;
+  TWbFormat format = from->GetCellFormat(xf);
+  format.IsStyle = false;
+  std::unique_ptr<TXFRecord> record(TXFRecord::CreateFromWbFormat(format, false, Styles, true));
+  int32_t index = 0;
+  if (Styles.CellXFs.FindXF(*record, index)) return index;
+  Styles.CellXFs.Add(record.release());
+  return Styles.CellXFs.Count() - 1;
 }
 
 void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {

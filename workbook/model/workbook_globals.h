@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "workbook/cells/cell_list.h"
+#include "workbook/formulas/name_records.h"
+#include "workbook/formulas/references.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/calc_options.h"
 #include "workbook/model/column_info.h"
@@ -39,6 +41,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TExcelFile* GetWorkbook() const override { return Workbook; }
   bool GetDates1904() const override { return Dates1904; }
   int32_t GetSheetCount() const override { return SheetCount; }
+  // The source XF's format (font, fill, borders, number format, parent style by name) as a cell XF of
+  // these globals, an equal one reused.
+  int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) override;
 
   // Reads the globals substream after its BOF (which the stream has given already; nil: none) up
   // to and with its EOF. A stream that ends before the EOF is xls error 4.
@@ -48,6 +53,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   void LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   // After the EOF: XF extensions when their checksum matches, default records, level styles, unique XFs.
   void FinishLoad(TWorkbookLoader& loader, bool makeBof);
+  // SUPBOOK, EXTERNSHEET, EXTERNNAME, NAME or NAMECMT data (CONTINUE data appended) into the
+  // references and the names; name formulas are read against the workbook.
+  void LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id, const std::vector<uint8_t>& data);
   void EnsureRequiredRecords(bool makeBof);
 
   // Sheet directory.
@@ -113,6 +121,10 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
 
   TWorkbookStyles Styles;
   TBoundSheetList BoundSheets;
+  // External references (SUPBOOK, EXTERNSHEET, EXTERNNAME) and defined names (NAME, NAMECMT; xlsx
+  // definedNames). Name tokens and 3-D references point into them by index.
+  TReferences References;
+  TNameRecordList Names;
   TCalcOptions CalcOptions;
   std::vector<TRecordPtr<TWindow1Record>> Windows;
   // WRITEPROT, WRITEACCESS, FILESHARING and the INTERFACEHDR … INTERFACEEND block.

@@ -2,10 +2,16 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/named_range.h"
+#include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -28,28 +34,295 @@ TWorkbook::~TWorkbook() {
   Sheets.clear();
 }
 
+void TWorkbook::BindSheets() {
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    Sheets[static_cast<size_t>(i)]->FormulaFactory.SetWorkbook(this, i + 1);
+}
+
 // TWorkbook::LoadFromBiff8 is the BIFF8 reader's (workbook/biff8/biff8_reader.cpp).
 
 std::u16string TWorkbook::GetSheetName(int32_t sheet) const {
-  if (sheet < 0 || sheet >= Globals->GetBoundSheetCount()) return {};
-  return Globals->GetBoundSheetName(sheet);
+  const int32_t count = Globals->GetBoundSheetCount();
+  if (sheet < 1 || sheet > count) RaiseCoreError(5, {std::u16string(u"sheet"), sheet, int32_t{1}, count});
+  return Globals->GetBoundSheetName(sheet - 1);
 }
 
 int32_t TWorkbook::GetSheetIndex(const std::u16string& name, bool raise) const {
-  for (int32_t i = 0; i < Globals->GetBoundSheetCount(); ++i)
-    if (Globals->GetBoundSheetName(i) == name) return i;
-  if (raise) RaiseXlsAdapterError(4);
+  const int32_t found = Globals->FindSheet(name);
+  if (found >= 0) return found + 1;
+  if (raise) RaiseCoreError(9, {name});
   return -1;
+}
+
+int32_t TWorkbook::GetSheetType(int32_t sheet) const {
+  if (sheet >= 1 && sheet <= SheetCount())
+    return static_cast<int32_t>(Sheets[size_t(sheet - 1)]->SheetType());
+  return 0;
 }
 
 void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                    std::u16string& firstSheet, std::u16string& lastSheet) {
-  outside = false;
-  fileName.clear();
-  firstSheet = lastSheet = GetSheetName(externSheet);
+  const TReferences& refs = Globals->References;
+  const TExternRef& r = refs.SheetRef(externSheet);  // xls error 31 outside the table
+  outside = !refs.IsLocalSupBook(r.SupBook);
+  if (!outside) {
+    // The workbook's own sheets by their current names; 0xFFFE (the workbook) and 0xFFFF (a deleted
+    // sheet) and positions past the sheets read "#REF!".
+    const int32_t count = Globals->GetBoundSheetCount();
+    auto name = [&](int32_t s) {
+      return s >= 0 && s < count ? Globals->GetBoundSheetName(s) : std::u16string(u"#REF!");
+    };
+    fileName.clear();
+    firstSheet = name(r.FirstSheet);
+    lastSheet = name(r.LastSheet);
+    return;
+  }
+  refs.GetSheetRefInfo(externSheet, {}, outside, fileName, firstSheet, lastSheet);
+  // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
+  const size_t slash = fileName.rfind(u'\\');
+  const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
+  fileName = fileName.substr(0, at) + u"[" + fileName.substr(at) + u"]";
+}
+
+int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
+  TReferences& refs = Globals->References;
+  const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
+  const int32_t s = sheet == 0xFFFF || sheet < 1 ? 0xFFFE : sheet - 1;
+  return refs.FindOrAddSheetRef(book, s, s);
+}
+
+int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
+                                         bool externalFileNames, bool, bool& isOwnWorkbook, int32_t& sheet) {
+  TReferences& refs = Globals->References;
+  std::u16string rest = text;
+  std::u16string bookText;
+  bool hasBook = false;
+  if (!rest.empty() && rest[0] == u'[') {
+    const size_t close = rest.find(u']');
+    if (close == std::u16string::npos) RaiseCoreError(9, {text});
+    bookText = rest.substr(1, close - 1);
+    rest = rest.substr(close + 1);
+    hasBook = true;
+  }
+  const size_t colon = rest.find(u':');
+  if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(26, {text});
+  const std::u16string first = colon == std::u16string::npos ? rest : rest.substr(0, colon);
+  const std::u16string last = colon == std::u16string::npos ? rest : rest.substr(colon + 1);
+
+  // A book number of the reading form: 0 the workbook itself, n its n-th external link.
+  int32_t linkNumber = -1;
+  if (hasBook && readingMode && !externalFileNames && !bookText.empty() && bookText.size() <= 9) {
+    linkNumber = 0;
+    for (char16_t c : bookText) {
+      if (c < u'0' || c > u'9') {
+        linkNumber = -1;
+        break;
+      }
+      linkNumber = linkNumber * 10 + (c - u'0');
+    }
+  }
+  if (!hasBook || linkNumber == 0) {
+    isOwnWorkbook = true;
+    if (first.empty()) {
+      sheet = 0;
+      return AddLocalSheetReference(0xFFFF);
+    }
+    const int32_t a = GetSheetIndex(first, true);
+    const int32_t b = first == last ? a : GetSheetIndex(last, true);
+    sheet = a;
+    const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
+    return refs.FindOrAddSheetRef(book, a - 1, b - 1);
+  }
+  // An external book: kept by its link number or file name as text; nothing opens it.
+  isOwnWorkbook = false;
+  sheet = 0;
+  const std::u16string& key = bookText;
+  int32_t book = -1;
+  auto found = externalBooks_.find(key);
+  if (found != externalBooks_.end()) {
+    book = found->second;
+  } else {
+    refs.AddSupBook(TSupBookRecord::CreateExternal(key, u""));
+    book = refs.SupBookCount() - 1;
+    externalBooks_[key] = book;
+  }
+  TSupBookRecord* record = refs.SupBook(book);
+  const int32_t a = record->FindOrAddSheetName(first);
+  const int32_t b = first == last ? a : record->FindOrAddSheetName(last);
+  return refs.FindOrAddSheetRef(book, a, b);
+}
+
+int32_t TWorkbook::GetExternNameIndex(int32_t externSheet, const std::u16string& name) {
+  TReferences& refs = Globals->References;
+  TSupBookRecord* book = refs.SupBook(refs.SheetRef(externSheet).SupBook);
+  if (book == nullptr) RaiseCoreError(27, {name});
+  auto& names = book->ExternNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (StrEqualsMode(names[i].Name, name, 1)) return static_cast<int32_t>(i);
+  TExternNameRecord added;
+  added.Name = StrToUpperInvariant(name);
+  names.push_back(std::move(added));
+  return static_cast<int32_t>(names.size()) - 1;
+}
+
+void TWorkbook::ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex) {
+  TReferences& refs = Globals->References;
+  const int32_t book = refs.EnsureAddInSupBook();
+  externSheet = refs.FindOrAddSheetRef(book, 0xFFFE, 0xFFFE);
+  nameIndex = GetExternNameIndex(externSheet, name);
+}
+
+int32_t TWorkbook::FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const {
+  return Globals->Names.FindName(name, sheet, globalFallback);
+}
+
+int32_t TWorkbook::FindNameIndex(const std::u16string& name, bool future) {
+  TNameRecordList& names = Globals->Names;
+  int32_t first = -1;
+  names.Cache().ForEachNamed(names, name, [&](int32_t index) {
+    if (first < 0 || index < first) first = index;
+    return false;
+  });
+  if (first >= 0) return first;
+  TParsedTokenList* tokens = nullptr;
+  if (future) tokens = new TParsedTokenList(std::vector<TBaseParsedToken*>{new TErrDataToken(0x1D)}, false);
+  return names.Add(TNameRecord::CreateFromValues(tokens, future ? 11 : 14, name, u"", -1));
+}
+
+int32_t TWorkbook::LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) {
+  TNameRecordList& names = Globals->Names;
+  bool builtIn = false;
+  if (!IsValidDefinedName(name, builtIn)) RaiseXlsAdapterError(55, {name});
+  // An existing name keeps its formula: only names no formula defines yet are added.
+  const int32_t found = names.FindName(sheet - 1, name);
+  if (found >= 0) return found;
+  return names.Add(TNameRecord::CreateFromValues(nullptr, static_cast<uint32_t>(optionFlags), name, u"",
+                                                 sheet > 0 ? sheet - 1 : -1));
+}
+
+bool TWorkbook::NameIsFunction(int32_t nameIndex, bool& notFound) {
+  const TNameRecordList& names = Globals->Names;
+  notFound = nameIndex < 1 || nameIndex > names.Count();
+  if (notFound) return false;
+  const uint32_t flags = names.GetItem(nameIndex - 1)->OptionFlags;
+  return (flags & 0x0A) == 0x0A;
+}
+
+bool TWorkbook::ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) {
+  const TReferences& refs = Globals->References;
+  notFound = externSheet < 0 || externSheet >= refs.SheetRefCount();
+  if (notFound) return false;
+  const int32_t book = refs.SheetRef(externSheet).SupBook;
+  if (refs.IsLocalSupBook(book)) return NameIsFunction(nameIndex, notFound);
+  const TSupBookRecord* record = refs.SupBook(book);
+  return record != nullptr && record->IsAddIn();
+}
+
+std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) const {
+  const TNameRecordList& names = Globals->Names;
+  if (externSheet < 0) return names.GetNameText(nameIndex, false);
+  const TReferences& refs = Globals->References;
+  const TExternRef& r = refs.SheetRef(externSheet);
+  if (refs.IsLocalSupBook(r.SupBook)) {
+    // A name of the workbook itself, reached through its own book: sheet-level names with their sheet.
+    const std::u16string text = names.GetNameText(nameIndex, false);
+    const int32_t scope = names.GetItem(nameIndex)->SheetIndex;
+    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return text;
+    return TCellAddress::QuoteSheetName(Globals->GetBoundSheetName(scope)) + u"!" + text;
+  }
+  const TSupBookRecord* book = refs.SupBook(r.SupBook);
+  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  if (book == nullptr || book->IsAddIn()) return text;
+  // A DDE or OLE link: application|topic!item.
+  const std::u16string link = book->GetLinkText();
+  const size_t separator = link.find(char16_t(3));
+  if (separator != std::u16string::npos)
+    return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
+           u"!" + text;
+  return refs.GetBookPrefixText(r.SupBook, u"", false) + text;
 }
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) {}
+
+int32_t TXlsFile::GetNamedRangeCount() const { return CheckOpen().Globals->Names.Count(); }
+
+TXlsNamedRange TXlsFile::GetNamedRange(int32_t index) const {
+  TWorkbook& book = CheckOpen();
+  const TNameRecordList& names = book.Globals->Names;
+  CheckIndexRange(index, 1, names.Count(), u"NamedRangeIndex");
+  const TNameRecord& r = *names.GetItem(index - 1);
+  TXlsNamedRange value;
+  value.Name = r.DisplayName();
+  value.NameSheetIndex = r.SheetIndex + 1;
+  value.OptionFlags = static_cast<int32_t>(r.OptionFlags);
+  value.Comment = r.Comment;
+  const TParsedTokenList& tokens = r.Tokens();
+  if (tokens.Count() > 0) {
+    try {
+      value.RangeFormula = TFormulaConvertInternalToText::FormulaToText(tokens, 0, 0, &book, nullptr);
+    } catch (const EVadiDazException&) {
+      value.RangeFormula.clear();  // a formula that cannot be written reads empty
+    }
+  }
+  // One reference to this workbook's sheets: its sheet and bounds.
+  if (tokens.Count() == 1) {
+    TBaseParsedToken* t = tokens.GetToken(0);
+    const int32_t base = t->GetBaseId();
+    if (base == ptg::Ref3d || base == ptg::Area3d) {
+      const TReferences& refs = book.Globals->References;
+      const int32_t externSheet = t->GetExternSheet();
+      if (externSheet >= 0 && externSheet < refs.SheetRefCount() && refs.IsLocalSheetRef(externSheet)) {
+        const TExternRef& e = refs.SheetRef(externSheet);
+        if (e.FirstSheet == e.LastSheet && e.FirstSheet >= 0 &&
+            e.FirstSheet < book.Globals->GetBoundSheetCount()) {
+          value.SheetIndex = e.FirstSheet + 1;
+          if (base == ptg::Ref3d) {
+            const auto* ref = static_cast<const TRefToken*>(t);
+            value.Top = value.Bottom = ref->GetRow(0) + 1;
+            value.Left = value.Right = ref->GetCol(0) + 1;
+          } else {
+            const auto* area = static_cast<const TAreaToken*>(t);
+            value.Top = area->GetRow1(0) + 1;
+            value.Bottom = area->GetRow2(0) + 1;
+            value.Left = area->GetCol1(0) + 1;
+            value.Right = area->GetCol2(0) + 1;
+          }
+        }
+      }
+    }
+  }
+  return value;
+}
+
+void TXlsFile::SetAutoFilter(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
+  TWorkbook& book = CheckOpen();
+  CheckRow(row1);
+  CheckRow(row2);
+  CheckCol(col1);
+  CheckCol(col2);
+  Active().SetAutoFilter(book, activeSheet_, row1 - 1, col1 - 1, row2 - 1, col2 - 1);
+}
+
+void TXlsFile::RemoveAutoFilter() { Active().RemoveAutoFilter(); }
+
+bool TXlsFile::HasAutoFilter() const { return Active().HasAutoFilter(); }
+
+bool TXlsFile::HasAutoFilterAt(int32_t row, int32_t col) const {
+  return Active().IsInAutoFilter(activeSheet_, row - 1, col - 1);
+}
+
+TXlsCellRange TXlsFile::GetAutoFilterRange() const {
+  const TXlsCellRange r = Active().GetAutoFilterRange(activeSheet_);
+  if (r.IsNull()) return r;
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+
+void TXlsFile::SetSheetTabColor(const TExcelColor& color) { Active().SetTabColor(color); }
+
+int32_t TXlsFile::FindNamedRange(const std::u16string& name, int32_t scopeSheet) const {
+  const int32_t found = CheckOpen().Globals->Names.FindName(scopeSheet - 1, name);
+  return found < 0 ? -1 : found + 1;
+}
 TXlsFile::~TXlsFile() = default;
 
 void TXlsFile::Reset() {
@@ -148,7 +421,8 @@ void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) 
   // The xlsx reader keeps a sheet's cells until the sheet is read: they are handed over from the
   // store in row order, and the store is emptied.
   std::vector<std::u16string> names;
-  for (int32_t i = 0; i < book.SheetCount(); ++i) names.push_back(book.GetSheetName(i));
+  for (int32_t i = 0; i < book.SheetCount(); ++i)
+    names.push_back(book.GetSheetName(i + 1));  // the workbook counts its sheets from 1
   reading.Start(names);
   for (int32_t i = 0; i < book.SheetCount(); ++i) {
     TCellList& cells = book.Sheet(i).Cells;

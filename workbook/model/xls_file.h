@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "workbook/cells/apply_format.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
+#include "workbook/formulas/named_range.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
@@ -42,35 +44,39 @@ class TWorkbook final : public IFormulaWorkbook {
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
+  // Gives every sheet's formula factory this workbook and the sheet's position, so formulas written
+  // as text read names and other sheets. The loaders call it at their end.
+  void BindSheets();
   // Reads an xlsx package (the stream must hold the whole file): workbook part, styles, shared
   // strings, then every sheet in tab order. With missingPartsAreErrors off, a part the package
   // lacks is reported through the error trace and the open goes on. A package that is no
   // spreadsheet is error 88, one without sheets xls error 4.
   void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
 
-  // IFormulaWorkbook. Sheets here are 0-based positions of the sheet directory, as the BIFF8 formula
-  // tokens give them.
+  // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
+  // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
   TFunctionCache& GetFunctionCache() override { return functionCache_; }
   bool TolerantLoading() const override { return true; }
+  // Core error 5 outside 1..SheetCount.
   std::u16string GetSheetName(int32_t sheet) const override;
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
+  int32_t GetSheetType(int32_t sheet) const override;
+  int32_t GetActiveSheet() const override { return activeSheet_; }
+  void SetFormulaActiveSheet(int32_t sheet) { activeSheet_ = sheet; }
   void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                           std::u16string& firstSheet, std::u16string& lastSheet) override;
-  int32_t AddLocalSheetReference(int32_t sheet) override { return sheet; }
-  int32_t GetExternSheetIndexEx(const std::u16string&, bool, bool, bool, bool, bool& isOwnWorkbook,
-                                int32_t& sheet) override {
-    isOwnWorkbook = true;
-    sheet = 0;
-    return -1;
-  }
-  int32_t GetExternNameIndex(int32_t, const std::u16string&) override { return -1; }
-  void ResolveExternName(const std::u16string&, int32_t& externSheet, int32_t& nameIndex) override {
-    externSheet = -1;
-    nameIndex = -1;
-  }
-  int32_t FindName(const std::u16string&, int32_t, bool) const override { return -1; }
-  int32_t FindNameIndex(const std::u16string&, bool) override { return -1; }
-  int32_t LookupNameIndex(const std::u16string&, int32_t, int32_t) override { return -1; }
+  int32_t AddLocalSheetReference(int32_t sheet) override;
+  int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
+                                bool externalFileNames, bool macroSheet, bool& isOwnWorkbook,
+                                int32_t& sheet) override;
+  int32_t GetExternNameIndex(int32_t externSheet, const std::u16string& name) override;
+  void ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex) override;
+  int32_t FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const override;
+  int32_t FindNameIndex(const std::u16string& name, bool future) override;
+  int32_t LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) override;
+  bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
+  std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
+  bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
   bool HasTable(const std::u16string&) const override { return false; }
   ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
   int32_t GetTableSheet(const std::u16string&) const override { return -1; }
@@ -79,19 +85,26 @@ class TWorkbook final : public IFormulaWorkbook {
   // The formulas' function tokens live in the cache: it goes after the sheets.
  private:
   TFunctionCache functionCache_;
+  int32_t activeSheet_ = 1;
+  // External books that formulas read from text named, by link number or file name.
+  std::map<std::u16string, int32_t> externalBooks_;
 
  public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::vector<std::unique_ptr<TSheet>> Sheets;
-  // xlsx: whether the main part is macro-enabled; the defined names and, per sheet, the cell
-  // formulas as the file writes them (until the name list and formula cells of the model take them).
+  // xlsx: whether the main part is macro-enabled.
   bool MacroEnabled = false;
   // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
   TVirtualCellReading* VirtualReading = nullptr;
-  std::vector<TXlsxDefinedName> XlsxNames;
-  std::vector<std::vector<TXlsxCellFormula>> XlsxFormulas;
 
  private:
+  // The definedNames of the workbook part into the name list: every name first, then their formulas.
+  void LoadXlsxNames(std::vector<TXlsxDefinedName> names);
+  // The formulas of a sheet part (sheet 1-based) into formula cells of its store, each keeping the
+  // value the part cached; shared formulas anchored at each member, array formulas over their block.
+  // A text that cannot be read keeps its cached value and shows the stored text.
+  void LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas);
+
   std::unique_ptr<IWorkbookFonts> fonts_;
 };
 
@@ -459,6 +472,26 @@ class TXlsFile : public IProtectionOwner {
   void SetHeadingWidth(double value) { headingWidth_ = value; }
   double GetHeadingHeight() const { return headingHeight_; }
   void SetHeadingHeight(double value) { headingHeight_ = value; }
+
+  // ---- Defined names (1-based). A name's formula text has its "="; range sheet and bounds are set
+  // (1-based) when the formula is one reference to a cell or range of one sheet of this workbook.
+  int32_t GetNamedRangeCount() const;
+  // Engine error 5 naming "NamedRangeIndex" outside 1..GetNamedRangeCount (6 without names).
+  TXlsNamedRange GetNamedRange(int32_t index) const;
+  // The 1-based index of the name with that text and scope (0 the workbook), -1 when missing.
+  int32_t FindNamedRange(const std::u16string& name, int32_t scopeSheet) const;
+
+  // ---- The active sheet's autofilter (1-based; the range lives in the sheet's built-in name
+  // FilterDatabase) and tab colour.
+  // Rows and columns are checked (engine errors 3 and 4).
+  void SetAutoFilter(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  void RemoveAutoFilter();
+  bool HasAutoFilter() const;
+  bool HasAutoFilterAt(int32_t row, int32_t col) const;
+  // A null range without an autofilter or its name.
+  TXlsCellRange GetAutoFilterRange() const;
+  // The automatic colour removes the tab colour.
+  void SetSheetTabColor(const TExcelColor& color);
 
   // Raised once after each successful open.
   std::function<void()> OnEndReading;

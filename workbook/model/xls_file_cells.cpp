@@ -2,6 +2,7 @@
 // shows through the number-format engine.
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/number_format.h"
+#include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -30,6 +31,16 @@ bool SheetHidesZeros(const TSheet& sheet) {
          sheet.Windows[0]->Window2->GetHideZeroValues();
 }
 
+// Formula texts name sheets, external books and defined names through the workbook.
+TFormulaTextSettings WithTexts(TWorkbook& book) {
+  TFormulaTextSettings settings;
+  settings.Workbook = &book;
+  return settings;
+}
+
+// The shown text needs the cached result only.
+const TFormulaTextSettings kNoTexts{false, true, nullptr};
+
 }  // namespace
 
 TCellValue TXlsFile::GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const {
@@ -37,7 +48,8 @@ TCellValue TXlsFile::GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) c
   CheckRow(row);
   CheckCol(col);
   TCellValue value;
-  Active().Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, xf);
+  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  Active().Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
   return value;
 }
 
@@ -46,7 +58,8 @@ TCellValue TXlsFile::GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col
   CheckRow(row);
   CheckCol(col);
   TCellValue value;
-  CheckSheet(sheet).Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, xf);
+  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  CheckSheet(sheet).Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
   return value;
 }
 
@@ -59,7 +72,8 @@ TCellValue TXlsFile::GetCellValueByIndex(int32_t sheet, int32_t row, int32_t ind
   const TCellAndRowRecordList* r = cells.CellRow(row - 1);
   if (!r || index > r->Count()) RaiseXlsAdapterError(38, {-1});
   TCellValue value;
-  cells.GetCellValueAndXF(row - 1, r->At(index - 1).Col(), index - 1, nullptr, value, xf);
+  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  cells.GetCellValueAndXF(row - 1, r->At(index - 1).Col(), index - 1, &settings, value, xf);
   return value;
 }
 
@@ -102,7 +116,7 @@ TRichString TXlsFile::GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, i
   const TSheet& s = CheckSheet(sheet);
   int32_t cellXF = -1;
   TCellValue value;
-  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, cellXF);
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &kNoTexts, value, cellXF);
   if (cellXF < 0 || cellXF >= Styles().CellXFs.Count()) cellXF = 0;
   const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
   color = TUIColor::Empty();
@@ -117,7 +131,7 @@ std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, in
   const TSheet& s = CheckSheet(sheet);
   int32_t cellXF = -1;
   TCellValue value;
-  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, nullptr, value, cellXF);
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &kNoTexts, value, cellXF);
   if (!value.HasValue()) return {};
   const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
   const TCompiledNumberFormat& format = Styles().GetCompiledFormat(cellXF < 0 ? 0 : cellXF);

@@ -1,8 +1,16 @@
 // The workbook model's xlsx load: the xlsx readers give the workbook part, styles, shared strings
 // and each sheet part, and this file puts what they read into the globals and the sheets.
 #include <algorithm>
+#include <map>
 
+#include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/range_reference.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
@@ -210,6 +218,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   }
   if (x.Root == TXlsxSheetRoot::Dialog) sheet.Columns.DialogSheetWidths = true;
   sheet.CodeName = x.CodeName;
+  if (!x.TabColor.IsAutomatic()) sheet.SetTabColor(x.TabColor);
   for (const TXlsxColumn& c : x.Columns) {
     TColInfo info;
     info.First = c.First;
@@ -240,7 +249,118 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   ApplyPageSetup(sheet, x.KeptElements);
 }
 
+// The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
+TXlsCellRange ParseXlsxRange(const std::u16string& ref, int32_t row, int32_t col) {
+  TRangeReference r;
+  if (!ref.empty() && TryParseRangeReference(nullptr, ref, 0, r) && r.FirstRow >= 1 && r.FirstCol >= 1 &&
+      r.LastRow >= r.FirstRow && r.LastCol >= r.FirstCol && r.FirstRow - 1 == row && r.FirstCol - 1 == col)
+    return TXlsCellRange::Create(r.FirstRow - 1, r.FirstCol - 1, r.LastRow - 1, r.LastCol - 1);
+  return TXlsCellRange::Create(row, col, row, col);
+}
+
 }  // namespace
+
+void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
+  TWorkbookGlobals& g = *Globals;
+  // Every name exists before any formula is read, so names may refer to names defined after them.
+  for (TXlsxDefinedName& n : names)
+    g.Names.Add(TNameRecord::CreateFromValues(nullptr, n.OptionFlags, std::move(n.Name),
+                                              std::move(n.ShortcutKey), n.SheetIndex, std::move(n.CustomMenu),
+                                              std::move(n.Description), std::move(n.Help),
+                                              std::move(n.StatusBar), std::move(n.Comment)));
+  const int32_t sheets = g.GetBoundSheetCount();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::u16string& text = names[i].Formula;
+    if (text.empty()) continue;
+    TNameRecord& record = *g.Names.GetItem(static_cast<int32_t>(i));
+    const int32_t scope = record.SheetIndex >= 0 && record.SheetIndex < sheets ? record.SheetIndex + 1 : 0;
+    try {
+      TFormulaConvertTextToInternal converter(this, scope, GetFormulaSymbol(3) + text, false, true, true,
+                                              GetSheetName(scope > 0 ? scope : 1), 1, false);
+      converter.SetPendingStructRefs(nullptr);
+      converter.Parse();
+      record.SetTokens(converter.ExtractTokens());
+    } catch (const EVadiDazException& e) {
+      // A formula that cannot be read becomes #REF!; the workbook still opens.
+      ReportRecoverableError(std::make_unique<TXlsxInvalidNameError>(
+          FormatXlsAdapterMessage(9, {record.DisplayName(), std::u16string()}), record.DisplayName(), text,
+          std::u16string()));
+      record.SetTokens(new TParsedTokenList(std::vector<TBaseParsedToken*>{new TErrDataToken(23)}, false));
+    }
+  }
+}
+
+void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas) {
+  TCellList& cells = sheet.Cells;
+  // The master formula of each shared group, its references relative to the master's cell.
+  std::map<int32_t, std::unique_ptr<TParsedTokenList>> shared;
+  for (TXlsxCellFormula& f : formulas) {
+    if (f.Type == u"dataTable") continue;  // what-if tables keep their cached values
+    TCellAndRowRecordList* row = cells.CellRow(f.Row);
+    int32_t index = -1;
+    if (row == nullptr || !row->FindCol(f.Col, index)) continue;
+    const TCell cell = row->At(index);
+    TCellValue cached;
+    cell.GetValue(cached, &cells, nullptr);
+    const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
+
+    std::unique_ptr<TFormulaRecord> record;
+    if (f.Type == u"shared" && f.SharedIndex >= 0) {
+      auto it = shared.find(f.SharedIndex);
+      if (it == shared.end() && !f.Text.empty()) {
+        std::unique_ptr<TParsedTokenList> master =
+            ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, true, nullptr);
+        it = shared.emplace(f.SharedIndex, std::move(master)).first;
+      }
+      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+      if (it != shared.end() && it->second)
+        record->ApplySharedTokensAt(*it->second, f.Row, f.Col, 2);
+      else if (!f.Text.empty())
+        record->SetStoredText(f.Text);
+      else
+        continue;  // a member of a group whose master never came: the value stays
+    } else if (f.Type == u"array") {
+      const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
+      std::unique_ptr<TParsedTokenList> tokens =
+          ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
+      if (tokens) {
+        record = TFormulaRecord::CreateFromTokens(
+            f.Row, f.Col, range,
+            new TParsedTokenList(std::vector<TBaseParsedToken*>{new TExp_Token(f.Row, f.Col)}),
+            tokens.release(), result, 0, 0, false);
+        // The other cells of the block point to it (the cells present: a block's size costs nothing).
+        const int32_t lastRow = std::min(range.Bottom, cells.Count() - 1);
+        for (int32_t r = range.Top; r <= lastRow; ++r) {
+          TCellAndRowRecordList* other = cells.CellRow(r);
+          for (int32_t at = 0; other != nullptr && at < other->Count(); ++at) {
+            const TCell member = other->At(at);
+            const int32_t c = member.Col();
+            if (c < range.Left || c > range.Right || (r == f.Row && c == f.Col)) continue;
+            if (member.FormulaRecord() != nullptr) continue;
+            TCellValue value;
+            member.GetValue(value, &cells, nullptr);
+            std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
+                r, c, {}, new TParsedTokenList(std::vector<TBaseParsedToken*>{new TExp_Token(f.Row, f.Col)}),
+                nullptr, value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
+            if (!value.HasValue()) pointer->ClearCachedResult();
+            other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
+          }
+        }
+      } else {
+        record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+        record->SetStoredText(u"{=" + f.Text + u"}");
+      }
+    } else {
+      std::unique_ptr<TParsedTokenList> tokens =
+          ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
+      record =
+          TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, tokens.release(), nullptr, result, 0, 0, false);
+      if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
+    }
+    if (!cached.HasValue()) record->ClearCachedResult();
+    cells.AddCell(TCell::Create(f.Col, cell.XF(), record.release()), f.Row);
+  }
+}
 
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
   bool strict = false;
@@ -261,7 +381,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     g.AddBoundSheet(record, static_cast<uint32_t>(std::clamp<int64_t>(e.SheetId, 0, 0xFFFF)));
   }
   if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(4);
-  XlsxNames = std::move(info.Names);
+  g.References.EnsureLocalSupBook(g.GetBoundSheetCount());
+  LoadXlsxNames(std::move(info.Names));
 
   LoadXlsxStyles(*reader, g.Styles);
   g.Styles.FinishLoad(false);
@@ -308,10 +429,12 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
     sheet->EnsureDefaults();
-    XlsxFormulas.push_back(data ? std::move(data->Formulas) : std::vector<TXlsxCellFormula>());
+    TSheet& added = *sheet;
     Sheets.push_back(std::move(sheet));
+    if (data) LoadXlsxFormulas(added, i + 1, data->Formulas);
   }
   g.SheetCount = SheetCount();
+  BindSheets();
 }
 
 }  // namespace workbook

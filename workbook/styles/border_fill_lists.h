@@ -9,11 +9,17 @@
 
 namespace workbook {
 
+// The locked and hidden settings of a format; as the apply flags of a differential format, which of
+// the two settings the format gives. A plain-constructed value is locked (the cell default);
+// Create and CreateEmpty give both flags false.
 struct TWbProtection {
   bool Locked = true;
   bool Hidden = false;
-  static TWbProtection CreateEmpty() { return TWbProtection{false, false}; }
+  static TWbProtection Create() { return TWbProtection{false, false}; }
+  static TWbProtection CreateEmpty() { return Create(); }
   bool Equals(const TWbProtection& o) const { return Locked == o.Locked && Hidden == o.Hidden; }
+  bool NotEquals(const TWbProtection& o) const { return !Equals(o); }
+  size_t GetHashCode() const;
 };
 
 template <class T, class Hash>

@@ -484,11 +484,10 @@ size_t TDXFRecord::GetHashCode() const {
   if (FillFlags.Pattern) h = HashMix(h, size_t(Fill.Pattern));
   if (Fill.Pattern == 40 && Fill.Gradient && FillFlags.Pattern) h = HashMix(h, Fill.Gradient->GetHashCode());
   h = HashMix(h, size_t(FillFlags.Pattern) * 4 + size_t(FillFlags.FgColor) * 2 + size_t(FillFlags.BgColor));
-  h = HashMix(h, size_t(Alignment.HAlignment) * 16 + size_t(Alignment.VAlignment));
-  h = HashMix(h, size_t(Alignment.Rotation) + size_t(Alignment.Indent) * 256);
+  h = HashMix(h, Alignment.GetHashCode());
   if (!BorderFlagsEmpty(BorderFlags)) h = HashMix(h, BorderFlags.GetHashCode());
-  h = HashMix(h, size_t(Protection.Locked) + 2 * size_t(Protection.Hidden) +
-                     4 * size_t(ProtectionFlags.Locked) + 8 * size_t(ProtectionFlags.Hidden));
+  h = HashMix(h, Protection.GetHashCode());
+  h = HashMix(h, ProtectionFlags.GetHashCode());
   return h;
 }
 

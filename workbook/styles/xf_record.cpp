@@ -18,6 +18,23 @@ bool TWbCellAlignment::Equals(const TWbCellAlignment& o) const {
          ShrinkToFit == o.ShrinkToFit && ReadingOrder == o.ReadingOrder && RelativeIndent == o.RelativeIndent;
 }
 
+TWbCellAlignment TWbCellAlignment::Create() {
+  TWbCellAlignment a;
+  a.VAlignment = TVWbAlignment::Top;
+  return a;
+}
+
+size_t TWbCellAlignment::GetHashCode() const {
+  size_t h = 17;
+  for (const size_t v : {size_t(int32_t(HAlignment)), size_t(int32_t(VAlignment)), size_t(Rotation),
+                         size_t(WrapText ? 1 : 0), size_t(Indent), size_t(JustifyLast ? 1 : 0),
+                         size_t(ShrinkToFit ? 1 : 0), size_t(ReadingOrder), size_t(uint32_t(RelativeIndent))})
+    h = HashMix(h, v);
+  return h;
+}
+
+size_t TWbProtection::GetHashCode() const { return HashMix(HashMix(17, Locked ? 1 : 0), Hidden ? 1 : 0); }
+
 int32_t PatternFgDefaultColor(int32_t pattern) { return (pattern == 2 || pattern == 40) ? 2 : 1; }
 int32_t PatternBgDefaultColor(int32_t pattern) { return (pattern == 2 || pattern == 40) ? 1 : 2; }
 

@@ -19,6 +19,8 @@ class TStyleRecordList;
 class TXFExtRecord;
 class TWorkbookStyles;
 
+// The alignment settings of a format. A plain-constructed value is bottom-aligned (the cell default);
+// Create gives every field 0 or false, vertical alignment top included.
 struct TWbCellAlignment {
   THWbAlignment HAlignment = THWbAlignment::General;
   TVWbAlignment VAlignment = TVWbAlignment::Bottom;
@@ -29,7 +31,11 @@ struct TWbCellAlignment {
   bool ShrinkToFit = false;
   uint8_t ReadingOrder = 0;
   int32_t RelativeIndent = 0;
+  static TWbCellAlignment Create();
   bool Equals(const TWbCellAlignment& o) const;
+  bool NotEquals(const TWbCellAlignment& o) const { return !Equals(o); }
+  // Over the nine fields in order; equal values hash alike.
+  size_t GetHashCode() const;
 };
 
 enum TXFColorSlot { XfcFillFg = 0, XfcFillBg, XfcLeft, XfcTop, XfcRight, XfcBottom, XfcDiagonal, XfcCount };

@@ -3,9 +3,13 @@
 #include <array>
 #include <memory>
 
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
 #include "workbook/styles/style_record.h"
+#include "workbook/styles/table_styles.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/styles/xf_record.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -191,8 +195,11 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
       });
     } else if (local == u"colors") {
       ReadColors(reader, styles);
+    } else if (local == u"dxfs") {
+      LoadXlsxDxfs(reader, styles.Dxfs, allowLongFormats);
+    } else if (local == u"tableStyles") {
+      LoadXlsxTableStyles(reader, styles.TableStyles, 0);
     } else {
-      // Differential formats, table styles and extensions wait for their readers.
       reader.ReadOuterXml();
     }
   });
@@ -207,20 +214,26 @@ int32_t XlsxPatternCode(std::u16string_view text) {
   return i < 0 ? 1 : i + 1;
 }
 
-TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential) {
+TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyFillPattern* given) {
   TWbFillPattern fill = TWbFillPattern::Create();
+  TWbApplyFillPattern flags;
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"patternFill") {
       if (differential) fill.Pattern = 2;
       const std::u16string type = reader.GetAttribute(u"patternType");
-      if (!type.empty()) fill.Pattern = XlsxPatternCode(type);
+      if (!type.empty()) {
+        fill.Pattern = XlsxPatternCode(type);
+        flags.Pattern = true;
+      }
       ForEachXlsxChild(reader, [&](const std::u16string& child) {
         const bool solid = fill.Pattern == 2 || fill.Pattern == 40;
         if (child == u"fgColor") {
           fill.FgColor = ReadXlsxColor(reader, solid ? 2 : 1);
+          flags.FgColor = true;
           reader.SkipElement();
         } else if (child == u"bgColor") {
           fill.BgColor = ReadXlsxColor(reader, solid ? 1 : 2);
+          flags.BgColor = true;
           reader.SkipElement();
         } else
           reader.ReadOuterXml();
@@ -235,6 +248,7 @@ TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential) {
         gradient = std::make_shared<TExcelLinearGradient>(reader.GetAttributeDouble(u"degree", 0));
       }
       const bool empty = reader.IsEmptyElement();
+      flags.Pattern = true;
       std::vector<TGradientStop> stops;
       ForEachXlsxChild(reader, [&](const std::u16string& child) {
         if (child != u"stop") {
@@ -262,30 +276,157 @@ TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential) {
   });
   // A gradient element without content leaves no gradient: such a fill stays a plain one.
   if (fill.Pattern == 40 && !fill.Gradient) fill.Pattern = 1;
+  if (given) *given = flags;
   return fill;
 }
 
-TWbBorders ReadXlsxBorder(TOpenXmlReader& reader) {
+TWbBorders ReadXlsxBorder(TOpenXmlReader& reader, TWbApplyBorders* given, TWbOutsideBorders* inside) {
   TWbBorders borders = TWbBorders::Create();
+  TWbApplyBorders flags = TWbApplyBorders::Create();
   if (reader.GetAttributeBool(u"diagonalUp", false)) borders.DiagonalStyle = TWbDiagonalBorder::DiagUp;
   if (reader.GetAttributeBool(u"diagonalDown", false))
     borders.DiagonalStyle = borders.DiagonalStyle == TWbDiagonalBorder::DiagUp ? TWbDiagonalBorder::Both
                                                                                : TWbDiagonalBorder::DiagDown;
+  flags.DiagonalKind = reader.HasAttribute(u"diagonalUp") || reader.HasAttribute(u"diagonalDown");
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"left" || local == u"start")
+    if (local == u"left" || local == u"start") {
       ReadBorderSide(reader, borders.Left);
-    else if (local == u"right" || local == u"end")
+      flags.Left = true;
+    } else if (local == u"right" || local == u"end") {
       ReadBorderSide(reader, borders.Right);
-    else if (local == u"top")
+      flags.Right = true;
+    } else if (local == u"top") {
       ReadBorderSide(reader, borders.Top);
-    else if (local == u"bottom")
+      flags.Top = true;
+    } else if (local == u"bottom") {
       ReadBorderSide(reader, borders.Bottom);
-    else if (local == u"diagonal")
+      flags.Bottom = true;
+    } else if (local == u"diagonal") {
       ReadBorderSide(reader, borders.Diagonal);
+      flags.Diagonal = true;
+    } else if (local == u"horizontal" && inside) {
+      ReadBorderSide(reader, inside->Horizontal);
+      inside->HorizontalPresent = true;
+    } else if (local == u"vertical" && inside) {
+      ReadBorderSide(reader, inside->Vertical);
+      inside->VerticalPresent = true;
+    } else {
+      reader.ReadOuterXml();
+    }
+  });
+  if (given) *given = flags;
+  return borders;
+}
+
+namespace {
+
+// The alignment child of a dxf: each attribute present and not empty is given.
+void ReadDxfAlignment(TOpenXmlReader& reader, TDXFRecord& dxf) {
+  TWbCellAlignment& a = dxf.Alignment;
+  TWbApplyCellAlignment& f = dxf.AlignmentFlags;
+  if (reader.HasAttribute(u"horizontal")) {
+    const int32_t h = IndexIn(kHorizontal, reader.GetAttribute(u"horizontal"));
+    a.HAlignment = static_cast<THWbAlignment>(h < 0 ? 0 : h);
+    f.HAlignment = true;
+  }
+  if (reader.HasAttribute(u"vertical")) {
+    const int32_t v = IndexIn(kVertical, reader.GetAttribute(u"vertical"));
+    a.VAlignment = static_cast<TVWbAlignment>(v < 0 ? 2 : v);
+    f.VAlignment = true;
+  }
+  if ((f.Rotation = reader.HasAttribute(u"textRotation")))
+    a.Rotation = static_cast<uint8_t>(reader.GetAttributeInt(u"textRotation", 0) & 0xFF);
+  if ((f.WrapText = reader.HasAttribute(u"wrapText")))
+    a.WrapText = reader.GetAttributeBool(u"wrapText", false);
+  if ((f.Indent = reader.HasAttribute(u"indent")))
+    a.Indent = static_cast<uint8_t>(reader.GetAttributeInt(u"indent", 0) & 0xFF);
+  if ((f.JustifyLast = reader.HasAttribute(u"justifyLastLine")))
+    a.JustifyLast = reader.GetAttributeBool(u"justifyLastLine", false);
+  if ((f.ShrinkToFit = reader.HasAttribute(u"shrinkToFit")))
+    a.ShrinkToFit = reader.GetAttributeBool(u"shrinkToFit", false);
+  if ((f.ReadingOrder = reader.HasAttribute(u"readingOrder")))
+    a.ReadingOrder = static_cast<uint8_t>(reader.GetAttributeInt(u"readingOrder", 0) & 3);
+  if ((f.RelativeIndent = reader.HasAttribute(u"relativeIndent")))
+    a.RelativeIndent = reader.GetAttributeInt(u"relativeIndent", 0);
+  reader.ReadOuterXml();
+}
+
+std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
+  std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"alignment") {
+      ReadDxfAlignment(reader, *dxf);
+    } else if (local == u"border") {
+      std::unique_ptr<TWbOutsideBorders> inside = std::make_unique<TWbOutsideBorders>();
+      dxf->Borders = ReadXlsxBorder(reader, &dxf->BorderFlags, inside.get());
+      if (!inside->IsEmpty()) dxf->InnerBorders = std::move(inside);
+    } else if (local == u"fill") {
+      dxf->Fill = ReadXlsxFill(reader, true, &dxf->FillFlags);
+    } else if (local == u"font") {
+      TWbFont font = TWbFont::CreateDefault();
+      TWbApplyFont apply = TWbApplyFont::Create();
+      ReadXlsxFont(reader, font, &apply);
+      dxf->Font = font;
+      dxf->FontFlags = apply;
+    } else if (local == u"numFmt") {
+      const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
+      if (id < 0) {
+        // The format cannot be numbered: the rest of the format still applies.
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, FormatXlsAdapterMessage(82) + u" (" + reader.FileName() + u")"));
+      } else {
+        dxf->NumberFormat.reset(TFormatRecord::Create(reader.GetAttribute(u"formatCode"), id,
+                                                      allowLongFormats, reader.FileName()));
+      }
+      reader.ReadOuterXml();
+    } else if (local == u"protection") {
+      if ((dxf->ProtectionFlags.Locked = reader.HasAttribute(u"locked")))
+        dxf->Protection.Locked = reader.GetAttributeBool(u"locked", true);
+      if ((dxf->ProtectionFlags.Hidden = reader.HasAttribute(u"hidden")))
+        dxf->Protection.Hidden = reader.GetAttributeBool(u"hidden", false);
+      reader.ReadOuterXml();
+    } else {
+      dxf->KeptElements.push_back(reader.ReadOuterXml());
+    }
+  });
+  return dxf;
+}
+
+}  // namespace
+
+void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"dxf")
+      dxfs.Add(ReadDxf(reader, allowLongFormats).release());
     else
       reader.ReadOuterXml();
   });
-  return borders;
+}
+
+void LoadXlsxTableStyles(TOpenXmlReader& reader, TXlsxTableStyleRecordList& styles, int32_t dxfOffset) {
+  styles.DefaultTableStyle = reader.GetAttribute(u"defaultTableStyle");
+  styles.DefaultPivotStyle = reader.GetAttribute(u"defaultPivotStyle");
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != u"tableStyle") {
+      reader.ReadOuterXml();
+      return;
+    }
+    auto style = std::make_unique<TXlsxTableStyleRecord>(reader.GetAttribute(u"name"),
+                                                         reader.GetAttributeBool(u"pivot", true),
+                                                         reader.GetAttributeBool(u"table", true));
+    ForEachXlsxChild(reader, [&](const std::u16string& child) {
+      if (child == u"tableStyleElement") {
+        const int32_t type = TableStyleElementType(reader.GetAttribute(u"type"));
+        const int32_t size = reader.GetAttributeInt(u"size", 1);
+        // Without a dxfId the index is -1 after the offset: the element is dropped.
+        const int64_t dxf =
+            reader.HasAttribute(u"dxfId") ? int64_t(reader.GetAttributeInt(u"dxfId", 0)) + dxfOffset : -1;
+        if (dxf >= 0 && dxf <= INT32_MAX) style->SetElement(type, size, static_cast<int32_t>(dxf));
+      }
+      reader.ReadOuterXml();
+    });
+    styles.Add(std::move(style));
+  });
 }
 
 void LoadXlsxStyles(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowLongFormats) {

@@ -197,6 +197,14 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
   }
+  // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
+  if (options.WantsPart("name")) {
+    for (int32_t i = 1; i <= xls.GetNamedRangeCount(); ++i) {
+      const workbook::TXlsNamedRange name = xls.GetNamedRange(i);
+      out << "name\t" << name.NameSheetIndex << "\t" << Field(name.Name) << "\t" << Field(name.RangeFormula)
+          << "\n";
+    }
+  }
   return 0;
 }
 

@@ -168,7 +168,7 @@ TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
   EXPECT_EQ(book->Globals->GetSheetVisible(1), TXlsSheetVisible::Hidden);
   EXPECT_EQ(book->Globals->GetSheetVisible(2), TXlsSheetVisible::VeryHidden);
   ASSERT_EQ(book->Sheets.size(), 3u);
-  EXPECT_EQ(book->GetSheetName(1), u"Hidden");
+  EXPECT_EQ(book->GetSheetName(2), u"Hidden");  // the formulas' view of the sheets is 1-based
   const TSheet& sheet = *book->Sheets[0];
   EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 0).AsNumber(), 0.01);
   EXPECT_EQ(ValueAt(sheet, 0, 1).ToString(), u"café €");

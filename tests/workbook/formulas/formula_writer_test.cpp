@@ -93,8 +93,6 @@ std::unique_ptr<TParsedTokenList> Read(FakeWorkbook& wb, const std::vector<uint8
 TEST(FormulaWriter, FixtureTextsRoundTrip) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/formulas/";
   const std::map<std::string, std::pair<std::string, const char*>> differences = {
-      {"small", {"1E-03", "numbers below 0.001 in magnitude use the exponent form"}},
-      {"long", {"1.23456789012345E+14", "numbers from 1E14 use the exponent form"}},
       {"sheet-range", {"SUM('Sheet1:Sheet2'!A1)", "sheet ranges are always quoted"}},
   };
   FakeWorkbook wb;
@@ -137,8 +135,15 @@ TEST(FormulaWriter, DisplayTexts) {
       {u"={1,2;3,4}", u"={1,2;3,4}"},
       {u"=$A:$C", u"=$A:$C"},
       {u"=1:3", u"=1:3"},
-      {u"=0.001", u"=1E-03"},
-      {u"=100000000000000", u"=1E+14"},
+      {u"=0.001", u"=0.001"},
+      {u"=100000000000000", u"=100000000000000"},
+      {u"=0.00001", u"=0.00001"},
+      {u"=-1E-14", u"=-0.00000000000001"},
+      {u"=1E-15", u"=1E-15"},
+      {u"=1000000000000000", u"=1000000000000000"},
+      {u"=1.5E+20", u"=1.5E+20"},
+      {u"=0.1234567890123456", u"=0.123456789012346"},
+      {u"=123.25", u"=123.25"},
       {u"=0.5", u"=0.5"},
       {u"='My Sheet'!$A$1:$B$2", u"='My Sheet'!$A$1:$B$2"},
       {u"=Sheet2!A1", u"=Sheet2!A1"},

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/page_breaks.h"
@@ -283,6 +284,69 @@ TEST(PageBreaks, ReadInsertDelete) {
   ASSERT_EQ(shortList.Count(), 1);
   EXPECT_EQ(shortList.GetItem(0).GetRangeEnd(), WbConsts::MaxRowIndex);
   EXPECT_EQ(shortList.GetItem(0).GetBiff8Bytes(), Words({4, 0, 65535}));
+}
+
+// Saving: the record of the whole sheet or of a range's breaks, the size, the 1023-break limit as an
+// error or a cut with a trace report naming the sheet.
+TEST(PageBreaks, Save) {
+  THPageBreakList h;
+  for (int32_t r : {30, 5, 12}) h.AddBreak(r, false);
+  TCapture all;
+  h.SaveToStream(all, true, u"S", nullptr);
+  ASSERT_EQ(all.Records.size(), 1u);
+  EXPECT_EQ(all.Records[0].Id, 0x001B);
+  EXPECT_EQ(all.Records[0].Data, Words({3, 5, 0, 255, 12, 0, 255, 30, 0, 255}));
+  EXPECT_EQ(h.TotalSize(nullptr), 24);
+
+  struct Case {
+    TXlsCellRange range;
+    int32_t first, count;
+  };
+  const Case cases[] = {{TXlsCellRange::Create(6, 0, 30, 3), 1, 2},
+                        {TXlsCellRange::Create(0, 0, 5, 3), 0, 1},
+                        {TXlsCellRange::Create(13, 0, 29, 3), 0, 0},
+                        {TXlsCellRange::Create(31, 0, 99, 3), 0, 0}};
+  for (const Case& c : cases) {
+    int32_t first = -1, count = -1;
+    h.GetRangeToSave(c.range, first, count);
+    EXPECT_EQ(first, c.first) << c.range.Top;
+    EXPECT_EQ(count, c.count) << c.range.Top;
+    EXPECT_EQ(h.TotalSize(&c.range), c.count ? 6 * c.count + 6 : 0);
+    TCapture part;
+    h.SaveToStream(part, true, u"S", &c.range);
+    EXPECT_EQ(part.Records.size(), c.count ? 1u : 0u);
+  }
+  // Vertical breaks select by column; a range end past the BIFF8 limits cannot be written.
+  TVPageBreakList v;
+  v.AppendBreak(300, 0, 10, false);
+  v.AppendBreak(2, 0, 10, false);
+  int32_t first = -1, count = -1;
+  v.GetRangeToSave(TXlsCellRange::Create(0, 0, 0, 255), first, count);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(count, 1);
+  TCapture wide;
+  EXPECT_EQ(XlsErrorOf([&] { v.SaveToStream(wide, true, u"S", nullptr); }), 50);
+
+  THPageBreakList many;
+  for (int32_t r = 1; r <= 1100; ++r) many.AddBreak(r, false);
+  EXPECT_EQ(many.TotalSize(nullptr), 6 * 1023 + 6);
+  TCapture refused;
+  EXPECT_EQ(XlsErrorOf([&] { many.SaveToStream(refused, true, u"Big", nullptr); }), 36);
+  EXPECT_TRUE(refused.Records.empty());
+  std::vector<std::u16string> sheets;
+  SetErrorTraceHandler(
+      [&sheets](void*, const TVadiDazErrorInfo& info) {
+        if (info.ErrorKind == TXlsTooManyPageBreaksError::Kind)
+          sheets.push_back(static_cast<const TXlsTooManyPageBreaksError&>(info).SheetName);
+      },
+      nullptr);
+  TCapture cut;
+  many.SaveToStream(cut, false, u"Big", nullptr);
+  SetErrorTraceHandler(nullptr, nullptr);
+  ASSERT_EQ(cut.Records.size(), 1u);
+  EXPECT_EQ(cut.Records[0].Data.size(), 2u + 6 * 1023);
+  EXPECT_EQ(cut.Records[0].Data[0] + 256 * cut.Records[0].Data[1], 1023);
+  EXPECT_EQ(sheets, std::vector<std::u16string>({u"Big"}));
 }
 
 TEST(SmallSheetRecords, GutsAndDefaultRowHeight) {

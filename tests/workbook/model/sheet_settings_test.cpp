@@ -384,6 +384,8 @@ TEST(SheetSortAndFilter, CustomViews) {
   s.Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
   s.Record(0x0026, Words({0, 0, 0, 0x3FF0}));  // LEFTMARGIN 1.0 of the view
   s.Record(0x009D, Words({2}));
+  s.Record(0x001B, Words({3, 10, 0, 255, 4, 0, 255, 10, 0, 255}));  // the view's row breaks
+  s.Record(0x001A, Words({1, 2, 0, 65535}));
   s.Record(0x0895, SortData(2));  // dropped inside a view
   s.Record(0x01AB, Words({1}));
   s.Record(0x01AA, beginB);
@@ -401,7 +403,16 @@ TEST(SheetSortAndFilter, CustomViews) {
   ASSERT_TRUE(sheet.CustomViews.TryGetView(GuidOf(guidB), b));
   TCustomView* none = nullptr;
   EXPECT_FALSE(sheet.CustomViews.TryGetView(GuidOf(Guid(90)), none));
-  EXPECT_EQ(a->Selection.size(), 1u);
+  const TPaneSelection* viewPane = a->Selection.GetPaneSelection(3);
+  ASSERT_NE(viewPane, nullptr);
+  EXPECT_EQ(viewPane->Ranges.size(), 1u);
+  ASSERT_EQ(a->HPageBreaks.Count(), 2);  // sorted, the repeated row dropped
+  EXPECT_EQ(a->HPageBreaks.GetItem(0).GetPosition(), 4);
+  EXPECT_EQ(a->HPageBreaks.GetItem(1).GetPosition(), 10);
+  ASSERT_EQ(a->VPageBreaks.Count(), 1);
+  EXPECT_EQ(a->VPageBreaks.GetItem(0).GetPosition(), 2);
+  EXPECT_EQ(b->HPageBreaks.Count(), 0);
+  EXPECT_EQ(sheet.SheetGlobals.HPageBreaks.Count(), 0);  // the sheet's own lists stay empty
   EXPECT_DOUBLE_EQ(a->PageSetup.LeftMargin, 1.0);
   EXPECT_LT(sheet.PageSetup.LeftMargin, 0);
   EXPECT_EQ(a->AutoFilter.InfoCount, 2);
@@ -422,6 +433,9 @@ TEST(SheetSortAndFilter, CustomViews) {
   std::unique_ptr<TCustomViewList> copy = sheet.CustomViews.Clone();
   ASSERT_EQ(copy->Count(), 2);
   TCustomView* copied = nullptr;
+  ASSERT_TRUE(copy->TryGetView(GuidOf(guidA), copied));
+  EXPECT_EQ(copied->HPageBreaks.Count(), 2);
+  EXPECT_NE(copied->Selection.GetPaneSelection(3), nullptr);
   ASSERT_TRUE(copy->TryGetView(GuidOf(guidB), copied));
   EXPECT_NE(copied, b);
   EXPECT_EQ(copy->Views[0]->Guid(), GuidOf(guidA));

@@ -158,3 +158,55 @@ TEST(VirtualCellArgs, SetCellNamesTheNextSheetWhenTheSheetChanges) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Every cell that virtual mode reports equals what a normal open keeps, formulas with string results
+// and shared formulas included (LibreOffice's golden.xls of tests/fixtures/biff8).
+TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
+  const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/golden.xls";
+  TXlsFile normal;
+  normal.Open(path);
+  std::vector<std::string> expected, seen;
+  auto describe = [](int32_t sheet, int32_t row, int32_t col, const TCellValue& v) {
+    std::string text = std::to_string(sheet) + ":" + std::to_string(row) + ":" + std::to_string(col) + "=";
+    if (v.IsFormula()) {
+      text += rtl::Utf16ToUtf8(v.AsFormula().Text) + "|";
+      const TSingleFormulaValue& r = v.AsFormula().Result;
+      if (r.IsNumber()) text += std::to_string(r.AsNumber());
+      if (r.IsString()) text += rtl::Utf16ToUtf8(r.AsString());
+    } else if (v.IsNumber()) {
+      text += std::to_string(v.AsNumber());
+    } else if (v.IsString()) {
+      text += rtl::Utf16ToUtf8(v.RawText().Text());
+    } else if (v.IsBoolean()) {
+      text += v.AsBoolean() ? "TRUE" : "FALSE";
+    } else if (v.IsError()) {
+      text += "#" + std::to_string(v.AsError());
+    }
+    return text;
+  };
+  for (int32_t s = 1; s <= normal.SheetCount(); ++s) {
+    const TCellList& cells = normal.GetSheet(s).Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r) {
+      const TCellAndRowRecordList* row = cells.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        int32_t xf = -1;
+        const int32_t col = row->At(i).Col() + 1;
+        expected.push_back(describe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf)));
+      }
+    }
+  }
+  TXlsFile xls;
+  xls.VirtualMode = true;
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+    seen.push_back(describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value));
+  };
+  xls.Open(path);
+  EXPECT_GT(expected.size(), 5u);
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace workbook

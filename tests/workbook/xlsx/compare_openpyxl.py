@@ -6,7 +6,9 @@ values on a set of .xlsx files.
   compare_openpyxl.py XLSX_CELLS --oracle ORACLE.jsonl FOLDER
 
 With --oracle, openpyxl's values come from the file make_openpyxl_oracle.py wrote for FOLDER (openpyxl
-is not run, and the files it lists are the files compared).
+is not run, and the files it lists are the files compared; the CTest test reads the committed
+openpyxl_oracle.jsonl). A file the oracle keeps as hashes compares each sheet's cell count and the hash
+of its cells' canonical lines.
 
 For every file openpyxl opens, every non-empty cell's RAW value must equal openpyxl's (numbers compared
 as doubles; openpyxl's dates and times turned back into serial numbers); files openpyxl refuses must end
@@ -24,6 +26,9 @@ import warnings
 warnings.simplefilter("ignore")
 import openpyxl  # noqa: E402
 from openpyxl.utils.datetime import to_excel  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_openpyxl_oracle import sheet_hash  # noqa: E402
 
 TIMEOUT = 120
 
@@ -141,6 +146,30 @@ class Tagged:
         return repr(self.value)
 
 
+class Hashed:
+    """A sheet list of the oracle kept as [TITLE, COUNT, SHA256] per sheet."""
+
+    def __init__(self, sheets):
+        self.sheets = sheets
+
+
+def hashed_diffs(expected, got):
+    diffs = []
+    for title, count, digest in expected.sheets:
+        cells = {}
+        for ref, (kind, raw) in got.get(title, {}).items():
+            if kind == "bool":
+                cells[ref] = ["b", raw == "TRUE"]
+            elif kind == "number":
+                cells[ref] = ["n", float(raw)]
+            elif raw != "":
+                cells[ref] = ["s", raw]
+        if len(cells) != count or sheet_hash(cells, decode=False) != digest:
+            diffs.append(f"{title}: openpyxl {count} cells, engine {len(cells)}, hashes differ "
+                         "(run without --oracle on this file for the cells)")
+    return diffs
+
+
 def oracle_entries(oracle, folder):
     with open(oracle, encoding="utf-8") as f:
         for line in f:
@@ -148,6 +177,8 @@ def oracle_entries(oracle, folder):
             path = os.path.join(folder, e["file"])
             if "refused" in e:
                 yield path, None, e["refused"]
+            elif "hashed" in e:
+                yield path, Hashed(e["hashed"]), None
             else:
                 cells = {title: {ref: Tagged(*tv) for ref, tv in c.items()} for title, c in e["sheets"]}
                 yield path, cells, None
@@ -191,6 +222,15 @@ def main():
         if rc != 0:
             print(f"NOT-OPENED\t{path}\trc {rc}\t{err}")
             failed += 1
+            continue
+        if isinstance(expected, Hashed):
+            diffs = hashed_diffs(expected, got)
+            total = sum(s[1] for s in expected.sheets)
+            if diffs:
+                failed += 1
+                print(f"DIFF\t{path}\t" + "; ".join(diffs))
+            else:
+                print(f"ok\t{path}\t{total} cells (hashed)")
             continue
         diffs = []
         for sheet, cells in expected.items():

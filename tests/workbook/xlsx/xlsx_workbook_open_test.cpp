@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
+#include "workbook/styles/format_record.h"
+#include "workbook/styles/table_styles.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
 namespace workbook {
@@ -164,6 +169,73 @@ TEST(XlsxWorkbookOpen, StylesKeepPartPositions) {
   EXPECT_EQ(xls.GetSheet(1).Cells.CellRow(0)->At(1).XF(), 0);
 }
 
+// Differential formats keep which parts they give; table styles keep their elements with their
+// DXF indexes (the first of a type, none without a DXF index or of an unknown type).
+TEST(XlsxWorkbookOpen, DifferentialFormatsAndTableStyles) {
+  std::vector<std::u16string> reports;
+  SetErrorTraceHandler([&reports](void*, const TVadiDazErrorInfo& info) { reports.push_back(info.Message); },
+                       nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(
+      "",
+      "<dxfs count=\"4\">"
+      "<dxf><font><b/><color rgb=\"FF9C0006\"/></font><fill><patternFill><bgColor rgb=\"FFFF0000\"/>"
+      "</patternFill></fill></dxf>"
+      "<dxf><numFmt numFmtId=\"170\" formatCode=\"0.0%\"/><alignment horizontal=\"right\" indent=\"2\"/>"
+      "<protection hidden=\"1\"/><border diagonalUp=\"1\"><top style=\"thin\"/>"
+      "<horizontal style=\"thick\"/></border><x14:future xmlns:x14=\"urn:x\"/></dxf>"
+      "<dxf><numFmt formatCode=\"0\"/><font><i/></font></dxf><dxf/></dxfs>"
+      "<tableStyles count=\"2\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotLight16\">"
+      "<tableStyle name=\"Mine\" pivot=\"0\" count=\"5\">"
+      "<tableStyleElement type=\"wholeTable\" dxfId=\"1\"/>"
+      "<tableStyleElement type=\"wholeTable\" dxfId=\"0\"/>"
+      "<tableStyleElement type=\"firstRowStripe\" size=\"2\" dxfId=\"0\"/>"
+      "<tableStyleElement type=\"headerRow\"/>"
+      "<tableStyleElement type=\"noSuchRegion\" dxfId=\"0\"/></tableStyle>"
+      "<tableStyle name=\"Other\"/></tableStyles>"));
+  SetErrorTraceHandler(nullptr, nullptr);
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  ASSERT_EQ(st.Dxfs.Count(), 4);
+  const TDXFRecord& red = *st.Dxfs.GetItem(0);
+  EXPECT_TRUE(red.FontFlags.HasValue());
+  EXPECT_TRUE(red.FontFlags.Color);
+  EXPECT_FALSE(red.FontFlags.Name);
+  EXPECT_EQ(red.Fill.Pattern, 2);  // a differential pattern fill without a type is solid
+  EXPECT_TRUE(red.FillFlags.BgColor);
+  EXPECT_FALSE(red.FillFlags.Pattern);
+  EXPECT_FALSE(red.NumberFormat);
+  const TDXFRecord& second = *st.Dxfs.GetItem(1);
+  ASSERT_TRUE(second.NumberFormat);
+  EXPECT_EQ(second.NumberFormat->Text, u"0.0%");
+  EXPECT_EQ(second.NumberFormat->Index, 170);
+  EXPECT_EQ(second.Alignment.HAlignment, THWbAlignment::Right);
+  EXPECT_TRUE(second.AlignmentFlags.HAlignment && second.AlignmentFlags.Indent);
+  EXPECT_FALSE(second.AlignmentFlags.VAlignment);
+  EXPECT_TRUE(second.ProtectionFlags.Hidden);
+  EXPECT_FALSE(second.ProtectionFlags.Locked);
+  EXPECT_TRUE(second.BorderFlags.Top && second.BorderFlags.DiagonalKind);
+  EXPECT_FALSE(second.BorderFlags.Left);
+  ASSERT_TRUE(second.InnerBorders);
+  EXPECT_TRUE(second.InnerBorders->HorizontalPresent);
+  EXPECT_EQ(second.KeptElements.size(), 1u);
+  // A number format without an id is left out with a report; the rest of that format stays.
+  EXPECT_FALSE(st.Dxfs.GetItem(2)->NumberFormat);
+  EXPECT_TRUE(st.Dxfs.GetItem(2)->FontFlags.HasValue());
+  EXPECT_EQ(reports.size(), 1u);
+
+  EXPECT_EQ(st.TableStyles.DefaultTableStyle, u"TableStyleMedium9");
+  EXPECT_EQ(st.TableStyles.DefaultPivotStyle, u"PivotLight16");
+  ASSERT_EQ(st.TableStyles.Count(), 2);
+  const TXlsxTableStyleRecord* mine = nullptr;
+  ASSERT_TRUE(st.TableStyles.TryGetValue(u"mine", mine));
+  EXPECT_FALSE(mine->Pivot);
+  EXPECT_TRUE(mine->Table);
+  EXPECT_EQ(mine->ElementCount(), 2);
+  EXPECT_EQ(mine->GetElement(0)->DxfIndex, 1);  // the first wholeTable stays
+  EXPECT_EQ(mine->GetElement(5)->StripeSize, 2);
+  EXPECT_EQ(mine->GetElement(1), nullptr);  // no dxfId
+}
+
 TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
   std::string wb = Workbook(
       "<workbookPr date1904=\"1\" codeName=\"Book\"/><sheets><sheet name=\"S\" sheetId=\"1\" "
@@ -183,14 +255,18 @@ TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
   EXPECT_EQ(g.CodeName, u"Book");
   EXPECT_EQ(g.CalcOptions.CalcMode, 2);
   EXPECT_EQ(g.GetCalcThreadCount(), 0);
-  ASSERT_EQ(book.XlsxNames.size(), 3u);
-  EXPECT_EQ(book.XlsxNames[0].Name, std::u16string(1, char16_t(6)));
-  EXPECT_EQ(book.XlsxNames[0].OptionFlags, 0x20u);
-  EXPECT_EQ(book.XlsxNames[0].SheetIndex, 0);
-  EXPECT_EQ(book.XlsxNames[0].Formula, u"S!$A$1:$C$8");
-  EXPECT_EQ(book.XlsxNames[1].Name, u"Print_Area");  // without the prefix it is a user name
-  EXPECT_EQ(book.XlsxNames[1].OptionFlags, 0xC2u);
-  EXPECT_EQ(book.XlsxNames[2].Formula, u"");
+  // The names are the model's name list, their formulas tokens written back as text.
+  ASSERT_EQ(g.Names.Count(), 3);
+  const TNameRecord& area = *g.Names.GetItem(0);
+  EXPECT_EQ(area.Name, std::u16string(1, char16_t(6)));
+  EXPECT_EQ(area.OptionFlags, 0x20u);
+  EXPECT_EQ(area.SheetIndex, 0);
+  EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(area.Tokens(), 0, 0, &book, nullptr),
+            u"=S!$A$1:$C$8");
+  EXPECT_EQ(g.Names.GetItem(1)->Name, u"Print_Area");  // without the prefix it is a user name
+  EXPECT_EQ(g.Names.GetItem(1)->OptionFlags, 0xC2u);
+  EXPECT_EQ(g.Names.GetItem(1)->Tokens().Count(), 1);
+  EXPECT_EQ(g.Names.GetItem(2)->Tokens().Count(), 0);
 }
 
 TEST(XlsxWorkbookOpen, MissingSheetPartIsAnEmptySheet) {

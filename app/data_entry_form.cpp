@@ -1,0 +1,348 @@
+#include "app/data_entry_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/app_windows.h"
+#include "app/help_win.h"
+#include "app/tesselyn_m.h"
+#include "platform/cds/dataset.h"
+#include "platform/ui/exception_box.h"
+#include "platform/ui/ui_service.h"
+
+namespace app {
+
+TTblEntrFrm1* TblEntrFrm1 = nullptr;
+
+namespace {
+
+const char* const kTag = "Tag";
+
+int TagOf(const QObject* o) {
+  const QVariant v = o->property(kTag);
+  return v.isValid() ? v.toInt() : -1;
+}
+
+enum class EntryKind { ReadOnlyText, Check, Memo, Edit, Picture, None };
+
+EntryKind KindOfTypeName(const QString& t) {
+  const QString n = t.trimmed();
+  for (const char* s : {"AutoInc", "Date", "DateTime"})
+    if (n == QLatin1String(s)) return EntryKind::ReadOnlyText;
+  if (n == QLatin1String("Boolean")) return EntryKind::Check;
+  if (n == QLatin1String("Memo")) return EntryKind::Memo;
+  for (const char* s : {"String", "Float", "Currency", "Integer", "LargeInt", "SmallInt", "Variant"})
+    if (n == QLatin1String(s)) return EntryKind::Edit;
+  if (n == QLatin1String("Blob") || n == QLatin1String("Graphic")) return EntryKind::Picture;
+  return EntryKind::None;
+}
+
+}  // namespace
+
+TTblEntrFrm1::TTblEntrFrm1(TTesselyn1* main) : QWidget(main, Qt::Window), main_(main) {
+  setObjectName(QStringLiteral("TblEntrFrm1"));
+  setWindowTitle(QStringLiteral("Table Data Entru Form"));
+  resize(625, 735);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  ToolBar1 = new QFrame(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setFixedHeight(40);
+  auto button = [&](const char* name, const char* text, const char* hint, int x) {
+    auto* b = new QPushButton(QLatin1String(text), ToolBar1);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(QLatin1String(hint));
+    b->setGeometry(x, 9, 65, 22);
+    return b;
+  };
+  TNewBtn = button("TNewBtn", "New", "Create New Record", 12);
+  TEditBtn = button("TEditBtn", "Edit", "Edit Record", 88);
+  TSaveBtn = button("TSaveBtn", "Save", "Save Record", 164);
+  TDelBtn = button("TDelBtn", "Delete", "Delete Record", 238);
+  TPrevBtn = button("TPrevBtn", "Prior", "Previous Record", 311);
+  TNxtBtn = button("TNxtBtn", "Next", "Next Record", 384);
+  THelpBtn = button("THelpBtn", "Help", "Help with Forms", 554);
+  v->addWidget(ToolBar1);
+
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setWidgetResizable(true);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  Panel1 = new QWidget;
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  ScrollBar1 = new QScrollBar(Qt::Vertical, Panel1);
+  ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
+  ScrollBar1->setProperty(kTag, -1);
+  ScrollBar1->setFixedWidth(15);
+  ScrollBar1->hide();  // the scroll box scrolls the controls
+  ScrollBox1->setWidget(Panel1);
+  v->addWidget(ScrollBox1, 1);
+
+  StatusBar1 = new QFrame(this);
+  StatusBar1->setFixedHeight(28);
+  auto* sl = new QVBoxLayout(StatusBar1);
+  sl->setContentsMargins(6, 2, 6, 2);
+  Label1 = new QLabel(QStringLiteral("."), StatusBar1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  sl->addWidget(Label1);
+  v->addWidget(StatusBar1);
+
+  connect(TNewBtn, &QPushButton::clicked, this, ui::Guard([this] { TNewBtnClick(); }));
+  connect(TEditBtn, &QPushButton::clicked, this, ui::Guard([this] { TEditBtnClick(); }));
+  connect(TSaveBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveBtnClick(); }));
+  connect(TDelBtn, &QPushButton::clicked, this, ui::Guard([this] { TDelBtnClick(); }));
+  connect(TPrevBtn, &QPushButton::clicked, this, ui::Guard([this] { TPrevBtnClick(); }));
+  connect(TNxtBtn, &QPushButton::clicked, this, ui::Guard([this] { TNxtBtnClick(); }));
+  connect(THelpBtn, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));
+  FormCreate();
+}
+
+TTblEntrFrm1::~TTblEntrFrm1() {
+  if (TblEntrFrm1 == this) TblEntrFrm1 = nullptr;
+}
+
+void TTblEntrFrm1::FormCreate() { main_->FORMENTRY_FLG = true; }
+
+void TTblEntrFrm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  try {
+    FormShow();
+  } catch (...) {
+    ui::ShowException(std::current_exception());
+  }
+}
+
+void TTblEntrFrm1::closeEvent(QCloseEvent* event) {
+  main_->FORMENTRY_FLG = false;
+  if (TblEntrFrm1 == this) TblEntrFrm1 = nullptr;
+  event->accept();
+  deleteLater();
+}
+
+void TTblEntrFrm1::FormShow() {
+  setStyleSheet(main_->styleSheet());
+  QString style;
+  if (QListWidgetItem* it = main_->ListBox7->currentItem()) style = it->text().trimmed();
+  const bool large = style == QLatin1String("BlackLarge.style") ||
+                     style == QLatin1String("BlueLarge.style") || style == QLatin1String("GreenLarge.style");
+  // The form works on what the Create/Edit tab shows: the client data set's grid, else the table.
+  FILEFLAG_FLG = !main_->Grid4->isHidden();
+  for (QPushButton* b : {TNewBtn, TEditBtn, TSaveBtn, TDelBtn, TPrevBtn, TNxtBtn, THelpBtn}) {
+    QFont f = b->font();
+    f.setPixelSize(large ? 17 : 13);
+    b->setFont(f);
+  }
+  RebuildEntryControls();
+}
+
+cds::TDataSet* TTblEntrFrm1::DataSet() const {
+  return FILEFLAG_FLG ? static_cast<cds::TDataSet*>(main_->ClientDataSet2.get()) : main_->FDTable2.get();
+}
+
+void TTblEntrFrm1::BuildEntryControls() {
+  cds::TDataSet* ds = DataSet();
+  const bool live = ds && ds->Active() && !ds->IsEmpty();
+  int y = 10;
+  bool focused = false;
+  for (int row = 0; row < main_->StringGrid2->rowCount(); ++row) {
+    const QString name = main_->DesignCell(row, 0).trimmed();
+    const QString typeName = main_->DesignCell(row, 1);
+    if (name.isEmpty()) continue;  // the editor's empty last row
+    // The field the row describes: found by its name, so a structure that differs in order from the
+    // data set still writes each value into its own field.
+    cds::TField* field = ds && ds->Active() ? ds->FindField(name.toStdU16String()) : nullptr;
+    const int index = field ? field->Index() : row;
+    const QString text =
+        live && field && !field->IsNull() ? QString::fromStdU16String(field->AsString()) : QString();
+    const EntryKind kind = KindOfTypeName(typeName);
+    QWidget* value = nullptr;
+    switch (kind) {
+      case EntryKind::ReadOnlyText: {
+        auto* l = new QLabel(text, Panel1);
+        l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        l->setGeometry(200, y + 5, 195, l->sizeHint().height());
+        l->setProperty(kTag, -1);
+        value = l;
+        break;
+      }
+      case EntryKind::Check: {
+        auto* c = new QCheckBox(name + QStringLiteral(" :"), Panel1);
+        c->setGeometry(200, y, 200, c->sizeHint().height());
+        c->setChecked(live && field && !field->IsNull() && field->AsBoolean());
+        c->setProperty(kTag, index);
+        value = c;
+        break;
+      }
+      case EntryKind::Memo: {
+        auto* m = new QPlainTextEdit(text, Panel1);
+        m->setGeometry(200, y, 250, 50);
+        m->setProperty(kTag, index);
+        value = m;
+        break;
+      }
+      case EntryKind::Edit: {
+        auto* e = new QLineEdit(text, Panel1);
+        e->setGeometry(200, y, typeName.trimmed() == QLatin1String("String") ? 200 : 100, 25);
+        e->setProperty(kTag, index);
+        value = e;
+        break;
+      }
+      case EntryKind::Picture: {
+        auto* img = new QLabel(Panel1);
+        img->setGeometry(200, y, 70, 65);
+        img->setScaledContents(true);
+        if (live && field && !field->IsNull()) {
+          const std::vector<uint8_t> bytes = field->AsBytes();
+          QPixmap pm;
+          if (pm.loadFromData(bytes.data(), static_cast<uint>(bytes.size()))) img->setPixmap(pm);
+        }
+        img->setProperty(kTag, -1);
+        value = img;
+        break;
+      }
+      case EntryKind::None:
+        break;
+    }
+    if (value) {
+      value->show();
+      controls_.append(value);
+      if (!focused && (kind == EntryKind::Edit || kind == EntryKind::Memo)) {
+        value->setFocus();
+        focused = true;
+      }
+    }
+    const bool tall = kind == EntryKind::Memo || kind == EntryKind::Picture;
+    auto* caption = new QLabel(name + QStringLiteral(" :"), Panel1);
+    caption->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    caption->setGeometry(0, y + (tall ? 33 : 5), 195, caption->sizeHint().height());
+    caption->setProperty(kTag, -1);
+    caption->show();
+    controls_.append(caption);
+    y += 35 + (tall ? 28 : 0);
+  }
+  // The panel is as tall as its controls; the scroll box scrolls it.
+  Panel1->setMinimumHeight(y + 10);
+}
+
+void TTblEntrFrm1::RebuildEntryControls() {
+  for (QWidget* w : controls_) delete w;
+  controls_.clear();
+  BuildEntryControls();
+}
+
+void TTblEntrFrm1::TNewBtnClick() {
+  cds::TDataSet* ds = DataSet();
+  if (!ds) return;
+  ds->Append();
+  for (QWidget* w : controls_) {
+    if (TagOf(w) < 0) continue;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->clear();
+    if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(false);
+  }
+  Label1->setText(QStringLiteral("New Record Added - Enter Data and click Save to Complete."));
+}
+
+void TTblEntrFrm1::TEditBtnClick() {
+  if (cds::TDataSet* ds = DataSet()) ds->Edit();
+}
+
+void TTblEntrFrm1::TSaveBtnClick() {
+  cds::TDataSet* ds = DataSet();
+  if (!ds) return;
+  if (ds->State() != cds::dsInsert) ds->Edit();
+  // A value the field cannot take reaches the error box; the record stays in its edit state, so the
+  // value can be corrected and saved again.
+  StoreEntryControls();
+  ds->Post();
+  // A client data-set file keeps what was saved.
+  if (FILEFLAG_FLG && main_->ClientDataSet2 && !main_->ClientDataSet2->FileName().empty())
+    main_->ClientDataSet2->SaveToFile();
+}
+
+void TTblEntrFrm1::StoreEntryControls() {
+  cds::TDataSet* ds = DataSet();
+  if (!ds) return;
+  for (QWidget* w : controls_) {
+    const int tag = TagOf(w);
+    if (tag < 0 || tag >= ds->FieldCount()) continue;
+    cds::TField& f = ds->Fields(tag);
+    if (f.ReadOnly()) continue;
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) text = m->toPlainText();
+    const cds::TFieldType t = f.DataType();
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+      if (t == cds::ftBoolean) f.SetAsBoolean(c->isChecked());
+      continue;
+    }
+    if (cds::IsStringKind(t) || cds::IsTextBlobKind(t)) {
+      f.SetAsString(text.toStdU16String());
+    } else if (t == cds::ftSmallint || t == cds::ftInteger || t == cds::ftLargeint || cds::IsFloatKind(t) ||
+               t == cds::ftVariant) {
+      // An empty box leaves the field empty; other text must be the field's kind of value.
+      if (text.trimmed().isEmpty())
+        f.SetNull();
+      else
+        f.SetAsString(text.trimmed().toStdU16String());
+    }
+  }
+}
+
+void TTblEntrFrm1::TDelBtnClick() {
+  cds::TDataSet* ds = DataSet();
+  if (!ds) return;
+  if (!controls_.isEmpty()) {
+    QWidget* first = controls_.front();
+    QString what;
+    if (auto* e = qobject_cast<QLineEdit*>(first))
+      what = e->text();
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(first))
+      what = m->toPlainText();
+    else if (auto* c = qobject_cast<QCheckBox*>(first))
+      what = c->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    else if (auto* l = qobject_cast<QLabel*>(first))
+      what = l->text();
+    if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + what + QStringLiteral(" ?"))) return;
+  }
+  ds->Delete();
+  if (FILEFLAG_FLG && main_->ClientDataSet2 && !main_->ClientDataSet2->FileName().empty())
+    main_->ClientDataSet2->SaveToFile();
+}
+
+void TTblEntrFrm1::TPrevBtnClick() {
+  if (cds::TDataSet* ds = DataSet()) ds->Prior();
+  RebuildEntryControls();
+}
+
+void TTblEntrFrm1::TNxtBtnClick() {
+  if (cds::TDataSet* ds = DataSet()) ds->Next();
+  RebuildEntryControls();
+}
+
+void TTblEntrFrm1::THelpBtnClick() {
+  main_->FRMFORMENT_FLG = true;
+  if (HelpWin1) {
+    HelpWin1->show();
+    HelpWin1->raise();
+  }
+}
+
+void TTesselyn1::TDsgnFormBtnClick() {
+  if (!FORMENTRY_FLG || !TblEntrFrm1) TblEntrFrm1 = new TTblEntrFrm1(this);
+  TblEntrFrm1->show();
+  TblEntrFrm1->raise();
+}
+
+}  // namespace app

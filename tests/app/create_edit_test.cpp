@@ -1,0 +1,655 @@
+// Create/Edit: designing a table, saving it in each format (with the backup of the old file and its
+// restoration when a re-creation fails), text files into the design grid, the data-entry form.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <random>
+
+#include "app/data_entry_form.h"
+#include "app/db_login.h"
+#include "app/design_text.h"
+#include "app/excel_grid_panel.h"
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::OpenCds;
+using apptest::ProgramFolder;
+
+QString RunProgram(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FieldSpec {
+  const char* name;
+  const char* type;
+  const char* size;
+};
+// The design of the customer table.
+const FieldSpec kCust[] = {{"ID", "AutoInc", ""},
+                           {"Name", "String", "30"},
+                           {"Price", "Float", ""},
+                           {"Active", "Boolean", ""},
+                           {"Notes", "Memo", ""}};
+
+class CreateEdit : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    ProgramFolder::SetUp();
+    Start();
+    Main().show();
+    Main().TabControl1->setCurrentWidget(Main().TabItem2);
+  }
+  // A file chosen in the next file dialog.
+  void Choose(const QString& path) {
+    ui::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    script->QueueFile(r);
+  }
+  // New on a file name, then the fields typed into the field editor one by one.
+  void Design(const QString& path, const QString& table, const std::vector<FieldSpec>& fields) {
+    Choose(path);
+    Main().TDsgnNewBtn->click();
+    Main().Edit6->setText(table);
+    for (const FieldSpec& f : fields) {
+      Main().Edit4->setText(QLatin1String(f.name));
+      Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QLatin1String(f.type)));
+      Main().Edit5->setText(QLatin1String(f.size));
+      Main().DBSaveBtn->click();
+    }
+  }
+  void DesignCust(const QString& path) {
+    Design(path, QStringLiteral("cust"), {std::begin(kCust), std::end(kCust)});
+  }
+  // The structure grid's rows as "name type size" texts.
+  QStringList StructureRows() {
+    QStringList rows;
+    for (int r = 0; r < Main().StringGrid2->rowCount(); ++r) {
+      rows << Main().DesignCell(r, 0) + QLatin1Char(' ') + Main().DesignCell(r, 1) + QLatin1Char(' ') +
+                  Main().DesignCell(r, 2);
+    }
+    return rows;
+  }
+  std::string Messages() const {
+    std::string s;
+    for (const auto& m : script->Messages()) s += m.text.toStdString() + "\n";
+    return s;
+  }
+};
+
+// The field names and kinds of a field list, "Name:kind" each.
+std::vector<std::string> Layout(const cds::TFieldDefs& defs) {
+  std::vector<std::string> out;
+  for (const auto& d : defs) {
+    out.push_back(QString::fromStdU16String(d.Name).toStdString() + ":" +
+                  QString::fromStdU16String(std::u16string(cds::FieldTypeName(d.DataType))).toStdString() +
+                  (cds::KindTakesSize(d.DataType) ? "(" + std::to_string(d.Size) + ")" : ""));
+  }
+  return out;
+}
+
+const std::vector<std::string> kDatabaseLayout = {"ID:LargeInt", "Name:String(30)", "Price:Float",
+                                                  "Active:Boolean", "Notes:Memo"};
+
+TEST_F(CreateEdit, TheFieldEditorBuildsTheStructureRowByRow) {
+  DesignCust(File(QStringLiteral("cust.cds")));
+  EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc ", "Name String 30", "Price Float ", "Active Boolean ",
+                                          "Notes Memo ", "  "}));
+  // A name that exists (in any case) rewrites its row instead of adding one.
+  Main().Edit4->setText(QStringLiteral("name"));
+  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("String")));
+  Main().Edit5->setText(QStringLiteral("40"));
+  Main().DBSaveBtn->click();
+  EXPECT_EQ(StructureRows().at(1), QStringLiteral("name String 40"));
+  EXPECT_EQ(Main().StringGrid2->rowCount(), 7);
+  // Selecting a row loads the editor; Up moves it above the row before (the second row too), Down back.
+  Main().StringGrid2->selectRow(1);
+  EXPECT_EQ(Main().Edit4->text(), QStringLiteral("name"));
+  Main().DBUpBtn->click();
+  EXPECT_EQ(StructureRows().mid(0, 2), (QStringList{"name String 40", "ID AutoInc "}));
+  Main().DBDwnBtn->click();
+  EXPECT_EQ(StructureRows().mid(0, 2), (QStringList{"ID AutoInc ", "name String 40"}));
+  // A Variant needs a numeric size.
+  Main().Edit4->setText(QStringLiteral("V"));
+  Main().CMBFIELDTYP2->setCurrentIndex(11);
+  Main().Edit5->setText(QStringLiteral("abc"));
+  Main().DBSaveBtn->click();
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_EQ(script->Messages().back().text,
+            QStringLiteral(" Field Size must be a Number between 1 and 255."));
+  Main().DBDeltBtn->click();
+  Main().DBClearBtn->click();
+  EXPECT_EQ(Main().StringGrid2->rowCount(), 1);
+}
+
+TEST_F(CreateEdit, TheLookUpsOverTheFieldTypeTable) {
+  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral(" String ")), cds::ftString);
+  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral("Memo")), cds::ftMemo);
+  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral("string")), cds::ftUnknown);
+  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("string")), 10);
+  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("TimeStamp")), 16);
+  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("Text")), -1);
+}
+
+TEST_F(CreateEdit, ASqliteDesignHasThePartsColumnTypes) {
+  const QString db = File(QStringLiteral("cust.sdb"));
+  DesignCust(db);
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  const QString schema = RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")});
+  // (sqlite3 shows quoted table names with IF NOT EXISTS.)
+  EXPECT_EQ(schema.toStdString(),
+            "CREATE TABLE IF NOT EXISTS \"cust\" (\"ID\" BIGINT, \"Name\" VARCHAR(30), \"Price\" DOUBLE, "
+            "\"Active\" BOOLEAN, \"Notes\" CLOB);");
+  // The design now says LargeInt where it said AutoInc, and the tab shows the new table.
+  EXPECT_EQ(Main().DesignCell(0, 1), QStringLiteral("LargeInt"));
+  EXPECT_TRUE(Main().Grid3->isVisible());
+  EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), kDatabaseLayout);
+}
+
+TEST_F(CreateEdit, AClientDataSetDesignKeepsAutoIncAndSizes) {
+  const QString file = File(QStringLiteral("cust.cds"));
+  DesignCust(file);
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  auto ds = OpenCds(file);
+  EXPECT_EQ(Layout(ds->FieldDefs()), (std::vector<std::string>{"ID:AutoInc", "Name:String(30)", "Price:Float",
+                                                               "Active:Boolean", "Notes:Memo"}));
+  EXPECT_EQ(ds->RecordCount(), 0);
+  EXPECT_TRUE(Main().Grid4->isVisible());
+}
+
+TEST_F(CreateEdit, AFirebirdDesignReadsBackWithTheSameFields) {
+  const QString file = File(QStringLiteral("cust.fdb"));
+  DesignCust(file);
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(), "");
+  data::TConnection c;
+  for (const char16_t* line : {u"DriverID=FB", u"User_Name=sysdba"}) c.Params().Add(line);
+  c.Params().Add(u"Password=" + Main().SysdbaPasswordSetting().toStdU16String());
+  c.Params().Add(u"Database=" + file.toStdU16String());
+  c.Open();
+  EXPECT_EQ(c.GetTableNames(), std::vector<std::u16string>{u"cust"});
+  EXPECT_EQ(Layout(c.ReadFieldDefs(u"cust")), kDatabaseLayout);
+}
+
+QString MariaValue(const QString& key) {
+  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
+                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
+                          : QStringLiteral("/tmp/tesselyn-services");
+  QFile f(dir + QStringLiteral("/mariadb.env"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+  }
+  return {};
+}
+
+TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
+  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
+  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
+    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+  std::random_device rd;
+  const QString stem = QStringLiteral("tess_ce_%1").arg(rd() % 100000000u);
+  const QString file = File(stem + QStringLiteral(".myd"));
+  DesignCust(file);
+  // The save signs on to create the table, and again to open the new design.
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (!app::DBLogin1->isVisible()) return;
+    app::DBLogin1->UserID->setText(user);
+    app::DBLogin1->Password->setText(password);
+    app::DBLogin1->OKBtnClick();
+  });
+  answer.start();
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  data::TConnection c;
+  for (const char16_t* line : {u"DriverID=MySQL", u"Server=127.0.0.1", u"Port=3306"}) c.Params().Add(line);
+  c.Params().Add(u"User_Name=" + user.toStdU16String());
+  c.Params().Add(u"Password=" + password.toStdU16String());
+  c.Params().Add(u"Database=" + file.toStdU16String());
+  c.Open();
+  const std::vector<std::string> layout = Layout(c.ReadFieldDefs(u"cust"));
+  QProcess::execute(
+      QStringLiteral("mariadb"),
+      {QStringLiteral("--no-defaults"), QStringLiteral("-h127.0.0.1"), QStringLiteral("-u") + user,
+       QStringLiteral("-p") + password, QStringLiteral("-e"), QStringLiteral("DROP DATABASE ") + stem});
+  EXPECT_EQ(layout, kDatabaseLayout);
+}
+
+// A customer file with three records: ID (auto-increment), Name, Price.
+QString MakeCustCds(const QString& path) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"ID", cds::ftAutoInc);
+  ds.FieldDefs().Add(u"Name", cds::ftString, 30);
+  ds.FieldDefs().Add(u"Price", cds::ftFloat);
+  ds.CreateDataSet();
+  const std::pair<const char16_t*, double> rows[] = {{u"Ann", 1.5}, {u"Bo", 2}, {u"Cy", 3.25}};
+  for (const auto& [name, price] : rows) {
+    ds.Append();
+    ds.FieldByName(u"Name").SetAsString(name);
+    ds.FieldByName(u"Price").SetAsFloat(price);
+    ds.Post();
+  }
+  ds.SaveToFile(path.toStdString());
+  return path;
+}
+
+TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
+  const QString file = MakeCustCds(File(QStringLiteral("cust.cds")));
+  const QByteArray before = ReadAll(file);
+  const QString backup = File(QStringLiteral("cust@1.CDS"));
+  QString copiedFrom, copiedTo;
+  Main().OnDesignBackupSaved = [&](const QString& from, const QString& to) {
+    copiedFrom = from;
+    copiedTo = to;
+  };
+  // Choosing the existing file in the file-name box copies it before anything else touches it.
+  Choose(file);
+  ASSERT_TRUE(Main().Edit3DblClick());
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text,
+            QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
+  EXPECT_EQ(ReadAll(backup), before);
+  EXPECT_EQ(Main().BKUPDNEWDSGN_FILE, backup);
+  EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc 0", "Name String 30", "Price Float 0"}));
+
+  // The new design: Price goes, Active comes.
+  Main().StringGrid2->selectRow(2);
+  Main().DBDeltBtn->click();
+  Main().DBAddBtn->click();
+  Main().Edit4->setText(QStringLiteral("Active"));
+  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Boolean")));
+  Main().DBSaveBtn->click();
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(script->Messages().size(), 1u) << Messages();  // the backup exists: no second copy
+  EXPECT_EQ(ReadAll(backup), before);
+  auto ds = OpenCds(file);
+  EXPECT_EQ(Layout(ds->FieldDefs()),
+            (std::vector<std::string>{"ID:AutoInc", "Name:String(30)", "Active:Boolean"}));
+  EXPECT_EQ(ds->RecordCount(), 0);
+  // The records stay in the backup, which Copy / Convert takes as the source for the new file.
+  EXPECT_EQ(OpenCds(backup)->RecordCount(), 3);
+  EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem3);
+  EXPECT_EQ(copiedFrom, backup);
+  EXPECT_EQ(copiedTo, file);
+  EXPECT_EQ(Main().Label14->text(), backup);
+  EXPECT_EQ(Main().Label15->text(), file);
+  EXPECT_EQ(Main().ListBox1->count(), 3);  // the backup's fields, ready to be matched
+  EXPECT_EQ(Main().ListBox2->count(), 3);
+}
+
+TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
+  const QString file = File(QStringLiteral("shop.fdb"));
+  {
+    data::TConnection c;
+    for (const char16_t* line : {u"DriverID=FB", u"User_Name=sysdba", u"CreateDatabase=yes"})
+      c.Params().Add(line);
+    c.Params().Add(u"Password=" + Main().SysdbaPasswordSetting().toStdU16String());
+    c.Params().Add(u"Database=" + file.toStdU16String());
+    c.Open();
+    data::TTable t(&c);
+    t.SetTableName(u"cust");
+    t.FieldDefs().Add(u"Name", cds::ftString, 20);
+    t.CreateTable(false);
+    t.Open();
+    t.Append();
+    t.Fields(0).SetAsString(u"Ann");
+    t.Post();
+  }
+  const QByteArray before = ReadAll(file);
+  Choose(file);
+  ASSERT_TRUE(Main().Edit3DblClick());
+  EXPECT_EQ(Main().Edit6->text(), QStringLiteral("cust"));
+  // Firebird takes no string of 40,000 characters: the old table is dropped, the new one refused.
+  Main().SetDesignCell(0, 2, QStringLiteral("40000"));
+  script->Messages();
+  Main().TDsgnSaveBtn->click();
+  ASSERT_GE(script->Messages().size(), 2u);
+  EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error) << Messages();
+  EXPECT_EQ(ReadAll(file), before);
+  data::TConnection c;
+  for (const char16_t* line : {u"DriverID=FB", u"User_Name=sysdba"}) c.Params().Add(line);
+  c.Params().Add(u"Password=" + Main().SysdbaPasswordSetting().toStdU16String());
+  c.Params().Add(u"Database=" + file.toStdU16String());
+  c.Open();
+  data::TTable t(&c);
+  t.SetTableName(u"cust");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(t.Fields(0).AsString(), u"Ann");
+}
+
+TEST_F(CreateEdit, TheSaveRefusesWhatItCannotWrite) {
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {{"orders.sql", " Database File Type must be included to Save the Database File."},
+               {"orders.txt", " Database File Type must be included to Save the Database File."}};
+  for (const Case& c : cases) {
+    Main().Edit3->setText(File(QLatin1String(c.file)));
+    const size_t before = script->Messages().size();
+    Main().TDsgnSaveBtn->click();
+    ASSERT_EQ(script->Messages().size(), before + 1) << c.file;
+    EXPECT_EQ(script->Messages().back().text, QLatin1String(c.message));
+    EXPECT_FALSE(QFileInfo::exists(File(QLatin1String(c.file))));
+  }
+  // A blank table name becomes Table1 after the warning.
+  DesignCust(File(QStringLiteral("t.sdb")));
+  Main().Edit6->clear();
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(script->Messages().back().text,
+            QStringLiteral(" You must Enter a Table Name to Save the Database File."));
+  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"), {File(QStringLiteral("t.sdb")), QStringLiteral(".tables")}),
+            QStringLiteral("Table1"));
+}
+
+// ---- Text files ----
+
+TEST(DesignText, RecordsFollowTheQuotingRules) {
+  struct Case {
+    const char* text;
+    std::vector<QStringList> records;
+  } cases[] = {
+      {"a,b,c", {{"a", "b", "c"}}},
+      {"\"Ann\",42,True,0\r\n", {{"Ann", "42", "True", "0"}}},
+      {"\"a,b\",\"say \"\"hi\"\"\"\nx", {{"a,b", "say \"hi\""}, {"x"}}},
+      {"\"two\nlines\",z\n\nlast", {{"two\nlines", "z"}, {"last"}}},
+      {"a, \"b\",c ,", {{"a", "b", "c ", ""}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::ParseCsvRecords(QString::fromUtf8(c.text)), c.records) << c.text;
+}
+
+TEST(DesignText, TheTypeGuessCarriesOverValuesThatSetNothing) {
+  struct Case {
+    const char* value;
+    const char* before;
+    const char* after;
+  } cases[] = {{"Ann", "", "String"},       {"42", "String", "Float"},    {"True", "Float", "Boolean"},
+               {"0", "Boolean", "Boolean"}, {"12.5", "String", "String"}, {"-3", "", ""},
+               {"", "Float", "String"},     {"true", "", "String"},       {"+7", "", "Float"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(app::GuessFieldType(QLatin1String(c.value), QLatin1String(c.before)), QLatin1String(c.after))
+        << c.value;
+}
+
+TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
+  const QString csv = File(QStringLiteral("people.csv"));
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Age,Member,Regular\r\n\"Ann\",42,True,0\r\n\"Bo, Jr.\",7,False,1\r\n\"Cy\",19,True,1");
+  }
+  Choose(csv);
+  Main().TDsgnOpenBtn->click();
+  EXPECT_EQ(StructureRows(),
+            (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
+  EXPECT_EQ(Main().Edit6->text(), QStringLiteral("people"));
+  EXPECT_TRUE(Main().LOADFRTXT_FLG);
+  const sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
+  ASSERT_EQ(g.RowCount(), 4);  // every line, the last one too
+  EXPECT_EQ(g.Cells(0, 2), u"Bo, Jr.");
+  EXPECT_EQ(g.Cells(3, 3), u"1");
+  EXPECT_TRUE(Main().TEXTHEADER_FLG);
+
+  // Saved as a SQLite table: the header line is no record, the quoted comma stays in its value.
+  Main().Edit3->setText(File(QStringLiteral("people.sdb")));
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"),
+                       {File(QStringLiteral("people.sdb")),
+                        QStringLiteral("SELECT Field0, Field1, Field2, Field3 FROM people")})
+                .toStdString(),
+            "Ann|42.0|1|0\nBo, Jr.|7.0|0|1\nCy|19.0|1|1");
+  EXPECT_FALSE(Main().LOADFRTXT_FLG);
+}
+
+TEST_F(CreateEdit, TheSecondLineOfThePartProposesItsTypes) {
+  const QString csv = File(QStringLiteral("t.csv"));
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"Bob\",17,False,5\n\"Ann\",42,True,0\n");
+  }
+  Choose(csv);
+  Main().TDsgnOpenBtn->click();
+  EXPECT_EQ(StructureRows(),
+            (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
+  EXPECT_FALSE(Main().TEXTHEADER_FLG);
+  EXPECT_EQ(Main().GridExl2->GridData().RowCount(), 2);
+}
+
+// ---- The data-entry form ----
+
+TEST_F(CreateEdit, TheDataEntryFormPlacesItsControlsAndSavesARecord) {
+  const QString file = File(QStringLiteral("cust.cds"));
+  DesignCust(file);
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(), "");
+  Main().TDsgnFormBtn->click();
+  ASSERT_NE(app::TblEntrFrm1, nullptr);
+  app::TTblEntrFrm1& form = *app::TblEntrFrm1;
+  EXPECT_TRUE(form.FILEFLAG_FLG);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Table Data Entru Form"));
+  const QList<QWidget*>& controls = form.EntryControls();
+  ASSERT_EQ(controls.size(), 10);  // a value control and a caption per field
+  struct Expect {
+    const char* kind;
+    int x, width, captionY;
+  } expected[] = {{"QLabel", 200, 195, 15},
+                  {"QLineEdit", 200, 200, 50},
+                  {"QLineEdit", 200, 100, 85},
+                  {"QCheckBox", 200, 200, 120},
+                  {"QPlainTextEdit", 200, 250, 183}};
+  for (int i = 0; i < 5; ++i) {
+    QWidget* value = controls[2 * i];
+    auto* caption = qobject_cast<QLabel*>(controls[2 * i + 1]);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(value->metaObject()->className(), expected[i].kind) << i;
+    EXPECT_EQ(value->x(), expected[i].x) << i;
+    EXPECT_EQ(value->width(), expected[i].width) << i;
+    EXPECT_EQ(caption->geometry(), QRect(0, expected[i].captionY, 195, caption->height())) << i;
+    EXPECT_EQ(caption->text(), QLatin1String(kCust[i].name) + QStringLiteral(" :"));
+    EXPECT_EQ(caption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignTrailing);
+  }
+  EXPECT_EQ(controls[8]->height(), 50);
+  EXPECT_EQ(form.focusWidget(), controls[2]);
+
+  form.TNewBtn->click();
+  EXPECT_EQ(form.Label1->text(), QStringLiteral("New Record Added - Enter Data and click Save to Complete."));
+  qobject_cast<QLineEdit*>(controls[2])->setText(QStringLiteral("Ann"));
+  qobject_cast<QLineEdit*>(controls[4])->setText(QStringLiteral("2.5"));
+  qobject_cast<QCheckBox*>(controls[6])->setChecked(true);
+  qobject_cast<QPlainTextEdit*>(controls[8])->setPlainText(QStringLiteral("first\nsecond"));
+  form.TSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  auto ds = OpenCds(file);
+  ASSERT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName(u"ID").AsInteger(), 1);
+  EXPECT_EQ(ds->FieldByName(u"Name").AsString(), u"Ann");
+  EXPECT_EQ(ds->FieldByName(u"Price").AsFloat(), 2.5);
+  EXPECT_TRUE(ds->FieldByName(u"Active").AsBoolean());
+  EXPECT_EQ(ds->FieldByName(u"Notes").AsString(), u"first\nsecond");
+
+  // Answering No keeps the record; the ID shows read-only after a rebuild.
+  form.TPrevBtn->click();
+  EXPECT_EQ(qobject_cast<QLabel*>(form.EntryControls()[0])->text(), QStringLiteral("1"));
+  script->QueueAnswer(ui::MsgButton::No);
+  form.TDelBtn->click();
+  EXPECT_EQ(script->Messages().back().text, QStringLiteral("Do You Want to Delete - 1 ?"));
+  EXPECT_EQ(Main().ClientDataSet2->RecordCount(), 1);
+  // Only one form at a time.
+  Main().TDsgnFormBtn->click();
+  EXPECT_EQ(app::TblEntrFrm1, &form);
+  form.close();
+}
+
+TEST_F(CreateEdit, AFieldOfAnotherTypeGetsACaptionAndNoControl) {
+  Design(File(QStringLiteral("e.cds")), QStringLiteral("e"),
+         {{"Name", "String", "10"}, {"At", "TimeStamp", ""}, {"Day", "Date", ""}});
+  // The form follows the structure grid as it stands.
+  Main().TDsgnFormBtn->click();
+  const QList<QWidget*>& controls = app::TblEntrFrm1->EntryControls();
+  ASSERT_EQ(controls.size(), 5);
+  EXPECT_EQ(qobject_cast<QLabel*>(controls[2])->text(), QStringLiteral("At :"));
+  EXPECT_EQ(controls[3]->property("Tag").toInt(), -1);  // the date is shown, never written
+  app::TblEntrFrm1->close();
+}
+
+// ---- The Excel grid feature panel ----
+
+TEST_F(CreateEdit, ThePanelFormatsTheChosenScope) {
+  app::TExcelGridPanel& p = *Main().Panel2;
+  sheetgrid::TSheetGrid& grid = *Main().GridExl2;
+  // All, with the default values, on a 3 by 3 grid.
+  p.SpCol->setValue(3);
+  p.SpRow->setValue(3);
+  p.RdAll->setChecked(true);
+  Main().ExlGrdOKBtnClick();
+  const sheetgrid::TSheetGridData& g = grid.GridData();
+  EXPECT_EQ(g.ColWidths(0), 0);
+  EXPECT_EQ(g.RowHeights(0), 0);
+  EXPECT_EQ(g.ColWidths(2), 100);
+  EXPECT_EQ(g.RowHeights(2), 25);
+  EXPECT_EQ(g.FontNames(2, 2), u"Arial");
+  EXPECT_EQ(g.FontSizes(1, 1), 25);
+
+  // Cell on B2: red, bold Arial 14, width 150.
+  grid.SetCurrent(2, 2);
+  Main().GridExl2SelectCell(2, 2);
+  EXPECT_EQ(p.ColLabel->text(), QStringLiteral("2"));
+  p.RdCell->setChecked(true);
+  p.RdBack->setChecked(true);
+  p.ColorPanel->SetColor(Qt::red);
+  p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+  p.SpFntHgt->setValue(14);
+  p.ChkBold->setChecked(true);
+  p.SpClCl->setValue(150);
+  p.ApplyBtn->click();
+  EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(g.FontStyles(2, 2), sheetgrid::fsBold);
+  EXPECT_EQ(g.FontSizes(2, 2), 14);
+  EXPECT_EQ(g.ColWidths(2), 150);
+  EXPECT_EQ(g.Colors(1, 2), 0xFFFFFFFFu);  // the neighbour keeps the All formatting
+
+  // Reading the grid back into the panel: the focused cell's sizes and colour, cell (1, 1)'s font.
+  p.SpFntHgt->setValue(9);
+  Main().ReadExcelGridFeatures2();
+  EXPECT_EQ(p.SpCol->value(), 3);
+  EXPECT_EQ(p.SpClCl->value(), 150);
+  EXPECT_EQ(p.ColorPanel->Color(), QColor(Qt::red));
+  EXPECT_EQ(p.SpFntHgt->value(), 25);
+}
+
+TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
+  QImage red(4, 4, QImage::Format_RGB32), blue(4, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  const QString a = File(QStringLiteral("a.png")), b = File(QStringLiteral("b.png"));
+  red.save(a);
+  blue.save(b);
+  Main().GridExl2SelectCell(1, 1);
+  Choose(a);
+  Main().GridExl2DblClick();
+  Main().GridExl2SelectCell(2, 3);
+  Choose(b);
+  Main().GridExl2DblClick();
+  const sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
+  ASSERT_NE(g.Bitmap(1, 1), nullptr);
+  ASSERT_NE(g.Bitmap(2, 3), nullptr);
+  const QByteArray second = ReadAll(b);
+  const std::vector<uint8_t> expected(second.begin(), second.end());
+  EXPECT_EQ(g.Bitmap(1, 1)->Bytes, expected);
+  EXPECT_EQ(g.Bitmap(2, 3)->Bytes, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
+  // New on an Excel name: the sheet grid with its feature panel, and the sheet "Sheet1".
+  const QString book = File(QStringLiteral("book.xls"));
+  Choose(book);
+  Main().TDsgnNewBtn->click();
+  ASSERT_TRUE(Main().GridExl2->isVisible());
+  ASSERT_TRUE(Main().Panel2->isVisible());
+  EXPECT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Sheet1"));
+  sheetgrid::TSheetGrid& grid = *Main().GridExl2;
+  grid.GridData().SetCells(2, 2, u"Total");
+  // The Cell scope on B2: red background, bold Arial 14, width 150.
+  grid.SetCurrent(2, 2);
+  Main().GridExl2SelectCell(2, 2);
+  app::TExcelGridPanel& p = *Main().Panel2;
+  p.RdCell->setChecked(true);
+  p.RdBack->setChecked(true);
+  p.ColorPanel->SetColor(Qt::red);
+  p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+  p.SpFntHgt->setValue(14);
+  p.ChkBold->setChecked(true);
+  p.SpClCl->setValue(150);
+  p.ApplyBtn->click();
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(), "");
+  ASSERT_TRUE(QFileInfo::exists(book));
+  const QString read = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                                   QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  // 150 pixels less the grid line, at 7 pixels a character.
+  EXPECT_EQ(read.toStdString(), "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
+
+  // A second sheet goes in beside the first, which stays; the workbook is copied before it changes.
+  Main().CMBDATATBL2->setEditText(QStringLiteral("Costs"));
+  grid.GridData().SetCells(1, 1, u"x");
+  const QByteArray before = ReadAll(book);
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(),
+            " Backup File - " + File(QStringLiteral("book@1.XLS")).toStdString() + " Backup Successful !\n");
+  EXPECT_EQ(ReadAll(File(QStringLiteral("book@1.XLS"))), before);
+  const QString first = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                                    QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  EXPECT_EQ(first, read);
+  // Opening the workbook for design lists both sheets and shows the formatting again.
+  Choose(book);
+  Main().TDsgnOpenBtn->click();
+  ASSERT_EQ(Main().CMBDATATBL2->count(), 2);
+  EXPECT_EQ(Main().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+  Main().CMBDATATBL2->setCurrentIndex(0);
+  const sheetgrid::TSheetGridData& g = grid.GridData();
+  EXPECT_EQ(g.Cells(2, 2), u"Total");
+  EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(g.FontStyles(2, 2) & sheetgrid::fsBold, sheetgrid::fsBold);
+}
+
+}  // namespace

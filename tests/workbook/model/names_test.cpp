@@ -1,0 +1,236 @@
+// Defined names and external references of the workbook model: both loaders fill one name list,
+// formulas name other sheets and names through it, and records that cannot be read keep their place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
+}
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+struct TNameCase {
+  const char* Name;
+  int32_t Scope;  // 1-based sheet, 0 the workbook
+  const char* Formula;
+  int32_t RangeSheet, Top, Left, Bottom, Right;
+};
+
+// names.xls and names.xlsx (tests/fixtures/biff8/make_names.py) hold the same names; python3-xlrd
+// reads the same texts and scopes from the .xls.
+TEST(DefinedNames, BothFormatsFillTheNameList) {
+  const TNameCase expected[] = {
+      {"Print_Area", 1, "=Data!$A$1:$C$4", 1, 1, 1, 4, 3},
+      {"_FilterDatabase", 1, "=Data!$A$1:$C$4", 1, 1, 1, 4, 3},
+      {"Block", 0, "=Other!$A$1:$A$2", 2, 1, 1, 2, 1},
+      {"Rate", 0, "=Other!$A$1", 2, 1, 1, 1, 1},
+      {"Local", 1, "=Data!$B$2", 1, 2, 2, 2, 2},
+  };
+  for (const char* file : {"names.xls", "names.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    xls.Open(Fixture(file));
+    ASSERT_EQ(xls.GetNamedRangeCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+      const TNameCase& c = expected[i];
+      const TXlsNamedRange n = xls.GetNamedRange(i + 1);
+      EXPECT_EQ(U8(n.Name), c.Name);
+      EXPECT_EQ(n.NameSheetIndex, c.Scope) << c.Name;
+      EXPECT_EQ(U8(n.RangeFormula), c.Formula) << c.Name;
+      EXPECT_EQ(n.SheetIndex, c.RangeSheet) << c.Name;
+      EXPECT_EQ(n.Top, c.Top) << c.Name;
+      EXPECT_EQ(n.Left, c.Left) << c.Name;
+      EXPECT_EQ(n.Bottom, c.Bottom) << c.Name;
+      EXPECT_EQ(n.Right, c.Right) << c.Name;
+    }
+    EXPECT_EQ(xls.FindNamedRange(u"rate", 0), 4);
+    EXPECT_EQ(xls.FindNamedRange(u"Local", 0), -1);  // a name of sheet 1 only
+    EXPECT_EQ(xls.FindNamedRange(u"Local", 1), 5);
+    EXPECT_THROW(xls.GetNamedRange(6), EVadiDazException);
+  }
+}
+
+// Cell formulas print the sheets and names they refer to, the same from both formats.
+TEST(DefinedNames, FormulaTextsNameSheetsAndNames) {
+  const struct {
+    int32_t Row, Col;
+    const char* Text;
+  } cases[] = {
+      {5, 1, "=Other!A1*2"}, {5, 2, "=SUM(Other!A1:A2)"}, {5, 3, "=0.001*B2"},   {6, 1, "=Rate*2"},
+      {6, 2, "=Local+1"},    {6, 3, "{=B2:B3*10}"},       {7, 3, "{=B2:B3*10}"}, {3, 3, "=B3*2"},
+  };
+  for (const char* file : {"names.xls", "names.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    xls.Open(Fixture(file));
+    for (const auto& c : cases) {
+      int32_t xf = -1;
+      const TCellValue v = xls.GetCellValueOnSheet(1, c.Row, c.Col, xf);
+      ASSERT_TRUE(v.IsFormula()) << c.Text;
+      EXPECT_EQ(U8(v.AsFormula().Text), c.Text);
+    }
+  }
+}
+
+// A formula written as text reads the workbook's names and sheets.
+TEST(DefinedNames, FormulasWrittenAsTextUseNamesAndSheets) {
+  for (const char* file : {"names.xls", "names.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    xls.Open(Fixture(file));
+    TSheet& data = xls.GetSheet(1);
+    data.Cells.SetCellValue(9, 0,
+                            TCellValue::FromFormula(TFormula::Create(u"=Rate+Other!A2+Local", {},
+                                                                     TFormulaSpan::CreateSingleCell())),
+                            -1);
+    int32_t xf = -1;
+    const TCellValue v = xls.GetCellValueOnSheet(1, 10, 1, xf);
+    ASSERT_TRUE(v.IsFormula());
+    EXPECT_EQ(U8(v.AsFormula().Text), "=Rate+Other!A2+Local");
+    // A name the workbook does not define is an error, the cell stays as it was.
+    EXPECT_THROW(data.Cells.SetCellValue(9, 1,
+                                         TCellValue::FromFormula(TFormula::Create(
+                                             u"=Nowhere*2", {}, TFormulaSpan::CreateSingleCell())),
+                                         -1),
+                 EVadiDazException);
+    EXPECT_FALSE(xls.GetCellValueOnSheet(1, 10, 2, xf).HasValue());
+  }
+}
+
+// NAME, SUPBOOK, EXTERNSHEET and EXTERNNAME records that cannot be read keep their place in their
+// lists (formulas count entries by position) and the workbook still opens.
+TEST(DefinedNames, UnreadableReferenceRecordsKeepTheirPlace) {
+  TWorkbook book;
+  TWorkbookGlobals& g = *book.Globals;
+  g.AddBoundSheet(new TBoundSheetRecord(0, 0, u"S"), 1);
+  const std::vector<uint8_t> localBook = {1, 0, 1, 4};
+  const std::vector<uint8_t> shortBook = {3, 0, 9};
+  const std::vector<uint8_t> externName = {0, 0, 0, 0, 0, 0, 3, 0, 'F', 'O', 'O'};
+  const std::vector<uint8_t> shortExternName = {0, 0, 0, 0, 0, 0, 9, 0, 'F'};
+  // Two entries announced, one present: the local book's sheet 0.
+  const std::vector<uint8_t> externSheet = {2, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> shortName = {0, 0, 0, 5, 0, 0};
+  const std::vector<uint8_t> name = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'N'};
+  g.LoadReferenceRecord(book, 0x01AE, localBook);
+  g.LoadReferenceRecord(book, 0x01AE, shortBook);
+  g.LoadReferenceRecord(book, 0x0023, externName);
+  g.LoadReferenceRecord(book, 0x0023, shortExternName);
+  g.LoadReferenceRecord(book, 0x0017, externSheet);
+  g.LoadReferenceRecord(book, 0x0018, shortName);
+  g.LoadReferenceRecord(book, 0x0018, name);
+  EXPECT_EQ(g.References.SupBookCount(), 2);
+  EXPECT_TRUE(g.References.IsLocalSupBook(0));
+  ASSERT_EQ(g.References.SupBook(1)->ExternNames().size(), 2u);
+  EXPECT_EQ(g.References.SupBook(1)->ExternNames()[0].Name, u"FOO");
+  ASSERT_EQ(g.References.SheetRefCount(), 1);
+  bool outside = true;
+  std::u16string file, first, last;
+  book.GetExternSheetInfo(0, outside, file, first, last);
+  EXPECT_FALSE(outside);
+  EXPECT_EQ(first, u"S");
+  ASSERT_EQ(g.Names.Count(), 2);
+  EXPECT_EQ(g.Names.GetItem(1)->Name, u"N");
+}
+
+// The autofilter's range is the sheet's FilterDatabase name: read from the file, set and removed.
+TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  ASSERT_TRUE(xls.HasAutoFilter());
+  const TXlsCellRange r = xls.GetAutoFilterRange();
+  EXPECT_EQ(r.Top, 1);
+  EXPECT_EQ(r.Left, 1);
+  EXPECT_EQ(r.Bottom, 4);
+  EXPECT_EQ(r.Right, 3);
+  EXPECT_TRUE(xls.HasAutoFilterAt(4, 3));
+  EXPECT_FALSE(xls.HasAutoFilterAt(5, 3));
+
+  xls.SetActiveSheet(2);
+  EXPECT_FALSE(xls.HasAutoFilter());
+  EXPECT_TRUE(xls.GetAutoFilterRange().IsNull());
+  const int32_t names = xls.GetNamedRangeCount();
+  xls.SetAutoFilter(1, 3, 2, 1);  // corners in any order
+  EXPECT_TRUE(xls.HasAutoFilter());
+  EXPECT_EQ(xls.GetSheet(2).SortAndFilter.AutoFilter->InfoCount, 1);  // |1 - 3 + 1|
+  const TXlsCellRange set = xls.GetAutoFilterRange();
+  EXPECT_EQ(set.Top, 1);
+  EXPECT_EQ(set.Left, 1);
+  EXPECT_EQ(set.Bottom, 2);
+  EXPECT_EQ(set.Right, 3);
+  ASSERT_EQ(xls.GetNamedRangeCount(), names + 1);
+  const TXlsNamedRange n = xls.GetNamedRange(names + 1);
+  EXPECT_EQ(U8(n.Name), "_FilterDatabase");
+  EXPECT_EQ(n.NameSheetIndex, 2);
+  EXPECT_EQ(n.OptionFlags, 0x21);
+  EXPECT_EQ(U8(n.RangeFormula), "=Other!$A$1:$C$2");
+  // Set again: the name is replaced, not added.
+  xls.SetAutoFilter(1, 1, 5, 2);
+  EXPECT_EQ(xls.GetNamedRangeCount(), names + 1);
+  EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
+  // A refresh over the header row keeps the range; removing clears the filter.
+  xls.GetSheet(2).RefreshAutoFilter(*xls.GetSheet(2).FormulaFactory.Workbook(), 1, 0, 0, 0, 0, true);
+  EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
+  xls.RemoveAutoFilter();
+  EXPECT_FALSE(xls.HasAutoFilter());
+  EXPECT_TRUE(xls.GetAutoFilterRange().IsNull());
+}
+
+TEST(SheetTabColor, SetAndReadBack) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  EXPECT_TRUE(xls.GetSheetTabColor().IsAutomatic());
+  const TExcelColor colors[] = {TExcelColor::FromIndex(3), TExcelColor::FromArgb(0xFF123456),
+                                TExcelColor::FromThemeTint(4, 0.25)};
+  for (const TExcelColor& c : colors) {
+    xls.SetSheetTabColor(c);
+    EXPECT_TRUE(xls.GetSheetTabColor() == c);
+  }
+  EXPECT_EQ(xls.GetSheet(1).SheetExt.size(), 40u);
+  xls.SetSheetTabColor(TExcelColor::Automatic());
+  EXPECT_TRUE(xls.GetSheetTabColor().IsAutomatic());
+  EXPECT_TRUE(xls.GetSheet(1).SheetExt.empty());
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A cell copied into another workbook keeps its looks: its format is found or added there.
+TEST(CellEditing, CopyBetweenWorkbooksMapsTheFormat) {
+  TXlsFile source, dest;
+  source.Open(Fixture("names.xls"));
+  dest.Open(Fixture("geometry.xls"));
+  TWbFormat format = source.GetFormat(0);
+  format.Format = u"0.000%";
+  format.Font.Size20 = 280;
+  const int32_t xf = source.AddFormat(format);
+  source.SetCellFormat(2, 2, xf);  // B2
+  const int32_t before = dest.GetFormatCount();
+  TCellList& cells = dest.GetSheet(1).Cells;
+  cells.CopyCell(source.GetSheet(1).Cells, 1, 1, 20, 0, 0);
+  const int32_t copied = cells.GetCellXF(20, 0);
+  EXPECT_EQ(dest.GetXFFormatString(copied), u"0.000%");
+  EXPECT_EQ(dest.GetFormat(copied).Font.Size20, 280);
+  EXPECT_EQ(dest.GetFormatCount(), before + 1);
+  // The same format again reuses the XF.
+  cells.CopyCellFormat(source.GetSheet(1).Cells, 1, 1, 21, 0);
+  EXPECT_EQ(cells.GetCellXF(21, 0), copied);
+  EXPECT_EQ(dest.GetFormatCount(), before + 1);
+}
+
+}  // namespace
+}  // namespace workbook
