@@ -37,7 +37,6 @@ void OpenIfClosed(cds::TDataSet& ds) {
   if (!ds.Active()) ds.Open();
 }
 
-
 }  // namespace
 
 void TTesselyn1::CpyCopyBtnClick() {

@@ -261,9 +261,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // file's name being given to them.
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
-  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2),
-                     static_cast<QWidget*>(GridExl1), Panel3,
-                     static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1), Panel3,
+        static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
   ClientDataSet1->SetFiltered(false);

@@ -16,13 +16,13 @@
 #include <random>
 
 #include "app/excel_out.h"
-#include "grid_excel/grid_io.h"
-#include "platform/sheetgrid/sheet_grid.h"
 #include "app/graph_win.h"
 #include "app/print_table.h"
 #include "app/query_win.h"
+#include "grid_excel/grid_io.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/sheetgrid/sheet_grid.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
