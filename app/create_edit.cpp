@@ -423,17 +423,7 @@ bool TTesselyn1::ConnectDesignFile(const QString& fileName, const QString& ext) 
   } else if (ext == QLatin1String(".SDB")) {
     params.Add(u"DriverID=SQLite");
   } else if (ext == QLatin1String(".GDB") || ext == QLatin1String(".FDB")) {
-    const bool firebird = ext == QLatin1String(".FDB");
-    const QString library = (firebird ? Edit26 : Edit27)->text();
-    if (!library.isEmpty() && QFileInfo(library).isFile()) FDConnection2->SetVendorLib(U16(library));
-    if (firebird) {
-      params.Add(u"DriverID=FB");
-      params.Add(u"BaseDriverID=IB");
-    } else {
-      params.Add(u"DriverID=IB");
-    }
-    params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
-    params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
+    AddFirebirdLines(*FDConnection2, ext == QLatin1String(".FDB"));
   } else if (ext == QLatin1String(".MYD") || ext == QLatin1String(".SQL")) {
     params.Add(u"BaseDriverID=MySQL");
     params.Add(u"DriverID=MySQL");

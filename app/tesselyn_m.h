@@ -259,6 +259,9 @@ class TTesselyn1 : public QMainWindow {
   QString ViewFile() const { return DATABASE_FILE.isEmpty() ? openedViewFile_ : DATABASE_FILE; }
   // The system account's password: the environment's override, else the data-access setting.
   QString SysdbaPasswordSetting() const;
+  // The connection lines of a ".FDB" (Firebird) or ".GDB" (InterBase) file: driver, the client library
+  // of the Options tab when it names a file, the system account and its password setting.
+  void AddFirebirdLines(data::TConnection& connection, bool firebird) const;
   // Name of the dBase converter program in the program folder.
   static QString DBaseConverterName();
   void FillPasswordTables();

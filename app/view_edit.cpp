@@ -348,17 +348,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   } else if (ext == QLatin1String(".SDB")) {
     params.Add(u"DriverID=SQLite");
   } else if (ext == QLatin1String(".GDB") || ext == QLatin1String(".FDB")) {
-    const bool firebird = ext == QLatin1String(".FDB");
-    const QString library = (firebird ? Edit26 : Edit27)->text();
-    if (!library.isEmpty() && QFileInfo(library).isFile()) FDConnection1->SetVendorLib(U16(library));
-    if (firebird) {
-      params.Add(u"DriverID=FB");
-      params.Add(u"BaseDriverID=IB");
-    } else {
-      params.Add(u"DriverID=IB");
-    }
-    params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
-    params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
+    AddFirebirdLines(*FDConnection1, ext == QLatin1String(".FDB"));
   } else if (ext == QLatin1String(".MFD")) {
     params.Add(u"BaseDriverID=MSSQL");
   } else if (ext == QLatin1String(".MYD")) {
@@ -418,6 +408,20 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
 QString TTesselyn1::SysdbaPasswordSetting() const {
   if (qEnvironmentVariableIsSet("TESSELYN_DB_PASSWORD")) return DefaultDbPassword();
   return Q(data::SysdbaPassword(ROOTPATH.toStdString()));
+}
+
+void TTesselyn1::AddFirebirdLines(data::TConnection& connection, bool firebird) const {
+  const QString library = (firebird ? Edit26 : Edit27)->text();
+  if (!library.isEmpty() && QFileInfo(library).isFile()) connection.SetVendorLib(U16(library));
+  data::TConnectionParams& params = connection.Params();
+  if (firebird) {
+    params.Add(u"DriverID=FB");
+    params.Add(u"BaseDriverID=IB");
+  } else {
+    params.Add(u"DriverID=IB");
+  }
+  params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
+  params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
 }
 
 bool TTesselyn1::AddMySqlLines() {
