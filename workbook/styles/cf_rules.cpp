@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -70,17 +74,71 @@ TRuleFormula TRuleFormula::FromText(const std::u16string& text) {
   return f;
 }
 
-std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
-                               int32_t col) {
-  if (!formula.Present || formula.Tokens.empty()) return {};
+TRuleFormula TRuleFormula::FromTokens(std::unique_ptr<TParsedTokenList> tokens) {
+  TRuleFormula f;
+  if (!tokens || tokens->IsEmpty()) return f;
+  f.Parsed = std::shared_ptr<const TParsedTokenList>(tokens.release());
+  f.Present = true;
+  return f;
+}
+
+void TRuleFormula::ShiftRelativeRefs(int32_t rowDelta, int32_t colDelta) {
+  if (!Parsed) return;
+  std::unique_ptr<TParsedTokenList> copy(Parsed->Clone(false, nullptr));
+  workbook::ShiftRelativeRefs(*copy, rowDelta, colDelta, 2);
+  Parsed = std::shared_ptr<const TParsedTokenList>(std::move(copy));
+}
+
+bool TRuleFormula::operator==(const TRuleFormula& o) const {
+  if (Present != o.Present || Tokens != o.Tokens) return false;
+  if (!Parsed || !o.Parsed) return !Parsed && !o.Parsed;
+  return Parsed->SameTokens(o.Parsed.get());
+}
+
+TRuleFormula ParseRuleFormula(IFormulaWorkbook* workbook, const std::u16string& text, int32_t row,
+                              int32_t col, bool fromXlsx, bool& usesExternSheets) {
+  if (text.empty()) return {};
+  const int32_t sheet = workbook ? workbook->GetActiveSheet() : 1;
+  std::unique_ptr<TFormulaConvertTextToInternal> converter = TFormulaConvertTextToInternal::CreateForReader(
+      workbook, sheet, fromXlsx ? u"=" + text : text, true, true);
+  converter->SetCellRowCol(row, col);
+  if (fromXlsx) converter->SetPendingStructRefs(nullptr);
+  converter->UseExternalFileNames();
+  converter->Parse();
+  std::unique_ptr<TParsedTokenList> tokens(converter->ExtractTokens());
+  if (tokens && UsesExternSheets(*tokens, false)) usesExternSheets = true;
+  return TRuleFormula::FromTokens(std::move(tokens));
+}
+
+std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& formula,
+                                                          IFormulaWorkbook& workbook) {
+  if (!formula.Present) return nullptr;
+  if (formula.Parsed) return formula.Parsed;
+  if (formula.Tokens.empty()) return nullptr;
   TBiff8FormulaInput in;
   in.Data = formula.Tokens.data();
   in.DataSize = formula.Tokens.size();
   in.Length = formula.Tokens.size();
-  in.Row = row;
-  in.Col = col;
   in.RelativeMode = true;
-  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
+  return std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
+}
+
+std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                               int32_t col) {
+  if (!formula.Present || (formula.Tokens.empty() && !formula.Parsed)) return {};
+  std::shared_ptr<const TParsedTokenList> tokens;
+  if (formula.Parsed) {
+    tokens = formula.Parsed;
+  } else {
+    TBiff8FormulaInput in;
+    in.Data = formula.Tokens.data();
+    in.DataSize = formula.Tokens.size();
+    in.Length = formula.Tokens.size();
+    in.Row = row;
+    in.Col = col;
+    in.RelativeMode = true;
+    tokens = std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
+  }
   if (!tokens) return {};
   TFormulaTextOptions options;
   options.MaxStringLength = 255;
@@ -135,7 +193,52 @@ std::u16string TConditionalFormatRuleDXF::GetTextRuleText(IFormulaWorkbook& work
       if (!text.empty() && text[0] != u'=') return text;
     }
   }
+  if (Formula1.Parsed && Formula1.Parsed->Count() == 1) {
+    if (auto* str = dynamic_cast<const TStrDataToken*>(Formula1.Parsed->GetToken(0))) {
+      const std::u16string& text = str->GetText();
+      if (!text.empty() && text[0] != u'=') return text;
+    }
+  }
   return RuleFormulaText(Formula1, workbook, row, col);
+}
+
+namespace {
+void ShiftValues(TConditionalFormatValueListDXF& values, int32_t rowDelta, int32_t colDelta) {
+  for (TConditionalFormatValueObjectDXF& v : values) v.Formula.ShiftRelativeRefs(rowDelta, colDelta);
+}
+}  // namespace
+
+void TConditionalFormatRuleDXF::OffsetFormulas(int32_t rowDelta, int32_t colDelta) {
+  Formula1.ShiftRelativeRefs(rowDelta, colDelta);
+  Formula2.ShiftRelativeRefs(rowDelta, colDelta);
+  if (DataBarDef) ShiftValues(DataBarDef->Values, rowDelta, colDelta);
+  if (IconSetDef) ShiftValues(IconSetDef->Values, rowDelta, colDelta);
+  if (ColorScaleDef) ShiftValues(ColorScaleDef->Values, rowDelta, colDelta);
+}
+
+void TConditionalFormatRuleDXF::CopyX14Settings(TConditionalFormatRuleDXF& source) {
+  if (source.RuleType != RuleType) return;
+  if (RuleType == TConditionalFormatKind::DataBar && DataBarDef && source.DataBarDef) {
+    TConditionalFormatDefDataBarDXF& d = *DataBarDef;
+    TConditionalFormatDefDataBarDXF& s = *source.DataBarDef;
+    d.Border = s.Border;
+    d.Gradient = s.Gradient;
+    d.Direction = s.Direction;
+    d.NegativeBarColorSameAsPositive = s.NegativeBarColorSameAsPositive;
+    d.NegativeBarBorderColorSameAsPositive = s.NegativeBarBorderColorSameAsPositive;
+    d.AxisPosition = s.AxisPosition;
+    d.BorderColor = s.BorderColor;
+    d.NegativeFillColor = s.NegativeFillColor;
+    d.NegativeBorderColor = s.NegativeBorderColor;
+    d.AxisColor = s.AxisColor;
+    d.Values = std::move(s.Values);
+    s.Values.clear();
+    d.MinLength = s.MinLength;
+    d.MaxLength = s.MaxLength;
+  } else if (RuleType == TConditionalFormatKind::IconSet && IconSetDef && source.IconSetDef) {
+    IconSetDef->IconSet = source.IconSetDef->IconSet;
+    IconSetDef->CustomIcons = source.IconSetDef->CustomIcons;
+  }
 }
 
 void TConditionalFormatDXF::UpdateBounds() {
@@ -160,6 +263,7 @@ const TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) c
 TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) {
   if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
   indexDirty_ = true;  // the caller may change the ranges or rules
+  ++version_;
   return items_[static_cast<size_t>(index)];
 }
 
@@ -168,6 +272,7 @@ int32_t TConditionalFormatDXFList::Add(TConditionalFormatDXF format) {
   items_.push_back(std::move(format));
   prioritiesDirty_ = true;
   indexDirty_ = true;
+  ++version_;
   return Count() - 1;
 }
 
@@ -175,18 +280,55 @@ void TConditionalFormatDXFList::SetItem(int32_t index, TConditionalFormatDXF for
   GetItem(index) = std::move(format);
   items_[static_cast<size_t>(index)].UpdateBounds();
   indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::Delete(int32_t index) {
   GetItem(index);
   items_.erase(items_.begin() + index);
   indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::Clear() {
   items_.clear();
   prioritiesDirty_ = false;
   indexDirty_ = true;
+  ++version_;
+}
+
+int32_t TConditionalFormatDXFList::AddFromRules(bool pivot, std::vector<TConditionalFormatRuleDXF> rules,
+                                                std::vector<TExcelRange> ranges) {
+  TConditionalFormatDXF format;
+  format.Pivot = pivot;
+  format.Rules = std::move(rules);
+  format.Ranges = std::move(ranges);
+  return Add(std::move(format));
+}
+
+void TConditionalFormatDXFList::RegisterRuleIds(int32_t formatIndex) {
+  const std::vector<TConditionalFormatRuleDXF>& rules = GetItem(formatIndex).Rules;
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (!rules[i].Id.empty())
+      ruleIds_[StrToUpperInvariant(rules[i].Id)] = {formatIndex, static_cast<int32_t>(i)};
+}
+
+void TConditionalFormatDXFList::MergeX14Rules(bool pivot, std::vector<TExcelRange> ranges,
+                                              std::vector<TConditionalFormatRuleDXF> rules) {
+  std::vector<TConditionalFormatRuleDXF> kept;
+  for (TConditionalFormatRuleDXF& rule : rules) {
+    auto it = rule.Id.empty() ? ruleIds_.end() : ruleIds_.find(StrToUpperInvariant(rule.Id));
+    if (it != ruleIds_.end() && it->second.first < Count() &&
+        it->second.second <
+            static_cast<int32_t>(items_[static_cast<size_t>(it->second.first)].Rules.size())) {
+      items_[static_cast<size_t>(it->second.first)]
+          .Rules[static_cast<size_t>(it->second.second)]
+          .CopyX14Settings(rule);
+      continue;
+    }
+    kept.push_back(std::move(rule));
+  }
+  if (!kept.empty()) AddFromRules(pivot, std::move(kept), std::move(ranges));
 }
 
 void TConditionalFormatDXFList::FixPriorities() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace workbook {
 
 class IFormulaWorkbook;
 class IFormulaCells;
+class TParsedTokenList;
 
 enum class TConditionalFormatKind : int32_t {
   Expression = 0,
@@ -113,23 +115,44 @@ enum class TCondFmtTemplate : int32_t {
   BelowOrEqualToAverage = 30
 };
 
-// A formula of a rule or value object: BIFF8 token bytes, relative to the first cell of the format.
+// A formula of a rule or value object: BIFF8 token bytes, relative to the first cell of the format;
+// or, for a formula given as text (xlsx files, the workbook interface), its parsed tokens with the
+// relative references as offsets from that cell (shared between copies, never changed).
 struct TRuleFormula {
   std::vector<uint8_t> Tokens;
+  std::shared_ptr<const TParsedTokenList> Parsed;
   bool Present = false;
   static TRuleFormula FromBytes(const uint8_t* data, size_t size) {
-    return TRuleFormula{std::vector<uint8_t>(data, data + size), size > 0};
+    return TRuleFormula{std::vector<uint8_t>(data, data + size), nullptr, size > 0};
   }
   // A one-token formula holding a number constant.
   static TRuleFormula FromNumber(double value);
   // A one-token formula holding a text constant (at most 255 characters, else core error 168).
   static TRuleFormula FromText(const std::u16string& text);
+  // Takes the tokens over; nil or an empty list gives no formula.
+  static TRuleFormula FromTokens(std::unique_ptr<TParsedTokenList> tokens);
   void Clear() {
     Tokens.clear();
+    Parsed.reset();
     Present = false;
   }
-  bool operator==(const TRuleFormula& o) const = default;
+  // The relative references of the parsed tokens moved by the deltas, wrapped into the sheet's rows
+  // and columns (a new list; copies keep theirs). The byte form is left as it is.
+  void ShiftRelativeRefs(int32_t rowDelta, int32_t colDelta);
+  // The bytes, or the parsed tokens token by token.
+  bool operator==(const TRuleFormula& o) const;
 };
+
+// A formula text parsed as a rule formula at the cell (row, col): with fromXlsx the text comes without
+// its "=" (as xlsx files store it). An empty text gives no formula. usesExternSheets becomes true when
+// the formula refers to other sheets. A text the formula reader rejects raises its error.
+TRuleFormula ParseRuleFormula(IFormulaWorkbook* workbook, const std::u16string& text, int32_t row,
+                              int32_t col, bool fromXlsx, bool& usesExternSheets);
+
+// The formula's tokens with the relative references as offsets from the cell tested; nil without a
+// formula. Bytes the formula reader cannot read raise its error.
+std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& formula,
+                                                          IFormulaWorkbook& workbook);
 
 // The text of a formula for the cell (0-based) the format is tested on, with its leading "=";
 // empty without a formula. Bytes the formula reader cannot read raise its error.
@@ -249,6 +272,13 @@ struct TConditionalFormatRuleDXF {
     Formula1.Clear();
     Formula2.Clear();
   }
+  // Moves the relative references of both formulas and of every value object by the deltas (parsed
+  // forms only; wrapped as in xlsx files).
+  void OffsetFormulas(int32_t rowDelta, int32_t colDelta);
+  // Takes over what an x14 extension rule of the same kind adds to this rule: for data bars the x14
+  // options, the border, negative and axis colours, the value objects (moved out of source) and the
+  // lengths (the bar colour and show-value stay); for icon sets the icon set and the custom icons.
+  void CopyX14Settings(TConditionalFormatRuleDXF& source);
 };
 
 // One conditional format of a sheet: its ranges (0-based, inclusive) and rules in file order.
@@ -287,14 +317,34 @@ class TConditionalFormatDXFList {
   void Delete(int32_t index);
   void Clear();
 
+  // A new format of the rules and ranges, appended with Add.
+  int32_t AddFromRules(bool pivot, std::vector<TConditionalFormatRuleDXF> rules,
+                       std::vector<TExcelRange> ranges);
+
+  // The x14 merge of an xlsx sheet. RegisterRuleIds enters the rules with an id of the format at the
+  // index (ids compared without regard to case; a later rule replaces an earlier one with its id).
+  // MergeX14Rules: each x14 rule whose id is registered completes that rule (CopyX14Settings) and is
+  // dropped; the others, if any, become a new format of the ranges. ClearRuleIds ends the merge.
+  void RegisterRuleIds(int32_t formatIndex);
+  void MergeX14Rules(bool pivot, std::vector<TExcelRange> ranges,
+                     std::vector<TConditionalFormatRuleDXF> rules);
+  void ClearRuleIds() { ruleIds_.clear(); }
+
   // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
   // priorities of the sheet are made distinct first (equal ones keep their file order).
   std::vector<TRuleAndExcelRange> FindRulesForCell(int32_t row, int32_t col);
+  // Counts the changes of the list (and InvalidateStatistics calls): what evaluated rules keep of
+  // the cells is stale once it moved.
+  int64_t Version() const { return version_; }
+  void InvalidateStatistics() { ++version_; }
 
  private:
+  int64_t version_ = 0;
   void FixPriorities();
   void RebuildIndex();
   std::vector<TConditionalFormatDXF> items_;
+  // Upper-cased rule id -> format and rule index, while an xlsx sheet's x14 rules are merged.
+  std::map<std::u16string, std::pair<int32_t, int32_t>> ruleIds_;
   bool prioritiesDirty_ = false;
   bool indexDirty_ = true;
   TQuadTree<TExcelRangeAndRules> index_;
