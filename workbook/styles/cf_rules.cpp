@@ -324,6 +324,7 @@ void TConditionalFormatDXFList::MergeX14Rules(bool pivot, std::vector<TExcelRang
       items_[static_cast<size_t>(it->second.first)]
           .Rules[static_cast<size_t>(it->second.second)]
           .CopyX14Settings(rule);
+      ++version_;
       continue;
     }
     kept.push_back(std::move(rule));
