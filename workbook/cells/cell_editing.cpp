@@ -378,15 +378,17 @@ void TCellList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount,
     const int32_t sheet = info.DestSheet, own = info.OwnSheet();
     if (rowCount != 0) {
       const bool whole = SpansAllColumns(range);
-      ArrangeReferences(TStructuralEdit::Rows(sheet, range.Top, rowCount * range.RowCount(),
-                                              whole ? 0 : range.Left, whole ? WbConsts::MaxColumnIndex : range.Right),
-                        own);
+      ArrangeReferences(
+          TStructuralEdit::Rows(sheet, range.Top, rowCount * range.RowCount(), whole ? 0 : range.Left,
+                                whole ? WbConsts::MaxColumnIndex : range.Right),
+          own);
     }
     if (colCount != 0) {
       const bool whole = SpansAllRows(range);
-      ArrangeReferences(TStructuralEdit::Cols(sheet, range.Left, colCount * range.ColCount(),
-                                              whole ? 0 : range.Top, whole ? WbConsts::MaxRowIndex : range.Bottom),
-                        own);
+      ArrangeReferences(
+          TStructuralEdit::Cols(sheet, range.Left, colCount * range.ColCount(), whole ? 0 : range.Top,
+                                whole ? WbConsts::MaxRowIndex : range.Bottom),
+          own);
     }
   }
   TBaseRowColList::ArrangeInsertRange(range, rowCount, colCount, info);

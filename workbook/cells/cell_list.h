@@ -116,7 +116,8 @@ class ICellFormulaFactory {
                                         int32_t colOffset) = 0;
   // The formula (sitting on the 0-based sheet formulaSheet) follows a structural edit: its references
   // into the edited sheet, its ARRAY and TABLE records and, on the edited sheet, its own position.
-  virtual void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit, int32_t formulaSheet) = 0;
+  virtual void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,
+                              int32_t formulaSheet) = 0;
   virtual int32_t FormulaRow(const TFormulaCellRecord& record) const = 0;
   virtual int32_t FormulaCol(const TFormulaCellRecord& record) const = 0;
   // Where the formula's cell now is (after its row or column moved).

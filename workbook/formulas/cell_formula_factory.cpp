@@ -117,7 +117,8 @@ void TCellFormulaFactory::ArrangeFormula(TFormulaCellRecord& record, const TStru
                                          int32_t formulaSheet) {
   TFormulaRecord& f = AsFormula(record);
   const bool onSheet = formulaSheet >= 0 && formulaSheet == edit.Sheet;
-  if (TParsedTokenList* tokens = f.Tokens()) ArrangeTokens(*tokens, edit, {formulaSheet, f.Row, f.Col}, workbook_);
+  if (TParsedTokenList* tokens = f.Tokens())
+    ArrangeTokens(*tokens, edit, {formulaSheet, f.Row, f.Col}, workbook_);
   if (TArrayRecord* array = f.ArrayRecord()) {
     const TXlsCellRange& r = array->Range;
     if (TParsedTokenList* tokens = array->Tokens())

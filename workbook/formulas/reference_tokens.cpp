@@ -41,11 +41,13 @@ bool SameArea(const TAreaToken& a, const TAreaToken& b) {
 
 // Offset rule of the N forms: absolute coordinates as stored (plus delta unless kept), relative
 // ones resolved against the base cell and folded into the engine's sheet.
-int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta, int32_t kind) {
+int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepRow ? row : row + delta;
   return WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(row) + baseRow + delta), kind);
 }
-int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta, int32_t kind) {
+int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepCol ? col : col + delta;
   return WrapColIndex(static_cast<int32_t>(static_cast<int64_t>(col) + baseCol + delta), kind);
 }

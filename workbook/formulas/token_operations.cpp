@@ -190,7 +190,8 @@ bool ArrangeTokens(TParsedTokenList& tokens, const TStructuralEdit& edit, const 
     TRefBox box = ReadBox(*ref, place.Row, place.Col);
     TEditResult result = TEditResult::Unchanged;
     if (onSheet) {
-      result = IsSingleCell(base) ? ArrangeCell(edit, box.R1, box.C1) : ArrangeArea(edit, box.R1, box.C1, box.R2, box.C2);
+      result = IsSingleCell(base) ? ArrangeCell(edit, box.R1, box.C1)
+                                  : ArrangeArea(edit, box.R1, box.C1, box.R2, box.C2);
       if (IsSingleCell(base)) {
         box.R2 = box.R1;
         box.C2 = box.C1;
@@ -230,14 +231,18 @@ void ArrangeCopiedTokens(TParsedTokenList& tokens, int32_t rowOffset, int32_t co
     auto row = [&](int32_t& v, bool absolute) {
       if (absolute) return;
       const int64_t n = static_cast<int64_t>(v) + rowOffset;
-      if (n < 0 || n > WbConsts::MaxRowIndex) off = true;
-      else v = static_cast<int32_t>(n);
+      if (n < 0 || n > WbConsts::MaxRowIndex)
+        off = true;
+      else
+        v = static_cast<int32_t>(n);
     };
     auto col = [&](int16_t& v, bool absolute) {
       if (absolute) return;
       const int64_t n = static_cast<int64_t>(v) + colOffset;
-      if (n < 0 || n > WbConsts::MaxColumnIndex) off = true;
-      else v = static_cast<int16_t>(n);
+      if (n < 0 || n > WbConsts::MaxColumnIndex)
+        off = true;
+      else
+        v = static_cast<int16_t>(n);
     };
     if (auto* r = dynamic_cast<TRefToken*>(ref)) {
       row(r->Row, r->RowAbsolute);

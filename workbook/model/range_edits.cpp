@@ -53,8 +53,8 @@ void TWorkbook::ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edit
   Globals->Names.ArrangeReferences(edit, this);
 }
 
-void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
-                                   int32_t rowCount, int32_t colCount, int32_t copyMode) {
+void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow,
+                                   int32_t destCol, int32_t rowCount, int32_t colCount, int32_t copyMode) {
   const int32_t maxRow = WbConsts::MaxRowIndex, maxCol = WbConsts::MaxColumnIndex;
   const int64_t h = static_cast<int64_t>(range.Bottom) - range.Top + 1;
   const int64_t w = static_cast<int64_t>(range.Right) - range.Left + 1;
@@ -97,15 +97,16 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t s
   const bool rows = shiftMode == 2 || shiftMode == 4;
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
-  const TStructuralEdit e = rows ? RowEdit(sheet, range, -range.RowCount()) : ColEdit(sheet, range, -range.ColCount());
+  const TStructuralEdit e =
+      rows ? RowEdit(sheet, range, -range.RowCount()) : ColEdit(sheet, range, -range.ColCount());
   ArrangeSheetParts(s, e, range);
   ArrangeOtherReferences(e, sheet);
 }
 
 void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                           bool moveReferences) {
-  if (range.IsNull() || range.Top < 0 || range.Left < 0 || range.Bottom < range.Top || range.Right < range.Left ||
-      newRow < 0 || newCol < 0 ||
+  if (range.IsNull() || range.Top < 0 || range.Left < 0 || range.Bottom < range.Top ||
+      range.Right < range.Left || newRow < 0 || newCol < 0 ||
       static_cast<int64_t>(newRow) + range.Bottom - range.Top > WbConsts::MaxRowIndex ||
       static_cast<int64_t>(newCol) + range.Right - range.Left > WbConsts::MaxColumnIndex)
     RaiseXlsAdapterError(45);

@@ -67,7 +67,8 @@ class TWorkbook final : public IFormulaWorkbook {
   void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode);
   // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
   // references to the moved cells follow them. A range that does not fit is xls error 45.
-  void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol, bool moveReferences);
+  void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                 bool moveReferences);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.

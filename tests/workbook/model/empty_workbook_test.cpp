@@ -116,8 +116,9 @@ TEST(EmptyWorkbook, ModernTemplatesCarryTheOfficeTheme) {
     for (size_t p = 0; p + 4 <= book.size();) {
       const int id = book[p] | (book[p + 1] << 8), size = book[p + 2] | (book[p + 3] << 8);
       ASSERT_LE(p + 4 + static_cast<size_t>(size), book.size());
-      if (id == 0x0896) themes.emplace_back(book.begin() + static_cast<std::ptrdiff_t>(p + 4),
-                                            book.begin() + static_cast<std::ptrdiff_t>(p + 4 + size));
+      if (id == 0x0896)
+        themes.emplace_back(book.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                            book.begin() + static_cast<std::ptrdiff_t>(p + 4 + size));
       p += 4 + static_cast<size_t>(size);
       if (id == 0x000A) break;  // the globals end here
     }

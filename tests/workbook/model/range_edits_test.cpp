@@ -122,7 +122,10 @@ std::vector<TEditCase> Cases() {
        "=Data!$B$2"},
       {"rows 1 to 6 deleted: whole areas fail",
        [](TWorkbook& b) { b.DeleteRange(0, WholeRows(0, 5), 2); },
-       {{0, 3, 7, "=#REF!"}, {0, 4, 7, "=SUM(#REF!)"}, {1, 1, 2, "=SUM(Data!#REF!)"}, {1, 2, 2, "=Data!#REF!*A1"}},
+       {{0, 3, 7, "=#REF!"},
+        {0, 4, 7, "=SUM(#REF!)"},
+        {1, 1, 2, "=SUM(Data!#REF!)"},
+        {1, 2, 2, "=Data!#REF!*A1"}},
        "=Data!#REF!",
        "=Data!#REF!"},
       {"a column inserted at A",
@@ -198,9 +201,10 @@ TEST(RangeEdits, MergedRangesArraysAndTables) {
   TSheet& data = book.Sheet(0);
   data.MergedCells.Add(TXlsCellRange::Create(10, 0, 11, 1));  // A11:B12
   data.MergedCells.Add(TXlsCellRange::Create(3, 4, 3, 5));    // E4:F4, deleted below
-  data.Cells.SetCellValue(20, 0,
-                          TCellValue::FromFormula(TFormula::Create(u"{=TABLE(A1,B11)}", {}, TFormulaSpan::Create(2, 2, true))),
-                          -1);
+  data.Cells.SetCellValue(
+      20, 0,
+      TCellValue::FromFormula(TFormula::Create(u"{=TABLE(A1,B11)}", {}, TFormulaSpan::Create(2, 2, true))),
+      -1);
   book.InsertAndCopyRange(0, WholeRows(1, 1), 1, 0, 3, 0, 2);  // three rows at row 2
   EXPECT_EQ(data.MergedCells.Count(), 2);
   EXPECT_EQ(data.MergedCells.Item(0), TXlsCellRange::Create(13, 0, 14, 1));
