@@ -1599,6 +1599,45 @@ void TWorkbook::SetSheetName(int sheet, std::u16string_view name) {
   FGlobals->BoundSheets().SetSheetName(sheet, name);
 }
 
+bool TWorkbookGlobals::IsValidRangeName(std::u16string_view name, int32_t& optionFlags) {
+  if (name.empty() || name.size() > 254) return false;
+  if (name == u"R" || name == u"r") return false;
+  if (name.size() == 1 && name[0] <= 13) {
+    optionFlags |= 0x20;
+    return true;
+  }
+  for (char16_t c : name) {
+    const bool bad = c <= 0x2F || (c >= 0x3A && c <= 0x3E) || c == 0x40 || c == 0x5B || c == 0x5D ||
+                     c == 0x7B || c == 0x7D || c == 0x7E || (c >= 0x7F && c <= 0xBF && c != 0xB5);
+    if (bad) return false;
+  }
+  if (name[0] < u'A') return false;
+  auto asciiLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  if (!asciiLetter(name[0])) return true;
+  // One or two letters followed only by digits read as a cell.
+  size_t letters = 0;
+  while (letters < name.size() && asciiLetter(name[letters])) ++letters;
+  if (letters > 2 || letters == name.size()) return true;
+  for (size_t i = letters; i < name.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return true;
+  }
+  return false;
+}
+
+void TWorkbookGlobals::CheckInternalNames(int32_t optionFlags) {
+  if (optionFlags & 0x20) DeleteCountry();
+}
+
+void TWorkbookGlobals::DeleteCountry() {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] && FRecords[i]->Id == 0x008C) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+      return;
+    }
+  }
+}
+
 void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {
   for (int i = FNames.Count() - 1; i >= 0; --i) {
     TNameRecord* n = FNames.Name(i);

@@ -71,6 +71,15 @@ class TWorkbookGlobals : public TFormulaReferences {
   void AddRecord(std::unique_ptr<TBaseRecord> record);
   // Adds a defined name, replacing one of the same text and scope.
   void AddName(std::unique_ptr<TNameRecord> name);
+  // Whether a text may name a defined name: 1 to 254 characters; not "R" or "r"; none of the control
+  // characters, the blank and the punctuation U+0021-U+002F, U+003A-U+003E, "@", "[", "]", "{", "}", "~"
+  // and U+007F-U+00BF (except U+00B5); a first character from "A" on; not one or two ASCII letters
+  // followed only by digits (a cell). A single character up to U+000D is a built-in name: valid, and
+  // bit 0x20 is set in the option flags.
+  static bool IsValidRangeName(std::u16string_view name, int32_t& optionFlags);
+  // After a built-in name (option flag 0x20) was added, the last COUNTRY record goes (DeleteCountry).
+  void CheckInternalNames(int32_t optionFlags);
+  void DeleteCountry();
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
