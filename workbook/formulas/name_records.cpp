@@ -115,6 +115,17 @@ TBaseRecord* TNameRecord::NewInstanceCopy() const {
   return r.release();
 }
 
+bool TNameRecord::RefersToNoSheet() const {
+  for (int32_t i = 0; i < tokens_->Count(); ++i) {
+    const TBaseParsedToken* t = tokens_->GetToken(i);
+    const int32_t base = t->GetBaseId();
+    if ((base == ptg::Ref3d || base == ptg::Area3d || base == ptg::RefErr3d || base == ptg::AreaErr3d) &&
+        (t->GetExternSheet() < 0 || t->GetExternSheet() == 0xFFFF))
+      return true;
+  }
+  return false;
+}
+
 void TNameRecord::SetTokens(TParsedTokenList* tokens) {
   tokens_.reset(tokens != nullptr ? tokens : new TParsedTokenList());
 }
@@ -285,6 +296,11 @@ std::u16string TNameRecordList::GetNameText(int32_t index, bool fileForm) const 
   bool builtIn = false;
   if (IsValidDefinedName(r->Name, builtIn)) return r->Name;
   return TCellAddress::QuoteSheetName(r->Name);
+}
+
+void TNameRecordList::ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook) {
+  for (auto& r : records_)
+    if (r) ArrangeTokens(r->Tokens(), edit, TFormulaPlace{}, workbook);
 }
 
 }  // namespace workbook

@@ -41,13 +41,15 @@ bool SameArea(const TAreaToken& a, const TAreaToken& b) {
 
 // Offset rule of the N forms: absolute coordinates as stored (plus delta unless kept), relative
 // ones resolved against the base cell and folded into the engine's sheet.
-int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) {
+int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepRow ? row : row + delta;
-  return WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(row) + baseRow + delta), 2);
+  return WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(row) + baseRow + delta), kind);
 }
-int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) {
+int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepCol ? col : col + delta;
-  return WrapColIndex(static_cast<int32_t>(static_cast<int64_t>(col) + baseCol + delta), 2);
+  return WrapColIndex(static_cast<int32_t>(static_cast<int64_t>(col) + baseCol + delta), kind);
 }
 
 }  // namespace
@@ -98,19 +100,21 @@ bool TRefToken::SameToken(const TBaseParsedToken* other) const {
 
 TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute, int32_t kind)
     : TRefToken(id, WrapRowOffset(row, rowAbsolute, kind), WrapColOffset(col, colAbsolute, kind), rowAbsolute,
-                colAbsolute) {}
+                colAbsolute) {
+  WrapKind = kind;
+}
 
 TBaseParsedToken* TRefNToken::Clone() const {
-  return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+  return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, WrapKind);
 }
 
 int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                               int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TRefNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                               int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 TBaseRefToken* TRefNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
@@ -139,19 +143,21 @@ bool TRef3dToken::SameToken(const TBaseParsedToken* other) const {
 TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute,
                            bool colAbsolute, int32_t kind)
     : TRef3dToken(id, externSheet, WrapRowOffset(row, rowAbsolute, kind),
-                  WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
+                  WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {
+  WrapKind = kind;
+}
 
 TBaseParsedToken* TRef3dNToken::Clone() const {
-  return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
+  return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, WrapKind);
 }
 
 int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                 int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TRef3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                 int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 void TRef3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {
@@ -187,21 +193,22 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
                          int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute, int32_t kind)
     : TAreaToken(id, row1, FoldCol(col1, col1Absolute, kind), row1Absolute, col1Absolute, row2,
                  FoldCol(col2, col2Absolute, kind), row2Absolute, col2Absolute) {
+  WrapKind = kind;
   FoldOffsets(kind);
 }
 
 TBaseParsedToken* TAreaNToken::Clone() const {
   return new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute,
-                         2);
+                         WrapKind);
 }
 
 int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TAreaNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 TBaseRefToken* TAreaNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
@@ -248,21 +255,22 @@ TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int3
                              bool col2Absolute, int32_t kind)
     : TArea3dToken(id, externSheet, row1, FoldCol(col1, col1Absolute, kind), row1Absolute, col1Absolute, row2,
                    FoldCol(col2, col2Absolute, kind), row2Absolute, col2Absolute) {
+  WrapKind = kind;
   FoldOffsets(kind);
 }
 
 TBaseParsedToken* TArea3dNToken::Clone() const {
   return new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
-                           Col2Absolute, 2);
+                           Col2Absolute, WrapKind);
 }
 
 int32_t TArea3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                  int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TArea3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                  int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 void TArea3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {

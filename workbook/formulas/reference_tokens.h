@@ -33,6 +33,9 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual void MakeRefError() = 0;
 
   int32_t Id;
+  // N forms: the sheet their relative parts wrap in (the file-format kind they were read with), so
+  // that an offset read from a BIFF8 file names the same cell of a 65536-row sheet when shown.
+  int32_t WrapKind = 2;
 
  protected:
   TBaseRefToken(const TBaseRefToken&) = default;

@@ -206,7 +206,12 @@ bool Evaluate(const TParsedTokenList& tokens, const TConditionalFormatApplyConte
     } else if (base == ptg::Ref || base == ptg::RefN) {
       auto* r = dynamic_cast<const TRefToken*>(t);
       if (!r) return false;
-      stack.push_back(CellValueAt(context.Cells, r->GetRow(row), r->GetCol(col)));
+      // Relative parts wrap around the sheet, as formulas written for cell A1 reach left and up.
+      const int32_t rr =
+          ((r->GetRow(row) % WbConsts::MaxRowCount) + WbConsts::MaxRowCount) % WbConsts::MaxRowCount;
+      const int32_t cc =
+          ((r->GetCol(col) % WbConsts::MaxColumnCount) + WbConsts::MaxColumnCount) % WbConsts::MaxColumnCount;
+      stack.push_back(CellValueAt(context.Cells, rr, cc));
     } else if (base == ptg::RefErr) {
       stack.push_back(ErrorValue(0x17));
     } else if (base == ptg::Paren || base == ptg::Attr) {
