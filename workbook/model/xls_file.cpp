@@ -449,6 +449,8 @@ TWorkbook& TXlsFile::CheckOpen() const {
   return *workbook_;
 }
 
+IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }
+
 int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
 
 int32_t TXlsFile::GetActiveSheet() const {

@@ -159,6 +159,8 @@ class TXlsFile : public IProtectionOwner {
   TSheet& GetSheet(int32_t sheet) const;
   // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
+  // What formula texts of the file are written against (engine error 2 without a file).
+  IFormulaWorkbook& FormulaWorkbook() const;
 
   // The active sheet's view, sizes and print settings (engine error 2 without a file). Rows and
   // columns are 1-based.
