@@ -4,6 +4,7 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/named_range.h"
+#include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/text_utils.h"
@@ -72,6 +73,10 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
       // loading reports it; otherwise the conversion raises).
       r->tokens_ = ParseBiff8Formula(workbook, in);
       if (!r->tokens_) r->tokens_ = std::make_unique<TParsedTokenList>();
+      // Relative parts are offsets in the file's sheet: they wrap there when the name is shown.
+      for (int32_t i = 0; i < r->tokens_->Count(); ++i)
+        if (auto* ref = dynamic_cast<TBaseRefToken*>(r->tokens_->GetToken(i)); ref && ref->IsRelativeForm())
+          ref->WrapKind = 1;
     }
     pos += formulaSize;
     std::u16string* texts[4] = {&r->CustomMenu, &r->Description, &r->HelpTopic, &r->StatusBar};

@@ -100,12 +100,12 @@ bool TRefToken::SameToken(const TBaseParsedToken* other) const {
 
 TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute, int32_t kind)
     : TRefToken(id, WrapRowOffset(row, rowAbsolute, kind), WrapColOffset(col, colAbsolute, kind), rowAbsolute,
-                colAbsolute) {
-  WrapKind = kind;
-}
+                colAbsolute) {}
 
 TBaseParsedToken* TRefNToken::Clone() const {
-  return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, WrapKind);
+  auto* t = new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -143,12 +143,12 @@ bool TRef3dToken::SameToken(const TBaseParsedToken* other) const {
 TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute,
                            bool colAbsolute, int32_t kind)
     : TRef3dToken(id, externSheet, WrapRowOffset(row, rowAbsolute, kind),
-                  WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {
-  WrapKind = kind;
-}
+                  WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
 
 TBaseParsedToken* TRef3dNToken::Clone() const {
-  return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, WrapKind);
+  auto* t = new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -193,13 +193,14 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
                          int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute, int32_t kind)
     : TAreaToken(id, row1, FoldCol(col1, col1Absolute, kind), row1Absolute, col1Absolute, row2,
                  FoldCol(col2, col2Absolute, kind), row2Absolute, col2Absolute) {
-  WrapKind = kind;
   FoldOffsets(kind);
 }
 
 TBaseParsedToken* TAreaNToken::Clone() const {
-  return new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute,
-                         WrapKind);
+  auto* t =
+      new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -255,13 +256,14 @@ TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int3
                              bool col2Absolute, int32_t kind)
     : TArea3dToken(id, externSheet, row1, FoldCol(col1, col1Absolute, kind), row1Absolute, col1Absolute, row2,
                    FoldCol(col2, col2Absolute, kind), row2Absolute, col2Absolute) {
-  WrapKind = kind;
   FoldOffsets(kind);
 }
 
 TBaseParsedToken* TArea3dNToken::Clone() const {
-  return new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
-                           Col2Absolute, WrapKind);
+  auto* t = new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
+                              Row2Absolute, Col2Absolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TArea3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,

@@ -33,8 +33,9 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual void MakeRefError() = 0;
 
   int32_t Id;
-  // N forms: the sheet their relative parts wrap in (the file-format kind they were read with), so
-  // that an offset read from a BIFF8 file names the same cell of a 65536-row sheet when shown.
+  // N forms: the sheet their relative parts wrap in when resolved at a cell (a file-format kind). The
+  // engine's sheet unless set: names read from a BIFF8 file set 1, so that an offset near the edge
+  // names the cell of the file's 65536 x 256 sheet it named there.
   int32_t WrapKind = 2;
 
  protected:
