@@ -45,6 +45,19 @@ class DesignEventFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only these events concern the tab; the main window is not touched for others (some arrive while
+    // the windows are being taken down).
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        break;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
     try {
       if (watched == main_->CMBDATATBL2 || watched == main_->CMBDATATBL2->lineEdit()) {
         if (event->type() == QEvent::FocusIn) main_->CMBDATATBL2Enter();

@@ -24,25 +24,31 @@ namespace {
 // Calls back on GridExl1's clicks and keys (the selected cell) and double-clicks (a picture).
 class ViewSheetGridEvents : public QObject {
  public:
-  explicit ViewSheetGridEvents(TTesselyn1* main) : QObject(main), main_(main) {}
+  ViewSheetGridEvents(TTesselyn1* main, sheetgrid::TSheetGrid* grid)
+      : QObject(grid), main_(main), grid_(grid) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only clicks and keys concern the panel; the main window is not touched for other events (some
+    // arrive while the windows are being taken down).
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
+        type != QEvent::KeyRelease)
+      return QObject::eventFilter(watched, event);
     try {
-      sheetgrid::TSheetGrid* grid = main_->GridExl1;
-      if (watched == grid->viewport()) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+      if (watched == grid_->viewport()) {
+        if (type == QEvent::MouseButtonDblClick) {
           // The double-clicked cell becomes the selected one (the grid's own editing is not started).
           int col = 0, row = 0;
-          if (grid->CellAt(static_cast<QMouseEvent*>(event)->position().toPoint(), col, row))
-            grid->SetCurrent(col, row);
-          main_->GridExl1SelectCell(grid->Col(), grid->Row());
+          if (grid_->CellAt(static_cast<QMouseEvent*>(event)->position().toPoint(), col, row))
+            grid_->SetCurrent(col, row);
+          main_->GridExl1SelectCell(grid_->Col(), grid_->Row());
           main_->GridExl1DblClick();
           return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease) main_->GridExl1SelectCell(grid->Col(), grid->Row());
-      } else if (watched == grid && event->type() == QEvent::KeyRelease) {
-        main_->GridExl1SelectCell(grid->Col(), grid->Row());
+        if (type == QEvent::MouseButtonRelease) main_->GridExl1SelectCell(grid_->Col(), grid_->Row());
+      } else if (watched == grid_ && type == QEvent::KeyRelease) {
+        main_->GridExl1SelectCell(grid_->Col(), grid_->Row());
       }
     } catch (...) {
       ui::ShowException(std::current_exception());
@@ -53,13 +59,14 @@ class ViewSheetGridEvents : public QObject {
 
  private:
   TTesselyn1* main_;
+  sheetgrid::TSheetGrid* grid_;
 };
 
 }  // namespace
 
 void TTesselyn1::ConnectViewSheetGrid() {
   connect(Panel3->ApplyBtn, &QPushButton::clicked, this, ui::Guard([this] { TApplyGrdExl1BtnClick(); }));
-  auto* events = new ViewSheetGridEvents(this);
+  auto* events = new ViewSheetGridEvents(this, GridExl1);
   GridExl1->viewport()->installEventFilter(events);
   GridExl1->installEventFilter(events);
 }

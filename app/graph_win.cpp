@@ -271,7 +271,11 @@ void TGraphs1::TGoBtnClick() {
     ~EndUpdate() { view->setUpdatesEnabled(true); }
   } endUpdate{Chart1};
   chart->removeAllSeries();
-  for (QAbstractAxis* a : chart->axes()) chart->removeAxis(a);
+  // The chart hands removed axes back to the caller.
+  for (QAbstractAxis* a : chart->axes()) {
+    chart->removeAxis(a);
+    delete a;
+  }
   if (CMBXAXIS->currentIndex() < 0 || CMBYAXIS->currentIndex() < 0)
     throw std::runtime_error("Select the columns of the X and Y axes first.");
   const QString xName = CMBXAXIS->currentText(), yName = CMBYAXIS->currentText();
