@@ -537,6 +537,7 @@ char16_t TOpenXmlReader::GetLocalNameChar() const { return Xml().GetLocalNameCha
 // ---------------------------------------------------------------- element text
 
 std::u16string TOpenXmlReader::ReadElementText() { return Xml().ReadElementString(); }
+void TOpenXmlReader::ReadElementText(std::u16string& text) { Xml().ReadElementString(text); }
 
 int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
 
@@ -553,7 +554,7 @@ TCellValue TOpenXmlReader::ReadElementCellValue() {
 // ---------------------------------------------------------------- attributes
 
 std::u16string TOpenXmlReader::GetAttribute(std::u16string_view name) const {
-  return Xml().GetAttribute(name);
+  return std::u16string(AttributeView(name));
 }
 
 std::u16string TOpenXmlReader::GetAttributeNs(std::u16string_view name,
@@ -583,34 +584,34 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
 }
 
 bool TOpenXmlReader::GetAttributeBool(std::u16string_view name, bool defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : ParseXmlBoolean(t);
 }
 
 std::optional<bool> TOpenXmlReader::GetAttributeNullableBool(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   if (t.empty()) return std::nullopt;
   return ParseXmlBoolean(t);
 }
 
 double TOpenXmlReader::GetAttributeDouble(std::u16string_view name, double defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToDoubleCulture(t, 0);
 }
 
 int32_t TOpenXmlReader::GetAttributeInt(std::u16string_view name, int32_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToIntCulture(t, 0);
 }
 
 std::optional<int32_t> TOpenXmlReader::GetAttributeNullableInt(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   if (t.empty()) return std::nullopt;
   return StrToIntCulture(t, 0);
 }
 
 int64_t TOpenXmlReader::GetAttributeInt64(std::u16string_view name, int64_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToInt64Culture(t, 0);
 }
 
