@@ -55,6 +55,12 @@ TBytes PlaceBytes(TBytes data, int32_t startOffset, int32_t extraRoom) {
   return out;
 }
 
+// Tested on every tag: the length first.
+inline bool IsAlternateContent(const std::u16string& localName) {
+  constexpr std::u16string_view kName = u"AlternateContent";
+  return localName.size() == kName.size() && std::u16string_view(localName) == kName;
+}
+
 bool IsSkippableTarget(const TRelationship& r) {
   return r.Target.empty() || r.Target == u"NULL" || r.IsExternal();
 }
@@ -335,7 +341,7 @@ bool TOpenXmlReader::XmlMove() { return xml_->Read(); }
 bool TOpenXmlReader::Read() {
   if (!xml_) return false;
   if (!XmlMove()) return false;
-  if (!xml_->IsEndElement() && xml_->LocalName() == u"AlternateContent") {
+  if (!xml_->IsEndElement() && IsAlternateContent(xml_->LocalName())) {
     if (alternateContentDepth_ > MaxAlternateContentDepth) RaiseInvalid();
     return EnterAlternateContent();
   }
@@ -388,7 +394,7 @@ bool TOpenXmlReader::SkipRestOfBlock() {
   // that their end tags do not end the outer block.
   int32_t nested = 0;
   while (true) {
-    const bool isBlock = xml_->LocalName() == u"AlternateContent";
+    const bool isBlock = IsAlternateContent(xml_->LocalName());
     if (isBlock && xml_->IsEndElement()) {
       if (nested == 0) break;
       --nested;

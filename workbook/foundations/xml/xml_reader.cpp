@@ -45,8 +45,9 @@ void TXmlReader::ClearAttributes() {
 }
 
 void TXmlReader::SetName(std::u16string_view raw) {
+  // Names of a part mostly differ in length or first letter: those are tested before the rest.
   auto same = [raw](const std::u16string& name) {
-    return name.size() == raw.size() &&
+    return name.size() == raw.size() && (raw.empty() || name[0] == raw[0]) &&
            std::memcmp(name.data(), raw.data(), raw.size() * sizeof(char16_t)) == 0;
   };
   if (same(names_[currentName_].Raw)) return;
