@@ -615,6 +615,16 @@ std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t
   return out;
 }
 
+void TMergedCellList::Arrange(const TStructuralEdit& edit) {
+  std::vector<TXlsCellRange> kept;
+  kept.reserve(ranges_.size());
+  for (TXlsCellRange r : ranges_) {
+    if (ArrangeArea(edit, r.Top, r.Left, r.Bottom, r.Right) == TEditResult::Deleted) continue;
+    kept.push_back(r);
+  }
+  ranges_ = std::move(kept);
+}
+
 void TMergedCellList::DeletePositions(std::vector<int32_t> positions) {
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());

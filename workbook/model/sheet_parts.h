@@ -292,6 +292,9 @@ class TMergedCellList {
   void Clear() { ranges_.clear(); }
   // Removes the ranges at the positions (each once, any order).
   void DeletePositions(std::vector<int32_t> positions);
+  // The ranges follow a structural edit of their sheet: they move, grow or are cut with the cells;
+  // one whose cells all go (or that a moved range lands on) is removed.
+  void Arrange(const TStructuralEdit& edit);
 
  private:
   std::vector<TXlsCellRange> ranges_;
