@@ -505,3 +505,33 @@ TEST(ConditionalFormatApply, TableStyleFirstThenConditionalFormats) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The xlsx twin of cf.xls also carries its colour scale (F), data bar (G) and icon set (H).
+TEST(ConditionalFormatApply, LibreOfficeXlsxScalesBarsAndIcons) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xlsx");
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetConditionalFormatCount(), 8);
+  for (int32_t r = 1; r <= 20; ++r)
+    for (int32_t c = 6; c <= 8; ++c) xls.SetCellValue(r, c, TCellValue(static_cast<double>(r)));
+  const TWbFormat base = xls.GetDefaultFormat();
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 3, 1, false).Font.Style & TWbFontStyle::Bold);
+  const TUIColor low = xls.GetCellConditionalFormat(base, 1, 6, false).FillPattern.FgColor.ToColor(nullptr);
+  EXPECT_EQ(low.ToArgb() & 0xFFFFFF, 0xF8696Bu);  // the minimum takes the first colour
+  TConditionalFormatRuleResult extra;
+  xls.GetCellConditionalFormat(base, 20, 7, false, &extra);
+  EXPECT_TRUE(extra.HasDataBar);
+  EXPECT_DOUBLE_EQ(extra.DataBarLength, 90);  // the maximum: the longest bar
+  xls.GetCellConditionalFormat(base, 20, 8, false, &extra);
+  EXPECT_TRUE(extra.HasIcon);
+  EXPECT_EQ(extra.IconSet, TCondFmtIconSet::Arrows3);
+  EXPECT_EQ(extra.IconIndex, 2);
+  xls.GetCellConditionalFormat(base, 1, 8, false, &extra);
+  EXPECT_EQ(extra.IconIndex, 0);
+}
+
+}  // namespace
+}  // namespace workbook
