@@ -21,7 +21,9 @@ int32_t MaxIndex(bool cols) { return cols ? WbConsts::MaxColumnIndex : WbConsts:
 
 TExcelRange Area(const TXlsCellRange& r) { return TExcelRange(r.Top, r.Left, r.Bottom, r.Right); }
 
-int32_t Clamp(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::max(lo, std::min(v, hi))); }
+int32_t Clamp(int64_t v, int64_t lo, int64_t hi) {
+  return static_cast<int32_t>(std::max(lo, std::min(v, hi)));
+}
 
 // Moves a bound by delta; a result outside 0..the last index raises xls error 49 (rows) or 50 (columns)
 // with the 1-based bound and the count of rows or columns.
@@ -44,8 +46,8 @@ void Widen(TExcelRange& bounds, const TExcelRange& r) {
 std::unique_ptr<TRangeValuesList> TRangeValuesList::CreateFromRanges(
     int32_t maxRangesPerRecord, bool keepSingleCells, bool convertLimits, bool mergeOnAdd, bool collectCopies,
     const std::vector<TXlsCellRange>& cellRanges, bool fromOneBased) {
-  auto list = std::make_unique<TRangeValuesList>(maxRangesPerRecord, keepSingleCells, convertLimits, mergeOnAdd,
-                                                 collectCopies);
+  auto list = std::make_unique<TRangeValuesList>(maxRangesPerRecord, keepSingleCells, convertLimits,
+                                                 mergeOnAdd, collectCopies);
   for (const TXlsCellRange& r : cellRanges)
     list->Add(std::make_unique<TExcelRange>(TExcelRange::FromCellRange(r, fromOneBased)));
   return list;
@@ -233,7 +235,7 @@ TExcelRange* TRangeValuesList::SplitBefore(TExcelRange* a, int32_t c, bool cols)
   return p;
 }
 
-bool TRangeValuesList::DropIfOneCell(TExcelRange* piece) {
+bool TRangeValuesList::DeleteIfOneCell(TExcelRange* piece) {
   if (KeepSingleCells || !piece->IsOneCell()) return false;
   Remove(piece);
   return true;
@@ -242,10 +244,10 @@ bool TRangeValuesList::DropIfOneCell(TExcelRange* piece) {
 void TRangeValuesList::CutToArea(int32_t index, const TExcelRange& area) {
   TExcelRange* a = ranges_[static_cast<size_t>(index)].get();
   a->Tagged = true;
-  if (area.LastCol < a->LastCol) DropIfOneCell(SplitAfter(a, area.LastCol, true));
-  if (area.LastRow < a->LastRow) DropIfOneCell(SplitAfter(a, area.LastRow, false));
-  if (a->FirstCol < area.FirstCol) DropIfOneCell(SplitBefore(a, area.FirstCol, true));
-  if (a->FirstRow < area.FirstRow) DropIfOneCell(SplitBefore(a, area.FirstRow, false));
+  if (area.LastCol < a->LastCol) DeleteIfOneCell(SplitAfterCol(a, area.LastCol));
+  if (area.LastRow < a->LastRow) DeleteIfOneCell(SplitAfterRow(a, area.LastRow));
+  if (a->FirstCol < area.FirstCol) DeleteIfOneCell(SplitBeforeCol(a, area.FirstCol));
+  if (a->FirstRow < area.FirstRow) DeleteIfOneCell(SplitBeforeRow(a, area.FirstRow));
 }
 
 // ---- inserting and deleting ----
@@ -260,7 +262,7 @@ void TRangeValuesList::ShiftOrRemove(TExcelRange* piece, const TExcelRange& area
     Remove(piece);
     return;
   }
-  DropIfOneCell(piece);
+  DeleteIfOneCell(piece);
 }
 
 void TRangeValuesList::ArrangeOne(int32_t index, const TExcelRange& area, int32_t n, bool cols) {
@@ -272,16 +274,16 @@ void TRangeValuesList::ArrangeOne(int32_t index, const TExcelRange& area, int32_
   if (firstIn && lastIn) {
     ShiftOrRemove(a, area, n, cols);
   } else if (firstIn) {
-    DropIfOneCell(SplitAfter(a, hi, across));
+    DeleteIfOneCell(SplitAfter(a, hi, across));
     ShiftOrRemove(a, area, n, cols);
   } else if (lastIn) {
     TExcelRange* middle = SplitAfter(a, lo - 1, across);
-    DropIfOneCell(a);
+    DeleteIfOneCell(a);
     ShiftOrRemove(middle, area, n, cols);
   } else if (Lo(*a, across) < lo && Hi(*a, across) > hi) {
-    DropIfOneCell(SplitAfter(a, hi, across));
+    DeleteIfOneCell(SplitAfter(a, hi, across));
     TExcelRange* middle = SplitAfter(a, lo - 1, across);
-    DropIfOneCell(a);
+    DeleteIfOneCell(a);
     ShiftOrRemove(middle, area, n, cols);
   }
 }
@@ -328,7 +330,7 @@ void TRangeValuesList::ArrangeMoveRange(const TXlsCellRange& cellArea, int32_t n
     a->LastRow = Clamp(a->LastRow + dr, 0, WbConsts::MaxRowIndex);
     a->FirstCol = Clamp(a->FirstCol + dc, 0, WbConsts::MaxColumnIndex);
     a->LastCol = Clamp(a->LastCol + dc, 0, WbConsts::MaxColumnIndex);
-    DropIfOneCell(a);
+    DeleteIfOneCell(a);
   }
   const TExcelRange dest(newRow, newCol, Clamp(area.LastRow + dr, 0, WbConsts::MaxRowIndex),
                          Clamp(area.LastCol + dc, 0, WbConsts::MaxColumnIndex));
@@ -380,9 +382,10 @@ void TRangeValuesList::InsertAndCopyRange(const TXlsCellRange& cellArea, int32_t
   }
 }
 
-void TRangeValuesList::CopyPiece(const TExcelRange& a, const TExcelRange& piece, int32_t destRow, int32_t destCol,
-                                 int32_t rowCount, int32_t colCount,
-                                 std::vector<std::unique_ptr<TExcelRange>>& target, TExcelRange& bounds) const {
+void TRangeValuesList::CopyPiece(const TExcelRange& a, const TExcelRange& piece, int32_t destRow,
+                                 int32_t destCol, int32_t rowCount, int32_t colCount,
+                                 std::vector<std::unique_ptr<TExcelRange>>& target,
+                                 TExcelRange& bounds) const {
   // Along rows (cols false) with count copies starting at dest, the other dimension placed at destOther.
   auto copyAlong = [&](bool cols, int32_t count, int64_t dest, int64_t destOther) {
     const bool other = !cols;
@@ -406,7 +409,8 @@ void TRangeValuesList::CopyPiece(const TExcelRange& a, const TExcelRange& piece,
     }
     const int64_t startInset = std::max<int64_t>(0, int64_t(Lo(a, cols)) - Lo(piece, cols));
     const int64_t endInset = std::max<int64_t>(0, int64_t(Hi(piece, cols)) - Hi(a, cols));
-    for (int32_t j = 0; j < count; ++j) make(dest + j * size + startInset, dest + (j + 1) * size - 1 - endInset);
+    for (int32_t j = 0; j < count; ++j)
+      make(dest + j * size + startInset, dest + (j + 1) * size - 1 - endInset);
   };
   if (rowCount > 0) copyAlong(false, rowCount, destRow, destCol);
   if (colCount > 0) copyAlong(true, colCount, destCol, destRow);
@@ -475,12 +479,14 @@ void TRangeValuesList::ReplaceWithCopies(const TXlsCellRange& cellArea, int32_t 
   auto step = [&](bool cols, int32_t count, int32_t dest, int32_t destOther) {
     const int64_t span = int64_t(count) * (int64_t(Hi(area, cols)) - Lo(area, cols) + 1);
     TExcelRange piece = area;
-    Lo(piece, cols) = Clamp(Lo(area, cols) >= dest ? Lo(area, cols) + span : Lo(area, cols), 0, MaxIndex(cols));
-    Hi(piece, cols) = Clamp(Hi(area, cols) >= dest ? Hi(area, cols) + span : Hi(area, cols), 0, MaxIndex(cols));
+    Lo(piece, cols) =
+        Clamp(Lo(area, cols) >= dest ? Lo(area, cols) + span : Lo(area, cols), 0, MaxIndex(cols));
+    Hi(piece, cols) =
+        Clamp(Hi(area, cols) >= dest ? Hi(area, cols) + span : Hi(area, cols), 0, MaxIndex(cols));
     for (const auto& a : ranges_)
       if (a->Intersects(piece))
-        CopyPiece(*a, piece, cols ? destOther : dest, cols ? dest : destOther, cols ? 0 : count, cols ? count : 0,
-                  copies, bounds);
+        CopyPiece(*a, piece, cols ? destOther : dest, cols ? dest : destOther, cols ? 0 : count,
+                  cols ? count : 0, copies, bounds);
   };
   if (rowCount > 0) step(false, rowCount, destRow, destCol);
   if (colCount > 0) step(true, colCount, destCol, destRow);

@@ -88,7 +88,8 @@ class TRangeValuesList : public TVadiDazObject {
   bool ClearArea(const TXlsCellRange& area);
   // Moves the parts inside the area to (newRow, newCol) and removes what lay under the destination;
   // only for a move inside one sheet (a copy context naming two sheets leaves the list alone).
-  void ArrangeMoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol, const TSheetInfo* sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol,
+                        const TSheetInfo* sheetInfo);
   // Copies the areas inside the area (as it stands after the insertion) into each inserted copy; a copy
   // beyond the sheet raises xls error 49 or 50.
   void InsertAndCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
@@ -114,8 +115,12 @@ class TRangeValuesList : public TVadiDazObject {
   // Appends a clone of a that takes the cross bounds after (or before) c; a keeps the rest.
   TExcelRange* SplitAfter(TExcelRange* a, int32_t c, bool cols);
   TExcelRange* SplitBefore(TExcelRange* a, int32_t c, bool cols);
+  TExcelRange* SplitAfterCol(TExcelRange* a, int32_t c) { return SplitAfter(a, c, true); }
+  TExcelRange* SplitAfterRow(TExcelRange* a, int32_t r) { return SplitAfter(a, r, false); }
+  TExcelRange* SplitBeforeCol(TExcelRange* a, int32_t c) { return SplitBefore(a, c, true); }
+  TExcelRange* SplitBeforeRow(TExcelRange* a, int32_t r) { return SplitBefore(a, r, false); }
   // Removes the piece when single cells are not kept and it is one cell; true when removed.
-  bool DropIfOneCell(TExcelRange* piece);
+  bool DeleteIfOneCell(TExcelRange* piece);
   void CutToArea(int32_t index, const TExcelRange& area);
   // Shifts the piece along rows (or columns) and removes it when it disappears or is one cell.
   void ShiftOrRemove(TExcelRange* piece, const TExcelRange& area, int32_t n, bool cols);

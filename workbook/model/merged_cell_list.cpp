@@ -116,7 +116,8 @@ TXlsCellRange TMergedCellList::NextMergedRange(int32_t& index) const {
 std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t left, int32_t bottom,
                                                             int32_t right) const {
   std::vector<TMergedCell*> found = Search(top, left, bottom, right, false);
-  std::sort(found.begin(), found.end(), [](const TMergedCell* a, const TMergedCell* b) { return a->Index < b->Index; });
+  std::sort(found.begin(), found.end(),
+            [](const TMergedCell* a, const TMergedCell* b) { return a->Index < b->Index; });
   std::vector<TXlsCellRange> out;
   out.reserve(found.size());
   for (const TMergedCell* c : found) out.push_back(c->ToCellRange(false));
@@ -210,8 +211,8 @@ void TMergedCellList::CopyMergedCellsFrom(const TMergedCellList& source, const T
     const int32_t r1 = std::max(m->FirstRow, block.Top), c1 = std::max(m->FirstCol, block.Left);
     const int32_t r2 = std::min(m->LastRow, block.Bottom), c2 = std::min(m->LastCol, block.Right);
     if (r1 >= r2 && c1 >= c2) continue;
-    moved.emplace_back(static_cast<int32_t>(r1 + dr), static_cast<int32_t>(c1 + dc), static_cast<int32_t>(r2 + dr),
-                       static_cast<int32_t>(c2 + dc));
+    moved.emplace_back(static_cast<int32_t>(r1 + dr), static_cast<int32_t>(c1 + dc),
+                       static_cast<int32_t>(r2 + dr), static_cast<int32_t>(c2 + dc));
   }
   // Gathered first: the source may be this list, whose tree each merge changes.
   for (const TExcelRange& r : moved) MergeCells(r.FirstRow, r.FirstCol, r.LastRow, r.LastCol, true);
@@ -239,7 +240,8 @@ void TMergedCellList::MoveRange(const TXlsCellRange& area, int32_t newRow, int32
   Ranges.ArrangeMoveRange(area, newRow, newCol, sheetInfo);
 }
 
-void TMergedCellList::WriteRecords(IRecordWriter& stream, const std::vector<const TExcelRange*>& ranges) const {
+void TMergedCellList::WriteRecords(IRecordWriter& stream,
+                                   const std::vector<const TExcelRange*>& ranges) const {
   const size_t n = ranges.size();
   for (size_t at = 0; at < n; at += MaxRangesPerRecord) {
     const size_t count = std::min<size_t>(MaxRangesPerRecord, n - at);
@@ -258,15 +260,17 @@ void TMergedCellList::SaveToStream(IRecordWriter& stream, const TXlsCellRange& r
   if (range.IsNull()) {
     for (int32_t i = 0; i < Count(); ++i) ranges.push_back(Ranges.GetItem(i));
   } else {
-    for (const TMergedCell* m : Search(range.Top, range.Left, range.Bottom, range.Right, true)) ranges.push_back(m);
+    for (const TMergedCell* m : Search(range.Top, range.Left, range.Bottom, range.Right, true))
+      ranges.push_back(m);
   }
   WriteRecords(stream, ranges);
 }
 
 int64_t TMergedCellList::TotalSize(const TXlsCellRange& range) const {
   const int32_t n =
-      range.IsNull() ? Count()
-                     : static_cast<int32_t>(Search(range.Top, range.Left, range.Bottom, range.Right, true).size());
+      range.IsNull()
+          ? Count()
+          : static_cast<int32_t>(Search(range.Top, range.Left, range.Bottom, range.Right, true).size());
   return n == 0 ? 0 : Ranges.TotalSize(n, 0);
 }
 

@@ -79,7 +79,8 @@ class TMergedCellList {
   // Removes the ranges at the positions (duplicates once, any order).
   void DeleteIndexes(std::vector<int32_t> positions);
   // Widens a used range: first row, first column (-1 while none), last row, one past the last column.
-  void ExtendDimensions(int32_t& firstRow, int32_t& firstCol, int32_t& lastRow, int32_t& lastColPlusOne) const;
+  void ExtendDimensions(int32_t& firstRow, int32_t& firstCol, int32_t& lastRow,
+                        int32_t& lastColPlusOne) const;
   // Merges the source's ranges meeting the block, cut to it, at the destination (single cells skipped).
   void CopyMergedCellsFrom(const TMergedCellList& source, const TXlsCellRange& block, int32_t destRow,
                            int32_t destCol);

@@ -277,5 +277,4 @@ class TSheetProtection {
   std::vector<uint8_t> SheetProtectionData;  // the feature header as read or made
 };
 
-
 }  // namespace workbook

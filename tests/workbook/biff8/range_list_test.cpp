@@ -74,7 +74,9 @@ std::string Text(const TRangeValuesList& list) {
   return out;
 }
 
-TXlsCellRange A(const char* text) { return TXlsCellRange::CreateFromText(std::u16string(text, text + std::strlen(text))).Dec(); }
+TXlsCellRange A(const char* text) {
+  return TXlsCellRange::CreateFromText(std::u16string(text, text + std::strlen(text))).Dec();
+}
 
 std::unique_ptr<TRangeValuesList> List(std::vector<const char*> areas, bool keepSingleCells = true,
                                        bool mergeOnAdd = false) {
@@ -177,7 +179,8 @@ TEST(RangeList, LimitsOfTheOldFormatWidenOnlyWithConvertLimits) {
     TExcelRange(0, 0, 65536, 0).ToBiff8Bytes(false);
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
-    EXPECT_EQ(e.Message(), u"Too many rows (65537): The maximum number of rows supported by this file format is 65536.");
+    EXPECT_EQ(e.Message(),
+              u"Too many rows (65537): The maximum number of rows supported by this file format is 65536.");
   }
 }
 
@@ -190,11 +193,11 @@ TEST(RangeList, AddMergedJoinsOneNeighbour) {
       {{"A1:A3", "A4:A6"}, "A1:A6"},
       {{"A1:A3", "A5:A6"}, "A1:A3 A5:A6"},
       {{"A1:B1", "C1:D1"}, "A1:D1"},
-      {{"A1:A3", "A2:A8"}, "A1:A8"},                // overlapping, same columns
-      {{"A1:A3", "B1:B3"}, "A1:B3"},                // same rows, side by side
-      {{"A1:A2", "A4:A5", "A3"}, "A1:A2 A3:A5"},    // touches two: the one nearest the end
-      {{"A1:A2", "A3:A4", "A5:A6"}, "A1:A6"},       // each joins the widened one
-      {{"A1:B2", "C3:D4"}, "A1:B2 C3:D4"},          // corners touch: no join
+      {{"A1:A3", "A2:A8"}, "A1:A8"},              // overlapping, same columns
+      {{"A1:A3", "B1:B3"}, "A1:B3"},              // same rows, side by side
+      {{"A1:A2", "A4:A5", "A3"}, "A1:A2 A3:A5"},  // touches two: the one nearest the end
+      {{"A1:A2", "A3:A4", "A5:A6"}, "A1:A6"},     // each joins the widened one
+      {{"A1:B2", "C3:D4"}, "A1:B2 C3:D4"},        // corners touch: no join
   };
   for (const Case& c : cases) {
     auto list = List({}, true, true);
@@ -212,7 +215,9 @@ struct TCapture : IRecordWriter {
   Bytes bytes;
   std::vector<std::pair<int32_t, int32_t>> headers;
   void WriteHeader(int32_t id, int32_t size) override { headers.emplace_back(id, size); }
-  void WriteBytes(const uint8_t* data, size_t count) override { bytes.insert(bytes.end(), data, data + count); }
+  void WriteBytes(const uint8_t* data, size_t count) override {
+    bytes.insert(bytes.end(), data, data + count);
+  }
 };
 
 TEST(RangeList, SavedInRecordsOfAtMostTheMaximum) {
@@ -267,8 +272,7 @@ TEST(RangeList, InsertedAndDeletedRowsAndColumns) {
       {"rows under the left part", {"B5:D6"}, "A5:C5", 1, 0, true, "B6:C7 D5:D6"},
       {"2 columns left of B2:C3", {"B2:C3"}, "B1:B1048576", 0, 2, true, "D2:E3"},
       {"column C deleted", {"B2:D3"}, "C1:C1048576", 0, -1, true, "B2:C3"},
-      {"shift clamps at the last row", {"A1048570:A1048575"}, "A1048000:XFD1048000", 10, 0, true,
-       "A1048576"},
+      {"shift clamps at the last row", {"A1048570:A1048575"}, "A1048000:XFD1048000", 10, 0, true, "A1048576"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,8 +325,9 @@ TEST(RangeList, ClearMoveAndCopy) {
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 49);
-    EXPECT_EQ(e.Message(),
-              u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
+    EXPECT_EQ(
+        e.Message(),
+        u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
   }
 
   // Replaced by the copies of what meets the shifted source.
@@ -436,9 +441,11 @@ TEST(MergedRanges, ReadAcrossContinueRecordsAtEveryCut) {
 
 TEST(MergedRanges, AListPastItsRecordsIsRefusedAndReported) {
   std::vector<std::u16string> reports;
-  SetErrorTraceHandler([](void* context, const TVadiDazErrorInfo& info) {
-    static_cast<std::vector<std::u16string>*>(context)->push_back(info.Message);
-  }, &reports);
+  SetErrorTraceHandler(
+      [](void* context, const TVadiDazErrorInfo& info) {
+        static_cast<std::vector<std::u16string>*>(context)->push_back(info.Message);
+      },
+      &reports);
   auto book = LoadBiff8Workbook(SheetWithMergedList(ListBytes(kThree, 5), {9}));
   SetErrorTraceHandler(nullptr, nullptr);
   const TSheet& sheet = *book->Sheets.at(0);
@@ -504,7 +511,8 @@ TEST(MergedRanges, ListOperations) {
 TEST(MergedRanges, OverlapsAnswerTheRangeAddedLastWhateverTheirCount) {
   for (int filler : {0, 200}) {
     TMergedCellList m;
-    for (int i = 0; i < filler; ++i) m.Add(TXlsCellRange::Create(100 + i * 3, i % 50, 101 + i * 3, i % 50 + 1));
+    for (int i = 0; i < filler; ++i)
+      m.Add(TXlsCellRange::Create(100 + i * 3, i % 50, 101 + i * 3, i % 50 + 1));
     m.Add(TXlsCellRange::Create(0, 0, 40, 40));
     m.Add(TXlsCellRange::Create(5, 5, 6, 6));
     for (int i = 0; i < filler; ++i) m.Add(TXlsCellRange::Create(2000 + i, 0, 2000 + i, 3));
