@@ -395,11 +395,14 @@ bool TSheet::IsInAutoFilter(int32_t sheetIndex, int32_t row, int32_t col) const 
 
 void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t row1, int32_t col1,
                            int32_t row2, int32_t col2) {
-  if (GetColumnBlocksInRow(row1, std::min(col1, col2), std::max(col1, col2)).empty()) {
+  const auto blocks = GetColumnBlocksInRow(row1, std::min(col1, col2), std::max(col1, col2));
+  if (blocks.empty()) {
     RemoveAutoFilter();
     return;
   }
   SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
+  Drawing.RemoveAutoFilterObjects();
+  Drawing.AddAutoFilterObjects(row1, blocks);
   // The range as the sheet-local, hidden built-in name FilterDatabase.
   const int32_t externSheet = workbook.AddLocalSheetReference(sheetIndex + 1);
   auto* tokens =
@@ -433,6 +436,7 @@ void TSheet::RemoveAutoFilter() {
   SortAndFilter.AutoFilter->Clear();
   SortAndFilter.FilterMode = false;
   SortAndFilter.DropDownObjIds.reset();
+  Drawing.RemoveAutoFilterObjects();
 }
 
 std::vector<std::pair<int32_t, int32_t>> TSheet::GetColumnBlocksInRow(int32_t row, int32_t firstCol,

@@ -212,6 +212,11 @@ bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecor
   return true;
 }
 
+void TDrawing::AddAutoFilterObjects(int32_t headerRow,
+                                    const std::vector<std::pair<int32_t, int32_t>>& blocks) {
+  for (const auto& [first, last] : blocks) AutoFilterButtons.push_back({headerRow, first, last});
+}
+
 int32_t TDrawing::ObjectCount() const {
   int32_t n = 0;
   for (const auto& r : Records) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
@@ -137,12 +138,24 @@ class TDrawing {
   bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
   // The OBJ records read: one per drawing object.
   int32_t ObjectCount() const;
-  bool Empty() const { return Records.empty(); }
+  bool Empty() const { return Records.empty() && AutoFilterButtons.empty(); }
+
+  // The drop-down arrow of one column block of an autofilter's header row (a merged range is one
+  // block). Held here as positions until the shapes of the drawing layer are made from them.
+  struct TAutoFilterButton {
+    int32_t Row = 0;
+    int32_t FirstCol = 0;
+    int32_t LastCol = 0;
+  };
+  // One drop-down per block of the header row; blocks are (first column, last column) pairs.
+  void AddAutoFilterObjects(int32_t headerRow, const std::vector<std::pair<int32_t, int32_t>>& blocks);
+  void RemoveAutoFilterObjects() { AutoFilterButtons.clear(); }
 
   int32_t RecordId;  // 236 (MSODRAWING) or 2150 (HEADERIMAGE)
   int32_t Kind;      // 0 the sheet's objects, 14 header and footer pictures
   bool Destroying = false;
   TMiscRecordList Records;
+  std::vector<TAutoFilterButton> AutoFilterButtons;
 };
 
 // The autofilter of an xlsx table: its range and the elements it is made of. The filter columns and

@@ -187,6 +187,28 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   EXPECT_TRUE(xls.GetAutoFilterRange().IsNull());
 }
 
+// The drop-down arrows of an autofilter: one per column block of the header row, a merged pair
+// being one block; setting again replaces them and removing the filter removes them.
+TEST(AutoFilter, OneDropDownPerHeaderBlock) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  xls.SetActiveSheet(2);
+  xls.MergeCells(1, 2, 1, 3);  // B1:C1, 1-based
+  xls.SetAutoFilter(1, 1, 4, 4);
+  const auto& buttons = xls.GetSheet(2).Drawing.AutoFilterButtons;
+  ASSERT_EQ(buttons.size(), 3u);
+  const int32_t expected[3][2] = {{0, 0}, {1, 2}, {3, 3}};
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_EQ(buttons[i].Row, 0);
+    EXPECT_EQ(buttons[i].FirstCol, expected[i][0]);
+    EXPECT_EQ(buttons[i].LastCol, expected[i][1]);
+  }
+  xls.SetAutoFilter(1, 1, 4, 2);
+  EXPECT_EQ(buttons.size(), 2u);
+  xls.RemoveAutoFilter();
+  EXPECT_TRUE(buttons.empty());
+}
+
 TEST(SheetTabColor, SetAndReadBack) {
   TXlsFile xls;
   xls.Open(Fixture("names.xls"));
