@@ -155,8 +155,8 @@ TEST(Sheet, BrokenRecordsEndWithAnError) {
     int32_t id;
     Bytes data;
   } cases[] = {
-      {0x023E, Bytes(7, 0)},             // WINDOW2 of neither 10 nor 18 bytes
-      {0x007D, Bytes(3, 0)},             // short COLINFO
+      {0x023E, Bytes(7, 0)},  // WINDOW2 of neither 10 nor 18 bytes
+      {0x007D, Bytes(3, 0)},  // short COLINFO
   };
   for (const Case& c : cases) {
     TWorkbookGlobals g;
