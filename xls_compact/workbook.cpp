@@ -74,6 +74,9 @@ std::u16string Quote(std::u16string_view name) {
   return s + u"'!";
 }
 
+// The extern-sheet entry's sheet index of a reference to a sheet that is not in the file.
+constexpr uint16_t kDeletedSheetRef = 0xFFFF;
+
 const char16_t* const kBuiltInNames[] = {
     u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
     u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
@@ -241,18 +244,28 @@ void TWorkbookGlobals::DeleteRecords(uint16_t id) {
   }
 }
 
-void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream) {
-  if (!FExternsChanged && FExternSheetRecord) {
+void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream, int onlySheet) {
+  if (onlySheet < 0 && !FExternsChanged && FExternSheetRecord) {
     FExternSheetRecord->SaveToStream(stream);
     return;
   }
   if (FExterns.empty()) return;
+  const int book = InternalSupBook();
   std::vector<uint8_t> d(2 + 6 * FExterns.size());
   detail::SetWord(d.data(), static_cast<uint32_t>(FExterns.size()));
   for (size_t i = 0; i < FExterns.size(); ++i) {
-    detail::SetWord(&d[2 + 6 * i], FExterns[i].SupBook);
-    detail::SetWord(&d[4 + 6 * i], FExterns[i].First);
-    detail::SetWord(&d[6 + 6 * i], FExterns[i].Last);
+    TExternEntry e = FExterns[i];
+    if (onlySheet >= 0 && static_cast<int>(e.SupBook) == book && e.First < 0xFFFE) {
+      // A file of one sheet: references that take in that sheet keep it alone, the others point at
+      // sheets that are not there (#REF!).
+      if (e.First <= onlySheet && e.Last >= onlySheet && e.Last < 0xFFFE)
+        e.First = e.Last = 0;
+      else
+        e.First = e.Last = kDeletedSheetRef;
+    }
+    detail::SetWord(&d[2 + 6 * i], e.SupBook);
+    detail::SetWord(&d[4 + 6 * i], e.First);
+    detail::SetWord(&d[6 + 6 * i], e.Last);
   }
   size_t pos = 0;
   uint16_t id = 0x0017;
@@ -266,47 +279,94 @@ void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream) {
 }
 
 void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions) {
+  Save(stream, sheetOffsetPositions, -1);
+}
+
+void TWorkbookGlobals::SaveRangeToStream(TBiffStream& stream, int sheet, int64_t& sheetOffsetPosition) {
+  if (sheet < 0 || sheet >= FBoundSheets.Count())
+    RaiseMessage(ErrInvalidSheetNo, {sheet, 0, FBoundSheets.Count() - 1});
+  std::vector<int64_t> positions;
+  Save(stream, positions, sheet);
+  sheetOffsetPosition = positions.at(0);
+}
+
+void TWorkbookGlobals::Save(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions, int onlySheet) {
+  const bool range = onlySheet >= 0;
   if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
   bool sstWritten = false;
   FBOF->SaveToStream(stream);
   sheetOffsetPositions.clear();
   // Names added to a workbook read without any go after the extern-sheet list, before the strings.
   bool namesWritten = std::find(FSlots.begin(), FSlots.end(), TSlot::Names) != FSlots.end();
+  // In a file of one sheet, names local to that sheet belong to its first sheet. Names local to other
+  // sheets keep their place (formulas refer to names by their position) and their scope.
+  auto saveNames = [&]() {
+    if (!range) {
+      FNames.SaveToStream(stream);
+      return;
+    }
+    for (int i = 0; i < FNames.Count(); ++i) {
+      TBaseRecord* name = FNames[i];
+      TNameRecord* n = FNames.Name(i);
+      if (!n || n->RangeSheet() != onlySheet) {
+        name->SaveToStream(stream);
+        continue;
+      }
+      std::unique_ptr<TBaseRecord> copy = name->CopyTo();
+      copy->SetW(8, 1);
+      copy->SaveToStream(stream);
+    }
+  };
   auto addedNames = [&]() {
     if (namesWritten) return;
-    FNames.SaveToStream(stream);
+    saveNames();
     namesWritten = true;
   };
+  const int book = range ? InternalSupBook() : -1;
+  bool dropped = false;  // a drawing-group record kept as read was left out, with its CONTINUE records
   for (int i = 0; i < FRecords.Count(); ++i) {
     const TSlot slot = FSlots[static_cast<size_t>(i)];
+    if (range && slot == TSlot::Record) {
+      const uint16_t id = FRecords[i]->Id;
+      const bool drop = id == 0x00EB || (dropped && id == 0x003C);
+      dropped = drop;
+      if (drop) continue;
+    }
     if (slot == TSlot::SST ||
         (slot == TSlot::Record && (FRecords[i]->Id == 0x00FC || FRecords[i]->Id == 0x00FF)))
       addedNames();
     switch (slot) {
       case TSlot::Record:
+        if (book >= 0 && FRecords[i] == FSupBooks[static_cast<size_t>(book)]) {
+          std::unique_ptr<TBaseRecord> copy = FRecords[i]->CopyTo();
+          copy->SetW(0, 1);  // the sheet count of the workbook's own SUPBOOK
+          copy->SaveToStream(stream);
+          break;
+        }
         FRecords[i]->SaveToStream(stream);
         break;
       case TSlot::BoundSheets:
         for (int s = 0; s < FBoundSheets.Count(); ++s) {
+          if (range && s != onlySheet) continue;
           sheetOffsetPositions.push_back(stream.CurrentStreamPos() + 4);
           FBoundSheets[s]->SaveToStream(stream);
         }
         break;
       case TSlot::SST:
         // A drawing group made since loading goes before the string table.
-        if (std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
+        if (!range && std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
           FDrawingGroup.SaveToStream(stream);
         FSST.SaveToStream(stream);
         sstWritten = true;
         break;
       case TSlot::DrawingGroup:
-        FDrawingGroup.SaveToStream(stream);
+        if (!range) FDrawingGroup.SaveToStream(stream);
         break;
       case TSlot::Names:
-        FNames.SaveToStream(stream);
+        saveNames();
         break;
       case TSlot::ExternSheet:
-        SaveExternSheet(stream);
+        SaveExternSheet(stream, onlySheet);
         addedNames();
         break;
       case TSlot::Fonts:
@@ -322,7 +382,7 @@ void TWorkbookGlobals::SaveToStream(TBiffStream& stream, std::vector<int64_t>& s
   }
   addedNames();
   // A workbook read without a string table gets one when its cells need it.
-  if (!sstWritten && std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
+  if (!range && !sstWritten && std::find(FSlots.begin(), FSlots.end(), TSlot::DrawingGroup) == FSlots.end())
     FDrawingGroup.SaveToStream(stream);
   if (!sstWritten && FSST.Count() > 0) FSST.SaveToStream(stream);
   FEOF->SaveToStream(stream);
@@ -896,11 +956,50 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
 
 void TWorkSheet::SaveToStream(TBiffStream& stream) {
   RowColSettings().FixGuts();
+  Save(stream, nullptr);
+}
+
+void TWorkSheet::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) { Save(stream, &range); }
+
+namespace {
+
+// Records that belong to a sheet's drawing (or hang on its objects) when they are kept as read.
+bool IsDrawingRecord(uint16_t id) {
+  switch (id) {
+    case 0x00EC:  // MSODRAWING
+    case 0x00ED:  // MSODRAWINGSELECTION
+    case 0x005D:  // OBJ
+    case 0x01B6:  // TXO
+    case 0x007F:  // IMDATA
+    case 0x001C:  // NOTE
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the hyperlink's cells meet the range; a link whose cells cannot be read does not.
+bool LinkMeets(const TBaseRecord& link, const TXlsCellRange& range) {
+  TXlsCellRange r;
+  try {
+    r = HyperLinkRange(link);
+  } catch (const EExcelException&) {
+    return false;
+  }
+  return r.Top <= range.Bottom && r.Bottom >= range.Top && r.Left <= range.Right && r.Right >= range.Left;
+}
+
+}  // namespace
+
+void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
+  if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
   FBOF->SaveToStream(stream);
   // The records before WINDOW2 come first, the containers next, then WINDOW2 and the records after it,
   // the merged cells and conditional formats, the hyperlinks and the code name. Records kept between the
   // cells and WINDOW2 (a drawing kept as its records, with its notes and charts) stay together after the
   // drawing.
+  // A range leaves out the drawing, and with it the notes, the charts and every record kept for its
+  // objects: none of them can stand without the drawing.
   const int count = FRecords.Count();
   int window2 = count, cells = count;
   for (int i = 0; i < count; ++i) {
@@ -909,24 +1008,53 @@ void TWorkSheet::SaveToStream(TBiffStream& stream) {
   }
   auto isLate = [](const TBaseRecord* r) { return r->Id == 0x01B0 || r->Id == 0x01B8 || r->Id == 0x01BA; };
   auto saveRecords = [&](int from, int to) {
+    int depth = 0;         // inside an embedded chart's substream
+    bool dropped = false;  // the last record was left out (its loose CONTINUE records go with it)
     for (int i = from; i < to; ++i) {
       TBaseRecord* r = FRecords[i];
-      if (FSlots[static_cast<size_t>(i)] == TSlot::Record && !isLate(r)) r->SaveToStream(stream);
+      if (FSlots[static_cast<size_t>(i)] != TSlot::Record || isLate(r)) continue;
+      if (range) {
+        if (r->Id == 0x0809) ++depth;
+        const bool drop = depth > 0 || IsDrawingRecord(r->Id) || (dropped && r->Id == 0x003C);
+        if (r->Id == 0x000A && depth > 0) --depth;
+        dropped = drop;
+        if (drop) continue;
+      }
+      r->SaveToStream(stream);
     }
   };
   saveRecords(0, std::min(window2, cells));
-  FHPageBreaks.SaveToStream(stream);
-  FVPageBreaks.SaveToStream(stream);
-  FColInfo.SaveToStream(stream);
-  FCells->SaveToStream(stream);
-  FDrawing->SaveToStream(stream);
-  FNotes.SaveToStream(stream);
+  if (range) {
+    FHPageBreaks.SaveRangeToStream(stream, *range);
+    FVPageBreaks.SaveRangeToStream(stream, *range);
+    FColInfo.SaveRangeToStream(stream, *range);
+    FCells->SaveRangeToStream(stream, *range);
+  } else {
+    FHPageBreaks.SaveToStream(stream);
+    FVPageBreaks.SaveToStream(stream);
+    FColInfo.SaveToStream(stream);
+    FCells->SaveToStream(stream);
+    FDrawing->SaveToStream(stream);
+    FNotes.SaveToStream(stream);
+  }
   if (cells < window2) saveRecords(cells + 1, window2);
   saveRecords(window2, count);
-  FMergedCells.SaveToStream(stream);
+  if (range)
+    FMergedCells.SaveRangeToStream(stream, *range);
+  else
+    FMergedCells.SaveToStream(stream);
   for (uint16_t id : {uint16_t{0x01B0}, uint16_t{0x01B8}, uint16_t{0x01BA}}) {
     for (int i = 0; i < count; ++i) {
-      if (FRecords[i] && FRecords[i]->Id == id) FRecords[i]->SaveToStream(stream);
+      TBaseRecord* r = FRecords[i];
+      if (!r || r->Id != id) continue;
+      if (!range) {
+        r->SaveToStream(stream);
+      } else if (id == 0x01B0) {
+        if (auto* condFmt = dynamic_cast<TCondFmt*>(r)) condFmt->SaveRangeToStream(stream, *range);
+        // A CONDFMT kept as read (its ranges could not be read) cannot be cut to the range.
+      } else if (id != 0x01B8 || LinkMeets(*r, *range)) {
+        r->SaveToStream(stream);
+      }
     }
   }
   FEOF->SaveToStream(stream);
@@ -1271,8 +1399,65 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   return std::move(bytes);
 }
 
-std::vector<uint8_t> TWorkbook::SaveToBytes() {
-  const std::vector<uint8_t> stream = SaveWorkbookStream();
+void TWorkbook::SaveRangeToStream(TMemoryBiffStream& out, int sheet, const TXlsCellRange& range) {
+  if (!FGlobals) RaiseMessage(ErrNoOpenFile);
+  const int sheets = static_cast<int>(FSheets.size());
+  if (sheet < 0 || sheet >= sheets) RaiseMessage(ErrInvalidSheetNo, {sheet, 0, sheets - 1});
+  if (range.Top < 0 || range.Bottom > 65535 || range.Top > range.Bottom)
+    RaiseMessage(ErrInvalidRow, {range.Top});
+  if (range.Left < 0 || range.Right > 255 || range.Left > range.Right)
+    RaiseMessage(ErrInvalidCol, {range.Left});
+  if (FGlobals->BoundSheets().Count() != sheets) RaiseMessage(ErrWrongExcelRecords);
+  // The saved file holds this sheet alone: it has to be visible, and it is the active, selected one
+  // there. The workbook itself keeps its settings.
+  if (FGlobals->BoundSheets().GetSheetVisible(sheet) != 0) RaiseMessage(ErrNoSheetVisible);
+  FixCodeNames();
+  TWindow1Record* w1 = FGlobals->Window1();
+  auto* ws = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(sheet)].get());
+  TWindow2Record* w2 = ws ? ws->Window2() : nullptr;
+  const std::vector<uint8_t> w1Data = w1 ? w1->Data : std::vector<uint8_t>();
+  const bool selected = w2 && w2->Selected();
+  auto restore = [&]() {
+    if (w1) w1->Data = w1Data;
+    if (w2) w2->SetSelected(selected);
+  };
+  try {
+    if (w1) {
+      w1->SetActiveSheet(0);
+      w1->SetFirstSheetVisible(0);
+      if (w1->DataSize() >= 16) w1->SetW(14, 1);
+    }
+    if (w2) w2->SetSelected(true);
+    const int64_t start = out.CurrentStreamPos();
+    int64_t offsetPosition = 0;
+    FGlobals->SaveRangeToStream(out, sheet, offsetPosition);
+    const int64_t sheetStart = out.CurrentStreamPos();
+    if (ws)
+      ws->SaveRangeToStream(out, range);
+    else
+      FSheets[static_cast<size_t>(sheet)]->SaveToStream(out);
+    detail::SetDWord(&out.MutableBytes()[static_cast<size_t>(offsetPosition)],
+                     static_cast<uint32_t>(sheetStart - start));
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+std::vector<uint8_t> TWorkbook::SaveRangeToBytes(int sheet, const TXlsCellRange& range) {
+  TMemoryBiffStream stream;
+  SaveRangeToStream(stream, sheet, range);
+  return PutIntoContainer(stream.MutableBytes());
+}
+
+void TWorkbook::SaveRangeToFile(const std::string& path, int sheet, const TXlsCellRange& range) {
+  rtl::WriteFileAtomic(path, SaveRangeToBytes(sheet, range));
+}
+
+std::vector<uint8_t> TWorkbook::SaveToBytes() { return PutIntoContainer(SaveWorkbookStream()); }
+
+std::vector<uint8_t> TWorkbook::PutIntoContainer(const std::vector<uint8_t>& stream) {
   TReadOnlyMemoryStream in(FContainer.data(), FContainer.size());
   TMemoryStream out;
   out.Reserve(FContainer.size() + stream.size() + stream.size() / 64 + 4096);
@@ -1412,6 +1597,45 @@ void TWorkbook::SetSheetName(int sheet, std::u16string_view name) {
     RaiseMessage(ErrDuplicatedSheetName, {std::u16string(name)});
   }
   FGlobals->BoundSheets().SetSheetName(sheet, name);
+}
+
+bool TWorkbookGlobals::IsValidRangeName(std::u16string_view name, int32_t& optionFlags) {
+  if (name.empty() || name.size() > 254) return false;
+  if (name == u"R" || name == u"r") return false;
+  if (name.size() == 1 && name[0] <= 13) {
+    optionFlags |= 0x20;
+    return true;
+  }
+  for (char16_t c : name) {
+    const bool bad = c <= 0x2F || (c >= 0x3A && c <= 0x3E) || c == 0x40 || c == 0x5B || c == 0x5D ||
+                     c == 0x7B || c == 0x7D || c == 0x7E || (c >= 0x7F && c <= 0xBF && c != 0xB5);
+    if (bad) return false;
+  }
+  if (name[0] < u'A') return false;
+  auto asciiLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  if (!asciiLetter(name[0])) return true;
+  // One or two letters followed only by digits read as a cell.
+  size_t letters = 0;
+  while (letters < name.size() && asciiLetter(name[letters])) ++letters;
+  if (letters > 2 || letters == name.size()) return true;
+  for (size_t i = letters; i < name.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return true;
+  }
+  return false;
+}
+
+void TWorkbookGlobals::CheckInternalNames(int32_t optionFlags) {
+  if (optionFlags & 0x20) DeleteCountry();
+}
+
+void TWorkbookGlobals::DeleteCountry() {
+  for (int i = FRecords.Count() - 1; i >= 0; --i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] && FRecords[i]->Id == 0x008C) {
+      FRecords.Delete(i);
+      FSlots.erase(FSlots.begin() + i);
+      return;
+    }
+  }
 }
 
 void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {

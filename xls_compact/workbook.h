@@ -53,6 +53,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   // Writes the globals; the stream position of each BOUNDSHEET record's offset field is returned so that
   // the sheets' offsets can be filled in once they are written.
   void SaveToStream(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions);
+  // The same with only one sheet's BOUNDSHEET record and without the drawing group (a range save).
+  void SaveRangeToStream(TBiffStream& stream, int sheet, int64_t& sheetOffsetPosition);
 
   // TFormulaReferences.
   std::u16string GetSheetName(int externSheet) override;
@@ -69,6 +71,15 @@ class TWorkbookGlobals : public TFormulaReferences {
   void AddRecord(std::unique_ptr<TBaseRecord> record);
   // Adds a defined name, replacing one of the same text and scope.
   void AddName(std::unique_ptr<TNameRecord> name);
+  // Whether a text may name a defined name: 1 to 254 characters; not "R" or "r"; none of the control
+  // characters, the blank and the punctuation U+0021-U+002F, U+003A-U+003E, "@", "[", "]", "{", "}", "~"
+  // and U+007F-U+00BF (except U+00B5); a first character from "A" on; not one or two ASCII letters
+  // followed only by digits (a cell). A single character up to U+000D is a built-in name: valid, and
+  // bit 0x20 is set in the option flags.
+  static bool IsValidRangeName(std::u16string_view name, int32_t& optionFlags);
+  // After a built-in name (option flag 0x20) was added, the last COUNTRY record goes (DeleteCountry).
+  void CheckInternalNames(int32_t optionFlags);
+  void DeleteCountry();
   // Sheet-list changes: BOUNDSHEET records, extern-sheet entries and the sheet count of the workbook's
   // own SUPBOOK follow; the names are the caller's to arrange.
   void InsertBoundSheets(int before, const std::vector<std::u16string>& names, uint16_t optionFlags);
@@ -80,7 +91,9 @@ class TWorkbookGlobals : public TFormulaReferences {
   };
   int InternalSupBook() const;
   void SetInternalSheetCount();
-  void SaveExternSheet(TBiffStream& stream);
+  // onlySheet >= 0: the entries as a file holding only that sheet needs them.
+  void SaveExternSheet(TBiffStream& stream, int onlySheet = -1);
+  void Save(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions, int onlySheet);
   // Fonts, formats and XF records have their place in the globals even when the file had none, so that
   // ones added later are written (in that order, before the first STYLE record or the sheet list).
   void EnsureStyleSlots();
@@ -149,6 +162,10 @@ class TWorkSheet : public TSheet {
   bool IsWorksheet() const override { return true; }
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
   void SaveToStream(TBiffStream& stream) override;
+  // The sheet's records restricted to a cell range (cells from 0): the cells, ROW and COLINFO records,
+  // page breaks, merged cells and conditional formats of the range and the hyperlinks that meet it, with
+  // the records the sheet keeps as they are; no drawing and none of the records tied to it.
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
   TCells& Cells() { return *FCells; }
   TCellList& CellList() { return FCells->CellList(); }
   TMergedCells& MergedCells() { return FMergedCells; }
@@ -263,6 +280,8 @@ class TWorkSheet : public TSheet {
   void ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condFmt,
                            const std::function<bool(TDVRecord&)>& validation);
   bool HasSlot(TSlot slot) const;
+  // The whole sheet, or only what lies in the range.
+  void Save(TBiffStream& stream, const TXlsCellRange* range);
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
@@ -298,6 +317,15 @@ class TWorkbook {
   std::vector<uint8_t> SaveToBytes();
   // Written to a temporary file beside the target and renamed over it.
   void SaveToFile(const std::string& path);
+  // A workbook of one sheet's cells within a range (cells from 0), appended to the stream: the globals
+  // with only that sheet's BOUNDSHEET record and without the drawing group, then the sheet's records of
+  // the range (TWorkSheet::SaveRangeToStream; a chart or other sheet is written whole). Cells keep their
+  // places. The sheet must be visible; in the saved file it is the active and selected one.
+  void SaveRangeToStream(TMemoryBiffStream& stream, int sheet, const TXlsCellRange& range);
+  // The same as a compound file (the loaded container with its workbook stream replaced), and as a file
+  // written to a temporary file beside the target and renamed over it.
+  std::vector<uint8_t> SaveRangeToBytes(int sheet, const TXlsCellRange& range);
+  void SaveRangeToFile(const std::string& path, int sheet, const TXlsCellRange& range);
 
   TWorkbookGlobals& Globals() { return *FGlobals; }
   // The active sheet as WINDOW1 holds it (0 without one); setting it selects that sheet alone.
@@ -328,6 +356,7 @@ class TWorkbook {
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);
+  std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);
   TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
   void CheckSheetNumber(int sheet) const;
   // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.

@@ -111,6 +111,10 @@ void TXLSFile::AddRange(TXlsNamedRange& NamedRange) {
   } restore{NamedRange, saved};
   NamedRange.NameSheetIndex = saved - 1;
 
+  // The validity is decided first: it marks a built-in name in the option flags.
+  int32_t flags = NamedRange.OptionFlags;
+  const bool valid = TWorkbookGlobals::IsValidRangeName(NamedRange.Name, flags);
+  NamedRange.OptionFlags = flags;
   auto record = TNameRecord::CreateFromData(NamedRange, GetActiveSheetName(), &ws->CellList());
   TNameRecordList& names = Book().Globals().Names();
   const std::u16string upper = XlsUpperCase(NamedRange.Name);
@@ -121,29 +125,9 @@ void TXLSFile::AddRange(TXlsNamedRange& NamedRange) {
       return;
     }
   }
-  // A new name: a letter, "_" or "\" first, then letters, digits, "_", "." and "\"; no cell reference.
-  const std::u16string& name = NamedRange.Name;
-  bool valid = !name.empty() && name.size() <= 255;
-  if (valid && !(NamedRange.OptionFlags & 0x20)) {
-    auto letter = [](char16_t c) {
-      return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80;
-    };
-    valid = letter(name[0]) || name[0] == u'_' || name[0] == u'\\';
-    for (char16_t c : name) {
-      valid = valid && (letter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.' || c == u'\\');
-    }
-    // Names that read as a cell (A1, IV65536) or as R1C1 references are refused.
-    size_t k = 0;
-    while (k < name.size() && letter(name[k])) ++k;
-    const bool digitsAfter = k > 0 && k <= 3 && k < name.size() &&
-                             std::all_of(name.begin() + static_cast<long>(k), name.end(),
-                                         [](char16_t c) { return c >= u'0' && c <= u'9'; });
-    if (digitsAfter) valid = false;
-    const std::u16string un = XlsUpperCase(name);
-    if (un == u"R" || un == u"C") valid = false;
-  }
-  if (!valid) RaiseMessage(ErrInvalidNamedRange, {name});
+  if (!valid) RaiseMessage(ErrInvalidNamedRange, {NamedRange.Name});
   names.Add(std::move(record));
+  Book().Globals().CheckInternalNames(flags);
 }
 
 // ---------------------------------------------------------------- hyperlinks

@@ -1,15 +1,21 @@
 #!/usr/bin/python3
 """Compares the SHOWN text of the workbook dump with the text LibreOffice shows for the same cells.
 
-compare_shown_text.py DUMP KNOWN [--cache DIR] [--verbose] FILE...
+compare_shown_text.py DUMP KNOWN [--cache DIR] [--jobs N] [--verbose] FILE...
 
 LibreOffice (headless, run as a black box) writes each sheet of each file as CSV "as shown"; a file it
 cannot open is passed over. For every sheet both read, each cell that is non-empty on either side
-counts once: equal when the dump's SHOWN field and LibreOffice's text are the same. Prints the share of
-equal cells, then the differences counted by kind with one example each (--verbose: every difference).
+counts once: equal when the dump's SHOWN field and LibreOffice's text are the same. LibreOffice runs
+with a private profile that never recalculates formulas on load, so both sides show the results cached
+in the file.
+Prints the share of equal cells strictly and with the fill character normalised (a "*x" fill repeats x
+to the column width, which a CSV does not have: LibreOffice leaves it out, the engine writes it once),
+then the differences counted by kind with one example each (--verbose: every difference). The CSVs are
+cached in a folder of the temporary directory (--cache DIR); --jobs N runs up to 3 LibreOffice at once.
 
 KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind found on the files that KNOWN does not
-list is printed as "unexplained". Exits 1 when the share is below 99 % or an unexplained kind exists.
+list is printed as "unexplained". Exits 1 when the share with the fill character normalised is below
+99 %, a dump fails or an unexplained kind exists.
 """
 import concurrent.futures
 import csv
@@ -22,7 +28,17 @@ import tempfile
 
 FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
 WORKERS = 2
-RECOMPUTED = ("formula-result", "only-dump", "only-libreoffice", "number-format", "text")
+# LibreOffice's private profile: never recalculate formulas on load (1), so that both sides show the
+# results cached in the file.
+PROFILE_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse">\
+<value>1</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse">\
+<value>1</value></prop></item>
+</oor:items>
+"""
 TIMEOUT = 90
 
 
@@ -89,6 +105,10 @@ def convert(files, cache):
         if not (os.path.exists(stamp) and open(stamp).read() == f):
             todo.append((key, f))
     profiles = [tempfile.mkdtemp(prefix="shown_lo_profile_") for _ in range(WORKERS)]
+    for profile in profiles:
+        os.makedirs(os.path.join(profile, "user"))
+        with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w") as fh:
+            fh.write(PROFILE_SETTINGS)
     try:
         def worker(w):
             for key, f in todo[w::WORKERS]:
@@ -112,7 +132,7 @@ def convert(files, cache):
 
 
 def dump_shown(dump, f):
-    """{sheet name: {(row, col): (shown, kind, is formula)}} from the workbook dump; None when it fails."""
+    """{sheet name: {(row, col): (shown, kind, value, is formula)}} from the workbook dump; None when it fails."""
     p = subprocess.run([dump, f], capture_output=True, timeout=300)
     if p.returncode != 0:
         return None, p.stderr.decode("utf-8", "replace").strip()
@@ -123,18 +143,40 @@ def dump_shown(dump, f):
             names[fields[1]] = unescape(fields[2])
             sheets[unescape(fields[2])] = {}
         elif fields[0] == "cell" and len(fields) >= 7 and fields[1] in names:
-            sheets[names[fields[1]]][cell_position(fields[2])] = (unescape(fields[5]), fields[3], fields[6] != "")
+            sheets[names[fields[1]]][cell_position(fields[2])] = (unescape(fields[5]), fields[3], unescape(fields[4]),
+                                                                  fields[6] != "")
     return sheets, ""
 
 
-def classify(ours, theirs, kind, formula):
+def decimal_half(value, ours, theirs):
+    """Whether value lies halfway between the two texts' last shown places (within the 15 digits a
+    double holds) and ours is the one away from zero."""
+    m = re.match(r"^-?\d*(\.(\d+))?(%?)$", ours)
+    if not m or not re.match(r"^-?\d*(\.\d+)?%?$", theirs):
+        return False
+    try:
+        x, y, v = float(ours.rstrip("%")), float(theirs.rstrip("%")), float(value)
+    except ValueError:
+        return False
+    places = len(m.group(2) or "")
+    scaled = abs(v) * (100 if m.group(3) else 1) * 10 ** places
+    return (abs(abs(abs(x) - abs(y)) * 10 ** places - 1) < 1e-6 and abs(x) > abs(y)
+            and abs(scaled - int(scaled) - 0.5) < 1e-9 * max(1.0, scaled))
+
+
+def classify(ours, theirs, kind, value, formula):
     """The kind of a difference between our text and LibreOffice's."""
+    if formula and (ours == "" or theirs == ""):
+        return "formula-result"
     if ours == "":
         return "only-libreoffice"
     if theirs == "":
         return "only-dump"
+    if len(ours) == len(theirs) + 1 and any(ours[:i] + ours[i + 1:] == theirs and not ours[i].isdigit()
+                                            for i in range(len(ours))):
+        return "fill-character"
     if ours.replace(" ", "") == theirs.replace(" ", ""):
-        return "fill-character" if len(ours) == len(theirs) + 1 else "blank-widths"
+        return "blank-widths"
     if kind == "bool":
         return "boolean"
     if kind == "number" and re.match(r"^-?\d(\.\d+)?E[-+]\d+$", ours):
@@ -143,9 +185,14 @@ def classify(ours, theirs, kind, formula):
         return "carriage-return"
     if re.search(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", ours):
         return "control-character"
+    if re.sub(r"_x([0-9A-Fa-f]{1,3})_", lambda m: chr(int(m.group(1), 16)), ours) == theirs:
+        return "short-escape"
     if kind == "number":
         if re.search(r"[年月日]|ggg|[\u3000-\u9fff]", ours + theirs):
             return "east-asian-format"
+        if decimal_half(value, ours.strip().replace(",", "").strip("$"),
+                        theirs.strip().replace(",", "").strip("$")):
+            return "decimal-rounding"
         num = re.compile(r"^[-+(]?[$]?[\d.,]+([Ee][-+]?\d+)?%?\)?$")
         if num.match(ours.strip()) and num.match(theirs.strip()):
             a, b = (re.sub(r"[^\d.Ee+-]", "", t) for t in (ours, theirs))
@@ -154,14 +201,28 @@ def classify(ours, theirs, kind, formula):
                 plain = re.match(r"^-?\d+(\.(\d+))?$", ours)
                 if plain and len(theirs) > len(ours) and round(y, len(plain.group(2) or "")) == x:
                     return "general-digits"
-                if x != y and len(a) == len(b) and abs(x - y) <= 0.0100001 * max(1.0, abs(y)):
-                    return "decimal-rounding"
             except ValueError:
                 pass
         if re.match(r"^-?\d+(\.\d+)?$", ours) and re.search(r"\d+[/-]\d+[/-]\d+|\d+:\d\d", theirs):
             return "unknown-built-in-format"
-        if re.search(r"1899|1900", ours + theirs):
+        try:
+            early = 0 < float(value) < 61
+        except ValueError:
+            early = False
+        same_shape = re.sub(r"\d", "", ours) == re.sub(r"\d", "", theirs)
+        day_like = re.fullmatch(r"\d\d?", ours) or re.search(r"[A-Za-z]", ours)
+        if re.search(r"\b(1899|1900)\b", ours + theirs) or (early and same_shape and day_like and not formula):
             return "dates-before-march-1900"
+        fraction = re.fullmatch(r"\s*-?\s*(\d*)\s*(\d+)/(\d+)\s*", theirs)
+        if fraction:
+            try:
+                numerator = (abs(float(value)) % 1) * int(fraction.group(3))
+                if abs(numerator - int(numerator) - 0.5) < 1e-9:
+                    return "fraction-tie"
+            except ValueError:
+                pass
+        if "/" in ours and re.fullmatch(r"-?\d+(\.\d+)?", theirs):
+            return "fraction-as-number"
     if formula or kind == "error":
         return "formula-result"
     return "number-format" if kind == "number" else "text"
@@ -170,7 +231,12 @@ def classify(ours, theirs, kind, formula):
 def main(argv):
     verbose = "--verbose" in argv
     argv = [a for a in argv if a != "--verbose"]
-    cache = os.path.join(tempfile.gettempdir(), "tesselyn_shown_csv")
+    global WORKERS
+    cache = os.path.join(tempfile.gettempdir(), "tesselyn_shown_csv_cached_results")
+    if "--jobs" in argv:
+        i = argv.index("--jobs")
+        WORKERS = max(1, min(3, int(argv[i + 1])))
+        del argv[i:i + 2]
     if "--cache" in argv:
         i = argv.index("--cache")
         cache = argv[i + 1]
@@ -213,13 +279,13 @@ def main(argv):
                     if text != "":
                         theirs[(r, c)] = text
             for pos in set(theirs) | {p for p, t in cells.items() if t[0] != ""}:
-                a, kind, formula = cells.get(pos, ("", "", False))
+                a, kind, value, formula = cells.get(pos, ("", "", "", False))
                 b = theirs.get(pos, "")
                 total += 1
                 if a == b:
                     equal += 1
                     continue
-                kind = classify(a, b, kind, formula)
+                kind = classify(a, b, kind, value, formula)
                 entry = kinds.setdefault(kind, [0, None])
                 entry[0] += 1
                 example = "%s [%s] %s%d: %r vs %r" % (os.path.basename(f), name, column_letters(pos[1]),
@@ -229,22 +295,21 @@ def main(argv):
                 if verbose:
                     print("diff\t%s\t%s" % (kind, example))
     share = 100.0 * equal / total if total else 100.0
-    print("files LibreOffice opened: %d of %d" % (opened, len(files)))
-    print("non-empty cells: %d, equal: %d (%.2f %%)" % (total, equal, share))
-    # LibreOffice's own results (recalculated formulas, rebuilt pivot tables) say nothing of the text
-    # the engine shows; the fill character is the engine's rendering by design.
-    recomputed = sum(kinds.get(k, [0])[0] for k in RECOMPUTED)
+    # A "*x" fill repeats x to the width of the column, which a CSV does not have: LibreOffice leaves the
+    # character out, the engine writes it once (a renderer widens it). Both shares are printed.
     fill = kinds.get("fill-character", [0])[0]
-    if total > recomputed:
-        print("without the cells LibreOffice recomputes: %.2f %% equal, %.2f %% with the fill character as equal"
-              % (100.0 * equal / (total - recomputed), 100.0 * (equal + fill) / (total - recomputed)))
+    normalised = 100.0 * (equal + fill) / total if total else 100.0
+    print("files LibreOffice opened: %d of %d" % (opened, len(files)))
+    print("non-empty cells: %d" % total)
+    print("equal, strict: %d (%.2f %%)" % (equal, share))
+    print("equal with the fill character normalised: %d (%.2f %%)" % (equal + fill, normalised))
     unexplained = 0
     for kind, (count, example) in sorted(kinds.items(), key=lambda k: -k[1][0]):
         reason = known.get(kind)
         if reason is None:
             unexplained += 1
         print("%s\t%d\t%s\t%s" % (kind, count, reason or "unexplained", example))
-    return 1 if share < 99.0 or unexplained or failures else 0
+    return 1 if normalised < 99.0 or unexplained or failures else 0
 
 
 if __name__ == "__main__":

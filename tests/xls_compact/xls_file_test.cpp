@@ -483,3 +483,67 @@ TEST(XlsFile, PastesAWorkbookIntoTheSheet) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+TEST(XlsFile, ValidRangeNames) {
+  struct TCase {
+    const char16_t* Name;
+    bool Valid;
+  };
+  const TCase cases[] = {
+      {u"Print_Titles", true},
+      {u"_total", true},
+      {u"ABC1", true},
+      {u"A", true},
+      {u"C", true},
+      {u"\\path", true},
+      {u"x\u00B5", true},
+      {u"\u00C9t\u00E9", true},
+      {u"A1", false},
+      {u"AB12", false},
+      {u"R", false},
+      {u"r", false},
+      {u"1st", false},
+      {u"my name", false},
+      {u"x.y", false},
+      {u"", false},
+      {u"?q", false},
+      {u"a@b", false},
+      {u"x\u00A7", false},
+  };
+  for (const TCase& c : cases) {
+    int32_t flags = 0;
+    EXPECT_EQ(TWorkbookGlobals::IsValidRangeName(c.Name, flags), c.Valid) << U8(c.Name);
+    EXPECT_EQ(flags, 0) << U8(c.Name);
+  }
+  EXPECT_FALSE(TWorkbookGlobals::IsValidRangeName(std::u16string(255, u'a'), *std::make_unique<int32_t>(0)));
+  EXPECT_TRUE(TWorkbookGlobals::IsValidRangeName(std::u16string(254, u'a'), *std::make_unique<int32_t>(0)));
+  // One character up to 13 is a built-in name.
+  int32_t flags = 0;
+  EXPECT_TRUE(TWorkbookGlobals::IsValidRangeName(std::u16string(1, char16_t{7}), flags));
+  EXPECT_EQ(flags, 0x20);
+}
+
+// Adding a built-in name marks it built-in in the caller's range and takes the COUNTRY record away; an
+// ordinary name leaves it.
+TEST(XlsFile, BuiltInNameRemovesTheCountryRecord) {
+  for (const bool builtIn : {false, true}) {
+    auto xls = NewBook();
+    TXlsNamedRange range;
+    range.Name = builtIn ? std::u16string(1, char16_t{7}) : std::u16string(u"Titles");
+    range.RangeFormula = u"=Sheet1!$A$1:$IV$1";
+    range.NameSheetIndex = 1;
+    xls->AddRange(range);
+    EXPECT_EQ(range.OptionFlags, builtIn ? 0x20 : 0);
+    TMemoryStream out;
+    xls->Save(false, u"", nullptr, nullptr, &out);
+    TWorkbook wb;
+    wb.LoadFromBytes(out.Bytes());
+    EXPECT_EQ(wb.Globals().FindRecord(0x008C) == nullptr, builtIn);
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact

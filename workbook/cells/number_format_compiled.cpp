@@ -312,9 +312,13 @@ bool TCompiledNumberFormat::AppendFixed(const Plan& plan, double x, bool removeS
   // decimals), kept as the whole number of its last places. Below 10^14 the decimal digits of that
   // number are the ones the engine's 15-digit text of the rounded value gives.
   static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-  const double units = wv == 0 ? 0
-                               : std::nearbyint(std::nextafter(wv, std::numeric_limits<double>::infinity()) *
-                                                kScale[plan.Decimals]);
+  double units = 0;
+  if (wv != 0) {
+    const double scaled = std::nextafter(wv, std::numeric_limits<double>::infinity()) * kScale[plan.Decimals];
+    units = std::nearbyint(scaled);
+    // A tie the step was lost on in the scaling still rounds up (48.925 -> 4892.5 -> 4893).
+    if (scaled - std::trunc(scaled) == 0.5) units = std::trunc(scaled) + 1;
+  }
   auto whole = static_cast<uint64_t>(units);
   char reversed[24];
   int32_t r = 0;

@@ -49,9 +49,6 @@ bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view what
   return true;
 }
 
-void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const rtl::TFormatSettings& fs,
-                   std::u16string& out, int depth);
-
 // Whether the first "a" after position i (before any further "h") starts an am/pm marker.
 bool TwelveHourAfter(std::u16string_view p, size_t i) {
   bool inQuote = false;
@@ -76,14 +73,157 @@ bool TwelveHourAfter(std::u16string_view p, size_t i) {
   return false;
 }
 
+// The pattern formatter's state while it walks a pattern; the system's date and time patterns ("ddddd",
+// "c", "t") nest at most two deep.
+struct TPatternWalk {
+  const Civil& c;
+  bool timeIsZero;
+  const rtl::TFormatSettings& fs;
+  std::u16string& out;
+  int depth;
+  bool twelve = false;      // the hours before an am/pm marker use the 12-hour clock
+  char16_t lastLetter = 0;  // "m" after "h" is the minute
+};
+
+void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const rtl::TFormatSettings& fs,
+                   std::u16string& out, int depth);
+
+void FormatNested(const TPatternWalk& w, std::u16string_view pattern) {
+  if (w.depth < 2) FormatPattern(pattern, w.c, w.timeIsZero, w.fs, w.out, w.depth + 1);
+}
+
+// "am/pm", "a/p" (in the letter case written), "ampm" (the settings' designators), "aaa"/"aaaa" (day
+// names) or a plain "a" at i; returns the index after what it took.
+size_t FormatAmPm(std::u16string_view p, size_t i, size_t run, const TPatternWalk& w) {
+  const Civil& c = w.c;
+  if (StartsWithNoCase(p, i, u"am/pm")) {
+    // "am" or "pm" in the letter case written for that half of the token.
+    const size_t at = c.hour < 12 ? i : i + 3;
+    std::u16string t = c.hour < 12 ? u"am" : u"pm";
+    for (size_t k = 0; k < 2; ++k)
+      if (p[at + k] >= u'A' && p[at + k] <= u'Z') t[k] = static_cast<char16_t>(t[k] - 32);
+    w.out += t;
+    return i + 5;
+  }
+  if (StartsWithNoCase(p, i, u"a/p")) {
+    char16_t t = c.hour < 12 ? u'a' : u'p';
+    const char16_t written = c.hour < 12 ? p[i] : p[i + 2];
+    if (written >= u'A' && written <= u'Z') t = static_cast<char16_t>(t - 32);
+    w.out += t;
+    return i + 3;
+  }
+  if (StartsWithNoCase(p, i, u"ampm")) {
+    w.out += c.hour < 12 ? w.fs.TimeAMString : w.fs.TimePMString;
+    return i + 4;
+  }
+  if (run >= 4) {
+    w.out += w.fs.LongDayNames[static_cast<size_t>(c.dayOfWeek)];
+    return i + run;
+  }
+  if (run == 3) {
+    w.out += w.fs.ShortDayNames[static_cast<size_t>(c.dayOfWeek)];
+    return i + run;
+  }
+  w.out += p[i];
+  return i + 1;
+}
+
+// A run of "d": day, day names, or the system's short ("ddddd") or long date.
+void FormatDays(size_t run, TPatternWalk& w) {
+  if (run <= 2)
+    AppendNumber(w.out, w.c.day, static_cast<int>(run));
+  else if (run == 3)
+    w.out += w.fs.ShortDayNames[static_cast<size_t>(w.c.dayOfWeek)];
+  else if (run == 4)
+    w.out += w.fs.LongDayNames[static_cast<size_t>(w.c.dayOfWeek)];
+  else
+    FormatNested(w, run == 5 ? w.fs.ShortDateFormat : w.fs.LongDateFormat);
+}
+
+// A run of "m": the minute right after hours, else the month, its short or long name.
+void FormatMonths(size_t run, TPatternWalk& w) {
+  if (w.lastLetter == u'h' && run <= 2)
+    AppendNumber(w.out, w.c.minute, static_cast<int>(run));
+  else if (run <= 2)
+    AppendNumber(w.out, w.c.month, static_cast<int>(run));
+  else if (run == 3)
+    w.out += w.fs.ShortMonthNames[static_cast<size_t>(w.c.month - 1)];
+  else
+    w.out += w.fs.LongMonthNames[static_cast<size_t>(w.c.month - 1)];
+}
+
+// The run of `run` equal letters (in either case) at i; returns the index after what it took.
+size_t FormatRun(std::u16string_view p, size_t i, size_t run, TPatternWalk& w) {
+  const Civil& c = w.c;
+  const char16_t l = Lower(p[i]);
+  switch (l) {
+    case u'd':
+      FormatDays(run, w);
+      break;
+    case u'm':
+      FormatMonths(run, w);
+      break;
+    case u'n':
+      AppendNumber(w.out, c.minute, run >= 2 ? 2 : 1);
+      break;
+    case u'y':
+      if (run <= 2)
+        AppendNumber(w.out, ((c.year % 100) + 100) % 100, 2);
+      else
+        AppendNumber(w.out, c.year, 4);
+      break;
+    case u'h': {
+      if (!w.twelve) w.twelve = TwelveHourAfter(p, i + run);
+      int h = c.hour;
+      if (w.twelve) h = (h % 12 == 0) ? 12 : h % 12;
+      AppendNumber(w.out, h, run >= 2 ? 2 : 1);
+      break;
+    }
+    case u's':
+      AppendNumber(w.out, c.second, run >= 2 ? 2 : 1);
+      break;
+    case u'z':
+      AppendNumber(w.out, c.ms, run >= 3 ? 3 : 1);
+      break;
+    case u'a':
+      return FormatAmPm(p, i, run, w);
+    case u'c':
+      FormatNested(w, w.fs.ShortDateFormat);
+      if (w.depth < 2 && !w.timeIsZero) {
+        w.out += u' ';
+        FormatNested(w, w.fs.LongTimeFormat);
+      }
+      return i + 1;
+    case u't':
+      FormatNested(w, run >= 2 ? w.fs.LongTimeFormat : w.fs.ShortTimeFormat);
+      return i + run;
+    case u'e':
+      AppendNumber(w.out, c.year, 1);
+      return i + run;
+    case u'g':
+      w.out += c.year > 0 ? u"A.D." : u"B.C.";
+      return i + run;
+    case u'/':
+      w.out += w.fs.DateSeparator;
+      return i + 1;
+    case u':':
+      w.out += w.fs.TimeSeparator;
+      return i + 1;
+    default:
+      w.out += p[i];
+      return i + 1;
+  }
+  // The letters after which an "m" may be the minute.
+  w.lastLetter = l;
+  return i + run;
+}
+
 void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const rtl::TFormatSettings& fs,
                    std::u16string& out, int depth) {
-  bool twelve = false;
-  char16_t lastLetter = 0;
+  TPatternWalk w{c, timeIsZero, fs, out, depth, false, 0};
   size_t i = 0;
   while (i < p.size()) {
     const char16_t ch = p[i];
-    const char16_t l = Lower(ch);
     if (ch == u'"' || ch == u'\'') {
       size_t close = p.find(ch, i + 1);
       if (close == std::u16string_view::npos) close = p.size();
@@ -92,130 +232,8 @@ void FormatPattern(std::u16string_view p, const Civil& c, bool timeIsZero, const
       continue;
     }
     size_t run = 1;
-    while (i + run < p.size() && Lower(p[i + run]) == l) ++run;
-    switch (l) {
-      case u'd':
-        if (run <= 2)
-          AppendNumber(out, c.day, static_cast<int>(run));
-        else if (run == 3)
-          out += fs.ShortDayNames[static_cast<size_t>(c.dayOfWeek)];
-        else if (run == 4)
-          out += fs.LongDayNames[static_cast<size_t>(c.dayOfWeek)];
-        else if (depth < 2)
-          FormatPattern(run == 5 ? fs.ShortDateFormat : fs.LongDateFormat, c, timeIsZero, fs, out, depth + 1);
-        lastLetter = u'd';
-        i += run;
-        continue;
-      case u'm':
-        if (lastLetter == u'h' && run <= 2) {
-          AppendNumber(out, c.minute, static_cast<int>(run));
-        } else if (run <= 2) {
-          AppendNumber(out, c.month, static_cast<int>(run));
-        } else if (run == 3) {
-          out += fs.ShortMonthNames[static_cast<size_t>(c.month - 1)];
-        } else {
-          out += fs.LongMonthNames[static_cast<size_t>(c.month - 1)];
-        }
-        lastLetter = u'm';
-        i += run;
-        continue;
-      case u'n':
-        AppendNumber(out, c.minute, run >= 2 ? 2 : 1);
-        lastLetter = u'n';
-        i += run;
-        continue;
-      case u'y':
-        if (run <= 2)
-          AppendNumber(out, ((c.year % 100) + 100) % 100, 2);
-        else
-          AppendNumber(out, c.year, 4);
-        lastLetter = u'y';
-        i += run;
-        continue;
-      case u'h': {
-        if (!twelve) twelve = TwelveHourAfter(p, i + run);
-        int h = c.hour;
-        if (twelve) h = (h % 12 == 0) ? 12 : h % 12;
-        AppendNumber(out, h, run >= 2 ? 2 : 1);
-        lastLetter = u'h';
-        i += run;
-        continue;
-      }
-      case u's':
-        AppendNumber(out, c.second, run >= 2 ? 2 : 1);
-        lastLetter = u's';
-        i += run;
-        continue;
-      case u'z':
-        AppendNumber(out, c.ms, run >= 3 ? 3 : 1);
-        lastLetter = u'z';
-        i += run;
-        continue;
-      case u'a':
-        if (StartsWithNoCase(p, i, u"am/pm")) {
-          // "am" or "pm" in the letter case written for that half of the token.
-          const size_t at = c.hour < 12 ? i : i + 3;
-          std::u16string t = c.hour < 12 ? u"am" : u"pm";
-          for (size_t k = 0; k < 2; ++k)
-            if (p[at + k] >= u'A' && p[at + k] <= u'Z') t[k] = static_cast<char16_t>(t[k] - 32);
-          out += t;
-          i += 5;
-        } else if (StartsWithNoCase(p, i, u"a/p")) {
-          char16_t t = c.hour < 12 ? u'a' : u'p';
-          const char16_t written = c.hour < 12 ? p[i] : p[i + 2];
-          if (written >= u'A' && written <= u'Z') t = static_cast<char16_t>(t - 32);
-          out += t;
-          i += 3;
-        } else if (StartsWithNoCase(p, i, u"ampm")) {
-          out += c.hour < 12 ? fs.TimeAMString : fs.TimePMString;
-          i += 4;
-        } else if (run >= 4) {
-          out += fs.LongDayNames[static_cast<size_t>(c.dayOfWeek)];
-          i += run;
-        } else if (run == 3) {
-          out += fs.ShortDayNames[static_cast<size_t>(c.dayOfWeek)];
-          i += run;
-        } else {
-          out += ch;
-          ++i;
-        }
-        continue;
-      case u'c':
-        if (depth < 2) {
-          FormatPattern(fs.ShortDateFormat, c, timeIsZero, fs, out, depth + 1);
-          if (!timeIsZero) {
-            out += u' ';
-            FormatPattern(fs.LongTimeFormat, c, timeIsZero, fs, out, depth + 1);
-          }
-        }
-        ++i;
-        continue;
-      case u't':
-        if (depth < 2)
-          FormatPattern(run >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, c, timeIsZero, fs, out, depth + 1);
-        i += run;
-        continue;
-      case u'e':
-        AppendNumber(out, c.year, 1);
-        i += run;
-        continue;
-      case u'g':
-        out += c.year > 0 ? u"A.D." : u"B.C.";
-        i += run;
-        continue;
-      case u'/':
-        out += fs.DateSeparator;
-        ++i;
-        continue;
-      case u':':
-        out += fs.TimeSeparator;
-        ++i;
-        continue;
-      default:
-        out += ch;
-        ++i;
-        continue;
-    }
+    while (i + run < p.size() && Lower(p[i + run]) == Lower(ch)) ++run;
+    i = FormatRun(p, i, run, w);
   }
 }
 
@@ -379,198 +397,221 @@ void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& positi
   if (letter == u'H') hoursEnd = position;
 }
 
+namespace {
+
+// A run of date tokens as it is translated into the date-time pattern language.
+struct TDateRun {
+  TDateRun(const rtl::TFormatSettings& base, int32_t digits, bool startAfterHours)
+      : settings(base), digitSet(digits), afterHours(startAfterHours) {}
+  SettingsHolder settings;  // changed by a locale bracket inside the run
+  int32_t digitSet;
+  bool afterHours;  // an "m" now means minutes
+  int32_t calendar = 0;
+  std::u16string pattern;
+  bool anyToken = false, hasDate = false, hasTime = false;
+  int32_t fractionDigits = 0;  // decimals of a second ("ss.00")
+  bool monthLetterKnown = false;
+  std::u16string monthLetter;  // "mmmmm": the first letter of the month's name
+};
+
+// The first letter of the serial's month name (empty when the serial is no date).
+std::u16string MonthLetter(double serial, bool dates1904, const rtl::TFormatSettings& settings,
+                           std::u16string_view overflowText) {
+  double dt = 0;
+  std::u16string ignored;
+  if (!SerialToDateTime(serial, dates1904, ignored, dt, overflowText)) return {};
+  const Civil cv = Decode(dt);
+  const std::u16string& name = settings.LongMonthNames[static_cast<size_t>(cv.month - 1)];
+  if (name.empty()) return {};
+  return name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
+}
+
+// A run of "M" at i: minutes after hours or before seconds, else the month; returns the index after it.
+int32_t TranslateMonthRun(std::u16string_view upper, int32_t i, double serial, bool dates1904,
+                          std::u16string_view overflowText, TDateRun& run) {
+  const auto len = static_cast<int32_t>(upper.size());
+  int32_t k = 0;
+  while (i + k < len && upper[i + k] == u'M') ++k;
+  if (run.afterHours)
+    run.hasTime = true;
+  else
+    run.hasDate = true;
+  run.anyToken = true;
+  const bool minutes = run.afterHours || (k <= 2 && SecondsFollow(upper, static_cast<size_t>(i + k)));
+  if (minutes) {
+    run.pattern.append(static_cast<size_t>(k), u'n');
+    run.afterHours = false;
+  } else if (k == 5) {
+    if (!run.monthLetterKnown) {
+      run.monthLetterKnown = true;
+      run.monthLetter = MonthLetter(serial, dates1904, run.settings.Get(), overflowText);
+    }
+    if (!run.monthLetter.empty()) AppendQuoted(run.pattern, run.monthLetter);
+  } else {
+    run.pattern.append(static_cast<size_t>(k), u'm');
+  }
+  return i + k;
+}
+
+// "D", "Y", "H" and "S": false for any other letter.
+bool TranslateDateLetter(char16_t c, TDateRun& run) {
+  if (c == u'D' || c == u'Y') {
+    run.hasDate = run.anyToken = true;
+    run.pattern += Lower(c);
+  } else if (c == u'H') {
+    run.hasTime = run.anyToken = true;
+    run.afterHours = true;
+    run.pattern += u'H';
+  } else if (c == u'S') {
+    run.hasTime = run.anyToken = true;
+    run.pattern += u's';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "AM/PM" or "A/P" at i: the hours before it turn to the 12-hour clock; returns the index after it,
+// or i when there is none.
+int32_t TranslateAmPm(std::u16string_view section, std::u16string_view upper, int32_t i, TDateRun& run) {
+  const bool ampm = upper.substr(static_cast<size_t>(i), 5) == u"AM/PM";
+  if (!ampm && upper.substr(static_cast<size_t>(i), 3) != u"A/P") return i;
+  const int32_t w = ampm ? 5 : 3;
+  auto last = run.pattern.find_last_of(u"Hh");
+  if (last != std::u16string::npos) {
+    run.pattern[last] = u'h';
+    if (last > 0 && run.pattern[last - 1] == u'H') run.pattern[last - 1] = u'h';
+  }
+  run.pattern +=
+      AdaptAmPmCase(section.substr(static_cast<size_t>(i), static_cast<size_t>(w)), run.settings.Get());
+  return i + w;
+}
+
+// A "." after date or time tokens: the decimals of a second when zeros follow, else a literal point.
+// Returns the index after it; the run ends there.
+int32_t TranslateSecondFraction(std::u16string_view upper, int32_t i, TDateRun& run) {
+  const auto len = static_cast<int32_t>(upper.size());
+  if (i + 1 >= len || upper[i + 1] != u'0') {
+    AppendQuoted(run.pattern, u".");
+    return i + 1;
+  }
+  AppendQuoted(run.pattern, std::u16string(1, run.settings.Get().DecimalSeparator));
+  int32_t j = i + 1;
+  int32_t zeros = 0;
+  while (j < len && upper[j] == u'0') {
+    ++zeros;
+    ++j;
+  }
+  run.fractionDigits = std::min(zeros, 3);
+  return j;
+}
+
+// Any other character of the run: quoted texts, escapes, gaps, fills and plain characters; returns the
+// index after what it took.
+int32_t TranslateLiteral(std::u16string_view section, std::u16string_view upper, int32_t i,
+                         std::u16string& pattern) {
+  const auto len = static_cast<int32_t>(upper.size());
+  const char16_t c = upper[i];
+  if (c == u'F' || c == u'Z' || c == u'T' || c == u'G') {
+    AppendQuoted(pattern, section.substr(static_cast<size_t>(i), 1));
+    return i + 1;
+  }
+  if (c == u'\\') {
+    if (i + 1 >= len) return i + 1;
+    const size_t w = IsHighSurrogate(section[i + 1]) && i + 2 < len ? 2 : 1;
+    AppendQuoted(pattern, section.substr(static_cast<size_t>(i + 1), w));
+    return i + 1 + static_cast<int32_t>(w);
+  }
+  if (c == u'"') {
+    auto close = section.find(u'"', static_cast<size_t>(i) + 1);
+    if (close == std::u16string_view::npos) {
+      pattern.append(section.substr(static_cast<size_t>(i)));
+      pattern += u'"';
+      return len;
+    }
+    pattern.append(section.substr(static_cast<size_t>(i), close - static_cast<size_t>(i) + 1));
+    return static_cast<int32_t>(close) + 1;
+  }
+  if (c == u'_' || c == u'*') {
+    // A gap shows as one blank, a fill character once.
+    if (i + 1 >= len) return i + 1;
+    if (c == u'_')
+      pattern += u' ';
+    else
+      AppendQuoted(pattern, section.substr(static_cast<size_t>(i + 1), 1));
+    return IsHighSurrogate(section[i + 1]) && i + 2 < len ? i + 3 : i + 2;
+  }
+  if (c == u'\'') {
+    // An apostrophe would open a quoted text in the pattern language: keep it literal.
+    pattern += u"\"'\"";
+    return i + 1;
+  }
+  pattern += section[i];
+  return i + 1;
+}
+
+// The text of the translated run for the serial, appended to result; false when the serial is no date
+// (result then holds the overflow text).
+bool RenderDateRun(TDateRun& run, double serial, bool dates1904, std::u16string_view overflowText,
+                   std::u16string& result) {
+  double dt = 0;
+  if (!SerialToDateTime(serial, dates1904, result, dt, overflowText)) return false;
+  if (run.pattern.empty() && run.fractionDigits == 0) return true;
+  std::u16string fraction;
+  if (run.fractionDigits > 0) {
+    // Round once to the shown precision, so a fraction that rounds up carries into the seconds.
+    int64_t units = 0;
+    dt = RoundToSeconds(dt, run.fractionDigits, &units);
+    const int64_t scale = run.fractionDigits == 1 ? 10 : run.fractionDigits == 2 ? 100 : 1000;
+    AppendNumber(fraction, units % scale, run.fractionDigits);
+  } else if (ShowsSeconds(run.pattern)) {
+    dt = RoundToSeconds(dt, 0);
+  }
+  if (run.settings.Get().TimeAMString.empty()) run.settings.Mutable().TimeAMString = u"AM";
+  if (run.settings.Get().TimePMString.empty()) run.settings.Mutable().TimePMString = u"PM";
+  std::u16string text = FormatDateTimePattern(run.pattern + u" ", dt, run.settings.Get());
+  if (!text.empty()) text.pop_back();
+  text += fraction;
+  result += ToNativeDigits(text, run.digitSet);
+  return true;
+}
+
+}  // namespace
+
 void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial, std::u16string_view section,
                       std::u16string_view upper, bool dates1904, int32_t& position, std::u16string& result,
                       bool afterHours, bool& hasDate, bool& hasTime, std::u16string_view overflowText) {
   const auto len = static_cast<int32_t>(upper.size());
-  const int32_t start = position;
-  std::u16string pat;
-  bool anyToken = false, localDate = false, localTime = false;
-  int32_t fracDigits = 0;
-  bool flag = afterHours;
-  int32_t calendar = 0;
-  SettingsHolder runSettings(settings.Get());
-  int32_t runDigits = digitSet;
-  bool haveMonthLetter = false;
-  std::u16string monthLetter;
+  TDateRun run(settings.Get(), digitSet, afterHours);
   int32_t i = position;
   while (i < len) {
     const char16_t c = upper[i];
     if (c == u'[') {
-      if (i + 1 < len && upper[i + 1] == u'$') {
-        int32_t p = i;
-        ParseLocaleBracket(section, runSettings.Mutable(), calendar, runDigits, p, pat, true);
-        if (p != i) {
-          i = p;
-          continue;
-        }
-      }
+      // Only a locale bracket belongs to the run.
+      int32_t p = i;
+      if (i + 1 < len && upper[i + 1] == u'$')
+        ParseLocaleBracket(section, run.settings.Mutable(), run.calendar, run.digitSet, p, run.pattern, true);
+      if (p == i) break;
+      i = p;
+    } else if (c == u'M') {
+      i = TranslateMonthRun(upper, i, serial, dates1904, overflowText, run);
+    } else if (TranslateDateLetter(c, run)) {
+      ++i;
+    } else if (const int32_t after = TranslateAmPm(section, upper, i, run); after != i) {
+      i = after;
+    } else if (c == u'.' && (run.hasDate || run.hasTime || hasDate || hasTime)) {
+      i = TranslateSecondFraction(upper, i, run);
       break;
+    } else {
+      i = TranslateLiteral(section, upper, i, run.pattern);
     }
-    if (c == u'M') {
-      int32_t k = 0;
-      while (i + k < len && upper[i + k] == u'M') ++k;
-      if (flag)
-        localTime = true;
-      else
-        localDate = true;
-      anyToken = true;
-      const bool minutes = flag || (k <= 2 && SecondsFollow(upper, static_cast<size_t>(i + k)));
-      if (minutes) {
-        pat.append(static_cast<size_t>(k), u'n');
-        flag = false;
-      } else if (k == 5) {
-        if (!haveMonthLetter) {
-          haveMonthLetter = true;
-          double dt = 0;
-          std::u16string ignored;
-          if (SerialToDateTime(serial, dates1904, ignored, dt, overflowText)) {
-            const Civil cv = Decode(dt);
-            const std::u16string& name = runSettings.Get().LongMonthNames[static_cast<size_t>(cv.month - 1)];
-            if (!name.empty())
-              monthLetter = name.substr(0, IsHighSurrogate(name[0]) && name.size() > 1 ? 2 : 1);
-          }
-        }
-        if (!monthLetter.empty()) AppendQuoted(pat, monthLetter);
-      } else {
-        pat.append(static_cast<size_t>(k), u'm');
-      }
-      i += k;
-      continue;
-    }
-    if (c == u'D' || c == u'Y') {
-      localDate = anyToken = true;
-      pat += Lower(c);
-      ++i;
-      continue;
-    }
-    if (c == u'H') {
-      localTime = anyToken = true;
-      flag = true;
-      pat += u'H';
-      ++i;
-      continue;
-    }
-    if (c == u'S') {
-      localTime = anyToken = true;
-      pat += u's';
-      ++i;
-      continue;
-    }
-    const bool ampm = upper.substr(static_cast<size_t>(i), 5) == u"AM/PM";
-    if (ampm || upper.substr(static_cast<size_t>(i), 3) == u"A/P") {
-      const int32_t w = ampm ? 5 : 3;
-      auto last = pat.find_last_of(u"Hh");
-      if (last != std::u16string::npos) {
-        pat[last] = u'h';
-        if (last > 0 && pat[last - 1] == u'H') pat[last - 1] = u'h';
-      }
-      pat += AdaptAmPmCase(section.substr(static_cast<size_t>(i), static_cast<size_t>(w)), runSettings.Get());
-      i += w;
-      continue;
-    }
-    if (c == u'F' || c == u'Z' || c == u'T' || c == u'G') {
-      AppendQuoted(pat, section.substr(static_cast<size_t>(i), 1));
-      ++i;
-      continue;
-    }
-    if (c == u'\\') {
-      if (i + 1 < len) {
-        const size_t w = IsHighSurrogate(section[i + 1]) && i + 2 < len ? 2 : 1;
-        AppendQuoted(pat, section.substr(static_cast<size_t>(i + 1), w));
-        i += 1 + static_cast<int32_t>(w);
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c == u'"') {
-      auto close = section.find(u'"', static_cast<size_t>(i) + 1);
-      if (close == std::u16string_view::npos) {
-        pat.append(section.substr(static_cast<size_t>(i)));
-        pat += u'"';
-        i = len;
-      } else {
-        pat.append(section.substr(static_cast<size_t>(i), close - static_cast<size_t>(i) + 1));
-        i = static_cast<int32_t>(close) + 1;
-      }
-      continue;
-    }
-    if (c == u'.' && (localDate || localTime || hasDate || hasTime)) {
-      if (i + 1 < len && upper[i + 1] == u'0') {
-        AppendQuoted(pat, std::u16string(1, runSettings.Get().DecimalSeparator));
-        int32_t j = i + 1;
-        int32_t zeros = 0;
-        while (j < len && upper[j] == u'0') {
-          ++zeros;
-          ++j;
-        }
-        fracDigits = std::min(zeros, 3);
-        i = j;
-      } else {
-        AppendQuoted(pat, u".");
-        ++i;
-      }
-      break;
-    }
-    if (c == u'_') {
-      if (i + 1 < len) {
-        pat += u' ';
-        i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c == u'*') {
-      if (i + 1 < len) {
-        AppendQuoted(pat, section.substr(static_cast<size_t>(i + 1), 1));
-        i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c == u'\'') {
-      // An apostrophe would open a quoted text in the pattern language: keep it literal.
-      pat += u"\"'\"";
-      ++i;
-      continue;
-    }
-    pat += section[i];
-    ++i;
   }
-  if (!anyToken) {
-    position = start;
-    return;
-  }
-  if (runSettings.Changed()) settings.Mutable() = runSettings.Get();
-  digitSet = runDigits;
-  hasDate = hasDate || localDate;
-  hasTime = hasTime || localTime;
-  position = i;
-  double dt = 0;
-  if (!SerialToDateTime(serial, dates1904, result, dt, overflowText)) {
-    position = len;
-    return;
-  }
-  if (pat.empty() && fracDigits == 0) return;
-  std::u16string fraction;
-  if (fracDigits > 0) {
-    // Round once to the shown precision, so a fraction that rounds up carries into the seconds.
-    int64_t units = 0;
-    dt = RoundToSeconds(dt, fracDigits, &units);
-    const int64_t scale = fracDigits == 1 ? 10 : fracDigits == 2 ? 100 : 1000;
-    AppendNumber(fraction, units % scale, fracDigits);
-  } else if (ShowsSeconds(pat)) {
-    dt = RoundToSeconds(dt, 0);
-  }
-  if (runSettings.Get().TimeAMString.empty()) runSettings.Mutable().TimeAMString = u"AM";
-  if (runSettings.Get().TimePMString.empty()) runSettings.Mutable().TimePMString = u"PM";
-  std::u16string text = FormatDateTimePattern(pat + u" ", dt, runSettings.Get());
-  if (!text.empty()) text.pop_back();
-  text += fraction;
-  result += ToNativeDigits(text, runDigits);
+  if (!run.anyToken) return;
+  if (run.settings.Changed()) settings.Mutable() = run.settings.Get();
+  digitSet = run.digitSet;
+  hasDate = hasDate || run.hasDate;
+  hasTime = hasTime || run.hasTime;
+  position = RenderDateRun(run, serial, dates1904, overflowText, result) ? i : len;
 }
 
 bool CompileDateSection(std::u16string_view section, std::u16string& pattern, bool& showsSeconds) {

@@ -163,6 +163,7 @@ struct TFraction {
   int32_t NumeratorStart = -1;
   int32_t NumeratorEnd = -1;
   bool HasWholePart = false;
+  int32_t WholeEnd = -1;  // index of the whole part's last placeholder
   int32_t DenominatorStart = -1;
   int32_t DenominatorEnd = -1;
   bool DenominatorContiguous = true;
@@ -174,6 +175,7 @@ struct TFraction {
     if (SlashPosition < 0) {
       if (lastPlaceholder >= 0 && index != lastPlaceholder + 1) {
         HasWholePart = true;
+        WholeEnd = lastPlaceholder;
         NumeratorStart = index;
       }
       if (NumeratorStart == -1) NumeratorStart = index;
@@ -359,27 +361,40 @@ double NudgeAwayFromZero(double v) {
 // no digits left at that place (and products that would overflow) stay exactly as they are.
 double NudgeAndRound(double v, int32_t decimals) {
   if (std::fabs(v) >= 1e16 || decimals < -20 || decimals > 20) return v;
-  return RoundHalfEvenDigits(NudgeAwayFromZero(v), decimals);
+  const double nudged = NudgeAwayFromZero(v);
+  const double scale = decimals >= 0 ? Pow10(decimals) : std::pow(10.0, decimals);
+  const double scaled = nudged * scale;
+  if (!std::isfinite(scaled)) return nudged;
+  // The step away from zero can be lost again in the scaling (48.925 is 4892.5 once scaled, not just
+  // above it): such a tie rounds away from zero too, as the step meant it to.
+  const double whole = std::trunc(scaled);
+  if (std::fabs(scaled - whole) == 0.5) return (whole + (scaled > 0 ? 1 : -1)) / scale;
+  return std::nearbyint(scaled) / scale;
 }
 
 void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSettings& settings, int32_t digitSet,
                     std::u16string& out, TAdaptativeFormats& af, bool& allZero) {
   fr.Calculate(v);
   int32_t dummyPercent = 0;
-  auto sub = [&](double value, const std::u16string& format, bool denominator) {
+  auto sub = [&](double value, std::u16string_view format, bool denominator) {
     int32_t p = 0;
-    const size_t before = out.size();
     FormatNumberPlaceholders(value, format, p, settings, digitSet, out, af, denominator, dummyPercent,
                              allZero);
-    return out.size() - before;
   };
   if (fr.HasWholePart) {
     const size_t before = out.size();
-    sub(fr.WholePart, fr.WholeFormat(), false);
-    // Zero, or a number too small for the fraction to show, reads "0" rather than nothing.
+    const TAdaptativeFormats afBefore = af;
+    std::u16string whole = fr.WholeFormat();
+    sub(fr.WholePart, whole, false);
+    // Zero, or a number too small for the fraction to show, reads "0" rather than nothing: the whole
+    // part's last placeholder shows it, so the blanks after it stay where they are.
     if ((x == 0 || (fr.WholePart == 0 && fr.Numerator == 0)) &&
-        IsBlank(std::u16string_view(out).substr(before)))
-      out += ToNativeDigits(u"0", digitSet);
+        IsBlank(std::u16string_view(out).substr(before))) {
+      out.resize(before);
+      af = afBefore;
+      whole[static_cast<size_t>(fr.WholeEnd - fr.Start)] = u'0';
+      sub(fr.WholePart, whole, false);
+    }
   }
   const size_t numBefore = out.size();
   sub(fr.Numerator, fr.NumeratorFormat(), false);
@@ -388,212 +403,210 @@ void FormatFraction(double x, TFraction& fr, double v, const rtl::TFormatSetting
   if (!IsBlank(std::u16string_view(out).substr(numBefore))) {
     out += u'/';
     sub(fr.Denominator, fr.DenominatorFormat(), true);
+  } else {
+    // A whole number: the slash and the denominator's placeholders are blanks too, so that whole
+    // numbers line up with the fractions above and below them (a fixed denominator leaves nothing).
+    af.AddSpacing(u"/", static_cast<int32_t>(out.size()));
+    out += u' ';
+    if (fr.FixedDenominator <= 0) {
+      for (int32_t k = fr.DenominatorStart; k <= fr.DenominatorEnd; ++k) {
+        af.AddSpacing(u"0", static_cast<int32_t>(out.size()));
+        out += u' ';
+      }
+    }
   }
   const std::u16string suffix = fr.SuffixFormat();
   if (!suffix.empty()) sub(0, u"#" + suffix, false);
 }
 
-}  // namespace
-
-double RoundShownValue(double v, int32_t decimals) { return NudgeAndRound(v, decimals); }
-
-void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& position,
-                              const rtl::TFormatSettings& settingsIn, int32_t digitSet,
-                              std::u16string& result, TAdaptativeFormats& adaptative, bool denominator,
-                              int32_t& percentCount, bool& allZero) {
-  const auto len = static_cast<int32_t>(section.size());
-  if (position >= len) {
-    allZero = false;
-    return;
-  }
-  SettingsHolder settings(settingsIn);
-  int32_t calendar = 0;
-  int32_t ds = digitSet;
-
+// A number section once read: the template text with a placeholder at each digit place, and where
+// its pieces stand.
+struct TNumberSection {
   Template t;
   DigitCollection mant, expo;
-  bool inExp = false;
+  // Template index of every thousands comma; -index - 1 for one between placeholders (grouping).
   std::vector<int32_t> commas;
-  int32_t expPos = -1;
+  int32_t expPos = -1;  // template index of the "E", -1 without exponent
   bool expNegativeOnly = false;
-  double wv = std::fabs(x);
-  int32_t localPercent = 0;
+  int32_t percentCount = 0;
   bool anyPlaceholder = false;
   TFraction fr;
-  fr.Source = section;
-  fr.Start = position;
+};
 
+// The index after a "*", "_" (or "\") at i and the character it takes with it: a surrogate pair counts
+// as one character.
+int32_t AfterTakenChar(std::u16string_view section, int32_t i) {
+  const auto len = static_cast<int32_t>(section.size());
+  return IsHighSurrogate(section[i + 1]) && i + 2 < len ? i + 3 : i + 2;
+}
+
+// The digits of a fixed denominator ("# ?/16") after the slash; returns the index after them.
+int32_t ReadFixedDenominator(std::u16string_view section, int32_t i, TNumberSection& s) {
+  const auto len = static_cast<int32_t>(section.size());
+  const int32_t first = i;
+  double d = 0;
+  int32_t count = 0;
+  while (i < len && section[i] >= u'0' && section[i] <= u'9' && count < 15) {
+    d = d * 10 + (section[i] - u'0');
+    s.t.text += section[i];
+    ++i;
+    ++count;
+  }
+  s.fr.FixedDenominator = d;
+  s.fr.DenominatorStart = first;
+  s.fr.DenominatorEnd = i - 1;
+  return i;
+}
+
+// A comma: a literal after a letter, else a thousands separator or a scaling by 1000.
+void ReadComma(std::u16string_view section, int32_t i, TNumberSection& s) {
+  if (i == 0 || IsLetter(section[i - 1])) {
+    s.t.text += u',';
+    return;
+  }
+  const auto len = static_cast<int32_t>(section.size());
+  const bool nextIsPlaceholder = i + 1 < len && IsPlaceholder(section[i + 1]);
+  int32_t j = i - 1;
+  while (j >= 0 && section[j] == u',') --j;
+  const bool prevIsPlaceholder = j >= 0 && IsPlaceholder(section[j]);
+  const auto tl = static_cast<int32_t>(s.t.text.size());
+  s.commas.push_back(nextIsPlaceholder && prevIsPlaceholder ? -tl - 1 : tl);
+}
+
+// One character of the section that is no placeholder, quote or locale bracket; returns the index
+// after what it took.
+int32_t ReadSymbol(std::u16string_view section, int32_t i, const rtl::TFormatSettings& settings,
+                   TNumberSection& s) {
+  const auto len = static_cast<int32_t>(section.size());
+  const char16_t c = section[i];
+  Template& t = s.t;
+  switch (c) {
+    case u'%':
+      ++s.percentCount;
+      t.text += u'%';
+      return i + 1;
+    case u'*':
+      if (i + 1 >= len) return i + 1;
+      t.text += section[i + 1];
+      t.af.FillPosition = static_cast<int32_t>(t.text.size()) - 1;
+      return AfterTakenChar(section, i);
+    case u',':
+      ReadComma(section, i, s);
+      return i + 1;
+    case u'.': {
+      DigitCollection& coll = s.expPos >= 0 ? s.expo : s.mant;
+      if (coll.DecimalCount == -1) {
+        coll.DecimalCount = coll.Count();
+        coll.DecimalPosition = static_cast<int32_t>(t.text.size());
+      }
+      t.text += settings.DecimalSeparator;
+      return i + 1;
+    }
+    case u'/':
+      t.text += u'/';
+      s.fr.Slash(i);
+      return i + 1;
+    case u'E':
+    case u'e':
+      if (i + 1 >= len) return i + 1;
+      if (s.expPos < 0) {
+        s.expNegativeOnly = section[i + 1] == u'-';
+        s.expPos = static_cast<int32_t>(t.text.size());
+        t.text += c;
+      }
+      return i + 2;
+    case u'\\':
+      if (i + 1 >= len) return i + 1;
+      t.text += section[i + 1];
+      i += 2;
+      if (IsHighSurrogate(section[i - 1]) && i < len) t.text += section[i++];
+      return i;
+    case u'_':
+      if (i + 1 >= len) return i + 1;
+      t.text += u' ';
+      t.af.AddSpacingFromFormat(section, i + 1, static_cast<int32_t>(t.text.size()) - 1);
+      return AfterTakenChar(section, i);
+    default:
+      t.text += c;
+      return i + 1;
+  }
+}
+
+// Reads the section from position to its end into s; a locale bracket changes the settings and the
+// digit set.
+void ReadNumberSection(std::u16string_view section, int32_t position, SettingsHolder& settings,
+                       int32_t& digitSet, TNumberSection& s) {
+  const auto len = static_cast<int32_t>(section.size());
+  int32_t calendar = 0;
+  s.fr.Source = section;
+  s.fr.Start = position;
   int32_t i = position;
   while (i < len) {
     const char16_t c = section[i];
     if (c == u'[' && i + 1 < len && section[i + 1] == u'$') {
       int32_t p = i;
-      ParseLocaleBracket(section, settings.Mutable(), calendar, ds, p, t.text, false);
+      ParseLocaleBracket(section, settings.Mutable(), calendar, digitSet, p, s.t.text, false);
       if (p == i) {
-        t.text += c;
+        s.t.text += c;
         ++i;
       } else {
         i = p;
       }
-      continue;
-    }
-    if (fr.SlashPosition >= 0 && fr.DenominatorStart < 0 && c >= u'1' && c <= u'9') {
-      const int32_t first = i;
-      double d = 0;
-      int32_t count = 0;
-      while (i < len && section[i] >= u'0' && section[i] <= u'9' && count < 15) {
-        d = d * 10 + (section[i] - u'0');
-        t.text += section[i];
-        ++i;
-        ++count;
-      }
-      fr.FixedDenominator = d;
-      fr.DenominatorStart = first;
-      fr.DenominatorEnd = i - 1;
-      continue;
-    }
-    if (c == u'"') {
+    } else if (s.fr.SlashPosition >= 0 && s.fr.DenominatorStart < 0 && c >= u'1' && c <= u'9') {
+      i = ReadFixedDenominator(section, i, s);
+    } else if (c == u'"') {
       auto close = section.find(u'"', static_cast<size_t>(i) + 1);
       if (close == std::u16string_view::npos) close = section.size();
-      t.text.append(section.substr(i + 1, close - i - 1));
+      s.t.text.append(section.substr(i + 1, close - i - 1));
       i = static_cast<int32_t>(close) + 1;
-      continue;
-    }
-    if (IsPlaceholder(c)) {
-      (inExp ? expo : mant).positions.push_back(static_cast<int32_t>(t.text.size()));
-      t.text += c;
-      fr.Placeholder(i);
-      anyPlaceholder = true;
+    } else if (IsPlaceholder(c)) {
+      (s.expPos >= 0 ? s.expo : s.mant).positions.push_back(static_cast<int32_t>(s.t.text.size()));
+      s.t.text += c;
+      s.fr.Placeholder(i);
+      s.anyPlaceholder = true;
       ++i;
-      continue;
-    }
-    switch (c) {
-      case u'%':
-        ++localPercent;
-        wv *= 100;
-        t.text += u'%';
-        ++i;
-        continue;
-      case u'*':
-        if (i + 1 < len) {
-          t.text += section[i + 1];
-          t.af.FillPosition = static_cast<int32_t>(t.text.size()) - 1;
-          i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
-        } else {
-          ++i;
-        }
-        continue;
-      case u',': {
-        if (i == 0 || IsLetter(section[i - 1])) {
-          t.text += u',';
-          ++i;
-          continue;
-        }
-        const bool nextIsPlaceholder = i + 1 < len && IsPlaceholder(section[i + 1]);
-        int32_t j = i - 1;
-        while (j >= 0 && section[j] == u',') --j;
-        const bool prevIsPlaceholder = j >= 0 && IsPlaceholder(section[j]);
-        const auto tl = static_cast<int32_t>(t.text.size());
-        commas.push_back(nextIsPlaceholder && prevIsPlaceholder ? -tl - 1 : tl);
-        ++i;
-        continue;
-      }
-      case u'.': {
-        DigitCollection& coll = inExp ? expo : mant;
-        if (coll.DecimalCount == -1) {
-          coll.DecimalCount = coll.Count();
-          coll.DecimalPosition = static_cast<int32_t>(t.text.size());
-        }
-        t.text += settings.Get().DecimalSeparator;
-        ++i;
-        continue;
-      }
-      case u'/':
-        t.text += u'/';
-        fr.Slash(i);
-        ++i;
-        continue;
-      case u'E':
-      case u'e':
-        if (i + 1 < len) {
-          if (!inExp) {
-            expNegativeOnly = section[i + 1] == u'-';
-            expPos = static_cast<int32_t>(t.text.size());
-            t.text += c;
-            inExp = true;
-          }
-          i += 2;
-        } else {
-          ++i;
-        }
-        continue;
-      case u'\\':
-        if (i + 1 < len) {
-          t.text += section[i + 1];
-          i += 2;
-          if (IsHighSurrogate(section[i - 1]) && i < len) t.text += section[i++];
-        } else {
-          ++i;
-        }
-        continue;
-      case u'_':
-        if (i + 1 < len) {
-          t.text += u' ';
-          t.af.AddSpacingFromFormat(section, i + 1, static_cast<int32_t>(t.text.size()) - 1);
-          i += IsHighSurrogate(section[i + 1]) && i + 2 < len ? 3 : 2;
-        } else {
-          ++i;
-        }
-        continue;
-      default:
-        t.text += c;
-        ++i;
-        continue;
+    } else {
+      i = ReadSymbol(section, i, settings.Get(), s);
     }
   }
+  // A collection without a point has its point after its last placeholder (the mantissa's before
+  // the exponent).
+  if (s.expo.DecimalCount == -1) {
+    s.expo.DecimalCount = s.expo.Count();
+    s.expo.DecimalPosition = static_cast<int32_t>(s.t.text.size());
+  }
+  if (s.mant.DecimalCount == -1) {
+    s.mant.DecimalCount = s.mant.Count();
+    s.mant.DecimalPosition = s.expPos >= 0 ? s.expPos : static_cast<int32_t>(s.t.text.size());
+  }
+}
 
-  if (!anyPlaceholder) {
-    allZero = true;
-    return;
+// Whether the commas group thousands; commas after the last mantissa placeholder (up to the last
+// grouping one) divide the value by 1000 each.
+bool ApplyCommas(const TNumberSection& s, double& value) {
+  const int32_t lastMantissa = s.mant.Count() > 0 ? s.mant.positions.back() : -1;
+  for (auto k = static_cast<int32_t>(s.commas.size()) - 1; k >= 0; --k) {
+    const int32_t v = s.commas[static_cast<size_t>(k)];
+    if (v < 0) return true;
+    if (v > lastMantissa) value /= 1000;
   }
-  if (expo.DecimalCount == -1) {
-    expo.DecimalCount = expo.Count();
-    expo.DecimalPosition = static_cast<int32_t>(t.text.size());
-  }
-  if (mant.DecimalCount == -1) {
-    mant.DecimalCount = mant.Count();
-    mant.DecimalPosition = expPos >= 0 ? expPos : static_cast<int32_t>(t.text.size());
-  }
-  percentCount += localPercent;
+  return false;
+}
 
-  if (fr.IsFraction()) {
-    std::u16string out;
-    TAdaptativeFormats faf;
-    FormatFraction(x, fr, std::fabs(x) * std::pow(100.0, localPercent), settings.Get(), ds, out, faf,
-                   allZero);
-    const auto offset = static_cast<int32_t>(result.size());
-    result += out;
-    adaptative.Append(faf, offset);
-    position = len;
-    return;
-  }
+// The digits a number section shows: D holds them (no leading zeros) with a "." at pointIdx; the
+// template's places are `shift` powers of ten away from D's.
+struct TShownDigits {
+  std::string D;
+  int32_t pointIdx = 0;
+  int32_t shift = 0;
+  int32_t exponent = 0;
+};
 
-  const bool hasExp = expPos >= 0;
-  bool grouping = false;
-  const int32_t lastMantissa = mant.Count() > 0 ? mant.positions.back() : -1;
-  for (auto k = static_cast<int32_t>(commas.size()) - 1; k >= 0; --k) {
-    const int32_t v = commas[static_cast<size_t>(k)];
-    if (v < 0) {
-      grouping = true;
-      break;
-    }
-    if (v > lastMantissa) wv /= 1000;
-  }
-  if (hasExp) wv = std::fabs(x);
-
+// The digits of value (at or above 0) for the mantissa's placeholders; false when they are no number.
+bool ShownDigits(double value, bool hasExp, const DigitCollection& mant, TShownDigits& out) {
   const int32_t intCount = std::max(1, mant.DecimalCount);
   const int32_t decCount = mant.Count() - mant.DecimalCount;
-  const double lg = wv == 0 ? 0 : std::log(wv) * 0.4342944819032518;
+  const double lg = value == 0 ? 0 : std::log(value) * 0.4342944819032518;
   int32_t exponent = static_cast<int32_t>(FloorTolerant(lg / intCount, true)) * intCount;
   const auto magnitude = static_cast<int32_t>(FloorTolerant(lg, true));
   if (exponent < -323) exponent = 0;
@@ -615,73 +628,121 @@ void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& po
 
   double shown = 0;  // the value whose digits D holds
   if (hasExp) {
-    double mantissa = DivideByPow10(wv, scalePow);
+    double mantissa = DivideByPow10(value, scalePow);
     if (decCount >= 0 && decCount <= 15) mantissa = NudgeAndRound(mantissa, digits);
     // A mantissa that rounds up to the next power carries into the exponent (9.999 -> 1.00E+01).
-    if (wv != 0 && mantissa >= Pow10(intCount)) {
+    if (value != 0 && mantissa >= Pow10(intCount)) {
       exponent += intCount;
       scalePow += intCount;
-      mantissa = NudgeAndRound(DivideByPow10(wv, scalePow), digits);
+      mantissa = NudgeAndRound(DivideByPow10(value, scalePow), digits);
     }
     shown = mantissa;
   } else {
-    double rounded = wv;
+    double rounded = value;
     if (decCount >= 0 && decCount <= 15) {
       const int32_t dec = decCount > 0 && exponent > 250 ? 0 : decCount;
-      rounded = NudgeAndRound(wv, dec);
+      rounded = NudgeAndRound(value, dec);
     }
     shown = rounded;
     // A value that rounds to zero at the places shown is shown as zero: no leading decimal zeros.
-    if (rounded == 0 && wv != 0) {
+    if (rounded == 0 && value != 0) {
       shift = 0;
       scalePow = 0;
       digits = std::min(std::max(decCount, 0), 15);
     }
   }
 
-  std::string D = FixedText(shown, digits, hasExp ? 0 : scalePow);
+  std::string& D = out.D;
+  D = FixedText(shown, digits, hasExp ? 0 : scalePow);
   size_t lead = 0;
   while (lead < D.size() && D[lead] == '0') ++lead;
   D.erase(0, lead);
-  if (!D.empty() && !((D[0] >= '0' && D[0] <= '9') || D[0] == '.' || D[0] == ',')) {
-    const auto offset = static_cast<int32_t>(result.size());
-    (void)offset;
-    result = u"#NUM!";
-    adaptative = TAdaptativeFormats::Empty();
-    position = len;
+  if (!D.empty() && !((D[0] >= '0' && D[0] <= '9') || D[0] == '.' || D[0] == ',')) return false;
+  if (D.find('.') == std::string::npos) D += '.';
+  out.pointIdx = static_cast<int32_t>(D.find('.'));
+  out.shift = shift;
+  out.exponent = exponent;
+  return true;
+}
+
+// The exponent's digits and sign into the template. It stands after the mantissa, so filling it moves
+// nothing still to fill.
+void FillExponent(TNumberSection& s, int32_t exponent) {
+  std::string De = std::to_string(exponent < 0 ? -exponent : exponent) + ".";
+  FillContext ce{&De,   static_cast<int32_t>(De.size()) - 1,
+                 0,     LastSignificant(De, static_cast<int32_t>(De.size()) - 1),
+                 false, {},
+                 false, false};
+  FillCollection(s.t, s.expo, ce);
+  if (exponent < 0)
+    s.t.Insert(s.expPos + 1, u"-");
+  else if (!s.expNegativeOnly)
+    s.t.Insert(s.expPos + 1, u"+");
+}
+
+}  // namespace
+
+double RoundShownValue(double v, int32_t decimals) { return NudgeAndRound(v, decimals); }
+
+void FormatNumberPlaceholders(double x, std::u16string_view section, int32_t& position,
+                              const rtl::TFormatSettings& settingsIn, int32_t digitSet,
+                              std::u16string& result, TAdaptativeFormats& adaptative, bool denominator,
+                              int32_t& percentCount, bool& allZero) {
+  const auto len = static_cast<int32_t>(section.size());
+  if (position >= len) {
+    allZero = false;
     return;
   }
-  if (D.find('.') == std::string::npos) D += '.';
-  const auto pointIdx = static_cast<int32_t>(D.find('.'));
-  for (char ch : D)
+  SettingsHolder settings(settingsIn);
+  int32_t ds = digitSet;
+  TNumberSection s;
+  ReadNumberSection(section, position, settings, ds, s);
+  if (!s.anyPlaceholder) {
+    allZero = true;
+    return;
+  }
+  percentCount += s.percentCount;
+  position = len;
+
+  if (s.fr.IsFraction()) {
+    std::u16string out;
+    TAdaptativeFormats faf;
+    FormatFraction(x, s.fr, std::fabs(x) * std::pow(100.0, s.percentCount), settings.Get(), ds, out, faf,
+                   allZero);
+    const auto offset = static_cast<int32_t>(result.size());
+    result += out;
+    adaptative.Append(faf, offset);
+    return;
+  }
+
+  const bool hasExp = s.expPos >= 0;
+  double wv = std::fabs(x);
+  for (int32_t k = 0; k < s.percentCount; ++k) wv *= 100;
+  const bool grouping = ApplyCommas(s, wv);
+  if (hasExp) wv = std::fabs(x);
+
+  TShownDigits d;
+  if (!ShownDigits(wv, hasExp, s.mant, d)) {
+    result = u"#NUM!";
+    adaptative = TAdaptativeFormats::Empty();
+    return;
+  }
+  for (char ch : d.D)
     if (ch != '0' && ch != '.' && ch != ',') {
       allZero = false;
       break;
     }
 
-  // The exponent first: it stands after the mantissa, so filling it moves nothing still to fill.
-  if (hasExp) {
-    std::string De = std::to_string(exponent < 0 ? -exponent : exponent) + ".";
-    FillContext ce{&De,   static_cast<int32_t>(De.size()) - 1,
-                   0,     LastSignificant(De, static_cast<int32_t>(De.size()) - 1),
-                   false, {},
-                   false, false};
-    FillCollection(t, expo, ce);
-    if (exponent < 0)
-      t.Insert(expPos + 1, u"-");
-    else if (!expNegativeOnly)
-      t.Insert(expPos + 1, u"+");
-  }
+  if (hasExp) FillExponent(s, d.exponent);
   std::u16string separator;
   if (settings.Get().ThousandSeparator != u'\0') separator.assign(1, settings.Get().ThousandSeparator);
-  FillContext cm{&D,        pointIdx,          shift,      LastSignificant(D, pointIdx), grouping,
-                 separator, hasExp && wv == 0, denominator};
-  FillCollection(t, mant, cm);
+  FillContext cm{&d.D,     d.pointIdx, d.shift,           LastSignificant(d.D, d.pointIdx),
+                 grouping, separator,  hasExp && wv == 0, denominator};
+  FillCollection(s.t, s.mant, cm);
 
   const auto offset = static_cast<int32_t>(result.size());
-  result += ToNativeDigits(t.text, ds);
-  adaptative.Append(t.af, offset);
-  position = len;
+  result += ToNativeDigits(s.t.text, ds);
+  adaptative.Append(s.t.af, offset);
 }
 
 }  // namespace numfmt

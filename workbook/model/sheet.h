@@ -16,6 +16,7 @@
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sort_and_filter.h"
+#include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_records.h"
 
 namespace workbook {
@@ -160,6 +161,14 @@ class TSheet : public TBaseSection {
 
   const std::u16string& GetCodeName() const { return CodeName; }
 
+  // The format the cell (0-based) shows over the base format: with withTables and a table covering
+  // the cell its table style first, then the conditional formats; the unassigned empty format when
+  // nothing applies. The sheet keeps no tables yet, so only the conditional formats apply. result
+  // (may be nil) gets data bars and icons. today: the date of time-period rules, 0 the current date.
+  TWbFormat GetVisibleFormat(IFormulaWorkbook* workbook, int32_t sheetIndex, const TWbFormat& baseFormat,
+                             int32_t row, int32_t col, bool withTables, TConditionalFormatRuleResult* result,
+                             double today = 0);
+
   TWorkbookGlobals* Globals;
   // The formula records that writing cells makes (formula texts need its workbook set).
   TCellFormulaFactory FormulaFactory;
@@ -184,6 +193,8 @@ class TSheet : public TBaseSection {
   TMiscRecordList Feature11Records;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
+  // What evaluated conditional formats keep of the cells; Invalidate after cells changed.
+  TConditionalFormatEvaluator ConditionalFormatEvaluator;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

@@ -19,6 +19,8 @@
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/styles/cf_apply.h"
+#include "workbook/styles/cf_public.h"
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
 namespace workbook {
@@ -328,9 +330,20 @@ class TXlsFile : public IProtectionOwner {
   void SetWindowOptions(int32_t options);
   int32_t GetHPageBreakCount() const;
   int32_t GetVPageBreakCount() const;
+  // Conditional formats of the active sheet, 1-based (xls_file_cf.cpp). Get and Set check the index
+  // with the name "ConditionalFormatIndex"; Add and Set check the ranges (engine errors 28, 3, 4) and
+  // then the record (its check message). Delete raises "Index out of bounds" outside the list.
   int32_t GetConditionalFormatCount() const;
+  TConditionalFormat GetConditionalFormat(int32_t index) const;
+  void AddConditionalFormat(const TConditionalFormat& format);
+  void SetConditionalFormat(int32_t index, const TConditionalFormat& format);
   void DeleteConditionalFormat(int32_t index);
   void ClearConditionalFormats();
+  // The format the cell (1-based) of the active sheet shows with its table style (withTables) and
+  // its conditional formats laid over the base format; the unassigned empty format when nothing
+  // applies. ruleResult gets what data bars, colour scales and icon sets draw (cleared first).
+  TWbFormat GetCellConditionalFormat(const TWbFormat& baseFormat, int32_t row, int32_t col, bool withTables,
+                                     TConditionalFormatRuleResult* ruleResult = nullptr) const;
   int32_t GetActiveSheetType() const { return static_cast<int32_t>(Active().SheetType()); }
   int32_t GetChartSheetFlag() const { return Active().IsChartSheet() ? 1 : 0; }
   bool GetPrintToFit() const;
@@ -586,6 +599,10 @@ class TXlsFile : public IProtectionOwner {
   static void CheckCol(int32_t col);
   // Engine error 6 when max < min, else 5 outside min..max.
   static void CheckIndexRange(int32_t value, int32_t min, int32_t max, const char16_t* name);
+  // Engine error 2 without a file; 28 ("nil") for a range not assigned, 3 and 4 for rows and columns
+  // outside the sheet.
+  void CheckCellRanges(const std::vector<TXlsCellRange>& ranges) const;
+  TConditionalFormatContext ConditionalFormatContext() const;
   // Xls error 34 outside 1..sheet count.
   TSheet& CheckSheet(int32_t sheet) const;
   TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }

@@ -319,8 +319,6 @@ void TXlsFile::SetWindowOptions(int32_t options) {
 int32_t TXlsFile::GetHPageBreakCount() const { return Active().SheetGlobals.HPageBreaks.Count(); }
 int32_t TXlsFile::GetVPageBreakCount() const { return Active().SheetGlobals.VPageBreaks.Count(); }
 int32_t TXlsFile::GetConditionalFormatCount() const { return Active().ConditionalFormats.Count(); }
-void TXlsFile::DeleteConditionalFormat(int32_t index) { Active().ConditionalFormats.Delete(index - 1); }
-void TXlsFile::ClearConditionalFormats() { Active().ConditionalFormats.Clear(); }
 
 bool TXlsFile::GetPrintToFit() const { return (Active().SheetGlobals.WsBool & 0x100) != 0; }
 

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -70,17 +73,64 @@ TRuleFormula TRuleFormula::FromText(const std::u16string& text) {
   return f;
 }
 
-std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
-                               int32_t col) {
-  if (!formula.Present || formula.Tokens.empty()) return {};
+TRuleFormula TRuleFormula::FromTokens(std::unique_ptr<TParsedTokenList> tokens) {
+  TRuleFormula f;
+  if (!tokens || tokens->IsEmpty()) return f;
+  f.Parsed = std::shared_ptr<const TParsedTokenList>(tokens.release());
+  f.Present = true;
+  return f;
+}
+
+bool TRuleFormula::operator==(const TRuleFormula& o) const {
+  if (Present != o.Present || Tokens != o.Tokens) return false;
+  if (!Parsed || !o.Parsed) return !Parsed && !o.Parsed;
+  return Parsed->SameTokens(o.Parsed.get());
+}
+
+TRuleFormula ParseRuleFormula(IFormulaWorkbook* workbook, const std::u16string& text, int32_t row,
+                              int32_t col, bool fromXlsx, bool& usesExternSheets) {
+  if (text.empty()) return {};
+  const int32_t sheet = workbook ? workbook->GetActiveSheet() : 1;
+  std::unique_ptr<TFormulaConvertTextToInternal> converter = TFormulaConvertTextToInternal::CreateForReader(
+      workbook, sheet, fromXlsx ? u"=" + text : text, true, true);
+  converter->SetCellRowCol(row, col);
+  if (fromXlsx) converter->SetPendingStructRefs(nullptr);
+  converter->UseExternalFileNames();
+  converter->Parse();
+  std::unique_ptr<TParsedTokenList> tokens(converter->ExtractTokens());
+  if (tokens && UsesExternSheets(*tokens, false)) usesExternSheets = true;
+  return TRuleFormula::FromTokens(std::move(tokens));
+}
+
+std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& formula,
+                                                          IFormulaWorkbook& workbook) {
+  if (!formula.Present) return nullptr;
+  if (formula.Parsed) return formula.Parsed;
+  if (formula.Tokens.empty()) return nullptr;
   TBiff8FormulaInput in;
   in.Data = formula.Tokens.data();
   in.DataSize = formula.Tokens.size();
   in.Length = formula.Tokens.size();
-  in.Row = row;
-  in.Col = col;
   in.RelativeMode = true;
-  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
+  return std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
+}
+
+std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                               int32_t col) {
+  if (!formula.Present || (formula.Tokens.empty() && !formula.Parsed)) return {};
+  std::shared_ptr<const TParsedTokenList> tokens;
+  if (formula.Parsed) {
+    tokens = formula.Parsed;
+  } else {
+    TBiff8FormulaInput in;
+    in.Data = formula.Tokens.data();
+    in.DataSize = formula.Tokens.size();
+    in.Length = formula.Tokens.size();
+    in.Row = row;
+    in.Col = col;
+    in.RelativeMode = true;
+    tokens = std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
+  }
   if (!tokens) return {};
   TFormulaTextOptions options;
   options.MaxStringLength = 255;
@@ -135,6 +185,12 @@ std::u16string TConditionalFormatRuleDXF::GetTextRuleText(IFormulaWorkbook& work
       if (!text.empty() && text[0] != u'=') return text;
     }
   }
+  if (Formula1.Parsed && Formula1.Parsed->Count() == 1) {
+    if (auto* str = dynamic_cast<const TStrDataToken*>(Formula1.Parsed->GetToken(0))) {
+      const std::u16string& text = str->GetText();
+      if (!text.empty() && text[0] != u'=') return text;
+    }
+  }
   return RuleFormulaText(Formula1, workbook, row, col);
 }
 
@@ -160,6 +216,7 @@ const TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) c
 TConditionalFormatDXF& TConditionalFormatDXFList::GetItem(int32_t index) {
   if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
   indexDirty_ = true;  // the caller may change the ranges or rules
+  ++version_;
   return items_[static_cast<size_t>(index)];
 }
 
@@ -168,6 +225,7 @@ int32_t TConditionalFormatDXFList::Add(TConditionalFormatDXF format) {
   items_.push_back(std::move(format));
   prioritiesDirty_ = true;
   indexDirty_ = true;
+  ++version_;
   return Count() - 1;
 }
 
@@ -175,18 +233,21 @@ void TConditionalFormatDXFList::SetItem(int32_t index, TConditionalFormatDXF for
   GetItem(index) = std::move(format);
   items_[static_cast<size_t>(index)].UpdateBounds();
   indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::Delete(int32_t index) {
   GetItem(index);
   items_.erase(items_.begin() + index);
   indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::Clear() {
   items_.clear();
   prioritiesDirty_ = false;
   indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::FixPriorities() {

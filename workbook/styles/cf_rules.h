@@ -18,6 +18,7 @@ namespace workbook {
 
 class IFormulaWorkbook;
 class IFormulaCells;
+class TParsedTokenList;
 
 enum class TConditionalFormatKind : int32_t {
   Expression = 0,
@@ -113,23 +114,41 @@ enum class TCondFmtTemplate : int32_t {
   BelowOrEqualToAverage = 30
 };
 
-// A formula of a rule or value object: BIFF8 token bytes, relative to the first cell of the format.
+// A formula of a rule or value object: BIFF8 token bytes, relative to the first cell of the format;
+// or, for a formula given as text (xlsx files, the workbook interface), its parsed tokens with the
+// relative references as offsets from that cell (shared between copies, never changed).
 struct TRuleFormula {
   std::vector<uint8_t> Tokens;
+  std::shared_ptr<const TParsedTokenList> Parsed;
   bool Present = false;
   static TRuleFormula FromBytes(const uint8_t* data, size_t size) {
-    return TRuleFormula{std::vector<uint8_t>(data, data + size), size > 0};
+    return TRuleFormula{std::vector<uint8_t>(data, data + size), nullptr, size > 0};
   }
   // A one-token formula holding a number constant.
   static TRuleFormula FromNumber(double value);
   // A one-token formula holding a text constant (at most 255 characters, else core error 168).
   static TRuleFormula FromText(const std::u16string& text);
+  // Takes the tokens over; nil or an empty list gives no formula.
+  static TRuleFormula FromTokens(std::unique_ptr<TParsedTokenList> tokens);
   void Clear() {
     Tokens.clear();
+    Parsed.reset();
     Present = false;
   }
-  bool operator==(const TRuleFormula& o) const = default;
+  // The bytes, or the parsed tokens token by token.
+  bool operator==(const TRuleFormula& o) const;
 };
+
+// A formula text parsed as a rule formula at the cell (row, col): with fromXlsx the text comes without
+// its "=" (as xlsx files store it). An empty text gives no formula. usesExternSheets becomes true when
+// the formula refers to other sheets. A text the formula reader rejects raises its error.
+TRuleFormula ParseRuleFormula(IFormulaWorkbook* workbook, const std::u16string& text, int32_t row,
+                              int32_t col, bool fromXlsx, bool& usesExternSheets);
+
+// The formula's tokens with the relative references as offsets from the cell tested; nil without a
+// formula. Bytes the formula reader cannot read raise its error.
+std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& formula,
+                                                          IFormulaWorkbook& workbook);
 
 // The text of a formula for the cell (0-based) the format is tested on, with its leading "=";
 // empty without a formula. Bytes the formula reader cannot read raise its error.
@@ -290,8 +309,13 @@ class TConditionalFormatDXFList {
   // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
   // priorities of the sheet are made distinct first (equal ones keep their file order).
   std::vector<TRuleAndExcelRange> FindRulesForCell(int32_t row, int32_t col);
+  // Counts the changes of the list (and InvalidateStatistics calls): what evaluated rules keep of
+  // the cells is stale once it moved.
+  int64_t Version() const { return version_; }
+  void InvalidateStatistics() { ++version_; }
 
  private:
+  int64_t version_ = 0;
   void FixPriorities();
   void RebuildIndex();
   std::vector<TConditionalFormatDXF> items_;

@@ -429,10 +429,13 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     uint8_t dim[18] = {};
     detail::SetWord(dim, 0x0200);
     detail::SetWord(dim + 2, 14);
-    detail::SetDWord(dim + 4, static_cast<uint32_t>(top));
-    detail::SetDWord(dim + 8, static_cast<uint32_t>(bottom + 1));
-    detail::SetWord(dim + 12, static_cast<uint32_t>(left));
-    detail::SetWord(dim + 14, static_cast<uint32_t>(right + 1));
+    // A range that holds none of the sheet's rows or columns has empty dimensions.
+    if (!range || (top <= bottom && left <= right)) {
+      detail::SetDWord(dim + 4, static_cast<uint32_t>(top));
+      detail::SetDWord(dim + 8, static_cast<uint32_t>(bottom + 1));
+      detail::SetWord(dim + 12, static_cast<uint32_t>(left));
+      detail::SetWord(dim + 14, static_cast<uint32_t>(right + 1));
+    }
     stream->WriteMem(dim, sizeof dim);
   }
   int64_t total = 18;

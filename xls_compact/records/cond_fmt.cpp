@@ -133,9 +133,30 @@ TCondFmt::TCondFmt(const TCondFmt& other)
   for (const auto& cf : other.cfs_) cfs_.push_back(std::make_unique<TCFRecord>(*cf));
 }
 
-void TCondFmt::SaveToStream(TBiffStream& stream) {
-  for (size_t k = 0; k < ranges_.size(); k += MaxRangesPerRecord) {
-    const size_t m = std::min<size_t>(MaxRangesPerRecord, ranges_.size() - k);
+void TCondFmt::SaveToStream(TBiffStream& stream) { Write(stream, ranges_); }
+
+namespace {
+bool Inside(const TExcelRange& r, const TXlsCellRange& range) {
+  return r.R1 >= range.Top && r.R2 <= range.Bottom && r.C1 >= range.Left && r.C2 <= range.Right;
+}
+}  // namespace
+
+void TCondFmt::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) const {
+  std::vector<TExcelRange> inside;
+  for (const TExcelRange& r : ranges_) {
+    if (Inside(r, range)) inside.push_back(r);
+  }
+  Write(stream, inside);
+}
+
+int64_t TCondFmt::TotalRangeSize(const TXlsCellRange& range) const {
+  return SizeOf(static_cast<size_t>(
+      std::count_if(ranges_.begin(), ranges_.end(), [&](const TExcelRange& r) { return Inside(r, range); })));
+}
+
+void TCondFmt::Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges) const {
+  for (size_t k = 0; k < ranges.size(); k += MaxRangesPerRecord) {
+    const size_t m = std::min<size_t>(MaxRangesPerRecord, ranges.size() - k);
     std::vector<uint8_t> d(18 + 8 * m);
     detail::SetWord(&d[0], 0x01B0);
     detail::SetWord(&d[2], static_cast<uint32_t>(14 + 8 * m));
@@ -147,7 +168,7 @@ void TCondFmt::SaveToStream(TBiffStream& stream) {
     detail::SetWord(&d[14], all_.C2);
     detail::SetWord(&d[16], static_cast<uint32_t>(m));
     for (size_t i = 0; i < m; ++i) {
-      const TExcelRange& r = ranges_[k + i];
+      const TExcelRange& r = ranges[k + i];
       detail::SetWord(&d[18 + 8 * i], r.R1);
       detail::SetWord(&d[20 + 8 * i], r.R2);
       detail::SetWord(&d[22 + 8 * i], r.C1);
@@ -158,12 +179,14 @@ void TCondFmt::SaveToStream(TBiffStream& stream) {
   }
 }
 
-int64_t TCondFmt::TotalSize() const {
-  if (ranges_.empty()) return 0;
-  const int64_t records = static_cast<int64_t>((ranges_.size() - 1) / MaxRangesPerRecord + 1);
+int64_t TCondFmt::TotalSize() const { return SizeOf(ranges_.size()); }
+
+int64_t TCondFmt::SizeOf(size_t ranges) const {
+  if (ranges == 0) return 0;
+  const int64_t records = static_cast<int64_t>((ranges - 1) / MaxRangesPerRecord + 1);
   int64_t cfs = 0;
   for (const auto& cf : cfs_) cfs += cf->TotalSize();
-  return records * (18 + cfs) + 8 * static_cast<int64_t>(ranges_.size());
+  return records * (18 + cfs) + 8 * static_cast<int64_t>(ranges);
 }
 
 void TCondFmt::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,

@@ -53,6 +53,10 @@ class TCondFmt : public TBaseRecord {
 
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;
+  // Only the ranges wholly inside the cell range (nothing when none is); the bounds and the CF records
+  // are written as they are.
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) const;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const;
 
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
   void DeleteRowsOrCols(int first, int count, const TSheetInfo& info, bool useCols);
@@ -60,6 +64,8 @@ class TCondFmt : public TBaseRecord {
                                bool useCols);
 
  private:
+  void Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges) const;
+  int64_t SizeOf(size_t ranges) const;
   int announced_ = 0;
   uint16_t flag_ = 0;
   TExcelRange all_;

@@ -26,14 +26,37 @@ void TPageBreakList::LoadFromRecord(const TBaseRecord& record) {
   }
 }
 
-void TPageBreakList::SaveToStream(TBiffStream& stream) const {
-  if (FBreaks.empty()) return;
-  std::vector<uint8_t> d(6 + 6 * FBreaks.size());
+void TPageBreakList::SaveToStream(TBiffStream& stream) const { SaveBreaks(stream, 0, FBreaks.size()); }
+
+void TPageBreakList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) const {
+  size_t first, last;
+  if (RangeRun(range, first, last)) SaveBreaks(stream, first, last);
+}
+
+int64_t TPageBreakList::TotalRangeSize(const TXlsCellRange& range) const {
+  size_t first, last;
+  return RangeRun(range, first, last) ? 6 + 6 * static_cast<int64_t>(last - first) : 0;
+}
+
+bool TPageBreakList::RangeRun(const TXlsCellRange& range, size_t& first, size_t& last) const {
+  const int lo = FHorizontal ? range.Top : range.Left;
+  const int hi = FHorizontal ? range.Bottom : range.Right;
+  first = 0;
+  while (first < FBreaks.size() && FBreaks[first][0] < lo) ++first;
+  last = first;
+  while (last < FBreaks.size() && FBreaks[last][0] <= hi) ++last;
+  return last > first;
+}
+
+void TPageBreakList::SaveBreaks(TBiffStream& stream, size_t first, size_t last) const {
+  if (last <= first) return;
+  const size_t n = last - first;
+  std::vector<uint8_t> d(6 + 6 * n);
   detail::SetWord(&d[0], FHorizontal ? 0x001B : 0x001A);
-  detail::SetWord(&d[2], static_cast<uint32_t>(2 + 6 * FBreaks.size()));
-  detail::SetWord(&d[4], static_cast<uint32_t>(FBreaks.size()));
-  for (size_t i = 0; i < FBreaks.size(); ++i) {
-    for (size_t k = 0; k < 3; ++k) detail::SetWord(&d[6 + 6 * i + 2 * k], FBreaks[i][k]);
+  detail::SetWord(&d[2], static_cast<uint32_t>(2 + 6 * n));
+  detail::SetWord(&d[4], static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < 3; ++k) detail::SetWord(&d[6 + 6 * i + 2 * k], FBreaks[first + i][k]);
   }
   stream.WriteMem(d.data(), d.size());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xls_compact/records/base_record.h"
+#include "xls_compact/xls_types.h"
 
 namespace xls_compact {
 
@@ -19,6 +20,10 @@ class TPageBreakList {
   // always fits in one record.
   void LoadFromRecord(const TBaseRecord& record);
   void SaveToStream(TBiffStream& stream) const;
+  // The breaks whose key lies within the range's rows (columns for vertical breaks), as one record;
+  // nothing when none does.
+  void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) const;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const;
   int64_t TotalSize() const { return FBreaks.empty() ? 0 : 6 + 6 * static_cast<int64_t>(FBreaks.size()); }
 
   int Count() const { return static_cast<int>(FBreaks.size()); }
@@ -32,6 +37,9 @@ class TPageBreakList {
 
  private:
   bool Find(int key, size_t& index) const;
+  // The breaks first..last-1 are those of the range; false when there are none.
+  bool RangeRun(const TXlsCellRange& range, size_t& first, size_t& last) const;
+  void SaveBreaks(TBiffStream& stream, size_t first, size_t last) const;
   bool FHorizontal;
   std::vector<std::array<uint16_t, 3>> FBreaks;  // key, first, last; ascending keys
 };

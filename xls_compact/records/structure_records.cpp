@@ -97,6 +97,7 @@ void TRowRecord::SaveRangeToStream(TBiffStream& stream, int firstCol, int lastCo
   const uint16_t minCol = MinCol(), maxCol = MaxCol();
   if (minCol < firstCol) SetMinCol(static_cast<uint32_t>(firstCol));
   if (maxCol > lastCol + 1) SetMaxCol(static_cast<uint32_t>(lastCol + 1));
+  if (MaxCol() < MinCol()) SetMaxCol(MinCol());  // none of the row's cells is in the range: an empty row
   try {
     SaveToStream(stream);
   } catch (...) {

@@ -34,7 +34,7 @@ std::vector<double> Values(size_t randomCount, uint32_t seed) {
       -1e-7,     123456.5, 1234567.891, 99999.999, 1e13,         -1e13,          9.99999e13,    1e14,
       1e15,      1e20,     -1e300,      5e-324,    0.125,        0.375,          1.005,         1.015,
       100.0 / 3, -2.0 / 3, 59.99999,    43831.5,   43831.999994, 43831.99999999, 2958465.99999, 2958466,
-      60,        61,       0.999999994};
+      60,        61,       0.999999994, 48.925,    -7.725};
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> expo(-9, 14);

@@ -65,6 +65,11 @@ TEST_F(NumberFormatTest, NumberPlaceholders) {
       {1.005, "0.00", "1.01"},
       {0.125, "0.00", "0.13"},
       {2.5, "0", "3"},
+      // Ties whose step away from zero is lost again once scaled still round away from zero.
+      {48.925, "#,##0.00", "48.93"},
+      {7.725, "0.00", "7.73"},
+      {-48.925, "0.00", "-48.93"},
+      {0.0595, "0.0%", "6.0%"},
       {5, "000", "005"},
       {3.14159, "#0.0#", "3.14"},
       {12, "0 \"kg\"", "12 kg"},
@@ -217,6 +222,16 @@ TEST_F(NumberFormatTest, Fractions) {
       {0.25, "# ?\?/100", " 25/100"},
       {1.25, "# ?/8 lb", "1 2/8 lb"},
       {3.14159265358979, "# ?\?/??", "3 14/99"},
+      // A whole number keeps blanks for the slash and the denominator's placeholders (a fixed
+      // denominator leaves none), so it lines up with the fractions around it.
+      {2, "# ?/?", "2    "},
+      {-1, "# ?\?/??", "-1      "},
+      {1, "#\\ ?/2", "1   "},
+      {1.99, "# ?\?/16", "2    "},
+      // A number too small for the fraction shows "0" at the whole part's place.
+      {0.00046, "# ?/?", "0    "},
+      {0, "# ?/?", "0    "},
+      {0.00046, "#\\ ?\?/100", "0    "},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
@@ -262,7 +277,7 @@ TEST_F(NumberFormatTest, ValuesThatRoundToZeroShowAsZero) {
   EXPECT_EQ(Fmt(0.001234, "#.##"), ".");
   EXPECT_EQ(Fmt(0.001234, "0.0#"), "0.0");
   EXPECT_EQ(Fmt(0.001234, "0.0000"), "0.0012");
-  EXPECT_EQ(Fmt(0.001234, "# ?/8"), " 0 ");
+  EXPECT_EQ(Fmt(0.001234, "# ?/8"), "0   ");
 }
 
 TEST_F(NumberFormatTest, FractionsOfASecondCarryIntoTheSeconds) {
