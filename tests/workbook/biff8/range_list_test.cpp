@@ -15,6 +15,7 @@
 #include "workbook/cells/range_values_list.h"
 #include "workbook/cells/row_lists.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/merged_cell_list.h"
 
@@ -518,6 +519,75 @@ TEST(MergedRanges, OverlapsAnswerTheRangeAddedLastWhateverTheirCount) {
     for (int i = 0; i < filler; ++i) m.Add(TXlsCellRange::Create(2000 + i, 0, 2000 + i, 3));
     EXPECT_EQ(m.CellMergedBounds(5, 6), TXlsCellRange::Create(5, 5, 6, 6)) << filler;
     EXPECT_EQ(m.CellMergedBounds(7, 7), TXlsCellRange::Create(0, 0, 40, 40)) << filler;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random edits on random lists (a fixed seed): every area stays a rectangle inside the sheet, and
+// nothing fails but the copies pushed beyond the sheet.
+TEST(RangeList, RandomEditsKeepAreasInsideTheSheet) {
+  uint64_t seed = 12345;
+  auto next = [&](int32_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int32_t((seed >> 33) % uint64_t(bound));
+  };
+  auto pick = [&](int32_t max) {
+    // Mostly small coordinates, sometimes near the sheet's end.
+    return next(4) == 0 ? max - next(8) : next(12);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const bool keep = next(2) == 0;
+    TRangeValuesList list(3, keep, true, next(2) == 0, next(2) == 0);
+    for (int i = next(8); i > 0; --i) {
+      const int32_t r = pick(WbConsts::MaxRowIndex), c = pick(WbConsts::MaxColumnIndex);
+      list.AddMerged(std::make_unique<TExcelRange>(r, c, std::min(r + next(4), WbConsts::MaxRowIndex),
+                                                   std::min(c + next(4), WbConsts::MaxColumnIndex)));
+    }
+    for (int step = 0; step < 6; ++step) {
+      const int32_t r = pick(WbConsts::MaxRowIndex), c = pick(WbConsts::MaxColumnIndex);
+      const TXlsCellRange area = TXlsCellRange::Create(r, c, std::min(r + next(3), WbConsts::MaxRowIndex),
+                                                       std::min(c + next(3), WbConsts::MaxColumnIndex));
+      const int32_t dr = pick(WbConsts::MaxRowIndex), dc = pick(WbConsts::MaxColumnIndex);
+      TExcelRange bounds(0, 0, 0, 0);
+      TSheetInfo sheet{0, next(4) == 0 ? 1 : 0};
+      try {
+        switch (next(6)) {
+          case 0:
+            list.ArrangeInsertRange(area, next(5) - 2, next(5) - 2);
+            break;
+          case 1:
+            list.ClearArea(area);
+            break;
+          case 2:
+            list.ArrangeMoveRange(area, std::min(dr, WbConsts::MaxRowIndex - 3),
+                                  std::min(dc, WbConsts::MaxColumnIndex - 3), &sheet);
+            break;
+          case 3:
+            list.InsertAndCopyRange(area, dr, dc, next(3), next(3));
+            break;
+          case 4:
+            list.ArrangeCopyRange(area, dr, dc, next(3), next(3), bounds);
+            break;
+          default:
+            list.ReplaceWithCopies(area, dr, dc, next(3), next(3), bounds);
+            break;
+        }
+      } catch (const EVadiDazXlsAdapterException& e) {
+        EXPECT_TRUE(e.ErrorCode() == 49 || e.ErrorCode() == 50) << e.ErrorCode();
+      }
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const TExcelRange& a = *list[i];
+        ASSERT_TRUE(a.FirstRow >= 0 && a.FirstRow <= a.LastRow && a.LastRow <= WbConsts::MaxRowIndex)
+            << round << " " << step;
+        ASSERT_TRUE(a.FirstCol >= 0 && a.FirstCol <= a.LastCol && a.LastCol <= WbConsts::MaxColumnIndex)
+            << round << " " << step;
+      }
+    }
+    TCapture out;
+    for (int32_t i = 0; i < list.RecordCount(list.Count()); ++i) list.SaveRecordRanges(out, i);
   }
 }
 
