@@ -244,7 +244,11 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
     // The sheet starts with a header row of the field names; the copy appends the records below it.
     sheetgrid::TSheetGridData header;
     ResetGrid(header, ListBox1->count() + 1, 2);
-    for (int i = 0; i < ListBox1->count(); ++i) header.SetCells(i + 1, 1, defs[i].Name);
+    TTextCells names;
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      header.SetCells(i + 1, 1, defs[i].Name);
+      names.Mark(i + 1, 1);
+    }
     grid_excel::TSheetGridExcelIO headerIO(&header);
     if (QFileInfo::exists(target)) {
       const QStringList sheets = LoadSheetNameList(headerIO, target);
@@ -255,7 +259,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
           return;
       }
     }
-    ExportGridToXls(headerIO, target, table);
+    ExportGridToXls(headerIO, target, table, false, &names);
     OpenToFile(target, table);
     Label15->setText(target);
   } else {

@@ -154,6 +154,12 @@ std::vector<std::pair<int, int>> FieldMapOf(const QStringList& matchLines, const
   return map;
 }
 
+bool HoldsText(const cds::TField& field) {
+  const cds::TFieldType t = field.DataType();
+  if (cds::IsStringKind(t) || cds::IsTextBlobKind(t)) return true;
+  return t == cds::ftVariant && field.Value().Type() == rtl::VarType::String;
+}
+
 bool IsNumberText(const QString& text) {
   const QString s = text.trimmed();
   qsizetype i = 0;
@@ -393,6 +399,7 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
     SKIP_FLG = true;
     CMBCOPYFRTBL->addItems(sheets);
     SKIP_FLG = false;
+    GridExl1TextCells.Clear();
     GridExcelImport1.Import(fileName.toStdU16String(), sheets.value(0).toStdU16String());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
@@ -461,6 +468,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     }
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
     SKIP_FLG = false;
+    GridExl2TextCells.Clear();
     GridExcelImport2.Import(fileName.toStdU16String(), sheets.value(chosen).toStdU16String());
     const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
@@ -498,6 +506,7 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
   const QString file = Label14->text();
   const QString ext = FileExtension(file);
   if (IsExcel(ext)) {
+    GridExl1TextCells.Clear();
     GridExcelImport1.Import(file.toStdU16String(), CMBCOPYFRTBL->currentText().toStdU16String());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
@@ -527,6 +536,7 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   const QString file = Label15->text();
   const QString ext = FileExtension(file);
   if (IsExcel(ext)) {
+    GridExl2TextCells.Clear();
     GridExcelImport2.Import(file.toStdU16String(), CMBCOPYTOTBL->currentText().toStdU16String());
     for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());

@@ -43,6 +43,10 @@ QStringList AutoMatchLines(const TMatchSide& from, const TMatchSide& to);
 std::vector<std::pair<int, int>> FieldMapOf(const QStringList& matchLines, const QStringList& fromLines,
                                             const QStringList& toLines);
 
+// Whether the field's present value is text (a string or text memo field, or a variant field holding
+// a string): written to a sheet, it stays text however much it looks like a number.
+bool HoldsText(const cds::TField& field);
+
 // Whether a typed text is a number: optional sign, digits with at most one point, optional exponent.
 // Nothing else ("inf", "nan", hexadecimal, blanks inside) counts.
 bool IsNumberText(const QString& text);

@@ -258,7 +258,14 @@ bool TTesselyn1::CopyExcelToExcel() {
       GrowGrid(to, tc, row);
       if (fc >= 1 && fc < from.TotalColCount()) {
         const std::u16string& text = from.Cells(fc, r);
-        if (!text.empty()) to.SetCells(tc, row, text);
+        if (!text.empty()) {
+          to.SetCells(tc, row, text);
+          // A text of the source sheet stays a text.
+          if (GridExl1TextCells.Contains(fc, r))
+            GridExl2TextCells.Mark(tc, row);
+          else
+            GridExl2TextCells.Unmark(tc, row);
+        }
       }
     }
     ++REC_COUNT;
@@ -266,13 +273,17 @@ bool TTesselyn1::CopyExcelToExcel() {
   }
   TrimGrid(to);
   to.EndUpdate();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
+  // The sheet's own texts stay texts; the copied values are the shown texts of the source sheet.
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
   return true;
 }
 
 namespace {
 
-void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid) {
+// The values of text fields are marked in textCells (and other values unmarked), so the export writes
+// them as text.
+void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid,
+                       TTextCells& textCells) {
   OpenIfClosed(from);
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
   int row = LastUsedGridRow(grid) + 1;
@@ -287,7 +298,15 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGrid
         if (tc < 1) continue;
         GrowGrid(grid, tc, row);
         if (f.IsNull()) continue;
-        grid.SetCells(tc, row, f.IsBlob() && IsBinaryBlob(f.DataType()) ? std::u16string() : f.AsString());
+        if (f.IsBlob() && IsBinaryBlob(f.DataType())) {
+          grid.SetCells(tc, row, std::u16string());
+          continue;
+        }
+        grid.SetCells(tc, row, f.AsString());
+        if (HoldsText(f))
+          textCells.Mark(tc, row);
+        else
+          textCells.Unmark(tc, row);
       }
     } catch (const std::exception& e) {
       // The rest of this record's values stay empty; the copy goes on with the next record.
@@ -304,16 +323,16 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGrid
 }  // namespace
 
 bool TTesselyn1::CopyCdsToExcel() {
-  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2->GridData());
+  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2->GridData(), GridExl2TextCells);
   ClientDataSet3->Close();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
   return true;
 }
 
 bool TTesselyn1::CopyTableToExcel() {
-  CopyRecordsToGrid(*this, *FDTable3, GridExl2->GridData());
+  CopyRecordsToGrid(*this, *FDTable3, GridExl2->GridData(), GridExl2TextCells);
   FDTable3->Close();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText());
+  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -122,6 +123,10 @@ QWidget* TTesselyn1::BuildDesignArea() {
   Edit6->setObjectName(QStringLiteral("Edit6"));
   Edit6->setPlaceholderText(QStringLiteral("Table Name"));
   pv->addWidget(Edit6);
+
+  Memo1 = new QPlainTextEdit(Panel1);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->hide();
 
   Splitter1 = new QSplitter(Qt::Vertical, Panel1);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -556,6 +561,7 @@ void TTesselyn1::TDsgnNewBtnClick() {
     if (!QFileInfo(DATABASE_FILE2).isFile()) {
       sheetgrid::TSheetGridData& g = GridExl2->GridData();
       g.Clear();
+      GridExl2TextCells.Clear();
       g.SetColumnCount(8);
       g.SetRowCount(20);
     }

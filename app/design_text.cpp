@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <stdexcept>
 
@@ -143,7 +144,13 @@ void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
   // Text files are UTF-8 (a byte-order mark is passed over).
   QByteArray bytes = file.readAll();
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  const std::vector<QStringList> records = ParseCsvRecords(QString::fromUtf8(bytes));
+  const QString text = QString::fromUtf8(bytes);
+  bytes.clear();
+  // The lines are shown in the hidden memo while they are read into the grid; the records are read
+  // from the text itself, which the memo's plain text would change (its line ends, no-break spaces).
+  Memo1->setPlainText(text);
+  const std::vector<QStringList> records = ParseCsvRecords(text);
+  Memo1->clear();
 
   // The table is named after the file.
   QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
@@ -157,6 +164,7 @@ void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
   sheetgrid::TSheetGridData& g = GridExl2->GridData();
   g.BeginUpdate();
   g.Clear();
+  GridExl2TextCells.Clear();
   g.SetColumnCount(std::max(1, columns));
   g.SetRowCount(std::max(1, static_cast<int>(records.size())));
   for (size_t row = 0; row < records.size(); ++row) {

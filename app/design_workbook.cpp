@@ -1,5 +1,5 @@
-// Create/Edit's workbook road: reading a workbook and its sheets into the design sheet grid, saving
-// the grid as a sheet of an .xls, and the "Set Excel Grid Features" panel of that grid.
+// Create/Edit's workbook road: reading a workbook and its sheets into the design sheet grid and saving
+// the grid as a sheet of an .xls.
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -24,18 +24,21 @@ std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 void TTesselyn1::BindDesignWorkbook() {
   GridExcelImport2.SetGrid(&GridExl2->GridData());
+  GridExcelImport2.OnTextCell = [this](int col, int row) { GridExl2TextCells.Mark(col, row); };
+  GridExl2->OnCellEdited = [this](int col, int row) { GridExl2TextCells.Unmark(col, row); };
   SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
+  // Cell properties imported, hidden columns exported, an existing file asked about, and every
+  // workbook written opened afterwards with the program the desktop associates with it.
   SheetGridExcelIO2.Options().ImportCellProperties = true;
   SheetGridExcelIO2.Options().ExportHiddenColumns = true;
-  // A save writes its own sheet into the workbook, which keeps the others; nothing is opened in
-  // another program.
-  SheetGridExcelIO2.Options().ExportOverwrite = grid_excel::omNever;
-  SheetGridExcelIO2.Options().ExportShowInExcel = false;
+  SheetGridExcelIO2.Options().ExportOverwrite = grid_excel::omWarn;
+  SheetGridExcelIO2.Options().ExportShowInExcel = true;
 }
 
 void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
   // The sheet active in the file is shown; the table list names every sheet, that one chosen.
   const grid_excel::TWorkbookSheets sheets = grid_excel::ReadSheetNames(U16(fileName));
+  GridExl2TextCells.Clear();
   GridExcelImport2.Import(U16(fileName), u"");
   SheetGridExcelIO2.LoadSheetNames(U16(fileName));
   SKIP_FLG = true;
@@ -48,6 +51,7 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
 }
 
 void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetName) {
+  GridExl2TextCells.Clear();
   GridExcelImport2.Import(U16(fileName), U16(sheetName));
 }
 
@@ -67,10 +71,29 @@ void TTesselyn1::SaveDesignToWorkbook() {
     ADDSHEET_FLG = true;
     position = static_cast<int>(loaded.size()) + 1;
   }
-  // 3, 4. Only this sheet is written; the workbook's other sheets stay as they are.
+  // 3, 4. Only this sheet is written; the workbook's other sheets stay as they are. Replacing a sheet
+  // of an existing file is asked first (when the bridge asks about existing files); the write itself
+  // goes into the file, never over it, so the other sheets are not lost with a new file.
+  grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
+  const grid_excel::TOverwriteMode mode = o.ExportOverwrite;
   try {
+    if (!ADDSHEET_FLG && mode == grid_excel::omWarn && QFileInfo(DATABASE_FILE2).isFile()) {
+      std::u16string question = o.ExportOverwriteMessage;
+      if (const size_t at = question.find(u"%s"); at != std::u16string::npos)
+        question.replace(at, 2, U16(DATABASE_FILE2));
+      const auto& confirm = grid_excel::GridExportServices().Confirm;
+      if (!confirm || !confirm(question)) {
+        SKIP_FLG = false;
+        ADDSHEET_FLG = false;
+        return;
+      }
+    }
+    o.ExportOverwrite = grid_excel::omNever;
+    const TWriteAsText asText(SheetGridExcelIO2, &GridExl2TextCells);
     SheetGridExcelIO2.XLSExport(U16(DATABASE_FILE2), U16(name), position, 1, grid_excel::InsertInSheet_Clear);
+    o.ExportOverwrite = mode;
   } catch (...) {
+    o.ExportOverwrite = mode;
     SKIP_FLG = false;
     ADDSHEET_FLG = false;
     throw;
@@ -81,49 +104,6 @@ void TTesselyn1::SaveDesignToWorkbook() {
   SKIP_FLG = false;
   ADDSHEET_FLG = false;
   Label1->setText(DATABASE_FILE2);
-}
-
-// ---- The feature panel ----
-
-void TTesselyn1::ReadExcelGridFeatures2() { Panel2->ReadFrom(*GridExl2); }
-
-void TTesselyn1::ExlGrdOKBtnClick() {
-  if (ListBox7->currentRow() < 0 && ListBox7->count() > 1) ListBox7->setCurrentRow(1);
-  // The formatting runs under the style STYLE_NAME names; the chosen style comes back afterwards.
-  if (!STYLE_NAME.isEmpty()) ApplyStyleFileIfExists(STYLE_PATH + STYLE_NAME);
-  Panel2->ApplyTo(*GridExl2);
-  if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(STYLE_PATH + item->text());
-}
-
-void TTesselyn1::GridExl2SelectCell(int ACol, int ARow) { Panel2->SelectCell(ACol, ARow); }
-
-void TTesselyn1::GridExl2DblClick() {
-  ui::FileDialogRequest request;
-  request.filters = {
-      QStringLiteral("All Picture Files (*.JPG *.JPE *.JPEG *.J2K *.JP2 *.TIFF *.TIF *.BMP *.ICO "
-                     "*.ICNS *.PNG *.PSD *.WMF *.GIF *.TGA)")};
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
-  if (!chosen.accepted || chosen.path.isEmpty()) return;
-  QFile f(chosen.path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    ui::ShowMessage(this,
-                    QStringLiteral("The picture %1 cannot be read: %2").arg(chosen.path, f.errorString()));
-    return;
-  }
-  const QByteArray bytes = f.readAll();
-  Panel2->Picture.assign(bytes.begin(), bytes.end());
-  const int col = Panel2->ColLabel->text().toInt(), row = Panel2->RowLabel->text().toInt();
-  sheetgrid::TSheetGridData& g = GridExl2->GridData();
-  if (col < 0 || row < 0 || col >= g.TotalColCount() || row >= g.RowCount()) return;
-  const std::pair<int, int> cell{col, row};
-  if (std::find(Panel2->PictureCells.begin(), Panel2->PictureCells.end(), cell) == Panel2->PictureCells.end())
-    Panel2->PictureCells.push_back(cell);
-  // Every cell that shows the panel's picture shows the one loaded last.
-  g.BeginUpdate();
-  for (const auto& [c, r] : Panel2->PictureCells) {
-    if (c < g.TotalColCount() && r < g.RowCount()) g.CreateBitmap(c, r, Panel2->Picture);
-  }
-  g.EndUpdate();
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sheetgrid/sheet_grid.h"
@@ -184,6 +185,9 @@ void TExcelGridPanel::ColorPanelChange() {
 
 void TExcelGridPanel::ReadFrom(const sheetgrid::TSheetGrid& grid) {
   const sheetgrid::TSheetGridData& d = grid.GridData();
+  // A grid larger than the boxes' usual maximum raises it: an Apply must never cut the grid short.
+  SpCol->setMaximum(std::max(SpCol->maximum(), d.TotalColCount()));
+  SpRow->setMaximum(std::max(SpRow->maximum(), d.RowCount()));
   SpCol->setValue(d.TotalColCount());
   SpRow->setValue(d.RowCount());
   // The widths are the focused column's and the heights the focused row's.

@@ -49,8 +49,49 @@ void ResetGrid(sheetgrid::TSheetGridData& grid, int cols, int rows) {
   grid.EndUpdate();
 }
 
+void TTextCells::Mark(int col, int row) {
+  if (col < 0 || row < 0) return;
+  if (static_cast<size_t>(col) >= cols_.size()) cols_.resize(static_cast<size_t>(col) + 1);
+  std::vector<bool>& rows = cols_[static_cast<size_t>(col)];
+  if (static_cast<size_t>(row) >= rows.size()) rows.resize(static_cast<size_t>(row) + 1);
+  rows[static_cast<size_t>(row)] = true;
+}
+
+bool TTextCells::Contains(int col, int row) const {
+  if (col < 0 || row < 0 || static_cast<size_t>(col) >= cols_.size()) return false;
+  const std::vector<bool>& rows = cols_[static_cast<size_t>(col)];
+  return static_cast<size_t>(row) < rows.size() && rows[static_cast<size_t>(row)];
+}
+
+void TTextCells::Unmark(int col, int row) {
+  if (Contains(col, row)) cols_[static_cast<size_t>(col)][static_cast<size_t>(row)] = false;
+}
+
+TWriteAsText::TWriteAsText(grid_excel::TSheetGridExcelIO& io, const TTextCells* textCells)
+    : io_(io), columnFormat_(io.OnExportColumnFormat), cellFormula_(io.OnGetCellFormula) {
+  if (!textCells || textCells->Empty()) return;
+  // A text cell goes out as the text it is: never read as a number or date, never as a formula.
+  io.OnExportColumnFormat = [textCells, chained = columnFormat_](
+                                void* sender, int gridCol, int gridRow, int xlsCol, int xlsRow,
+                                const std::u16string& value, bool& asString) {
+    if (chained) chained(sender, gridCol, gridRow, xlsCol, xlsRow, value, asString);
+    if (!value.empty() && textCells->Contains(gridCol, gridRow)) asString = true;
+  };
+  io.OnGetCellFormula = [textCells, chained = cellFormula_](sheetgrid::TSheetGridData* sender, int gridCol,
+                                                            int gridRow, const std::u16string& value,
+                                                            std::u16string& formula) {
+    if (chained) chained(sender, gridCol, gridRow, value, formula);
+    if (textCells->Contains(gridCol, gridRow)) formula.clear();
+  };
+}
+
+TWriteAsText::~TWriteAsText() {
+  io_.OnExportColumnFormat = std::move(columnFormat_);
+  io_.OnGetCellFormula = std::move(cellFormula_);
+}
+
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,
-                     bool replaceFile) {
+                     bool replaceFile, const TTextCells* textCells) {
   sheetgrid::TSheetGridData* grid = io.Grid();
   if (!grid) throw rtl::Exception("There is no SheetGrid assigned to this component");
   // Said with the sheet and the file before the bridge is asked: an Excel 97-2003 sheet holds 65,536
@@ -74,6 +115,7 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
     grid_excel::TOverwriteMode mode;
     ~TRestore() { o.ExportOverwrite = mode; }
   } restore{o, mode};
+  const TWriteAsText asText(io, textCells);
   io.XLSExport(fileName.toStdU16String(), sheetName.toStdU16String());
 }
 

@@ -7,18 +7,26 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSet>
 #include <QSplitter>
+#include <QStackedBarSeries>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "app/app_windows.h"
 #include "app/data_grid.h"
@@ -50,6 +58,53 @@ QPushButton* Button(QLayout* layout, const char* name, const QString& text) {
   b->setObjectName(QLatin1String(name));
   layout->addWidget(b);
   return b;
+}
+
+// Qt Charts colours a whole bar set, so each bar gets its own colour through stacking: one set per
+// colour position used, holding the bars of that colour and zero at every other bar.
+void AddColouredBars(QStackedBarSeries& series, const std::vector<std::pair<double, int>>& bars,
+                     const QString& name) {
+  std::array<QBarSet*, 21> sets{};
+  std::array<QList<qreal>, 21> values;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const int p = bars[i].second;
+    if (!sets[static_cast<size_t>(p)]) {
+      sets[static_cast<size_t>(p)] = new QBarSet(name);
+      values[static_cast<size_t>(p)] = QList<qreal>(static_cast<qsizetype>(bars.size()), 0.0);
+    }
+    values[static_cast<size_t>(p)][static_cast<qsizetype>(i)] = bars[i].first;
+  }
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const size_t p = static_cast<size_t>(bars[i].second);
+    QBarSet* set = sets[p];
+    if (!set || set->count() > 0) continue;  // added already, in the order of first use
+    const QColor colour = QColor::fromRgba(TGraphs1::kColors[p]);
+    set->setColor(colour);
+    set->setBorderColor(colour.darker(130));
+    set->append(values[p]);
+    series.append(set);
+  }
+}
+
+// The category axis holds each label once; a repeated label is told apart by an invisible suffix
+// (a word joiner and the repeat's number in zero-width characters), so every bar keeps its place.
+QStringList UniqueCategories(const QStringList& labels) {
+  QStringList out;
+  out.reserve(labels.size());
+  QSet<QString> seen;
+  QHash<QString, int> repeats;
+  for (const QString& label : labels) {
+    QString unique = label;
+    int& k = repeats[label];
+    while (seen.contains(unique)) {
+      ++k;
+      unique = label + QChar(0x2060);
+      for (int n = k; n > 0; n >>= 1) unique += QChar((n & 1) ? 0x200C : 0x200B);
+    }
+    seen.insert(unique);
+    out << unique;
+  }
+  return out;
 }
 
 }  // namespace
@@ -184,9 +239,10 @@ void TGraphs1::FillAxesFromExcelGrid() {
     return;
   }
   Grid3->show();
-  // A column's display name is its number, counted from 1.
+  // A column's display name is its heading in the sheet grid: the sheet's column letters, and none
+  // for the margin column 0 (which shows the row numbers).
   QStringList names;
-  for (int c = 0; c < src.TotalColCount(); ++c) names << QString::number(c + 1);
+  for (int c = 0; c < src.TotalColCount(); ++c) names << sheetgrid::TSheetGrid::ColumnLetters(c);
   CMBXAXIS->addItems(names);
   CMBYAXIS->addItems(names);
   Grid3->setRowCount(src.RowCount());
@@ -223,15 +279,14 @@ void TGraphs1::TGoBtnClick() {
   chart->setTitle(Label3->text());
   const int X = CMBXAXIS->currentIndex(), Y = CMBYAXIS->currentIndex();
   QLineSeries* line = nullptr;
-  QBarSet* bars = nullptr;
-  QBarSeries* barSeries = nullptr;
+  QStackedBarSeries* barSeries = nullptr;
+  // Bars: each bar's value and colour position, in order.
+  std::vector<std::pair<double, int>> bars;
   QPieSeries* pie = nullptr;
   QStringList categories;
   QAbstractSeries* series = nullptr;
   if (kind == 1) {
-    barSeries = new QBarSeries;
-    bars = new QBarSet(yName);
-    barSeries->append(bars);
+    barSeries = new QStackedBarSeries;
     series = barSeries;
   } else if (kind == 2) {
     pie = new QPieSeries;
@@ -245,8 +300,8 @@ void TGraphs1::TGoBtnClick() {
   int p = 0;
   auto addValue = [&](double x, bool hasX, double y, const QString& label) {
     const QColor colour = QColor::fromRgba(kColors[p]);
-    if (bars) {
-      bars->append(y);
+    if (barSeries) {
+      bars.emplace_back(y, p);
       categories << label;
     } else if (pie) {
       QPieSlice* s = pie->append(label, y);
@@ -277,10 +332,17 @@ void TGraphs1::TGoBtnClick() {
   if (Grid1->isVisible() && Grid1->model()) plotRows(Grid1->model(), 0, true);
   if (Grid2->isVisible() && Grid2->model()) plotRows(Grid2->model(), 0, false);
   if (Grid3->isVisible()) plotRows(Grid3->model(), 1, false);
+  if (barSeries) AddColouredBars(*barSeries, bars, yName);
   chart->addSeries(series);
   if (barSeries) {
+    // One legend entry for the graph, named like the other kinds' series.
+    const QList<QLegendMarker*> markers = chart->legend()->markers(barSeries);
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+      markers[i]->setVisible(i == 0);
+      if (i == 0) markers[i]->setLabel(series->name());
+    }
     auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
+    axisX->append(UniqueCategories(categories));
     axisX->setTitleText(xName);
     chart->addAxis(axisX, Qt::AlignBottom);
     barSeries->attachAxis(axisX);
@@ -300,7 +362,7 @@ int TGraphs1::PointCount() const {
   if (all.isEmpty()) return 0;
   QAbstractSeries* s = all.front();
   if (auto* l = qobject_cast<QLineSeries*>(s)) return static_cast<int>(l->count());
-  if (auto* b = qobject_cast<QBarSeries*>(s))
+  if (auto* b = qobject_cast<QAbstractBarSeries*>(s))
     return b->barSets().isEmpty() ? 0 : static_cast<int>(b->barSets().front()->count());
   if (auto* pie = qobject_cast<QPieSeries*>(s)) return static_cast<int>(pie->count());
   return 0;
@@ -311,6 +373,12 @@ QColor TGraphs1::PointColor(int i) const {
   if (all.isEmpty()) return {};
   if (auto* pie = qobject_cast<QPieSeries*>(all.front()))
     return i < pie->count() ? pie->slices().at(i)->color() : QColor();
+  if (auto* bars = qobject_cast<QAbstractBarSeries*>(all.front())) {
+    // The bar is drawn by the set that holds its value (the others hold zero there).
+    for (QBarSet* set : bars->barSets())
+      if (i < set->count() && set->at(i) != 0) return set->color();
+    return {};
+  }
   if (auto* line = qobject_cast<QLineSeries*>(all.front())) {
     const auto config = line->pointConfiguration(i);
     const auto it = config.find(QXYSeries::PointConfiguration::Color);

@@ -9,6 +9,7 @@
 
 #include "app/copy_convert.h"
 #include "app/data_grid.h"
+#include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_html.h"
@@ -108,13 +109,18 @@ void TTesselyn1::CopyTableToExcelGrid() {
   Grid2->hide();
   g.BeginUpdate();
   ResetGrid(g, 1, 1);
+  GridExl1TextCells.Clear();
   if (ds) {
     // The header row and every record, from the grid's first sheet row and column: nothing is lost to
-    // the margin. Numbers go out as numbers: the export reads a number's text as its value.
+    // the margin. Numbers go out as numbers (the export reads a number's text as its value); the
+    // values of text fields and the field names are marked to go out as text.
     const int fields = ds->FieldCount();
     g.SetColumnCount(fields + 1);
     g.SetRowCount(ds->RecordCount() + 2);
-    for (int i = 0; i < fields; ++i) g.SetCells(i + 1, 1, ds->Fields(i).FieldName());
+    for (int i = 0; i < fields; ++i) {
+      g.SetCells(i + 1, 1, ds->Fields(i).FieldName());
+      GridExl1TextCells.Mark(i + 1, 1);
+    }
     int row = 2;
     ForEachViewRecord(*ds, [&] {
       if (row >= g.RowCount()) g.SetRowCount(row + 1);
@@ -122,6 +128,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
         const cds::TField& f = ds->Fields(i);
         if (f.IsNull() || IsBinaryBlob(f.DataType())) continue;
         g.SetCells(i + 1, row, OutputText(f).toStdU16String());
+        if (HoldsText(f)) GridExl1TextCells.Mark(i + 1, row);
       }
       ++row;
     });
@@ -130,6 +137,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
   g.EndUpdate();
   GridExl1->show();
   Panel3->show();
+  ReadExcelGridFeatures();
 }
 
 void TTesselyn1::TCrtHTMLBtnClick() {
@@ -171,7 +179,7 @@ void TTesselyn1::TCrtExlBtnClick() {
     if (!ext.isEmpty()) file.chop(ext.size());
     file += QStringLiteral(".xls");
   }
-  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), true);
+  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), true, &GridExl1TextCells);
 }
 
 }  // namespace app

@@ -34,6 +34,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   BuildWindow();
   BindGrids();
   ConnectDesignTab();
+  ConnectViewSheetGrid();
   BindCopyTab();
   InstallGridExportServices();
   FormCreate();
@@ -47,7 +48,11 @@ void TTesselyn1::InstallGridExportServices() {
     return ui::AskYesNo(this, QString::fromStdU16String(message));
   };
   s.ShellOpen = [](const std::u16string& fileName) {
-    ui::Ui().ShellOpen(QString::fromStdU16String(fileName), {}, {});
+    // A workbook is a document: one whose file carries the executable mode is not opened at all,
+    // since the shell would run it as a program.
+    const QString file = QString::fromStdU16String(fileName);
+    if (QFileInfo(file).isExecutable()) return;
+    ui::Ui().ShellOpen(file, {}, {});
   };
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/excel_out.h"
 #include "grid_excel/grid_export.h"
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
@@ -25,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -82,6 +84,9 @@ class TTesselyn1 : public QMainWindow {
   grid_excel::TSheetGridExcelIO SheetGridExcelIO1;
   grid_excel::TSheetGridExcelImport GridExcelImport2;
   grid_excel::TSheetGridExcelIO SheetGridExcelIO2;
+  // The cells of the two sheet grids that hold texts (of a sheet read into them or of the text fields
+  // of a table copied into them): their exports keep these texts as text.
+  TTextCells GridExl1TextCells, GridExl2TextCells;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -183,11 +188,14 @@ class TTesselyn1 : public QMainWindow {
   // The sheet grid of View/Edit: a workbook opened there as the spreadsheet shows it, or a copy of the
   // table on screen.
   sheetgrid::TSheetGrid* GridExl1 = nullptr;
-  QWidget* Panel3 = nullptr;
+  // View/Edit's "Set Excel Grid Features" panel beside GridExl1.
+  TExcelGridPanel* Panel3 = nullptr;
   // Create/Edit
   QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
   QComboBox* CMBDATATBL2 = nullptr;
   QTableWidget* StringGrid2 = nullptr;
+  // Hidden: holds the lines of a text file while it is loaded into the design grid.
+  QPlainTextEdit* Memo1 = nullptr;
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
   // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
@@ -298,6 +306,11 @@ class TTesselyn1 : public QMainWindow {
   void ExlGrdOKBtnClick();
   void GridExl2SelectCell(int ACol, int ARow);
   void GridExl2DblClick();
+  // View/Edit's feature panel over GridExl1 (excel_grid_features.cpp).
+  void ReadExcelGridFeatures();
+  void TApplyGrdExl1BtnClick();
+  void GridExl1SelectCell(int ACol, int ARow);
+  void GridExl1DblClick();
   void TDsgnFormBtnClick();
   // The backup copy of a design file, made in-process before the file is touched: false (and the
   // reason shown) when it could not be made completely.
@@ -432,6 +445,11 @@ class TTesselyn1 : public QMainWindow {
   // The Create/Edit tab below its toolbar.
   QWidget* BuildDesignArea();
   void ConnectDesignTab();
+  // GridExl1's clicks, keys and double-clicks, and Panel3's Apply.
+  void ConnectViewSheetGrid();
+  // Loads a picture file into a panel and shows it in the panel's selected cell of its grid (and in
+  // every other cell that shows the panel's picture).
+  void PutPictureInCell(TExcelGridPanel& panel, sheetgrid::TSheetGrid& grid);
   void BindDesignWorkbook();
   // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
   void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);

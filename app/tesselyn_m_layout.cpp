@@ -24,6 +24,7 @@
 
 #include "app/centering_panel.h"
 #include "app/data_grid.h"
+#include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
@@ -100,14 +101,6 @@ QComboBox* AddTableList(QLayout* toolbar, const char* name, TBindNavigator* firs
 }
 
 // The panel beside a data tab's grids.
-QWidget* MakeSidePanel(const char* name) {
-  auto* p = new QWidget;
-  p->setObjectName(QLatin1String(name));
-  p->setFixedWidth(260);
-  p->hide();
-  return p;
-}
-
 // A data tab's grids side by side: the table grid, the client data-set grid and the sheet grid share
 // the width (only the table grid shows at first), the side panel keeps its own.
 void AddGridRow(QHBoxLayout* row, QTableView* tableGrid, QTableView* clientGrid, QWidget* sheetGrid,
@@ -251,7 +244,10 @@ QWidget* TTesselyn1::BuildViewTab() {
   GridExl1->GridData().SetFixedRows(1);
   GridExl1->GridData().SetFixedColumns(1);
   GridExl1->ShowHeadings = true;
-  Panel3 = MakeSidePanel("Panel3");
+  Panel3 = new TExcelGridPanel(QStringLiteral("1"));
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setFixedWidth(260);
+  Panel3->hide();
   AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
   v->addLayout(body, 1);
   return page;

@@ -22,6 +22,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
+#include "app/excel_grid_panel.h"
 #include "app/tesselyn_m.h"
 #include "platform/data/settings.h"
 #include "platform/ui/exception_box.h"
@@ -163,6 +164,8 @@ void TTesselyn1::BindGrids() {
   }
   // The Excel bridges work on the sheet grid's data.
   GridExcelImport1.SetGrid(&GridExl1->GridData());
+  GridExcelImport1.OnTextCell = [this](int col, int row) { GridExl1TextCells.Mark(col, row); };
+  GridExl1->OnCellEdited = [this](int col, int row) { GridExl1TextCells.Unmark(col, row); };
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;
   SheetGridExcelIO1.SetGrid(&GridExl1->GridData());
@@ -261,9 +264,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // file's name being given to them.
   if (ClientDataSet1->Active()) ClientDataSet1->Close();
   if (FDTable1->Active()) FDTable1->Close();
-  for (QWidget* w :
-       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1), Panel3,
-        static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
+  for (QWidget* w : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2),
+                     static_cast<QWidget*>(GridExl1), static_cast<QWidget*>(Panel3),
+                     static_cast<QWidget*>(BindNavigator1), static_cast<QWidget*>(BindNavigator4)}) {
     w->hide();
   }
   ClientDataSet1->SetFiltered(false);
@@ -283,6 +286,9 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     Grid1->hide();
     GridExl1->show();
     ShowWorkbook(*book, QString());
+    // The sheet can be formatted before it is written out: the feature panel shows beside it.
+    Panel3->show();
+    ReadExcelGridFeatures();
     return;
   }
 
@@ -480,6 +486,7 @@ bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
 
 void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName) {
   const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(xls);
+  GridExl1TextCells.Clear();
   GridExcelImport1.ImportFrom(xls, U16(sheetName));
   SKIP_FLG = true;
   CMBDATATBL->clear();
@@ -499,8 +506,10 @@ void TTesselyn1::CMBDATATBLChange() {
   if (name.isEmpty()) return;
   if (IsWorkbook(RoadOf(ViewFile()))) {
     // Another sheet of the workbook: read it into the sheet grid.
+    GridExl1TextCells.Clear();
     GridExcelImport1.Import(U16(ViewFile()), U16(name));
     SKIP_FLG = false;
+    ReadExcelGridFeatures();
     return;
   }
   if (!FDConnection1 || !FDConnection1->Connected()) return;

@@ -354,6 +354,7 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
     grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(std::move(text)) : std::move(text), style);
+    if (plan_.TextCell && value.IsString()) plan_.TextCell(gc, gr);
   } else if (style != base) {
     grid_.SetStyleIndex(gc, gr, style);
   }
@@ -537,6 +538,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
       OnProgress(this, TExportProgressEventArgs{0, sheetCount_, row, last});
     };
   }
+  plan.TextCell = OnTextCell;
   ReadSheetIntoGrid(xls, *grid_, plan);
 }
 

@@ -97,6 +97,10 @@ class TSheetGridExcelImport {
   // The sheet count of the workbook read last.
   int SheetCount() const { return sheetCount_; }
   TExportProgressEvent OnProgress;
+  // Told, during an import, of each cell the sheet holds as text (not a formula) with its grid column
+  // and row, so that a caller writing the grid back can keep "007" a text rather than the number it
+  // looks like.
+  std::function<void(int GridCol, int GridRow)> OnTextCell;
 
   // Opens the file (its format is detected) and reads the sheet named SheetName into the grid; an
   // empty name reads the sheet that is active in the file. A sheet name the workbook does not have,

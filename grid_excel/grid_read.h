@@ -25,6 +25,8 @@ struct TReadPlan {
   bool CellFormats = true;
   // After each sheet row: the row and the last row, both counted from XlsStartRow.
   std::function<void(int, int)> Progress;
+  // For each cell the sheet holds as text (a string value, not a formula): its grid column and row.
+  std::function<void(int, int)> TextCell;
 };
 
 // Reads the workbook's active sheet into the grid.

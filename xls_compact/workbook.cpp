@@ -1809,6 +1809,23 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
 void TWorkbook::DeleteSheets(int first, int count) {
   const int sheets = static_cast<int>(FSheets.size());
   if (first < 0 || first >= sheets) RaiseMessage(ErrInvalidSheetNo, {first, 0, sheets});
+  // The macro project refers to its sheets: they stay.
+  if (FGlobals->FindRecord(0x00D3)) RaiseMessage(ErrCantDeleteSheetWithMacros);
+  RemoveSheets(first, count);
+}
+
+void TWorkbook::ClearSheet(int sheet) {
+  CheckSheetNumber(sheet);
+  const std::u16string name = FGlobals->SheetNameByIndex(sheet);
+  const uint16_t flags = FGlobals->BoundSheets().Sheet(sheet)->OptionFlags();
+  InsertSheets(-1, sheet + 1, 1);
+  RemoveSheets(sheet, 1);
+  FGlobals->BoundSheets().Sheet(sheet)->SetOptionFlags(flags);
+  SetSheetName(sheet, name);
+}
+
+void TWorkbook::RemoveSheets(int first, int count) {
+  const int sheets = static_cast<int>(FSheets.size());
   count = std::min(count, sheets - first);
   if (count <= 0) return;
   FGlobals->DeleteBoundSheets(first, count);

@@ -337,7 +337,10 @@ class TWorkbook {
   // Inserts count sheets before the index: copies of sheet copyFrom, or new empty sheets when it is
   // negative. New sheets are named "Sheet" with the first free number.
   void InsertSheets(int copyFrom, int before, int count);
+  // A workbook with a macro project refuses ("Can't delete a sheet on a file containing macros").
   void DeleteSheets(int first, int count);
+  // An empty worksheet takes the sheet's place, with its name and options (allowed with macros too).
+  void ClearSheet(int sheet);
   // Rows and columns of one sheet deleted or copied: every sheet's references into it and the defined
   // names follow.
   void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
@@ -359,6 +362,7 @@ class TWorkbook {
   std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);
   TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
   void CheckSheetNumber(int sheet) const;
+  void RemoveSheets(int first, int count);
   // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
   void FixVisibility();
   // Before a save of a workbook with macros: every worksheet without a code name gets a free one.

@@ -201,13 +201,7 @@ void TXLSFile::ClearSheet() {
   if (!ws) return;
   TWorkbook& book = Book();
   const int at = FActiveSheet - 1;
-  // An empty worksheet takes the sheet's place under the same name.
-  const std::u16string name = book.Globals().SheetNameByIndex(at);
-  const uint16_t flags = book.Globals().BoundSheets().Sheet(at)->OptionFlags();
-  book.InsertSheets(-1, at + 1, 1);
-  book.DeleteSheets(at, 1);
-  book.Globals().BoundSheets().Sheet(at)->SetOptionFlags(flags);
-  book.SetSheetName(at, name);
+  book.ClearSheet(at);
   book.SetActiveSheet(at);
   IsFileModified = true;
 }

@@ -1,6 +1,11 @@
 // Copy / Convert, the query window, text output, printing to PDF and the graphs window.
 #include "app/copy_convert.h"
 
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -351,6 +356,77 @@ QString MariaValue(const QString& key) {
   return {};
 }
 
+// Text that looks like a number, a formula or a date stays text in a sheet; numbers stay numbers. The
+// conversion to .xls, a copy into an existing sheet and View/Edit's Create Excel all write the sheet
+// grid, which holds texts only.
+TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
+  Start();
+  Main().show();
+  const QString db = File(QStringLiteral("codes.sdb"));
+  Sqlite(db, QStringLiteral("CREATE TABLE Codes (Code TEXT, Num INTEGER, Price REAL);"
+                            "INSERT INTO Codes VALUES ('007', 7, 1.5), ('=1+2', 3, 0.25), ('1e3', 12, 2),"
+                            "('2024-01-05', 0, -4.5);"));
+  // Each row of the first sheet as "type:value" cells (xlrd: 1 text, 2 number).
+  const QString kCells = QStringLiteral(
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(int(sys.argv[2]))\n"
+      "for r in range(s.nrows):\n"
+      "  print(' '.join('%d:%s' % (c.ctype, c.value) for c in s.row(r)))\n");
+  const QString expected = QStringLiteral(
+      "1:Code 1:Num 1:Price\n"
+      "1:007 2:7.0 2:1.5\n"
+      "1:=1+2 2:3.0 2:0.25\n"
+      "1:1e3 2:12.0 2:2.0\n"
+      "1:2024-01-05 2:0.0 2:-4.5");
+
+  // Converted into a new workbook.
+  auto& m = Main();
+  const QString converted = File(QStringLiteral("codes.xls"));
+  m.AddFileToConvert(db);
+  m.CMBCNVTOFILE->setCurrentIndex(4);
+  m.Edit7->setText(converted);
+  m.Edit8->setText(app::FileNamePart(converted));
+  m.ConvertBtnClick();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_EQ(Python(kCells, {converted, QStringLiteral("0")}), expected);
+
+  // Copied into a sheet of an existing workbook: below its header, text fields as text.
+  sheetgrid::TSheetGridData header;
+  app::ResetGrid(header, 4, 2);
+  const char16_t* names[] = {u"Code", u"Num", u"Price"};
+  for (int c = 0; c < 3; ++c) header.SetCells(c + 1, 1, names[c]);
+  const QString book = File(QStringLiteral("book.xls"));
+  grid_excel::TSheetGridExcelIO io(&header);
+  app::ExportGridToXls(io, book, QStringLiteral("Codes"));
+  OpenSides(db, book);
+  for (int k = 0; k < 3; ++k) {
+    m.ListBox1->setCurrentRow(k);
+    m.ListBox2->setCurrentRow(k);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected);
+  // A second copy rewrites the sheet: the texts already there stay texts.
+  OpenSides(db, book);
+  for (int k = 0; k < 3; ++k) {
+    m.ListBox1->setCurrentRow(k);
+    m.ListBox2->setCurrentRow(k);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected + expected.mid(expected.indexOf(u'\n')));
+
+  // View/Edit's Create Excel: the table into the sheet grid, then the grid into a workbook.
+  m.OpenViewFile(db);
+  m.Label1->setText(db);
+  m.TCrtExlBtnClick();
+  ASSERT_TRUE(m.GridExl1->isVisible());
+  const QString created = File(QStringLiteral("created.xls"));
+  script->QueueFile({true, created, 1});
+  m.TCrtExlBtnClick();
+  EXPECT_EQ(Python(kCells, {created, QStringLiteral("0")}), expected);
+}
+
 TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
   if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
@@ -466,6 +542,19 @@ TEST_F(CopyConvert, ABarGraphOf25RowsHas25Points) {
   g.CMBGRPH->setCurrentIndex(1);
   g.TGoBtnClick();
   EXPECT_EQ(g.PointCount(), 25);
+  // Each bar has the colour of its row: the 21 colours in turn, the 22nd bar the first again.
+  for (int i : {0, 1, 6, 20, 21, 24})
+    EXPECT_EQ(g.PointColor(i), QColor::fromRgba(app::TGraphs1::kColors[i % 21])) << i;
+  {
+    auto* bars = qobject_cast<QAbstractBarSeries*>(g.Chart1->chart()->series().front());
+    ASSERT_NE(bars, nullptr);
+    // One bar set per colour of the table (index 7 and 9 are the same colour, in two sets).
+    EXPECT_EQ(bars->barSets().size(), 21);
+    for (QBarSet* set : bars->barSets()) EXPECT_EQ(set->count(), 25);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(g.Chart1->chart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->count(), 25);
+  }
   // A pie chart cycles the 21 colours: the 22nd row takes the first again.
   g.CMBGRPH->setCurrentIndex(2);
   g.TGoBtnClick();
@@ -690,11 +779,38 @@ TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
   g.show();
   ASSERT_TRUE(g.Grid3->isVisible());
   ASSERT_GE(g.CMBXAXIS->count(), 6);
+  // The columns are named by the sheet's headings; the margin column has none.
+  EXPECT_EQ(g.CMBXAXIS->itemText(0), QString());
+  EXPECT_EQ(g.CMBXAXIS->itemText(1), QStringLiteral("A"));
+  EXPECT_EQ(g.CMBYAXIS->itemText(5), QStringLiteral("E"));
   g.CMBXAXIS->setCurrentIndex(2);  // the regions
   g.CMBYAXIS->setCurrentIndex(5);  // their numbers
   g.CMBGRPH->setCurrentIndex(1);
   g.TGoBtnClick();
   EXPECT_GE(g.PointCount(), 1);
+}
+
+// Bars whose labels repeat keep one place each on the category axis.
+TEST_F(CopyConvert, BarsWithTheSameLabelEachKeepTheirPlace) {
+  Start();
+  Main().show();
+  const QString db = File(QStringLiteral("same.sdb"));
+  Sqlite(db, QStringLiteral("CREATE TABLE T (Month TEXT, Amount REAL);"
+                            "INSERT INTO T VALUES ('a', 5), ('b', 5), ('c', 5), ('d', 6);"));
+  Main().OpenViewFile(db);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  g.CMBXAXIS->setCurrentIndex(0);
+  g.CMBYAXIS->setCurrentIndex(1);
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  EXPECT_EQ(g.PointCount(), 4);
+  auto* axis = qobject_cast<QBarCategoryAxis*>(g.Chart1->chart()->axes(Qt::Horizontal).front());
+  ASSERT_NE(axis, nullptr);
+  ASSERT_EQ(axis->count(), 4);  // a database table labels its bars with the amounts: 5, 5, 5, 6
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(axis->at(i).startsWith(i < 3 ? QStringLiteral("5") : QStringLiteral("6"))) << i;
+  EXPECT_EQ(g.PointColor(3), QColor::fromRgba(app::TGraphs1::kColors[3]));
 }
 
 }  // namespace

@@ -652,4 +652,46 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   EXPECT_EQ(g.FontStyles(2, 2) & sheetgrid::fsBold, sheetgrid::fsBold);
 }
 
+// Replacing a sheet of an existing workbook asks first; No writes nothing, Yes rewrites that sheet and
+// keeps the others. Every workbook written is opened afterwards with the desktop's program.
+TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
+  const QString book = File(QStringLiteral("two.xls"));
+  Choose(book);
+  Main().TDsgnNewBtn->click();
+  sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
+  g.SetCells(1, 1, u"first");
+  Main().TDsgnSaveBtn->click();
+  Main().CMBDATATBL2->setEditText(QStringLiteral("Other"));
+  g.SetCells(1, 1, u"other");
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(script->ShellCalls().size(), 2u);
+  EXPECT_EQ(script->ShellCalls()[0].path, book);
+  const QString sheets = QStringLiteral(
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "print(' '.join('%s=%s' % (s.name, s.cell_value(0, 0)) for s in b.sheets()))\n");
+  ASSERT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
+            QStringLiteral("Sheet1=first Other=other"));
+
+  // Sheet1 again: the question, answered No, then Yes.
+  Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Sheet1")));
+  g.SetCells(1, 1, u"changed");
+  const QByteArray before = ReadAll(book);
+  const size_t messages = script->Messages().size();
+  script->QueueAnswer(ui::MsgButton::No);
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(script->Messages().size(), messages + 1) << Messages();
+  EXPECT_EQ(script->Messages().back().text.toStdString(),
+            "File " + book.toStdString() + " already exists\rOk to overwrite ?");
+  EXPECT_EQ(ReadAll(book), before);
+  EXPECT_EQ(script->ShellCalls().size(), 2u);
+  g.SetCells(1, 1, u"changed");
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
+            QStringLiteral("Sheet1=changed Other=other"));
+  EXPECT_EQ(script->ShellCalls().size(), 3u);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+}
+
 }  // namespace

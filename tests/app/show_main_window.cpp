@@ -1,7 +1,8 @@
 // Starts the windows in a program folder, shows the main window on one tab for a few seconds and
 // quits. Used by screenshot.sh.   usage: show_main_window FOLDER TAB SECONDS [STYLE_INDEX]
 // TESS_SHOW_FILE=path opens that file on View/Edit first (and TESS_SHOW_TABLE=n chooses entry n of
-// the table list). TESS_SHOW_WINDOW=help|memo|login shows that companion window as well.
+// the table list). TESS_SHOW_WINDOW=help|memo|login shows that companion window as well; bars shows
+// the graphs window with a bar graph of the first two columns.
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "app/app_windows.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
+#include "app/graph_win.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -46,6 +48,18 @@ int main(int argc, char* argv[]) {
   if (window == QLatin1String("help")) app::Tesselyn1->THelpBtnClick();
   if (window == QLatin1String("memo")) app::DbMemo1->show();
   if (window == QLatin1String("login")) app::DBLogin1->show();
+  if (window == QLatin1String("bars")) {
+    // The graphs window with a bar graph of the first two columns.
+    app::Graphs1->show();
+    app::Graphs1->CMBXAXIS->setCurrentIndex(0);
+    app::Graphs1->CMBYAXIS->setCurrentIndex(1);
+    app::Graphs1->CMBGRPH->setCurrentIndex(1);
+    try {
+      app::Graphs1->TGoBtnClick();
+    } catch (...) {
+      ui::ShowException(std::current_exception());
+    }
+  }
   QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
   const int rc = application.exec();
   app::DestroyApplicationWindows();

@@ -1,5 +1,6 @@
 // View/Edit: opening files by extension, the table list, grid editing, the memo and picture window,
 // the sign-on retry and the dBase converter road.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
+#include "app/excel_grid_panel.h"
 #include "platform/data/connection.h"
 #include "tests/app/app_test_support.h"
 
@@ -403,6 +408,79 @@ TEST_F(ViewEdit, AWorkbookShowsItsActiveSheetAndListsItsSheets) {
     EXPECT_TRUE(g.MergedAreas().empty());
   }
   EXPECT_TRUE(script->Messages().empty());
+}
+
+// View/Edit's feature panel on an opened workbook: the user clicks B2, formats it, double-clicks a
+// cell for a picture and writes the grid with Create Excel; xlrd reads the formatting back.
+TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
+  InstallStyles();
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xls"), book));
+  QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+  OpenWithButton(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  app::TExcelGridPanel& p = *Main().Panel3;
+  ASSERT_TRUE(p.isVisible());
+  EXPECT_EQ(p.TitleLabel->text(), QStringLiteral("Set Excel Grid Features"));
+  EXPECT_EQ(p.ApplyBtn->objectName(), QStringLiteral("ApplGrdExl1Btn"));
+  EXPECT_FALSE(Main().BindNavigator1->isVisible());
+  sheetgrid::TSheetGrid& grid = *Main().GridExl1;
+  // The panel was read from the grid: its size.
+  EXPECT_EQ(p.SpCol->value(), grid.GridData().TotalColCount());
+  EXPECT_EQ(p.SpRow->value(), grid.GridData().RowCount());
+
+  // A click on B2 selects it and shows its column and row in the panel.
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(2, 2).center());
+  EXPECT_EQ(grid.Col(), 2);
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(p.ColLabel->text(), QStringLiteral("2"));
+  EXPECT_EQ(p.RowLabel->text(), QStringLiteral("2"));
+  p.RdCell->setChecked(true);
+  p.RdBack->setChecked(true);
+  p.ColorPanel->SetColor(Qt::red);
+  p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+  p.SpFntHgt->setValue(14);
+  p.ChkBold->setChecked(true);
+  p.SpClCl->setValue(150);
+  p.ApplyBtn->click();
+  const sheetgrid::TSheetGridData& g = grid.GridData();
+  EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(g.FontStyles(2, 2), sheetgrid::fsBold);
+  EXPECT_EQ(g.ColWidths(2), 150);
+  EXPECT_EQ(g.ColWidths(0), 0);  // the margin collapses
+  // View/Edit formats under the Air style, which stays the style name.
+  EXPECT_EQ(Main().STYLE_NAME, QStringLiteral("Air.Style"));
+
+  // A double-click on E3 puts a picture there.
+  QImage red(4, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString picture = File(QStringLiteral("red.png"));
+  red.save(picture);
+  ui::FileDialogResult chosen;
+  chosen.accepted = true;
+  chosen.path = picture;
+  script->QueueFile(chosen);
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(5, 3).center());
+  EXPECT_EQ(p.ColLabel->text(), QStringLiteral("5"));
+  ASSERT_NE(g.Bitmap(5, 3), nullptr);
+  EXPECT_EQ(g.Bitmap(5, 3)->Bytes.size(), static_cast<size_t>(ReadAll(picture).size()));
+
+  // Create Excel writes the grid as it is now.
+  const QString out = File(QStringLiteral("formatted.xls"));
+  script->QueueFile(chosen = {true, out, 1});
+  Main().TCrtExlBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"),
+           {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), out, QStringLiteral("Sheet1"),
+            QStringLiteral("1"), QStringLiteral("1")});
+  py.waitForFinished(-1);
+  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed().toStdString(),
+            "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
 }
 
 TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid_excel/grid_io.h"
@@ -67,6 +69,32 @@ TEST_P(SalesCosts, ChoosingASheetByNameImportsIt) {
   EXPECT_THROW(import.Import(Fixture(GetParam()), u"Nowhere"), std::exception);
   EXPECT_EQ(grid.Cells(1, 1), u"Item");
 }
+
+// The cells the sheet holds as text are told with their grid places; numbers, booleans and formulas
+// are not (the grid shows all of them as texts).
+TEST_P(SalesCosts, TextCellsAreToldWithTheirGridPlaces) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  std::vector<std::pair<int, int>> told;
+  import.OnTextCell = [&](int col, int row) { told.emplace_back(col, row);
+};
+import.Import(Fixture(GetParam()), u"");
+auto has = [&](int col, int row) {
+  return std::find(told.begin(), told.end(), std::make_pair(col, row)) != told.end();
+};
+EXPECT_TRUE(has(1, 1));   // "Region"
+EXPECT_TRUE(has(2, 2));   // "North", the merged area's base
+EXPECT_TRUE(has(1, 4));   // "Total"
+EXPECT_FALSE(has(5, 2));  // 2.5
+EXPECT_FALSE(has(5, 4));  // =E2*2
+EXPECT_FALSE(has(1, 3));  // TRUE
+for (const auto& [col, row] : told) EXPECT_FALSE(grid.Cells(col, row).empty()) << col << "," << row;
+told.clear();
+import.LocationOptions().SetGridStartCol(3);
+import.Import(Fixture(GetParam()), u"Costs");
+EXPECT_TRUE(has(3, 1));   // "Item", two columns further right
+EXPECT_FALSE(has(4, 1));  // 12
+}  // namespace
 
 TEST_P(SalesCosts, SheetNamesInWorkbookOrder) {
   const TWorkbookSheets sheets = ReadSheetNames(Fixture(GetParam()));
@@ -183,7 +211,7 @@ import.ImportOptions().Html = true;
 import.Import(Fixture("sales_costs.xls"), u"");
 EXPECT_NE(grid.Cells(1, 1).find(u"Region"), std::u16string::npos);
 EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
-}  // namespace
+}  // namespace grid_excel
 
 TEST(GridImport, NoGridAttached) {
   TSheetGridExcelImport import;

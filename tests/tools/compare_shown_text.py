@@ -164,6 +164,22 @@ def decimal_half(value, ours, theirs):
             and abs(scaled - int(scaled) - 0.5) < 1e-9 * max(1.0, scaled))
 
 
+def early_day(value, ours, theirs):
+    """Whether both texts are the day of the month of a serial before 61: ours in the 1900 date system
+    with its 29 February, LibreOffice's counted from 1899-12-30."""
+    try:
+        v = float(value)
+        a, b = int(ours), int(theirs)
+    except ValueError:
+        return False
+    if not 1 <= v < 61:
+        return False
+    n = int(v)
+    day = n if n <= 31 else n - 31
+    theirs_day = 31 if n == 1 else n - 1 if n <= 32 else n - 32
+    return a == day and b == theirs_day
+
+
 def classify(ours, theirs, kind, value, formula):
     """The kind of a difference between our text and LibreOffice's."""
     if formula and (ours == "" or theirs == ""):
@@ -205,13 +221,8 @@ def classify(ours, theirs, kind, value, formula):
                 pass
         if re.match(r"^-?\d+(\.\d+)?$", ours) and re.search(r"\d+[/-]\d+[/-]\d+|\d+:\d\d", theirs):
             return "unknown-built-in-format"
-        try:
-            early = 0 < float(value) < 61
-        except ValueError:
-            early = False
         same_shape = re.sub(r"\d", "", ours) == re.sub(r"\d", "", theirs)
-        day_like = re.fullmatch(r"\d\d?", ours) or re.search(r"[A-Za-z]", ours)
-        if re.search(r"\b(1899|1900)\b", ours + theirs) or (early and same_shape and day_like and not formula):
+        if re.search(r"\b(1899|1900)\b", ours + theirs) or (same_shape and early_day(value, ours, theirs)):
             return "dates-before-march-1900"
         fraction = re.fullmatch(r"\s*-?\s*(\d*)\s*(\d+)/(\d+)\s*", theirs)
         if fraction:
@@ -303,6 +314,13 @@ def main(argv):
     print("non-empty cells: %d" % total)
     print("equal, strict: %d (%.2f %%)" % (equal, share))
     print("equal with the fill character normalised: %d (%.2f %%)" % (equal + fill, normalised))
+    # Formulas LibreOffice evaluates on load whatever the profile says (DDE and external links, volatile
+    # functions, cached errors) say nothing of the engine's text: a share without them, for information.
+    recalculated = kinds.get("formula-result", [0])[0]
+    if total > recalculated:
+        print("for information, without the %d formula cells LibreOffice recalculated: %.2f %% strict, %.2f %% "
+              "with the fill character normalised" % (recalculated, 100.0 * equal / (total - recalculated),
+                                                      100.0 * (equal + fill) / (total - recalculated)))
     unexplained = 0
     for kind, (count, example) in sorted(kinds.items(), key=lambda k: -k[1][0]):
         reason = known.get(kind)

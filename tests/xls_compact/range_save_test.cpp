@@ -323,3 +323,56 @@ TEST(RangeSaveOracles, LibreOfficeConvertsASavedRange) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// An array formula (K5:M5 of a real file) or a data table (E4:G9) cut by the range is written as the
+// values of its cells: the rest of its block is not in the file. A range holding the whole block keeps
+// the formulas.
+TEST(RangeSaveBlocks, BlocksCutByTheRangeBecomeValues) {
+  struct TCase {
+    const char* File;
+    int Sheet;
+    TXlsCellRange Range;
+    int Row, Col;  // a cell of the block inside the range
+    bool Formula;  // written as a formula
+  };
+  const TCase cases[] = {
+      {"52527.xls", 0, {10, 4, 12, 4}, 4, 10, true},    // K5:M5, the whole array
+      {"52527.xls", 0, {10, 4, 11, 4}, 4, 10, false},   // K5:L5
+      {"52527.xls", 0, {11, 0, 20, 30}, 4, 11, false},  // L1:U31, the array's first cell left out
+      {"44958.xls", 3, {4, 3, 6, 8}, 4, 5, true},       // E4:G9, the whole table
+      {"44958.xls", 3, {4, 3, 6, 6}, 4, 5, false},      // E4:G7
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Range.Right));
+    TWorkbook wb;
+    wb.LoadFromFile(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/" + c.File);
+    TCellList& source = wb.WorkSheet(c.Sheet)->CellList();
+    int xf;
+    bool isFormula;
+    const TXlsVariant value = source.GetValueX2(c.Row, c.Col, xf, isFormula);
+    ASSERT_TRUE(isFormula);
+    TMemoryBiffStream stream;
+    wb.SaveRangeToStream(stream, c.Sheet, c.Range);
+    TWorkbook back;
+    back.LoadFromWorkbookStream(stream.Bytes());
+    TCellList& saved = back.WorkSheet(0)->CellList();
+    for (int r = c.Range.Top; r <= c.Range.Bottom; ++r) {
+      for (int col = c.Range.Left; col <= c.Range.Right; ++col) {
+        bool f1, f2;
+        int x1, x2;
+        const TXlsVariant v1 = source.GetValueX2(r, col, x1, f1);
+        const TXlsVariant v2 = saved.GetValueX2(r, col, x2, f2);
+        EXPECT_TRUE(v1 == v2) << r << "," << col;
+        EXPECT_EQ(x1, x2) << r << "," << col;
+      }
+    }
+    EXPECT_TRUE(saved.GetValueX2(c.Row, c.Col, xf, isFormula) == value);
+    EXPECT_EQ(isFormula, c.Formula);
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact

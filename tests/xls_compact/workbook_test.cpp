@@ -251,3 +251,31 @@ TEST(Workbook, AFontBeyondTheLastIndexIsRefused) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// A workbook with a macro project keeps its sheets: deleting one fails and changes nothing; clearing one
+// (an empty sheet in its place) still works.
+TEST(Workbook, SheetsOfAMacroWorkbookAreNotDeleted) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  wb.WorkSheet(0)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(1), -1, nullptr, false);
+  wb.Globals().AddRecord(std::make_unique<TBaseRecord>(0x00D3, TRecordData{}));  // OBPROJ
+  const Bytes before = wb.SaveWorkbookStream();
+  try {
+    wb.DeleteSheets(0, 1);
+    ADD_FAILURE() << "deleted";
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(), "Can't delete a sheet on a file containing macros");
+  }
+  EXPECT_EQ(wb.SaveWorkbookStream(), before);
+  wb.ClearSheet(0);
+  ASSERT_EQ(wb.SheetCount(), 2);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(0), u"Sheet1");
+  EXPECT_EQ(wb.WorkSheet(0)->CellList().Count(), 0);
+}
+
+}  // namespace
+}  // namespace xls_compact

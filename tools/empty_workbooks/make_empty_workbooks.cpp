@@ -186,7 +186,13 @@ Bytes Globals(const TVersion& v, size_t& boundSheetOffset) {
     Record(out, 0x00FC, sst);  // SST
   }
   Record(out, 0x00FF, Words({8}));  // EXTSST
-  Record(out, 0x000A);              // EOF
+  if (v.Modern) {
+    // The built-in Office theme, named by its version alone: no theme package follows.
+    Bytes theme = FutureHeader(0x0896);
+    Put32(theme, 124226);
+    Record(out, 0x0896, theme);  // THEME
+  }
+  Record(out, 0x000A);  // EOF
   return out;
 }
 

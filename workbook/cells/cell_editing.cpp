@@ -366,6 +366,40 @@ void TCellList::SyncFormulaPositions() {
   }
 }
 
+void TCellList::ArrangeReferences(const TStructuralEdit& edit, int32_t ownSheet) {
+  if (!formulaFactory_ || edit.IsEmpty()) return;
+  for (TFormulaCellRecord* f = cache_->First(); f; f = TFormulaCache::Next(f))
+    formulaFactory_->ArrangeFormula(*f, edit, ownSheet);
+}
+
+void TCellList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                   const TSheetInfo& info) {
+  if (!range.IsNull() && range.Bottom >= range.Top && range.Right >= range.Left) {
+    const int32_t sheet = info.DestSheet, own = info.OwnSheet();
+    if (rowCount != 0) {
+      const bool whole = SpansAllColumns(range);
+      ArrangeReferences(
+          TStructuralEdit::Rows(sheet, range.Top, rowCount * range.RowCount(), whole ? 0 : range.Left,
+                                whole ? WbConsts::MaxColumnIndex : range.Right),
+          own);
+    }
+    if (colCount != 0) {
+      const bool whole = SpansAllRows(range);
+      ArrangeReferences(
+          TStructuralEdit::Cols(sheet, range.Left, colCount * range.ColCount(), whole ? 0 : range.Top,
+                                whole ? WbConsts::MaxRowIndex : range.Bottom),
+          own);
+    }
+  }
+  TBaseRowColList::ArrangeInsertRange(range, rowCount, colCount, info);
+}
+
+void TCellList::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                 const TSheetInfo& info) {
+  if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
+  ArrangeReferences(TStructuralEdit::Move(info.DestSheet, range, newRow, newCol), info.OwnSheet());
+}
+
 void TCellList::EnsureRowRecordsFrom(int32_t row) {
   for (int32_t r = std::max(row, 0); r < Count(); ++r) {
     TBaseRowColRecordList* list = RowOrNull(r);

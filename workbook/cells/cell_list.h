@@ -9,6 +9,7 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/row_lists.h"
+#include "workbook/cells/structural_edit.h"
 
 namespace workbook {
 
@@ -113,6 +114,10 @@ class ICellFormulaFactory {
   // TABLE or ARRAY record).
   virtual TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                         int32_t colOffset) = 0;
+  // The formula (sitting on the 0-based sheet formulaSheet) follows a structural edit: its references
+  // into the edited sheet, its ARRAY and TABLE records and, on the edited sheet, its own position.
+  virtual void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,
+                              int32_t formulaSheet) = 0;
   virtual int32_t FormulaRow(const TFormulaCellRecord& record) const = 0;
   virtual int32_t FormulaCol(const TFormulaCellRecord& record) const = 0;
   // Where the formula's cell now is (after its row or column moved).
@@ -258,6 +263,16 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, const TSheetInfo& info,
                  bool arrange) override;
   void DeleteRowsHook(int32_t first, int32_t count, int32_t) override { BeforeDeleteRows(first, count); }
+  // The formulas follow inserted (negative counts: deleted) rows and columns of the info's destination
+  // sheet; cells right of inserted columns shift (within one sheet).
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          const TSheetInfo& info) override;
+  // The formulas follow a range of the info's destination sheet moved to (newRow, newCol).
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                        const TSheetInfo& info) override;
+  // Every formula of this store (on the 0-based sheet ownSheet) follows an edit of some sheet: the
+  // references of another sheet's formulas into the edited one.
+  void ArrangeReferences(const TStructuralEdit& edit, int32_t ownSheet);
   void BeforeDeleteRows(int32_t first, int32_t count);
   // Every row from the given one on that holds cells but no ROW record gets a default one.
   void EnsureRowRecordsFrom(int32_t row);

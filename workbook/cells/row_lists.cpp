@@ -344,7 +344,7 @@ void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t de
 
   // Columns first: the cells of the destination rows at or right of the destination column.
   if (colCopies > 0) {
-    ArrangeInsertRange(dest, rowCopies, colCopies, info);
+    ArrangeInsertRange(dest, 0, colCopies, info);
     if (info.SameSheet() && destCol <= src.Left && src.Top <= dest.Bottom && src.Bottom >= dest.Top) {
       src = TXlsCellRange::Create(src.Top, src.Left + colCopies * w, src.Bottom, src.Right + colCopies * w);
     }
@@ -352,6 +352,7 @@ void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t de
   // Then rows: whole rows, or the cells of the destination columns, move down.
   if (rowCopies > 0) {
     const int32_t n = rowCopies * h;
+    ArrangeInsertRange(dest, rowCopies, 0, info);
     if (wholeRows) {
       CheckRowIndex(static_cast<int64_t>(Count()) + n - 1);
       if (destRow < Count())

@@ -72,7 +72,11 @@ class TBaseRowColRecordList {
 struct TSheetInfo {
   int32_t SourceSheet = 0;
   int32_t DestSheet = 0;
+  // The sheet of the store being edited, whose formulas' plain references point into it; -1: the
+  // destination sheet.
+  int32_t FormulaSheet = -1;
   bool SameSheet() const { return SourceSheet >= 0 && SourceSheet == DestSheet; }
+  int32_t OwnSheet() const { return FormulaSheet >= 0 ? FormulaSheet : DestSheet; }
 };
 
 // The rows of a sheet: row r is the row list at index r. A slot is empty only while rows are moved

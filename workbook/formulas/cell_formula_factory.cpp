@@ -98,7 +98,8 @@ TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& sou
   std::unique_ptr<TFormulaRecord> copy(static_cast<TFormulaRecord*>(AsFormula(source).NewInstanceCopy()));
   copy->Row += rowOffset;
   copy->Col += colOffset;
-  if (TParsedTokenList* tokens = copy->Tokens()) ShiftRelativeRefs(*tokens, rowOffset, colOffset, 2);
+  if (TParsedTokenList* tokens = copy->Tokens()) ArrangeCopiedTokens(*tokens, rowOffset, colOffset);
+  if (TParsedTokenList* tokens = copy->ArrayTokens()) ArrangeCopiedTokens(*tokens, rowOffset, colOffset);
   if (TTableRecord* table = copy->TableRecord()) {
     table->FirstRow += rowOffset;
     table->LastRow += rowOffset;
@@ -110,6 +111,48 @@ TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& sou
                                          array->Range.Bottom + rowOffset, array->Range.Right + colOffset);
   }
   return copy.release();
+}
+
+void TCellFormulaFactory::ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,
+                                         int32_t formulaSheet) {
+  TFormulaRecord& f = AsFormula(record);
+  const bool onSheet = formulaSheet >= 0 && formulaSheet == edit.Sheet;
+  if (TParsedTokenList* tokens = f.Tokens())
+    ArrangeTokens(*tokens, edit, {formulaSheet, f.Row, f.Col}, workbook_);
+  if (TArrayRecord* array = f.ArrayRecord()) {
+    const TXlsCellRange& r = array->Range;
+    if (TParsedTokenList* tokens = array->Tokens())
+      ArrangeTokens(*tokens, edit, {formulaSheet, r.Top, r.Left}, workbook_);
+    int32_t r1 = r.Top, c1 = r.Left, r2 = r.Bottom, c2 = r.Right;
+    if (onSheet && ArrangeArea(edit, r1, c1, r2, c2) == TEditResult::Moved)
+      array->Range = TXlsCellRange::Create(r1, c1, r2, c2);
+  }
+  if (TTableRecord* table = f.TableRecord(); table && onSheet) {
+    int32_t r1 = table->FirstRow, c1 = table->FirstCol, r2 = table->LastRow, c2 = table->LastCol;
+    if (ArrangeArea(edit, r1, c1, r2, c2) == TEditResult::Moved) {
+      table->FirstRow = r1;
+      table->FirstCol = c1;
+      table->LastRow = r2;
+      table->LastCol = c2;
+    }
+    // Input cells: a deleted one is flagged and loses its column.
+    auto input = [&](int32_t& row, int32_t& col, int32_t deletedFlag) {
+      if (col < 0 || (table->Options & deletedFlag) != 0) return;
+      if (ArrangeCell(edit, row, col) == TEditResult::Deleted) {
+        table->Options |= deletedFlag;
+        col = -1;
+      }
+    };
+    input(table->RowInput1, table->ColInput1, 0x10);
+    if ((table->Options & 0x08) != 0) input(table->RowInput2, table->ColInput2, 0x20);
+  }
+  if (onSheet) {
+    int32_t row = f.Row, col = f.Col;
+    if (ArrangeCell(edit, row, col) == TEditResult::Moved) {
+      f.Row = row;
+      f.Col = col;
+    }
+  }
 }
 
 int32_t TCellFormulaFactory::FormulaRow(const TFormulaCellRecord& r) const { return AsFormula(r).Row; }

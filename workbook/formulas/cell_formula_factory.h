@@ -31,6 +31,7 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
   void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range, std::u16string_view text) override;
   TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                 int32_t colOffset) override;
+  void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit, int32_t formulaSheet) override;
   int32_t FormulaRow(const TFormulaCellRecord& record) const override;
   int32_t FormulaCol(const TFormulaCellRecord& record) const override;
   void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) override;

@@ -4,6 +4,7 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/named_range.h"
+#include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/text_utils.h"
@@ -72,6 +73,10 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
       // loading reports it; otherwise the conversion raises).
       r->tokens_ = ParseBiff8Formula(workbook, in);
       if (!r->tokens_) r->tokens_ = std::make_unique<TParsedTokenList>();
+      // Relative parts are offsets in the file's sheet: they wrap there when the name is shown.
+      for (int32_t i = 0; i < r->tokens_->Count(); ++i)
+        if (auto* ref = dynamic_cast<TBaseRefToken*>(r->tokens_->GetToken(i)); ref && ref->IsRelativeForm())
+          ref->WrapKind = 1;
     }
     pos += formulaSize;
     std::u16string* texts[4] = {&r->CustomMenu, &r->Description, &r->HelpTopic, &r->StatusBar};
@@ -113,6 +118,17 @@ TBaseRecord* TNameRecord::NewInstanceCopy() const {
   auto r = CopyWithoutFormula();
   r->SetTokens(tokens_->Clone(false, nullptr));
   return r.release();
+}
+
+bool TNameRecord::RefersToNoSheet() const {
+  for (int32_t i = 0; i < tokens_->Count(); ++i) {
+    const TBaseParsedToken* t = tokens_->GetToken(i);
+    const int32_t base = t->GetBaseId();
+    if ((base == ptg::Ref3d || base == ptg::Area3d || base == ptg::RefErr3d || base == ptg::AreaErr3d) &&
+        (t->GetExternSheet() < 0 || t->GetExternSheet() == 0xFFFF))
+      return true;
+  }
+  return false;
 }
 
 void TNameRecord::SetTokens(TParsedTokenList* tokens) {
@@ -285,6 +301,11 @@ std::u16string TNameRecordList::GetNameText(int32_t index, bool fileForm) const 
   bool builtIn = false;
   if (IsValidDefinedName(r->Name, builtIn)) return r->Name;
   return TCellAddress::QuoteSheetName(r->Name);
+}
+
+void TNameRecordList::ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook) {
+  for (auto& r : records_)
+    if (r) ArrangeTokens(r->Tokens(), edit, TFormulaPlace{}, workbook);
 }
 
 }  // namespace workbook

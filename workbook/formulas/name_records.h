@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/token_list.h"
 
 namespace workbook {
@@ -76,6 +77,9 @@ class TNameRecord : public TBaseRecord {
   TParsedTokenList& Tokens() { return *tokens_; }
   // Takes the tokens over (nil: empty formula).
   void SetTokens(TParsedTokenList* tokens);
+  // True when a 3-D reference of the formula names no EXTERNSHEET entry (index 0xFFFF in a file):
+  // the name has no sheet to point at.
+  bool RefersToNoSheet() const;
   // Flags the names this name's formula uses; a token that fails is xls error 9.
   void FlagUsedNames(TDeletedRanges& ranges);
 
@@ -140,6 +144,9 @@ class TNameRecordList {
   // Flags the names every name's formula uses, from the last name to the first, leaving out names
   // local to sheets firstSheet .. firstSheet + sheetCount - 1 (0-based).
   void FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDeletedRanges& ranges);
+  // Every name's formula follows a structural edit of a sheet: its 3-D references to that sheet move,
+  // and those whose cells the edit removes become reference errors.
+  void ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook);
   // The text of a name in formulas: the file form writes built-in names as "_xlnm." texts; names
   // that do not read as names are quoted. xls error 31 naming "NameIndex" outside the list.
   std::u16string GetNameText(int32_t index, bool fileForm) const;

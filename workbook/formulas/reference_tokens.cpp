@@ -41,13 +41,15 @@ bool SameArea(const TAreaToken& a, const TAreaToken& b) {
 
 // Offset rule of the N forms: absolute coordinates as stored (plus delta unless kept), relative
 // ones resolved against the base cell and folded into the engine's sheet.
-int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) {
+int32_t RelativeRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepRow ? row : row + delta;
-  return WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(row) + baseRow + delta), 2);
+  return WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(row) + baseRow + delta), kind);
 }
-int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) {
+int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta,
+                    int32_t kind) {
   if (isAbsolute) return keepCol ? col : col + delta;
-  return WrapColIndex(static_cast<int32_t>(static_cast<int64_t>(col) + baseCol + delta), 2);
+  return WrapColIndex(static_cast<int32_t>(static_cast<int64_t>(col) + baseCol + delta), kind);
 }
 
 }  // namespace
@@ -101,16 +103,18 @@ TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, b
                 colAbsolute) {}
 
 TBaseParsedToken* TRefNToken::Clone() const {
-  return new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+  auto* t = new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                               int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TRefNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                               int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 TBaseRefToken* TRefNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
@@ -142,16 +146,18 @@ TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t
                   WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
 
 TBaseParsedToken* TRef3dNToken::Clone() const {
-  return new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
+  auto* t = new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                 int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TRef3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                 int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 void TRef3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {
@@ -191,17 +197,19 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
 }
 
 TBaseParsedToken* TAreaNToken::Clone() const {
-  return new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute,
-                         2);
+  auto* t =
+      new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TAreaNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 TBaseRefToken* TAreaNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
@@ -252,17 +260,19 @@ TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int3
 }
 
 TBaseParsedToken* TArea3dNToken::Clone() const {
-  return new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
-                           Col2Absolute, 2);
+  auto* t = new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
+                              Row2Absolute, Col2Absolute, 2);
+  t->WrapKind = WrapKind;
+  return t;
 }
 
 int32_t TArea3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                                  int32_t delta) const {
-  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta);
+  return RelativeRow(row, isAbsolute, keepRow, baseRow, delta, WrapKind);
 }
 int32_t TArea3dNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                                  int32_t delta) const {
-  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta);
+  return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
 void TArea3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {

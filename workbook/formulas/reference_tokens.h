@@ -33,6 +33,10 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual void MakeRefError() = 0;
 
   int32_t Id;
+  // N forms: the sheet their relative parts wrap in when resolved at a cell (a file-format kind). The
+  // engine's sheet unless set: names read from a BIFF8 file set 1, so that an offset near the edge
+  // names the cell of the file's 65536 x 256 sheet it named there.
+  int32_t WrapKind = 2;
 
  protected:
   TBaseRefToken(const TBaseRefToken&) = default;

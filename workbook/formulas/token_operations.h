@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/token_list.h"
 
 namespace workbook {
@@ -43,6 +44,31 @@ bool UsesExternSheets(const TParsedTokenList& tokens, bool includeNames);
 void AnchorRelativeRefs(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t kind);
 // Relative parts of N-form and 3-D references move by the offsets, wrapped into the sheet.
 void ShiftRelativeRefs(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset, int32_t kind);
+
+// The formula a token list belongs to: its sheet (0-based; -1 for a defined name, whose plain
+// references belong to no sheet) and its cell (-1 for none; N-form references are offsets from it).
+struct TFormulaPlace {
+  int32_t Sheet = -1;
+  int32_t Row = -1, Col = -1;
+};
+
+// The sheet of this workbook (0-based) that an EXTERNSHEET entry names alone; -1 for another
+// workbook, a run of several sheets, no sheet or an entry the table lacks.
+int32_t LocalSheetOfExternSheet(IFormulaWorkbook* workbook, int32_t externSheet);
+
+// The references of the tokens into the edited sheet follow a structural edit of that sheet: plain
+// references when the formula sits on it, 3-D references (resolved through the workbook; nil leaves
+// them alone) when they name it alone. Absolute and relative parts both follow; a reference whose
+// cells the edit removes becomes a reference error. N-form references are rebased on the formula's
+// new cell when the edit moves it. Shared-formula and table pointers follow their host cell. True
+// when a token changed.
+bool ArrangeTokens(TParsedTokenList& tokens, const TStructuralEdit& edit, const TFormulaPlace& place,
+                   IFormulaWorkbook* workbook);
+
+// A formula copied rowOffset rows and colOffset columns away: the relative parts of its plain and
+// 3-D references move by the distance (a reference pushed off the sheet becomes a reference error);
+// N-form references, being offsets from the cell, stay; shared-formula and table pointers move.
+void ArrangeCopiedTokens(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset);
 
 // A token the name pass could not handle: its id and the engine's message.
 struct TTokenFailure {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "workbook/cells/row_lists.h"
+#include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -238,6 +239,16 @@ void TMergedCellList::MoveRange(const TXlsCellRange& area, int32_t newRow, int32
   tree_.Clear();
   Changed();
   Ranges.ArrangeMoveRange(area, newRow, newCol, sheetInfo);
+}
+
+void TMergedCellList::Arrange(const TStructuralEdit& edit) {
+  tree_.Clear();
+  Changed();
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    TExcelRange& r = *Ranges.GetItem(i);
+    if (ArrangeArea(edit, r.FirstRow, r.FirstCol, r.LastRow, r.LastCol) == TEditResult::Deleted)
+      Ranges.Delete(i);
+  }
 }
 
 void TMergedCellList::WriteRecords(IRecordWriter& stream,

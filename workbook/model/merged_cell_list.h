@@ -16,6 +16,7 @@
 namespace workbook {
 
 struct TSheetInfo;
+struct TStructuralEdit;
 
 // One merged range; Index is its position in the list while the list's tree is fresh.
 class TMergedCell : public TExcelRange {
@@ -91,6 +92,9 @@ class TMergedCellList {
                           int32_t colCount, bool copyRanges);
   void DeleteRange(const TXlsCellRange& area, int32_t rowCount, int32_t colCount);
   void MoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol, const TSheetInfo* sheetInfo);
+  // The ranges follow a structural edit of their sheet as area references do: they move, grow or are
+  // cut with the cells; one whose cells all go (or that a moved range lands on) is removed.
+  void Arrange(const TStructuralEdit& edit);
 
   // MERGEDCELLS records of at most 513 ranges: all ranges for a null range, else those inside it. A
   // bound past row 65536 or column 256 raises xls error 49 or 50.

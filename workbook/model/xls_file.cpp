@@ -257,7 +257,9 @@ TXlsNamedRange TXlsFile::GetNamedRange(int32_t index) const {
   value.OptionFlags = static_cast<int32_t>(r.OptionFlags);
   value.Comment = r.Comment;
   const TParsedTokenList& tokens = r.Tokens();
-  if (tokens.Count() > 0) {
+  // A reference to no EXTERNSHEET entry has no target: such a name reads empty, not as a made-up
+  // "#N/A" formula.
+  if (tokens.Count() > 0 && !r.RefersToNoSheet()) {
     try {
       value.RangeFormula = TFormulaConvertInternalToText::FormulaToText(tokens, 0, 0, &book, nullptr);
     } catch (const EVadiDazException&) {
@@ -446,6 +448,8 @@ TWorkbook& TXlsFile::CheckOpen() const {
   if (!workbook_) RaiseCoreError(2);
   return *workbook_;
 }
+
+IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }
 
 int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
 

@@ -55,6 +55,23 @@ class TWorkbook final : public IFormulaWorkbook {
   // spreadsheet is error 88, one without sheets xls error 4.
   void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
 
+  // Structural edits of one sheet (0-based sheet, rows and columns). The edited sheet's cells, merged
+  // ranges, page breaks and formulas move; the formulas of the other sheets and the defined names
+  // follow their references to its cells (a reference whose cells go becomes a reference error).
+  // InsertAndCopyRange inserts rowCount copies of the range's rows at destRow and colCount copies of
+  // its columns at destCol, filled by the cell store's copy mode (2: empty space only). A range or
+  // destination that does not fit is xls error 43 (rows) or 44 (columns); a sheet outside the list
+  // xls error 34.
+  void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                          int32_t rowCount, int32_t colCount, int32_t copyMode);
+  // Shift modes 0 and 1 only clear the range's cells; 2 and 4 delete its rows (the cells below move
+  // up); the others delete its columns (the cells to the right move left).
+  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode);
+  // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
+  // references to the moved cells follow them. A range that does not fit is xls error 45.
+  void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                 bool moveReferences);
+
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
   TFunctionCache& GetFunctionCache() override { return functionCache_; }
@@ -108,6 +125,10 @@ class TWorkbook final : public IFormulaWorkbook {
   void LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas);
 
   std::unique_ptr<IWorkbookFonts> fonts_;
+
+  // An edit of sheet `edited` for the formulas of every other sheet and the names.
+  void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
+  void CheckSheetIndex(int32_t sheet) const;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
@@ -138,6 +159,8 @@ class TXlsFile : public IProtectionOwner {
   TSheet& GetSheet(int32_t sheet) const;
   // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
+  // What formula texts of the file are written against (engine error 2 without a file).
+  IFormulaWorkbook& FormulaWorkbook() const;
 
   // The active sheet's view, sizes and print settings (engine error 2 without a file). Rows and
   // columns are 1-based.
@@ -520,6 +543,8 @@ class TXlsFile : public IProtectionOwner {
   // column outside the sheet, xls error 34 for a sheet outside the workbook.
   TCellValue GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const;
   TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& xf) const;
+  // The open workbook (core error 2 when none is open).
+  TWorkbook& Workbook() const { return CheckOpen(); }
   // The index-th existing cell of the row; an index outside the row's cells is xls error 38.
   TCellValue GetCellValueByIndex(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const;
   int32_t ColCountInRow(int32_t row) const;

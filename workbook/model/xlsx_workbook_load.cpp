@@ -15,6 +15,7 @@
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_styles_reader.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
@@ -405,7 +406,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
     g.SheetCount = SheetCount();
-    TXlsxWorksheet x = ReadXlsxWorksheet(*reader, g.GetSheetPartName(i), [&](TXlsxSheetRoot root) {
+    TXlsxCfReader cf(*this, i + 1, g.Styles.Dxfs);
+    TXlsxWorksheet x = ReadXlsxWorksheet(*reader, g.GetSheetPartName(i), &cf, [&](TXlsxSheetRoot root) {
       switch (root) {
         case TXlsxSheetRoot::Chart:
           sheet = std::make_unique<TWbChart>(&g);
@@ -424,6 +426,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
       return data.get();
     });
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
+    cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);

@@ -13,6 +13,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -79,6 +80,13 @@ TRuleFormula TRuleFormula::FromTokens(std::unique_ptr<TParsedTokenList> tokens) 
   f.Parsed = std::shared_ptr<const TParsedTokenList>(tokens.release());
   f.Present = true;
   return f;
+}
+
+void TRuleFormula::ShiftRelativeRefs(int32_t rowDelta, int32_t colDelta) {
+  if (!Parsed) return;
+  std::unique_ptr<TParsedTokenList> copy(Parsed->Clone(false, nullptr));
+  workbook::ShiftRelativeRefs(*copy, rowDelta, colDelta, 2);
+  Parsed = std::shared_ptr<const TParsedTokenList>(std::move(copy));
 }
 
 bool TRuleFormula::operator==(const TRuleFormula& o) const {
@@ -194,6 +202,45 @@ std::u16string TConditionalFormatRuleDXF::GetTextRuleText(IFormulaWorkbook& work
   return RuleFormulaText(Formula1, workbook, row, col);
 }
 
+namespace {
+void ShiftValues(TConditionalFormatValueListDXF& values, int32_t rowDelta, int32_t colDelta) {
+  for (TConditionalFormatValueObjectDXF& v : values) v.Formula.ShiftRelativeRefs(rowDelta, colDelta);
+}
+}  // namespace
+
+void TConditionalFormatRuleDXF::OffsetFormulas(int32_t rowDelta, int32_t colDelta) {
+  Formula1.ShiftRelativeRefs(rowDelta, colDelta);
+  Formula2.ShiftRelativeRefs(rowDelta, colDelta);
+  if (DataBarDef) ShiftValues(DataBarDef->Values, rowDelta, colDelta);
+  if (IconSetDef) ShiftValues(IconSetDef->Values, rowDelta, colDelta);
+  if (ColorScaleDef) ShiftValues(ColorScaleDef->Values, rowDelta, colDelta);
+}
+
+void TConditionalFormatRuleDXF::CopyX14Settings(TConditionalFormatRuleDXF& source) {
+  if (source.RuleType != RuleType) return;
+  if (RuleType == TConditionalFormatKind::DataBar && DataBarDef && source.DataBarDef) {
+    TConditionalFormatDefDataBarDXF& d = *DataBarDef;
+    TConditionalFormatDefDataBarDXF& s = *source.DataBarDef;
+    d.Border = s.Border;
+    d.Gradient = s.Gradient;
+    d.Direction = s.Direction;
+    d.NegativeBarColorSameAsPositive = s.NegativeBarColorSameAsPositive;
+    d.NegativeBarBorderColorSameAsPositive = s.NegativeBarBorderColorSameAsPositive;
+    d.AxisPosition = s.AxisPosition;
+    d.BorderColor = s.BorderColor;
+    d.NegativeFillColor = s.NegativeFillColor;
+    d.NegativeBorderColor = s.NegativeBorderColor;
+    d.AxisColor = s.AxisColor;
+    d.Values = std::move(s.Values);
+    s.Values.clear();
+    d.MinLength = s.MinLength;
+    d.MaxLength = s.MaxLength;
+  } else if (RuleType == TConditionalFormatKind::IconSet && IconSetDef && source.IconSetDef) {
+    IconSetDef->IconSet = source.IconSetDef->IconSet;
+    IconSetDef->CustomIcons = source.IconSetDef->CustomIcons;
+  }
+}
+
 void TConditionalFormatDXF::UpdateBounds() {
   if (Ranges.empty()) {
     Bounds = TExcelRange();
@@ -248,6 +295,41 @@ void TConditionalFormatDXFList::Clear() {
   prioritiesDirty_ = false;
   indexDirty_ = true;
   ++version_;
+}
+
+int32_t TConditionalFormatDXFList::AddFromRules(bool pivot, std::vector<TConditionalFormatRuleDXF> rules,
+                                                std::vector<TExcelRange> ranges) {
+  TConditionalFormatDXF format;
+  format.Pivot = pivot;
+  format.Rules = std::move(rules);
+  format.Ranges = std::move(ranges);
+  return Add(std::move(format));
+}
+
+void TConditionalFormatDXFList::RegisterRuleIds(int32_t formatIndex) {
+  const std::vector<TConditionalFormatRuleDXF>& rules = GetItem(formatIndex).Rules;
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (!rules[i].Id.empty())
+      ruleIds_[StrToUpperInvariant(rules[i].Id)] = {formatIndex, static_cast<int32_t>(i)};
+}
+
+void TConditionalFormatDXFList::MergeX14Rules(bool pivot, std::vector<TExcelRange> ranges,
+                                              std::vector<TConditionalFormatRuleDXF> rules) {
+  std::vector<TConditionalFormatRuleDXF> kept;
+  for (TConditionalFormatRuleDXF& rule : rules) {
+    auto it = rule.Id.empty() ? ruleIds_.end() : ruleIds_.find(StrToUpperInvariant(rule.Id));
+    if (it != ruleIds_.end() && it->second.first < Count() &&
+        it->second.second <
+            static_cast<int32_t>(items_[static_cast<size_t>(it->second.first)].Rules.size())) {
+      items_[static_cast<size_t>(it->second.first)]
+          .Rules[static_cast<size_t>(it->second.second)]
+          .CopyX14Settings(rule);
+      ++version_;
+      continue;
+    }
+    kept.push_back(std::move(rule));
+  }
+  if (!kept.empty()) AddFromRules(pivot, std::move(kept), std::move(ranges));
 }
 
 void TConditionalFormatDXFList::FixPriorities() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,9 @@ struct TRuleFormula {
     Parsed.reset();
     Present = false;
   }
+  // The relative references of the parsed tokens moved by the deltas, wrapped into the sheet's rows
+  // and columns (a new list; copies keep theirs). The byte form is left as it is.
+  void ShiftRelativeRefs(int32_t rowDelta, int32_t colDelta);
   // The bytes, or the parsed tokens token by token.
   bool operator==(const TRuleFormula& o) const;
 };
@@ -268,6 +272,13 @@ struct TConditionalFormatRuleDXF {
     Formula1.Clear();
     Formula2.Clear();
   }
+  // Moves the relative references of both formulas and of every value object by the deltas (parsed
+  // forms only; wrapped as in xlsx files).
+  void OffsetFormulas(int32_t rowDelta, int32_t colDelta);
+  // Takes over what an x14 extension rule of the same kind adds to this rule: for data bars the x14
+  // options, the border, negative and axis colours, the value objects (moved out of source) and the
+  // lengths (the bar colour and show-value stay); for icon sets the icon set and the custom icons.
+  void CopyX14Settings(TConditionalFormatRuleDXF& source);
 };
 
 // One conditional format of a sheet: its ranges (0-based, inclusive) and rules in file order.
@@ -306,6 +317,19 @@ class TConditionalFormatDXFList {
   void Delete(int32_t index);
   void Clear();
 
+  // A new format of the rules and ranges, appended with Add.
+  int32_t AddFromRules(bool pivot, std::vector<TConditionalFormatRuleDXF> rules,
+                       std::vector<TExcelRange> ranges);
+
+  // The x14 merge of an xlsx sheet. RegisterRuleIds enters the rules with an id of the format at the
+  // index (ids compared without regard to case; a later rule replaces an earlier one with its id).
+  // MergeX14Rules: each x14 rule whose id is registered completes that rule (CopyX14Settings) and is
+  // dropped; the others, if any, become a new format of the ranges. ClearRuleIds ends the merge.
+  void RegisterRuleIds(int32_t formatIndex);
+  void MergeX14Rules(bool pivot, std::vector<TExcelRange> ranges,
+                     std::vector<TConditionalFormatRuleDXF> rules);
+  void ClearRuleIds() { ruleIds_.clear(); }
+
   // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
   // priorities of the sheet are made distinct first (equal ones keep their file order).
   std::vector<TRuleAndExcelRange> FindRulesForCell(int32_t row, int32_t col);
@@ -319,6 +343,8 @@ class TConditionalFormatDXFList {
   void FixPriorities();
   void RebuildIndex();
   std::vector<TConditionalFormatDXF> items_;
+  // Upper-cased rule id -> format and rule index, while an xlsx sheet's x14 rules are merged.
+  std::map<std::u16string, std::pair<int32_t, int32_t>> ruleIds_;
   bool prioritiesDirty_ = false;
   bool indexDirty_ = true;
   TQuadTree<TExcelRangeAndRules> index_;

@@ -394,6 +394,10 @@ std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormat
 
 }  // namespace
 
+std::unique_ptr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats) {
+  return ReadDxf(reader, allowLongFormats);
+}
+
 void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"dxf")

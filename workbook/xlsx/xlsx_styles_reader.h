@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 
 namespace workbook {
 
+class TDXFRecord;
 class TDXFRecordList;
 class TOpenXmlReader;
 class TWorkbookStyles;
@@ -28,6 +30,8 @@ void LoadXlsxStyles(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
 // fill, alignment, border and protection parts with which of them it gives; other children kept as
 // their XML). A dxf number format without an id is left out and reported through the error trace.
 void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats = true);
+// One dxf element (the reader stands on it; moves past it) as a new differential format.
+std::unique_ptr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats = true);
 // The current tableStyles element: the default style names and each tableStyle with its elements,
 // every DXF index moved by offset; elements without a DXF index or of an unknown type are dropped,
 // and of two elements of one type the first stays.

@@ -8,6 +8,7 @@
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -244,7 +245,8 @@ void ReadSheetViews(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   });
 }
 
-void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells) {
+void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
+                       TXlsxCfReader* cf) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
   if (reader.IsEmptyElement()) {
     reader.PopFileFormatLevel();
@@ -299,6 +301,10 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
                                                                      : sheet.LegacyDrawingHFIds;
       ids.push_back(reader.GetRelAttribute(u"id"));
       reader.SkipElement();
+    } else if (cf && local == u"conditionalFormatting") {
+      cf->ReadConditionalFormatting(reader);
+    } else if (cf && local == u"extLst") {
+      sheet.KeptElements.push_back(cf->ReadExtensionList(reader));
     } else if (local == u"sheetCalcPr" || local == u"scenarios" || local == u"sortState" ||
                local == u"dataConsolidate" || local == u"customSheetViews" || local == u"phoneticPr" ||
                local == u"customProperties" || local == u"cellWatches" || local == u"ignoredErrors" ||
@@ -331,6 +337,12 @@ int32_t XlsxDefaultColWidth(double n, double w) {
 }
 
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot) {
+  return ReadXlsxWorksheet(reader, relationshipId, nullptr, onRoot);
+}
+
+TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                 TXlsxCfReader* conditionalFormats,
                                  const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot) {
   TXlsxWorksheet sheet;
   std::u16string id(relationshipId);
@@ -370,7 +382,7 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
       sheet.KeptRoot = reader.ReadOuterXml();
       return;
     }
-    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root));
+    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root), conditionalFormats);
   });
   return sheet;
 }

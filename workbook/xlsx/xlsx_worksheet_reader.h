@@ -17,6 +17,7 @@
 namespace workbook {
 
 class TOpenXmlReader;
+class TXlsxCfReader;
 
 enum class TXlsxSheetRoot : int32_t { Worksheet = 0, Chart = 1, Dialog = 2, Macro = 3, Unsupported = 4 };
 
@@ -120,6 +121,11 @@ int32_t XlsxDefaultColWidth(double baseColWidth, double maxDigitWidth);
 // cells are passed over). An empty id reads nothing and never calls onRoot (an empty worksheet); so
 // does a part the package lacks, unless missing parts are errors (error 88).
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot);
+// The same with the conditional formats read into conditionalFormats (the extension list is still kept)
+// instead of being kept as XML.
+TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                 TXlsxCfReader* conditionalFormats,
                                  const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot);
 
 }  // namespace workbook

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "xls_compact/records/cell_records.h"
+#include "xls_compact/records/excel_string.h"
+#include "xls_compact/xls_message.h"
 
 namespace xls_compact {
 
@@ -262,10 +264,58 @@ class RowWriter {
   std::vector<uint8_t> buf_;
 };
 
+// A cell written as its value: NUMBER, BOOLERR, LABEL (a text cut to what one record holds) or BLANK.
+int64_t SaveValue(RowWriter& w, int col, int xf, const TXlsVariant& v) {
+  if (v.IsNumber()) {
+    if (w.Writing()) {
+      const double d = v.AsDouble();
+      w.Header(0x0203, 14);
+      w.Word(w.Row());
+      w.Word(static_cast<uint32_t>(col));
+      w.Word(static_cast<uint32_t>(xf));
+      w.Bytes(&d, 8);
+    }
+    return 18;
+  }
+  if (v.Kind() == TXlsVarKind::Boolean || v.Kind() == TXlsVarKind::Error) {
+    if (w.Writing()) {
+      const bool isError = v.Kind() == TXlsVarKind::Error;
+      const int code = isError ? ErrorTextToCode(v.Text()) : (v.AsBoolean() ? 1 : 0);
+      w.Header(0x0205, 8);
+      w.Word(w.Row());
+      w.Word(static_cast<uint32_t>(col));
+      w.Word(static_cast<uint32_t>(xf));
+      const uint8_t b[2] = {static_cast<uint8_t>(code < 0 ? 0x2A : code), static_cast<uint8_t>(isError)};
+      w.Bytes(b, 2);
+    }
+    return 12;
+  }
+  if (v.Kind() == TXlsVarKind::Text) {
+    constexpr size_t kMaxChars = (8224 - 6 - 3) / 2;
+    const std::u16string text = v.Text().substr(0, kMaxChars);
+    const std::vector<uint8_t> bytes = TExcelString(2, text).Bytes();
+    if (w.Writing()) {
+      w.Header(0x0204, 6 + bytes.size());
+      w.Word(w.Row());
+      w.Word(static_cast<uint32_t>(col));
+      w.Word(static_cast<uint32_t>(xf));
+      w.Bytes(bytes.data(), bytes.size());
+    }
+    return 10 + static_cast<int64_t>(bytes.size());
+  }
+  if (w.Writing()) {
+    w.Header(0x0201, 6);
+    w.Word(w.Row());
+    w.Word(static_cast<uint32_t>(col));
+    w.Word(static_cast<uint32_t>(xf));
+  }
+  return 10;
+}
+
 }  // namespace
 
 int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range,
-                                         bool needsRecalc) {
+                                         bool needsRecalc, const TValueOnlyTest* valueOnly) {
   if (cells_.empty() || row < range.Top || row > range.Bottom) return 0;
   if (!sorted_) Sort();
   RowWriter w(stream, row);
@@ -353,6 +403,10 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
         }
         break;
       case TCellKind::Record:
+        if (valueOnly && (*valueOnly)(*c.Record)) {
+          total += SaveValue(w, c.Col, c.Record->XF(), c.Record->GetValue());
+          break;
+        }
         w.Flush();  // the bytes of the cells before it go first
         if (stream) c.Record->SaveToStream(*stream);
         total += c.Record->FixTotalSize(needsRecalc);

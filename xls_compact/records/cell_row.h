@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,11 @@ class TCellRecordList {
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
   void ArrangeCopyRowsAndCols(int rowOffset, int colOffset);
 
+  // Tells which cell records a save writes as their values (NUMBER, LABEL, BOOLERR or BLANK).
+  using TValueOnlyTest = std::function<bool(const TCellRecord&)>;
   // Writes (stream given) or sizes the row's cells inside the range.
-  int64_t SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range, bool needsRecalc);
+  int64_t SaveOrSizeRange(TBiffStream* stream, int row, const TXlsCellRange& range, bool needsRecalc,
+                          const TValueOnlyTest* valueOnly = nullptr);
   int64_t FixTotalSize(int row, bool needsRecalc) {
     return SaveOrSizeRange(nullptr, row, TXlsCellRange{0, 0, 255, 65535}, needsRecalc);
   }

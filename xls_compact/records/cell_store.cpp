@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "xls_compact/formulas/formula_records.h"
+
 namespace xls_compact {
 
 // ---------------------------------------------------------------- rows of cells
@@ -438,6 +440,27 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     }
     stream->WriteMem(dim, sizeof dim);
   }
+  // In a range, an array formula or a table whose block is not wholly inside the range is written as
+  // the values of its cells: the cells of the block outside the range are not in the file.
+  const TCellRecordList::TValueOnlyTest cutBlock = [&](const TCellRecord& cell) {
+    // The cells of a block hold one token pointing at the block's first cell (array or table).
+    const auto* f = dynamic_cast<const TFormulaRecord*>(&cell);
+    if (!f || f->DataSize() != 27 || f->GetW(20) != 5 || (f->Data[22] != 0x01 && f->Data[22] != 0x02))
+      return false;
+    const int hostRow = f->GetW(23), hostCol = f->GetW(25);
+    TCellRecordList* hostList = FCellList.Row(hostRow);
+    int index;
+    if (!hostList || !hostList->Find(hostCol, index)) return true;
+    const auto* host = dynamic_cast<const TFormulaRecord*>(hostList->Record(index));
+    const TBaseRecord* block = nullptr;
+    if (host)
+      block =
+          host->ArrayRecord() ? static_cast<const TBaseRecord*>(host->ArrayRecord()) : host->TableRecord();
+    if (!block || block->DataSize() < 6) return true;
+    return !(block->GetW(0) >= range->Top && block->GetW(2) <= range->Bottom &&
+             block->GetByte(4) >= range->Left && block->GetByte(5) <= range->Right);
+  };
+  const TCellRecordList::TValueOnlyTest* valueOnly = range ? &cutBlock : nullptr;
   int64_t total = 18;
   for (int blockStart = top; blockStart <= bottom; blockStart += 32) {
     const int blockEnd = std::min(bottom, blockStart + 31);
@@ -449,7 +472,7 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     }
     for (int r = blockStart; r <= blockEnd; ++r) {
       TCellRecordList* list = FCellList.Row(r);
-      if (list) total += list->SaveOrSizeRange(stream, r, cellRange, false);
+      if (list) total += list->SaveOrSizeRange(stream, r, cellRange, false, valueOnly);
     }
   }
   return total;

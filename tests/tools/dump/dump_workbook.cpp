@@ -1,6 +1,7 @@
 // Workbooks through the workbook engine: the workbook line, then each sheet's line followed by its
 // cells (value, shown text, formula) and the later line kinds that --parts asks for.
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -12,7 +13,10 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/cf_rules.h"
+#include "workbook/styles/dxf_record.h"
 
 namespace {
 
@@ -127,6 +131,138 @@ void DumpGeometry(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
     out << "page\t" << n << "\t" << (sheet.GetPrintLandscape() ? "landscape" : "portrait") << "\n";
 }
 
+std::string ColorText(const workbook::TExcelColor& c, const workbook::IWorkbookColors* colors) {
+  const workbook::TUIColor u = c.ToColor(colors);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", u.R(), u.G(), u.B());
+  return buf;
+}
+
+// A rule formula's text at the cell; "?" for bytes the formula reader cannot read.
+std::string RuleText(const workbook::TRuleFormula& f, workbook::IFormulaWorkbook& book, int32_t row,
+                     int32_t col) {
+  try {
+    return Field(workbook::RuleFormulaText(f, book, row, col));
+  } catch (const std::exception&) {
+    return "?";
+  }
+}
+
+std::string ValuesText(const workbook::TConditionalFormatValueListDXF& values,
+                       workbook::IFormulaWorkbook& book, int32_t row, int32_t col) {
+  std::string out;
+  for (const auto& v : values) {
+    if (!out.empty()) out += ",";
+    out += workbook::CfvoTypeName(v.ValueType);
+    if (v.Formula.Present) out += ":" + RuleText(v.Formula, book, row, col);
+    if (!v.GreaterOrEqual) out += ":gt";
+  }
+  return out;
+}
+
+// The conditional-format lines of a sheet, one per rule in format and rule order: sheet, the format's
+// 1-based ranges (space-separated), priority, kind, the kind's settings (space-separated key=value),
+// the two formula texts at the format's top-left cell, the font and fill the rule's format applies.
+void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  using namespace workbook;
+  TSheet& sheet = xls.GetSheet(n);
+  const TWorkbookStyles& styles = sheet.Globals->Styles;
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  const TConditionalFormatDXFList& list = sheet.ConditionalFormats;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TConditionalFormatDXF& f = list.GetItem(i);
+    std::string ranges;
+    for (const TExcelRange& r : f.Ranges) {
+      if (!ranges.empty()) ranges += " ";
+      ranges += CellText(r.FirstRow, r.FirstCol);
+      if (r.LastRow != r.FirstRow || r.LastCol != r.FirstCol) ranges += ":" + CellText(r.LastRow, r.LastCol);
+    }
+    const int32_t row = f.Bounds.FirstRow, col = f.Bounds.FirstCol;
+    for (const TConditionalFormatRuleDXF& rule : f.Rules) {
+      std::string params = std::string("stop=") + (rule.StopIfTrue ? "1" : "0");
+      auto add = [&](const std::string& key, const std::string& value) { params += " " + key + "=" + value; };
+      switch (rule.RuleType) {
+        case TConditionalFormatKind::CellIs:
+          add("op", std::to_string(rule.Operator));
+          break;
+        case TConditionalFormatKind::Top10:
+          add("rank", std::to_string(rule.Rank));
+          add("bottom", rule.Bottom ? "1" : "0");
+          add("percent", rule.Percent ? "1" : "0");
+          break;
+        case TConditionalFormatKind::AboveAverage:
+          add("below", rule.BelowAverage ? "1" : "0");
+          add("equal", rule.EqualAverage ? "1" : "0");
+          add("stddev", std::to_string(rule.StdDev));
+          break;
+        case TConditionalFormatKind::TimePeriod:
+          add("period", std::to_string(rule.TimePeriod));
+          break;
+        case TConditionalFormatKind::ContainsText:
+        case TConditionalFormatKind::NotContainsText:
+        case TConditionalFormatKind::BeginsWith:
+        case TConditionalFormatKind::EndsWith:
+          try {
+            add("text", Field(rule.GetTextRuleText(book, row, col)));
+          } catch (const std::exception&) {
+            add("text", "?");
+          }
+          break;
+        default:
+          break;
+      }
+      if (const auto* d = rule.ColorScaleDef.get()) {
+        add("values", ValuesText(d->Values, book, row, col));
+        std::string colors;
+        for (const TExcelColor& c : d->Colors) colors += (colors.empty() ? "" : ",") + ColorText(c, &styles);
+        add("colors", colors);
+      }
+      if (const auto* d = rule.DataBarDef.get()) {
+        add("values", ValuesText(d->Values, book, row, col));
+        add("color", ColorText(d->FillColor, &styles));
+        add("length", std::to_string(d->MinLength) + "-" + std::to_string(d->MaxLength));
+        add("axis", std::to_string(d->AxisPosition));
+        add("showvalue", d->ShowValue ? "1" : "0");
+      }
+      if (const auto* d = rule.IconSetDef.get()) {
+        const char* name = IconSetName(d->IconSet);
+        add("set", name ? name : "none");
+        add("values", ValuesText(d->Values, book, row, col));
+        add("reverse", d->Reverse ? "1" : "0");
+        add("showvalue", d->ShowValue ? "1" : "0");
+        if (!d->CustomIcons.empty()) {
+          std::string icons;
+          for (const auto& icon : d->CustomIcons)
+            icons += (icons.empty() ? "" : ",") + std::to_string(static_cast<int32_t>(icon.IconSet)) + ":" +
+                     std::to_string(icon.Index);
+          add("icons", icons);
+        }
+      }
+      std::string font = "-", fill = "-";
+      if (rule.DxfIndex >= 0 && rule.DxfIndex < styles.Dxfs.Count()) {
+        const TDXFRecord& d = *styles.Dxfs.GetItem(rule.DxfIndex);
+        font.clear();
+        if (d.FontFlags.StyleMask & TWbFontStyle::Bold)
+          font += (d.Font.Style & TWbFontStyle::Bold) ? "bold " : "notbold ";
+        if (d.FontFlags.StyleMask & TWbFontStyle::Italic)
+          font += (d.Font.Style & TWbFontStyle::Italic) ? "italic " : "notitalic ";
+        if (d.FontFlags.Color) font += ColorText(d.Font.Color, &styles);
+        while (!font.empty() && font.back() == ' ') font.pop_back();
+        if (font.empty()) font = "-";
+        if (d.FillFlags.FgColor || d.FillFlags.BgColor) {
+          TWbFillPattern cell = TWbFillPattern::Create();
+          d.ApplyFillTo(cell);
+          fill = ColorText(cell.FgColor, &styles);
+        }
+      }
+      out << "cf\t" << n << "\t" << ranges << "\t" << rule.Priority << "\t"
+          << ConditionalFormatKindName(rule.RuleType) << "\t" << params << "\t"
+          << RuleText(rule.Formula1, book, row, col) << "\t" << RuleText(rule.Formula2, book, row, col)
+          << "\t" << font << "\t" << fill << "\n";
+    }
+  }
+}
+
 // Numbers in the shortest text that reads back as the same double.
 std::string NumberText(double v) {
   char buf[64];
@@ -196,6 +332,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
         << "\t" << VisibilityName(xls.GetSheetVisible(i)) << "\n";
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
+    if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {

@@ -103,9 +103,6 @@ const ExactText kRoundedClock[] = {
     {1234.5678, "h:mm:ss", "13:37:38"}, {0.001234, "h:mm:ss", "0:01:47"}, {99.999, "h:mm:ss", "23:58:34"}};
 
 bool IsDateFormat(const Pair& p) { return TWbNumberFormat::IsDateTimeFormat(rtl::Utf8ToUtf16(p.format)); }
-bool IsFraction(const std::string& f) {
-  return f.find('/') != std::string::npos && f.find('?') != std::string::npos;
-}
 
 const AcceptedDifference kAccepted[] = {
     {"Excel's 1900 date system counts a 29 February 1900, so dates before 1900-03-01 are one day later "
@@ -123,11 +120,6 @@ const AcceptedDifference kAccepted[] = {
     {"Excel rounds a clock time to the seconds it shows (0.5678 days reads 13:37:38); LibreOffice truncates "
      "clock times but rounds elapsed times",
      [](const Pair& p, const std::string& e) { return Covers(kRoundedClock, p, e); }},
-    {"a fraction with nothing to show leaves blanks for its placeholders only; LibreOffice also blanks the "
-     "slash and pads to the whole width",
-     [](const Pair& p, const std::string& e) {
-       return IsFraction(p.format) && e.find('/') == std::string::npos;
-     }},
     {"a zero numerator keeps the blank of its \"?\" placeholder in front of the 0 (\" 0/1\")",
      [](const Pair& p, const std::string& e) { return p.format == "?/?" && e == " 0/1"; }},
     {"Excel keeps a decimal point that no digit follows (\"1.\" for \"#.##\"); LibreOffice drops it",

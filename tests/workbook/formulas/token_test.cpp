@@ -88,6 +88,13 @@ TEST(ReferenceTokens, RelativeFormsResolveAtTheCell) {
   TRefNToken n(0x2C, -1, 0, false, false, 1);
   EXPECT_EQ(n.Row, -1);
   EXPECT_EQ(n.GetRow(0), 1048575);  // folded into the engine's sheet
+  // A token told to wrap in the BIFF8 sheet (names read from .xls) resolves there, copies included.
+  TRefNToken biff(0x2C, -1, -2, false, false, 1);
+  biff.WrapKind = 1;
+  EXPECT_EQ(biff.GetRow(0), 65535);
+  EXPECT_EQ(biff.GetCol(0), 254);
+  std::unique_ptr<TBaseParsedToken> copy(biff.Clone());
+  EXPECT_EQ(static_cast<TRefNToken*>(copy.get())->GetRow(0), 65535);
   std::unique_ptr<TBaseRefToken> abs(n.ToAbsoluteForm(0, 0, 1));
   EXPECT_EQ(typeid(*abs), typeid(TRefToken));
   EXPECT_EQ(static_cast<TRefToken*>(abs.get())->Row, 65535);

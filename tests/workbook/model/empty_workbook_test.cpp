@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/rtl/files.h"
+#include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
@@ -97,6 +99,36 @@ TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
     EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetSelectedRanges(3),
               std::vector<TXlsCellRange>{TXlsCellRange::Create(0, 0, 0, 0)});
     EXPECT_TRUE(sheet.GetSheetSelected(0));
+  }
+}
+
+// The globals of the 2007 template and later carry a THEME record naming the built-in Office theme
+// (version 124226, no theme package); the 97-2003 one has none. The record comes before the globals' EOF.
+TEST(EmptyWorkbook, ModernTemplatesCarryTheOfficeTheme) {
+  for (const TTemplateCase& c : kCases) {
+    SCOPED_TRACE(c.File);
+    const std::vector<uint8_t> file = GetEmptyWorkbookStream(c.Format);
+    TReadOnlyMemoryStream in(file);
+    std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(in);
+    ole->SelectStream(u"Workbook");
+    const TBytes book = ole->ReadBytes(ole->GetLength());
+    std::vector<std::vector<uint8_t>> themes;
+    for (size_t p = 0; p + 4 <= book.size();) {
+      const int id = book[p] | (book[p + 1] << 8), size = book[p + 2] | (book[p + 3] << 8);
+      ASSERT_LE(p + 4 + static_cast<size_t>(size), book.size());
+      if (id == 0x0896)
+        themes.emplace_back(book.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                            book.begin() + static_cast<std::ptrdiff_t>(p + 4 + size));
+      p += 4 + static_cast<size_t>(size);
+      if (id == 0x000A) break;  // the globals end here
+    }
+    if (!c.Modern) {
+      EXPECT_TRUE(themes.empty());
+      continue;
+    }
+    ASSERT_EQ(themes.size(), 1u);
+    const std::vector<uint8_t> expected = {0x96, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42, 0xE5, 0x01, 0x00};
+    EXPECT_EQ(themes[0], expected);
   }
 }
 

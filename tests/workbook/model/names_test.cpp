@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,34 @@ TEST(CellEditing, CopyBetweenWorkbooksMapsTheFormat) {
   cells.CopyCellFormat(source.GetSheet(1).Cells, 1, 1, 21, 0);
   EXPECT_EQ(cells.GetCellXF(21, 0), copied);
   EXPECT_EQ(dest.GetFormatCount(), before + 1);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// edge_names.xls (tests/fixtures/biff8/make_edge_names.py): relative references of names wrap at the
+// edge of the file's 65536 x 256 sheet, and a 3-D reference to EXTERNSHEET index 0xFFFF has no
+// target; every name reads as LibreOffice reads it back (edge_names_oracle.txt).
+TEST(DefinedNames, EdgeOffsetsAndMissingSheetsReadAsLibreOfficeDoes) {
+  TXlsFile xls;
+  xls.Open(Fixture("edge_names.xls"));
+  std::ifstream oracle(Fixture("edge_names_oracle.txt"));
+  std::string line;
+  int32_t checked = 0;
+  while (std::getline(oracle, line)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    ASSERT_NE(b, std::string::npos) << line;
+    const std::string name = line.substr(0, a), formula = line.substr(b + 1);
+    const int32_t scope = std::stoi(line.substr(a + 1, b - a - 1));
+    const int32_t index = xls.FindNamedRange(rtl::Utf8ToUtf16(name), scope);
+    ASSERT_GT(index, 0) << name << " " << scope;
+    EXPECT_EQ(U8(xls.GetNamedRange(index).RangeFormula), formula.empty() ? "" : "=" + formula) << line;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);
 }
 
 }  // namespace

@@ -1,0 +1,380 @@
+// The conditional-format reader of xlsx sheets on hand-written elements: the ordinary form with the
+// defaults of its elements, the x14 extension merged into the rule of the same id or added as a format
+// of its own, formulas relative to the top-left cell in both forms, inline x14 formats, and formats that
+// cannot be read left out with an error-trace entry.
+#include "workbook/xlsx/xlsx_cf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/workbook/formulas/test_workbook.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/styles/dxf_record.h"
+
+namespace workbook {
+namespace {
+
+const std::string kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+const std::string kX14Ns = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+const std::string kXmNs = "http://schemas.microsoft.com/office/excel/2006/main";
+
+// One ordinary element over the ranges.
+std::u16string Main(const std::string& sqref, const std::string& rules) {
+  return rtl::Utf8ToUtf16("<conditionalFormatting " + kMain + " sqref=\"" + sqref + "\">" + rules +
+                          "</conditionalFormatting>");
+}
+
+// An extLst holding the x14 block with the given x14 conditionalFormatting elements.
+std::u16string X14Block(const std::string& formats) {
+  return rtl::Utf8ToUtf16(
+      "<extLst " + kMain + "><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"" + kX14Ns +
+      "\"><x14:conditionalFormattings>" + formats + "</x14:conditionalFormattings></ext></extLst>");
+}
+
+std::string X14Format(const std::string& sqref, const std::string& rules) {
+  return "<x14:conditionalFormatting xmlns:xm=\"" + kXmNs + "\">" + rules + "<xm:sqref>" + sqref +
+         "</xm:sqref></x14:conditionalFormatting>";
+}
+
+struct TraceCapture {
+  std::vector<std::u16string> Messages;
+  TraceCapture() {
+    SetErrorTraceEnabled(true);
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
+                         nullptr);
+  }
+  ~TraceCapture() { SetErrorTraceHandler(nullptr, nullptr); }
+};
+
+class XlsxCfReader : public ::testing::Test {
+ protected:
+  test::FakeWorkbook book;
+  TDXFRecordList dxfs;
+  TXlsxCfReader reader{book, 1, dxfs};
+
+  const TConditionalFormatDXF& Format(int32_t i) { return reader.Formats.GetItem(i); }
+  std::string Text(const TRuleFormula& f, int32_t row, int32_t col) {
+    return rtl::Utf16ToUtf8(RuleFormulaText(f, book, row, col));
+  }
+};
+
+TEST_F(XlsxCfReader, OrdinaryRulesTakeTheirAttributesAndDefaults) {
+  reader.ReadConditionalFormattingXml(
+      Main("B2:C5 E1:E3",
+           "<cfRule type=\"cellIs\" dxfId=\"2\" priority=\"4\" stopIfTrue=\"1\" operator=\"between\">"
+           "<formula>A1</formula><formula>5</formula><formula>99</formula></cfRule>"
+           "<cfRule type=\"containsText\" priority=\"5\" operator=\"containsText\" text=\"ab\">"
+           "<formula>NOT(ISERROR(SEARCH(\"zz\",B1)))</formula></cfRule>"
+           "<cfRule type=\"aboveAverage\" priority=\"6\"/>"
+           "<cfRule type=\"top10\" rank=\"3\" percent=\"1\"/>"
+           "<cfRule type=\"timePeriod\" timePeriod=\"lastWeek\"/>"
+           "<cfRule type=\"noSuchType\"/>"),
+      false);
+  ASSERT_EQ(reader.Formats.Count(), 1);
+  const TConditionalFormatDXF& f = Format(0);
+  ASSERT_EQ(f.Ranges.size(), 2u);
+  EXPECT_EQ(f.Ranges[1].FirstRow, 0);
+  EXPECT_EQ(f.Ranges[1].FirstCol, 4);
+  ASSERT_EQ(f.Rules.size(), 5u);  // the unknown type is left out
+
+  const TConditionalFormatRuleDXF& cellIs = f.Rules[0];
+  EXPECT_EQ(cellIs.RuleType, TConditionalFormatKind::CellIs);
+  EXPECT_EQ(cellIs.DxfIndex, 2);
+  EXPECT_EQ(cellIs.Priority, 4);
+  EXPECT_TRUE(cellIs.StopIfTrue);
+  EXPECT_EQ(cellIs.Operator, 1);
+  // Relative to the top-left cell B1 of the ranges: at B1 it reads A1, at C3 B3.
+  EXPECT_EQ(Text(cellIs.Formula1, 0, 1), "=A1");
+  EXPECT_EQ(Text(cellIs.Formula1, 2, 2), "=B3");
+  EXPECT_EQ(Text(cellIs.Formula2, 0, 1), "=5");  // the third formula is ignored
+
+  const TConditionalFormatRuleDXF& text = f.Rules[1];
+  EXPECT_EQ(text.RuleType, TConditionalFormatKind::ContainsText);
+  EXPECT_EQ(rtl::Utf16ToUtf8(text.GetTextRuleText(book, 0, 1)), "ab");
+  EXPECT_FALSE(text.StopIfTrue);
+  EXPECT_EQ(text.DxfIndex, -1);
+
+  const TConditionalFormatRuleDXF& average = f.Rules[2];
+  EXPECT_FALSE(average.BelowAverage);
+  EXPECT_FALSE(average.EqualAverage);
+  EXPECT_EQ(average.StdDev, 0);
+
+  EXPECT_EQ(f.Rules[3].Rank, 3);
+  EXPECT_TRUE(f.Rules[3].Percent);
+  EXPECT_FALSE(f.Rules[3].Bottom);
+  EXPECT_EQ(f.Rules[4].TimePeriod, 8);
+}
+
+TEST_F(XlsxCfReader, DrawnRulesReadTheirDefinitions) {
+  reader.ReadConditionalFormattingXml(
+      Main("A1:A9",
+           "<cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"min\"/>"
+           "<cfvo type=\"percentile\" val=\"50\" gte=\"0\"/><cfvo type=\"max\"/>"
+           "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/><color rgb=\"FF0000FF\"/></colorScale></cfRule>"
+           "<cfRule type=\"dataBar\" priority=\"2\" id=\"{IGNORED}\"><dataBar><cfvo type=\"autoMin\"/>"
+           "<cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar></cfRule>"
+           "<cfRule type=\"iconSet\" priority=\"3\"><iconSet><cfvo type=\"percent\" val=\"0\"/>"
+           "<cfvo type=\"percent\" val=\"33\"/><cfvo type=\"percent\" val=\"67\"/></iconSet></cfRule>"
+           "<cfRule type=\"iconSet\" priority=\"4\"><iconSet iconSet=\"NoIcons\" reverse=\"1\" "
+           "showValue=\"0\">"
+           "<cfvo type=\"num\" val=\"1\"/></iconSet></cfRule>"),
+      false);
+  ASSERT_EQ(reader.Formats.Count(), 1);
+  const auto& rules = Format(0).Rules;
+  ASSERT_EQ(rules.size(), 4u);
+
+  const auto& scale = *rules[0].ColorScaleDef;
+  ASSERT_EQ(scale.Values.size(), 3u);
+  EXPECT_EQ(scale.Values[0].ValueType, TCfvoType::Min);
+  EXPECT_FALSE(scale.Values[0].Formula.Present);
+  EXPECT_TRUE(scale.Values[0].GreaterOrEqual);  // "gte" defaults to true
+  EXPECT_EQ(scale.Values[1].ValueType, TCfvoType::Percentile);
+  EXPECT_FALSE(scale.Values[1].GreaterOrEqual);
+  EXPECT_EQ(Text(scale.Values[1].Formula, 0, 0), "=50");
+  ASSERT_EQ(scale.Colors.size(), 3u);
+  EXPECT_EQ(scale.Colors[2].ToColor(nullptr).B(), 0xFF);
+
+  const auto& bar = *rules[1].DataBarDef;
+  EXPECT_TRUE(rules[1].Id.empty());  // an ordinary bar's id comes from its extension list only
+  EXPECT_EQ(bar.MinLength, 10);
+  EXPECT_EQ(bar.MaxLength, 90);
+  EXPECT_TRUE(bar.ShowValue);
+  EXPECT_TRUE(bar.Gradient);
+  EXPECT_EQ(bar.AxisPosition, 2);
+  ASSERT_EQ(bar.Values.size(), 2u);
+  EXPECT_EQ(bar.Values[0].ValueType, TCfvoType::AutoMin);
+  EXPECT_EQ(bar.FillColor.ToColor(nullptr).R(), 0x63);
+
+  EXPECT_EQ(rules[2].IconSetDef->IconSet, TCondFmtIconSet::TrafficLights13);  // no "iconSet": 4
+  EXPECT_EQ(rules[2].IconSetDef->Values.size(), 3u);
+  EXPECT_EQ(rules[3].IconSetDef->IconSet, TCondFmtIconSet::None);
+  EXPECT_TRUE(rules[3].IconSetDef->Reverse);
+  EXPECT_FALSE(rules[3].IconSetDef->ShowValue);
+}
+
+// An ordinary data bar and its x14 twin give one rule: values, lengths and x14 options from the twin,
+// fill colour and show-value from the ordinary rule. Ids match whatever their letter case.
+TEST_F(XlsxCfReader, X14DataBarCompletesTheOrdinaryRuleOfItsId) {
+  reader.ReadConditionalFormattingXml(
+      Main("G1:G20",
+           "<cfRule type=\"dataBar\" priority=\"8\"><dataBar showValue=\"0\"><cfvo type=\"min\"/><cfvo "
+           "type=\"max\"/>"
+           "<color rgb=\"FF638EC6\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" "
+           "xmlns:x14=\"" +
+               kX14Ns + "\"><x14:id>{ab-12}</x14:id></ext></extLst></cfRule>"),
+      false);
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "G1:G20",
+      "<x14:cfRule type=\"dataBar\" id=\"{AB-12}\"><x14:dataBar minLength=\"0\" maxLength=\"100\" "
+      "border=\"1\" "
+      "gradient=\"0\" direction=\"rightToLeft\" axisPosition=\"middle\"><x14:cfvo type=\"autoMin\"/>"
+      "<x14:cfvo type=\"num\"><xm:f>A1*2</xm:f></x14:cfvo><x14:borderColor rgb=\"FF112233\"/>"
+      "<x14:negativeFillColor rgb=\"FFFF0000\"/><x14:axisColor "
+      "rgb=\"FF000000\"/></x14:dataBar></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 1);
+  ASSERT_EQ(Format(0).Rules.size(), 1u);
+  const TConditionalFormatRuleDXF& rule = Format(0).Rules[0];
+  const auto& bar = *rule.DataBarDef;
+  EXPECT_EQ(bar.MinLength, 0);
+  EXPECT_EQ(bar.MaxLength, 100);
+  EXPECT_TRUE(bar.Border);
+  EXPECT_FALSE(bar.Gradient);
+  EXPECT_EQ(bar.Direction, 2);
+  EXPECT_EQ(bar.AxisPosition, 1);
+  EXPECT_FALSE(bar.ShowValue);
+  EXPECT_EQ(bar.FillColor.ToColor(nullptr).R(), 0x63);
+  EXPECT_EQ(bar.BorderColor.ToColor(nullptr).R(), 0x11);
+  EXPECT_EQ(bar.NegativeFillColor.ToColor(nullptr).R(), 0xFF);
+  ASSERT_EQ(bar.Values.size(), 2u);
+  EXPECT_EQ(bar.Values[0].ValueType, TCfvoType::AutoMin);
+  // Read at A1, then moved to the top-left cell G1: at G1 the formula still names A1.
+  EXPECT_EQ(Text(bar.Values[1].Formula, 0, 6), "=A1*2");
+  EXPECT_EQ(Text(bar.Values[1].Formula, 4, 7), "=B5*2");
+}
+
+TEST_F(XlsxCfReader, X14RuleWithoutOrdinaryTwinBecomesAFormatOfItsOwn) {
+  reader.ReadConditionalFormattingXml(
+      Main("A1:A3",
+           "<cfRule type=\"expression\" priority=\"1\" id=\"{OTHER}\"><formula>TRUE</formula></cfRule>"),
+      false);
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "C1:C5 E2",
+      "<x14:cfRule type=\"iconSet\" priority=\"2\" id=\"{NEW}\"><x14:iconSet iconSet=\"3Arrows\" "
+      "custom=\"1\">"
+      "<x14:cfvo type=\"percent\"><xm:f>0</xm:f></x14:cfvo><x14:cfvo "
+      "type=\"percent\"><xm:f>33</xm:f></x14:cfvo>"
+      "<x14:cfvo type=\"percent\"><xm:f>67</xm:f></x14:cfvo><x14:cfIcon iconSet=\"3Flags\" iconId=\"2\"/>"
+      "<x14:cfIcon iconSet=\"NoIcons\"/><x14:cfIcon iconSet=\"5Boxes\" "
+      "iconId=\"4\"/></x14:iconSet></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 2);
+  const TConditionalFormatDXF& f = Format(1);
+  ASSERT_EQ(f.Ranges.size(), 2u);
+  EXPECT_EQ(f.Ranges[0].FirstCol, 2);
+  EXPECT_EQ(f.Ranges[1].FirstRow, 1);
+  EXPECT_EQ(f.Ranges[1].LastCol, 4);
+  ASSERT_EQ(f.Rules.size(), 1u);
+  const auto& icons = *f.Rules[0].IconSetDef;
+  EXPECT_EQ(icons.IconSet, TCondFmtIconSet::Arrows3);
+  ASSERT_EQ(icons.CustomIcons.size(), 3u);
+  EXPECT_EQ(icons.CustomIcons[0].IconSet, TCondFmtIconSet::Flags3);
+  EXPECT_EQ(icons.CustomIcons[0].Index, 2);
+  EXPECT_EQ(icons.CustomIcons[1].IconSet, TCondFmtIconSet::None);
+  EXPECT_EQ(icons.CustomIcons[2].Index, 4);
+  EXPECT_EQ(Text(icons.Values[2].Formula, 0, 2), "=67");
+}
+
+// An x14 formula naming A1 over B2:C3 reads as the ordinary rule with that formula over B2:C3; a text
+// rule of the x14 form takes its second formula.
+TEST_F(XlsxCfReader, X14FormulasAreRelativeToTheTopLeftCellLikeOrdinaryOnes) {
+  reader.ReadConditionalFormattingXml(
+      Main("B2:C3", "<cfRule type=\"expression\" priority=\"1\"><formula>A1&gt;$D$1</formula></cfRule>"),
+      false);
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "B2:C3",
+      "<x14:cfRule type=\"expression\" priority=\"2\" id=\"{X}\"><xm:f>A1&gt;$D$1</xm:f></x14:cfRule>"
+      "<x14:cfRule type=\"beginsWith\" priority=\"3\" operator=\"beginsWith\" id=\"{Y}\" text=\"q\">"
+      "<xm:f>LEFT(A1,LEN(Sheet2!$A$1))=Sheet2!$A$1</xm:f><xm:f>Sheet2!$A$1</xm:f></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 2);
+  const TConditionalFormatRuleDXF& ordinary = Format(0).Rules[0];
+  const TConditionalFormatRuleDXF& x14 = Format(1).Rules[0];
+  EXPECT_TRUE(ordinary.Formula1 == x14.Formula1);
+  EXPECT_EQ(Text(x14.Formula1, 1, 1), "=A1>$D$1");
+  EXPECT_EQ(Text(x14.Formula1, 2, 2), "=B2>$D$1");
+  EXPECT_FALSE(ordinary.UsesExternSheets);
+  const TConditionalFormatRuleDXF& begins = Format(1).Rules[1];
+  EXPECT_EQ(Text(begins.Formula1, 1, 1), "=Sheet2!$A$1");
+  EXPECT_TRUE(begins.UsesExternSheets);
+}
+
+TEST_F(XlsxCfReader, X14InlineFormatIsFoundOrAddedInTheWorkbookList) {
+  dxfs.Add(TDXFRecord::CreateEmpty());
+  const std::string bold = "<x14:dxf><font><b/></font></x14:dxf>";
+  reader.ReadExtensionListXml(
+      X14Block(X14Format("A1", "<x14:cfRule type=\"expression\" priority=\"1\" id=\"{P}\"><xm:f>TRUE</xm:f>" +
+                                   bold + "</x14:cfRule>")));
+  ASSERT_EQ(dxfs.Count(), 2);
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "A1:B2", "<x14:cfRule type=\"expression\" priority=\"2\" dxfId=\"7\" id=\"{Q}\"><xm:f>TRUE</xm:f>" +
+                   bold +
+                   "</x14:cfRule><x14:cfRule type=\"containsErrors\" priority=\"3\" id=\"{R}\">"
+                   "<xm:f>ISERROR(A1)</xm:f><x14:dxf><font><i/></font></x14:dxf></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 2);
+  EXPECT_EQ(Format(0).Rules[0].DxfIndex, 1);
+  EXPECT_EQ(Format(1).Rules[0].DxfIndex, 1);  // the equal format already in the list, not dxfId 7
+  EXPECT_EQ(Format(1).Rules[1].DxfIndex, 2);  // a new one appended, also for a kind without formulas
+  EXPECT_EQ(dxfs.Count(), 3);
+  EXPECT_TRUE(dxfs.GetItem(2)->Font.Style & TWbFontStyle::Italic);
+}
+
+// Formats that cannot be read are left out with one error-trace entry each; the others stay.
+TEST_F(XlsxCfReader, AFormatThatCannotBeReadIsSkippedWithATraceEntry) {
+  struct Case {
+    const char* name;
+    std::string sqref, rule;
+  };
+  const Case cases[] = {
+      {"formula that does not parse", "A1:A5",
+       "<cfRule type=\"expression\" priority=\"1\"><formula>SUM(</formula></cfRule>"},
+      {"unknown value-object kind", "A1:A5",
+       "<cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"middle\"/><cfvo type=\"max\"/>"
+       "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></colorScale></cfRule>"},
+      {"range outside the sheet", "A1:A1048577",
+       "<cfRule type=\"expression\" priority=\"1\"><formula>1</formula></cfRule>"},
+      {"bad number attribute", "A1", "<cfRule type=\"top10\" priority=\"x\" rank=\"3\"/>"},
+      {"text constant over 255 characters", "A1",
+       "<cfRule type=\"containsText\" priority=\"1\" text=\"" + std::string(256, 'a') + "\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeWorkbook wb;
+    TDXFRecordList list;
+    TXlsxCfReader r(wb, 1, list);
+    TraceCapture trace;
+    r.ReadConditionalFormattingXml(
+        Main("C1", "<cfRule type=\"expression\" priority=\"1\"><formula>1</formula></cfRule>"), false);
+    r.ReadConditionalFormattingXml(Main(c.sqref, c.rule), false);
+    r.ReadConditionalFormattingXml(Main("D1", "<cfRule type=\"uniqueValues\" priority=\"3\"/>"), false);
+    EXPECT_EQ(r.Formats.Count(), 2);
+    ASSERT_EQ(trace.Messages.size(), 1u);
+    EXPECT_NE(trace.Messages[0].find(u"Sheet1"), std::u16string::npos) << rtl::Utf16ToUtf8(trace.Messages[0]);
+  }
+}
+
+// A bad x14 format leaves the rest of the block and ends the merge (the ids are gone afterwards).
+TEST_F(XlsxCfReader, BadX14FormatIsSkippedAndTheIdsAreClearedAfterTheBlock) {
+  TraceCapture trace;
+  reader.ReadConditionalFormattingXml(
+      Main("A1:A3",
+           "<cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/>"
+           "<color rgb=\"FF000000\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\">"
+           "<id>{D}</id></ext></extLst></cfRule>"),
+      false);
+  reader.ReadExtensionListXml(X14Block(
+      X14Format("A1:A3",
+                "<x14:cfRule type=\"expression\" priority=\"2\" id=\"{E}\"><xm:f>SUM(</xm:f></x14:cfRule>") +
+      X14Format("B1",
+                "<x14:cfRule type=\"expression\" priority=\"3\" id=\"{F}\"><xm:f>B1=1</xm:f></x14:cfRule>")));
+  EXPECT_EQ(trace.Messages.size(), 1u);
+  ASSERT_EQ(reader.Formats.Count(), 2);
+  // The twin of {D} comes after the block: nothing is registered any more, so it is a format of its own.
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "A1:A3",
+      "<x14:cfRule type=\"dataBar\" id=\"{D}\"><x14:dataBar minLength=\"5\"><x14:cfvo type=\"autoMin\"/>"
+      "<x14:cfvo type=\"autoMax\"/></x14:dataBar></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 3);
+  EXPECT_EQ(Format(0).Rules[0].DataBarDef->MinLength, 10);
+}
+
+// Through the whole workbook load: a sheet part's conditional formats reach the sheet, the x14 twin
+// merged, the extension list still kept.
+TEST(XlsxCfReaderWorkbook, SheetPartFormatsReachTheSheet) {
+  using namespace xlsxtest;
+  const std::string sheet =
+      "<worksheet " + kMain +
+      " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>"
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+      "<conditionalFormatting sqref=\"A1:A4\"><cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo "
+      "type=\"min\"/>"
+      "<cfvo type=\"max\"/><color rgb=\"FF638EC6\"/></dataBar><extLst><ext "
+      "uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" xmlns:x14=\"" +
+      kX14Ns +
+      "\"><x14:id>{1}</x14:id></ext></extLst></cfRule></conditionalFormatting>"
+      "<conditionalFormatting sqref=\"B1\"><cfRule type=\"expression\" priority=\"2\"><formula>(</formula>"
+      "</cfRule></conditionalFormatting>"
+      "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" xmlns:x14=\"" +
+      kX14Ns + "\"><x14:conditionalFormattings>" +
+      X14Format("A1:A4",
+                "<x14:cfRule type=\"dataBar\" id=\"{1}\"><x14:dataBar minLength=\"0\" maxLength=\"100\">"
+                "<x14:cfvo type=\"autoMin\"/><x14:cfvo type=\"autoMax\"/></x14:dataBar></x14:cfRule>") +
+      "</x14:conditionalFormattings></ext></extLst></worksheet>";
+  const TBytes package = BuildPackage({
+      {"xl/workbook.xml",
+       "<workbook " + kMain +
+           " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+              "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml", sheet},
+  });
+  TXlsFile xls;
+  xls.OpenBytes(package);
+  const TConditionalFormatDXFList& list = xls.GetSheet(1).ConditionalFormats;
+  ASSERT_EQ(list.Count(), 1);  // the bad expression is left out
+  ASSERT_EQ(list.GetItem(0).Rules.size(), 1u);
+  const auto& bar = *list.GetItem(0).Rules[0].DataBarDef;
+  EXPECT_EQ(bar.MaxLength, 100);
+  EXPECT_EQ(bar.Values[1].ValueType, TCfvoType::AutoMax);
+  EXPECT_EQ(xls.GetSheetName(1), u"S");
+}
+
+}  // namespace
+}  // namespace workbook
