@@ -200,6 +200,24 @@ TEST_F(XlsxCfReader, X14DataBarCompletesTheOrdinaryRuleOfItsId) {
   EXPECT_EQ(Text(bar.Values[1].Formula, 4, 7), "=B5*2");
 }
 
+// Of two ordinary rules with one id, the later one takes the x14 settings.
+TEST_F(XlsxCfReader, X14SettingsGoToTheLaterOfTwoOrdinaryRulesWithOneId) {
+  const std::string bar =
+      "<cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/>"
+      "<color rgb=\"FF000000\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\">"
+      "<id>{SAME}</id></ext></extLst></cfRule>";
+  reader.ReadConditionalFormattingXml(Main("A1:A3", bar), false);
+  reader.ReadConditionalFormattingXml(Main("B1:B3", bar), false);
+  reader.ReadExtensionListXml(X14Block(X14Format(
+      "B1:B3",
+      "<x14:cfRule type=\"dataBar\" id=\"{same}\"><x14:dataBar minLength=\"3\"><x14:cfvo type=\"autoMin\"/>"
+      "<x14:cfvo type=\"autoMax\"/></x14:dataBar></x14:cfRule>")));
+  ASSERT_EQ(reader.Formats.Count(), 2);
+  EXPECT_EQ(Format(0).Rules[0].DataBarDef->MinLength, 10);
+  EXPECT_EQ(Format(1).Rules[0].DataBarDef->MinLength, 3);
+  EXPECT_EQ(Format(1).Rules[0].DataBarDef->Values[1].ValueType, TCfvoType::AutoMax);
+}
+
 TEST_F(XlsxCfReader, X14RuleWithoutOrdinaryTwinBecomesAFormatOfItsOwn) {
   reader.ReadConditionalFormattingXml(
       Main("A1:A3",
