@@ -246,7 +246,7 @@ QWidget* TTesselyn1::BuildViewTab() {
   GridExl1->ShowHeadings = true;
   Panel3 = new TExcelGridPanel(QStringLiteral("1"));
   Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setFixedWidth(260);
+  Panel3->setFixedWidth(340);
   Panel3->hide();
   AddGridRow(body, Grid1, Grid2, GridExl1, Panel3);
   v->addLayout(body, 1);
