@@ -1,36 +1,98 @@
 // Opens a 2,000,000-cell .xlsx (200,000 rows x 10 columns of numbers, strings and dates, made on first
-// use by make_bench_xlsx.py with python3-xlsxwriter) with the xlsx reader: sheet list, shared strings
-// and every cell into the cell store, then every cell's text. In the same run it times `unzip -p` of
-// the file (the inflate floor) and python3-openpyxl's read-only load, and prints the ratios and the
-// peak memory of the engine's load. Set BENCH_XLSX_FILE to use another workbook.
+// use by make_bench_xlsx.py with python3-xlsxwriter) into the full workbook model with TXlsFile (sheets,
+// names, styles, theme, shared strings, every cell into the store, formulas), then produces every
+// cell's shown text. In the same run it times `unzip -p` of the file (the inflate floor) and
+// python3-openpyxl's read-only load, and prints the ratios and the peak memory of the engine's open.
+// Times are CPU seconds (user + system, children's for the commands) and the best of several runs, so
+// that other work on the machine counts as little as it can; wall-clock seconds are printed beside.
+//
+//   bench_xlsx            the whole comparison
+//   bench_xlsx --once     one open and the shown texts only (for /usr/bin/time -v and profilers)
+//   bench_xlsx --cells    also the cell reader alone (no styles, no model)
+// Set BENCH_XLSX_FILE to use another workbook, BENCH_XLSX_RUNS for the number of engine runs.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
+#include "workbook/model/xls_file.h"
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct TTimes {
+  double Cpu = 1e100;
+  double Wall = 1e100;
+  void KeepBest(double cpu, double wall) {
+    Cpu = std::min(Cpu, cpu);
+    Wall = std::min(Wall, wall);
+  }
+};
+
+double CpuSeconds(int who) {
+  struct rusage usage {};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double TimeCommand(const std::string& command) {
-  auto start = std::chrono::steady_clock::now();
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void TimeCommand(const std::string& command, TTimes& times) {
+  const double cpu = CpuSeconds(RUSAGE_CHILDREN), wall = WallSeconds();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
     std::exit(1);
   }
-  return Seconds(start);
+  times.KeepBest(CpuSeconds(RUSAGE_CHILDREN) - cpu, WallSeconds() - wall);
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+struct TShown {
+  int64_t Cells = 0;
+  int64_t Chars = 0;
+};
+
+// Every cell's shown text, sheet by sheet, row by row.
+TShown ShowEveryCell(const workbook::TXlsFile& file) {
+  TShown shown;
+  for (int32_t sheet = 1; sheet <= file.SheetCount(); ++sheet) {
+    const int32_t rows = file.GetRowCountOnSheet(sheet);
+    for (int32_t row = 1; row <= rows; ++row) {
+      const int32_t cols = file.ColCountInRowOnSheet(sheet, row);
+      for (int32_t i = 1; i <= cols; ++i) {
+        const int32_t col = file.ColFromIndexOnSheet(sheet, row, i);
+        if (col <= 0) continue;
+        shown.Chars += static_cast<int64_t>(file.GetStringFromCellOnSheet(sheet, row, col).size());
+        ++shown.Cells;
+      }
+    }
+  }
+  return shown;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool once = false, cellReader = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--once") == 0) once = true;
+    if (std::strcmp(argv[i], "--cells") == 0) cellReader = true;
+  }
   std::string path;
   if (const char* env = std::getenv("BENCH_XLSX_FILE")) {
     path = env;
@@ -42,29 +104,60 @@ int main() {
       if (std::system(command.c_str()) != 0) return 1;
     }
   }
+  int runs = once ? 1 : 3;
+  if (const char* env = std::getenv("BENCH_XLSX_RUNS")) runs = std::max(1, std::atoi(env));
 
   // The engine first, so that the peak memory is its own.
-  int64_t cells = 0;
-  size_t textBytes = 0;
-  double engine = 1e100;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    workbook::TFileReadStream file(path);
-    cells = workbook::xlsxcells::PrintXlsxCells(file, u"bench.xlsx",
-                                                [&](const std::string& line) { textBytes += line.size(); });
-    engine = std::min(engine, Seconds(start));
+  TTimes open, show, total;
+  TShown shown;
+  for (int run = 0; run < runs; ++run) {
+    const double cpu0 = CpuSeconds(RUSAGE_SELF), wall0 = WallSeconds();
+    workbook::TXlsFile file;
+    file.Open(path);
+    const double cpu1 = CpuSeconds(RUSAGE_SELF), wall1 = WallSeconds();
+    shown = ShowEveryCell(file);
+    const double cpu2 = CpuSeconds(RUSAGE_SELF), wall2 = WallSeconds();
+    open.KeepBest(cpu1 - cpu0, wall1 - wall0);
+    show.KeepBest(cpu2 - cpu1, wall2 - wall1);
+    total.KeepBest(cpu2 - cpu0, wall2 - wall0);
   }
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
-  const double peakMb = usage.ru_maxrss / 1024.0;
+  const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
-  const double inflate = TimeCommand("unzip -p '" + path + "' > /dev/null");
-  const double peer =
-      TimeCommand(std::string("/usr/bin/python3 '") + BENCH_XLSX_PEER + "' '" + path + "' > /dev/null");
+  std::printf("xlsx open: %s\nload average %s\n", path.c_str(), LoadAverage().c_str());
+  std::printf("%lld cells shown (%lld characters of text)\n", static_cast<long long>(shown.Cells),
+              static_cast<long long>(shown.Chars));
+  std::printf("                          cpu s    wall s\n");
+  std::printf("engine open             %7.3f   %7.3f   peak %.1f MB (goal <= 150)\n", open.Cpu, open.Wall,
+              peakMb);
+  std::printf("engine shown texts      %7.3f   %7.3f\n", show.Cpu, show.Wall);
+  std::printf("engine open + texts     %7.3f   %7.3f\n", total.Cpu, total.Wall);
+  if (once) return 0;
 
-  std::printf("xlsx open: %lld cells (%zu bytes of text)\n", static_cast<long long>(cells), textBytes);
-  std::printf("engine     %8.3f s   peak %.1f MB\n", engine, peakMb);
-  std::printf("unzip -p   %8.3f s   engine / inflate floor = %.2f (goal <= 4)\n", inflate, engine / inflate);
-  std::printf("openpyxl   %8.3f s   openpyxl / engine = %.2f (goal >= 7)\n", peer, peer / engine);
+  if (cellReader) {
+    TTimes cells;
+    int64_t count = 0;
+    for (int run = 0; run < runs; ++run) {
+      const double cpu0 = CpuSeconds(RUSAGE_SELF), wall0 = WallSeconds();
+      workbook::TFileReadStream file(path);
+      count = workbook::xlsxcells::PrintXlsxCells(file, u"bench.xlsx", [](const std::string&) {});
+      cells.KeepBest(CpuSeconds(RUSAGE_SELF) - cpu0, WallSeconds() - wall0);
+    }
+    std::printf("cell reader alone       %7.3f   %7.3f   (%lld cells, no styles, no model)\n", cells.Cpu,
+                cells.Wall, static_cast<long long>(count));
+  }
+
+  TTimes inflate, peer;
+  for (int run = 0; run < runs; ++run) TimeCommand("unzip -p '" + path + "' > /dev/null", inflate);
+  TimeCommand(std::string("/usr/bin/python3 '") + BENCH_XLSX_PEER + "' '" + path + "' > /dev/null", peer);
+  std::printf("unzip -p                %7.3f   %7.3f\n", inflate.Cpu, inflate.Wall);
+  std::printf("openpyxl read-only      %7.3f   %7.3f\n", peer.Cpu, peer.Wall);
+  std::printf("engine (open + texts) / inflate floor = %.2f cpu, %.2f wall (goal <= 4)\n",
+              total.Cpu / inflate.Cpu, total.Wall / inflate.Wall);
+  std::printf("engine open alone     / inflate floor = %.2f cpu, %.2f wall\n", open.Cpu / inflate.Cpu,
+              open.Wall / inflate.Wall);
+  std::printf("openpyxl / engine (open + texts)      = %.2f cpu, %.2f wall (goal >= 7)\n",
+              peer.Cpu / total.Cpu, peer.Wall / total.Wall);
   return 0;
 }

@@ -319,217 +319,245 @@ void AppendTime(std::string& out, double dt) {
 
 }  // namespace
 
-void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs,
-                   ClientStore& store) {
-  std::string_view s(reinterpret_cast<const char*>(data), size);
-  XmlWalker w(s, name);
-  std::vector<std::string_view> path;
-  std::vector<Attr> attrs;
-  std::string_view tag;
-  bool start = false, end = false;
-  bool sawRoot = false, closedRoot = false;
+namespace {
+
+// The field kind a FIELD element's fieldtype and SUBTYPE name; ftUnknown for kinds not kept.
+TFieldType FieldKindOf(const std::string& type, std::u16string_view subtype) {
+  auto sub = [&](std::u16string_view x) { return rtl::SameTextAscii(subtype, x); };
+  if (type == "boolean") return ftBoolean;
+  if (type == "i1" || type == "i2" || type == "ui1") return ftSmallint;
+  if (type == "i4" || type == "ui2") return sub(u"Autoinc") ? ftAutoInc : ftInteger;
+  if (type == "i8" || type == "ui4") return ftLargeint;
+  if (type == "r8" || type == "fixed" || type == "fixedFMT") return sub(u"Money") ? ftCurrency : ftFloat;
+  if (type == "string") return ftString;
+  if (type == "string.uni") return ftWideString;
+  if (type == "date") return ftDate;
+  if (type == "time" || type == "dateTime") return ftDateTime;
+  if (type == "SQLdateTime") return ftTimeStamp;
+  if (type == "bin.hex") {
+    if (sub(u"Text") || sub(u"Memo") || sub(u"Formatted")) return ftMemo;
+    if (sub(u"WideText")) return ftWideMemo;
+    if (sub(u"Graphics")) return ftGraphic;
+    if (sub(u"TypedBinary")) return ftTypedBinary;
+    return ftBlob;
+  }
+  return ftUnknown;
+}
+
+// A date, a time or a date and time ("yyyymmdd", "hh:mm:ss..." or both joined by 'T' or a blank).
+bool ParseDateTime(std::u16string_view v, double& out) {
+  double d = 0, t = 0;
+  bool ok = true;
+  const size_t used = ParseDate(v, d);
+  if (used == 0) {
+    ok = ParseTime(v, t);  // a time field
+    d = 0;
+  } else if (used < v.size()) {
+    ok = (v[used] == u'T' || v[used] == u' ') && ParseTime(v.substr(used + 1), t);
+  }
+  out = d < 0 ? d - t : d + t;
+  return ok;
+}
+
+// Reads a data packet's elements into field definitions and a store, one element at a time.
+class PacketReader {
+ public:
+  PacketReader(const std::string& name, TFieldDefs& defs, ClientStore& store)
+      : name_(name), defs_(defs), store_(store) {}
+
+  void Read(std::string_view s) {
+    XmlWalker w(s, name_);
+    std::vector<std::string_view> path;
+    std::vector<Attr> attrs;
+    std::string_view tag;
+    bool start = false, end = false;
+    bool sawRoot = false, closedRoot = false;
+    defs_.Clear();
+    while (w.Next(tag, start, end, attrs)) {
+      if (start) {
+        if (path.empty() && tag != "DATAPACKET") Fail(name_, "not a data packet (no DATAPACKET element)");
+        if (path.empty()) sawRoot = true;
+        if (tag == "FIELD" && path.size() == 3 && path[1] == "METADATA" && path[2] == "FIELDS")
+          ReadField(attrs);
+        else if (tag == "ROW" && path.size() == 2 && path[1] == "ROWDATA")
+          ReadRow(attrs);
+        if (!end) {
+          if (path.size() >= kMaxDepth) Fail(name_, "elements nested too deeply");
+          path.push_back(tag);
+        } else if (path.empty()) {  // <DATAPACKET/>: an empty packet
+          closedRoot = true;
+          break;
+        }
+      } else {
+        if (path.empty() || path.back() != tag)
+          Fail(name_, "a misplaced end tag </" + std::string(tag) + ">");
+        path.pop_back();
+        if (path.empty()) {
+          closedRoot = true;
+          break;
+        }
+      }
+    }
+    if (!sawRoot) Fail(name_, "not a data packet (no DATAPACKET element)");
+    if (!closedRoot) w.Cut();
+    if (!storeReady_) store_.Reset(defs_);
+  }
+
+ private:
   struct XField {
     std::string name8;
     int def = -1;
   };
-  std::vector<XField> xfields;
-  std::vector<std::u16string> xfieldNames;
-  std::unordered_map<std::string, size_t> rowAttrField;  // row attribute name -> index in xfields
-  defs.Clear();
-  bool storeReady = false;
 
-  while (w.Next(tag, start, end, attrs)) {
-    if (start) {
-      if (path.empty() && tag != "DATAPACKET") Fail(name, "not a data packet (no DATAPACKET element)");
-      if (path.empty()) sawRoot = true;
-      bool isField = tag == "FIELD" && path.size() == 3 && path[1] == "METADATA" && path[2] == "FIELDS";
-      bool isRow = tag == "ROW" && path.size() == 2 && path[1] == "ROWDATA";
-      if (isField) {
-        const Attr* an = FindAttr(attrs, "attrname");
-        const Attr* ft = FindAttr(attrs, "fieldtype");
-        XField xf;
-        std::u16string fname = an ? DecodeText(an->raw, name) : std::u16string();
-        xfieldNames.push_back(fname);
-        std::string type = ft ? std::string(ft->raw) : std::string();
-        std::u16string subtype;
-        if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name);
-        int width = -1;
-        if (const Attr* wa = FindAttr(attrs, "WIDTH")) {
-          int64_t v = 0;
-          if (rtl::TryStrToInt(DecodeText(wa->raw, name), v) && v >= 0 &&
-              v <= std::numeric_limits<int>::max())
-            width = static_cast<int>(v);
-        }
-        auto sub = [&](std::u16string_view x) { return rtl::SameTextAscii(subtype, x); };
-        TFieldType kind = ftUnknown;
-        if (type == "boolean")
-          kind = ftBoolean;
-        else if (type == "i1" || type == "i2" || type == "ui1")
-          kind = ftSmallint;
-        else if (type == "i4" || type == "ui2")
-          kind = sub(u"Autoinc") ? ftAutoInc : ftInteger;
-        else if (type == "i8" || type == "ui4")
-          kind = ftLargeint;
-        else if (type == "r8" || type == "fixed" || type == "fixedFMT")
-          kind = sub(u"Money") ? ftCurrency : ftFloat;
-        else if (type == "string")
-          kind = ftString;
-        else if (type == "string.uni")
-          kind = ftWideString;
-        else if (type == "date")
-          kind = ftDate;
-        else if (type == "time" || type == "dateTime")
-          kind = ftDateTime;
-        else if (type == "SQLdateTime")
-          kind = ftTimeStamp;
-        else if (type == "bin.hex") {
-          if (sub(u"Text") || sub(u"Memo") || sub(u"Formatted"))
-            kind = ftMemo;
-          else if (sub(u"WideText"))
-            kind = ftWideMemo;
-          else if (sub(u"Graphics"))
-            kind = ftGraphic;
-          else if (sub(u"TypedBinary"))
-            kind = ftTypedBinary;
-          else
-            kind = ftBlob;
-        }
-        if (kind != ftUnknown && an && !storeReady) {
-          bool required = false;
-          if (const Attr* rq = FindAttr(attrs, "required")) required = rq->raw == "true" || rq->raw == "TRUE";
-          int sz = IsStringKind(kind) ? (width >= 0 ? width : 255) : 0;
-          xf.def = defs.Count();
-          defs.Add(std::move(fname), kind, sz, required);
-        }
-        xfields.push_back(std::move(xf));
-      } else if (isRow) {
-        if (!storeReady) {
-          store.Reset(defs);
-          storeReady = true;
-          std::vector<std::string> rowNames = UniqueRowNames(xfieldNames);
-          for (size_t k = 0; k < xfields.size(); ++k) {
-            xfields[k].name8 = rowNames[k];
-            rowAttrField.emplace(xfields[k].name8, k);
-          }
-        }
-        bool skip = false;
-        if (const Attr* rs = FindAttr(attrs, "RowState")) {
-          int64_t v = 0;
-          if (rtl::TryStrToInt(DecodeText(rs->raw, name), v) &&
-              (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
-            skip = true;
-        }
-        if (!skip) {
-          uint32_t id = store.NewRecord();
-          size_t hint = 0;
-          for (const Attr& a : attrs) {
-            // Field look-up by name, trying the next field in order first.
-            int def = -1;
-            if (hint < xfields.size() && xfields[hint].name8 == a.name) {
-              def = xfields[hint].def;
-              ++hint;
-            } else if (auto it = rowAttrField.find(std::string(a.name)); it != rowAttrField.end()) {
-              def = xfields[it->second].def;
-              hint = it->second + 1;
-            }
-            if (def < 0) continue;
-            Cell& c = store.Row(id)[def];
-            TFieldType kind = defs[def].DataType;
-            std::u16string v = DecodeText(a.raw, name);
-            bool ok = true;
-            switch (SlotOf(kind)) {
-              case Slot::Int: {
-                int64_t x = 0;
-                ok = rtl::TryStrToInt(v, x);
-                c.i = x;
-                break;
-              }
-              case Slot::Float: {
-                double x = 0;
-                ok = rtl::TryStrToFloat(v, x, rtl::InvariantFormatSettings());
-                c.d = x;
-                break;
-              }
-              case Slot::Bool:
-                if (rtl::SameTextAscii(v, u"TRUE") || v == u"1")
-                  c.i = 1;
-                else if (rtl::SameTextAscii(v, u"FALSE") || v == u"0")
-                  c.i = 0;
-                else
-                  ok = false;
-                break;
-              case Slot::Date: {
-                double d = 0, t = 0;
-                size_t used = ParseDate(v, d);
-                if (used == 0) {
-                  ok = ParseTime(v, t);  // a time field
-                  d = 0;
-                } else if (used < v.size()) {
-                  ok = (v[used] == u'T' || v[used] == u' ') &&
-                       ParseTime(std::u16string_view(v).substr(used + 1), t);
-                }
-                c.d = d < 0 ? d - t : d + t;
-                break;
-              }
-              case Slot::Text:
-                if (kind == ftMemo || kind == ftWideMemo) {
-                  std::vector<uint8_t> raw;
-                  std::string ascii(a.raw);
-                  if (codec::DecodeBase64(ascii, raw)) {
-                    std::u16string txt;
-                    if (kind == ftWideMemo)
-                      codec::AppendUtf16Le(txt, raw.data(), raw.size());
-                    else
-                      codec::AppendAnsi(txt, raw.data(), raw.size());
-                    store.SetText(c, txt);
-                  } else {
-                    store.SetText(c, v);
-                  }
-                } else {
-                  store.SetText(c, v);
-                }
-                break;
-              case Slot::Bytes: {
-                std::vector<uint8_t> raw;
-                if (!codec::DecodeBase64(std::string(a.raw), raw)) {
-                  raw.clear();
-                  std::string u8 = rtl::Utf16ToUtf8(v);
-                  raw.assign(u8.begin(), u8.end());
-                }
-                store.SetBytes(c, raw.data(), raw.size());
-                break;
-              }
-              case Slot::None:
-                ok = false;
-                break;
-            }
-            if (!ok)
-              Fail(name, "the value \"" + rtl::Utf16ToUtf8(v) + "\" of field '" +
-                             rtl::Utf16ToUtf8(defs[def].Name) + "' cannot be read");
-            c.null = 0;
-          }
-          store.natural.push_back(id);
-        }
-      }
-      if (!end) {
-        if (path.size() >= kMaxDepth) Fail(name, "elements nested too deeply");
-        path.push_back(tag);
-      } else if (path.empty()) {  // <DATAPACKET/>: an empty packet
-        closedRoot = true;
-        break;
-      }
-    } else {
-      if (path.empty() || path.back() != tag) Fail(name, "a misplaced end tag </" + std::string(tag) + ">");
-      path.pop_back();
-      if (path.empty()) {
-        closedRoot = true;
-        break;
-      }
+  // A FIELD element: a field definition when its kind is kept and no row has been read yet.
+  void ReadField(const std::vector<Attr>& attrs) {
+    const Attr* an = FindAttr(attrs, "attrname");
+    const Attr* ft = FindAttr(attrs, "fieldtype");
+    XField xf;
+    std::u16string fname = an ? DecodeText(an->raw, name_) : std::u16string();
+    xfieldNames_.push_back(fname);
+    std::u16string subtype;
+    if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name_);
+    int width = -1;
+    if (const Attr* wa = FindAttr(attrs, "WIDTH")) {
+      int64_t v = 0;
+      if (rtl::TryStrToInt(DecodeText(wa->raw, name_), v) && v >= 0 && v <= std::numeric_limits<int>::max())
+        width = static_cast<int>(v);
+    }
+    const TFieldType kind = FieldKindOf(ft ? std::string(ft->raw) : std::string(), subtype);
+    if (kind != ftUnknown && an && !storeReady_) {
+      bool required = false;
+      if (const Attr* rq = FindAttr(attrs, "required")) required = rq->raw == "true" || rq->raw == "TRUE";
+      int sz = IsStringKind(kind) ? (width >= 0 ? width : 255) : 0;
+      xf.def = defs_.Count();
+      defs_.Add(std::move(fname), kind, sz, required);
+    }
+    xfields_.push_back(std::move(xf));
+  }
+
+  // The first ROW fixes the layout: the store is made and the row attribute names are assigned.
+  void PrepareStore() {
+    store_.Reset(defs_);
+    storeReady_ = true;
+    std::vector<std::string> rowNames = UniqueRowNames(xfieldNames_);
+    for (size_t k = 0; k < xfields_.size(); ++k) {
+      xfields_[k].name8 = rowNames[k];
+      rowAttrField_.emplace(xfields_[k].name8, k);
     }
   }
-  if (!sawRoot) Fail(name, "not a data packet (no DATAPACKET element)");
-  if (!closedRoot) w.Cut();
-  if (!storeReady) store.Reset(defs);
+
+  // A ROW element: one record, unless its state marks it original, deleted or unused.
+  void ReadRow(const std::vector<Attr>& attrs) {
+    if (!storeReady_) PrepareStore();
+    if (const Attr* rs = FindAttr(attrs, "RowState")) {
+      int64_t v = 0;
+      if (rtl::TryStrToInt(DecodeText(rs->raw, name_), v) &&
+          (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
+        return;
+    }
+    const uint32_t id = store_.NewRecord();
+    size_t hint = 0;
+    for (const Attr& a : attrs) {
+      // Field look-up by name, trying the next field in order first.
+      int def = -1;
+      if (hint < xfields_.size() && xfields_[hint].name8 == a.name) {
+        def = xfields_[hint].def;
+        ++hint;
+      } else if (auto it = rowAttrField_.find(std::string(a.name)); it != rowAttrField_.end()) {
+        def = xfields_[it->second].def;
+        hint = it->second + 1;
+      }
+      if (def >= 0) ReadValue(store_.Row(id)[def], defs_[def], a);
+    }
+    store_.natural.push_back(id);
+  }
+
+  // One attribute of a ROW into its cell; a value the field cannot hold fails the read.
+  void ReadValue(Cell& c, const TFieldDef& def, const Attr& a) {
+    const TFieldType kind = def.DataType;
+    std::u16string v = DecodeText(a.raw, name_);
+    bool ok = true;
+    switch (SlotOf(kind)) {
+      case Slot::Int: {
+        int64_t x = 0;
+        ok = rtl::TryStrToInt(v, x);
+        c.i = x;
+        break;
+      }
+      case Slot::Float: {
+        double x = 0;
+        ok = rtl::TryStrToFloat(v, x, rtl::InvariantFormatSettings());
+        c.d = x;
+        break;
+      }
+      case Slot::Bool:
+        if (rtl::SameTextAscii(v, u"TRUE") || v == u"1")
+          c.i = 1;
+        else if (rtl::SameTextAscii(v, u"FALSE") || v == u"0")
+          c.i = 0;
+        else
+          ok = false;
+        break;
+      case Slot::Date: {
+        double x = 0;
+        ok = ParseDateTime(v, x);
+        c.d = x;
+        break;
+      }
+      case Slot::Text:
+        ReadText(c, kind, a.raw, v);
+        break;
+      case Slot::Bytes: {
+        std::vector<uint8_t> raw;
+        if (!codec::DecodeBase64(std::string(a.raw), raw)) {
+          raw.clear();
+          std::string u8 = rtl::Utf16ToUtf8(v);
+          raw.assign(u8.begin(), u8.end());
+        }
+        store_.SetBytes(c, raw.data(), raw.size());
+        break;
+      }
+      case Slot::None:
+        ok = false;
+        break;
+    }
+    if (!ok)
+      Fail(name_, "the value \"" + rtl::Utf16ToUtf8(v) + "\" of field '" + rtl::Utf16ToUtf8(def.Name) +
+                      "' cannot be read");
+    c.null = 0;
+  }
+
+  // Memos are written as base64 of their bytes (UTF-16LE for wide memos); other texts as they stand.
+  void ReadText(Cell& c, TFieldType kind, std::string_view raw, const std::u16string& v) {
+    if (kind == ftMemo || kind == ftWideMemo) {
+      std::vector<uint8_t> bytes;
+      if (codec::DecodeBase64(std::string(raw), bytes)) {
+        std::u16string txt;
+        if (kind == ftWideMemo)
+          codec::AppendUtf16Le(txt, bytes.data(), bytes.size());
+        else
+          codec::AppendAnsi(txt, bytes.data(), bytes.size());
+        store_.SetText(c, txt);
+        return;
+      }
+    }
+    store_.SetText(c, v);
+  }
+
+  const std::string& name_;
+  TFieldDefs& defs_;
+  ClientStore& store_;
+  bool storeReady_ = false;
+  std::vector<XField> xfields_;
+  std::vector<std::u16string> xfieldNames_;
+  std::unordered_map<std::string, size_t> rowAttrField_;  // row attribute name -> index in xfields_
+};
+
+}  // namespace
+
+void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs,
+                   ClientStore& store) {
+  PacketReader(name, defs, store).Read(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& st) {

@@ -155,24 +155,16 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
 }
 
 void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
-  TRecordBody body = loader_.ReadBody(nullptr);
-  body.Require(2);
-  // A count past the body reads the ranges present.
-  const size_t count = std::min<size_t>(body.Word(0), (body.Size() - 2) / 8);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = 2 + i * 8;
-    const TXlsCellRange r =
-        TXlsCellRange::Create(body.Word(at), body.Word(at + 4), body.Word(at + 2), body.Word(at + 6));
-    if (r.Top > r.Bottom || r.Left > r.Right || r.Left > kMaxBiff8Col) continue;
-    const int32_t right = std::min(r.Right, kMaxBiff8Col);
-    if (!mergedRanges_.AddIfFree(TXlsCellRange::Create(r.Top, r.Left, r.Bottom, right))) continue;
-    sheet.MergedCells.Add(TXlsCellRange::Create(r.Top, r.Left, r.Bottom, right));
-  }
+  std::vector<uint8_t> data;
+  TContinueRecord* chain = nullptr;
+  const int32_t id = loader_.ReadRecordParts(data, chain);
+  // The range list may run on into the CONTINUE records.
+  TxBaseRecord record(id, std::move(data), chain);
+  sheet.MergedCells.LoadFromRecord(&record);
 }
 
 void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
-  mergedRanges_.Clear();
   lastFormula_ = nullptr;
   TCellList& cells = sheet.Cells;
   TRCX position;
@@ -185,6 +177,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         TContinueRecord* chain = nullptr;
         loader_.ReadRecordParts(data, chain);
         sheet.LoadRecord(id, std::move(data), chain);
+        sheet.MergedCells.EndLoad();
         lastFormula_ = nullptr;
         return;
       }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "workbook/biff8/disjoint_ranges.h"
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/token_list.h"
@@ -54,9 +53,6 @@ class TRecordDispatcher {
   // While a sheet is read in virtual mode: where its cells go instead of the cell store.
   TVirtualReader* virtualReader_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
-  // The current sheet's merged ranges. Ranges of one sheet never overlap: a range that overlaps one
-  // read before it is dropped.
-  TDisjointRanges mergedRanges_;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.

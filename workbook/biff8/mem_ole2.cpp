@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -19,17 +20,17 @@ void MemOle2::WriteHeader(int32_t id, int32_t size) {
 }
 
 void MemOle2::WriteRow(int32_t row) {
-  if (row < 0 || row > 65535) RaiseXlsAdapterError(49, {row, 65536});
+  CheckBiff8Row(row);
   WriteWord(static_cast<uint16_t>(row));
 }
 
 void MemOle2::WriteCol(int32_t col) {
-  if (col < 0 || col > 255) RaiseXlsAdapterError(50, {col, 256});
+  CheckBiff8Col(col);
   WriteWord(static_cast<uint16_t>(col));
 }
 
 void MemOle2::WriteColByte(int32_t col) {
-  if (col < 0 || col > 255) RaiseXlsAdapterError(50, {col, 256});
+  CheckBiff8Col(col);
   WriteByte(static_cast<uint8_t>(col));
 }
 

@@ -105,9 +105,11 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     case TWindow::SelectionId:
       GetCurrentWindow().AddSelection(data);
       return;
-    case TMergedCellList::MergedCellsId:
-      MergedCells.LoadRecord(data);
+    case TMergedCellList::MergedCellsId: {
+      TxBaseRecord record(id, std::move(data), chain);
+      MergedCells.LoadFromRecord(&record);
       return;
+    }
     case kCodeName: {
       CodeName.clear();
       if (data.size() >= 3) {

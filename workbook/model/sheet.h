@@ -18,6 +18,7 @@
 #include "workbook/model/sort_and_filter.h"
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_records.h"
+#include "workbook/styles/table_style_apply.h"
 
 namespace workbook {
 
@@ -162,9 +163,9 @@ class TSheet : public TBaseSection {
   const std::u16string& GetCodeName() const { return CodeName; }
 
   // The format the cell (0-based) shows over the base format: with withTables and a table covering
-  // the cell its table style first, then the conditional formats; the unassigned empty format when
-  // nothing applies. The sheet keeps no tables yet, so only the conditional formats apply. result
-  // (may be nil) gets data bars and icons. today: the date of time-period rules, 0 the current date.
+  // the cell its table style first, then the conditional formats over it; the unassigned empty
+  // format when nothing applies. result (may be nil) is cleared and gets data bars and icons.
+  // today: the date of time-period rules, 0 the current date.
   TWbFormat GetVisibleFormat(IFormulaWorkbook* workbook, int32_t sheetIndex, const TWbFormat& baseFormat,
                              int32_t row, int32_t col, bool withTables, TConditionalFormatRuleResult* result,
                              double today = 0);
@@ -195,6 +196,8 @@ class TSheet : public TBaseSection {
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.
   TConditionalFormatEvaluator ConditionalFormatEvaluator;
+  // The sheet's tables as their styles see them (filled by the table readers).
+  std::vector<TTableStyleTarget> Tables;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

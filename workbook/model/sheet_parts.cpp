@@ -587,49 +587,4 @@ void TSheetProtection::SetOptions(const TSheetProtectionOptions& o) {
     SheetProtectionData[static_cast<size_t>(19 + k)] = static_cast<uint8_t>(flags >> (8 * k));
 }
 
-void TMergedCellList::LoadRecord(const std::vector<uint8_t>& data) {
-  size_t count = static_cast<size_t>(WordOr0(data, 0));
-  if (data.size() < 2 || 2 + count * 8 > data.size()) RaiseXlsAdapterError(4);
-  for (size_t k = 0; k < count; ++k) {
-    size_t p = 2 + k * 8;
-    int32_t r1 = WordOr0(data, p), r2 = WordOr0(data, p + 2), c1 = WordOr0(data, p + 4),
-            c2 = WordOr0(data, p + 6);
-    if (r1 > r2 || c1 > c2) continue;  // an inverted range merges nothing
-    ranges_.push_back(TXlsCellRange::Create(r1, c1, r2, c2));
-  }
-}
-
-TXlsCellRange TMergedCellList::CellMergedBounds(int32_t row, int32_t col) const {
-  for (const TXlsCellRange& r : ranges_) {
-    if (r.HasCell(row, col)) return r;
-  }
-  return TXlsCellRange::Create(row, col, row, col);
-}
-
-std::vector<TXlsCellRange> TMergedCellList::GetMergedRanges(int32_t top, int32_t left, int32_t bottom,
-                                                            int32_t right) const {
-  std::vector<TXlsCellRange> out;
-  for (const TXlsCellRange& r : ranges_) {
-    if (r.Top <= bottom && r.Bottom >= top && r.Left <= right && r.Right >= left) out.push_back(r);
-  }
-  return out;
-}
-
-void TMergedCellList::Arrange(const TStructuralEdit& edit) {
-  std::vector<TXlsCellRange> kept;
-  kept.reserve(ranges_.size());
-  for (TXlsCellRange r : ranges_) {
-    if (ArrangeArea(edit, r.Top, r.Left, r.Bottom, r.Right) == TEditResult::Deleted) continue;
-    kept.push_back(r);
-  }
-  ranges_ = std::move(kept);
-}
-
-void TMergedCellList::DeletePositions(std::vector<int32_t> positions) {
-  std::sort(positions.begin(), positions.end());
-  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
-    if (*it >= 0 && *it < Count()) ranges_.erase(ranges_.begin() + *it);
-}
-
 }  // namespace workbook

@@ -13,6 +13,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/model/header_footer.h"
+#include "workbook/model/merged_cell_list.h"
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_option_flags.h"
@@ -274,30 +275,6 @@ class TSheetProtection {
   bool HasSheetProtection = false;
   uint32_t SheetProtectionFlags = 0;
   std::vector<uint8_t> SheetProtectionData;  // the feature header as read or made
-};
-
-// The sheet's merged ranges (MERGEDCELLS), 0-based.
-class TMergedCellList {
- public:
-  static constexpr int32_t MergedCellsId = 0x00E5;
-  // A MERGEDCELLS record: a count and 8 bytes per range; a count the data cannot hold is xls error 4.
-  void LoadRecord(const std::vector<uint8_t>& data);
-  void Add(const TXlsCellRange& range) { ranges_.push_back(range); }
-  int32_t Count() const { return static_cast<int32_t>(ranges_.size()); }
-  const TXlsCellRange& Item(int32_t i) const { return ranges_.at(static_cast<size_t>(i)); }
-  // The merged range holding the cell, or the cell itself when none holds it.
-  TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
-  // The merged ranges that intersect the range.
-  std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
-  void Clear() { ranges_.clear(); }
-  // Removes the ranges at the positions (each once, any order).
-  void DeletePositions(std::vector<int32_t> positions);
-  // The ranges follow a structural edit of their sheet: they move, grow or are cut with the cells;
-  // one whose cells all go (or that a moved range lands on) is removed.
-  void Arrange(const TStructuralEdit& edit);
-
- private:
-  std::vector<TXlsCellRange> ranges_;
 };
 
 }  // namespace workbook

@@ -4,23 +4,34 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
 
 TWbFormat TSheet::GetVisibleFormat(IFormulaWorkbook* workbook, int32_t /*sheetIndex*/,
-                                   const TWbFormat& baseFormat, int32_t row, int32_t col, bool /*withTables*/,
+                                   const TWbFormat& baseFormat, int32_t row, int32_t col, bool withTables,
                                    TConditionalFormatRuleResult* result, double today) {
-  // A table style would come first here (with withTables and a table covering the cell), the
-  // conditional formats then applying over it; this sheet keeps no tables.
   if (result) result->Clear();
+  // With withTables, the style of a table covering the cell first; the conditional formats over it.
+  TWbFormat tableFormat = TWbFormat::CreateEmpty();
+  if (withTables && Globals) {
+    for (const TTableStyleTarget& table : Tables) {
+      if (!table.Range.Contains(row, col)) continue;
+      tableFormat = GetTableStyleFormat(table, row, col, baseFormat, Globals->Styles.TableStyles,
+                                        Globals->Styles.Dxfs, Globals->GetCellFormat(0).Font.Color);
+      break;
+    }
+  }
   TConditionalFormatApplyContext context;
   context.Workbook = workbook;
   context.Cells = &Cells;
   context.Dxfs = Globals ? &Globals->Styles.Dxfs : nullptr;
   context.Colors = Globals ? &Globals->Styles : nullptr;
   context.Today = today;
-  return ConditionalFormatEvaluator.ApplyToFormat(ConditionalFormats, context, baseFormat, row, col, result);
+  const TWbFormat conditional = ConditionalFormatEvaluator.ApplyToFormat(
+      ConditionalFormats, context, tableFormat.HasValue() ? tableFormat : baseFormat, row, col, result);
+  return conditional.HasValue() ? conditional : tableFormat;
 }
 
 TConditionalFormatContext TXlsFile::ConditionalFormatContext() const {

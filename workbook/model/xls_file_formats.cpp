@@ -334,42 +334,15 @@ TXlsCellRange TXlsFile::GetCellMergedBounds(int32_t row, int32_t col) const {
   return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
 }
 
-namespace {
-
-bool Intersects(const TXlsCellRange& a, int32_t t, int32_t l, int32_t b, int32_t r) {
-  return a.Top <= b && a.Bottom >= t && a.Left <= r && a.Right >= l;
-}
-
-}  // namespace
-
 void TXlsFile::MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   TSheet& sheet = Active();
   CheckRow(row1);
   CheckCol(col1);
   CheckRow(row2);
   CheckCol(col2);
-  int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
-  int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
-  TMergedCellList& list = sheet.MergedCells;
-  std::vector<int32_t> absorbed;
-  // Ranges the new one touches are absorbed, growing it, until a pass grows nothing.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const TXlsCellRange& m = list.Item(i);
-      if (!Intersects(m, t, l, b, r)) continue;
-      if (std::find(absorbed.begin(), absorbed.end(), i) == absorbed.end()) absorbed.push_back(i);
-      if (m.Top < t || m.Left < l || m.Bottom > b || m.Right > r) {
-        t = std::min(t, m.Top);
-        l = std::min(l, m.Left);
-        b = std::max(b, m.Bottom);
-        r = std::max(r, m.Right);
-        grew = true;
-      }
-    }
-  }
-  list.Add(TXlsCellRange::Create(t, l, b, r));
-  list.DeletePositions(absorbed);
+  const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
+  const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
+  sheet.MergedCells.MergeCells(t, l, b, r, true);
 }
 
 void TXlsFile::UnmergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
@@ -380,13 +353,7 @@ void TXlsFile::UnmergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t co
   CheckCol(col2);
   const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
   const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
-  TMergedCellList& list = sheet.MergedCells;
-  std::vector<int32_t> found;
-  for (int32_t i = list.Count() - 1; i >= 0; --i) {
-    const TXlsCellRange& m = list.Item(i);
-    if (m.Top == t && m.Left == l && m.Bottom == b && m.Right == r) found.push_back(i);
-  }
-  list.DeletePositions(found);
+  sheet.MergedCells.UnMergeCells(t, l, b, r);
 }
 
 void TXlsFile::UnmergeCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool insideOnly) {
@@ -397,15 +364,7 @@ void TXlsFile::UnmergeCellsInRange(int32_t row1, int32_t col1, int32_t row2, int
   CheckCol(col2);
   const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
   const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
-  TMergedCellList& list = sheet.MergedCells;
-  std::vector<int32_t> found;
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const TXlsCellRange& m = list.Item(i);
-    const bool take =
-        insideOnly ? (m.Top >= t && m.Bottom <= b && m.Left >= l && m.Right <= r) : Intersects(m, t, l, b, r);
-    if (take) found.push_back(i);
-  }
-  list.DeletePositions(found);
+  sheet.MergedCells.UnMergeAllInRange(t, l, b, r, insideOnly);
 }
 
 int32_t TXlsFile::GetCellMergedListCount() const { return Active().MergedCells.Count(); }

@@ -229,7 +229,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
     info.Options = c.Options;
     sheet.Columns.AddColInfo(info);
   }
-  for (const TXlsCellRange& r : x.MergedCells) sheet.MergedCells.Add(r);
+  for (const TXlsCellRange& r : x.MergedCells) sheet.MergedCells.AddChecked(r);
   for (const TXlsxPageBreak& b : x.RowBreaks) sg.HPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
   for (const TXlsxPageBreak& b : x.ColBreaks) sg.VPageBreaks.AppendBreak(b.Id, b.Min, b.Max, false);
 

@@ -339,8 +339,12 @@ void TConditionalFormatDXFList::FixPriorities() {
   for (auto& f : items_)
     for (auto& r : f.Rules) rules.push_back(&r);
   std::stable_sort(rules.begin(), rules.end(), [](auto* a, auto* b) { return a->Priority < b->Priority; });
-  int32_t p = 0;
-  for (auto* r : rules) r->Priority = ++p;
+  // The first at least 1; each following one above the one before it (gaps are kept).
+  int32_t previous = 0;
+  for (auto* r : rules) {
+    if (r->Priority <= previous) r->Priority = previous + 1;
+    previous = r->Priority;
+  }
   indexDirty_ = true;
 }
 

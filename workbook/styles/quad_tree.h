@@ -9,16 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
-
-struct TExcelRange {
-  int32_t FirstRow = 0, FirstCol = 0, LastRow = 0, LastCol = 0;
-  bool Contains(int32_t row, int32_t col) const {
-    return row >= FirstRow && row <= LastRow && col >= FirstCol && col <= LastCol;
-  }
-};
 
 template <class T>
 class TQuadTreeNode {
@@ -85,6 +79,27 @@ class TQuadTreeNode {
         region.FirstCol = midCol + 1;
       n = n->children_[Quadrant(top, left)].get();
     }
+  }
+
+  // Calls callback(entry) for every entry that meets the block (insideOnly false) or lies wholly
+  // inside it: a node's straddling entries, then its bucket, then its quadrants top-left, top-right,
+  // bottom-left, bottom-right.
+  template <class F>
+  void Search(const TExcelRange& q, bool insideOnly, F& callback) const {
+    if (q.LastRow < bounds_.FirstRow || bounds_.LastRow < q.FirstRow || q.LastCol < bounds_.FirstCol ||
+        bounds_.LastCol < q.FirstCol)
+      return;
+    for (T* e : straddlers_)
+      if (e->MatchesArea(q.FirstRow, q.FirstCol, q.LastRow, q.LastCol, insideOnly)) callback(e);
+    if (buffer_) {
+      for (int32_t i = 0; i < count_; ++i) {
+        T* e = (*buffer_)[static_cast<size_t>(i)];
+        if (e->MatchesArea(q.FirstRow, q.FirstCol, q.LastRow, q.LastCol, insideOnly)) callback(e);
+      }
+      return;
+    }
+    for (const auto& child : children_)
+      if (child) child->Search(q, insideOnly, callback);
   }
 
   const TExcelRange& Bounds() const { return bounds_; }
@@ -209,6 +224,14 @@ class TQuadTree {
     region = root_->Bounds();
     root_->Collect(row, col, entries, region);
     return true;
+  }
+
+  // Every entry meeting the block rows firstRow..lastRow by columns firstCol..lastCol (or lying inside
+  // it with insideOnly), in the nodes' visiting order. The callback must not change the tree.
+  template <class F>
+  void Search(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol, bool insideOnly,
+              F&& callback) const {
+    if (root_) root_->Search(TExcelRange(firstRow, firstCol, lastRow, lastCol), insideOnly, callback);
   }
 
   void Clear() { root_.reset(); }

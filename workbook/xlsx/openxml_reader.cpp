@@ -55,6 +55,12 @@ TBytes PlaceBytes(TBytes data, int32_t startOffset, int32_t extraRoom) {
   return out;
 }
 
+// Tested on every tag: the length first.
+inline bool IsAlternateContent(const std::u16string& localName) {
+  constexpr std::u16string_view kName = u"AlternateContent";
+  return localName.size() == kName.size() && std::u16string_view(localName) == kName;
+}
+
 bool IsSkippableTarget(const TRelationship& r) {
   return r.Target.empty() || r.Target == u"NULL" || r.IsExternal();
 }
@@ -335,7 +341,7 @@ bool TOpenXmlReader::XmlMove() { return xml_->Read(); }
 bool TOpenXmlReader::Read() {
   if (!xml_) return false;
   if (!XmlMove()) return false;
-  if (!xml_->IsEndElement() && xml_->LocalName() == u"AlternateContent") {
+  if (!xml_->IsEndElement() && IsAlternateContent(xml_->LocalName())) {
     if (alternateContentDepth_ > MaxAlternateContentDepth) RaiseInvalid();
     return EnterAlternateContent();
   }
@@ -388,7 +394,7 @@ bool TOpenXmlReader::SkipRestOfBlock() {
   // that their end tags do not end the outer block.
   int32_t nested = 0;
   while (true) {
-    const bool isBlock = xml_->LocalName() == u"AlternateContent";
+    const bool isBlock = IsAlternateContent(xml_->LocalName());
     if (isBlock && xml_->IsEndElement()) {
       if (nested == 0) break;
       --nested;
@@ -537,6 +543,7 @@ char16_t TOpenXmlReader::GetLocalNameChar() const { return Xml().GetLocalNameCha
 // ---------------------------------------------------------------- element text
 
 std::u16string TOpenXmlReader::ReadElementText() { return Xml().ReadElementString(); }
+void TOpenXmlReader::ReadElementText(std::u16string& text) { Xml().ReadElementString(text); }
 
 int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
 
@@ -553,7 +560,7 @@ TCellValue TOpenXmlReader::ReadElementCellValue() {
 // ---------------------------------------------------------------- attributes
 
 std::u16string TOpenXmlReader::GetAttribute(std::u16string_view name) const {
-  return Xml().GetAttribute(name);
+  return std::u16string(AttributeView(name));
 }
 
 std::u16string TOpenXmlReader::GetAttributeNs(std::u16string_view name,
@@ -583,34 +590,34 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
 }
 
 bool TOpenXmlReader::GetAttributeBool(std::u16string_view name, bool defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : ParseXmlBoolean(t);
 }
 
 std::optional<bool> TOpenXmlReader::GetAttributeNullableBool(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   if (t.empty()) return std::nullopt;
   return ParseXmlBoolean(t);
 }
 
 double TOpenXmlReader::GetAttributeDouble(std::u16string_view name, double defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToDoubleCulture(t, 0);
 }
 
 int32_t TOpenXmlReader::GetAttributeInt(std::u16string_view name, int32_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToIntCulture(t, 0);
 }
 
 std::optional<int32_t> TOpenXmlReader::GetAttributeNullableInt(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   if (t.empty()) return std::nullopt;
   return StrToIntCulture(t, 0);
 }
 
 int64_t TOpenXmlReader::GetAttributeInt64(std::u16string_view name, int64_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   return t.empty() ? defaultValue : StrToInt64Culture(t, 0);
 }
 

@@ -130,15 +130,25 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::u16string GetRawName() const;
   std::u16string GetNamespaceUri() const;
   char16_t GetLocalNameChar() const;
+  // The names of the current tag without a copy, valid until the reader moves.
+  const std::u16string& LocalName() const { return Xml().LocalName(); }
+  const std::u16string& RawName() const { return Xml().RawName(); }
 
   // ---- Element text.
   std::u16string ReadElementText();
+  // The same into text (replacing what it held): one buffer serves many elements.
+  void ReadElementText(std::u16string& text);
   int32_t ReadElementInt();
   double ReadElementDouble();
   TCellValue ReadElementCellValue();
 
   // ---- Attributes of the current element.
   std::u16string GetAttribute(std::u16string_view name) const;
+  // GetAttribute's value without a copy (empty when missing), valid until the reader moves.
+  std::u16string_view AttributeView(std::u16string_view name) const {
+    const std::u16string* value = Xml().FindAttribute(name);
+    return value ? std::u16string_view(*value) : std::u16string_view();
+  }
   std::u16string GetAttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const;
   std::u16string GetRelAttribute(std::u16string_view name) const;
   bool HasAttribute(std::u16string_view name) const { return !GetAttribute(name).empty(); }

@@ -1,5 +1,6 @@
 #include "workbook/xlsx/xlsx_cell_reader.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "workbook/cells/cell_list.h"
@@ -7,6 +8,7 @@
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/rich_string.h"
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -43,6 +45,21 @@ bool ParseInt64(std::u16string_view text, int64_t& value) {
   return true;
 }
 
+// The settings the general number-text reader uses for cell values leave plain decimal numbers as
+// they are: a decimal point, and no thousands separator or currency text made of their characters.
+bool PlainNumbersReadDirectly() {
+  static const bool direct = [] {
+    const rtl::TFormatSettings& fs = GetInvariantFormatSettings().Format();
+    const std::u16string_view plain = u"0123456789+-.eE";
+    if (fs.DecimalSeparator != u'.' || plain.find(fs.ThousandSeparator) != std::u16string_view::npos)
+      return false;
+    for (char16_t c : fs.CurrencyString)
+      if (plain.find(c) != std::u16string_view::npos) return false;
+    return true;
+  }();
+  return direct;
+}
+
 // Whole twips from points, halves to even, within the row-height limits.
 int32_t PointsToRowTwips(double points) {
   double twips = std::nearbyint(points * 20.0);
@@ -54,10 +71,12 @@ int32_t PointsToRowTwips(double points) {
 }  // namespace
 
 void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts) {
+  static const std::vector<TRTFRun> kNoRuns;
   reader.SelectSharedStringsPart();
+  TSharedStringBuffers item;
   while (reader.Read()) {
     if (reader.IsEndElement()) continue;
-    if (reader.GetLocalName() != u"sst") {
+    if (reader.LocalName() != u"sst") {
       reader.ReadOuterXml();
       continue;
     }
@@ -69,15 +88,55 @@ void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts)
     if (!reader.Read()) break;
     while (!reader.AtEndOf(raw)) {
       if (reader.Eof()) RaiseXlsAdapterError(4);
-      if (reader.GetLocalName() == u"si") {
-        std::unique_ptr<TxSSTRecord> item = ReadSharedStringRecord(reader);
+      if (reader.LocalName() == u"si") {
+        ReadSharedStringItem(reader, item);
         // Without the workbook's fonts the runs cannot be kept: the text still is.
-        sst.AddFromXlsx(fonts, item->Text, fonts ? item->Runs : std::vector<TRTFRun>());
+        sst.AddFromXlsx(fonts, item.Text, fonts ? item.Runs : kNoRuns);
       } else {
         reader.ReadOuterXml();
       }
     }
   }
+}
+
+bool ParseXlsxNumber(std::u16string_view text, double& value) {
+  // [+-] digits [. digits] [(e|E) [+-] digits], at least one digit before the exponent.
+  char ascii[64];
+  const size_t n = text.size();
+  if (n == 0 || n >= sizeof ascii || !PlainNumbersReadDirectly())
+    return TryParseNumberText(text, false, value);
+  size_t i = 0, out = 0;
+  if (text[0] == u'+' || text[0] == u'-') {
+    if (text[0] == u'-') ascii[out++] = '-';
+    ++i;
+  }
+  size_t digits = 0;
+  while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
+  if (i < n && text[i] == u'.') {
+    ascii[out++] = '.';
+    ++i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
+  }
+  bool plain = digits > 0;
+  if (plain && i < n && (text[i] == u'e' || text[i] == u'E')) {
+    ascii[out++] = 'e';
+    ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ascii[out++] = static_cast<char>(text[i++]);
+    size_t exponent = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9')
+      ascii[out++] = static_cast<char>(text[i++]), ++exponent;
+    plain = exponent > 0;
+  }
+  if (plain && i == n) {
+    double v;
+    const std::from_chars_result r = std::from_chars(ascii, ascii + out, v);
+    // Out of range (overflow, or underflow to zero) goes the general way, which decides those.
+    if (r.ec == std::errc() && r.ptr == ascii + out && std::isfinite(v)) {
+      value = v;
+      return true;
+    }
+  }
+  return TryParseNumberText(text, false, value);
 }
 
 int32_t XlsxColumnFromReference(std::u16string_view reference) {
@@ -109,7 +168,7 @@ void TXlsxSheetDataReader::ReadSheetData() {
   if (!reader_.Read()) return;
   while (!reader_.AtEndOf(raw)) {
     if (reader_.Eof()) RaiseXlsAdapterError(4);
-    if (reader_.GetLocalName() == u"row")
+    if (reader_.LocalName() == u"row")
       ReadSheetRow();
     else
       reader_.ReadOuterXml();
@@ -119,7 +178,7 @@ void TXlsxSheetDataReader::ReadSheetData() {
 void TXlsxSheetDataReader::ReadSheetRow() {
   // Rows outside the sheet would make the store grow up to them: refused.
   int64_t r = static_cast<int64_t>(lastRow_) + 2;
-  const std::u16string rText = reader_.GetAttribute(u"r");
+  const std::u16string_view rText = reader_.AttributeView(u"r");
   if (!rText.empty() && !ParseInt64(rText, r)) RaiseXlsAdapterError(4);
   if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(4);
   const int32_t row = static_cast<int32_t>(r - 1);
@@ -127,14 +186,14 @@ void TXlsxSheetDataReader::ReadSheetRow() {
 
   const int32_t s = reader_.GetAttributeInt(u"s", 0);
   const bool customFormat = reader_.GetAttributeBool(u"customFormat", false);
-  const std::u16string ht = reader_.GetAttribute(u"ht");
+  const bool hasHeight = !reader_.AttributeView(u"ht").empty();
   const bool customHeight = reader_.GetAttributeBool(u"customHeight", false);
   const bool collapsed = reader_.GetAttributeBool(u"collapsed", false);
   const bool hidden = reader_.GetAttributeBool(u"hidden", false);
   const int32_t outlineLevel = reader_.GetAttributeInt(u"outlineLevel", 0);
 
   int32_t height = DefaultRowHeight;
-  if (!ht.empty()) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
+  if (hasHeight) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
   auto* rowRecord = new TRowRecord(height, !customHeight);
   uint8_t flags = static_cast<uint8_t>(outlineLevel & 7);
   if (collapsed) flags |= 0x10;
@@ -150,10 +209,10 @@ void TXlsxSheetDataReader::ReadSheetRow() {
     reader_.Read();
     return;
   }
-  const std::u16string raw = reader_.GetRawName();
+  rowRaw_.assign(reader_.RawName());
   if (!reader_.Read()) return;
   int32_t col = -1;
-  while (!reader_.AtEndOf(raw)) {
+  while (!reader_.AtEndOf(rowRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(4);
     if (reader_.GetLocalNameChar() == u'c')
       ReadCell(row, col);
@@ -163,7 +222,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
 }
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
-  const std::u16string ref = reader_.GetAttribute(u"r");
+  const std::u16string_view ref = reader_.AttributeView(u"r");
   int32_t c = ref.empty() ? -1 : XlsxColumnFromReference(ref);
   if (c < 0) c = col + 1;
   if (c >= XlsxMaxColumns) RaiseXlsAdapterError(4);
@@ -171,27 +230,29 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   // A format past the workbook's list falls back to the default one instead of a later crash.
   int32_t xf = reader_.GetAttributeInt(u"s", 0);
   if (xf < 0 || xf > 65535 || (xfCount_ > 0 && xf >= xfCount_)) xf = 0;
-  const std::u16string t = reader_.GetAttribute(u"t");
+  const TCellType type = CellTypeOf(reader_.AttributeView(u"t"));
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();
     cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, nullptr, &sst_);
     return;
   }
-  const std::u16string raw = reader_.GetRawName();
+  cellRaw_.assign(reader_.RawName());
   if (!reader_.Read()) RaiseXlsAdapterError(4);
 
-  std::u16string value;
+  std::u16string& value = value_;
+  value.clear();
+  inline_.Text.clear();
+  inline_.Runs.clear();
   bool hasValue = false;
   bool hasInline = false;
-  TRichString inlineText;
   bool hasFormula = false;
   TXlsxCellFormula formula;
-  while (!reader_.AtEndOf(raw)) {
+  while (!reader_.AtEndOf(cellRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(4);
-    const std::u16string local = reader_.GetLocalName();
+    const std::u16string& local = reader_.LocalName();
     if (local == u"v") {
-      value = reader_.ReadElementText();
+      reader_.ReadElementText(value);
       hasValue = true;
     } else if (local == u"f") {
       formula.Row = row;
@@ -205,7 +266,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
           (formula.Type == u"shared" && formula.SharedIndex >= 0))
         hasFormula = true;
     } else if (local == u"is") {
-      inlineText = ReadSharedStringRichString(reader_);
+      ReadSharedStringItem(reader_, inline_);
       hasInline = true;
     } else {
       reader_.ReadOuterXml();
@@ -213,41 +274,45 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   }
   if (hasFormula) Formulas.push_back(std::move(formula));
 
-  if (hasInline && !fonts_) inlineText = TRichString::Create(inlineText.Text());
   TCell cell;
-  if (t == u"inlineStr") {
-    cell = TCell::Create(col, xf, sst_.AddString(inlineText, fonts_));
-  } else if (hasInline && !hasValue) {
-    cell = TCell::Create(col, xf, sst_.AddString(inlineText, fonts_));
+  if (type == TCellType::InlineString || (hasInline && !hasValue)) {
+    // Without the workbook's fonts the runs cannot be kept: the text still is.
+    static const std::vector<TRTFRun> kNoRuns;
+    cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, inline_.Text, fonts_ ? inline_.Runs : kNoRuns));
   } else if (!hasValue || value.empty()) {
     // A formula without a cached value shows nothing until it is calculated.
     cell = TCell::CreateBlank(col, xf);
-  } else if (t.empty() || t == u"n") {
+  } else if (type == TCellType::Number || type == TCellType::Other) {
     double v;
-    if (TryParseNumberText(value, false, v))
+    if (ParseXlsxNumber(value, v))
       cell = TCell::CreateNumber(col, xf, v);
     else  // kept as text rather than failing the workbook over one cell
       cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
-  } else if (t == u"s") {
+  } else if (type == TCellType::SharedString) {
     int64_t index;
     if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(4);
     cell = TCell::Create(col, xf, sst_.GetEntry(index));
-  } else if (t == u"b") {
+  } else if (type == TCellType::Boolean) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
-  } else if (t == u"e") {
+  } else if (type == TCellType::Error) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(ErrorCodeOfText(value)));
-  } else if (t == u"d") {
+  } else if (type == TCellType::Date) {
     cell = TCell::CreateNumber(col, xf, WbDateTime::XmlTextToSerial(value, dates1904_));
-  } else if (t == u"str") {
+  } else {  // a formula's text result
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
-  } else {
-    double v;
-    if (TryParseNumberText(value, false, v))
-      cell = TCell::CreateNumber(col, xf, v);
-    else
-      cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   }
   cells_.AddCellWithSST(cell, row, multiCellRange_, nullptr, &sst_);
+}
+
+TXlsxSheetDataReader::TCellType TXlsxSheetDataReader::CellTypeOf(std::u16string_view t) {
+  if (t.empty() || t == u"n") return TCellType::Number;
+  if (t == u"s") return TCellType::SharedString;
+  if (t == u"inlineStr") return TCellType::InlineString;
+  if (t == u"b") return TCellType::Boolean;
+  if (t == u"e") return TCellType::Error;
+  if (t == u"d") return TCellType::Date;
+  if (t == u"str") return TCellType::FormulaString;
+  return TCellType::Other;
 }
 
 }  // namespace workbook

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "workbook/xlsx/xlsx_font_reader.h"
+
 namespace workbook {
 
 class TOpenXmlReader;
 class TCellList;
 class TSST;
-class IWorkbookFonts;
 
 // The highest 1-based row and column a cell reference may name.
 inline constexpr int32_t XlsxMaxRows = 1048576;
@@ -38,6 +39,10 @@ struct TXlsxCellFormula {
 // no valid column (no letters, more than four, or past the last column).
 int32_t XlsxColumnFromReference(std::u16string_view reference);
 
+// A cell's number text as the general number-text reader (invariant settings) reads it; the plain
+// decimal forms the writers use are read directly, with the same result.
+bool ParseXlsxNumber(std::u16string_view text, double& value);
+
 // Reads the rows of one sheetData element into a cell store.
 class TXlsxSheetDataReader {
  public:
@@ -56,6 +61,18 @@ class TXlsxSheetDataReader {
   int32_t LastRow() const { return lastRow_; }
 
  private:
+  // The cell's "t" attribute.
+  enum class TCellType : uint8_t {
+    Number,
+    SharedString,
+    InlineString,
+    Boolean,
+    Error,
+    Date,
+    FormulaString,
+    Other
+  };
+  static TCellType CellTypeOf(std::u16string_view t);
   void ReadCell(int32_t row, int32_t& col);
 
   TOpenXmlReader& reader_;
@@ -66,6 +83,9 @@ class TXlsxSheetDataReader {
   int32_t xfCount_;
   int32_t lastRow_ = -1;
   bool multiCellRange_ = false;
+  // Buffers kept from cell to cell, so that reading a cell allocates nothing.
+  std::u16string rowRaw_, cellRaw_, value_;
+  TSharedStringBuffers inline_;
 };
 
 }  // namespace workbook

@@ -120,7 +120,8 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
 }
 
 namespace {
-void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, TxSSTRecord& record) {
+// A run's text is appended to text (piece is scratch).
+void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, std::u16string& text, std::u16string& piece) {
   const std::u16string raw = reader.GetRawName();
   if (reader.IsEmptyElement()) {
     reader.Read();
@@ -128,9 +129,10 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, TxSSTRecord& rec
   }
   if (!reader.Read()) return;
   while (!reader.AtEndOf(raw)) {
-    const std::u16string local = reader.GetLocalName();
+    const std::u16string& local = reader.LocalName();
     if (local == u"t") {
-      record.Text += reader.ReadElementText();
+      reader.ReadElementText(piece);
+      text += piece;
     } else if (local == u"rPr") {
       run.Font = TWbFont::CreateDefault();
       TWbApplyFont apply = TWbApplyFont::CreateNull();
@@ -142,24 +144,25 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, TxSSTRecord& rec
 }
 }  // namespace
 
-std::unique_ptr<TxSSTRecord> ReadSharedStringRecord(TOpenXmlReader& reader) {
-  auto record = std::make_unique<TxSSTRecord>();
-  const std::u16string raw = reader.GetRawName();
+void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
+  item.Text.clear();
+  item.Runs.clear();
+  item.Raw.assign(reader.RawName());
   if (reader.IsEmptyElement()) {
     reader.Read();
-    return record;
+    return;
   }
-  if (!reader.Read()) return record;
-  std::vector<TRTFRun> runs;
-  while (!reader.AtEndOf(raw)) {
+  if (!reader.Read()) return;
+  while (!reader.AtEndOf(item.Raw)) {
     switch (reader.GetLocalNameChar()) {
       case u't':
-        record->Text += reader.ReadElementText();
+        reader.ReadElementText(item.Piece);
+        item.Text += item.Piece;
         break;
       case u'r': {
-        TRichTextRun run{static_cast<int32_t>(record->Text.size()), TWbFont::CreateEmpty()};
-        ReadRichTextRun(reader, run, *record);
-        if (run.Font.HasValue()) runs.push_back(TRTFRun::Create(run.FirstChar, run.Font));
+        TRichTextRun run{static_cast<int32_t>(item.Text.size()), TWbFont::CreateEmpty()};
+        ReadRichTextRun(reader, run, item.Text, item.Piece);
+        if (run.Font.HasValue()) item.Runs.push_back(TRTFRun::Create(run.FirstChar, run.Font));
         break;
       }
       default:
@@ -167,8 +170,16 @@ std::unique_ptr<TxSSTRecord> ReadSharedStringRecord(TOpenXmlReader& reader) {
         break;
     }
   }
-  while (!runs.empty() && runs.back().FirstChar >= static_cast<int32_t>(record->Text.size())) runs.pop_back();
-  record->Runs = std::move(runs);
+  while (!item.Runs.empty() && item.Runs.back().FirstChar >= static_cast<int32_t>(item.Text.size()))
+    item.Runs.pop_back();
+}
+
+std::unique_ptr<TxSSTRecord> ReadSharedStringRecord(TOpenXmlReader& reader) {
+  auto record = std::make_unique<TxSSTRecord>();
+  TSharedStringBuffers item;
+  ReadSharedStringItem(reader, item);
+  record->Text = std::move(item.Text);
+  record->Runs = std::move(item.Runs);
   return record;
 }
 

@@ -58,6 +58,15 @@ inline void ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, TWbApplyFont* ap
 
 // The shared-string item (or inline string, or comment text) the reader stands on; moves past it.
 std::unique_ptr<TxSSTRecord> ReadSharedStringRecord(TOpenXmlReader& reader);
+
+// An item read into buffers that the caller keeps from item to item (Raw and Piece are scratch).
+struct TSharedStringBuffers {
+  std::u16string Text;
+  std::vector<TRTFRun> Runs;
+  std::u16string Raw, Piece;
+};
+// ReadSharedStringRecord into the buffers, replacing what Text and Runs held.
+void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item);
 TRichString ReadSharedStringRichString(TOpenXmlReader& reader);
 
 }  // namespace workbook

@@ -1,6 +1,6 @@
 // The overlap rule of merged ranges: a range that overlaps one kept before it is dropped, whatever
 // the number of ranges, their widths or their order, checked against a plain pairwise comparison.
-#include "workbook/biff8/disjoint_ranges.h"
+#include "workbook/model/disjoint_ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -51,6 +51,13 @@ TEST(MemOle2, RowAndColumnLimits) {
   EXPECT_EQ(XlsError([&] { m.WriteRow(-1); }), 49);
   EXPECT_EQ(XlsError([&] { m.WriteCol(256); }), 50);
   EXPECT_EQ(XlsError([&] { m.WriteColByte(256); }), 50);
+  // The message names the 1-based row or column.
+  try {
+    m.WriteRow(65536);
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.Message(),
+              u"Too many rows (65537): The maximum number of rows supported by this file format is 65536.");
+  }
   EXPECT_EQ(m.Size(), 0);  // nothing written by a refused value
 }
 

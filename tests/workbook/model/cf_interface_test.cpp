@@ -11,6 +11,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/dxf_record.h"
+#include "workbook/styles/table_styles.h"
 
 namespace workbook {
 namespace {
@@ -433,6 +434,103 @@ TEST(ConditionalFormatApply, LibreOfficeFile) {
   EXPECT_TRUE(xls.GetCellConditionalFormat(base, 15, 4, false).HasValue());
   EXPECT_TRUE(xls.GetCellConditionalFormat(base, 15, 5, false).IsNull());
   EXPECT_NE(MessageOf([&] { xls.GetCellConditionalFormat(base, 0, 1, false); }), "no error");
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A custom table style over A10:C14 (header row 10): bold header, a yellow first row stripe; a
+// conditional format making the font red over the whole column A.
+TEST(ConditionalFormatApply, TableStyleFirstThenConditionalFormats) {
+  TXlsFile xls;
+  OpenCf(xls);
+  FillSheet(xls);
+  TSheet& sheet = xls.GetSheet(1);
+  TWorkbookStyles& styles = sheet.Globals->Styles;
+  auto addDxf = [&](const std::function<void(TDXFRecord&)>& fill) {
+    TDXFRecord* d = TDXFRecord::CreateEmpty();
+    fill(*d);
+    styles.Dxfs.Add(d);
+    return styles.Dxfs.Count() - 1;
+  };
+  const int32_t boldDxf = addDxf([](TDXFRecord& d) {
+    d.Font = TWbFont::Create(u".", 0, TExcelColor::Automatic(), TWbFontStyle::Bold, TWbUnderline::None, 0, 0,
+                             TFontScheme::None);
+    d.FontFlags = TWbApplyFont::Create();
+    d.FontFlags.StyleMask = 3;
+  });
+  const int32_t stripeDxf = addDxf([](TDXFRecord& d) {
+    TWbFillPattern f = TWbFillPattern::Create();
+    f.Pattern = 2;
+    f.FgColor = TExcelColor::FromArgb(0xFFFFFF00);
+    TWbApplyFillPattern flags;
+    flags.Pattern = flags.FgColor = true;
+    d.SetFill(f, flags);
+  });
+  auto style = std::make_unique<TXlsxTableStyleRecord>(u"MyStyle", false, true);
+  style->SetElement(1, 1, boldDxf);
+  style->SetElement(5, 1, stripeDxf);
+  styles.TableStyles.Add(std::move(style));
+  TTableStyleTarget table;
+  table.Range = TExcelRange{9, 0, 13, 2};
+  table.StyleName = u"mystyle";  // names match without regard to case
+  sheet.Tables.push_back(table);
+
+  const TWbFormat base = xls.GetDefaultFormat();
+  // The header: bold with the table style, nothing without it.
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 10, 2, true).Font.Style & TWbFontStyle::Bold);
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 10, 2, false).IsNull());
+  // Data rows alternate: the first one striped, the second one not.
+  EXPECT_EQ(xls.GetCellConditionalFormat(base, 11, 2, true).FillPattern.Pattern, 2);
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 12, 2, true).IsNull());
+  // A cell with a fill of its own keeps it: nothing of the style applies there.
+  TWbFormat filled = base.DeepCopy();
+  filled.FillPattern.Pattern = 3;
+  EXPECT_TRUE(xls.GetCellConditionalFormat(filled, 11, 2, true).IsNull());
+  // Outside the table nothing.
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 15, 2, true).IsNull());
+
+  auto red = std::make_shared<TConditionalContainsBlanksRule>(1, false);
+  red->GetFormatDef()->ApplyFontColor = true;
+  red->GetFormatDef()->FontColor = TExcelColor::FromArgb(0xFFFF0000);
+  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 1, 30, 1)}, {red}, false));
+  const TWbFormat both = xls.GetCellConditionalFormat(base, 10, 1, true);
+  EXPECT_TRUE(both.Font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(both.Font.Color, TExcelColor::FromArgb(0xFFFF0000));
+  EXPECT_FALSE(xls.GetCellConditionalFormat(base, 10, 1, false).Font.Style & TWbFontStyle::Bold);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The xlsx twin of cf.xls also carries its colour scale (F), data bar (G) and icon set (H).
+TEST(ConditionalFormatApply, LibreOfficeXlsxScalesBarsAndIcons) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xlsx");
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetConditionalFormatCount(), 8);
+  for (int32_t r = 1; r <= 20; ++r)
+    for (int32_t c = 6; c <= 8; ++c) xls.SetCellValue(r, c, TCellValue(static_cast<double>(r)));
+  const TWbFormat base = xls.GetDefaultFormat();
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 3, 1, false).Font.Style & TWbFontStyle::Bold);
+  const TUIColor low = xls.GetCellConditionalFormat(base, 1, 6, false).FillPattern.FgColor.ToColor(nullptr);
+  EXPECT_EQ(low.ToArgb() & 0xFFFFFF, 0xF8696Bu);  // the minimum takes the first colour
+  TConditionalFormatRuleResult extra;
+  xls.GetCellConditionalFormat(base, 20, 7, false, &extra);
+  EXPECT_TRUE(extra.HasDataBar);
+  EXPECT_DOUBLE_EQ(extra.DataBarLength, 90);  // the maximum: the longest bar
+  xls.GetCellConditionalFormat(base, 20, 8, false, &extra);
+  EXPECT_TRUE(extra.HasIcon);
+  EXPECT_EQ(extra.IconSet, TCondFmtIconSet::Arrows3);
+  EXPECT_EQ(extra.IconIndex, 2);
+  xls.GetCellConditionalFormat(base, 1, 8, false, &extra);
+  EXPECT_EQ(extra.IconIndex, 0);
 }
 
 }  // namespace

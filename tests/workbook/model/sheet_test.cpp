@@ -155,9 +155,8 @@ TEST(Sheet, BrokenRecordsEndWithAnError) {
     int32_t id;
     Bytes data;
   } cases[] = {
-      {0x00E5, Words({5, 1, 1, 1, 1})},  // five ranges, data for one
-      {0x023E, Bytes(7, 0)},             // WINDOW2 of neither 10 nor 18 bytes
-      {0x007D, Bytes(3, 0)},             // short COLINFO
+      {0x023E, Bytes(7, 0)},  // WINDOW2 of neither 10 nor 18 bytes
+      {0x007D, Bytes(3, 0)},  // short COLINFO
   };
   for (const Case& c : cases) {
     TWorkbookGlobals g;
@@ -172,6 +171,15 @@ TEST(Sheet, BrokenRecordsEndWithAnError) {
   TScript s;
   s.Record(0x0055, Words({10}));  // no EOF
   EXPECT_EQ(XlsErrorOf([&] { Load(sheet, s); }), 4);
+  // A merged-range list longer than its record is refused alone: the sheet loads without it.
+  TWorkSheet merged(&g);
+  TScript m;
+  m.Record(0x00E5, Words({5, 1, 1, 1, 2}));  // five ranges, data for one
+  m.Record(0x00E5, Words({1, 3, 4, 1, 2}));
+  m.Record(0x000A, {});
+  EXPECT_EQ(XlsErrorOf([&] { Load(merged, m); }), -1);
+  ASSERT_EQ(merged.MergedCells.Count(), 1);
+  EXPECT_EQ(merged.MergedCells.Item(0), TXlsCellRange::Create(3, 1, 4, 2));
 }
 
 TEST(ColumnInfo, RangesWidthsAndActions) {

@@ -154,3 +154,30 @@ TEST(ConditionalFormatPublic, DefinitionsBecomeSharedDxfsAndComeBack) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The first lookup makes the sheet's priorities distinct, keeping gaps and the order of equal ones.
+TEST(ConditionalFormatPublic, PrioritiesMadeDistinct) {
+  const std::vector<std::vector<int32_t>> cases[] = {
+      {{0, 0, 0}, {1, 2, 3}}, {{2, 2, 5}, {2, 3, 5}}, {{0, 3, 3}, {1, 3, 4}}};
+  for (const auto& c : cases) {
+    TConditionalFormatDXFList list;
+    TConditionalFormatDXF f;
+    f.Ranges.push_back({0, 0, 0, 0});
+    for (int32_t p : c[0]) {
+      TConditionalFormatRuleDXF r;
+      r.Priority = p;
+      f.Rules.push_back(r);
+    }
+    list.Add(std::move(f));
+    list.FindRulesForCell(0, 0);
+    std::vector<int32_t> got;
+    for (const auto& r : list.GetItem(0).Rules) got.push_back(r.Priority);
+    EXPECT_EQ(got, c[1]);
+  }
+}
+
+}  // namespace
+}  // namespace workbook

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/cells/date_serial.h"
 
 namespace workbook {
 namespace {
@@ -105,6 +107,54 @@ TEST(XlsxCellReader, ColumnLetters) {
   EXPECT_EQ(XlsxColumnFromReference(u"XFE1"), -1);
   EXPECT_EQ(XlsxColumnFromReference(u"ABCDE1"), -1);
   EXPECT_EQ(XlsxColumnFromReference(u"12"), -1);
+}
+
+TEST(XlsxCellReader, CellsDoNotInheritTheTextOfTheCellBefore) {
+  // The reader reuses its buffers from cell to cell: a cell reads the same after another cell as on
+  // its own.
+  const char* cells[] = {
+      "<c r=\"B1\" t=\"inlineStr\"/>",
+      "<c r=\"B1\" t=\"inlineStr\"><v>7</v></c>",
+      "<c r=\"B1\"><f>A1</f></c>",
+      "<c r=\"B1\" t=\"inlineStr\"><is/></c>",
+      "<c r=\"B1\" t=\"inlineStr\"><is><t>y</t></is></c>",
+  };
+  for (const char* c : cells) {
+    SCOPED_TRACE(c);
+    const std::vector<std::string> alone = Cells(Book(std::string("<row r=\"1\">") + c + "</row>"));
+    std::vector<std::string> after = Cells(
+        Book(std::string("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>x</t></r></is>"
+                         "<v>5</v></c>") +
+             c + "</row>"));
+    ASSERT_FALSE(after.empty());
+    after.erase(after.begin());
+    EXPECT_EQ(after, alone);
+  }
+}
+
+TEST(XlsxCellReader, NumberTextsReadAsTheGeneralNumberReaderReadsThem) {
+  // Plain decimal texts take a direct road; every text must give what the general reader gives.
+  // clang-format off
+  const char16_t* texts[] = {
+      u"0", u"-0", u"+5", u"42", u"0.25", u"-0.5", u"1.5E-3", u"1.5e+3", u"2E5", u".5", u"5.", u"-.5e+2",
+      u"0.1", u"0.3333333333333333", u"43831.00069444445", u"9007199254740993", u"1e308",
+      u"1.7976931348623157e308", u"1e309", u"-1e309", u"4.9e-324", u"2.2250738585072014e-308", u"1e-400",
+      u"00012", u"1,000", u"1,5", u" 1", u"1 ", u"0x10", u"1e", u"e5", u"--1", u"+-1", u"-", u".", u"1.2.3",
+      u"12abc", u"", u"NaN", u"inf", u"50%", u"(5)", u"$5", u"\x0661",
+      u"123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890",
+      u"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000123"};
+  // clang-format on
+  for (const char16_t* t : texts) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(t));
+    double direct = -1, general = -1;
+    const bool directOk = ParseXlsxNumber(t, direct);
+    const bool generalOk = TryParseNumberText(t, false, general);
+    EXPECT_EQ(directOk, generalOk);
+    if (directOk && generalOk) {
+      EXPECT_EQ(direct, general);
+      EXPECT_EQ(std::signbit(direct), std::signbit(general));
+    }
+  }
 }
 
 TEST(XlsxCellReader, SharedStringsKeepPartPositions) {

@@ -45,8 +45,9 @@ void TXmlReader::ClearAttributes() {
 }
 
 void TXmlReader::SetName(std::u16string_view raw) {
+  // Names of a part mostly differ in length or first letter: those are tested before the rest.
   auto same = [raw](const std::u16string& name) {
-    return name.size() == raw.size() &&
+    return name.size() == raw.size() && (raw.empty() || name[0] == raw[0]) &&
            std::memcmp(name.data(), raw.data(), raw.size() * sizeof(char16_t)) == 0;
   };
   if (same(names_[currentName_].Raw)) return;
@@ -218,7 +219,22 @@ std::u16string TXmlReader::LookupPrefix(std::u16string_view prefix) {
 }
 
 std::u16string TXmlReader::GetAttribute(std::u16string_view localName) {
-  return GetAttributeNs(localName, u"");
+  const std::u16string* value = FindAttribute(localName);
+  return value ? *value : std::u16string();
+}
+
+const std::u16string* TXmlReader::FindAttribute(std::u16string_view localName) const {
+  for (int32_t i = 0; i < attributeCount_; ++i) {
+    const TXmlAtt& a = attributes_[static_cast<size_t>(i)];
+    if (a.Name == localName) return &a.Value;
+  }
+  if (!overflow_.empty()) {
+    std::u16string key(u":");
+    key += localName;
+    auto it = overflowIndex_.find(key);
+    if (it != overflowIndex_.end()) return &overflow_[it->second].Value;
+  }
+  return nullptr;
 }
 
 std::u16string TXmlReader::GetAttributeNs(std::u16string_view localName, std::u16string_view namespaceUri) {
@@ -245,9 +261,15 @@ std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
 
 std::u16string TXmlReader::ReadElementString() {
   std::u16string text;
+  ReadElementString(text);
+  return text;
+}
+
+void TXmlReader::ReadElementString(std::u16string& text) {
+  text.clear();
   if (isEmptyElement_) {
     Read();
-    return text;
+    return;
   }
   while (true) {
     const TXmlTokenKind kind = tokens_.Next(TXmlTextMode::Decode, &text);
@@ -264,7 +286,7 @@ std::u16string TXmlReader::ReadElementString() {
         isEmptyElement_ = false;
         TakeTag(kind);
         Read();
-        return text;
+        return;
       default:  // a child element, a declaration or the end of the input
         tokens_.FailAtToken(kXmlInvalid);
     }
@@ -431,7 +453,6 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
                                                       std::u16string_view placeholder) {
   std::u16string out;
   const size_t base = openEnds_.size();
-  std::u16string uri;
   const TXmlTextMode mode = collect ? TXmlTextMode::Copy : TXmlTextMode::Skip;
   while (true) {
     const TXmlTokenKind kind = tokens_.Next(mode, &out);
@@ -464,40 +485,8 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
     }
     namespaces_.EnterElement();
     if (namespaces_.Level() > kMaxDepth) tokens_.FailAtToken(kXmlInvalid);
-    // Declarations first, so that every attribute of the tag resolves; values as written.
-    const size_t count = tokens_.AttributeCount();
-    for (size_t i = 0; i < count; ++i) {
-      const TXmlTokenizer::TAttribute a = tokens_.Attribute(i);
-      std::u16string_view prefix, local;
-      SplitName(a.Name, prefix, local);
-      if (prefix == u"xmlns")
-        namespaces_.AddNamespace(local, a.Value, true);
-      else if (local == u"xmlns")
-        namespaces_.AddNamespace(u"", a.Value, true);
-    }
-    if (collect) {
-      out += u'<';
-      out += tokens_.Name();
-      for (size_t i = 0; i < count; ++i) {
-        const TXmlTokenizer::TAttribute a = tokens_.Attribute(i);
-        std::u16string_view prefix, local;
-        SplitName(a.Name, prefix, local);
-        out += u' ';
-        out += a.Name;
-        out += u'=';
-        if (!prefix.empty() && prefix != u"xmlns" && local == localName &&
-            namespaces_.FindNamespace(prefix, uri) && uri == namespaceUri) {
-          ids.emplace_back(a.Value);
-          out += u'"';
-          out += placeholder;
-          out += IntToStrCulture(static_cast<int64_t>(ids.size()));
-          out += u'"';
-        } else {
-          AppendQuotedValue(out, a.Value);
-        }
-      }
-      out += kind == TXmlTokenKind::EmptyTag ? u"/>" : u">";
-    }
+    DeclareTagNamespaces();
+    if (collect) WriteTagReplacing(kind, ids, namespaceUri, localName, placeholder, out);
     if (kind == TXmlTokenKind::EmptyTag) {
       namespaces_.EndElement();
       if (openEnds_.size() <= base) {
@@ -508,6 +497,50 @@ std::u16string TXmlReader::ReadXmlReplacingAttributes(bool collect, std::vector<
       OpenElement(tokens_.Name());
     }
   }
+}
+
+// The namespace declarations of the tokenizer's tag, before any attribute of the tag is resolved;
+// values as written.
+void TXmlReader::DeclareTagNamespaces() {
+  const size_t count = tokens_.AttributeCount();
+  for (size_t i = 0; i < count; ++i) {
+    const TXmlTokenizer::TAttribute a = tokens_.Attribute(i);
+    std::u16string_view prefix, local;
+    SplitName(a.Name, prefix, local);
+    if (prefix == u"xmlns")
+      namespaces_.AddNamespace(local, a.Value, true);
+    else if (local == u"xmlns")
+      namespaces_.AddNamespace(u"", a.Value, true);
+  }
+}
+
+// Writes the tokenizer's start or empty-element tag with every (namespaceUri, localName) attribute
+// replaced by placeholder + running number (the old value added to ids).
+void TXmlReader::WriteTagReplacing(TXmlTokenKind kind, std::vector<std::u16string>& ids,
+                                   std::u16string_view namespaceUri, std::u16string_view localName,
+                                   std::u16string_view placeholder, std::u16string& out) {
+  std::u16string uri;
+  out += u'<';
+  out += tokens_.Name();
+  for (size_t i = 0; i < tokens_.AttributeCount(); ++i) {
+    const TXmlTokenizer::TAttribute a = tokens_.Attribute(i);
+    std::u16string_view prefix, local;
+    SplitName(a.Name, prefix, local);
+    out += u' ';
+    out += a.Name;
+    out += u'=';
+    if (!prefix.empty() && prefix != u"xmlns" && local == localName &&
+        namespaces_.FindNamespace(prefix, uri) && uri == namespaceUri) {
+      ids.emplace_back(a.Value);
+      out += u'"';
+      out += placeholder;
+      out += IntToStrCulture(static_cast<int64_t>(ids.size()));
+      out += u'"';
+    } else {
+      AppendQuotedValue(out, a.Value);
+    }
+  }
+  out += kind == TXmlTokenKind::EmptyTag ? u"/>" : u">";
 }
 
 void TXmlReader::ReadEndElement(std::u16string_view rawName) {

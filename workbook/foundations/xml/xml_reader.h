@@ -59,12 +59,18 @@ class TXmlReader {
   std::u16string LookupPrefix(std::u16string_view prefix);
 
   std::u16string GetAttribute(std::u16string_view localName);
+  // The decoded value of the attribute GetAttribute(localName) reads, nullptr when the tag lacks it;
+  // valid until the reader moves.
+  const std::u16string* FindAttribute(std::u16string_view localName) const;
   std::u16string GetAttributeNs(std::u16string_view localName, std::u16string_view namespaceUri);
   int32_t GetAttributeCount() const { return attributeCount_ + static_cast<int32_t>(overflow_.size()); }
   std::vector<TXmlAtt> GetAttributes() const;
 
   // The text of the current element; afterwards the reader stands on the tag after the element.
   std::u16string ReadElementString();
+  // The same into text (replacing what it held), so that a caller reading many elements reuses one
+  // buffer.
+  void ReadElementString(std::u16string& text);
   int32_t ReadElementInt();
   // The content as written; afterwards the reader stands on the element's end (IsEndElement).
   std::u16string ReadInnerXml();
@@ -96,6 +102,10 @@ class TXmlReader {
   std::u16string ScanContent(bool collect, std::set<std::u16string>& used, std::u16string* extraDeclarations);
   void EndScan();
   void FinishReplacing();
+  void DeclareTagNamespaces();
+  void WriteTagReplacing(TXmlTokenKind kind, std::vector<std::u16string>& ids,
+                         std::u16string_view namespaceUri, std::u16string_view localName,
+                         std::u16string_view placeholder, std::u16string& out);
   std::u16string ResolveAttributePrefix(const std::u16string& prefix);
 
   std::unique_ptr<TXmlStreamReader> input_;

@@ -318,89 +318,97 @@ void TXmlTokenizer::DecodeText(int32_t from, int32_t to, bool isText, bool cutBy
       ++i;
       if (i < to && c[i] == u'\n') ++i;
     } else if (ch == u'_') {
-      if (i + 6 < to && c[i + 1] == u'x' && IsHexDigit(c[i + 2]) && IsHexDigit(c[i + 3]) &&
-          IsHexDigit(c[i + 4]) && IsHexDigit(c[i + 5]) && c[i + 6] == u'_') {
-        out += static_cast<char16_t>((HexValue(c[i + 2]) << 12) | (HexValue(c[i + 3]) << 8) |
-                                     (HexValue(c[i + 4]) << 4) | HexValue(c[i + 5]));
-        i += 7;
-      } else {
-        out += u'_';  // "_x" and the digits read so far stay as written
-        ++i;
-      }
+      i = DecodeUnderscore(c, i, to, out);
     } else {
-      // Up to 11 characters of name, stopping at ';'.
-      const int32_t nameFrom = i + 1;
-      int32_t j = nameFrom;
-      const int32_t nameLimit = std::min(to, nameFrom + 11);
-      while (j < nameLimit && c[j] != u';') ++j;
-      std::u16string_view ref(c + nameFrom, static_cast<size_t>(j - nameFrom));
-      int32_t next = j + 1;
-      std::u16string stripped;
-      if (j == nameLimit) {  // no ';' within the name
-        if (j == to && j - nameFrom < 11 && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
-        bool closed = false;
-        if (j - nameFrom == 11 && ref[0] == u'#') {
-          // A character reference written with leading zeros (&#x000000041;): read on to its ';' and
-          // drop the zeros, so that it means its character.
-          while (j < to && c[j] != u';' && j - nameFrom <= kMaxReferenceLength) ++j;
-          if (j == to && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
-          if (j == to || c[j] != u';') throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
-          stripped.assign(c + nameFrom, static_cast<size_t>(j - nameFrom));
-          const size_t digits = (stripped[1] == u'x' || stripped[1] == u'X') ? 2 : 1;
-          size_t zeros = 0;
-          while (digits + zeros + 1 < stripped.size() && stripped[digits + zeros] == u'0') ++zeros;
-          stripped.erase(digits, zeros);
-          ref = stripped;
-          next = j + 1;
-          closed = true;
-        }
-        if (!closed) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));  // a reference must end with ';'
-      }
-      if (ref.size() >= 2 && ref[0] == u'#') {
-        std::u16string_view number = ref.substr(1);
-        int64_t value = 0;
-        bool ok;
-        if (number[0] == u'x' || number[0] == u'X') {
-          number = number.substr(1);
-          ok = !number.empty();
-          for (char16_t d : number) {
-            if (!IsHexDigit(d)) {
-              ok = false;
-              break;
-            }
-            value = value * 16 + HexValue(d);
-            if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
-          }
-        } else {
-          int32_t v = 0;
-          ok = TryParseInt(number, v);
-          value = v;
-          // Only decimal digits count here (the integer parser would also take "$" forms).
-          for (char16_t d : number)
-            if (d == u'$' || d == u'x' || d == u'X') ok = false;
-        }
-        if (!ok)
-          throw rtl::EConvertError("'" + Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
-        if (!IsXmlChar(value)) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
-        AppendCodePoint(out, static_cast<uint32_t>(value));
-      } else if (ref == u"amp") {
-        out += u'&';
-      } else if (ref == u"quot") {
-        out += u'"';
-      } else if (ref == u"lt") {
-        out += u'<';
-      } else if (ref == u"gt") {
-        out += u'>';
-      } else if (ref == u"apos") {
-        out += u'\'';
-      } else {
-        throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(i));
-      }
-      i = next;
+      i = DecodeReference(c, i, to, cutByEnd, out);
     }
     run = i;
   }
   out.append(c + run, static_cast<size_t>(to - run));
+}
+
+// The "_xHHHH_" escape at c[at] (an '_'), or the '_' alone; returns where decoding goes on.
+int32_t TXmlTokenizer::DecodeUnderscore(const char16_t* c, int32_t at, int32_t to, std::u16string& out) {
+  if (at + 6 < to && c[at + 1] == u'x' && IsHexDigit(c[at + 2]) && IsHexDigit(c[at + 3]) &&
+      IsHexDigit(c[at + 4]) && IsHexDigit(c[at + 5]) && c[at + 6] == u'_') {
+    out += static_cast<char16_t>((HexValue(c[at + 2]) << 12) | (HexValue(c[at + 3]) << 8) |
+                                 (HexValue(c[at + 4]) << 4) | HexValue(c[at + 5]));
+    return at + 7;
+  }
+  out += u'_';  // "_x" and the digits read so far stay as written
+  return at + 1;
+}
+
+// The reference at c[at] (an '&') within [at, to): up to 11 characters of name and its ';', or a
+// character reference padded with zeros past that. Returns where decoding goes on.
+int32_t TXmlTokenizer::DecodeReference(const char16_t* c, int32_t at, int32_t to, bool cutByEnd,
+                                       std::u16string& out) {
+  const int32_t nameFrom = at + 1;
+  int32_t j = nameFrom;
+  const int32_t nameLimit = std::min(to, nameFrom + 11);
+  while (j < nameLimit && c[j] != u';') ++j;
+  std::u16string_view ref(c + nameFrom, static_cast<size_t>(j - nameFrom));
+  std::u16string stripped;
+  if (j == nameLimit) {  // no ';' within the name
+    if (j == to && j - nameFrom < 11 && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
+    // Only a character reference written with leading zeros (&#x000000041;) may be longer: read on
+    // to its ';' and drop the zeros, so that it means its character. Anything else must end with ';'.
+    if (j - nameFrom != 11 || ref[0] != u'#') throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
+    while (j < to && c[j] != u';' && j - nameFrom <= kMaxReferenceLength) ++j;
+    if (j == to && cutByEnd) throw EXmlError(kXmlEndOfInput, in_.ByteOffsetOf(to));
+    if (j == to || c[j] != u';') throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
+    stripped.assign(c + nameFrom, static_cast<size_t>(j - nameFrom));
+    const size_t digits = (stripped[1] == u'x' || stripped[1] == u'X') ? 2 : 1;
+    size_t zeros = 0;
+    while (digits + zeros + 1 < stripped.size() && stripped[digits + zeros] == u'0') ++zeros;
+    stripped.erase(digits, zeros);
+    ref = stripped;
+  }
+  if (ref.size() >= 2 && ref[0] == u'#') {
+    AppendCharacterReference(ref, at, out);
+  } else if (ref == u"amp") {
+    out += u'&';
+  } else if (ref == u"quot") {
+    out += u'"';
+  } else if (ref == u"lt") {
+    out += u'<';
+  } else if (ref == u"gt") {
+    out += u'>';
+  } else if (ref == u"apos") {
+    out += u'\'';
+  } else {
+    throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
+  }
+  return j + 1;
+}
+
+// "#N" or "#xH" (ref, without '&' and ';'), the reference at buffer position at.
+void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at, std::u16string& out) {
+  std::u16string_view number = ref.substr(1);
+  int64_t value = 0;
+  bool ok;
+  if (number[0] == u'x' || number[0] == u'X') {
+    number = number.substr(1);
+    ok = !number.empty();
+    for (char16_t d : number) {
+      if (!IsHexDigit(d)) {
+        ok = false;
+        break;
+      }
+      value = value * 16 + HexValue(d);
+      if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
+    }
+  } else {
+    int32_t v = 0;
+    ok = TryParseInt(number, v);
+    value = v;
+    // Only decimal digits count here (the integer parser would also take "$" forms).
+    for (char16_t d : number)
+      if (d == u'$' || d == u'x' || d == u'X') ok = false;
+  }
+  if (!ok) throw rtl::EConvertError("'" + Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
+  if (!IsXmlChar(value)) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
+  AppendCodePoint(out, static_cast<uint32_t>(value));
 }
 
 }  // namespace workbook

@@ -128,6 +128,9 @@ class TXmlTokenizer {
   int32_t ScanDoctype(int32_t off);
   // Decodes chars [from, to) of the buffer; cutByEnd: the input ended right after them.
   void DecodeText(int32_t from, int32_t to, bool isText, bool cutByEnd, std::u16string& out);
+  int32_t DecodeUnderscore(const char16_t* c, int32_t at, int32_t to, std::u16string& out);
+  int32_t DecodeReference(const char16_t* c, int32_t at, int32_t to, bool cutByEnd, std::u16string& out);
+  void AppendCharacterReference(std::u16string_view ref, int32_t at, std::u16string& out);
 
   TXmlStreamReader& in_;
   TXmlTokenKind kind_ = TXmlTokenKind::End;

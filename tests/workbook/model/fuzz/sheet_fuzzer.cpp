@@ -42,5 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sheet.Cells.GetDataTableCells();
   } catch (const rtl::Exception&) {
   }
+  // The merged ranges read: looked up, merged into, edited and saved.
+  try {
+    TMergedCellList& merged = sheet.MergedCells;
+    for (int32_t i = 0; i < merged.Count() && i < 64; ++i) {
+      const TXlsCellRange r = merged.Item(i);
+      (void)merged.CellMergedBounds(r.Top, r.Left);
+    }
+    merged.MergeCells(1, 1, 3, 2, true);
+    merged.InsertAndCopyRange(TXlsCellRange::Create(2, 0, 2, 255), 4, 0, 2, 0, true);
+    merged.DeleteRange(TXlsCellRange::Create(0, 1, 1, 3), 1, 0);
+    merged.MoveRange(TXlsCellRange::Create(0, 0, 5, 5), 7, 7, nullptr);
+    struct TNullWriter : IRecordWriter {
+      void WriteHeader(int32_t, int32_t) override {}
+      void WriteBytes(const uint8_t*, size_t) override {}
+    } writer;
+    merged.SaveToStream(writer, TXlsCellRange::CreateNull());
+    (void)merged.CellMergedBounds(2, 2);
+  } catch (const rtl::Exception&) {
+  }
   return 0;
 }

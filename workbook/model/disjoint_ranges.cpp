@@ -1,4 +1,4 @@
-#include "workbook/biff8/disjoint_ranges.h"
+#include "workbook/model/disjoint_ranges.h"
 
 #include <algorithm>
 
