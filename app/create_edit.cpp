@@ -95,18 +95,6 @@ QPushButton* EditorButton(QWidget* parent, QLayout* layout, const char* name, co
   return b;
 }
 
-// Posts a pending edit of a design data set before it closes; a record that cannot be posted is
-// reported and dropped.
-void PostPendingEdit(cds::TDataSet* ds) {
-  if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return;
-  try {
-    ds->Post();
-  } catch (...) {
-    ds->Cancel();
-    ui::ShowException(std::current_exception());
-  }
-}
-
 }  // namespace
 
 QWidget* TTesselyn1::BuildDesignArea() {

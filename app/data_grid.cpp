@@ -22,6 +22,16 @@ QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_
 
 // ---- TDataSetModel ----
 
+void PostPendingEdit(cds::TDataSet* ds) {
+  if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return;
+  try {
+    ds->Post();
+  } catch (...) {
+    ds->Cancel();
+    ui::ShowException(std::current_exception());
+  }
+}
+
 bool DataSetReadOnly(const cds::TDataSet* ds) {
   const auto* table = dynamic_cast<const data::TTable*>(ds);
   return table && table->Connection() && table->Connection()->ReadOnly();

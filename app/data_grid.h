@@ -26,6 +26,10 @@ inline constexpr int kMemoInPlaceChars = 4000;
 // Whether a data set takes no changes (tables of files this program only reads).
 bool DataSetReadOnly(const cds::TDataSet* ds);
 
+// Posts a pending edit before its data set closes; a record that cannot be posted is reported and
+// dropped so the next file can open.
+void PostPendingEdit(cds::TDataSet* ds);
+
 // One row per visible record, one column per field. Rows are read when the grid first shows them, a
 // block at a time, and kept until the data set's records change, so a large table opens and posts
 // without reading every record; the record being edited is read live. Editing a cell puts its record

@@ -80,18 +80,6 @@ bool IsPictureKind(cds::TFieldType t) {
   return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
 }
 
-// Posts a pending grid edit before its data set closes; a record that cannot be posted is reported and
-// dropped so the next file can open.
-void PostPending(cds::TDataSet* ds) {
-  if (!ds || (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert)) return;
-  try {
-    ds->Post();
-  } catch (...) {
-    ds->Cancel();
-    ui::ShowException(std::current_exception());
-  }
-}
-
 // A grid's cell is being entered: the memo window lets go of its record (writing a pending edit back
 // first). Returns the grid's data set when the cell is a memo or picture field, else nullptr.
 cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
@@ -257,8 +245,8 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     DbMemo1->Unbind();
   }
   // 1. Reset.
-  PostPending(FDTable1.get());
-  PostPending(ClientDataSet1.get());
+  PostPendingEdit(FDTable1.get());
+  PostPendingEdit(ClientDataSet1.get());
   // An open client data-set file writes its changes as it closes. When that fails the open ends here
   // (the reason reaches the error box) and the file stays open with its changes, rather than the next
   // file's name being given to them.
@@ -518,7 +506,7 @@ void TTesselyn1::CMBDATATBLChange() {
     DbMemo1->Unbind();
   }
   data::TTable* table = ViewTable();
-  PostPending(table);
+  PostPendingEdit(table);
   if (BindSourceDB2->rowCount() > 0)
     Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
   Grid1->hide();

@@ -218,14 +218,7 @@ IConditionalColorScaleRule NewColorScaleRule(int32_t priority, std::u16string fo
 int32_t TConditionalFormat::Validate() const {
   if (Ranges.empty()) return 1;
   if (Rules.empty()) return 2;
-  for (const TXlsCellRange& r : Ranges) {
-    if (r.Top < 1) return 3;
-    if (r.Bottom > WbConsts::MaxRowCount) return 4;
-    if (r.Bottom < r.Top) return 5;
-    if (r.Left < 1) return 6;
-    if (r.Right > WbConsts::MaxColumnCount) return 7;
-    if (r.Right < r.Left) return 8;
-  }
+  if (const int32_t code = ValidateConditionalFormatRanges(Ranges); code != 0) return code;
   for (const IConditionalFormatRule& rule : Rules) {
     if (!rule) return 2;
     if (const int32_t code = rule->Validate(); code != 0) return code;

@@ -387,10 +387,7 @@ std::vector<TRuleAndExcelRange> TConditionalFormatDXFList::FindRulesForCell(int3
   return result;
 }
 
-int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
-                                  const std::vector<TConditionalFormatRuleDXF>& rules) {
-  if (ranges.empty()) return 1;
-  if (rules.empty()) return 2;
+int32_t ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges) {
   for (const TXlsCellRange& r : ranges) {
     if (r.Top < 1) return 3;
     if (r.Bottom > WbConsts::MaxRowCount) return 4;
@@ -399,6 +396,14 @@ int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
     if (r.Right > WbConsts::MaxColumnCount) return 7;
     if (r.Right < r.Left) return 8;
   }
+  return 0;
+}
+
+int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
+                                  const std::vector<TConditionalFormatRuleDXF>& rules) {
+  if (ranges.empty()) return 1;
+  if (rules.empty()) return 2;
+  if (const int32_t code = ValidateConditionalFormatRanges(ranges); code != 0) return code;
   for (const auto& rule : rules) {
     if (rule.Priority <= 0) return 9;
     if (rule.IconSetDef) {

@@ -350,6 +350,9 @@ class TConditionalFormatDXFList {
   TQuadTree<TExcelRangeAndRules> index_;
 };
 
+// The range checks of a conditional format (1-based ranges): 0, or the check code 3-8.
+int32_t ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges);
+
 // The check of a conditional format given through the workbook interface: 1-based ranges and rule
 // priorities. 0 when it is sound, else the code of its message (GetConditionalFormatCheckMessage,
 // RaiseConditionalFormatError in the foundations' messages).
