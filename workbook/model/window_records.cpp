@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -106,6 +107,14 @@ void TWindow2Record::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) co
   }
   writer.WriteHeader(id_, static_cast<int32_t>(d.size()));
   writer.WriteBytes(d.data(), d.size());
+}
+
+void TWindow2Record::SaveToPxl(TPxlStream& stream) const {
+  const uint16_t options = GetOptions();
+  stream.WriteByte(0x3E);
+  stream.WriteWord(FirstVisibleRow);
+  stream.WriteByte(static_cast<uint8_t>(FirstVisibleCol));
+  stream.WriteWord(static_cast<uint16_t>(options & (FrozenNoSplit | Frozen)));
 }
 
 // SCL
@@ -245,12 +254,18 @@ TBaseRecord* TPaneRecord::NewInstanceCopy() const {
 }
 
 void TPaneRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
-  if (FirstVisibleRow < 0 || FirstVisibleRow > 65535) RaiseXlsAdapterError(49, {FirstVisibleRow, 65536});
-  if (FirstVisibleCol < 0 || FirstVisibleCol > 255) RaiseXlsAdapterError(50, {FirstVisibleCol, 256});
+  CheckBiff8Row(FirstVisibleRow);
+  CheckBiff8Col(FirstVisibleCol);
   std::vector<uint8_t> d;
   for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) PutWord(d, v);
   writer.WriteHeader(id_, 10);
   writer.WriteBytes(d.data(), d.size());
+}
+
+void TPaneRecord::SaveToPxl(TPxlStream& stream) const {
+  stream.WriteByte(0x41);
+  for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol}) stream.WriteWord(static_cast<uint16_t>(v));
+  stream.WriteByte(static_cast<uint8_t>(ActivePane));
 }
 
 }  // namespace workbook
