@@ -32,6 +32,18 @@ void CheckBiff8Col(int32_t col) {
     RaiseXlsAdapterError(50, {static_cast<int64_t>(col) + 1, int64_t{WbConsts::XlsMaxColumnCount}});
 }
 
+int32_t ShrinkToBiff8Row(int32_t row) {
+  if (row == WbConsts::MaxRowIndex) return kBiff8LastRow;
+  CheckBiff8Row(row);
+  return row;
+}
+
+int32_t ShrinkToBiff8Col(int32_t col) {
+  if (col == WbConsts::MaxColumnIndex) return kBiff8LastCol;
+  CheckBiff8Col(col);
+  return col;
+}
+
 void TExcelRange::LoadFromBiff8(const uint8_t* bytes, bool convertLimits) {
   FirstRow = Word(bytes, 0);
   LastRow = Word(bytes, 2);

@@ -76,5 +76,10 @@ class TExcelRange : public TVadiDazObject {
 // BIFF8 limit checks of written bounds: xls error 49 for a row above 65535, 50 for a column above 255.
 void CheckBiff8Row(int32_t row);
 void CheckBiff8Col(int32_t col);
+// A written last row or column: the engine's last row (1048575) becomes 65535 and its last column
+// (16383) becomes 255, so a whole-row or whole-column area stays whole in BIFF8; any other value is
+// checked as above and returned.
+int32_t ShrinkToBiff8Row(int32_t row);
+int32_t ShrinkToBiff8Col(int32_t col);
 
 }  // namespace workbook

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -14,12 +15,12 @@ void PutWord(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(v & 0xFF));
   out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
-int32_t CheckRow(int32_t row) {
-  if (row < 0 || row > 65535) RaiseXlsAdapterError(49, {row, 65536});
+int32_t CheckedRow(int32_t row) {
+  CheckBiff8Row(row);
   return row;
 }
-int32_t CheckCol(int32_t col) {
-  if (col < 0 || col > 255) RaiseXlsAdapterError(50, {col, 256});
+int32_t CheckedCol(int32_t col) {
+  CheckBiff8Col(col);
   return col;
 }
 }  // namespace
@@ -38,9 +39,9 @@ THPageBreak::THPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
 
 std::vector<uint8_t> THPageBreak::GetBiff8Bytes() const {
   std::vector<uint8_t> d;
-  PutWord(d, CheckRow(Position));
-  PutWord(d, CheckCol(RangeStart));
-  PutWord(d, CheckCol(std::min(RangeEnd, 255)));
+  PutWord(d, CheckedRow(Position));
+  PutWord(d, CheckedCol(RangeStart));
+  PutWord(d, ShrinkToBiff8Col(std::min(RangeEnd, 255)));
   return d;
 }
 
@@ -57,9 +58,9 @@ TVPageBreak::TVPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
 
 std::vector<uint8_t> TVPageBreak::GetBiff8Bytes() const {
   std::vector<uint8_t> d;
-  PutWord(d, CheckCol(Position));
-  PutWord(d, CheckRow(RangeStart));
-  PutWord(d, RangeEnd == WbConsts::MaxRowIndex ? 65535 : CheckRow(RangeEnd));
+  PutWord(d, CheckedCol(Position));
+  PutWord(d, CheckedRow(RangeStart));
+  PutWord(d, ShrinkToBiff8Row(RangeEnd));
   return d;
 }
 

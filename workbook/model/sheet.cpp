@@ -67,12 +67,12 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     }
     return;
   }
-  if (PageSetup.LoadRecord(id, data)) return;
+  if (PageSetup.LoadRecord(id, data, chain)) return;
   const bool condFmt = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id ||
                        id == TCFRecord::CFId || id == TCF12Record::CF12Id || id == TCFExRecord::CFExId;
   if (condFmt && Globals) {
     if (!condFmtLoader_) condFmtLoader_ = std::make_unique<TBiff8CondFmtLoader>(Globals->Styles.Formats);
-    condFmtLoader_->LoadRecordTolerant(id, data);
+    condFmtLoader_->LoadRecordTolerant(id, data, chain);
     return;
   }
   switch (id) {

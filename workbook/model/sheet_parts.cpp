@@ -239,24 +239,47 @@ void TWindow::AddSelection(const std::vector<uint8_t>& data) {
   Selection.LoadFromRecord(record);
 }
 
-static const uint8_t NewSetup[34] = {0, 0, 100, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0, 0,    0,    0, 0,
-                                     0, 0, 0,   0, 0, 0xE0, 0x3F, 0, 0, 0, 0,    0,    0, 0xE0, 0x3F, 1, 0};
+namespace {
+// A record's copy, which must be of the record's own class.
+template <class T>
+TRecordPtr<T> CopyRecord(const TRecordPtr<T>& record, TRecordCopyContext* context) {
+  if (!record) return nullptr;
+  TRecordPtr<TBaseRecord> copy(record->CopyTo(context));
+  auto* typed = dynamic_cast<T*>(copy.get());
+  if (!typed) RaiseXlsAdapterError(0);
+  copy.release();
+  return TRecordPtr<T>(typed);
+}
+}  // namespace
 
-TSetupRecord::TSetupRecord() : Data(NewSetup, NewSetup + 34) {}
-
-TSetupRecord::TSetupRecord(const std::vector<uint8_t>& data) : Data(NewSetup, NewSetup + 34) {
-  std::copy_n(data.begin(), std::min<size_t>(data.size(), 34), Data.begin());
+std::unique_ptr<TWindow> TWindow::Clone(TRecordCopyContext* context) const {
+  auto w = std::make_unique<TWindow>();
+  w->Window2 = CopyRecord(Window2, context);
+  w->Plv = CopyRecord(Plv, context);
+  w->Scl = CopyRecord(Scl, context);
+  w->Pane = CopyRecord(Pane, context);
+  w->Selection = std::move(*Selection.Clone());
+  return w;
 }
 
-void TSetupRecord::SetWord(size_t off, uint16_t v) {
-  Data[off] = static_cast<uint8_t>(v & 0xFF);
-  Data[off + 1] = static_cast<uint8_t>(v >> 8);
+void TWindow::SaveToStream(IRecordWriter& writer, bool dialogSheet) const {
+  if (Window2) Window2->SaveToStream(writer, nullptr);
+  if (!dialogSheet) {
+    if (Plv) Plv->SaveToStream(writer, nullptr);
+    if (Scl) Scl->SaveToStream(writer, nullptr);
+  }
+  if (Pane) Pane->SaveToStream(writer, nullptr);
+  Selection.SaveToStream(writer, Window2.get(), Pane.get());
 }
 
-double TSetupRecord::Double(size_t off) const {
-  double v;
-  std::memcpy(&v, Data.data() + off, 8);
-  return v;
+int64_t TWindow::SectionSize(bool dialogSheet) const {
+  int64_t size = Window2 ? Window2->TotalSize() : 0;
+  if (!dialogSheet) {
+    if (Plv) size += Plv->TotalSize();
+    if (Scl) size += Scl->TotalSize();
+  }
+  if (Pane) size += Pane->TotalSize();
+  return size + Selection.TotalSize(Window2.get(), Pane.get());
 }
 
 std::u16string TPageSetup::ReadHeaderFooterText(const std::vector<uint8_t>& d) {
@@ -277,6 +300,11 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
     case TSetupRecord::SetupId:
       Setup = TSetupRecord(data);
       return true;
+    case PlsId: {
+      TContinueRecord* none = nullptr;
+      Pls.reset(new TPlsRecord(id, data, none));
+      return true;
+    }
     case HeaderId:
       HeaderAndFooter.SetAllHeaders(ReadHeaderFooterText(data));
       return true;
@@ -304,18 +332,39 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
     case PrintSizeId:
       PrintSize = WordOr0(data, 0);
       return true;
-    case PlsId:
-      Pls = data;
-      return true;
     default:
       return false;
   }
 }
 
-bool TPageSetup::GetPrintLandscape(bool chartSheet) const {
-  if (!Setup.HasPrinterSettings()) return chartSheet;
-  return (Setup.Options() & TSetupRecord::Portrait) == 0;
+TPageSetup& TPageSetup::operator=(const TPageSetup& other) {
+  if (this == &other) return *this;
+  Setup = other.Setup;
+  HeaderAndFooter = other.HeaderAndFooter;
+  HCenter = other.HCenter;
+  VCenter = other.VCenter;
+  LeftMargin = other.LeftMargin;
+  RightMargin = other.RightMargin;
+  TopMargin = other.TopMargin;
+  BottomMargin = other.BottomMargin;
+  Pls.reset(other.Pls ? static_cast<TPlsRecord*>(other.Pls->CopyTo(nullptr)) : nullptr);
+  PrintSize = other.PrintSize;
+  return *this;
 }
+
+bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
+  if (id != PlsId) return LoadRecord(id, data);
+  Pls.reset(new TPlsRecord(id, data, chain));
+  return true;
+}
+
+TPrinterDriverSettings TPageSetup::GetPrinterDriverSettings() const {
+  TPrinterDriverSettings settings;
+  if (Pls) settings.Data = Pls->GetBlob();
+  return settings;
+}
+
+bool TPageSetup::GetPrintLandscape(bool chartSheet) const { return Setup.GetLandscape(chartSheet); }
 
 TPrintMargins TPageSetup::GetPrintMargins() const {
   const double side = 19 / 25.4, topBottom = 25 / 25.4;
@@ -323,8 +372,8 @@ TPrintMargins TPageSetup::GetPrintMargins() const {
                        TopMargin < 0 ? topBottom : TopMargin,
                        RightMargin < 0 ? side : RightMargin,
                        BottomMargin < 0 ? topBottom : BottomMargin,
-                       Setup.HeaderMargin(),
-                       Setup.FooterMargin()};
+                       Setup.GetHeaderMargin(),
+                       Setup.GetFooterMargin()};
 }
 
 double TPageSetup::ReadMarginRecord(const std::vector<uint8_t>& data) { return DoubleOr0(data); }
@@ -414,10 +463,10 @@ void TPageSetup::SetPrintMargins(const TPrintMargins& m) {
 
 void TPageSetup::SetPrinterDriverSettings(const TPrinterDriverSettings& settings) {
   if (settings.IsEmpty()) {
-    Pls.clear();
+    Pls.reset();
     return;
   }
-  Pls = settings.Data;
+  Pls.reset(TPlsRecord::CreateFromBlob(settings.Data));
   SetPrintOptions(GetPrintOptions(false) & ~TSetupRecord::NoPrinterSettings);
 }
 
@@ -435,77 +484,8 @@ void TPageSetup::SetPrintOptions(int32_t options) {
 }
 
 void TPageSetup::ClearPrinterSettings() {
-  Pls.clear();
+  Pls.reset();
   Setup.SetOptions(static_cast<uint16_t>(Setup.Options() | TSetupRecord::NoPrinterSettings));
-}
-
-void TSetupRecord::SetDouble(size_t off, double v) { std::memcpy(Data.data() + off, &v, 8); }
-
-void TSetupRecord::MakePrinterSettingsValid() {
-  if (HasPrinterSettings()) return;
-  SetWord(2, 100);
-  SetWord(0, 1);
-  SetWord(12, 600);
-  SetWord(14, 600);
-  SetWord(32, 1);
-  SetOptions(static_cast<uint16_t>((Options() | Portrait) & ~NoPrinterSettings));
-}
-
-void TSetupRecord::SetLandscape(bool landscape) {
-  MakePrinterSettingsValid();
-  SetOptions(static_cast<uint16_t>(landscape ? (Options() & ~Portrait) : (Options() | Portrait)));
-}
-
-namespace {
-void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* property) {
-  if (value < low || value > high) RaiseXlsAdapterError(31, {value, std::u16string(property), low, high});
-}
-}  // namespace
-
-void TSetupRecord::SetPaperSize(int32_t paper) {
-  CheckSetupValue(paper, 0, 65535, u"PrintPaperSize");
-  MakePrinterSettingsValid();
-  SetWord(0, static_cast<uint16_t>(paper));
-}
-
-void TSetupRecord::SetScale(int32_t percent) {
-  CheckSetupValue(percent, 0, 65535, u"PrintScale");
-  MakePrinterSettingsValid();
-  SetWord(2, static_cast<uint16_t>(percent));
-}
-
-void TSetupRecord::SetPageStart(std::optional<int32_t> page) {
-  if (!page) {
-    SetOptions(static_cast<uint16_t>(Options() & ~UsePageStart));
-    return;
-  }
-  CheckSetupValue(*page, -32768, 32767, u"PageStart");
-  SetWord(4, static_cast<uint16_t>(*page & 0xFFFF));
-  SetOptions(static_cast<uint16_t>(Options() | UsePageStart));
-}
-
-void TSetupRecord::SetFitWidth(int32_t pages) {
-  CheckSetupValue(pages, 0, 65535, u"PrintNumberHorizontalPages");
-  SetWord(6, static_cast<uint16_t>(pages));
-}
-
-void TSetupRecord::SetFitHeight(int32_t pages) {
-  CheckSetupValue(pages, 0, 65535, u"PrintNumberVerticalPages");
-  SetWord(8, static_cast<uint16_t>(pages));
-}
-
-void TSetupRecord::SetResolution(int32_t x, int32_t y) {
-  CheckSetupValue(x, 0, 65535, u"PrintXResolution");
-  CheckSetupValue(y, 0, 65535, u"PrintYResolution");
-  MakePrinterSettingsValid();
-  SetWord(12, static_cast<uint16_t>(x));
-  SetWord(14, static_cast<uint16_t>(y));
-}
-
-void TSetupRecord::SetCopies(int32_t copies) {
-  CheckSetupValue(copies, 0, 65535, u"PrintCopies");
-  MakePrinterSettingsValid();
-  SetWord(32, static_cast<uint16_t>(copies));
 }
 
 bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {

@@ -12,9 +12,11 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/model/core_window.h"
 #include "workbook/model/header_footer.h"
 #include "workbook/model/merged_cell_list.h"
 #include "workbook/model/page_breaks.h"
+#include "workbook/model/page_setup_records.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_option_flags.h"
 #include "workbook/model/sheet_selection.h"
@@ -72,7 +74,7 @@ struct TSheetGlobals final : public ISheetDefaults {
 };
 
 // One window of a sheet: the records of one workbook window.
-class TWindow {
+class TWindow final : public TCoreWindow {
  public:
   static constexpr int32_t Window2Id = 0x023E;
   static constexpr int32_t SclId = 0x00A0;
@@ -135,55 +137,20 @@ class TWindow {
   // The selection of one pane goes to another.
   void MoveSelections(int32_t fromPane, int32_t toPane) { Selection.MovePane(fromPane, toPane); }
 
+  // A copy for another sheet: each record through its own copy (a copied WINDOW2 is neither selected
+  // nor shown) and the selection.
+  std::unique_ptr<TWindow> Clone(TRecordCopyContext* context = nullptr) const;
+  // WINDOW2; PLV and SCL when present, except for a dialog sheet; PANE when present; then the
+  // SELECTION records of the panes this window shows.
+  void SaveToStream(IRecordWriter& writer, bool dialogSheet) const;
+  // The size of what SaveToStream writes, headers included.
+  int64_t SectionSize(bool dialogSheet) const;
+
   TRecordPtr<TWindow2Record> Window2;
   TRecordPtr<TSCLRecord> Scl;
   TRecordPtr<TPlvRecord> Plv;
   TRecordPtr<TPaneRecord> Pane;
   TSheetSelection Selection;
-};
-
-// The SETUP record's fields (34 bytes).
-struct TSetupRecord {
-  static constexpr int32_t SetupId = 0x00A1;
-  static constexpr uint16_t Portrait = 0x0002;
-  static constexpr uint16_t NoPrinterSettings = 0x0004;
-  static constexpr uint16_t UsePageStart = 0x0080;
-  // A new record: no printer settings, first page 1, fit 1 x 1, margins 0.5 inches, 1 copy.
-  TSetupRecord();
-  // Data shorter than 34 bytes is completed from a new record's bytes.
-  explicit TSetupRecord(const std::vector<uint8_t>& data);
-  uint16_t Word(size_t off) const { return static_cast<uint16_t>(Data[off] | (Data[off + 1] << 8)); }
-  void SetWord(size_t off, uint16_t v);
-  double Double(size_t off) const;
-  uint16_t Options() const { return Word(10); }
-  void SetOptions(uint16_t options) { SetWord(10, options); }
-  // While there are no printer settings: scale 100, paper 1, portrait, 600 x 600, 1 copy; then the
-  // no-printer-settings bit goes.
-  void MakePrinterSettingsValid();
-  void SetDouble(size_t off, double v);
-  // Clears or sets the portrait bit after making the printer settings valid.
-  void SetLandscape(bool landscape);
-  // The setters of the printer settings make them valid first; a value outside its range is xls
-  // error 31 naming the property. An absent first page number (nullopt) clears the use-page-start bit.
-  void SetPaperSize(int32_t paper);
-  void SetScale(int32_t percent);
-  void SetPageStart(std::optional<int32_t> page);
-  void SetFitWidth(int32_t pages);
-  void SetFitHeight(int32_t pages);
-  void SetResolution(int32_t x, int32_t y);
-  void SetCopies(int32_t copies);
-  int32_t PageStart() const { return static_cast<int16_t>(Word(4)); }
-  int32_t FitWidth() const { return Word(6); }
-  int32_t FitHeight() const { return Word(8); }
-  int32_t XResolution() const { return HasPrinterSettings() ? Word(12) : 100; }
-  int32_t YResolution() const { return HasPrinterSettings() ? Word(14) : 100; }
-  int32_t Copies() const { return HasPrinterSettings() ? Word(32) : 1; }
-  bool HasPrinterSettings() const { return (Options() & NoPrinterSettings) == 0; }
-  int32_t PaperSize() const { return HasPrinterSettings() ? Word(0) : 0; }
-  int32_t Scale() const { return HasPrinterSettings() ? Word(2) : 100; }
-  double HeaderMargin() const { return Double(16); }
-  double FooterMargin() const { return Double(24); }
-  std::vector<uint8_t> Data;
 };
 
 struct TPrintMargins {
@@ -201,10 +168,17 @@ class TPageSetup {
   static constexpr int32_t TopMarginId = 0x0028;
   static constexpr int32_t BottomMarginId = 0x0029;
   static constexpr int32_t PrintSizeId = 0x0033;
-  static constexpr int32_t PlsId = 0x004D;
+  static constexpr int32_t PlsId = TPlsRecord::PlsId;
+
+  TPageSetup() = default;
+  TPageSetup(const TPageSetup& other) { *this = other; }
+  // Copies every setting; the PLS record with its CONTINUE records.
+  TPageSetup& operator=(const TPageSetup& other);
 
   // The page-setup records; false for other ids.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  // As above; a PLS takes the CONTINUE records that follow it over (the caller's chain is cleared).
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
   // Landscape: the sheet kind's default while SETUP has no printer settings (chart sheets landscape),
   // else the portrait bit clear.
   bool GetPrintLandscape(bool chartSheet) const;
@@ -224,9 +198,10 @@ class TPageSetup {
   static double ReadMarginRecord(const std::vector<uint8_t>& data);
 
   void SetPrintMargins(const TPrintMargins& margins);
-  // The PLS data, empty without a PLS record.
-  TPrinterDriverSettings GetPrinterDriverSettings() const { return TPrinterDriverSettings(&Pls); }
-  // Empty settings remove the PLS record; others replace it and clear the no-printer-settings bit.
+  // The PLS data with its CONTINUE records' data, empty without a PLS record.
+  TPrinterDriverSettings GetPrinterDriverSettings() const;
+  // Empty settings remove the PLS record; others replace it (a record and CONTINUE records of at most
+  // 8224 bytes each) and clear the no-printer-settings bit.
   void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
   // The SETUP option word; without printer settings the portrait bit reads as the sheet kind's default.
   int32_t GetPrintOptions(bool chartSheet) const;
@@ -242,7 +217,7 @@ class TPageSetup {
   bool HCenter = false;
   bool VCenter = false;
   double LeftMargin = -1, RightMargin = -1, TopMargin = -1, BottomMargin = -1;
-  std::vector<uint8_t> Pls;
+  TRecordPtr<TPlsRecord> Pls;
   int32_t PrintSize = -1;
 
  private:

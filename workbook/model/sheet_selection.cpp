@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/sheet_limits.h"
-#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/window_records.h"
 
 namespace workbook {
@@ -19,18 +18,6 @@ std::vector<uint8_t> PaddedHead(std::vector<uint8_t> data) {
 void PutWord(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(v & 0xFF));
   out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-int32_t ShrinkRow(int32_t row) {
-  if (row == WbConsts::MaxRowIndex) return 65535;
-  if (row < 0 || row > 65535) RaiseXlsAdapterError(49, {row, 65536});
-  return row;
-}
-
-int32_t ShrinkCol(int32_t col) {
-  if (col == WbConsts::MaxColumnIndex) return 255;
-  if (col < 0 || col > 255) RaiseXlsAdapterError(50, {col, 256});
-  return col;
 }
 }  // namespace
 
@@ -84,12 +71,16 @@ int32_t TPaneSelection::GetActiveRangeIndex() const {
                                                                                          : 0;
 }
 
+int64_t TPaneSelection::NextRecordSize(size_t& index) const {
+  const size_t n =
+      std::min<size_t>(TSheetSelection::MaxRangesPerRecord, Ranges.size() - std::min(index, Ranges.size()));
+  index += n;
+  return 13 + 6 * static_cast<int64_t>(n);
+}
+
 int64_t TPaneSelection::TotalSize() const {
   int64_t size = 0;
-  for (size_t i = 0; i < Ranges.size(); i += TSheetSelection::MaxRangesPerRecord) {
-    const size_t n = std::min<size_t>(TSheetSelection::MaxRangesPerRecord, Ranges.size() - i);
-    size += 13 + 6 * static_cast<int64_t>(n);
-  }
+  for (size_t i = 0; i < Ranges.size();) size += NextRecordSize(i);
   return size;
 }
 
@@ -104,12 +95,12 @@ void TPaneSelection::SaveToStream(IRecordWriter& writer, int32_t paneNumber) con
     PutWord(d, static_cast<int32_t>(n));
     for (size_t k = i; k < i + n; ++k) {
       const TXlsCellRange& r = Ranges[k];
-      if (r.Top < 0 || r.Top > 65535) RaiseXlsAdapterError(49, {r.Top, 65536});
-      if (r.Left < 0 || r.Left > 255) RaiseXlsAdapterError(50, {r.Left, 256});
+      CheckBiff8Row(r.Top);
+      CheckBiff8Col(r.Left);
       PutWord(d, r.Top);
-      PutWord(d, ShrinkRow(r.Bottom));
+      PutWord(d, ShrinkToBiff8Row(r.Bottom));
       d.push_back(static_cast<uint8_t>(r.Left));
-      d.push_back(static_cast<uint8_t>(ShrinkCol(r.Right)));
+      d.push_back(static_cast<uint8_t>(ShrinkToBiff8Col(r.Right)));
     }
     writer.WriteHeader(TBiff8SelectionRecord::SelectionId, static_cast<int32_t>(d.size()));
     writer.WriteBytes(d.data(), d.size());

@@ -42,6 +42,9 @@ class TPaneSelection {
   TCellAddress GetActiveCell() const;
   // The stored index when it names a range, else 0.
   int32_t GetActiveRangeIndex() const;
+  // The size of the SELECTION record (header included) that starts at range index, which moves past
+  // the ranges that record carries (at most 1367).
+  int64_t NextRecordSize(size_t& index) const;
   // The size of the SELECTION records that save this pane (1367 ranges a record).
   int64_t TotalSize() const;
   void SaveToStream(IRecordWriter& writer, int32_t paneNumber) const;

@@ -164,7 +164,7 @@ bool TCustomView::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRe
       // An autofilter sort inside a view is dropped.
       return TSortAndFilter::SortDataKind(data) == 2;
     default:
-      if (PageSetup.LoadRecord(id, data)) return true;
+      if (PageSetup.LoadRecord(id, data, chain)) return true;
       return AutoFilter.LoadRecord(id, data, chain);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/cells/excel_range.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -245,8 +246,8 @@ TBaseRecord* TPaneRecord::NewInstanceCopy() const {
 }
 
 void TPaneRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
-  if (FirstVisibleRow < 0 || FirstVisibleRow > 65535) RaiseXlsAdapterError(49, {FirstVisibleRow, 65536});
-  if (FirstVisibleCol < 0 || FirstVisibleCol > 255) RaiseXlsAdapterError(50, {FirstVisibleCol, 256});
+  CheckBiff8Row(FirstVisibleRow);
+  CheckBiff8Col(FirstVisibleCol);
   std::vector<uint8_t> d;
   for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) PutWord(d, v);
   writer.WriteHeader(id_, 10);

@@ -401,7 +401,7 @@ TXlsFile::TPaperDimensions TXlsFile::GetPrintPaperDimensions() const {
   if (const TPaper* p = FindPaper(page.Setup.PaperSize()); p && p->Width > 0)
     return {p->Name, p->Width, p->Height};
   // The printer's own settings: the field mask, paper size, length and width of its device mode.
-  const std::vector<uint8_t>& d = page.Pls;
+  const std::vector<uint8_t> d = page.GetPrinterDriverSettings().Data;
   if (d.size() <= 86 || d[0] != 0 || d[1] != 0) return A4();
   auto word = [&d](size_t at) { return static_cast<int16_t>(d[at] | (d[at + 1] << 8)); };
   const uint32_t mask =

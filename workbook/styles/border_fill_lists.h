@@ -19,7 +19,11 @@ struct TWbProtection {
   static TWbProtection CreateEmpty() { return Create(); }
   bool Equals(const TWbProtection& o) const { return Locked == o.Locked && Hidden == o.Hidden; }
   bool NotEquals(const TWbProtection& o) const { return !Equals(o); }
+  static bool Equals(const TWbProtection& a, const TWbProtection& b) { return a.Equals(b); }
+  static bool NotEquals(const TWbProtection& a, const TWbProtection& b) { return !a.Equals(b); }
+  // HashOfValues over Locked and Hidden, 1 or 0 each.
   size_t GetHashCode() const;
+  static size_t GetHashCode(const TWbProtection& a) { return a.GetHashCode(); }
 };
 
 template <class T, class Hash>

@@ -109,8 +109,8 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
       a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7);
     }
     if (clear(4)) {
-      f.JustifyLast = true;
-      a.JustifyLast = (b0 & 0x80) != 0;
+      f.JustifyLastLine = true;
+      a.JustifyLastLine = (b0 & 0x80) != 0;
     }
     if (clear(3)) {
       f.Rotation = true;
@@ -194,24 +194,25 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
   }
 }
 
-int32_t TCondFmtRecord::Id() const { return Word(Data, bodyOffset_ + 2) >> 1; }
+TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueRecord*& chain)
+    : record_(recordId, std::move(data), chain), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
+
+TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data)
+    : record_(recordId, std::move(data)), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
+
+int32_t TCondFmtRecord::Id() const { return Word(record_.Data, bodyOffset_ + 2) >> 1; }
+
+std::unique_ptr<TRangeValuesList> TCondFmtRecord::GetRangeList() const {
+  auto list = std::make_unique<TRangeValuesList>(MaxRangesPerRecord, true, true, false, true);
+  list->LoadFromRecord(&record_, bodyOffset_ + 12);
+  return list;
+}
 
 std::vector<TExcelRange> TCondFmtRecord::GetRanges() const {
-  const int32_t n = Word(Data, bodyOffset_ + 12);
-  Need(Data, bodyOffset_ + 14, 8 * static_cast<int64_t>(n));
+  const std::unique_ptr<TRangeValuesList> list = GetRangeList();
   std::vector<TExcelRange> ranges;
-  ranges.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    const int64_t p = bodyOffset_ + 14 + 8 * static_cast<int64_t>(i);
-    TExcelRange r;
-    r.FirstRow = Word(Data, p);
-    r.LastRow = Word(Data, p + 2);
-    r.FirstCol = Word(Data, p + 4);
-    r.LastCol = Word(Data, p + 6);
-    if (r.LastRow == 65535) r.LastRow = 1048575;
-    if (r.LastCol == 255) r.LastCol = 16383;
-    ranges.push_back(r);
-  }
+  ranges.reserve(static_cast<size_t>(list->Count()));
+  for (int32_t i = 0; i < list->Count(); ++i) ranges.push_back(*list->GetItem(i));
   return ranges;
 }
 
@@ -237,8 +238,13 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
 }
 
 bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  return LoadRecord(id, data, none);
+}
+
+bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
   if (id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id) {
-    TCondFmtRecord r(id, data);
+    TCondFmtRecord r(id, data, chain);
     TConditionalFormatDXF f;
     f.Id = r.Id();
     f.Ranges = r.GetRanges();
@@ -288,6 +294,12 @@ void TBiff8CondFmtLoader::AddCFEx(const TCFExRecord& record, bool keep) {
 }
 
 bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data) {
+  TContinueRecord* none = nullptr;
+  return LoadRecordTolerant(id, data, none);
+}
+
+bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data,
+                                             TContinueRecord*& chain) {
   const bool isHeader = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id;
   if (!isHeader && id != TCFRecord::CFId && id != TCF12Record::CF12Id && id != TCFExRecord::CFExId)
     return false;
@@ -295,7 +307,7 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
   if (skipping_ && id != TCFExRecord::CFExId) return true;
   const size_t before = sheetFormats_.size();
   try {
-    return LoadRecord(id, data);
+    return LoadRecord(id, data, chain);
   } catch (const std::exception& e) {
     if (id != TCFExRecord::CFExId) {
       skipping_ = true;

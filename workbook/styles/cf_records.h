@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/range_values_list.h"
 #include "workbook/styles/cf_ex_records.h"
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
@@ -27,14 +28,22 @@ class TCondFmtRecord {
  public:
   static constexpr int32_t CondFmtId = 0x01B0;
   static constexpr int32_t CondFmt12Id = 0x0879;
-  TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data)
-      : Data(std::move(data)), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
+  // Most references one record carries when the ranges are saved.
+  static constexpr int32_t MaxRangesPerRecord = 513;
+  // Takes the chain of CONTINUE records over (the caller's variable is cleared).
+  TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data);
   int32_t Id() const;
-  // Ranges with the BIFF8 last row and column widened to the engine's.
+  // The record's range list, read by the shared range-list reader into a list with the options of
+  // conditional formats: it may run on into the CONTINUE records; a last row of 65535 or a last
+  // column of 255 becomes the engine's last row or column; a list that runs past the end of the
+  // record and its chain raises xls error 14 ("Error reading record").
+  std::unique_ptr<TRangeValuesList> GetRangeList() const;
   std::vector<TExcelRange> GetRanges() const;
-  std::vector<uint8_t> Data;
+  const std::vector<uint8_t>& Data() const { return record_.Data; }
 
  private:
+  mutable TxBaseRecord record_;  // the range reader walks its chain
   int32_t bodyOffset_;
 };
 
@@ -56,9 +65,13 @@ class TBiff8CondFmtLoader {
   // Files one of the records above; false for any other id. A CF or CF12 before any CONDFMT,
   // CONDFMT12 or CFEX raises file-format error 33; bad data raises the reader's error.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  // As above; a CONDFMT or CONDFMT12 takes the CONTINUE records that followed it over (the caller's
+  // variable is cleared) and reads its range list on into them.
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
   // As LoadRecord, but a format that cannot be read is dropped with an error-trace entry (the rest of
   // its records are skipped with it) and loading goes on.
   bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data);
+  bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
   // At the end of the sheet: waiting CFEX records are applied, the rules' DXFs move into the
   // workbook's list (equal ones shared) and the rules are renumbered to those indexes. Priorities are
   // made distinct: ascending as the records give them, file order among equal ones (a CF rule without

@@ -18,7 +18,7 @@ size_t SideHash(const TWbOneBorder& s) {
 
 bool TWbApplyCellAlignment::Equals(const TWbApplyCellAlignment& o) const {
   return HAlignment == o.HAlignment && VAlignment == o.VAlignment && Rotation == o.Rotation &&
-         WrapText == o.WrapText && Indent == o.Indent && JustifyLast == o.JustifyLast &&
+         WrapText == o.WrapText && Indent == o.Indent && JustifyLastLine == o.JustifyLastLine &&
          ShrinkToFit == o.ShrinkToFit && ReadingOrder == o.ReadingOrder && RelativeIndent == o.RelativeIndent;
 }
 

@@ -16,7 +16,7 @@ namespace workbook {
 
 struct TWbApplyCellAlignment {
   bool HAlignment = false, VAlignment = false, Rotation = false, WrapText = false, Indent = false,
-       JustifyLast = false, ShrinkToFit = false, ReadingOrder = false, RelativeIndent = false;
+       JustifyLastLine = false, ShrinkToFit = false, ReadingOrder = false, RelativeIndent = false;
   bool Equals(const TWbApplyCellAlignment& o) const;
 };
 

@@ -29,9 +29,31 @@ inline size_t HashMix(size_t seed, size_t value) {
 
 }  // namespace workbook::styles_detail
 
+#include <initializer_list>
+
 #include "workbook/cells/base_record.h"
 
 namespace workbook {
+
+// The hash of an ordered list of values, each already turned into its element hash (an integer is
+// its own value, a boolean 1 or 0). h starts at 0 and takes each element e as
+// (rotl(m, 5) + m) xor mix(e) with m = mix(h); mix is a 32-bit avalanche. Unsigned 32-bit wrap-around.
+inline uint32_t HashOfValues(std::initializer_list<uint32_t> values) {
+  const auto mix = [](uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+  };
+  uint32_t h = 0;
+  for (const uint32_t e : values) {
+    const uint32_t m = mix(h);
+    h = (((m << 5) | (m >> 27)) + m) ^ mix(e);
+  }
+  return h;
+}
 
 // A record the engine reads and keeps; writing it back belongs to the workbook writers, so the
 // writer slots answer an internal error and no size.

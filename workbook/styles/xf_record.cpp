@@ -14,7 +14,7 @@ using namespace styles_detail;
 
 bool TWbCellAlignment::Equals(const TWbCellAlignment& o) const {
   return HAlignment == o.HAlignment && VAlignment == o.VAlignment && Rotation == o.Rotation &&
-         WrapText == o.WrapText && Indent == o.Indent && JustifyLast == o.JustifyLast &&
+         WrapText == o.WrapText && Indent == o.Indent && JustifyLastLine == o.JustifyLastLine &&
          ShrinkToFit == o.ShrinkToFit && ReadingOrder == o.ReadingOrder && RelativeIndent == o.RelativeIndent;
 }
 
@@ -25,15 +25,12 @@ TWbCellAlignment TWbCellAlignment::Create() {
 }
 
 size_t TWbCellAlignment::GetHashCode() const {
-  size_t h = 17;
-  for (const size_t v : {size_t(int32_t(HAlignment)), size_t(int32_t(VAlignment)), size_t(Rotation),
-                         size_t(WrapText ? 1 : 0), size_t(Indent), size_t(JustifyLast ? 1 : 0),
-                         size_t(ShrinkToFit ? 1 : 0), size_t(ReadingOrder), size_t(uint32_t(RelativeIndent))})
-    h = HashMix(h, v);
-  return h;
+  return HashOfValues({static_cast<uint32_t>(HAlignment), static_cast<uint32_t>(VAlignment), Rotation,
+                       WrapText ? 1u : 0u, Indent, JustifyLastLine ? 1u : 0u, ShrinkToFit ? 1u : 0u,
+                       ReadingOrder, static_cast<uint32_t>(RelativeIndent)});
 }
 
-size_t TWbProtection::GetHashCode() const { return HashMix(HashMix(17, Locked ? 1 : 0), Hidden ? 1 : 0); }
+size_t TWbProtection::GetHashCode() const { return HashOfValues({Locked ? 1u : 0u, Hidden ? 1u : 0u}); }
 
 int32_t PatternFgDefaultColor(int32_t pattern) { return (pattern == 2 || pattern == 40) ? 2 : 1; }
 int32_t PatternBgDefaultColor(int32_t pattern) { return (pattern == 2 || pattern == 40) ? 1 : 2; }
@@ -82,7 +79,7 @@ void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& bor
   Alignment.HAlignment = static_cast<THWbAlignment>(b6 & 7);
   Alignment.WrapText = (b6 & 8) != 0;
   Alignment.VAlignment = static_cast<TVWbAlignment>((b6 >> 4) & 7);
-  Alignment.JustifyLast = (b6 & 0x80) != 0;
+  Alignment.JustifyLastLine = (b6 & 0x80) != 0;
   Alignment.Rotation = Byte(data, 7);
   const uint16_t w89 = Word(data, 8);
   Alignment.Indent = static_cast<uint8_t>(w89 & 0x0F);
@@ -329,7 +326,7 @@ bool TXFRecord::Equals(const TXFRecord& o) const {
   return FontIndex == o.FontIndex && FormatIndex == o.FormatIndex && FillIndex == o.FillIndex &&
          BorderIndex == o.BorderIndex && a.HAlignment == b.HAlignment && a.VAlignment == b.VAlignment &&
          Protection.Equals(o.Protection) && a.WrapText == b.WrapText && a.ShrinkToFit == b.ShrinkToFit &&
-         QuotePrefix == o.QuotePrefix && a.Rotation == b.Rotation && a.JustifyLast == b.JustifyLast &&
+         QuotePrefix == o.QuotePrefix && a.Rotation == b.Rotation && a.JustifyLastLine == b.JustifyLastLine &&
          a.ReadingOrder == b.ReadingOrder && a.Indent == b.Indent && PivotButton == o.PivotButton &&
          IsStyle == o.IsStyle && Parent == o.Parent && LinkedStyle.Equals(o.LinkedStyle) &&
          KeptElements == o.KeptElements;
@@ -349,7 +346,7 @@ size_t TXFRecord::GetHashCode() const {
                    size_t(Alignment.ShrinkToFit),
                    size_t(QuotePrefix),
                    size_t(Alignment.Rotation),
-                   size_t(Alignment.JustifyLast),
+                   size_t(Alignment.JustifyLastLine),
                    size_t(Alignment.ReadingOrder),
                    size_t(0),
                    size_t(Alignment.Indent),

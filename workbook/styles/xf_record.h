@@ -27,15 +27,18 @@ struct TWbCellAlignment {
   uint8_t Rotation = 0;
   bool WrapText = false;
   uint8_t Indent = 0;
-  bool JustifyLast = false;
+  bool JustifyLastLine = false;
   bool ShrinkToFit = false;
   uint8_t ReadingOrder = 0;
   int32_t RelativeIndent = 0;
   static TWbCellAlignment Create();
   bool Equals(const TWbCellAlignment& o) const;
   bool NotEquals(const TWbCellAlignment& o) const { return !Equals(o); }
-  // Over the nine fields in order; equal values hash alike.
+  static bool Equals(const TWbCellAlignment& a, const TWbCellAlignment& b) { return a.Equals(b); }
+  static bool NotEquals(const TWbCellAlignment& a, const TWbCellAlignment& b) { return !a.Equals(b); }
+  // HashOfValues over the nine fields in order (booleans as 1 or 0); equal values hash alike.
   size_t GetHashCode() const;
+  static size_t GetHashCode(const TWbCellAlignment& a) { return a.GetHashCode(); }
 };
 
 enum TXFColorSlot { XfcFillFg = 0, XfcFillBg, XfcLeft, XfcTop, XfcRight, XfcBottom, XfcDiagonal, XfcCount };

@@ -67,7 +67,7 @@ void ReadXfChildren(TOpenXmlReader& reader, TXFRecord& xf) {
       a.Rotation = static_cast<uint8_t>(reader.GetAttributeInt(u"textRotation", 0) & 0xFF);
       a.WrapText = reader.GetAttributeBool(u"wrapText", false);
       a.Indent = static_cast<uint8_t>(reader.GetAttributeInt(u"indent", 0) & 0xFF);
-      a.JustifyLast = reader.GetAttributeBool(u"justifyLastLine", false);
+      a.JustifyLastLine = reader.GetAttributeBool(u"justifyLastLine", false);
       a.ShrinkToFit = reader.GetAttributeBool(u"shrinkToFit", false);
       a.ReadingOrder = static_cast<uint8_t>(reader.GetAttributeInt(u"readingOrder", 0) & 3);
       a.RelativeIndent = reader.GetAttributeInt(u"relativeIndent", 0);
@@ -340,8 +340,8 @@ void ReadDxfAlignment(TOpenXmlReader& reader, TDXFRecord& dxf) {
     a.WrapText = reader.GetAttributeBool(u"wrapText", false);
   if ((f.Indent = reader.HasAttribute(u"indent")))
     a.Indent = static_cast<uint8_t>(reader.GetAttributeInt(u"indent", 0) & 0xFF);
-  if ((f.JustifyLast = reader.HasAttribute(u"justifyLastLine")))
-    a.JustifyLast = reader.GetAttributeBool(u"justifyLastLine", false);
+  if ((f.JustifyLastLine = reader.HasAttribute(u"justifyLastLine")))
+    a.JustifyLastLine = reader.GetAttributeBool(u"justifyLastLine", false);
   if ((f.ShrinkToFit = reader.HasAttribute(u"shrinkToFit")))
     a.ShrinkToFit = reader.GetAttributeBool(u"shrinkToFit", false);
   if ((f.ReadingOrder = reader.HasAttribute(u"readingOrder")))

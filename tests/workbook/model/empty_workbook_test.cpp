@@ -66,7 +66,7 @@ TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
     EXPECT_EQ(sheet.Columns.DefColWidthChars, c.ColWidth);
     const TPageSetup& ps = sheet.PageSetup;
     EXPECT_EQ(ps.Setup.HasPrinterSettings(), c.PrinterSettings);
-    EXPECT_EQ(!ps.Pls.empty(), c.Pls);
+    EXPECT_EQ(ps.Pls != nullptr, c.Pls);
     EXPECT_FALSE(xls.GetPrintLandscape());
     const TPrintMargins m = sheet.GetPrintMargins();
     if (c.Modern) {
@@ -144,7 +144,7 @@ TEST(EmptyWorkbook, CreateEmptyWorksheet) {
     EXPECT_FALSE(sheet->GetSheetSelected(0));
     EXPECT_EQ(sheet->GetCurrentWindow().Options() & 0x0600, 0);
     EXPECT_FALSE(sheet->PageSetup.Setup.HasPrinterSettings());
-    EXPECT_TRUE(sheet->PageSetup.Pls.empty());
+    EXPECT_FALSE(sheet->PageSetup.Pls);
     EXPECT_EQ(sheet->PageSetup.LeftMargin >= 0, c.Modern);
     EXPECT_EQ(sheet->GetCurrentWindow().Plv != nullptr, c.Modern);
     EXPECT_DOUBLE_EQ(sheet->GetPrintMargins().Header, c.Modern ? 0.3 : 0.0);

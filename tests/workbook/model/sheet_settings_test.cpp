@@ -188,7 +188,7 @@ TEST(SheetPrint, OptionsDriverSettingsAndMargins) {
   EXPECT_TRUE(sheet.PageSetup.Setup.HasPrinterSettings());
   sheet.ClearPrinterSettings();
   EXPECT_FALSE(sheet.PageSetup.Setup.HasPrinterSettings());
-  EXPECT_TRUE(sheet.PageSetup.Pls.empty());
+  EXPECT_FALSE(sheet.PageSetup.Pls);
 
   EXPECT_EQ(XlsErrorOf([&] { sheet.SetPrintOptions(65536); }), 31);
   EXPECT_EQ(XlsErrorOf([&] { sheet.SetPrintOptions(-1); }), 31);
@@ -215,11 +215,11 @@ TEST(SheetPrint, SetupSetters) {
   setup.SetCopies(3);  // makes the printer settings valid first
   EXPECT_TRUE(setup.HasPrinterSettings());
   EXPECT_EQ(setup.PaperSize(), 1);
-  EXPECT_EQ(setup.XResolution(), 600);
-  EXPECT_EQ(setup.Copies(), 3);
+  EXPECT_EQ(setup.GetXResolution(), 600);
+  EXPECT_EQ(setup.GetCopies(), 3);
   EXPECT_EQ(setup.Options() & TSetupRecord::Portrait, TSetupRecord::Portrait);
   setup.SetPageStart(-5);
-  EXPECT_EQ(setup.PageStart(), -5);
+  EXPECT_EQ(setup.GetPageStart(), -5);
   EXPECT_EQ(setup.Options() & TSetupRecord::UsePageStart, TSetupRecord::UsePageStart);
   setup.SetPageStart(std::nullopt);
   EXPECT_EQ(setup.Options() & TSetupRecord::UsePageStart, 0);
@@ -229,7 +229,7 @@ TEST(SheetPrint, SetupSetters) {
              {[&] { setup.SetFitWidth(-1); }},         {[&] { setup.SetFitHeight(70000); }},
              {[&] { setup.SetResolution(0, 65536); }}, {[&] { setup.SetCopies(-1); }}};
   for (const Case& c : bad) EXPECT_EQ(XlsErrorOf(c.Call), 31) << static_cast<int>(&c - bad);
-  EXPECT_EQ(setup.Copies(), 3);
+  EXPECT_EQ(setup.GetCopies(), 3);
 }
 
 TEST(SheetViews, SetWindowAndWindowCount) {

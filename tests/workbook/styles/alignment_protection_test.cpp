@@ -15,7 +15,7 @@ TEST(AlignmentValues, CreateStartsAtZeroAndTop) {
   EXPECT_EQ(a.VAlignment, TVWbAlignment::Top);  // not bottom, the plain value's default
   EXPECT_EQ(TWbCellAlignment().VAlignment, TVWbAlignment::Bottom);
   EXPECT_EQ(a.Rotation + a.Indent + a.ReadingOrder + a.RelativeIndent, 0);
-  EXPECT_FALSE(a.WrapText || a.JustifyLast || a.ShrinkToFit);
+  EXPECT_FALSE(a.WrapText || a.JustifyLastLine || a.ShrinkToFit);
   const TWbProtection p = TWbProtection::Create();
   EXPECT_FALSE(p.Locked);
   EXPECT_FALSE(p.Hidden);
@@ -28,7 +28,7 @@ TEST(AlignmentValues, EveryFieldTakesPartInEqualityAndHash) {
       [](TWbCellAlignment& a) { a.Rotation = 255; },
       [](TWbCellAlignment& a) { a.WrapText = true; },
       [](TWbCellAlignment& a) { a.Indent = 3; },
-      [](TWbCellAlignment& a) { a.JustifyLast = true; },
+      [](TWbCellAlignment& a) { a.JustifyLastLine = true; },
       [](TWbCellAlignment& a) { a.ShrinkToFit = true; },
       [](TWbCellAlignment& a) { a.ReadingOrder = 2; },
       [](TWbCellAlignment& a) { a.RelativeIndent = -1; },
@@ -54,4 +54,29 @@ TEST(AlignmentValues, ProtectionFlagsAreNotInterchangeable) {
   EXPECT_TRUE(locked.Equals(TWbProtection{true, false}));
   EXPECT_EQ(locked.GetHashCode(), (TWbProtection{true, false}).GetHashCode());
   EXPECT_TRUE(TWbProtection::Create().Equals(TWbProtection::CreateEmpty()));
+}
+
+// The hashes follow the ordered value hash: integers as themselves, booleans as 1 or 0, folded from
+// the first field to the last (values worked by hand from the folding rule).
+TEST(AlignmentValues, HashesFoldTheFieldsInOrder) {
+  TWbCellAlignment a = TWbCellAlignment::Create();
+  EXPECT_EQ(TWbCellAlignment::GetHashCode(a), 0u);  // every element 0 keeps the hash at 0
+  a.HAlignment = THWbAlignment::Center;
+  a.WrapText = true;
+  a.Indent = 3;
+  a.RelativeIndent = -1;
+  EXPECT_EQ(a.GetHashCode(), 0x150EBBA0u);
+  EXPECT_EQ(TWbProtection::GetHashCode(TWbProtection{true, false}), 0x779E7820u);
+  EXPECT_EQ((TWbProtection{false, true}).GetHashCode(), 0x688990C0u);
+}
+
+TEST(AlignmentValues, TwoArgumentForms) {
+  TWbCellAlignment a = TWbCellAlignment::Create(), b = a;
+  b.JustifyLastLine = true;
+  EXPECT_TRUE(TWbCellAlignment::NotEquals(a, b));
+  EXPECT_FALSE(TWbCellAlignment::Equals(a, b));
+  a.JustifyLastLine = true;
+  EXPECT_TRUE(TWbCellAlignment::Equals(a, b));
+  EXPECT_TRUE(TWbProtection::Equals(TWbProtection::Create(), TWbProtection{false, false}));
+  EXPECT_TRUE(TWbProtection::NotEquals(TWbProtection{true, false}, TWbProtection{false, true}));
 }

@@ -1,0 +1,210 @@
+#include "workbook/model/page_setup_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+const uint8_t kDefaultSetup[TSetupRecord::DataSize] = {
+    0, 0, 0xFF, 0, 1, 0,    1,    0, 1, 0, 0x04, 0x01, 0x00, 0x01, 0x01, 0x01, 0,
+    0, 0, 0,    0, 0, 0xE0, 0x3F, 0, 0, 0, 0,    0,    0,    0xE0, 0x3F, 1,    0};
+
+std::vector<uint8_t> CompletedSetup(std::vector<uint8_t> data) {
+  if (data.size() < TSetupRecord::DataSize)
+    data.insert(data.end(), kDefaultSetup + data.size(), kDefaultSetup + TSetupRecord::DataSize);
+  return data;
+}
+
+void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* property) {
+  if (value < low || value > high) RaiseXlsAdapterError(31, {value, std::u16string(property), low, high});
+}
+
+// Drops a chain the record does not keep.
+std::vector<uint8_t> WithoutChain(std::vector<uint8_t> data, TContinueRecord*& continues) {
+  TBaseRecord::FreeRecord(continues);
+  continues = nullptr;
+  return data;
+}
+
+}  // namespace
+
+// SETUP
+
+TSetupRecord::TSetupRecord()
+    : TxBaseRecord(SetupId, std::vector<uint8_t>(kDefaultSetup, kDefaultSetup + DataSize)) {}
+
+TSetupRecord::TSetupRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues)
+    : TxBaseRecord(id, CompletedSetup(WithoutChain(std::move(data), continues))) {}
+
+TSetupRecord::TSetupRecord(const std::vector<uint8_t>& data) : TxBaseRecord(SetupId, CompletedSetup(data)) {}
+
+TSetupRecord::TSetupRecord(const TSetupRecord& other) : TxBaseRecord(other.id_, other.Data) {}
+
+TSetupRecord& TSetupRecord::operator=(const TSetupRecord& other) {
+  if (this != &other) {
+    id_ = other.id_;
+    Data = other.Data;
+  }
+  return *this;
+}
+
+void TSetupRecord::SetWord(size_t off, uint16_t v) {
+  Data[off] = static_cast<uint8_t>(v & 0xFF);
+  Data[off + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+double TSetupRecord::Double(size_t off) const {
+  double v;
+  std::memcpy(&v, Data.data() + off, 8);
+  return v;
+}
+
+void TSetupRecord::SetDouble(size_t off, double v) { std::memcpy(Data.data() + off, &v, 8); }
+
+void TSetupRecord::EnsurePrinterSettings() {
+  if (!HasPrinterSettings()) {
+    SetWord(2, 100);
+    SetWord(0, 1);
+    SetOptions(static_cast<uint16_t>(Options() | Portrait));
+    SetWord(12, 600);
+    SetWord(14, 600);
+    SetWord(32, 1);
+  }
+  SetOptions(static_cast<uint16_t>(Options() & ~NoPrinterSettings));
+}
+
+uint16_t TSetupRecord::GetOptions(bool portrait) {
+  if (HasPrinterSettings()) return Options();
+  EnsurePrinterSettings();
+  SetNoPrinterSettings();
+  const uint16_t o = Options();
+  return static_cast<uint16_t>(portrait ? (o | Portrait) : (o & ~Portrait));
+}
+
+bool TSetupRecord::GetLandscape(bool defaultValue) const {
+  if (!HasPrinterSettings()) return defaultValue;
+  return (Options() & Portrait) == 0;
+}
+
+void TSetupRecord::SetLandscape(bool landscape) {
+  EnsurePrinterSettings();
+  SetOptions(static_cast<uint16_t>(landscape ? (Options() & ~Portrait) : (Options() | Portrait)));
+}
+
+void TSetupRecord::SetPaperSize(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintPaperSize");
+  EnsurePrinterSettings();
+  SetWord(0, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetPrintScale(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintScale");
+  EnsurePrinterSettings();
+  SetWord(2, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetXResolution(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintXResolution");
+  EnsurePrinterSettings();
+  SetWord(12, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetYResolution(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintYResolution");
+  EnsurePrinterSettings();
+  SetWord(14, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetResolution(int32_t x, int32_t y) {
+  CheckSetupValue(x, 0, 65535, u"PrintXResolution");
+  CheckSetupValue(y, 0, 65535, u"PrintYResolution");
+  SetXResolution(x);
+  SetYResolution(y);
+}
+
+void TSetupRecord::SetCopies(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintCopies");
+  EnsurePrinterSettings();
+  SetWord(32, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetFitWidth(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintNumberHorizontalPages");
+  SetWord(6, static_cast<uint16_t>(value));
+}
+
+void TSetupRecord::SetFitHeight(int32_t value) {
+  CheckSetupValue(value, 0, 65535, u"PrintNumberVerticalPages");
+  SetWord(8, static_cast<uint16_t>(value));
+}
+
+std::optional<int32_t> TSetupRecord::GetPageStart() const {
+  if (!GetUsePageNumber()) return std::nullopt;
+  return static_cast<int16_t>(Word(4));
+}
+
+void TSetupRecord::SetPageStart(std::optional<int32_t> value) {
+  if (!value) {
+    SetUsePageNumber(false);
+    return;
+  }
+  CheckSetupValue(*value, -32768, 32767, u"PageStart");
+  SetUsePageNumber(true);
+  SetWord(4, static_cast<uint16_t>(*value & 0xFFFF));
+}
+
+void TSetupRecord::SetUsePageNumber(bool value) {
+  SetOptions(static_cast<uint16_t>(value ? (Options() | UsePageStart) : (Options() & ~UsePageStart)));
+}
+
+void TSetupRecord::SetDefaultPrinterValues() {
+  SetWord(0, 1);
+  SetWord(12, 600);
+  SetWord(14, 600);
+}
+
+// PLS
+
+TPlsRecord::TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues)
+    : TxBaseRecord(id, std::move(data), continues) {}
+
+std::vector<uint8_t> TPlsRecord::ReadChunk(TStream& stream) {
+  const int64_t left = std::max<int64_t>(0, stream.GetSize() - stream.GetPosition());
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min(MaxChunk, left)));
+  if (!chunk.empty()) chunk.resize(static_cast<size_t>(stream.Read(chunk.data(), int64_t(chunk.size()))));
+  return chunk;
+}
+
+TPlsRecord* TPlsRecord::CreateFromBlob(const std::vector<uint8_t>& blob) {
+  TMemoryStream stream(blob);
+  TContinueRecord* none = nullptr;
+  TRecordPtr<TPlsRecord> pls(new TPlsRecord(PlsId, ReadChunk(stream), none));
+  TContinueRecord* last = nullptr;
+  while (stream.GetPosition() < stream.GetSize()) {
+    auto* link = new TContinueRecord(ReadChunk(stream));
+    if (last)
+      last->AddContinue(link);
+    else
+      pls->AddContinue(link);
+    last = link;
+  }
+  return pls.release();
+}
+
+std::vector<uint8_t> TPlsRecord::GetBlob() const {
+  std::vector<uint8_t> blob = Data;
+  for (const TContinueRecord* link = Continue(); link; link = link->Continue())
+    blob.insert(blob.end(), link->Data.begin(), link->Data.end());
+  return blob;
+}
+
+TBaseRecord* TPlsRecord::NewInstanceCopy() const {
+  TContinueRecord* none = nullptr;
+  return new TPlsRecord(id_, Data, none);
+}
+
+}  // namespace workbook
