@@ -13,6 +13,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "app/app_windows.h"
 #include "app/data_grid.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -182,7 +184,11 @@ void TGraphs1::FormShow() {
                            style == QLatin1String("GreenLarge.style")
                        ? 17
                        : 13;
-  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) g->hide();
+  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) {
+    g->hide();
+    // The style's text colour, as the main window's grids have it.
+    SetStyleTextColor(g, m->ListBox7->currentRow());
+  }
   Grid1->setModel(nullptr);
   Grid2->setModel(nullptr);
   Grid3->clear();

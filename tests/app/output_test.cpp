@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QProcess>
@@ -15,9 +18,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <cmath>
 #include <string>
 
 #include "app/graph_win.h"
+#include "app/query_win.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
@@ -34,6 +40,46 @@ QString RunProgram(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
+double Luminance(QRgb c) {
+  auto channel = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of the text drawn in a rectangle of an image: the most common colour is the ground, the
+// pixel farthest from it the text.
+double TextContrast(const QImage& image, const QRect& rect) {
+  QMap<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  QRgb ground = 0;
+  int most = -1;
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it.value() > most) most = it.value(), ground = it.key();
+  double best = 1;
+  const double lg = Luminance(ground);
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    const double l = Luminance(it.key());
+    best = std::max(best, (std::max(l, lg) + 0.05) / (std::min(l, lg) + 0.05));
+  }
+  return best;
+}
+
+// The text contrast of each shown cell of column 0 of a view.
+std::vector<double> CellContrasts(QAbstractItemView* view) {
+  const QImage image = view->grab().toImage();
+  std::vector<double> out;
+  for (int row = 0; row < view->model()->rowCount(); ++row) {
+    QRect r = view->visualRect(view->model()->index(row, 0)).intersected(view->viewport()->rect());
+    if (r.isEmpty()) continue;
+    r.translate(view->viewport()->pos());
+    out.push_back(TextContrast(image, r.intersected(image.rect())));
+  }
+  return out;
+}
+
 class Output : public ProgramFolder {
  protected:
   // A table of a text column and a REAL column, two rows: the graph's first two colours are near white.
@@ -44,6 +90,10 @@ class Output : public ProgramFolder {
         {db, QStringLiteral("CREATE TABLE Costs (Item VARCHAR(20), Cost REAL, Note VARCHAR(20));"
                             "INSERT INTO Costs VALUES ('Rent', 900, 'monthly'), ('Power', 120.75, 'x');")});
     return db;
+  }
+  void TearDown() override {
+    qApp->setStyleSheet(QString());
+    ProgramFolder::TearDown();
   }
   // Chooses an item of a combo box with the keyboard, as a user does.
   static void Choose(QComboBox* box, int index) {
@@ -153,6 +203,34 @@ TEST_F(Output, TheGraphsWindowShowsTheWholeTableAndOutlinesEveryBarAndSlice) {
   ASSERT_NE(pie, nullptr);
   ASSERT_EQ(pie->count(), 2);
   for (QPieSlice* s : pie->slices()) EXPECT_LT(s->borderColor().lightness(), 128);
+}
+
+// The graphs window's grid and the query window's field lists are readable in a style whose lists are
+// dark: they take the style's text colour, as the main window's lists and grids do.
+TEST_F(Output, TheGraphAndQueryWindowsListTextInTheStylesTextColour) {
+  InstallStyles();
+  Start();
+  Main().show();
+  Main().ListBox7->setCurrentRow(0);  // Air: dark lists
+  Main().ListBox7ItemClick();
+  Main().OpenViewFile(CostsDb());
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  const std::vector<double> grid = CellContrasts(g.Grid1);
+  ASSERT_EQ(grid.size(), 2u);
+  for (double c : grid) EXPECT_GE(c, 3.0) << "graph grid";
+  g.close();
+
+  std::vector<double> fields;
+  QTimer::singleShot(0, [&fields] {
+    app::TInqry1& q = *app::Inqry1;
+    fields = CellContrasts(q.ListBox1);
+    q.CancelBtnClick();
+  });
+  Main().TQueryBtnClick();
+  ASSERT_EQ(fields.size(), 3u);
+  for (double c : fields) EXPECT_GE(c, 3.0) << "query field list";
 }
 
 }  // namespace
