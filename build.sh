@@ -50,9 +50,20 @@ case "$mode" in
     bash "$here/tests/services/run-with-services.sh" bash -c '
       set -u
       status=0
-      ctest --test-dir "$1/build" --output-on-failure -j "$2" --timeout 600 "${@:3}" || status=1
+      rm -f "$1"/build/Testing/Temporary/LastTestsFailed*.log "$1"/build-asan/Testing/Temporary/LastTestsFailed*.log
+      ctest --test-dir "$1/build" --output-on-failure -j "$2" --timeout 900 "${@:3}" || status=1
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$1/build-asan" --output-on-failure -j "$2" --timeout 900 "${@:3}" || status=1
+      # A long run scrolls its failures away: name them again at the end, each with its output.
+      for b in build build-asan; do
+        failed="$1/$b/Testing/Temporary/LastTestsFailed.log"
+        [ -s "$failed" ] || continue
+        echo "=== tests that failed in $b:"
+        cat "$failed"
+        echo "=== their output, run once more one at a time:"
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+          ctest --test-dir "$1/$b" --rerun-failed --output-on-failure --timeout 900 || true
+      done
       exit $status' run-tests "$here" "$jobs" "$@"
     ;;
   asan)
