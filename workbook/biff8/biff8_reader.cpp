@@ -10,8 +10,10 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/col_info_record.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_loader.h"
+#include "workbook/styles/xf_list.h"
 
 namespace workbook {
 
@@ -105,6 +107,7 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
   const TBiff8XFMap& map = state.Styles.XFMap();
   cellXFs_.resize(static_cast<size_t>(map.PositionCount()));
   for (int32_t n = 0; n < map.PositionCount(); ++n) cellXFs_[static_cast<size_t>(n)] = map.GetCellXF(n);
+  xfMap_ = std::make_unique<TBiff8XFMap>(map);
   globals.SetBof(keptBof.release());
 }
 
@@ -330,13 +333,9 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
         std::vector<uint8_t> data;
         TContinueRecord* chain = nullptr;
         loader_.ReadRecordParts(data, chain);
-        // The columns' format to the model's cell XF, like the cells'.
-        if (data.size() >= 8) {
-          const int32_t xf = CellXF(data[6] | (data[7] << 8));
-          data[6] = static_cast<uint8_t>(xf);
-          data[7] = static_cast<uint8_t>(xf >> 8);
-        }
-        sheet.LoadRecord(id, std::move(data), chain);
+        // With the globals' XF map the columns' format is the model's cell XF, like the cells'.
+        TRecordPtr<TColInfoRecord> record(new TColInfoRecord(id, std::move(data), chain, xfMap_.get()));
+        sheet.Columns.AddRecord(*record);
         break;
       }
       case Biff8Id::MergeCells:

@@ -15,6 +15,7 @@
 
 namespace workbook {
 
+class TBiff8XFMap;
 class TFormulaRecord;
 
 // Routes each record of a section to its handler: cell records into the sheet's cell store, every
@@ -48,6 +49,7 @@ class TRecordDispatcher {
   TXlsRecordLoader& loader_;
   TWorkbook& book_;
   std::vector<int32_t> cellXFs_;                                 // by the file's XF number
+  std::unique_ptr<TBiff8XFMap> xfMap_;                           // the globals' XF map, once read
   std::map<int64_t, std::unique_ptr<TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
   // While a sheet is read in virtual mode: where its cells go instead of the cell store.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/col_info_record.h"
 
 namespace workbook {
 
@@ -97,17 +99,9 @@ static int32_t Word(const std::vector<uint8_t>& d, size_t off) {
 
 bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
-    case ColInfoId: {
-      int32_t first = Word(data, 0);
-      int32_t last = Word(data, 2);
-      int32_t width = Word(data, 4);
-      int32_t xf = Word(data, 6);
-      int32_t options = Word(data, 8);
-      if (last >= 255) last = EndPosition;
-      if (first < 0 || first > last) return true;
-      AddColInfo(TColInfo(first, last, width, xf, options, StandardWidth < 0));
+    case ColInfoId:
+      AddRecord(TColInfoRecord(id, data));
       return true;
-    }
     case DefColWidthId:
       DefColWidthChars = Word(data, 0);
       return true;
@@ -117,6 +111,18 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
     default:
       return false;
   }
+}
+
+void TColInfoList::AddRecord(const TColInfoRecord& record) {
+  // The reserved word after the options is not needed.
+  constexpr size_t OptionsEnd = 10;
+  if (record.Data.size() < OptionsEnd) RaiseXlsAdapterError(4);
+  const int32_t first = record.FirstColumn();
+  int32_t last = record.LastColumn();
+  if (last > 254) last = EndPosition;
+  if (first < 0 || first > last || last > EndPosition) return;
+  ColInfos.AddItem(std::make_unique<TColInfo>(first, last, record.Width(), record.XF(), record.Options(),
+                                              StandardWidth < 0));
 }
 
 std::vector<TColumnBlock> TColInfoList::GetColumnBlocks(int32_t first, int32_t last) const {

@@ -13,6 +13,8 @@
 
 namespace workbook {
 
+class TColInfoRecord;
+
 // One item of a run-length list: the inclusive range [First, Last] and the values of a subclass.
 class TRleItem : public TVadiDazObject {
  public:
@@ -224,8 +226,13 @@ class TColInfoList final : public IColumnFormats {
   // Items without a user width follow a new standard width when one was set before (oldWasSet);
   // otherwise they keep their width from now on.
   void ApplyStandardWidthChange(int32_t oldWidth, int32_t newWidth, bool oldWasSet);
-  // BIFF8 COLINFO, DEFCOLWIDTH and STANDARDWIDTH; false for other ids. Short data is xls error 4.
+  // BIFF8 COLINFO (through AddRecord, without XF map), DEFCOLWIDTH and STANDARDWIDTH; false for other
+  // ids. Short data is xls error 4.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
+  // One COLINFO record: a last column above 254 runs to the end of the sheet; a record whose range
+  // is not 0 <= first <= last <= 16384 is ignored. Without a standard width the options are kept as
+  // read, with one every item read gains UserWidth. Data shorter than the options word is xls error 4.
+  void AddRecord(const TColInfoRecord& record);
   // Adds the range, replacing what it overlaps and merging with equal neighbours.
   void AddColInfo(const TColInfo& info) { ColInfos.AddItem(info.Clone()); }
   // Kept for the cell store's tests: a range with a format and default width.
