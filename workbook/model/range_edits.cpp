@@ -71,6 +71,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
+  s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.
   const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, static_cast<int32_t>(destRow + h - 1),
                                                    static_cast<int32_t>(destCol + w - 1));
@@ -90,6 +91,7 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t s
   CheckSheetIndex(sheet);
   if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
+  s.ConditionalFormatEvaluator.Invalidate();
   if (shiftMode == 0 || shiftMode == 1) {
     s.Cells.DeleteCellsInRange(range);
     return;
@@ -114,6 +116,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.MoveRange(range, newRow, newCol, info, moveReferences);
+  s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
   s.MergedCells.Arrange(e);
   if (moveReferences) ArrangeOtherReferences(e, sheet);
