@@ -74,6 +74,9 @@ QCheckBox, QRadioButton, QLabel {{ background: transparent; }}
 QCheckBox::indicator {{ width: 14px; height: 14px; border: 1px solid {border}; background-color: {button};
   border-radius: {half_radius}px; }}
 QCheckBox::indicator:checked {{ background-color: {accent}; }}
+QRadioButton::indicator {{ width: 12px; height: 12px; border: 1px solid {text}; background-color: {button};
+  border-radius: 7px; }}
+QRadioButton::indicator:checked {{ background-color: {accent}; }}
 QTableView, QTreeView, QListView {{ background-color: {base}; alternate-background-color: {alt_base};
   gridline-color: {border}; border: 1px solid {border}; selection-background-color: {accent};
   selection-color: {accent_text}; }}

@@ -208,7 +208,9 @@ void TTesselyn1::ConvertBtnClick() {
   if (CMBCNVTOFILE->currentIndex() == 0 && !lastTable.isEmpty())
     target = FolderOf(target) + SafeNameComponent(lastTable) + QStringLiteral(".cds");
   Edit7->setText(target);
-  if (FileExtension(target) != QLatin1String(".XLS") && FileExtension(target) != QLatin1String(".MYD")) {
+  // The target is shown on View/Edit (a workbook too: the view must not go on showing another file
+  // under the target's name).
+  if (FileExtension(target) != QLatin1String(".MYD")) {
     OpenViewFile(target);
     DATABASE_FILE = target;
   }

@@ -248,6 +248,7 @@ bool TTesselyn1::CopyExcelToExcel() {
   const sheetgrid::TSheetGridData& from = GridExl1->GridData();
   sheetgrid::TSheetGridData& to = GridExl2->GridData();
   const int start = LastUsedGridRow(to) + 1;
+  GridExl2TextCells.DropFormulaResults();
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
   to.BeginUpdate();
@@ -285,6 +286,7 @@ namespace {
 void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid,
                        TTextCells& textCells) {
   OpenIfClosed(from);
+  textCells.DropFormulaResults();
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
   int row = LastUsedGridRow(grid) + 1;
   grid.BeginUpdate();

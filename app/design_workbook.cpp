@@ -25,6 +25,9 @@ std::u16string U16(const QString& s) { return s.toStdU16String(); }
 void TTesselyn1::BindDesignWorkbook() {
   GridExcelImport2.SetGrid(&GridExl2->GridData());
   GridExcelImport2.OnTextCell = [this](int col, int row) { GridExl2TextCells.Mark(col, row); };
+  GridExcelImport2.OnFormulaResult = [this](int col, int row, const rtl::Variant& result) {
+    GridExl2TextCells.SetFormulaResult(col, row, result);
+  };
   GridExl2->OnCellEdited = [this](int col, int row) { GridExl2TextCells.Unmark(col, row); };
   SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
   // Cell properties imported, hidden columns exported, an existing file asked about, and every

@@ -100,7 +100,11 @@ void TTesselyn1::ExlGrdOKBtnClick() {
   if (ListBox7->currentRow() < 0 && ListBox7->count() > 1) ListBox7->setCurrentRow(1);
   // The formatting runs under the style STYLE_NAME names; the chosen style comes back afterwards.
   if (!STYLE_NAME.isEmpty()) ApplyStyleFileIfExists(STYLE_PATH + STYLE_NAME);
+  const int cols = GridExl2->GridData().TotalColCount(), rows = GridExl2->GridData().RowCount();
   Panel2->ApplyTo(*GridExl2);
+  // A smaller grid has lost cells: the formulas' kept results may no longer hold.
+  if (GridExl2->GridData().TotalColCount() < cols || GridExl2->GridData().RowCount() < rows)
+    GridExl2TextCells.DropFormulaResults();
   if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(STYLE_PATH + item->text());
 }
 

@@ -65,10 +65,27 @@ bool TTextCells::Contains(int col, int row) const {
 
 void TTextCells::Unmark(int col, int row) {
   if (Contains(col, row)) cols_[static_cast<size_t>(col)][static_cast<size_t>(row)] = false;
+  results_.clear();
+}
+
+void TTextCells::SetFormulaResult(int col, int row, const rtl::Variant& result) {
+  if (result.IsEmpty()) {
+    results_.erase({col, row});
+  } else {
+    results_[{col, row}] = result;
+  }
+}
+
+const rtl::Variant* TTextCells::FormulaResult(int col, int row) const {
+  const auto it = results_.find({col, row});
+  return it == results_.end() ? nullptr : &it->second;
 }
 
 TWriteAsText::TWriteAsText(grid_excel::TSheetGridExcelIO& io, const TTextCells* textCells)
-    : io_(io), columnFormat_(io.OnExportColumnFormat), cellFormula_(io.OnGetCellFormula) {
+    : io_(io),
+      columnFormat_(io.OnExportColumnFormat),
+      cellFormula_(io.OnGetCellFormula),
+      formulaResult_(io.OnGetCellFormulaResult) {
   if (!textCells || textCells->Empty()) return;
   // A text cell goes out as the text it is: never read as a number or date, never as a formula.
   io.OnExportColumnFormat = [textCells, chained = columnFormat_](
@@ -83,11 +100,18 @@ TWriteAsText::TWriteAsText(grid_excel::TSheetGridExcelIO& io, const TTextCells* 
     if (chained) chained(sender, gridCol, gridRow, value, formula);
     if (textCells->Contains(gridCol, gridRow)) formula.clear();
   };
+  io.OnGetCellFormulaResult = [textCells, chained = formulaResult_](
+                                  sheetgrid::TSheetGridData* sender, int gridCol, int gridRow,
+                                  const std::u16string& formula, rtl::Variant& result) {
+    if (chained) chained(sender, gridCol, gridRow, formula, result);
+    if (const rtl::Variant* kept = textCells->FormulaResult(gridCol, gridRow)) result = *kept;
+  };
 }
 
 TWriteAsText::~TWriteAsText() {
   io_.OnExportColumnFormat = std::move(columnFormat_);
   io_.OnGetCellFormula = std::move(cellFormula_);
+  io_.OnGetCellFormulaResult = std::move(formulaResult_);
 }
 
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "grid_excel/grid_io.h"
@@ -21,21 +23,33 @@ QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const QString& 
 // The grid cells that hold the values of text fields. The grid keeps only texts, so without this a
 // text such as "007" or "=A1" would be written as the number or formula it looks like; the export
 // writes these cells as text whatever they hold.
+// It also keeps the results a read workbook held for the formulas the grid shows as formula texts, so
+// that writing the sheet back keeps them; they are dropped as soon as any value of the grid changes.
 class TTextCells {
  public:
   void Mark(int col, int row);
   bool Contains(int col, int row) const;
-  bool Empty() const { return cols_.empty(); }
-  void Clear() { cols_.clear(); }
-  // Forgets one cell (its text was changed).
+  bool Empty() const { return cols_.empty() && results_.empty(); }
+  void Clear() {
+    cols_.clear();
+    results_.clear();
+  }
+  // Forgets one cell (its text was changed); the formula results go with it.
   void Unmark(int col, int row);
+  void SetFormulaResult(int col, int row, const rtl::Variant& result);
+  // The result kept for the formula in that cell; nullptr when none.
+  const rtl::Variant* FormulaResult(int col, int row) const;
+  // The grid's values changed: no kept result can be trusted any more.
+  void DropFormulaResults() { results_.clear(); }
 
  private:
   std::vector<std::vector<bool>> cols_;  // [column][row]
+  std::map<std::pair<int, int>, rtl::Variant> results_;
 };
 
-// While it lives, the bridge's exports write the non-empty cells of textCells as text (the bridge's
-// own cell events still run first); the events are put back when it goes.
+// While it lives, the bridge's exports write the non-empty cells of textCells as text and its formulas
+// with the results textCells keeps for them (the bridge's own cell events still run first); the events
+// are put back when it goes.
 class TWriteAsText {
  public:
   TWriteAsText(grid_excel::TSheetGridExcelIO& io, const TTextCells* textCells);
@@ -47,6 +61,7 @@ class TWriteAsText {
   grid_excel::TSheetGridExcelIO& io_;
   grid_excel::TExportColumnFormatEvent columnFormat_;
   grid_excel::TWbGetCellFormulaEvent cellFormula_;
+  grid_excel::TGetCellFormulaResultEvent formulaResult_;
 };
 
 // Writes the bridge's grid into the sheet of that name (compared case-insensitively): an existing

@@ -13,6 +13,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "app/app_windows.h"
 #include "app/data_grid.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -80,7 +82,7 @@ void AddColouredBars(QStackedBarSeries& series, const std::vector<std::pair<doub
     if (!set || set->count() > 0) continue;  // added already, in the order of first use
     const QColor colour = QColor::fromRgba(TGraphs1::kColors[p]);
     set->setColor(colour);
-    set->setBorderColor(colour.darker(130));
+    set->setBorderColor(TGraphs1::OutlineColor());
     set->append(values[p]);
     series.append(set);
   }
@@ -155,6 +157,10 @@ TGraphs1::TGraphs1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("Gr
   Chart1->setObjectName(QStringLiteral("Chart1"));
   Chart1->setMinimumWidth(500);
   split->addWidget(Chart1);
+  // The chart's panel keeps its 500 pixels; the grid takes the rest of the window and what it gains.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({width() - 500, 500});
   v->addWidget(split, 1);
   Label3 = new QLabel;
   Label3->setObjectName(QStringLiteral("Label3"));
@@ -178,7 +184,11 @@ void TGraphs1::FormShow() {
                            style == QLatin1String("GreenLarge.style")
                        ? 17
                        : 13;
-  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) g->hide();
+  for (QTableView* g : {Grid1, Grid2, static_cast<QTableView*>(Grid3)}) {
+    g->hide();
+    // The style's text colour, as the main window's grids have it.
+    SetStyleTextColor(g, m->ListBox7->currentRow());
+  }
   Grid1->setModel(nullptr);
   Grid2->setModel(nullptr);
   Grid3->clear();
@@ -310,6 +320,7 @@ void TGraphs1::TGoBtnClick() {
     } else if (pie) {
       QPieSlice* s = pie->append(label, y);
       s->setColor(colour);
+      s->setBorderColor(OutlineColor());
     } else {
       line->append(hasX ? x : line->count(), y);
       line->setPointConfiguration(static_cast<int>(line->count() - 1), QXYSeries::PointConfiguration::Color,
@@ -360,6 +371,10 @@ void TGraphs1::TGoBtnClick() {
     if (!chart->axes(Qt::Vertical).isEmpty()) chart->axes(Qt::Vertical).front()->setTitleText(yName);
   }
 }
+
+// Several colours of the table are near white: every bar and slice is outlined so that it shows on
+// the chart's white ground.
+QColor TGraphs1::OutlineColor() { return QColor(0x60, 0x60, 0x60); }
 
 int TGraphs1::PointCount() const {
   const QList<QAbstractSeries*> all = Chart1->chart()->series();

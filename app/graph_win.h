@@ -41,6 +41,8 @@ class TGraphs1 : public TCompanionWindow {
   QColor PointColor(int i) const;
 
   static const unsigned kColors[21];
+  // The outline of bars and slices.
+  static QColor OutlineColor();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -14,6 +14,7 @@
 #include "app/app_windows.h"
 #include "app/copy_convert.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/ui/exception_box.h"
@@ -130,6 +131,9 @@ void TInqry1::FormShow() {
     f.setPixelSize(large ? 16 : 13);
     w->setFont(f);
   }
+  // The two field lists take the style's text colour, as the main window's lists do.
+  for (QWidget* list : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2)})
+    SetStyleTextColor(list, Main()->ListBox7->currentRow());
   INQFILSTRG.clear();
   INQORDSTRG.clear();
 }

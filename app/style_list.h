@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace app {
 
 inline constexpr int kStyleCount = 36;
@@ -23,6 +25,9 @@ const StyleEntry& StyleAt(int index);
 QStringList StyleFileNames();
 // The text colour for a selected index; kNoStyleTextColor for -1 or an index outside the list.
 QRgb StyleTextColor(int index);
+// Gives a list or grid the text colour of the style at index: the style sheets leave the text of the
+// program's lists and grids to the program (styles.cpp).
+void SetStyleTextColor(QWidget* w, int index);
 // 17 for the three large styles, 13 otherwise; the name is compared exactly after trimming blanks.
 int StyleFontSize(const QString& entryText);
 

@@ -31,6 +31,8 @@ void SizeGrid(QTableView* g) {
 
 }  // namespace
 
+void SetStyleTextColor(QWidget* w, int index) { SetTextColor(w, QColor::fromRgba(StyleTextColor(index))); }
+
 void TTesselyn1::ListBox7ItemClick() {
   const QListWidgetItem* item = ListBox7->currentItem();
   if (!item) return;

@@ -421,6 +421,10 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   }
 
   WriteGridToSheet(*wb);
+  // When the owner gave every formula of the sheet its result (it does so only while the grid holds
+  // the values those results come from), the workbook's cached results stay valid and are kept;
+  // otherwise saving clears them, and the spreadsheet program recalculates.
+  if (formulasWithResult_ > 0 && formulasWithoutResult_ == 0) wb->SetInvalidateFormulas(false);
   if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
   wb->SelectSheet(SelectSheet);
 
@@ -621,9 +625,21 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   if (io_.OnExportColumnFormat) io_.OnExportColumnFormat(&io_, realCol, realRow, c, r, text, asText);
 
   const bool isFormula = o.ExportFormulas && !formula.empty() && formula[0] == u'=';
+  // A formula goes out with the result the grid's owner knows for it, if any.
+  auto writeFormula = [&] {
+    rtl::Variant result;
+    if (io_.OnGetCellFormulaResult) io_.OnGetCellFormulaResult(&g, realCol, realRow, formula, result);
+    if (result.IsEmpty()) {
+      wb.SetCellFormula(r, c, formula);
+      ++formulasWithoutResult_;
+    } else {
+      wb.SetCellFormulaX(r, c, formula, result);
+      ++formulasWithResult_;
+    }
+  };
   if (asText) {
     if (isFormula)
-      wb.SetCellFormula(r, c, formula);
+      writeFormula();
     else
       wb.SetCellValue(r, c, rtl::Variant::FromString(text));
     if (o.ExportCellProperties) {
@@ -634,7 +650,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     std::u16string dateFormat = io_.DateFormat, timeFormat = io_.TimeFormat;
     if (io_.OnDateTimeFormat) io_.OnDateTimeFormat(&g, realCol, realRow, c, r, text, dateFormat, timeFormat);
     if (isFormula) {
-      wb.SetCellFormula(r, c, formula);
+      writeFormula();
       if (o.ExportCellProperties) wb.SetCellFormat(r, c, wb.AddFormat(format));
     } else if (o.ExportCellProperties) {
       wb.SetCellString(r, c, text, format, dateFormat, timeFormat);

@@ -85,6 +85,8 @@ class TGridExporter {
   TRowBorderArray borders_;
   std::vector<bool> usedColors_;
   bool hasUsedColors_ = false;
+  // Formulas written with and without a result from the grid's owner.
+  int formulasWithResult_ = 0, formulasWithoutResult_ = 0;
 };
 
 }  // namespace grid_excel

@@ -93,6 +93,17 @@ std::u16string GridText(std::u16string text) {
   return out.substr(b, e - b);
 }
 
+// The cached result of a formula cell as a variant; errors and other kinds give an empty variant.
+rtl::Variant FormulaResultVariant(const workbook::TCellValue& v) {
+  if (!v.IsFormula()) return {};
+  const workbook::TSingleFormulaValue& r = v.AsFormula().Result;
+  if (r.IsString()) return rtl::Variant::FromString(r.Text);
+  if (r.IsBoolean()) return rtl::Variant::FromBoolean(r.AsBoolean());
+  if (r.IsNumber()) return rtl::Variant::FromDouble(r.Number);
+  if (r.IsDateTime()) return rtl::Variant::FromDate(r.Number);
+  return {};
+}
+
 // The kind of the value a cell shows, for the general alignment.
 enum class TShownKind : uint8_t { Empty, Number, Text, Boolean, Error };
 
@@ -317,11 +328,14 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   std::u16string text;
   int64_t fontColor = -1;
   bool setText = kind != TShownKind::Empty;
+  // The grid shows the formula itself rather than its result.
+  bool formulaText = false;
   if (plan_.Io) {
     // The component's import: the formula text when asked for, else the value through its format.
     if (plan_.Formatting && plan_.Formulas && value.IsFormula() && !value.AsFormula().Text.empty() &&
         value.AsFormula().Text[0] == u'=') {
       text = value.AsFormula().Text;
+      formulaText = true;
     } else {
       workbook::TUIColor color;
       text = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color).AsString();
@@ -330,6 +344,7 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
     setText = true;
   } else if (plan_.Formulas && value.IsFormula()) {
     text = value.AsFormula().Text;
+    formulaText = true;
   } else {
     workbook::TUIColor color;
     const workbook::TRichString rich = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color);
@@ -354,7 +369,9 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
     grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(std::move(text)) : std::move(text), style);
-    if (plan_.TextCell && value.IsString()) plan_.TextCell(gc, gr);
+    // A text, or the text result of a formula the grid shows as its result.
+    if (plan_.TextCell && kind == TShownKind::Text && !formulaText) plan_.TextCell(gc, gr);
+    if (plan_.FormulaResult && formulaText) plan_.FormulaResult(gc, gr, FormulaResultVariant(value));
   } else if (style != base) {
     grid_.SetStyleIndex(gc, gr, style);
   }
@@ -539,6 +556,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
     };
   }
   plan.TextCell = OnTextCell;
+  plan.FormulaResult = OnFormulaResult;
   ReadSheetIntoGrid(xls, *grid_, plan);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/variant.h"
 #include "platform/sheetgrid/sheet_grid.h"
 
 namespace workbook {
@@ -97,10 +98,13 @@ class TSheetGridExcelImport {
   // The sheet count of the workbook read last.
   int SheetCount() const { return sheetCount_; }
   TExportProgressEvent OnProgress;
-  // Told, during an import, of each cell the sheet holds as text (not a formula) with its grid column
-  // and row, so that a caller writing the grid back can keep "007" a text rather than the number it
-  // looks like.
+  // Told, during an import, of each cell the grid shows as a text of the sheet (a string, or the text
+  // result of a formula the grid shows as its result) with its grid column and row, so that a caller
+  // writing the grid back can keep "007" a text rather than the number it looks like.
   std::function<void(int GridCol, int GridRow)> OnTextCell;
+  // Told, during an import, of each formula the grid shows as its formula text, with the result the
+  // file holds for it, so that writing the grid back keeps that result until the formula changes.
+  std::function<void(int GridCol, int GridRow, const rtl::Variant& Result)> OnFormulaResult;
 
   // Opens the file (its format is detected) and reads the sheet named SheetName into the grid; an
   // empty name reads the sheet that is active in the file. A sheet name the workbook does not have,

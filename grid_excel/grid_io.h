@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/variant.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "xls_compact/excel_file.h"
 #include "xls_compact/xls_formats.h"
@@ -82,6 +83,10 @@ using TExportColumnFormatEvent =
                        const std::u16string& Value, bool& ExportCellAsString)>;
 using TWbGetCellFormulaEvent = std::function<void(sheetgrid::TSheetGridData* Sender, int GridCol, int GridRow,
                                                   const std::u16string& Value, std::u16string& Formula)>;
+// Asked for the result to store with a formula written from the grid; an empty result stores none.
+using TGetCellFormulaResultEvent =
+    std::function<void(sheetgrid::TSheetGridData* Sender, int GridCol, int GridRow,
+                       const std::u16string& Formula, rtl::Variant& Result)>;
 
 class TSheetGridExcelIO {
  public:
@@ -133,6 +138,7 @@ class TSheetGridExcelIO {
   TWbFormatCellGenericEvent OnCellFormat;
   TExportColumnFormatEvent OnExportColumnFormat;
   TWbGetCellFormulaEvent OnGetCellFormula;
+  TGetCellFormulaResultEvent OnGetCellFormulaResult;
 
   // ---- import (grid_import.cpp) ----
   // The first sheet.

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/rtl/variant.h"
 #include "platform/sheetgrid/sheet_grid.h"
 
 namespace workbook {
@@ -25,8 +26,12 @@ struct TReadPlan {
   bool CellFormats = true;
   // After each sheet row: the row and the last row, both counted from XlsStartRow.
   std::function<void(int, int)> Progress;
-  // For each cell the sheet holds as text (a string value, not a formula): its grid column and row.
+  // For each cell the grid shows as a text of the sheet (a string value, or the text result of a
+  // formula shown as its result): its grid column and row.
   std::function<void(int, int)> TextCell;
+  // For each formula the grid shows as its formula text: its grid column and row and the result the
+  // file holds for it (empty when the result is an error or none).
+  std::function<void(int, int, const rtl::Variant&)> FormulaResult;
 };
 
 // Reads the workbook's active sheet into the grid.

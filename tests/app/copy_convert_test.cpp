@@ -28,6 +28,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -342,6 +343,13 @@ TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
   EXPECT_EQ(report, QStringLiteral("Alpha 6 2 Num|Label\nEmpty 1 2 Code|Note\nGamma 13 3 K|Val|Txt\n"
                                    "[3.0, 3.5, 'g,\"3\"']"))
       << report.toStdString();
+  // View/Edit shows the workbook written, not what it showed before.
+  EXPECT_EQ(Main().Label1->text(), target);
+  EXPECT_EQ(Main().DATABASE_FILE, target);
+  ASSERT_EQ(Main().CMBDATATBL->count(), 3);
+  EXPECT_EQ(Main().CMBDATATBL->itemText(2), QStringLiteral("Gamma"));
+  EXPECT_TRUE(Main().GridExl1->isVisibleTo(&Main()));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Num");
 }
 
 // The MariaDB test server of tests/services, when it runs.

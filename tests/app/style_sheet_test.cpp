@@ -10,10 +10,14 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMap>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <cmath>
 
 #include "app/style_list.h"
@@ -114,6 +118,43 @@ TEST_P(StyleSheets, ListTextIsReadableAndScrollHandlesCanBeGrabbed) {
     const QRect handle = bar.Handle();
     EXPECT_GE(o == Qt::Vertical ? handle.height() : handle.width(), 30) << name.toStdString();
   }
+}
+
+// A radio button draws its indicator, checked or not: an unchecked one must not vanish into the panel.
+TEST_P(StyleSheets, RadioButtonsShowTheirIndicator) {
+  const QString name = app::StyleFileNames().at(GetParam());
+  QFile file(QStringLiteral(TESS_SOURCE_DIR "/Styles/") + name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  QWidget panel;
+  panel.setObjectName(QStringLiteral("TesselynWindow"));
+  auto* layout = new QVBoxLayout(&panel);
+  auto* on = new QRadioButton(QStringLiteral("All"));
+  auto* off = new QRadioButton(QStringLiteral("Column"));
+  layout->addWidget(on);
+  layout->addWidget(off);
+  on->setChecked(true);
+  panel.resize(200, 80);
+  panel.ensurePolished();
+  panel.show();
+  const QImage image = panel.grab().toImage();
+  auto indicator = [&](QRadioButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    QRect r = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, b);
+    r.translate(b->pos());
+    return r.intersected(image.rect());
+  };
+  const QRect offRect = indicator(off), onRect = indicator(on);
+  ASSERT_FALSE(offRect.isEmpty());
+  EXPECT_GE(TextContrast(image, offRect), 1.8) << "unchecked radio button of " << name.toStdString();
+  // The checked one looks different from the unchecked one.
+  bool differs = false;
+  for (int y = 0; y < std::min(offRect.height(), onRect.height()) && !differs; ++y)
+    for (int x = 0; x < std::min(offRect.width(), onRect.width()) && !differs; ++x)
+      differs = image.pixel(offRect.left() + x, offRect.top() + y) !=
+                image.pixel(onRect.left() + x, onRect.top() + y);
+  EXPECT_TRUE(differs) << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleSheets, ::testing::Range(0, app::kStyleCount));

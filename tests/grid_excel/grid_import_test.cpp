@@ -96,6 +96,39 @@ EXPECT_TRUE(has(3, 1));   // "Item", two columns further right
 EXPECT_FALSE(has(4, 1));  // 12
 }  // namespace
 
+// A formula whose cached result is text shows that text when the grid shows results, and is told as a
+// text cell then (so "007" goes back out as text); shown as its formula, it is not, and its cached
+// result is told instead.
+TEST(TextFormula, ATextResultShownAsTheResultIsATextCell) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport reader(&grid);
+  std::vector<std::pair<int, int>> told;
+  std::vector<std::string> results;
+  reader.OnTextCell = [&](int col, int row) { told.emplace_back(col, row); };
+  reader.OnFormulaResult = [&](int col, int row, const rtl::Variant& result) {
+    const std::u16string text = result.AsString();
+    results.push_back(std::to_string(col) + "," + std::to_string(row) + "=" +
+                      std::string(text.begin(), text.end()));
+  };
+  auto has = [&](int col, int row) {
+    return std::find(told.begin(), told.end(), std::make_pair(col, row)) != told.end();
+  };
+  reader.ImportOptions().Formulas = false;
+  reader.Import(Fixture("text_formula.xls"), u"");
+  EXPECT_EQ(grid.Cells(1, 2), u"007");
+  EXPECT_TRUE(has(1, 2));   // ="00"&"7"
+  EXPECT_FALSE(has(2, 2));  // =1+1
+  EXPECT_TRUE(has(3, 2));   // "abc"
+  EXPECT_TRUE(results.empty());
+  told.clear();
+  reader.ImportOptions().Formulas = true;
+  reader.Import(Fixture("text_formula.xls"), u"");
+  EXPECT_EQ(grid.Cells(1, 2).substr(0, 1), u"=");
+  EXPECT_FALSE(has(1, 2));
+  EXPECT_TRUE(has(3, 2));
+  EXPECT_EQ(results, (std::vector<std::string>{"1,2=007", "2,2=2"}));
+}
+
 TEST_P(SalesCosts, SheetNamesInWorkbookOrder) {
   const TWorkbookSheets sheets = ReadSheetNames(Fixture(GetParam()));
   ASSERT_EQ(sheets.Names.size(), 2u);

@@ -2,12 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
+
+// ---- Items
+
+bool TColInfo::SameValueAs(const TRleItem* other) const {
+  const auto* o = dynamic_cast<const TColInfo*>(other);
+  return o && Width == o->Width && XF == o->XF && Options == o->Options;
+}
+
+void TColInfo::FollowDefaultWidth(int32_t /*oldWidth*/, int32_t newWidth, bool follow) {
+  if ((Options & UserWidth) != 0) return;
+  if (follow)
+    Width = newWidth;
+  else
+    Options |= UserWidth;
+}
+
+bool TColAutofitInfo::SameValueAs(const TRleItem* other) const {
+  const auto* o = dynamic_cast<const TColAutofitInfo*>(other);
+  return o && Flag == o->Flag && AlternativeFlag == o->AlternativeFlag && Factor == o->Factor &&
+         Value1 == o->Value1 && Value2 == o->Value2 && Value3 == o->Value3;
+}
+
+bool TKeepTogetherInfo::SameValueAs(const TRleItem* other) const {
+  const auto* o = dynamic_cast<const TKeepTogetherInfo*>(other);
+  return o && Level == o->Level;
+}
+
+// ---- The column list
 
 int32_t TColInfoList::CharsToWidth(int32_t chars) {
   if (chars == 8) return 2340;
@@ -24,7 +51,18 @@ int32_t TColInfoList::WidthToChars(int32_t width) {
 void TColInfoList::Clear() {
   DefColWidthChars = -1;
   StandardWidth = -1;
-  items_.clear();
+  ColInfos.Clear();
+  AutofitInfos.Clear();
+  KeepTogetherInfos.Clear();
+}
+
+void TColInfoList::CopyFrom(const TColInfoList& other) {
+  if (&other == this) RaiseXlsAdapterError(0);
+  DefColWidthChars = other.DefColWidthChars;
+  StandardWidth = other.StandardWidth;
+  ColInfos.CopyFrom(other.ColInfos);
+  AutofitInfos.CopyFrom(other.AutofitInfos);
+  KeepTogetherInfos.CopyFrom(other.KeepTogetherInfos);
 }
 
 int32_t TColInfoList::GetDefaultColWidth() const {
@@ -33,17 +71,18 @@ int32_t TColInfoList::GetDefaultColWidth() const {
   return CharsToWidth(DefColWidthChars < 0 ? 8 : DefColWidthChars);
 }
 
+void TColInfoList::ApplyStandardWidthChange(int32_t oldWidth, int32_t newWidth, bool oldWasSet) {
+  for (int32_t i = 0; i < ColInfos.GetCount(); ++i)
+    static_cast<TColInfo*>(ColInfos.GetItem(i))->FollowDefaultWidth(oldWidth, newWidth, oldWasSet);
+  // Items that took the same new width may now touch with equal values.
+  ColInfos.MergeEqualNeighbours();
+}
+
 void TColInfoList::SetDefaultColWidth(int32_t width) {
   if (UsesStandardWidth) {
-    bool had = HasStandardWidth();
+    const bool had = HasStandardWidth();
     DefColWidthChars = 8;
-    for (TColInfo& c : items_) {
-      if ((c.Options & TColInfo::UserWidth) != 0) continue;
-      if (had)
-        c.Width = width;
-      else
-        c.Options |= TColInfo::UserWidth;
-    }
+    ApplyStandardWidthChange(StandardWidth, width, had);
     StandardWidth = width;
   } else {
     StandardWidth = -1;
@@ -66,8 +105,7 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       int32_t options = Word(data, 8);
       if (last >= 255) last = EndPosition;
       if (first < 0 || first > last) return true;
-      if (StandardWidth >= 0) options |= TColInfo::UserWidth;
-      AddColInfo(TColInfo{first, last, width, xf, options});
+      AddColInfo(TColInfo(first, last, width, xf, options, StandardWidth < 0));
       return true;
     }
     case DefColWidthId:
@@ -81,85 +119,15 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   }
 }
 
-void TColInfoList::AddColInfo(TColInfo info) {
-  info.First = std::clamp(info.First, 0, EndPosition);
-  info.Last = std::clamp(info.Last, 0, EndPosition);
-  if (info.First > info.Last) return;
-  std::vector<TColInfo> out;
-  out.reserve(items_.size() + 2);
-  for (const TColInfo& c : items_) {
-    if (c.Last < info.First || c.First > info.Last) {
-      out.push_back(c);
-      continue;
-    }
-    if (c.First < info.First) {
-      TColInfo left = c;
-      left.Last = info.First - 1;
-      out.push_back(left);
-    }
-    if (c.Last > info.Last) {
-      TColInfo right = c;
-      right.First = info.Last + 1;
-      out.push_back(right);
-    }
-  }
-  auto pos = std::lower_bound(out.begin(), out.end(), info,
-                              [](const TColInfo& a, const TColInfo& b) { return a.First < b.First; });
-  pos = out.insert(pos, info);
-  // Merge with equal neighbours.
-  size_t i = static_cast<size_t>(pos - out.begin());
-  if (i + 1 < out.size() && out[i + 1].First == out[i].Last + 1 && out[i + 1].SameValues(out[i])) {
-    out[i].Last = out[i + 1].Last;
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-  }
-  if (i > 0 && out[i - 1].Last + 1 == out[i].First && out[i - 1].SameValues(out[i])) {
-    out[i - 1].Last = out[i].Last;
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-  items_ = std::move(out);
-}
-
 std::vector<TColumnBlock> TColInfoList::GetColumnBlocks(int32_t first, int32_t last) const {
   last = std::min(last, EndPosition - 1);
   std::vector<TColumnBlock> blocks;
-  for (const TColInfo& c : items_) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TColInfo& c = Item(i);
     if (c.Last < first || c.First > last) continue;
     blocks.push_back(TColumnBlock{c.First + 1, std::min(c.Last + 1, EndPosition), c.Width, c.Options, c.XF});
   }
   return blocks;
-}
-
-void TColInfoList::ClearColumns(int32_t first, int32_t last) {
-  first = std::max(first, 0);
-  last = std::min(last, EndPosition);
-  if (first > last) return;
-  std::vector<TColInfo> out;
-  out.reserve(items_.size() + 1);
-  for (const TColInfo& c : items_) {
-    if (c.Last < first || c.First > last) {
-      out.push_back(c);
-      continue;
-    }
-    if (c.First < first) {
-      TColInfo left = c;
-      left.Last = first - 1;
-      out.push_back(left);
-    }
-    if (c.Last > last) {
-      TColInfo right = c;
-      right.First = last + 1;
-      out.push_back(right);
-    }
-  }
-  items_ = std::move(out);
-}
-
-const TColInfo* TColInfoList::FindColInfo(int32_t col) const {
-  auto it = std::upper_bound(items_.begin(), items_.end(), col,
-                             [](int32_t c, const TColInfo& item) { return c < item.First; });
-  if (it == items_.begin()) return nullptr;
-  --it;
-  return col <= it->Last ? &*it : nullptr;
 }
 
 bool TColInfoList::GetColXF(int32_t col, int32_t& xf) const {
@@ -182,57 +150,37 @@ int32_t TColInfoList::GetColOptions(int32_t col) const {
 int32_t TColInfoList::GetColWidth(int32_t col, bool hiddenIsZero) const {
   const TColInfo* c = FindColInfo(col);
   if (!c) return GetDefaultColWidth();
-  bool hidden = (c->Options & TColInfo::Hidden) != 0;
-  if (hiddenIsZero && hidden) return 0;
-  if (c->HasDefaultWidth()) return GetDefaultColWidth();
-  if (c->Width == 0 && hidden) return GetDefaultColWidth();
-  return c->Width;
+  if (hiddenIsZero && c->IsHidden()) return 0;
+  if (!c->HasUnsetDefaultWidth() && (c->Width != 0 || !c->IsHidden())) return c->Width;
+  return GetDefaultColWidth();
 }
 
 template <class Change, class Create>
-void TColInfoList::RangeAction(int32_t first, int32_t last, Change change, Create create) {
-  first = std::clamp(first, 0, EndPosition);
-  last = std::clamp(last, 0, EndPosition);
-  if (first > last) return;
-  std::vector<TColInfo> adds;
-  int32_t next = first;
-  for (const TColInfo& c : items_) {
-    if (c.Last < first || c.First > last) continue;
-    if (c.First > next) {
-      if (std::optional<TColInfo> n = create(next, c.First - 1)) adds.push_back(*n);
-    }
-    TColInfo cut = c;
-    cut.First = std::max(c.First, first);
-    cut.Last = std::min(c.Last, last);
-    change(cut);
-    adds.push_back(cut);
-    next = cut.Last + 1;
-  }
-  if (next <= last) {
-    if (std::optional<TColInfo> n = create(next, last)) adds.push_back(*n);
-  }
-  for (const TColInfo& a : adds) AddColInfo(a);
+void TColInfoList::RangeAction(TRleList& list, int32_t first, int32_t last, Change change, Create create) {
+  list.UpdateRange(first, last, change, create);
 }
 
 void TColInfoList::SetColWidth(int32_t first, int32_t last, int32_t width) {
-  int32_t d = GetDefaultColWidth();
+  const int32_t d = GetDefaultColWidth();
   RangeAction(
-      first, last,
-      [&](TColInfo& c) {
+      ColInfos, first, last,
+      [&](TRleItem& item) {
+        auto& c = static_cast<TColInfo&>(item);
         c.Width = width;
         c.Options |= TColInfo::UserWidth;
       },
-      [&](int32_t f, int32_t l) -> std::optional<TColInfo> {
-        if (width == d) return std::nullopt;
-        return TColInfo{f, l, width, 0, TColInfo::UserWidth};
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (width == d) return nullptr;
+        return std::make_unique<TColInfo>(f, l, width, 0, TColInfo::UserWidth);
       });
 }
 
 void TColInfoList::SetColHidden(int32_t first, int32_t last, bool hide) {
-  int32_t d = GetDefaultColWidth();
+  const int32_t d = GetDefaultColWidth();
   RangeAction(
-      first, last,
-      [&](TColInfo& c) {
+      ColInfos, first, last,
+      [&](TRleItem& item) {
+        auto& c = static_cast<TColInfo&>(item);
         if (hide) {
           c.Options |= TColInfo::Hidden;
           if (c.Width == d) c.Options |= TColInfo::UserWidth;
@@ -244,28 +192,111 @@ void TColInfoList::SetColHidden(int32_t first, int32_t last, bool hide) {
           }
         }
       },
-      [&](int32_t f, int32_t l) -> std::optional<TColInfo> {
-        if (!hide) return std::nullopt;
-        return TColInfo{f, l, d, 0, TColInfo::Hidden | TColInfo::UserWidth};
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (!hide) return nullptr;
+        return std::make_unique<TColInfo>(f, l, d, 0, TColInfo::Hidden | TColInfo::UserWidth);
+      });
+}
+
+void TColInfoList::SetColOptions(int32_t col, int32_t options) {
+  const int32_t d = GetDefaultColWidth();
+  RangeAction(
+      ColInfos, col, col, [&](TRleItem& item) { static_cast<TColInfo&>(item).Options = options; },
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (options == 0) return nullptr;
+        return std::make_unique<TColInfo>(f, l, d, 0, options);
       });
 }
 
 void TColInfoList::SetColFormat(int32_t first, int32_t last, int32_t xf) {
-  int32_t d = GetDefaultColWidth();
+  const int32_t d = GetDefaultColWidth();
   RangeAction(
-      first, last, [&](TColInfo& c) { c.XF = std::max(xf, 0); },
-      [&](int32_t f, int32_t l) -> std::optional<TColInfo> {
-        if (xf < 0) return std::nullopt;
-        return TColInfo{f, l, d, xf, 0};
+      ColInfos, first, last, [&](TRleItem& item) { static_cast<TColInfo&>(item).XF = std::max(xf, 0); },
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (xf < 0) return nullptr;
+        return std::make_unique<TColInfo>(f, l, d, xf, 0);
       });
 }
 
+void TColInfoList::SetColOutlineLevel(int32_t first, int32_t last, int32_t level) {
+  const int32_t d = GetDefaultColWidth();
+  RangeAction(
+      ColInfos, first, last, [&](TRleItem& item) { static_cast<TColInfo&>(item).SetOutlineLevel(level); },
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (level <= 0) return nullptr;
+        auto c = std::make_unique<TColInfo>(f, l, d, 0, 0);
+        c->SetOutlineLevel(level);
+        return c;
+      });
+}
+
+int32_t TColInfoList::GetMaxOutlineLevel() const {
+  int32_t level = 0;
+  for (int32_t i = 0; i < Count(); ++i) level = std::max(level, Item(i).GetOutlineLevel());
+  return level;
+}
+
+void TColInfoList::KeepColsTogether(int32_t first, int32_t last, int32_t level, bool replace) {
+  if (replace) {
+    KeepTogetherInfos.AddItem(std::make_unique<TKeepTogetherInfo>(first, last, level));
+    return;
+  }
+  RangeAction(
+      KeepTogetherInfos, first, last,
+      [&](TRleItem& item) {
+        auto& k = static_cast<TKeepTogetherInfo&>(item);
+        k.Level = std::max(k.Level, level);
+      },
+      [&](int32_t f, int32_t l) -> std::unique_ptr<TRleItem> {
+        if (level <= 0) return nullptr;
+        return std::make_unique<TKeepTogetherInfo>(f, l, level);
+      });
+}
+
+int32_t TColInfoList::GetKeepColsTogether(int32_t col) const {
+  const auto* k = static_cast<const TKeepTogetherInfo*>(KeepTogetherInfos.GetItemAt(col));
+  return k ? k->Level : 0;
+}
+
+bool TColInfoList::HasKeepColsTogether() const {
+  for (int32_t i = 0; i < KeepTogetherInfos.GetCount(); ++i)
+    if (static_cast<const TKeepTogetherInfo*>(KeepTogetherInfos.GetItem(i))->Level != 0) return true;
+  return false;
+}
+
+void TColInfoList::SetColAutofitInfo(int32_t col, bool flag, double factor, int32_t value1, int32_t value2,
+                                     int32_t value3, bool alternative) {
+  AutofitInfos.AddItem(
+      std::make_unique<TColAutofitInfo>(col, flag, factor, value1, value2, value3, alternative));
+}
+
+bool TColInfoList::GetColAutofitFlag(int32_t col) const {
+  const TColAutofitInfo* a = Autofit(col);
+  return a && a->Flag;
+}
+
+bool TColInfoList::HasColAutofit(int32_t col) const {
+  const TColAutofitInfo* a = Autofit(col);
+  return a && (a->Flag || a->AlternativeFlag);
+}
+
+bool TColInfoList::GetColAutofitAllowed(int32_t col) const {
+  const TColAutofitInfo* a = Autofit(col);
+  return !a || a->Flag;
+}
+
+TColAutofitParams TColInfoList::GetColAutofitParams(int32_t col) const {
+  const TColAutofitInfo* a = Autofit(col);
+  if (!a) return {};
+  return TColAutofitParams{a->Factor, a->Value1, a->Value2, a->Value3};
+}
+
 int32_t TColInfoList::ColCount() const {
-  if (items_.empty()) return 0;
-  const TColInfo& last = items_.back();
+  if (Count() == 0) return 0;
+  const TColInfo& last = Item(Count() - 1);
   if (last.Last < EndPosition) return last.Last + 1;
-  if (items_.size() == 1) return 0;
-  return items_[items_.size() - 2].Last + 1;
+  if (Count() == 1) return 0;
+  return Item(Count() - 2).Last + 1;
 }
 
 }  // namespace workbook

@@ -79,18 +79,30 @@ class TVPageBreak final : public TPageBreak {
   int32_t Position, RangeStart, RangeEnd;
 };
 
-class TPageBreakList {
+// What the xlsx reader and the writers reach of a page-break list.
+class IPageBreakList {
+ public:
+  virtual ~IPageBreakList() = default;
+  virtual void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) = 0;
+  virtual int32_t Count() const = 0;
+  virtual int32_t SavedCount() const = 0;
+  virtual const TPageBreak& GetItem(int32_t index) const = 0;
+  virtual bool TooManyBreaks() const = 0;
+};
+
+class TPageBreakList : public IPageBreakList {
  public:
   static constexpr int32_t MaxSavedBreaks = 1023;
   explicit TPageBreakList(int32_t recordId) : RecordId(recordId) {}
-  virtual ~TPageBreakList() = default;
+  ~TPageBreakList() override = default;
   TPageBreakList(const TPageBreakList&) = delete;
   TPageBreakList& operator=(const TPageBreakList&) = delete;
 
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  const TPageBreak& GetItem(int32_t index) const { return *items_.at(static_cast<size_t>(index)); }
-  int32_t SavedCount() const { return Count() < MaxSavedBreaks ? Count() : MaxSavedBreaks; }
-  bool TooManyBreaks() const { return Count() > MaxSavedBreaks; }
+  int32_t Count() const override { return static_cast<int32_t>(items_.size()); }
+  // Outside 0 .. Count - 1: std::out_of_range.
+  const TPageBreak& GetItem(int32_t index) const override { return *items_.at(static_cast<size_t>(index)); }
+  int32_t SavedCount() const override { return Count() < MaxSavedBreaks ? Count() : MaxSavedBreaks; }
+  bool TooManyBreaks() const override { return Count() > MaxSavedBreaks; }
   void Clear() { items_.clear(); }
   void Sort();
   // Sorts first when needed; index is the first break at the position, or where it would go.
@@ -103,7 +115,7 @@ class TPageBreakList {
   void AddBreak(int32_t position, bool staysOnInsert);
   void DeleteBreak(int32_t position);
   // Appends without sorting (the xlsx reader).
-  virtual void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) = 0;
+  void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) override = 0;
   // Each entry not yet present is inserted at its sorted place; repeated positions are dropped.
   void LoadFromBiff8Record(const TBiff8PageBreakRecord& record);
   // Appends clones of the other list's breaks; the list itself is xls error 0.

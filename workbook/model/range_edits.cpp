@@ -33,10 +33,13 @@ void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRan
     else
       s.SheetGlobals.HPageBreaks.DeleteRowsOrColumns(edit.At, -edit.Count);
   } else if (edit.Kind == TStructuralEdit::TKind::Cols && SpansAllRows(block)) {
-    if (edit.Count > 0)
+    if (edit.Count > 0) {
       s.SheetGlobals.VPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
-    else
+      s.Columns.ArrangeInsertCols(edit.At, edit.Count);
+    } else {
       s.SheetGlobals.VPageBreaks.DeleteRowsOrColumns(edit.At, -edit.Count);
+      s.Columns.ArrangeDeleteCols(edit.At, -edit.Count);
+    }
   }
 }
 
@@ -70,15 +73,27 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
 
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
+  const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, static_cast<int32_t>(destRow + h - 1),
+                                                   static_cast<int32_t>(destCol + w - 1));
+  // Column settings pushed off the sheet stop the edit before anything moves.
+  const bool wholeCols = colCount > 0 && SpansAllRows(dest);
+  if (wholeCols) s.Columns.CheckInsertCols(destCol, static_cast<int32_t>(colCount * w));
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
   s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.
-  const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, static_cast<int32_t>(destRow + h - 1),
-                                                   static_cast<int32_t>(destCol + w - 1));
   if (colCount > 0) {
     const TStructuralEdit e = ColEdit(sheet, dest, static_cast<int32_t>(colCount * w));
     ArrangeSheetParts(s, e, dest);
     ArrangeOtherReferences(e, sheet);
+  }
+  if (wholeCols && copyMode != 2 && SpansAllRows(range)) {
+    // Copies of whole columns take the source columns' settings (the source moved right when the
+    // columns went in at or left of it).
+    const int32_t source =
+        destCol <= range.Left ? static_cast<int32_t>(range.Left + colCount * w) : range.Left;
+    for (int32_t i = 0; i < colCount; ++i)
+      s.Columns.ArrangeCopyCols(source, static_cast<int32_t>(source + w - 1),
+                                static_cast<int32_t>(destCol + i * w));
   }
   if (rowCount > 0) {
     const TStructuralEdit e = RowEdit(sheet, dest, static_cast<int32_t>(rowCount * h));
@@ -119,6 +134,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
   s.MergedCells.Arrange(e);
+  if (SpansAllRows(range) && newRow == range.Top) s.Columns.ArrangeMoveCols(range.Left, range.Right, newCol);
   if (moveReferences) ArrangeOtherReferences(e, sheet);
 }
 

@@ -272,6 +272,11 @@ void TWindow::SaveToStream(IRecordWriter& writer, bool dialogSheet) const {
   Selection.SaveToStream(writer, Window2.get(), Pane.get());
 }
 
+void TWindow::SaveToPxl(TPxlStream& stream) const {
+  if (Window2) Window2->SaveToPxl(stream);
+  if (Pane) Pane->SaveToPxl(stream);
+}
+
 int64_t TWindow::SectionSize(bool dialogSheet) const {
   int64_t size = Window2 ? Window2->TotalSize() : 0;
   if (!dialogSheet) {

@@ -145,6 +145,8 @@ class TWindow final : public TCoreWindow {
   void SaveToStream(IRecordWriter& writer, bool dialogSheet) const;
   // The size of what SaveToStream writes, headers included.
   int64_t SectionSize(bool dialogSheet) const;
+  // Pocket Excel: WINDOW2 and, when present, PANE.
+  void SaveToPxl(TPxlStream& stream) const;
 
   TRecordPtr<TWindow2Record> Window2;
   TRecordPtr<TSCLRecord> Scl;

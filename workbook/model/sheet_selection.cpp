@@ -107,6 +107,24 @@ void TPaneSelection::SaveToStream(IRecordWriter& writer, int32_t paneNumber) con
   }
 }
 
+void TPaneSelection::SaveToPxl(TPxlStream& stream) const {
+  if (ActiveRow < 0 || ActiveRow > 16383 || ActiveCol < 0 || ActiveCol >= 256) return;
+  TXlsCellRange r = TXlsCellRange::Create(ActiveRow, ActiveCol, ActiveRow, ActiveCol);
+  if (!Ranges.empty()) {
+    const TXlsCellRange& f = Ranges[0];
+    if (f.Left >= 0 && f.Right < 256 && f.Right >= f.Left && f.Top >= 0 && f.Bottom < 16384 &&
+        f.Bottom >= f.Top)
+      r = f;
+  }
+  stream.WriteByte(0x1D);
+  stream.WriteWord(static_cast<uint16_t>(r.Top));
+  stream.WriteByte(static_cast<uint8_t>(r.Left));
+  stream.WriteWord(static_cast<uint16_t>(r.Bottom));
+  stream.WriteByte(static_cast<uint8_t>(r.Right));
+  stream.WriteWord(static_cast<uint16_t>(ActiveRow));
+  stream.WriteByte(static_cast<uint8_t>(ActiveCol));
+}
+
 // Sheet selection
 
 std::unique_ptr<TSheetSelection> TSheetSelection::Clone() const {
@@ -170,6 +188,10 @@ void TSheetSelection::SaveToStream(IRecordWriter& writer, const TWindow2Record* 
                                    const TPaneRecord* paneRecord) const {
   for (int32_t pane : {3, 1, 2, 0})
     if (IsPaneShown(pane, window2, paneRecord)) panes_[static_cast<size_t>(pane)]->SaveToStream(writer, pane);
+}
+
+void TSheetSelection::SaveToPxl(TPxlStream& stream) const {
+  if (panes_[3]) panes_[3]->SaveToPxl(stream);
 }
 
 void TSheetSelection::MovePane(int32_t fromPane, int32_t toPane) {

@@ -48,6 +48,11 @@ class TPaneSelection {
   // The size of the SELECTION records that save this pane (1367 ranges a record).
   int64_t TotalSize() const;
   void SaveToStream(IRecordWriter& writer, int32_t paneNumber) const;
+  // Pocket Excel: nothing unless the active row is at most 16383 and the active column below 256;
+  // else 0x1D, the first range when it fits Pocket Excel's sheet (the active cell alone otherwise) as
+  // first row (word), first column (byte), last row (word), last column (byte), then the active row
+  // (word) and column (byte).
+  void SaveToPxl(TPxlStream& stream) const;
 
   int32_t ActiveRow = 0, ActiveCol = 0, ActiveRangeIndex = 0;
   std::vector<TXlsCellRange> Ranges;
@@ -72,6 +77,8 @@ class TSheetSelection {
   int64_t TotalSize(const TWindow2Record* window2, const TPaneRecord* paneRecord) const;
   void SaveToStream(IRecordWriter& writer, const TWindow2Record* window2,
                     const TPaneRecord* paneRecord) const;
+  // Pocket Excel keeps the selection of pane 3 only.
+  void SaveToPxl(TPxlStream& stream) const;
   // Frozen: pane 3's selection goes to pane 0; not frozen: pane 0's goes to pane 3.
   void MovePaneSelection(bool toFrozen);
   // The selection of one pane replaces that of another (numbers outside 0..3: nothing).

@@ -109,6 +109,14 @@ void TWindow2Record::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) co
   writer.WriteBytes(d.data(), d.size());
 }
 
+void TWindow2Record::SaveToPxl(TPxlStream& stream) const {
+  const uint16_t options = GetOptions();
+  stream.WriteByte(0x3E);
+  stream.WriteWord(FirstVisibleRow);
+  stream.WriteByte(static_cast<uint8_t>(FirstVisibleCol));
+  stream.WriteWord(static_cast<uint16_t>(options & (FrozenNoSplit | Frozen)));
+}
+
 // SCL
 
 TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
@@ -252,6 +260,12 @@ void TPaneRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const
   for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) PutWord(d, v);
   writer.WriteHeader(id_, 10);
   writer.WriteBytes(d.data(), d.size());
+}
+
+void TPaneRecord::SaveToPxl(TPxlStream& stream) const {
+  stream.WriteByte(0x41);
+  for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol}) stream.WriteWord(static_cast<uint16_t>(v));
+  stream.WriteByte(static_cast<uint8_t>(ActivePane));
 }
 
 }  // namespace workbook

@@ -62,6 +62,9 @@ class TWindow2Record final : public TBaseRecord {
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return id_; }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
+  // Pocket Excel: 0x3E, the first visible row (word) and column (byte), then 0x100 for frozen without
+  // split plus 0x8 for frozen (word).
+  void SaveToPxl(TPxlStream& stream) const override;
   int64_t TotalSize() const override { return DataLength + 4; }
   int64_t TotalSizeNoHeaders() const override { return DataLength; }
 
@@ -141,6 +144,8 @@ class TPaneRecord final : public TBaseRecord {
   int32_t Id() const override { return id_; }
   // First visible row or column outside BIFF8 is xls error 49 or 50.
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
+  // Pocket Excel: 0x41, X, Y, first visible row and column (words), the active pane (byte).
+  void SaveToPxl(TPxlStream& stream) const override;
   int64_t TotalSize() const override { return 14; }
   int64_t TotalSizeNoHeaders() const override { return 10; }
 

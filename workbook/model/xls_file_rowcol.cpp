@@ -179,14 +179,7 @@ int32_t TXlsFile::GetColOptions(int32_t col) const {
 void TXlsFile::SetColOptions(int32_t col, int32_t options) {
   TSheet& s = Active();
   CheckCol(col);
-  if (const TColInfo* c = s.Columns.FindColInfo(col - 1)) {
-    TColInfo one = *c;
-    one.First = one.Last = col - 1;
-    one.Options = options;
-    s.Columns.AddColInfo(one);
-  } else if (options != 0) {
-    s.Columns.AddColInfo(TColInfo{col - 1, col - 1, s.Columns.GetDefaultColWidth(), 0, options});
-  }
+  s.Columns.SetColOptions(col - 1, options);
 }
 
 int32_t TXlsFile::GetRowHeightOnSheet(int32_t sheet, int32_t row, bool hiddenIsZero) const {

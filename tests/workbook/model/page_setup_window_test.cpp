@@ -383,10 +383,53 @@ TEST(SheetWindow, CloneCopiesEveryRecordAndTheSelection) {
   EXPECT_FALSE(bare->Window2 || bare->Scl || bare->Plv || bare->Pane);
 }
 
+TEST(SheetWindow, PocketExcelForms) {
+  TWindow w;
+  w.SetWindow2(Words({0x06B6 | 0x0108, 0x1234, 7, 64, 0, 0, 0, 0, 0}));
+  w.SetPane(Words({1, 2, 3, 4, 0x0100}));
+  w.Selection.SetPaneSelection(3, {TXlsCellRange::Create(2, 3, 4, 5)}, 3, 4, 0);
+  TMemoryStream out;
+  TPxlStream pxl(out);
+  w.SaveToPxl(pxl);
+  w.Selection.SaveToPxl(pxl);
+  const Bytes expected{0x3E, 0x34, 0x12, 7, 0x08, 0x01,                 // WINDOW2: frozen, no split
+                       0x41, 1,    0,    2, 0,    3,    0, 4, 0, 0x00,  // PANE, active pane as a byte
+                       0x1D, 2,    0,    3, 4,    0,    5, 3, 0, 4};    // SELECTION
+  EXPECT_EQ(out.Bytes(), expected);
+
+  struct Case {
+    const char* Name;
+    TXlsCellRange Range;
+    int32_t Row, Col;
+    Bytes Written;
+  } cases[] = {
+      {"range past the rows", TXlsCellRange::Create(0, 0, 16384, 0), 1, 1, {0x1D, 1, 0, 1, 1, 0, 1, 1, 0, 1}},
+      {"range upside down", TXlsCellRange::Create(5, 0, 2, 0), 0, 2, {0x1D, 0, 0, 2, 0, 0, 2, 0, 0, 2}},
+      {"active row too far", TXlsCellRange::Create(0, 0, 0, 0), 16384, 0, {}},
+      {"active column too far", TXlsCellRange::Create(0, 0, 0, 0), 0, 256, {}},
+  };
+  for (const Case& c : cases) {
+    TSheetSelection sel;
+    sel.SetPaneSelection(3, {c.Range}, c.Row, c.Col, 0);
+    sel.SetPaneSelection(0, {c.Range}, 0, 0, 0);  // other panes are not written
+    TMemoryStream bytes;
+    TPxlStream p(bytes);
+    sel.SaveToPxl(p);
+    EXPECT_EQ(bytes.Bytes(), c.Written) << c.Name;
+  }
+}
+
 // BIFF8 limits on writing
 
 TEST(Biff8WriteLimits, PageBreaksSpanningTheSheetStayWhole) {
   THPageBreakList h;
+  IPageBreakList& list = h;  // the xlsx reader's view of the list
+  list.AppendBreak(30, 0, 10, false);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.SavedCount(), 1);
+  EXPECT_FALSE(list.TooManyBreaks());
+  EXPECT_EQ(list.GetItem(0).GetRangeEnd(), 10);
+  h.Clear();
   h.AddBreak(7, false);  // spans columns 0 .. 16383
   EXPECT_EQ(h.GetItem(0).GetBiff8Bytes(), Words({7, 0, 255}));
   h.AppendBreak(9, 2, 300, false);  // cut to 255 first
