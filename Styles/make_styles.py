@@ -53,7 +53,7 @@ STYLES = [
 ]
 
 TEMPLATE = """/* {name}: window style of Tesselyn1. Made by make_styles.py. */
-QMainWindow, QDialog, QWidget#TesselynWindow {{ background-color: {window}; }}
+QMainWindow, QDialog, QWidget#TesselynWindow, QWidget#TblEntrFrm1 {{ background-color: {window}; }}
 QLabel, QCheckBox, QRadioButton, QGroupBox {{ color: {text}; }}
 QTabWidget::pane {{ background-color: {panel}; border: 1px solid {border}; }}
 QTabBar::tab {{ background-color: {button}; color: {button_text}; border: 1px solid {border};

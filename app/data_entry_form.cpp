@@ -52,6 +52,8 @@ EntryKind KindOfTypeName(const QString& t) {
 
 TTblEntrFrm1::TTblEntrFrm1(TTesselyn1* main) : QWidget(main, Qt::Window), main_(main) {
   setObjectName(QStringLiteral("TblEntrFrm1"));
+  // The window style paints its ground, as it does the other windows'.
+  setAttribute(Qt::WA_StyledBackground);
   setWindowTitle(QStringLiteral("Table Data Entru Form"));
   resize(625, 735);
   auto* v = new QVBoxLayout(this);
@@ -87,6 +89,9 @@ TTblEntrFrm1::TTblEntrFrm1(TTesselyn1* main) : QWidget(main, Qt::Window), main_(
   ScrollBar1->setFixedWidth(15);
   ScrollBar1->hide();  // the scroll box scrolls the controls
   ScrollBox1->setWidget(Panel1);
+  // The panel shows the form's ground (the window style's), not a fill of its own.
+  ScrollBox1->viewport()->setAutoFillBackground(false);
+  Panel1->setAutoFillBackground(false);
   v->addWidget(ScrollBox1, 1);
 
   StatusBar1 = new QFrame(this);

@@ -22,8 +22,10 @@
 #include <cmath>
 #include <string>
 
+#include "app/data_entry_form.h"
 #include "app/graph_win.h"
 #include "app/query_win.h"
+#include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
@@ -231,6 +233,30 @@ TEST_F(Output, TheGraphAndQueryWindowsListTextInTheStylesTextColour) {
   Main().TQueryBtnClick();
   ASSERT_EQ(fields.size(), 3u);
   for (double c : fields) EXPECT_GE(c, 3.0) << "query field list";
+}
+
+// The data-entry form takes the window style like the program's other windows: its ground is the
+// style's window colour, not the platform's grey.
+TEST_F(Output, TheDataEntryFormTakesTheWindowStyle) {
+  InstallStyles();
+  Start();
+  Main().show();
+  const int dark = static_cast<int>(app::StyleFileNames().indexOf(QStringLiteral("Dark.style")));
+  ASSERT_GE(dark, 0);
+  Main().ListBox7->setCurrentRow(dark);
+  Main().ListBox7ItemClick();
+  Main().TabControl1->setCurrentIndex(1);
+  const QString db = CostsDb();
+  script->QueueFile({true, db, 3});
+  QTest::mouseClick(Main().TDsgnOpenBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().TDsgnFormBtn, Qt::LeftButton);
+  ASSERT_NE(app::TblEntrFrm1, nullptr);
+  QWidget& form = *app::TblEntrFrm1;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QImage image = form.grab().toImage();
+  // A spot of the panel under the generated controls.
+  EXPECT_EQ(QColor(image.pixel(form.width() / 2, form.height() - 60)), QColor(0x20, 0x21, 0x24));
+  form.close();
 }
 
 }  // namespace

@@ -13,36 +13,57 @@ namespace workbook {
 
 TContinuedFractionResult ContinuedFraction(double value, double maxDenominator) {
   // The best approximation p/q of value with q <= maxDenominator: the last convergent of the continued
-  // fraction, or the semiconvergent after it when that one is closer.
+  // fraction, or the semiconvergent after it when that one is closer. Each partial quotient comes from
+  // the errors value * q - p of the two convergents before it, each taken with one rounding (fma), so
+  // the quotients stay right up to denominators of 15 digits (repeated reciprocals of the remainder
+  // lose a digit at every step and, with nine-digit denominators, end at a fraction of another number).
+  // Once a fraction reads back as value itself, the one with the smallest denominator that does is the
+  // answer: 4051/8750153 rather than a longer fraction of the same double.
   TContinuedFractionResult r{0, 1};
   if (!(value > 0) || !std::isfinite(value) || maxDenominator < 1) return r;
-  double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
-  double a = value;
-  for (int step = 0; step < 64; ++step) {
-    const double ai = std::floor(a);
-    const double p2 = ai * p1 + p0;
-    const double q2 = ai * q1 + q0;
-    if (q2 > maxDenominator) break;
+  double p0 = 0, q0 = 1, e0 = value;  // the convergent before the last, and its error
+  double p1 = 1, q1 = 0, e1 = -1;     // the last convergent
+  // The semiconvergents (j * p1 + p0) / (j * q1 + q0) approach value from one side as j grows, so
+  // those that read back as value are the ones from some j on; the one at jMax does. The search is
+  // bounded: past 2^53 the doubles hold no j in between.
+  auto smallestExact = [&](double jMax) {
+    double lo = 1, hi = jMax;
+    for (int i = 0; i < 128 && lo < hi; ++i) {
+      const double mid = std::floor(lo + (hi - lo) / 2);
+      if ((mid * p1 + p0) / (mid * q1 + q0) == value)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return TContinuedFractionResult{hi * p1 + p0, hi * q1 + q0};
+  };
+  for (int step = 0; step < 100 && e1 != 0; ++step) {
+    const double a = std::floor(std::fabs(e0) / std::fabs(e1));
+    const double p2 = a * p1 + p0;
+    const double q2 = a * q1 + q0;
+    if (!(q2 <= maxDenominator)) break;
+    if (p2 / q2 == value) return smallestExact(a);
     p0 = p1;
     q0 = q1;
+    e0 = e1;
     p1 = p2;
     q1 = q2;
-    const double rest = a - ai;
-    if (rest < 1e-12 || std::fabs(p1 / q1 - value) < 1e-15 * value) break;
-    a = 1.0 / rest;
+    e1 = std::fma(value, q1, -p1);
   }
   if (q1 == 0) return r;
-  double bestP = p1, bestQ = q1;
+  r.Numerator = p1;
+  r.Denominator = q1;
   const double k = std::floor((maxDenominator - q0) / q1);
   if (k >= 1) {
     const double sp = p0 + k * p1, sq = q0 + k * q1;
-    if (sq <= maxDenominator && std::fabs(sp / sq - value) < std::fabs(bestP / bestQ - value)) {
-      bestP = sp;
-      bestQ = sq;
+    if (sq <= maxDenominator) {
+      if (sp / sq == value) return smallestExact(k);
+      if (std::fabs(std::fma(value, sq, -sp)) / sq < std::fabs(e1) / q1) {
+        r.Numerator = sp;
+        r.Denominator = sq;
+      }
     }
   }
-  r.Numerator = bestP;
-  r.Denominator = bestQ;
   return r;
 }
 

@@ -491,6 +491,12 @@ class TXlsFile : public IProtectionOwner {
   bool GetCheckCompatibilityOnSave() const { return checkCompatibilityOnSave_; }
   void SetCheckCompatibilityOnSave(bool value) { checkCompatibilityOnSave_ = value; }
   int32_t GetCustomXmlPartCount() const;
+  // Custom table styles of the workbook.
+  int32_t GetTableStyleCount() const;
+  // The external workbooks the formulas and names refer to: the SUPBOOK entries but the workbook's own.
+  int32_t GetLinkedFileCount() const;
+  // The function tokens the formulas of the open workbook share (engine error 2 without a file).
+  TFunctionCache& GetFunctionCache() const;
   // Settings the file object keeps: read by the renderer and the save, stored only here.
   bool GetUnknownFunctionsAsAddIns() const { return unknownFunctionsAsAddIns_; }
   void SetUnknownFunctionsAsAddIns(bool value) { unknownFunctionsAsAddIns_ = value; }

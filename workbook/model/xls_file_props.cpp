@@ -436,7 +436,8 @@ TWindow& TXlsFile::ActiveWindow() const {
 void TXlsFile::SetSheetZoom(int32_t percent) {
   TWindow& w = ActiveWindow();
   w.SetZoom(percent);
-  const int32_t zoom = std::clamp(percent, 10, 400);
+  // The view's own zoom keeps 0 (its default); the window's zoom above never goes below 10.
+  const int32_t zoom = percent == 0 ? 0 : std::clamp(percent, 10, 400);
   if (w.Window2->GetOptions() & TWindow2Record::PageBreakPreview)
     w.Window2->SetPageBreakPreviewZoom(zoom);
   else if (w.Plv && w.Plv->GetPageLayoutView())

@@ -7,6 +7,7 @@
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/number_format.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/sheet_limits.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -23,7 +24,13 @@ int32_t TXlsFile::GetColCountOnSheet(int32_t sheet, bool withColumnInfo) const {
 
 int32_t TXlsFile::GetColCount() const {
   const TSheet& s = Active();
-  return std::max(s.Cells.ColCount(), s.Columns.ColCount());
+  // Column information that runs to the sheet's last column (a COLINFO to its end, an xlsx <col>
+  // up to 16384, a range set up to it, with the entry past the last column such a range leaves)
+  // counts no column: the entry before it gives the count.
+  const TColInfoList& c = s.Columns;
+  int32_t n = c.Count();
+  while (n > 0 && c.Item(n - 1).Last >= WbConsts::MaxColumnIndex) --n;
+  return std::max(s.Cells.ColCount(), n > 0 ? c.Item(n - 1).Last + 1 : 0);
 }
 
 int32_t TXlsFile::GetCellColCount() const { return Active().Cells.ColCount(); }

@@ -155,3 +155,20 @@ int32_t TXlsFile::GetCustomXmlPartCount() const {
 }
 
 }  // namespace workbook
+
+namespace workbook {
+
+int32_t TXlsFile::GetTableStyleCount() const {
+  Active();
+  return Styles().TableStyles.Count();
+}
+
+int32_t TXlsFile::GetLinkedFileCount() const {
+  Active();
+  const TReferences& refs = CheckOpen().Globals->References;
+  return refs.SupBookCount() - (refs.LocalSupBook() >= 0 ? 1 : 0);
+}
+
+TFunctionCache& TXlsFile::GetFunctionCache() const { return CheckOpen().GetFunctionCache(); }
+
+}  // namespace workbook
