@@ -305,4 +305,36 @@ int32_t TColInfoList::ColCount() const {
   return Item(Count() - 2).Last + 1;
 }
 
+int32_t TColInfoList::TrailingXF() const {
+  if (Count() == 0) return 0;
+  const TColInfo& last = Item(Count() - 1);
+  return last.Last >= WbConsts::MaxColumnIndex ? last.XF : 0;
+}
+
+int32_t TColInfoList::LastFormattedColumn() const {
+  const int32_t trailing = TrailingXF();
+  int32_t noted = -1;
+  bool inRun = true;  // still in the run of touching ranges that ends the list
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    const TColInfo& item = Item(i);
+    if (item.XF != trailing) return item.Last;
+    inRun = inRun && (i == Count() - 1 || Item(i + 1).First == item.Last + 1);
+    if (inRun) noted = item.First - 1;
+  }
+  return noted >= 0 && trailing != 0 ? noted : -1;
+}
+
+int32_t TColInfoList::FirstFormattedColumn() const {
+  const int32_t trailing = TrailingXF();
+  int32_t noted = -1;
+  bool inRun = true;  // still in the run of touching ranges that starts the list
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TColInfo& item = Item(i);
+    if (item.XF != trailing) return item.First;
+    inRun = inRun && (i == 0 || Item(i - 1).Last + 1 == item.First);
+    if (inRun) noted = item.Last + 1;
+  }
+  return noted >= 0 && trailing != 0 ? noted : -1;
+}
+
 }  // namespace workbook

@@ -10,6 +10,7 @@
 
 #include "workbook/cells/cell_list.h"
 #include "workbook/foundations/core_types.h"
+#include "workbook/model/sheet_small_records.h"
 
 namespace workbook {
 
@@ -288,6 +289,14 @@ class TColInfoList final : public IColumnFormats {
   // Number of used columns.
   int32_t ColCount() const;
   int32_t LastColInfoColumn() const { return Count() == 0 ? 0 : Item(Count() - 1).Last; }
+  // The format of the columns through the end of the sheet (0 when the last range stops before).
+  int32_t TrailingXF() const;
+  // The formatted columns that widen a saved used range: the first and last column whose format is
+  // not the trailing one, or the column next to the run of ranges that carries it; -1 for none.
+  int32_t FirstFormattedColumn() const;
+  int32_t LastFormattedColumn() const;
+  // Puts the deepest column outline level into the sheet's GUTS record.
+  void UpdateGutsColLevel(TGutsRecord& guts) const { guts.SetColOutlineLevels(GetMaxOutlineLevel()); }
   // One block per range that overlaps [first, last] (0-based; last capped at 16383), whole.
   std::vector<TColumnBlock> GetColumnBlocks(int32_t first, int32_t last) const;
   // Removes the width, format and option settings of the columns [first, last] (0-based).

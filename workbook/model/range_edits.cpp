@@ -79,6 +79,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   const bool wholeCols = colCount > 0 && SpansAllRows(dest);
   if (wholeCols) s.Columns.CheckInsertCols(destCol, static_cast<int32_t>(colCount * w));
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
+  s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.
   if (colCount > 0) {
     const TStructuralEdit e = ColEdit(sheet, dest, static_cast<int32_t>(colCount * w));
@@ -105,6 +106,7 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t s
   CheckSheetIndex(sheet);
   if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
+  s.ConditionalFormatEvaluator.Invalidate();
   if (shiftMode == 0 || shiftMode == 1) {
     s.Cells.DeleteCellsInRange(range);
     return;
@@ -129,6 +131,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.MoveRange(range, newRow, newCol, info, moveReferences);
+  s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
   s.MergedCells.Arrange(e);
   if (SpansAllRows(range) && newRow == range.Top) s.Columns.ArrangeMoveCols(range.Left, range.Right, newCol);

@@ -196,6 +196,7 @@ void TXlsFile::SetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, cons
   TSheet& s = CheckSheet(sheet);
   recalcPending_ = true;
   s.Cells.SetCellValue(row - 1, col - 1, value, xf);
+  s.ConditionalFormatEvaluator.Invalidate();  // ranks and averages of the sheet's rules change with it
 }
 
 }  // namespace workbook

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/rtl/datetime.h"
 #include "workbook/cells/cell_list.h"
@@ -526,7 +527,7 @@ TWbFormat TConditionalFormatEvaluator::ApplyToFormat(TConditionalFormatDXFList& 
     Invalidate();
     listVersion_ = list.Version();
     for (int32_t i = 0; i < list.Count(); ++i)
-      for (const TConditionalFormatRuleDXF& r : list.GetItem(i).Rules) formatOfRule_[&r] = i;
+      for (const TConditionalFormatRuleDXF& r : std::as_const(list).GetItem(i).Rules) formatOfRule_[&r] = i;
   }
   const TValue cell = CellValueAt(context.Cells, row, col);
   const double today = context.Today != 0 ? context.Today : rtl::Today();

@@ -449,11 +449,11 @@ std::vector<uint8_t> TEscherBSERecord::SaveGraphicToStream(TXlsImgTypes& type) c
       const uint64_t off = 14 + static_cast<uint64_t>(headerSize) + palette;
       offBits = off <= 14 + dibSize ? static_cast<uint32_t>(off) : static_cast<uint32_t>(14 + dibSize);
     }
-    out.resize(14, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    detail::SetDWord(&out[2], static_cast<uint32_t>(14 + dibSize));
-    detail::SetDWord(&out[10], offBits);
+    uint8_t header[14] = {'B', 'M'};
+    detail::SetDWord(header + 2, static_cast<uint32_t>(14 + dibSize));
+    detail::SetDWord(header + 10, offBits);
+    out.reserve(sizeof header + dibSize);
+    out.assign(header, header + sizeof header);
   }
   out.insert(out.end(), Data.begin() + static_cast<std::ptrdiff_t>(from), Data.end());
   return out;

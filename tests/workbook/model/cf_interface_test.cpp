@@ -298,6 +298,30 @@ TEST(ConditionalFormatApply, OneCasePerRuleKind) {
   }
 }
 
+// Ranks and averages are kept between queries; writing a cell or moving cells must not leave them
+// stale.
+TEST(ConditionalFormatApply, RanksFollowCellWritesAndEdits) {
+  TXlsFile xls;
+  OpenCf(xls);
+  FillSheet(xls);
+  xls.AddConditionalFormat(TConditionalFormat::Create(
+      {R(1, 1, 8, 1)}, {Bold<TConditionalTopNRule>(1, false, 1, false, false)}, false));
+  const TWbFormat base = xls.GetDefaultFormat();
+  const auto top = [&] {
+    std::string got;
+    for (int32_t row = 1; row <= 8; ++row) {
+      const TWbFormat f = xls.GetCellConditionalFormat(base, row, 1, false);
+      got += f.HasValue() && (f.Font.Style & TWbFontStyle::Bold) ? 'x' : '-';
+    }
+    return got;
+  };
+  EXPECT_EQ(top(), "--x----x");  // A3 and A8 hold 10
+  xls.SetCellValue(2, 1, TCellValue(50.0));
+  EXPECT_EQ(top(), "-x------");
+  xls.Workbook().DeleteRange(0, R(1, 1, 2, 1).Dec(), 1);  // clears A1:A2 only
+  EXPECT_EQ(top(), "--x----x");
+}
+
 TEST(ConditionalFormatApply, TimePeriods) {
   TXlsFile xls;
   OpenCf(xls);

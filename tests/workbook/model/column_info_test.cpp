@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -424,6 +425,50 @@ TEST(ColumnList, StandardWidthChanges) {
   follow.SetDefaultColWidth(2600);
   EXPECT_EQ(Show(Runs(follow)), Show({{0, 3, 2600}, {4, 4, 5000}}));
   EXPECT_EQ(follow.GetColOptions(0) & TColInfo::UserWidth, 0);
+}
+
+// Formatted columns widen a saved used range; a format running to the end of the sheet does not,
+// beyond the column next to its run (from the front: the column after the run, past the sheet when
+// the run covers it all).
+TEST(ColumnList, TrailingFormatAndFormattedColumns) {
+  struct TRun {
+    int32_t First, Last, XF;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TRun> Runs;
+    int32_t Trailing, FirstFormatted, LastFormatted;
+  } cases[] = {
+      {"empty", {}, 0, -1, -1},
+      {"whole sheet", {{0, 16384, 15}}, 15, 16385, -1},
+      {"whole sheet, format 0", {{0, 16384, 0}}, 0, -1, -1},
+      {"ends before the last column", {{2, 5, 20}}, 0, 2, 5},
+      {"a run to the end", {{4, 16384, 20}}, 20, 16385, 3},
+      {"another format before it", {{1, 2, 21}, {4, 16384, 20}}, 20, 1, 2},
+      {"touching run of the trailing format", {{3, 5, 20}, {6, 9, 16}, {10, 16384, 20}}, 20, 6, 9},
+      {"trailing format at the start too", {{0, 2, 20}, {3, 3, 16}, {4, 16384, 20}}, 20, 3, 3},
+      {"reaching column 16383", {{7, 16383, 20}}, 20, 16384, 6},
+  };
+  for (const TCase& c : cases) {
+    TColInfoList list;
+    for (const TRun& r : c.Runs) list.AddColInfo(TColInfo(r.First, r.Last, 3000, r.XF, 0));
+    EXPECT_EQ(list.TrailingXF(), c.Trailing) << c.Name;
+    EXPECT_EQ(list.FirstFormattedColumn(), c.FirstFormatted) << c.Name;
+    EXPECT_EQ(list.LastFormattedColumn(), c.LastFormatted) << c.Name;
+  }
+}
+
+TEST(ColumnList, GutsTakesTheDeepestColumnLevel) {
+  TColInfoList list;
+  list.SetColOutlineLevel(2, 4, 1);
+  list.SetColOutlineLevel(3, 3, 3);
+  std::unique_ptr<TGutsRecord> guts(TGutsRecord::Create());
+  list.UpdateGutsColLevel(*guts);
+  EXPECT_EQ(guts->GetColOutlineLevels(), 4);  // levels count the outermost one
+  EXPECT_EQ(guts->GetColGutterSize(), 29 + 12 * 3);
+  list.SetColOutlineLevel(0, 10, 0);
+  list.UpdateGutsColLevel(*guts);
+  EXPECT_EQ(guts->GetColOutlineLevels(), 0);
 }
 
 TEST(ColumnList, KeepTogetherLevels) {
