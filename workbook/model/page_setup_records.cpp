@@ -95,29 +95,21 @@ void TSetupRecord::SetLandscape(bool landscape) {
   SetOptions(static_cast<uint16_t>(landscape ? (Options() & ~Portrait) : (Options() | Portrait)));
 }
 
-void TSetupRecord::SetPaperSize(int32_t value) {
-  CheckSetupValue(value, 0, 65535, u"PrintPaperSize");
+// A printer-settings word: checked as a 16-bit value; the record's printer settings count as valid
+// from then on.
+void TSetupRecord::SetPrinterWord(int64_t offset, int32_t value, const char16_t* property) {
+  CheckSetupValue(value, 0, 65535, property);
   EnsurePrinterSettings();
-  SetWord(0, static_cast<uint16_t>(value));
+  SetWord(offset, static_cast<uint16_t>(value));
 }
 
-void TSetupRecord::SetPrintScale(int32_t value) {
-  CheckSetupValue(value, 0, 65535, u"PrintScale");
-  EnsurePrinterSettings();
-  SetWord(2, static_cast<uint16_t>(value));
-}
+void TSetupRecord::SetPaperSize(int32_t value) { SetPrinterWord(0, value, u"PrintPaperSize"); }
 
-void TSetupRecord::SetXResolution(int32_t value) {
-  CheckSetupValue(value, 0, 65535, u"PrintXResolution");
-  EnsurePrinterSettings();
-  SetWord(12, static_cast<uint16_t>(value));
-}
+void TSetupRecord::SetPrintScale(int32_t value) { SetPrinterWord(2, value, u"PrintScale"); }
 
-void TSetupRecord::SetYResolution(int32_t value) {
-  CheckSetupValue(value, 0, 65535, u"PrintYResolution");
-  EnsurePrinterSettings();
-  SetWord(14, static_cast<uint16_t>(value));
-}
+void TSetupRecord::SetXResolution(int32_t value) { SetPrinterWord(12, value, u"PrintXResolution"); }
+
+void TSetupRecord::SetYResolution(int32_t value) { SetPrinterWord(14, value, u"PrintYResolution"); }
 
 void TSetupRecord::SetResolution(int32_t x, int32_t y) {
   CheckSetupValue(x, 0, 65535, u"PrintXResolution");
@@ -126,11 +118,7 @@ void TSetupRecord::SetResolution(int32_t x, int32_t y) {
   SetYResolution(y);
 }
 
-void TSetupRecord::SetCopies(int32_t value) {
-  CheckSetupValue(value, 0, 65535, u"PrintCopies");
-  EnsurePrinterSettings();
-  SetWord(32, static_cast<uint16_t>(value));
-}
+void TSetupRecord::SetCopies(int32_t value) { SetPrinterWord(32, value, u"PrintCopies"); }
 
 void TSetupRecord::SetFitWidth(int32_t value) {
   CheckSetupValue(value, 0, 65535, u"PrintNumberHorizontalPages");

@@ -102,6 +102,9 @@ class TSetupRecord final : public TxBaseRecord {
   void SetScale(int32_t percent) { SetPrintScale(percent); }
   // Both resolutions checked before either is stored.
   void SetResolution(int32_t x, int32_t y);
+
+ private:
+  void SetPrinterWord(int64_t offset, int32_t value, const char16_t* property);
 };
 
 // The PLS record: the printer driver's settings, not interpreted. A blob longer than one record goes
