@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -20,18 +21,9 @@
 namespace workbook {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-  Bytes d;
-  for (uint32_t w : words) Put16(d, w);
-  return d;
-}
+using test_bytes::Bytes;
+using test_bytes::Put16;
+using test_bytes::Words;
 
 int32_t XlsErrorOf(const std::function<void()>& f) {
   try {

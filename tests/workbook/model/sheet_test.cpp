@@ -9,18 +9,16 @@
 #include <functional>
 #include <vector>
 
+#include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using test_bytes::Bytes;
+using test_bytes::Put16;
+using test_bytes::Words;
 
 struct TScript {
   Bytes Stream;
@@ -30,12 +28,6 @@ struct TScript {
     Stream.insert(Stream.end(), data.begin(), data.end());
   }
 };
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-  Bytes d;
-  for (uint32_t w : words) Put16(d, w);
-  return d;
-}
 
 Bytes Row(uint32_t row, uint32_t height, uint32_t flags) {
   Bytes d = Words({row, 0, 0, height, 0, 0});
