@@ -502,7 +502,8 @@ class TXlsFile : public IProtectionOwner {
   void SetUnknownFunctionsAsAddIns(bool value) { unknownFunctionsAsAddIns_ = value; }
   int32_t GetRecalcVersion() const { return recalcVersion_; }
   void SetRecalcVersion(int32_t version) { recalcVersion_ = version; }
-  void SetRecalcPending(bool value) { recalcPending_ = value; }
+  // Also has every sheet's conditional formats evaluated afresh (ranks and averages read the cells again).
+  void SetRecalcPending(bool value);
   bool GetRecalculating() const { return false; }
   double GetLineSpacingFactor() const { return lineSpacingFactor_; }
   void SetLineSpacingFactor(double value) { lineSpacingFactor_ = value; }

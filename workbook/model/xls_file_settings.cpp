@@ -1,6 +1,7 @@
 // The file object's print, outline and calculation settings of the active sheet and the workbook, and
 // the settings the file object keeps itself.
 #include "workbook/foundations/messages.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -170,5 +171,11 @@ int32_t TXlsFile::GetLinkedFileCount() const {
 }
 
 TFunctionCache& TXlsFile::GetFunctionCache() const { return CheckOpen().GetFunctionCache(); }
+
+void TXlsFile::SetRecalcPending(bool value) {
+  recalcPending_ = value;
+  if (workbook_ == nullptr) return;
+  for (auto& sheet : workbook_->Sheets) sheet->ConditionalFormatEvaluator.Invalidate();
+}
 
 }  // namespace workbook

@@ -320,6 +320,10 @@ TEST(ConditionalFormatApply, RanksFollowCellWritesAndEdits) {
   EXPECT_EQ(top(), "-x------");
   xls.Workbook().DeleteRange(0, R(1, 1, 2, 1).Dec(), 1);  // clears A1:A2 only
   EXPECT_EQ(top(), "--x----x");
+  // A value put straight into the cell store is seen once a recalculation is asked for.
+  xls.Workbook().Sheets[0]->Cells.SetCellValue(3, 0, TCellValue(60.0), 15);  // A4
+  xls.SetRecalcPending(true);
+  EXPECT_EQ(top(), "---x----");
 }
 
 TEST(ConditionalFormatApply, TimePeriods) {
