@@ -117,14 +117,20 @@ int32_t TPageBreakList::StartIndex(int32_t at) {
   return i;
 }
 
-void TPageBreakList::InsertRowsOrColumns(int32_t at, int32_t count) {
+void TPageBreakList::CheckInsert(int32_t at, int32_t count) {
   for (int32_t i = StartIndex(at); i < Count(); ++i) {
-    TPageBreak& b = *items_[static_cast<size_t>(i)];
-    const int64_t moved = int64_t(b.GetPosition()) + count;
+    const int64_t moved = int64_t(items_[static_cast<size_t>(i)]->GetPosition()) + count;
     if (moved > LastIndex() || moved < 0)
       RaiseXlsAdapterError(TooManyError(),
                            {static_cast<int32_t>(std::min<int64_t>(moved + 1, INT32_MAX)), LastIndex() + 1});
-    b.SetPosition(static_cast<int32_t>(moved));
+  }
+}
+
+void TPageBreakList::InsertRowsOrColumns(int32_t at, int32_t count) {
+  CheckInsert(at, count);
+  for (int32_t i = StartIndex(at); i < Count(); ++i) {
+    TPageBreak& b = *items_[static_cast<size_t>(i)];
+    b.SetPosition(static_cast<int32_t>(b.GetPosition() + count));
   }
 }
 

@@ -121,8 +121,10 @@ class TPageBreakList : public IPageBreakList {
   // Appends clones of the other list's breaks; the list itself is xls error 0.
   void CopyFrom(const TPageBreakList& other);
   // Breaks at or after at move by count (one at exactly at that stays on insert keeps its place);
-  // past the last row or column is xls error 49 or 50.
+  // past the last row or column is xls error 49 or 50, raised before any break moves.
   void InsertRowsOrColumns(int32_t at, int32_t count);
+  // Raises the error InsertRowsOrColumns would, changing nothing (so an edit can stop before it starts).
+  void CheckInsert(int32_t at, int32_t count);
   // Breaks inside at .. at + count - 1 go, later ones move back.
   void DeleteRowsOrColumns(int32_t at, int32_t count);
 

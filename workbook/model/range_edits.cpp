@@ -75,9 +75,14 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   const TSheetInfo info{sheet, sheet, sheet};
   const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, static_cast<int32_t>(destRow + h - 1),
                                                    static_cast<int32_t>(destCol + w - 1));
-  // Column settings pushed off the sheet stop the edit before anything moves.
+  // Column settings or page breaks pushed off the sheet stop the edit before anything moves.
   const bool wholeCols = colCount > 0 && SpansAllRows(dest);
-  if (wholeCols) s.Columns.CheckInsertCols(destCol, static_cast<int32_t>(colCount * w));
+  if (wholeCols) {
+    s.Columns.CheckInsertCols(destCol, static_cast<int32_t>(colCount * w));
+    s.SheetGlobals.VPageBreaks.CheckInsert(destCol, static_cast<int32_t>(colCount * w));
+  }
+  if (rowCount > 0 && SpansAllColumns(dest))
+    s.SheetGlobals.HPageBreaks.CheckInsert(destRow, static_cast<int32_t>(rowCount * h));
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
   s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.

@@ -625,5 +625,39 @@ TEST(ColumnList, WorkbookEditsOfWholeColumnsMoveTheSettings) {
   EXPECT_EQ(cols.GetColWidth(0, false), 3000);
 }
 
+TEST(ColumnList, PageBreaksPushedOffTheSheetStopTheEditBeforeAnythingMoves) {
+  struct TCase {
+    const char* What;
+    bool Columns;
+    int32_t Error;
+  } cases[] = {{"a column break at the last columns", true, 50}, {"a row break at the last rows", false, 49}};
+  for (const TCase& c : cases) {
+    TXlsFile xls;
+    xls.Open(Fixture("names.xlsx"));
+    TWorkbook& book = xls.Workbook();
+    TSheet& sheet = book.Sheet(0);
+    sheet.Columns.ArrangeClearCols(0, kEnd);
+    sheet.Cells.SetCellValue(0, 0, TCellValue(7.0), -1);
+    TPageBreakList& breaks = c.Columns ? static_cast<TPageBreakList&>(sheet.SheetGlobals.VPageBreaks)
+                                       : static_cast<TPageBreakList&>(sheet.SheetGlobals.HPageBreaks);
+    const int32_t last = c.Columns ? kLastCol : kLastRow;
+    breaks.AddBreak(20, false);
+    breaks.AddBreak(last - 2, false);
+    const TXlsCellRange whole = c.Columns ? WholeCols(0, 0) : TXlsCellRange::Create(0, 0, 0, kLastCol);
+    EXPECT_EQ(XlsErrorOf([&] {
+                book.InsertAndCopyRange(0, whole, 0, 0, c.Columns ? 0 : 5, c.Columns ? 5 : 0, 2);
+              }),
+              c.Error)
+        << c.What;
+    TCellValue v;
+    int32_t xf = -1;
+    sheet.Cells.GetCellValueAndXF(0, 0, -1, nullptr, v, xf);
+    EXPECT_EQ(v.AsNumber(), 7.0) << c.What << ": the cell stays where it was";
+    ASSERT_EQ(breaks.Count(), 2) << c.What;
+    EXPECT_EQ(breaks.GetItem(0).GetPosition(), 20) << c.What;
+    EXPECT_EQ(breaks.GetItem(1).GetPosition(), last - 2) << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace workbook
