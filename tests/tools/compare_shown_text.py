@@ -13,9 +13,11 @@ to the column width, which a CSV does not have: LibreOffice leaves it out, the e
 then the differences counted by kind with one example each (--verbose: every difference). The CSVs are
 cached in a folder of the temporary directory (--cache DIR); --jobs N runs up to 3 LibreOffice at once.
 
+A file the dump refuses is listed under the kind of its refusal: an older format, an encrypted file, or a
+broken file of which LibreOffice shows no cell; a file LibreOffice takes for plain text is passed over.
 KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind found on the files that KNOWN does not
 list is printed as "unexplained". Exits 1 when the share with the fill character normalised is below
-99 %, a dump fails or an unexplained kind exists.
+99 %, or an unexplained kind or refusal exists.
 """
 import concurrent.futures
 import csv
@@ -70,6 +72,14 @@ def cell_position(ref):
     for ch in m.group(1):
         col = col * 26 + ord(ch) - 64
     return int(m.group(2)) - 1, col - 1
+
+
+class TSheets(dict):
+    """LibreOffice's sheets of one file, with the name of the copy it was given."""
+
+    def __init__(self, sheets, key):
+        super().__init__(sheets)
+        self.key = key
 
 
 def convert_one(key, f, cache, profile):
@@ -127,8 +137,24 @@ def convert(files, cache):
             if name.startswith(key + "-") and name.endswith(".csv"):
                 with open(os.path.join(cache, name), newline="", encoding="utf-8", errors="replace") as fh:
                     sheets[name[len(key) + 1:-4]] = list(csv.reader(fh))
-        result[f] = sheets or None
+        result[f] = TSheets(sheets, key) if sheets else None
     return result
+
+
+def read_as_text(sheets):
+    """Whether LibreOffice took the file for plain text: one sheet named after the copy it was given."""
+    return len(sheets) == 1 and next(iter(sheets)) == sheets.key
+
+
+def failure_kind(message, sheets):
+    """Why the dump refused a file that LibreOffice showed something of."""
+    if "not on any on the formats supported" in message:
+        return "dump-older-format"
+    if "Invalid password" in message:
+        return "dump-encrypted"
+    if not any(any(any(field != "" for field in row) for row in rows) for rows in sheets.values()):
+        return "dump-broken-file"
+    return "dump-failed"
 
 
 def dump_shown(dump, f):
@@ -262,14 +288,19 @@ def main(argv):
     lo = convert(files, cache)
     equal = total = 0
     kinds, failures, opened = {}, 0, 0
+    refused = {}
     for f in files:
-        if lo[f] is None:
+        # A file LibreOffice cannot open, or takes for plain text, is passed over.
+        if lo[f] is None or read_as_text(lo[f]):
             continue
         opened += 1
         ours, message = dump_shown(dump, f)
         if ours is None:
-            print("dump failed\t%s\t%s" % (f, message))
-            failures += 1
+            kind = failure_kind(message, lo[f])
+            refused.setdefault(kind, []).append(os.path.basename(f))
+            print("dump refused\t%s\t%s\t%s" % (kind, f, message))
+            if kind not in known:
+                failures += 1
             continue
         for name, rows in lo[f].items():
             # LibreOffice writes characters a file name cannot hold differently: match loosely.
@@ -321,6 +352,8 @@ def main(argv):
         print("for information, without the %d formula cells LibreOffice recalculated: %.2f %% strict, %.2f %% "
               "with the fill character normalised" % (recalculated, 100.0 * equal / (total - recalculated),
                                                       100.0 * (equal + fill) / (total - recalculated)))
+    for kind, names in sorted(refused.items()):
+        print("%s\t%d files\t%s\t%s" % (kind, len(names), known.get(kind, "unexplained"), " ".join(sorted(names))))
     unexplained = 0
     for kind, (count, example) in sorted(kinds.items(), key=lambda k: -k[1][0]):
         reason = known.get(kind)
