@@ -644,10 +644,9 @@ TEST(ColumnList, PageBreaksPushedOffTheSheetStopTheEditBeforeAnythingMoves) {
     breaks.AddBreak(20, false);
     breaks.AddBreak(last - 2, false);
     const TXlsCellRange whole = c.Columns ? WholeCols(0, 0) : TXlsCellRange::Create(0, 0, 0, kLastCol);
-    EXPECT_EQ(XlsErrorOf([&] {
-                book.InsertAndCopyRange(0, whole, 0, 0, c.Columns ? 0 : 5, c.Columns ? 5 : 0, 2);
-              }),
-              c.Error)
+    EXPECT_EQ(
+        XlsErrorOf([&] { book.InsertAndCopyRange(0, whole, 0, 0, c.Columns ? 0 : 5, c.Columns ? 5 : 0, 2); }),
+        c.Error)
         << c.What;
     TCellValue v;
     int32_t xf = -1;
