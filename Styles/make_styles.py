@@ -63,6 +63,7 @@ QToolBar, QFrame#Toolbar {{ background-color: {panel}; border-bottom: 1px solid 
 QStatusBar {{ background-color: {panel}; border-top: 1px solid {border}; }}
 QPushButton, QToolButton {{ background-color: {button}; color: {button_text}; border: 1px solid {border};
   border-radius: {radius}px; padding: 3px 10px; }}
+QToolButton {{ padding: 1px; }}
 QPushButton:hover, QToolButton:hover {{ border-color: {accent}; }}
 QPushButton:pressed, QToolButton:pressed {{ background-color: {accent}; }}
 QPushButton:disabled, QToolButton:disabled {{ color: {border}; }}

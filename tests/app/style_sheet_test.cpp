@@ -1,11 +1,13 @@
 // Every window style keeps list text readable and scroll-bar handles long enough to grab: each of the
 // style sheets is applied offscreen and the drop-down list of a combo box, the help window's kind of
-// contents list and a long scroll bar are drawn and measured.
+// contents list and a long scroll bar are drawn and measured. Radio buttons show their indicator and
+// the file dialogs' tool buttons their icons.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QListView>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
@@ -155,6 +158,30 @@ TEST_P(StyleSheets, RadioButtonsShowTheirIndicator) {
       differs = image.pixel(offRect.left() + x, offRect.top() + y) !=
                 image.pixel(onRect.left() + x, onRect.top() + y);
   EXPECT_TRUE(differs) << name.toStdString();
+}
+
+// The open and save dialogs' small tool buttons (back, up, new folder, list and detail view) show their
+// icons: each button drawn with its icon differs from the same button drawn without one.
+TEST_P(StyleSheets, FileDialogToolButtonsShowTheirIcons) {
+  const QString name = app::StyleFileNames().at(GetParam());
+  QFile file(QStringLiteral(TESS_SOURCE_DIR "/Styles/") + name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  QFileDialog dialog(nullptr, QStringLiteral("Open"), QStringLiteral(TESS_SOURCE_DIR));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.show();
+  QApplication::processEvents();
+  const QList<QToolButton*> buttons = dialog.findChildren<QToolButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (QToolButton* b : buttons) {
+    if (!b->isVisible() || b->icon().isNull()) continue;
+    const QImage with = b->grab().toImage();
+    const QIcon icon = b->icon();
+    b->setIcon(QIcon());
+    const QImage without = b->grab().toImage();
+    b->setIcon(icon);
+    EXPECT_NE(with, without) << b->objectName().toStdString() << " of " << name.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleSheets, ::testing::Range(0, app::kStyleCount));
