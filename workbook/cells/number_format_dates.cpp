@@ -1,5 +1,6 @@
 // Date and time sections of number formats: token runs, elapsed-time brackets and the date-time
 // pattern formatter they are translated for.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -390,8 +391,17 @@ void FormatElapsedTime(double serial, std::u16string_view upper, int32_t& positi
   }
   double shown = FloorTolerant(std::fabs(v), true);
   std::u16string text;
-  AppendNumber(text, static_cast<int64_t>(shown), n);
-  if (!dates1904 && v < 0 && shown != 0) text.insert(text.begin(), u'-');
+  if (shown < 9e18) {
+    AppendNumber(text, static_cast<int64_t>(shown), n);
+  } else if (std::isfinite(shown)) {
+    // Too many hours for an integer: the whole number's digits as the double holds them.
+    char digits[400];
+    const auto end = std::to_chars(digits, digits + sizeof digits, shown, std::chars_format::fixed, 0).ptr;
+    text.assign(digits, end);
+  } else {
+    text = kOverflowText;  // the count of seconds or minutes itself overflowed
+  }
+  if (!dates1904 && v < 0 && shown != 0 && std::isfinite(shown)) text.insert(text.begin(), u'-');
   result += text;
   position = static_cast<int32_t>(close) + 1;
   if (letter == u'H') hoursEnd = position;

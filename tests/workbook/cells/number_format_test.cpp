@@ -267,6 +267,10 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
       {1234.5678, "h:mm:ss", "13:37:38"},
       {(3600 - 0.4) / 86400, "[h]:mm:ss", "1:00:00"},
       {(3600 - 0.4) / 86400, "h:mm", "0:59"},
+      // Elapsed counts past any integer keep their digits; a count that overflows the double cannot be shown.
+      {1e20, "[h]", "2400000000000000000000"},
+      {-1e20, "[hh]", "-2400000000000000000000"},
+      {1e304, "[ss]", "###################"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
