@@ -261,7 +261,8 @@ TXlsNamedRange TXlsFile::GetNamedRange(int32_t index) const {
   // "#N/A" formula.
   if (tokens.Count() > 0 && !r.RefersToNoSheet()) {
     try {
-      value.RangeFormula = TFormulaConvertInternalToText::FormulaToText(tokens, 0, 0, &book, nullptr);
+      value.RangeFormula = TFormulaConvertInternalToText::FormulaToText(
+          tokens, 0, 0, &book, nullptr, formulaReferenceMode_ == TReferenceStyle::R1C1);
     } catch (const EVadiDazException&) {
       value.RangeFormula.clear();  // a formula that cannot be written reads empty
     }
@@ -289,6 +290,8 @@ TXlsNamedRange TXlsFile::GetNamedRange(int32_t index) const {
             value.Left = area->GetCol1(0) + 1;
             value.Right = area->GetCol2(0) + 1;
           }
+          // A name that is one range of this workbook is told by its sheet and bounds alone.
+          if (omitRangeNameFormulas_) value.RangeFormula.clear();
         }
       }
     }
@@ -351,6 +354,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   if (bytes.empty()) RaiseXlsAdapterError(84);
   try {
     auto wb = std::make_unique<TWorkbook>();
+    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
     TMemoryStream stream(bytes);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
     if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&

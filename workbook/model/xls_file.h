@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/cells/apply_format.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
@@ -43,6 +44,9 @@ class TWorkbook final : public IFormulaWorkbook {
     LoadFromBiff8(std::vector<uint8_t>(data, data + size));
   }
   int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
+  // Formulas written as text read R1C1 references (the file object's formula reference mode).
+  bool R1C1References() const override { return FormulaTextsR1C1; }
+  bool FormulaTextsR1C1 = false;
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
@@ -498,6 +502,13 @@ class TXlsFile : public IProtectionOwner {
   // The function tokens the formulas of the open workbook share (engine error 2 without a file).
   TFunctionCache& GetFunctionCache() const;
   // Settings the file object keeps: read by the renderer and the save, stored only here.
+  // The references of the formula texts the interface reads and writes (A1 or R1C1).
+  TReferenceStyle GetFormulaReferenceMode() const { return formulaReferenceMode_; }
+  void SetFormulaReferenceMode(TReferenceStyle mode);
+  // When set, formula cells read without formula text (their cached result only), and so do the defined
+  // names that are a single range.
+  bool GetOmitRangeNameFormulas() const { return omitRangeNameFormulas_; }
+  void SetOmitRangeNameFormulas(bool value) { omitRangeNameFormulas_ = value; }
   bool GetUnknownFunctionsAsAddIns() const { return unknownFunctionsAsAddIns_; }
   void SetUnknownFunctionsAsAddIns(bool value) { unknownFunctionsAsAddIns_ = value; }
   int32_t GetRecalcVersion() const { return recalcVersion_; }
@@ -643,6 +654,8 @@ class TXlsFile : public IProtectionOwner {
   void SetNumberFormatOfXF(int32_t& xf, const std::u16string& format);
   bool recalcPending_ = false;
   bool unknownFunctionsAsAddIns_ = false;
+  TReferenceStyle formulaReferenceMode_ = TReferenceStyle::A1;
+  bool omitRangeNameFormulas_ = false;
   int32_t fullCalcOnLoadMode_ = 0;
   bool checkCompatibilityOnSave_ = true;
   int32_t recalcVersion_ = 0;

@@ -31,10 +31,13 @@ bool SheetHidesZeros(const TSheet& sheet) {
          sheet.Windows[0]->Window2->GetHideZeroValues();
 }
 
-// Formula texts name sheets, external books and defined names through the workbook.
-TFormulaTextSettings WithTexts(TWorkbook& book) {
+// Formula texts name sheets, external books and defined names through the workbook, with the file
+// object's references; with the omit option they are not built at all.
+TFormulaTextSettings WithTexts(TWorkbook& book, TReferenceStyle mode, bool omit) {
   TFormulaTextSettings settings;
   settings.Workbook = &book;
+  settings.R1C1 = mode == TReferenceStyle::R1C1;
+  settings.SuppressText = omit;
   return settings;
 }
 
@@ -48,7 +51,7 @@ TCellValue TXlsFile::GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) c
   CheckRow(row);
   CheckCol(col);
   TCellValue value;
-  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
   Active().Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
   return value;
 }
@@ -58,7 +61,7 @@ TCellValue TXlsFile::GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col
   CheckRow(row);
   CheckCol(col);
   TCellValue value;
-  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
   CheckSheet(sheet).Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
   return value;
 }
@@ -72,7 +75,7 @@ TCellValue TXlsFile::GetCellValueByIndex(int32_t sheet, int32_t row, int32_t ind
   const TCellAndRowRecordList* r = cells.CellRow(row - 1);
   if (!r || index > r->Count()) RaiseXlsAdapterError(38, {-1});
   TCellValue value;
-  const TFormulaTextSettings settings = WithTexts(CheckOpen());
+  const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
   cells.GetCellValueAndXF(row - 1, r->At(index - 1).Col(), index - 1, &settings, value, xf);
   return value;
 }

@@ -172,6 +172,11 @@ int32_t TXlsFile::GetLinkedFileCount() const {
 
 TFunctionCache& TXlsFile::GetFunctionCache() const { return CheckOpen().GetFunctionCache(); }
 
+void TXlsFile::SetFormulaReferenceMode(TReferenceStyle mode) {
+  formulaReferenceMode_ = mode;
+  if (workbook_ != nullptr) workbook_->FormulaTextsR1C1 = mode == TReferenceStyle::R1C1;
+}
+
 void TXlsFile::SetRecalcPending(bool value) {
   recalcPending_ = value;
   if (workbook_ == nullptr) return;
