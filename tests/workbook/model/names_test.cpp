@@ -104,7 +104,8 @@ TEST(DefinedNames, ReferenceModeAndOmitOption) {
   EXPECT_EQ(text(5, 1), "=Other!R[-4]C*2 -> 20");
   EXPECT_EQ(U8(xls.GetNamedRange(4).RangeFormula), "=Other!R1C1");
   xls.GetSheet(1).Cells.SetCellValue(
-      9, 0, TCellValue::FromFormula(TFormula::Create(u"=R[-7]C[1]+Rate", {}, TFormulaSpan::CreateSingleCell())),
+      9, 0,
+      TCellValue::FromFormula(TFormula::Create(u"=R[-7]C[1]+Rate", {}, TFormulaSpan::CreateSingleCell())),
       -1);
   xls.SetFormulaReferenceMode(TReferenceStyle::A1);
   int32_t xf = -1;
