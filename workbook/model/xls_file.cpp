@@ -354,7 +354,6 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   if (bytes.empty()) RaiseXlsAdapterError(84);
   try {
     auto wb = std::make_unique<TWorkbook>();
-    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
     TMemoryStream stream(bytes);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
     if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
@@ -367,6 +366,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       TWorkbookGlobals& g = *wb->Globals;
       int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
       if (active >= wb->SheetCount()) active = 0;
+      // The file's own formulas are read in A1; texts written later in the interface's mode.
+      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
       workbook_ = std::move(wb);
       activeSheet_ = active;
       formatName_ = "xlsx";
@@ -412,6 +413,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       }
       active = 0;
     }
+    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = "xls8";

@@ -89,35 +89,39 @@ TEST(DefinedNames, FormulaTextsNameSheetsAndNames) {
 // The file object's reference mode writes formula texts with R1C1 references (and reads formulas written
 // in them); the omit option leaves formula cells and single-range names without text.
 TEST(DefinedNames, ReferenceModeAndOmitOption) {
-  TXlsFile xls;
-  xls.SetFormulaReferenceMode(TReferenceStyle::R1C1);
-  xls.Open(Fixture("names.xls"));
-  const auto text = [&](int32_t row, int32_t col) {
+  for (const char* file : {"names.xls", "names.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    // Set before the open: the file's own formulas are still read as they are written there.
+    xls.SetFormulaReferenceMode(TReferenceStyle::R1C1);
+    xls.Open(Fixture(file));
+    const auto text = [&](int32_t row, int32_t col) {
+      int32_t xf = -1;
+      const TCellValue v = xls.GetCellValueOnSheet(1, row, col, xf);
+      if (!v.IsFormula()) return std::string("no formula");
+      char result[32];
+      std::snprintf(result, sizeof result, "%g", v.AsFormula().Result.AsNumber());
+      return U8(v.AsFormula().Text) + " -> " + result;
+    };
+    EXPECT_EQ(text(3, 3), "=RC[-1]*2 -> 5");
+    EXPECT_EQ(text(5, 1), "=Other!R[-4]C*2 -> 20");
+    EXPECT_EQ(U8(xls.GetNamedRange(4).RangeFormula), "=Other!R1C1");
+    xls.GetSheet(1).Cells.SetCellValue(
+        9, 0,
+        TCellValue::FromFormula(TFormula::Create(u"=R[-7]C[1]+Rate", {}, TFormulaSpan::CreateSingleCell())),
+        -1);
+    xls.SetFormulaReferenceMode(TReferenceStyle::A1);
     int32_t xf = -1;
-    const TCellValue v = xls.GetCellValueOnSheet(1, row, col, xf);
-    if (!v.IsFormula()) return std::string("no formula");
-    char result[32];
-    std::snprintf(result, sizeof result, "%g", v.AsFormula().Result.AsNumber());
-    return U8(v.AsFormula().Text) + " -> " + result;
-  };
-  EXPECT_EQ(text(3, 3), "=RC[-1]*2 -> 5");
-  EXPECT_EQ(text(5, 1), "=Other!R[-4]C*2 -> 20");
-  EXPECT_EQ(U8(xls.GetNamedRange(4).RangeFormula), "=Other!R1C1");
-  xls.GetSheet(1).Cells.SetCellValue(
-      9, 0,
-      TCellValue::FromFormula(TFormula::Create(u"=R[-7]C[1]+Rate", {}, TFormulaSpan::CreateSingleCell())),
-      -1);
-  xls.SetFormulaReferenceMode(TReferenceStyle::A1);
-  int32_t xf = -1;
-  EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text), "=B3+Rate");
-  EXPECT_EQ(text(3, 3), "=B3*2 -> 5");
+    EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text), "=B3+Rate");
+    EXPECT_EQ(text(3, 3), "=B3*2 -> 5");
 
-  xls.SetOmitRangeNameFormulas(true);
-  EXPECT_EQ(text(3, 3), " -> 5");
-  const TXlsNamedRange rate = xls.GetNamedRange(4);
-  EXPECT_EQ(U8(rate.RangeFormula), "");
-  EXPECT_EQ(rate.SheetIndex, 2);
-  EXPECT_EQ(rate.Top, 1);
+    xls.SetOmitRangeNameFormulas(true);
+    EXPECT_EQ(text(3, 3), " -> 5");
+    const TXlsNamedRange rate = xls.GetNamedRange(4);
+    EXPECT_EQ(U8(rate.RangeFormula), "");
+    EXPECT_EQ(rate.SheetIndex, 2);
+    EXPECT_EQ(rate.Top, 1);
+  }
 }
 
 // A formula written as text reads the workbook's names and sheets.
