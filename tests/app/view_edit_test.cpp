@@ -483,6 +483,28 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
             "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
 }
 
+// A workbook opened on View/Edit and written with Create Excel keeps its row heights and column widths,
+// also when the written file is opened and written again.
+TEST_F(ViewEdit, CreateExcelKeepsTheSheetsRowHeightsAndColumnWidths) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("layout.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/layout.xls"), book));
+  QString from = book;
+  for (const char* name : {"once.xls", "twice.xls"}) {
+    SCOPED_TRACE(name);
+    OpenWithButton(from);
+    ASSERT_TRUE(Main().GridExl1->isVisible());
+    const QString out = File(QLatin1String(name));
+    script->QueueFile({true, out, 1});
+    Main().TCrtExlBtn->click();
+    ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+    EXPECT_EQ(apptest::SheetSizes(out).toStdString(), "colwidth 2=2304 rowheight 2=300");
+    from = out;
+  }
+}
+
 TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
   Start();
   const QString cds = MakeMemoCds(QStringLiteral("a.cds"));
