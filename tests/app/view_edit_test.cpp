@@ -505,6 +505,27 @@ TEST_F(ViewEdit, CreateExcelKeepsTheSheetsRowHeightsAndColumnWidths) {
   }
 }
 
+// Create Text writes tables: with a workbook on View/Edit it says so at once, before any file is asked
+// for, and writes nothing.
+TEST_F(ViewEdit, CreateTextWithAWorkbookShownSaysSoBeforeAskingForAFile) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xls"), book));
+  OpenWithButton(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  const size_t asked = script->FileRequests().size();
+  script->QueueFile({true, File(QStringLiteral("out.Txt")), 1});
+  Main().TCrtTxTBtn->click();
+  EXPECT_EQ(script->FileRequests().size(), asked);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text,
+            QStringLiteral("Open a table on View/Edit before creating a text file."));
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("out.Txt"))));
+}
+
 TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
   Start();
   const QString cds = MakeMemoCds(QStringLiteral("a.cds"));
