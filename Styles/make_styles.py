@@ -5,7 +5,8 @@ Each style is a Qt style sheet built from a small palette. The text colour the p
 grids and lists (see app/style_list.cpp) must stay readable on the style's `base` colour, so the
 palette's base is chosen against it. Style sheets leave fonts and the text colours of the program's
 grids and lists alone: the program sets those itself after a style is applied. Lists the program
-does not colour (the table list's drop-down, the help window's contents) take the button colours,
+does not colour (the table list's drop-down, the help window's contents, the file dialogs' file
+lists and side bars) take the button colours,
 which are readable on each other; scroll-bar handles keep a length that can be grabbed.
 
 Run: /usr/bin/python3 Styles/make_styles.py   (the output is committed)
@@ -84,6 +85,8 @@ QTableView, QTreeView, QListView {{ background-color: {base}; alternate-backgrou
 QHeaderView::section {{ background-color: {panel}; color: {text}; border: 1px solid {border}; padding: 2px; }}
 QComboBox QAbstractItemView, QTextEdit QListView {{ background-color: {button}; color: {button_text};
   border: 1px solid {border}; selection-background-color: {accent}; selection-color: {accent_text}; }}
+QFileDialog QTreeView, QFileDialog QListView {{ background-color: {button}; color: {button_text};
+  alternate-background-color: {button}; selection-background-color: {accent}; selection-color: {accent_text}; }}
 QScrollBar {{ background-color: {panel}; }}
 QScrollBar:vertical {{ width: 16px; }}
 QScrollBar:horizontal {{ height: 16px; }}

@@ -401,6 +401,7 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
     SKIP_FLG = false;
     GridExl1TextCells.Clear();
     GridExcelImport1.Import(fileName.toStdU16String(), sheets.value(0).toStdU16String());
+    AddGridLines(GridExl1->GridData());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDNAME_ARR.clear();
@@ -470,6 +471,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     SKIP_FLG = false;
     GridExl2TextCells.Clear();
     GridExcelImport2.Import(fileName.toStdU16String(), sheets.value(chosen).toStdU16String());
+    AddGridLines(GridExl2->GridData());
     const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
       if (j < ListBox1->count())
@@ -508,6 +510,7 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
   if (IsExcel(ext)) {
     GridExl1TextCells.Clear();
     GridExcelImport1.Import(file.toStdU16String(), CMBCOPYFRTBL->currentText().toStdU16String());
+    AddGridLines(GridExl1->GridData());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
@@ -538,6 +541,7 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   if (IsExcel(ext)) {
     GridExl2TextCells.Clear();
     GridExcelImport2.Import(file.toStdU16String(), CMBCOPYTOTBL->currentText().toStdU16String());
+    AddGridLines(GridExl2->GridData());
     for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     TOFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox2->count()), cds::ftString);

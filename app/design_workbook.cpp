@@ -9,6 +9,7 @@
 
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
+#include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -43,6 +44,7 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
   const grid_excel::TWorkbookSheets sheets = grid_excel::ReadSheetNames(U16(fileName));
   GridExl2TextCells.Clear();
   GridExcelImport2.Import(U16(fileName), u"");
+  AddGridLines(GridExl2->GridData());
   SheetGridExcelIO2.LoadSheetNames(U16(fileName));
   SKIP_FLG = true;
   CMBDATATBL2->clear();
@@ -56,6 +58,7 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
 void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetName) {
   GridExl2TextCells.Clear();
   GridExcelImport2.Import(U16(fileName), U16(sheetName));
+  AddGridLines(GridExl2->GridData());
 }
 
 void TTesselyn1::SaveDesignToWorkbook() {

@@ -29,6 +29,21 @@ QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const QString& 
   return names;
 }
 
+void AddGridLines(sheetgrid::TSheetGridData& grid) {
+  grid.BeginUpdate();
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    const int h = grid.RowHeights(r);
+    if (h > 0) grid.SetRowHeights(r, h + 1);
+  }
+  for (int c = 1; c < grid.TotalColCount(); ++c) {
+    const int w = grid.ColWidths(c);
+    if (w > 0) grid.SetColWidths(c, w + 1);
+  }
+  grid.SetDefaultRowHeight(grid.DefaultRowHeight() + 1);
+  grid.SetDefaultColumnWidth(grid.DefaultColumnWidth() + 1);
+  grid.EndUpdate();
+}
+
 int LastUsedGridRow(const sheetgrid::TSheetGridData& grid) {
   for (int r = grid.RowCount() - 1; r >= 1; --r)
     for (int c = 1; c < grid.TotalColCount(); ++c)

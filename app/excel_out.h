@@ -72,6 +72,12 @@ class TWriteAsText {
 // are restored afterwards.
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,
                      bool replaceFile = false, const TTextCells* textCells = nullptr);
+// The workbook import gives a row's height and a column's width as the sheet has them; the grid IO
+// component's export (and the feature panels) count the grid line in as well. A sheet read into a grid
+// that is written back through that component is given the grid line, so that writing it keeps its
+// sizes instead of making every row and column a pixel smaller each time. Rows and columns of no size
+// (hidden) stay so; the margin row and column take the new defaults.
+void AddGridLines(sheetgrid::TSheetGridData& grid);
 // The last grid row (from 1) that holds any text in a column from 1 (0 when none).
 int LastUsedGridRow(const sheetgrid::TSheetGridData& grid);
 // Grows the grid so that it has the cell (col, row); rows grow at least twofold.

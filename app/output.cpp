@@ -70,6 +70,12 @@ void TTesselyn1::ForEachViewRecord(cds::TDataSet& ds, const std::function<void()
 }
 
 void TTesselyn1::TCrtTxTBtnClick() {
+  // Only a table or a client data set is written as text: with neither open (a workbook on View/Edit)
+  // the user is told so before choosing a file for nothing.
+  if (!ShownDataSet(*this)) {
+    ui::ShowMessage(this, QStringLiteral("Open a table on View/Edit before creating a text file."));
+    return;
+  }
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Create Text File");
   request.fileName = Label1->text() + QStringLiteral(".Txt");

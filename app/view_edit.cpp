@@ -23,6 +23,7 @@
 #include "app/db_login.h"
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
+#include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "platform/data/settings.h"
 #include "platform/ui/exception_box.h"
@@ -476,6 +477,7 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(xls);
   GridExl1TextCells.Clear();
   GridExcelImport1.ImportFrom(xls, U16(sheetName));
+  AddGridLines(GridExl1->GridData());
   SKIP_FLG = true;
   CMBDATATBL->clear();
   for (const std::u16string& name : sheets.Names) CMBDATATBL->addItem(Q(name));
@@ -496,6 +498,7 @@ void TTesselyn1::CMBDATATBLChange() {
     // Another sheet of the workbook: read it into the sheet grid.
     GridExl1TextCells.Clear();
     GridExcelImport1.Import(U16(ViewFile()), U16(name));
+    AddGridLines(GridExl1->GridData());
     SKIP_FLG = false;
     ReadExcelGridFeatures();
     return;

@@ -143,11 +143,41 @@ QRect TSheetGrid::CellRect(int col, int row) const {
   return r.intersects(viewport()->rect()) ? r : QRect();
 }
 
-void TSheetGrid::SetCurrent(int col, int row) {
+void TSheetGrid::SetCurrent(int col, int row) { MoveCurrent(col, row, 1, 1); }
+
+int TSheetGrid::ShownRow(int row, int step, int first) const {
+  const int last = data_->RowCount() - 1;
+  first = std::clamp(first, 0, last);
+  row = std::clamp(row, first, last);
+  for (int r = row; r >= first && r <= last; r += step)
+    if (data_->VisibleRowHeight(r) > 0) return r;
+  for (int r = row - step; r >= first && r <= last; r -= step)
+    if (data_->VisibleRowHeight(r) > 0) return r;
+  return row;
+}
+
+int TSheetGrid::ShownCol(int col, int step, int first) const {
+  const int last = data_->TotalColCount() - 1;
+  first = std::clamp(first, 0, last);
+  col = std::clamp(col, first, last);
+  for (int c = col; c >= first && c <= last; c += step)
+    if (data_->VisibleColWidth(c) > 0) return c;
+  for (int c = col - step; c >= first && c <= last; c -= step)
+    if (data_->VisibleColWidth(c) > 0) return c;
+  return col;
+}
+
+void TSheetGrid::MoveCurrent(int col, int row, int colStep, int rowStep, bool keys) {
   if (data_->RowCount() == 0 || data_->TotalColCount() == 0) return;
   CommitEdit();
-  col_ = std::clamp(col, 0, data_->TotalColCount() - 1);
-  row_ = std::clamp(row, 0, data_->RowCount() - 1);
+  // The current cell is one the user sees: hidden rows and columns are passed over in the direction
+  // of the move, a covered cell of a merged area gives way to the area's base cell (which is drawn
+  // and edited), and the keys stay out of the fixed margin.
+  row = ShownRow(row, rowStep, keys ? data_->FixedRows() : 0);
+  col = ShownCol(col, colStep, keys ? data_->FixedColumns() : 0);
+  const TMergeInfo m = data_->MergeInfo(col, row);
+  col_ = m.BaseCol;
+  row_ = m.BaseRow;
   ScrollTo(col_, row_);
   viewport()->update();
 }
@@ -449,28 +479,44 @@ void TSheetGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TSheetGrid::keyPressEvent(QKeyEvent* event) {
   const TMergeInfo m = data_->MergeInfo(col_, row_);
+  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  const int lastRow = data_->RowCount() - 1, lastCol = data_->TotalColCount() - 1;
+  const int page = viewport()->height() - FixedHeight();
   switch (event->key()) {
     case Qt::Key_Up:
-      SetCurrent(col_, row_ - 1);
+      MoveCurrent(col_, m.BaseRow - 1, 1, -1, true);
       return;
     case Qt::Key_Down:
-      SetCurrent(col_, m.BaseRow + m.RowSpan);
+      MoveCurrent(col_, m.BaseRow + m.RowSpan, 1, 1, true);
       return;
     case Qt::Key_Left:
-      SetCurrent(col_ - 1, row_);
+    case Qt::Key_Backtab:
+      MoveCurrent(m.BaseCol - 1, row_, -1, 1, true);
       return;
     case Qt::Key_Right:
     case Qt::Key_Tab:
-      SetCurrent(m.BaseCol + m.ColSpan, row_);
+      MoveCurrent(m.BaseCol + m.ColSpan, row_, 1, 1, true);
       return;
-    case Qt::Key_PageDown:
-      SetCurrent(col_, data_->RowAt(data_->RowTop(row_) + viewport()->height() - FixedHeight()));
+    case Qt::Key_PageDown: {
+      // A page down; past the last row the last row.
+      const int r = data_->RowAt(data_->RowTop(row_) + page);
+      MoveCurrent(col_, r < 0 ? lastRow : r, 1, 1, true);
       return;
+    }
     case Qt::Key_PageUp:
-      SetCurrent(col_, std::max(data_->FixedRows(),
-                                data_->RowAt(std::max<int64_t>(
-                                    0, data_->RowTop(row_) - viewport()->height() + FixedHeight()))));
+      MoveCurrent(col_, data_->RowAt(std::max<int64_t>(0, data_->RowTop(row_) - page)), 1, -1, true);
       return;
+    case Qt::Key_Home:
+      // The first column of the row; with Ctrl the first cell of the sheet.
+      MoveCurrent(0, ctrl ? 0 : row_, 1, 1, true);
+      return;
+    case Qt::Key_End:
+      // With Ctrl the last cell of the sheet.
+      if (ctrl) {
+        MoveCurrent(lastCol, lastRow, -1, -1, true);
+        return;
+      }
+      break;
     case Qt::Key_F2:
       EditCurrent();
       return;
@@ -483,6 +529,19 @@ void TSheetGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool TSheetGrid::event(QEvent* event) {
+  // Tab and Shift+Tab move between cells instead of leaving the grid.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
 }
 
 void TSheetGrid::EditCurrent(const QString& startText, bool replace) {
@@ -534,14 +593,15 @@ bool TSheetGrid::eventFilter(QObject* watched, QEvent* event) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         CommitEdit();
-        SetCurrent(col_, row_ + 1);
+        const TMergeInfo m = data_->MergeInfo(col_, row_);
+        MoveCurrent(col_, m.BaseRow + m.RowSpan, 1, 1, true);
         return true;
       }
       if (key == Qt::Key_Escape) {
         CancelEdit();
         return true;
       }
-      if (key == Qt::Key_Tab || key == Qt::Key_Up || key == Qt::Key_Down) {
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down) {
         CommitEdit();
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;

@@ -32,7 +32,8 @@ class TSheetGrid : public QAbstractScrollArea {
 
   int Col() const { return col_; }
   int Row() const { return row_; }
-  // Makes a cell the current one and scrolls it into view.
+  // Makes a cell the current one and scrolls it into view: the base cell of a merged area stands for
+  // the whole area, and a hidden row or column gives way to the next one shown.
   void SetCurrent(int col, int row);
   void ScrollTo(int col, int row);
 
@@ -65,6 +66,7 @@ class TSheetGrid : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void DataChanged();
@@ -79,6 +81,12 @@ class TSheetGrid : public QAbstractScrollArea {
   int ViewY(int row) const;
   int ViewX(int col) const;
   void PaintCell(QPainter& p, int col, int row, const QRect& rect);
+  // The nearest row (column) from `row` (`col`) on in the direction `step` (+1 or -1) that takes room
+  // on screen, not before `first`; the other direction when there is none that way.
+  int ShownRow(int row, int step, int first) const;
+  int ShownCol(int col, int step, int first) const;
+  // SetCurrent with the direction of the move; the keys (`keys`) stay out of the fixed rows and columns.
+  void MoveCurrent(int col, int row, int colStep, int rowStep, bool keys = false);
   QImage PictureImage(const TCellPicture& pic);
 
   std::unique_ptr<TSheetGridData> data_;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -63,6 +64,21 @@ inline std::unique_ptr<cds::TClientDataSet> OpenCds(const QString& path) {
   ds->SetFileName(path.toStdString());
   ds->Open();
   return ds;
+}
+
+// The height of row 2 and the width of column B of a workbook's first sheet, as the dump prints them
+// (layout.xls sizes both).
+inline QString SheetSizes(const QString& book) {
+  QProcess p;
+  p.start(QStringLiteral(TESS_DUMP), {QStringLiteral("--parts"), QStringLiteral("rowheight,colwidth"), book});
+  p.waitForFinished(-1);
+  QStringList sizes;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() == 5 && f[1] == QLatin1String("1") && f[2] == QLatin1String("2"))
+      sizes << f[0] + QLatin1Char(' ') + f[2] + QLatin1Char('=') + f[3];
+  }
+  return sizes.join(QLatin1Char(' '));
 }
 
 }  // namespace apptest

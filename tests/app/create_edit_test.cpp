@@ -695,3 +695,26 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A workbook opened for design and saved, then saved again, keeps its sheet's row heights and column
+// widths.
+TEST_F(CreateEdit, SavingAnOpenedWorkbookKeepsItsRowHeightsAndColumnWidths) {
+  const QString book = File(QStringLiteral("layout.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/layout.xls"), book));
+  QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    Choose(book);
+    Main().TDsgnOpenBtn->click();
+    ASSERT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Layout"));
+    script->QueueAnswer(ui::MsgButton::Yes);
+    Main().TDsgnSaveBtn->click();
+    EXPECT_EQ(script->PendingAnswers(), 0u);
+    EXPECT_EQ(apptest::SheetSizes(book).toStdString(), "colwidth 2=2304 rowheight 2=300");
+  }
+}
+
+}  // namespace

@@ -17,8 +17,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
@@ -182,6 +184,45 @@ TEST_P(StyleSheets, FileDialogToolButtonsShowTheirIcons) {
     b->setIcon(icon);
     EXPECT_NE(with, without) << b->objectName().toStdString() << " of " << name.toStdString();
   }
+}
+
+// The text of the items in sight of a view, their icons left out: the contrast of each.
+std::vector<double> NameContrasts(QAbstractItemView* view, const QModelIndex& parent) {
+  const QImage image = view->viewport()->grab().toImage();
+  const int icon = view->iconSize().width() > 0 ? view->iconSize().width() : 16;
+  std::vector<double> out;
+  for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0, parent))
+                        .adjusted(icon + 8, 0, 0, 0)
+                        .intersected(view->viewport()->rect());
+    if (r.width() > 8) out.push_back(TextContrast(image, r));
+  }
+  return out;
+}
+
+// The open and save dialogs' file list and side bar show their names readably.
+TEST_P(StyleSheets, FileDialogListsAreReadable) {
+  const QString name = app::StyleFileNames().at(GetParam());
+  QFile file(QStringLiteral(TESS_SOURCE_DIR "/Styles/") + name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  QFileDialog dialog(nullptr, QStringLiteral("Open"),
+                     QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.resize(700, 450);
+  dialog.show();
+  auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  ASSERT_NE(files, nullptr);
+  ASSERT_NE(sidebar, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) >= 3; }, 5000));
+  QApplication::processEvents();
+  const std::vector<double> names = NameContrasts(files, files->rootIndex());
+  EXPECT_GE(names.size(), 3u);
+  for (double c : names) EXPECT_GE(c, 3.0) << "file list of " << name.toStdString();
+  for (double c : NameContrasts(sidebar, QModelIndex()))
+    EXPECT_GE(c, 3.0) << "side bar of " << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStyle, StyleSheets, ::testing::Range(0, app::kStyleCount));

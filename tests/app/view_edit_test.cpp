@@ -483,6 +483,49 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
             "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
 }
 
+// A workbook opened on View/Edit and written with Create Excel keeps its row heights and column widths,
+// also when the written file is opened and written again.
+TEST_F(ViewEdit, CreateExcelKeepsTheSheetsRowHeightsAndColumnWidths) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("layout.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/layout.xls"), book));
+  QString from = book;
+  for (const char* name : {"once.xls", "twice.xls"}) {
+    SCOPED_TRACE(name);
+    OpenWithButton(from);
+    ASSERT_TRUE(Main().GridExl1->isVisible());
+    const QString out = File(QLatin1String(name));
+    script->QueueFile({true, out, 1});
+    Main().TCrtExlBtn->click();
+    ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+    EXPECT_EQ(apptest::SheetSizes(out).toStdString(), "colwidth 2=2304 rowheight 2=300");
+    from = out;
+  }
+}
+
+// Create Text writes tables: with a workbook on View/Edit it says so at once, before any file is asked
+// for, and writes nothing.
+TEST_F(ViewEdit, CreateTextWithAWorkbookShownSaysSoBeforeAskingForAFile) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("sales_costs.xls"));
+  QFile::remove(book);
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xls"), book));
+  OpenWithButton(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  const size_t asked = script->FileRequests().size();
+  script->QueueFile({true, File(QStringLiteral("out.Txt")), 1});
+  Main().TCrtTxTBtn->click();
+  EXPECT_EQ(script->FileRequests().size(), asked);
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text,
+            QStringLiteral("Open a table on View/Edit before creating a text file."));
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("out.Txt"))));
+}
+
 TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
   Start();
   const QString cds = MakeMemoCds(QStringLiteral("a.cds"));

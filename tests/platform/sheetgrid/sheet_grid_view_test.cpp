@@ -1,6 +1,6 @@
 // The sheet grid on screen (offscreen): only the cells in sight are laid out, also at the end of a
 // million-cell sheet; fills, merged areas and fixed rows are drawn where they belong; typing edits a
-// cell unless it is read-only.
+// cell unless it is read-only; the keys move over the cells the user sees.
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -188,6 +189,116 @@ TEST(SheetGridView, HeadingsNameColumnsAndRowsInTheEmptyMargin) {
   EXPECT_NE(plain.copy(a), headed.copy(a));
   EXPECT_NE(plain.copy(one), headed.copy(one));
   EXPECT_EQ(plain.copy(name), headed.copy(name));
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet as View/Edit shows one: the heading row and column fixed, column B (2) hidden, row 4 hidden,
+// E6:F7 merged (columns 4-5, rows 6-7), and a box after the grid that Tab could wander off to.
+struct KeyedSheet {
+  QWidget window;
+  sheetgrid::TSheetGrid* grid = new sheetgrid::TSheetGrid;
+  QLineEdit* next = new QLineEdit;
+  KeyedSheet() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(grid);
+    layout->addWidget(next);
+    auto& d = grid->GridData();
+    d.SetColumnCount(8);
+    d.SetRowCount(40);
+    d.SetFixedRows(1);
+    d.SetFixedColumns(1);
+    d.SetDefaultRowHeight(20);
+    d.SetDefaultColumnWidth(50);
+    d.SetColWidths(2, 0);
+    d.SetRowHeights(4, 0);
+    d.MergeCells(4, 6, 2, 2);
+    d.SetCells(4, 6, u"merged");
+    window.resize(500, 260);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+  }
+};
+
+TEST(SheetGridView, KeysMoveOverShownCellsOutsideTheHeadingsAndOntoMergedAreasBaseCells) {
+  struct Case {
+    int col, row;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int wantCol, wantRow;
+  };
+  const Case cases[] = {
+      {1, 1, Qt::Key_Up, {}, 1, 1},    // the heading row is not a cell to type in
+      {1, 1, Qt::Key_Left, {}, 1, 1},  // nor the heading column
+      {1, 3, Qt::Key_Down, {}, 1, 5},  // the hidden row is passed over
+      {1, 5, Qt::Key_Up, {}, 1, 3},
+      {1, 1, Qt::Key_Right, {}, 3, 1},  // the hidden column too
+      {3, 1, Qt::Key_Left, {}, 1, 1},
+      {1, 1, Qt::Key_Tab, {}, 3, 1},
+      {3, 1, Qt::Key_Backtab, Qt::ShiftModifier, 1, 1},
+      {6, 7, Qt::Key_Left, {}, 4, 6},  // into a merged area: its base cell
+      {4, 8, Qt::Key_Up, {}, 4, 6},
+      {4, 6, Qt::Key_Down, {}, 4, 8},  // out of it below and beside it
+      {4, 6, Qt::Key_Right, {}, 6, 6},
+      {3, 7, Qt::Key_Tab, {}, 4, 6},
+      {5, 3, Qt::Key_Home, Qt::ControlModifier, 1, 1},
+      {5, 3, Qt::Key_Home, {}, 1, 3},
+      {1, 1, Qt::Key_End, Qt::ControlModifier, 7, 39},
+      {1, 36, Qt::Key_PageDown, {}, 1, 39},  // past the end: the last row, never back to the top
+      {1, 39, Qt::Key_PageDown, {}, 1, 39},
+      {1, 3, Qt::Key_PageUp, {}, 1, 1},
+  };
+  KeyedSheet sheet;
+  sheetgrid::TSheetGrid& grid = *sheet.grid;
+  for (const Case& c : cases) {
+    grid.SetCurrent(c.col, c.row);
+    grid.setFocus();
+    QTest::keyClick(&grid, static_cast<Qt::Key>(c.key), c.mods);
+    EXPECT_EQ(grid.Col(), c.wantCol) << "key " << c.key << " from " << c.col << "," << c.row;
+    EXPECT_EQ(grid.Row(), c.wantRow) << "key " << c.key << " from " << c.col << "," << c.row;
+    EXPECT_FALSE(sheet.next->hasFocus()) << "key " << c.key;
+  }
+  // Cells made current by the program follow the same rule.
+  grid.SetCurrent(5, 7);
+  EXPECT_EQ(grid.Col(), 4);
+  EXPECT_EQ(grid.Row(), 6);
+  grid.SetCurrent(2, 4);
+  EXPECT_EQ(grid.Col(), 3);
+  EXPECT_EQ(grid.Row(), 5);
+}
+
+TEST(SheetGridView, TextTypedIntoAMergedAreaReachedByTheKeysGoesToItsShownCell) {
+  KeyedSheet sheet;
+  sheetgrid::TSheetGrid& grid = *sheet.grid;
+  auto& d = grid.GridData();
+  // From G7 (6, 7) to the left: the merged area E6:F7. Its text is replaced and Enter leaves it below.
+  grid.SetCurrent(6, 7);
+  QTest::keyClick(&grid, Qt::Key_Left);
+  QTest::keyClicks(&grid, QStringLiteral("n"));
+  ASSERT_TRUE(grid.Editing());
+  auto* editor = grid.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("ew"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(d.Cells(4, 6), u"new");
+  EXPECT_EQ(d.Cells(5, 7), u"");
+  EXPECT_EQ(grid.Col(), 4);
+  EXPECT_EQ(grid.Row(), 8);
+  // Tab after typing writes the text and moves one cell right, still in the grid.
+  grid.SetCurrent(1, 3);
+  QTest::keyClicks(&grid, QStringLiteral("t"));
+  ASSERT_TRUE(grid.Editing());
+  auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(typing, nullptr);
+  QTest::keyClick(typing, Qt::Key_Tab);
+  EXPECT_FALSE(grid.Editing());
+  EXPECT_EQ(d.Cells(1, 3), u"t");
+  EXPECT_EQ(grid.Col(), 3);
+  EXPECT_FALSE(sheet.next->hasFocus());
 }
 
 }  // namespace
