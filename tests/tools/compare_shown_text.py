@@ -16,8 +16,9 @@ cached in a folder of the temporary directory (--cache DIR); --jobs N runs up to
 A file the dump refuses is listed under the kind of its refusal: an older format, an encrypted file, or a
 broken file of which LibreOffice shows no cell; a file LibreOffice takes for plain text is passed over.
 KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind found on the files that KNOWN does not
-list is printed as "unexplained". Exits 1 when the share with the fill character normalised is below
-99 %, or an unexplained kind or refusal exists.
+list is printed as "unexplained". Exits 1 when an unexplained kind or refusal exists, or when the share
+of equal cells falls below 99 % once the fill character is normalised and the formula cells LibreOffice
+recalculates itself are left out (what remains compares the same stored values on both sides).
 """
 import concurrent.futures
 import csv
@@ -346,12 +347,12 @@ def main(argv):
     print("equal, strict: %d (%.2f %%)" % (equal, share))
     print("equal with the fill character normalised: %d (%.2f %%)" % (equal + fill, normalised))
     # Formulas LibreOffice evaluates on load whatever the profile says (DDE and external links, volatile
-    # functions, cached errors) say nothing of the engine's text: a share without them, for information.
+    # functions, cached errors) say nothing of the engine's text: the share without them is held to 99 %.
     recalculated = kinds.get("formula-result", [0])[0]
+    comparable = 100.0 * (equal + fill) / (total - recalculated) if total > recalculated else 100.0
     if total > recalculated:
-        print("for information, without the %d formula cells LibreOffice recalculated: %.2f %% strict, %.2f %% "
-              "with the fill character normalised" % (recalculated, 100.0 * equal / (total - recalculated),
-                                                      100.0 * (equal + fill) / (total - recalculated)))
+        print("without the %d formula cells LibreOffice recalculated: %.2f %% strict, %.2f %% with the fill "
+              "character normalised" % (recalculated, 100.0 * equal / (total - recalculated), comparable))
     for kind, names in sorted(refused.items()):
         print("%s\t%d files\t%s\t%s" % (kind, len(names), known.get(kind, "unexplained"), " ".join(sorted(names))))
     unexplained = 0
@@ -360,7 +361,7 @@ def main(argv):
         if reason is None:
             unexplained += 1
         print("%s\t%d\t%s\t%s" % (kind, count, reason or "unexplained", example))
-    return 1 if normalised < 99.0 or unexplained or failures else 0
+    return 1 if comparable < 99.0 or unexplained or failures else 0
 
 
 if __name__ == "__main__":
