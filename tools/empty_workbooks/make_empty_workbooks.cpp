@@ -31,9 +31,9 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 void PutDouble(Bytes& b, double v) {
-  uint8_t raw[8];
-  std::memcpy(raw, &v, 8);
-  b.insert(b.end(), raw, raw + 8);
+  const size_t at = b.size();
+  b.resize(at + 8);
+  std::memcpy(b.data() + at, &v, 8);
 }
 void Set32(Bytes& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>((v >> (8 * k)) & 0xFF);
