@@ -49,6 +49,20 @@ Qt::Alignment AlignmentOf(const TCellStyle& s) {
   return a;
 }
 
+// The index nearest to i, within first .. last, that is shown: first in the direction of step, then
+// back the other way; i itself (kept within the bounds) when none is.
+template <typename Shown>
+int NearestShown(int i, int step, int first, int last, Shown shown) {
+  if (last < 0) return i;
+  first = std::clamp(first, 0, last);
+  i = std::clamp(i, first, last);
+  for (int k = i; k >= first && k <= last; k += step)
+    if (shown(k)) return k;
+  for (int k = i - step; k >= first && k <= last; k -= step)
+    if (shown(k)) return k;
+  return i;
+}
+
 }  // namespace
 
 TSheetGrid::TSheetGrid(QWidget* parent)
@@ -146,25 +160,13 @@ QRect TSheetGrid::CellRect(int col, int row) const {
 void TSheetGrid::SetCurrent(int col, int row) { MoveCurrent(col, row, 1, 1); }
 
 int TSheetGrid::ShownRow(int row, int step, int first) const {
-  const int last = data_->RowCount() - 1;
-  first = std::clamp(first, 0, last);
-  row = std::clamp(row, first, last);
-  for (int r = row; r >= first && r <= last; r += step)
-    if (data_->VisibleRowHeight(r) > 0) return r;
-  for (int r = row - step; r >= first && r <= last; r -= step)
-    if (data_->VisibleRowHeight(r) > 0) return r;
-  return row;
+  return NearestShown(row, step, first, data_->RowCount() - 1,
+                      [this](int r) { return data_->VisibleRowHeight(r) > 0; });
 }
 
 int TSheetGrid::ShownCol(int col, int step, int first) const {
-  const int last = data_->TotalColCount() - 1;
-  first = std::clamp(first, 0, last);
-  col = std::clamp(col, first, last);
-  for (int c = col; c >= first && c <= last; c += step)
-    if (data_->VisibleColWidth(c) > 0) return c;
-  for (int c = col - step; c >= first && c <= last; c -= step)
-    if (data_->VisibleColWidth(c) > 0) return c;
-  return col;
+  return NearestShown(col, step, first, data_->TotalColCount() - 1,
+                      [this](int c) { return data_->VisibleColWidth(c) > 0; });
 }
 
 void TSheetGrid::MoveCurrent(int col, int row, int colStep, int rowStep, bool keys) {

@@ -50,6 +50,15 @@ class ProgramFolder : public ::testing::Test {
   }
   app::TTesselyn1& Main() { return *app::Tesselyn1; }
   QString File(const QString& name) const { return root + QLatin1Char('/') + name; }
+  // Copies a workbook of tests/fixtures/grid_excel into the folder, writable, in place of an older copy;
+  // false when the copy fails.
+  bool CopyGridFixture(const QString& name, QString& to) const {
+    to = File(name);
+    QFile::remove(to);
+    if (!QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/") + name, to)) return false;
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+  }
 
   QString root;
   ui::ScriptedUiService* script = nullptr;

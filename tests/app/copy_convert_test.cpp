@@ -711,9 +711,8 @@ namespace {
 
 TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
   Start();
-  const QString book = File(QStringLiteral("sales_costs.xlsx"));
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), book));
   cds::TClientDataSet ds;
   ds.FieldDefs().Add(u"A", cds::ftString, 20);
   ds.FieldDefs().Add(u"B", cds::ftString, 20);
@@ -747,9 +746,8 @@ namespace {
 TEST_F(CopyConvert, AWorkbookShownOnViewEditGoesOutAsExcelAndHtml) {
   Start();
   Main().show();
-  const QString book = File(QStringLiteral("sales_costs.xlsx"));
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), book));
   Main().OpenViewFile(book);
   ASSERT_TRUE(Main().GridExl1->isVisible());
   const QString xls = File(QStringLiteral("copy.xls"));
@@ -779,9 +777,8 @@ namespace {
 TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
   Start();
   Main().show();
-  const QString book = File(QStringLiteral("sales_costs.xlsx"));
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xlsx"), book));
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), book));
   Main().OpenViewFile(book);
   app::TGraphs1& g = *app::Graphs1;
   g.show();

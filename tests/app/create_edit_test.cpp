@@ -701,10 +701,8 @@ namespace {
 // A workbook opened for design and saved, then saved again, keeps its sheet's row heights and column
 // widths.
 TEST_F(CreateEdit, SavingAnOpenedWorkbookKeepsItsRowHeightsAndColumnWidths) {
-  const QString book = File(QStringLiteral("layout.xls"));
-  QFile::remove(book);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/layout.xls"), book));
-  QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("layout.xls"), book));
   for (int save = 1; save <= 2; ++save) {
     SCOPED_TRACE(save);
     Choose(book);

@@ -416,11 +416,8 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
   InstallStyles();
   Start();
   Main().show();
-  const QString book = File(QStringLiteral("sales_costs.xls"));
-  QFile::remove(book);
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xls"), book));
-  QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
   OpenWithButton(book);
   ASSERT_TRUE(Main().GridExl1->isVisible());
   app::TExcelGridPanel& p = *Main().Panel3;
@@ -488,9 +485,8 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
 TEST_F(ViewEdit, CreateExcelKeepsTheSheetsRowHeightsAndColumnWidths) {
   Start();
   Main().show();
-  const QString book = File(QStringLiteral("layout.xls"));
-  QFile::remove(book);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/layout.xls"), book));
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("layout.xls"), book));
   QString from = book;
   for (const char* name : {"once.xls", "twice.xls"}) {
     SCOPED_TRACE(name);
@@ -510,10 +506,8 @@ TEST_F(ViewEdit, CreateExcelKeepsTheSheetsRowHeightsAndColumnWidths) {
 TEST_F(ViewEdit, CreateTextWithAWorkbookShownSaysSoBeforeAskingForAFile) {
   Start();
   Main().show();
-  const QString book = File(QStringLiteral("sales_costs.xls"));
-  QFile::remove(book);
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/sales_costs.xls"), book));
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
   OpenWithButton(book);
   ASSERT_TRUE(Main().GridExl1->isVisible());
   const size_t asked = script->FileRequests().size();

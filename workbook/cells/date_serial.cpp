@@ -62,10 +62,7 @@ std::u16string DateText(const Stamp& s) {
 
 std::u16string TimeText(const Stamp& s, bool withMs) {
   std::u16string t = Digits(s.hour, 2) + u":" + Digits(s.minute, 2) + u":" + Digits(s.second, 2);
-  if (withMs) {
-    t += u'.';
-    t += Digits(s.ms, 3);
-  }
+  if (withMs) t += u"." + Digits(s.ms, 3);
   return t;
 }
 
@@ -295,11 +292,7 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
     }
   }
   // "- 5" is "-5".
-  if (t.size() >= 2 && t[0] == u'-' && IsBlank(t[1])) {
-    const std::u16string rest = Trim(std::u16string_view(t).substr(1));
-    t.assign(1, u'-');
-    t += rest;
-  }
+  if (t.size() >= 2 && t[0] == u'-' && IsBlank(t[1])) t = u"-" + Trim(std::u16string_view(t).substr(1));
   return t;
 }
 

@@ -73,11 +73,7 @@ class TokenWalker {
           const uint16_t row = Word(1), col = Word(3);
           if (depth_ > 0) RaiseMessage(ErrBadToken, {token});
           const TRecordData& arr = Cells(cells_)->ArrayFormula(row, col);
-          // Built piece by piece: an optimised build takes "{" + text for overlapping copies.
-          std::u16string text(u"{");
-          text += TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1);
-          text += u'}';
-          st.Push(text);
+          st.Push(u"{" + TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1) + u"}");
           prefix.clear();
           pos_ += 5;
           break;
@@ -90,13 +86,7 @@ class TokenWalker {
           std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
           if (BiffGetWord(t.data(), 6) & 0x08)
             inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
-          std::u16string text(u"{");
-          text += fmStartFormula;
-          text += fmTable;
-          text += u'(';
-          text += inputs;
-          text += u")}";
-          st.Push(text);
+          st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
           prefix.clear();
           pos_ += 5;
           break;

@@ -125,6 +125,16 @@ TEST(SheetGridView, AClickOnAnOutlineNodeClosesAndOpensItsGroup) {
   EXPECT_EQ(grid.Row(), 2);
 }
 
+// Types text into the current cell as a user does (its first key opens the editor) and ends with Enter.
+void TypeAndEnter(sheetgrid::TSheetGrid& grid, const QString& text) {
+  QTest::keyClicks(&grid, text.left(1));
+  ASSERT_TRUE(grid.Editing());
+  auto* editor = grid.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, text.mid(1));
+  QTest::keyClick(editor, Qt::Key_Return);
+}
+
 TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
   sheetgrid::TSheetGrid grid;
   auto& d = grid.GridData();
@@ -138,12 +148,7 @@ TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
   grid.resize(300, 200);
   grid.show();
   grid.SetCurrent(0, 0);
-  QTest::keyClicks(&grid, QStringLiteral("n"));
-  ASSERT_TRUE(grid.Editing());
-  auto* editor = grid.viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  QTest::keyClicks(editor, QStringLiteral("ew"));
-  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(TypeAndEnter(grid, QStringLiteral("new")));
   EXPECT_FALSE(grid.Editing());
   EXPECT_EQ(d.Cells(0, 0), u"new");
   EXPECT_EQ(grid.Row(), 1);  // Enter moves down
@@ -158,7 +163,6 @@ TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
   grid.SetCurrent(2, 2);
   grid.EditCurrent();
   ASSERT_TRUE(grid.Editing());
-  editor = grid.viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
   QTest::keyClick(grid.viewport()->focusWidget() ? grid.viewport()->focusWidget() : &grid, Qt::Key_Escape);
   EXPECT_FALSE(grid.Editing());
   EXPECT_EQ(d.Cells(2, 2), u"");
@@ -278,12 +282,7 @@ TEST(SheetGridView, TextTypedIntoAMergedAreaReachedByTheKeysGoesToItsShownCell) 
   // From G7 (6, 7) to the left: the merged area E6:F7. Its text is replaced and Enter leaves it below.
   grid.SetCurrent(6, 7);
   QTest::keyClick(&grid, Qt::Key_Left);
-  QTest::keyClicks(&grid, QStringLiteral("n"));
-  ASSERT_TRUE(grid.Editing());
-  auto* editor = grid.viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  QTest::keyClicks(editor, QStringLiteral("ew"));
-  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(TypeAndEnter(grid, QStringLiteral("new")));
   EXPECT_EQ(d.Cells(4, 6), u"new");
   EXPECT_EQ(d.Cells(5, 7), u"");
   EXPECT_EQ(grid.Col(), 4);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -12,15 +13,6 @@
 
 namespace workbook {
 namespace {
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 TCellValue Formula(const char16_t* text, int32_t rows, int32_t cols, bool topLeft) {
   return TCellValue::FromFormula(

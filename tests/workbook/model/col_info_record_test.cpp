@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/column_info.h"
 #include "workbook/styles/border_fill_lists.h"
@@ -31,15 +32,6 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
 // First, last, width, XF, options and the reserved word.
 std::vector<uint8_t> ColInfo(int32_t first, int32_t last, int32_t width, int32_t xf, int32_t options) {
   return Words({first, last, width, xf, options, 0});
-}
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 // A file's XF list: positions 0-2 style XFs, 3-5 cell XFs (the model's cell XFs 0-2), 6 a style XF.

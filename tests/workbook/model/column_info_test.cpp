@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int32_t kEnd = TColInfoList::EndPosition;
 constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 // A COLINFO body: first, last, width, XF, options, reserved.
 std::vector<uint8_t> ColInfoRecord(int32_t first, int32_t last, int32_t width, int32_t xf, int32_t options) {

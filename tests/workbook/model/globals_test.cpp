@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_globals.h"
@@ -156,15 +157,6 @@ TScript MakeGlobals(const TGlobalsOptions& o) {
 void Load(TWorkbookGlobals& g, const TScript& s) {
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   g.LoadFromStream(stream, TBOFRecord::CreateFromData(Bof(0x0600, 5)));
-}
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 TEST(WorkbookGlobals, ScriptedGlobalsStreamGivesSheetsWindowsAndDropsShortTabIds) {

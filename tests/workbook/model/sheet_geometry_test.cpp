@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -24,15 +25,6 @@ namespace {
 using test_bytes::Bytes;
 using test_bytes::Put16;
 using test_bytes::Words;
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 struct TCapture final : IRecordWriter {
   struct Rec {

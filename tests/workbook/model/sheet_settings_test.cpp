@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -72,15 +73,6 @@ Bytes HeaderFooter(const Bytes& guid, uint8_t flags, std::initializer_list<std::
     body.insert(body.end(), s.begin(), s.end());
   }
   return Future(0x089C, body);
-}
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 TEST(SheetViews, ZoomAndViewKinds) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_globals.h"
@@ -62,15 +63,6 @@ TScript AcceptanceSheet() {
 void Load(TSheet& sheet, const TScript& s) {
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   sheet.LoadFromStream(stream, nullptr);
-}
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 TEST(Sheet, ScriptedWorksheetStream) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -51,15 +52,6 @@ struct TScript {
   }
   void Eof() { Record(0x000A, {}); }
 };
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 int32_t CoreErrorOf(const std::function<void()>& f) {
   try {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/format_settings.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/number_format.h"
@@ -19,15 +20,6 @@
 
 namespace workbook {
 namespace {
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 int32_t CoreErrorOf(const std::function<void()>& f) {
   try {

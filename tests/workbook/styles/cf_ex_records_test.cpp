@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/workbook/formulas/test_workbook.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -188,15 +189,6 @@ TConditionalFormatRuleDXF Rule(const Bytes& cf12, TDXFRecordList& own) {
   auto r = TCF12Record(cf12).CreateRule(own, formats);
   EXPECT_TRUE(r.has_value());
   return r ? std::move(*r) : TConditionalFormatRuleDXF();
-}
-
-int32_t XlsErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 }  // namespace

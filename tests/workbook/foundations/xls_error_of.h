@@ -1,0 +1,21 @@
+// The xls error code an operation raises, for tests that check error codes in tables of cases.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+// The code of the xls error f raises; -1 when it raises none.
+inline int32_t XlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+}  // namespace workbook
