@@ -83,6 +83,14 @@ bool IsPictureKind(cds::TFieldType t) {
 
 // A grid's cell is being entered: the memo window lets go of its record (writing a pending edit back
 // first). Returns the grid's data set when the cell is a memo or picture field, else nullptr.
+// The memo window shows beside the grid; a cell that is typed over in place keeps the keys, so one
+// click and typing edit it as in any grid (the window is for texts the cell cannot hold).
+void KeepKeysInGrid(QTableView* grid, TDataSetModel* model, int col, int row) {
+  if (!grid || !(model->flags(model->index(row, col)) & Qt::ItemIsEditable)) return;
+  grid->window()->activateWindow();
+  grid->setFocus(Qt::OtherFocusReason);
+}
+
 cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
   if (!DbMemo1) return nullptr;
   DbMemo1->hide();
@@ -275,8 +283,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     Grid1->hide();
     GridExl1->show();
     ShowWorkbook(*book, QString());
-    // The sheet can be formatted before it is written out: the feature panel shows beside it.
-    Panel3->show();
+    // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
     ReadExcelGridFeatures();
     return;
   }
@@ -499,6 +506,7 @@ void TTesselyn1::CMBDATATBLChange() {
     GridExl1TextCells.Clear();
     GridExcelImport1.Import(U16(ViewFile()), U16(name));
     AddGridLines(GridExl1->GridData());
+    GridExl1->SetCurrent(1, 1);
     SKIP_FLG = false;
     ReadExcelGridFeatures();
     return;
@@ -643,7 +651,6 @@ void TTesselyn1::Grid4SelectCell(int ACol, int ARow, bool& CanSelect) {
 }
 
 void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row) {
-  (void)grid;
   cds::TDataSet* ds = LeaveMemoWindow(model, col);
   if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
@@ -696,12 +703,12 @@ void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col
   if (showWindow) {
     DbMemo1->show();
     DbMemo1->Panel4->setVisible(true);
+    KeepKeysInGrid(grid, model, col, row);
   }
 }
 
 void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row,
                                   bool reportPictureFailure) {
-  (void)grid;
   cds::TDataSet* ds = LeaveMemoWindow(model, col);
   if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
@@ -735,6 +742,7 @@ void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int co
     DbMemo1->show();
     DbMemo1->Panel4->setVisible(true);
     DbMemo1->Panel4->repaint();
+    KeepKeysInGrid(grid, model, col, row);
   }
 }
 

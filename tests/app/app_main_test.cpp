@@ -1,5 +1,6 @@
 // The program's start-up, main window state, options file and closing.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -98,20 +99,26 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
   EXPECT_EQ(m.SpinBox2->value(), 3);
   EXPECT_EQ(m.Edit26->text(), app::TTesselyn1::DefaultFirebirdLibrary());
   EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
-  EXPECT_EQ(m.Label1->text(), QStringLiteral("."));
+  EXPECT_EQ(m.Label1->text(), QString());    // no file yet: the status bar names none
   EXPECT_FALSE(m.Label2->text().isEmpty());  // the clock
   EXPECT_EQ(m.EMAIL_MODE, QStringLiteral("R"));
 }
 
-TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesWithTwoStringsAndTwoMemos) {
+TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {
   Start();
   auto& m = Main();
   EXPECT_EQ(m.NUMTYPES, 16);
   EXPECT_EQ(m.DATATYPSTR_ARR[10], QStringLiteral("String"));
-  EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("String"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("WideString"));
   EXPECT_EQ(m.DATATYP_ARR[10], cds::ftString);
   EXPECT_EQ(m.DATATYP_ARR[12], cds::ftWideString);
-  EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("Memo"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[8], QStringLiteral("Memo"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("WideMemo"));
+  // The field-type list offers no name twice.
+  QStringList names;
+  for (int i = 0; i < m.CMBFIELDTYP2->count(); ++i) names << m.CMBFIELDTYP2->itemText(i);
+  EXPECT_EQ(names.size(), 17);
+  EXPECT_EQ(names.removeDuplicates(), 0);
   EXPECT_EQ(m.DATATYP_ARR[13], cds::ftWideMemo);
   EXPECT_EQ(m.DATATYPSTR_ARR[0], QStringLiteral("Blob"));
   EXPECT_EQ(m.DATATYPSTR_ARR[16], QStringLiteral("TimeStamp"));

@@ -636,7 +636,7 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
-            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral("People"));
+            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
                                                "print(s.nrows, s.col_values(0))\n"),
