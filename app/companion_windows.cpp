@@ -1,8 +1,5 @@
 #include "app/companion_windows.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "app/tesselyn_m.h"
 
 namespace app {
@@ -14,11 +11,7 @@ TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int
   if (fixedBorder) {
     setFixedSize(width, height);
   } else {
-    // A window never starts larger than the screen it opens on.
-    QSize size(width, height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    resize(width, height);
   }
 }
 

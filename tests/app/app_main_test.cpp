@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -495,6 +496,30 @@ TEST(Program, StartedInAnEmptyFolderCreatesItsFoldersAndFiles) {
   if (!program.waitForFinished(10000)) program.kill();
   program.waitForFinished();
   EXPECT_EQ(apptest::OpenCds(dir.filePath(QStringLiteral("Options.cds")))->FieldCount(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+using SharingButtons = apptest::ProgramFolder;
+
+// ---- Fault: the sharing buttons did nothing and GSheets opened an empty window ----
+
+TEST_F(SharingButtons, SayThatSharingIsNotAvailable) {
+  Start();
+  auto& m = Main();
+  m.show();
+  for (QPushButton* b :
+       {m.TConnectBtn, m.TShrOpnBtn, m.TShrSendBtn, m.TShrDelBtn, m.EMSetupBtn, m.EMRecvBtn, m.EMSendBtn,
+        m.EMReplyBtn, m.EMFrwdBtn, m.EMAddress, m.TGSheetsBtn2, m.GDriveBtn, m.TSendFileBtn}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    const size_t before = script->Messages().size();
+    b->click();
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_EQ(script->Messages().back().text, QString::fromUtf8(app::kSharingNotAvailable));
+  }
+  EXPECT_FALSE(app::GSheet1->isVisible());
 }
 
 }  // namespace
