@@ -374,9 +374,11 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
   ++laidOut_;
   const TCellStyle& s = data_->Style(col, row);
   const bool fixed = row < data_->FixedRows() || col < data_->FixedColumns();
+  // The margin row and column show the headings, whether they are fixed or scroll with the sheet.
+  const bool margin = ShowHeadings && (row == 0 || col == 0);
   QColor fill = s.Color != kNoColor
                     ? C(s.Color)
-                    : (fixed ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+                    : (fixed || margin ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
   p.fillRect(rect, fill);
 
   // Grid lines on the right and bottom edges, as the border option says.
@@ -409,7 +411,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
   }
 
   const std::u16string& text = data_->Cells(col, row);
-  if (text.empty() && ShowHeadings && fixed && (row == 0) != (col == 0)) {
+  if (text.empty() && margin && (row == 0) != (col == 0)) {
     // The sheet's headings in the empty margin: column letters above, row numbers at the left.
     p.setPen(palette().color(QPalette::ButtonText));
     p.setFont(font());

@@ -53,8 +53,8 @@ class TSheetGrid : public QAbstractScrollArea {
   // Opens or closes the group of outline node `index` (a click on its box does the same).
   void ToggleNode(int index);
 
-  // When set, empty cells of the first fixed row show column letters and those of the first fixed
-  // column row numbers, as a sheet's headings (the grid's row and column 0 being the margin).
+  // When set, empty cells of row 0 show column letters and those of column 0 row numbers, as a
+  // sheet's headings (the grid's row and column 0 being the margin), fixed or not.
   bool ShowHeadings = false;
   static QString ColumnLetters(int col);
 

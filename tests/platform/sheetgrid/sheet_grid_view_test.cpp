@@ -203,6 +203,16 @@ TEST(SheetGridView, HeadingsNameColumnsAndRowsInTheEmptyMargin) {
   EXPECT_NE(plain.copy(a), headed.copy(a));
   EXPECT_NE(plain.copy(one), headed.copy(one));
   EXPECT_EQ(plain.copy(name), headed.copy(name));
+
+  // A margin that scrolls with the sheet (no fixed rows or columns) shows them too.
+  d.SetFixedRows(0);
+  d.SetFixedColumns(0);
+  grid.ShowHeadings = false;
+  const QImage loose = Paint(grid);
+  grid.ShowHeadings = true;
+  const QImage looseHeaded = Paint(grid);
+  EXPECT_NE(loose.copy(grid.CellRect(1, 0)), looseHeaded.copy(grid.CellRect(1, 0)));
+  EXPECT_NE(loose.copy(grid.CellRect(0, 1)), looseHeaded.copy(grid.CellRect(0, 1)));
 }
 
 }  // namespace
