@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -351,6 +352,21 @@ TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
   EXPECT_EQ(Main().CMBDATATBL->itemText(2), QStringLiteral("Gamma"));
   EXPECT_TRUE(Main().GridExl1->isVisibleTo(&Main()));
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Num");
+}
+
+// ---- Fault: following the location dialog's hint wrote a workbook called FileName.xls ----
+
+TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
+  Start();
+  ConvertTo(4, File(QStringLiteral("FileName.xls")));
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
+  const QString named = File(QStringLiteral("three.xls"));
+  EXPECT_TRUE(QFileInfo::exists(named));
+  EXPECT_EQ(Main().Edit7->text(), named);
+  EXPECT_EQ(Main().Edit8->text(), QStringLiteral("three.xls"));
+  EXPECT_EQ(Main().Label1->text(), named);
+  EXPECT_EQ(Main().CMBDATATBL->count(), 3);
 }
 
 // The MariaDB test server of tests/services, when it runs.
