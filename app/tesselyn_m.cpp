@@ -377,7 +377,11 @@ void TTesselyn1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  // Closing the main window ends the program, whatever companion windows are still shown.
+  // Closing the main window ends the program, whatever companion windows are still shown: they go
+  // with it, so none keeps the program running unseen.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible()) w->hide();
+  }
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

@@ -26,6 +26,7 @@
 
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/help_win.h"
 #include "app/style_list.h"
 #include "platform/data/connection.h"
 #include "tests/app/app_test_support.h"
@@ -584,3 +585,29 @@ TEST_F(GridEdit, OneClickAndTypingEditsACellOfAFreshlyOpenedTable) {
     app::DestroyApplicationWindows();
   }
 }
+
+namespace {
+
+using MainClose = apptest::ProgramFolder;
+
+// ---- Fault: the program went on running, unseen, after its main window closed ----
+
+TEST_F(MainClose, ClosingTheMainWindowTakesTheCompanionWindowsWithIt) {
+  const QString file = File(QStringLiteral("close.sdb"));
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"),
+          {file, QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Note TEXT);"
+                                "INSERT INTO T VALUES (1, 'one\ntwo');")});
+  p.waitForFinished(-1);
+  Start();
+  Main().show();
+  Main().OpenViewFile(file);
+  Main().Grid1->setCurrentIndex(Main().Grid1->model()->index(0, 1));
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  app::HelpWin1->show();
+  EXPECT_TRUE(Main().close());
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  EXPECT_FALSE(app::HelpWin1->isVisible());
+}
+
+}  // namespace
