@@ -429,8 +429,13 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
     if (s.Angle == 0) {
       const bool lines = shown.contains(QLatin1Char('\n'));
       if (lines && fm.boundingRect(inner, flags, shown).height() > inner.height()) {
-        // Lines that do not all fit start at the top, so the first is read whole.
+        // Lines that do not all fit: those that fit whole are drawn from the top (the first always),
+        // none cut or drawn over another.
         flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+        if (!s.WordWrap) {
+          const int fit = std::max(1, inner.height() / std::max(1, fm.lineSpacing()));
+          shown = shown.split(QLatin1Char('\n')).mid(0, fit).join(QLatin1Char('\n'));
+        }
       }
       const TTextFit kind = fixed ? TTextFit::Text : FitKindOf(shown, s);
       if (kind != TTextFit::Text) {

@@ -419,3 +419,27 @@ TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
   EXPECT_GT(redIn(1, 2), 0);
   EXPECT_EQ(redIn(2, 2), 0);  // cut at the neighbour with text
 }
+
+namespace {
+
+// ---- Fault: a text of several lines in a low row was drawn with its lines over one another ----
+
+TEST(SheetGridView, LinesThatDoNotFitShowTheFirstWholeAtTheTop) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(3);
+  d.SetRowCount(2);
+  d.SetDefaultRowHeight(20);
+  d.SetDefaultColumnWidth(120);
+  d.SetCells(1, 0, u"first\nsecond\nthird");
+  d.SetCells(2, 0, u"first");
+  d.SetVertAlignments(2, 0, sheetgrid::TTextAlign::Leading);
+  grid.resize(400, 100);
+  grid.show();
+  const QImage image = Paint(grid);
+  const QRect many = grid.CellRect(1, 0), one = grid.CellRect(2, 0);
+  ASSERT_EQ(many.size(), one.size());
+  EXPECT_EQ(image.copy(many.adjusted(1, 1, -1, -1)), image.copy(one.adjusted(1, 1, -1, -1)));
+}
+
+}  // namespace
