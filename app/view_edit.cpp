@@ -101,6 +101,14 @@ cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
   return IsMemoKind(kind) || IsPictureKind(kind) ? ds : nullptr;
 }
 
+// A sheet is read into an empty grid the size of its margin: a sheet without cells (a chart sheet)
+// does not go on showing the size of the sheet shown before.
+void EmptySheetGrid(sheetgrid::TSheetGridData& g) {
+  g.Clear();
+  g.SetRowCount(g.FixedRows() + 1);
+  g.SetColumnCount(g.FixedColumns() + 1);
+}
+
 }  // namespace
 
 QString TTesselyn1::DBaseConverterName() { return QStringLiteral("Vantrel"); }
@@ -483,6 +491,7 @@ bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
 void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName) {
   const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(xls);
   GridExl1TextCells.Clear();
+  EmptySheetGrid(GridExl1->GridData());
   GridExcelImport1.ImportFrom(xls, U16(sheetName));
   AddGridLines(GridExl1->GridData());
   SKIP_FLG = true;
@@ -504,6 +513,7 @@ void TTesselyn1::CMBDATATBLChange() {
   if (IsWorkbook(RoadOf(ViewFile()))) {
     // Another sheet of the workbook: read it into the sheet grid.
     GridExl1TextCells.Clear();
+    EmptySheetGrid(GridExl1->GridData());
     GridExcelImport1.Import(U16(ViewFile()), U16(name));
     AddGridLines(GridExl1->GridData());
     GridExl1->SetCurrent(1, 1);

@@ -1045,3 +1045,23 @@ TEST_F(ViewEdit, AQueryThatCannotBeAppliedIsRefusedAndTheGridKeepsItsRecords) {
   ASSERT_EQ(grid->rowCount(), 1);
   EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("Birch"));
 }
+
+// ---- Fault: a chart sheet showed the grid size of the sheet shown before ----
+
+TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("chart.xls"));
+  ASSERT_TRUE(QFile::copy(
+      QStringLiteral(TESS_SHARED_DIR "/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls"),
+      book));
+  OpenWithButton(book);
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  ASSERT_EQ(Main().CMBDATATBL->count(), 2);
+  ASSERT_GT(g.RowCount(), 2);
+  Main().CMBDATATBL->setCurrentIndex(1);  // Graph2, a chart sheet
+  EXPECT_LE(g.RowCount(), 2);
+  EXPECT_LE(g.TotalColCount(), 2);
+  for (int r = 0; r < g.RowCount(); ++r)
+    for (int c = 0; c < g.TotalColCount(); ++c) EXPECT_TRUE(g.Cells(c, r).empty());
+}
