@@ -9,7 +9,9 @@ counts once: equal when the dump's SHOWN field and LibreOffice's text are the sa
 with a private profile that never recalculates formulas on load, so both sides show the results cached
 in the file.
 Prints the share of equal cells strictly and with the fill character normalised (a "*x" fill repeats x
-to the column width, which a CSV does not have: LibreOffice leaves it out, the engine writes it once),
+to the column width, which a CSV does not have: LibreOffice leaves it out, the engine writes it once);
+per file kind (.xls, .xlsx) and for all files: the strict share, the share with whitespace alone
+normalised (texts equal once every blank, tab and line break is taken out) and the gated share below;
 then the differences counted by kind with one example each (--verbose: every difference). The CSVs are
 cached in a folder of the temporary directory (--cache DIR); --jobs N runs up to 3 LibreOffice at once.
 
@@ -175,6 +177,14 @@ def dump_shown(dump, f):
     return sheets, ""
 
 
+WHITESPACE = re.compile(r"\s+")
+
+
+def file_kind(f):
+    """The kind a file counts under: .xls for the BIFF files, .xlsx for the Open XML ones."""
+    return ".xlsx" if os.path.splitext(f)[1].lower() in (".xlsx", ".xlsm", ".xltx", ".xltm") else ".xls"
+
+
 def decimal_half(value, ours, theirs):
     """Whether value lies halfway between the two texts' last shown places (within the 15 digits a
     double holds) and ours is the one away from zero."""
@@ -289,6 +299,9 @@ def main(argv):
     lo = convert(files, cache)
     equal = total = 0
     kinds, failures, opened = {}, 0, 0
+    # Per file kind: [cells, strictly equal, equal with whitespace normalised, fill-character differences,
+    # formula cells LibreOffice recalculated].
+    by_kind = {}
     refused = {}
     for f in files:
         # A file LibreOffice cannot open, or takes for plain text, is passed over.
@@ -321,14 +334,24 @@ def main(argv):
                 for c, text in enumerate(row):
                     if text != "":
                         theirs[(r, c)] = text
+            counts = by_kind.setdefault(file_kind(f), [0, 0, 0, 0, 0])
             for pos in set(theirs) | {p for p, t in cells.items() if t[0] != ""}:
                 a, kind, value, formula = cells.get(pos, ("", "", "", False))
                 b = theirs.get(pos, "")
                 total += 1
+                counts[0] += 1
                 if a == b:
                     equal += 1
+                    counts[1] += 1
+                    counts[2] += 1
                     continue
                 kind = classify(a, b, kind, value, formula)
+                if WHITESPACE.sub("", a) == WHITESPACE.sub("", b):
+                    counts[2] += 1
+                if kind == "fill-character":
+                    counts[3] += 1
+                elif kind == "formula-result":
+                    counts[4] += 1
                 entry = kinds.setdefault(kind, [0, None])
                 entry[0] += 1
                 example = "%s [%s] %s%d: %r vs %r" % (os.path.basename(f), name, column_letters(pos[1]),
@@ -353,6 +376,17 @@ def main(argv):
     if total > recalculated:
         print("without the %d formula cells LibreOffice recalculated: %.2f %% strict, %.2f %% with the fill "
               "character normalised" % (recalculated, 100.0 * equal / (total - recalculated), comparable))
+    # Per file kind: the strict share, the share with whitespace alone normalised (a difference of
+    # blanks, fill blanks, line breaks), and the gated share (fill character normalised, LibreOffice's
+    # recalculations left out).
+    for ext, (cells, strict, blanks, fills, recalc) in sorted(by_kind.items()):
+        def pct(n, d):
+            return 100.0 * n / d if d else 100.0
+        print("%s: %d cells; strict %.2f %%; whitespace normalised %.2f %%; gated %.2f %%"
+              % (ext, cells, pct(strict, cells), pct(blanks, cells), pct(strict + fills, cells - recalc)))
+    all_blanks = sum(c[2] for c in by_kind.values())
+    print("all files: strict %.2f %%; whitespace normalised %.2f %%; gated %.2f %%"
+          % (share, 100.0 * all_blanks / total if total else 100.0, comparable))
     for kind, names in sorted(refused.items()):
         print("%s\t%d files\t%s\t%s" % (kind, len(names), known.get(kind, "unexplained"), " ".join(sorted(names))))
     unexplained = 0

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/rtl/errors.h"
 #include "xls_compact/records/cell_records.h"
@@ -12,6 +13,7 @@
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/structure_records.h"
+#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 namespace {
@@ -511,6 +513,37 @@ TEST(ColumnInfo, OverlappingRecordsKeepOneEntryPerColumn) {
   TMemoryBiffStream out;
   cols.SaveToStream(out);
   EXPECT_EQ(out.Bytes(), (Bytes{0x7D, 0, 12, 0, 0, 0, 0, 1, 0, 9, 15, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Built-ins 5-8 and 37-44 have the forms of Excel's United States locale (negative numbers in
+// parentheses), with the currency symbol of the format settings; a FORMAT text equal to one of them
+// takes its id.
+TEST(FormatRecordFields, CurrencyAndAccountingBuiltIns) {
+  const std::u16string c = u"\"" + CachedCurrentFormatSettings().CurrencyString + u"\"";
+  const std::pair<int, std::u16string> cases[] = {
+      {5, c + u"#,##0_);(" + c + u"#,##0)"},
+      {6, c + u"#,##0_);[Red](" + c + u"#,##0)"},
+      {7, c + u"#,##0.00_);(" + c + u"#,##0.00)"},
+      {8, c + u"#,##0.00_);[Red](" + c + u"#,##0.00)"},
+      {37, u"#,##0_);(#,##0)"},
+      {38, u"#,##0_);[Red](#,##0)"},
+      {39, u"#,##0.00_);(#,##0.00)"},
+      {40, u"#,##0.00_);[Red](#,##0.00)"},
+      {41, u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+      {42, u"_(" + c + u"* #,##0_);_(" + c + u"* \\(#,##0\\);_(" + c + u"* \"-\"_);_(@_)"},
+      {43, u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
+      {44, u"_(" + c + u"* #,##0.00_);_(" + c + u"* \\(#,##0.00\\);_(" + c + u"* \"-\"??_);_(@_)"},
+  };
+  for (const auto& [id, text] : cases) EXPECT_EQ(BuiltInFormatText(id), text) << id;
+  TFormatRecordList list;
+  EXPECT_EQ(list.AddFormat(u"#,##0.00_);[Red](#,##0.00)"), 40);
+  EXPECT_EQ(list.GetFormat(38), u"#,##0_);[Red](#,##0)");
 }
 
 }  // namespace

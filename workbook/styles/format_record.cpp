@@ -100,13 +100,13 @@ const char16_t* const kBuiltIn[50] = {u"",
                                       u"",
                                       u"",
                                       u"",
-                                      u"#,##0 _$;-#,##0 _$",
-                                      u"#,##0 _$;[Red]-#,##0 _$",
-                                      u"#,##0.00 _$;-#,##0.00 _$",
-                                      u"#,##0.00 _$;[Red]-#,##0.00 _$",
+                                      u"#,##0_);(#,##0)",
+                                      u"#,##0_);[Red](#,##0)",
+                                      u"#,##0.00_);(#,##0.00)",
+                                      u"#,##0.00_);[Red](#,##0.00)",
+                                      u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)",
                                       u"",
-                                      u"",
-                                      u"",
+                                      u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)",
                                       u"",
                                       u"mm:ss",
                                       u"[h]:mm:ss",
@@ -214,12 +214,46 @@ const PxlEntry kPxl[] = {{1, u"0.00"},
                          {155, u"mmmm"},
                          {156, u"m/d/yyyy"},
                          {157, u"m/d/yyyy h:mm AM/PM"}};
+
+// The currency symbol of the format settings as format text: quoted, or escaped character by character
+// when it holds a quote itself.
+std::u16string QuotedCurrency() {
+  const std::u16string& symbol = rtl::UserFormatSettings().CurrencyString;
+  if (symbol.find(u'"') == std::u16string::npos) return u"\"" + symbol + u"\"";
+  std::u16string out;
+  for (char16_t c : symbol) {
+    out.push_back(u'\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The currency and accounting built-ins 5-8, 42 and 44 in their United States forms, with the currency
+// symbol of the format settings.
+std::u16string CurrencyBuiltIn(int32_t index) {
+  const std::u16string c = QuotedCurrency();
+  switch (index) {
+    case 5:
+      return c + u"#,##0_);(" + c + u"#,##0)";
+    case 6:
+      return c + u"#,##0_);[Red](" + c + u"#,##0)";
+    case 7:
+      return c + u"#,##0.00_);(" + c + u"#,##0.00)";
+    case 8:
+      return c + u"#,##0.00_);[Red](" + c + u"#,##0.00)";
+    case 42:
+      return u"_(" + c + u"* #,##0_);_(" + c + u"* \\(#,##0\\);_(" + c + u"* \"-\"_);_(@_)";
+    default:
+      return u"_(" + c + u"* #,##0.00_);_(" + c + u"* \\(#,##0.00\\);_(" + c + u"* \"-\"??_);_(@_)";
+  }
+}
 }  // namespace
 
 std::u16string TFormatRecordList::GetBuiltInFormat(int32_t index) {
   if (index < 0 || index > 49) RaiseRangeError();
   if (index == 14) return RegionalShortDateFormat();
   if (index == 22) return RegionalDateTimeFormat();
+  if ((index >= 5 && index <= 8) || index == 42 || index == 44) return CurrencyBuiltIn(index);
   return kBuiltIn[index];
 }
 

@@ -44,6 +44,19 @@ std::u16string DateOrder(const char16_t* fallback) {
   }
   return fallback;
 }
+
+// The currency symbol of the format settings as format text: quoted, or escaped character by character
+// when it holds a quote itself.
+std::u16string Currency() {
+  const std::u16string& symbol = CachedCurrentFormatSettings().CurrencyString;
+  if (symbol.find(u'"') == std::u16string::npos) return u"\"" + symbol + u"\"";
+  std::u16string out;
+  for (char16_t c : symbol) {
+    out.push_back(u'\\');
+    out.push_back(c);
+  }
+  return out;
+}
 }  // namespace
 
 std::u16string BuiltInFormatText(int id) {
@@ -87,14 +100,32 @@ std::u16string BuiltInFormatText(int id) {
       if (d.empty()) return u"mm/dd/YYYY hh:mm";
       return d + u" hh" + std::u16string(1, CachedCurrentFormatSettings().TimeSeparator) + u"mm";
     }
+    case 5:
+      return Currency() + u"#,##0_);(" + Currency() + u"#,##0)";
+    case 6:
+      return Currency() + u"#,##0_);[Red](" + Currency() + u"#,##0)";
+    case 7:
+      return Currency() + u"#,##0.00_);(" + Currency() + u"#,##0.00)";
+    case 8:
+      return Currency() + u"#,##0.00_);[Red](" + Currency() + u"#,##0.00)";
     case 37:
-      return u"#,##0 _$;-#,##0 _$";
+      return u"#,##0_);(#,##0)";
     case 38:
-      return u"#,##0 _$;[Red]-#,##0 _$";
+      return u"#,##0_);[Red](#,##0)";
     case 39:
-      return u"#,##0.00 _$;-#,##0.00 _$";
+      return u"#,##0.00_);(#,##0.00)";
     case 40:
-      return u"#,##0.00 _$;[Red]-#,##0.00 _$";
+      return u"#,##0.00_);[Red](#,##0.00)";
+    case 41:
+      return u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+    case 42:
+      return u"_(" + Currency() + u"* #,##0_);_(" + Currency() + u"* \\(#,##0\\);_(" + Currency() +
+             u"* \"-\"_);_(@_)";
+    case 43:
+      return u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
+    case 44:
+      return u"_(" + Currency() + u"* #,##0.00_);_(" + Currency() + u"* \\(#,##0.00\\);_(" + Currency() +
+             u"* \"-\"??_);_(@_)";
     case 45:
       return u"mm:ss";
     case 46:

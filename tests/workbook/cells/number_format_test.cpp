@@ -276,6 +276,24 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
     EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
+// Serials before 1900-03-01 in the 1900 date system: a serial below 60 is one day later than the days
+// counted from 1899-12-30, so 0 is 1899-12-31, 1 is 1900-01-01 and 59 and 60 are both 1900-02-28; day
+// and month names are those of that date.
+TEST_F(NumberFormatTest, SerialsBeforeMarch1900) {
+  const Case cases[] = {
+      {0, "m/d/yyyy", "12/31/1899"}, {0.5, "m/d/yyyy h:mm", "12/31/1899 12:00"},
+      {0, "d-mmm-yy", "31-Dec-99"},  {0, "mmmm d, yyyy", "December 31, 1899"},
+      {0, "dddd", "Sunday"},         {0, "h:mm:ss", "0:00:00"},
+      {0, "[h]:mm", "0:00"},         {1, "m/d/yyyy", "1/1/1900"},
+      {1, "dddd", "Monday"},         {31, "ddd d-mmm", "Wed 31-Jan"},
+      {59, "m/d/yyyy", "2/28/1900"}, {60, "m/d/yyyy", "2/28/1900"},
+      {60, "dddd", "Wednesday"},     {61, "m/d/yyyy", "3/1/1900"},
+      {61, "dddd", "Thursday"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+}
+
 TEST_F(NumberFormatTest, ValuesThatRoundToZeroShowAsZero) {
   EXPECT_EQ(Fmt(0, "##0.0E+0"), "0.0E+0");
   EXPECT_EQ(Fmt(0.001234, "#.##"), ".");
@@ -310,6 +328,29 @@ TEST_F(NumberFormatTest, LocaleBracketsAndDigits) {
   EXPECT_EQ(LcidToCultureName(0x9999), u"");
 }
 
+// "[$-F800]" and "[$-F400]" stand for the system's long date and long time: the section shows the
+// long date or long time pattern of the format settings and the rest of the section is not read. Other
+// locale tags only choose the names and patterns of their locale.
+TEST_F(NumberFormatTest, SystemDateAndTimeTags) {
+  const Case cases[] = {
+      {45000.75, "[$-F400]h:mm:ss AM/PM", "6:00:00 PM"},
+      {45000.75, "[$-F400]h:mm", "6:00:00 PM"},
+      {45000.75, "[$-f400]", "6:00:00 PM"},
+      {0.25, "[$-F400]h:mm:ss AM/PM", "6:00:00 AM"},
+      {45000.75, "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", "Wednesday, March 15, 2023"},
+      {45000.75, "[$-409]h:mm:ss AM/PM", "6:00:00 PM"},
+      {45000.75, "[$-409]mmmm d, yyyy", "March 15, 2023"},
+      {45000.75, "[$-407]dddd", "Mittwoch"},
+      {3e6, "[$-F400]h:mm:ss AM/PM", "###################"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+  auto fs = rtl::TFormatSettings::EnUS();
+  fs.LongTimeFormat = u"HH:mm:ss";
+  rtl::SetUserFormatSettings(fs);
+  EXPECT_EQ(Fmt(45000.75, "[$-F400]h:mm:ss AM/PM"), "18:00:00");
+}
+
 TEST_F(NumberFormatTest, LocalDefaultDateFormats) {
   EXPECT_EQ(U8(GetLocalShortDateFormat()), "m/d/yyyy");
   EXPECT_EQ(U8(GetLocalShortDateTimeFormat()), "m/d/yyyy h:mm");
@@ -330,6 +371,12 @@ TEST_F(NumberFormatTest, GeneralFormat) {
       {98765432101.0, "General", "98765432101"},
       {0.0001, "General", "0.0001"},
       {0.00009876, "General", "9.876E-05"},
+      // Fixed notation from a decimal exponent of -3 on (0.0001 to 0.000999...), scientific below it.
+      {0.00001, "General", "1E-05"},
+      {-0.00001, "General", "-1E-05"},
+      {0.000123456789012, "General", "0.000123456789"},
+      {0.1234567890123, "General", "0.123456789"},
+      {12345678901.5, "General", "12345678902"},
       {7654321.987654, "General", "7654321.988"},
       {-2.5, "General", "-2.5"},
       {0, "", "0"},

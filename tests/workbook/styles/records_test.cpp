@@ -1,6 +1,8 @@
 // Font, number-format, style, border/fill and palette records, read from hand-built BIFF8 bodies.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/rtl/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -113,7 +115,7 @@ TEST(FormatRecords, BuiltInsRecordsAndFindOrAdd) {
   TFormatRecordList list;
   EXPECT_EQ(list.GetFormatString(0), u"");
   EXPECT_EQ(list.GetFormatString(50), u"");
-  EXPECT_EQ(list.GetFormatString(5), u"");
+  EXPECT_EQ(list.GetFormatString(5), u"\"$\"#,##0_);(\"$\"#,##0)");
   EXPECT_EQ(list.GetFormatString(49), u"@");
   EXPECT_EQ(list.GetFormatString(13), u"# ?\?/??");
   std::vector<uint8_t> body = {5, 0, 3, 0, 0, 'a', 'b', 'c'};
@@ -354,4 +356,37 @@ TEST(Palette, LabColour) {
   const TLabColor red = TLabColor::FromUIColor(TUIColor::FromRgb(255, 0, 0));
   EXPECT_NEAR(red.L, 53.24, 0.05);
   EXPECT_NEAR(red.a, 80.09, 0.1);
+}
+
+// Built-ins 5-8 and 37-44 have the forms of Excel's United States locale (negative numbers in
+// parentheses); the currency formats take the currency symbol of the format settings.
+TEST(FormatRecords, CurrencyAndAccountingBuiltIns) {
+  const rtl::TFormatSettings saved = rtl::UserFormatSettings();
+  rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
+  const std::pair<int32_t, std::u16string> cases[] = {
+      {5, u"\"$\"#,##0_);(\"$\"#,##0)"},
+      {6, u"\"$\"#,##0_);[Red](\"$\"#,##0)"},
+      {7, u"\"$\"#,##0.00_);(\"$\"#,##0.00)"},
+      {8, u"\"$\"#,##0.00_);[Red](\"$\"#,##0.00)"},
+      {37, u"#,##0_);(#,##0)"},
+      {38, u"#,##0_);[Red](#,##0)"},
+      {39, u"#,##0.00_);(#,##0.00)"},
+      {40, u"#,##0.00_);[Red](#,##0.00)"},
+      {41, u"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+      {42, u"_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)"},
+      {43, u"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)"},
+      {44, u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+  };
+  for (const auto& [index, text] : cases)
+    EXPECT_EQ(TFormatRecordList::GetBuiltInFormat(index), text) << index;
+  TFormatRecordList list;
+  EXPECT_EQ(list.FindOrAddFormat(u"#,##0_);[Red](#,##0)"), 38);
+  rtl::TFormatSettings euro = rtl::TFormatSettings::EnUS();
+  euro.CurrencyString = u"\u20AC";
+  rtl::SetUserFormatSettings(euro);
+  EXPECT_EQ(TFormatRecordList::GetBuiltInFormat(7), u"\"\u20AC\"#,##0.00_);(\"\u20AC\"#,##0.00)");
+  euro.CurrencyString = u"x\"y";
+  rtl::SetUserFormatSettings(euro);
+  EXPECT_EQ(TFormatRecordList::GetBuiltInFormat(5), u"\\x\\\"\\y#,##0_);(\\x\\\"\\y#,##0)");
+  rtl::SetUserFormatSettings(saved);
 }
