@@ -44,41 +44,6 @@ std::string Input() {
   return path;
 }
 
-double loadSeconds = 0;
-int loadRuns = 0;
-long peakGrowthKb = -1;
-
-void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
-  const std::vector<uint8_t> file = rtl::ReadFileBytes(Input());
-  int64_t cells = 0;
-  for (auto _ : state) {
-    const long peakBefore = PeakKb();
-    const double t0 = CpuSeconds();
-    std::unique_ptr<TWorkbook> book = LoadXlsBytes(file);
-    cells = 0;
-    double sum = 0;
-    for (const auto& sheet : book->Sheets) {
-      const TCellList& list = sheet->Cells;
-      for (int32_t r = 0; r < list.Count(); ++r) {
-        const TCellAndRowRecordList* row = list.CellRow(r);
-        for (int32_t i = 0; row && i < row->Count(); ++i) {
-          TCellValue v;
-          int32_t xf;
-          list.GetCellValueAndXF(r, row->At(i).Col(), i, nullptr, v, xf);
-          sum += v.IsNumber() ? v.AsNumber() : static_cast<double>(v.ToString().size());
-          ++cells;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-    loadSeconds += CpuSeconds() - t0;
-    ++loadRuns;
-    if (peakGrowthKb < 0) peakGrowthKb = PeakKb() - peakBefore;
-  }
-  state.counters["cells"] = static_cast<double>(cells);
-}
-BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 double openSeconds = 0;
 int openRuns = 0;
 long openGrowthKb = -1;
@@ -118,6 +83,41 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(openCells);
 }
 BENCHMARK(BM_OpenFileValuesAndShownTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double loadSeconds = 0;
+int loadRuns = 0;
+long peakGrowthKb = -1;
+
+void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
+  const std::vector<uint8_t> file = rtl::ReadFileBytes(Input());
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const long peakBefore = PeakKb();
+    const double t0 = CpuSeconds();
+    std::unique_ptr<TWorkbook> book = LoadXlsBytes(file);
+    cells = 0;
+    double sum = 0;
+    for (const auto& sheet : book->Sheets) {
+      const TCellList& list = sheet->Cells;
+      for (int32_t r = 0; r < list.Count(); ++r) {
+        const TCellAndRowRecordList* row = list.CellRow(r);
+        for (int32_t i = 0; row && i < row->Count(); ++i) {
+          TCellValue v;
+          int32_t xf;
+          list.GetCellValueAndXF(r, row->At(i).Col(), i, nullptr, v, xf);
+          sum += v.IsNumber() ? v.AsNumber() : static_cast<double>(v.ToString().size());
+          ++cells;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    loadSeconds += CpuSeconds() - t0;
+    ++loadRuns;
+    if (peakGrowthKb < 0) peakGrowthKb = PeakKb() - peakBefore;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
