@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
         std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + LibreOfficeInput() + "'";
     double peer = -1;
     if (FILE* p = popen(command.c_str(), "r")) {
-      if (std::fscanf(p, "%lf", &peer) != 1) peer = -1;
+      long kb = 0, cells = 0;  // read to the end: the peer prints its memory and cell count too
+      if (std::fscanf(p, "%lf %ld %ld", &peer, &kb, &cells) < 1) peer = -1;
       pclose(p);
     }
     std::printf(
