@@ -1,6 +1,8 @@
 #include "xls_compact/number_format.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,50 +115,73 @@ size_t LeadingColor(std::u16string_view section, uint32_t& value) {
   return 0;
 }
 
-// A condition "[op number]" starting at the "[" of pos; false when it is none.
-bool ReadCondition(std::u16string_view f, size_t pos, double x, TResultCondition& cond) {
+// A condition "[op number]" starting at the "[" of pos, parsed: its operator (an index into kOps) and
+// number; false when it is none.
+constexpr std::array<std::u16string_view, 6> kOps{u"<=", u"<>", u">=", u"<", u"=", u">"};
+
+struct TParsedCondition {
+  bool Present = false;
+  uint8_t Op = 0;
+  double Number = 0;
+};
+
+bool ParseCondition(std::u16string_view f, size_t pos, TParsedCondition& parsed) {
   const size_t close = f.find(u']', pos);
   if (close == std::u16string_view::npos) return false;
   std::u16string_view body = f.substr(pos + 1, close - pos - 1);
-  static constexpr std::array<std::u16string_view, 6> kOps{u"<=", u"<>", u">=", u"<", u"=", u">"};
-  for (std::u16string_view op : kOps) {
+  for (size_t k = 0; k < kOps.size(); ++k) {
+    const std::u16string_view op = kOps[k];
     if (body.substr(0, op.size()) != op) continue;
     double v = 0;
     if (!TryValToFloat(body.substr(op.size()), v)) return false;
-    bool holds = false;
-    TResultCondition c;
-    c.Assigned = true;
-    if (op == u"<=") {
-      holds = x <= v;
-      c.SupressNeg = v <= 0;
-      c.SupressNegComp = true;
-    } else if (op == u"<>") {
-      holds = x != v;
-      c.SupressNegComp = true;
-    } else if (op == u">=") {
-      holds = x >= v;
-      c.SupressNegComp = v <= 0;
-    } else if (op == u"<") {
-      holds = x < v;
-      c.SupressNeg = v <= 0;
-      c.SupressNegComp = true;
-    } else if (op == u"=") {
-      holds = x == v;
-      c.SupressNeg = true;
-    } else {
-      holds = x > v;
-      c.SupressNegComp = v <= 0;
-    }
-    c.Complement = !holds;
-    cond = c;
+    parsed = TParsedCondition{true, static_cast<uint8_t>(k), v};
     return true;
   }
   return false;
 }
 
-// Splits the format into at most four sections and reads their conditions for the value.
-void SplitSections(std::u16string_view f, double x, std::vector<std::u16string_view>& sections,
-                   std::array<TResultCondition, 4>& conds) {
+// The parsed condition judged for the value x.
+TResultCondition EvaluateCondition(const TParsedCondition& p, double x) {
+  TResultCondition c;
+  if (!p.Present) return c;
+  const double v = p.Number;
+  bool holds = false;
+  c.Assigned = true;
+  switch (p.Op) {
+    case 0:  // <=
+      holds = x <= v;
+      c.SupressNeg = v <= 0;
+      c.SupressNegComp = true;
+      break;
+    case 1:  // <>
+      holds = x != v;
+      c.SupressNegComp = true;
+      break;
+    case 2:  // >=
+      holds = x >= v;
+      c.SupressNegComp = v <= 0;
+      break;
+    case 3:  // <
+      holds = x < v;
+      c.SupressNeg = v <= 0;
+      c.SupressNegComp = true;
+      break;
+    case 4:  // =
+      holds = x == v;
+      c.SupressNeg = true;
+      break;
+    default:  // >
+      holds = x > v;
+      c.SupressNegComp = v <= 0;
+      break;
+  }
+  c.Complement = !holds;
+  return c;
+}
+
+// Splits the format into at most four sections with the (last readable) condition of each.
+void SplitParsedSections(std::u16string_view f, std::vector<std::u16string_view>& sections,
+                         std::array<TParsedCondition, 4>& conds) {
   sections.clear();
   conds = {};
   bool quoted = false;
@@ -180,8 +205,8 @@ void SplitSections(std::u16string_view f, double x, std::vector<std::u16string_v
     }
     if (c == u'[') {
       if (i + 2 < n) {
-        TResultCondition cond;
-        if (ReadCondition(f, i, x, cond)) conds[sections.size()] = cond;
+        TParsedCondition cond;
+        if (ParseCondition(f, i, cond)) conds[sections.size()] = cond;
       }
       const size_t close = f.find(u']', i);
       i = close == std::u16string_view::npos ? n : close + 1;
@@ -197,6 +222,14 @@ void SplitSections(std::u16string_view f, double x, std::vector<std::u16string_v
     ++i;
   }
   sections.push_back(f.substr(std::min(start, n)));
+}
+
+// Splits the format into at most four sections and reads their conditions for the value.
+void SplitSections(std::u16string_view f, double x, std::vector<std::u16string_view>& sections,
+                   std::array<TResultCondition, 4>& conds) {
+  std::array<TParsedCondition, 4> parsed;
+  SplitParsedSections(f, sections, parsed);
+  for (size_t k = 0; k < 4; ++k) conds[k] = EvaluateCondition(parsed[k], x);
 }
 
 // The section for the value (0-based) and whether the minus sign is suppressed.
@@ -236,30 +269,41 @@ size_t CurrencyTag(std::u16string_view s, size_t p, std::u16string& out) {
   return i < s.size() ? i + 1 : i;
 }
 
-size_t ElapsedTime(std::u16string_view s, size_t p, TRenderState& st, std::u16string& out) {
+// An elapsed-time bracket "[h]", "[mm]", "[ss]" at p: its end, its factor (units per day) and digits.
+size_t ParseElapsed(std::u16string_view s, size_t p, double& factor, size_t& digits) {
   if (p >= s.size() || s[p] != u'[' || p + 1 >= s.size()) return p;
   const char16_t letter = UpperAscii(s[p + 1]);
   if (letter != u'H' && letter != u'M' && letter != u'S') return p;
   size_t i = p + 1;
   while (i < s.size() && UpperAscii(s[i]) == letter) ++i;
   if (i >= s.size() || s[i] != u']') return p;
-  const size_t digits = i - p - 1;
-  const double factor = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
-  const double v = std::trunc(st.X * factor);
-  std::u16string text;
+  digits = i - p - 1;
+  factor = letter == u'H' ? 24.0 : letter == u'M' ? 1440.0 : 86400.0;
+  return i + 1;
+}
+
+void AppendElapsed(double x, double factor, size_t digits, std::u16string& out) {
+  const double v = std::trunc(x * factor);
   if (std::isfinite(v) && std::fabs(v) < 1e15) {
     const long long whole = static_cast<long long>(v);
     std::string d = std::to_string(whole < 0 ? -whole : whole);
     if (d.size() < digits) d.insert(0, digits - d.size(), '0');
-    if (whole < 0) text += u'-';
-    for (char c : d) text += static_cast<char16_t>(c);
+    if (whole < 0) out += u'-';
+    for (char c : d) out += static_cast<char16_t>(c);
   } else {
-    text = u"##";
+    out += u"##";
   }
-  out += text;
+}
+
+size_t ElapsedTime(std::u16string_view s, size_t p, TRenderState& st, std::u16string& out) {
+  double factor = 0;
+  size_t digits = 0;
+  const size_t i = ParseElapsed(s, p, factor, digits);
+  if (i == p) return p;
+  AppendElapsed(st.X, factor, digits, out);
   st.HasTime = true;
   st.AfterHours = true;
-  return i + 1;
+  return i;
 }
 
 size_t OtherBracket(std::u16string_view s, size_t p, std::u16string& out) {
@@ -304,9 +348,10 @@ void AppendQuoted(std::u16string& pattern, char16_t c) {
   pattern += q;
 }
 
-size_t DateTimeRun(std::u16string_view s, size_t p, TRenderState& st, std::u16string& out) {
+// The run-time pattern of the date-time run at p (its end; p when there is none), noting in st the
+// date and time parts it uses.
+size_t DateTimePattern(std::u16string_view s, size_t p, TRenderState& st, std::u16string& pattern) {
   size_t i = p;
-  std::u16string pattern;
   while (i < s.size() && IsDateTimeChar(s[i])) {
     const char16_t c = s[i];
     const char16_t u = UpperAscii(c);
@@ -363,20 +408,26 @@ size_t DateTimeRun(std::u16string_view s, size_t p, TRenderState& st, std::u16st
         break;
     }
   }
+  return i;
+}
+
+size_t DateTimeRun(std::u16string_view s, size_t p, TRenderState& st, std::u16string& out) {
+  std::u16string pattern;
+  const size_t i = DateTimePattern(s, p, st, pattern);
   if (i == p) return p;
   out += FormatDateTimeSafe(pattern, st.X, st.Dates1904, *st.DateSettings);
   return i;
 }
 
-size_t NumberRun(std::u16string_view s, size_t p, bool suppress, const TRenderState& st,
-                 std::u16string& out) {
+// The run-time pattern of the number run at p (its end; p when there is none) and how many times
+// the value is multiplied by 100.
+size_t NumberPattern(std::u16string_view s, size_t p, std::u16string& pattern, int& percents) {
   size_t i = p;
-  std::u16string pattern;
-  double value = st.X;
+  percents = 0;
   while (i < s.size() && IsNumberChar(s[i])) {
     const char16_t c = s[i];
     if (c == u'%') {
-      value *= 100;
+      ++percents;
       pattern += c;
       ++i;
     } else if (c == u'\\' || c == u'*') {
@@ -397,10 +448,24 @@ size_t NumberRun(std::u16string_view s, size_t p, bool suppress, const TRenderSt
       ++i;
     }
   }
+  return std::min(i, s.size());
+}
+
+double PercentValue(double x, int percents) {
+  for (int k = 0; k < percents; ++k) x *= 100;
+  return x;
+}
+
+size_t NumberRun(std::u16string_view s, size_t p, bool suppress, const TRenderState& st,
+                 std::u16string& out) {
+  std::u16string pattern;
+  int percents = 0;
+  const size_t i = NumberPattern(s, p, pattern, percents);
   if (i == p) return p;
+  double value = PercentValue(st.X, percents);
   if (suppress && value < 0) value = -value;
   out += rtl::FormatFloat(pattern, value);
-  return std::min(i, s.size());
+  return i;
 }
 
 // Consecutive literal items (characters, escapes, quoted texts).
@@ -541,6 +606,309 @@ bool FormatHasDateOrTime(std::u16string_view format, bool& hasDate, bool& hasTim
   uint32_t color = 0;
   RenderCellValue(rtl::Variant::FromInteger(10), format, false, color, hasDate, hasTime, settings);
   return hasDate || hasTime;
+}
+
+}  // namespace xls_compact
+
+// ---- compiled cell formats ----
+
+namespace xls_compact {
+
+namespace {
+
+// The date settings of date-time runs: the cached user settings with AM and PM texts.
+const rtl::TFormatSettings& AmPmDateSettings() {
+  static const rtl::TFormatSettings settings = [] {
+    rtl::TFormatSettings s = CachedCurrentFormatSettings();
+    EnsureAmPmStrings(s);
+    return s;
+  }();
+  return settings;
+}
+
+enum class TTokenKind : uint8_t { Text, Elapsed, DateTime, Number };
+
+struct TToken {
+  TTokenKind Kind = TTokenKind::Text;
+  std::u16string Text;  // the literal text or the run-time pattern
+  double Factor = 0;    // elapsed times: units per day
+  size_t Digits = 0;    // elapsed times: the least number of digits
+  int Percents = 0;     // numbers: times the value is multiplied by 100
+};
+
+void AppendAsciiDigits(const char* p, size_t n, std::u16string& out) {
+  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[i])));
+}
+
+}  // namespace
+
+struct TCompiledCellFormat::TSection {
+  TParsedCondition Condition;
+  bool ColorSet = false;
+  uint32_t Color = 0;
+  bool LongDate = false;  // "[$-F800]": the long date format
+  bool LongTime = false;  // "[$-F400]": the long time format
+  bool Fallback = false;  // a part the renderer does not understand: the plain value is shown
+  bool HasDate = false;
+  bool HasTime = false;
+  std::vector<TToken> Tokens;
+
+  void AddText(std::u16string_view t) {
+    if (t.empty()) return;
+    if (!Tokens.empty() && Tokens.back().Kind == TTokenKind::Text) {
+      Tokens.back().Text += t;
+      return;
+    }
+    TToken k;
+    k.Text = std::u16string(t);
+    Tokens.push_back(std::move(k));
+  }
+};
+
+struct TCompiledCellFormat::TTextRule {
+  bool ColorSet = false;
+  uint32_t Color = 0;
+  bool PassThrough = true;  // the text is shown as it is
+  // Otherwise the pieces: literal texts, and the cell's text where At is set.
+  struct TPiece {
+    bool At = false;
+    std::u16string Literal;
+  };
+  std::vector<TPiece> Pieces;
+};
+
+void AppendPlainNumber(double x, std::u16string& out) {
+  if (!std::isfinite(x)) {
+    out += std::isnan(x) ? u"NAN" : x < 0 ? u"-INF" : u"INF";
+    return;
+  }
+  // Fifteen significant digits, as "%.14e" writes them: "d.dddddddddddddde+XX".
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+  const char* e = std::find(buf, r.ptr, 'e');
+  char digits[16];
+  size_t n = 0;
+  for (const char* q = buf; q < e; ++q)
+    if (*q >= '0' && *q <= '9') digits[n++] = *q;
+  int exponent = 0;
+  if (e < r.ptr) std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+  while (n > 0 && digits[n - 1] == '0') --n;
+  if (n == 0) {
+    out += u'0';
+    return;
+  }
+  const int exp = exponent + 1;  // the value is 0.d1d2... x 10^exp
+  const char16_t decSep = rtl::UserFormatSettings().DecimalSeparator;
+  if (x < 0) out += u'-';
+  if (exp > 15 || exp < -3) {
+    out += static_cast<char16_t>(digits[0]);
+    if (n > 1) {
+      out += decSep;
+      AppendAsciiDigits(digits + 1, n - 1, out);
+    }
+    out += u'E';
+    char eb[8];
+    const auto er = std::to_chars(eb, eb + sizeof eb, exp - 1);
+    AppendAsciiDigits(eb, static_cast<size_t>(er.ptr - eb), out);
+    return;
+  }
+  if (exp <= 0) {
+    out += u'0';
+    out += decSep;
+    out.append(static_cast<size_t>(-exp), u'0');
+    AppendAsciiDigits(digits, n, out);
+    return;
+  }
+  const size_t whole = static_cast<size_t>(exp);
+  for (size_t i = 0; i < whole; ++i) out += i < n ? static_cast<char16_t>(digits[i]) : u'0';
+  if (n > whole) {
+    out += decSep;
+    AppendAsciiDigits(digits + whole, n - whole, out);
+  }
+}
+
+TCompiledCellFormat::TCompiledCellFormat(std::u16string_view format) : format_(format) {
+  std::vector<std::u16string_view> parts;
+  std::array<TParsedCondition, 4> conds;
+  SplitParsedSections(format_, parts, conds);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::u16string_view section = parts[k];
+    auto sec = std::make_unique<TSection>();
+    sec->Condition = conds[k];
+    std::u16string upper;
+    for (char16_t c : section) upper += UpperAscii(c);
+    sec->LongDate = upper.find(u"[$-F800]") != std::u16string::npos;
+    sec->LongTime = upper.find(u"[$-F400]") != std::u16string::npos;
+    uint32_t c = 0;
+    size_t p = LeadingColor(section, c);
+    sec->ColorSet = p != 0;
+    sec->Color = c;
+    TRenderState st;
+    while (p < section.size()) {
+      const size_t start = p;
+      std::u16string text;
+      p = CurrencyTag(section, p, text);
+      sec->AddText(text);
+      TToken elapsed;
+      elapsed.Kind = TTokenKind::Elapsed;
+      if (const size_t q = ParseElapsed(section, p, elapsed.Factor, elapsed.Digits); q != p) {
+        sec->Tokens.push_back(std::move(elapsed));
+        st.HasTime = true;
+        st.AfterHours = true;
+        p = q;
+      }
+      text.clear();
+      p = OtherBracket(section, p, text);
+      p = Literal(section, p, text);
+      sec->AddText(text);
+      TToken run;
+      run.Kind = TTokenKind::DateTime;
+      if (const size_t q = DateTimePattern(section, p, st, run.Text); q != p) {
+        sec->Tokens.push_back(std::move(run));
+        p = q;
+      }
+      TToken number;
+      number.Kind = TTokenKind::Number;
+      if (const size_t q = NumberPattern(section, p, number.Text, number.Percents); q != p) {
+        sec->Tokens.push_back(std::move(number));
+        p = q;
+      }
+      if (p == start) {
+        sec->Fallback = true;
+        sec->Tokens.clear();
+        break;
+      }
+    }
+    sec->HasDate = st.HasDate;
+    sec->HasTime = st.HasTime;
+    sections_.push_back(std::move(sec));
+  }
+
+  // Texts: the fourth section, or the first when it has an "@".
+  text_ = std::make_unique<TTextRule>();
+  const bool fourth = parts.size() == 4;
+  const std::u16string_view section = fourth ? parts[3] : parts[0];
+  uint32_t c = 0;
+  size_t p = LeadingColor(section, c);
+  if (!fourth && section.find(u'@') == std::u16string_view::npos) {
+    if (p) {
+      std::u16string rest;
+      for (char16_t ch : section.substr(p)) rest += UpperAscii(ch);
+      text_->ColorSet = rest.empty() || rest == u"GENERAL";
+      text_->Color = c;
+    }
+    return;
+  }
+  text_->ColorSet = p != 0;
+  text_->Color = c;
+  text_->PassThrough = false;
+  while (p < section.size()) {
+    const size_t start = p;
+    std::u16string literal;
+    p = OtherBracket(section, p, literal);
+    p = Literal(section, p, literal);
+    if (!literal.empty()) text_->Pieces.push_back({false, std::move(literal)});
+    if (p < section.size() && section[p] == u'@') {
+      text_->Pieces.push_back({true, {}});
+      ++p;
+    }
+    if (p == start) {
+      text_->PassThrough = true;  // a part it does not understand: the text as it is
+      text_->Pieces.clear();
+      break;
+    }
+  }
+}
+
+TCompiledCellFormat::~TCompiledCellFormat() = default;
+
+void TCompiledCellFormat::AppendNumber(double x, bool isDate, bool dates1904, uint32_t& color, bool& hasDate,
+                                       bool& hasTime, const rtl::TFormatSettings* settings,
+                                       std::u16string& out) const {
+  hasDate = false;
+  hasTime = false;
+  const size_t n = sections_.size();
+  std::array<TResultCondition, 4> conds{};
+  for (size_t k = 0; k < n && k < 4; ++k) conds[k] = EvaluateCondition(sections_[k]->Condition, x);
+  bool suppress = false;
+  const size_t chosen = ChooseSection(x, n, conds, suppress);
+  if (chosen >= n) {
+    out += kNoRoom;
+    return;
+  }
+  const TSection& sec = *sections_[chosen];
+  if (sec.LongDate || sec.LongTime) {
+    const rtl::TFormatSettings& longSettings = settings ? *settings : CachedCurrentFormatSettings();
+    if (sec.LongDate) {
+      hasDate = true;
+      out += FormatDateTimeSafe(longSettings.LongDateFormat, x, dates1904, rtl::UserFormatSettings());
+    } else {
+      hasTime = true;
+      out += FormatDateTimeSafe(longSettings.LongTimeFormat, x, dates1904, rtl::UserFormatSettings());
+    }
+    return;
+  }
+  if (isDate && x < 0) {
+    out += kNoRoom;
+    return;
+  }
+  if (sec.ColorSet) color = sec.Color;
+  hasDate = sec.HasDate;
+  hasTime = sec.HasTime;
+  if (sec.Fallback) {
+    if (isDate)
+      out += VariantToText(rtl::Variant::FromDate(x));
+    else
+      AppendPlainNumber(suppress && x < 0 ? -x : x, out);
+    return;
+  }
+  for (const TToken& t : sec.Tokens) {
+    switch (t.Kind) {
+      case TTokenKind::Text:
+        out += t.Text;
+        break;
+      case TTokenKind::Elapsed:
+        AppendElapsed(x, t.Factor, t.Digits, out);
+        break;
+      case TTokenKind::DateTime:
+        out += FormatDateTimeSafe(t.Text, x, dates1904, AmPmDateSettings());
+        break;
+      case TTokenKind::Number: {
+        double value = PercentValue(x, t.Percents);
+        if (suppress && value < 0) value = -value;
+        out += rtl::FormatFloat(t.Text, value);
+        break;
+      }
+    }
+  }
+}
+
+std::u16string TCompiledCellFormat::Render(const rtl::Variant& value, bool dates1904, uint32_t& color,
+                                           bool& hasDate, bool& hasTime,
+                                           const rtl::TFormatSettings* settings) const {
+  hasDate = false;
+  hasTime = false;
+  const rtl::VarType kind = value.Type();
+  if (value.IsEmptyOrNull()) return {};
+  if (format_.empty()) return VariantToText(value);
+  if (kind == rtl::VarType::String) {
+    if (text_->ColorSet) color = text_->Color;
+    if (text_->PassThrough) return value.AsString();
+    std::u16string out;
+    for (const TTextRule::TPiece& piece : text_->Pieces) {
+      if (piece.At)
+        out += value.AsString();
+      else
+        out += piece.Literal;
+    }
+    return out;
+  }
+  if (kind == rtl::VarType::Boolean) return value.AsBoolean() ? u"TRUE" : u"FALSE";
+  const bool isDate = kind == rtl::VarType::Date;
+  if (!isDate && !IsNumberKind(kind)) return VariantToText(value);
+  std::u16string out;
+  AppendNumber(value.AsDouble(), isDate, dates1904, color, hasDate, hasTime, settings, out);
+  return out;
 }
 
 }  // namespace xls_compact

@@ -45,15 +45,22 @@ TWorkSheet& TXLSFile::ActiveWorkSheetOrRaise() {
 
 // ---------------------------------------------------------------- lifecycle
 
-void TXLSFile::Connect() { FWorkbook = std::make_unique<TWorkbook>(); }
+void TXLSFile::Connect() {
+  FWorkbook = std::make_unique<TWorkbook>();
+  compiledXFs_.clear();
+}
 
-void TXLSFile::Disconnect() { FWorkbook.reset(); }
+void TXLSFile::Disconnect() {
+  FWorkbook.reset();
+  compiledXFs_.clear();
+}
 
 void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes) {
   // The workbook is replaced only by one that loaded completely.
   auto book = std::make_unique<TWorkbook>();
   book->LoadFromBytes(std::move(bytes));
   FWorkbook = std::move(book);
+  compiledXFs_.clear();  // the formats compiled for the workbook that went
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
   RowPictures.Clear();
@@ -85,6 +92,7 @@ void TXLSFile::NewFile(int SheetCount) {
   auto book = std::make_unique<TWorkbook>();
   book->NewFile();
   FWorkbook = std::move(book);
+  compiledXFs_.clear();  // the formats compiled for the workbook that went
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
   RowPictures.Clear();

@@ -8,6 +8,7 @@
 
 #include "xls_compact/drawing/notes.h"
 #include "xls_compact/excel_file.h"
+#include "xls_compact/number_format.h"
 #include "xls_compact/records/cell_variant.h"
 #include "xls_compact/workbook.h"
 
@@ -84,8 +85,10 @@ class TXLSFile : public TExcelFile {
   // The cell's value shown through its number format (the colour the format asks for, 0x00BBGGRR,
   // is stored when the format names one).
   std::u16string GetCellText(int aRow, int aCol, uint32_t& color);
-  // The number format text of an XF.
-  std::u16string NumberFormatOfXF(int xf);
+  // The number format text of an XF (out-of-range XFs take the default one).
+  const std::u16string& NumberFormatOfXF(int xf);
+  // The compiled number format of an XF, made once per XF and format and kept while both stay.
+  const TCompiledCellFormat& CompiledFormatOfXF(int xf);
 
   // ---- Comments and pictures.
   int GetCommentsCount(int row) override;
@@ -373,6 +376,15 @@ class TXLSFile : public TExcelFile {
   int LastColumn = 0;
   bool IsFileModified = false;
   TRowComments RowPictures;  // 1-based row -> drawing indexes of the pictures anchored in it
+  // Compiled formats by XF, each with the records it was made from: a replaced XF or format record
+  // (or another format index) compiles it again.
+  struct TCompiledXF {
+    const void* XFRecord = nullptr;
+    const void* FormatRecord = nullptr;
+    int FormatIndex = -1;
+    std::unique_ptr<TCompiledCellFormat> Format;
+  };
+  std::vector<TCompiledXF> compiledXFs_;
   // The row's note at the position (0-based) of the active sheet, or none.
   TNoteRecord* NoteAt(int row, int aPos, int* listIndex = nullptr);
   // Pictures and comment boxes follow the cells after widths and heights change.

@@ -385,12 +385,29 @@ TWbFormat TXLSFile::GetFormatList(int index) {
   return xfs.XF(index)->WbFormat(g.Fonts(), g.Formats());
 }
 
-std::u16string TXLSFile::NumberFormatOfXF(int xf) {
+const std::u16string& TXLSFile::NumberFormatOfXF(int xf) { return CompiledFormatOfXF(xf).Format(); }
+
+const TCompiledCellFormat& TXLSFile::CompiledFormatOfXF(int xf) {
+  static const TCompiledCellFormat kNone(u"");
   TWorkbookGlobals& g = Book().Globals();
   TXFRecordList& xfs = g.XFs();
-  if (xfs.Count() == 0) return {};
+  if (xfs.Count() == 0) return kNone;
   if (xf < 0 || xf >= xfs.Count()) xf = 0;  // out-of-range indexes resolve to the default
-  return g.Formats().GetFormat(xfs.XF(xf)->FormatIndex());
+  if (compiledXFs_.size() != static_cast<size_t>(xfs.Count()))
+    compiledXFs_.resize(static_cast<size_t>(xfs.Count()));
+  TCompiledXF& entry = compiledXFs_[static_cast<size_t>(xf)];
+  const TXFRecord* record = xfs.XF(xf);
+  const int formatIndex = record->FormatIndex();
+  int at = -1;
+  const void* formatRecord = g.Formats().Find(formatIndex, at) ? g.Formats().Format(at) : nullptr;
+  if (!entry.Format || entry.XFRecord != record || entry.FormatIndex != formatIndex ||
+      entry.FormatRecord != formatRecord) {
+    entry.Format = std::make_unique<TCompiledCellFormat>(g.Formats().GetFormat(formatIndex));
+    entry.XFRecord = record;
+    entry.FormatIndex = formatIndex;
+    entry.FormatRecord = formatRecord;
+  }
+  return *entry.Format;
 }
 
 void TXLSFile::SetFormatList(int index, const TWbFormat& value) {
@@ -600,8 +617,14 @@ std::u16string TXLSFile::GetCellText(int aRow, int aCol, uint32_t& color) {
   bool formula = false;
   const TXlsVariant v = GetCellValueXls(aRow, aCol, xf, formula);
   if (v.Kind() == TXlsVarKind::Error) return v.Text();
-  return FormatCellValueText(XlsToVariant(v), NumberFormatOfXF(xf < 0 ? 15 : xf), GetOptions1904Dates(),
-                             color);
+  const TCompiledCellFormat& format = CompiledFormatOfXF(xf < 0 ? 15 : xf);
+  if (v.Kind() == TXlsVarKind::Double || v.Kind() == TXlsVarKind::Int64 || v.Kind() == TXlsVarKind::UInt64) {
+    std::u16string out;
+    bool hasDate = false, hasTime = false;
+    format.AppendNumber(v.AsDouble(), false, GetOptions1904Dates(), color, hasDate, hasTime, nullptr, out);
+    return out;
+  }
+  return format.Render(XlsToVariant(v), GetOptions1904Dates(), color);
 }
 
 }  // namespace xls_compact

@@ -74,7 +74,7 @@ class TMeasuredRowHeight : public TRowHeightCalc {
     bool formula = false;
     const TXlsVariant v = sheet_.CellList().GetValueX2(Row - 1, Col - 1, xf, formula);
     const std::u16string shown =
-        FormatCellValueText(XlsToVariant(v), file_.NumberFormatOfXF(XF), file_.GetOptions1904Dates(), color);
+        file_.CompiledFormatOfXF(XF).Render(XlsToVariant(v), file_.GetOptions1904Dates(), color);
     int lines = 1;
     const int width96 = static_cast<int>(sheet_.RowColSettings().GetColWidth(Col - 1) / 256.0 * 7 + 5);
     size_t start = 0;
@@ -113,7 +113,7 @@ class TMeasuredColWidth : public TColWidthCalc {
     bool formula = false;
     const TXlsVariant v = sheet_.CellList().GetValueX2(Row - 1, Col - 1, xf, formula);
     const std::u16string shown =
-        FormatCellValueText(XlsToVariant(v), file_.NumberFormatOfXF(XF), file_.GetOptions1904Dates(), color);
+        file_.CompiledFormatOfXF(XF).Render(XlsToVariant(v), file_.GetOptions1904Dates(), color);
     const double pixels = measuring_->TextWidth96(shown, fmt.Font) + 5;
     return static_cast<int>(std::ceil(pixels / 7.0 * 256.0));
   }

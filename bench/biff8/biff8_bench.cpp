@@ -15,6 +15,7 @@
 #include "platform/rtl/files.h"
 #include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/xls_file.h"
 
 namespace {
 
@@ -42,6 +43,46 @@ std::string Input() {
   }
   return path;
 }
+
+double openSeconds = 0;
+int openRuns = 0;
+long openGrowthKb = -1;
+int64_t openCells = 0;
+
+// The file opened as the program opens it (TXlsFile::Open: the file read, the workbook stream, the
+// model) and every cell's value and shown text taken in one fetch each.
+void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
+  const std::string path = Input();
+  for (auto _ : state) {
+    const long peakBefore = PeakKb();
+    const double t0 = CpuSeconds();
+    TXlsFile xls;
+    xls.Open(path);
+    openCells = 0;
+    size_t total = 0;
+    for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+      const TCellList& list = xls.GetSheet(sheet).Cells;
+      for (int32_t r = 0; r < list.Count(); ++r) {
+        const TCellAndRowRecordList* row = list.CellRow(r);
+        for (int32_t i = 0; row && i < row->Count(); ++i) {
+          TCellValue v;
+          int32_t xf;
+          TUIColor color;
+          const TRichString shown =
+              xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color);
+          total += shown.Text().size() + (v.IsNumber() ? 1 : 0);
+          ++openCells;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(total);
+    openSeconds += CpuSeconds() - t0;
+    ++openRuns;
+    if (openGrowthKb < 0) openGrowthKb = PeakKb() - peakBefore;
+  }
+  state.counters["cells"] = static_cast<double>(openCells);
+}
+BENCHMARK(BM_OpenFileValuesAndShownTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 double loadSeconds = 0;
 int loadRuns = 0;
@@ -84,7 +125,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (loadRuns == 0) return 0;
+  if (loadRuns == 0 && openRuns == 0) return 0;
   const std::string command =
       std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
   FILE* p = popen(command.c_str(), "r");
@@ -96,9 +137,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   pclose(p);
-  const double ours = loadSeconds / loadRuns;
+  const double ours = loadRuns > 0 ? loadSeconds / loadRuns : 0;
   std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours,
               xlrdSeconds, xlrdCells, xlrdSeconds / ours);
   std::printf("peak memory growth: ours %ld KB, xlrd %ld KB\n", peakGrowthKb, xlrdKb);
+  if (openRuns > 0 && openCells > 0) {
+    const double open = openSeconds / openRuns;
+    std::printf(
+        "open file + values + shown texts: ours %.3f s, xlrd values only %.3f s: %.1fx faster (goal >= 5x)\n",
+        open, xlrdSeconds, xlrdSeconds / open);
+    std::printf("open file: peak memory growth %ld KB, %.1f bytes per cell (goal <= 40 at the margin)\n",
+                openGrowthKb, openGrowthKb * 1024.0 / static_cast<double>(openCells));
+  }
   return 0;
 }

@@ -1,5 +1,5 @@
 // The sheet grid's data with a million cells: filling texts and a few shared looks, and reading them
-// back. Reports cells per second and peak memory.
+// back; adding thousands of merged areas. Reports cells per second and peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -58,6 +58,24 @@ void BM_ReadMillionCells(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadMillionCells)->Unit(benchmark::kMillisecond);
+
+// Merged areas added one by one, as an import does: 3 x 2 areas side by side, then each area read back.
+// The time per area stays flat as their number grows.
+void BM_MergeCells(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  const int perRow = 40;
+  for (auto _ : state) {
+    sheetgrid::TSheetGridData g;
+    g.SetColumnCount(perRow * 3);
+    g.SetRowCount((areas / perRow + 1) * 2);
+    for (int i = 0; i < areas; ++i) g.MergeCells((i % perRow) * 3, (i / perRow) * 2, 3, 2);
+    benchmark::DoNotOptimize(g.MergeInfo(1, 1).ColSpan);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["areas/s"] = benchmark::Counter(
+      static_cast<double>(areas) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MergeCells)->Arg(1000)->Arg(5104)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
 #include "xls_compact/workbook.h"
+#include "xls_compact/xls_file.h"
 
 namespace {
 
@@ -42,9 +44,21 @@ std::string LoadInput() {
   return path;
 }
 
+// The 650,000-cell workbook LibreOffice makes for the workbook engine's benchmark (numbers, texts and
+// dates with their formats), made on first use.
+std::string LibreOfficeInput() {
+  const std::string path = DataDir() + "/biff8_load650k.xls";
+  if (!std::filesystem::exists(path)) {
+    const std::string command =
+        std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-input '" + path + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  return path;
+}
+
 // Mean processor seconds of one iteration.
-double loadSeconds = 0, writeSeconds = 0;
-int loadRuns = 0, writeRuns = 0;
+double loadSeconds = 0, writeSeconds = 0, shownSeconds = 0;
+int loadRuns = 0, writeRuns = 0, shownRuns = 0;
 double bytesPerCell = 0;
 
 void BM_LoadAndReadEveryCell(benchmark::State& state) {
@@ -92,6 +106,65 @@ void BM_StoredBytesPerCell(benchmark::State& state) {
   state.counters["bytes_per_cell"] = bytesPerCell;
 }
 BENCHMARK(BM_StoredBytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The file opened as the program opens it, and every cell's value and shown text read, row by row and
+// cell by cell through the column index walk.
+void BM_OpenValuesAndShownTexts(benchmark::State& state) {
+  const std::u16string path = rtl::Utf8ToUtf16(LibreOfficeInput());
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSeconds();
+    TXLSFile xls;
+    xls.Connect();
+    xls.OpenFile(path);
+    cells = 0;
+    size_t total = 0;
+    const int rows = xls.MaxRow();
+    for (int r = 1; r <= rows; ++r) {
+      const int n = xls.ColIndexCount(r);
+      for (int i = 1; i <= n; ++i) {
+        const int c = xls.ColByIndex(r, i);
+        int xf;
+        bool formula;
+        const TXlsVariant v = xls.GetCellValueXls(r, c, xf, formula);
+        uint32_t color = 0;
+        total += xls.GetCellText(r, c, color).size() + (v.IsNumber() ? 1 : 0);
+        ++cells;
+      }
+    }
+    benchmark::DoNotOptimize(total);
+    shownSeconds += CpuSeconds() - t0;
+    ++shownRuns;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpenValuesAndShownTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every column of wide rows walked by index, as a grid import does: the time per cell stays flat as
+// the rows grow wider.
+void BM_ColByIndexWalk(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  constexpr int kRows = 400;
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = width; c >= 1; --c) xls.SetCellValue(r, c, rtl::Variant::FromDouble(r + c));
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      const int n = xls.ColIndexCount(r);
+      for (int i = 1; i <= n; ++i) sum += xls.ColByIndex(r, i);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(width) * kRows * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ColByIndexWalk)->Arg(16)->Arg(64)->Arg(256)->Complexity()->Unit(benchmark::kMicrosecond);
 
 std::u16string TextOf(int n) {
   const std::string s = "text " + std::to_string(n);
@@ -149,6 +222,21 @@ int main(int argc, char** argv) {
     std::printf(
         "load 650,000 cells: compact %.3f s, xlrd %.3f s (processor time), ratio %.1fx (goal >= 4x)\n", mine,
         peer, peer / mine);
+  }
+  if (shownRuns > 0) {
+    const double mine = shownSeconds / shownRuns;
+    const std::string command =
+        std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + LibreOfficeInput() + "'";
+    double peer = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      long kb = 0, cells = 0;  // read to the end: the peer prints its memory and cell count too
+      if (std::fscanf(p, "%lf %ld %ld", &peer, &kb, &cells) < 1) peer = -1;
+      pclose(p);
+    }
+    std::printf(
+        "650,000 cells (LibreOffice): compact values + shown texts %.3f s, xlrd values only %.3f s "
+        "(processor time), ratio %.1fx (goal >= 4x)\n",
+        mine, peer, peer / mine);
   }
   if (bytesPerCell > 0) std::printf("memory after load: %.1f bytes per cell (goal <= 40)\n", bytesPerCell);
   if (writeRuns > 0) {

@@ -413,18 +413,20 @@ void TSheetGridData::SetBorders(int col, int row, TBorderSide side, TBorderLine 
 
 // ---- merged areas ----
 
+void TSheetGridData::IndexMerge(size_t i) {
+  const TMergeArea& m = merges_[i];
+  if (static_cast<int64_t>(m.ColSpan) * m.RowSpan > kIndexedMergeCells) {
+    bigMerges_.push_back(static_cast<uint32_t>(i));
+    return;
+  }
+  for (int r = m.Row; r < m.Row + m.RowSpan; ++r)
+    for (int c = m.Col; c < m.Col + m.ColSpan; ++c) mergeAt_[Key(c, r)] = static_cast<uint32_t>(i);
+}
+
 void TSheetGridData::RebuildMergeIndex() {
   mergeAt_.clear();
   bigMerges_.clear();
-  for (size_t i = 0; i < merges_.size(); ++i) {
-    const TMergeArea& m = merges_[i];
-    if (static_cast<int64_t>(m.ColSpan) * m.RowSpan > kIndexedMergeCells) {
-      bigMerges_.push_back(static_cast<uint32_t>(i));
-      continue;
-    }
-    for (int r = m.Row; r < m.Row + m.RowSpan; ++r)
-      for (int c = m.Col; c < m.Col + m.ColSpan; ++c) mergeAt_[Key(c, r)] = static_cast<uint32_t>(i);
-  }
+  for (size_t i = 0; i < merges_.size(); ++i) IndexMerge(i);
 }
 
 void TSheetGridData::MergeCells(int col, int row, int colSpan, int rowSpan) {
@@ -435,9 +437,27 @@ void TSheetGridData::MergeCells(int col, int row, int colSpan, int rowSpan) {
     return m.Col < area.Col + area.ColSpan && area.Col < m.Col + m.ColSpan &&
            m.Row < area.Row + area.RowSpan && area.Row < m.Row + m.RowSpan;
   };
-  merges_.erase(std::remove_if(merges_.begin(), merges_.end(), overlaps), merges_.end());
-  if (area.ColSpan > 1 || area.RowSpan > 1) merges_.push_back(area);
-  RebuildMergeIndex();
+  // Whether an existing area overlaps: a small new area asks the index for each of its cells, so a
+  // sheet's merges are added in time linear in their cells, not in the square of their number.
+  bool overlapping = false;
+  if (static_cast<int64_t>(area.ColSpan) * area.RowSpan <= kIndexedMergeCells) {
+    for (int r = area.Row; r < area.Row + area.RowSpan && !overlapping; ++r)
+      for (int c = area.Col; c < area.Col + area.ColSpan && !overlapping; ++c)
+        overlapping = mergeAt_.count(Key(c, r)) != 0;
+    for (size_t i = 0; i < bigMerges_.size() && !overlapping; ++i)
+      overlapping = overlaps(merges_[bigMerges_[i]]);
+  } else {
+    overlapping = std::any_of(merges_.begin(), merges_.end(), overlaps);
+  }
+  const bool merged = area.ColSpan > 1 || area.RowSpan > 1;
+  if (overlapping) {
+    merges_.erase(std::remove_if(merges_.begin(), merges_.end(), overlaps), merges_.end());
+    if (merged) merges_.push_back(area);
+    RebuildMergeIndex();
+  } else if (merged) {
+    merges_.push_back(area);
+    IndexMerge(merges_.size() - 1);
+  }
   Changed();
 }
 

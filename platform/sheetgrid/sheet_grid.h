@@ -281,6 +281,7 @@ class TSheetGridData {
   bool AnyCollapsed() const;
   void RebuildColLefts() const;
   void RebuildMergeIndex();
+  void IndexMerge(size_t i);  // adds merges_[i] to the index
   void DropBeyond();
 
   int rowCount_ = 0, colCount_ = 0;

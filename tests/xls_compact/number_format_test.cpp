@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 
@@ -22,8 +25,8 @@ constexpr uint32_t kStart = 0x123456;
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
-TEST(NumberFormat, RendersTheTable) {
-  const TCase cases[] = {
+const std::vector<TCase>& Table() {
+  static const std::vector<TCase> cases = {
       // The chosen section's own minus sign and its colour.
       {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(-5), u"-5.00", 0x0000FF, false, false},
       {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(5), u"5.00", kStart, false, false},
@@ -77,7 +80,11 @@ TEST(NumberFormat, RendersTheTable) {
       {u"0.00", rtl::Variant(), u"", kStart, false, false},
       {u"", rtl::Variant::FromDouble(1.5), u"1.5", kStart, false, false},
   };
-  for (const TCase& c : cases) {
+  return cases;
+}
+
+TEST(NumberFormat, RendersTheTable) {
+  for (const TCase& c : Table()) {
     uint32_t color = kStart;
     bool hasDate = true, hasTime = true;
     const std::u16string shown = RenderCellValue(c.Value, c.Format, false, color, hasDate, hasTime);
@@ -122,6 +129,144 @@ TEST(NumberFormat, FormatHasDateOrTime) {
     EXPECT_EQ(FormatHasDateOrTime(c.Format, d, t), c.Date || c.Time) << U8(c.Format);
     EXPECT_EQ(d, c.Date) << U8(c.Format);
     EXPECT_EQ(t, c.Time) << U8(c.Format);
+  }
+}
+
+// A compiled format shows what the format text shows: every format of the tables above, with the
+// values of the table and a spread of numbers, dates, texts and Booleans around their edges.
+TEST(NumberFormat, CompiledFormatsShowWhatTheTextShows) {
+  std::vector<std::u16string> formats = {u"General",
+                                         u"0",
+                                         u"0.00",
+                                         u"#,##0",
+                                         u"#,##0.00",
+                                         u"0%",
+                                         u"0.00%",
+                                         u"0.00E+00",
+                                         u"##0.0E+0",
+                                         u"# ?/?",
+                                         u"# ?\?/??",
+                                         u"mm-dd-yy",
+                                         u"d-mmm-yy",
+                                         u"d-mmm",
+                                         u"mmm-yy",
+                                         u"h:mm AM/PM",
+                                         u"h:mm:ss AM/PM",
+                                         u"h:mm",
+                                         u"h:mm:ss",
+                                         u"m/d/yy h:mm",
+                                         u"[h]:mm:ss",
+                                         u"mm:ss.0",
+                                         u"@",
+                                         u"[$-F800]dddd, mmmm dd, yyyy",
+                                         u"[$-F400]h:mm:ss AM/PM",
+                                         u"[Red][<=100]0;[Blue][>100]0.0",
+                                         u"0;-0;;@",
+                                         u"\"x\"0\"y\"",
+                                         u"[=1]\"one\";[=2]\"two\";\"many\"",
+                                         u"[Green]#,##0;[Red]-#,##0",
+                                         u"",
+                                         u"[h]",
+                                         u"[mm]:ss",
+                                         u"0.0_);(0.0)",
+                                         u"* #,##0",
+                                         u"[Magenta]@",
+                                         u"?",
+                                         u"[",
+                                         u"\""};
+  std::vector<rtl::Variant> values = {rtl::Variant(),
+                                      rtl::Variant::FromString(u"text"),
+                                      rtl::Variant::FromBoolean(true),
+                                      rtl::Variant::FromDate(45000.75),
+                                      rtl::Variant::FromDate(-3),
+                                      rtl::Variant::FromInteger(7)};
+  for (double x : {0.0,
+                   -0.0,
+                   1.0,
+                   -1.0,
+                   0.5,
+                   -0.5,
+                   2.0,
+                   100.0,
+                   100.5,
+                   101.0,
+                   1234.5678,
+                   -1234.5678,
+                   1e-5,
+                   -1e-5,
+                   0.1 + 0.2,
+                   1.0 / 3,
+                   123456789012345.0,
+                   1e15,
+                   1e16,
+                   -1e20,
+                   1e-300,
+                   45000.999999,
+                   1e300,
+                   2.5e-4,
+                   0.0001,
+                   0.001,
+                   999999999999999.9,
+                   12345678.9,
+                   0.000123456789012345}) {
+    values.push_back(rtl::Variant::FromDouble(x));
+  }
+  for (const TCase& c : Table()) {
+    formats.push_back(c.Format);
+    values.push_back(c.Value);
+  }
+  for (const std::u16string& f : formats) {
+    const TCompiledCellFormat compiled(f);
+    EXPECT_EQ(compiled.Format(), f);
+    for (const rtl::Variant& v : values) {
+      for (bool dates1904 : {false, true}) {
+        uint32_t colorA = kStart, colorB = kStart;
+        bool dateA = true, timeA = true, dateB = false, timeB = false;
+        const std::u16string a = RenderCellValue(v, f, dates1904, colorA, dateA, timeA);
+        const std::u16string b = compiled.Render(v, dates1904, colorB, dateB, timeB);
+        SCOPED_TRACE(U8(f) + " <- " + U8(rtl::VarToStr(v)));
+        EXPECT_EQ(U8(b), U8(a));
+        EXPECT_EQ(colorB, colorA);
+        EXPECT_EQ(dateB, dateA);
+        EXPECT_EQ(timeB, timeA);
+      }
+    }
+  }
+}
+
+// The General text written with to_chars is FloatToStr's, digit for digit, for every magnitude.
+TEST(NumberFormat, PlainNumberIsFloatToStr) {
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            1,
+                            -1,
+                            0.1,
+                            0.5,
+                            1e-3,
+                            1e-4,
+                            9.99999999999999e-5,
+                            1e14,
+                            1e15,
+                            999999999999999.0,
+                            1e16,
+                            123456789012345678.0,
+                            5e-324,
+                            1.7976931348623157e308,
+                            0.1 + 0.2,
+                            1.0 / 3,
+                            -2.0 / 3,
+                            45000.25};
+  uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>((seed >> 3) % 41) - 20;
+    xs.push_back((seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+  }
+  for (double x : xs) {
+    std::u16string out = u"pre";
+    AppendPlainNumber(x, out);
+    ASSERT_EQ(U8(out), "pre" + U8(rtl::FloatToStr(x))) << x;
   }
 }
 

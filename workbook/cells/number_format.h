@@ -221,6 +221,11 @@ class TCompiledNumberFormat {
   std::u16string FormatNumber(double x, const INumberFormatWorkbook* workbook = nullptr) const;
   std::u16string FormatValue(const TFormatValue& value,
                              const INumberFormatWorkbook* workbook = nullptr) const;
+  // The text of a cell value with the colour of the section used, as TWbNumberFormat::FormatValueRich
+  // gives it: numbers (and formula results) of a format without brackets, and texts of the General
+  // format, take no per-cell parsing; the rest goes to the full engine.
+  TRichString FormatValueRich(const TCellValue& value, TUIColor& color,
+                              const INumberFormatWorkbook* workbook = nullptr) const;
   // Whether the number x is shown by a plan (a test hook: false means the full engine shows it).
   bool HasPlanFor(double x) const {
     std::u16string ignored;
@@ -233,6 +238,7 @@ class TCompiledNumberFormat {
   std::u16string format_;
   TFormatSections sections_;
   bool general_ = false;
+  bool brackets_ = false;  // the format has a "[": colours, conditions, locales
   std::unique_ptr<Plan> plans_[4];
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/number_format_internal.h"
 #include "workbook/foundations/format_settings.h"
 
@@ -248,6 +249,7 @@ TCompiledNumberFormat::Plan CompileSection(std::u16string_view section) {
 TCompiledNumberFormat::TCompiledNumberFormat(std::u16string_view format)
     : format_(format), sections_(format) {
   general_ = format.empty() || EqualsNoCase(format, u"general");
+  brackets_ = format.find(u'[') != std::u16string_view::npos;
   for (int32_t k = 0; k < sections_.Count && k < 4; ++k) {
     plans_[k] = std::make_unique<Plan>(
         sections_.NumericSection[k] ? CompileSection(sections_.Sections[k].Text) : Plan());
@@ -389,6 +391,21 @@ std::u16string TCompiledNumberFormat::FormatValue(const TFormatValue& value,
                                                   const INumberFormatWorkbook* workbook) const {
   if (value.Kind == TFormatValueKind::Number) return FormatNumber(value.Number, workbook);
   return TWbNumberFormat::FormatValue(value, format_, workbook);
+}
+
+TRichString TCompiledNumberFormat::FormatValueRich(const TCellValue& value, TUIColor& color,
+                                                   const INumberFormatWorkbook* workbook) const {
+  if (!brackets_) {
+    const TCellValue* shown = &value;
+    TCellValue result;
+    if (value.IsFormula()) {
+      result = TCellValue::FromFormulaValue(value.AsFormula().Result);
+      shown = &result;
+    }
+    if (shown->IsNumber()) return TRichString::Create(FormatNumber(shown->AsNumber(), workbook));
+    if (general_ && shown->IsString()) return shown->AsRichString();
+  }
+  return TWbNumberFormat::FormatValueRich(value, format_, color, workbook);
 }
 
 const TCompiledNumberFormat& TNumberFormatCache::Get(int32_t key, std::u16string_view format) {

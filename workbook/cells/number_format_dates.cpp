@@ -624,9 +624,22 @@ void FormatDateTokens(SettingsHolder& settings, int32_t& digitSet, double serial
   position = RenderDateRun(run, serial, dates1904, overflowText, result) ? i : len;
 }
 
-bool CompileDateSection(std::u16string_view section, std::u16string& pattern, bool& showsSeconds) {
+bool CompileDateSection(std::u16string_view escapedSection, std::u16string& pattern, bool& showsSeconds) {
   pattern.clear();
-  if (section.empty()) return false;
+  if (escapedSection.empty()) return false;
+  // An escaped dash, space or comma shows itself, as the plain one does ("yyyy\-mm\-dd"); other escapes
+  // stay with the full engine.
+  std::u16string unescaped;
+  for (size_t i = 0; i < escapedSection.size(); ++i) {
+    char16_t c = escapedSection[i];
+    if (c == u'\\') {
+      if (i + 1 >= escapedSection.size()) return false;
+      c = escapedSection[++i];
+      if (c != u'-' && c != u' ' && c != u',') return false;
+    }
+    unescaped += c;
+  }
+  const std::u16string_view section = unescaped;
   std::u16string upper(section);
   for (auto& c : upper) c = UpperAscii(c);
   const char16_t first = upper[0];

@@ -258,6 +258,17 @@ std::u16string DateTimePlainText(double dt) {
 
 }  // namespace
 
+namespace {
+
+// 10^n: exact from the table where a double holds it exactly (what std::pow gives there), else pow.
+double TenToThe(int32_t n) {
+  static constexpr double kTable[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return n >= 0 && n <= 22 ? kTable[n] : std::pow(10.0, n);
+}
+
+}  // namespace
+
 void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& out) {
   if (!std::isfinite(x)) {
     out += u"#NUM!";
@@ -271,9 +282,10 @@ void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& ou
   const int32_t d = digits.Digits > 0 ? digits.Digits : 10;
   const int32_t l = digits.LongDigits > 0 ? digits.LongDigits : 11;
   int32_t p = d;
-  if (a >= std::pow(10.0, d) && a < std::pow(10.0, l))
+  const double shortLimit = TenToThe(d), longLimit = TenToThe(l);
+  if (a >= shortLimit && a < longLimit)
     p = l;
-  else if (a >= std::pow(10.0, l))
+  else if (a >= longLimit)
     p = 6;
   p = std::clamp(p, 2, 17);
   // d.ddddde[+-]xx, the digits correctly rounded from the binary value.

@@ -576,6 +576,10 @@ class TXlsFile : public IProtectionOwner {
   // of the format section used (empty when none). The xf argument is read only.
   TRichString GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t xf,
                                            TUIColor& color) const;
+  // The cell's value and XF (as GetCellValue gives them) and the text it shows (as
+  // GetRichStringFromCellOnSheet gives it) from one fetch of the cell.
+  TRichString GetCellValueAndRichString(int32_t sheet, int32_t row, int32_t col, TCellValue& value,
+                                        int32_t& xf, TUIColor& color) const;
   // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
   std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
 

@@ -123,8 +123,24 @@ TRichString TXlsFile::GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, i
   if (cellXF < 0 || cellXF >= Styles().CellXFs.Count()) cellXF = 0;
   const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
   color = TUIColor::Empty();
-  return TWbNumberFormat::FormatValueRich(value, Styles().GetCompiledFormat(cellXF).Format(), color,
-                                          &context);
+  return Styles().GetCompiledFormat(cellXF).FormatValueRich(value, color, &context);
+}
+
+TRichString TXlsFile::GetCellValueAndRichString(int32_t sheet, int32_t row, int32_t col, TCellValue& value,
+                                                int32_t& xf, TUIColor& color) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  const TSheet& s = CheckSheet(sheet);
+  xf = -1;
+  value = TCellValue();
+  const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
+  int32_t cellXF = xf;
+  if (cellXF < 0 || cellXF >= Styles().CellXFs.Count()) cellXF = 0;
+  const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
+  color = TUIColor::Empty();
+  return Styles().GetCompiledFormat(cellXF).FormatValueRich(value, color, &context);
 }
 
 std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const {

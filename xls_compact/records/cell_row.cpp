@@ -76,6 +76,7 @@ TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
 }
 
 void TCellRecordList::Sort() {
+  if (sorted_) return;  // kept true only while the columns rise strictly
   std::stable_sort(cells_.begin(), cells_.end(),
                    [](const TPackedCell& a, const TPackedCell& b) { return a.Col < b.Col; });
   sorted_ = true;
@@ -98,6 +99,9 @@ bool TCellRecordList::Find(int column, int& index) {
 }
 
 void TCellRecordList::Insert(int index, const TPackedCell& cell) {
+  const size_t at = static_cast<size_t>(index);
+  if ((at > 0 && cells_[at - 1].Col >= cell.Col) || (at < cells_.size() && cells_[at].Col <= cell.Col))
+    sorted_ = false;
   cells_.insert(cells_.begin() + index, cell);
 }
 
@@ -212,6 +216,7 @@ void TCellRecordList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int col
       c.Col = static_cast<uint16_t>(v);
     }
   }
+  sorted_ = false;  // records and packed cells may have moved differently
 }
 
 void TCellRecordList::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
@@ -225,6 +230,7 @@ void TCellRecordList::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
       c.Col = static_cast<uint16_t>(v);
     }
   }
+  sorted_ = false;
 }
 
 namespace {

@@ -53,7 +53,7 @@ class TCellRecordList {
 
   // Binary search by column; sorts first when cells were appended out of order.
   bool Find(int column, int& index);
-  void Sort();
+  void Sort();  // by column, stable; nothing to do while the columns already rise
   // After a load: one cell per column, the one added last.
   void KeepLastOfEachColumn();
   void ShrinkToFit() { cells_.shrink_to_fit(); }

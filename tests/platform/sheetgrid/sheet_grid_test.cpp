@@ -113,6 +113,29 @@ TEST(SheetGridData, MergedAreasKnowTheirBaseCellAndReplaceOverlappingOnes) {
   EXPECT_EQ(g.MergeInfo(18, 18).ColSpan, 2);
 }
 
+TEST(SheetGridData, AreasAddedOneByOneFindTheirOverlapsWhateverTheirSize) {
+  TSheetGridData g = Grid(200, 200);
+  // Side by side: each is indexed as it comes, none replaces another.
+  for (int i = 0; i < 50; ++i) g.MergeCells((i % 10) * 2, (i / 10) * 2, 2, 2);
+  ASSERT_EQ(g.MergedAreas().size(), 50u);
+  EXPECT_EQ(g.MergeInfo(19, 9).BaseCol, 18);
+  EXPECT_EQ(g.MergeInfo(19, 9).BaseRow, 8);
+  // A single cell over an area unmerges it; the others stay found.
+  g.MergeCells(3, 3, 1, 1);
+  EXPECT_EQ(g.MergedAreas().size(), 49u);
+  EXPECT_FALSE(g.MergeInfo(2, 2).Merged());
+  EXPECT_EQ(g.MergeInfo(5, 3).BaseCol, 4);
+  // A large area replaces the small ones under it; a small one over the large one replaces it.
+  g.MergeCells(100, 100, 100, 100);
+  g.MergeCells(0, 0, 100, 50);
+  EXPECT_EQ(g.MergedAreas().size(), 2u);
+  EXPECT_EQ(g.MergeInfo(19, 9).BaseCol, 0);
+  g.MergeCells(150, 150, 2, 2);
+  EXPECT_EQ(g.MergedAreas().size(), 2u);
+  EXPECT_EQ(g.MergeInfo(151, 151).BaseCol, 150);
+  EXPECT_FALSE(g.MergeInfo(120, 120).Merged());
+}
+
 TEST(SheetGridData, PositionsFollowSizesHiddenColumnsAndCollapsedNodes) {
   TSheetGridData g = Grid(10, 1000000);
   g.SetDefaultRowHeight(20);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/format_settings.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/cells/number_format.h"
 #include "workbook/cells/number_format_internal.h"
 
@@ -61,8 +62,8 @@ std::vector<double> Values(size_t randomCount, uint32_t seed) {
   return v;
 }
 
-TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
-  const std::vector<std::u16string> formats = {
+const std::vector<std::u16string>& TableFormats() {
+  static const std::vector<std::u16string> formats = {
       u"General",
       u"",
       u"0",
@@ -86,6 +87,9 @@ TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
       u"d-mmm",
       u"mmm-yy",
       u"yyyy-mm-dd",
+      u"yyyy\\-mm\\-dd",
+      u"d\\ mmm\\,\\ yyyy h:mm",
+      u"dd\\/mm\\/yyyy",
       u"dd/mm/yyyy hh:mm",
       u"m/d/yyyy h:mm",
       u"h:mm",
@@ -107,12 +111,69 @@ TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
       u"+0.0;-0.0;0",
       u"#,##0.00 \u20ac",
   };
+  return formats;
+}
+
+TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
+  const std::vector<std::u16string>& formats = TableFormats();
   const std::vector<double> values = Values(20000, 7);
   for (const auto& f : formats) {
     const TCompiledNumberFormat compiled(f);
     for (double x : values) {
       const std::u16string expected = TWbNumberFormat::FormatValue(TFormatValue::FromNumber(x), f);
       ASSERT_EQ(Utf8(compiled.FormatNumber(x)), Utf8(expected)) << Utf8(f) << " of " << x;
+    }
+  }
+}
+
+// The rich text of a cell through its compiled format is the rich text of the full engine (text, runs
+// and colour), and its text is the plain shown text, for every format of the table and every kind of
+// cell value, with and without a workbook's settings.
+TEST_F(CompiledNumberFormatTest, RichTextsAreTheEngineRichTextsAndThePlainTexts) {
+  std::vector<std::u16string> formats = TableFormats();
+  for (const char16_t* f : {u"[Red]General", u"[Blue]@", u"\"<\"@\">\"", u"0;0;0;[Green]@", u"[Color10]0.0",
+                            u"[$-F800]dddd", u"[=1]\"one\";0", u"General;General;General;\"t:\"@"})
+    formats.push_back(f);
+  const TWbFont font = TWbFont::CreateDefault();
+  std::vector<TCellValue> cells = {
+      TCellValue(),
+      TCellValue::FromString(u"text"),
+      TCellValue::FromString(u""),
+      TCellValue::FromRichString(TRichString::CreateWithRuns(u"rich text", {TRTFRun::Create(2, font)})),
+      TCellValue::FromBoolean(true),
+      TCellValue::FromError(7),
+      TCellValue::FromDateTime(43831.25),
+      TCellValue::FromFormula(
+          TFormula::Create(u"=A1/2", TSingleFormulaValue::FromNumber(-0.5), TFormulaSpan())),
+      TCellValue::FromFormula(
+          TFormula::Create(u"=B1", TSingleFormulaValue::FromString(u"res"), TFormulaSpan())),
+      TCellValue::FromFormula(
+          TFormula::Create(u"=C1", TSingleFormulaValue::FromBoolean(false), TFormulaSpan())),
+  };
+  for (double x : Values(40, 11)) cells.push_back(TCellValue::FromNumber(x));
+  struct Book : INumberFormatWorkbook {
+    bool dates1904 = false, hideZero = false;
+    bool GetDates1904() const override { return dates1904; }
+    bool GetHideZeroValues() const override { return hideZero; }
+    uint32_t GetPaletteColorArgb(int32_t index) const override {
+      return 0xFF000000u + static_cast<uint32_t>(index);
+    }
+  } plainBook, hidingBook;
+  hidingBook.dates1904 = hidingBook.hideZero = true;
+  for (const auto& f : formats) {
+    const TCompiledNumberFormat compiled(f);
+    for (const TCellValue& cell : cells) {
+      for (const INumberFormatWorkbook* book : {static_cast<const INumberFormatWorkbook*>(nullptr),
+                                                static_cast<const INumberFormatWorkbook*>(&plainBook),
+                                                static_cast<const INumberFormatWorkbook*>(&hidingBook)}) {
+        TUIColor expectedColor = TUIColor::Empty(), color = TUIColor::Empty();
+        const TRichString expected = TWbNumberFormat::FormatValueRich(cell, f, expectedColor, book);
+        const TRichString rich = compiled.FormatValueRich(cell, color, book);
+        SCOPED_TRACE(Utf8(f) + " of " + Utf8(cell.ToString()));
+        EXPECT_TRUE(rich == expected) << Utf8(rich.Text()) << " / " << Utf8(expected.Text());
+        EXPECT_EQ(color.Value, expectedColor.Value);
+        EXPECT_EQ(Utf8(rich.Text()), Utf8(compiled.FormatValue(TWbNumberFormat::ToFormatValue(cell), book)));
+      }
     }
   }
 }
