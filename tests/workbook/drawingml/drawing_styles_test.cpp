@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "workbook/drawingml/drawing_effects.h"
@@ -59,7 +60,8 @@ TEST(GradientFill, StopsAreSortedStably) {
   EXPECT_TRUE(stops[1].Color().Equals(blue));  // same position: colour order
   EXPECT_EQ(stops[3].Position(), 1.0);
   // Equal stops keep their order: tell them apart through a colour that compares equal.
-  const TDrawingColor a = TDrawingColor::FromHsl(10, 0.5, 0.5), b = TDrawingColor::FromHsl(10 + 1e-12, 0.5, 0.5);
+  const TDrawingColor a = TDrawingColor::FromHsl(10, 0.5, 0.5),
+                      b = TDrawingColor::FromHsl(10 + 1e-12, 0.5, 0.5);
   std::vector<TDrawingGradientStop> same = {Stop(0.3, b), Stop(0.3, a), Stop(0.1, a)};
   SortGradientStops(same);
   EXPECT_EQ(same[1].Color().HSL().Hue, b.HSL().Hue);
@@ -72,11 +74,14 @@ TEST(GradientFill, StopsAreSortedStably) {
     EXPECT_NE(e.Message().find(u"Position"), std::u16string::npos);
   }
   // Placeholder stops take the colour, other stops stay.
-  const IFillStyle ph = Gradient({Stop(0, TDrawingColor::WithTransforms(TDrawingColor::FromTheme(-1),
-                                                                        {TColorTransform::Create(T::Tint, 0.5)})),
-                                  Stop(1, red)});
-  const auto& r = dynamic_cast<const TGradientFill&>(*ph->ReplacePlaceholderColor(blue)).GetStops();
-  EXPECT_TRUE(r[0].Color().Equals(TDrawingColor::WithTransforms(blue, {TColorTransform::Create(T::Tint, 0.5)})));
+  const IFillStyle ph =
+      Gradient({Stop(0, TDrawingColor::WithTransforms(TDrawingColor::FromTheme(-1),
+                                                      {TColorTransform::Create(T::Tint, 0.5)})),
+                Stop(1, red)});
+  const IFillStyle replaced = ph->ReplacePlaceholderColor(blue);
+  const auto& r = dynamic_cast<const TGradientFill&>(*replaced).GetStops();
+  EXPECT_TRUE(
+      r[0].Color().Equals(TDrawingColor::WithTransforms(blue, {TColorTransform::Create(T::Tint, 0.5)})));
   EXPECT_TRUE(r[1].Color().Equals(red));
 }
 
@@ -109,7 +114,8 @@ TEST(Lines, OrderEqualityAndClones) {
   const ILineStyle plain = TLineStyle::CreateLineStyle(red);
   EXPECT_FALSE(plain->GetWidth().has_value());
   EXPECT_EQ(plain->WidthOrDefault(), 9525);
-  const ILineStyle twin = TLineStyle::CreateLineStyle(TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(255, 0, 0)));
+  const ILineStyle twin =
+      TLineStyle::CreateLineStyle(TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(255, 0, 0)));
   EXPECT_TRUE(plain->Equals(*twin));
   EXPECT_EQ(plain->GetHashCode(), twin->GetHashCode());
   const ILineStyle wide = TLineStyle::CreateLineStyle(red, 12700);
@@ -118,8 +124,10 @@ TEST(Lines, OrderEqualityAndClones) {
   const ILineStyle none = TLineStyle::CreateLineStyle(nullptr);
   EXPECT_EQ(none->CompareTo(plain.get()), -1);  // no fill first
   EXPECT_EQ(none->GetFillWithColor(TDrawingColor::FromRgb(0, 0, 0)), nullptr);
-  const ILineStyle dash1 = TLineStyle::CreateLineStyle(red, TLineStyleProps{}, {u"<a:custDash><a:ds d='1'/></a:custDash>"});
-  const ILineStyle dash2 = TLineStyle::CreateLineStyle(red, TLineStyleProps{}, {u"<a:custDash><a:ds d='2'/></a:custDash>"});
+  const ILineStyle dash1 =
+      TLineStyle::CreateLineStyle(red, TLineStyleProps{}, {u"<a:custDash><a:ds d='1'/></a:custDash>"});
+  const ILineStyle dash2 =
+      TLineStyle::CreateLineStyle(red, TLineStyleProps{}, {u"<a:custDash><a:ds d='2'/></a:custDash>"});
   EXPECT_FALSE(dash1->Equals(*dash2));
   const ILineStyle copy = plain->CloneLine();
   EXPECT_NE(copy->GetFill().get(), plain->GetFill().get());
@@ -128,8 +136,8 @@ TEST(Lines, OrderEqualityAndClones) {
   arrows.HeadArrow = TLineArrow::Create(1, 1, 1);
   arrows.LineJoin = TLineJoin::Miter;
   arrows.MiterLimit = 8;
-  std::vector<ILineStyle> lines = {nullptr, plain, twin, wide, none, dash1, dash2,
-                                   TLineStyle::CreateLineStyle(red, arrows)};
+  std::vector<ILineStyle> lines = {nullptr, plain, twin,  wide,
+                                   none,    dash1, dash2, TLineStyle::CreateLineStyle(red, arrows)};
   CheckOrder<ILineStyle>(
       lines,
       [](const ILineStyle& a, const ILineStyle& b) {
@@ -172,14 +180,16 @@ TEST(Effects, OrderOwnershipAndProperties) {
   EXPECT_EQ(s1.GetHashCode(), s2.GetHashCode());
 
   // Properties: setting one kind frees the other; an empty one orders before one with a container.
-  IEffectProperties p = TEffectProperties::CreateEffectProperties(), q = TEffectProperties::CreateEffectProperties();
+  IEffectProperties p = TEffectProperties::CreateEffectProperties(),
+                    q = TEffectProperties::CreateEffectProperties();
   p->SetEffectList(withBlur.Clone());
   p->SetEffectContainer(std::make_unique<TEffectContainer>(u"<x/>"));
   EXPECT_EQ(p->GetEffectList(), nullptr);
   EXPECT_TRUE(p->IsContainer());
   EXPECT_EQ(p->CompareTo(q.get()), 1);
   EXPECT_EQ(q->CompareTo(p.get()), -1);
-  IEffectProperties r = TEffectProperties::CreateEffectProperties(), t = TEffectProperties::CreateEffectProperties();
+  IEffectProperties r = TEffectProperties::CreateEffectProperties(),
+                    t = TEffectProperties::CreateEffectProperties();
   r->SetEffectList(s1.Clone());
   t->SetEffectList(s2.Clone());
   EXPECT_TRUE(r->Equals(t.get()));
@@ -221,9 +231,10 @@ TEST(DrawingValues, CoordinatesAndNames) {
     double value;
     TDrawingUnit unit;
     int64_t emu;
-  } cases[] = {{2.5, TDrawingUnit::Cm, 900000},    {0.75, TDrawingUnit::Point, 9525}, {1, TDrawingUnit::Inch, 914400},
-               {1, TDrawingUnit::Pc, 152400},      {1, TDrawingUnit::Pi, 152400},     {2.5, TDrawingUnit::Emu, 2},
-               {3.5, TDrawingUnit::Emu, 4},        {-2.5, TDrawingUnit::Emu, -2},     {10, TDrawingUnit::Mm, 360000}};
+  } cases[] = {
+      {2.5, TDrawingUnit::Cm, 900000}, {0.75, TDrawingUnit::Point, 9525}, {1, TDrawingUnit::Inch, 914400},
+      {1, TDrawingUnit::Pc, 152400},   {1, TDrawingUnit::Pi, 152400},     {2.5, TDrawingUnit::Emu, 2},
+      {3.5, TDrawingUnit::Emu, 4},     {-2.5, TDrawingUnit::Emu, -2},     {10, TDrawingUnit::Mm, 360000}};
   for (const Case& c : cases) EXPECT_EQ(TDrawingCoordinate::UnitToEmu(c.value, c.unit).Emu, c.emu) << c.value;
   EXPECT_EQ(TDrawingCoordinate::PixelsToEmu(1).Emu, 9525);
   EXPECT_DOUBLE_EQ(TDrawingCoordinate::FromEmu(9525).ToPixels(), 1.0);

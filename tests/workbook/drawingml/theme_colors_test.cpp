@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -54,29 +55,31 @@ TEST(ThemeColors, FillAndFontColoursMatchLibreOffice) {
   std::ifstream in(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/themecolors_expected.txt");
   ASSERT_TRUE(in);
   std::string line, openFile;
-  TXlsFile xls;
+  std::unique_ptr<TXlsFile> xls;
   int checked = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string file, cell, fill, font;
     fields >> file >> cell >> fill >> font;
     if (file != openFile) {
-      xls = TXlsFile();
-      xls.Open(PathOf(file));
+      xls = std::make_unique<TXlsFile>();
+      xls->Open(PathOf(file));
       openFile = file;
     }
-    const TFileColors colors(xls);
+    const TFileColors colors(*xls);
     const int32_t col = cell[0] - 'A' + 1, row = std::stoi(cell.substr(1));
-    const TWbFormat f = xls.GetFormat(xls.GetCellFormat(row, col));
+    const TWbFormat f = xls->GetFormat(xls->GetCellFormat(row, col));
     // Rows 2 and 3 of the generated books carry tints: LibreOffice rounds them its own way.
     const int tolerance = row == 1 || file.rfind("50784", 0) == 0 ? 0 : 2;
     const std::string gotFont =
         Hex(f.Font.Color.IsAutomatic() ? TUIColor::FromRgb(0, 0, 0)
                                        : f.Font.Color.ToColorOr(&colors, TUIColor::FromUInt32(0xFF000000u)));
-    EXPECT_TRUE(Near(gotFont, font, tolerance)) << file << " " << cell << " font " << gotFont << " want " << font;
+    EXPECT_TRUE(Near(gotFont, font, tolerance))
+        << file << " " << cell << " font " << gotFont << " want " << font;
     const bool filled = f.FillPattern.Pattern == 2 && !f.FillPattern.FgColor.IsAutomatic();
     const std::string gotFill = filled ? Hex(f.FillPattern.FgColor.ToColor(&colors)) : "-";
-    EXPECT_TRUE(Near(gotFill, fill, tolerance)) << file << " " << cell << " fill " << gotFill << " want " << fill;
+    EXPECT_TRUE(Near(gotFill, fill, tolerance))
+        << file << " " << cell << " fill " << gotFill << " want " << fill;
     ++checked;
   }
   EXPECT_EQ(checked, 62);

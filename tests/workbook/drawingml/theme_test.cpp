@@ -1,11 +1,11 @@
 // The default theme, its schemes and style lists, theme font references and the theme part reader.
 #include "workbook/drawingml/theme.h"
-#include "workbook/drawingml/shape_font.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "workbook/drawingml/shape_font.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -74,9 +74,11 @@ TEST(Theme, FontsAndReferences) {
   struct Case {
     const char16_t* name;
     const char16_t* resolved;
-  } cases[] = {{u"+mj-lt", u"Cambria"}, {u"+mn-lt", u"Calibri"}, {u"+mn-ea", u""},       {u"+MJ-lt", u"+MJ-lt"},
-               {u"+mj-", u"+mj-"},      {u"+mj-ltx", u"+mj-ltx"}, {u"Arial", u"Arial"}, {u"", u""}};
-  for (const Case& c : cases) EXPECT_EQ(ResolveThemeFontName(c.name, theme.get()), c.resolved) << (int)c.name[0];
+  } cases[] = {
+      {u"+mj-lt", u"Cambria"}, {u"+mn-lt", u"Calibri"},  {u"+mn-ea", u""},     {u"+MJ-lt", u"+MJ-lt"},
+      {u"+mj-", u"+mj-"},      {u"+mj-ltx", u"+mj-ltx"}, {u"Arial", u"Arial"}, {u"", u""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveThemeFontName(c.name, theme.get()), c.resolved) << (int)c.name[0];
   EXPECT_EQ(ResolveThemeFontName(u"+mj-lt", nullptr), u"+mj-lt");
   IThemeFontScheme& fonts = *theme->GetElements()->GetFontScheme();
   EXPECT_EQ(fonts.GetMinorFont()->GetFont(u"Arab"), u"Arial");
@@ -113,8 +115,8 @@ TEST(Theme, DefaultStyles) {
   auto* gradient = dynamic_cast<const TGradientFill*>(g.get());
   ASSERT_NE(gradient, nullptr);
   ASSERT_EQ(gradient->GetStops().size(), 3u);
-  EXPECT_TRUE(gradient->GetStops()[0].Color().Equals(
-      TDrawingColor::WithTransforms(accent1, {TColorTransform::Create(T::Tint, 0.5), TColorTransform::Create(T::SatMod, 3.0)})));
+  EXPECT_TRUE(gradient->GetStops()[0].Color().Equals(TDrawingColor::WithTransforms(
+      accent1, {TColorTransform::Create(T::Tint, 0.5), TColorTransform::Create(T::SatMod, 3.0)})));
   EXPECT_EQ(DefaultFillStyle(3)->GetFillType(), TFillStyleType::NoFill);
   EXPECT_EQ(DefaultBackgroundFillStyle(-1)->GetFillType(), TFillStyleType::NoFill);
   EXPECT_EQ(DefaultLineStyle(5)->GetWidth().value(), 0);
