@@ -23,6 +23,8 @@ TAutomaticColor BiffIndexToAutomaticType(int32_t biffIndex);
 int32_t AutomaticTypeToBiffIndex(TAutomaticColor kind);
 
 // What resolving a colour needs of its workbook.
+class TDrawingColor;
+
 class IWorkbookColors {
  public:
   virtual ~IWorkbookColors() = default;
@@ -32,6 +34,8 @@ class IWorkbookColors {
   virtual int32_t GetNearestPaletteIndex(TUIColor color) const = 0;
   // A theme colour (0..11) resolved against the workbook's theme.
   virtual TUIColor GetThemeColor(TThemeColor theme) const = 0;
+  // The theme's DrawingML colour (0..11); by default the resolved colour as an RGB colour.
+  virtual TDrawingColor GetThemeDrawingColor(TThemeColor theme) const;
   virtual int32_t GetCustomPaletteCount() const = 0;
 };
 
@@ -96,6 +100,11 @@ struct TExcelColor {
   int32_t ToBiffIndexCached(const IWorkbookColors* workbook, TAutomaticColor defaultKind,
                             TColorIndexCache& cache) const;
   TExcelColor RebaseForWorkbook(const IWorkbookColors* source, const IWorkbookColors* target) const;
+  // A theme colour without transforms stays a theme colour; any other is its resolved colour.
+  static TExcelColor FromDrawingColor(const TDrawingColor& color, const IWorkbookColors* workbook);
+  // Untinted colours keep their kind (automatic as a system colour, theme as the theme's colour);
+  // tinted ones become their resolved colour.
+  TDrawingColor ToDrawingColor(const IWorkbookColors* workbook) const;
 
  private:
   void CheckKind(TColorType needed, const char16_t* property) const;

@@ -3,56 +3,76 @@
 #include <cmath>
 #include <functional>
 
+#include "workbook/drawingml/drawing_utils.h"
+#include "workbook/foundations/number_utils.h"
+
 namespace workbook {
 
-namespace {
-int32_t Cmp(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-int32_t CmpDouble(double a, double b) {
-  const double tolerance = std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-  if (std::fabs(a - b) <= tolerance) return 0;
-  return a < b ? -1 : 1;
-}
-size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2)); }
-}  // namespace
-
-int32_t TDrawingColor::CompareTo(const TDrawingColor& o) const {
-  if (int32_t c = Cmp(static_cast<int64_t>(Kind), static_cast<int64_t>(o.Kind))) return c;
-  if (int32_t c = Cmp(Value, o.Value)) return c;
-  if (int32_t c = Cmp(static_cast<int64_t>(Transforms.size()), static_cast<int64_t>(o.Transforms.size())))
-    return c;
-  for (size_t i = 0; i < Transforms.size(); ++i)
-    if (int32_t c = Transforms[i].CompareTo(o.Transforms[i])) return c;
-  return 0;
-}
-
-size_t TDrawingColor::GetHashCode() const {
-  size_t h = Mix(static_cast<size_t>(Kind), static_cast<size_t>(Value));
-  for (const auto& t : Transforms) h = Mix(Mix(h, static_cast<size_t>(t.Kind)), std::hash<double>()(t.Value));
-  return h;
-}
-
-TDrawingColor TDrawingColor::ReplacePlaceholder(const TDrawingColor& color, int64_t placeholder) const {
-  if (Kind != TDrawingColorType::Theme || Value != placeholder) return *this;
-  TDrawingColor out = color;
-  out.Transforms.insert(out.Transforms.end(), Transforms.begin(), Transforms.end());
-  return out;
-}
-
 int32_t TFillStyle::CompareTo(const TFillStyle* other) const {
-  if (!other) return -1;
-  return Cmp(static_cast<int64_t>(kind_), static_cast<int64_t>(other->kind_));
+  if (!other) return 1;
+  if (int32_t c = CompareInt(static_cast<int32_t>(kind_), static_cast<int32_t>(other->kind_))) return c;
+  return CompareSameKind(*other);
+}
+
+bool FillsEqual(const TFillStyle* a, const TFillStyle* b) {
+  if (!a || !b) return a == b;
+  return a->Equals(*b);
+}
+
+int32_t CompareFills(const TFillStyle* a, const TFillStyle* b) {
+  if (!a) return b ? -1 : 0;
+  return a->CompareTo(b);
+}
+
+IFillStyle TSolidFill::ReplacePlaceholderColor(const TDrawingColor& color) const {
+  return std::make_shared<TSolidFill>(color_.ReplacePlaceholder(color));
+}
+
+bool TSolidFill::Equals(const TFillStyle& o) const {
+  auto* s = dynamic_cast<const TSolidFill*>(&o);
+  return s && TFillStyle::Equals(o) && color_.Equals(s->color_);
+}
+
+size_t TSolidFill::GetHashCode() const { return HashMix(TFillStyle::GetHashCode(), color_.GetHashCode()); }
+
+int32_t TSolidFill::CompareSameKind(const TFillStyle& other) const {
+  auto* s = dynamic_cast<const TSolidFill*>(&other);
+  if (!s) return 0;
+  return color_.CompareTo(s->color_);
+}
+
+TDrawingRectAlign DrawingRectAlignOfName(const std::u16string& name, TDrawingRectAlign fallback) {
+  static const char16_t* const kNames[9] = {u"tl", u"t", u"tr", u"l", u"ctr", u"r", u"bl", u"b", u"br"};
+  for (int32_t i = 0; i < 9; ++i)
+    if (name == kNames[i]) return static_cast<TDrawingRectAlign>(i);
+  return fallback;
+}
+
+std::u16string DrawingRectAlignName(TDrawingRectAlign align) {
+  static const char16_t* const kNames[9] = {u"tl", u"t", u"tr", u"l", u"ctr", u"r", u"bl", u"b", u"br"};
+  const int32_t a = static_cast<int32_t>(align);
+  return a >= 0 && a < 9 ? kNames[a] : u"b";
+}
+
+TDrawingRelativeRect TDrawingRelativeRect::Create(double left, double top, double right, double bottom) {
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  return TDrawingRelativeRect{finite(left), finite(top), finite(right), finite(bottom)};
 }
 
 int32_t TDrawingRelativeRect::CompareTo(const TDrawingRelativeRect& o) const {
-  if (int32_t c = CmpDouble(Left, o.Left)) return c;
-  if (int32_t c = CmpDouble(Top, o.Top)) return c;
-  if (int32_t c = CmpDouble(Right, o.Right)) return c;
-  return CmpDouble(Bottom, o.Bottom);
+  if (int32_t c = CompareRounded(Left, o.Left)) return c;
+  if (int32_t c = CompareRounded(Top, o.Top)) return c;
+  if (int32_t c = CompareRounded(Right, o.Right)) return c;
+  return CompareRounded(Bottom, o.Bottom);
+}
+
+bool TDrawingRelativeRect::Equals(const TDrawingRelativeRect& o) const {
+  return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
 }
 
 size_t TDrawingRelativeRect::GetHashCode() const {
-  std::hash<double> h;
-  return Mix(Mix(Mix(h(Left), h(Top)), h(Right)), h(Bottom));
+  return HashMix(HashMix(HashMix(HashRounded(Left), HashRounded(Top)), HashRounded(Right)),
+                 HashRounded(Bottom));
 }
 
 }  // namespace workbook

@@ -1,7 +1,7 @@
-// The least of the DrawingML colour and fill model that the style fills need: a drawing colour (kind,
-// value, transforms) with equality, order, hash and placeholder replacement; the fill base class
-// with its kind; the picture-fill mode base; and the small value types of pattern and picture fills.
-// The full model (solid, gradient and picture fills, colour resolution) completes these types.
+// How an area is painted in DrawingML: the fill base class with its kind, the solid fill and the
+// empty fill; the picture-fill mode base and the small value types of pattern and picture fills.
+// Fills are immutable values shared through IFillStyle. Every fill orders against every other:
+// nothing first, then the kind, then the data of the kind, so lists of mixed fills sort.
 #pragma once
 
 #include <cstdint>
@@ -9,35 +9,22 @@
 #include <vector>
 
 #include "workbook/cells/ui_color.h"
+#include "workbook/drawingml/drawing_color.h"
 
 namespace workbook {
 
-struct TDrawingColor {
-  TDrawingColorType Kind = TDrawingColorType::RGB;
-  // RGB 0x00RRGGBB; preset, system or theme colour number; HSL and scRGB packed by their readers.
-  int64_t Value = 0;
-  std::vector<TColorTransform> Transforms;
-
-  static TDrawingColor FromRgb(uint32_t rgb) { return TDrawingColor{TDrawingColorType::RGB, rgb, {}}; }
-  static TDrawingColor FromTheme(int32_t theme) { return TDrawingColor{TDrawingColorType::Theme, theme, {}}; }
-  int32_t CompareTo(const TDrawingColor& o) const;
-  bool Equals(const TDrawingColor& o) const { return CompareTo(o) == 0; }
-  size_t GetHashCode() const;
-  // A theme colour whose scheme value is the placeholder becomes the given colour: its transforms
-  // first, then this colour's own; any other colour is returned unchanged.
-  TDrawingColor ReplacePlaceholder(const TDrawingColor& color, int64_t placeholder) const;
-};
-
-// The scheme value of the placeholder colour (DrawingML "phClr").
-inline constexpr int64_t PlaceholderSchemeColor = 14;
-
 enum class TFillStyleType : int32_t {
   NoFill = 0,
-  Solid = 1,
-  Gradient = 2,
-  Picture = 3,
-  Pattern = 4,
-  Group = 5
+  SolidFill = 1,
+  GradientFill = 2,
+  BlipFill = 3,
+  PatternFill = 4,
+  GroupFill = 5,
+  Solid = SolidFill,
+  Gradient = GradientFill,
+  Picture = BlipFill,
+  Pattern = PatternFill,
+  Group = GroupFill
 };
 
 class TFillStyle;
@@ -48,15 +35,52 @@ class TFillStyle {
   explicit TFillStyle(TFillStyleType kind) : kind_(kind) {}
   virtual ~TFillStyle() = default;
   virtual IFillStyle Clone() const { return std::make_shared<TFillStyle>(*this); }
-  // -1 when the other is not a fill; else the kinds compared.
-  virtual int32_t CompareTo(const TFillStyle* other) const;
+  IFillStyle CloneFill() const { return Clone(); }
+  // 1 against nothing; else the kinds, then the data of the kind.
+  int32_t CompareTo(const TFillStyle* other) const;
+  // The fill with every placeholder colour replaced by the given colour.
   virtual IFillStyle ReplacePlaceholderColor(const TDrawingColor& color) const { return Clone(); }
   virtual bool Equals(const TFillStyle& o) const { return kind_ == o.kind_; }
   virtual size_t GetHashCode() const { return static_cast<size_t>(kind_); }
   TFillStyleType Kind() const { return kind_; }
+  TFillStyleType GetFillType() const { return kind_; }
+
+ protected:
+  // Called with a fill of the same kind only.
+  virtual int32_t CompareSameKind(const TFillStyle& other) const { return 0; }
 
  private:
   TFillStyleType kind_;
+};
+
+// Null-safe fill helpers: nothing equals only nothing and orders first.
+bool FillsEqual(const TFillStyle* a, const TFillStyle* b);
+int32_t CompareFills(const TFillStyle* a, const TFillStyle* b);
+
+class TSolidFill : public TFillStyle {
+ public:
+  explicit TSolidFill(const TDrawingColor& color) : TFillStyle(TFillStyleType::SolidFill), color_(color) {}
+  static IFillStyle CreateFillStyle(const TDrawingColor& color) {
+    return std::make_shared<TSolidFill>(color);
+  }
+  IFillStyle Clone() const override { return std::make_shared<TSolidFill>(*this); }
+  IFillStyle ReplacePlaceholderColor(const TDrawingColor& color) const override;
+  bool Equals(const TFillStyle& o) const override;
+  size_t GetHashCode() const override;
+  TDrawingColor GetColor() const { return color_; }
+
+ protected:
+  int32_t CompareSameKind(const TFillStyle& other) const override;
+
+ private:
+  TDrawingColor color_;
+};
+
+class TNoFill : public TFillStyle {
+ public:
+  TNoFill() : TFillStyle(TFillStyleType::NoFill) {}
+  static IFillStyle CreateFillStyle() { return std::make_shared<TNoFill>(); }
+  IFillStyle Clone() const override { return std::make_shared<TNoFill>(); }
 };
 
 class TBlipFillMode {
@@ -78,12 +102,23 @@ enum class TDrawingRectAlign : int32_t {
   Bottom = 7,
   BottomRight = 8
 };
+// DrawingML names "tl", "t", ..., "br"; an unknown text gives the fallback.
+TDrawingRectAlign DrawingRectAlignOfName(const std::u16string& name, TDrawingRectAlign fallback);
+std::u16string DrawingRectAlignName(TDrawingRectAlign align);
+
 enum class TFlipMode : int32_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
 
+// Fractions of a reference box (DrawingML l, t, r, b); may be negative or above 1.
 struct TDrawingRelativeRect {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  static TDrawingRelativeRect Create(double left, double top, double right, double bottom);
+  static TDrawingRelativeRect Empty() { return TDrawingRelativeRect{}; }
+  double Width() const { return Right - Left; }
+  double Height() const { return Bottom - Top; }
+  // Order at eight decimals; equality exact; the hash agrees with both.
   int32_t CompareTo(const TDrawingRelativeRect& o) const;
-  bool Equals(const TDrawingRelativeRect& o) const { return CompareTo(o) == 0; }
+  bool Equals(const TDrawingRelativeRect& o) const;
+  bool IsEqual(const TDrawingRelativeRect& o) const { return Equals(o); }
   size_t GetHashCode() const;
 };
 

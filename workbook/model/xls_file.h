@@ -329,9 +329,9 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
   // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
   // its objects).
-  ITheme GetTheme() const;
-  ITheme GetThemeCopy() const;
-  void SetTheme(const ITheme& theme);
+  std::shared_ptr<ITheme> GetTheme() const;
+  std::shared_ptr<ITheme> GetThemeCopy() const;
+  void SetTheme(const std::shared_ptr<ITheme>& theme);
   // 1 the major font, 2 the minor font; empty for any other kind.
   std::u16string GetThemeFont(int32_t kind) const;
   void SetThemeFont(int32_t kind, const std::u16string& latinName);

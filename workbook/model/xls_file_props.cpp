@@ -163,7 +163,7 @@ TUIColor TXlsFile::GetThemeColor(int32_t mappedIndex) const {
 
 TUIColor TXlsFile::GetThemeColorRaw(int32_t index) const {
   const TThemeRecord& theme = Styles().GetTheme();
-  return theme.Theme ? theme.Theme->GetColor(index) : TTheme::CreateDefault()->GetColor(index);
+  return ResolveThemeColor(theme.Theme.get(), index);
 }
 
 void TXlsFile::SetThemeColor(int32_t mappedIndex, TUIColor color) {
@@ -172,8 +172,8 @@ void TXlsFile::SetThemeColor(int32_t mappedIndex, TUIColor color) {
 
 void TXlsFile::SetThemeColorRaw(int32_t index, TUIColor color) {
   TThemeRecord& theme = Styles().GetTheme();
-  if (!theme.Theme) theme.Theme = TTheme::CreateDefault();
-  theme.Theme->SetColor(index, color);
+  if (!theme.Theme) theme.Theme = TTheme::CreateDefaultTheme();
+  theme.Theme->GetElements()->GetColorScheme()->SetColor(index, TDrawingColor::FromUIColor(color));
   theme.SetModified();
 }
 
@@ -209,31 +209,34 @@ int32_t TXlsFile::GetNearestThemeColor(TUIColor color, double& tint) const {
 
 std::u16string TXlsFile::GetThemeFont(int32_t kind) const {
   const TThemeRecord& theme = Styles().GetTheme();
-  const ITheme t = theme.Theme ? theme.Theme : TTheme::CreateDefault();
-  if (kind == 1) return t->MajorLatin;
-  if (kind == 2) return t->MinorLatin;
-  return {};
+  if (kind != 1 && kind != 2) return {};
+  const std::shared_ptr<ITheme> t = theme.Theme ? theme.Theme : TTheme::CreateDefaultTheme();
+  const auto& fonts = t->GetElements()->GetFontScheme();
+  const TThemeFont* font = kind == 1 ? fonts->GetMajorFont() : fonts->GetMinorFont();
+  return font ? font->Latin.Typeface : std::u16string();
 }
 
 void TXlsFile::SetThemeFont(int32_t kind, const std::u16string& latinName) {
   if (kind != 1 && kind != 2) return;
   TThemeRecord& theme = Styles().GetTheme();
-  if (!theme.Theme) theme.Theme = TTheme::CreateDefault();
+  if (!theme.Theme) theme.Theme = TTheme::CreateDefaultTheme();
   theme.SetModified();
-  (kind == 1 ? theme.Theme->MajorLatin : theme.Theme->MinorLatin) = latinName;
+  const auto& fonts = theme.Theme->GetElements()->GetFontScheme();
+  TThemeFont* font = kind == 1 ? fonts->GetMajorFont() : fonts->GetMinorFont();
+  if (font) font->Latin.Typeface = latinName;
 }
 
-ITheme TXlsFile::GetTheme() const {
+std::shared_ptr<ITheme> TXlsFile::GetTheme() const {
   TThemeRecord& theme = Styles().GetTheme();
-  if (!theme.Theme) theme.Theme = TTheme::CreateDefault();
+  if (!theme.Theme) theme.Theme = TTheme::CreateDefaultTheme();
   return theme.Theme;
 }
 
-ITheme TXlsFile::GetThemeCopy() const { return GetTheme()->Clone(); }
+std::shared_ptr<ITheme> TXlsFile::GetThemeCopy() const { return GetTheme()->Clone(); }
 
-void TXlsFile::SetTheme(const ITheme& theme) {
+void TXlsFile::SetTheme(const std::shared_ptr<ITheme>& theme) {
   TThemeRecord& record = Styles().GetTheme();
-  record.Theme = theme ? theme : TTheme::CreateDefault();
+  record.Theme = theme ? theme : TTheme::CreateDefaultTheme();
   record.SetModified();
 }
 

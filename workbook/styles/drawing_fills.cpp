@@ -19,19 +19,17 @@ int32_t CmpDouble(double a, double b) {
 }
 }  // namespace
 
-int32_t TPatternFill::CompareTo(const TFillStyle* other) const {
-  auto* o = dynamic_cast<const TPatternFill*>(other);
-  if (!o) return -1;
+int32_t TPatternFill::CompareSameKind(const TFillStyle& other) const {
+  auto* o = dynamic_cast<const TPatternFill*>(&other);
+  if (!o) return 0;
   if (int32_t c = foreground_.CompareTo(o->foreground_)) return c;
   if (int32_t c = background_.CompareTo(o->background_)) return c;
-  if (int32_t c = Cmp(pattern_, o->pattern_)) return c;
-  return TFillStyle::CompareTo(other);
+  return Cmp(pattern_, o->pattern_);
 }
 
 IFillStyle TPatternFill::ReplacePlaceholderColor(const TDrawingColor& color) const {
-  return std::make_shared<TPatternFill>(foreground_.ReplacePlaceholder(color, PlaceholderSchemeColor),
-                                        background_.ReplacePlaceholder(color, PlaceholderSchemeColor),
-                                        pattern_);
+  return std::make_shared<TPatternFill>(foreground_.ReplacePlaceholder(color),
+                                        background_.ReplacePlaceholder(color), pattern_);
 }
 
 bool TPatternFill::Equals(const TFillStyle& o) const {
@@ -44,11 +42,6 @@ size_t TPatternFill::GetHashCode() const {
   return HashMix(
       HashMix(HashMix(TFillStyle::GetHashCode(), foreground_.GetHashCode()), background_.GetHashCode()),
       static_cast<size_t>(pattern_));
-}
-
-int32_t TGroupFill::CompareTo(const TFillStyle* other) const {
-  if (!dynamic_cast<const TGroupFill*>(other)) return -1;
-  return TFillStyle::CompareTo(other);
 }
 
 IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& background,

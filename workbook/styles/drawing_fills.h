@@ -16,13 +16,15 @@ class TPatternFill : public TFillStyle {
         background_(background),
         pattern_(pattern) {}
   IFillStyle Clone() const override { return std::make_shared<TPatternFill>(*this); }
-  int32_t CompareTo(const TFillStyle* other) const override;
   IFillStyle ReplacePlaceholderColor(const TDrawingColor& color) const override;
   bool Equals(const TFillStyle& o) const override;
   size_t GetHashCode() const override;
   const TDrawingColor& GetForeground() const { return foreground_; }
   const TDrawingColor& GetBackground() const { return background_; }
   TDrawingPattern GetPattern() const { return pattern_; }
+
+ protected:
+  int32_t CompareSameKind(const TFillStyle& other) const override;
 
  private:
   TDrawingColor foreground_, background_;
@@ -33,7 +35,6 @@ class TGroupFill : public TFillStyle {
  public:
   TGroupFill() : TFillStyle(TFillStyleType::Group) {}
   IFillStyle Clone() const override { return std::make_shared<TGroupFill>(); }
-  int32_t CompareTo(const TFillStyle* other) const override;
   bool Equals(const TFillStyle& o) const override { return dynamic_cast<const TGroupFill*>(&o) != nullptr; }
 };
 

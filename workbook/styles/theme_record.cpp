@@ -11,9 +11,10 @@
 
 namespace workbook {
 
-TThemeRecord::TThemeRecord() : Theme(TTheme::CreateDefault()) {}
+TThemeRecord::TThemeRecord() : Theme(TTheme::CreateDefaultTheme()) {}
 
-TThemeRecord* TThemeRecord::CreateCopy(const ITheme& theme, const std::vector<uint8_t>* rawData) {
+TThemeRecord* TThemeRecord::CreateCopy(const std::shared_ptr<ITheme>& theme,
+                                       const std::vector<uint8_t>* rawData) {
   auto* r = new TThemeRecord();
   r->Theme = theme ? theme->Clone() : nullptr;
   if (rawData) r->RawData = std::make_unique<std::vector<uint8_t>>(*rawData);
@@ -23,12 +24,12 @@ TThemeRecord* TThemeRecord::CreateCopy(const ITheme& theme, const std::vector<ui
 TBaseRecord* TThemeRecord::NewInstanceCopy() const { return CreateCopy(Theme, RawData.get()); }
 
 void TThemeRecord::SetModified() {
-  if (Theme) Theme->Version = 0;
+  if (Theme) Theme->SetThemeVersion(0);
   RawData.reset();
 }
 
 void TThemeRecord::LoadThemePart(const std::vector<uint8_t>& xml) {
-  if (!Theme) Theme = TTheme::CreateDefault();
+  if (!Theme) Theme = TTheme::CreateDefaultTheme();
   ReadThemePart(xml, *Theme);
 }
 
@@ -72,8 +73,8 @@ std::vector<uint8_t> ReadThemeFromPackage(const std::vector<uint8_t>& package, i
 
 void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
   const uint32_t version = ThemeVersionOfData(*RawData);
-  Theme = TTheme::CreateDefault();
-  Theme->Version = static_cast<int32_t>(version);
+  Theme = TTheme::CreateDefaultTheme();
+  Theme->SetThemeVersion(static_cast<int32_t>(version));
   for (TContinueRecord* c = chain; c; c = c->Continue()) {
     if (c->Data.size() < 12) RaiseXlsAdapterError(4);
     RawData->insert(RawData->end(), c->Data.begin() + 12, c->Data.end());
@@ -82,11 +83,11 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
   try {
     std::vector<uint8_t> package(RawData->begin() + 16, RawData->end());
     LoadThemePart(ReadThemeFromPackage(package, MaxThemePackageInflated));
-    Theme->Version = static_cast<int32_t>(version);
+    Theme->SetThemeVersion(static_cast<int32_t>(version));
   } catch (const std::exception& e) {
     // A theme that cannot be read leaves the default theme; the cells still load.
-    Theme = TTheme::CreateDefault();
-    Theme->Version = static_cast<int32_t>(version);
+    Theme = TTheme::CreateDefaultTheme();
+    Theme->SetThemeVersion(static_cast<int32_t>(version));
     RawData.reset();
     if (IsErrorTraceActive()) {
       std::string what = e.what();
@@ -132,7 +133,7 @@ const BuiltinThemes& GetBuiltinThemes() {
     for (const Member& m : members) {
       TRecordPtr<TThemeRecord> r(new TThemeRecord());
       r->LoadThemePart(zip.ReadEntryBytes(m.Name));
-      r->Theme->Version = m.Version;
+      r->Theme->SetThemeVersion(m.Version);
       t.Records[m.Version] = std::move(r);
     }
     return t;

@@ -20,7 +20,7 @@ class TThemeRecord : public TReadOnlyRecord {
   static constexpr int64_t MaxThemePackageInflated = 16 * 1024 * 1024;
 
   TThemeRecord();  // a new default theme
-  static TThemeRecord* CreateCopy(const ITheme& theme, const std::vector<uint8_t>* rawData);
+  static TThemeRecord* CreateCopy(const std::shared_ptr<ITheme>& theme, const std::vector<uint8_t>* rawData);
   // Raw data = body; then the continuation data and the package are read.
   static TThemeRecord* CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
 
@@ -30,7 +30,7 @@ class TThemeRecord : public TReadOnlyRecord {
   // Reads a theme part's XML into this record's theme.
   void LoadThemePart(const std::vector<uint8_t>& xml);
 
-  ITheme Theme;
+  std::shared_ptr<ITheme> Theme;
   std::unique_ptr<std::vector<uint8_t>> RawData;
 
  private:

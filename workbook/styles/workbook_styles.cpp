@@ -35,9 +35,11 @@ int32_t TWorkbookStyles::GetNearestPaletteIndex(TUIColor color) const {
 }
 
 TUIColor TWorkbookStyles::GetThemeColor(TThemeColor theme) const {
-  if (theme >= 256) theme -= 256;
-  const ITheme& t = theme_->Theme;
-  return t ? t->GetColor(theme) : TTheme::CreateDefault()->GetColor(theme);
+  return ResolveThemeColor(theme_->Theme.get(), theme);
+}
+
+TDrawingColor TWorkbookStyles::GetThemeDrawingColor(TThemeColor theme) const {
+  return ThemeSchemeColor(theme_->Theme.get(), theme);
 }
 
 int32_t TWorkbookStyles::GetCustomPaletteCount() const {
@@ -59,7 +61,7 @@ void TWorkbookStyles::LoadXlsxTheme(int32_t defaultThemeVersion, const std::vect
   } else if (themePart) {
     theme_->LoadThemePart(*themePart);
   }
-  if (theme_->Theme) theme_->Theme->Version = defaultThemeVersion;
+  if (theme_->Theme) theme_->Theme->SetThemeVersion(defaultThemeVersion);
 }
 
 TWbFormat TWorkbookStyles::GetCellFormat(int32_t xf) const {

@@ -32,6 +32,7 @@ class TWorkbookStyles : public IWorkbookColors {
   TUIColor GetPaletteColor(int32_t index) const override;
   int32_t GetNearestPaletteIndex(TUIColor color) const override;
   TUIColor GetThemeColor(TThemeColor theme) const override;
+  TDrawingColor GetThemeDrawingColor(TThemeColor theme) const override;
   int32_t GetCustomPaletteCount() const override;
 
   const TPaletteRecord& GetPalette() const { return palette_ ? *palette_ : DefaultPalette(); }

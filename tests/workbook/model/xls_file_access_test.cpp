@@ -379,12 +379,12 @@ TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
 }
 
 TEST_F(XlsFileAccess, ThemeObjects) {
-  ITheme copy = xls.GetThemeCopy();
-  copy->MajorLatin = u"Georgia";
+  std::shared_ptr<ITheme> copy = xls.GetThemeCopy();
+  copy->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface = u"Georgia";
   EXPECT_NE(xls.GetThemeFont(1), u"Georgia");
   xls.SetTheme(copy);
   EXPECT_EQ(xls.GetThemeFont(1), u"Georgia");
-  EXPECT_EQ(xls.GetTheme()->Version, 0);  // changed: written from its objects
+  EXPECT_EQ(xls.GetTheme()->GetThemeVersion(), 0);  // changed: written from its objects
 }
 
 // ---- Properties

@@ -11,8 +11,8 @@ TEST(DrawingFills, PlaceholderReplacementEqualityAndOrder) {
   const TDrawingColor placeholder = TDrawingColor::FromTheme(PlaceholderSchemeColor);
   const TDrawingColor white = TDrawingColor::FromRgb(0xFFFFFF);
   IFillStyle fill = NewPatternFill(placeholder, white, 7);
-  TDrawingColor red = TDrawingColor::FromRgb(0xFF0000);
-  red.Transforms.push_back(TColorTransform::Create(TColorTransformType::LumMod, 0.5));
+  const TDrawingColor red = TDrawingColor::WithTransforms(
+      TDrawingColor::FromRgb(0xFF0000u), {TColorTransform::Create(TColorTransformType::LumMod, 0.5)});
   IFillStyle replaced = fill->ReplacePlaceholderColor(red);
   auto* p = dynamic_cast<const TPatternFill*>(replaced.get());
   ASSERT_NE(p, nullptr);

@@ -70,20 +70,20 @@ TEST(Themes, BuiltinThemesByVersion) {
   for (const Case& c : cases) {
     TRecordPtr<TThemeRecord> r(CloneBuiltinThemeRecord(c.version));
     ASSERT_TRUE(r) << c.version;
-    EXPECT_EQ(r->Theme->Version, c.version);
-    EXPECT_EQ(r->Theme->GetColor(3), Rgb(c.dk2));
-    EXPECT_EQ(r->Theme->GetColor(4), Rgb(c.accent1));
-    EXPECT_EQ(r->Theme->GetColor(8), Rgb(c.accent5));
-    EXPECT_EQ(r->Theme->GetColor(0), Rgb(0xFFFFFF));
-    EXPECT_EQ(r->Theme->GetColor(1), Rgb(0x000000));
-    EXPECT_EQ(r->Theme->MajorLatin, c.major);
-    EXPECT_EQ(r->Theme->MinorLatin, u"Calibri");
-    EXPECT_EQ(r->Theme->Name, u"Office Theme");
+    EXPECT_EQ(r->Theme->GetThemeVersion(), c.version);
+    EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 3), Rgb(c.dk2));
+    EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 4), Rgb(c.accent1));
+    EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 8), Rgb(c.accent5));
+    EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 0), Rgb(0xFFFFFF));
+    EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 1), Rgb(0x000000));
+    EXPECT_EQ(r->Theme->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface, c.major);
+    EXPECT_EQ(r->Theme->GetElements()->GetFontScheme()->GetMinorFont()->Latin.Typeface, u"Calibri");
+    EXPECT_EQ(r->Theme->GetName(), u"Office Theme");
   }
   for (int32_t v : {0, 1, 999}) EXPECT_EQ(CloneBuiltinThemeRecord(v), nullptr);
   TRecordPtr<TThemeRecord> a(CloneBuiltinThemeRecord(124226)), b(CloneBuiltinThemeRecord(124226));
-  a->Theme->SetColor(4, Rgb(0x010203));
-  EXPECT_EQ(b->Theme->GetColor(4), Rgb(0x4F81BD));
+  a->Theme->GetElements()->GetColorScheme()->SetColor(4, TDrawingColor::FromUIColor(Rgb(0x010203)));
+  EXPECT_EQ(ResolveThemeColor(b->Theme.get(), 4), Rgb(0x4F81BD));
 }
 
 TEST(Themes, ThemeRecords) {
@@ -91,7 +91,7 @@ TEST(Themes, ThemeRecords) {
   ASSERT_FALSE(package.empty());
   // A version that names a built-in theme: the package is not read.
   TRecordPtr<TThemeRecord> builtin(NewThemeRecordFromBiff8(ThemeBody(153222, package), nullptr));
-  EXPECT_EQ(builtin->Theme->GetColor(4), Rgb(0x5B9BD5));
+  EXPECT_EQ(ResolveThemeColor(builtin->Theme.get(), 4), Rgb(0x5B9BD5));
   // Version 0: the package, here split over a continuation record.
   std::vector<uint8_t> body = ThemeBody(0, package);
   const size_t split = 300;
@@ -101,13 +101,13 @@ TEST(Themes, ThemeRecords) {
   auto* chain = new TContinueRecord(rest, TThemeRecord::ContinueFrt12Id);
   TRecordPtr<TThemeRecord> own(NewThemeRecordFromBiff8(body, chain));
   delete chain;
-  EXPECT_EQ(own->Theme->GetColor(4), Rgb(0xA1B2C3));
-  EXPECT_EQ(own->Theme->Version, 0);
+  EXPECT_EQ(ResolveThemeColor(own->Theme.get(), 4), Rgb(0xA1B2C3));
+  EXPECT_EQ(own->Theme->GetThemeVersion(), 0);
   EXPECT_EQ(own->RawData->size(), package.size() + 16);
   // Exactly 16 bytes: the default theme, version 0, raw data kept.
   TRecordPtr<TThemeRecord> bare(NewThemeRecordFromBiff8(ThemeBody(0, {}), nullptr));
-  EXPECT_EQ(bare->Theme->GetColor(4), Rgb(0x4F81BD));
-  EXPECT_EQ(bare->Theme->Version, 0);
+  EXPECT_EQ(ResolveThemeColor(bare->Theme.get(), 4), Rgb(0x4F81BD));
+  EXPECT_EQ(bare->Theme->GetThemeVersion(), 0);
   EXPECT_EQ(bare->RawData->size(), 16u);
   // A continuation shorter than its header ends the load.
   auto* shortChain = new TContinueRecord(std::vector<uint8_t>(5, 0), TThemeRecord::ContinueFrt12Id);
@@ -129,10 +129,10 @@ TEST(Themes, UnreadableOrOversizedPackagesAreSkippedWithATraceEntry) {
   const std::vector<uint8_t> bomb = ReadFile(kFixtures + "theme_bomb.zip");
   ASSERT_FALSE(bomb.empty());
   TRecordPtr<TThemeRecord> r(NewThemeRecordFromBiff8(ThemeBody(0, bomb), nullptr));
-  EXPECT_EQ(r->Theme->GetColor(4), Rgb(0x4F81BD));
+  EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 4), Rgb(0x4F81BD));
   EXPECT_EQ(r->RawData, nullptr);
   TRecordPtr<TThemeRecord> junk(NewThemeRecordFromBiff8(ThemeBody(0, {1, 2, 3, 4, 5}), nullptr));
-  EXPECT_EQ(junk->Theme->GetColor(4), Rgb(0x4F81BD));
+  EXPECT_EQ(ResolveThemeColor(junk->Theme.get(), 4), Rgb(0x4F81BD));
   SetErrorTraceHandler(nullptr, nullptr);
   SetErrorTraceEnabled(wasEnabled);
   EXPECT_EQ(reports.size(), 2u);
@@ -173,7 +173,7 @@ TEST(Themes, XlsxAccent1FontColourResolvesThroughTheFilesTheme) {
     // Without defaultThemeVersion the file's theme part holds accent1; with a built-in version that
     // theme is used instead of the part.
     EXPECT_EQ(f.Font.Color.ToColor(&styles), Rgb(version == 0 ? 0xA1B2C3 : 0x4F81BD)) << version;
-    EXPECT_EQ(styles.GetTheme().Theme->Version, version);
+    EXPECT_EQ(styles.GetTheme().Theme->GetThemeVersion(), version);
   }
 }
 

@@ -1,0 +1,191 @@
+// The default theme, its schemes and style lists, theme font references and the theme part reader.
+#include "workbook/drawingml/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "workbook/drawingml/shape_font.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/platform_errors.h"
+
+using namespace workbook;
+
+namespace {
+
+using T = TColorTransformType;
+
+int32_t CoreCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazCoreException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(Theme, DefaultTheme) {
+  const std::shared_ptr<ITheme> theme = TTheme::CreateDefaultTheme();
+  EXPECT_EQ(theme->GetName(), u"Office Theme");
+  EXPECT_EQ(theme->GetThemeVersion(), 124226);
+  EXPECT_TRUE(theme->IsDefault());
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 0).ToArgb(), 0xFFFFFFFFu);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 1).ToArgb(), 0xFF000000u);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), 0xFF4F81BDu);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 259).ToArgb(), 0xFF1F497Du);
+  IThemeColorScheme& colors = *theme->GetElements()->GetColorScheme();
+  EXPECT_TRUE(colors.IsDefault());
+  EXPECT_EQ(CoreCode([&] { colors.GetColor(12); }), 167);
+  EXPECT_EQ(CoreCode([&] { colors.GetColor(-1); }), 167);
+  EXPECT_EQ(CoreCode([&] { colors.SetColor(3, TDrawingColor::FromTheme(4)); }), 170);
+  EXPECT_TRUE(colors.GetColor(3).Equals(TDrawingColor::FromRgb(0x1F497Du)));
+  // The format scheme stores nothing; its defaults come on demand.
+  const auto& formats = theme->GetElements()->GetFormatScheme();
+  EXPECT_EQ(formats->GetFillStyles().Count(), 0);
+  EXPECT_TRUE(formats->IsDefault());
+  // Version 0: default only by its content. A new font scheme carries panoses, so it is not.
+  theme->SetThemeVersion(0);
+  EXPECT_FALSE(theme->IsDefault());
+  EXPECT_FALSE(theme->GetElements()->GetFontScheme()->IsDefault());
+}
+
+TEST(Theme, ColourSchemesAreIndependentAfterClone) {
+  auto scheme = TThemeColorScheme::CreateColorScheme();
+  auto copy = scheme->Clone();
+  copy->SetColor(4, TDrawingColor::FromRgb(1, 2, 3));
+  EXPECT_TRUE(scheme->GetColor(4).Equals(TDrawingColor::FromRgb(0x4F81BDu)));
+  std::vector<TDrawingColor> eleven(11, TDrawingColor::FromRgb(0, 0, 0));
+  scheme->SetColors(eleven);
+  EXPECT_EQ(CoreCode([&] { scheme->GetColor(11); }), 167);
+  EXPECT_FALSE(scheme->IsDefault());
+  // A theme colour that got in through SetColors never resolves in a loop.
+  auto theme = TTheme::CreateDefaultTheme();
+  std::vector<TDrawingColor> looped(12, TDrawingColor::FromTheme(4));
+  theme->GetElements()->GetColorScheme()->SetColors(looped);
+  EXPECT_EQ(CoreCode([&] { ResolveThemeColor(theme.get(), 4); }), 0);
+}
+
+TEST(Theme, FontsAndReferences) {
+  auto theme = TTheme::CreateDefaultTheme();
+  struct Case {
+    const char16_t* name;
+    const char16_t* resolved;
+  } cases[] = {
+      {u"+mj-lt", u"Cambria"}, {u"+mn-lt", u"Calibri"},  {u"+mn-ea", u""},     {u"+MJ-lt", u"+MJ-lt"},
+      {u"+mj-", u"+mj-"},      {u"+mj-ltx", u"+mj-ltx"}, {u"Arial", u"Arial"}, {u"", u""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveThemeFontName(c.name, theme.get()), c.resolved) << (int)c.name[0];
+  EXPECT_EQ(ResolveThemeFontName(u"+mj-lt", nullptr), u"+mj-lt");
+  IThemeFontScheme& fonts = *theme->GetElements()->GetFontScheme();
+  EXPECT_EQ(fonts.GetMinorFont()->GetFont(u"Arab"), u"Arial");
+  EXPECT_EQ(fonts.GetMinorFont()->GetFont(u"Khmr"), u"DaunPenh");
+  EXPECT_EQ(fonts.GetMajorFont()->GetFont(u"Khmr"), u"MoolBoran");
+  EXPECT_EQ(fonts.GetMajorFont()->GetFont(u"Jpan"), u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
+  fonts.SetMajorFont(std::make_unique<TThemeFont>());
+  EXPECT_EQ(fonts.GetMajorFont()->GetScripts().size(), 0u);
+  fonts.SetMajorFont(nullptr);  // no font: the default major font again
+  EXPECT_EQ(fonts.GetMajorFont()->Latin.Typeface, u"Cambria");
+  EXPECT_EQ(fonts.GetMajorFont()->GetScripts().size(), 30u);
+  // Script fonts: an empty typeface adds a missing script and removes a present one.
+  TThemeFont f;
+  f.SetFont(u"Jpan", u"");
+  EXPECT_EQ(f.GetScripts().size(), 1u);
+  f.SetFont(u"Jpan", u"");
+  EXPECT_EQ(f.GetScripts().size(), 0u);
+  TThemeFont a, b;
+  a.SetFont(u"Arab", u"X");
+  a.SetFont(u"Hebr", u"Y");
+  b.SetFont(u"Hebr", u"Y");
+  b.SetFont(u"Arab", u"X");
+  b.SetFont(u"Arab", u"X");  // set twice, listed once
+  EXPECT_TRUE(a.Equals(b));
+  EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+  EXPECT_EQ(b.GetScripts().size(), 2u);
+  EXPECT_TRUE(TThemeTextFont::Create(u"Arial", u"", 0, 1).IsPlainFont(u"Arial"));
+  EXPECT_FALSE(TThemeTextFont::Create(u"Arial", u"02", 0, 1).IsPlainFont(u"Arial"));
+}
+
+TEST(Theme, DefaultStyles) {
+  const TDrawingColor accent1 = TDrawingColor::FromTheme(4);
+  const IFillStyle g = DefaultFillStyle(1)->ReplacePlaceholderColor(accent1);
+  auto* gradient = dynamic_cast<const TGradientFill*>(g.get());
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_EQ(gradient->GetStops().size(), 3u);
+  EXPECT_TRUE(gradient->GetStops()[0].Color().Equals(TDrawingColor::WithTransforms(
+      accent1, {TColorTransform::Create(T::Tint, 0.5), TColorTransform::Create(T::SatMod, 3.0)})));
+  EXPECT_EQ(DefaultFillStyle(3)->GetFillType(), TFillStyleType::NoFill);
+  EXPECT_EQ(DefaultBackgroundFillStyle(-1)->GetFillType(), TFillStyleType::NoFill);
+  EXPECT_EQ(DefaultLineStyle(5)->GetWidth().value(), 0);
+  EXPECT_EQ(DefaultLineStyle(5)->GetFill()->GetFillType(), TFillStyleType::NoFill);
+  EXPECT_EQ(DefaultLineStyle(0)->WidthOrDefault(), 9525);
+  TFillStyleList list;
+  list.Add(DefaultFillStyle(0));
+  list.Add(DefaultFillStyle(1));
+  EXPECT_TRUE(list.IsDefault(false));
+  EXPECT_FALSE(list.IsDefault(true));
+  list.Add(nullptr);
+  list.Add(DefaultFillStyle(3));
+  EXPECT_FALSE(list.IsDefault(false));
+  EXPECT_THROW(list.GetItem(4), EArgumentOutOfRangeException);
+  TEffectStyleList effects;
+  EXPECT_EQ(effects.Last(), nullptr);
+  auto style = TEffectStyle::CreateEffectStyle();
+  TEffectList* first = style->GetEffectList();
+  EXPECT_EQ(style->GetEffectList(), first);
+  // A cloned scheme is independent.
+  auto scheme = TThemeFormatScheme::CreateFormatScheme();
+  scheme->GetFillStyles().Add(DefaultFillStyle(0));
+  auto clone = scheme->Clone();
+  clone->Clear();
+  EXPECT_EQ(scheme->GetFillStyles().Count(), 1);
+}
+
+TEST(Theme, ThemePartReader) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' name='Mine'><a:themeElements>"
+      "<a:clrScheme name='C'><a:dk1><a:sysClr val='windowText' lastClr='111111'/></a:dk1>"
+      "<a:lt1><a:sysClr val='window'/></a:lt1><a:accent1><a:srgbClr val='123456'/></a:accent1></a:clrScheme>"
+      "<a:fontScheme name='F'><a:majorFont/><a:minorFont><a:latin typeface='Arial' panose='020B'/>"
+      "<a:ea typeface=''/><a:font script='Jpan' typeface='J'/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></a:theme>";
+  auto theme = TTheme::CreateDefaultTheme();
+  theme->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface = u"Changed";
+  ReadThemePart(Bytes(xml), *theme);
+  EXPECT_EQ(theme->GetName(), u"Mine");
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 1).ToArgb(), 0xFF111111u);
+  EXPECT_EQ(theme->GetElements()->GetColorScheme()->GetColor(0).System(), 28);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), 0xFF123456u);
+  const auto& fonts = theme->GetElements()->GetFontScheme();
+  // An empty majorFont element gives the default major font.
+  EXPECT_EQ(fonts->GetMajorFont()->Latin.Typeface, u"Cambria");
+  EXPECT_EQ(fonts->GetMinorFont()->Latin.Typeface, u"Arial");
+  EXPECT_EQ(fonts->GetMinorFont()->Latin.Panose, u"020B");
+  EXPECT_EQ(fonts->GetMinorFont()->GetFont(u"Jpan"), u"J");
+  EXPECT_EQ(fonts->GetMinorFont()->GetScripts().size(), 1u);
+  EXPECT_EQ(ThemeVersionOfExcelVersion(5), 166925);
+  EXPECT_EQ(ThemeVersionOfExcelVersion(7), -1);
+}
+
+TEST(ShapeFont, ShapeAndChartFonts) {
+  const TDrawingColor accent = TDrawingColor::FromTheme(4);
+  const IShapeFont a = TShapeFont::CreateShapeFont(TFontScheme::Minor, accent);
+  const IShapeFont b = TShapeFont::CreateShapeFont(TFontScheme::Minor, TDrawingColor::FromTheme(4));
+  EXPECT_TRUE(a->Equals(*b));
+  EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+  EXPECT_FALSE(a->Equals(*TShapeFont::CreateShapeFont(TFontScheme::Major, accent)));
+  const IShapeFont c = a->Clone();
+  c->SetColor(TDrawingColor::FromRgb(1, 2, 3));
+  EXPECT_TRUE(a->GetColor().Equals(accent));
+  EXPECT_TRUE(TWbChartFont::CreateEmpty().IsNull());
+  const TWbChartFont f = TWbChartFont::Create(TWbFont::CreateDefault());
+  EXPECT_TRUE(f.HasFont());
+  EXPECT_EQ(f.Scale, 1.0);
+  TWbChartFont r = f;
+  r.ResetToDefault();
+  EXPECT_EQ(r.Scale, 0);
+  EXPECT_TRUE(r.HasFont());
+}

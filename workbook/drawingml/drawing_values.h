@@ -1,0 +1,134 @@
+// Small value types of the drawing model: lengths in EMU with their units, optional coordinates
+// and colours, gradient stops with their comparer, and the names of drawing object types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbook/drawingml/drawing_color.h"
+
+namespace workbook {
+
+enum class TDrawingUnit : int32_t { Emu = 0, Cm = 1, Mm = 2, Inch = 3, Point = 4, Pc = 5, Pi = 6 };
+
+// The suffix of a unit in the XML coordinate syntax ("cm", "mm", "in", "pt", "pc", "pi"; none for EMU).
+std::u16string DrawingUnitSuffix(TDrawingUnit unit);
+
+// A length in English Metric Units (914400 per inch, 360000 per centimetre, 12700 per point).
+struct TDrawingCoordinate {
+  int64_t Emu = 0;
+
+  static TDrawingCoordinate Zero() { return TDrawingCoordinate{0}; }
+  static TDrawingCoordinate FromEmu(int64_t emu) { return TDrawingCoordinate{emu}; }
+  // Value times the unit's factor, rounded half to even; unit numbers outside 0..6 raise core
+  // error 0, values that do not fit in 64 bits ERangeError.
+  static TDrawingCoordinate UnitToEmu(double value, TDrawingUnit unit);
+  static TDrawingCoordinate CmToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Cm); }
+  static TDrawingCoordinate MmToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Mm); }
+  static TDrawingCoordinate InchesToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Inch); }
+  static TDrawingCoordinate PointsToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Point); }
+  static TDrawingCoordinate PcToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pc); }
+  static TDrawingCoordinate PiToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pi); }
+  // Pixels at 96 per inch.
+  static TDrawingCoordinate PixelsToEmu(double pixels);
+  double ToPixels() const;
+
+  // Exact equality and order; the hash agrees with both.
+  bool Equals(const TDrawingCoordinate& o) const { return Emu == o.Emu; }
+  bool operator==(const TDrawingCoordinate& o) const { return Emu == o.Emu; }
+  int32_t CompareTo(const TDrawingCoordinate& o) const { return Emu < o.Emu ? -1 : (Emu > o.Emu ? 1 : 0); }
+  size_t GetHashCode() const;
+};
+
+// Ordering of optional values: absent after present.
+template <class T, class Compare>
+int32_t CompareOptional(const std::optional<T>& a, const std::optional<T>& b, Compare compare) {
+  if (!a.has_value()) return b.has_value() ? 1 : 0;
+  if (!b.has_value()) return -1;
+  return compare(*a, *b);
+}
+
+// Optional values whose absent value raises "Invalid operation, <name> has no value".
+template <class T>
+class TNullable {
+ public:
+  TNullable() = default;
+  TNullable(const T& value) : value_(value) {}  // NOLINT: set from a value
+  static TNullable Create(const T& value) { return TNullable(value); }
+  static TNullable FromValue(const T& value) { return TNullable(value); }
+  void Clear() { value_.reset(); }
+  bool HasValue() const { return value_.has_value(); }
+  const std::optional<T>& Optional() const { return value_; }
+  T GetValueOrDefault(const T& fallback = T{}) const { return value_.value_or(fallback); }
+  // The value; raises the plain exception naming the record when absent.
+  const T& Value(const char* recordName) const;
+
+ private:
+  std::optional<T> value_;
+};
+
+[[noreturn]] void RaiseNoValue(const char* recordName);
+
+template <class T>
+const T& TNullable<T>::Value(const char* recordName) const {
+  if (!value_) RaiseNoValue(recordName);
+  return *value_;
+}
+
+struct NullableTDrawingCoordinate {
+  TNullable<TDrawingCoordinate> Data;
+  bool HasValue() const { return Data.HasValue(); }
+  const TDrawingCoordinate& Value() const { return Data.Value("NullableTDrawingCoordinate"); }
+  int32_t CompareTo(const NullableTDrawingCoordinate& o) const;
+};
+
+struct NullableTDrawingColor {
+  TNullable<TDrawingColor> Data;
+  static NullableTDrawingColor Create(const TDrawingColor& c) { return NullableTDrawingColor{c}; }
+  bool HasValue() const { return Data.HasValue(); }
+  const TDrawingColor& Value() const { return Data.Value("NullableTDrawingColor"); }
+  bool Equals(const NullableTDrawingColor& o) const;
+};
+
+// A colour at a fraction 0..1 of the gradient length.
+class TDrawingGradientStop {
+ public:
+  TDrawingGradientStop() = default;
+  // Positions outside 0..1 raise core error 5 naming "Position".
+  static TDrawingGradientStop Create(double position, const TDrawingColor& color);
+  void SetPosition(double position);
+  double Position() const { return position_; }
+  const TDrawingColor& Color() const { return color_; }
+
+  // Position, then colour (positions at eight decimals).
+  int32_t CompareTo(const TDrawingGradientStop& o) const;
+  bool Equals(const TDrawingGradientStop& o) const { return CompareTo(o) == 0; }
+  bool operator==(const TDrawingGradientStop& o) const { return Equals(o); }
+  bool operator!=(const TDrawingGradientStop& o) const { return !Equals(o); }
+  size_t GetHashCode() const;
+
+ private:
+  double position_ = 0;
+  TDrawingColor color_;
+};
+
+struct TDrawingGradientStopComparer {
+  int32_t Compare(const TDrawingGradientStop& a, const TDrawingGradientStop& b) const {
+    return a.CompareTo(b);
+  }
+  bool Equals(const TDrawingGradientStop& a, const TDrawingGradientStop& b) const { return a.Equals(b); }
+  size_t Hash(const TDrawingGradientStop& a) const { return a.GetHashCode(); }
+};
+
+// Stable merge sort of gradient stops (position, then colour); equal stops keep their order.
+void SortGradientStops(std::vector<TDrawingGradientStop>& stops);
+
+// Drawing object kinds, numbered as the object type of the BIFF8 OBJ record.
+using TObjectType = int32_t;
+// "Undefined", "Group", "Line", ...; the empty text for numbers without a name.
+std::u16string ObjectTypeName(TObjectType type);
+
+}  // namespace workbook

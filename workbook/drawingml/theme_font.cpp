@@ -1,0 +1,86 @@
+#include "workbook/drawingml/theme_font.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "workbook/drawingml/drawing_utils.h"
+#include "workbook/drawingml/theme.h"
+#include "workbook/foundations/number_utils.h"
+
+namespace workbook {
+
+int32_t TThemeTextFont::CompareTo(const TThemeTextFont& o) const {
+  if (int32_t c = Typeface.compare(o.Typeface)) return c < 0 ? -1 : 1;
+  if (int32_t c = Panose.compare(o.Panose)) return c < 0 ? -1 : 1;
+  if (int32_t c = CompareInt(PitchFamily, o.PitchFamily)) return c;
+  return CompareInt(CharSet, o.CharSet);
+}
+
+size_t TThemeTextFont::GetHashCode() const {
+  std::hash<std::u16string> h;
+  return HashMix(HashMix(HashMix(h(Typeface), h(Panose)), std::hash<int32_t>()(PitchFamily)),
+                 std::hash<int32_t>()(CharSet));
+}
+
+void TThemeFont::SetFont(const std::u16string& script, const std::u16string& typeface) {
+  auto it = fonts_.find(script);
+  if (typeface.empty() && it != fonts_.end()) {
+    fonts_.erase(it);
+    auto s = std::find(scripts_.begin(), scripts_.end(), script);
+    if (s != scripts_.end()) scripts_.erase(s);
+    return;
+  }
+  if (it == fonts_.end()) scripts_.push_back(script);
+  fonts_[script] = typeface;
+}
+
+std::u16string TThemeFont::GetFont(const std::u16string& script) const {
+  auto it = fonts_.find(script);
+  return it == fonts_.end() ? std::u16string() : it->second;
+}
+
+std::unique_ptr<TThemeFont> TThemeFont::Clone() const {
+  auto f = std::make_unique<TThemeFont>(Latin, EastAsian, ComplexScript);
+  for (const std::u16string& s : scripts_) f->SetFont(s, GetFont(s));
+  return f;
+}
+
+bool TThemeFont::Equals(const TThemeFont& o) const {
+  return Latin.Equals(o.Latin) && EastAsian.Equals(o.EastAsian) && ComplexScript.Equals(o.ComplexScript) &&
+         fonts_ == o.fonts_;
+}
+
+size_t TThemeFont::GetHashCode() const {
+  return HashMix(HashMix(Latin.GetHashCode(), EastAsian.GetHashCode()), ComplexScript.GetHashCode());
+}
+
+TFontScheme ThemeFontSchemeOfName(const std::u16string& name) {
+  if (name.compare(0, 4, u"+mj-") == 0 && name.size() >= 4) return TFontScheme::Major;
+  if (name.compare(0, 4, u"+mn-") == 0 && name.size() >= 4) return TFontScheme::Minor;
+  return TFontScheme::None;
+}
+
+NullableTThemeTextFont ResolveThemeTextFont(const std::u16string& name, const TThemeFont* font) {
+  NullableTThemeTextFont r;
+  if (name.size() <= 3 || !font) return r;
+  const std::u16string rest = name.size() > 4 ? name.substr(4) : std::u16string();
+  if (rest == u"lt")
+    r.Data = font->Latin;
+  else if (rest == u"ea")
+    r.Data = font->EastAsian;
+  else if (rest == u"cs")
+    r.Data = font->ComplexScript;
+  return r;
+}
+
+std::u16string ResolveThemeFontName(const std::u16string& name, const ITheme* theme) {
+  if (name.empty() || !theme) return name;
+  const TFontScheme scheme = ThemeFontSchemeOfName(name);
+  if (scheme == TFontScheme::None) return name;
+  const auto& fonts = theme->GetElements()->GetFontScheme();
+  const TThemeFont* font = scheme == TFontScheme::Major ? fonts->GetMajorFont() : fonts->GetMinorFont();
+  const NullableTThemeTextFont r = ResolveThemeTextFont(name, font);
+  return r.HasValue() ? r.Value().Typeface : name;
+}
+
+}  // namespace workbook
