@@ -380,8 +380,31 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       // Every other kind of file: no reader of this engine takes it.
       RaiseXlsAdapterError(65);
     }
+    // The password holder of this load: the open password and the password event of the protection
+    // settings; the password is wiped when the load ends, however it ends.
+    std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
+    TEncryptionData encryption(passwordSource.get());
+    wb->Encryption = &encryption;
     if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {
-      RaiseXlsAdapterError(52);
+      // An encrypted xlsx package.
+      ole.reset();
+      stream.SetPosition(0);
+      wb->LoadFromXlsx(stream, fileName_);
+      wb->Encryption = nullptr;
+      encryption.WipePassword();
+      if (VirtualMode) {
+        TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
+        ReportLoadedCells(*wb, reading);
+      }
+      TWorkbookGlobals& g = *wb->Globals;
+      int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+      if (active >= wb->SheetCount()) active = 0;
+      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+      workbook_ = std::move(wb);
+      activeSheet_ = active;
+      formatName_ = "xlsx";
+      if (OnEndReading) OnEndReading();
+      return;
     }
     // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
     // too when the stream starts with a BIFF8 BOF.
@@ -404,6 +427,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     }
     wb->LoadFromBiff8(ole->ReadBytes(length));
     wb->VirtualReading = nullptr;
+    wb->Encryption = nullptr;
+    encryption.WipePassword();
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
     int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;

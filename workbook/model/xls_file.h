@@ -119,6 +119,8 @@ class TWorkbook final : public IFormulaWorkbook {
   bool MacroEnabled = false;
   // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
   TVirtualCellReading* VirtualReading = nullptr;
+  // The password holder of the load in progress (not owned); none: only the default password opens.
+  TEncryptionData* Encryption = nullptr;
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.

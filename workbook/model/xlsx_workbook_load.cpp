@@ -11,6 +11,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
@@ -366,8 +367,19 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
   bool strict = false;
   const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
+  // An encrypted package is read through its decrypting stream, which lives as long as the reader.
+  std::unique_ptr<TStream> decrypted;
+  TStream* source = &stream;
+  const int64_t start = stream.GetPosition();
+  if (IsEncryptedPackageFile(stream)) {
+    stream.SetPosition(start);
+    TEncryptionData defaultOnly;
+    decrypted = OpenEncryptedPackage(stream, Encryption ? *Encryption : defaultOnly);
+    source = decrypted.get();
+  }
+  stream.SetPosition(start);
   std::unique_ptr<TOpenXmlReader> reader =
-      TOpenXmlReader::CreateOnPackage(stream, true, nullptr, fileName, actions, false, true, strict);
+      TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, actions, false, true, strict);
   if (reader->NotAPackage()) RaiseXlsAdapterError(65);
   TWorkbookGlobals& g = *Globals;
   fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
