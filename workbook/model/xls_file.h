@@ -631,9 +631,10 @@ class TXlsFile : public IProtectionOwner {
 
   TProtection Protection;
 
-  bool GetReadOnlyRecommended() const override { return false; }
-  bool GetHasWorkbookPassword() const override { return false; }
-  bool GetHasSharedWorkbookPassword() const override { return false; }
+  // What the open workbook's protection and file-sharing records say (false with none open).
+  bool GetReadOnlyRecommended() const override;
+  bool GetHasWorkbookPassword() const override;
+  bool GetHasSharedWorkbookPassword() const override;
 
  private:
   void Reset();

@@ -13,6 +13,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -249,6 +250,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   for (auto& w : sheet.Windows)
     if (!w) w = std::make_unique<TWindow>();
   ApplyPageSetup(sheet, x.KeptElements);
+  ApplyXlsxSheetProtection(sheet, x.KeptElements);
 }
 
 // The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
@@ -388,6 +390,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
+  ApplyXlsxWorkbookProtection(g, info.KeptElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto* record = new TBoundSheetRecord(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;
