@@ -8,6 +8,7 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
@@ -349,6 +350,11 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
 }
 
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
+  // The open password serves this open only: it is wiped when the open ends, however it ends.
+  struct TWipeOpenPassword {
+    std::u16string& password;
+    ~TWipeOpenPassword() { SecureWipe(password); }
+  } wipeOpenPassword{Protection.OpenPassword};
   Reset();
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5) RaiseXlsAdapterError(65);
   if (bytes.empty()) RaiseXlsAdapterError(84);

@@ -1,5 +1,7 @@
 #include "workbook/foundations/ole2/xls_encryption.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -105,6 +107,8 @@ std::unique_ptr<TXorEncryption> TXorEncryption::Create(const std::u16string& pas
   e->XorArray = XorObfuscationArray(e->Key, password);
   return e;
 }
+
+TXorEncryption::~TXorEncryption() { OPENSSL_cleanse(XorArray.data(), XorArray.size()); }
 
 bool TXorEncryption::CheckPassword(const std::u16string& password) {
   const std::u16string& p = OrDefault(password);

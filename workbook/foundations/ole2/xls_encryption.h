@@ -23,6 +23,7 @@ std::array<uint8_t, 16> XorObfuscationArray(uint16_t key, const std::u16string& 
 
 class TXorEncryption : public TEncryptionEngine {
  public:
+  ~TXorEncryption() override;
   // The stored key and verifier; an empty password stands for the default one.
   static std::unique_ptr<TXorEncryption> CreateLoaded(uint16_t key, uint16_t verifier,
                                                       const std::u16string& password);
