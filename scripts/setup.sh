@@ -23,6 +23,9 @@ packages=(
   libexpat1-dev
   python3-xlsxwriter
   poppler-utils
+  python3-msoffcrypto-tool
+  python3-cryptography
+  python3-uno
 )
 
 missing=()

@@ -252,3 +252,71 @@ TEST(DumpTool, SameWorkbookAsXlsAndXlsx) {
   EXPECT_EQ(xlsx.output.substr(0, xlsx.output.find('\n')), "workbook\txlsx\t3\t2");
   EXPECT_EQ(ComparableLines(xls.output), ComparableLines(xlsx.output));
 }
+
+// Encrypted workbooks open with their password (those under the default password without one) and dump
+// exactly as their plain twins and their goldens; a wrong or missing password ends with the engine's
+// password message.
+TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
+  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string crypto = real + "msoffcrypto-tool/tests/";
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
+  struct Case {
+    std::string file, password, twin, golden;
+  };
+  std::vector<Case> cases = {
+      {dir + "agile_secret.xlsx", "secret", dir + "plain.xlsx", "agile_secret.xlsx.txt"},
+      {dir + "agile_default.xlsx", "", dir + "plain.xlsx", "agile_default.xlsx.txt"},
+      {dir + "standard_aes128.xlsx", "secret", dir + "plain.xlsx", "standard_aes128.xlsx.txt"},
+      {dir + "cryptoapi40.xls", "secret", dir + "lo_plain.xls", "cryptoapi40.xls.txt"},
+      {dir + "rc4md5.xls", "secret", dir + "lo_plain.xls", "rc4md5.xls.txt"},
+  };
+  if (std::filesystem::exists(crypto)) {
+    cases.push_back(
+        {crypto + "inputs/example_password.xlsx", "Password1234_", crypto + "outputs/example.xlsx", ""});
+    cases.push_back({crypto + "inputs/rc4cryptoapi_password.xls", "Password1234_",
+                     crypto + "outputs/rc4cryptoapi_password_plain.xls", ""});
+    cases.push_back({crypto + "inputs/xor_password_123456789012345.xls", "123456789012345",
+                     crypto + "outputs/xor_password_123456789012345_plain.xls", ""});
+  }
+  for (const Case& c : cases) {
+    const RunResult r =
+        RunDump("--parts all " + (c.password.empty() ? "" : "--password " + c.password + " ") + c.file);
+    EXPECT_EQ(r.code, 0) << c.file << ": " << r.output;
+    EXPECT_EQ(r.output, RunDump("--parts all " + c.twin).output) << c.file;
+    if (!c.golden.empty()) {
+      EXPECT_EQ(r.output, ReadFile(dir + "dumps/" + c.golden)) << c.file;
+    }
+  }
+  std::vector<std::string> refused = {"--password wrong " + dir + "agile_secret.xlsx", dir + "rc4md5.xls",
+                                      "--password Secret " + dir + "cryptoapi40.xls"};
+  if (std::filesystem::exists(crypto)) {
+    refused.push_back("--password wrong " + crypto + "inputs/example_password.xlsx");
+    refused.push_back("--password wrong " + crypto + "inputs/xor_password_123456789012345.xls");
+    refused.push_back(real + "calamine/tests/pass_protected.xlsx");
+  }
+  for (const std::string& args : refused) {
+    const RunResult r = RunDump(args);
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_NE(r.output.find("Invalid password to open or create a file."), std::string::npos) << r.output;
+  }
+}
+
+// protect.xlsx (openpyxl) and LibreOffice's protect.xls report their protection: the sheet's options
+// and verifier, the workbook's lock and password, the file-sharing settings LibreOffice kept.
+TEST(DumpTool, ProtectionLines) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
+  for (const std::string name : {"protect.xlsx", "protect.xls"}) {
+    const RunResult r = RunDump("--parts all " + dir + name);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output, ReadFile(dir + "dumps/" + name + ".txt")) << name;
+  }
+  const RunResult x = RunDump("--parts protection " + dir + "protect.xlsx");
+  EXPECT_NE(x.output.find("protection\t1\tProtectContents,AllowFormatCells,AllowSelectLockedCells,"
+                          "AllowSelectUnlockedCells,password=CC1A\n"),
+            std::string::npos)
+      << x.output;
+  EXPECT_NE(x.output.find("protection\t0\tLockStructure,password=D81B,ReadOnlyRecommended,"
+                          "reservationPassword=C7C0,userName=Tess,WriteProtected\n"),
+            std::string::npos)
+      << x.output;
+}

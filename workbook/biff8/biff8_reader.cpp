@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/biff8/filepass_record.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -91,7 +92,10 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
   TWorkbookLoader state(globals.Styles, &book_);
   while (!loader_.AtEnd()) {
     const int32_t id = loader_.RecordHeader.Id;
-    if (id == Biff8Id::FilePass) RaiseXlsAdapterError(52);
+    if (id == Biff8Id::FilePass) {
+      ApplyFilePass(loader_, book_.Encryption);  // the records after it are decoded in place
+      continue;
+    }
     if (id == Biff8Id::Bof) {
       // A substream inside the globals: kept whole.
       KeepSubstream(globals.KeptRecords, 0);

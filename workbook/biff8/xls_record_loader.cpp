@@ -1,5 +1,7 @@
 #include "workbook/biff8/xls_record_loader.h"
 
+#include <algorithm>
+
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -90,6 +92,38 @@ int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueR
   data.assign(body.Data(), body.Data() + body.Size());
   chain = ReadContinueChain();
   return id;
+}
+
+void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
+  size_t p = RecordStart();
+  TBytes body;
+  while (p + TRecordHeader::ByteSize <= stream_.size()) {
+    const int32_t id = stream_[p] | (stream_[p + 1] << 8);
+    const size_t stored = static_cast<size_t>(stream_[p + 2] | (stream_[p + 3] << 8));
+    const size_t start = p + TRecordHeader::ByteSize;
+    const size_t length = std::min(stored, stream_.size() - start);
+    p = start + length;
+    switch (id) {
+      case Biff8Id::Bof:
+      case Biff8Id::InterfaceHdr:
+      case Biff8Id::FilePass:
+      case 0x0138:  // RRDHEAD
+      case 0x0194:  // USREXCL
+      case 0x0195:  // FILELOCK
+      case 0x0196:  // RRDINFO
+        continue;
+      default:
+        break;
+    }
+    if (length == 0) continue;
+    body.assign(stream_.begin() + static_cast<std::ptrdiff_t>(start),
+                stream_.begin() + static_cast<std::ptrdiff_t>(start + length));
+    const TBytes plain = engine.DecodeBytes(body, static_cast<int64_t>(start), 0,
+                                            static_cast<int32_t>(length), static_cast<int32_t>(length));
+    const size_t keep = id == Biff8Id::BoundSheet ? std::min<size_t>(4, length) : 0;
+    std::copy(plain.begin() + static_cast<std::ptrdiff_t>(keep), plain.end(),
+              stream_.begin() + static_cast<std::ptrdiff_t>(start + keep));
+  }
 }
 
 void TXlsRecordLoader::SetCellPosition(TRCX& position, const TRecordBody& body) {

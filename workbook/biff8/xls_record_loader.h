@@ -94,6 +94,7 @@ class TRecordBody {
 // Reads the records of a workbook stream held in memory. After a record is read the header of the
 // following one is already in RecordHeader, so a handler can look at the next id.
 class TBaseRowColRecord;
+class TEncryptionEngine;
 
 class TXlsRecordLoader : public TBaseRecordLoader {
  public:
@@ -141,6 +142,10 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   const uint8_t* StreamData() const { return stream_.data(); }
   size_t StreamSize() const { return stream_.size(); }
   int32_t LastRecordId() const { return lastId_; }
+  // Decodes in place the bodies of every record from the current one to the end of the stream (the
+  // records after FILEPASS). Headers are never encoded; neither are the bodies of BOF, INTERFACEHDR and
+  // the file-lock and revision records, nor the stream offset that starts a BOUNDSHEET body.
+  void DecodeFollowingRecords(TEncryptionEngine& engine);
 
  private:
   TContinueRecord* ReadContinueChain();

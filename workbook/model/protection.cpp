@@ -1,7 +1,10 @@
 #include "workbook/model/protection.h"
 
 #include "platform/rtl/convert.h"
+#include "workbook/formulas/named_range.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -93,6 +96,45 @@ bool TProtectedRange::Equals(const TProtectedRange& o) const {
   return Title == o.Title && Ranges == o.Ranges && Name == o.Name && Password == o.Password &&
          Comment == o.Comment && SecurityDescriptor == o.SecurityDescriptor &&
          SecurityDescriptorBytes == o.SecurityDescriptorBytes;
+}
+
+bool IsValidRangeName(const std::u16string& name) {
+  if (name.empty()) return false;
+  const char16_t first = name[0];
+  if (IsInvalidNameChar(first) || first <= 64 || CharIsDigit(first) || CharIsWhiteSpace(first)) return false;
+  for (size_t k = 1; k < name.size(); ++k) {
+    if (!CharIsWhiteSpace(name[k]) && IsInvalidNameChar(name[k])) return false;
+  }
+  return true;
+}
+
+bool TProtectedRangeList::HasName(const std::u16string& name) const {
+  for (const TProtectedRange& r : ranges_)
+    if (IgnoreCaseStringComparer()(r.Name, name)) return true;
+  return false;
+}
+
+void TProtectedRangeList::Add(const TProtectedRange& range) {
+  if (range.Name.empty()) RaiseCoreError(171, {std::u16string(u"range.Name")});
+  if (!IsValidRangeName(range.Name)) RaiseCoreError(174, {range.Name});
+  if (HasName(range.Name)) RaiseCoreError(173, {range.Name});
+  ranges_.push_back(range.Copy());
+}
+
+void TProtectedRangeList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) RaisePlain("Index out of bounds");
+  ranges_.erase(ranges_.begin() + index);
+}
+
+TProtectedRange TProtectedRangeList::GetRange(int32_t index) const {
+  if (index < 0 || index >= Count()) RaisePlain("Index out of bounds");
+  return ranges_[static_cast<size_t>(index)].Copy();
+}
+
+TProtectedRangeList TProtectedRangeList::Clone() const {
+  TProtectedRangeList list;
+  for (const TProtectedRange& r : ranges_) list.Add(r);
+  return list;
 }
 
 }  // namespace workbook

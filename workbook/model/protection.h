@@ -135,4 +135,27 @@ struct TProtectedRange {
   bool NotEquals(const TProtectedRange& o) const { return !Equals(o); }
 };
 
+// True when a protected range may carry the name: a first character that is a letter-like character
+// (no digit, white space or character of code 64 or less, none of the characters names may not
+// hold), later characters white space or allowed in names.
+bool IsValidRangeName(const std::u16string& name);
+
+// A sheet's allow-edit ranges in the order added, their names unique without regard to case.
+class TProtectedRangeList {
+ public:
+  // Validates and appends a copy: an empty name is core error 171 ("range.Name"), a bad name 174, a
+  // name already in the list 173; the list is unchanged then.
+  void Add(const TProtectedRange& range);
+  // "Index out of bounds" outside the list.
+  void Delete(int32_t index);
+  void Clear() { ranges_.clear(); }
+  int32_t Count() const { return static_cast<int32_t>(ranges_.size()); }
+  TProtectedRange GetRange(int32_t index) const;
+  TProtectedRangeList Clone() const;
+  bool HasName(const std::u16string& name) const;
+
+ private:
+  std::vector<TProtectedRange> ranges_;
+};
+
 }  // namespace workbook

@@ -508,12 +508,26 @@ bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) 
       ScenProtect = WordOr0(data, 0);
       return true;
     case FeatHdrId:
-      // Only the sheet-protection kind (2) with its 4 bytes of flags; other features are not ours.
-      if (WordOr0(data, 12) != 2 || data.size() < 23) return false;
+      // Only the sheet-protection kind (2); other features and headers too short to say are not ours.
+      if (data.size() < 14 || data[12] != 2) return false;
       HasSheetProtection = true;
       SheetProtectionData = data;
-      SheetProtectionFlags = static_cast<uint32_t>(data[19] | (data[20] << 8) | (data[21] << 16)) |
-                             (static_cast<uint32_t>(data[22]) << 24);
+      if (data.size() < 23) {
+        // Completed to the 23 bytes of the option word, with the standard header; a header that ends
+        // before the option word gets the word 0x0044.
+        SheetProtectionData.resize(23, 0);
+        if (data.size() < 20) SheetProtectionData[19] = 0x44;
+        SheetProtectionData[0] = static_cast<uint8_t>(FeatHdrId & 0xFF);
+        SheetProtectionData[1] = static_cast<uint8_t>(FeatHdrId >> 8);
+        SheetProtectionData[11] = 0;
+        SheetProtectionData[12] = 2;
+        SheetProtectionData[13] = 0;
+        SheetProtectionData[14] = 1;
+        for (size_t k = 15; k < 19; ++k) SheetProtectionData[k] = 0xFF;
+      }
+      SheetProtectionFlags = static_cast<uint32_t>(SheetProtectionData[19] | (SheetProtectionData[20] << 8) |
+                                                   (SheetProtectionData[21] << 16)) |
+                             (static_cast<uint32_t>(SheetProtectionData[22]) << 24);
       return true;
     default:
       return false;

@@ -245,6 +245,9 @@ class TSheetProtection {
   TSheetProtectionOptions GetOptions() const;
   void SetOptions(const TSheetProtectionOptions& options);
 
+  // A sheet password: the 16-bit verifier, or the hash data of an xlsx file.
+  bool HasPassword() const { return Password > 0 || !HashValue.empty(); }
+
   int32_t Protect = -1;  // -1: no record
   int32_t Password = -1;
   int32_t ObjProtect = -1;
@@ -252,6 +255,12 @@ class TSheetProtection {
   bool HasSheetProtection = false;
   uint32_t SheetProtectionFlags = 0;
   std::vector<uint8_t> SheetProtectionData;  // the feature header as read or made
+  // The hash attributes of an xlsx sheetProtection, kept as read (nothing computes or checks them).
+  std::u16string AlgorithmName;
+  std::u16string HashValue;
+  std::u16string SaltValue;
+  int32_t SpinCount = 0;
+  TProtectedRangeList ProtectedRanges;
 };
 
 }  // namespace workbook

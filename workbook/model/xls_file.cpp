@@ -8,6 +8,7 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
@@ -349,6 +350,11 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
 }
 
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
+  // The open password serves this open only: it is wiped when the open ends, however it ends.
+  struct TWipeOpenPassword {
+    std::u16string& password;
+    ~TWipeOpenPassword() { SecureWipe(password); }
+  } wipeOpenPassword{Protection.OpenPassword};
   Reset();
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5) RaiseXlsAdapterError(65);
   if (bytes.empty()) RaiseXlsAdapterError(84);
@@ -381,8 +387,31 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       // Every other kind of file: no reader of this engine takes it.
       RaiseXlsAdapterError(65);
     }
+    // The password holder of this load: the open password and the password event of the protection
+    // settings; the password is wiped when the load ends, however it ends.
+    std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
+    TEncryptionData encryption(passwordSource.get());
+    wb->Encryption = &encryption;
     if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {
-      RaiseXlsAdapterError(52);
+      // An encrypted xlsx package.
+      ole.reset();
+      stream.SetPosition(0);
+      wb->LoadFromXlsx(stream, fileName_);
+      wb->Encryption = nullptr;
+      encryption.WipePassword();
+      if (VirtualMode) {
+        TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
+        ReportLoadedCells(*wb, reading);
+      }
+      TWorkbookGlobals& g = *wb->Globals;
+      int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+      if (active >= wb->SheetCount()) active = 0;
+      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+      workbook_ = std::move(wb);
+      activeSheet_ = active;
+      formatName_ = "xlsx";
+      if (OnEndReading) OnEndReading();
+      return;
     }
     // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
     // too when the stream starts with a BIFF8 BOF.
@@ -409,6 +438,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     std::vector<uint8_t>().swap(bytes);
     wb->LoadFromBiff8(std::move(workbookStream));
     wb->VirtualReading = nullptr;
+    wb->Encryption = nullptr;
+    encryption.WipePassword();
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
     int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;

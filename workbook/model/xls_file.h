@@ -119,6 +119,8 @@ class TWorkbook final : public IFormulaWorkbook {
   bool MacroEnabled = false;
   // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
   TVirtualCellReading* VirtualReading = nullptr;
+  // The password holder of the load in progress (not owned); none: only the default password opens.
+  TEncryptionData* Encryption = nullptr;
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.
@@ -633,9 +635,10 @@ class TXlsFile : public IProtectionOwner {
 
   TProtection Protection;
 
-  bool GetReadOnlyRecommended() const override { return false; }
-  bool GetHasWorkbookPassword() const override { return false; }
-  bool GetHasSharedWorkbookPassword() const override { return false; }
+  // What the open workbook's protection and file-sharing records say (false with none open).
+  bool GetReadOnlyRecommended() const override;
+  bool GetHasWorkbookPassword() const override;
+  bool GetHasSharedWorkbookPassword() const override;
 
  private:
   void Reset();

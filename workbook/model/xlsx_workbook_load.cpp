@@ -11,7 +11,9 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -248,6 +250,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   for (auto& w : sheet.Windows)
     if (!w) w = std::make_unique<TWindow>();
   ApplyPageSetup(sheet, x.KeptElements);
+  ApplyXlsxSheetProtection(sheet, x.KeptElements);
 }
 
 // The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
@@ -366,8 +369,19 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
   bool strict = false;
   const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
+  // An encrypted package is read through its decrypting stream, which lives as long as the reader.
+  std::unique_ptr<TStream> decrypted;
+  TStream* source = &stream;
+  const int64_t start = stream.GetPosition();
+  if (IsEncryptedPackageFile(stream)) {
+    stream.SetPosition(start);
+    TEncryptionData defaultOnly;
+    decrypted = OpenEncryptedPackage(stream, Encryption ? *Encryption : defaultOnly);
+    source = decrypted.get();
+  }
+  stream.SetPosition(start);
   std::unique_ptr<TOpenXmlReader> reader =
-      TOpenXmlReader::CreateOnPackage(stream, true, nullptr, fileName, actions, false, true, strict);
+      TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, actions, false, true, strict);
   if (reader->NotAPackage()) RaiseXlsAdapterError(65);
   TWorkbookGlobals& g = *Globals;
   fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
@@ -376,6 +390,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
+  ApplyXlsxWorkbookProtection(g, info.KeptElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto* record = new TBoundSheetRecord(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;

@@ -9,6 +9,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/utf.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -96,7 +97,7 @@ int64_t ParseDrawingCoordinate(std::u16string_view text) {
   return StrToInt64Culture(text, 0);
 }
 
-bool IsEncryptedOpenXmlPackage(TStream&) { return false; }
+bool IsEncryptedOpenXmlPackage(TStream& stream) { return IsEncryptedPackageFile(stream); }
 
 TOpenXmlReader::TOpenXmlReader() : TOpenXmlManager(OpenXmlNamespacesFor(false)) {}
 
@@ -106,6 +107,7 @@ TOpenXmlReader::~TOpenXmlReader() {
   stateStack_.reset();
   currentPart_.reset();
   encryptionData_.reset();
+  decryptedPackage_.reset();
 }
 
 std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnXmlStream(TStream& stream, bool strict) {
@@ -128,22 +130,29 @@ std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnPackage(
   r->ignoreMissingParts_ = ignoreMissingParts;
   r->fileName_ = std::move(fileName);
   r->encryptionData_ = std::move(encryptionData);
-  const int64_t start = stream.GetPosition();
-  if (IsEncryptedOpenXmlPackage(stream)) {
-    stream.SetPosition(start);
-    RaiseXlsAdapterError(52);
-  }
+  TStream* source = &stream;
+  int64_t start = stream.GetPosition();
+  const bool encrypted = IsEncryptedOpenXmlPackage(stream);
   stream.SetPosition(start);
+  if (encrypted) {
+    // Read through the decrypting stream; without a password holder only the default password opens.
+    if (!r->encryptionData_) r->encryptionData_ = std::make_unique<TEncryptionData>();
+    r->decryptedPackage_ = OpenEncryptedPackage(stream, *r->encryptionData_);
+    r->encryptionData_->WipePassword();
+    stream.SetPosition(start);
+    source = r->decryptedPackage_.get();
+    start = 0;
+  }
   if (checkZipSignature) {
     uint8_t sig[4];
-    StreamReadFully(stream, sig, 4);
-    stream.SetPosition(start);
+    StreamReadFully(*source, sig, 4);
+    source->SetPosition(start);
     if (!(sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x03 && sig[3] == 0x04)) {
       r->notAPackage_ = true;
       return r;
     }
   }
-  r->package_ = std::make_unique<TPackageReader>(stream);
+  r->package_ = std::make_unique<TPackageReader>(*source);
   const TOpenXmlNamespaces* namespaces = nullptr;
   r->mainPartName_ = FindMainDocumentPart(*r->package_, namespaces);
   if (!r->mainPartName_.empty()) {

@@ -44,8 +44,8 @@ double ParseDrawingPercent(std::u16string_view text);
 // EMU from a plain integer or a number with a unit suffix (cm, mm, in, pt, pc, pi).
 int64_t ParseDrawingCoordinate(std::u16string_view text);
 
-// Whether the stream holds an encrypted OpenXML package. Decryption is not available yet: the answer
-// is always "not encrypted", and such a file then fails as a package that cannot be read.
+// Whether the stream holds an encrypted OpenXML package (a compound file with "EncryptionInfo" and
+// "EncryptedPackage"). The stream's position is left moved.
 bool IsEncryptedOpenXmlPackage(TStream& stream);
 
 class TOpenXmlReader : public TOpenXmlManager {
@@ -215,6 +215,7 @@ class TOpenXmlReader : public TOpenXmlManager {
   TBytes ReadPartBytesResolved(std::u16string_view basePart, std::u16string_view target, int32_t startOffset,
                                int32_t extraRoom, std::u16string& contentType);
 
+  std::unique_ptr<TStream> decryptedPackage_;  // an encrypted package's decrypting stream
   std::unique_ptr<TPackageReader> package_;
   std::unique_ptr<TPackagePartReader> currentPart_;
   std::unique_ptr<TXmlReader> xml_;

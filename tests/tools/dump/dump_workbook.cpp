@@ -14,6 +14,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
@@ -306,6 +307,64 @@ void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std:
   }
 }
 
+std::string Hash16(uint32_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
+  return b;
+}
+
+// The protection line of a protected sheet (N) or of the workbook (0): the set options, the password
+// verifiers, the file-sharing settings and the protected ranges, comma-separated. Nothing is printed
+// for a sheet or workbook without protection.
+void DumpSheetProtection(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  const workbook::TSheetProtection& p = sheet.Protection;
+  if (p.Protect != 1 && !p.HasPassword() && p.ProtectedRanges.Count() == 0) return;
+  const workbook::TSheetProtectionOptions o = p.GetOptions();
+  const std::pair<const char*, bool> flags[] = {{"ProtectContents", o.Contents},
+                                                {"ProtectObjects", o.Objects},
+                                                {"ProtectScenarios", o.Scenarios},
+                                                {"AllowFormatCells", o.CellFormatting},
+                                                {"AllowFormatColumns", o.ColumnFormatting},
+                                                {"AllowFormatRows", o.RowFormatting},
+                                                {"AllowInsertColumns", o.InsertColumns},
+                                                {"AllowInsertRows", o.InsertRows},
+                                                {"AllowInsertHyperlinks", o.InsertHyperlinks},
+                                                {"AllowDeleteColumns", o.DeleteColumns},
+                                                {"AllowDeleteRows", o.DeleteRows},
+                                                {"AllowSelectLockedCells", o.SelectLockedCells},
+                                                {"AllowSort", o.SortCellRange},
+                                                {"AllowAutoFilter", o.EditAutoFilters},
+                                                {"AllowPivotTables", o.EditPivotTables},
+                                                {"AllowSelectUnlockedCells", o.SelectUnlockedCells}};
+  std::string items;
+  auto add = [&](const std::string& item) { items += (items.empty() ? "" : ",") + item; };
+  for (const auto& [name, on] : flags)
+    if (on) add(name);
+  if (p.Password > 0) add("password=" + Hash16(static_cast<uint32_t>(p.Password)));
+  if (!p.HashValue.empty()) add("hash=" + rtl::Utf16ToUtf8(p.AlgorithmName));
+  for (int32_t k = 0; k < p.ProtectedRanges.Count(); ++k)
+    add("range=" + rtl::Utf16ToUtf8(p.ProtectedRanges.GetRange(k).Name));
+  out << "protection\t" << n << "\t" << Field(rtl::Utf8ToUtf16(items)) << "\n";
+}
+
+void DumpWorkbookProtection(workbook::TXlsFile& xls, std::ostream& out) {
+  const workbook::TWorkbookProtectionState s = workbook::ReadWorkbookProtection(*xls.Workbook().Globals);
+  std::string items;
+  auto add = [&](const std::string& item) { items += (items.empty() ? "" : ",") + item; };
+  if (s.Options.Window) add("LockWindows");
+  if (s.Options.Structure) add("LockStructure");
+  if (s.SharedOptions.SharingWithTrackChanges) add("LockRevision");
+  if (s.PasswordHash != 0) add("password=" + Hash16(s.PasswordHash));
+  if (s.RevisionPasswordHash != 0) add("revisionPassword=" + Hash16(s.RevisionPasswordHash));
+  if (s.HasFileSharing) {
+    if (s.ReadOnlyRecommended) add("ReadOnlyRecommended");
+    if (s.ReservationPasswordHash != 0) add("reservationPassword=" + Hash16(s.ReservationPasswordHash));
+    if (!s.FileSharingUserName.empty()) add("userName=" + rtl::Utf16ToUtf8(s.FileSharingUserName));
+  }
+  if (s.WriteProtected) add("WriteProtected");
+  if (!items.empty()) out << "protection\t0\t" << Field(rtl::Utf8ToUtf16(items)) << "\n";
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
@@ -333,6 +392,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
+    if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {
@@ -342,6 +402,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
           << "\n";
     }
   }
+  if (options.WantsPart("protection")) DumpWorkbookProtection(xls, out);
   return 0;
 }
 

@@ -159,11 +159,12 @@ TEST(Crypto, AesTransformRulesOfTheEngine) {
   auto enc = e->CreateEncryptor(key, {});
   auto dec = e->CreateDecryptor(key, {});
   EXPECT_EQ(dec->GetBlockSize(), 16);
-  // The final piece is padded with zeros to a block; the zeros are dropped on decryption.
+  // The final piece is padded with zeros to a block; decryption counts the whole decrypted length
+  // (a key or verifier ending in zero bytes keeps them).
   TBytes data = {1, 2, 3, 4, 5};
   EXPECT_EQ(enc->EncryptBlock(data, 5, true), 16);
   EXPECT_EQ(data.size(), 16u);
-  EXPECT_EQ(dec->DecryptBlock(data, 16, true), 5);
+  EXPECT_EQ(dec->DecryptBlock(data, 16, true), 16);
   EXPECT_EQ(TBytes(data.begin(), data.begin() + 5), (TBytes{1, 2, 3, 4, 5}));
   // A transform keeps the settings it was made with.
   e->SetKeySize(100);

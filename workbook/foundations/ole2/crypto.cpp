@@ -218,11 +218,10 @@ class TOpenSslAesTransform : public ICryptoTransform {
     if (count < 0) count = 0;
     if (final && count % 16 != 0) count += 16 - count % 16;
     if (bytes.size() < static_cast<size_t>(count)) bytes.resize(static_cast<size_t>(count), 0);
+    // The count is the decrypted length: zero bytes at the end are data like any other (a key or a
+    // verifier may end in them).
     Run(bytes.data(), count);
-    int32_t produced = count;
-    if (final && padding_ == AesPaddingZeros)
-      while (produced > 0 && bytes[static_cast<size_t>(produced - 1)] == 0) --produced;
-    return produced;
+    return count;
   }
 
   int32_t EncryptBlock(TBytes& bytes, int32_t count, bool final) override {
@@ -245,7 +244,7 @@ class TOpenSslAesTransform : public ICryptoTransform {
     if (EVP_CipherUpdate(ctx_, out.data(), &n, data, count) != 1) RaiseCryptoError();
     std::memcpy(data, out.data(), static_cast<size_t>(std::min(n, count)));
   }
-  int32_t padding_;
+  [[maybe_unused]] int32_t padding_;
   EVP_CIPHER_CTX* ctx_ = nullptr;
   EVP_CIPHER* fetched_ = nullptr;
 };

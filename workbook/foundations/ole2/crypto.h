@@ -48,7 +48,7 @@ class ICryptoTransform {
   virtual int32_t GetBlockSize() const = 0;
   // Decrypts count bytes of bytes in place and returns the count produced. On the final piece a count
   // that is not a multiple of the block size is rounded up to one (bytes grows with zeros when it is
-  // shorter); with zero padding the trailing zero bytes of the final piece are not counted.
+  // shorter); the count produced is the decrypted length, whatever its last bytes are.
   virtual int32_t DecryptBlock(TBytes& bytes, int32_t count, bool final) = 0;
   // Encrypts count bytes in place and returns the count produced; on the final piece the data is
   // extended with zeros to a whole block (bytes grows when it is shorter).

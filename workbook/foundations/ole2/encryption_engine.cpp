@@ -1,8 +1,30 @@
 #include "workbook/foundations/ole2/encryption_engine.h"
 
 #include "workbook/foundations/ole2/crypto.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
+
+namespace {
+std::u16string& DefaultPasswordSetting() {
+  static std::u16string password = u"VelvetSweatshop";
+  return password;
+}
+}  // namespace
+
+const std::u16string& DefaultOpenPassword() { return DefaultPasswordSetting(); }
+void SetDefaultOpenPassword(const std::u16string& password) { DefaultPasswordSetting() = password; }
+
+void RaiseInvalidPassword() { RaiseXlsAdapterError(52); }
+
+void RaisePasswordTooLong(int32_t limit) {
+  if (limit == 16) RaiseXlsAdapterError(53);
+  throw EVadiDazXlsAdapterException(u"Password is too long. It must be less than " +
+                                        (limit == 256 ? std::u16string(u"256") : IntToStrCulture(limit)) +
+                                        u" characters.",
+                                    53);
+}
 
 TOnPasswordEventArgs::~TOnPasswordEventArgs() { SecureWipe(Password); }
 

@@ -13,6 +13,17 @@ namespace workbook {
 
 class TExcelFile;
 
+// The published password of files that are only protected against writing: packages try it first,
+// and the .xls engines put it in for an empty password. A process-wide setting; the format's value
+// is the default.
+const std::u16string& DefaultOpenPassword();
+void SetDefaultOpenPassword(const std::u16string& password);
+
+// xls error 52, "Invalid password to open or create a file.".
+[[noreturn]] void RaiseInvalidPassword();
+// xls error 53, its message naming the limit that applies (16 or 256 characters).
+[[noreturn]] void RaisePasswordTooLong(int32_t limit);
+
 // The engine of one encryption method (XOR obfuscation, RC4, CryptoAPI RC4).
 class TEncryptionEngine : public TVadiDazObject {
  public:

@@ -1,0 +1,53 @@
+#include "workbook/biff8/filepass_record.h"
+
+#include "workbook/biff8/xls_record_loader.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+// The engine when the password opens the file, else nothing. A user's password too long for the
+// method is xls error 53; the default password (empty here) never is.
+std::unique_ptr<TEncryptionEngine> TryPassword(const TFilePassRecord& record,
+                                               const std::u16string& password) {
+  std::unique_ptr<TEncryptionEngine> engine;
+  try {
+    engine = record.CreateEngine(password);
+    if (engine->CheckPassword(password)) return engine;
+  } catch (const EVadiDazXlsAdapterException& e) {
+    if (e.ErrorCode() != 53 || !password.empty()) throw;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption) {
+  std::vector<uint8_t> data;
+  TContinueRecord* chain = nullptr;
+  const int32_t id = loader.ReadRecordParts(data, chain);
+  TFilePassRecord record(id, std::move(data), false, chain);
+  record.EncryptionKind();  // a body too short or of an unknown method fails here
+
+  TEncryptionData fallback;
+  TEncryptionData& holder = encryption ? *encryption : fallback;
+  holder.FreeEngine();
+  // The default password first: files that are only protected against writing open without asking.
+  std::unique_ptr<TEncryptionEngine> engine = TryPassword(record, u"");
+  if (!engine && !holder.Password().empty()) engine = TryPassword(record, holder.Password());
+  if (!engine && holder.HasOnPassword()) {
+    TOnPasswordEventArgs args(holder.OwnerFile());
+    holder.DoOnPassword(args);
+    holder.SetPassword(args.Password);
+    if (!holder.Password().empty()) engine = TryPassword(record, holder.Password());
+  }
+  if (!engine) RaiseInvalidPassword();
+  TEncryptionEngine& e = *engine;
+  holder.SetEngine(std::move(engine));
+  loader.DecodeFollowingRecords(e);
+  if (&holder == &fallback) holder.FreeEngine();
+}
+
+}  // namespace workbook

@@ -1,0 +1,42 @@
+// The FILEPASS record of an encrypted BIFF8 workbook and the password flow that makes the engine
+// decoding the records after it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/foundations/ole2/xls_encryption.h"
+
+namespace workbook {
+
+class TXlsRecordLoader;
+class TEncryptionData;
+
+class TFilePassRecord : public TxBaseRecord {
+ public:
+  static constexpr int32_t FilePassId = 0x002F;
+  // ShortLayout: the Excel 5 body, the XOR key and verifier only.
+  TFilePassRecord(int32_t id, std::vector<uint8_t> data, bool shortLayout, TContinueRecord*& chain)
+      : TxBaseRecord(id, std::move(data), chain), ShortLayout(shortLayout) {}
+  TBaseRecord* NewInstanceCopy() const override {
+    TContinueRecord* none = nullptr;
+    return new TFilePassRecord(Id(), Data, ShortLayout, none);
+  }
+  // 0 XOR obfuscation, 1 RC4 with MD5, 2 CryptoAPI RC4.
+  int32_t EncryptionKind() const { return ReadFilePass(Data.data(), Data.size(), ShortLayout).Kind; }
+  std::unique_ptr<TEncryptionEngine> CreateEngine(const std::u16string& password) const {
+    return CreateFilePassEngine(ReadFilePass(Data.data(), Data.size(), ShortLayout), password);
+  }
+  bool ShortLayout;
+};
+
+// On a FILEPASS record (the loader's current record): reads it, finds the password that opens the
+// file (the default password, then the holder's, then the one the password event gives), keeps the
+// engine in the holder and decodes the rest of the stream. Without a holder only the default password
+// is tried. A wrong password is xls error 52.
+void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption);
+
+}  // namespace workbook

@@ -1,0 +1,400 @@
+#include "workbook/foundations/ole2/xls_encryption.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/foundations/ole2/md5_stream.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr int64_t kRc4Block = 1024;
+const uint8_t kXorPad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80,
+                             0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
+
+uint8_t Rotl8(uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); }
+uint8_t Rotr8(uint8_t v, int n) { return static_cast<uint8_t>((v >> n) | (v << (8 - n))); }
+uint16_t Rotl16(uint16_t v) { return static_cast<uint16_t>((v << 1) | (v >> 15)); }
+
+const std::u16string& OrDefault(const std::u16string& password) {
+  return password.empty() ? DefaultOpenPassword() : password;
+}
+
+TBytes Utf16Le(const std::u16string& text) {
+  TBytes out(text.size() * 2);
+  for (size_t k = 0; k < text.size(); ++k) {
+    out[2 * k] = static_cast<uint8_t>(text[k]);
+    out[2 * k + 1] = static_cast<uint8_t>(text[k] >> 8);
+  }
+  return out;
+}
+
+void PutWord(TBytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool SameBytes(const TBytes& a, const TBytes& b) {
+  if (a.size() != b.size()) return false;
+  uint8_t diff = 0;
+  for (size_t k = 0; k < a.size(); ++k) diff |= static_cast<uint8_t>(a[k] ^ b[k]);
+  return diff == 0;
+}
+
+}  // namespace
+
+// ---- the 16-bit verifier and XOR obfuscation ----
+
+uint16_t PasswordHash16(const std::u16string& password) {
+  if (password.size() > 15) RaisePasswordTooLong(16);
+  uint32_t h = 0;
+  for (size_t i = 0; i < password.size(); ++i) {
+    const uint32_t v = static_cast<uint32_t>(password[i]) << (i + 1);
+    h ^= (v & 0x7FFF) | (v >> 15);
+  }
+  return static_cast<uint16_t>(h ^ password.size() ^ 0xCE4B);
+}
+
+uint16_t XorObfuscationKey(const std::u16string& password) {
+  if (password.size() > 15) RaisePasswordTooLong(16);
+  uint16_t key = 0, base = 0x8000, tail = 0xFFFF;
+  for (size_t i = password.size(); i-- > 0;) {
+    uint32_t ch = password[i] & 0x7F;
+    for (int bit = 0; bit < 8; ++bit) {
+      base = Rotl16(base);
+      if (base & 1) base ^= 0x1020;
+      tail = Rotl16(tail);
+      if (tail & 1) tail ^= 0x1020;
+      if (ch & 1) key ^= base;
+      ch >>= 1;
+    }
+  }
+  return static_cast<uint16_t>(key ^ tail);
+}
+
+std::array<uint8_t, 16> XorObfuscationArray(uint16_t key, const std::u16string& password) {
+  if (password.size() > 15) RaisePasswordTooLong(16);
+  std::array<uint8_t, 16> a{};
+  const size_t n = password.size();
+  for (size_t k = 0; k < n; ++k) a[k] = static_cast<uint8_t>(password[k]);
+  for (size_t k = n; k < 16; ++k) a[k] = kXorPad[k - n];
+  for (size_t k = 0; k < 16; k += 2) {
+    a[k] ^= static_cast<uint8_t>(key & 0xFF);
+    a[k + 1] ^= static_cast<uint8_t>(key >> 8);
+  }
+  for (uint8_t& b : a) b = Rotl8(b, 2);
+  return a;
+}
+
+std::unique_ptr<TXorEncryption> TXorEncryption::CreateLoaded(uint16_t key, uint16_t verifier,
+                                                             const std::u16string& password) {
+  auto e = std::make_unique<TXorEncryption>();
+  e->Key = key;
+  e->Verifier = verifier;
+  e->XorArray = XorObfuscationArray(key, OrDefault(password));
+  return e;
+}
+
+std::unique_ptr<TXorEncryption> TXorEncryption::Create(const std::u16string& password) {
+  auto e = std::make_unique<TXorEncryption>();
+  e->Verifier = PasswordHash16(password);
+  e->Key = XorObfuscationKey(password);
+  e->XorArray = XorObfuscationArray(e->Key, password);
+  return e;
+}
+
+TXorEncryption::~TXorEncryption() { OPENSSL_cleanse(XorArray.data(), XorArray.size()); }
+
+bool TXorEncryption::CheckPassword(const std::u16string& password) {
+  const std::u16string& p = OrDefault(password);
+  if (p.size() > 15) return false;
+  return PasswordHash16(p) == Verifier && XorObfuscationKey(p) == Key;
+}
+
+TBytes TXorEncryption::DecodeBytes(const TBytes& data, int64_t streamPosition, int32_t start, int32_t count,
+                                   int32_t recordLength) {
+  TBytes out(data.size(), 0);
+  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
+  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = static_cast<size_t>(start) + k;
+    out[j] =
+        static_cast<uint8_t>(Rotl8(data[j], 3) ^ At(streamPosition, recordLength, static_cast<int64_t>(k)));
+  }
+  return out;
+}
+
+TBytes TXorEncryption::EncodeBytes(const TBytes& data, int64_t streamPosition, int32_t start, int32_t count,
+                                   int32_t recordLength) {
+  TBytes out(data.size(), 0);
+  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
+  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = static_cast<size_t>(start) + k;
+    out[j] =
+        Rotr8(static_cast<uint8_t>(data[j] ^ At(streamPosition, recordLength, static_cast<int64_t>(k))), 3);
+  }
+  return out;
+}
+
+uint8_t TXorEncryption::EncodeByte(uint8_t value, int64_t streamPosition, int32_t recordLength) {
+  return Rotr8(static_cast<uint8_t>(value ^ At(streamPosition, recordLength, 0)), 3);
+}
+
+uint16_t TXorEncryption::EncodeWord(uint16_t value, int64_t streamPosition, int32_t recordLength) {
+  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  EncodeInPlace(b, streamPosition, 2, recordLength);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t TXorEncryption::EncodeDWord(uint32_t value, int64_t streamPosition, int32_t recordLength) {
+  uint8_t b[4];
+  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
+  EncodeInPlace(b, streamPosition, 4, recordLength);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void TXorEncryption::EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count,
+                                   int32_t recordLength) {
+  for (int32_t k = 0; k < count; ++k)
+    buffer[k] = Rotr8(static_cast<uint8_t>(buffer[k] ^ At(streamPosition, recordLength, k)), 3);
+}
+
+TBytes TXorEncryption::GetFilePassRecord() {
+  TBytes r(10, 0);
+  PutWord(r, 0, 0x002F);
+  PutWord(r, 2, 6);
+  PutWord(r, 4, 0);
+  PutWord(r, 6, Key);
+  PutWord(r, 8, Verifier);
+  return r;
+}
+
+// ---- RC4 engines ----
+
+void TRC4EncryptionEngine::PositionKeyStream(int64_t streamPosition) {
+  const int64_t block = streamPosition / kRc4Block;
+  if (block != CurrentBlock || streamPosition < LastPosition) {
+    // A new block, or a move backwards inside the block: the block is keyed again.
+    CurrentBlock = block;
+    SetBlockKey(block, KeyMaterial);
+    Cipher->Skip(static_cast<size_t>(streamPosition % kRc4Block));
+  } else {
+    Cipher->Skip(static_cast<size_t>(streamPosition - LastPosition));
+  }
+}
+
+void TRC4EncryptionEngine::CryptAt(uint8_t* buffer, int64_t streamPosition, int32_t count) {
+  if (count <= 0 || streamPosition < 0) return;
+  PositionKeyStream(streamPosition);
+  int64_t p = streamPosition;
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t blockEnd = (CurrentBlock + 1) * kRc4Block;
+    const int64_t n = std::min<int64_t>(count - done, blockEnd - p);
+    Cipher->Process(buffer ? buffer + done : nullptr, static_cast<size_t>(n));
+    done += n;
+    p += n;
+    if (p == blockEnd) {
+      ++CurrentBlock;
+      SetBlockKey(CurrentBlock, KeyMaterial);
+    }
+  }
+  LastPosition = streamPosition + count;
+}
+
+TBytes TRC4EncryptionEngine::DecodeBytes(const TBytes& data, int64_t streamPosition, int32_t start,
+                                         int32_t count, int32_t) {
+  TBytes out(data.size(), 0);
+  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
+  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
+  std::memcpy(out.data() + start, data.data() + start, n);
+  CryptAt(out.data() + start, streamPosition, static_cast<int32_t>(n));
+  return out;
+}
+
+TBytes TRC4EncryptionEngine::EncodeBytes(const TBytes& data, int64_t streamPosition, int32_t start,
+                                         int32_t count, int32_t recordLength) {
+  return DecodeBytes(data, streamPosition, start, count, recordLength);
+}
+
+uint8_t TRC4EncryptionEngine::EncodeByte(uint8_t value, int64_t streamPosition, int32_t) {
+  CryptAt(&value, streamPosition, 1);
+  return value;
+}
+
+uint16_t TRC4EncryptionEngine::EncodeWord(uint16_t value, int64_t streamPosition, int32_t) {
+  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  CryptAt(b, streamPosition, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t TRC4EncryptionEngine::EncodeDWord(uint32_t value, int64_t streamPosition, int32_t) {
+  uint8_t b[4];
+  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
+  CryptAt(b, streamPosition, 4);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void TRC4EncryptionEngine::EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count, int32_t) {
+  CryptAt(buffer, streamPosition, count);
+}
+
+TStandardEncryption::TStandardEncryption(const TBytes& salt, const TBytes& encryptedVerifier,
+                                         const TBytes& encryptedVerifierHash)
+    : Salt(salt), EncryptedVerifier(encryptedVerifier), EncryptedVerifierHash(encryptedVerifierHash) {}
+
+TStandardEncryption::~TStandardEncryption() { SecureWipe(KeyMaterial); }
+
+void TStandardEncryption::DeriveKeyBase(const std::u16string& password, const TBytes& salt) {
+  if (password.size() > 15) RaisePasswordTooLong(16);
+  TBytes pw = Utf16Le(password);
+  TBytes h0 = Md5Of(pw.data(), pw.size());
+  SecureWipe(pw);
+  TBytes buffer;
+  for (int k = 0; k < 16; ++k) {
+    buffer.insert(buffer.end(), h0.begin(), h0.begin() + 5);
+    buffer.insert(buffer.end(), salt.begin(), salt.end());
+  }
+  SecureWipe(KeyMaterial);
+  KeyMaterial = Md5Of(buffer.data(), buffer.size());
+  SecureWipe(buffer);
+  SecureWipe(h0);
+}
+
+TBytes TStandardEncryption::BlockKey(const TBytes& keyMaterial, int64_t block) {
+  uint8_t b[9] = {0};
+  std::memcpy(b, keyMaterial.data(), std::min<size_t>(5, keyMaterial.size()));
+  for (int k = 0; k < 4; ++k) b[5 + k] = static_cast<uint8_t>(static_cast<uint64_t>(block) >> (8 * k));
+  return Md5Of(b, 9);
+}
+
+void TStandardEncryption::SetBlockKey(int64_t block, const TBytes& keyMaterial) {
+  TBytes key = BlockKey(keyMaterial, block);
+  Cipher.emplace(key);
+  SecureWipe(key);
+}
+
+bool TStandardEncryption::CheckPassword(const std::u16string& password) {
+  DeriveKeyBase(OrDefault(password), Salt);
+  TBytes key = BlockKey(KeyMaterial, 0);
+  TRC4 rc4(key);
+  SecureWipe(key);
+  TBytes verifier = EncryptedVerifier, hash = EncryptedVerifierHash;
+  rc4.Process(verifier.data(), verifier.size());
+  rc4.Process(hash.data(), hash.size());
+  return SameBytes(Md5Of(verifier.data(), verifier.size()), hash);
+}
+
+TBytes TStandardEncryption::GetFilePassRecord() {
+  TBytes r(58, 0);
+  PutWord(r, 0, 0x002F);
+  PutWord(r, 2, 54);
+  PutWord(r, 4, 1);
+  PutWord(r, 6, 1);
+  PutWord(r, 8, 1);
+  std::memcpy(r.data() + 10, Salt.data(), std::min<size_t>(16, Salt.size()));
+  std::memcpy(r.data() + 26, EncryptedVerifier.data(), std::min<size_t>(16, EncryptedVerifier.size()));
+  std::memcpy(r.data() + 42, EncryptedVerifierHash.data(),
+              std::min<size_t>(16, EncryptedVerifierHash.size()));
+  return r;
+}
+
+TStrongEncryption::TStrongEncryption(int32_t keyBits, const TBytes& salt, const TBytes& encryptedVerifier,
+                                     const TBytes& encryptedVerifierHash) {
+  if (keyBits < 40 || keyBits > 128) keyBits = 40;
+  Key = std::make_unique<TXls2003EncryptionKey>(salt, keyBits / 8);
+  Verifier = std::make_unique<TXls2003EncryptionVerifier>(encryptedVerifier, encryptedVerifierHash);
+}
+
+bool TStrongEncryption::CheckPassword(const std::u16string& password) {
+  return Verifier->VerifyPassword(OrDefault(password), TAesCipherSettings::InitDefault(), *Key, 0);
+}
+
+void TStrongEncryption::SetBlockKey(int64_t block, const TBytes&) {
+  const uint32_t b = static_cast<uint32_t>(block);
+  const TBytes blockBytes = {static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
+                             static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 24)};
+  Key->DeriveKeyAndIV(blockBytes, nullptr);
+  TBytes rc4 = CryptoApiRc4Key(*Key);
+  Cipher.emplace(rc4);
+  SecureWipe(rc4);
+}
+
+TBytes TStrongEncryption::GetFilePassRecord() {
+  // Writer side: not on the read road.
+  RaiseXlsAdapterError(0);
+}
+
+// ---- the FILEPASS body ----
+
+TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
+  auto word = [&](size_t at) -> uint32_t {
+    if (at > size || size - at < 2) RaiseXlsAdapterError(4);
+    return static_cast<uint32_t>(body[at] | (body[at + 1] << 8));
+  };
+  auto card = [&](size_t at) -> uint32_t { return word(at) | (word(at + 2) << 16); };
+  auto bytes = [&](size_t at, size_t count) -> TBytes {
+    if (at > size || size - at < count) RaiseXlsAdapterError(4);
+    return TBytes(body + at, body + at + count);
+  };
+  TFilePassInfo info;
+  if (shortLayout) {
+    info.Kind = 0;
+    info.XorKey = static_cast<uint16_t>(word(0));
+    info.XorVerifier = static_cast<uint16_t>(word(2));
+    return info;
+  }
+  const uint32_t type = word(0);
+  if (type == 0) {
+    info.Kind = 0;
+    info.XorKey = static_cast<uint16_t>(word(2));
+    info.XorVerifier = static_cast<uint16_t>(word(4));
+    return info;
+  }
+  if (type != 1) RaiseXlsAdapterError(54);
+  const uint32_t major = word(2);
+  if (major == 1) {
+    info.Kind = 1;
+    info.Salt = bytes(6, 16);
+    info.EncryptedVerifier = bytes(22, 16);
+    info.EncryptedVerifierHash = bytes(38, 16);
+    return info;
+  }
+  info.Kind = 2;
+  const uint32_t headerSize = card(10);
+  if (headerSize < 32 || headerSize > size) RaiseXlsAdapterError(4);
+  if ((card(14) & 0x34) != 0x04) RaiseXlsAdapterError(54);
+  if (card(22) != 0x6801 || card(26) != 0x8004) RaiseXlsAdapterError(54);
+  info.KeyBits = static_cast<int32_t>(card(30) & 0xFFFF);
+  const size_t v = 14 + headerSize;
+  if (card(v) != 16) RaiseXlsAdapterError(54);
+  info.Salt = bytes(v + 4, 16);
+  info.EncryptedVerifier = bytes(v + 20, 16);
+  if (card(v + 36) != 20) RaiseXlsAdapterError(54);
+  info.EncryptedVerifierHash = bytes(v + 40, 20);
+  return info;
+}
+
+std::unique_ptr<TEncryptionEngine> CreateFilePassEngine(const TFilePassInfo& info,
+                                                        const std::u16string& password) {
+  switch (info.Kind) {
+    case 0:
+      return TXorEncryption::CreateLoaded(info.XorKey, info.XorVerifier, password);
+    case 1:
+      return std::make_unique<TStandardEncryption>(info.Salt, info.EncryptedVerifier,
+                                                   info.EncryptedVerifierHash);
+    default:
+      return std::make_unique<TStrongEncryption>(info.KeyBits, info.Salt, info.EncryptedVerifier,
+                                                 info.EncryptedVerifierHash);
+  }
+}
+
+}  // namespace workbook

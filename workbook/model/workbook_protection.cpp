@@ -1,0 +1,347 @@
+#include "workbook/model/workbook_protection.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+namespace {
+
+enum : int32_t {
+  kProtect = 0x0012,
+  kPassword = 0x0013,
+  kWindowProtect = 0x0019,
+  kFileSharing = 0x005B,
+  kWriteAccess = 0x005C,
+  kWriteProt = 0x0086,
+  kProt4Rev = 0x01AF,
+  kProt4RevPass = 0x01BC,
+};
+
+// The 16-bit value of a flag or verifier record; -1 when the data cannot hold it.
+int32_t WordOf(const std::vector<uint8_t>& d, size_t at) {
+  if (d.size() < at + 2) return -1;
+  return d[at] | (d[at + 1] << 8);
+}
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+// A BIFF8 unicode string with a 16-bit count at the offset; false when the data ends inside it.
+bool ReadUnicodeString16(const std::vector<uint8_t>& d, size_t at, std::u16string& text) {
+  if (d.size() < at + 3) return false;
+  const size_t count = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  const bool wide = (d[at + 2] & 1) != 0;
+  const size_t start = at + 3;
+  const size_t bytes = count * (wide ? 2 : 1);
+  if (d.size() - start < bytes) return false;
+  text.clear();
+  for (size_t k = 0; k < count; ++k)
+    text += wide ? static_cast<char16_t>(d[start + 2 * k] | (d[start + 2 * k + 1] << 8))
+                 : static_cast<char16_t>(d[start + k]);
+  return true;
+}
+
+std::vector<uint8_t> Word16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+
+// Runs fn on the root element of a kept XML element.
+template <typename Fn>
+void ReadKept(const std::u16string& xml, Fn fn) {
+  const std::string utf8 = rtl::Utf16ToUtf8(xml);
+  TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  try {
+    TXmlReader reader(stream);
+    if (reader.Read() && !reader.IsEndElement()) fn(reader);
+  } catch (const rtl::Exception& e) {
+    // Settings that cannot be read never end the load.
+    Trace(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
+  }
+}
+
+std::u16string_view RootName(const std::u16string& xml) {
+  size_t start = xml.find(u'<');
+  while (start != std::u16string::npos && start + 1 < xml.size() &&
+         (xml[start + 1] == u'?' || xml[start + 1] == u'!'))
+    start = xml.find(u'<', start + 1);
+  if (start == std::u16string::npos) return {};
+  size_t end = start + 1;
+  while (end < xml.size() && xml[end] != u' ' && xml[end] != u'>' && xml[end] != u'/' && xml[end] != u'\t' &&
+         xml[end] != u'\r' && xml[end] != u'\n')
+    ++end;
+  std::u16string_view name(xml.data() + start + 1, end - start - 1);
+  const size_t colon = name.find(u':');
+  return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::optional<bool> BoolAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string* v = r.FindAttribute(name);
+  if (!v) return std::nullopt;
+  return *v == u"1" || *v == u"true";
+}
+
+std::u16string TextAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string* v = r.FindAttribute(name);
+  return v ? *v : std::u16string();
+}
+
+int32_t IntAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string* v = r.FindAttribute(name);
+  if (!v || v->empty() || v->size() > 10) return 0;
+  int64_t n = 0;
+  for (char16_t c : *v) {
+    if (c < u'0' || c > u'9') return 0;
+    n = n * 10 + (c - u'0');
+  }
+  return n > INT32_MAX ? 0 : static_cast<int32_t>(n);
+}
+
+// The verifier of a hexadecimal attribute; 0 when missing; bad text is reported and gives 0.
+uint16_t HashAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string text = TextAttribute(r, name);
+  if (text.empty()) return 0;
+  uint16_t v = 0;
+  if (TryParseHash16(text, v)) return v;
+  Trace(u"The protection attribute \"" + std::u16string(name) +
+        u"\" holds no 16-bit hexadecimal hash; 0 is kept.");
+  return 0;
+}
+
+void AddRecord(std::vector<TRecordPtr<TxBaseRecord>>& list, int32_t id, std::vector<uint8_t> data) {
+  list.emplace_back(new TxBaseRecord(id, std::move(data)));
+}
+
+// The sqref of a protected range: space-separated A1 cells and areas, 0-based.
+bool ParseSqref(const std::u16string& text, std::vector<TXlsCellRange>& ranges) {
+  size_t k = 0;
+  auto cell = [&](int32_t& row, int32_t& col) {
+    if (k < text.size() && text[k] == u'$') ++k;
+    int64_t c = 0;
+    size_t letters = 0;
+    while (k < text.size() &&
+           ((text[k] >= u'A' && text[k] <= u'Z') || (text[k] >= u'a' && text[k] <= u'z'))) {
+      c = c * 26 + ((text[k] | 0x20) - u'a' + 1);
+      ++k;
+      if (++letters > 3) return false;
+    }
+    if (k < text.size() && text[k] == u'$') ++k;
+    int64_t r = 0;
+    size_t digits = 0;
+    while (k < text.size() && text[k] >= u'0' && text[k] <= u'9') {
+      r = r * 10 + (text[k] - u'0');
+      ++k;
+      if (++digits > 7) return false;
+    }
+    if (letters == 0 || digits == 0 || c < 1 || c > 16384 || r < 1 || r > 1048576) return false;
+    row = static_cast<int32_t>(r - 1);
+    col = static_cast<int32_t>(c - 1);
+    return true;
+  };
+  while (k < text.size()) {
+    if (text[k] == u' ') {
+      ++k;
+      continue;
+    }
+    int32_t r1, c1;
+    if (!cell(r1, c1)) return false;
+    int32_t r2 = r1, c2 = c1;
+    if (k < text.size() && text[k] == u':') {
+      ++k;
+      if (!cell(r2, c2)) return false;
+    }
+    ranges.push_back(
+        TXlsCellRange::Create(std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)));
+  }
+  return !ranges.empty();
+}
+
+}  // namespace
+
+bool TryParseHash16(const std::u16string& text, uint16_t& value) {
+  if (text.empty() || text.size() > 4) return false;
+  uint32_t v = 0;
+  for (char16_t c : text) {
+    int d;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  value = static_cast<uint16_t>(v);
+  return true;
+}
+
+TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
+  TWorkbookProtectionState s;
+  for (const auto& r : g.WorkbookProtectionRecords) {
+    const int32_t v = WordOf(r->Data, 0);
+    switch (r->Id()) {
+      case kWindowProtect:
+        s.Options.Window = v == 1;
+        break;
+      case kProtect:
+        s.Options.Structure = v == 1;
+        break;
+      case kPassword:
+        s.PasswordHash = static_cast<uint16_t>(v < 0 ? 0 : v);
+        break;
+      case kProt4Rev:
+        s.SharedOptions.SharingWithTrackChanges = v == 1;
+        break;
+      case kProt4RevPass:
+        s.RevisionPasswordHash = static_cast<uint16_t>(v < 0 ? 0 : v);
+        break;
+      default:
+        break;
+    }
+  }
+  for (const auto& r : g.FileEncryptionRecords) {
+    const std::vector<uint8_t>& d = r->Data;
+    switch (r->Id()) {
+      case kWriteProt:
+        s.WriteProtected = true;
+        break;
+      case kFileSharing:
+        if (d.size() < 4) {
+          Trace(u"A FILESHARING record is too short for its flags; it is not read.");
+          break;
+        }
+        s.HasFileSharing = true;
+        s.ReadOnlyRecommended = WordOf(d, 0) == 1;
+        s.ReservationPasswordHash = static_cast<uint16_t>(WordOf(d, 2));
+        if (d.size() > 4 && !ReadUnicodeString16(d, 4, s.FileSharingUserName)) {
+          s.FileSharingUserName.clear();
+          Trace(u"The user name of a FILESHARING record runs past its data; it is not read.");
+        }
+        break;
+      case kWriteAccess:
+        if (ReadUnicodeString16(d, 0, s.WriteAccessUserName)) {
+          s.HasWriteAccess = true;
+        } else {
+          s.WriteAccessUserName.clear();
+          Trace(u"A WRITEACCESS record is too short for its user name; it is not read.");
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return s;
+}
+
+void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16string>& kept) {
+  for (const std::u16string& xml : kept) {
+    const std::u16string_view name = RootName(xml);
+    if (name == u"workbookProtection") {
+      ReadKept(xml, [&](TXmlReader& r) {
+        std::vector<TRecordPtr<TxBaseRecord>>& list = g.WorkbookProtectionRecords;
+        AddRecord(list, kProtect, Word16(BoolAttribute(r, u"lockStructure").value_or(false) ? 1 : 0));
+        if (BoolAttribute(r, u"lockWindows").value_or(false)) AddRecord(list, kWindowProtect, Word16(1));
+        if (BoolAttribute(r, u"lockRevision").value_or(false)) AddRecord(list, kProt4Rev, Word16(1));
+        const uint16_t password = HashAttribute(r, u"workbookPassword");
+        if (password != 0) AddRecord(list, kPassword, Word16(password));
+        const uint16_t revision = HashAttribute(r, u"revisionsPassword");
+        if (revision != 0) AddRecord(list, kProt4RevPass, Word16(revision));
+      });
+    } else if (name == u"fileSharing") {
+      ReadKept(xml, [&](TXmlReader& r) {
+        const bool readOnly = BoolAttribute(r, u"readOnlyRecommended").value_or(false);
+        const std::u16string reservation = TextAttribute(r, u"reservationPassword");
+        uint16_t hash = 0;
+        if (!reservation.empty() && !TryParseHash16(reservation, hash)) {
+          hash = 0;
+          Trace(u"The reservation password of fileSharing holds no 16-bit hexadecimal hash; 0 is kept.");
+        }
+        std::u16string user = TextAttribute(r, u"userName");
+        if (user.size() > 0xFFFF) user.resize(0xFFFF);
+        std::vector<uint8_t> data = Word16(readOnly ? 1 : 0);
+        const std::vector<uint8_t> h = Word16(hash);
+        data.insert(data.end(), h.begin(), h.end());
+        bool wide = false;
+        for (char16_t c : user) wide = wide || c > 255;
+        const std::vector<uint8_t> count = Word16(static_cast<uint16_t>(user.size()));
+        data.insert(data.end(), count.begin(), count.end());
+        data.push_back(wide ? 1 : 0);
+        for (char16_t c : user) {
+          data.push_back(static_cast<uint8_t>(c));
+          if (wide) data.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        AddRecord(g.FileEncryptionRecords, kFileSharing, std::move(data));
+        if (!reservation.empty()) AddRecord(g.FileEncryptionRecords, kWriteProt, {});
+      });
+    }
+  }
+}
+
+void ApplyXlsxSheetProtection(TSheet& sheet, const std::vector<std::u16string>& kept) {
+  TSheetProtection& p = sheet.Protection;
+  for (const std::u16string& xml : kept) {
+    const std::u16string_view name = RootName(xml);
+    if (name == u"sheetProtection") {
+      ReadKept(xml, [&](TXmlReader& r) {
+        const uint16_t password = HashAttribute(r, u"password");
+        if (password != 0) {
+          p.Password = password;
+        } else if (!TextAttribute(r, u"hashValue").empty()) {
+          p.Password = 0;
+          p.AlgorithmName = TextAttribute(r, u"algorithmName");
+          p.HashValue = TextAttribute(r, u"hashValue");
+          p.SaltValue = TextAttribute(r, u"saltValue");
+          p.SpinCount = IntAttribute(r, u"spinCount");
+        }
+        p.SetOptions(
+            TSheetProtectionOptions::FromXlsx([&](std::u16string_view a) { return BoolAttribute(r, a); }));
+      });
+    } else if (name == u"protectedRanges") {
+      ReadKept(xml, [&](TXmlReader& r) {
+        if (r.IsEmptyElement()) return;
+        while (r.Read() && !(r.IsEndElement() && r.LocalName() == u"protectedRanges")) {
+          if (r.IsEndElement() || r.LocalName() != u"protectedRange") continue;
+          TProtectedRange range;
+          range.Name = TextAttribute(r, u"name");
+          range.Password = TextAttribute(r, u"password");
+          range.SecurityDescriptor = TextAttribute(r, u"securityDescriptor");
+          std::vector<TXlsCellRange> cells;
+          try {
+            if (!ParseSqref(TextAttribute(r, u"sqref"), cells)) {
+              Trace(u"The protected range \"" + range.Name + u"\" names no cells; it is skipped.");
+              continue;
+            }
+            range.SetRanges(cells);
+            p.ProtectedRanges.Add(range);
+          } catch (const EVadiDazException& e) {
+            Trace(u"The protected range \"" + range.Name + u"\" is skipped: " + e.Message());
+          }
+        }
+      });
+    }
+  }
+}
+
+bool TXlsFile::GetReadOnlyRecommended() const {
+  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).ReadOnlyRecommended;
+}
+
+bool TXlsFile::GetHasWorkbookPassword() const {
+  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).HasWorkbookPassword();
+}
+
+bool TXlsFile::GetHasSharedWorkbookPassword() const {
+  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).HasSharedWorkbookPassword();
+}
+
+}  // namespace workbook
