@@ -16,6 +16,7 @@
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/xls_utils.h"
 
@@ -121,7 +122,7 @@ struct TRoad {
 };
 
 TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is missing";
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   const TRoad roads[] = {
       {"workbook import, new file",
        [](TSheetGridData& g) {
@@ -166,7 +167,7 @@ TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
 }
 
 TEST(GridKeepValues, WritingIntoTheWorkbookKeepsItsOtherSheets) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is missing";
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("sheets");
   const fs::path file = dir.path / "three.xls";
   fs::copy_file(Fixture(), file);
@@ -187,7 +188,7 @@ TEST(GridKeepValues, WritingIntoTheWorkbookKeepsItsOtherSheets) {
 // A formula this writer cannot express keeps its cached value, and the export names the cell instead of
 // failing as a whole; the cells around it are written as usual.
 TEST(GridKeepValues, AnUnwritableFormulaKeepsItsCachedValueAndIsNamed) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is missing";
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("unwritable");
   const fs::path file = dir.path / "formula.xls";
   TSheetGridData g;
