@@ -36,8 +36,9 @@ QString ExcelTargetName(const QString& chosen) {
 }
 
 QString ProposedExcelName(const QString& shown, const QString& openFile) {
-  const QString base = shown.isEmpty() ? openFile : shown;
-  if (base.isEmpty()) return base;
+  // The open file names the grid best; the status bar text may be something else (or just ".").
+  const QString base = !openFile.isEmpty() ? openFile : shown;
+  if (base.isEmpty() || QFileInfo(base).completeBaseName().isEmpty()) return QString();
   const QString candidate = ExcelTargetName(base);
   const auto sameFile = [&](const QString& a) {
     if (openFile.isEmpty()) return false;

@@ -77,9 +77,9 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
 // The name Create Excel writes for the name the user chose: an Excel 97-2003 workbook, so any other
 // extension is replaced by ".xls" (decided before anyone is asked about an existing file).
 QString ExcelTargetName(const QString& chosen);
-// The name Create Excel proposes for a grid shown from openFile (shown is the name in the status bar):
-// that name as an .xls, or, when that is the open file itself or any existing file, a free name beside
-// it ("book (2).xls").
+// The name Create Excel proposes for a grid shown from openFile (shown, the name in the status bar,
+// stands in when no file is open): that name as an .xls, or, when that is the open file itself or any
+// existing file, a free name beside it ("book (2).xls").
 QString ProposedExcelName(const QString& shown, const QString& openFile);
 // Asks before a grid is written as sheet `sheet` of an existing file, saying what happens to it: a
 // workbook keeps its other sheets (named in the question); a file that cannot be read as a workbook is
