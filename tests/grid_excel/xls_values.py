@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Prints what python3-xlrd reads from one sheet of an .xls (the first, or the one named by the second
 # argument): the sheet names, then per cell its A1 name, kind, value as repr (the exact double), number
-# format, font weight, font colour index, the four border styles, and the formula's presence is not
-# read by xlrd. Used by the save tests as an independent reader.
+# format, font weight, font colour index and the four border styles (left, top, right, bottom). xlrd
+# does not read formulas: the tests read those through the workbook engine. Used by the save tests as
+# an independent reader.
 import sys
 
 import xlrd
