@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "grid_excel/grid_export.h"
 #include "grid_excel/grid_import.h"
@@ -115,6 +117,22 @@ void ExpectFormula(const fs::path& file, const std::u16string& sheet) {
   EXPECT_EQ(v.AsFormula().Text, u"=A1*3");
 }
 
+bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+// The first sheet as LibreOffice shows it, one line per row (its CSV export with the cells saved as
+// shown, each through its number format).
+std::vector<std::string> LibreOfficeRows(const fs::path& file) {
+  const fs::path out = file.parent_path() / "lo";
+  fs::create_directories(out);
+  RunAndRead("soffice --headless -env:UserInstallation=file://" + (out / "profile").string() +
+             " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " +
+             Quote(out.string()) + " " + Quote(file.string()) + " >/dev/null 2>&1");
+  std::vector<std::string> rows;
+  std::ifstream in(out / (file.stem().string() + ".csv"));
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
 struct TRoad {
   const char* name;
   std::function<void(TSheetGridData&)> read;
@@ -163,6 +181,16 @@ TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
     road.write(g, dir.path, written);
     ExpectKept(written, "Values");
     ExpectFormula(written, u"Values");
+    if (!HaveLibreOffice()) TESS_SKIP_UNLESS_CI("LibreOffice is missing");
+    // LibreOffice shows the same: the dates day first, the typed date 8 April, the formats kept.
+    const std::vector<std::string> rows = LibreOfficeRows(written);
+    ASSERT_GE(rows.size(), 17u);
+    EXPECT_EQ(rows[5], "\"1,234.50\"");
+    EXPECT_EQ(rows[6], "07/04/2008");
+    EXPECT_EQ(rows[11], "007");
+    EXPECT_EQ(rows[13], "1.00");
+    EXPECT_EQ(rows[15], "08/04/2008");
+    EXPECT_EQ(rows[16], "\"1,234.50\"");
   }
 }
 
