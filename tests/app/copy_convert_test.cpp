@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -353,6 +354,21 @@ TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Num");
 }
 
+// ---- Fault: following the location dialog's hint wrote a workbook called FileName.xls ----
+
+TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
+  Start();
+  ConvertTo(4, File(QStringLiteral("FileName.xls")));
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
+  const QString named = File(QStringLiteral("three.xls"));
+  EXPECT_TRUE(QFileInfo::exists(named));
+  EXPECT_EQ(Main().Edit7->text(), named);
+  EXPECT_EQ(Main().Edit8->text(), QStringLiteral("three.xls"));
+  EXPECT_EQ(Main().Label1->text(), named);
+  EXPECT_EQ(Main().CMBDATATBL->count(), 3);
+}
+
 // The MariaDB test server of tests/services, when it runs.
 QString MariaValue(const QString& key) {
   const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
@@ -638,7 +654,7 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
-            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral("People"));
+            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
                                                "print(s.nrows, s.col_values(0))\n"),
