@@ -98,6 +98,7 @@ void TTesselyn1::SaveDesignToWorkbook() {
     const TWriteAsText asText(SheetGridExcelIO2, &GridExl2TextCells);
     SheetGridExcelIO2.XLSExport(U16(DATABASE_FILE2), U16(name), position, 1, grid_excel::InsertInSheet_Clear);
     o.ExportOverwrite = mode;
+    TellFormulasKeptAsValues(this, SheetGridExcelIO2, DATABASE_FILE2);
   } catch (...) {
     o.ExportOverwrite = mode;
     SKIP_FLG = false;

@@ -1,10 +1,14 @@
 #include "app/excel_out.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
+#include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
+#include "platform/ui/ui_service.h"
 
 namespace app {
 
@@ -21,6 +25,84 @@ int LastUsedGridColumn(const sheetgrid::TSheetGridData& grid) {
 }
 
 }  // namespace
+
+QString ExcelTargetName(const QString& chosen) {
+  const QFileInfo info(chosen);
+  const QString suffix = info.suffix();
+  if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) return chosen;
+  QString file = chosen;
+  if (!suffix.isEmpty() && !info.completeBaseName().isEmpty()) file.chop(suffix.size() + 1);
+  return file + QStringLiteral(".xls");
+}
+
+QString ProposedExcelName(const QString& shown, const QString& openFile) {
+  // The open file names the grid best; the status bar text may be something else (or just ".").
+  const QString base = !openFile.isEmpty() ? openFile : shown;
+  if (base.isEmpty() || QFileInfo(base).completeBaseName().isEmpty()) return QString();
+  const QString candidate = ExcelTargetName(base);
+  const auto sameFile = [&](const QString& a) {
+    if (openFile.isEmpty()) return false;
+    const QFileInfo x(a), y(openFile);
+    return x.absoluteFilePath() == y.absoluteFilePath() ||
+           (x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath());
+  };
+  if (!sameFile(candidate) && !QFileInfo::exists(candidate)) return candidate;
+  const QString stem = candidate.left(candidate.size() - 4);
+  for (int n = 2; n < 10000; ++n) {
+    const QString free = QStringLiteral("%1 (%2).xls").arg(stem).arg(n);
+    if (!QFileInfo::exists(free)) return free;
+  }
+  return QString();
+}
+
+bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& sheet, bool& replaceFile) {
+  replaceFile = false;
+  try {
+    rtl::CheckTargetWritable(file.toStdString());
+  } catch (const rtl::EFileError& e) {
+    ui::ShowMessage(parent, QString::fromUtf8(e.what()) +
+                                QStringLiteral(" The grid is still here: save it under another name."));
+    return false;
+  }
+  if (!QFileInfo::exists(file)) return true;
+  std::vector<std::u16string> names;
+  try {
+    names = grid_excel::ReadSheetNames(file.toStdU16String()).Names;
+  } catch (const std::exception& e) {
+    replaceFile = true;
+    return ui::AskYesNo(parent, QStringLiteral("%1 already exists and cannot be read as a workbook (%2). "
+                                               "Replacing it loses everything it holds.\nReplace it?")
+                                    .arg(file, QString::fromUtf8(e.what())));
+  }
+  QStringList others;
+  bool replacesSheet = false;
+  for (const std::u16string& n : names) {
+    const QString name = QString::fromStdU16String(n);
+    if (name.compare(sheet, Qt::CaseInsensitive) == 0)
+      replacesSheet = true;
+    else
+      others << QStringLiteral("\"%1\"").arg(name);
+  }
+  QString text = replacesSheet
+                     ? QStringLiteral("%1 already exists. Its sheet \"%2\" will be replaced by this grid")
+                           .arg(file, sheet)
+                     : QStringLiteral("%1 already exists. This grid will be added to it as the sheet \"%2\"")
+                           .arg(file, sheet);
+  text += others.isEmpty() ? QStringLiteral(".")
+                           : QStringLiteral("; its other sheets (%1) stay as they are.")
+                                 .arg(others.join(QStringLiteral(", ")));
+  return ui::AskYesNo(parent, text + QStringLiteral("\nContinue?"));
+}
+
+void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcelIO& io, const QString& file) {
+  if (io.FormulasKeptAsValues.empty()) return;
+  QStringList cells;
+  for (const std::u16string& c : io.FormulasKeptAsValues) cells << QString::fromStdU16String(c);
+  ui::ShowMessage(parent,
+                  QStringLiteral("The formulas of %1 in %2 could not be written; those cells hold the "
+                                 "values the formulas last gave.")
+                      .arg(cells.join(QStringLiteral(", ")), file));
+}
 
 QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const QString& fileName) {
   io.LoadSheetNames(fileName.toStdU16String());

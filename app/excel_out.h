@@ -11,6 +11,8 @@
 
 #include "grid_excel/grid_io.h"
 
+class QWidget;
+
 namespace sheetgrid {
 class TSheetGridData;
 }
@@ -72,6 +74,21 @@ class TWriteAsText {
 // are restored afterwards.
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,
                      bool replaceFile = false, const TTextCells* textCells = nullptr);
+// The name Create Excel writes for the name the user chose: an Excel 97-2003 workbook, so any other
+// extension is replaced by ".xls" (decided before anyone is asked about an existing file).
+QString ExcelTargetName(const QString& chosen);
+// The name Create Excel proposes for a grid shown from openFile (shown, the name in the status bar,
+// stands in when no file is open): that name as an .xls, or, when that is the open file itself or any
+// existing file, a free name beside it ("book (2).xls").
+QString ProposedExcelName(const QString& shown, const QString& openFile);
+// Asks before a grid is written as sheet `sheet` of an existing file, saying what happens to it: a
+// workbook keeps its other sheets (named in the question); a file that cannot be read as a workbook is
+// replaced whole (replaceFile set). A read-only file is refused with a message. True to go on; a file
+// that does not exist needs no question.
+bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& sheet, bool& replaceFile);
+// Tells the user which cells of the last export hold the cached value of a formula the export could
+// not write (nothing when there are none).
+void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcelIO& io, const QString& file);
 // The workbook import gives a row's height and a column's width as the sheet has them; the grid IO
 // component's export (and the feature panels) count the grid line in as well. A sheet read into a grid
 // that is written back through that component is given the grid line, so that writing it keeps its

@@ -174,18 +174,17 @@ void TTesselyn1::TCrtExlBtnClick() {
   }
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Create Excel File");
-  request.fileName = Label1->text();
+  request.fileName = ProposedExcelName(Label1->text(), ViewFile());
   request.filters = {QStringLiteral("Excel Files (*.xls)")};
+  // The question about an existing file is asked below, about the name actually written.
+  request.confirmOverwrite = false;
   const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
-  // The workbook is written as BIFF8, so it is given the name that says so.
-  QString file = chosen.path;
-  const QString ext = FileExtension(file);
-  if (ext != QLatin1String(".XLS")) {
-    if (!ext.isEmpty()) file.chop(ext.size());
-    file += QStringLiteral(".xls");
-  }
-  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), true, &GridExl1TextCells);
+  const QString file = ExcelTargetName(chosen.path);
+  bool replaceFile = false;
+  if (!ConfirmExcelTarget(this, file, QStringLiteral("Sheet1"), replaceFile)) return;
+  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), replaceFile, &GridExl1TextCells);
+  TellFormulasKeptAsValues(this, SheetGridExcelIO1, file);
 }
 
 }  // namespace app

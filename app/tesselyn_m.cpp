@@ -190,6 +190,8 @@ void TTesselyn1::FormActivate() {
 
 bool TTesselyn1::FormCloseQuery() {
   if (closing_done_) return true;
+  // A changed workbook sheet is saved or dropped as the user says; Cancel keeps the program open.
+  if (!KeepOrDropSheetChanges(QStringLiteral("closing"))) return false;
   // Text still being typed in a grid cell goes into its record, like any other pending edit.
   for (TGridLink* link : {Grid1Link, Grid2Link, Grid3Link, Grid4Link}) {
     if (link) link->CommitEditor();

@@ -259,6 +259,14 @@ class TTesselyn1 : public QMainWindow {
   // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
   // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
   void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
+  // Whether the sheet shown in GridExl1 was changed since it was read (cells, formats or sizes).
+  bool SheetChanged() const;
+  // Before the shown sheet goes (another sheet, another file, the program closing): a changed sheet
+  // asks Save / Discard / Cancel. Save writes the sheet back into its workbook, its other sheets kept.
+  // True when the caller may go on.
+  bool KeepOrDropSheetChanges(const QString& before);
+  // The shown sheet as read: nothing to ask about.
+  void MarkSheetUnchanged();
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.
@@ -499,6 +507,10 @@ class TTesselyn1 : public QMainWindow {
   void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure);
 
   QString openedViewFile_;
+  // The sheet GridExl1 shows, and the grid's version right after it was read.
+  QString shownSheet_;
+  uint64_t shownSheetVersion_ = 0;
+  bool sheetShown_ = false;
   // User name and password of the sign-on shown during the current open (empty when none was shown).
   QString signOnUser_, signOnPassword_;
   // WkPath.Txt as it was before the converter ran, so only a line this run wrote is opened.

@@ -25,6 +25,7 @@
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/grid_export.h"
 #include "platform/data/settings.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -195,6 +196,7 @@ void TTesselyn1::TOpenBtnClick() {
   const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   const QString file = chosen.path;
+  if (!KeepOrDropSheetChanges(QStringLiteral("opening %1").arg(file))) return;
   const QString ext = ExtensionOf(file);
   static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2},  {".SDB", 3}, {".DBF", 4},
                                                          {".XLS", 5}, {".XLSX", 5}, {".FDB", 6}, {".GDB", 7}};
@@ -279,6 +281,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   ClientDataSet1->SetIndexFieldNames(u"");
   FDConnection1->Close();
   openedViewFile_ = fileName;
+  sheetShown_ = false;
 
   // 2. The table list starts empty.
   SKIP_FLG = true;
@@ -293,6 +296,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     ShowWorkbook(*book, QString());
     // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
     ReadExcelGridFeatures();
+    MarkSheetUnchanged();
     return;
   }
 
@@ -502,6 +506,52 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
   SKIP_FLG = false;
   GridExl1->SetCurrent(1, 1);
+  shownSheet_ = CMBDATATBL->currentText();
+  MarkSheetUnchanged();
+}
+
+void TTesselyn1::MarkSheetUnchanged() {
+  sheetShown_ = true;
+  shownSheetVersion_ = GridExl1->GridData().Version();
+}
+
+bool TTesselyn1::SheetChanged() const {
+  return sheetShown_ && GridExl1 && GridExl1->GridData().Version() != shownSheetVersion_;
+}
+
+bool TTesselyn1::KeepOrDropSheetChanges(const QString& before) {
+  if (!GridExl1 || !sheetShown_) return true;
+  GridExl1->CommitEdit();
+  if (!SheetChanged()) return true;
+  const QString file = ViewFile();
+  const ui::MsgButton answer = ui::AskYesNoCancel(
+      this, QStringLiteral("The sheet \"%1\" of %2 has changes that are not saved.\n"
+                           "Yes: save them into %2 before %3. No: discard them. Cancel: stay on the sheet.")
+                .arg(shownSheet_, file, before));
+  if (answer == ui::MsgButton::No) {
+    sheetShown_ = false;
+    return true;
+  }
+  if (answer != ui::MsgButton::Yes) return false;
+  if (grid_excel::HasNewerWorkbookExtension(file.toStdU16String())) {
+    ui::ShowMessage(this,
+                    QStringLiteral("%1 is an Excel 2007 or later workbook, which this program cannot write. "
+                                   "Use Create Excel to save the sheet as an .xls file.")
+                        .arg(file));
+    return false;
+  }
+  try {
+    ExportGridToXls(SheetGridExcelIO1, file, shownSheet_, false, &GridExl1TextCells);
+  } catch (const std::exception& e) {
+    ui::ShowMessage(this,
+                    QStringLiteral("The sheet \"%1\" could not be saved into %2: %3\nThe changes are still "
+                                   "in the grid.")
+                        .arg(shownSheet_, file, QString::fromUtf8(e.what())));
+    return false;
+  }
+  TellFormulasKeptAsValues(this, SheetGridExcelIO1, file);
+  sheetShown_ = false;
+  return true;
 }
 
 // ---- The table list ----
@@ -511,6 +561,14 @@ void TTesselyn1::CMBDATATBLChange() {
   const QString name = CMBDATATBL->currentText();
   if (name.isEmpty()) return;
   if (IsWorkbook(RoadOf(ViewFile()))) {
+    // Changes to the sheet shown are saved or dropped as the user says; Cancel stays on it.
+    if (name != shownSheet_ &&
+        !KeepOrDropSheetChanges(QStringLiteral("showing the sheet \"%1\"").arg(name))) {
+      SKIP_FLG = true;
+      CMBDATATBL->setCurrentIndex(CMBDATATBL->findText(shownSheet_, Qt::MatchFixedString));
+      SKIP_FLG = false;
+      return;
+    }
     // Another sheet of the workbook: read it into the sheet grid.
     GridExl1TextCells.Clear();
     EmptySheetGrid(GridExl1->GridData());
@@ -519,6 +577,8 @@ void TTesselyn1::CMBDATATBLChange() {
     GridExl1->SetCurrent(1, 1);
     SKIP_FLG = false;
     ReadExcelGridFeatures();
+    shownSheet_ = name;
+    MarkSheetUnchanged();
     return;
   }
   if (!FDConnection1 || !FDConnection1->Connected()) return;

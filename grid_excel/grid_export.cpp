@@ -320,6 +320,8 @@ void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16
   }
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path);
+  // A file (or folder) the user may not write stays as it is, whatever the overwrite mode says.
+  rtl::CheckTargetWritable(path);
   bool replace = false;
   switch (options_->ExportOverwrite) {
     case omNever:
@@ -341,6 +343,7 @@ void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16
   }
   workSheet_ = 1;
   workSheetCount_ = 1;
+  FormulasKeptAsValues.clear();
   TGridExporter(*this).ExportToWorkbook(FileName, SheetName, SheetPos, SelectSheet, InsertInSheet, replace);
 }
 
@@ -421,10 +424,10 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   }
 
   WriteGridToSheet(*wb);
-  // When the owner gave every formula of the sheet its result (it does so only while the grid holds
-  // the values those results come from), the workbook's cached results stay valid and are kept;
-  // otherwise saving clears them, and the spreadsheet program recalculates.
-  if (formulasWithResult_ > 0 && formulasWithoutResult_ == 0) wb->SetInvalidateFormulas(false);
+  // When every formula written went out with its result (a formula the user typed has none), the
+  // workbook's cached results are kept, those of its other sheets too; otherwise saving clears them,
+  // and the spreadsheet program recalculates.
+  if (formulasWithoutResult_ == 0) wb->SetInvalidateFormulas(false);
   if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
   wb->SelectSheet(SelectSheet);
 
@@ -621,6 +624,12 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
 
   if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
+  if (const sheetgrid::TCellSource* source = g.Source(realCol, realRow)) {
+    WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
+    ApplyMergedFormat(wb, merge, r, c, format);
+    if (picture) ExportCellImage(wb, *picture, r, c);
+    return;
+  }
   bool asText = !o.ExportCellFormats;
   if (io_.OnExportColumnFormat) io_.OnExportColumnFormat(&io_, realCol, realRow, c, r, text, asText);
 
@@ -668,6 +677,93 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
                    g.RowCount() - io_.GridStartRow() - 1);
   }
   (void)displayedCol;
+}
+
+void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
+                                    const std::u16string& text, int realCol, int realRow, int r, int c,
+                                    TWbFormat& format) {
+  using sheetgrid::TCellSource;
+  const TASGIOOptions& o = io_.Options();
+  TSheetGridData& g = *io_.Grid();
+  const sheetgrid::TCellStyle& style = g.Style(realCol, realRow);
+  // The cell keeps the number format, alignment, wrapping and borders the file gave it; what the user
+  // changed in the grid's look (font, colours, alignment) goes over them.
+  format.Format = source.NumberFormat;
+  format.WrapText = style.WordWrap;
+  if (style.HorzAlignment == source.ShownHAlign && source.HAlign <= fha_center_across_selection)
+    format.HAlignment = static_cast<THWbAlignment>(source.HAlign);
+  if (!o.ExportHardBorders) {
+    TWbOneBorder* sides[4] = {&format.Borders.Left, &format.Borders.Top, &format.Borders.Right,
+                              &format.Borders.Bottom};
+    std::vector<bool>* used = hasUsedColors_ ? &usedColors_ : nullptr;
+    for (int i = 0; i < 4; ++i) {
+      if (source.BorderStyles[i] == 0 || source.BorderStyles[i] > fbs_Slanted_dash_dot) continue;
+      sides[i]->Style = static_cast<TWbBorderStyle>(source.BorderStyles[i]);
+      sides[i]->ColorIndex = MatchPaletteColor(wb, source.BorderColors[i], used);
+    }
+  }
+
+  auto valueOf = [](TCellSource::TKind kind, double number, const std::u16string& str) -> rtl::Variant {
+    switch (kind) {
+      case TCellSource::skNumber:
+        return rtl::Variant::FromDouble(number);
+      case TCellSource::skBoolean:
+        return rtl::Variant::FromBoolean(number != 0);
+      case TCellSource::skText:
+      case TCellSource::skError:
+        return rtl::Variant::FromString(str);
+      default:
+        return {};
+    }
+  };
+
+  if (unchanged) {
+    // Written back as it was read, whatever the grid shows of it.
+    if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
+      const rtl::Variant result = source.ResultKind == TCellSource::skError
+                                      ? rtl::Variant()
+                                      : valueOf(source.ResultKind, source.Number, source.Text);
+      try {
+        if (result.IsEmpty()) {
+          wb.SetCellFormula(r, c, source.Formula);
+          ++formulasWithoutResult_;
+        } else {
+          wb.SetCellFormulaX(r, c, source.Formula, result);
+          ++formulasWithResult_;
+        }
+      } catch (const std::exception&) {
+        // A formula this writer cannot express keeps its cached value; the caller is told which.
+        if (!result.IsEmpty()) wb.SetCellValue(r, c, result);
+        io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
+      }
+    } else if (source.Kind == TCellSource::skFormula) {
+      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
+      if (!result.IsEmpty()) wb.SetCellValue(r, c, result);
+    } else if (source.Kind != TCellSource::skBlank) {
+      wb.SetCellValue(r, c, valueOf(source.Kind, source.Number, source.Text));
+    }
+    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    return;
+  }
+
+  // Typed by the user: the value the text reads as under the cell's format, the format kept.
+  if (o.ExportFormulas && !text.empty() && text[0] == u'=') {
+    wb.SetCellFormula(r, c, text);
+    ++formulasWithoutResult_;
+    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    return;
+  }
+  if (text.empty()) {
+    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    return;
+  }
+  if (format.Format == u"@") {
+    wb.SetCellValue(r, c, rtl::Variant::FromString(text));
+    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    return;
+  }
+  const std::u16string dateFormat = IsDateNumberFormat(format.Format) ? format.Format : io_.DateFormat;
+  wb.SetCellString(r, c, text, format, dateFormat, io_.TimeFormat);
 }
 
 void TGridExporter::ExportCellBorders(TExcelFile& wb, int realCol, int /*rowExtent*/, int colExtent,

@@ -75,6 +75,11 @@ class TGridExporter {
  private:
   void WriteCell(xls_compact::TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
                  int r, int c);
+  // A cell read from a workbook: unchanged, its source goes back as it was; typed, its text is read
+  // under the source's number format, which it keeps.
+  void WriteSourceCell(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
+                       const std::u16string& text, int realCol, int realRow, int r, int c,
+                       xls_compact::TWbFormat& format);
   void ExportCellBorders(xls_compact::TExcelFile& wb, int realCol, int rowExtent, int colExtent,
                          xls_compact::TWbFormat& format);
   void ApplyMergedFormat(xls_compact::TExcelFile& wb, const sheetgrid::TMergeInfo& merge, int r, int c,

@@ -137,6 +137,12 @@ struct TFormatLook {
   TTextAlign VAlign = TTextAlign::Trailing;
   bool Wrap = false;
   workbook::TWbFont Font;  // for the HTML text
+  // As the file has them, for the cell sources.
+  std::u16string NumberFormat;
+  uint8_t HAlignCode = 0;
+  uint8_t BorderStyles[4] = {0, 0, 0, 0};
+  sheetgrid::TUIColor BorderColors[4] = {sheetgrid::kBlack, sheetgrid::kBlack, sheetgrid::kBlack,
+                                         sheetgrid::kBlack};
 };
 
 class TSheetReader {
@@ -151,6 +157,7 @@ class TSheetReader {
   void ReadSizes(int lastRow, int lastCol);
   void ReadMerges(int lastRow, int lastCol);
   void ReadCell(int32_t r, int32_t c, int32_t index);
+  void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
   void ReadComments(int32_t r);
   void ReadOutline(int lastRow);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
@@ -238,6 +245,17 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
              : f.VAlignment == workbook::TVWbAlignment::Center ? TTextAlign::Center
                                                                : TTextAlign::Trailing;
   l.Wrap = f.WrapText;
+  l.NumberFormat = f.Format;
+  l.HAlignCode = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(f.HAlignment), 0, 7));
+  const workbook::TWbOneBorder* sides[4] = {&f.Borders.Left, &f.Borders.Top, &f.Borders.Right,
+                                            &f.Borders.Bottom};
+  for (int i = 0; i < 4; ++i) {
+    l.BorderStyles[i] = static_cast<uint8_t>(std::clamp<int32_t>(sides[i]->Style, 0, 13));
+    if (l.BorderStyles[i] != 0 && !sides[i]->Color.IsAutomatic()) {
+      const workbook::TUIColor c = sides[i]->Color.ToColor(&colors_);
+      if (!c.IsEmpty()) l.BorderColors[i] = ToGrid(workbook::TUIColor::WithAlpha(255, c));
+    }
+  }
   return looks_.emplace(xf, std::move(l)).first->second;
 }
 
@@ -375,6 +393,48 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   } else if (style != base) {
     grid_.SetStyleIndex(gc, gr, style);
   }
+  if (plan_.Sources) KeepSource(gc, gr, xf, value, style);
+}
+
+void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style) {
+  using sheetgrid::TCellSource;
+  TCellSource s;
+  auto kindOf = [](const auto& v, double& number, std::u16string& text) {
+    if (v.IsNumber() || v.IsDateTime()) {
+      number = v.IsNumber() ? v.AsNumber() : v.AsDateTime();
+      return TCellSource::skNumber;
+    }
+    if (v.IsBoolean()) {
+      number = v.AsBoolean() ? 1 : 0;
+      return TCellSource::skBoolean;
+    }
+    if (v.IsError()) return TCellSource::skError;
+    if (v.IsString()) return TCellSource::skText;
+    return TCellSource::skBlank;
+  };
+  if (value.IsFormula()) {
+    const workbook::TFormula f = value.AsFormula();
+    s.Kind = TCellSource::skFormula;
+    s.Formula = f.Text;
+    const workbook::TSingleFormulaValue& r = f.Result;
+    s.ResultKind = kindOf(r, s.Number, s.Text);
+    if (s.ResultKind == TCellSource::skText) s.Text = r.Text;
+  } else {
+    s.Kind = kindOf(value, s.Number, s.Text);
+    if (s.Kind == TCellSource::skText) s.Text = value.AsStringValue();
+  }
+  const TFormatLook& l = Look(xf);
+  s.NumberFormat = l.NumberFormat;
+  s.HAlign = l.HAlignCode;
+  s.ShownHAlign = grid_.StyleAt(style).HorzAlignment;
+  s.WrapText = l.Wrap;
+  // The text the cell was given, to tell an edit from the text as read.
+  s.Shown = grid_.Cells(gc, gr);
+  for (int i = 0; i < 4; ++i) {
+    s.BorderStyles[i] = l.BorderStyles[i];
+    s.BorderColors[i] = l.BorderColors[i];
+  }
+  grid_.SetSource(gc, gr, std::move(s));
 }
 
 void TSheetReader::ReadComments(int32_t r) {

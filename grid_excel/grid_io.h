@@ -133,6 +133,10 @@ class TSheetGridExcelIO {
   int WorkSheet() const { return workSheet_; }
   int WorkSheetCount() const { return workSheetCount_; }
 
+  // The cells (A1 names) of the last export whose formula could not be written: each holds the result
+  // the file had cached for it instead.
+  std::vector<std::u16string> FormulasKeptAsValues;
+
   TASGIOProgressEvent OnProgress;
   TWbFormatCellEvent OnDateTimeFormat;
   TWbFormatCellGenericEvent OnCellFormat;

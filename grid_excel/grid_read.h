@@ -22,6 +22,8 @@ struct TReadPlan {
   int Zoom = 0;  // percent; 0: the sheet's own
   bool Clear = true, Print = true, Resize = true, Sizes = true, Formatting = true, Locked = false,
        Formulas = true, Html = false, Comments = true, Outlines = true, Images = true;
+  // Each cell read keeps its source (sheetgrid::TCellSource): value, formula, number format, borders.
+  bool Sources = true;
   // Texts trimmed and their line breaks made CR LF.
   bool CellFormats = true;
   // After each sheet row: the row and the last row, both counted from XlsStartRow.

@@ -198,6 +198,47 @@ bool IsAcceptableDateText(std::u16string_view text, rtl::TDateTime value) {
   }
 }
 
+namespace {
+
+// The date letters of a number format (d, m, y in lower case) in their order, and the first date
+// separator found between them; quoted texts, bracketed parts and escaped characters are skipped.
+std::u16string DateLetters(std::u16string_view format, char16_t* separator) {
+  std::u16string letters;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char16_t c = format[i];
+    if (c == u'"') {
+      const size_t close = format.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) break;
+      i = close;
+    } else if (c == u'[') {
+      const size_t close = format.find(u']', i + 1);
+      if (close == std::u16string_view::npos) break;
+      i = close;
+    } else if (c == u'\\' || c == u'_' || c == u'*') {
+      ++i;
+    } else if (c == u';') {
+      break;  // the first section says it
+    } else {
+      const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+      if (lower == u'd' || lower == u'm' || lower == u'y') {
+        if (letters.empty() || letters.back() != lower) letters += lower;
+      } else if (separator && *separator == 0 && !letters.empty() && (c == u'/' || c == u'-' || c == u'.')) {
+        *separator = c;
+      }
+    }
+  }
+  return letters;
+}
+
+}  // namespace
+
+bool IsDateNumberFormat(std::u16string_view format) {
+  char16_t separator = 0;
+  const std::u16string letters = DateLetters(format, &separator);
+  if (letters.find_first_of(u"dy") != std::u16string::npos) return true;
+  return letters == u"m" && separator != 0;
+}
+
 bool TryParseCellDate(std::u16string_view text, rtl::TDateTime& value, std::u16string& numberFormat,
                       bool& hasDate, bool& hasTime, std::u16string_view dateFormat,
                       std::u16string_view timeFormat, const rtl::TFormatSettings* settings) {
@@ -207,6 +248,11 @@ bool TryParseCellDate(std::u16string_view text, rtl::TDateTime& value, std::u16s
                                          : std::u16string(timeFormat);
   rtl::TFormatSettings parseSettings = fs;
   parseSettings.ShortDateFormat = df;
+  // The order and separator of the date format itself: 07/04/2008 under dd/mm/yyyy is 7 April.
+  char16_t separator = 0;
+  const std::u16string letters = DateLetters(df, &separator);
+  if (!letters.empty()) parseSettings.ShortDateFormat = letters;
+  if (separator != 0) parseSettings.DateSeparator = separator;
   value = 0;
   bool result = rtl::TryStrToDate(text, value, parseSettings) && IsAcceptableDateText(text, value);
   if (!result) value = 0;

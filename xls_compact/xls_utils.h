@@ -54,7 +54,12 @@ std::u16string ReplaceOutsideQuotes(std::u16string_view text, std::u16string_vie
 // dotted numbers of two or three parts).
 bool IsAcceptableDateText(std::u16string_view text, rtl::TDateTime value);
 
-// Recognises a date typed as text and proposes the number format to show it. Empty formats and a null
+// Whether a number format shows a date: it has a day or year part outside quotes, brackets and
+// escaped characters ("dd/mm/yyyy", "mmm-yy", "d.m.yy h:mm"), or a month part beside a date separator.
+bool IsDateNumberFormat(std::u16string_view format);
+
+// Recognises a date typed as text and proposes the number format to show it. The day, month and year
+// are read in the order the date format has them, with the separator it uses. Empty formats and a null
 // settings pointer take the settings' short formats and CachedCurrentFormatSettings.
 bool TryParseCellDate(std::u16string_view text, rtl::TDateTime& value, std::u16string& numberFormat,
                       bool& hasDate, bool& hasTime, std::u16string_view dateFormat = {},

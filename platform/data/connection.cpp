@@ -137,6 +137,7 @@ void TConnection::Close() {
   access_.reset();
   connected_ = false;
   backend_ = TBackend::None;
+  sqliteReadOnly_ = false;
   dbase_folder_.clear();
 }
 
@@ -148,6 +149,10 @@ std::string TConnection::FileType() const {
 }
 
 void TConnection::RefuseChange() const {
+  if (sqliteReadOnly_) {
+    throw cds::EDatabaseError("The database file " + Utf8(params_.Value(u"Database")) +
+                              " is read-only: the change was not saved.");
+  }
   throw cds::EDatabaseError(backend_ == TBackend::DBase ? kDBaseReadOnlyMessage : kAccessReadOnlyMessage);
 }
 
@@ -201,8 +206,16 @@ void TConnection::OpenSQLite() {
     throw cds::EDatabaseError("Cannot open database \"" + Utf8(path) + "\": the file does not exist.");
   }
   qt_name_ = "tess_data_" + std::to_string(g_next_connection++);
-  QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_))
-      .setDatabaseName(ToQ(path));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(qt_name_));
+  db.setDatabaseName(ToQ(path));
+  // A file the user may not write (by its mode bits too, so that it stays so for root) is opened
+  // read-only: changes are refused in plain words before the driver is asked.
+  if (exists) {
+    const QFileInfo info(ToQ(path));
+    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    sqliteReadOnly_ = (info.permissions() & write) == 0 || !info.isWritable();
+    if (sqliteReadOnly_) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+  }
   backend_ = TBackend::SQLite;
   OpenQt();
   std::string msg;

@@ -54,7 +54,10 @@ class TConnection {
   void Close();  // never throws
   bool Connected() const { return connected_; }
   TBackend Backend() const { return backend_; }
-  bool ReadOnly() const { return backend_ == TBackend::Access || backend_ == TBackend::DBase; }
+  // Access and dBase files, and a SQLite file the user may not write (opened read-only).
+  bool ReadOnly() const {
+    return backend_ == TBackend::Access || backend_ == TBackend::DBase || sqliteReadOnly_;
+  }
 
   // Table and view names in the order the database gives them.
   std::vector<std::u16string> GetTableNames();
@@ -91,6 +94,7 @@ class TConnection {
   std::u16string vendor_lib_;
   bool connected_ = false;
   TBackend backend_ = TBackend::None;
+  bool sqliteReadOnly_ = false;
   std::string qt_name_;
   std::string dbase_folder_;
   std::unique_ptr<AccessOdbc> access_;

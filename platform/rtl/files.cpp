@@ -85,7 +85,23 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return out;
 }
 
+void CheckTargetWritable(const std::string& path) {
+  const auto readOnly = [](const std::string& p, const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(p.c_str(), W_OK) != 0;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode) && readOnly(path, st))
+      throw EFileError("The file " + path + " is read-only; it was not changed.");
+    return;
+  }
+  const std::string dir = ParentDir(path);
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && readOnly(dir, st))
+    throw EFileError("The folder " + dir + " is read-only; " + path + " was not written.");
+}
+
 void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  CheckTargetWritable(path);
   std::string dir = ParentDir(path);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp;

@@ -10,8 +10,11 @@ namespace rtl {
 
 // Paths are UTF-8 with "/" separators. Failures throw EFileError naming the file.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Raises EFileError when an existing file may not be written: it lacks write permission for the user
+// (access), or every write bit of its mode is off (so that a read-only file stays so for root too).
+void CheckTargetWritable(const std::string& path);
 // Writes to a temporary file in the same folder, then renames it over the target: a failure leaves
-// the old file as it was.
+// the old file as it was. A read-only target is refused (CheckTargetWritable) before anything is written.
 void WriteFileAtomic(const std::string& path, const void* data, size_t size);
 inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteFileAtomic(path, bytes.data(), bytes.size());

@@ -102,6 +102,10 @@ void TSheetGridData::DropBeyond() {
     const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
     it = (col >= cols || row >= rows) ? comments_.erase(it) : std::next(it);
   }
+  for (auto it = sources_.begin(); it != sources_.end();) {
+    const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
+    it = (col >= cols || row >= rows) ? sources_.erase(it) : std::next(it);
+  }
   const auto outside = [rows, cols](const TCellPicture& p) { return p.Col >= cols || p.Row >= rows; };
   if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
@@ -501,6 +505,26 @@ std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, i
   return out;
 }
 
+// ---- what cells held in the workbook they were read from ----
+
+const TCellSource* TSheetGridData::Source(int col, int row) const {
+  if (sources_.empty()) return nullptr;
+  const auto it = sources_.find(Key(col, row));
+  return it == sources_.end() ? nullptr : &it->second;
+}
+
+void TSheetGridData::SetSource(int col, int row, TCellSource source) {
+  CheckCell(col, row);
+  sources_[Key(col, row)] = std::move(source);
+}
+
+void TSheetGridData::RemoveSource(int col, int row) { sources_.erase(Key(col, row)); }
+
+bool TSheetGridData::Unchanged(int col, int row) const {
+  const TCellSource* source = Source(col, row);
+  return source && Cells(col, row) == source->Shown;
+}
+
 // ---- comments and pictures ----
 
 const std::u16string& TSheetGridData::Comments(int col, int row) const {
@@ -613,6 +637,7 @@ void TSheetGridData::Clear() {
   mergeAt_.clear();
   bigMerges_.clear();
   comments_.clear();
+  sources_.clear();
   pictures_.clear();
   pictureAt_.clear();
   nodes_.clear();

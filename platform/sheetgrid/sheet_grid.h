@@ -90,6 +90,27 @@ struct TOutlineNode {
   bool Expanded = true;
 };
 
+// What a cell held in the workbook it was read from. The grid shows a cell's value through its number
+// format (a rounded number, a date, a formula's result); a save that wrote that shown text back would
+// lose what the cell holds. The source keeps the value, formula and cached result, number format,
+// alignment code and borders as the file has them, and the text the grid was given for it: while the
+// cell still shows that text the user has not changed it, and a save writes the source back as it was.
+struct TCellSource {
+  enum TKind : uint8_t { skBlank, skNumber, skText, skBoolean, skError, skFormula };
+  TKind Kind = skBlank;
+  TKind ResultKind = skBlank;  // a formula's cached result (skBlank: none)
+  double Number = 0;           // a number or date, a boolean as 0 or 1, or a formula's number result
+  std::u16string Text;         // a text value, an error's text, or a formula's text result
+  std::u16string Formula;      // a formula with its leading "="
+  std::u16string NumberFormat;
+  std::u16string Shown;                          // the text the grid was given for the cell
+  uint8_t HAlign = 0;                            // the file's horizontal alignment code (0: general)
+  TTextAlign ShownHAlign = TTextAlign::Leading;  // the grid alignment that code was shown as
+  bool WrapText = false;
+  uint8_t BorderStyles[4] = {0, 0, 0, 0};  // the file's line style codes, in TBorderSide order
+  TUIColor BorderColors[4] = {kBlack, kBlack, kBlack, kBlack};
+};
+
 // Raised for an address outside the grid's rows and columns.
 class ESheetGridError : public std::exception {
  public:
@@ -167,6 +188,15 @@ class TSheetGridData {
   const std::u16string& Cells(int col, int row) const;
   void SetCells(int col, int row, std::u16string text);
   bool HasCell(int col, int row) const;
+
+  // ---- what cells held in the workbook they were read from ----
+  // nullptr when the cell was not read from a workbook.
+  const TCellSource* Source(int col, int row) const;
+  void SetSource(int col, int row, TCellSource source);
+  void RemoveSource(int col, int row);
+  int SourceCount() const { return static_cast<int>(sources_.size()); }
+  // True when the cell was read from a workbook and still shows the text it was read with.
+  bool Unchanged(int col, int row) const;
 
   // ---- cell style properties ----
   const TCellStyle& Style(int col, int row) const;
@@ -301,6 +331,7 @@ class TSheetGridData {
   std::unordered_map<uint64_t, uint32_t> mergeAt_;
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
+  std::unordered_map<uint64_t, TCellSource> sources_;
   std::vector<TCellPicture> pictures_;
   std::unordered_map<uint64_t, uint32_t> pictureAt_;
   std::vector<TOutlineNode> nodes_;

@@ -154,7 +154,8 @@ TEST_F(Output, SavingAWorkbookOnCreateEditKeepsTheCachedFormulaResults) {
   QTest::mouseClick(Main().TDsgnSaveBtn, Qt::LeftButton);
   EXPECT_EQ(XlrdCells(book), "A1:text:Code B1:text:Sum C1:empty: A2:text:007 B2:number:2.0 C2:text:abc");
 
-  // A value typed into the grid: the results read with the sheet may no longer hold, so none is kept.
+  // A value typed into another cell: the formulas the user did not change keep their formulas and
+  // cached results (neither reads C2), the typed cell its text.
   sheetgrid::TSheetGrid* grid = Main().GridExl2;
   grid->SetCurrent(3, 2);
   grid->setFocus();
@@ -167,7 +168,7 @@ TEST_F(Output, SavingAWorkbookOnCreateEditKeepsTheCachedFormulaResults) {
   ASSERT_EQ(grid->GridData().Cells(3, 2), u"xyz");
   script->QueueAnswer(ui::MsgButton::Yes);
   QTest::mouseClick(Main().TDsgnSaveBtn, Qt::LeftButton);
-  EXPECT_EQ(XlrdCells(book), "A1:text:Code B1:text:Sum C1:empty: A2:error:0 B2:error:0 C2:text:xyz");
+  EXPECT_EQ(XlrdCells(book), "A1:text:Code B1:text:Sum C1:empty: A2:text:007 B2:number:2.0 C2:text:xyz");
 }
 
 // Every column of the table shows in the graph window's grid beside the chart, and every bar and slice

@@ -215,3 +215,24 @@ TEST(SQLite, FilterAndIndexFieldNames) {
   EXPECT_NE(ErrorOf([&] { t.SetIndexFieldNames(u"nope"); }).find("Field 'nope' not found"),
             std::string::npos);
 }
+
+// A SQLite file the user may not write (mode 0444, also when the tests run as root) opens read-only:
+// a change is refused in plain words and the file keeps its rows.
+TEST(SQLite, ReadOnlyFileRefusesChangesInPlainWords) {
+  TempDir tmp;
+  const std::string db = tmp / "locked.sdb";
+  Shell("sqlite3 " + Sh(db) + " \"CREATE TABLE t(name VARCHAR(20)); INSERT INTO t VALUES('Ann');\"");
+  Shell("chmod 0444 " + Sh(db));
+  TConnection c;
+  ConnectSQLite(c, db);
+  EXPECT_TRUE(c.ReadOnly());
+  TTable t(&c);
+  t.SetTableName(u"t");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(ErrorOf([&] { t.Edit(); }),
+            "The database file " + db + " is read-only: the change was not saved.");
+  EXPECT_EQ(t.FieldByName(u"name").AsString(), u"Ann");
+  EXPECT_EQ(Shell("sqlite3 " + Sh(db) + " \"SELECT name FROM t\""), "Ann\n");
+  Shell("chmod 0644 " + Sh(db));
+}

@@ -1,0 +1,203 @@
+// Saving from View/Edit loses nothing unasked: Create Excel never proposes the open workbook, asks about
+// the name it really writes, keeps the other sheets of a workbook it writes into and refuses read-only
+// targets; a changed sheet asks Save / Discard / Cancel before another sheet, another file or closing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include "platform/sheetgrid/sheet_grid_view.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::ProgramFolder;
+
+// The sheet names of an .xls and the cells of one sheet, as python3-xlrd reads them.
+QString Xlrd(const QString& book, const QString& sheet) {
+  const QString script = QStringLiteral(
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "s = b.sheet_by_name(sys.argv[2])\n"
+      "print('|'.join(b.sheet_names()) + ' ' + ' '.join('%s%d=%r' % (chr(65 + c), r + 1, s.cell_value(r, "
+      "c))\n"
+      "      for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) != 0))\n");
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, book, sheet});
+  p.waitForFinished(-1);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+QByteArray Bytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SaveGuard : public ProgramFolder {
+ protected:
+  // keep_values.xls (sheets Values, Second, Third) opened on View/Edit.
+  QString OpenBook() {
+    QString book;
+    EXPECT_TRUE(CopyGridFixture(QStringLiteral("keep_values.xls"), book));
+    Start();
+    Main().show();
+    Main().OpenViewFile(book);
+    Main().DATABASE_FILE = book;
+    EXPECT_TRUE(Main().GridExl1->isVisible());
+    return book;
+  }
+  // Types a text into a cell of the sheet grid, as a user does.
+  void Type(int col, int row, const QString& text) {
+    sheetgrid::TSheetGrid* grid = Main().GridExl1;
+    grid->SetCurrent(col, row);
+    grid->setFocus();
+    QTest::keyClicks(grid, text.left(1));
+    ASSERT_TRUE(grid->Editing());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(grid->GridData().Cells(col, row), text.toStdU16String());
+  }
+  bool Asked(const QString& part) const {
+    for (const auto& m : script->Messages())
+      if (m.text.contains(part)) return true;
+    return false;
+  }
+};
+
+TEST_F(SaveGuard, CreateExcelGuardsWhatIsAlreadyThere) {
+  const bool root = ::geteuid() == 0;
+  struct TCase {
+    const char* name;
+    const char* chosen;   // the name the user gives
+    const char* written;  // the name the program writes
+    bool existing;        // a copy of the workbook is there first
+    int mode;             // its mode (0: as copied)
+    const char* folder;   // a sub-folder made read-only (empty: none)
+    ui::MsgButton answer;
+    const char* told;  // part of what the user is told
+    bool sheetsStay;   // the written file holds Values, Second and Third (and Sheet1)
+    bool unchanged;    // the existing file keeps its bytes
+  } const cases[] = {
+      {"the open multi-sheet file", "", "", false, 0, "", ui::MsgButton::Yes, "other sheets", true, false},
+      {"an extension the program changes", "rich.xlsx", "rich.xls", true, 0, "", ui::MsgButton::No,
+       "rich.xls already exists", false, true},
+      {"a read-only file", "ro.xls", "ro.xls", true, 0444, "", ui::MsgButton::None, "read-only", false, true},
+      {"a read-only folder", "locked/new.xls", "locked/new.xls", false, 0, "locked", ui::MsgButton::None,
+       "read-only", false, true},
+  };
+  const QString book = OpenBook();
+  // The open workbook is never proposed.
+  script->QueueFileCancel();
+  Main().TCrtExlBtnClick();
+  ASSERT_FALSE(script->FileRequests().empty());
+  EXPECT_NE(script->FileRequests().back().fileName, book);
+  EXPECT_FALSE(script->FileRequests().back().fileName.isEmpty());
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = *c.chosen ? File(QLatin1String(c.written)) : book;
+    const QString chosen = *c.chosen ? File(QLatin1String(c.chosen)) : book;
+    if (*c.folder) {
+      QDir().mkpath(File(QLatin1String(c.folder)));
+      ::chmod(File(QLatin1String(c.folder)).toLocal8Bit().constData(), 0555);
+    }
+    if (c.existing) {
+      QFile::remove(target);
+      ASSERT_TRUE(QFile::copy(book, target));
+      if (c.mode) ::chmod(target.toLocal8Bit().constData(), static_cast<mode_t>(c.mode));
+    }
+    const QByteArray before = Bytes(target);
+    const size_t messages = script->Messages().size();
+    script->QueueFile({true, chosen, 1});
+    if (c.answer != ui::MsgButton::None) script->QueueAnswer(c.answer);
+    Main().TCrtExlBtnClick();
+    EXPECT_GT(script->Messages().size(), messages);
+    EXPECT_TRUE(Asked(QLatin1String(c.told)))
+        << (script->Messages().empty() ? QString() : script->Messages().back().text).toStdString();
+    if (c.unchanged) {
+      EXPECT_EQ(Bytes(target), before);
+    }
+    if (c.sheetsStay) {
+      EXPECT_TRUE(Xlrd(target, QStringLiteral("Third"))
+                      .startsWith(QStringLiteral("Values|Second|Third|Sheet1 A1=3.5")))
+          << Xlrd(target, QStringLiteral("Third")).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("rich.xlsx"))));
+    EXPECT_EQ(script->PendingAnswers(), 0u);
+    if (*c.folder) ::chmod(File(QLatin1String(c.folder)).toLocal8Bit().constData(), 0755);
+    if (c.mode) ::chmod(target.toLocal8Bit().constData(), 0644);
+  }
+  (void)root;
+}
+
+// The change prompt: switching sheets, opening another file and closing each ask about a changed sheet;
+// Cancel stays with the edit, No drops it, Yes saves it into the workbook, its other sheets kept.
+TEST_F(SaveGuard, AChangedSheetAsksBeforeItGoes) {
+  const QString book = OpenBook();
+  QComboBox* sheets = Main().CMBDATATBL;
+  ASSERT_EQ(sheets->currentText(), QStringLiteral("Values"));
+
+  // Nothing changed: no question.
+  sheets->setCurrentIndex(1);
+  EXPECT_TRUE(script->Messages().empty());
+  sheets->setCurrentIndex(0);
+  ASSERT_EQ(Main().GridExl1->GridData().Cells(1, 12), u"007");
+
+  // Switching sheets: Cancel keeps the sheet and the edit.
+  Type(1, 2, QStringLiteral("kept"));
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  sheets->setCurrentIndex(1);
+  EXPECT_TRUE(Asked(QStringLiteral("\"Values\"")));
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Values"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");
+
+  // Opening another file: Cancel keeps it too.
+  script->QueueFile({true, File(QStringLiteral("other.xls")), 5});
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  Main().TOpenBtnClick();
+  EXPECT_EQ(Main().ViewFile(), book);
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");
+
+  // Closing: Cancel keeps the window open.
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  Main().close();
+  EXPECT_TRUE(Main().isVisible());
+
+  // Yes saves the sheet into the workbook, then shows the other sheet.
+  script->QueueAnswer(ui::MsgButton::Yes);
+  sheets->setCurrentIndex(1);
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Second"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"second sheet");
+  const QString values = Xlrd(book, QStringLiteral("Values"));
+  EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
+
+  // No drops an edit.
+  const QByteArray saved = Bytes(book);
+  Type(1, 1, QStringLiteral("dropped"));
+  script->QueueAnswer(ui::MsgButton::No);
+  sheets->setCurrentIndex(2);
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"3.5");
+  EXPECT_EQ(Bytes(book), saved);
+
+  // Closing after an edit asks too; No closes.
+  Type(1, 1, QStringLiteral("x"));
+  const size_t before = script->Messages().size();
+  script->QueueAnswer(ui::MsgButton::No);
+  Main().close();
+  EXPECT_GT(script->Messages().size(), before);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+  EXPECT_EQ(Bytes(book), saved);
+}
+
+}  // namespace

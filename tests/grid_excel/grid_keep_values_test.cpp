@@ -1,0 +1,273 @@
+// A sheet read into a grid and written back keeps what its cells hold, not what the grid shows of them:
+// the same doubles, number formats, texts with their blanks, formulas with their cached results, bold
+// red font and borders; a cell the user typed into is written as the value its text reads as under the
+// cell's own format. Both roads are tried: the workbook import (formulas shown as results) with an
+// export to a new file, and the grid IO import (formulas shown as formulas) with an export into the
+// workbook it came from. python3-xlrd reads the results back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grid_excel/grid_export.h"
+#include "grid_excel/grid_import.h"
+#include "grid_excel/grid_io.h"
+#include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
+#include "workbook/model/xls_file.h"
+#include "xls_compact/xls_utils.h"
+
+namespace grid_excel {
+namespace {
+
+namespace fs = std::filesystem;
+using sheetgrid::TSheetGridData;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string RunAndRead(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool HaveXlrd() { return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0; }
+
+std::string XlrdValues(const fs::path& file, const std::string& sheet) {
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/grid_excel/xls_values.py";
+  return RunAndRead("/usr/bin/python3 " + Quote(script) + " " + Quote(file.string()) + " " + Quote(sheet) +
+                    " 2>&1");
+}
+
+fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
+
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const std::string& name) {
+    path = fs::temp_directory_path() / ("tess_keep_values_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
+// font weight, font colour index, borders (left, top, right, bottom). A16 and A17 are typed over by
+// the tests ("08/04/2008" and "1,234.50").
+const char* const kKept[] = {
+    "A1\tnumber\t0.3333333333333333\tGeneral\t400\t",
+    "A2\tnumber\t0.30000000000000004\tGeneral\t400\t",
+    "A3\tnumber\t123456789012345.6\tGeneral\t400\t",
+    "A4\tnumber\t2.099999904633\t0.0\t400\t",
+    "A5\tnumber\t1e-10\tGeneral\t400\t",
+    "A6\tnumber\t1234.5\t#,##0.00\t400\t",
+    "A7\txldate\t39545.0\tdd/mm/yyyy\t400\t",
+    "A8\txldate\t1.0\tdd/mm/yy\t400\t",
+    "A9\txldate\t40000.75\tdd/mm/yyyy\t400\t",
+    "A10\ttext\t' '\tGeneral\t400\t",
+    "A11\ttext\t'  x'\tGeneral\t400\t",
+    "A12\ttext\t'007'\tGeneral\t400\t",
+    "A13\ttext\t'=> note'\tGeneral\t400\t",
+    "A14\tnumber\t1.0\t0.00\t400\t",
+    "A15\ttext\t'Bold'\tGeneral\t700\t10\t1111",
+    "A16\txldate\t39546.0\tdd/mm/yyyy\t400\t",
+    "A17\tnumber\t1234.5\t#,##0.00\t400\t",
+};
+
+// A16 and A17 as the fixture has them.
+const char* const kUntyped[] = {
+    "A16\txldate\t39545.0\tdd/mm/yyyy\t400\t",
+    "A17\tnumber\t5.25\t#,##0.00\t400\t",
+};
+
+void ExpectKept(const fs::path& file, const std::string& sheet, bool typed = true) {
+  const std::string back = XlrdValues(file, sheet);
+  for (const char* line : kKept) {
+    if (!typed && (std::string(line).rfind("A16\t", 0) == 0 || std::string(line).rfind("A17\t", 0) == 0))
+      continue;
+    EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
+  }
+  if (typed) return;
+  for (const char* line : kUntyped)
+    EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
+}
+
+// The formula of A14 comes back with its cached result, read by the workbook engine.
+void ExpectFormula(const fs::path& file, const std::u16string& sheet) {
+  workbook::TXlsFile xls;
+  xls.Open(file.string());
+  xls.SetActiveSheetByName(sheet);
+  int32_t xf = -1;
+  const workbook::TCellValue v = xls.GetCellValueWithXF(14, 1, xf);
+  ASSERT_TRUE(v.IsFormula());
+  EXPECT_EQ(v.AsFormula().Text, u"=A1*3");
+}
+
+bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+// The first sheet as LibreOffice shows it, one line per row (its CSV export with the cells saved as
+// shown, each through its number format).
+std::vector<std::string> LibreOfficeRows(const fs::path& file) {
+  const fs::path out = file.parent_path() / "lo";
+  fs::create_directories(out);
+  RunAndRead("soffice --headless -env:UserInstallation=file://" + (out / "profile").string() +
+             " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " +
+             Quote(out.string()) + " " + Quote(file.string()) + " >/dev/null 2>&1");
+  std::vector<std::string> rows;
+  std::ifstream in(out / (file.stem().string() + ".csv"));
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+struct TRoad {
+  const char* name;
+  std::function<void(TSheetGridData&)> read;
+  std::function<void(TSheetGridData&, const fs::path& dir, fs::path& written)> write;
+};
+
+TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  const TRoad roads[] = {
+      {"workbook import, new file",
+       [](TSheetGridData& g) {
+         TSheetGridExcelImport in(&g);
+         in.ImportOptions().Formulas = false;  // results shown, as View/Edit does
+         in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+       },
+       [](TSheetGridData& g, const fs::path& dir, fs::path& written) {
+         written = dir / "new.xls";
+         TSheetGridExcelIO out(&g);
+         out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Values");
+         EXPECT_TRUE(out.FormulasKeptAsValues.empty());
+       }},
+      {"grid IO import, into the same workbook",
+       [](TSheetGridData& g) {
+         TSheetGridExcelIO in(&g);
+         in.Options().ImportCellProperties = true;  // formulas shown as formulas, as Create/Edit does
+         in.XLSImport(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+       },
+       [](TSheetGridData& g, const fs::path& dir, fs::path& written) {
+         written = dir / "same.xls";
+         fs::copy_file(Fixture(), written);
+         TSheetGridExcelIO out(&g);
+         out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Values", 1, 1, InsertInSheet_Clear);
+       }},
+  };
+  for (const TRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    TempDir dir(std::to_string(&road - roads));
+    TSheetGridData g;
+    road.read(g);
+    // What the grid shows is not what the cells hold.
+    ASSERT_NE(g.Cells(1, 3), u"123456789012345.6");
+    // The user types over two cells: a date under dd/mm/yyyy and a number under #,##0.00.
+    g.SetCells(1, 16, u"08/04/2008");
+    g.SetCells(1, 17, u"1,234.50");
+    fs::path written;
+    road.write(g, dir.path, written);
+    ExpectKept(written, "Values");
+    ExpectFormula(written, u"Values");
+    if (!HaveLibreOffice()) TESS_SKIP_UNLESS_CI("LibreOffice is missing");
+    // LibreOffice shows the same: the dates day first, the typed date 8 April, the formats kept.
+    const std::vector<std::string> rows = LibreOfficeRows(written);
+    ASSERT_GE(rows.size(), 17u);
+    EXPECT_EQ(rows[5], "\"1,234.50\"");
+    EXPECT_EQ(rows[6], "07/04/2008");
+    EXPECT_EQ(rows[11], "007");
+    EXPECT_EQ(rows[13], "1.00");
+    EXPECT_EQ(rows[15], "08/04/2008");
+    EXPECT_EQ(rows[16], "\"1,234.50\"");
+  }
+}
+
+TEST(GridKeepValues, WritingIntoTheWorkbookKeepsItsOtherSheets) {
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  TempDir dir("sheets");
+  const fs::path file = dir.path / "three.xls";
+  fs::copy_file(Fixture(), file);
+  TSheetGridData g;
+  TSheetGridExcelImport in(&g);
+  in.Import(rtl::Utf8ToUtf16(file.string()), u"Second");
+  g.SetRowCount(3);
+  g.SetCells(1, 2, u"added");
+  TSheetGridExcelIO out(&g);
+  out.XLSExport(rtl::Utf8ToUtf16(file.string()), u"Second", 2, 1, InsertInSheet_Clear);
+  EXPECT_NE(XlrdValues(file, "Second").find("sheets\tValues\tSecond\tThird"), std::string::npos);
+  EXPECT_NE(XlrdValues(file, "Second").find("A2\ttext\t'added'"), std::string::npos);
+  EXPECT_NE(XlrdValues(file, "Third").find("A1\tnumber\t3.5"), std::string::npos);
+  ExpectKept(file, "Values", false);
+  ExpectFormula(file, u"Values");
+}
+
+// A formula this writer cannot express keeps its cached value, and the export names the cell instead of
+// failing as a whole; the cells around it are written as usual.
+TEST(GridKeepValues, AnUnwritableFormulaKeepsItsCachedValueAndIsNamed) {
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  TempDir dir("unwritable");
+  const fs::path file = dir.path / "formula.xls";
+  TSheetGridData g;
+  g.SetColumnCount(3);
+  g.SetRowCount(3);
+  sheetgrid::TCellSource s;
+  s.Kind = sheetgrid::TCellSource::skFormula;
+  s.Formula = u"=SUM(1,";
+  s.ResultKind = sheetgrid::TCellSource::skNumber;
+  s.Number = 41.5;
+  s.NumberFormat = u"0.0";
+  s.Shown = u"41.5";
+  g.SetCells(2, 1, u"41.5");
+  g.SetSource(2, 1, s);
+  g.SetCells(1, 1, u"left");
+  TSheetGridExcelIO out(&g);
+  out.XLSExport(rtl::Utf8ToUtf16(file.string()), u"Sheet1");
+  ASSERT_EQ(out.FormulasKeptAsValues.size(), 1u);
+  EXPECT_EQ(out.FormulasKeptAsValues[0], u"B1");
+  const std::string back = XlrdValues(file, "Sheet1");
+  EXPECT_NE(back.find("B1\tnumber\t41.5\t0.0"), std::string::npos) << back;
+  EXPECT_NE(back.find("A1\ttext\t'left'"), std::string::npos) << back;
+}
+
+// Typed dates are read in the order of the cell's date format, with its separator.
+TEST(GridKeepValues, TypedDateFollowsTheCellsFormat) {
+  struct TCase {
+    const char16_t* text;
+    const char16_t* format;
+    double value;
+  } const cases[] = {
+      {u"07/04/2008", u"dd/mm/yyyy", 39545},
+      {u"04/07/2008", u"mm/dd/yyyy", 39545},
+      {u"2008-04-07", u"yyyy-mm-dd", 39545},
+      {u"07.04.2008", u"dd.mm.yyyy", 39545},
+  };
+  for (const TCase& c : cases) {
+    rtl::TDateTime v = 0;
+    std::u16string fmt;
+    bool hasDate = false, hasTime = false;
+    ASSERT_TRUE(xls_compact::TryParseCellDate(c.text, v, fmt, hasDate, hasTime, c.format, {}))
+        << rtl::Utf16ToUtf8(c.text);
+    EXPECT_EQ(v, c.value) << rtl::Utf16ToUtf8(c.text);
+    EXPECT_EQ(fmt, c.format);
+  }
+  EXPECT_TRUE(xls_compact::IsDateNumberFormat(u"dd/mm/yyyy"));
+  EXPECT_TRUE(xls_compact::IsDateNumberFormat(u"[$-409]mmm-yy"));
+  EXPECT_FALSE(xls_compact::IsDateNumberFormat(u"#,##0.00"));
+  EXPECT_FALSE(xls_compact::IsDateNumberFormat(u"\"day\" 0"));
+  EXPECT_FALSE(xls_compact::IsDateNumberFormat(u"h:mm"));
+}
+
+}  // namespace
+}  // namespace grid_excel

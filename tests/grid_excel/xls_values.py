@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+# Prints what python3-xlrd reads from one sheet of an .xls (the first, or the one named by the second
+# argument): the sheet names, then per cell its A1 name, kind, value as repr (the exact double), number
+# format, font weight, font colour index and the four border styles (left, top, right, bottom). xlrd
+# does not read formulas: the tests read those through the workbook engine. Used by the save tests as
+# an independent reader.
+import sys
+
+import xlrd
+
+
+def a1(row, col):
+    letters = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(65 + rest) + letters
+    return "%s%d" % (letters, row + 1)
+
+
+def main():
+    book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+    print("sheets\t" + "\t".join(book.sheet_names()))
+    sheet = book.sheet_by_name(sys.argv[2]) if len(sys.argv) > 2 else book.sheet_by_index(0)
+    for row in range(sheet.nrows):
+        for col in range(sheet.ncols):
+            cell = sheet.cell(row, col)
+            if cell.ctype == xlrd.XL_CELL_EMPTY:
+                continue
+            xf = book.xf_list[sheet.cell_xf_index(row, col)]
+            font = book.font_list[xf.font_index]
+            fmt = book.format_map[xf.format_key].format_str
+            b = xf.border
+            print("%s\t%s\t%r\t%s\t%d\t%d\t%d%d%d%d" % (
+                a1(row, col), xlrd.sheet.ctype_text.get(cell.ctype, "?"), cell.value, fmt,
+                font.weight, font.colour_index, b.left_line_style, b.top_line_style,
+                b.right_line_style, b.bottom_line_style))
+
+
+main()
