@@ -143,7 +143,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
     rule.Formula1 = FormulaAt(Data, pos, activeSize);
     pos += activeSize;
   }
-  rule.UsesExternSheets = UsesOtherSheets(rule.Formula1) || UsesOtherSheets(rule.Formula2);
+  // The rule's other-sheets flag stays unset here; value objects set their own.
   Need(Data, pos, 6);
   rule.StopIfTrue = (Byte(Data, pos) & 2) != 0;
   rule.Priority = Word(Data, pos + 1);

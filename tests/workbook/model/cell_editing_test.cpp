@@ -10,6 +10,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -73,6 +74,47 @@ TEST(CellEditing, DataTableRecognition) {
   ASSERT_TRUE(TCellList::IsDataTableFormula(u"{=TABLE(,C7)}", r, c));
   EXPECT_TRUE(r.IsNull());
   EXPECT_EQ(c, TCellAddress::Create(7, 3));
+}
+
+TEST(CellEditing, DataTableInputsReadInTheWorkbooksReferenceStyle) {
+  struct Case {
+    const char16_t* Text;
+    TReferenceStyle Style;
+    int32_t RowInputRow, RowInputCol, ColInputRow, ColInputCol;  // 0: empty
+  } cases[] = {
+      {u"{=TABLE(R1C2,R3C4)}", TReferenceStyle::R1C1, 1, 2, 3, 4},
+      {u"{=TABLE(R[-1]C,)}", TReferenceStyle::R1C1, 5, 3, 0, 0},  // relative to the cell F3 (5, 2)
+      {u"{=TABLE(A1,B1)}", TReferenceStyle::R1C1, 0, 0, 0, 0},    // A1 texts do not read in R1C1
+      {u"{=TABLE(R1C2,B1)}", TReferenceStyle::A1, 0, 0, 1, 2},    // nor R1C1 texts in A1
+      {u"{=TABLE(R1,C2)}", TReferenceStyle::R1C1, 0, 0, 0, 0},    // a row or a column alone
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(&k - cases));
+    TCellAddress r, c;
+    ASSERT_TRUE(TCellList::IsDataTableFormula(k.Text, r, c, k.Style, 5, 2));
+    EXPECT_EQ(r.IsNull(), k.RowInputRow == 0);
+    if (!r.IsNull()) {
+      EXPECT_EQ(r.Row, k.RowInputRow);
+      EXPECT_EQ(r.Col, k.RowInputCol);
+    }
+    EXPECT_EQ(c.IsNull(), k.ColInputRow == 0);
+    if (!c.IsNull()) {
+      EXPECT_EQ(c.Row, k.ColInputRow);
+      EXPECT_EQ(c.Col, k.ColInputCol);
+    }
+  }
+
+  // A workbook whose formula texts read R1C1: the table written into its sheet takes those inputs.
+  TWorkbook book;
+  book.FormulaTextsR1C1 = true;
+  TWorkSheet sheet(book.Globals.get());
+  sheet.FormulaFactory.SetWorkbook(&book, 1);
+  sheet.Cells.SetCellValue(0, 0, Formula(u"{=TABLE(R1C2,R3C4)}", 2, 2, true), -1);
+  TDataTable t = sheet.Cells.GetDataTable(0, 0);
+  EXPECT_EQ(t.RowInput.Row, 1);
+  EXPECT_EQ(t.RowInput.Col, 2);
+  EXPECT_EQ(t.ColInput.Row, 3);
+  EXPECT_EQ(t.ColInput.Col, 4);
 }
 
 TEST(CellEditing, ValuesFormatsAndLimits) {

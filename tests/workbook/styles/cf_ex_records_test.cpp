@@ -237,6 +237,21 @@ TEST(Cf12Record, RuleKindsAndFormulas) {
   EXPECT_THROW(TCF12Record(cut).CreateRule(own, formats), ERangeError);
 }
 
+// A rule read from a CF12 record leaves its other-sheets flag unset, whatever its formulas refer to
+// (only its value objects say whether theirs do).
+TEST(Cf12Record, RuleFormulasLeaveTheOtherSheetsFlagUnset) {
+  TFormatRecordList formats;
+  TDXFRecordList own;
+  const Bytes otherSheet = {0x3A, 1, 0, 0, 0, 0, 0xC0};
+  for (int type : {1, 2}) {
+    SCOPED_TRACE(type);
+    TConditionalFormatRuleDXF rule =
+        Rule(Cf12(type, 3, Dxfn12({}, {}), otherSheet, otherSheet, {}, 0, 1, 0, {}, {}), own);
+    EXPECT_EQ(rule.Formula1.Tokens, otherSheet);
+    EXPECT_FALSE(rule.UsesExternSheets);
+  }
+}
+
 TEST(Cf12Record, ColourScaleDataBarIconSet) {
   TDXFRecordList own;
   // Colour scale with 3 points; the gradient-colour count byte (2) is not used.
