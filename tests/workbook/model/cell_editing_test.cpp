@@ -117,6 +117,67 @@ TEST(CellEditing, DataTableInputsReadInTheWorkbooksReferenceStyle) {
   EXPECT_EQ(t.ColInput.Col, 4);
 }
 
+// An empty value takes the row's format before the column's: it leaves no cell where it matches that
+// default and a blank cell where it does not.
+TEST(CellEditing, EmptyValuesCompareWithTheRowFormatBeforeTheColumnFormat) {
+  struct Case {
+    bool rowFormatted;
+    int32_t xf;
+    int32_t expectedXF;  // -1: no cell
+  } cases[] = {
+      {true, -1, -1}, {true, 5, -1}, {true, 7, 7}, {false, 7, -1}, {false, 5, 5}, {false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    sheet.Columns.SetColFormat(2, 2, 7);
+    auto* row = new TRowRecord(255, true);
+    if (c.rowFormatted) {
+      row->Flags = 0x80;
+      row->XF = 5;
+    }
+    sheet.Cells.SetRowRecord(3, row);
+    sheet.Cells.SetCellValue(3, 2, TCellValue(), c.xf);
+    const TCell cell = sheet.Cells.GetCell(3, 2);
+    EXPECT_EQ(cell.IsNull(), c.expectedXF < 0);
+    if (!cell.IsNull()) {
+      EXPECT_EQ(cell.XF(), c.expectedXF);
+    }
+  }
+}
+
+// Rows without cells at the end of the sheet keep their ROW record only when it differs from the
+// default row; a flag alone is a difference.
+TEST(CellEditing, FixRowsKeepsTrailingRowsThatDifferByAFlag) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    uint16_t xf;
+    int32_t height;
+    bool kept;
+  } cases[] = {
+      {"default", 0, 0, 255, false},
+      {"custom height flag", 0x40, 0, 255, true},
+      {"format with an XF", 0x80, 9, 255, true},
+      {"outline level", 0x01, 0, 255, true},
+      {"hidden", 0x20, 0, 255, true},
+      {"another height", 0, 0, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    sheet.Cells.SetCellValue(0, 0, TCellValue::FromNumber(1), -1);
+    auto* row = new TRowRecord(c.height, c.flags == 0);
+    row->Flags = c.flags;
+    row->XF = c.xf;
+    sheet.Cells.SetRowRecord(5, row);
+    sheet.Cells.FixRows(255, 0, nullptr);
+    EXPECT_EQ(sheet.Cells.HasRowRecord(5), c.kept);
+  }
+}
+
 TEST(CellEditing, ValuesFormatsAndLimits) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
