@@ -30,6 +30,7 @@
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -437,9 +438,10 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
 
 TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   Start();
   Main().USER_ID = user;
   Main().PASSWORD = password;

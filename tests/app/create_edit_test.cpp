@@ -27,6 +27,7 @@
 #include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -213,9 +214,10 @@ QString MariaValue(const QString& key) {
 
 TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ce_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));

@@ -27,6 +27,7 @@
 #include "app/excel_grid_panel.h"
 #include "platform/data/connection.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -781,7 +782,7 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
     try {
       c.Open();
     } catch (const std::exception& e) {
-      GTEST_SKIP() << "the embedded Firebird engine is not usable here: " << e.what();
+      TESS_SKIP_UNLESS_CI("the embedded Firebird engine is not usable here: " << e.what());
     }
     data::TTable t(&c);
     t.SetTableName(u"ITEMS");
@@ -824,9 +825,10 @@ QString MariaValue(const QString& key) {
 
 TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDriversMessage) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ve_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));
