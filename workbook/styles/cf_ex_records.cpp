@@ -83,6 +83,7 @@ TConditionalFormatValueObjectDXF ReadCf12ValueObject(const std::vector<uint8_t>&
   v.GreaterOrEqual = true;
   if (size != 0) {
     v.Formula = FormulaAt(d, pos, size);
+    v.Formula.AbsoluteRefs = true;
     pos += size;
   } else if (v.ValueType != TCfvoType::Min && v.ValueType != TCfvoType::Max) {
     Need(d, pos, 8);

@@ -296,6 +296,14 @@ TEST(Cf12Record, ColourScaleDataBarIconSet) {
   EXPECT_FALSE(db.DataBarDef->Values[0].UsesExternSheets);
   EXPECT_EQ(db.DataBarDef->Values[1].ValueType, TCfvoType::Formula);
   EXPECT_TRUE(db.DataBarDef->Values[1].UsesExternSheets);
+  // Value-object formulas read their 3-D references absolutely, rule formulas as offsets from the cell.
+  test::FakeWorkbook wb;
+  wb.ExternSheets.push_back({0, u"Sheet2", u"Sheet2"});
+  wb.ExternSheets.push_back({0, u"Other", u"Other"});
+  EXPECT_EQ(RuleFormulaText(db.DataBarDef->Values[1].Formula, wb, 5, 5), u"=Other!A1");
+  const Bytes relative3d = {0x3A, 1, 0, 0, 0, 0, 0xC0};
+  EXPECT_EQ(RuleFormulaText(TRuleFormula::FromBytes(relative3d.data(), relative3d.size()), wb, 5, 5),
+            u"=Other!F6");
 
   // Icon set: byte 4 = 3 gives icon set 4; a state byte of 2 gives greater-or-equal false.
   Bytes icons = {0, 0, 0, 3, 3, 4};
