@@ -424,6 +424,27 @@ TEST(RowColSettings, DefaultsFromTheTemplateSheet) {
   EXPECT_EQ(sh.s.FDefColWidth, 2304);
 }
 
+TEST(RowColSettings, StandardWidthDecidesOnlyWhenDefColWidthIsEight) {
+  struct Case {
+    int defColWidth;    // -1: no DEFCOLWIDTH
+    int standardWidth;  // -1: no STANDARDWIDTH
+    int expected;
+  };
+  const Case cases[] = {
+      {10, 2340, 2930}, {8, 2340, 2340}, {8, -1, 2344}, {-1, 2340, 2340},
+      {12, -1, 3516},   {-1, -1, 2930},  {0, 2340, 0},
+  };
+  for (const Case& c : cases) {
+    SettingsSheet sh;
+    TDefColWidthRecord colWidth(0x0055, {static_cast<uint8_t>(c.defColWidth & 0xFF), 0});
+    TStandardWidthRecord standard(0x0099, {static_cast<uint8_t>(c.standardWidth & 0xFF),
+                                           static_cast<uint8_t>((c.standardWidth >> 8) & 0xFF)});
+    sh.s.LoadDefaults(nullptr, c.standardWidth >= 0 ? &standard : nullptr,
+                      c.defColWidth >= 0 ? &colWidth : nullptr);
+    EXPECT_EQ(sh.s.FDefColWidth, c.expected) << c.defColWidth << " / " << c.standardWidth;
+  }
+}
+
 TEST(RowColSettings, ColumnsAndRows) {
   SettingsSheet sh;
   EXPECT_EQ(sh.s.GetColFormat(2), -1);

@@ -173,11 +173,19 @@ void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
 void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
   lastFormula_ = nullptr;
-  TCellList& cells = sheet.Cells;
   TRCX position;
   for (;;) {
     if (loader_.AtEnd()) break;  // the stream ends the sheet
     const int32_t id = loader_.RecordHeader.Id;
+    LoadSheetRecord(sheet, id, position);
+    if (id == Biff8Id::Eof) return;
+    sheet.LastRecordId = id;
+  }
+}
+
+void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position) {
+  TCellList& cells = sheet.Cells;
+  {
     switch (id) {
       case Biff8Id::Eof: {
         std::vector<uint8_t> data;

@@ -34,6 +34,8 @@ class TRecordDispatcher {
   void KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kept, int32_t depth);
 
  private:
+  // One record of a worksheet or macro sheet section; the sheet's EOF ends its merged-range reading.
+  void LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position);
   void LoadFormula(TSheet& sheet);
   void LoadMergedCells(TSheet& sheet);
   // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).

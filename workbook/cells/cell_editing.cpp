@@ -34,10 +34,13 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-TCellAddress ReadInputCell(std::u16string_view text) {
+TCellAddress ReadInputCell(std::u16string_view text, TReferenceStyle style, int32_t row, int32_t col) {
   TCellAddress a;
   text = Trim(text);
-  if (text.empty() || !a.TryParseA1(text)) return TCellAddress();
+  bool noColumn = false, noRow = false, trailingEmpty = false;
+  if (text.empty() || !a.TryParseFull(text, style, row + 1, col + 1, false, noColumn, noRow, trailingEmpty) ||
+      noColumn || noRow)
+    return TCellAddress();
   return a;
 }
 
@@ -51,7 +54,8 @@ int32_t TCellList::WritingDefaultXF(int32_t row, int32_t col) const {
   return 0;
 }
 
-bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput) {
+bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput,
+                                   TReferenceStyle style, int32_t row, int32_t col) {
   static constexpr std::u16string_view prefix = u"{=TABLE(";
   if (text.size() < prefix.size() + 2) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
@@ -62,8 +66,8 @@ bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowIn
   const size_t comma = inner.find(u',');
   if (comma == std::u16string_view::npos || inner.find(u',', comma + 1) != std::u16string_view::npos)
     return false;
-  rowInput = ReadInputCell(inner.substr(0, comma));
-  colInput = ReadInputCell(inner.substr(comma + 1));
+  rowInput = ReadInputCell(inner.substr(0, comma), style, row, col);
+  colInput = ReadInputCell(inner.substr(comma + 1), style, row, col);
   return true;
 }
 
@@ -71,7 +75,9 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
   if (value.IsFormula()) {
     const TFormula f = value.AsFormula();
     TCellAddress rowInput, colInput;
-    if (IsDataTableFormula(f.Text, rowInput, colInput)) {
+    const TReferenceStyle style =
+        formulaFactory_ && formulaFactory_->R1C1References() ? TReferenceStyle::R1C1 : TReferenceStyle::A1;
+    if (IsDataTableFormula(f.Text, rowInput, colInput, style, row, col)) {
       if (f.Span.IsTopLeft()) {
         SetDataTable(
             TXlsCellRange::Create(row, col, row + f.Span.GetRowSpan() - 1, col + f.Span.GetColSpan() - 1),

@@ -120,6 +120,8 @@ class ICellFormulaFactory {
                               int32_t formulaSheet) = 0;
   virtual int32_t FormulaRow(const TFormulaCellRecord& record) const = 0;
   virtual int32_t FormulaCol(const TFormulaCellRecord& record) const = 0;
+  // Whether formula texts of the workbook read R1C1 references.
+  virtual bool R1C1References() const { return false; }
   // Where the formula's cell now is (after its row or column moved).
   virtual void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) = 0;
 
@@ -242,7 +244,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
   std::vector<TCellAddress> GetDataTableCells() const;
   // Whether a formula text is a data-table formula "{=TABLE(row input,column input)}" (case ignored),
   // and its two input cells (null when empty or unreadable).
-  static bool IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput);
+  // The input cells read in the reference style; R1C1 references count from the formula's cell
+  // (row, col; 0-based).
+  static bool IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput,
+                                 TReferenceStyle style = TReferenceStyle::A1, int32_t row = 0,
+                                 int32_t col = 0);
   // Copies one cell of another store (or of this one). Modes: 0 and 4 everything, 1 and 3 only
   // formulas, 2 and 5 only the format. Texts are added to this workbook's shared strings.
   void CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,

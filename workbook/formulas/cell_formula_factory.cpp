@@ -1,6 +1,7 @@
 #include "workbook/formulas/cell_formula_factory.h"
 
 #include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
@@ -162,6 +163,10 @@ void TCellFormulaFactory::SetFormulaPosition(TFormulaCellRecord& r, int32_t row,
   TFormulaRecord& f = AsFormula(r);
   f.Row = row;
   f.Col = col;
+}
+
+bool TCellFormulaFactory::R1C1References() const {
+  return workbook_ != nullptr && workbook_->R1C1References();
 }
 
 }  // namespace workbook

@@ -35,6 +35,7 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
   int32_t FormulaRow(const TFormulaCellRecord& record) const override;
   int32_t FormulaCol(const TFormulaCellRecord& record) const override;
   void SetFormulaPosition(TFormulaCellRecord& record, int32_t row, int32_t col) override;
+  bool R1C1References() const override;
 
  private:
   TParsedTokenList* Parse(std::u16string_view text, int32_t row, int32_t col) const;

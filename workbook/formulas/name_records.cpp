@@ -5,6 +5,7 @@
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/text_utils.h"
@@ -52,7 +53,7 @@ std::unique_ptr<TNameCmtRecord> TNameCmtRecord::Create(const uint8_t* data, size
 
 std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                           size_t size) {
-  if (data == nullptr || size < 14) RaiseXlsAdapterError(14);
+  if (data == nullptr || size < 10) RaiseXlsAdapterError(14);
   auto r = std::make_unique<TNameRecord>();
   r->OptionFlags = W(data, 0);
   if (data[2] != 0) r->ShortcutKey = std::u16string(1, static_cast<char16_t>(data[2]));
@@ -60,7 +61,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
   if (data[3] != 0) r->Name = ReadChars(data, size, pos, data[3]);
   const size_t formulaSize = W(data, 4);
   r->SheetIndex = static_cast<int32_t>(W(data, 8)) - 1;
-  if (pos < size) {
+  if (pos < size) {  // only when the record goes on past its 14-byte header and the name
     if (formulaSize > size - pos) RaiseXlsAdapterError(14);
     if (formulaSize > 0) {
       TBiff8FormulaInput in;
@@ -106,6 +107,14 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromValues(TParsedTokenList* tok
   r->HelpTopic = std::move(helpTopic);
   r->StatusBar = std::move(statusBar);
   r->Comment = std::move(comment);
+  return r;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromNamedRange(const TXlsNamedRange& range,
+                                                               IFormulaWorkbook& workbook) {
+  auto r = CreateFromValues(range.GetTokens(workbook, 0), static_cast<uint32_t>(range.OptionFlags),
+                            range.Name, u"", range.NameSheetIndex - 1);
+  r->Comment = range.Comment;
   return r;
 }
 
@@ -291,6 +300,42 @@ void TNameRecordList::FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDel
       continue;
     r->FlagUsedNames(ranges);
   }
+}
+
+int32_t TNameRecordList::SetNamedRange(const TXlsNamedRange& range, IFormulaWorkbook& workbook) {
+  TXlsNamedRange named = range;
+  bool builtIn = false;
+  const bool valid = IsValidDefinedName(named.Name, builtIn);
+  if (builtIn) named.OptionFlags |= static_cast<int32_t>(name_flags::BuiltIn);
+  const int32_t existing = cache_.GetNameIndex(*this, named.Name, named.NameSheetIndex - 1);
+  if (existing >= 0) {
+    Replace(existing, TNameRecord::CreateFromNamedRange(named, workbook));
+    return existing;
+  }
+  if (workbook.HasTable(named.Name)) RaiseXlsAdapterError(57, {named.Name});
+  if (!valid && !named.IsMacroName()) RaiseXlsAdapterError(55, {named.Name});
+  const int32_t index = Add(TNameRecord::CreateFromNamedRange(named, workbook));
+  if ((named.OptionFlags & static_cast<int32_t>(name_flags::BuiltIn)) != 0 && BuiltInNameAdded)
+    BuiltInNameAdded();
+  return index;
+}
+
+void TNameRecordList::DeleteName(int32_t index, IFormulaWorkbook* workbook, TReferences* references,
+                                 const TFormulaWalk& walkFormulas) {
+  GetItem(index);
+  TDeletedRanges ranges(Count(), this, references, workbook);
+  // Every formula flags the names it uses, and so does every name's formula, used or not.
+  if (walkFormulas) walkFormulas(ranges);
+  FlagUsedNames(-1, 0, ranges);
+  ranges.Renumbering = true;
+  if (ranges.Used[static_cast<size_t>(index)] != 0) {
+    ClearNameFormula(index);
+    return;
+  }
+  Delete(index);
+  ranges.AddRemovedName(index);
+  if (walkFormulas) walkFormulas(ranges);
+  for (auto& r : records_) r->FlagUsedNames(ranges);
 }
 
 std::u16string TNameRecordList::GetNameText(int32_t index, bool fileForm) const {

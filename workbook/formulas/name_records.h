@@ -22,6 +22,7 @@ class IFormulaWorkbook;
 class TNameRecordList;
 class TReferences;
 struct TDeletedRanges;
+struct TXlsNamedRange;
 
 // NAME option bits.
 namespace name_flags {
@@ -48,9 +49,10 @@ class TNameCmtRecord : public TBaseRecord {
 class TNameRecord : public TBaseRecord {
  public:
   TNameRecord() = default;
-  // NAME record data. Data shorter than 14 bytes, or a name or text running past the data, is xls
-  // error 14. A formula that cannot be converted: with tolerant loading the name stays with an empty
-  // formula and an error-trace entry; otherwise xls error 8.
+  // NAME record data. Data shorter than 10 bytes, or a name or text running past the data, is xls
+  // error 14; a record that ends before or right after the name has an empty formula. A formula that cannot
+  // be converted: with tolerant loading the name stays with an empty formula and an error-trace entry;
+  // otherwise xls error 8.
   static std::unique_ptr<TNameRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                       size_t size);
   // Takes the tokens over (nil: empty formula).
@@ -58,6 +60,11 @@ class TNameRecord : public TBaseRecord {
       TParsedTokenList* tokens, uint32_t optionFlags, std::u16string name, std::u16string shortcut,
       int32_t sheetIndex, std::u16string customMenu = {}, std::u16string description = {},
       std::u16string helpTopic = {}, std::u16string statusBar = {}, std::u16string comment = {});
+  // A name from a named-range description: its name, scope (NameSheetIndex 1-based, 0 for the
+  // workbook level), options and comment; the formula is the description's formula text or the 3-D
+  // reference to its sheet and cells (0-based).
+  static std::unique_ptr<TNameRecord> CreateFromNamedRange(const TXlsNamedRange& range,
+                                                           IFormulaWorkbook& workbook);
   std::unique_ptr<TNameRecord> CopyWithoutFormula() const;
 
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
@@ -144,6 +151,20 @@ class TNameRecordList {
   // Flags the names every name's formula uses, from the last name to the first, leaving out names
   // local to sheets firstSheet .. firstSheet + sheetCount - 1 (0-based).
   void FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDeletedRanges& ranges);
+  // Adds the described name, or replaces the name of the same text and scope; answers its index. A
+  // one-character built-in name gets the built-in option. A new name equal to a table's name is xls
+  // error 57; a new name that is not valid (and no macro name) xls error 55. A new built-in name
+  // calls BuiltInNameAdded.
+  int32_t SetNamedRange(const TXlsNamedRange& range, IFormulaWorkbook& workbook);
+  // Called when a built-in name joins the list (the workbook globals drop their COUNTRY record).
+  std::function<void()> BuiltInNameAdded;
+  // Walks every formula of the workbook outside the names through TTokenManipulator::FlagUsedNames.
+  using TFormulaWalk = std::function<void(TDeletedRanges&)>;
+  // Deletes the name at the index (0-based; xls error 31 naming "Index" outside the list). A name that
+  // a formula of the workbook or of another name uses stays, with an empty formula; otherwise it goes
+  // and the name tokens of every formula that point past it are renumbered.
+  void DeleteName(int32_t index, IFormulaWorkbook* workbook, TReferences* references,
+                  const TFormulaWalk& walkFormulas);
   // Every name's formula follows a structural edit of a sheet: its 3-D references to that sheet move,
   // and those whose cells the edit removes become reference errors.
   void ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook);

@@ -2,7 +2,9 @@
 // deleted or moved on one sheet, and the formulas of the whole workbook following them.
 #include <algorithm>
 
+#include "workbook/cells/formula_cells.h"
 #include "workbook/cells/structural_edit.h"
+#include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
 
@@ -44,6 +46,25 @@ void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRan
 }
 
 }  // namespace
+
+void TWorkbook::WalkCellFormulaNames(TDeletedRanges& ranges) {
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
+    for (TFormulaCellRecord* f = sheet.Cells.FormulaCache().First(); f; f = TFormulaCache::Next(f)) {
+      try {
+        if (TParsedTokenList* tokens = f->Tokens()) TTokenManipulator::FlagUsedNames(*tokens, ranges);
+        if (TParsedTokenList* tokens = f->ArrayTokens()) TTokenManipulator::FlagUsedNames(*tokens, ranges);
+      } catch (const TTokenFailure& failure) {
+        RaiseXlsAdapterError(9, {GetSheetName(i + 1), failure.TokenId});
+      }
+    }
+  }
+}
+
+void TWorkbook::DeleteName(int32_t index) {
+  Globals->Names.DeleteName(index, this, &Globals->References,
+                            [this](TDeletedRanges& ranges) { WalkCellFormulaNames(ranges); });
+}
 
 void TWorkbook::CheckSheetIndex(int32_t sheet) const {
   if (sheet < 0 || sheet >= SheetCount()) RaiseXlsAdapterError(34, {sheet, 0, SheetCount() - 1});

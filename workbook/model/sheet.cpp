@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "workbook/cells/cell_records.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_globals.h"
@@ -16,6 +17,9 @@ enum : int32_t {
   kDimensions = 0x0200,
   kCodeName = 0x01BA,
   kSheetExt = 0x0862,
+  kHLink = 0x01B8,
+  kScreenTip = 0x0800,
+  kBgPic = 0x00E9,
 };
 }  // namespace
 
@@ -34,6 +38,7 @@ void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     TContinueRecord* chain = nullptr;
     int32_t id = stream.Next(data, chain);
     LoadRecord(id, std::move(data), chain);
+    LastRecordId = id;
   }
   FinishLoad(keptBof.release());
 }
@@ -57,6 +62,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     }
   } guard{chain};
 
+  if (IsSkippedBiff8Record(id)) return;
   if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
   if (Columns.LoadRecord(id, data)) return;
@@ -125,10 +131,53 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     case kSheetExt:
       SheetExt = std::move(data);
       return;
+    case kHLink:
+      Hyperlinks.push_back({TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain)), nullptr});
+      return;
+    case kScreenTip:
+      if (LastRecordId == kHLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
+        Hyperlinks.back().ScreenTip.reset(new TxBaseRecord(id, std::move(data), chain));
+        return;
+      }
+      if (!TolerantLoading) RaiseXlsAdapterError(4);
+      ReportRecoverableError(
+          std::make_unique<TRecoveryInvalidNameError>(FormatXlsAdapterMessage(4), u"SCREENTIP", -1, u""));
+      return;
+    case kBgPic:
+      BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));
+      return;
     default:
       KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
   }
+}
+
+void TSheet::SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules) {
+  SaveSheetSection(*this, writer, nullptr, rules);
+}
+
+void TSheet::SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules) {
+  SaveSheetSection(*this, writer, &range, rules);
+}
+
+int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules) {
+  TSizeCountingWriter counter;
+  SaveSheetSection(*this, counter, range, rules);
+  return counter.Size;
+}
+
+int64_t TSheet::TotalSize() const { return const_cast<TSheet*>(this)->SectionSize(nullptr); }
+
+void TSheet::FixGuts() {
+  TGutsRecord* guts = SheetGlobals.Guts.get();
+  if (!guts || !guts->NeedsRecalc) return;
+  int32_t deepest = 0;
+  for (int32_t row = 0; row < Cells.Count(); ++row)
+    if (TCellAndRowRecordList* r = Cells.CellRow(row))
+      if (const TRowRecord* record = r->RowRecord()) deepest = std::max(deepest, record->Flags & 7);
+  guts->SetRowOutlineLevels(deepest);
+  Columns.UpdateGutsColLevel(*guts);
+  guts->NeedsRecalc = false;
 }
 
 void TSheet::EnsureDefaults() {

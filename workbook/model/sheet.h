@@ -15,6 +15,7 @@
 #include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/model/sheet_writer.h"
 #include "workbook/model/sort_and_filter.h"
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_records.h"
@@ -170,6 +171,17 @@ class TSheet : public TBaseSection {
                              int32_t row, int32_t col, bool withTables, TConditionalFormatRuleResult* result,
                              double today = 0);
 
+  // BIFF8 save hand-over: the sheet's records, BOF to EOF, in the order its kind writes them (the
+  // whole sheet, or the cells and ranges inside range); rules (nil: none) gives the content of the
+  // conditional-format rules. A section without BOF or EOF is xls error 29.
+  void SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules = nullptr);
+  void SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules = nullptr);
+  // The bytes those writes take, headers included; TotalSize is the whole sheet's.
+  int64_t SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules = nullptr);
+  int64_t TotalSize() const override;
+  // A GUTS record flagged for recalculation takes the deepest outline levels of the rows and columns.
+  void FixGuts();
+
   TWorkbookGlobals* Globals;
   // The formula records that writing cells makes (formula texts need its workbook set).
   TCellFormulaFactory FormulaFactory;
@@ -184,6 +196,19 @@ class TSheet : public TBaseSection {
   std::u16string CodeName;
   std::vector<uint8_t> SheetExt;
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
+  // HLINK records as read, each with the SCREENTIP record that followed it (nil without one).
+  struct THyperlinkRecords {
+    TRecordPtr<TxBaseRecord> Link;
+    TRecordPtr<TxBaseRecord> ScreenTip;
+  };
+  std::vector<THyperlinkRecords> Hyperlinks;
+  // BGPIC: the sheet's background picture (a later record replaces an earlier one).
+  TRecordPtr<TxBaseRecord> BackgroundPicture;
+  // The id of the record read before the current one (the reader sets it after each record).
+  int32_t LastRecordId = 0;
+  // Off: a record out of its place (a SCREENTIP not right behind an HLINK) is xls error 4; on, it is
+  // skipped with an error-trace entry.
+  bool TolerantLoading = true;
   TSheetProtection Protection;
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;

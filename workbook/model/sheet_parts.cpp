@@ -24,6 +24,25 @@ double DoubleOr0(const std::vector<uint8_t>& d) {
 
 }  // namespace
 
+bool IsSkippedBiff8Record(int32_t id) {
+  switch (id) {
+    case 0x0059:  // XCT
+    case 0x005A:  // CRN
+    case 0x00D7:  // DBCELL
+    case 0x00ED:  // MSODRAWINGSELECTION
+    case 0x00EF:  // PHONETICINFO
+    case 0x00FF:  // EXTSST
+    case 0x0161:  // DSF
+    case 0x01C2:  // ENTEXU2
+    case 0x020B:  // INDEX
+    case 0x1060:  // FBI
+    case 0x1068:  // FBI2
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
     case DefaultRowHeightId:
@@ -59,6 +78,9 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       return true;
     case PrintGridLinesId:
       PrintGridLines = WordOr0(data, 0) == 1;
+      return true;
+    case GridSetId:
+      GridSet = WordOr0(data, 0) == 1;
       return true;
     default:
       return false;

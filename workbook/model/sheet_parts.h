@@ -25,6 +25,11 @@
 
 namespace workbook {
 
+// Records the reader drops on sight, in the globals and in every sheet: external-cell caches (XCT,
+// CRN), stream offsets (DBCELL, INDEX, EXTSST), selection and phonetic settings, DSF, ENTEXU2 and the
+// font-basis records. They are rebuilt or left out when a file is written.
+bool IsSkippedBiff8Record(int32_t id);
+
 struct TSheetGlobals final : public ISheetDefaults {
   static constexpr int32_t DefaultRowHeightId = 0x0225;
   static constexpr int32_t WsBoolId = 0x0081;
@@ -60,6 +65,8 @@ struct TSheetGlobals final : public ISheetDefaults {
   TVPageBreakList VPageBreaks;
   bool PrintHeaders = false;
   bool PrintGridLines = false;
+  // GRIDSET: the print-gridlines option was set by the user.
+  bool GridSet = false;
   bool GetDefaultRowHeight(int32_t& options, int32_t& height) const override {
     if (!HasDefaultRowHeight) return false;
     options = DefaultRowOptions;

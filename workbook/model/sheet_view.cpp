@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/name_records.h"
+#include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/sheet.h"
@@ -404,20 +406,11 @@ void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32
   Drawing.RemoveAutoFilterObjects();
   Drawing.AddAutoFilterObjects(row1, blocks);
   // The range as the sheet-local, hidden built-in name FilterDatabase.
-  const int32_t externSheet = workbook.AddLocalSheetReference(sheetIndex + 1);
-  auto* tokens =
-      new TParsedTokenList(std::vector<TBaseParsedToken*>{new TArea3dToken(
-                               ptg::Area3d, externSheet, std::min(row1, row2), std::min(col1, col2), true,
-                               true, std::max(row1, row2), std::max(col1, col2), true, true)},
-                           false);
-  std::unique_ptr<TNameRecord> record = TNameRecord::CreateFromValues(
-      tokens, name_flags::Hidden | name_flags::BuiltIn, kFilterDatabase, u"", sheetIndex);
-  TNameRecordList& names = Globals->Names;
-  const int32_t existing = names.FindName(sheetIndex, kFilterDatabase);
-  if (existing >= 0)
-    names.Replace(existing, std::move(record));
-  else
-    names.Add(std::move(record));
+  TXlsNamedRange range = TXlsNamedRange::Create(
+      kFilterDatabase, sheetIndex, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+      std::max(col1, col2), static_cast<int32_t>(name_flags::Hidden));
+  range.NameSheetIndex = sheetIndex + 1;
+  Globals->Names.SetNamedRange(range, workbook);
 }
 
 void TSheet::RefreshAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32_t firstRow,

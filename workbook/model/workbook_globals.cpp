@@ -7,6 +7,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet_parts.h"
 #include "workbook/model/workbook_loader.h"
 #include "workbook/styles/xf_record.h"
 
@@ -96,7 +97,15 @@ std::u16string MakeValidSheetName(const std::u16string& name) {
 
 }  // namespace
 
-TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {}
+TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {
+  // A built-in name added to the list takes the place of the COUNTRY record.
+  Names.BuiltInNameAdded = [this] { RemoveCountry(); };
+}
+
+void TWorkbookGlobals::RemoveCountry() {
+  HasCountry = false;
+  std::erase_if(KeptRecords, [](const TRecordPtr<TxBaseRecord>& r) { return r && r->Id() == kCountry; });
+}
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
 void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof,
@@ -125,6 +134,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     }
   } guard{chain};
 
+  if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
     if (id == kInterfaceEnd) loader.InInterfaceBlock = false;
     FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));

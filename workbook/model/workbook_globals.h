@@ -155,6 +155,8 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   std::u16string CodeName;
   int32_t CodePage = 1200;
   bool HasCountry = false;
+  // No COUNTRY record any more (kept records included).
+  void RemoveCountry();
   // Whether the last BIFF8 load applied its XFEXT records (only when the XFCRC checksum matched).
   bool XFExtensionsApplied = false;
 

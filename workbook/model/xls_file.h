@@ -75,6 +75,11 @@ class TWorkbook final : public IFormulaWorkbook {
   // references to the moved cells follow them. A range that does not fit is xls error 45.
   void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool moveReferences);
+  // Deletes the defined name at the index (0-based; xls error 31 outside the list). A name that a
+  // formula uses stays with an empty formula; otherwise the formulas' name tokens past it renumber.
+  void DeleteName(int32_t index);
+  // Walks every cell formula of the sheets (array formulas included) through the name pass.
+  void WalkCellFormulaNames(TDeletedRanges& ranges);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
@@ -664,7 +669,7 @@ class TXlsFile : public IProtectionOwner {
   TReferenceStyle formulaReferenceMode_ = TReferenceStyle::A1;
   bool omitRangeNameFormulas_ = false;
   int32_t fullCalcOnLoadMode_ = 0;
-  bool checkCompatibilityOnSave_ = true;
+  bool checkCompatibilityOnSave_ = false;
   int32_t recalcVersion_ = 0;
   double lineSpacingFactor_ = 1.0;
   double textMeasureFactor_ = 1.0;

@@ -83,6 +83,7 @@ TConditionalFormatValueObjectDXF ReadCf12ValueObject(const std::vector<uint8_t>&
   v.GreaterOrEqual = true;
   if (size != 0) {
     v.Formula = FormulaAt(d, pos, size);
+    v.Formula.AbsoluteRefs = true;
     pos += size;
   } else if (v.ValueType != TCfvoType::Min && v.ValueType != TCfvoType::Max) {
     Need(d, pos, 8);
@@ -143,7 +144,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
     rule.Formula1 = FormulaAt(Data, pos, activeSize);
     pos += activeSize;
   }
-  rule.UsesExternSheets = UsesOtherSheets(rule.Formula1) || UsesOtherSheets(rule.Formula2);
+  // The rule's other-sheets flag stays unset here; value objects set their own.
   Need(Data, pos, 6);
   rule.StopIfTrue = (Byte(Data, pos) & 2) != 0;
   rule.Priority = Word(Data, pos + 1);

@@ -119,7 +119,7 @@ std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& fo
   in.Data = formula.Tokens.data();
   in.DataSize = formula.Tokens.size();
   in.Length = formula.Tokens.size();
-  in.RelativeMode = true;
+  in.RelativeMode = !formula.AbsoluteRefs;
   return std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
 }
 
@@ -136,7 +136,7 @@ std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& wo
     in.Length = formula.Tokens.size();
     in.Row = row;
     in.Col = col;
-    in.RelativeMode = true;
+    in.RelativeMode = !formula.AbsoluteRefs;
     tokens = std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
   }
   if (!tokens) return {};

@@ -122,6 +122,9 @@ struct TRuleFormula {
   std::vector<uint8_t> Tokens;
   std::shared_ptr<const TParsedTokenList> Parsed;
   bool Present = false;
+  // The bytes read their 3-D references with absolute coordinates (the value objects of CF12 rules)
+  // instead of as offsets from the cell tested.
+  bool AbsoluteRefs = false;
   static TRuleFormula FromBytes(const uint8_t* data, size_t size) {
     return TRuleFormula{std::vector<uint8_t>(data, data + size), nullptr, size > 0};
   }

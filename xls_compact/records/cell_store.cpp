@@ -496,10 +496,11 @@ void TRowColSettings::LoadDefaults(const TDefRowHeightRecord* rowHeight,
                                    const TStandardWidthRecord* standardWidth,
                                    const TDefColWidthRecord* defColWidth) {
   if (rowHeight) FDefRowHeight = rowHeight->Height();
-  if (standardWidth)
-    FDefColWidth = standardWidth->Width();
-  else if (defColWidth)
+  // STANDARDWIDTH decides unless DEFCOLWIDTH gives a width other than the usual 8 characters.
+  if (defColWidth && (defColWidth->Width() != 8 || !standardWidth))
     FDefColWidth = defColWidth->Width() * 293;
+  else if (standardWidth)
+    FDefColWidth = standardWidth->Width();
 }
 
 TColInfo* TRowColSettings::ColEntry(int aCol) {

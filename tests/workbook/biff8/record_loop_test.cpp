@@ -3,6 +3,7 @@
 // errors of broken streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet_kinds.h"
 
@@ -410,3 +412,205 @@ TEST(Biff8SheetGeometry, ManyMergedRangesKeepTheOverlapRule) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HasKept(const std::vector<TRecordPtr<TxBaseRecord>>& kept, int32_t id) {
+  for (const auto& r : kept)
+    if (r && r->Id() == id) return true;
+  return false;
+}
+
+}  // namespace
+
+// Every record id of the dispatcher's table, in the globals and in a worksheet: the ids to skip leave
+// no trace; the ids the model interprets are not kept raw; the others are kept as read.
+TEST(Biff8RecordLoop, RecordTableSkipsInterpretsOrKeeps) {
+  enum Fate { Skip, Read, Keep };
+  struct Case {
+    int32_t id;
+    Fate inGlobals, inSheet;
+    Bytes body;
+  };
+  const Bytes word1{1, 0};
+  const std::vector<Case> cases = {
+      {0x0059, Skip, Skip, {0, 0, 0, 0}},     // XCT
+      {0x005A, Skip, Skip, {0, 0, 0, 0}},     // CRN
+      {0x00D7, Skip, Skip, {0, 0, 0, 0}},     // DBCELL
+      {0x00ED, Skip, Skip, {0, 0, 0, 0}},     // MSODRAWINGSELECTION
+      {0x00EF, Skip, Skip, {0, 0, 0, 0}},     // PHONETICINFO
+      {0x00FF, Skip, Skip, {8, 0}},           // EXTSST
+      {0x0161, Skip, Skip, {0, 0}},           // DSF
+      {0x01C2, Skip, Skip, {}},               // ENTEXU2
+      {0x020B, Skip, Skip, Bytes(16, 0)},     // INDEX
+      {0x1060, Skip, Skip, Bytes(10, 0)},     // FBI
+      {0x1068, Skip, Skip, Bytes(10, 0)},     // FBI2
+      {0x0082, Keep, Read, word1},            // GRIDSET
+      {0x002A, Keep, Read, word1},            // PRINTHEADERS
+      {0x002B, Keep, Read, word1},            // PRINTGRIDLINES
+      {0x0081, Keep, Read, {0xC1, 0x04}},     // WSBOOL
+      {0x0225, Keep, Read, {0, 0, 0xFF, 0}},  // DEFAULTROWHEIGHT
+      {0x01B8, Keep, Read, Bytes(32, 0)},     // HLINK
+      {0x00E9, Keep, Read, Bytes(12, 0)},     // BGPIC
+      {0x0862, Keep, Read, Bytes(20, 0)},     // SHEETEXT
+      {0x0022, Read, Keep, word1},            // DATEMODE
+      {0x0040, Read, Keep, word1},            // BACKUP
+      {0x008C, Keep, Keep, {1, 0, 1, 0}},     // COUNTRY: the globals keep it until a built-in name is added
+      {0x00B0, Keep, Read, Bytes(44, 0)},     // SXVIEW: the sheet's pivot views
+      {0x0801, Keep, Keep, Bytes(8, 0)},      // WEBPUB
+      {0x0999, Keep, Keep, {1, 2, 3}},        // no record of the table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Stream s;
+    s.Bof(5).Sheet("S", 0).Rec(c.id, c.body).Eof();
+    s.Bof(0x10).Number(0, 0, 1).Rec(c.id, c.body).Number(1, 0, 2).Eof();
+    auto book = LoadBiff8Workbook(s.bytes);
+    const TSheet& sheet = *book->Sheets.at(0);
+    EXPECT_EQ(HasKept(book->Globals->KeptRecords, c.id), c.inGlobals == Keep);
+    EXPECT_EQ(HasKept(sheet.KeptRecords, c.id), c.inSheet == Keep);
+    EXPECT_DOUBLE_EQ(ValueAt(sheet, 1, 0).AsNumber(), 2);
+  }
+}
+
+TEST(Biff8RecordLoop, GridSetHyperlinksScreenTipsAndBackground) {
+  Stream s = Globals({{"S", 0}});
+  s.Bof(0x10).Rec(0x0082, {1, 0});
+  s.Rec(0x01B8, Bytes(32, 1)).Rec(0x0800, Bytes(12, 2));  // a link with its tip
+  s.Rec(0x01B8, Bytes(32, 3));                            // a link without one
+  s.Rec(0x00E9, Bytes(12, 4)).Rec(0x00E9, Bytes(12, 5));  // the second picture replaces the first
+  s.Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  const TSheet& sheet = *book->Sheets.at(0);
+  EXPECT_TRUE(sheet.SheetGlobals.GridSet);
+  ASSERT_EQ(sheet.Hyperlinks.size(), 2u);
+  ASSERT_NE(sheet.Hyperlinks[0].ScreenTip, nullptr);
+  EXPECT_EQ(sheet.Hyperlinks[0].ScreenTip->Data, Bytes(12, 2));
+  EXPECT_EQ(sheet.Hyperlinks[1].ScreenTip, nullptr);
+  ASSERT_NE(sheet.BackgroundPicture, nullptr);
+  EXPECT_EQ(sheet.BackgroundPicture->Data, Bytes(12, 5));
+  EXPECT_TRUE(sheet.KeptRecords.empty());
+}
+
+TEST(Biff8RecordLoop, AStrayScreenTipIsSkippedWithATraceOrIsAnError) {
+  std::vector<std::u16string> reports;
+  SetErrorTraceHandler(
+      [](void* context, const TVadiDazErrorInfo& info) {
+        static_cast<std::vector<std::u16string>*>(context)->push_back(info.Message);
+      },
+      &reports);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, Bytes>> records;
+  };
+  const std::vector<Case> cases = {
+      {"no link before it", {{0x0800, Bytes(12, 0)}}},
+      {"another record between",
+       {{0x01B8, Bytes(32, 0)}, {0x0203, Stream::Cell(0, 0, 15)}, {0x0800, Bytes(12, 0)}}},
+      {"a second tip", {{0x01B8, Bytes(32, 0)}, {0x0800, Bytes(12, 0)}, {0x0800, Bytes(12, 0)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reports.clear();
+    Stream s = Globals({{"S", 0}});
+    s.Bof(0x10);
+    for (const auto& [id, body] : c.records) {
+      Bytes b = body;
+      if (id == 0x0203) PutDouble(b, 1);
+      s.Rec(id, b);
+    }
+    s.Number(3, 0, 9).Eof();
+    auto book = LoadBiff8Workbook(s.bytes);
+    const TSheet& sheet = *book->Sheets.at(0);
+    EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 0).AsNumber(), 9);
+    EXPECT_FALSE(HasKept(sheet.KeptRecords, 0x0800));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], u"Error reading Excel records. File invalid");
+
+    // Without tolerant loading the sheet refuses it.
+    TWorkSheet strict(book->Globals.get());
+    strict.TolerantLoading = false;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      const auto& [id, body] = c.records[i];
+      TContinueRecord* none = nullptr;
+      if (i + 1 == c.records.size())
+        EXPECT_EQ(XlsError([&] { strict.LoadRecord(id, body, none); }), 4);
+      else if (id != 0x0203)
+        strict.LoadRecord(id, body, none);
+      strict.LastRecordId = id;
+    }
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+}
+
+namespace {
+
+// Records as a writer gets them.
+struct TCapture : IRecordWriter {
+  std::vector<int32_t> Ids;
+  int64_t Bytes = 0;
+  void WriteHeader(int32_t id, int32_t) override {
+    Ids.push_back(id);
+    Bytes += 4;
+  }
+  void WriteBytes(const uint8_t*, size_t count) override { Bytes += static_cast<int64_t>(count); }
+};
+
+}  // namespace
+
+// A loaded sheet written back: its parts come in the section order, each kind leaving out what it
+// does not write; the size query counts the same bytes; a section without EOF cannot be written.
+TEST(Biff8SheetSave, RecordOrderPerSheetKind) {
+  struct Case {
+    const char* what;
+    int32_t bofKind;
+    bool dialog;
+    std::vector<int32_t> expected;  // the marker records, in the order written
+  };
+  const std::vector<Case> cases = {
+      {"worksheet",
+       0x10,
+       false,
+       {0x0809, 0x0082, 0x00E9, 0x0200, 0x023E, 0x00E5, 0x01B8, 0x0800, 0x01BA, 0x0862, 0x0999, 0x000A}},
+      {"macro sheet",
+       0x40,
+       false,
+       {0x0809, 0x0061, 0x0082, 0x00E9, 0x0200, 0x023E, 0x01BA, 0x0862, 0x0999, 0x000A}},
+      {"dialog sheet", 0x10, true, {0x0809, 0x0082, 0x0200, 0x023E, 0x01BA, 0x0862, 0x0999, 0x000A}},
+  };
+  const std::vector<int32_t> markers = {0x0809, 0x0061, 0x0082, 0x00E9, 0x0200, 0x023E, 0x00E5,
+                                        0x01B8, 0x0800, 0x01BA, 0x0862, 0x0999, 0x000A};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s = Globals({{"S", 0}});
+    s.Bof(c.bofKind);
+    if (c.bofKind == 0x40) s.Rec(0x0061, {0, 0});
+    // Out of their written order on purpose.
+    s.Rec(0x0862, Bytes(20, 0)).Rec(0x0999, {7}).Rec(0x01BA, {1, 0, 0, 'X'});
+    s.Rec(0x01B8, Bytes(32, 0)).Rec(0x0800, Bytes(12, 0));
+    Bytes merged;
+    PutWord(merged, 1);
+    for (int v : {0, 1, 0, 1}) PutWord(merged, uint32_t(v));
+    s.Rec(0x00E5, merged);
+    s.Rec(0x023E, Bytes(18, 0)).Rec(0x00E9, Bytes(12, 0)).Rec(0x0200, Bytes(14, 0));
+    s.Rec(0x0081, {uint8_t(c.dialog ? 0x11 : 0x01), 0x04}).Rec(0x0082, {1, 0});
+    s.Number(0, 0, 1).Eof();
+    auto book = LoadBiff8Workbook(s.bytes);
+    TSheet& sheet = *book->Sheets.at(0);
+    TCapture capture;
+    sheet.SaveToStream(capture);
+    std::vector<int32_t> seen;
+    for (int32_t id : capture.Ids)
+      if (std::find(markers.begin(), markers.end(), id) != markers.end()) seen.push_back(id);
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(capture.Ids.front(), 0x0809);
+    EXPECT_EQ(capture.Ids.back(), 0x000A);
+    EXPECT_EQ(sheet.TotalSize(), capture.Bytes);
+    EXPECT_EQ(sheet.SectionSize(nullptr), capture.Bytes);
+
+    sheet.SetEof(nullptr);
+    TCapture none;
+    EXPECT_EQ(XlsError([&] { sheet.SaveToStream(none); }), 29);
+    EXPECT_EQ(XlsError([&] { sheet.TotalSize(); }), 29);
+  }
+}

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "test_workbook.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/name_tokens.h"
+#include "workbook/formulas/named_range.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -278,5 +280,150 @@ TEST(NameRecords, EveryTruncationEndsCleanly) {
       } catch (const EVadiDazXlsAdapterException&) {
       }
     }
+  }
+}
+
+namespace {
+
+int XlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+TParsedTokenList* NameList(std::vector<int32_t> indexes) {
+  std::vector<TBaseParsedToken*> tokens;
+  for (int32_t i : indexes) tokens.push_back(new TNameToken(ptg::Name, i));
+  return new TParsedTokenList(std::move(tokens));
+}
+
+}  // namespace
+
+TEST(NameRecords, ShortRecordsReadTheirHeaderFields) {
+  FakeWorkbook wb;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    int error;  // 0: read
+    int32_t sheetIndex;
+  };
+  const std::vector<Case> cases = {
+      {"ten bytes, no name", {0x01, 0, 0, 0, 0, 0, 0, 0, 3, 0}, 0, 2},
+      {"thirteen bytes, no name", {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, -1},
+      {"formula size past the end, no name", {0, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0}, 0, 0},
+      {"twelve bytes with a name count", {0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0}, 14, 0},
+      {"nine bytes", {0, 0, 0, 0, 0, 0, 0, 0, 1}, 14, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TNameRecord> r;
+    EXPECT_EQ(XlsErrorOf([&] { r = TNameRecord::CreateFromBiff8(wb, c.data.data(), c.data.size()); }),
+              c.error);
+    if (c.error != 0) continue;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->SheetIndex, c.sheetIndex);
+    EXPECT_TRUE(r->Name.empty());
+    EXPECT_TRUE(r->Tokens().IsEmpty());
+  }
+}
+
+TEST(NameRecords, SetNamedRangeChecksTablesValidityAndReplaces) {
+  FakeWorkbook wb;
+  AddSheetRefs(wb);
+  wb.AddTable(u"Sales", 0, 0, 0, 1, {u"A", u"B"});
+  TNameRecordList names;
+  int countryDrops = 0;
+  names.BuiltInNameAdded = [&] { ++countryDrops; };
+  names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"First", u"", -1));
+
+  // The filter range of the second sheet: hidden, built-in, local to it.
+  const std::u16string filter(1, char16_t(13));
+  TXlsNamedRange range = TXlsNamedRange::Create(filter, 1, 0, 0, 9, 3, name_flags::Hidden);
+  range.NameSheetIndex = 2;
+  EXPECT_EQ(names.SetNamedRange(range, wb), 1);
+  EXPECT_EQ(names.GetItem(1)->OptionFlags, 0x21u);
+  EXPECT_EQ(names.GetItem(1)->SheetIndex, 1);
+  EXPECT_EQ(countryDrops, 1);
+  // A second one for the same sheet takes its place.
+  range.Bottom = 20;
+  EXPECT_EQ(names.SetNamedRange(range, wb), 1);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_EQ(countryDrops, 1);
+  EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(names.GetItem(1)->Tokens(), -1, -1, &wb, nullptr),
+            u"=Sheet2!$A$1:$D$21");
+
+  struct Case {
+    std::u16string name;
+    int32_t options;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {u"Sales", 0, 57},    // a table's name, before the validity test
+      {u"sales", 0, 57},    // tables compare without case
+      {u"1st", 0, 55},      // starts with a digit
+      {u"A b", 0, 55},      // a space
+      {u"A b", 0x0008, 0},  // macro names pass
+      {u"Totals", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    const int32_t before = names.Count();
+    TXlsNamedRange r = TXlsNamedRange::Create(c.name, 0, 2, 2, 2, 2, c.options);
+    EXPECT_EQ(XlsErrorOf([&] { names.SetNamedRange(r, wb); }), c.error);
+    EXPECT_EQ(names.Count(), before + (c.error == 0 ? 1 : 0));
+  }
+  EXPECT_EQ(countryDrops, 1);
+}
+
+TEST(NameRecords, DeleteNameRenumbersOrClearsAUsedName) {
+  FakeWorkbook wb;
+  auto build = [](TNameRecordList& names) {
+    names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"Unused", u"", -1));
+    names.Add(TNameRecord::CreateFromValues(NameList({4}), 0, u"OnlyAnUnusedNameUsesMe", u"", -1, u"", u"",
+                                            u"", u"", u"Keep me"));
+    names.Add(TNameRecord::CreateFromValues(NameList({}), 0, u"Third", u"", 2));
+    names.Add(TNameRecord::CreateFromValues(NameList({2}), 0, u"Fourth", u"", -1));
+  };
+  // A cell formula uses the third name.
+  auto walkCell = [](TParsedTokenList& cell) {
+    return [&cell](TDeletedRanges& ranges) { TTokenManipulator::FlagUsedNames(cell, ranges); };
+  };
+
+  {  // The first name goes; the cell's name 3 becomes 2, Fourth's name 2 becomes 1.
+    TNameRecordList names;
+    build(names);
+    std::unique_ptr<TParsedTokenList> cell(NameList({3}));
+    names.DeleteName(0, &wb, nullptr, walkCell(*cell));
+    ASSERT_EQ(names.Count(), 3);
+    EXPECT_EQ(names.GetItem(0)->Name, u"OnlyAnUnusedNameUsesMe");
+    EXPECT_EQ(dynamic_cast<TNameToken*>(cell->GetToken(0))->NameIndex, 2);
+    EXPECT_EQ(names.GetItem(2)->Name, u"Fourth");
+    EXPECT_EQ(dynamic_cast<TNameToken*>(names.GetItem(2)->Tokens().GetToken(0))->NameIndex, 1);
+    EXPECT_EQ(dynamic_cast<TNameToken*>(names.GetItem(0)->Tokens().GetToken(0))->NameIndex, 3);
+    EXPECT_EQ(names.FindName(2, u"Third"), 1);
+  }
+  for (int32_t used : {1, 2}) {  // used by the cell, or only by an unused name: kept, formula emptied
+    SCOPED_TRACE(used);
+    TNameRecordList names;
+    build(names);
+    std::unique_ptr<TParsedTokenList> cell(NameList({3}));
+    names.DeleteName(used, &wb, nullptr, walkCell(*cell));
+    ASSERT_EQ(names.Count(), 4);
+    const TNameRecord& kept = *names.GetItem(used);
+    EXPECT_TRUE(kept.Tokens().IsEmpty());
+    EXPECT_EQ(kept.Name, used == 1 ? u"OnlyAnUnusedNameUsesMe" : u"Third");
+    EXPECT_EQ(kept.Comment, used == 1 ? u"Keep me" : u"");
+    EXPECT_EQ(kept.SheetIndex, used == 1 ? -1 : 2);
+    EXPECT_EQ(dynamic_cast<TNameToken*>(cell->GetToken(0))->NameIndex, 3);
+  }
+  {
+    TNameRecordList names;
+    build(names);
+    EXPECT_EQ(XlsErrorOf([&] { names.DeleteName(4, &wb, nullptr, nullptr); }), 31);
+    EXPECT_EQ(XlsErrorOf([&] { names.DeleteName(-1, &wb, nullptr, nullptr); }), 31);
+    EXPECT_EQ(names.Count(), 4);
   }
 }

@@ -10,6 +10,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -73,6 +74,108 @@ TEST(CellEditing, DataTableRecognition) {
   ASSERT_TRUE(TCellList::IsDataTableFormula(u"{=TABLE(,C7)}", r, c));
   EXPECT_TRUE(r.IsNull());
   EXPECT_EQ(c, TCellAddress::Create(7, 3));
+}
+
+TEST(CellEditing, DataTableInputsReadInTheWorkbooksReferenceStyle) {
+  struct Case {
+    const char16_t* Text;
+    TReferenceStyle Style;
+    int32_t RowInputRow, RowInputCol, ColInputRow, ColInputCol;  // 0: empty
+  } cases[] = {
+      {u"{=TABLE(R1C2,R3C4)}", TReferenceStyle::R1C1, 1, 2, 3, 4},
+      {u"{=TABLE(R[-1]C,)}", TReferenceStyle::R1C1, 5, 3, 0, 0},  // relative to the cell F3 (5, 2)
+      {u"{=TABLE(A1,B1)}", TReferenceStyle::R1C1, 0, 0, 0, 0},    // A1 texts do not read in R1C1
+      {u"{=TABLE(R1C2,B1)}", TReferenceStyle::A1, 0, 0, 1, 2},    // nor R1C1 texts in A1
+      {u"{=TABLE(R1,C2)}", TReferenceStyle::R1C1, 0, 0, 0, 0},    // a row or a column alone
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(&k - cases));
+    TCellAddress r, c;
+    ASSERT_TRUE(TCellList::IsDataTableFormula(k.Text, r, c, k.Style, 5, 2));
+    EXPECT_EQ(r.IsNull(), k.RowInputRow == 0);
+    if (!r.IsNull()) {
+      EXPECT_EQ(r.Row, k.RowInputRow);
+      EXPECT_EQ(r.Col, k.RowInputCol);
+    }
+    EXPECT_EQ(c.IsNull(), k.ColInputRow == 0);
+    if (!c.IsNull()) {
+      EXPECT_EQ(c.Row, k.ColInputRow);
+      EXPECT_EQ(c.Col, k.ColInputCol);
+    }
+  }
+
+  // A workbook whose formula texts read R1C1: the table written into its sheet takes those inputs.
+  TWorkbook book;
+  book.FormulaTextsR1C1 = true;
+  TWorkSheet sheet(book.Globals.get());
+  sheet.FormulaFactory.SetWorkbook(&book, 1);
+  sheet.Cells.SetCellValue(0, 0, Formula(u"{=TABLE(R1C2,R3C4)}", 2, 2, true), -1);
+  TDataTable t = sheet.Cells.GetDataTable(0, 0);
+  EXPECT_EQ(t.RowInput.Row, 1);
+  EXPECT_EQ(t.RowInput.Col, 2);
+  EXPECT_EQ(t.ColInput.Row, 3);
+  EXPECT_EQ(t.ColInput.Col, 4);
+}
+
+// An empty value takes the row's format before the column's: it leaves no cell where it matches that
+// default and a blank cell where it does not.
+TEST(CellEditing, EmptyValuesCompareWithTheRowFormatBeforeTheColumnFormat) {
+  struct Case {
+    bool rowFormatted;
+    int32_t xf;
+    int32_t expectedXF;  // -1: no cell
+  } cases[] = {
+      {true, -1, -1}, {true, 5, -1}, {true, 7, 7}, {false, 7, -1}, {false, 5, 5}, {false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    sheet.Columns.SetColFormat(2, 2, 7);
+    auto* row = new TRowRecord(255, true);
+    if (c.rowFormatted) {
+      row->Flags = 0x80;
+      row->XF = 5;
+    }
+    sheet.Cells.SetRowRecord(3, row);
+    sheet.Cells.SetCellValue(3, 2, TCellValue(), c.xf);
+    const TCell cell = sheet.Cells.GetCell(3, 2);
+    EXPECT_EQ(cell.IsNull(), c.expectedXF < 0);
+    if (!cell.IsNull()) {
+      EXPECT_EQ(cell.XF(), c.expectedXF);
+    }
+  }
+}
+
+// Rows without cells at the end of the sheet keep their ROW record only when it differs from the
+// default row; a flag alone is a difference.
+TEST(CellEditing, FixRowsKeepsTrailingRowsThatDifferByAFlag) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    uint16_t xf;
+    int32_t height;
+    bool kept;
+  } cases[] = {
+      {"default", 0, 0, 255, false},
+      {"custom height flag", 0x40, 0, 255, true},
+      {"format with an XF", 0x80, 9, 255, true},
+      {"outline level", 0x01, 0, 255, true},
+      {"hidden", 0x20, 0, 255, true},
+      {"another height", 0, 0, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    sheet.Cells.SetCellValue(0, 0, TCellValue::FromNumber(1), -1);
+    auto* row = new TRowRecord(c.height, c.flags == 0);
+    row->Flags = c.flags;
+    row->XF = c.xf;
+    sheet.Cells.SetRowRecord(5, row);
+    sheet.Cells.FixRows(255, 0, nullptr);
+    EXPECT_EQ(sheet.Cells.HasRowRecord(5), c.kept);
+  }
 }
 
 TEST(CellEditing, ValuesFormatsAndLimits) {

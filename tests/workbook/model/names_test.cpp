@@ -227,6 +227,57 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   EXPECT_TRUE(xls.GetAutoFilterRange().IsNull());
 }
 
+// A new built-in filter name takes the place of the COUNTRY record; replacing it changes nothing more.
+TEST(AutoFilter, ANewFilterNameDropsTheCountryRecord) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  TWorkbookGlobals& globals = *xls.Workbook().Globals;
+  auto countries = [&] {
+    int n = 0;
+    for (const auto& r : globals.KeptRecords)
+      if (r && r->Id() == 0x008C) ++n;
+    return n;
+  };
+  ASSERT_TRUE(globals.HasCountry);
+  ASSERT_EQ(countries(), 1);
+  xls.SetAutoFilter(1, 1, 3, 3);  // replaces the filter name of the first sheet
+  EXPECT_TRUE(globals.HasCountry);
+  xls.SetActiveSheet(2);
+  xls.SetAutoFilter(1, 1, 3, 3);
+  EXPECT_FALSE(globals.HasCountry);
+  EXPECT_EQ(countries(), 0);
+}
+
+// Deleting a name: one no formula uses goes and the formulas that name later ones still name them;
+// one a formula uses stays with an empty formula.
+TEST(DefinedNames, DeleteNameRenumbersTheFormulas) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  TWorkbook& book = xls.Workbook();
+  TNameRecordList& names = book.Globals->Names;
+  const int32_t first = names.Count();
+  for (const char16_t* n : {u"Gone", u"Used", u"Later"})
+    names.SetNamedRange(TXlsNamedRange::Create(n, 0, 0, 0, 1, 1, 0), book);
+  TSheet& data = xls.GetSheet(1);
+  data.Cells.SetCellValue(
+      9, 0,
+      TCellValue::FromFormula(TFormula::Create(u"=SUM(Later)+Used", {}, TFormulaSpan::CreateSingleCell())),
+      -1);
+  auto text = [&] {
+    int32_t xf = -1;
+    return U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text);
+  };
+  book.DeleteName(first);
+  ASSERT_EQ(names.Count(), first + 2);
+  EXPECT_EQ(U8(names.GetItem(first)->Name), "Used");
+  EXPECT_EQ(text(), "=SUM(Later)+Used");
+  book.DeleteName(first);  // still named by the cell
+  ASSERT_EQ(names.Count(), first + 2);
+  EXPECT_TRUE(names.GetItem(first)->Tokens().IsEmpty());
+  EXPECT_EQ(U8(names.GetItem(first)->Name), "Used");
+  EXPECT_EQ(text(), "=SUM(Later)+Used");
+}
+
 // The drop-down arrows of an autofilter: one per column block of the header row, a merged pair
 // being one block; setting again replaces them and removing the filter removes them.
 TEST(AutoFilter, OneDropDownPerHeaderBlock) {

@@ -237,6 +237,21 @@ TEST(Cf12Record, RuleKindsAndFormulas) {
   EXPECT_THROW(TCF12Record(cut).CreateRule(own, formats), ERangeError);
 }
 
+// A rule read from a CF12 record leaves its other-sheets flag unset, whatever its formulas refer to
+// (only its value objects say whether theirs do).
+TEST(Cf12Record, RuleFormulasLeaveTheOtherSheetsFlagUnset) {
+  TFormatRecordList formats;
+  TDXFRecordList own;
+  const Bytes otherSheet = {0x3A, 1, 0, 0, 0, 0, 0xC0};
+  for (int type : {1, 2}) {
+    SCOPED_TRACE(type);
+    TConditionalFormatRuleDXF rule =
+        Rule(Cf12(type, 3, Dxfn12({}, {}), otherSheet, otherSheet, {}, 0, 1, 0, {}, {}), own);
+    EXPECT_EQ(rule.Formula1.Tokens, otherSheet);
+    EXPECT_FALSE(rule.UsesExternSheets);
+  }
+}
+
 TEST(Cf12Record, ColourScaleDataBarIconSet) {
   TDXFRecordList own;
   // Colour scale with 3 points; the gradient-colour count byte (2) is not used.
@@ -281,6 +296,14 @@ TEST(Cf12Record, ColourScaleDataBarIconSet) {
   EXPECT_FALSE(db.DataBarDef->Values[0].UsesExternSheets);
   EXPECT_EQ(db.DataBarDef->Values[1].ValueType, TCfvoType::Formula);
   EXPECT_TRUE(db.DataBarDef->Values[1].UsesExternSheets);
+  // Value-object formulas read their 3-D references absolutely, rule formulas as offsets from the cell.
+  test::FakeWorkbook wb;
+  wb.ExternSheets.push_back({0, u"Sheet2", u"Sheet2"});
+  wb.ExternSheets.push_back({0, u"Other", u"Other"});
+  EXPECT_EQ(RuleFormulaText(db.DataBarDef->Values[1].Formula, wb, 5, 5), u"=Other!A1");
+  const Bytes relative3d = {0x3A, 1, 0, 0, 0, 0, 0xC0};
+  EXPECT_EQ(RuleFormulaText(TRuleFormula::FromBytes(relative3d.data(), relative3d.size()), wb, 5, 5),
+            u"=Other!F6");
 
   // Icon set: byte 4 = 3 gives icon set 4; a state byte of 2 gives greater-or-equal false.
   Bytes icons = {0, 0, 0, 3, 3, 4};

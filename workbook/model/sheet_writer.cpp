@@ -1,0 +1,317 @@
+#include "workbook/model/sheet_writer.h"
+
+#include <algorithm>
+
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
+#include "workbook/model/sheet_option_flags.h"
+#include "workbook/model/workbook_globals.h"
+
+namespace workbook {
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& d, int32_t v) {
+  d.push_back(static_cast<uint8_t>(v & 0xFF));
+  d.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+// A range as 8 bytes, rows clipped to 65535 and columns to 255.
+void PutRange(std::vector<uint8_t>& d, const TExcelRange& r) {
+  auto row = [](int32_t v) { return std::clamp(v, 0, 65535); };
+  auto col = [](int32_t v) { return std::clamp(v, 0, 255); };
+  PutWord(d, row(r.FirstRow));
+  PutWord(d, row(r.LastRow));
+  PutWord(d, col(r.FirstCol));
+  PutWord(d, col(r.LastCol));
+}
+
+void WriteRecord(IRecordWriter& writer, int32_t id, const std::vector<uint8_t>& data) {
+  writer.WriteHeader(id, static_cast<int32_t>(data.size()));
+  if (!data.empty()) writer.WriteBytes(data.data(), data.size());
+}
+
+TExcelRange BoundsOf(const std::vector<const TExcelRange*>& ranges) {
+  TExcelRange b = *ranges.front();
+  for (const TExcelRange* r : ranges) {
+    b.FirstRow = std::min(b.FirstRow, r->FirstRow);
+    b.FirstCol = std::min(b.FirstCol, r->FirstCol);
+    b.LastRow = std::max(b.LastRow, r->LastRow);
+    b.LastCol = std::max(b.LastCol, r->LastCol);
+  }
+  return b;
+}
+
+bool Inside(const TExcelRange& r, const TXlsCellRange& range) {
+  return r.FirstRow >= range.Top && r.LastRow <= range.Bottom && r.FirstCol >= range.Left &&
+         r.LastCol <= range.Right;
+}
+
+// The 12-byte header of a future record that carries a range: record id, flags 1, the range.
+void PutFutureHeader(std::vector<uint8_t>& d, int32_t id, const TExcelRange& bounds) {
+  PutWord(d, id);
+  PutWord(d, 1);
+  PutRange(d, bounds);
+}
+
+void PutRangeList(std::vector<uint8_t>& d, int32_t ruleCount, int32_t blockId, const TExcelRange& bounds,
+                  const std::vector<const TExcelRange*>& ranges) {
+  PutWord(d, ruleCount);
+  PutWord(d, blockId << 1);
+  PutRange(d, bounds);
+  PutWord(d, static_cast<int32_t>(ranges.size()));
+  for (const TExcelRange* r : ranges) PutRange(d, *r);
+}
+
+}  // namespace
+
+bool SheetKindWritesPart(TSheetType kind, TSheetPart part, bool wholeSheet) {
+  if (!wholeSheet &&
+      (part == TSheetPart::Drawing || part == TSheetPart::HeaderImages || part == TSheetPart::Notes))
+    return false;
+  if (kind == TSheetType::Worksheet) return true;
+  const bool leftOutOfMacroSheets =
+      part == TSheetPart::Scenarios || part == TSheetPart::PivotViews || part == TSheetPart::MergedCells ||
+      part == TSheetPart::LRng || part == TSheetPart::QueryTables || part == TSheetPart::ConditionalFormats ||
+      part == TSheetPart::HLinks || part == TSheetPart::DataValidations || part == TSheetPart::WebPub;
+  if (kind == TSheetType::Macro) return !leftOutOfMacroSheets;
+  if (kind == TSheetType::Dialog)
+    return !leftOutOfMacroSheets && part != TSheetPart::BackgroundPicture &&
+           part != TSheetPart::SortAndFilter && part != TSheetPart::DataConsolidation &&
+           part != TSheetPart::RRSort && part != TSheetPart::StandardWidth && part != TSheetPart::Phonetic &&
+           part != TSheetPart::ExtraRecords && part != TSheetPart::Intl;
+  return false;  // chart and other sheets have writers of their own
+}
+
+void TPendingCFEx::SetCFRule(int32_t position, const TConditionalFormatRuleDXF* rule) {
+  if (position < 0 || position > 2) RaiseCoreError(0);
+  CFRules[static_cast<size_t>(position)] = rule;
+}
+
+bool TConditionalFormatWriter::NeedsCF12(const TConditionalFormatRuleDXF& rule, size_t rangeCount) const {
+  switch (rule.RuleType) {
+    case TConditionalFormatKind::ColorScale:
+    case TConditionalFormatKind::DataBar:
+    case TConditionalFormatKind::IconSet:
+      return true;
+    case TConditionalFormatKind::Expression:
+    case TConditionalFormatKind::CellIs:
+      break;
+    default:  // top 10 .. above average
+      if (rangeCount != 1) return true;
+      break;
+  }
+  return rule.DxfIndex >= 0 && rules_.DxfHasNumberFormat(rule.DxfIndex);
+}
+
+void TConditionalFormatWriter::Write(IRecordWriter& writer, const TConditionalFormatDXFList& formats,
+                                     const TXlsCellRange* range) {
+  nextId_ = 1;
+  pending_.clear();
+  for (int32_t i = 0; i < formats.Count(); ++i) WriteFormat(writer, formats.GetItem(i), range);
+  for (const TPendingCFEx& entry : pending_) {
+    const TConditionalFormatDXF& format = *entry.Format;
+    for (const TConditionalFormatRuleDXF& rule : format.Rules) {
+      int32_t position = -1;
+      for (int32_t p = 0; p < 3; ++p)
+        if (entry.CFRules[static_cast<size_t>(p)] == &rule) position = p;
+      std::vector<uint8_t> d;
+      PutFutureHeader(d, CFExId, format.Bounds);
+      PutWord(d, position < 0 ? 1 : 0);  // fIsCF12, 32 bits
+      PutWord(d, 0);
+      PutWord(d, entry.BlockId);
+      if (position >= 0) {
+        PutWord(d, position);
+        const std::vector<uint8_t> tail = rules_.CFExData(format, rule);
+        d.insert(d.end(), tail.begin(), tail.end());
+        WriteRecord(writer, CFExId, d);
+      } else {
+        WriteRecord(writer, CFExId, d);
+        std::vector<uint8_t> cf12;
+        PutFutureHeader(cf12, CF12Id, format.Bounds);
+        const std::vector<uint8_t> body = rules_.CF12Data(format, rule);
+        cf12.insert(cf12.end(), body.begin(), body.end());
+        WriteRecord(writer, CF12Id, cf12);
+      }
+    }
+  }
+  pending_.clear();
+}
+
+void TConditionalFormatWriter::WriteFormat(IRecordWriter& writer, const TConditionalFormatDXF& format,
+                                           const TXlsCellRange* range) {
+  if (format.Rules.empty()) return;
+  std::vector<const TExcelRange*> ranges;
+  for (const TExcelRange& r : format.Ranges)
+    if (range == nullptr || Inside(r, *range)) ranges.push_back(&r);
+  if (ranges.empty()) return;
+
+  bool allCF12 = true;
+  std::vector<const TConditionalFormatRuleDXF*> classic;
+  for (const TConditionalFormatRuleDXF& rule : format.Rules) {
+    if (NeedsCF12(rule, format.Ranges.size())) continue;
+    allCF12 = false;
+    classic.push_back(&rule);
+  }
+  std::stable_sort(classic.begin(), classic.end(),
+                   [](const TConditionalFormatRuleDXF* a, const TConditionalFormatRuleDXF* b) {
+                     return a->Priority < b->Priority;
+                   });
+
+  for (size_t first = 0; first < ranges.size(); first += MaxRangesPerBlock) {
+    const std::vector<const TExcelRange*> block(
+        ranges.begin() + static_cast<std::ptrdiff_t>(first),
+        ranges.begin() + static_cast<std::ptrdiff_t>(std::min(ranges.size(), first + MaxRangesPerBlock)));
+    const TExcelRange bounds = BoundsOf(block);
+    const int32_t id = nextId_++;
+    std::vector<uint8_t> head;
+    if (allCF12) {
+      PutFutureHeader(head, CondFmt12Id, bounds);
+      PutRangeList(head, static_cast<int32_t>(format.Rules.size()), id, bounds, block);
+      WriteRecord(writer, CondFmt12Id, head);
+      for (const TConditionalFormatRuleDXF& rule : format.Rules) {
+        std::vector<uint8_t> cf12;
+        PutFutureHeader(cf12, CF12Id, bounds);
+        const std::vector<uint8_t> body = rules_.CF12Data(format, rule);
+        cf12.insert(cf12.end(), body.begin(), body.end());
+        WriteRecord(writer, CF12Id, cf12);
+      }
+      continue;
+    }
+    PutRangeList(head, static_cast<int32_t>(std::min<size_t>(classic.size(), 3)), id, bounds, block);
+    WriteRecord(writer, CondFmtId, head);
+    TPendingCFEx entry;
+    entry.BlockId = id;
+    entry.Format = &format;
+    int32_t written = 0;
+    for (const TConditionalFormatRuleDXF* rule : classic) {
+      if (written == 3) break;
+      const std::vector<uint8_t> data = rules_.CFData(format, *rule);
+      if (data.empty()) continue;
+      WriteRecord(writer, CFId, data);
+      entry.SetCFRule(written++, rule);
+    }
+    if (written > 0) pending_.push_back(entry);
+  }
+}
+
+namespace {
+
+void WriteWord(IRecordWriter& writer, int32_t id, int32_t value) {
+  std::vector<uint8_t> d;
+  PutWord(d, value);
+  WriteRecord(writer, id, d);
+}
+
+void WriteKept(IRecordWriter& writer, const std::vector<TRecordPtr<TxBaseRecord>>& records) {
+  for (const auto& r : records)
+    if (r) r->SaveToStream(writer, nullptr);
+}
+
+void WriteSheetGlobals(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range) {
+  sheet.FixGuts();
+  TSheetGlobals& g = sheet.SheetGlobals;
+  WritePrintHeaders(writer, g.PrintHeaders);
+  WritePrintGridLines(writer, g.PrintGridLines);
+  WriteWord(writer, TSheetGlobals::GridSetId, g.GridSet ? 1 : 0);
+  if (g.Guts) g.Guts->SaveToStream(writer, nullptr);
+  std::vector<uint8_t> height;
+  PutWord(height, g.DefaultRowOptions);
+  PutWord(height, g.DefaultRowHeight);
+  WriteRecord(writer, TSheetGlobals::DefaultRowHeightId, height);
+  WriteWord(writer, TSheetGlobals::WsBoolId, g.WsBool);
+  if (g.Sync) g.Sync->SaveToStream(writer, nullptr);
+  if (g.Lpr) g.Lpr->SaveToStream(writer, nullptr);
+  const std::u16string name;
+  g.HPageBreaks.SaveToStream(writer, false, name, range);
+  g.VPageBreaks.SaveToStream(writer, false, name, range);
+}
+
+void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
+  if (sheet.CodeName.empty()) return;
+  std::vector<uint8_t> d;
+  PutWord(d, static_cast<int32_t>(sheet.CodeName.size()));
+  d.push_back(1);
+  for (char16_t c : sheet.CodeName) PutWord(d, c);
+  WriteRecord(writer, 0x01BA, d);
+}
+
+}  // namespace
+
+void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
+                      ICFRuleWriter* rules) {
+  if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(29);
+  const TSheetType kind = sheet.SheetType();
+  const bool whole = range == nullptr;
+  const bool dialog = kind == TSheetType::Dialog;
+  for (int32_t p = 0; p < kSheetPartCount; ++p) {
+    const TSheetPart part = static_cast<TSheetPart>(p);
+    if (!SheetKindWritesPart(kind, part, whole)) continue;
+    switch (part) {
+      case TSheetPart::Bof:
+        sheet.Bof()->SaveToStream(writer, nullptr);
+        break;
+      case TSheetPart::Intl:
+        if (const auto* macro = dynamic_cast<const TMacroSheet*>(&sheet); macro && macro->International)
+          WriteWord(writer, TMacroSheet::IntlId, 0);
+        break;
+      case TSheetPart::CalcOptions:
+        if (sheet.Globals) sheet.Globals->CalcOptions.SaveToStream(writer);
+        break;
+      case TSheetPart::SheetGlobals:
+        WriteSheetGlobals(sheet, writer, range);
+        break;
+      case TSheetPart::BackgroundPicture:
+        if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
+        break;
+      case TSheetPart::Cells:
+        if (!sheet.Dimensions.empty()) WriteRecord(writer, 0x0200, sheet.Dimensions);
+        break;
+      case TSheetPart::Drawing:
+        WriteKept(writer, sheet.Drawing.Records);
+        break;
+      case TSheetPart::HeaderImages:
+        WriteKept(writer, sheet.HeaderImages.Records);
+        break;
+      case TSheetPart::Windows:
+        for (const auto& w : sheet.Windows)
+          if (w) w->SaveToStream(writer, dialog);
+        break;
+      case TSheetPart::MergedCells:
+        sheet.MergedCells.SaveToStream(writer, range ? *range : TXlsCellRange::CreateNull());
+        break;
+      case TSheetPart::ConditionalFormats:
+        if (rules) TConditionalFormatWriter(*rules).Write(writer, sheet.ConditionalFormats, range);
+        break;
+      case TSheetPart::HLinks:
+        for (const auto& link : sheet.Hyperlinks) {
+          if (link.Link) link.Link->SaveToStream(writer, nullptr);
+          if (link.ScreenTip) link.ScreenTip->SaveToStream(writer, nullptr);
+        }
+        break;
+      case TSheetPart::CodeName:
+        WriteCodeName(sheet, writer);
+        break;
+      case TSheetPart::SheetExt:
+        if (!sheet.SheetExt.empty()) WriteRecord(writer, 0x0862, sheet.SheetExt);
+        break;
+      case TSheetPart::Feature11Records:
+        WriteKept(writer, sheet.Feature11Records);
+        break;
+      case TSheetPart::KeptRecords:
+        WriteKept(writer, sheet.KeptRecords);
+        break;
+      case TSheetPart::Eof:
+        sheet.Eof()->SaveToStream(writer, nullptr);
+        break;
+      default:
+        // Parts whose records this engine does not write (their writers belong to the write side).
+        break;
+    }
+  }
+}
+
+}  // namespace workbook

@@ -1,0 +1,125 @@
+// The BIFF8 save hand-over of a sheet section: the order in which a worksheet, dialog sheet or macro
+// sheet puts its parts, which parts each kind leaves out, the conditional-format writer that groups a
+// sheet's formats into CONDFMT / CF / CONDFMT12 / CF12 / CFEX records, and the size of what is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_range.h"
+#include "workbook/styles/cf_rules.h"
+
+namespace workbook {
+
+class TSheet;
+enum class TSheetType : int32_t;
+
+// The parts of a sheet section in the order they are written.
+enum class TSheetPart : int32_t {
+  Bof,
+  Intl,
+  CalcOptions,
+  SheetGlobals,
+  PageSetup,
+  BackgroundPicture,
+  BigNames,
+  Protection,
+  Columns,
+  Scenarios,
+  SortAndFilter,
+  Cells,
+  Drawing,
+  HeaderImages,
+  Notes,
+  PivotViews,
+  DataConsolidation,
+  Windows,
+  CustomViews,
+  RRSort,
+  StandardWidth,
+  MergedCells,
+  LRng,
+  QueryTables,
+  Phonetic,
+  ConditionalFormats,
+  HLinks,
+  DataValidations,
+  CodeName,
+  WebPub,
+  ExtraRecords,
+  SheetExt,
+  ProtectionFeatures,
+  FeatRecords,
+  Feature11Records,
+  KeptRecords,
+  Eof,
+};
+constexpr int32_t kSheetPartCount = static_cast<int32_t>(TSheetPart::Eof) + 1;
+
+// Whether a sheet of the kind writes the part (worksheets, dialog sheets and macro sheets; the
+// drawing layers and notes only for a whole-sheet save).
+bool SheetKindWritesPart(TSheetType kind, TSheetPart part, bool wholeSheet);
+
+// The record content of conditional-format rules: what the rule serialisers give for a rule.
+class ICFRuleWriter {
+ public:
+  virtual ~ICFRuleWriter() = default;
+  // The data of the rule's CF record (the classic form); empty: the rule is skipped.
+  virtual std::vector<uint8_t> CFData(const TConditionalFormatDXF& format,
+                                      const TConditionalFormatRuleDXF& rule) = 0;
+  // The data of the rule's CF12 record.
+  virtual std::vector<uint8_t> CF12Data(const TConditionalFormatDXF& format,
+                                        const TConditionalFormatRuleDXF& rule) = 0;
+  // What a CFEX record naming a CF position carries after that position.
+  virtual std::vector<uint8_t> CFExData(const TConditionalFormatDXF& format,
+                                        const TConditionalFormatRuleDXF& rule) = 0;
+  // Whether the differential format of the index carries a number format.
+  virtual bool DxfHasNumberFormat(int32_t dxfIndex) = 0;
+};
+
+// A block that wrote CF records: the CFEX records of its format follow after every block.
+struct TPendingCFEx {
+  int32_t BlockId = 0;
+  const TConditionalFormatDXF* Format = nullptr;
+  std::array<const TConditionalFormatRuleDXF*, 3> CFRules{};
+  // The rule at a CF position 0..2; another position is engine error 0.
+  void SetCFRule(int32_t position, const TConditionalFormatRuleDXF* rule);
+};
+
+// Groups a sheet's conditional formats into records. Block ids count from 1 per sheet.
+class TConditionalFormatWriter {
+ public:
+  static constexpr int32_t MaxRangesPerBlock = 513;
+  static constexpr int32_t CondFmtId = 0x01B0, CFId = 0x01B1, CondFmt12Id = 0x0879, CF12Id = 0x087A,
+                           CFExId = 0x087B;
+
+  explicit TConditionalFormatWriter(ICFRuleWriter& rules) : rules_(rules) {}
+  // All ranges of each format, or (range not null) those wholly inside the range.
+  void Write(IRecordWriter& writer, const TConditionalFormatDXFList& formats, const TXlsCellRange* range);
+  // Whether the rule needs the Excel 2007 form in a format of rangeCount ranges.
+  bool NeedsCF12(const TConditionalFormatRuleDXF& rule, size_t rangeCount) const;
+
+ private:
+  void WriteFormat(IRecordWriter& writer, const TConditionalFormatDXF& format, const TXlsCellRange* range);
+  ICFRuleWriter& rules_;
+  int32_t nextId_ = 1;
+  std::vector<TPendingCFEx> pending_;
+};
+
+// A writer that only counts what goes through it (4 header bytes for each record).
+class TSizeCountingWriter : public IRecordWriter {
+ public:
+  void WriteHeader(int32_t, int32_t) override { Size += 4; }
+  void WriteBytes(const uint8_t*, size_t count) override { Size += static_cast<int64_t>(count); }
+  int64_t Size = 0;
+};
+
+// Writes the sheet's records, BOF to EOF, in the order of TSheetPart for its kind: the whole sheet
+// (range nil) or the cells and ranges inside range (no drawing layers and notes then). A section
+// without BOF or EOF is xls error 29. rules (may be nil: no conditional format is written) gives
+// the rules' record content. Parts this engine keeps no records of write nothing.
+void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules);
+
+}  // namespace workbook
