@@ -10,12 +10,24 @@ namespace rtl {
 
 // Paths are UTF-8 with "/" separators. Failures throw EFileError naming the file.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Who may read a file that a save writes: `Keep` gives an existing file its own mode again and a new
+// one the usual mode under the umask; `OwnerOnly` (files that hold secrets) makes it 0600 either way.
+enum class TFileAccess { Keep, OwnerOnly };
+
 // Writes to a temporary file in the same folder, then renames it over the target: a failure leaves
-// the old file as it was.
-void WriteFileAtomic(const std::string& path, const void* data, size_t size);
-inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-  WriteFileAtomic(path, bytes.data(), bytes.size());
+// the old file as it was and no temporary file. The temporary file has the final mode before a byte
+// is written. A symbolic link is written through to the file it names; a file with several hard links
+// is rewritten in place once its new content is complete beside it, so the links stay. Temporary
+// files that a killed save of the same target left are removed first.
+void WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                     TFileAccess access = TFileAccess::Keep);
+inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                            TFileAccess access = TFileAccess::Keep) {
+  WriteFileAtomic(path, bytes.data(), bytes.size(), access);
 }
+// Removes the temporary files that saves of `path` left when they were killed (a running save's file
+// is locked and stays). Opening and saving a file do this.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
