@@ -24,6 +24,7 @@
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
+#include "xls_compact/xls_message.h"
 
 namespace xls_compact {
 
@@ -307,7 +308,9 @@ class TWorkbook {
   ~TWorkbook();
   // A new workbook from the built-in template (one empty sheet "Sheet1").
   void NewFile();
-  void LoadFromBytes(std::vector<uint8_t> fileBytes);
+  // fileName: the name errors give the file. The workbook stream is "Workbook", or "Book" in files that
+  // name it so (compound-file names compare without case).
+  void LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName = {});
   // A bare workbook stream; a save puts it into the built-in template's container.
   void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
@@ -368,7 +371,8 @@ class TWorkbook {
   // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
   void FixCodeNames();
 
-  std::vector<uint8_t> FContainer;  // the compound file the workbook came from
+  std::vector<uint8_t> FContainer;           // the compound file the workbook came from
+  std::u16string FStreamName{WorkbookStrS};  // the container's name of the workbook stream
   std::unique_ptr<TWorkbookGlobals> FGlobals;
   std::vector<std::unique_ptr<TSheet>> FSheets;
 };

@@ -354,7 +354,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   if (bytes.empty()) RaiseXlsAdapterError(84);
   try {
     auto wb = std::make_unique<TWorkbook>();
-    TMemoryStream stream(bytes);
+    // The readers work on the file's bytes where they are: a large file is held once.
+    TReadOnlyMemoryStream stream(bytes);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
     if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
@@ -402,7 +403,11 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
       wb->VirtualReading = reading.get();
     }
-    wb->LoadFromBiff8(ole->ReadBytes(length));
+    std::vector<uint8_t> workbookStream = ole->ReadBytes(length);
+    // Only the workbook stream is read from here on: the file's bytes go before the records are read.
+    ole.reset();
+    std::vector<uint8_t>().swap(bytes);
+    wb->LoadFromBiff8(std::move(workbookStream));
     wb->VirtualReading = nullptr;
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
