@@ -286,13 +286,13 @@ std::vector<std::u16string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines) {
+void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines, TFileAccess access) {
   std::string out;
   for (const auto& l : lines) {
     out += Utf16ToUtf8(l);
     out += "\r\n";
   }
-  WriteFileAtomic(path, out.data(), out.size());
+  WriteFileAtomic(path, out.data(), out.size(), access);
 }
 
 void WriteUtf16LeFile(const std::string& path, std::u16string_view text) {

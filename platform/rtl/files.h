@@ -37,7 +37,8 @@ bool DeleteFileIfExists(const std::string& path);
 // Text files in the system code page (UTF-8 on Linux); lines end in CRLF when written; reading accepts
 // CRLF, LF and CR, and skips a UTF-8 byte-order mark.
 std::vector<std::u16string> ReadTextLines(const std::string& path);
-void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines);
+void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines,
+                    TFileAccess access = TFileAccess::Keep);
 // UTF-16LE with the FF FE byte-order mark.
 void WriteUtf16LeFile(const std::string& path, std::u16string_view text);
 // ASCII: every character above 0x7F becomes "?".

@@ -352,7 +352,7 @@ TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
   EXPECT_EQ(sst.AddValue(TCellValue::FromString(u"b"), nullptr), e);
   EXPECT_EQ(sst.AddValue(TCellValue::FromNumber(2.5), nullptr)->Str.Text, u"2.5");
   sst.FreeLoadIndex();
-  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(0); }), 4);
+  EXPECT_EQ(sst.GetEntry(0), nullptr);
   // Order of entries: options, text, runs, phonetic bytes.
   TSSTEntry* x = sst.AddEntry(nullptr, u"x", {});
   TSSTEntry* y = sst.AddEntry(nullptr, u"y", {});
