@@ -607,7 +607,12 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
   FCells->CellList().SetGlobals(globals);
 }
 
-int TWorkSheet::TGeometry::ColWidth(int col) { return sheet_->RowColSettings().GetColWidth(col, true); }
+TRowColSettings& TWorkSheet::TGeometry::Settings() {
+  if (!settings_) settings_.emplace(sheet_->ReadRowColSettings());
+  return *settings_;
+}
+
+int TWorkSheet::TGeometry::ColWidth(int col) { return Settings().GetColWidth(col, true); }
 int TWorkSheet::TGeometry::ColLeft(int col) {
   col = std::clamp(col, 0, 256);
   if (colLeft_.empty()) colLeft_.push_back(0);
@@ -628,7 +633,7 @@ int TWorkSheet::TGeometry::RowTop(int row) {
   return rowTop_[static_cast<size_t>(row)];
 }
 
-int TWorkSheet::TGeometry::RowHeight(int row) { return sheet_->RowColSettings().GetRowHeight(row, true); }
+int TWorkSheet::TGeometry::RowHeight(int row) { return Settings().GetRowHeight(row, true); }
 
 void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
   TDrawingGroup& group = FGlobals->DrawingGroup();
@@ -725,7 +730,7 @@ void TWorkSheet::ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condF
 void TWorkSheet::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
                           TWbAnchorType anchor) {
   if (FDrawingKept) RaiseMessage(ErrDrawingKeptAsRead);
-  FDrawing->AddImage(data, type, props, anchor, Geo());
+  FDrawing->AddImage(data, type, props, anchor, GeoForAdding());
 }
 
 std::u16string TWorkSheet::GetComment(int row, int col) const {
@@ -735,7 +740,7 @@ std::u16string TWorkSheet::GetComment(int row, int col) const {
 
 void TWorkSheet::AddNewComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
   if (FDrawingKept) RaiseMessage(ErrDrawingKeptAsRead);
-  FNotes.AddNewComment(row, col, text, *FDrawing, props, Geo());
+  FNotes.AddNewComment(row, col, text, *FDrawing, props, GeoForAdding());
 }
 
 void TWorkSheet::SetComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
@@ -1194,6 +1199,12 @@ void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
 }
 
 TRowColSettings TWorkSheet::RowColSettings() {
+  // The caller may change sizes with it.
+  FGeometryKept = false;
+  return ReadRowColSettings();
+}
+
+TRowColSettings TWorkSheet::ReadRowColSettings() {
   TRowColSettings settings(FCells.get(), &FColInfo, &FRecords);
   settings.LoadDefaults(dynamic_cast<TDefRowHeightRecord*>(FindRecord(0x0225)),
                         dynamic_cast<TStandardWidthRecord*>(FindRecord(0x0099)),
