@@ -70,7 +70,7 @@ void TTesselyn1::TClrCnvBtnClick() {
 
 void TTesselyn1::TOpnFileCvnBtnClick() {
   ui::FileDialogRequest request;
-  request.title = QStringLiteral("Select File To Copy From");
+  request.title = QStringLiteral("Select File To Convert");
   request.filters = {QStringLiteral("DataSnap Files (*.cds)"),
                      QStringLiteral("Access Files (*.mdb)"),
                      QStringLiteral("SQLite Files (*.sdb)"),
@@ -173,8 +173,35 @@ bool TTesselyn1::ValidateConvertTarget() {
   return true;
 }
 
+void TTesselyn1::NameConvertTargetAfterSource() {
+  // The location dialog asks the user to leave the word "FileName": it stands for the name of the first
+  // file to convert, never for a file called FileName.
+  const QString target = Edit7->text().trimmed();
+  const QString ext = FileExtension(target);
+  QString base = FileNamePart(target).trimmed();
+  if (!ext.isEmpty()) base.chop(ext.size());
+  if (base.compare(QLatin1String("FileName"), Qt::CaseInsensitive) != 0) return;
+  QString source;
+  for (int i = 0; i < TreeView1->topLevelItemCount() && source.isEmpty(); ++i)
+    if (TreeView1->topLevelItem(i)->childCount() > 0) source = TreeView1->topLevelItem(i)->child(0)->text(0);
+  if (source.isEmpty()) return;
+  QString name = FileNamePart(source).trimmed();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot > 0) name = name.left(dot);
+  name = SafeNameComponent(name);
+  const QString suffix = target.right(ext.size());
+  QString named = FolderOf(target) + name + suffix;
+  // The source itself is never the target.
+  if (QFileInfo(named) == QFileInfo(source))
+    named = FolderOf(target) + name + QStringLiteral("-converted") + suffix;
+  Edit7->setText(named);
+  Edit8->setText(FileNamePart(named));
+}
+
 void TTesselyn1::ConvertBtnClick() {
-  if (COPY_RUNNING || !ValidateConvertTarget()) return;
+  if (COPY_RUNNING) return;
+  NameConvertTargetAfterSource();
+  if (!ValidateConvertTarget()) return;
   QString lastTable;
   for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {
     QTreeWidgetItem* category = TreeView1->topLevelItem(i);

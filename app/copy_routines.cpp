@@ -89,9 +89,11 @@ void TTesselyn1::CpyCopyBtnClick() {
 }
 
 void TTesselyn1::ShowCopyStatus() {
+  // The target's table or sheet follows its file, set apart as the source's is.
+  const QString toTable = ComboTable(CMBCOPYTOTBL);
   QString text = Label14->text() + QStringLiteral(" - ") + ComboTable(CMBCOPYFRTBL) +
                  QStringLiteral(" Copied ") + QString::number(REC_COUNT) + QStringLiteral(" To: ") +
-                 Label15->text() + ComboTable(CMBCOPYTOTBL);
+                 Label15->text() + (toTable.isEmpty() ? QString() : QStringLiteral(" - ") + toTable);
   if (SKIPPED_RECORDS > 0 || SKIPPED_VALUES > 0) {
     text += QStringLiteral(" (%1 records not copied, %2 values left empty: %3)")
                 .arg(SKIPPED_RECORDS)

@@ -103,6 +103,7 @@ QWidget* TTesselyn1::BuildDesignArea() {
   h->setContentsMargins(0, 0, 0, 0);
   GridExl2 = new sheetgrid::TSheetGrid;
   GridExl2->setObjectName(QStringLiteral("GridExl2"));
+  GridExl2->ShowHeadings = true;  // column letters and row numbers, as on View/Edit
   sheetgrid::TSheetGridData& g = GridExl2->GridData();
   g.SetColumnCount(8);
   g.SetRowCount(20);
@@ -618,8 +619,16 @@ void TTesselyn1::CMBFIELDTYP2Change() {
 }
 
 void TTesselyn1::DBAddBtnClick() {
-  const int row = StringGrid2->rowCount();
-  StringGrid2->setRowCount(row + 1);
+  // The field being typed keeps the type the editor shows, even when the type was never changed.
+  if (CMBFIELDTYP2->currentIndex() >= 0 && WKST2ROW >= 0 && WKST2ROW < StringGrid2->rowCount() &&
+      !DesignCell(WKST2ROW, 0).trimmed().isEmpty() && DesignCell(WKST2ROW, 1).trimmed().isEmpty())
+    SetDesignCell(WKST2ROW, 1, CMBFIELDTYP2->currentText());
+  // A last row without a name is the one to fill: Add appends a row only after a named one.
+  int row = StringGrid2->rowCount() - 1;
+  if (row < 0 || !DesignCell(row, 0).trimmed().isEmpty()) {
+    row = StringGrid2->rowCount();
+    StringGrid2->setRowCount(row + 1);
+  }
   if (CMBFIELDTYP2->currentIndex() >= 0) SetDesignCell(row, 1, CMBFIELDTYP2->currentText());
   WKST2ROW = row;
   StringGrid2->selectRow(row);

@@ -52,12 +52,13 @@ void TDataSetModel::SetDataSet(cds::TDataSet* ds) {
 }
 
 QString TDataSetModel::ValueText(cds::TField& f) {
-  if (cds::IsBinaryBlobKind(f.DataType())) return QLatin1String(kBlobCellText);
+  // A binary value shows that it is there; an empty (NULL) one shows nothing.
+  if (cds::IsBinaryBlobKind(f.DataType())) return f.IsNull() ? QString() : QLatin1String(kBlobCellText);
   return Q(f.AsString());
 }
 
 QString TDataSetModel::CellText(cds::TField& f) {
-  if (cds::IsBinaryBlobKind(f.DataType())) return QLatin1String(kBlobCellText);
+  if (cds::IsBinaryBlobKind(f.DataType())) return f.IsNull() ? QString() : QLatin1String(kBlobCellText);
   if ((f.DataType() == cds::ftDateTime || f.DataType() == cds::ftTimeStamp) && !f.IsNull()) {
     // A date-time at midnight is a date: it shows without a time of day.
     const double v = f.AsDateTime();

@@ -75,6 +75,8 @@ void TTesselyn1::ConnectViewSheetGrid() {
 
 void TTesselyn1::ReadExcelGridFeatures() {
   Panel3->ReadFrom(*GridExl1);
+  // The selected cell is the grid's own, not one of the sheet shown before.
+  Panel3->SelectCell(GridExl1->Col(), GridExl1->Row());
   BindNavigator1->hide();
 }
 
@@ -94,7 +96,10 @@ void TTesselyn1::GridExl1DblClick() { PutPictureInCell(*Panel3, *GridExl1); }
 
 // ---- Create/Edit ----
 
-void TTesselyn1::ReadExcelGridFeatures2() { Panel2->ReadFrom(*GridExl2); }
+void TTesselyn1::ReadExcelGridFeatures2() {
+  Panel2->ReadFrom(*GridExl2);
+  Panel2->SelectCell(GridExl2->Col(), GridExl2->Row());
+}
 
 void TTesselyn1::ExlGrdOKBtnClick() {
   if (ListBox7->currentRow() < 0 && ListBox7->count() > 1) ListBox7->setCurrentRow(1);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "app/app_windows.h"
 #include "app/copy_convert.h"
@@ -17,6 +18,7 @@
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
+#include "platform/cds/filter.h"
 #include "platform/ui/exception_box.h"
 
 namespace app {
@@ -200,6 +202,19 @@ void TInqry1::HelpBtnClick() {
 
 namespace {
 
+// Throws the reason when the filter text does not parse or it or the order names a field the data set
+// does not have.
+void CheckQuery(const cds::TDataSet& ds, const std::u16string& filter, const std::u16string& order) {
+  const cds::TFilter parsed(filter);
+  auto check = [&ds](const std::u16string& name) {
+    if (ds.FieldDefs().IndexOf(name) < 0)
+      throw std::runtime_error("Field '" + QString::fromStdU16String(name).toStdString() + "' not found");
+  };
+  for (const std::u16string& name : parsed.FieldNames()) check(name);
+  for (const QString& name : QString::fromStdU16String(order).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    check(name.trimmed().toStdU16String());
+}
+
 // Fills the field lists, shows the window and applies its filter and order to the data set.
 // requireActive: the View/Edit data sets are filtered only while they are still open.
 void RunQuery(cds::TDataSet& ds, const QStringList& fields, bool requireActive) {
@@ -212,11 +227,28 @@ void RunQuery(cds::TDataSet& ds, const QStringList& fields, bool requireActive) 
   }
   Inqry1->exec();
   if (requireActive && !ds.Active()) return;
+  const std::u16string filter = Inqry1->INQFILSTRG.toStdU16String();
+  const std::u16string order = Inqry1->INQORDSTRG.toStdU16String();
+  // A filter or an order that cannot be applied is refused while the data set is still open: the grid
+  // keeps the records it showed and the message says what is wrong.
+  CheckQuery(ds, filter, order);
+  const std::u16string oldFilter = ds.Filter(), oldOrder = ds.IndexFieldNames();
+  const bool oldFiltered = ds.Filtered();
   if (ds.Active()) ds.Close();
-  ds.SetFilter(Inqry1->INQFILSTRG.toStdU16String());
-  ds.SetIndexFieldNames(Inqry1->INQORDSTRG.toStdU16String());
-  ds.SetFiltered(true);
-  ds.Open();
+  try {
+    ds.SetFilter(filter);
+    ds.SetIndexFieldNames(order);
+    ds.SetFiltered(true);
+    ds.Open();
+  } catch (...) {
+    // The data set comes back as it was before the query.
+    if (ds.Active()) ds.Close();
+    ds.SetFilter(oldFilter);
+    ds.SetIndexFieldNames(oldOrder);
+    ds.SetFiltered(oldFiltered);
+    ds.Open();
+    throw;
+  }
 }
 
 QStringList FieldNamesOf(const cds::TDataSet& ds) {

@@ -64,9 +64,12 @@ void CloseDataSet(cds::TDataSet* ds) {
 
 cds::TFieldDefs TTesselyn1::DesignFieldDefs() const {
   cds::TFieldDefs defs;
-  for (int r = 0; r < StringGrid2->rowCount(); ++r) {
+  // The editor leaves rows without a name after the last field (Save and Add prepare the next one):
+  // they describe no field, whatever type they show.
+  int last = StringGrid2->rowCount() - 1;
+  while (last >= 0 && DesignCell(last, 0).trimmed().isEmpty()) --last;
+  for (int r = 0; r <= last; ++r) {
     const QString name = DesignCell(r, 0).trimmed();
-    // The editor leaves an empty row after the last field: it describes no field.
     if (name.isEmpty() && DesignCell(r, 1).trimmed().isEmpty()) continue;
     if (name.isEmpty())
       throw std::runtime_error("Field " + std::to_string(r + 1) + " of the design has no name.");
@@ -198,14 +201,41 @@ void TTesselyn1::TDsgnSaveBtnClick() {
   LOADFRTXT_FLG = false;
   if (!BKUPDNEWDSGN_FILE.isEmpty()) {
     // The old records stay in the backup; Copy / Convert offers it as the source of a copy into the
-    // new design.
-    OpenFromFile(BKUPDNEWDSGN_FILE);
+    // new design. The table is saved whatever happens here.
+    try {
+      OpenFromFile(BKUPDNEWDSGN_FILE);
+    } catch (const std::exception& e) {
+      if (!BackupHoldsTables(BKUPDNEWDSGN_FILE, ext)) {
+        // A copy of a file that held no table yet has no records to offer: it is forgotten, so no
+        // later save tries it again.
+        BKUPDNEWDSGN_FILE.clear();
+        return;
+      }
+      ui::ShowMessage(this, QStringLiteral("The table is saved, but its backup %1 cannot be opened to copy "
+                                           "its records: %2")
+                                .arg(BKUPDNEWDSGN_FILE, QString::fromUtf8(e.what())));
+      return;
+    }
     Label14->setText(BKUPDNEWDSGN_FILE);
     OpenToFile(DATABASE_FILE2, QString());
     Label15->setText(DATABASE_FILE2);
     ListBox3->clear();
     TabControl1->setCurrentWidget(TabItem3);
     if (OnDesignBackupSaved) OnDesignBackupSaved(BKUPDNEWDSGN_FILE, DATABASE_FILE2);
+  }
+}
+
+bool TTesselyn1::BackupHoldsTables(const QString& backup, const QString& ext) {
+  if (ext == QLatin1String(".CDS")) return true;  // a data-set file is one table
+  try {
+    data::TConnection probe;
+    probe.SetLoginPrompt(false);
+    QComboBox names;
+    ConnectCopySide(probe, backup, ext, &names, true);
+    probe.Close();
+    return names.count() > 0;
+  } catch (const std::exception&) {
+    return true;  // it cannot be told: the backup is kept
   }
 }
 

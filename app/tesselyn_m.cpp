@@ -72,9 +72,10 @@ TTesselyn1::~TTesselyn1() {
 }
 
 void TTesselyn1::FillFieldTypeTable() {
-  static const char* const kNames[17] = {"Blob",    "Boolean",  "Date",    "DateTime", "Float",    "Graphic",
-                                         "Integer", "LargeInt", "Memo",    "SmallInt", "String",   "Variant",
-                                         "String",  "Memo",     "AutoInc", "Currency", "TimeStamp"};
+  // Every entry has a name of its own, so the user can tell the wide text kinds from the others.
+  static const char* const kNames[17] = {
+      "Blob",     "Boolean", "Date",    "DateTime",   "Float",    "Graphic", "Integer",  "LargeInt", "Memo",
+      "SmallInt", "String",  "Variant", "WideString", "WideMemo", "AutoInc", "Currency", "TimeStamp"};
   static const cds::TFieldType kTypes[17] = {
       cds::ftBlob,       cds::ftBoolean,  cds::ftDate,    cds::ftDateTime, cds::ftFloat,    cds::ftGraphic,
       cds::ftInteger,    cds::ftLargeint, cds::ftMemo,    cds::ftSmallint, cds::ftString,   cds::ftVariant,
@@ -299,8 +300,11 @@ void TTesselyn1::TGraphBtnClick() {
 }
 
 void TTesselyn1::GDriveBtnClick() {
-  if (GSheet1) GSheet1->show();
+  // The Google Sheets window has nothing to offer until sharing is built.
+  SharingNotAvailable();
 }
+
+void TTesselyn1::SharingNotAvailable() { ui::ShowMessage(this, QString::fromUtf8(kSharingNotAvailable)); }
 
 int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
   for (qsizetype i = WrkString.size(); i >= 1; --i) {
@@ -373,7 +377,11 @@ void TTesselyn1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  // Closing the main window ends the program, whatever companion windows are still shown.
+  // Closing the main window ends the program, whatever companion windows are still shown: they go
+  // with it, so none keeps the program running unseen.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible()) w->hide();
+  }
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

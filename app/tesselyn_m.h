@@ -55,6 +55,10 @@ class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
 
+// What the sharing buttons (network, mail, cloud) say until sharing is built.
+inline constexpr const char* kSharingNotAvailable =
+    "Sharing files (network, e-mail and cloud) is not available in this version of Tesselyn 1.";
+
 // The LAN identity this copy of the program shows to the others.
 struct TTetheringProfile {
   QString Text;
@@ -240,6 +244,8 @@ class TTesselyn1 : public QMainWindow {
   void THelpBtnClick();
   void TGraphBtnClick();
   void GDriveBtnClick();
+  // Sharing files (LAN, mail, cloud) is not built yet: its buttons show kSharingNotAvailable.
+  void SharingNotAvailable();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   void DiscoverPeers();
   void Panel10Resize();
@@ -412,6 +418,8 @@ class TTesselyn1 : public QMainWindow {
   void AddFileToConvert(const QString& fileName);
   void TDelFileBtnClick();
   bool ValidateConvertTarget();
+  // A target named "FileName" (as the location dialog proposes) takes the first source file's name.
+  void NameConvertTargetAfterSource();
   void ConvertBtnClick();
   void ConvertTable(const QString& target, const QString& table);
   void Edit7DblClick();
@@ -456,6 +464,8 @@ class TTesselyn1 : public QMainWindow {
   // Connects the Create/Edit connection with the lines of a design file's extension; false when
   // the open was abandoned (sign-on cancelled).
   bool ConnectDesignFile(const QString& fileName, const QString& ext);
+  // Whether a design backup holds a table to copy records from (false for a copy of an empty database).
+  bool BackupHoldsTables(const QString& backup, const QString& ext);
   void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
   void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
   void SaveDesignToWorkbook();

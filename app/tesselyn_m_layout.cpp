@@ -173,7 +173,8 @@ void TTesselyn1::BuildWindow() {
   StatusBar1->setFrameShape(QFrame::StyledPanel);
   auto* sl = new QHBoxLayout(StatusBar1);
   sl->setContentsMargins(6, 2, 6, 2);
-  Label1 = new QLabel(QStringLiteral("."), StatusBar1);
+  // Empty until a file is open: output dialogs propose no name taken from it.
+  Label1 = new QLabel(StatusBar1);
   Label1->setObjectName(QStringLiteral("Label1"));
   // The file name takes the room the clock leaves; a long one is cut, never widening the window.
   Label1->setMinimumWidth(120);
@@ -199,6 +200,11 @@ void TTesselyn1::BuildWindow() {
   connect(TGraphBtn, &QPushButton::clicked, this, ui::Guard([this] { TGraphBtnClick(); }));
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
+  // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
+  for (QPushButton* share : {TConnectBtn, TShrOpnBtn, TShrSendBtn, TShrDelBtn, EMSetupBtn, EMRecvBtn,
+                             EMSendBtn, EMReplyBtn, EMFrwdBtn, EMAddress, TSendFileBtn}) {
+    connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
+  }
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));

@@ -83,6 +83,14 @@ bool IsPictureKind(cds::TFieldType t) {
 
 // A grid's cell is being entered: the memo window lets go of its record (writing a pending edit back
 // first). Returns the grid's data set when the cell is a memo or picture field, else nullptr.
+// The memo window shows beside the grid; a cell that is typed over in place keeps the keys, so one
+// click and typing edit it as in any grid (the window is for texts the cell cannot hold).
+void KeepKeysInGrid(QTableView* grid, TDataSetModel* model, int col, int row) {
+  if (!grid || !(model->flags(model->index(row, col)) & Qt::ItemIsEditable)) return;
+  grid->window()->activateWindow();
+  grid->setFocus(Qt::OtherFocusReason);
+}
+
 cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
   if (!DbMemo1) return nullptr;
   DbMemo1->hide();
@@ -91,6 +99,14 @@ cds::TDataSet* LeaveMemoWindow(TDataSetModel* model, int col) {
   if (!ds || !ds->Active() || col < 0 || col >= ds->FieldCount()) return nullptr;
   const cds::TFieldType kind = ds->Fields(col).DataType();
   return IsMemoKind(kind) || IsPictureKind(kind) ? ds : nullptr;
+}
+
+// A sheet is read into an empty grid the size of its margin: a sheet without cells (a chart sheet)
+// does not go on showing the size of the sheet shown before.
+void EmptySheetGrid(sheetgrid::TSheetGridData& g) {
+  g.Clear();
+  g.SetRowCount(g.FixedRows() + 1);
+  g.SetColumnCount(g.FixedColumns() + 1);
 }
 
 }  // namespace
@@ -275,8 +291,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     Grid1->hide();
     GridExl1->show();
     ShowWorkbook(*book, QString());
-    // The sheet can be formatted before it is written out: the feature panel shows beside it.
-    Panel3->show();
+    // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
     ReadExcelGridFeatures();
     return;
   }
@@ -476,6 +491,7 @@ bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
 void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName) {
   const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(xls);
   GridExl1TextCells.Clear();
+  EmptySheetGrid(GridExl1->GridData());
   GridExcelImport1.ImportFrom(xls, U16(sheetName));
   AddGridLines(GridExl1->GridData());
   SKIP_FLG = true;
@@ -497,8 +513,10 @@ void TTesselyn1::CMBDATATBLChange() {
   if (IsWorkbook(RoadOf(ViewFile()))) {
     // Another sheet of the workbook: read it into the sheet grid.
     GridExl1TextCells.Clear();
+    EmptySheetGrid(GridExl1->GridData());
     GridExcelImport1.Import(U16(ViewFile()), U16(name));
     AddGridLines(GridExl1->GridData());
+    GridExl1->SetCurrent(1, 1);
     SKIP_FLG = false;
     ReadExcelGridFeatures();
     return;
@@ -643,7 +661,6 @@ void TTesselyn1::Grid4SelectCell(int ACol, int ARow, bool& CanSelect) {
 }
 
 void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row) {
-  (void)grid;
   cds::TDataSet* ds = LeaveMemoWindow(model, col);
   if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
@@ -696,12 +713,12 @@ void TTesselyn1::SelectTableCell(QTableView* grid, TDataSetModel* model, int col
   if (showWindow) {
     DbMemo1->show();
     DbMemo1->Panel4->setVisible(true);
+    KeepKeysInGrid(grid, model, col, row);
   }
 }
 
 void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row,
                                   bool reportPictureFailure) {
-  (void)grid;
   cds::TDataSet* ds = LeaveMemoWindow(model, col);
   if (!ds) return;
   const cds::TFieldType kind = ds->Fields(col).DataType();
@@ -735,6 +752,7 @@ void TTesselyn1::SelectClientCell(QTableView* grid, TDataSetModel* model, int co
     DbMemo1->show();
     DbMemo1->Panel4->setVisible(true);
     DbMemo1->Panel4->repaint();
+    KeepKeysInGrid(grid, model, col, row);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sheetgrid/sheet_grid_view.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace sheetgrid {
 
@@ -63,7 +65,103 @@ int NearestShown(int i, int step, int first, int last, Shown shown) {
   return i;
 }
 
+QFont CellFont(QFont font, const TCellStyle& s) {
+  if (!s.FontName.empty()) font.setFamily(Q(s.FontName));
+  if (s.FontSize > 0) font.setPointSizeF(s.FontSize);
+  font.setBold((s.FontStyle & fsBold) != 0);
+  font.setItalic((s.FontStyle & fsItalic) != 0);
+  font.setUnderline((s.FontStyle & fsUnderline) != 0);
+  font.setStrikeOut((s.FontStyle & fsStrikeOut) != 0);
+  return font;
+}
+
+// A number as the General format writes it: digits with an optional point and exponent.
+bool IsGeneralNumberText(const QString& t) {
+  qsizetype i = 0;
+  const qsizetype n = t.size();
+  if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
+  qsizetype digits = 0;
+  while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) ++i, ++digits;
+  if (i < n && t[i] == u'.') {
+    ++i;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == u'E' || t[i] == u'e')) {
+    ++i;
+    if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
+    qsizetype exp = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == n;
+}
+
+// A formatted number, date or time: it begins with a digit, a sign, a bracket, a point or a currency
+// sign and holds a digit.
+bool LooksLikeFormattedNumber(const QString& t) {
+  if (t.isEmpty()) return false;
+  const QChar c = t[0];
+  const bool lead = (c.isDigit() && c.unicode() < 0x80) || c == u'-' || c == u'+' || c == u'(' || c == u'.' ||
+                    c.category() == QChar::Symbol_Currency;
+  if (!lead) return false;
+  for (const QChar d : t)
+    if (d.isDigit() && d.unicode() < 0x80) return true;
+  return false;
+}
+
+// Drops the zeros that end the fraction of a fixed or scientific number text, and a point left alone.
+QString TrimFraction(QString s) {
+  const qsizetype e = s.indexOf(QLatin1Char('E'));
+  QString exponent = e < 0 ? QString() : s.mid(e);
+  QString mantissa = e < 0 ? s : s.left(e);
+  if (mantissa.contains(QLatin1Char('.'))) {
+    while (mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+    if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
+  }
+  if (mantissa == QLatin1String("-0")) mantissa = QStringLiteral("0");
+  return mantissa + exponent;
+}
+
+QString HashMarks(int width, const QFontMetrics& fm) {
+  const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
+  QString marks(std::max(1, width / hash), QLatin1Char('#'));
+  while (marks.size() > 1 && fm.horizontalAdvance(marks) > width) marks.chop(1);
+  return marks;
+}
+
 }  // namespace
+
+TSheetGrid::TTextFit TSheetGrid::FitKindOf(const QString& text, const TCellStyle& style) {
+  if (style.HorzAlignment != TTextAlign::Trailing || style.WordWrap || style.Angle != 0)
+    return TTextFit::Text;
+  const QString t = text.trimmed();
+  if (IsGeneralNumberText(t)) return TTextFit::GeneralNumber;
+  if (LooksLikeFormattedNumber(t)) return TTextFit::Number;
+  return TTextFit::Text;
+}
+
+QString TSheetGrid::FitCellText(const QString& text, TTextFit kind, int width, const QFontMetrics& fm) {
+  if (kind == TTextFit::Text || fm.horizontalAdvance(text) <= width) return text;
+  if (kind == TTextFit::GeneralNumber) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(v)) {
+      // Fewer decimals first, as long as a significant digit stays; then the scientific form with a
+      // shorter mantissa.
+      for (int decimals = 15; decimals >= 0; --decimals) {
+        const QString s = TrimFraction(QString::number(v, 'f', decimals));
+        if (v != 0 && s == QLatin1String("0")) break;
+        if (fm.horizontalAdvance(s) <= width) return s;
+      }
+      for (int decimals = 14; decimals >= 0; --decimals) {
+        const QString s = TrimFraction(QString::number(v, 'E', decimals));
+        if (fm.horizontalAdvance(s) <= width) return s;
+      }
+    }
+  }
+  return HashMarks(width, fm);
+}
 
 TSheetGrid::TSheetGrid(QWidget* parent)
     : QAbstractScrollArea(parent), data_(std::make_unique<TSheetGridData>()) {
@@ -242,13 +340,45 @@ QString TSheetGrid::ColumnLetters(int col) {
   return out;
 }
 
-void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
+QRect TSheetGrid::SpillRect(int col, int row, const QRect& rect, TTextAlign align, int needed) const {
+  QRect out = rect;
+  // A neighbour takes the text when it is empty, not merged and not part of the fixed margin.
+  auto free = [this, row](int c) {
+    return c >= data_->FixedColumns() && c < data_->TotalColCount() && data_->Cells(c, row).empty() &&
+           !data_->MergeInfo(c, row).Merged();
+  };
+  const int want = needed - rect.width();
+  if (want <= 0) return out;
+  const bool right = align != TTextAlign::Trailing, left = align != TTextAlign::Leading;
+  const int share = right && left ? (want + 1) / 2 : want;
+  // Bounded: a text runs over at most this many neighbours on each side.
+  constexpr int kMaxNeighbours = 64;
+  if (right) {
+    int grown = 0;
+    for (int c = col + 1; grown < share && c <= col + kMaxNeighbours && free(c); ++c) {
+      grown += data_->VisibleColWidth(c);
+    }
+    out.setRight(out.right() + grown);
+  }
+  if (left) {
+    int grown = 0;
+    for (int c = col - 1; grown < share && c >= col - kMaxNeighbours && free(c); --c) {
+      grown += data_->VisibleColWidth(c);
+    }
+    out.setLeft(out.left() - grown);
+  }
+  return out;
+}
+
+void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std::vector<TSpill>* spills) {
   ++laidOut_;
   const TCellStyle& s = data_->Style(col, row);
   const bool fixed = row < data_->FixedRows() || col < data_->FixedColumns();
+  // The margin row and column show the headings, whether they are fixed or scroll with the sheet.
+  const bool margin = ShowHeadings && (row == 0 || col == 0);
   QColor fill = s.Color != kNoColor
                     ? C(s.Color)
-                    : (fixed ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+                    : (fixed || margin ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
   p.fillRect(rect, fill);
 
   // Grid lines on the right and bottom edges, as the border option says.
@@ -281,26 +411,45 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
   }
 
   const std::u16string& text = data_->Cells(col, row);
-  if (text.empty() && ShowHeadings && fixed && (row == 0) != (col == 0)) {
+  if (text.empty() && margin && (row == 0) != (col == 0)) {
     // The sheet's headings in the empty margin: column letters above, row numbers at the left.
     p.setPen(palette().color(QPalette::ButtonText));
     p.setFont(font());
     p.drawText(rect, Qt::AlignCenter, row == 0 ? ColumnLetters(col) : QString::number(row));
   }
   if (!text.empty()) {
-    QFont font = this->font();
-    if (!s.FontName.empty()) font.setFamily(Q(s.FontName));
-    if (s.FontSize > 0) font.setPointSizeF(s.FontSize);
-    font.setBold((s.FontStyle & fsBold) != 0);
-    font.setItalic((s.FontStyle & fsItalic) != 0);
-    font.setUnderline((s.FontStyle & fsUnderline) != 0);
-    font.setStrikeOut((s.FontStyle & fsStrikeOut) != 0);
+    const QFont font = CellFont(this->font(), s);
     p.setFont(font);
     p.setPen(C(s.FontColor));
     QString shown = Q(text);
     int flags = static_cast<int>(AlignmentOf(s));
     if (s.WordWrap) flags |= Qt::TextWordWrap;
     const QRect inner = rect.adjusted(2, 1, -2, -1);
+    const QFontMetrics fm(font);
+    if (s.Angle == 0) {
+      const bool lines = shown.contains(QLatin1Char('\n'));
+      if (lines && fm.boundingRect(inner, flags, shown).height() > inner.height()) {
+        // Lines that do not all fit: those that fit whole are drawn from the top (the first always),
+        // none cut or drawn over another.
+        flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+        if (!s.WordWrap) {
+          const int fit = std::max(1, inner.height() / std::max(1, fm.lineSpacing()));
+          shown = shown.split(QLatin1Char('\n')).mid(0, fit).join(QLatin1Char('\n'));
+        }
+      }
+      const TTextFit kind = fixed ? TTextFit::Text : FitKindOf(shown, s);
+      if (kind != TTextFit::Text) {
+        shown = FitCellText(shown, kind, inner.width(), fm);
+      } else if (spills && !fixed && !s.WordWrap && !lines && !data_->MergeInfo(col, row).Merged()) {
+        const int needed = fm.horizontalAdvance(shown) + 4;
+        if (needed > rect.width()) {
+          // Text wider than its cell runs on over empty neighbours, drawn once they are.
+          const QRect room = SpillRect(col, row, rect, s.HorzAlignment, needed);
+          spills->push_back({room.adjusted(2, 1, -2, -1), shown, font, C(s.FontColor), flags});
+          shown.clear();
+        }
+      }
+    }
     p.save();
     p.setClipRect(rect, Qt::IntersectClip);
     if (s.Angle == 255) {
@@ -317,7 +466,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect) {
       const bool steep = std::abs(s.Angle) > 45;
       const QSize box = steep ? QSize(inner.height(), inner.width()) : inner.size();
       p.drawText(QRect(QPoint(-box.width() / 2, -box.height() / 2), box), flags, shown);
-    } else {
+    } else if (!shown.isEmpty()) {
       p.drawText(inner, flags, shown);
     }
     p.restore();
@@ -391,6 +540,7 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
       if (rows.last < rows.first || cols.last < cols.first) continue;
       p.save();
       p.setClipRect(clips[rb][cb]);
+      std::vector<TSpill> spills;
       for (int r = rows.first; r <= rows.last; ++r) {
         const int h = d.VisibleRowHeight(r);
         if (h <= 0) continue;
@@ -399,8 +549,35 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
           const int w = d.VisibleColWidth(c);
           if (w <= 0) continue;
           if (d.MergeInfo(c, r).Merged()) continue;  // drawn with its area below
-          PaintCell(p, c, r, QRect(ViewX(c), y, w, h));
+          PaintCell(p, c, r, QRect(ViewX(c), y, w, h), &spills);
         }
+        // A text left of the columns in sight may run on into them: the nearest one with text.
+        for (int c = cols.first - 1; r >= d.FixedRows() && c >= std::max(d.FixedColumns(), cols.first - 64);
+             --c) {
+          if (d.Cells(c, r).empty()) continue;
+          const int w = d.VisibleColWidth(c);
+          if (w > 0 && !d.MergeInfo(c, r).Merged() && d.Style(c, r).HorzAlignment != TTextAlign::Trailing) {
+            const TCellStyle& st = d.Style(c, r);
+            const QFont cellFont = CellFont(font(), st);
+            const QString text = Q(d.Cells(c, r));
+            const QRect rect(ViewX(c), y, w, h);
+            if (!st.WordWrap && st.Angle == 0 && !text.contains(QLatin1Char('\n')) &&
+                FitKindOf(text, st) == TTextFit::Text) {
+              const int needed = QFontMetrics(cellFont).horizontalAdvance(text) + 4;
+              if (needed > w) {
+                const QRect room = SpillRect(c, r, rect, st.HorzAlignment, needed);
+                spills.push_back({room.adjusted(2, 1, -2, -1), text, cellFont, C(st.FontColor),
+                                  static_cast<int>(AlignmentOf(st))});
+              }
+            }
+          }
+          break;
+        }
+      }
+      for (const TSpill& sp : spills) {
+        p.setFont(sp.Font);
+        p.setPen(sp.Color);
+        p.drawText(sp.Rect, sp.Flags, sp.Text);
       }
       // Merged areas in sight, each drawn once as its base cell over the whole area.
       for (const TMergeArea& m : d.MergesIn(cols.first, rows.first, cols.last, rows.last)) {
@@ -490,6 +667,15 @@ void TSheetGrid::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Down:
       MoveCurrent(col_, m.BaseRow + m.RowSpan, 1, 1, true);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter moves down as it does after an edit; with Shift up.
+      if (event->modifiers() & Qt::ShiftModifier) {
+        MoveCurrent(col_, m.BaseRow - 1, 1, -1, true);
+      } else {
+        MoveCurrent(col_, m.BaseRow + m.RowSpan, 1, 1, true);
+      }
       return;
     case Qt::Key_Left:
     case Qt::Key_Backtab:

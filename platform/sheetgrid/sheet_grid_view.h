@@ -5,13 +5,17 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/sheetgrid/sheet_grid.h"
 
+class QFontMetrics;
 class QLineEdit;
 
 namespace sheetgrid {
@@ -49,10 +53,21 @@ class TSheetGrid : public QAbstractScrollArea {
   // Opens or closes the group of outline node `index` (a click on its box does the same).
   void ToggleNode(int index);
 
-  // When set, empty cells of the first fixed row show column letters and those of the first fixed
-  // column row numbers, as a sheet's headings (the grid's row and column 0 being the margin).
+  // When set, empty cells of row 0 show column letters and those of column 0 row numbers, as a
+  // sheet's headings (the grid's row and column 0 being the margin), fixed or not.
   bool ShowHeadings = false;
   static QString ColumnLetters(int col);
+
+  // How a cell's text is fitted into its width, as a spreadsheet draws it: a number in the General
+  // format is rounded to the width, another number or a date that does not fit shows "#" marks, and
+  // text runs on into empty neighbours (it is never cut here).
+  enum class TTextFit : uint8_t { Text, GeneralNumber, Number };
+  // A cell's kind as far as fitting goes: numbers and dates are the texts of right-aligned, unrotated,
+  // unwrapped cells that read as numbers ("3.141592654", "1.5E-10": General) or begin like one
+  // ("1,234.50", "2020-01-01", "(12)", "$5", "50%").
+  static TTextFit FitKindOf(const QString& text, const TCellStyle& style);
+  // The text drawn for a cell whose text room is `width` pixels in font metrics `fm`.
+  static QString FitCellText(const QString& text, TTextFit kind, int width, const QFontMetrics& fm);
 
   // Cells laid out by the last paint (a measure of the work a paint does).
   int LastLaidOutCells() const { return laidOut_; }
@@ -80,7 +95,18 @@ class TSheetGrid : public QAbstractScrollArea {
   int64_t ContentX(int viewportX) const;
   int ViewY(int row) const;
   int ViewX(int col) const;
-  void PaintCell(QPainter& p, int col, int row, const QRect& rect);
+  // Text that runs on into empty neighbours is drawn after the cells it runs over.
+  struct TSpill {
+    QRect Rect;
+    QString Text;
+    QFont Font;
+    QColor Color;
+    int Flags;
+  };
+  void PaintCell(QPainter& p, int col, int row, const QRect& rect, std::vector<TSpill>* spills = nullptr);
+  // The room a text that does not fit cell (col, row) may take: the cell widened over the empty
+  // neighbours on the side its alignment runs to (`needed` pixels at most).
+  QRect SpillRect(int col, int row, const QRect& rect, TTextAlign align, int needed) const;
   // The nearest row (column) from `row` (`col`) on in the direction `step` (+1 or -1) that takes room
   // on screen, not before `first`; the other direction when there is none that way.
   int ShownRow(int row, int step, int first) const;

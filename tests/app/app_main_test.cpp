@@ -1,11 +1,13 @@
 // The program's start-up, main window state, options file and closing.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -98,20 +100,26 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
   EXPECT_EQ(m.SpinBox2->value(), 3);
   EXPECT_EQ(m.Edit26->text(), app::TTesselyn1::DefaultFirebirdLibrary());
   EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
-  EXPECT_EQ(m.Label1->text(), QStringLiteral("."));
+  EXPECT_EQ(m.Label1->text(), QString());    // no file yet: the status bar names none
   EXPECT_FALSE(m.Label2->text().isEmpty());  // the clock
   EXPECT_EQ(m.EMAIL_MODE, QStringLiteral("R"));
 }
 
-TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesWithTwoStringsAndTwoMemos) {
+TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {
   Start();
   auto& m = Main();
   EXPECT_EQ(m.NUMTYPES, 16);
   EXPECT_EQ(m.DATATYPSTR_ARR[10], QStringLiteral("String"));
-  EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("String"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("WideString"));
   EXPECT_EQ(m.DATATYP_ARR[10], cds::ftString);
   EXPECT_EQ(m.DATATYP_ARR[12], cds::ftWideString);
-  EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("Memo"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[8], QStringLiteral("Memo"));
+  EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("WideMemo"));
+  // The field-type list offers no name twice.
+  QStringList names;
+  for (int i = 0; i < m.CMBFIELDTYP2->count(); ++i) names << m.CMBFIELDTYP2->itemText(i);
+  EXPECT_EQ(names.size(), 17);
+  EXPECT_EQ(names.removeDuplicates(), 0);
   EXPECT_EQ(m.DATATYP_ARR[13], cds::ftWideMemo);
   EXPECT_EQ(m.DATATYPSTR_ARR[0], QStringLiteral("Blob"));
   EXPECT_EQ(m.DATATYPSTR_ARR[16], QStringLiteral("TimeStamp"));
@@ -488,6 +496,30 @@ TEST(Program, StartedInAnEmptyFolderCreatesItsFoldersAndFiles) {
   if (!program.waitForFinished(10000)) program.kill();
   program.waitForFinished();
   EXPECT_EQ(apptest::OpenCds(dir.filePath(QStringLiteral("Options.cds")))->FieldCount(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+using SharingButtons = apptest::ProgramFolder;
+
+// ---- Fault: the sharing buttons did nothing and GSheets opened an empty window ----
+
+TEST_F(SharingButtons, SayThatSharingIsNotAvailable) {
+  Start();
+  auto& m = Main();
+  m.show();
+  for (QPushButton* b :
+       {m.TConnectBtn, m.TShrOpnBtn, m.TShrSendBtn, m.TShrDelBtn, m.EMSetupBtn, m.EMRecvBtn, m.EMSendBtn,
+        m.EMReplyBtn, m.EMFrwdBtn, m.EMAddress, m.TGSheetsBtn2, m.GDriveBtn, m.TSendFileBtn}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    const size_t before = script->Messages().size();
+    b->click();
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_EQ(script->Messages().back().text, QString::fromUtf8(app::kSharingNotAvailable));
+  }
+  EXPECT_FALSE(app::GSheet1->isVisible());
 }
 
 }  // namespace

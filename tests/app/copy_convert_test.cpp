@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -352,6 +354,21 @@ TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Num");
 }
 
+// ---- Fault: following the location dialog's hint wrote a workbook called FileName.xls ----
+
+TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
+  Start();
+  ConvertTo(4, File(QStringLiteral("FileName.xls")));
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
+  const QString named = File(QStringLiteral("three.xls"));
+  EXPECT_TRUE(QFileInfo::exists(named));
+  EXPECT_EQ(Main().Edit7->text(), named);
+  EXPECT_EQ(Main().Edit8->text(), QStringLiteral("three.xls"));
+  EXPECT_EQ(Main().Label1->text(), named);
+  EXPECT_EQ(Main().CMBDATATBL->count(), 3);
+}
+
 // The MariaDB test server of tests/services, when it runs.
 QString MariaValue(const QString& key) {
   const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
@@ -437,9 +454,10 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
 
 TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   Start();
   Main().USER_ID = user;
   Main().PASSWORD = password;
@@ -636,7 +654,7 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
-            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral("People"));
+            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
                                                "print(s.nrows, s.col_values(0))\n"),

@@ -27,6 +27,7 @@
 #include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -213,9 +214,10 @@ QString MariaValue(const QString& key) {
 
 TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ce_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));
@@ -716,3 +718,73 @@ TEST_F(CreateEdit, SavingAnOpenedWorkbookKeepsItsRowHeightsAndColumnWidths) {
 }
 
 }  // namespace
+
+// ---- Faults: Add left a half row that blocked the save; after New the first Add split name and type;
+// a save after one that made a backup could not open the backup's table ----
+
+TEST_F(CreateEdit, AddCompletesTheRowBeingTypedAndATrailingHalfRowDoesNotBlockTheSave) {
+  const QString db = File(QStringLiteral("items.sdb"));
+  Choose(db);
+  Main().TDsgnNewBtn->click();
+  Main().Edit6->setText(QStringLiteral("items"));
+  // The user types a name, keeps the proposed type and presses Add for the next field, twice.
+  Main().Edit4->setText(QStringLiteral("Title"));
+  Main().DBAddBtn->click();
+  Main().Edit4->setText(QStringLiteral("Qty"));
+  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Integer")));
+  Main().DBAddBtn->click();
+  Main().DBAddBtn->click();  // a second Add on the empty row adds no other
+  EXPECT_EQ(StructureRows(), (QStringList{"Title String 25", "Qty Integer ", " Integer "}));
+  Main().TDsgnSaveBtn->click();
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")}).toStdString(),
+            "CREATE TABLE IF NOT EXISTS \"items\" (\"Title\" VARCHAR(25), \"Qty\" INTEGER);");
+
+  // A nameless row between fields is still refused.
+  Main().SetDesignCell(0, 0, QString());
+  Main().TDsgnSaveBtn->click();
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_EQ(script->Messages().back().text, QStringLiteral("Field 1 of the design has no name."));
+}
+
+TEST_F(CreateEdit, EverySaveAfterOneThatMadeABackupSucceeds) {
+  const QString db = File(QStringLiteral("items.sdb"));
+  Design(db, QStringLiteral("items"), {{"Title", "String", "20"}});
+  Main().TDsgnSaveBtn->click();
+  ASSERT_EQ(Messages(), "");
+  // The design changes on the saved file: the next save backs it up and offers the copy.
+  for (const char* field : {"Qty", "Price", "Note"}) {
+    SCOPED_TRACE(field);
+    Main().TabControl1->setCurrentWidget(Main().TabItem2);
+    Main().Edit4->setText(QLatin1String(field));
+    Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Integer")));
+    Main().DBSaveBtn->click();
+    const size_t before = script->Messages().size();
+    Main().TDsgnSaveBtn->click();
+    for (size_t i = before; i < script->Messages().size(); ++i)
+      EXPECT_EQ(script->Messages()[i].kind, ui::MsgKind::Warning) << script->Messages()[i].text.toStdString();
+    EXPECT_TRUE(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
+                    .contains(QStringLiteral("\"") + QLatin1String(field) + QStringLiteral("\" INTEGER")))
+        << Messages();
+  }
+}
+
+TEST_F(CreateEdit, ABackupWithoutTablesIsNotOfferedAsTheCopySource) {
+  // The file chosen for the design exists but holds no table yet (an empty database file).
+  const QString db = File(QStringLiteral("items.sdb"));
+  {
+    QFile empty(db);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  Design(db, QStringLiteral("items"), {{"Title", "String", "20"}});
+  for (int save = 0; save < 3; ++save) {
+    SCOPED_TRACE(save);
+    const size_t before = script->Messages().size();
+    Main().TDsgnSaveBtn->click();
+    for (size_t i = before; i < script->Messages().size(); ++i)
+      EXPECT_NE(script->Messages()[i].kind, ui::MsgKind::Error) << script->Messages()[i].text.toStdString();
+    EXPECT_TRUE(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
+                    .contains(QStringLiteral("Title")));
+    Main().TabControl1->setCurrentWidget(Main().TabItem2);
+  }
+}

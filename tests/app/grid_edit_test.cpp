@@ -26,6 +26,7 @@
 
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/help_win.h"
 #include "app/style_list.h"
 #include "platform/data/connection.h"
 #include "tests/app/app_test_support.h"
@@ -287,7 +288,7 @@ TEST_F(GridEdit, TextColumnsShowTheirTextAndOneLineTextsAreEditedInPlace) {
   EXPECT_EQ(Cell(m, 0, 2), QStringLiteral("likes tea"));
   EXPECT_EQ(Cell(m, 1, 2), QStringLiteral("first line\u2026"));  // the first line of several
   EXPECT_EQ(Cell(m, 2, 2), QString());
-  EXPECT_EQ(Cell(m, 0, 4), QLatin1String(app::kBlobCellText));  // binary stays "(blob)"
+  EXPECT_EQ(Cell(m, 0, 4), QString());  // a NULL binary value shows nothing
   EXPECT_EQ(Main().Grid1->columnWidth(2) > 0, true);
 
   // A one-line text is edited in its cell; a text of several lines only in the memo window.
@@ -315,6 +316,18 @@ TEST_F(GridEdit, TextColumnsShowTheirTextAndOneLineTextsAreEditedInPlace) {
   ds.Post();
   EXPECT_EQ(app::TDataSetModel::CellText(ds.Fields(0)), QString(app::kMemoCellChars, u'x') + QChar(0x2026));
   EXPECT_EQ(app::TDataSetModel::ValueText(ds.Fields(0)).size(), 500);
+
+  // A binary value shows "(blob)"; a NULL one nothing.
+  cds::TClientDataSet bin;
+  bin.FieldDefs().Add(u"Pic", cds::ftBlob);
+  bin.CreateDataSet();
+  bin.Append();
+  bin.Post();
+  EXPECT_EQ(app::TDataSetModel::CellText(bin.Fields(0)), QString());
+  bin.Edit();
+  bin.Fields(0).SetAsBytes({1, 2, 3});
+  bin.Post();
+  EXPECT_EQ(app::TDataSetModel::CellText(bin.Fields(0)), QLatin1String(app::kBlobCellText));
   EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
 }
 
@@ -522,6 +535,79 @@ TEST_F(GridEdit, PicturesInTheMemoWindowFollowTheWindowsSize) {
   app::DbMemo1->resize(200, 300);
   QApplication::processEvents();
   EXPECT_LT(app::DbMemo1->Image6->pixmap().width(), large);
+}
+
+}  // namespace
+
+// ---- Fault: the first edit after opening a table was lost (one click, typing, Enter) ----
+
+TEST_F(GridEdit, OneClickAndTypingEditsACellOfAFreshlyOpenedTable) {
+  for (const Road road : {Road::Sqlite, Road::Cds}) {
+    SCOPED_TRACE(road == Road::Sqlite ? "sqlite" : "cds");
+    const bool sqlite = road == Road::Sqlite;
+    const QString file =
+        sqlite ? MakePeopleSqlite(QStringLiteral("click.sdb")) : MakePeopleCds(QStringLiteral("click.cds"));
+    Start();
+    Main().resize(1100, 700);
+    Main().show();
+    QApplication::setActiveWindow(&Main());
+    OpenWithButton(file);
+    QTableView* grid = sqlite ? Main().Grid1 : Main().Grid2;
+    ASSERT_TRUE(grid->isVisible());
+    // The user clicks the name of the third person once, types a new one and presses Enter.
+    const QRect cell = grid->visualRect(grid->model()->index(2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    // Each key goes where the keyboard focus is at that moment, as the user's keys do.
+    for (const QChar c : QStringLiteral("Zed")) {
+      QWidget* typing = QApplication::focusWidget();
+      ASSERT_NE(typing, nullptr);
+      QTest::keyClick(typing, c.toLatin1());
+      QApplication::processEvents();
+    }
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_NE(typing, nullptr);
+    QTest::keyClick(typing, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(grid->model(), 2, 1), QStringLiteral("Zed"));
+    Main().close();
+    EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
+    if (sqlite) {
+      EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM People WHERE Id = 3")), QStringLiteral("Zed"))
+          << Sqlite(file, QStringLiteral("SELECT * FROM People")).toStdString();
+    } else {
+      auto ds = OpenCds(file);
+      ds->First();
+      ds->Next();
+      ds->Next();
+      EXPECT_EQ(ds->FieldByName(u"Name").AsString(), u"Zed");
+    }
+    app::DestroyApplicationWindows();
+  }
+}
+
+namespace {
+
+using MainClose = apptest::ProgramFolder;
+
+// ---- Fault: the program went on running, unseen, after its main window closed ----
+
+TEST_F(MainClose, ClosingTheMainWindowTakesTheCompanionWindowsWithIt) {
+  const QString file = File(QStringLiteral("close.sdb"));
+  QProcess p;
+  p.start(QStringLiteral("sqlite3"),
+          {file, QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Note TEXT);"
+                                "INSERT INTO T VALUES (1, 'one\ntwo');")});
+  p.waitForFinished(-1);
+  Start();
+  Main().show();
+  Main().OpenViewFile(file);
+  Main().Grid1->setCurrentIndex(Main().Grid1->model()->index(0, 1));
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  app::HelpWin1->show();
+  EXPECT_TRUE(Main().close());
+  EXPECT_FALSE(app::DbMemo1->isVisible());
+  EXPECT_FALSE(app::HelpWin1->isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // View/Edit: opening files by extension, the table list, grid editing, the memo and picture window,
 // the sign-on retry and the dBase converter road.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -25,8 +27,10 @@
 #include "app/db_login.h"
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
+#include "app/query_win.h"
 #include "platform/data/connection.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -182,7 +186,7 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   EXPECT_TRUE(m.BindNavigator4->isVisible());
   EXPECT_EQ(m.HLDFILE_INDEX, 1);
   EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("first"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 2), QLatin1String(app::kBlobCellText));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 2), QString());  // no picture
 
   Select(m.Grid2, 1, 1);
   ASSERT_TRUE(app::DbMemo1->isVisible());
@@ -421,7 +425,11 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
   OpenWithButton(book);
   ASSERT_TRUE(Main().GridExl1->isVisible());
   app::TExcelGridPanel& p = *Main().Panel3;
-  ASSERT_TRUE(p.isVisible());
+  // Every open hides the panel; it is filled for the sheet shown all the same, its selected cell A1.
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(p.ColLabel->text(), QStringLiteral("1"));
+  EXPECT_EQ(p.RowLabel->text(), QStringLiteral("1"));
+  p.show();
   EXPECT_EQ(p.TitleLabel->text(), QStringLiteral("Set Excel Grid Features"));
   EXPECT_EQ(p.ApplyBtn->objectName(), QStringLiteral("ApplGrdExl1Btn"));
   EXPECT_FALSE(Main().BindNavigator1->isVisible());
@@ -781,7 +789,7 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
     try {
       c.Open();
     } catch (const std::exception& e) {
-      GTEST_SKIP() << "the embedded Firebird engine is not usable here: " << e.what();
+      TESS_SKIP_UNLESS_CI("the embedded Firebird engine is not usable here: " << e.what());
     }
     data::TTable t(&c);
     t.SetTableName(u"ITEMS");
@@ -824,9 +832,10 @@ QString MariaValue(const QString& key) {
 
 TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDriversMessage) {
   const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty()) GTEST_SKIP() << "the MariaDB test server is not running (start it with tests/services)";
+  if (user.isEmpty())
+    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
   if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    GTEST_SKIP() << "the MariaDB test server does not listen on port 3306, the port the program uses";
+    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ve_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));
@@ -981,3 +990,78 @@ TEST_F(DBaseRoad, AFileNamedOnTheCommandLineGoesThroughTheDBaseReader) {
 }
 
 }  // namespace
+
+// ---- Fault: a filter the query window could not apply left the grid blank ----
+
+TEST_F(ViewEdit, AQueryThatCannotBeAppliedIsRefusedAndTheGridKeepsItsRecords) {
+  struct Case {
+    const char* filter;
+    const char* order;
+    const char* message;  // a part of the message the user reads
+  };
+  const Case cases[] = {
+      {"[Name] = 'Al", "", "'"},                 // an open quote
+      {"[Name] = ", "", ""},                     // a condition without its value
+      {"[Colour] = 'red'", "", "Colour"},        // a field the table does not have
+      {"[Name] = 'Alder'", "Weight", "Weight"},  // an order by a field the table does not have
+  };
+  Start();
+  Main().show();
+  const QString file = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(file);
+  auto& m = Main();
+  const app::TDataSetModel* grid = m.BindSourceDB2;
+  ASSERT_EQ(grid->rowCount(), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const size_t before = script->Messages().size();
+    const QString filter = QString::fromUtf8(c.filter), order = QString::fromUtf8(c.order);
+    QTimer::singleShot(0, [filter, order] {
+      app::TInqry1& q = *app::Inqry1;
+      q.Memo1->setPlainText(filter);
+      if (!order.isEmpty()) q.ListBox2->addItem(order);
+      q.OKBtnClick();
+    });
+    m.TQueryBtn->click();
+    QApplication::processEvents();
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_TRUE(script->Messages().back().text.contains(QString::fromUtf8(c.message)))
+        << script->Messages().back().text.toStdString();
+    app::Inqry1->ListBox2->clear();
+    // The table stays open with the records it showed.
+    EXPECT_TRUE(m.FDTable1->Active());
+    EXPECT_TRUE(m.Grid1->isVisible());
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Birch"));
+  }
+  // A filter that parses still applies.
+  const size_t before = script->Messages().size();
+  QTimer::singleShot(0, [] {
+    app::Inqry1->Memo1->setPlainText(QStringLiteral("[Name] = 'Birch'"));
+    app::Inqry1->OKBtnClick();
+  });
+  m.TQueryBtn->click();
+  EXPECT_EQ(script->Messages().size(), before);
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("Birch"));
+}
+
+// ---- Fault: a chart sheet showed the grid size of the sheet shown before ----
+
+TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
+  Start();
+  Main().show();
+  const QString book = File(QStringLiteral("chart.xls"));
+  ASSERT_TRUE(QFile::copy(
+      QStringLiteral(TESS_SHARED_DIR "/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls"),
+      book));
+  OpenWithButton(book);
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  ASSERT_EQ(Main().CMBDATATBL->count(), 2);
+  ASSERT_GT(g.RowCount(), 2);
+  Main().CMBDATATBL->setCurrentIndex(1);  // Graph2, a chart sheet
+  EXPECT_LE(g.RowCount(), 2);
+  EXPECT_LE(g.TotalColCount(), 2);
+  for (int r = 0; r < g.RowCount(); ++r)
+    for (int c = 0; c < g.TotalColCount(); ++c) EXPECT_TRUE(g.Cells(c, r).empty());
+}

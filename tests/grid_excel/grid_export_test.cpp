@@ -14,6 +14,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "xls_compact/xls_file.h"
 #include "xls_compact/xls_stream.h"
 
@@ -164,7 +165,8 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   }
 
   // LibreOffice converts the file and shows the merge and the picture.
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
   const std::string cmd = "cd " + Quote(dir.path.string()) + " && soffice -env:UserInstallation=file://" +
                           (dir.path / "profile").string() +
                           " --headless --convert-to ods --outdir . grid.xls >/dev/null 2>&1";

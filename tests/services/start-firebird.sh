@@ -9,8 +9,9 @@ password=bluegrove
 system_root=$(dirname "$(readlink -f /usr/lib/x86_64-linux-gnu/firebird/3.0/firebird.msg)")
 base="$dir/firebird"
 if [ -f "$base/server.pid" ] && kill -0 "$(cat "$base/server.pid")" 2>/dev/null; then
+  # Another run's server: use it, and leave stopping it to that run.
   echo "firebird: already running" >&2
-  exit 0
+  exit 10
 fi
 rm -rf "$base"
 mkdir -p "$base/root" "$base/lock" "$base/data"

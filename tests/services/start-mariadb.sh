@@ -9,8 +9,9 @@ user=tesselyn
 password=tesselyn-test
 base="$dir/mariadb"
 if [ -f "$base/server.pid" ] && kill -0 "$(cat "$base/server.pid")" 2>/dev/null; then
+  # Another run's server: use it, and leave stopping it to that run.
   echo "mariadb: already running" >&2
-  exit 0
+  exit 10
 fi
 rm -rf "$base"
 mkdir -p "$base/data"

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "tests/support/ci_required.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -305,7 +306,7 @@ TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
 
 // LibreOffice converts a saved range to CSV: the cells of the range at their places, nothing else.
 TEST(RangeSaveOracles, LibreOfficeConvertsASavedRange) {
-  if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no LibreOffice";
+  if (!fs::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
   const fs::path dir = fs::temp_directory_path() / ("tess_range_lo_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);

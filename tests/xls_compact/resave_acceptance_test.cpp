@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/xls_compact/real_files.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/workbook.h"
 
@@ -82,7 +84,8 @@ Bytes WorkbookStream(const Bytes& file) {
 // Compound files of the real-file fixtures whose Workbook stream starts with a BIFF8 BOF.
 std::vector<fs::path> RealBiff8Files() {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+  if (!fs::exists(testing_support::RealFolder())) return files;
+  for (const auto& e : fs::recursive_directory_iterator(testing_support::RealFolder())) {
     if (!e.is_regular_file()) continue;
     const Bytes bytes = ReadFile(e.path());
     try {
@@ -96,53 +99,86 @@ std::vector<fs::path> RealBiff8Files() {
   return files;
 }
 
-TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere) {
-  const std::vector<fs::path> files = RealBiff8Files();
-  ASSERT_GT(files.size(), 80u);
+// The real files the engine refuses to load, each with the words its message must hold
+// (resave_known_refusals.txt: "PATH<TAB>WORDS" a line, PATH below the real folder).
+std::map<std::string, std::string> KnownRefusals() {
+  std::map<std::string, std::string> known;
+  std::ifstream in(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/resave_known_refusals.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) known[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return known;
+}
+
+// Loads and saves a real file; returns the saved bytes, or the engine's message in `refusal`.
+Bytes Resave(const fs::path& file, std::string& refusal) {
+  try {
+    TWorkbook wb;
+    wb.LoadFromBytes(ReadFile(file));
+    return wb.SaveToBytes();
+  } catch (const rtl::Exception& e) {
+    refusal = e.what();
+    return {};
+  }
+}
+
+// Each real BIFF8 workbook saves again as a whole compound file, and other programs judge the save:
+// xlrd reads the same sheets, cells, merged cells and links from it as from the original, and olefile
+// and xlrd open it whenever they open the original. A file the engine refuses is a known refusal, with
+// its reason, that xlrd cannot read either (damaged, or encrypted).
+class RealBiff8Resave : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
+  const fs::path& file = GetParam();
+  const std::string rel = testing_support::RealRelativePath(file);
   const fs::path work = MakeTempDir("real");
-  std::vector<fs::path> pairs, saved, refused;
+  std::string refusal, output;
+  const Bytes out = Resave(file, refusal);
+  const auto known = KnownRefusals();
+  const auto k = known.find(rel);
+  if (!refusal.empty()) {
+    ASSERT_NE(k, known.end()) << "refused: " << refusal;
+    EXPECT_NE(refusal.find(k->second), std::string::npos) << "refused for another reason: " << refusal;
+    RunScript("xls_oracles.py", "open", {file}, work, output);
+    EXPECT_NE(output.rfind("OK ", 0), 0u) << "refused a file xlrd reads: " << output;
+  } else {
+    EXPECT_EQ(k, known.end()) << "listed as refused but saves: remove it from resave_known_refusals.txt";
+    const fs::path saved = work / "saved.xls";
+    WriteFile(saved, out);
+    EXPECT_EQ(RunScript("compare_xlrd.py", "", {file, saved}, work, output), 0) << output;
+    RunScript("xls_oracles.py", "open", {file, saved}, work, output);
+    if (output.find("OK " + file.string()) != std::string::npos) {
+      EXPECT_NE(output.find("OK " + saved.string()), std::string::npos) << "the save does not open:\n"
+                                                                        << output;
+    }
+  }
+  fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, RealBiff8Resave, ::testing::ValuesIn(RealBiff8Files()),
+                         [](const ::testing::TestParamInfo<fs::path>& info) {
+                           return testing_support::RealCaseName(info.param);
+                         });
+
+// LibreOffice converts the save of every real BIFF8 workbook the engine loads (one LibreOffice run for
+// all of them: it starts slowly).
+TEST(ResaveAcceptance, LibreOfficeConvertsTheSaveOfEveryRealWorkbook) {
+  const std::vector<fs::path> files = RealBiff8Files();
+  ASSERT_FALSE(files.empty());
+  const fs::path work = MakeTempDir("lo");
+  std::vector<fs::path> saved;
+  std::vector<std::string> originals;
   for (size_t i = 0; i < files.size(); ++i) {
-    Bytes out;
-    try {
-      TWorkbook wb;
-      wb.LoadFromBytes(ReadFile(files[i]));
-      out = wb.SaveToBytes();
-    } catch (const rtl::Exception& e) {
-      refused.push_back(files[i]);
-      std::printf("refused %s: %s\n", files[i].string().c_str(), e.what());
-      continue;
-    }
-    const fs::path dest = work / (std::to_string(i) + "_" + files[i].stem().string() + ".xls");
+    std::string refusal;
+    const Bytes out = Resave(files[i], refusal);
+    if (!refusal.empty()) continue;
+    const fs::path dest = work / (std::to_string(saved.size()) + ".xls");
     WriteFile(dest, out);
-    pairs.push_back(files[i]);
-    pairs.push_back(dest);
     saved.push_back(dest);
+    originals.push_back(files[i].string());
   }
-  EXPECT_GT(saved.size(), 80u);
-
-  std::string output;
-  EXPECT_EQ(RunScript("compare_xlrd.py", "", pairs, work, output), 0) << output;
-  // olefile and xlrd open every saved file whose original they open; a file the engine refuses is one
-  // they cannot read either (damaged, or encrypted).
-  std::vector<fs::path> all = files;
-  all.insert(all.end(), saved.begin(), saved.end());
-  RunScript("xls_oracles.py", "open", all, work, output);
-  std::set<std::string> opened;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("OK ", 0) == 0) opened.insert(line.substr(3));
-  for (size_t k = 0; k < saved.size(); ++k) {
-    const fs::path& original = pairs[2 * k];
-    if (opened.count(original.string())) {
-      EXPECT_TRUE(opened.count(saved[k].string())) << "the save of " << original << " does not open:\n"
-                                                   << output;
-    }
-  }
-  for (const fs::path& f : refused)
-    EXPECT_FALSE(opened.count(f.string())) << "refused a file xlrd reads: " << f;
-  std::printf("%zu of %zu originals open in olefile and xlrd\n", opened.size() - saved.size(), files.size());
-
-  // LibreOffice converts every saved file.
   const fs::path csv = work / "csv";
   fs::create_directories(csv);
   std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
@@ -151,12 +187,11 @@ TEST(ResaveAcceptance, EveryRealBiff8WorkbookSavesWithEveryCellAndOpensElsewhere
   for (const fs::path& f : saved) cmd += " " + Quote(f.filename().string());
   cmd += " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  for (const fs::path& f : saved) {
-    fs::path c = csv / f.filename();
+  for (size_t i = 0; i < saved.size(); ++i) {
+    fs::path c = csv / saved[i].filename();
     c.replace_extension(".csv");
-    EXPECT_TRUE(fs::exists(c)) << "LibreOffice could not convert the save of " << files[std::stoul(f.stem())];
+    EXPECT_TRUE(fs::exists(c)) << "LibreOffice could not convert the save of " << originals[i];
   }
-  std::printf("BIFF8 workbooks: %zu, saved: %zu, refused: %zu\n", files.size(), saved.size(), refused.size());
   fs::remove_all(work);
 }
 

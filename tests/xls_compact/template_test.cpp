@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/ci_required.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/record_lists.h"
@@ -63,7 +64,7 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
   ASSERT_TRUE(FindResource("ZURUVURUDIRODIZO").has_value());
   EXPECT_FALSE(FindResource("OTHER").has_value());
 
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  if (!fs::exists("/usr/bin/python3")) TESS_SKIP_UNLESS_CI("no /usr/bin/python3");
   const fs::path dir = TempDir("template_generator");
   const std::string cmd = "/usr/bin/python3 " +
                           (fs::path(TESS_SOURCE_DIR) / "xls_compact/template/make_template.py").string() +
@@ -73,7 +74,7 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
 }
 
 TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
-  if (!HavePythonModules("olefile, xlrd")) GTEST_SKIP() << "python3-olefile or python3-xlrd missing";
+  if (!HavePythonModules("olefile, xlrd")) TESS_SKIP_UNLESS_CI("python3-olefile or python3-xlrd missing");
   const fs::path file = WriteTemplate(TempDir("template_readers"));
   int status = 0;
   const std::string streams = RunAndCapture(
@@ -95,7 +96,7 @@ TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
 }
 
 TEST(NewWorkbookTemplate, OfficeSuiteConvertsItToCsv) {
-  if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "no LibreOffice";
+  if (!fs::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
   const fs::path dir = TempDir("template_office");
   const fs::path file = WriteTemplate(dir);
   const std::string cmd =

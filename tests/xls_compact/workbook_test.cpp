@@ -10,6 +10,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "tests/xls_compact/real_files.h"
 
 namespace xls_compact {
 namespace {
@@ -17,16 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<fs::path> RealBiff8Files() {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
-    if (!e.is_regular_file()) continue;
-    const std::string ext = e.path().extension().string();
-    if (ext == ".xls" || ext == ".XLS" || ext == ".xlt") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using testing_support::RealXlsFiles;
 
 TEST(Workbook, NewWorkbookHasOneEmptySheet) {
   TWorkbook wb;
@@ -111,7 +103,7 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
 // formula of it either prints or fails with the engine's message.
 TEST(Workbook, RealFilesSaveStably) {
   int loaded = 0;
-  for (const fs::path& file : RealBiff8Files()) {
+  for (const fs::path& file : RealXlsFiles()) {
     SCOPED_TRACE(file.string());
     TWorkbook wb;
     try {
@@ -147,33 +139,41 @@ TEST(Workbook, RealFilesSaveStably) {
   EXPECT_GT(loaded, 5);
 }
 
-// xlrd reads the same sheet names, values, merged cells and hyperlinks from each real BIFF8 file and
-// from the workbook stream a save writes for it (the committed comparison script; xlrd reads a bare
-// workbook stream as well as a compound file, so this checks the records whatever the container).
-TEST(Workbook, XlrdReadsTheSameFromSavedRealFiles) {
+// xlrd reads the same sheet names, values, merged cells and hyperlinks from a real BIFF8 file and from
+// the workbook stream a save writes for it (the committed comparison script; xlrd reads a bare workbook
+// stream as well as a compound file, so this checks the records whatever the container). One case per
+// file; a file the engine does not load is another test's concern.
+class RealFileSaved : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
+  const fs::path& file = GetParam();
+  TWorkbook wb;
+  try {
+    wb.LoadFromFile(file.string());
+  } catch (const rtl::Exception& e) {
+    RecordProperty("not_loaded", e.what());  // the load tests say which files load
+    return;
+  }
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
   fs::create_directories(dir);
-  std::string command =
-      std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR + "/tests/xls_compact/compare_xlrd.py'";
-  int n = 0;
-  for (const fs::path& file : RealBiff8Files()) {
-    TWorkbook wb;
-    try {
-      wb.LoadFromFile(file.string());
-    } catch (const rtl::Exception&) {
-      continue;
-    }
-    const fs::path saved = dir / (std::to_string(n++) + "_" + file.filename().string() + ".stream");
-    rtl::WriteFileAtomic(saved.string(), wb.SaveWorkbookStream());
-    command += " '" + file.string() + "' '" + saved.string() + "'";
-  }
-  command += " > '" + (dir / "report.txt").string() + "' 2>&1";
+  const std::string name = testing_support::RealCaseName(file);
+  const fs::path saved = dir / (name + ".stream"), report = dir / (name + ".txt");
+  rtl::WriteFileAtomic(saved.string(), wb.SaveWorkbookStream());
+  const std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
+                              "/tests/xls_compact/compare_xlrd.py' '" + file.string() + "' '" +
+                              saved.string() + "' > '" + report.string() + "' 2>&1";
   const int rc = std::system(command.c_str());
-  std::ifstream report(dir / "report.txt");
-  const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
-  std::cout << text;
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(rc, 0) << text;
+  fs::remove(saved);
+  fs::remove(report);
 }
+
+INSTANTIATE_TEST_SUITE_P(Real, RealFileSaved, ::testing::ValuesIn(RealXlsFiles()),
+                         [](const ::testing::TestParamInfo<fs::path>& info) {
+                           return testing_support::RealCaseName(info.param);
+                         });
 
 }  // namespace
 }  // namespace xls_compact

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "xls_compact/xls_file.h"
 
 namespace xls_compact {
@@ -36,7 +37,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(XlsFileAcceptance, LibreOfficeReadsANewWorkbook) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
   const fs::path work = fs::temp_directory_path() / ("tess_xls_file_lo_" + std::to_string(::getpid()));
   fs::remove_all(work);
   fs::create_directories(work);
@@ -76,7 +78,7 @@ TEST(XlsFileAcceptance, LibreOfficeReadsANewWorkbook) {
 // the formula text.
 TEST(XlsFileAcceptance, DumpShowsFormatsAndFormula) {
   const fs::path dump = fs::path(TESS_BINARY_DIR) / "tests" / "tools" / "tesselyn-dump";
-  if (!fs::exists(dump)) GTEST_SKIP() << "tesselyn-dump is not built";
+  if (!fs::exists(dump)) TESS_SKIP_UNLESS_CI("tesselyn-dump is not built");
   const fs::path work = fs::temp_directory_path() / ("tess_xls_file_dump_" + std::to_string(::getpid()));
   fs::create_directories(work);
   TXLSFile xls;

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "platform/rtl/files.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
 TEST(CdsDump, GoldenText) {
   const std::string tool = std::string(TESS_BINARY_DIR) + "/tests/tools/tesselyn-dump";
-  if (!rtl::FileExists(tool)) GTEST_SKIP() << "tesselyn-dump is not built";
+  if (!rtl::FileExists(tool)) TESS_SKIP_UNLESS_CI("tesselyn-dump is not built");
   const std::string file = std::string(TESS_SOURCE_DIR) + "/tests/platform/cds/data/people_xml.cds";
   std::FILE* p = popen(("'" + tool + "' '" + file + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "tests/platform/data/test_util.h"
+#include "tests/support/ci_required.h"
 
 using namespace datatest;
 
@@ -36,7 +38,7 @@ class DataSetBehaviour : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam() == Backend::MariaDB && !ServiceStarted("mariadb.env"))
-      GTEST_SKIP() << "the MariaDB test server is not running (tests/services)";
+      TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (tests/services)");
     Create();
   }
   void TearDown() override {
@@ -48,6 +50,10 @@ class DataSetBehaviour : public ::testing::TestWithParam<Backend> {
       }
     }
     conn_.reset();
+    if (!database_.empty())
+      Shell("mariadb --no-defaults -h127.0.0.1 -P" + ServiceValue("mariadb", "PORT") + " -u" +
+            ServiceValue("mariadb", "USER") + " -p" + Sh(ServiceValue("mariadb", "PASSWORD")) + " -e " +
+            Sh("DROP DATABASE IF EXISTS " + database_) + " 2>/dev/null");
   }
 
   void Create() {
@@ -83,7 +89,10 @@ class DataSetBehaviour : public ::testing::TestWithParam<Backend> {
       p.Add(U("User_Name=" + ServiceValue("mariadb", "USER")));
       p.Add(U("Password=" + ServiceValue("mariadb", "PASSWORD")));
       p.Add(u"CreateDatabase=yes");
-      p.Add(u"Database=/home/user/data/tess_behaviour.MYD");
+      // A database of its own, so that test runs on one server do not meet each other's tables.
+      std::random_device rd;
+      database_ = "tess_behaviour_" + std::to_string(rd() % 1000000000u);
+      p.Add(U("Database=/home/user/data/" + database_ + ".MYD"));
     }
     conn_->Open();
     conn_->CreateTable(u"people", defs, true);
@@ -124,6 +133,7 @@ class DataSetBehaviour : public ::testing::TestWithParam<Backend> {
 
   TempDir tmp_;
   std::unique_ptr<data::TConnection> conn_;
+  std::string database_;  // the MariaDB database of this test, dropped afterwards
   std::unique_ptr<cds::TDataSet> ds_;
 };
 

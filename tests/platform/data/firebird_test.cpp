@@ -5,6 +5,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "tests/platform/data/test_util.h"
+#include "tests/support/ci_required.h"
 
 using namespace datatest;
 using data::TConnection;
@@ -143,7 +144,7 @@ class FirebirdServer : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ServiceStarted("firebird.env"))
-      GTEST_SKIP() << "the Firebird test server is not running (tests/services)";
+      TESS_SKIP_UNLESS_CI("the Firebird test server is not running (tests/services)");
     tmp_ = std::make_unique<TempDir>();
   }
   void Connect(TConnection& c, const std::string& file, const std::string& password, bool create) {

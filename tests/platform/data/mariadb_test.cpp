@@ -5,6 +5,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "tests/platform/data/test_util.h"
+#include "tests/support/ci_required.h"
 
 using namespace datatest;
 using data::TConnection;
@@ -15,7 +16,7 @@ class MariaDB : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ServiceStarted("mariadb.env"))
-      GTEST_SKIP() << "the MariaDB test server is not running (tests/services)";
+      TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (tests/services)");
     std::random_device rd;
     stem_ = "tess_" + std::to_string(rd() % 1000000000u);
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -167,6 +169,14 @@ TEST(SheetGridView, TypingEditsACellUnlessItIsReadOnly) {
   EXPECT_FALSE(grid.Editing());
   EXPECT_EQ(d.Cells(2, 2), u"");
   EXPECT_EQ(edited, 1);
+
+  // Enter with no edit open moves down too, Shift+Enter up.
+  grid.SetCurrent(0, 0);
+  QTest::keyClick(&grid, Qt::Key_Return);
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_FALSE(grid.Editing());
+  QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(grid.Row(), 0);
 }
 
 }  // namespace
@@ -193,6 +203,16 @@ TEST(SheetGridView, HeadingsNameColumnsAndRowsInTheEmptyMargin) {
   EXPECT_NE(plain.copy(a), headed.copy(a));
   EXPECT_NE(plain.copy(one), headed.copy(one));
   EXPECT_EQ(plain.copy(name), headed.copy(name));
+
+  // A margin that scrolls with the sheet (no fixed rows or columns) shows them too.
+  d.SetFixedRows(0);
+  d.SetFixedColumns(0);
+  grid.ShowHeadings = false;
+  const QImage loose = Paint(grid);
+  grid.ShowHeadings = true;
+  const QImage looseHeaded = Paint(grid);
+  EXPECT_NE(loose.copy(grid.CellRect(1, 0)), looseHeaded.copy(grid.CellRect(1, 0)));
+  EXPECT_NE(loose.copy(grid.CellRect(0, 1)), looseHeaded.copy(grid.CellRect(0, 1)));
 }
 
 }  // namespace
@@ -298,6 +318,128 @@ TEST(SheetGridView, TextTypedIntoAMergedAreaReachedByTheKeysGoesToItsShownCell) 
   EXPECT_EQ(d.Cells(1, 3), u"t");
   EXPECT_EQ(grid.Col(), 3);
   EXPECT_FALSE(sheet.next->hasFocus());
+}
+
+}  // namespace
+
+// ---- Fault: numbers too wide for their column lost their leading digits ----
+
+TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
+  using Fit = sheetgrid::TSheetGrid::TTextFit;
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  mono.setPixelSize(12);
+  const QFontMetrics fm(mono);
+  if (!QFontInfo(mono).fixedPitch()) GTEST_SKIP() << "no fixed-pitch font";
+  // The room of n characters of the font.
+  auto room = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char('0'))); };
+  struct Case {
+    const char* text;
+    Fit kind;
+    int chars;  // the room, in characters
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"3.141592654", Fit::GeneralNumber, 11, "3.141592654"},  // fits
+      {"3.141592654", Fit::GeneralNumber, 8, "3.141593"},      // rounded to the width
+      {"3.141592654", Fit::GeneralNumber, 1, "3"},
+      {"0.000123456789", Fit::GeneralNumber, 8, "0.000123"},
+      {"123456789012345.6", Fit::GeneralNumber, 11, "1.23457E+14"},  // too long for its digits
+      {"12345678", Fit::GeneralNumber, 5, "1E+07"},
+      {"12345678", Fit::GeneralNumber, 3, "###"},  // not even the scientific form fits
+      {"-0.0000001", Fit::GeneralNumber, 6, "-1E-07"},
+      {"-0.0000001", Fit::GeneralNumber, 5, "#####"},
+      {"2020-01-01", Fit::Number, 8, "########"},  // dates and formatted numbers are never cut
+      {"1,234.50", Fit::Number, 8, "1,234.50"},
+      {"1,234.50", Fit::Number, 5, "#####"},
+      {"A long title", Fit::Text, 4, "A long title"},  // text runs on: never cut here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString shown =
+        sheetgrid::TSheetGrid::FitCellText(QString::fromUtf8(c.text), c.kind, room(c.chars), fm);
+    EXPECT_EQ(shown.toStdString(), c.shown);
+  }
+
+  struct KindCase {
+    const char* text;
+    sheetgrid::TTextAlign align;
+    bool wrap;
+    Fit kind;
+  };
+  const KindCase kinds[] = {
+      {"3.141592654", sheetgrid::TTextAlign::Trailing, false, Fit::GeneralNumber},
+      {"1.5E-10", sheetgrid::TTextAlign::Trailing, false, Fit::GeneralNumber},
+      {"-12", sheetgrid::TTextAlign::Trailing, false, Fit::GeneralNumber},
+      {"2020-01-01", sheetgrid::TTextAlign::Trailing, false, Fit::Number},
+      {"$1,234.50", sheetgrid::TTextAlign::Trailing, false, Fit::Number},
+      {"(12)", sheetgrid::TTextAlign::Trailing, false, Fit::Number},
+      {"50%", sheetgrid::TTextAlign::Trailing, false, Fit::Number},
+      {"Total", sheetgrid::TTextAlign::Trailing, false, Fit::Text},
+      {"3.141592654", sheetgrid::TTextAlign::Leading, false, Fit::Text},  // a text of digits
+      {"3.141592654", sheetgrid::TTextAlign::Trailing, true, Fit::Text},  // wrapped
+      {"", sheetgrid::TTextAlign::Trailing, false, Fit::Text},
+  };
+  for (const KindCase& k : kinds) {
+    SCOPED_TRACE(k.text);
+    sheetgrid::TCellStyle style;
+    style.HorzAlignment = k.align;
+    style.WordWrap = k.wrap;
+    EXPECT_EQ(sheetgrid::TSheetGrid::FitKindOf(QString::fromUtf8(k.text), style), k.kind);
+  }
+}
+
+// Text wider than its cell runs on over an empty neighbour and stops at one that holds text.
+TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(6);
+  d.SetRowCount(4);
+  d.SetFixedRows(1);
+  d.SetFixedColumns(1);
+  for (int r = 1; r <= 2; ++r) {
+    d.SetCells(1, r, u"A title much wider than its column");
+    d.SetFontColors(1, r, 0xFFFF0000);
+  }
+  d.SetCells(2, 2, u"x");  // row 2's neighbour holds text
+  grid.resize(600, 200);
+  grid.show();
+  const QImage image = Paint(grid);
+  auto redIn = [&](int col, int row) {
+    const QRect cell = grid.CellRect(col, row).adjusted(3, 2, -3, -2);
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 120 && c.blue() < 120) ++red;
+      }
+    return red;
+  };
+  EXPECT_GT(redIn(1, 1), 0);
+  EXPECT_GT(redIn(2, 1), 0);  // runs on
+  EXPECT_GT(redIn(1, 2), 0);
+  EXPECT_EQ(redIn(2, 2), 0);  // cut at the neighbour with text
+}
+
+namespace {
+
+// ---- Fault: a text of several lines in a low row was drawn with its lines over one another ----
+
+TEST(SheetGridView, LinesThatDoNotFitShowTheFirstWholeAtTheTop) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(3);
+  d.SetRowCount(2);
+  d.SetDefaultRowHeight(20);
+  d.SetDefaultColumnWidth(120);
+  d.SetCells(1, 0, u"first\nsecond\nthird");
+  d.SetCells(2, 0, u"first");
+  d.SetVertAlignments(2, 0, sheetgrid::TTextAlign::Leading);
+  grid.resize(400, 100);
+  grid.show();
+  const QImage image = Paint(grid);
+  const QRect many = grid.CellRect(1, 0), one = grid.CellRect(2, 0);
+  ASSERT_EQ(many.size(), one.size());
+  EXPECT_EQ(image.copy(many.adjusted(1, 1, -1, -1)), image.copy(one.adjusted(1, 1, -1, -1)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/files.h"
+#include "tests/support/ci_required.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/sheet.h"
@@ -172,7 +173,7 @@ std::string WriteTemplates(const std::string& folder) {
 // xlrd reads each template as one empty sheet "Sheet1" with the version's default column width.
 TEST(EmptyWorkbook, XlrdReadsTemplates) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
-    GTEST_SKIP() << "xlrd is not available";
+    TESS_SKIP_UNLESS_CI("xlrd is not available");
   const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_xlrd";
   const std::string files = WriteTemplates(folder);
   const std::string out = folder + "/xlrd.txt";
@@ -190,7 +191,8 @@ TEST(EmptyWorkbook, XlrdReadsTemplates) {
 
 // LibreOffice opens each template as a spreadsheet with the one sheet "Sheet1".
 TEST(EmptyWorkbook, LibreOfficeOpensTemplates) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not available";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    TESS_SKIP_UNLESS_CI("LibreOffice is not available");
   const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_lo";
   std::filesystem::remove_all(folder);
   const std::string files = WriteTemplates(folder);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -208,7 +209,7 @@ TEST(XlsFile, SheetDirectoryAgreesWithXlrd) {
                          "xlrd/tests/samples/namesdemo.xls", "xlrd/tests/samples/xf_class.xls",
                          "msoffcrypto-tool/tests/inputs/plain.xls"};
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
-    GTEST_SKIP() << "xlrd is not available";
+    TESS_SKIP_UNLESS_CI("xlrd is not available");
   for (const char* f : files) {
     std::string path = Real(f);
     std::string out = std::string(TESS_BINARY_DIR) + "/xlrd_sheets.txt";
@@ -242,7 +243,7 @@ namespace {
 // Merged ranges, column entries and row records agree with what xlrd reads of real files.
 TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
-    GTEST_SKIP() << "xlrd is not available";
+    TESS_SKIP_UNLESS_CI("xlrd is not available");
   const char* files[] = {"xlrd/tests/samples/Formate.xls",  "xlrd/tests/samples/xf_class.xls",
                          "xlrd/tests/samples/profiles.xls", "xlrd/tests/samples/namesdemo.xls",
                          "xlrd/tests/samples/issue20.xls",  "xlrd/tests/samples/ragged.xls"};
