@@ -58,7 +58,8 @@ class TOle2Header {
 
   // Reads the header of the compound file at the stream's position; raises "The file "%s" is invalid"
   // when fewer than 76 bytes are there, the signature differs or the sector sizes are unusable.
-  explicit TOle2Header(TStream& stream);
+  // fileName: named by the error a stream that is no compound file raises.
+  explicit TOle2Header(TStream& stream, std::u16string_view fileName = {});
 
   uint8_t Data[HEADER_DATA_BYTES] = {};
   int32_t StartOfs = 0;
@@ -211,7 +212,8 @@ class TOle2File {
  public:
   // Opens the compound file that begins at the stream's position. The stream is not owned and must stay
   // open and unchanged while the object reads from it.
-  explicit TOle2File(TStream* aStream);
+  // fileName is the name errors give the file (empty for data that came from no file).
+  explicit TOle2File(TStream* aStream, std::u16string fileName = {});
   // Completes a pending write (errors are swallowed here: call FinishWrite to see them), unless the object
   // is destroyed by an exception: then the output is left without its header.
   ~TOle2File();
@@ -232,7 +234,7 @@ class TOle2File {
   bool Eof() const;
   // The read position, or while writing the number of bytes written.
   int64_t CurrentStreamPos() const;
-  std::u16string FileName() const { return {}; }
+  const std::u16string& FileName() const { return FFileName; }
   TEncryptionData& Encryption() { return *FEncryption; }
 
   // A new entry object for the first entry of that name, or null. The caller owns it.
@@ -286,6 +288,7 @@ class TOle2File {
   void ReadSector(uint32_t sector, uint8_t* out);
 
   TStream* FStream;
+  std::u16string FFileName;
   std::unique_ptr<TOle2Header> FHeader;
   std::unique_ptr<TOle2FAT> FFAT;
   std::unique_ptr<TOle2MiniFAT> FMiniFAT;

@@ -15,7 +15,9 @@ namespace {
 namespace hdr = rtl::cfb::header;
 namespace ent = rtl::cfb::entry;
 
-[[noreturn]] void RaiseInvalidFile() { RaiseMessage(ErrExcelInvalid, {u""}); }
+[[noreturn]] void RaiseInvalidFile(std::u16string_view fileName) {
+  RaiseMessage(ErrExcelInvalid, {std::u16string(fileName)});
+}
 [[noreturn]] void RaiseFileInvalid() { RaiseMessage(ErrWrongExcelRecords); }
 
 bool IsSpecial(uint32_t sector) { return (sector & 0x80000000u) != 0; }
@@ -40,22 +42,22 @@ bool Ole2NamesEqual(std::u16string_view a, std::u16string_view b) { return rtl::
 // ---------------------------------------------------------------------------------------------------
 // Header
 
-TOle2Header::TOle2Header(TStream& stream) {
+TOle2Header::TOle2Header(TStream& stream, std::u16string_view fileName) {
   int64_t start = stream.Position();
   int64_t size = stream.Size();
-  if (start < 0 || start > INT32_MAX) RaiseInvalidFile();
-  if (size - start < static_cast<int64_t>(HEADER_DATA_BYTES)) RaiseInvalidFile();
+  if (start < 0 || start > INT32_MAX) RaiseInvalidFile(fileName);
+  if (size - start < static_cast<int64_t>(HEADER_DATA_BYTES)) RaiseInvalidFile(fileName);
   StartOfs = static_cast<int32_t>(start);
   Ole2ReadBlock(stream, start, Data, HEADER_DATA_BYTES);
-  if (std::memcmp(Data, FileSignature, sizeof FileSignature) != 0) RaiseInvalidFile();
+  if (std::memcmp(Data, FileSignature, sizeof FileSignature) != 0) RaiseInvalidFile(fileName);
   uSectorShift = BiffGetWord(Data, hdr::kSectorShift);
   // 512-byte sectors (version 3) and 4096-byte sectors (version 4) are the format's two sizes; other
   // sizes would make every position computation meaningless.
-  if (uSectorShift != 9 && uSectorShift != 12) RaiseInvalidFile();
+  if (uSectorShift != 9 && uSectorShift != 12) RaiseInvalidFile(fileName);
   SectorSize = 1u << uSectorShift;
   assert((SectorSize & (SectorSize - 1)) == 0 && SectorSize >= HEADER_SIZE);
   uint16_t mini = uMiniSectorShift();
-  if (mini < 2 || mini > uSectorShift) RaiseInvalidFile();
+  if (mini < 2 || mini > uSectorShift) RaiseInvalidFile(fileName);
   ulMiniSectorCutoff = BiffGetDWord(Data, hdr::kMiniStreamCutoff);
   int64_t after = size - start - static_cast<int64_t>(SectorSize);
   int64_t sectors = after > 0 ? (after + SectorSize - 1) / SectorSize : 0;
@@ -293,8 +295,9 @@ void TSectorBuffer::ReadMem(uint8_t* aBuffer, int64_t BufferPos, int64_t& nRead,
 // ---------------------------------------------------------------------------------------------------
 // Compound file: reading
 
-TOle2File::TOle2File(TStream* aStream) : FStream(aStream) {
-  FHeader = std::make_unique<TOle2Header>(*FStream);
+TOle2File::TOle2File(TStream* aStream, std::u16string fileName)
+    : FStream(aStream), FFileName(std::move(fileName)) {
+  FHeader = std::make_unique<TOle2Header>(*FStream, FFileName);
   FFAT = std::make_unique<TOle2FAT>(*FHeader, *FStream);
   ROOT = FindRoot();
   FSectorBuffer = std::make_unique<TSectorBuffer>(*FHeader, *FStream);

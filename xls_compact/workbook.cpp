@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/records/data_validation.h"
@@ -290,6 +291,25 @@ void TWorkbookGlobals::SaveRangeToStream(TBiffStream& stream, int sheet, int64_t
   sheetOffsetPosition = positions.at(0);
 }
 
+namespace {
+// TABID: one id per sheet. The ids read are kept while the sheets are as many; otherwise (sheets added,
+// deleted, or one sheet saved alone) the sheets are numbered anew.
+void SaveTabIds(TBiffStream& stream, const TBaseRecord& read, int sheets) {
+  if (read.Data.size() == static_cast<size_t>(sheets) * 2) {
+    WriteRecordHeader(stream, 0x013D, static_cast<uint16_t>(read.Data.size()));
+    if (!read.Data.empty()) stream.WriteMem(read.Data.data(), read.Data.size());
+    return;
+  }
+  std::vector<uint8_t> ids;
+  for (int s = 1; s <= sheets && ids.size() + 2 <= 8224; ++s) {
+    ids.push_back(static_cast<uint8_t>(s));
+    ids.push_back(static_cast<uint8_t>(s >> 8));
+  }
+  WriteRecordHeader(stream, 0x013D, static_cast<uint16_t>(ids.size()));
+  if (!ids.empty()) stream.WriteMem(ids.data(), ids.size());
+}
+}  // namespace
+
 void TWorkbookGlobals::Save(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions, int onlySheet) {
   const bool range = onlySheet >= 0;
   if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
@@ -341,6 +361,10 @@ void TWorkbookGlobals::Save(TBiffStream& stream, std::vector<int64_t>& sheetOffs
           std::unique_ptr<TBaseRecord> copy = FRecords[i]->CopyTo();
           copy->SetW(0, 1);  // the sheet count of the workbook's own SUPBOOK
           copy->SaveToStream(stream);
+          break;
+        }
+        if (FRecords[i]->Id == 0x013D) {
+          SaveTabIds(stream, *FRecords[i], range ? 1 : FBoundSheets.Count());
           break;
         }
         FRecords[i]->SaveToStream(stream);
@@ -583,7 +607,12 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
   FCells->CellList().SetGlobals(globals);
 }
 
-int TWorkSheet::TGeometry::ColWidth(int col) { return sheet_->RowColSettings().GetColWidth(col, true); }
+TRowColSettings& TWorkSheet::TGeometry::Settings() {
+  if (!settings_) settings_.emplace(sheet_->ReadRowColSettings());
+  return *settings_;
+}
+
+int TWorkSheet::TGeometry::ColWidth(int col) { return Settings().GetColWidth(col, true); }
 int TWorkSheet::TGeometry::ColLeft(int col) {
   col = std::clamp(col, 0, 256);
   if (colLeft_.empty()) colLeft_.push_back(0);
@@ -604,7 +633,7 @@ int TWorkSheet::TGeometry::RowTop(int row) {
   return rowTop_[static_cast<size_t>(row)];
 }
 
-int TWorkSheet::TGeometry::RowHeight(int row) { return sheet_->RowColSettings().GetRowHeight(row, true); }
+int TWorkSheet::TGeometry::RowHeight(int row) { return Settings().GetRowHeight(row, true); }
 
 void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first) {
   TDrawingGroup& group = FGlobals->DrawingGroup();
@@ -700,8 +729,8 @@ void TWorkSheet::ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condF
 
 void TWorkSheet::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
                           TWbAnchorType anchor) {
-  if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
-  FDrawing->AddImage(data, type, props, anchor, Geo());
+  if (FDrawingKept) RaiseMessage(ErrDrawingKeptAsRead);
+  FDrawing->AddImage(data, type, props, anchor, GeoForAdding());
 }
 
 std::u16string TWorkSheet::GetComment(int row, int col) const {
@@ -710,8 +739,8 @@ std::u16string TWorkSheet::GetComment(int row, int col) const {
 }
 
 void TWorkSheet::AddNewComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
-  if (FDrawingKept) RaiseMessage(ErrLoadingEscher);
-  FNotes.AddNewComment(row, col, text, *FDrawing, props, Geo());
+  if (FDrawingKept) RaiseMessage(ErrDrawingKeptAsRead);
+  FNotes.AddNewComment(row, col, text, *FDrawing, props, GeoForAdding());
 }
 
 void TWorkSheet::SetComment(int row, int col, std::u16string_view text, const TImageProperties& props) {
@@ -781,7 +810,11 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
       need(size >= 10);
       TSST& sst = FGlobals->SST();
       const uint32_t index = detail::GetDWord(d + 6);
-      if (index >= static_cast<uint32_t>(sst.Count())) RaiseMessage(ErrWrongExcelRecords);
+      if (index >= static_cast<uint32_t>(sst.Count())) {
+        // A string past the end of the table: the cell is empty, keeping its format.
+        FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4)));
+        break;
+      }
       const int64_t entry = sst.Item(static_cast<int>(index));
       FCells->AddPacked(row, TCellRecordList::MakeText(col, detail::GetWord(d + 4), entry));
       sst.AddRef(entry);
@@ -869,7 +902,10 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
         }
         break;
       case 0x00FD:
-        static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(&FGlobals->SST());
+        if (!static_cast<TLabelSSTRecord*>(r.get())->AttachToSST(&FGlobals->SST())) {
+          // A string past the end of the table: the cell is empty, keeping its format.
+          r = std::make_unique<TBlankRecord>(0x0201, TRecordData(r->Data.begin(), r->Data.begin() + 6));
+        }
         [[fallthrough]];
       case 0x0201:
       case 0x0203:
@@ -1163,6 +1199,12 @@ void TWorkSheet::Rebind(TWorkbookGlobals* globals) {
 }
 
 TRowColSettings TWorkSheet::RowColSettings() {
+  // The caller may change sizes with it.
+  FGeometryKept = false;
+  return ReadRowColSettings();
+}
+
+TRowColSettings TWorkSheet::ReadRowColSettings() {
   TRowColSettings settings(FCells.get(), &FColInfo, &FRecords);
   settings.LoadDefaults(dynamic_cast<TDefRowHeightRecord*>(FindRecord(0x0225)),
                         dynamic_cast<TStandardWidthRecord*>(FindRecord(0x0099)),
@@ -1306,23 +1348,30 @@ void TWorkbook::NewFile() {
   LoadFromBytes(std::vector<uint8_t>(t.begin(), t.end()));
 }
 
-void TWorkbook::LoadFromFile(const std::string& path) { LoadFromBytes(rtl::ReadFileBytes(path)); }
+void TWorkbook::LoadFromFile(const std::string& path) {
+  LoadFromBytes(rtl::ReadFileBytes(path), rtl::Utf8ToUtf16(path));
+}
 
-void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes) {
+void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName) {
   std::vector<uint8_t> stream;
   TMemoryStream container;
+  std::u16string streamName(WorkbookStrS);
   {
     TReadOnlyMemoryStream in(fileBytes.data(), fileBytes.size());
-    TOle2File ole(&in);
-    ole.SelectStream(WorkbookStrS);
+    TOle2File ole(&in, fileName);
+    // Some writers put a BIFF8 workbook into a stream of the older name ("Book", "BOOK"); its first
+    // record tells whether the engine reads it.
+    if (!ole.FindDir(streamName) && ole.FindDir(u"Book")) streamName = u"Book";
+    ole.SelectStream(streamName);
     const uint64_t length = ole.Length();
     if (length > fileBytes.size() + 4096) RaiseMessage(ErrWrongExcelRecords);
     stream.resize(static_cast<size_t>(length));
     if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
     // The container is kept without the workbook stream, which a save writes anew.
-    ole.PrepareForWrite(&container, WorkbookStrS);
+    ole.PrepareForWrite(&container, streamName);
     ole.FinishWrite();
   }
+  FStreamName = streamName;
   FSheets.clear();
   FGlobals.reset();
   fileBytes.clear();
@@ -1463,7 +1512,7 @@ std::vector<uint8_t> TWorkbook::PutIntoContainer(const std::vector<uint8_t>& str
   out.Reserve(FContainer.size() + stream.size() + stream.size() / 64 + 4096);
   {
     TOle2File ole(&in);
-    ole.PrepareForWrite(&out, WorkbookStrS);
+    ole.PrepareForWrite(&out, FStreamName);
     ole.WriteMem(stream.data(), static_cast<uint32_t>(stream.size()));
     ole.FinishWrite();
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
+#include "xls_compact/xls_message.h"
 
 namespace xls_compact {
 
@@ -166,8 +168,14 @@ class TWorkSheet : public TSheet {
   // page breaks, merged cells and conditional formats of the range and the hyperlinks that meet it, with
   // the records the sheet keeps as they are; no drawing and none of the records tied to it.
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
-  TCells& Cells() { return *FCells; }
-  TCellList& CellList() { return FCells->CellList(); }
+  TCells& Cells() {
+    FGeometryKept = false;
+    return *FCells;
+  }
+  TCellList& CellList() {
+    FGeometryKept = false;
+    return FCells->CellList();
+  }
   TMergedCells& MergedCells() { return FMergedCells; }
   TPageBreakList& HPageBreaks() { return FHPageBreaks; }
   // Hyperlinks, in file order (0-based cell ranges).
@@ -182,7 +190,10 @@ class TWorkSheet : public TSheet {
   // The sheet's window settings (WINDOW2), or none.
   TWindow2Record* Window2() const;
   // Column information (one entry per column).
-  TColInfoList& ColInfo() { return FColInfo; }
+  TColInfoList& ColInfo() {
+    FGeometryKept = false;
+    return FColInfo;
+  }
   // Widths, heights, hidden flags, formats and outline levels of the columns and rows, with the sheet's
   // default width and height.
   TRowColSettings RowColSettings();
@@ -251,7 +262,8 @@ class TWorkSheet : public TSheet {
  private:
   enum class TSlot : uint8_t { Record, Cells, Merged, HBreaks, VBreaks, Drawing, Notes, ColInfo };
   // Widths and heights as the drawing measures them; the starts of rows and columns are added up once
-  // per drawing operation (Geo() starts one).
+  // per drawing operation (Geo() starts one), or once for a run of added pictures and comments
+  // (GeoForAdding) while nothing that sizes rows or columns was reached in between.
   class TGeometry : public TDrawingSheet {
    public:
     explicit TGeometry(TWorkSheet* sheet) : sheet_(sheet) {}
@@ -262,16 +274,26 @@ class TWorkSheet : public TSheet {
     void Reset() {
       colLeft_.clear();
       rowTop_.clear();
+      settings_.reset();
     }
 
    private:
+    TRowColSettings& Settings();
     TWorkSheet* sheet_;
     std::vector<int> colLeft_, rowTop_;
+    std::optional<TRowColSettings> settings_;
   };
   TDrawingSheet* Geo() {
     FGeometry.Reset();
+    FGeometryKept = false;
     return &FGeometry;
   }
+  TDrawingSheet* GeoForAdding() {
+    if (!FGeometryKept) FGeometry.Reset();
+    FGeometryKept = true;
+    return &FGeometry;
+  }
+  TRowColSettings ReadRowColSettings();
   // Reads the drawing from its first MSODRAWING record; a drawing that cannot be read is kept as the
   // records it was read from.
   void LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> first);
@@ -298,7 +320,8 @@ class TWorkSheet : public TSheet {
   std::unique_ptr<TDrawing> FDrawing;
   TNoteList FNotes;
   TGeometry FGeometry{this};
-  bool FDrawingKept = false;  // the drawing's records are kept as bytes
+  bool FGeometryKept = false;  // FGeometry's sums still hold for a picture or comment to be added
+  bool FDrawingKept = false;   // the drawing's records are kept as bytes
 };
 
 class TWorkbook {
@@ -307,7 +330,9 @@ class TWorkbook {
   ~TWorkbook();
   // A new workbook from the built-in template (one empty sheet "Sheet1").
   void NewFile();
-  void LoadFromBytes(std::vector<uint8_t> fileBytes);
+  // fileName: the name errors give the file. The workbook stream is "Workbook", or "Book" in files that
+  // name it so (compound-file names compare without case).
+  void LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName = {});
   // A bare workbook stream; a save puts it into the built-in template's container.
   void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
@@ -368,7 +393,8 @@ class TWorkbook {
   // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
   void FixCodeNames();
 
-  std::vector<uint8_t> FContainer;  // the compound file the workbook came from
+  std::vector<uint8_t> FContainer;           // the compound file the workbook came from
+  std::u16string FStreamName{WorkbookStrS};  // the container's name of the workbook stream
   std::unique_ptr<TWorkbookGlobals> FGlobals;
   std::vector<std::unique_ptr<TSheet>> FSheets;
 };

@@ -55,10 +55,10 @@ void TXLSFile::Disconnect() {
   compiledXFs_.clear();
 }
 
-void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes) {
+void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& fileName) {
   // The workbook is replaced only by one that loaded completely.
   auto book = std::make_unique<TWorkbook>();
-  book->LoadFromBytes(std::move(bytes));
+  book->LoadFromBytes(std::move(bytes), fileName);
   FWorkbook = std::move(book);
   compiledXFs_.clear();  // the formats compiled for the workbook that went
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
@@ -72,12 +72,12 @@ void TXLSFile::OpenFileAndSearch(const std::u16string& FileName) { OpenFileAndOr
 
 void TXLSFile::OpenFileAndOrSearch(const std::u16string& FileName, bool search) {
   if (FAdapter && FAdapter->TemplateStore()) {
-    LoadFromBytes(FAdapter->TemplateStore()->StoredFile(FileName));
+    LoadFromBytes(FAdapter->TemplateStore()->StoredFile(FileName), FileName);
     return;
   }
   const std::u16string path =
       search && FAdapter ? LocateFile(FAdapter->BasePathToOpen(), FileName) : FileName;
-  LoadFromBytes(rtl::ReadFileBytes(rtl::Utf16ToUtf8(path)));
+  LoadFromBytes(rtl::ReadFileBytes(rtl::Utf16ToUtf8(path)), path);
 }
 
 void TXLSFile::LoadFromStream(TStream& Stream) {

@@ -357,7 +357,7 @@ class TXLSFile : public TExcelFile {
   // The active worksheet; raises the run-time's invalid type-cast error for other sheets.
   TWorkSheet& ActiveWorkSheetOrRaise();
   TNameRecord* NameAt(int index);
-  void LoadFromBytes(std::vector<uint8_t> bytes);
+  void LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& fileName = {});
   void WriteToStream(TStream& out);
   void WriteToFile(const std::u16string& fileName);
   void StoreValue(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs);

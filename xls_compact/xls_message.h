@@ -139,6 +139,8 @@ inline constexpr std::u16string_view ErrCantFindFile = u"Can't find the file \"%
 // ---- Drawings ----
 inline constexpr std::u16string_view ErrEscherNotLoaded = u"Escher record is not fully loaded";
 inline constexpr std::u16string_view ErrLoadingEscher = u"Error loading Escher record";
+inline constexpr std::u16string_view ErrDrawingKeptAsRead =
+    u"This sheet's drawing could not be read and is kept as it was: no picture or comment can be added";
 inline constexpr std::u16string_view ErrBStoreDuplicated = u"Error loading Escher record. Duplicated BStore";
 inline constexpr std::u16string_view ErrDgDuplicated = u"Error loading Escher record. Duplicated Dg";
 inline constexpr std::u16string_view ErrDggDuplicated = u"Error loading Escher record. Duplicated Dgg";

@@ -18,6 +18,8 @@ std::u16string SysdbaPassword(const std::string& programFolder) {
 
 void SetSysdbaPassword(const std::string& programFolder, const std::u16string& password) {
   rtl::TIniFile ini(DatabaseIniPath(programFolder));
+  // The file holds the password in clear: readable by its owner alone, also when it was not before.
+  ini.SetFileAccess(rtl::TFileAccess::OwnerOnly);
   ini.WriteString(u"Firebird", u"SysdbaPassword", password);
   ini.UpdateFile();
 }

@@ -835,6 +835,7 @@ namespace {
 struct Where {
   std::u16string sql;
   std::vector<QVariant> values;
+  bool byValues = false;  // no key: the record is found by all its values
 };
 }  // namespace
 
@@ -855,6 +856,7 @@ static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs
     w.values.push_back(QVariant(ToQ(dbkey)));
     return w;
   }
+  w.byValues = true;
   for (int i = 0; i < defs.Count(); ++i) {
     // MySQL compares every column null-safely; elsewhere large objects cannot be compared.
     const bool blob = cds::IsBlobKind(defs[i].DataType) || defs[i].DataType == cds::ftVariant;
@@ -872,9 +874,27 @@ static Where MatchCondition(const TConnection& conn, const cds::TFieldDefs& defs
   return w;
 }
 
+// A record found by its values changes one row only: MySQL and Firebird limit the statement to one
+// row; elsewhere a record whose values another row shares too is refused before anything changes.
+static void CheckMatchesOneRow(const TConnection& conn, const std::u16string& table, const Where& w) {
+  const TBackend backend = conn.Backend();
+  if (!w.byValues || backend == TBackend::MySQL || backend == TBackend::Firebird) return;
+  QSqlQuery q(conn.Sql());
+  if (!q.prepare(ToQ(u"SELECT COUNT(*) FROM " + conn.Quote(table) + w.sql)))
+    throw EDatabaseError(FromQ8(q.lastError().text()));
+  for (const auto& v : w.values) q.addBindValue(v);
+  if (!q.exec() || !q.next()) throw EDatabaseError(FromQ8(q.lastError().text()));
+  const qlonglong rows = q.value(0).toLongLong();
+  if (rows > 1)
+    throw EDatabaseError("The record cannot be told apart from " + std::to_string(rows - 1) +
+                         " other record(s) with the same values in \"" + Utf8(table) +
+                         "\", which has no key: nothing was changed");
+}
+
 void TTable::UpdateRecord(const Record& before, Record& after) {
   const TBackend backend = connection_->Backend();
   const Where w = MatchCondition(*connection_, field_defs_, before);
+  CheckMatchesOneRow(*connection_, table_name_, w);
   std::u16string sets;
   for (int i = 0; i < field_defs_.Count(); ++i) {
     if (i) sets += u", ";
@@ -898,6 +918,7 @@ void TTable::UpdateRecord(const Record& before, Record& after) {
 void TTable::DeleteRecord(const Record& r) {
   const TBackend backend = connection_->Backend();
   const Where w = MatchCondition(*connection_, field_defs_, r);
+  CheckMatchesOneRow(*connection_, table_name_, w);
   std::u16string sql = u"DELETE FROM " + connection_->Quote(table_name_) + w.sql;
   if (backend == TBackend::MySQL) sql += u" LIMIT 1";
   if (backend == TBackend::Firebird) sql += u" ROWS 1";

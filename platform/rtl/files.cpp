@@ -1,9 +1,13 @@
 #include "platform/rtl/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -40,9 +44,83 @@ void WriteAll(int fd, const void* data, size_t size, const std::string& path) {
   }
 }
 
+// The path a chain of symbolic links ends at (the path itself when it is no link); a link to a file
+// that does not exist yet resolves to that file. Bounded, so a loop of links ends (empty result).
+std::string ResolveSymbolicLinks(const std::string& path) {
+  std::string p = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string next(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), next.data(), next.size());
+    if (n <= 0 || static_cast<size_t>(n) >= next.size()) return p;
+    next.resize(static_cast<size_t>(n));
+    p = next.front() == '/' ? next : ParentDir(p) + "/" + next;
+  }
+  return std::string();
+}
+
+// Takes the save's lock on its new temporary file and checks that the file is still there (a cleanup
+// by another save may have removed it as stale between its creation and the lock).
+bool LockedAndPresent(int fd, const std::string& tmp) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat byFd {
+  }, byName{};
+  return ::fstat(fd, &byFd) == 0 && ::stat(tmp.c_str(), &byName) == 0 && byFd.st_ino == byName.st_ino &&
+         byFd.st_dev == byName.st_dev;
+}
+
+// Writes the new content over the file itself, keeping its inode and so all its hard links.
+bool RewriteInPlace(const std::string& target, const void* data, size_t size) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  try {
+    WriteAll(fd, data, size, target);
+  } catch (const EFileError&) {
+    ok = false;
+  }
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// "NAME.<16 hex digits>.tmp": the temporary files that saves of NAME make beside it.
+bool IsTemporaryOf(const std::string& entry, const std::string& base) {
+  if (entry.size() != base.size() + 1 + 16 + 4 || entry.compare(0, base.size(), base) != 0) return false;
+  if (entry[base.size()] != '.' || entry.compare(entry.size() - 4, 4, ".tmp") != 0) return false;
+  for (size_t i = base.size() + 1; i < base.size() + 17; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
 }  // namespace
 
+void RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::string target = ResolveSymbolicLinks(path);
+  if (target.empty()) return;
+  const std::string dir = ParentDir(target);
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    if (IsTemporaryOf(e->d_name, base)) stale.push_back(dir + "/" + e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& tmp : stale) {
+    // A running save holds the lock on its file; the lock of a killed one went with its process.
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(tmp.c_str());
+    ::close(fd);
+  }
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  RemoveStaleTemporaryFiles(path);
   // Non-blocking open, so a named pipe cannot stall the program before it is refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Fail("Cannot open file", path, errno);
@@ -100,26 +178,57 @@ void CheckTargetWritable(const std::string& path) {
     throw EFileError("The folder " + dir + " is read-only; " + path + " was not written.");
 }
 
-void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  CheckTargetWritable(path);
-  std::string dir = ParentDir(path);
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, TFileAccess access) {
+  // A symbolic link is written through: its final target gets the new content, the link stays.
+  const std::string target = ResolveSymbolicLinks(path);
+  if (target.empty()) Fail("Cannot create file", path, ELOOP);
+  CheckTargetWritable(target);
+  std::string dir = ParentDir(target);
+  RemoveStaleTemporaryFiles(target);
+  // The temporary file has the target's mode from its creation on, before a byte is written: the new
+  // content is never readable by more users than the old was. A new file gets the usual mode under the
+  // umask, or the owner alone for files that hold secrets.
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+  if (access == TFileAccess::OwnerOnly) mode = 0600;
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    tmp = path + suffix;
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tmp = target + suffix;
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
+    // The lock tells a running save from one that was killed (see RemoveStaleTemporaryFiles); a file
+    // another save removed as stale before the lock was taken is not used.
+    if (fd >= 0 && !LockedAndPresent(fd, tmp)) {
+      ::close(fd);
+      fd = -1;
+    }
   }
   if (fd < 0) Fail("Cannot create file", path, EEXIST);
   try {
-    WriteAll(fd, data, size, path);
-    // Keep the mode of an existing file.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    if (::fsync(fd) != 0) Fail("Cannot write file", path, errno);
+    // The umask may have narrowed the mode: the target's own mode, exactly.
+    if ((exists || access == TFileAccess::OwnerOnly) && ::fchmod(fd, mode) != 0)
+      Fail("Cannot create file", path, errno);
+    // A file with several hard links is rewritten in place once its full new content is safely
+    // beside it, so every link sees the new content.
+    if (exists && old.st_nlink > 1 && S_ISREG(old.st_mode)) {
+      WriteAll(fd, data, size, path);
+      if (::fsync(fd) != 0) Fail("Cannot write file", path, errno);
+      if (RewriteInPlace(target, data, size)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return;
+      }
+      // The rewrite failed: the complete new content replaces the target as for a single link (the
+      // target then no longer shares its content with its other links).
+    } else {
+      WriteAll(fd, data, size, path);
+      if (::fsync(fd) != 0) Fail("Cannot write file", path, errno);
+    }
   } catch (...) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -130,7 +239,7 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     ::unlink(tmp.c_str());
     Fail("Cannot write file", path, err);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     Fail("Cannot replace file", path, err);
@@ -193,13 +302,13 @@ std::vector<std::u16string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines) {
+void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines, TFileAccess access) {
   std::string out;
   for (const auto& l : lines) {
     out += Utf16ToUtf8(l);
     out += "\r\n";
   }
-  WriteFileAtomic(path, out.data(), out.size());
+  WriteFileAtomic(path, out.data(), out.size(), access);
 }
 
 void WriteUtf16LeFile(const std::string& path, std::u16string_view text) {

@@ -13,12 +13,26 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Raises EFileError when an existing file may not be written: it lacks write permission for the user
 // (access), or every write bit of its mode is off (so that a read-only file stays so for root too).
 void CheckTargetWritable(const std::string& path);
+
+// Who may read a file that a save writes: `Keep` gives an existing file its own mode again and a new
+// one the usual mode under the umask; `OwnerOnly` (files that hold secrets) makes it 0600 either way.
+enum class TFileAccess { Keep, OwnerOnly };
+
 // Writes to a temporary file in the same folder, then renames it over the target: a failure leaves
-// the old file as it was. A read-only target is refused (CheckTargetWritable) before anything is written.
-void WriteFileAtomic(const std::string& path, const void* data, size_t size);
-inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-  WriteFileAtomic(path, bytes.data(), bytes.size());
+// the old file as it was and no temporary file. A read-only target is refused (CheckTargetWritable)
+// before anything is written. The temporary file has the final mode before a byte is written. A
+// symbolic link is written through to the file it names; a file with several hard links is rewritten in
+// place once its new content is complete beside it, so the links stay. Temporary files that a killed
+// save of the same target left are removed first.
+void WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                     TFileAccess access = TFileAccess::Keep);
+inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                            TFileAccess access = TFileAccess::Keep) {
+  WriteFileAtomic(path, bytes.data(), bytes.size(), access);
 }
+// Removes the temporary files that saves of `path` left when they were killed (a running save's file
+// is locked and stays). Opening and saving a file do this.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -28,7 +42,8 @@ bool DeleteFileIfExists(const std::string& path);
 // Text files in the system code page (UTF-8 on Linux); lines end in CRLF when written; reading accepts
 // CRLF, LF and CR, and skips a UTF-8 byte-order mark.
 std::vector<std::u16string> ReadTextLines(const std::string& path);
-void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines);
+void WriteTextLines(const std::string& path, const std::vector<std::u16string>& lines,
+                    TFileAccess access = TFileAccess::Keep);
 // UTF-16LE with the FF FE byte-order mark.
 void WriteUtf16LeFile(const std::string& path, std::u16string_view text);
 // ASCII: every character above 0x7F becomes "?".

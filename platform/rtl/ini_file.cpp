@@ -209,7 +209,7 @@ void TIniFile::UpdateFile() {
   }
   auto slash = path_.find_last_of('/');
   if (slash != std::string::npos && slash > 0) ForceDirectories(path_.substr(0, slash));
-  WriteTextLines(path_, lines);
+  WriteTextLines(path_, lines, access_);
   dirty_ = false;
 }
 

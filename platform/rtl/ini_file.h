@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/files.h"
+
 namespace rtl {
 
 class TIniFile {
@@ -27,6 +29,8 @@ class TIniFile {
   void EraseSection(const std::u16string& section);
   void DeleteKey(const std::u16string& section, const std::u16string& key);
   void UpdateFile();  // writes the file now (atomically)
+  // OwnerOnly for a file that holds secrets: it is written readable by its owner alone (0600).
+  void SetFileAccess(TFileAccess access) { access_ = access; }
 
  private:
   struct Entry {
@@ -42,6 +46,7 @@ class TIniFile {
   std::string path_;
   std::vector<Section> sections_;
   bool dirty_ = false;
+  TFileAccess access_ = TFileAccess::Keep;
 };
 
 }  // namespace rtl

@@ -335,10 +335,9 @@ TEST(RangeRecords, TheTemplateSavesAsItsRecordsLessTheOnesASaveLeavesOut) {
   };
   std::vector<uint16_t> expected = ids(stream);
   ASSERT_NE(std::find(expected.begin(), expected.end(), 0x020B), expected.end());
-  // The records a save leaves out: the sheet's INDEX, the globals' sheet-tab id list (TABID) and the
-  // calculation engine id (RECALCID: a saved file is recalculated when opened).
-  for (uint16_t dropped : {0x020B, 0x013D, 0x01C1})
-    expected.erase(std::remove(expected.begin(), expected.end(), dropped), expected.end());
+  // The record a save leaves out: the sheet's INDEX (the sheet-tab ids and the calculation engine id
+  // are kept).
+  expected.erase(std::remove(expected.begin(), expected.end(), 0x020B), expected.end());
   TWorkbook wb;
   wb.NewFile();
   const std::vector<uint16_t> saved = ids(wb.SaveWorkbookStream());

@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Records that a save never writes: INDEX, DBCELL, TABID, RECALCID, the drawing selection,
+// Records that a save never writes: INDEX, DBCELL, the drawing selection,
 // the chart font basis, EXTSST (written anew with the shared strings) and STRING (a formula's cached
 // text, rebuilt with the formula).
-const std::set<uint16_t> kDroppedIds = {0x020B, 0x00D7, 0x013D, 0x01C1, 0x00ED, 0x1060, 0x00FF, 0x0207};
+const std::set<uint16_t> kDroppedIds = {0x020B, 0x00D7, 0x00ED, 0x1060, 0x00FF, 0x0207};
 
 class WatchedStream : public TMemoryBiffStream {
  public:

@@ -152,13 +152,16 @@ TEST(SharedStrings, LongTextsCrossContinueRecordsAndReadBack) {
   }
 }
 
-TEST(SharedStrings, LabelSstIndexOutsideTheTableIsRefused) {
+TEST(SharedStrings, LabelSstIndexOutsideTheTableAttachesNothing) {
   TSST sst;
   sst.AddString(u"only");
+  // The loader makes such a cell an empty one.
   TLabelSSTRecord cell(0x00FD, Bytes{0, 0, 0, 0, 15, 0, 1, 0, 0, 0});
-  EXPECT_THROW(cell.AttachToSST(&sst), rtl::Exception);
+  EXPECT_FALSE(cell.AttachToSST(&sst));
+  EXPECT_EQ(cell.AsString(), u"");
+  EXPECT_EQ(sst.RefCount(sst.Item(0)), 1u);
   TLabelSSTRecord ok(0x00FD, Bytes{0, 0, 0, 0, 15, 0, 0, 0, 0, 0});
-  ok.AttachToSST(&sst);
+  EXPECT_TRUE(ok.AttachToSST(&sst));
   EXPECT_EQ(ok.AsString(), u"only");
   EXPECT_EQ(sst.RefCount(sst.Item(0)), 2u);
 }

@@ -189,8 +189,8 @@ TEST(NewWorkbookTemplate, SectionsLoadUpToTheirEof) {
     sections.push_back(std::move(section));
   }
   EXPECT_EQ(h.Id, 0);  // the zero bytes after the sheet
-  // TABID, RECALCID, EXTSST and INDEX are left out: 1,704 - 6 - 12 - 6 - 20 bytes.
-  EXPECT_EQ(out.Bytes().size(), 1704u - 6 - 12 - 6 - 20);
+  // EXTSST and INDEX are left out: 1,704 - 6 - 20 bytes (TABID and RECALCID are kept).
+  EXPECT_EQ(out.Bytes().size(), 1704u - 6 - 20);
 }
 
 }  // namespace

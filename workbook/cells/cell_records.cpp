@@ -106,19 +106,19 @@ TCell TCell::Make(int32_t col, int32_t xf, uint32_t flags, uint64_t slot) {
 }
 
 TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
-  if (record) {
-    if (record->MulRecordGroup() == 1) {
-      if (auto* rk = dynamic_cast<TRKRecord*>(record)) {
-        TCell c = CreateRK(col, xf, rk->RK);
-        record->Release();
-        return c;
-      }
-    } else if (record->Id() == CellRecordId::Number) {
-      if (auto* n = dynamic_cast<TNumberRecord*>(record); n && !n->HasInvalidData()) {
-        TCell c = CreateNumber(col, xf, n->Value);
-        record->Release();
-        return c;
-      }
+  // No record (a value that could not be read): the cell is empty, keeping its format.
+  if (!record) return CreateBlank(col, xf);
+  if (record->MulRecordGroup() == 1) {
+    if (auto* rk = dynamic_cast<TRKRecord*>(record)) {
+      TCell c = CreateRK(col, xf, rk->RK);
+      record->Release();
+      return c;
+    }
+  } else if (record->Id() == CellRecordId::Number) {
+    if (auto* n = dynamic_cast<TNumberRecord*>(record); n && !n->HasInvalidData()) {
+      TCell c = CreateNumber(col, xf, n->Value);
+      record->Release();
+      return c;
     }
   }
   return Make(col, xf, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));

@@ -4,6 +4,7 @@
 
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/text_hash.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -122,8 +123,17 @@ void TSST::AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const
 }
 
 TSSTEntry* TSST::GetEntry(int64_t index) {
-  if (!loadIndex_ || index >= static_cast<int64_t>(loadIndex_->size())) RaiseXlsAdapterError(4);
   if (index < 0) throw EArgumentOutOfRangeException("Index out of bounds");
+  const int64_t count = loadIndex_ ? static_cast<int64_t>(loadIndex_->size()) : 0;
+  if (index >= count) {
+    if (IsErrorTraceActive()) {
+      const std::string why = " Shared string " + std::to_string(index) + " is past the end of the table (" +
+                              std::to_string(count) + " strings); the cell is left empty.";
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          FormatXlsAdapterMessage(4) + std::u16string(why.begin(), why.end()), u"SST"));
+    }
+    return nullptr;
+  }
   TSSTEntry* e = (*loadIndex_)[static_cast<size_t>(index)];
   e->AddRef();
   return e;

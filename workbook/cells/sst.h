@@ -65,8 +65,9 @@ class TSST : public TVadiDazObject {
   void Load(TxBaseRecord& sstRecord);
   // One shared-strings item of an xlsx file: text and runs. No reference is added.
   void AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs);
-  // The entry of a file string index, with a reference added: error 4 past the end; "Index out of
-  // bounds" for a negative index.
+  // The entry of a file string index, with a reference added. An index past the end of the table is a
+  // damaged cell, not a damaged file: no entry (the cell stays empty) and an error-trace entry.
+  // "Index out of bounds" for a negative index.
   TSSTEntry* GetEntry(int64_t index);
   // The entry of a text (with runs), a reference added; equal strings share one entry.
   TSSTEntry* AddString(const TRichString& text, IWorkbookFonts* workbook);

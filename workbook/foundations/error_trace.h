@@ -79,6 +79,16 @@ class TRecoveryInvalidFormat : public TVadiDazErrorInfo {
   std::u16string Format, Replacement;
 };
 
+// A record that breaks its own bounds in a way a reader can repair (a text one character short, a
+// missing option byte, a string index past the table): read as far as its bytes go, or left out.
+class TRecoveryInvalidRecord : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1539;
+  TRecoveryInvalidRecord(std::u16string message, std::u16string record)
+      : TVadiDazErrorInfo(Kind, std::move(message)), Record(std::move(record)) {}
+  std::u16string Record;
+};
+
 // The handler gets its context and the report; the report is freed after the call.
 using TErrorTraceHandler = std::function<void(void* context, const TVadiDazErrorInfo& info)>;
 

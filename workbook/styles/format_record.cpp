@@ -29,6 +29,26 @@ TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>
   std::unique_ptr<TFormatRecord> guard(r);
   r->Index = Word(data, 0);
   int64_t offset = 2;
+  // A text that declares one character more than the record holds (some writers count a terminator
+  // they do not store) keeps the characters that are there; a record cut shorter stays an error.
+  if (data.size() >= 5 && (data[4] & 0x0C) == 0) {
+    const size_t charSize = (data[4] & 0x01) ? 2 : 1, declared = Word(data, 2);
+    const size_t present = (data.size() - 5) / charSize;
+    if (declared == present + 1) {
+      for (size_t i = 0; i < present; ++i) {
+        const size_t at = 5 + i * charSize;
+        r->Text.push_back(charSize == 2 ? static_cast<char16_t>(data[at] | (data[at + 1] << 8)) : data[at]);
+      }
+      if (IsErrorTraceActive()) {
+        const std::string why = " FORMAT " + std::to_string(r->Index) + ": the text declares " +
+                                std::to_string(declared) + " characters and holds " +
+                                std::to_string(present) + ".";
+        ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+            FormatXlsAdapterMessage(4) + std::u16string(why.begin(), why.end()), u"FORMAT"));
+      }
+      return guard.release();
+    }
+  }
   r->Text = ReadBiff8String(data, offset, true);
   return guard.release();
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/xf_list.h"
 
 namespace workbook {
@@ -333,6 +335,15 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
     r->Level = level == 0xFF ? -1 : level;
     r->Name = BuiltinStyleName(r->BuiltinId, level);
   } else {
+    if (data.size() < 5) {
+      // A user style with its 16-bit name length but no option byte and no name: nothing to call the
+      // style by. It is left out; the XF it names keeps its formatting.
+      if (IsErrorTraceActive()) {
+        ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+            FormatXlsAdapterMessage(4) + u" STYLE: a user style without its name was left out.", u"STYLE"));
+      }
+      return nullptr;
+    }
     int64_t offset = 2;
     r->Name = ReadBiff8String(data, offset, true);
   }

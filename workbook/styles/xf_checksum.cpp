@@ -53,7 +53,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       return true;
     }
     case TStyleRecord::StyleId:
-      styles_.Styles.Add(TStyleRecord::CreateFromData(id, data, &map_));
+      if (TStyleRecord* style = TStyleRecord::CreateFromData(id, data, &map_)) styles_.Styles.Add(style);
       return true;
     case TStyleExRecord::StyleExId:
       styles_.Styles.ApplyStyleEx(TStyleExRecord(data));

@@ -291,7 +291,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   } else if (type == TCellType::SharedString) {
     int64_t index;
     if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(4);
-    cell = TCell::Create(col, xf, sst_.GetEntry(index));
+    cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
   } else if (type == TCellType::Boolean) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
   } else if (type == TCellType::Error) {

@@ -255,6 +255,10 @@ void TFormulaRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
   ArrangeTokensCopySheet(Data.data(), 22, TokenEnd(), SheetInfo);
 }
 
+void TFormulaRecord::SetAlwaysCalculate() {
+  if (Data.size() > 14) Data[14] |= 0x02;
+}
+
 void TFormulaRecord::ResetFormulaValue() {
   std::fill(Data.begin() + 6, Data.begin() + 14, 0);
   Data[6] = 2;
@@ -294,7 +298,10 @@ int64_t TFormulaRecord::SaveStringRecord(TBiffStream* stream, bool headers) cons
 }
 
 int64_t TFormulaRecord::FixTotalSize(bool NeedsRecalc) {
-  if (NeedsRecalc) ResetFormulaValue();
+  // The program calculates nothing: the last stored result is the best value it has. The formula is
+  // marked to be calculated when the file is opened, so a spreadsheet recalculates it while every other
+  // reader still sees a value.
+  if (NeedsRecalc) SetAlwaysCalculate();
   return TotalSize();
 }
 

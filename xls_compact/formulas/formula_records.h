@@ -90,6 +90,8 @@ class TFormulaRecord : public TCellRecord {
   int64_t TotalSizeNoHeaders() const override;
   void SaveToStream(TBiffStream& stream) override;
   void ResetFormulaValue();
+  // Sets the flag that has a spreadsheet calculate the formula again when it opens the file.
+  void SetAlwaysCalculate();
 
  private:
   // Writes (stream given) or counts the STRING record and its CONTINUEs of a text result.

@@ -99,8 +99,6 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case 0x00D7:
     case 0x00ED:
     case 0x00FF:
-    case 0x013D:
-    case 0x01C1:
     case 0x020B:
     case 0x1060:
       return Make<TIgnoreRecord>(id, std::move(data));

@@ -52,6 +52,9 @@ void TSST::Load(const TSSTRecord& aSSTRecord) {
   const TBaseRecord* r = &aSSTRecord;
   size_t pos = 8;
   for (uint32_t i = 0; i < aSSTRecord.Count; ++i) {
+    // A declared count larger than the strings stored (some writers count every use): the table ends
+    // with its bytes; an index past it is refused where a cell uses it.
+    if (pos >= r->Data.size() && !r->Continue) break;
     TExcelString s(2, r, pos);
     const auto bytes = s.Bytes();
     items_.push_back(static_cast<int64_t>(Append(bytes.data(), bytes.size())));
@@ -295,13 +298,15 @@ std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateFromData(int aRow, int a
   return r;
 }
 
-void TLabelSSTRecord::AttachToSST(TSST* aSST) {
+bool TLabelSSTRecord::AttachToSST(TSST* aSST) {
   const uint32_t index = GetDW(6);
-  if (!aSST || index >= static_cast<uint32_t>(aSST->Count())) RaiseMessage(ErrWrongExcelRecords);
+  if (!aSST) RaiseMessage(ErrWrongExcelRecords);
+  if (index >= static_cast<uint32_t>(aSST->Count())) return false;
   if (SST && pSSTEntry >= 0) SST->DropRef(pSSTEntry);
   SST = aSST;
   pSSTEntry = aSST->Item(static_cast<int>(index));
   SST->AddRef(pSSTEntry);
+  return true;
 }
 
 std::u16string TLabelSSTRecord::AsString() const { return AsRichString().Value; }

@@ -60,7 +60,8 @@ class TLabelSSTRecord : public TCellRecord {
   ~TLabelSSTRecord() override;
   XLS_RECORD_COPY(TLabelSSTRecord)
   static std::unique_ptr<TLabelSSTRecord> CreateFromData(int aRow, int aCol, int aXF, TSST* aSST);
-  void AttachToSST(TSST* aSST);
+  // False (and nothing attached) when the record names a string past the end of the table.
+  bool AttachToSST(TSST* aSST);
   std::u16string AsString() const;
   void SetAsString(std::u16string_view s) { SetAsRichString({std::u16string(s), {}}); }
   TRichString AsRichString() const;

@@ -142,6 +142,11 @@ TEST(Settings, SysdbaPasswordIsASettingWithTheBuiltInDefault) {
   data::SetSysdbaPassword(tmp.path(), u"s3cret");
   EXPECT_EQ(data::SysdbaPassword(tmp.path()), u"s3cret");
   EXPECT_TRUE(std::filesystem::exists(tmp / "Database.ini"));
+  // The file holds the password in clear: its owner alone may read it, also after it was wider.
+  EXPECT_EQ(std::filesystem::status(tmp / "Database.ini").permissions(), std::filesystem::perms(0600));
+  std::filesystem::permissions(tmp / "Database.ini", std::filesystem::perms(0644));
+  data::SetSysdbaPassword(tmp.path(), u"other");
+  EXPECT_EQ(std::filesystem::status(tmp / "Database.ini").permissions(), std::filesystem::perms(0600));
 }
 
 TEST(Connection, ChangingTheLinesOfALiveConnectionClosesIt) {

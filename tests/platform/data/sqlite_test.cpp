@@ -236,3 +236,48 @@ TEST(SQLite, ReadOnlyFileRefusesChangesInPlainWords) {
   EXPECT_EQ(Shell("sqlite3 " + Sh(db) + " \"SELECT name FROM t\""), "Ann\n");
   Shell("chmod 0644 " + Sh(db));
 }
+
+// A view without a key finds its records by their values: an edit or a deletion of one of two rows
+// with the same values is refused and changes nothing (it would change both).
+TEST(SQLite, RecordFoundByValuesChangesOneRowOrNone) {
+  TempDir tmp;
+  const std::string db = tmp / "twins.sdb";
+  Shell("sqlite3 " + Sh(db) +
+        " \"CREATE TABLE t(a TEXT, b INTEGER); INSERT INTO t VALUES('x', 1), ('x', 1), ('y', 2); "
+        "CREATE VIEW v AS SELECT a, b FROM t; "
+        "CREATE TRIGGER vu INSTEAD OF UPDATE ON v BEGIN UPDATE t SET a = NEW.a, b = NEW.b "
+        "WHERE a = OLD.a AND b = OLD.b; END; "
+        "CREATE TRIGGER vd INSTEAD OF DELETE ON v BEGIN DELETE FROM t WHERE a = OLD.a AND b = OLD.b; END;\"");
+  TConnection c;
+  ConnectSQLite(c, db);
+  TTable t(&c);
+  t.SetTableName(u"v");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 3);
+  const std::string all = "sqlite3 " + Sh(db) + " \"SELECT group_concat(a || b, ',') FROM t\"";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+  };
+  const TCase cases[] = {
+      {"edit",
+       [&] {
+         t.First();
+         t.Edit();
+         t.FieldByName(u"a").SetAsString(u"z");
+         t.Post();
+       }},
+      {"delete",
+       [&] {
+         t.First();
+         t.Delete();
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const std::string msg = ErrorOf(k.Change);
+    EXPECT_NE(msg.find("cannot be told apart"), std::string::npos) << msg;
+    EXPECT_EQ(Shell(all), "x1,x1,y2\n");
+    if (t.State() != cds::dsBrowse) t.Cancel();
+  }
+}

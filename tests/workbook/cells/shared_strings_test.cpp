@@ -273,9 +273,8 @@ TEST(SharedStrings, RepeatedStringsShareOneEntry) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a->RefCount, 2);
   EXPECT_EQ(sst.GetEntry(1)->Str.Text, u"two");
-  std::u16string message;
-  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(3); }, &message), 4);
-  EXPECT_EQ(message, u"Error reading Excel records. File invalid");
+  // An index past the table is one damaged cell: no entry, the cell stays empty.
+  EXPECT_EQ(sst.GetEntry(3), nullptr);
   EXPECT_THROW(sst.GetEntry(-1), EArgumentOutOfRangeException);
   // A LABEL text equal to an SST string ends at the same entry.
   EXPECT_EQ(sst.AddEntry(nullptr, u"one", {}), a);
@@ -311,11 +310,11 @@ TEST(SharedStrings, StringBoundariesAtCONTINUERecords) {
   // An empty CONTINUE after the last string is error 14.
   auto bad = Chain(252, {Cat({U32(1), U32(1), Str8("one")}), {}});
   EXPECT_EQ(XlsErrorCode([&] { sst.Load(*bad); }), 14);
-  // No strings: the table is empty and any index fails.
+  // No strings: the table is empty and no index has an entry.
   auto none = Chain(252, {Cat({U32(0), U32(0)})});
   sst.Load(*none);
   EXPECT_EQ(sst.Count(), 0);
-  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(0); }), 4);
+  EXPECT_EQ(sst.GetEntry(0), nullptr);
 }
 
 TEST(SharedStrings, AbsurdUniqueCountsReserveOnlyWhatTheBytesHold) {
@@ -353,7 +352,7 @@ TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
   EXPECT_EQ(sst.AddValue(TCellValue::FromString(u"b"), nullptr), e);
   EXPECT_EQ(sst.AddValue(TCellValue::FromNumber(2.5), nullptr)->Str.Text, u"2.5");
   sst.FreeLoadIndex();
-  EXPECT_EQ(XlsErrorCode([&] { sst.GetEntry(0); }), 4);
+  EXPECT_EQ(sst.GetEntry(0), nullptr);
   // Order of entries: options, text, runs, phonetic bytes.
   TSSTEntry* x = sst.AddEntry(nullptr, u"x", {});
   TSSTEntry* y = sst.AddEntry(nullptr, u"y", {});

@@ -175,15 +175,14 @@ TEST(XlsxCellReader, Dates1904) {
 }
 
 TEST(XlsxCellReader, BrokenInputEndsWithError4) {
-  // Rows outside the sheet, columns past the last, string indexes outside the table: file error 4,
-  // never a store grown to a crafted size.
+  // Rows outside the sheet, columns past the last, negative string indexes: file error 4, never a
+  // store grown to a crafted size. (A string index past the table empties its cell alone.)
   const char* cases[] = {
       "<row r=\"0\"><c><v>1</v></c></row>",
       "<row r=\"1048577\"><c><v>1</v></c></row>",
       "<row r=\"2000000000\"><c><v>1</v></c></row>",
       "<row r=\"x\"><c><v>1</v></c></row>",
       "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
-      "<row r=\"1\"><c t=\"s\"><v>5</v></c></row>",
       "<row r=\"1\"><c t=\"s\"><v>-1</v></c></row>",
   };
   for (const char* c : cases)

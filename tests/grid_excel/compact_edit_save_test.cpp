@@ -1,0 +1,143 @@
+// A workbook edited through the compact engine and saved keeps every formula's stored result: the
+// workbook engine and xlrd (run as a black box) read the same results from the saved file as from the
+// original, and every formula is marked to be calculated again when a spreadsheet opens the file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/xls_file.h"
+
+namespace grid_excel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string RunCommand(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The cached result of every formula cell as the workbook engine reads it, keyed "sheet!row,col".
+std::map<std::string, std::string> FormulaResults(const std::string& path) {
+  workbook::TXlsFile xls;
+  xls.Open(path);
+  std::map<std::string, std::string> results;
+  for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
+    const workbook::TCellList& cells = xls.GetSheet(n).Cells;
+    for (int32_t r = 0; r < cells.Count(); ++r) {
+      const workbook::TCellAndRowRecordList* row = cells.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        const int32_t col = row->At(i).Col();
+        int32_t xf = -1;
+        const workbook::TCellValue v = xls.GetCellValueOnSheet(n, r + 1, col + 1, xf);
+        if (!v.IsFormula()) continue;
+        const workbook::TSingleFormulaValue res = v.AsFormula().Result;
+        std::string text;
+        if (res.IsNumber())
+          text = "n:" + std::to_string(res.AsNumber());
+        else if (res.IsString())
+          text = "s:" + rtl::Utf16ToUtf8(res.AsString());
+        else if (res.IsBoolean())
+          text = res.AsBoolean() ? "b:1" : "b:0";
+        else if (res.IsError())
+          text = "e:" + rtl::Utf16ToUtf8(workbook::ErrorCodeToText(res.AsError()));
+        else
+          text = "other";
+        results[std::to_string(n) + "!" + std::to_string(r) + "," + std::to_string(col)] = text;
+      }
+    }
+  }
+  return results;
+}
+
+// The always-calculate flag of every FORMULA record of the file's Workbook stream.
+std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
+  xls_compact::TOle2File ole(&mem);
+  ole.SelectStream(u"Workbook");
+  std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
+  if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
+  std::vector<bool> flags;
+  for (size_t pos = 0; pos + 4 <= s.size();) {
+    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
+    if (id == 0x0006 && len >= 20 && pos + 4 + len <= s.size())
+      flags.push_back((s[pos + 4 + 14] & 0x02) != 0);
+    pos += 4 + len;
+  }
+  return flags;
+}
+
+TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {
+  const fs::path dir = fs::temp_directory_path() / ("tess_compact_edit_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // Formulas of every result kind: numbers, texts, booleans and errors.
+  const std::string cases[] = {"formula_test_names.xls", "formula_test_sjmachin.xls"};
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
+    const std::string original = std::string(TESS_SHARED_DIR) + "/fixtures/real/xlrd/tests/samples/" + name;
+    const std::string saved = (dir / name).string();
+    {
+      xls_compact::TXLSFile xls(nullptr, true);
+      xls.OpenFile(rtl::Utf8ToUtf16(original));
+      xls.SetActiveSheet(1);
+      xls.SetCellValue(200, 20, rtl::Variant::FromString(u"edited"));
+      ASSERT_TRUE(xls.GetInvalidateFormulas());
+      xls.Save(false, rtl::Utf8ToUtf16(saved), nullptr);
+    }
+    const std::map<std::string, std::string> before = FormulaResults(original);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(FormulaResults(saved), before);
+
+    const std::vector<bool> flags = AlwaysCalculateFlags(saved);
+    ASSERT_EQ(flags.size(), before.size());
+    for (bool f : flags) EXPECT_TRUE(f);
+
+    // xlrd reads the same cells from both files but for the one edited cell.
+    const std::string script =
+        "import sys, xlrd\n"
+        "def cells(p):\n"
+        "  b = xlrd.open_workbook(p, logfile=open('/dev/null', 'w'))\n"
+        "  return {(s.name, r, c): (s.cell(r, c).ctype, s.cell(r, c).value) for s in b.sheets()"
+        " for r in range(s.nrows) for c in range(s.ncols) if s.cell(r, c).ctype not in (0, 6)}\n"
+        "a, b = cells(sys.argv[1]), cells(sys.argv[2])\n"
+        "for k in sorted(set(a) | set(b), key=str):\n"
+        "  if a.get(k) != b.get(k): print(k[1], k[2], a.get(k), b.get(k))\n";
+    const fs::path py = dir / "compare.py";
+    std::ofstream(py) << script;
+    EXPECT_EQ(RunCommand("/usr/bin/python3 " + Quote(py.string()) + " " + Quote(original) + " " +
+                         Quote(saved) + " 2>&1"),
+              "199 19 None (1, 'edited')\n");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace grid_excel

@@ -1,0 +1,221 @@
+// Saves through WriteFileAtomic: modes, links, killed and failing saves. Failures are real ones: a
+// child process runs the save under a file-size limit, so the write stops part-way (the limit's signal
+// kills the child like a crash, or, ignored, makes the write fail).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
+
+namespace rtl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TTempDir {
+  std::string Path;
+  TTempDir() {
+    char tmpl[] = "/tmp/tess_atomic_XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    Path = d ? d : "/tmp";
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+};
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(AtomicWrite, ModeOfTheTargetOrOfANewFile) {
+  struct TCase {
+    const char* Name;
+    int OldMode;  // -1: no file yet
+    TFileAccess Access;
+    mode_t Want;
+  };
+  const mode_t umaskNow = ::umask(022);
+  const TCase cases[] = {
+      {"new file, usual mode under the umask", -1, TFileAccess::Keep, 0644},
+      {"new file holding secrets", -1, TFileAccess::OwnerOnly, 0600},
+      {"0600 file stays 0600", 0600, TFileAccess::Keep, 0600},
+      {"0640 file stays 0640", 0640, TFileAccess::Keep, 0640},
+      {"0666 file keeps bits the umask would take", 0666, TFileAccess::Keep, 0666},
+      {"0644 file holding secrets becomes 0600", 0644, TFileAccess::OwnerOnly, 0600},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string p = dir.Path + "/t.cds";
+    if (c.OldMode >= 0) {
+      WriteFileAtomic(p, std::vector<uint8_t>{1});
+      ASSERT_EQ(::chmod(p.c_str(), static_cast<mode_t>(c.OldMode)), 0);
+    }
+    WriteFileAtomic(p, std::vector<uint8_t>{2, 3}, c.Access);
+    EXPECT_EQ(ModeOf(p), c.Want);
+    EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{2, 3}));
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"t.cds"});
+  }
+  ::umask(umaskNow);
+}
+
+TEST(AtomicWrite, WritesThroughSymbolicLinks) {
+  TTempDir dir;
+  fs::create_directories(dir.Path + "/real");
+  const std::string real = dir.Path + "/real/real.cds";
+  WriteFileAtomic(real, std::vector<uint8_t>{1});
+  ::chmod(real.c_str(), 0600);
+  // A relative link to a link to the file, and a link to a file that does not exist yet.
+  fs::create_symlink("real/real.cds", dir.Path + "/first.cds");
+  fs::create_symlink("first.cds", dir.Path + "/link.cds");
+  fs::create_symlink("real/later.cds", dir.Path + "/dangling.cds");
+
+  WriteFileAtomic(dir.Path + "/link.cds", std::vector<uint8_t>{7, 8});
+  EXPECT_TRUE(fs::is_symlink(dir.Path + "/link.cds"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path + "/first.cds"));
+  EXPECT_EQ(ReadFileBytes(real), (std::vector<uint8_t>{7, 8}));
+  EXPECT_EQ(ModeOf(real), 0600u);
+
+  WriteFileAtomic(dir.Path + "/dangling.cds", std::vector<uint8_t>{9});
+  EXPECT_TRUE(fs::is_symlink(dir.Path + "/dangling.cds"));
+  EXPECT_EQ(ReadFileBytes(dir.Path + "/real/later.cds"), std::vector<uint8_t>{9});
+  EXPECT_EQ(Entries(dir.Path + "/real"), (std::vector<std::string>{"later.cds", "real.cds"}));
+
+  // A loop of links is refused, and changes nothing.
+  fs::create_symlink("loop2", dir.Path + "/loop1");
+  fs::create_symlink("loop1", dir.Path + "/loop2");
+  EXPECT_THROW(WriteFileAtomic(dir.Path + "/loop1", std::vector<uint8_t>{1}), EFileError);
+  EXPECT_TRUE(fs::is_symlink(dir.Path + "/loop1"));
+}
+
+TEST(AtomicWrite, KeepsHardLinks) {
+  TTempDir dir;
+  const std::string a = dir.Path + "/a.cds", b = dir.Path + "/b.cds";
+  WriteFileAtomic(a, std::vector<uint8_t>{1, 2, 3, 4});
+  fs::create_hard_link(a, b);
+  WriteFileAtomic(b, std::vector<uint8_t>{5, 6});
+  EXPECT_EQ(ReadFileBytes(a), (std::vector<uint8_t>{5, 6}));
+  EXPECT_EQ(fs::hard_link_count(a), 2u);
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"a.cds", "b.cds"}));
+}
+
+// Runs a save of `size` bytes to `path` in a child process whose files may not grow past 4096 bytes.
+// Returns the child's wait status; with `ignoreSignal` the write fails instead of killing the child,
+// and the child exits 3 when the save threw a file error.
+int SaveUnderSizeLimit(const std::string& path, size_t size, bool ignoreSignal) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct rlimit lim {
+      4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+    try {
+      WriteFileAtomic(path, std::vector<uint8_t>(size, 0x5A));
+    } catch (const EFileError&) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(AtomicWrite, KilledSaveLeavesTargetAndANarrowTemporaryThatTheNextSaveRemoves) {
+  TTempDir dir;
+  const std::string p = dir.Path + "/t.cds";
+  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  ::chmod(p.c_str(), 0600);
+  const int status = SaveUnderSizeLimit(p, 100000, false);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  // The killed save's temporary file holds part of the new content, readable by the owner alone.
+  std::vector<std::string> names = Entries(dir.Path);
+  ASSERT_EQ(names.size(), 2u);
+  const std::string tmp = dir.Path + "/" + (names[0] == "t.cds" ? names[1] : names[0]);
+  EXPECT_EQ(fs::file_size(tmp), 4096u);
+  EXPECT_EQ(ModeOf(tmp), 0600u);
+  EXPECT_EQ(fs::file_size(p), 3u);
+  // A temporary file of another target is not touched; opening the target removes its own.
+  const std::string other = dir.Path + "/u.cds.0123456789abcdef.tmp";
+  WriteFileAtomic(other, std::vector<uint8_t>{1});
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.cds", "u.cds.0123456789abcdef.tmp"}));
+
+  // A second killed save, then a save that completes removes what it left.
+  ASSERT_TRUE(WIFSIGNALED(SaveUnderSizeLimit(p, 100000, false)));
+  EXPECT_EQ(Entries(dir.Path).size(), 3u);
+  WriteFileAtomic(p, std::vector<uint8_t>{4});
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.cds", "u.cds.0123456789abcdef.tmp"}));
+  EXPECT_EQ(ReadFileBytes(p), std::vector<uint8_t>{4});
+}
+
+TEST(AtomicWrite, RunningSaveKeepsItsTemporaryFile) {
+  TTempDir dir;
+  const std::string p = dir.Path + "/t.cds";
+  // A save in progress: its temporary file is locked.
+  const std::string tmp = p + ".00000000000000aa.tmp";
+  WriteFileAtomic(tmp, std::vector<uint8_t>{1});
+  int locked[2], release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(tmp.c_str(), O_RDONLY);
+    ::flock(fd, LOCK_EX);
+    char c = 0;
+    if (::write(locked[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(locked[0], &c, 1), 1);
+  WriteFileAtomic(p, std::vector<uint8_t>{2});
+  EXPECT_TRUE(fs::exists(tmp));
+  EXPECT_EQ(::write(release[1], &c, 1), 1);
+  ::waitpid(pid, nullptr, 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+  WriteFileAtomic(p, std::vector<uint8_t>{3});
+  EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST(AtomicWrite, FailureAfterPartialWriteLeavesTargetAndNoTemporary) {
+  TTempDir dir;
+  const std::string p = dir.Path + "/t.cds";
+  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  const int status = SaveUnderSizeLimit(p, 100000, true);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"t.cds"});
+  // Within the limit the same save goes through.
+  const int fine = SaveUnderSizeLimit(p, 4000, true);
+  ASSERT_TRUE(WIFEXITED(fine));
+  EXPECT_EQ(WEXITSTATUS(fine), 0);
+  EXPECT_EQ(ReadFileBytes(p).size(), 4000u);
+}
+
+}  // namespace
+}  // namespace rtl

@@ -1,0 +1,63 @@
+// Workbooks with one repairable fault open: the fault costs one cell or one style at most, and the
+// error trace says what was repaired (fixtures made by tests/fixtures/biff8/make_tolerant.py).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+struct TTraceCapture {
+  std::vector<std::u16string> Records;
+  TTraceCapture() {
+    SetErrorTraceHandler(
+        [](void* context, const TVadiDazErrorInfo& info) {
+          if (info.ErrorKind == TRecoveryInvalidRecord::Kind)
+            static_cast<TTraceCapture*>(context)->Records.push_back(
+                static_cast<const TRecoveryInvalidRecord&>(info).Record);
+        },
+        this);
+  }
+  ~TTraceCapture() { SetErrorTraceHandler(nullptr, nullptr); }
+};
+
+TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
+  struct TCase {
+    const char* File;
+    const char16_t* Traced;  // the record the trace names
+    const char16_t* A2;      // what A2 shows
+    const char16_t* B1;      // what B1 shows
+  };
+  const TCase cases[] = {
+      // The nameless user style is left out; the cells keep their formats.
+      {"style_short.xls", u"STYLE", u"gone", u"1.235"},
+      // The format keeps the characters it holds ("0.000").
+      {"format_short.xls", u"FORMAT", u"gone", u"1.235"},
+      // The cell whose shared string is missing is empty; the others read as written.
+      {"sst_past_end.xls", u"SST", u"", u"1.235"},
+      {"sst_past_end.xlsx", u"SST", u"", u"1.235"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TTraceCapture trace;
+    TXlsFile xls;
+    ASSERT_NO_THROW(xls.Open(std::string(BIFF8_FIXTURES) + "/" + c.File));
+    EXPECT_EQ(trace.Records, std::vector<std::u16string>{c.Traced});
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"kept");
+    EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(1, 2, 1)), rtl::Utf16ToUtf8(c.A2));
+    EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(1, 1, 2)), rtl::Utf16ToUtf8(c.B1));
+    if (*c.A2 == u'\0') {
+      int32_t xf = -1;
+      EXPECT_TRUE(xls.GetCellValueOnSheet(1, 2, 1, xf).IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace workbook
