@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -25,11 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
 std::string RunCommand(const std::string& cmd) {
   std::string out;
@@ -132,8 +129,8 @@ TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {
         "  if a.get(k) != b.get(k): print(k[1], k[2], a.get(k), b.get(k))\n";
     const fs::path py = dir / "compare.py";
     std::ofstream(py) << script;
-    EXPECT_EQ(RunCommand("/usr/bin/python3 " + Quote(py.string()) + " " + Quote(original) + " " +
-                         Quote(saved) + " 2>&1"),
+    EXPECT_EQ(RunCommand("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(original) + " " +
+                         ShellQuote(saved) + " 2>&1"),
               "199 19 None (1, 'edited')\n");
   }
   fs::remove_all(dir);

@@ -15,6 +15,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "xls_compact/xls_file.h"
 #include "xls_compact/xls_stream.h"
 
@@ -34,22 +35,9 @@ const std::vector<uint8_t> kRedPng = {
     0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8, 0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2,
     0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
-std::string RunAndRead(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tess_test::RunAndRead;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -71,7 +59,8 @@ bool HaveXlrd() { return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/nu
 
 std::string XlrdSummary(const std::u16string& file) {
   const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/grid_excel/xls_summary.py";
-  return RunAndRead("/usr/bin/python3 " + Quote(script) + " " + Quote(rtl::Utf16ToUtf8(file)) + " 2>&1");
+  return RunAndRead("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(rtl::Utf16ToUtf8(file)) +
+                    " 2>&1");
 }
 
 bool Has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
@@ -156,7 +145,8 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   // Read back by the workbook engine (the road the grid import takes).
   const fs::path dump = fs::path(TESS_BINARY_DIR) / "tests" / "tools" / "tesselyn-dump";
   if (fs::exists(dump)) {
-    const std::string d = RunAndRead(Quote(dump.string()) + " --parts all " + Quote(rtl::Utf16ToUtf8(file)));
+    const std::string d =
+        RunAndRead(ShellQuote(dump.string()) + " --parts all " + ShellQuote(rtl::Utf16ToUtf8(file)));
     EXPECT_TRUE(Has(d, "sheet\t1\tData\tworksheet\tvisible\n")) << d;
     EXPECT_TRUE(Has(d, "cell\t1\tB2\tstring\tMerged\tMerged\t\n")) << d;
     EXPECT_TRUE(Has(d, "merge\t1\tB2:D3\n")) << d;
@@ -167,12 +157,12 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   // LibreOffice converts the file and shows the merge and the picture.
   if (std::system("command -v soffice >/dev/null 2>&1") != 0)
     TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
-  const std::string cmd = "cd " + Quote(dir.path.string()) + " && soffice -env:UserInstallation=file://" +
-                          (dir.path / "profile").string() +
+  const std::string cmd = "cd " + ShellQuote(dir.path.string()) +
+                          " && soffice -env:UserInstallation=file://" + (dir.path / "profile").string() +
                           " --headless --convert-to ods --outdir . grid.xls >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::string content =
-      RunAndRead("unzip -p " + Quote((dir.path / "grid.ods").string()) + " content.xml");
+      RunAndRead("unzip -p " + ShellQuote((dir.path / "grid.ods").string()) + " content.xml");
   ASSERT_FALSE(content.empty());
   EXPECT_TRUE(Has(content, "table:name=\"Data\""));
   EXPECT_TRUE(Has(content, "table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\"")) << content;

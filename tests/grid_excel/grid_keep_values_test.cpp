@@ -19,6 +19,7 @@
 #include "grid_excel/grid_io.h"
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/xls_utils.h"
 
@@ -28,29 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 using sheetgrid::TSheetGridData;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
-std::string RunAndRead(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tess_test::RunAndRead;
 
 bool HaveXlrd() { return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0; }
 
 std::string XlrdValues(const fs::path& file, const std::string& sheet) {
   const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/grid_excel/xls_values.py";
-  return RunAndRead("/usr/bin/python3 " + Quote(script) + " " + Quote(file.string()) + " " + Quote(sheet) +
-                    " 2>&1");
+  return RunAndRead("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(file.string()) + " " +
+                    ShellQuote(sheet) + " 2>&1");
 }
 
 fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
@@ -126,7 +114,7 @@ std::vector<std::string> LibreOfficeRows(const fs::path& file) {
   fs::create_directories(out);
   RunAndRead("soffice --headless -env:UserInstallation=file://" + (out / "profile").string() +
              " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " +
-             Quote(out.string()) + " " + Quote(file.string()) + " >/dev/null 2>&1");
+             ShellQuote(out.string()) + " " + ShellQuote(file.string()) + " >/dev/null 2>&1");
   std::vector<std::string> rows;
   std::ifstream in(out / (file.stem().string() + ".csv"));
   for (std::string line; std::getline(in, line);) rows.push_back(line);

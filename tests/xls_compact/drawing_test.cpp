@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/shell.h"
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/drawing/md5.h"
 #include "xls_compact/drawing/notes.h"
@@ -32,11 +33,7 @@ const Bytes kRedPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x0
                        0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2, 0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00,
                        0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
 std::string RunCommand(const std::string& cmd) {
   std::string out;
@@ -116,17 +113,18 @@ TEST(DrawingAcceptance, PicturesCommentAndFilterReadBackHereAndElsewhere) {
   const fs::path xls = work / "pictures.xls";
   std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
   const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/drawing_oracles.py";
-  EXPECT_EQ(RunCommand("/usr/bin/python3 " + Quote(script) + " notes " + Quote(xls.string()) + " 2>&1"),
-            "0 0 0 Hello \\u2013 \\xfc\n");
-  const std::string office = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+  EXPECT_EQ(
+      RunCommand("/usr/bin/python3 " + ShellQuote(script) + " notes " + ShellQuote(xls.string()) + " 2>&1"),
+      "0 0 0 Hello \\u2013 \\xfc\n");
+  const std::string office = "cd " + ShellQuote(work.string()) + " && soffice -env:UserInstallation=file://" +
                              (work / "profile").string() + " --headless --convert-to ";
   ASSERT_EQ(std::system((office + "pdf pictures.xls >/dev/null 2>&1").c_str()), 0);
   std::ifstream pdf(work / "pictures.pdf", std::ios::binary);
   const std::string pdfText((std::istreambuf_iterator<char>(pdf)), {});
   EXPECT_NE(pdfText.find("/Image"), std::string::npos) << "the PDF holds no picture";
   // The picture's pixels as LibreOffice rendered them into the PDF (16 x 16 red).
-  const std::string red = RunCommand("/usr/bin/python3 " + Quote(script) + " pdfpixels " +
-                                     Quote((work / "pictures.pdf").string()) + " 255 0 0 2>&1");
+  const std::string red = RunCommand("/usr/bin/python3 " + ShellQuote(script) + " pdfpixels " +
+                                     ShellQuote((work / "pictures.pdf").string()) + " 255 0 0 2>&1");
   EXPECT_GE(std::atoi(red.c_str()), 256) << "red pixels of the picture in LibreOffice's PDF: " << red;
   if (!HasFailure()) fs::remove_all(work);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/shell.h"
 #include "xls_compact/ole2_file.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +31,7 @@ void WriteBytes(const fs::path& p, const Bytes& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
 fs::path MakeTempDir(const char* tag) {
   std::string templ = (fs::temp_directory_path() / (std::string("xls_compact_") + tag + "_XXXXXX")).string();
@@ -64,8 +61,8 @@ std::vector<Manifest> IndependentRead(const std::vector<fs::path>& files, const 
     for (const fs::path& f : files) l << f.string() << "\n";
   }
   std::string cmd = "/usr/bin/python3 " +
-                    Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/ole_streams.py") + " dump " +
-                    Quote(outdir.string()) + " " + Quote("@" + list.string());
+                    ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/ole_streams.py") +
+                    " dump " + ShellQuote(outdir.string()) + " " + ShellQuote("@" + list.string());
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<Manifest> result(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -246,9 +243,9 @@ TEST(Ole2Acceptance, RealFilesReadAndRewriteLikeTheIndependentReader) {
       for (size_t k = 0; k < rewrittenFiles.size(); ++k)
         l << files[rewrittenFrom[k]].string() << "\n" << rewrittenFiles[k].string() << "\n";
     }
-    const std::string cmd = "/usr/bin/python3 " +
-                            Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") +
-                            " open " + Quote("@" + list.string()) + " > " + Quote(report.string()) + " 2>&1";
+    const std::string cmd =
+        "/usr/bin/python3 " + ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") +
+        " open " + ShellQuote("@" + list.string()) + " > " + ShellQuote(report.string()) + " 2>&1";
     std::system(cmd.c_str());
     std::ifstream in(report);
     std::set<std::string> opened;
@@ -304,7 +301,7 @@ TEST(Ole2Acceptance, LibreOfficeWorkbookRewrittenConvertsToTheSameCsv) {
 
   for (const char* side : {"a", "b"}) {
     std::string cmd =
-        "cd " + Quote((work / side).string()) + " && soffice -env:UserInstallation=file://" +
+        "cd " + ShellQuote((work / side).string()) + " && soffice -env:UserInstallation=file://" +
         (work / "profile").string() +
         " --headless --convert-to csv --outdir . lo_medium_table.xls lo_small_table.xls >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;

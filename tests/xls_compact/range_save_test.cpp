@@ -11,6 +11,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -233,7 +234,7 @@ TEST(RangeSaveSheets, ErrorsChangeNothing) {
   EXPECT_EQ(wb.SaveWorkbookStream(), before);
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using tess_test::ShellQuote;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -247,12 +248,12 @@ TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_range";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string command =
-      "/usr/bin/python3 " + Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/compare_range_xlrd.py");
+  std::string command = "/usr/bin/python3 " +
+                        ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/compare_range_xlrd.py");
   auto add = [&](const fs::path& original, int sheet, const TXlsCellRange& r, const fs::path& saved) {
-    command += " " + Quote(original.string()) + " " + std::to_string(sheet) + " " + std::to_string(r.Top) +
-               " " + std::to_string(r.Left) + " " + std::to_string(r.Bottom) + " " + std::to_string(r.Right) +
-               " " + Quote(saved.string());
+    command += " " + ShellQuote(original.string()) + " " + std::to_string(sheet) + " " +
+               std::to_string(r.Top) + " " + std::to_string(r.Left) + " " + std::to_string(r.Bottom) + " " +
+               std::to_string(r.Right) + " " + ShellQuote(saved.string());
   };
   TWorkbook source;
   MakeSource(source);
@@ -297,7 +298,7 @@ TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
       add(e.path(), s, range, saved);
     }
   }
-  command += " > " + Quote((dir / "report.txt").string()) + " 2>&1";
+  command += " > " + ShellQuote((dir / "report.txt").string()) + " 2>&1";
   const int rc = std::system(command.c_str());
   const std::string report = ReadText(dir / "report.txt");
   std::cout << report;
@@ -313,10 +314,10 @@ TEST(RangeSaveOracles, LibreOfficeConvertsASavedRange) {
   TWorkbook wb;
   MakeSource(wb);
   wb.SaveRangeToFile((dir / "range.xls").string(), 0, TXlsCellRange{1, 1, 2, 2});  // B2:C3
-  const std::string cmd = "cd " + Quote(dir.string()) +
+  const std::string cmd = "cd " + ShellQuote(dir.string()) +
                           " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
                           (dir / "profile").string() + " --headless --convert-to csv --outdir " +
-                          Quote((dir / "out").string()) + " range.xls > log.txt 2>&1";
+                          ShellQuote((dir / "out").string()) + " range.xls > log.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(dir / "log.txt");
   EXPECT_EQ(ReadText(dir / "out" / "range.csv"), ",,\n,11.5,12.5\n,21.5,22.5\n");
   fs::remove_all(dir);

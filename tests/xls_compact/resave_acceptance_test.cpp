@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/shell.h"
 #include "tests/xls_compact/real_files.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/workbook.h"
@@ -33,11 +34,7 @@ void WriteFile(const fs::path& p, const Bytes& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using tess_test::ShellQuote;
 
 fs::path MakeTempDir(const char* tag) {
   std::string templ = (fs::temp_directory_path() / (std::string("xls_resave_") + tag + "_XXXXXX")).string();
@@ -56,14 +53,14 @@ int RunScript(const std::string& script, const std::string& mode, const std::vec
     std::ofstream l(list);
     for (const fs::path& a : args) {
       l << a.string() << "\n";
-      argText += " " + Quote(a.string());
+      argText += " " + ShellQuote(a.string());
     }
   }
   // compare_xlrd.py takes its pairs on the command line.
-  const std::string passed = mode.empty() ? argText : " " + mode + " " + Quote("@" + list.string());
+  const std::string passed = mode.empty() ? argText : " " + mode + " " + ShellQuote("@" + list.string());
   const std::string cmd = "/usr/bin/python3 " +
-                          Quote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) + passed +
-                          " > " + Quote(result.string()) + " 2>&1";
+                          ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) + passed +
+                          " > " + ShellQuote(result.string()) + " 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(result);
   std::stringstream ss;
@@ -181,10 +178,10 @@ TEST(ResaveAcceptance, LibreOfficeConvertsTheSaveOfEveryRealWorkbook) {
   }
   const fs::path csv = work / "csv";
   fs::create_directories(csv);
-  std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+  std::string cmd = "cd " + ShellQuote(work.string()) + " && soffice -env:UserInstallation=file://" +
                     (work / "profile").string() + " --headless --convert-to csv --outdir " +
-                    Quote(csv.string());
-  for (const fs::path& f : saved) cmd += " " + Quote(f.filename().string());
+                    ShellQuote(csv.string());
+  for (const fs::path& f : saved) cmd += " " + ShellQuote(f.filename().string());
   cmd += " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   for (size_t i = 0; i < saved.size(); ++i) {
@@ -236,9 +233,9 @@ TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
   EXPECT_EQ(RunScript("xls_oracles.py", "open", made, work, output), 0) << output;
   const fs::path csv = work / "csv";
   fs::create_directories(csv);
-  const std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+  const std::string cmd = "cd " + ShellQuote(work.string()) + " && soffice -env:UserInstallation=file://" +
                           (work / "profile").string() + " --headless --convert-to csv --outdir " +
-                          Quote(csv.string()) + " empty.xls cells.xls >/dev/null 2>&1";
+                          ShellQuote(csv.string()) + " empty.xls cells.xls >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_TRUE(fs::exists(csv / "empty.csv"));
   std::ifstream in(csv / "cells.csv");

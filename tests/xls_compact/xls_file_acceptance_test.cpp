@@ -10,6 +10,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "xls_compact/xls_file.h"
 
 namespace xls_compact {
@@ -17,18 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+using tess_test::ShellQuote;
 
-std::string RunAndRead(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tess_test::RunAndRead;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -54,11 +46,12 @@ TEST(XlsFileAcceptance, LibreOfficeReadsANewWorkbook) {
   const std::string file = (work / "new.xls").string();
   xls.Save(false, rtl::Utf8ToUtf16(file), nullptr);
 
-  const std::string cmd = "cd " + Quote(work.string()) + " && soffice -env:UserInstallation=file://" +
+  const std::string cmd = "cd " + ShellQuote(work.string()) + " && soffice -env:UserInstallation=file://" +
                           (work / "profile").string() +
                           " --headless --convert-to ods --outdir . new.xls >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  const std::string content = RunAndRead("unzip -p " + Quote((work / "new.ods").string()) + " content.xml");
+  const std::string content =
+      RunAndRead("unzip -p " + ShellQuote((work / "new.ods").string()) + " content.xml");
   ASSERT_FALSE(content.empty());
   EXPECT_EQ(Count(content, "<table:table "), 3u);
   for (const char* name : {"Sheet1", "Sheet2", "Sheet3"})

@@ -349,6 +349,24 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
   fileName_.clear();
 }
 
+// Completes the open of an xlsx package read into `wb`: hands its cells to virtual mode, picks the
+// active sheet and makes it this file's workbook.
+void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
+  if (VirtualMode) {
+    TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
+    ReportLoadedCells(*wb, reading);
+  }
+  TWorkbookGlobals& g = *wb->Globals;
+  int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+  if (active >= wb->SheetCount()) active = 0;
+  // The file's own formulas are read in A1; texts written later in the interface's mode.
+  wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  workbook_ = std::move(wb);
+  activeSheet_ = active;
+  formatName_ = "xlsx";
+  if (OnEndReading) OnEndReading();
+}
+
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
   struct TWipeOpenPassword {
@@ -366,19 +384,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
       wb->LoadFromXlsx(stream, fileName_);
-      if (VirtualMode) {
-        TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
-        ReportLoadedCells(*wb, reading);
-      }
-      TWorkbookGlobals& g = *wb->Globals;
-      int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
-      if (active >= wb->SheetCount()) active = 0;
-      // The file's own formulas are read in A1; texts written later in the interface's mode.
-      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
-      workbook_ = std::move(wb);
-      activeSheet_ = active;
-      formatName_ = "xlsx";
-      if (OnEndReading) OnEndReading();
+      FinishXlsxOpen(std::move(wb));
       return;
     }
     std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
@@ -399,18 +405,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       wb->LoadFromXlsx(stream, fileName_);
       wb->Encryption = nullptr;
       encryption.WipePassword();
-      if (VirtualMode) {
-        TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
-        ReportLoadedCells(*wb, reading);
-      }
-      TWorkbookGlobals& g = *wb->Globals;
-      int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
-      if (active >= wb->SheetCount()) active = 0;
-      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
-      workbook_ = std::move(wb);
-      activeSheet_ = active;
-      formatName_ = "xlsx";
-      if (OnEndReading) OnEndReading();
+      FinishXlsxOpen(std::move(wb));
       return;
     }
     // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there

@@ -648,6 +648,7 @@ class TXlsFile : public IProtectionOwner {
  private:
   void Reset();
   static void ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading);
+  void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
   TWorkbook& CheckOpen() const;
   // Engine errors 3 and 4 outside the sheet's rows and columns.
   static void CheckRow(int32_t row);
