@@ -618,7 +618,10 @@ std::u16string TXLSFile::GetCellText(int aRow, int aCol, uint32_t& color) {
   const TXlsVariant v = GetCellValueXls(aRow, aCol, xf, formula);
   if (v.Kind() == TXlsVarKind::Error) return v.Text();
   const TCompiledCellFormat& format = CompiledFormatOfXF(xf < 0 ? 15 : xf);
-  if (v.Kind() == TXlsVarKind::Double || v.Kind() == TXlsVarKind::Int64 || v.Kind() == TXlsVarKind::UInt64) {
+  // A number goes straight to the compiled sections; an XF without a format text shows its value
+  // plainly, as Render does.
+  if (!format.Format().empty() && (v.Kind() == TXlsVarKind::Double || v.Kind() == TXlsVarKind::Int64 ||
+                                   v.Kind() == TXlsVarKind::UInt64)) {
     std::u16string out;
     bool hasDate = false, hasTime = false;
     format.AppendNumber(v.AsDouble(), false, GetOptions1904Dates(), color, hasDate, hasTime, nullptr, out);
