@@ -5,28 +5,16 @@
 
 #include <string>
 
+#include "tests/workbook/foundations/hex_bytes.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 
 using namespace workbook;
 
 namespace {
-TBytes Hex(const std::string& h) {
-  TBytes b;
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    b.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return b;
-}
-std::string ToHex(const TBytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t x : b) {
-    s.push_back(d[x >> 4]);
-    s.push_back(d[x & 15]);
-  }
-  return s;
-}
-TBytes Str(const std::string& s) { return TBytes(s.begin(), s.end()); }
+using testing_support::Hex;
+using testing_support::Str;
+using testing_support::ToHex;
 }  // namespace
 
 TEST(Crypto, HashVectorsFips180AndRfc1321) {

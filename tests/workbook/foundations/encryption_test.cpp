@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/foundations/hex_bytes.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
@@ -27,24 +28,11 @@ TBytes ReadAll(const std::string& path) {
   return TBytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-TBytes Hex(const std::string& h) {
-  TBytes b;
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    b.push_back(static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return b;
-}
+using testing_support::Hex;
 
-std::string ToHex(const TBytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t x : b) {
-    s.push_back(d[x >> 4]);
-    s.push_back(d[x & 15]);
-  }
-  return s;
-}
+using testing_support::ToHex;
 
-TBytes Str(const std::string& s) { return TBytes(s.begin(), s.end()); }
+using testing_support::Str;
 
 TBytes StreamOf(const TBytes& file, std::u16string_view name) {
   TReadOnlyMemoryStream s(file.data(), file.size());
