@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/foundations/exceptions.h"
@@ -16,15 +17,6 @@ using namespace workbook;
 namespace {
 
 using T = TColorTransformType;
-
-int32_t CoreCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 TColorTransform Tr(T kind, double v) { return TColorTransform::Create(kind, v); }
 
@@ -74,14 +66,14 @@ TEST(DrawingColor, ResolutionOfEachKind) {
   EXPECT_EQ(dark.A(), 255);
   // Theme colours resolve as 256..259 aliases; the placeholder and 12 raise 167.
   EXPECT_EQ(TDrawingColor::FromTheme(257).ToUIColor(&wb), TDrawingColor::FromTheme(1).ToUIColor(&wb));
-  EXPECT_EQ(CoreCode([&] { TDrawingColor::FromTheme(-1).ToUIColor(&wb); }), 167);
-  EXPECT_EQ(CoreCode([&] { TDrawingColor::FromTheme(12).ToUIColor(nullptr); }), 167);
+  EXPECT_EQ(CoreErrorOf([&] { TDrawingColor::FromTheme(-1).ToUIColor(&wb); }), 167);
+  EXPECT_EQ(CoreErrorOf([&] { TDrawingColor::FromTheme(12).ToUIColor(nullptr); }), 167);
 }
 
 TEST(DrawingColor, ValidationAndKindProperties) {
-  EXPECT_EQ(CoreCode([] { TDrawingColor::FromPreset(0); }), 167);
-  EXPECT_EQ(CoreCode([] { TDrawingColor::FromPreset(141); }), 167);
-  EXPECT_EQ(CoreCode([] { TDrawingColor::FromSystemColor(31); }), 167);
+  EXPECT_EQ(CoreErrorOf([] { TDrawingColor::FromPreset(0); }), 167);
+  EXPECT_EQ(CoreErrorOf([] { TDrawingColor::FromPreset(141); }), 167);
+  EXPECT_EQ(CoreErrorOf([] { TDrawingColor::FromSystemColor(31); }), 167);
   EXPECT_NO_THROW(TDrawingColor::FromTheme(99));  // checked only when resolved
   const TDrawingColor rgb = TDrawingColor::FromRgb(1, 2, 3);
   EXPECT_EQ(rgb.RGB(), 0xFF010203u);
@@ -95,7 +87,7 @@ TEST(DrawingColor, ValidationAndKindProperties) {
     EXPECT_NE(m.find(u"\"RGB\""), std::u16string::npos);
     EXPECT_NE(m.find(u"\"Theme\""), std::u16string::npos);
   }
-  EXPECT_EQ(CoreCode([&] { rgb.HSL(); }), 165);
+  EXPECT_EQ(CoreErrorOf([&] { rgb.HSL(); }), 165);
   EXPECT_EQ(TDrawingColor::FromPreset(5).Preset(), 5);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/drawingml/shape_font.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
@@ -14,15 +15,6 @@ using namespace workbook;
 namespace {
 
 using T = TColorTransformType;
-
-int32_t CoreCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -39,9 +31,9 @@ TEST(Theme, DefaultTheme) {
   EXPECT_EQ(ResolveThemeColor(theme.get(), 259).ToArgb(), 0xFF1F497Du);
   IThemeColorScheme& colors = *theme->GetElements()->GetColorScheme();
   EXPECT_TRUE(colors.IsDefault());
-  EXPECT_EQ(CoreCode([&] { colors.GetColor(12); }), 167);
-  EXPECT_EQ(CoreCode([&] { colors.GetColor(-1); }), 167);
-  EXPECT_EQ(CoreCode([&] { colors.SetColor(3, TDrawingColor::FromTheme(4)); }), 170);
+  EXPECT_EQ(CoreErrorOf([&] { colors.GetColor(12); }), 167);
+  EXPECT_EQ(CoreErrorOf([&] { colors.GetColor(-1); }), 167);
+  EXPECT_EQ(CoreErrorOf([&] { colors.SetColor(3, TDrawingColor::FromTheme(4)); }), 170);
   EXPECT_TRUE(colors.GetColor(3).Equals(TDrawingColor::FromRgb(0x1F497Du)));
   // The format scheme stores nothing; its defaults come on demand.
   const auto& formats = theme->GetElements()->GetFormatScheme();
@@ -60,13 +52,13 @@ TEST(Theme, ColourSchemesAreIndependentAfterClone) {
   EXPECT_TRUE(scheme->GetColor(4).Equals(TDrawingColor::FromRgb(0x4F81BDu)));
   std::vector<TDrawingColor> eleven(11, TDrawingColor::FromRgb(0, 0, 0));
   scheme->SetColors(eleven);
-  EXPECT_EQ(CoreCode([&] { scheme->GetColor(11); }), 167);
+  EXPECT_EQ(CoreErrorOf([&] { scheme->GetColor(11); }), 167);
   EXPECT_FALSE(scheme->IsDefault());
   // A theme colour that got in through SetColors never resolves in a loop.
   auto theme = TTheme::CreateDefaultTheme();
   std::vector<TDrawingColor> looped(12, TDrawingColor::FromTheme(4));
   theme->GetElements()->GetColorScheme()->SetColors(looped);
-  EXPECT_EQ(CoreCode([&] { ResolveThemeColor(theme.get(), 4); }), 0);
+  EXPECT_EQ(CoreErrorOf([&] { ResolveThemeColor(theme.get(), 4); }), 0);
 }
 
 TEST(Theme, FontsAndReferences) {

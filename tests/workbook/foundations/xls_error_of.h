@@ -1,9 +1,10 @@
-// The xls error code an operation raises, for tests that check error codes in tables of cases.
+// The xls or core error code an operation raises, for tests that check error codes in tables of cases.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -13,6 +14,16 @@ inline int32_t XlsErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+// The code of the core error f raises; -1 when it raises none.
+inline int32_t CoreErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazCoreException& e) {
     return e.ErrorCode();
   }
   return -1;
