@@ -325,3 +325,59 @@ TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The kind of sheet a sheet part makes, by its root element's name and namespace. A macrosheet root
+// makes a macro sheet in any namespace, and so does any root in the Excel 2006 main namespace.
+TEST(XlsxWorkbookOpen, SheetKindsByRootNameAndNamespace) {
+  const std::string xne = "http://schemas.microsoft.com/office/excel/2006/main";
+  struct Case {
+    const char* what;
+    std::string root;  // the sheet part
+    TSheetType kind;
+  };
+  const std::vector<Case> cases = {
+      {"worksheet", "<worksheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Worksheet},
+      {"dialogsheet", "<dialogsheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Dialog},
+      {"macrosheet", "<macrosheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Macro},
+      {"macrosheet in the Excel 2006 namespace", "<xne:macrosheet xmlns:xne=\"" + xne + "\"/>",
+       TSheetType::Macro},
+      {"macrosheet in another namespace", "<macrosheet xmlns=\"urn:other\"/>", TSheetType::Macro},
+      {"another root in the Excel 2006 namespace", "<xne:sheet xmlns:xne=\"" + xne + "\"/>", TSheetType::Macro},
+      {"an unknown root", "<notasheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBytes bytes = BuildPackage({
+        {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", c.root},
+    });
+    TXlsFile xls;
+    xls.OpenBytes(bytes);
+    ASSERT_EQ(xls.SheetCount(), 1);
+    EXPECT_EQ(xls.GetSheetType(1), c.kind);
+  }
+}
+
+// Row heights in points become twips, at most 8190 (409.5 points).
+TEST(XlsxWorkbookOpen, RowHeightsUpToTheLargestRow) {
+  struct Case {
+    const char* ht;
+    int32_t twips;
+  };
+  const std::vector<Case> cases = {{"409.5", 8190}, {"410", 8190}, {"500", 8190}, {"409.45", 8189},
+                                   {"12.75", 255},  {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ht);
+    TXlsFile xls;
+    xls.OpenBytes(OneSheet(std::string("<sheetData><row r=\"2\" ht=\"") + c.ht +
+                           "\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"));
+    EXPECT_EQ(xls.GetSheet(1).GetRowHeight(1, false), c.twips);
+  }
+}
+
+}  // namespace
+}  // namespace workbook
