@@ -2,6 +2,8 @@
 // file object's detection of the xlsx family.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
@@ -345,7 +347,8 @@ TEST(XlsxWorkbookOpen, SheetKindsByRootNameAndNamespace) {
       {"macrosheet in the Excel 2006 namespace", "<xne:macrosheet xmlns:xne=\"" + xne + "\"/>",
        TSheetType::Macro},
       {"macrosheet in another namespace", "<macrosheet xmlns=\"urn:other\"/>", TSheetType::Macro},
-      {"another root in the Excel 2006 namespace", "<xne:sheet xmlns:xne=\"" + xne + "\"/>", TSheetType::Macro},
+      {"another root in the Excel 2006 namespace", "<xne:sheet xmlns:xne=\"" + xne + "\"/>",
+       TSheetType::Macro},
       {"an unknown root", "<notasheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Other},
   };
   for (const Case& c : cases) {
@@ -368,8 +371,8 @@ TEST(XlsxWorkbookOpen, RowHeightsUpToTheLargestRow) {
     const char* ht;
     int32_t twips;
   };
-  const std::vector<Case> cases = {{"409.5", 8190}, {"410", 8190}, {"500", 8190}, {"409.45", 8189},
-                                   {"12.75", 255},  {"0", 0}};
+  const std::vector<Case> cases = {{"409.5", 8190},  {"410", 8190},  {"500", 8190},
+                                   {"409.45", 8189}, {"12.75", 255}, {"0", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ht);
     TXlsFile xls;
@@ -377,6 +380,39 @@ TEST(XlsxWorkbookOpen, RowHeightsUpToTheLargestRow) {
                            "\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"));
     EXPECT_EQ(xls.GetSheet(1).GetRowHeight(1, false), c.twips);
   }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// indexedColors: the n-th rgbColor (from 0) sets palette colour n - 8 for 8 <= n < 64; the first
+// eight and any past the 64th change nothing.
+TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
+  std::string colors = "<colors><indexedColors>";
+  char rgb[16];
+  for (int n = 0; n < 65; ++n) {
+    std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", n, 0x40 + n, 0x80);
+    colors += std::string("<rgbColor rgb=\"") + rgb + "\"/>";
+  }
+  colors += "</indexedColors></colors>";
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet("", "<cellXfs><xf/></cellXfs>" + colors));
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  struct Case {
+    int32_t entry;   // rgbColor number, from 0
+    int32_t colour;  // palette colour it sets (1-based), 0 none
+  };
+  for (const Case& c : std::vector<Case>{{8, 1}, {9, 2}, {62, 55}, {63, 56}}) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(st.GetPaletteColor(c.colour),
+              TUIColor::FromRgb(uint8_t(c.entry), uint8_t(0x40 + c.entry), 0x80));
+  }
+  // Entries 0-7 and 64 set nothing: colours 1-56 are all entries 8-63.
+  for (int32_t k = 1; k <= 56; ++k)
+    EXPECT_EQ(st.GetPaletteColor(k), TUIColor::FromRgb(uint8_t(k + 7), uint8_t(0x40 + k + 7), 0x80)) << k;
 }
 
 }  // namespace
