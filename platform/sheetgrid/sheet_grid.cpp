@@ -102,10 +102,6 @@ void TSheetGridData::DropBeyond() {
     const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
     it = (col >= cols || row >= rows) ? comments_.erase(it) : std::next(it);
   }
-  for (auto it = sources_.begin(); it != sources_.end();) {
-    const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
-    it = (col >= cols || row >= rows) ? sources_.erase(it) : std::next(it);
-  }
   const auto outside = [rows, cols](const TCellPicture& p) { return p.Col >= cols || p.Row >= rows; };
   if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
@@ -307,19 +303,28 @@ TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   return r[static_cast<size_t>(col)];
 }
 
-const std::u16string& TSheetGridData::Cells(int col, int row) const {
+std::u16string_view TSheetGridData::CellText(int col, int row) const {
   const Cell* c = Find(col, row);
-  return c ? c->text : kEmpty;
+  return c ? texts_.Get(c->text) : std::u16string_view();
 }
 
-void TSheetGridData::SetCells(int col, int row, std::u16string text) {
-  Touch(col, row).text = std::move(text);
+void TSheetGridData::SetCells(int col, int row, std::u16string_view text) {
+  Cell& c = Touch(col, row);
+  c.text = texts_.Add(text);
   Changed();
 }
 
 bool TSheetGridData::HasCell(int col, int row) const {
   const Cell* c = Find(col, row);
-  return c && (!c->text.empty() || c->style != 0);
+  return c && (c->text != 0 || c->style != 0);
+}
+
+size_t TSheetGridData::CellBytes() const {
+  size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() +
+                 sources_.capacity() * sizeof(TKeptSource) +
+                 sourceBorders_.capacity() * sizeof(TSourceBorders);
+  for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
+  return bytes;
 }
 
 uint32_t TSheetGridData::Intern(const TCellStyle& style) {
@@ -358,12 +363,12 @@ void TSheetGridData::SetStyleIndex(int col, int row, uint32_t index) {
   Changed();
 }
 
-void TSheetGridData::SetCell(int col, int row, std::u16string text, uint32_t styleIndex) {
+void TSheetGridData::SetCell(int col, int row, std::u16string_view text, uint32_t styleIndex) {
   if (styleIndex >= styles_.size()) {
     throw ESheetGridError("Style index out of range: " + std::to_string(styleIndex));
   }
   Cell& c = Touch(col, row);
-  c.text = std::move(text);
+  c.text = texts_.Add(text);
   c.style = styleIndex;
   Changed();
 }
@@ -507,22 +512,78 @@ std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, i
 
 // ---- what cells held in the workbook they were read from ----
 
-const TCellSource* TSheetGridData::Source(int col, int row) const {
-  if (sources_.empty()) return nullptr;
-  const auto it = sources_.find(Key(col, row));
-  return it == sources_.end() ? nullptr : &it->second;
+std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
+  const Cell* c = Find(col, row);
+  if (!c || c->source == 0) return std::nullopt;
+  const TKeptSource& k = sources_[c->source];
+  TCellSource s;
+  s.Kind = k.Kind;
+  s.ResultKind = k.ResultKind;
+  s.Number = k.Number;
+  s.Text = texts_.Get(k.Text);
+  s.Formula = texts_.Get(k.Formula);
+  s.NumberFormat = texts_.Get(k.NumberFormat);
+  s.Shown = texts_.Get(k.Shown);
+  s.HAlign = k.HAlign;
+  s.ShownHAlign = k.ShownHAlign;
+  s.WrapText = k.WrapText;
+  const TSourceBorders& b = sourceBorders_[k.Borders];
+  for (int i = 0; i < 4; ++i) {
+    s.BorderStyles[i] = b.Styles[i];
+    s.BorderColors[i] = b.Colors[i];
+  }
+  return s;
 }
 
-void TSheetGridData::SetSource(int col, int row, TCellSource source) {
-  CheckCell(col, row);
-  sources_[Key(col, row)] = std::move(source);
+void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
+  Cell& c = Touch(col, row);
+  TKeptSource k;
+  k.Kind = source.Kind;
+  k.ResultKind = source.ResultKind;
+  k.Number = source.Number;
+  k.Text = texts_.Add(source.Text);
+  k.Formula = texts_.Add(source.Formula);
+  k.NumberFormat = texts_.Add(source.NumberFormat);
+  k.Shown = texts_.Add(source.Shown);
+  k.HAlign = source.HAlign;
+  k.ShownHAlign = source.ShownHAlign;
+  k.WrapText = source.WrapText;
+  TSourceBorders b;
+  for (int i = 0; i < 4; ++i) {
+    b.Styles[i] = source.BorderStyles[i];
+    b.Colors[i] = source.BorderColors[i];
+  }
+  // Cells share a few border sets.
+  const auto [it, added] = sourceBorderIndex_.try_emplace(b, static_cast<uint32_t>(sourceBorders_.size()));
+  if (added) sourceBorders_.push_back(b);
+  k.Borders = it->second;
+  if (c.source != 0) {
+    sources_[c.source] = k;
+    return;
+  }
+  if (sources_.empty()) sources_.emplace_back();
+  if (sources_.size() >= UINT32_MAX) throw ESheetGridError("Too many cell sources");
+  c.source = static_cast<uint32_t>(sources_.size());
+  sources_.push_back(k);
 }
 
-void TSheetGridData::RemoveSource(int col, int row) { sources_.erase(Key(col, row)); }
+void TSheetGridData::RemoveSource(int col, int row) {
+  if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  auto& r = rows_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(col) < r.size()) r[static_cast<size_t>(col)].source = 0;
+}
+
+int TSheetGridData::SourceCount() const {
+  int n = 0;
+  for (const auto& r : rows_) {
+    for (const Cell& c : r) n += c.source != 0 ? 1 : 0;
+  }
+  return n;
+}
 
 bool TSheetGridData::Unchanged(int col, int row) const {
-  const TCellSource* source = Source(col, row);
-  return source && Cells(col, row) == source->Shown;
+  const Cell* c = Find(col, row);
+  return c && c->source != 0 && c->text == sources_[c->source].Shown;
 }
 
 // ---- comments and pictures ----
@@ -625,8 +686,25 @@ bool TSheetGridData::AnyCollapsed() const {
 
 // ---- whole grid ----
 
+void TSheetGridData::TakeContents(TSheetGridData&& other) {
+  if (&other == this) return;
+  std::function<void()> listener = std::move(OnChange);
+  const uint64_t version = std::max(version_, other.version_);
+  const int updating = updating_;
+  const bool pending = pending_;
+  *this = std::move(other);
+  other = TSheetGridData();
+  OnChange = std::move(listener);
+  updating_ = updating;
+  pending_ = pending;
+  version_ = version;
+  rowTopsValid_ = colLeftsValid_ = false;
+  Changed();
+}
+
 void TSheetGridData::Clear() {
   rows_.clear();
+  texts_.Clear();
   rowHeights_.clear();
   colWidths_.clear();
   hidden_.clear();
@@ -638,6 +716,8 @@ void TSheetGridData::Clear() {
   bigMerges_.clear();
   comments_.clear();
   sources_.clear();
+  sourceBorders_.clear();
+  sourceBorderIndex_.clear();
   pictures_.clear();
   pictureAt_.clear();
   nodes_.clear();
