@@ -551,6 +551,10 @@ void TSheetReader::Run() {
   grid_.ReserveTexts(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
+      if (row->Count() > 0) {
+        const int last = std::min<int>(row->At(row->Count() - 1).Col() + 1, lastCol);
+        grid_.ReserveRow(r + rowOffset_, last + colOffset_ + 1);
+      }
       for (int32_t i = 0; i < row->Count(); ++i) {
         const int32_t c = row->At(i).Col() + 1;
         if (c < plan_.XlsStartCol) continue;

@@ -319,10 +319,16 @@ bool TSheetGridData::HasCell(int col, int row) const {
   return c && (c->text != 0 || c->style != 0);
 }
 
+void TSheetGridData::ReserveRow(int row, int cols) {
+  if (row < 0 || row >= rowCount_ || cols <= 0) return;
+  cols = std::min(cols, colCount_);
+  if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
+  rows_[static_cast<size_t>(row)].reserve(static_cast<size_t>(cols));
+}
+
 size_t TSheetGridData::CellBytes() const {
   size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() +
-                 sources_.capacity() * sizeof(TKeptSource) +
-                 sourceBorders_.capacity() * sizeof(TSourceBorders);
+                 sources_.capacity() * sizeof(TKeptSource) + sourceLooks_.capacity() * sizeof(TSourceLook);
   for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
   return bytes;
 }
@@ -516,21 +522,21 @@ std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
   const Cell* c = Find(col, row);
   if (!c || c->source == 0) return std::nullopt;
   const TKeptSource& k = sources_[c->source];
+  const TSourceLook& l = sourceLooks_[k.Look];
   TCellSource s;
   s.Kind = k.Kind;
   s.ResultKind = k.ResultKind;
   s.Number = k.Number;
   s.Text = texts_.Get(k.Text);
   s.Formula = texts_.Get(k.Formula);
-  s.NumberFormat = texts_.Get(k.NumberFormat);
+  s.NumberFormat = texts_.Get(l.NumberFormat);
   s.Shown = texts_.Get(k.Shown);
-  s.HAlign = k.HAlign;
-  s.ShownHAlign = k.ShownHAlign;
-  s.WrapText = k.WrapText;
-  const TSourceBorders& b = sourceBorders_[k.Borders];
+  s.HAlign = l.HAlign;
+  s.ShownHAlign = l.ShownHAlign;
+  s.WrapText = l.WrapText;
   for (int i = 0; i < 4; ++i) {
-    s.BorderStyles[i] = b.Styles[i];
-    s.BorderColors[i] = b.Colors[i];
+    s.BorderStyles[i] = l.Styles[i];
+    s.BorderColors[i] = l.Colors[i];
   }
   return s;
 }
@@ -543,20 +549,20 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
   k.Number = source.Number;
   k.Text = texts_.Add(source.Text);
   k.Formula = texts_.Add(source.Formula);
-  k.NumberFormat = texts_.Add(source.NumberFormat);
   k.Shown = texts_.Add(source.Shown);
-  k.HAlign = source.HAlign;
-  k.ShownHAlign = source.ShownHAlign;
-  k.WrapText = source.WrapText;
-  TSourceBorders b;
+  TSourceLook l;
+  l.NumberFormat = texts_.Add(source.NumberFormat);
+  l.HAlign = source.HAlign;
+  l.ShownHAlign = source.ShownHAlign;
+  l.WrapText = source.WrapText;
   for (int i = 0; i < 4; ++i) {
-    b.Styles[i] = source.BorderStyles[i];
-    b.Colors[i] = source.BorderColors[i];
+    l.Styles[i] = source.BorderStyles[i];
+    l.Colors[i] = source.BorderColors[i];
   }
-  // Cells share a few border sets.
-  const auto [it, added] = sourceBorderIndex_.try_emplace(b, static_cast<uint32_t>(sourceBorders_.size()));
-  if (added) sourceBorders_.push_back(b);
-  k.Borders = it->second;
+  // Cells share a few looks.
+  const auto [it, added] = sourceLookIndex_.try_emplace(l, static_cast<uint32_t>(sourceLooks_.size()));
+  if (added) sourceLooks_.push_back(l);
+  k.Look = it->second;
   if (c.source != 0) {
     sources_[c.source] = k;
     return;
@@ -716,8 +722,8 @@ void TSheetGridData::Clear() {
   bigMerges_.clear();
   comments_.clear();
   sources_.clear();
-  sourceBorders_.clear();
-  sourceBorderIndex_.clear();
+  sourceLooks_.clear();
+  sourceLookIndex_.clear();
   pictures_.clear();
   pictureAt_.clear();
   nodes_.clear();

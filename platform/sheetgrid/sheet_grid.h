@@ -197,6 +197,8 @@ class TSheetGridData {
   bool HasCell(int col, int row) const;
   // Room for about `cells` more cell texts, so a filler of known size grows the text pool's tables once.
   void ReserveTexts(size_t cells) { texts_.Reserve(cells, 0); }
+  // Room for `cols` cells in the row, so a filler that knows a row's last column sizes it once.
+  void ReserveRow(int row, int cols);
   // Bytes held by the cells and their texts.
   size_t CellBytes() const;
 
@@ -314,25 +316,29 @@ class TSheetGridData {
     uint32_t style = 0;
     uint32_t source = 0;  // index in sources_; 0: none
   };
-  // A cell's source as kept: texts as ids in texts_, borders as an index in sourceBorders_.
+  // A cell's source as kept: texts as ids in texts_, the format's part (number format, alignment,
+  // wrapping, borders; shared by the cells of one look) as an index in sourceLooks_.
   struct TKeptSource {
     double Number = 0;
-    uint32_t Text = 0, Formula = 0, NumberFormat = 0, Shown = 0;
-    uint32_t Borders = 0;
+    uint32_t Text = 0, Formula = 0, Shown = 0;
+    uint32_t Look = 0;
     TCellSource::TKind Kind = TCellSource::skBlank;
     TCellSource::TKind ResultKind = TCellSource::skBlank;
+  };
+  struct TSourceLook {
+    uint32_t NumberFormat = 0;  // id in texts_
     uint8_t HAlign = 0;
     TTextAlign ShownHAlign = TTextAlign::Leading;
     bool WrapText = false;
-  };
-  struct TSourceBorders {
     uint8_t Styles[4] = {0, 0, 0, 0};
     TUIColor Colors[4] = {kBlack, kBlack, kBlack, kBlack};
-    bool operator==(const TSourceBorders&) const = default;
+    bool operator==(const TSourceLook&) const = default;
   };
-  struct TSourceBordersHash {
-    size_t operator()(const TSourceBorders& b) const {
-      uint64_t h = 1469598103934665603ull;
+  struct TSourceLookHash {
+    size_t operator()(const TSourceLook& b) const {
+      uint64_t h = (uint64_t(b.NumberFormat) << 24 | uint64_t(b.HAlign) << 16 | uint64_t(b.ShownHAlign) << 8 |
+                    uint64_t(b.WrapText)) *
+                   1099511628211ull;
       for (int i = 0; i < 4; ++i) h = (h ^ (uint64_t(b.Styles[i]) << 32 ^ b.Colors[i])) * 1099511628211ull;
       return static_cast<size_t>(h);
     }
@@ -373,8 +379,8 @@ class TSheetGridData {
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
   std::vector<TKeptSource> sources_;  // [0] unused
-  std::vector<TSourceBorders> sourceBorders_;
-  std::unordered_map<TSourceBorders, uint32_t, TSourceBordersHash> sourceBorderIndex_;
+  std::vector<TSourceLook> sourceLooks_;
+  std::unordered_map<TSourceLook, uint32_t, TSourceLookHash> sourceLookIndex_;
   std::vector<TCellPicture> pictures_;
   std::unordered_map<uint64_t, uint32_t> pictureAt_;
   std::vector<TOutlineNode> nodes_;
