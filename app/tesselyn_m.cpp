@@ -402,8 +402,9 @@ bool TTesselyn1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
-      // Only the Cancel button answers the user while a workbook loads.
-      return watched != LoadCancelBtn;
+      // Only the Cancel button answers the user while a workbook loads. The windows themselves pass
+      // input on to their widgets, where it is sorted out.
+      return watched->isWidgetType() && watched != LoadCancelBtn;
     default:
       return QMainWindow::eventFilter(watched, event);
   }

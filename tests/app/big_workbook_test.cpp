@@ -2,11 +2,13 @@
 // bar reports the rows read, and a cancelled read leaves the table shown before.
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <vector>
 
@@ -104,11 +106,15 @@ TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
   const int rowsBefore = g.RowCount();
   const QString statusBefore = Main().Label1->text();
 
+  // The user clicks Cancel once rows are being read (the click goes to the window, as a mouse's does).
   bool cancelled = false;
   QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) {
     if (v > 0 && !cancelled) {
       cancelled = true;
-      Main().LoadCancelBtn->click();
+      Main().LoadCancelBtn->show();
+      Main().StatusBar1->layout()->activate();
+      const QPoint at = Main().LoadCancelBtn->mapTo(&Main(), Main().LoadCancelBtn->rect().center());
+      QTest::mouseClick(Main().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     }
   });
   OpenWithButton(book);
