@@ -56,32 +56,32 @@ struct TempDir {
 };
 
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
-// font weight, font colour index, borders (left, top, right, bottom). A16 and A17 are typed over by
-// the tests ("08/04/2008" and "1,234.50").
+// font weight, font colour index (32767: automatic), borders (left, top, right, bottom). A16 and A17 are
+// typed over by the tests ("08/04/2008" and "1,234.50").
 const char* const kKept[] = {
-    "A1\tnumber\t0.3333333333333333\tGeneral\t400\t",
-    "A2\tnumber\t0.30000000000000004\tGeneral\t400\t",
-    "A3\tnumber\t123456789012345.6\tGeneral\t400\t",
-    "A4\tnumber\t2.099999904633\t0.0\t400\t",
-    "A5\tnumber\t1e-10\tGeneral\t400\t",
-    "A6\tnumber\t1234.5\t#,##0.00\t400\t",
-    "A7\txldate\t39545.0\tdd/mm/yyyy\t400\t",
-    "A8\txldate\t1.0\tdd/mm/yy\t400\t",
-    "A9\txldate\t40000.75\tdd/mm/yyyy\t400\t",
-    "A10\ttext\t' '\tGeneral\t400\t",
-    "A11\ttext\t'  x'\tGeneral\t400\t",
-    "A12\ttext\t'007'\tGeneral\t400\t",
-    "A13\ttext\t'=> note'\tGeneral\t400\t",
-    "A14\tnumber\t1.0\t0.00\t400\t",
+    "A1\tnumber\t0.3333333333333333\tGeneral\t400\t32767\t",
+    "A2\tnumber\t0.30000000000000004\tGeneral\t400\t32767\t",
+    "A3\tnumber\t123456789012345.6\tGeneral\t400\t32767\t",
+    "A4\tnumber\t2.099999904633\t0.0\t400\t32767\t",
+    "A5\tnumber\t1e-10\tGeneral\t400\t32767\t",
+    "A6\tnumber\t1234.5\t#,##0.00\t400\t32767\t",
+    "A7\txldate\t39545.0\tdd/mm/yyyy\t400\t32767\t",
+    "A8\txldate\t1.0\tdd/mm/yy\t400\t32767\t",
+    "A9\txldate\t40000.75\tdd/mm/yyyy\t400\t32767\t",
+    "A10\ttext\t' '\tGeneral\t400\t32767\t",
+    "A11\ttext\t'  x'\tGeneral\t400\t32767\t",
+    "A12\ttext\t'007'\tGeneral\t400\t32767\t",
+    "A13\ttext\t'=> note'\tGeneral\t400\t32767\t",
+    "A14\tnumber\t1.0\t0.00\t400\t32767\t",
     "A15\ttext\t'Bold'\tGeneral\t700\t10\t1111",
-    "A16\txldate\t39546.0\tdd/mm/yyyy\t400\t",
-    "A17\tnumber\t1234.5\t#,##0.00\t400\t",
+    "A16\txldate\t39546.0\tdd/mm/yyyy\t400\t32767\t",
+    "A17\tnumber\t1234.5\t#,##0.00\t400\t32767\t",
 };
 
 // A16 and A17 as the fixture has them.
 const char* const kUntyped[] = {
-    "A16\txldate\t39545.0\tdd/mm/yyyy\t400\t",
-    "A17\tnumber\t5.25\t#,##0.00\t400\t",
+    "A16\txldate\t39545.0\tdd/mm/yyyy\t400\t32767\t",
+    "A17\tnumber\t5.25\t#,##0.00\t400\t32767\t",
 };
 
 void ExpectKept(const fs::path& file, const std::string& sheet, bool typed = true) {
