@@ -239,10 +239,11 @@ TEST(GridKeepValues, AnUnwritableFormulaKeepsItsCachedValueAndIsNamed) {
 fs::path RealFormulas() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/real_formulas.xls"; }
 
 // The formula of a cell as the workbook engine reads it ("" for a cell without one).
-std::u16string FormulaOf(const fs::path& file, int32_t row, int32_t col) {
+std::u16string FormulaOf(const fs::path& file, int32_t row, int32_t col,
+                         const std::u16string& sheet = u"Formulas") {
   workbook::TXlsFile xls;
   xls.Open(file.string());
-  xls.SetActiveSheetByName(u"Formulas");
+  xls.SetActiveSheetByName(sheet);
   int32_t xf = -1;
   const workbook::TCellValue v = xls.GetCellValueWithXF(row, col, xf);
   return v.IsFormula() ? v.AsFormula().Text : std::u16string();
@@ -250,10 +251,11 @@ std::u16string FormulaOf(const fs::path& file, int32_t row, int32_t col) {
 
 // A workbook made by another program, with formulas this writer has no words of its own for (a defined
 // name, an add-in function, the intersection operator, an array formula), error values, underlined
-// text and automatic and red fonts, read into the grid and saved on both roads without an edit: every
-// value, error, underline and font colour reads back the same in xlrd. Written into the workbook it
-// came from, every formula stays as the file had it; written to a new file, a formula this writer
-// cannot express keeps its cached value and the export names the cell.
+// text and automatic and red fonts, a name local to the sheet and a formula of another sheet that reads
+// it, read into the grid and saved on both roads without an edit: every value, error, underline and font
+// colour reads back the same in xlrd. Written into the workbook it came from, every formula stays as the
+// file had it, the other sheet's too; written to a new file, a formula this writer cannot express keeps
+// its cached value and the export names the cell.
 TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
   if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   // A1 name, kind, value, format, weight, colour index, borders, underline.
@@ -264,6 +266,7 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
       "C4\tnumber\t300.0\tGeneral\t400\t",
       "C5\tnumber\t2.0\tGeneral\t400\t",
       "C6\terror\t7\tGeneral\t400\t",
+      "C7\tnumber\t5.0\tGeneral\t400\t",
       "D1\terror\t42\tGeneral\t400\t",
       "D2\terror\t7\tGeneral\t400\t",
       "D3\ttext\t'Under'\tGeneral\t400\t32767\t0000\t1",
@@ -287,7 +290,7 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
          out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Formulas");
          return out.FormulasKeptAsValues;
        },
-       {u"C1", u"C2", u"C3", u"C4"}},
+       {u"C1", u"C2", u"C3", u"C4", u"C7"}},
       {"grid IO import, into the same workbook",
        [](TSheetGridData& g) {
          TSheetGridExcelIO in(&g);
@@ -325,13 +328,17 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
     const std::string back = XlrdValues(written, "Formulas");
     for (const char* line : kBack)
       EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
-    for (int32_t row = 1; row <= 6; ++row) {
+    for (int32_t row = 1; row <= 7; ++row) {
       const std::u16string cell = u"C" + rtl::Utf8ToUtf16(std::to_string(row));
       const bool asValue =
           std::find(c.keptAsValues.begin(), c.keptAsValues.end(), cell) != c.keptAsValues.end();
       EXPECT_EQ(rtl::Utf16ToUtf8(FormulaOf(written, row, 3)),
                 asValue ? std::string() : rtl::Utf16ToUtf8(FormulaOf(RealFormulas(), row, 3)))
           << "C" << row;
+    }
+    // Into the workbook: the other sheet's formula still reads the cell of the sheet written.
+    if (c.keptAsValues.empty()) {
+      EXPECT_EQ(rtl::Utf16ToUtf8(FormulaOf(written, 1, 1, u"Other")), "=Formulas!B2*2");
     }
   }
 }
