@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
@@ -584,7 +585,7 @@ void TGridExporter::ClearSheetKeepingFormulas(TExcelFile& wb) {
       const int realCol = o.ExportHiddenColumns ? k : g.RealColIndex(k);
       const int c = k - gridStartCol + xlsStartCol;
       if (realCol < 0 || c < 1 || c > kMaxSheetCol || !g.IsBaseCell(realCol, realRow)) continue;
-      const sheetgrid::TCellSource* source = g.Source(realCol, realRow);
+      const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow);
       if (!source || source->Kind != sheetgrid::TCellSource::skFormula || !g.Unchanged(realCol, realRow))
         continue;
       // The sheet holds the formula the grid read (an array formula read with its braces); a formula
@@ -697,7 +698,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
 
   if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
-  if (const sheetgrid::TCellSource* source = g.Source(realCol, realRow)) {
+  if (const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow)) {
     WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
     ApplyMergedFormat(wb, merge, r, c, format);
     if (picture) ExportCellImage(wb, *picture, r, c);
