@@ -579,10 +579,20 @@ void TTesselyn1::TDsgnNewBtnClick() {
   StringGrid2->setRowCount(1);
   for (int c = 0; c < 3; ++c) SetDesignCell(0, c, QString());
   WKST2ROW = 0;
-  Grid3->show();
+  if (!QFileInfo(DATABASE_FILE2).isFile()) {
+    // A new file: the records of the file shown before are not the new table's.
+    PostPendingEdit(FDTable2.get());
+    PostPendingEdit(ClientDataSet2.get());
+    if (FDTable2 && FDTable2->Active()) FDTable2->Close();
+    if (ClientDataSet2 && ClientDataSet2->Active()) ClientDataSet2->Close();
+  }
+  // One records grid with its navigator: the client data set's for a .cds file, the table's otherwise.
+  const bool clientData = ExtensionOfFile(DATABASE_FILE2) == QLatin1String(".CDS");
+  Grid3->setVisible(!clientData);
+  Grid4->setVisible(clientData);
   GridExl2->hide();
-  BindNavigator2->show();
-  BindNavigator3->show();
+  BindNavigator2->setVisible(clientData);
+  BindNavigator3->setVisible(!clientData);
   Panel2->hide();
   Panel4->show();
   ApplyStyleColors();

@@ -107,14 +107,36 @@ void TDbMemo1::LoadMemo(cds::TDataSet& ds, int field, bool writeBack) {
   loadedText_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
   Memo2->setPlainText(loadedText_);
   loadedText_ = Memo2->toPlainText();
-  if (!writeBack) return;
   memoDs_ = &ds;
   memoField_ = field;
   memoRecNo_ = ds.State() == cds::dsInsert ? 0 : ds.RecNo();
-  // A data set that closes takes the memo's record with it.
+  memoWrites_ = writeBack;
+  // A data set that closes takes the memo's record with it; a value changed elsewhere (the grid's own
+  // editor) is shown.
   memoListener_ = ds.AddListener([this](cds::TDataEvent e) {
-    if (e == cds::TDataEvent::LayoutChange && memoDs_ && !memoDs_->Active()) Unbind();
+    if (e == cds::TDataEvent::LayoutChange && memoDs_ && !memoDs_->Active())
+      Unbind();
+    else if (e == cds::TDataEvent::RecordChange || e == cds::TDataEvent::DataSetChange)
+      ShowChangedValue();
   });
+}
+
+void TDbMemo1::ShowChangedValue() {
+  if (posting_ || !memoDs_ || memoField_ < 0 || !memoDs_->Active()) return;
+  // An edit of the memo that is not written yet stays as the user typed it.
+  if (Memo2->toPlainText() != loadedText_) return;
+  if (memoRecNo_ == 0 || memoDs_->State() == cds::dsInsert || memoDs_->RecNo() != memoRecNo_) return;
+  if (memoField_ >= memoDs_->FieldCount()) return;
+  std::u16string text;
+  try {
+    text = memoDs_->Fields(memoField_).AsString();
+  } catch (const std::exception&) {
+    return;
+  }
+  const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  if (shown == loadedText_) return;
+  Memo2->setPlainText(shown);
+  loadedText_ = Memo2->toPlainText();
 }
 
 void TDbMemo1::Unbind() {
@@ -123,10 +145,11 @@ void TDbMemo1::Unbind() {
   memoField_ = -1;
   memoRecNo_ = 0;
   memoListener_ = 0;
+  memoWrites_ = false;
 }
 
 bool TDbMemo1::PostMemo() {
-  if (posting_ || !memoDs_ || memoField_ < 0) return true;
+  if (posting_ || !memoDs_ || memoField_ < 0 || !memoWrites_) return true;
   const QString text = Memo2->toPlainText();
   if (text == loadedText_) return true;
   cds::TDataSet& ds = *memoDs_;

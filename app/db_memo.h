@@ -33,7 +33,8 @@ class TDbMemo1 : public TCompanionWindow {
   void Image6DblClick();
 
   // The memo text comes from field `field` of the data set's current record; an edit is written back
-  // there (writeBack false: shown only). The field's record is remembered as it is now.
+  // there (writeBack false: shown only). The field's record is remembered as it is now, and a change of
+  // the field made elsewhere is shown.
   void LoadMemo(cds::TDataSet& ds, int field, bool writeBack);
   // Writes an edited memo back to its record (post; a client data set is saved to its file). True
   // when nothing was pending or the write succeeded; a failure is shown and the edit dropped.
@@ -56,12 +57,15 @@ class TDbMemo1 : public TCompanionWindow {
 
  private:
   void ShowPicture();
+  // The memo's field changed in its record (the grid's editor wrote it): the window shows the new text.
+  void ShowChangedValue();
 
   // The record whose memo is shown: data set, field, record number (0 for a record being inserted).
   cds::TDataSet* memoDs_ = nullptr;
   int memoField_ = -1;
   int memoRecNo_ = 0;
   int memoListener_ = 0;
+  bool memoWrites_ = false;  // an edit of the memo is written back to the record
   QString loadedText_;
   QImage picture_;
   uint32_t fill_ = 0xFFF5F5F5;

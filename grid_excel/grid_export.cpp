@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
@@ -115,6 +116,9 @@ TGridExportServices& GridExportServices() {
 }
 
 // ------------------------------------------------------------------------------------------ colours
+
+// A font's automatic (system window text) colour, 0x7FFF in the file, as a palette entry (index minus 7).
+constexpr int32_t kAutomaticFontColor = 0x7FFF - 7;
 
 int MatchPaletteColor(TExcelFile& workbook, TUIColor color, std::vector<bool>* used) {
   const int red = static_cast<int>((color >> 16) & 0xFF);
@@ -389,7 +393,7 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
       wb->SetActiveSheet(found);
       switch (InsertInSheet) {
         case InsertInSheet_Clear:
-          wb->ClearSheet();
+          clearSheet_ = true;  // when the grid is written, which knows the cells to keep
           break;
         case InsertInSheet_OverwriteCells:
           break;
@@ -424,10 +428,11 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   }
 
   WriteGridToSheet(*wb);
-  // When every formula written went out with its result (a formula the user typed has none), the
-  // workbook's cached results are kept, those of its other sheets too; otherwise saving clears them,
-  // and the spreadsheet program recalculates.
-  if (formulasWithoutResult_ == 0) wb->SetInvalidateFormulas(false);
+  // When every formula written went out with its result (a formula the user typed has none) and no
+  // value was typed that a formula may read, the workbook is saved as it was calculated, its other
+  // sheets too. Otherwise every formula keeps its cached result and is marked to be calculated again
+  // when the file is opened.
+  if (formulasWithoutResult_ == 0 && valuesTyped_ == 0) wb->SetInvalidateFormulas(false);
   if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
   wb->SelectSheet(SelectSheet);
 
@@ -446,6 +451,7 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
 void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
   TSheetGridData& g = *io_.Grid();
   const TASGIOOptions& o = io_.Options();
+  if (clearSheet_) ClearSheetKeepingFormulas(wb);
 
   if (o.ExportPrintOptions) {
     wb.SetPrintScale(100);
@@ -539,6 +545,73 @@ void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
   }
 }
 
+namespace {
+
+// The sheet's cell holds the result the grid read for the formula cell.
+bool SameCachedResult(TExcelFile& wb, int r, int c, const sheetgrid::TCellSource& source) {
+  try {
+    const rtl::Variant held = wb.GetCellValue(r, c);
+    switch (source.ResultKind) {
+      case sheetgrid::TCellSource::skNumber:
+        return !held.IsEmptyOrNull() && held.Type() != rtl::VarType::String &&
+               held.Type() != rtl::VarType::Boolean && held.AsDouble() == source.Number;
+      case sheetgrid::TCellSource::skText:
+        return held.Type() == rtl::VarType::String && held.AsString() == source.Text;
+      case sheetgrid::TCellSource::skBoolean:
+        return held.Type() == rtl::VarType::Boolean && held.AsBoolean() == (source.Number != 0);
+      default:
+        return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void TGridExporter::ClearSheetKeepingFormulas(TExcelFile& wb) {
+  TSheetGridData& g = *io_.Grid();
+  const TASGIOOptions& o = io_.Options();
+  // The cells as WriteGridToSheet places them (hidden columns shown while they are written).
+  const int cols = o.ExportHiddenColumns ? g.TotalColCount() : g.ColumnCount();
+  const int gridStartRow = io_.GridStartRow(), gridStartCol = io_.GridStartCol();
+  const int xlsStartRow = io_.XlsStartRow(), xlsStartCol = io_.XlsStartCol();
+  std::vector<std::pair<int, int>> keep;
+  for (int j = gridStartRow; j < g.RowCount(); ++j) {
+    const int realRow = o.ExportHiddenRows ? j : g.RealRowIndex(j);
+    const int r = j - gridStartRow + xlsStartRow;
+    if (realRow < 0 || r < 1 || r > kMaxSheetRow) continue;
+    for (int k = gridStartCol; k < cols; ++k) {
+      const int realCol = o.ExportHiddenColumns ? k : g.RealColIndex(k);
+      const int c = k - gridStartCol + xlsStartCol;
+      if (realCol < 0 || c < 1 || c > kMaxSheetCol || !g.IsBaseCell(realCol, realRow)) continue;
+      const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow);
+      if (!source || source->Kind != sheetgrid::TCellSource::skFormula || !g.Unchanged(realCol, realRow))
+        continue;
+      // The sheet holds the formula the grid read (an array formula read with its braces); a formula
+      // this engine cannot put in words (an add-in function) is known by its cached result.
+      std::u16string held;
+      bool readable = true;
+      try {
+        held = wb.GetCellFormula(r, c);
+      } catch (const std::exception&) {
+        readable = false;
+      }
+      if (readable) {
+        std::u16string_view read = source->Formula;
+        if (read.size() > 2 && read.front() == u'{' && read.back() == u'}')
+          read = read.substr(1, read.size() - 2);
+        if (held.empty() || (held != read && held != source->Formula)) continue;
+      } else if (!SameCachedResult(wb, r, c, *source)) {
+        continue;
+      }
+      keep.emplace_back(r, c);
+    }
+  }
+  wb.ClearSheetKeepingFormulas(keep);
+  keptFormulas_.insert(keep.begin(), keep.end());
+}
+
 void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
                               int r, int c) {
   TSheetGridData& g = *io_.Grid();
@@ -562,6 +635,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     if (style.FontStyle & sheetgrid::fsItalic) fontStyle.Include(flsItalic);
     if (style.FontStyle & sheetgrid::fsStrikeOut) fontStyle.Include(flsStrikeOut);
     format.Font.Style = fontStyle;
+    format.Font.Underline = style.FontStyle & sheetgrid::fsUnderline ? fu_Single : fu_None;
     if (style.FontSize > 0) {
       const int size20 = RoundEven(style.FontSize * 20);
       format.Font.Size20 = static_cast<uint16_t>(std::clamp(size20, 20, 8191));
@@ -630,6 +704,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     if (picture) ExportCellImage(wb, *picture, r, c);
     return;
   }
+  if (!text.empty()) ++valuesTyped_;
   bool asText = !o.ExportCellFormats;
   if (io_.OnExportColumnFormat) io_.OnExportColumnFormat(&io_, realCol, realRow, c, r, text, asText);
 
@@ -690,6 +765,13 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
   // changed in the grid's look (font, colours, alignment) goes over them.
   format.Format = source.NumberFormat;
   format.WrapText = style.WordWrap;
+  if (o.ExportCellProperties) {
+    // The font keeps its automatic colour and its kind of underline while the grid shows them as read.
+    if (source.FontAutomatic && style.FontColor == source.ShownFontColor)
+      format.Font.ColorIndex = kAutomaticFontColor;
+    if ((style.FontStyle & sheetgrid::fsUnderline) && source.Underline != 0)
+      format.Font.Underline = CodeToUnderline(source.Underline);
+  }
   if (style.HorzAlignment == source.ShownHAlign && source.HAlign <= fha_center_across_selection)
     format.HAlignment = static_cast<THWbAlignment>(source.HAlign);
   if (!o.ExportHardBorders) {
@@ -710,7 +792,6 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
       case TCellSource::skBoolean:
         return rtl::Variant::FromBoolean(number != 0);
       case TCellSource::skText:
-      case TCellSource::skError:
         return rtl::Variant::FromString(str);
       default:
         return {};
@@ -719,12 +800,16 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
 
   if (unchanged) {
     // Written back as it was read, whatever the grid shows of it.
-    if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
-      const rtl::Variant result = source.ResultKind == TCellSource::skError
-                                      ? rtl::Variant()
-                                      : valueOf(source.ResultKind, source.Number, source.Text);
+    if (source.Kind == TCellSource::skFormula && keptFormulas_.count({r, c})) {
+      // The sheet kept the formula's record as the file has it.
+    } else if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
+      const bool error = source.ResultKind == TCellSource::skError;
+      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
       try {
-        if (result.IsEmpty()) {
+        if (error) {
+          wb.SetCellError(r, c, source.Formula, source.Text);
+          ++formulasWithResult_;
+        } else if (result.IsEmpty()) {
           wb.SetCellFormula(r, c, source.Formula);
           ++formulasWithoutResult_;
         } else {
@@ -733,12 +818,20 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
         }
       } catch (const std::exception&) {
         // A formula this writer cannot express keeps its cached value; the caller is told which.
-        if (!result.IsEmpty()) wb.SetCellValue(r, c, result);
+        if (error)
+          wb.SetCellError(r, c, {}, source.Text);
+        else if (!result.IsEmpty())
+          wb.SetCellValue(r, c, result);
         io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
       }
     } else if (source.Kind == TCellSource::skFormula) {
       const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
-      if (!result.IsEmpty()) wb.SetCellValue(r, c, result);
+      if (source.ResultKind == TCellSource::skError)
+        wb.SetCellError(r, c, {}, source.Text);
+      else if (!result.IsEmpty())
+        wb.SetCellValue(r, c, result);
+    } else if (source.Kind == TCellSource::skError) {
+      wb.SetCellError(r, c, {}, source.Text);
     } else if (source.Kind != TCellSource::skBlank) {
       wb.SetCellValue(r, c, valueOf(source.Kind, source.Number, source.Text));
     }
@@ -747,6 +840,7 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
   }
 
   // Typed by the user: the value the text reads as under the cell's format, the format kept.
+  ++valuesTyped_;
   if (o.ExportFormulas && !text.empty() && text[0] == u'=') {
     wb.SetCellFormula(r, c, text);
     ++formulasWithoutResult_;

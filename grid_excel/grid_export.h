@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid_excel/grid_io.h"
@@ -80,6 +82,9 @@ class TGridExporter {
   void WriteSourceCell(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
                        const std::u16string& text, int realCol, int realRow, int r, int c,
                        xls_compact::TWbFormat& format);
+  // Clears the active sheet; an unchanged formula cell whose formula the sheet holds stays as the file
+  // has it (also where this writer could not express the formula).
+  void ClearSheetKeepingFormulas(xls_compact::TExcelFile& wb);
   void ExportCellBorders(xls_compact::TExcelFile& wb, int realCol, int rowExtent, int colExtent,
                          xls_compact::TWbFormat& format);
   void ApplyMergedFormat(xls_compact::TExcelFile& wb, const sheetgrid::TMergeInfo& merge, int r, int c,
@@ -92,6 +97,11 @@ class TGridExporter {
   bool hasUsedColors_ = false;
   // Formulas written with and without a result from the grid's owner.
   int formulasWithResult_ = 0, formulasWithoutResult_ = 0;
+  // Cells written from what the grid holds rather than as they were read (typed, or from another source).
+  int valuesTyped_ = 0;
+  // The sheet is cleared before the grid is written; the formula cells kept (row, column).
+  bool clearSheet_ = false;
+  std::set<std::pair<int, int>> keptFormulas_;
 };
 
 }  // namespace grid_excel

@@ -14,6 +14,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/xls_utils.h"
@@ -419,7 +420,10 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
       number = v.AsBoolean() ? 1 : 0;
       return TCellSource::skBoolean;
     }
-    if (v.IsError()) return TCellSource::skError;
+    if (v.IsError()) {
+      text = workbook::ErrorCodeToText(v.AsError());
+      return TCellSource::skError;
+    }
     if (v.IsString()) return TCellSource::skText;
     return TCellSource::skBlank;
   };
@@ -444,6 +448,25 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
   for (int i = 0; i < 4; ++i) {
     s.BorderStyles[i] = l.BorderStyles[i];
     s.BorderColors[i] = l.BorderColors[i];
+  }
+  s.FontAutomatic = l.Font.Color.IsAutomatic();
+  s.ShownFontColor = grid_.StyleAt(style).FontColor;
+  s.Underline = 0;
+  switch (l.Font.Underline) {
+    case workbook::TWbUnderline::None:
+      break;
+    case workbook::TWbUnderline::Single:
+      s.Underline = 1;
+      break;
+    case workbook::TWbUnderline::Double:
+      s.Underline = 2;
+      break;
+    case workbook::TWbUnderline::SingleAccounting:
+      s.Underline = 0x21;
+      break;
+    case workbook::TWbUnderline::DoubleAccounting:
+      s.Underline = 0x22;
+      break;
   }
   grid_.SetSource(gc, gr, s);
 }

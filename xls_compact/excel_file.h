@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/variant.h"
 #include "xls_compact/xls_formats.h"
@@ -155,6 +157,9 @@ class TExcelFile {
   virtual void CloseFile() = 0;
   virtual void InsertAndCopySheets(int CopyFrom, int InsertBefore, int SheetCount) = 0;
   virtual void ClearSheet() = 0;
+  // Clears the active sheet as ClearSheet does; the formula cells listed (row, column, from 1) stay as
+  // they are, with their cached results.
+  virtual void ClearSheetKeepingFormulas(const std::vector<std::pair<int, int>>& cells) = 0;
   virtual void DeleteSheet(int aSheetCount) = 0;
   virtual int SheetCount() = 0;
   virtual void SelectSheet(int SheetNo) = 0;
@@ -218,6 +223,10 @@ class TExcelFile {
   virtual bool IsEmptyRow(int aRow) = 0;
   virtual void SetCellFormulaX(int aRow, int aCol, const std::u16string& Formula,
                                const rtl::Variant& Value) = 0;
+  // An error value ("#N/A", "#DIV/0!" ...): the cell's constant, or Formula's cached result when Formula is
+  // not empty. An unknown error text raises.
+  virtual void SetCellError(int aRow, int aCol, const std::u16string& Formula,
+                            const std::u16string& ErrorText) = 0;
   virtual int ColByIndex(int Row, int ColIndex) = 0;
   virtual int ColIndexCount(int Row) = 0;
   virtual int ColIndex(int Row, int Col) = 0;

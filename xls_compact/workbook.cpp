@@ -1865,6 +1865,16 @@ void TWorkbook::DeleteSheets(int first, int count) {
 
 void TWorkbook::ClearSheet(int sheet) {
   CheckSheetNumber(sheet);
+  if (dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(sheet)].get())) {
+    // An empty worksheet takes the place of the old one: the sheet keeps its name, its local names and
+    // every reference other sheets and names make to it.
+    TWorkbook empty;
+    empty.NewFile();
+    auto fresh = empty.WorkSheet(0)->CopyTo();
+    fresh->Rebind(FGlobals.get());
+    FSheets[static_cast<size_t>(sheet)] = std::move(fresh);
+    return;
+  }
   const std::u16string name = FGlobals->SheetNameByIndex(sheet);
   const uint16_t flags = FGlobals->BoundSheets().Sheet(sheet)->OptionFlags();
   InsertSheets(-1, sheet + 1, 1);

@@ -2,6 +2,9 @@
 #include "xls_compact/xls_file.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
@@ -212,6 +215,21 @@ void TXLSFile::ClearSheet() {
   book.ClearSheet(at);
   book.SetActiveSheet(at);
   IsFileModified = true;
+}
+
+void TXLSFile::ClearSheetKeepingFormulas(const std::vector<std::pair<int, int>>& cells) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  std::vector<std::pair<std::pair<int, int>, std::unique_ptr<TCellRecord>>> kept;
+  for (const auto& [row, col] : cells) {
+    if (row < 1 || col < 1) continue;
+    if (auto record = ws->CellList().CopyFormulaRecord(row - 1, col - 1))
+      kept.emplace_back(std::make_pair(row - 1, col - 1), std::move(record));
+  }
+  ClearSheet();
+  ws = ActiveWorkSheet();
+  if (!ws) return;
+  for (auto& [at, record] : kept) ws->CellList().PlaceFormulaRecord(at.first, at.second, std::move(record));
 }
 
 void TXLSFile::DeleteSheet(int aSheetCount) {

@@ -236,6 +236,7 @@ class TXLSFile : public TExcelFile {
   void CloseFile() override {}
   void InsertAndCopySheets(int CopyFrom, int InsertBefore, int SheetCount) override;
   void ClearSheet() override;
+  void ClearSheetKeepingFormulas(const std::vector<std::pair<int, int>>& cells) override;
   void DeleteSheet(int aSheetCount) override;
   int SheetCount() override;
   void SelectSheet(int SheetNo) override;
@@ -295,6 +296,8 @@ class TXLSFile : public TExcelFile {
   int MaxCol() override;
   bool IsEmptyRow(int aRow) override;
   void SetCellFormulaX(int aRow, int aCol, const std::u16string& Formula, const rtl::Variant& Value) override;
+  void SetCellError(int aRow, int aCol, const std::u16string& Formula,
+                    const std::u16string& ErrorText) override;
   int ColByIndex(int Row, int ColIndex) override;
   int ColIndexCount(int Row) override;
   int ColIndex(int Row, int Col) override;

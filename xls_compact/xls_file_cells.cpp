@@ -157,6 +157,18 @@ void TXLSFile::SetCellFormulaX(int aRow, int aCol, const std::u16string& Formula
                                 GetOptions1904Dates());
 }
 
+void TXLSFile::SetCellError(int aRow, int aCol, const std::u16string& Formula,
+                            const std::u16string& ErrorText) {
+  TWorkSheet* ws = ActiveWorkSheet();
+  if (!ws) return;
+  if (Formula.empty())
+    StoreValue(aRow - 1, aCol - 1, TXlsVariant::FromError(ErrorText), -1, nullptr);
+  else
+    ws->CellList().AssignFormulaX(aRow - 1, aCol - 1, Formula, TXlsVariant::FromError(ErrorText), -1,
+                                  GetOptions1904Dates());
+  IsFileModified = true;
+}
+
 // ---------------------------------------------------------------- typed text
 
 namespace {

@@ -538,6 +538,9 @@ std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
     s.BorderStyles[i] = l.Styles[i];
     s.BorderColors[i] = l.Colors[i];
   }
+  s.FontAutomatic = l.FontAutomatic;
+  s.ShownFontColor = l.ShownFontColor;
+  s.Underline = l.Underline;
   return s;
 }
 
@@ -559,6 +562,9 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
     l.Styles[i] = source.BorderStyles[i];
     l.Colors[i] = source.BorderColors[i];
   }
+  l.FontAutomatic = source.FontAutomatic;
+  l.ShownFontColor = source.ShownFontColor;
+  l.Underline = source.Underline;
   // Cells share a few looks.
   const auto [it, added] = sourceLookIndex_.try_emplace(l, static_cast<uint32_t>(sourceLooks_.size()));
   if (added) sourceLooks_.push_back(l);

@@ -105,7 +105,7 @@ struct TCellSource {
   TKind Kind = skBlank;
   TKind ResultKind = skBlank;  // a formula's cached result (skBlank: none)
   double Number = 0;           // a number or date, a boolean as 0 or 1, or a formula's number result
-  std::u16string Text;         // a text value, an error's text, or a formula's text result
+  std::u16string Text;         // a text value, an error's text ("#N/A"), or a formula's text or error result
   std::u16string Formula;      // a formula with its leading "="
   std::u16string NumberFormat;
   std::u16string Shown;                          // the text the grid was given for the cell
@@ -114,6 +114,9 @@ struct TCellSource {
   bool WrapText = false;
   uint8_t BorderStyles[4] = {0, 0, 0, 0};  // the file's line style codes, in TBorderSide order
   TUIColor BorderColors[4] = {kBlack, kBlack, kBlack, kBlack};
+  bool FontAutomatic = false;        // the font has the automatic colour (shown as ShownFontColor)
+  TUIColor ShownFontColor = kBlack;  // the grid colour the font's colour was shown as
+  uint8_t Underline = 0;             // the font's underline code (0 none, 1 single, 2 double, 0x21, 0x22)
 };
 
 // Raised for an address outside the grid's rows and columns.
@@ -332,6 +335,9 @@ class TSheetGridData {
     bool WrapText = false;
     uint8_t Styles[4] = {0, 0, 0, 0};
     TUIColor Colors[4] = {kBlack, kBlack, kBlack, kBlack};
+    bool FontAutomatic = false;
+    TUIColor ShownFontColor = kBlack;
+    uint8_t Underline = 0;
     bool operator==(const TSourceLook&) const = default;
   };
   struct TSourceLookHash {
@@ -340,6 +346,8 @@ class TSheetGridData {
                     uint64_t(b.WrapText)) *
                    1099511628211ull;
       for (int i = 0; i < 4; ++i) h = (h ^ (uint64_t(b.Styles[i]) << 32 ^ b.Colors[i])) * 1099511628211ull;
+      h = (h ^ (uint64_t(b.FontAutomatic) << 40 ^ uint64_t(b.Underline) << 32 ^ b.ShownFontColor)) *
+          1099511628211ull;
       return static_cast<size_t>(h);
     }
   };

@@ -813,6 +813,29 @@ TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
   EXPECT_GE(g.PointCount(), 1);
 }
 
+// Each bar takes the colour of its row's place in the colour table: a row with an empty cell is passed
+// over and keeps its place for the next, a row whose cells are no numbers draws nothing but uses up its
+// colour.
+TEST_F(CopyConvert, BarColoursFollowTheRowsThatUseThem) {
+  Start();
+  Main().show();
+  const QString db = File(QStringLiteral("colours.sdb"));
+  Sqlite(db,
+         QStringLiteral("CREATE TABLE T (Month TEXT, Amount TEXT);"
+                        "INSERT INTO T VALUES ('a', '5'), ('b', ''), ('c', 'x'), ('d', '7'), ('e', '8');"));
+  Main().OpenViewFile(db);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  g.CMBXAXIS->setCurrentIndex(0);
+  g.CMBYAXIS->setCurrentIndex(1);
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  ASSERT_EQ(g.PointCount(), 3);
+  EXPECT_EQ(g.PointColor(0), QColor::fromRgba(app::TGraphs1::kColors[0]));
+  EXPECT_EQ(g.PointColor(1), QColor::fromRgba(app::TGraphs1::kColors[2]));
+  EXPECT_EQ(g.PointColor(2), QColor::fromRgba(app::TGraphs1::kColors[3]));
+}
+
 // Bars whose labels repeat keep one place each on the category axis.
 TEST_F(CopyConvert, BarsWithTheSameLabelEachKeepTheirPlace) {
   Start();

@@ -20,6 +20,7 @@
 #include <random>
 
 #include "app/data_entry_form.h"
+#include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/design_text.h"
 #include "app/excel_grid_panel.h"
@@ -598,6 +599,35 @@ TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
 }  // namespace
 
 namespace {
+
+// New after a table was shown: one records grid and one navigator, those of the new file's kind, and
+// none of the records of the file shown before.
+TEST_F(CreateEdit, NewShowsOneGridAndOneNavigator) {
+  const QString db = File(QStringLiteral("shown.sdb"));
+  RunProgram(QStringLiteral("sqlite3"),
+             {db, QStringLiteral(
+                      "CREATE TABLE T (Id INTEGER PRIMARY KEY, Note TEXT); INSERT INTO T VALUES (1, 'a');")});
+  struct TCase {
+    const char* file;
+    bool clientData;
+  } const cases[] = {{"fresh.cds", true}, {"fresh.sdb", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    Choose(db);
+    Main().TDsgnOpenBtn->click();
+    ASSERT_TRUE(Main().Grid3->isVisible());
+    ASSERT_EQ(Main().Grid3->model()->rowCount(), 1);
+    Choose(File(QLatin1String(c.file)));
+    Main().TDsgnNewBtn->click();
+    EXPECT_EQ(Main().BindNavigator2->isVisible(), c.clientData);
+    EXPECT_EQ(Main().BindNavigator3->isVisible(), !c.clientData);
+    EXPECT_EQ(Main().Grid4->isVisible(), c.clientData);
+    EXPECT_EQ(Main().Grid3->isVisible(), !c.clientData);
+    if (!c.clientData) {
+      EXPECT_EQ(Main().Grid3->model()->rowCount(), 0);
+    }
+  }
+}
 
 TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   // New on an Excel name: the sheet grid with its feature panel, and the sheet "Sheet1".

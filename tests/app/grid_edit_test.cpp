@@ -570,6 +570,12 @@ TEST_F(GridEdit, OneClickAndTypingEditsACellOfAFreshlyOpenedTable) {
     QTest::keyClick(typing, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(Cell(grid->model(), 2, 1), QStringLiteral("Zed"));
+    // The memo window (a SQLite TEXT column is a memo), which showed the cell's text when it was
+    // clicked, shows the new text.
+    if (sqlite) {
+      EXPECT_TRUE(app::DbMemo1->isVisible());
+      EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("Zed"));
+    }
     Main().close();
     EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
     if (sqlite) {

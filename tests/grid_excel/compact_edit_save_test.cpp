@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/always_calculate.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/messages.h"
@@ -70,25 +71,6 @@ std::map<std::string, std::string> FormulaResults(const std::string& path) {
     }
   }
   return results;
-}
-
-// The always-calculate flag of every FORMULA record of the file's Workbook stream.
-std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
-  xls_compact::TOle2File ole(&mem);
-  ole.SelectStream(u"Workbook");
-  std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
-  if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
-  std::vector<bool> flags;
-  for (size_t pos = 0; pos + 4 <= s.size();) {
-    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
-    if (id == 0x0006 && len >= 20 && pos + 4 + len <= s.size())
-      flags.push_back((s[pos + 4 + 14] & 0x02) != 0);
-    pos += 4 + len;
-  }
-  return flags;
 }
 
 TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/always_calculate.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/model/xls_file.h"
@@ -54,32 +56,32 @@ struct TempDir {
 };
 
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
-// font weight, font colour index, borders (left, top, right, bottom). A16 and A17 are typed over by
-// the tests ("08/04/2008" and "1,234.50").
+// font weight, font colour index (32767: automatic), borders (left, top, right, bottom). A16 and A17 are
+// typed over by the tests ("08/04/2008" and "1,234.50").
 const char* const kKept[] = {
-    "A1\tnumber\t0.3333333333333333\tGeneral\t400\t",
-    "A2\tnumber\t0.30000000000000004\tGeneral\t400\t",
-    "A3\tnumber\t123456789012345.6\tGeneral\t400\t",
-    "A4\tnumber\t2.099999904633\t0.0\t400\t",
-    "A5\tnumber\t1e-10\tGeneral\t400\t",
-    "A6\tnumber\t1234.5\t#,##0.00\t400\t",
-    "A7\txldate\t39545.0\tdd/mm/yyyy\t400\t",
-    "A8\txldate\t1.0\tdd/mm/yy\t400\t",
-    "A9\txldate\t40000.75\tdd/mm/yyyy\t400\t",
-    "A10\ttext\t' '\tGeneral\t400\t",
-    "A11\ttext\t'  x'\tGeneral\t400\t",
-    "A12\ttext\t'007'\tGeneral\t400\t",
-    "A13\ttext\t'=> note'\tGeneral\t400\t",
-    "A14\tnumber\t1.0\t0.00\t400\t",
+    "A1\tnumber\t0.3333333333333333\tGeneral\t400\t32767\t",
+    "A2\tnumber\t0.30000000000000004\tGeneral\t400\t32767\t",
+    "A3\tnumber\t123456789012345.6\tGeneral\t400\t32767\t",
+    "A4\tnumber\t2.099999904633\t0.0\t400\t32767\t",
+    "A5\tnumber\t1e-10\tGeneral\t400\t32767\t",
+    "A6\tnumber\t1234.5\t#,##0.00\t400\t32767\t",
+    "A7\txldate\t39545.0\tdd/mm/yyyy\t400\t32767\t",
+    "A8\txldate\t1.0\tdd/mm/yy\t400\t32767\t",
+    "A9\txldate\t40000.75\tdd/mm/yyyy\t400\t32767\t",
+    "A10\ttext\t' '\tGeneral\t400\t32767\t",
+    "A11\ttext\t'  x'\tGeneral\t400\t32767\t",
+    "A12\ttext\t'007'\tGeneral\t400\t32767\t",
+    "A13\ttext\t'=> note'\tGeneral\t400\t32767\t",
+    "A14\tnumber\t1.0\t0.00\t400\t32767\t",
     "A15\ttext\t'Bold'\tGeneral\t700\t10\t1111",
-    "A16\txldate\t39546.0\tdd/mm/yyyy\t400\t",
-    "A17\tnumber\t1234.5\t#,##0.00\t400\t",
+    "A16\txldate\t39546.0\tdd/mm/yyyy\t400\t32767\t",
+    "A17\tnumber\t1234.5\t#,##0.00\t400\t32767\t",
 };
 
 // A16 and A17 as the fixture has them.
 const char* const kUntyped[] = {
-    "A16\txldate\t39545.0\tdd/mm/yyyy\t400\t",
-    "A17\tnumber\t5.25\t#,##0.00\t400\t",
+    "A16\txldate\t39545.0\tdd/mm/yyyy\t400\t32767\t",
+    "A17\tnumber\t5.25\t#,##0.00\t400\t32767\t",
 };
 
 void ExpectKept(const fs::path& file, const std::string& sheet, bool typed = true) {
@@ -169,6 +171,11 @@ TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
     road.write(g, dir.path, written);
     ExpectKept(written, "Values");
     ExpectFormula(written, u"Values");
+    // The typed values may feed the formula: it keeps its cached result and is calculated again when a
+    // spreadsheet opens the file.
+    const std::vector<bool> flags = AlwaysCalculateFlags(written.string());
+    ASSERT_FALSE(flags.empty());
+    for (bool f : flags) EXPECT_TRUE(f);
     if (!HaveLibreOffice()) TESS_SKIP_UNLESS_CI("LibreOffice is missing");
     // LibreOffice shows the same: the dates day first, the typed date 8 April, the formats kept.
     const std::vector<std::string> rows = LibreOfficeRows(written);
@@ -227,6 +234,113 @@ TEST(GridKeepValues, AnUnwritableFormulaKeepsItsCachedValueAndIsNamed) {
   const std::string back = XlrdValues(file, "Sheet1");
   EXPECT_NE(back.find("B1\tnumber\t41.5\t0.0"), std::string::npos) << back;
   EXPECT_NE(back.find("A1\ttext\t'left'"), std::string::npos) << back;
+}
+
+fs::path RealFormulas() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/real_formulas.xls"; }
+
+// The formula of a cell as the workbook engine reads it ("" for a cell without one).
+std::u16string FormulaOf(const fs::path& file, int32_t row, int32_t col,
+                         const std::u16string& sheet = u"Formulas") {
+  workbook::TXlsFile xls;
+  xls.Open(file.string());
+  xls.SetActiveSheetByName(sheet);
+  int32_t xf = -1;
+  const workbook::TCellValue v = xls.GetCellValueWithXF(row, col, xf);
+  return v.IsFormula() ? v.AsFormula().Text : std::u16string();
+}
+
+// A workbook made by another program, with formulas this writer has no words of its own for (a defined
+// name, an add-in function, the intersection operator, an array formula), error values, underlined
+// text and automatic and red fonts, a name local to the sheet and a formula of another sheet that reads
+// it, read into the grid and saved on both roads without an edit: every value, error, underline and font
+// colour reads back the same in xlrd. Written into the workbook it came from, every formula stays as the
+// file had it, the other sheet's too; written to a new file, a formula this writer cannot express keeps
+// its cached value and the export names the cell.
+TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  // A1 name, kind, value, format, weight, colour index, borders, underline.
+  const char* const kBack[] = {
+      "C1\tnumber\t20.0\tGeneral\t400\t",
+      "C2\txldate\t39575.0\tdd/mm/yyyy\t400\t",
+      "C3\tnumber\t50.0\tGeneral\t400\t",
+      "C4\tnumber\t300.0\tGeneral\t400\t",
+      "C5\tnumber\t2.0\tGeneral\t400\t",
+      "C6\terror\t7\tGeneral\t400\t",
+      "C7\tnumber\t5.0\tGeneral\t400\t",
+      "D1\terror\t42\tGeneral\t400\t",
+      "D2\terror\t7\tGeneral\t400\t",
+      "D3\ttext\t'Under'\tGeneral\t400\t32767\t0000\t1",
+      "D4\ttext\t'Twice'\tGeneral\t400\t32767\t0000\t2",
+      "D5\ttext\t'Red'\tGeneral\t400\t10\t0000\t0",
+  };
+  struct TCase {
+    const char* name;
+    std::function<void(TSheetGridData&)> read;
+    std::function<std::vector<std::u16string>(TSheetGridData&, const fs::path& written)> write;
+    std::vector<std::u16string> keptAsValues;
+  } const cases[] = {
+      {"workbook import, new file",
+       [](TSheetGridData& g) {
+         TSheetGridExcelImport in(&g);
+         in.ImportOptions().Formulas = false;
+         in.Import(rtl::Utf8ToUtf16(RealFormulas().string()), u"Formulas");
+       },
+       [](TSheetGridData& g, const fs::path& written) {
+         TSheetGridExcelIO out(&g);
+         out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Formulas");
+         return out.FormulasKeptAsValues;
+       },
+       {u"C1", u"C2", u"C3", u"C4", u"C7"}},
+      {"grid IO import, into the same workbook",
+       [](TSheetGridData& g) {
+         TSheetGridExcelIO in(&g);
+         in.Options().ImportCellProperties = true;
+         in.XLSImport(rtl::Utf8ToUtf16(RealFormulas().string()), u"Formulas");
+       },
+       [](TSheetGridData& g, const fs::path& written) {
+         fs::copy_file(RealFormulas(), written);
+         TSheetGridExcelIO out(&g);
+         out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Formulas", 1, 1, InsertInSheet_Clear);
+         return out.FormulasKeptAsValues;
+       },
+       {}},
+      {"workbook import, into the same workbook",
+       [](TSheetGridData& g) {
+         TSheetGridExcelImport in(&g);
+         in.ImportOptions().Formulas = false;
+         in.Import(rtl::Utf8ToUtf16(RealFormulas().string()), u"Formulas");
+       },
+       [](TSheetGridData& g, const fs::path& written) {
+         fs::copy_file(RealFormulas(), written);
+         TSheetGridExcelIO out(&g);
+         out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Formulas", 1, 1, InsertInSheet_Clear);
+         return out.FormulasKeptAsValues;
+       },
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("real" + std::to_string(&c - cases));
+    TSheetGridData g;
+    c.read(g);
+    const fs::path written = dir.path / "saved.xls";
+    EXPECT_EQ(c.write(g, written), c.keptAsValues);
+    const std::string back = XlrdValues(written, "Formulas");
+    for (const char* line : kBack)
+      EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
+    for (int32_t row = 1; row <= 7; ++row) {
+      const std::u16string cell = u"C" + rtl::Utf8ToUtf16(std::to_string(row));
+      const bool asValue =
+          std::find(c.keptAsValues.begin(), c.keptAsValues.end(), cell) != c.keptAsValues.end();
+      EXPECT_EQ(rtl::Utf16ToUtf8(FormulaOf(written, row, 3)),
+                asValue ? std::string() : rtl::Utf16ToUtf8(FormulaOf(RealFormulas(), row, 3)))
+          << "C" << row;
+    }
+    // Into the workbook: the other sheet's formula still reads the cell of the sheet written.
+    if (c.keptAsValues.empty()) {
+      EXPECT_EQ(rtl::Utf16ToUtf8(FormulaOf(written, 1, 1, u"Other")), "=Formulas!B2*2");
+    }
+  }
 }
 
 // Typed dates are read in the order of the cell's date format, with its separator.

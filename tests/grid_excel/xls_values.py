@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # Prints what python3-xlrd reads from one sheet of an .xls (the first, or the one named by the second
 # argument): the sheet names, then per cell its A1 name, kind, value as repr (the exact double), number
-# format, font weight, font colour index and the four border styles (left, top, right, bottom). xlrd
-# does not read formulas: the tests read those through the workbook engine. Used by the save tests as
-# an independent reader.
+# format, font weight, font colour index, the four border styles (left, top, right, bottom) and the
+# underline kind (0 none, 1 single, 2 double). xlrd does not read formulas: the tests read those through
+# the workbook engine. Used by the save tests as an independent reader.
 import sys
 
 import xlrd
@@ -31,10 +31,10 @@ def main():
             font = book.font_list[xf.font_index]
             fmt = book.format_map[xf.format_key].format_str
             b = xf.border
-            print("%s\t%s\t%r\t%s\t%d\t%d\t%d%d%d%d" % (
+            print("%s\t%s\t%r\t%s\t%d\t%d\t%d%d%d%d\t%d" % (
                 a1(row, col), xlrd.sheet.ctype_text.get(cell.ctype, "?"), cell.value, fmt,
                 font.weight, font.colour_index, b.left_line_style, b.top_line_style,
-                b.right_line_style, b.bottom_line_style))
+                b.right_line_style, b.bottom_line_style, font.underline_type))
 
 
 main()

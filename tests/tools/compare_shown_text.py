@@ -387,6 +387,13 @@ def main(argv):
     all_blanks = sum(c[2] for c in by_kind.values())
     print("all files: strict %.2f %%; whitespace normalised %.2f %%; gated %.2f %%"
           % (share, 100.0 * all_blanks / total if total else 100.0, comparable))
+    # What keeps the gated share from 100 %: each remaining kind with the points it costs.
+    if total > recalculated:
+        gated = [(count, kind) for kind, (count, _) in kinds.items()
+                 if kind not in ("fill-character", "formula-result")]
+        print("gated differences: " + "; ".join(
+            "%s %d (%.2f points)" % (kind, count, 100.0 * count / (total - recalculated))
+            for count, kind in sorted(gated, reverse=True)))
     for kind, names in sorted(refused.items()):
         print("%s\t%d files\t%s\t%s" % (kind, len(names), known.get(kind, "unexplained"), " ".join(sorted(names))))
     unexplained = 0

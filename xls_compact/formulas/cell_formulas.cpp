@@ -51,6 +51,23 @@ void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, co
   PlaceRecord(row, col, hasCell ? index : -1, std::move(record));
 }
 
+std::unique_ptr<TCellRecord> TCellList::CopyFormulaRecord(int row, int col) {
+  CheckRowCol(row, col);
+  const TFormulaRecord* f = FormulaAt(*this, row, col);
+  if (!f) return nullptr;
+  return std::make_unique<TFormulaRecord>(*f);
+}
+
+void TCellList::PlaceFormulaRecord(int row, int col, std::unique_ptr<TCellRecord> record) {
+  CheckRowCol(row, col);
+  if (!record) return;
+  FRowRecordList->AddRow(row);
+  TCellRecordList* list = Row(row);
+  int index = -1;
+  const bool hasCell = list && list->Find(col, index);
+  PlaceRecord(row, col, hasCell ? index : -1, std::move(record));
+}
+
 const TRecordData& TCellList::ArrayFormula(int row, int col) {
   if (row < 0 || row >= Count()) RaiseMessage(ErrInvalidRow, {row});
   if (col < 0 || col > 255) RaiseMessage(ErrInvalidCol, {col});

@@ -77,6 +77,10 @@ class TCellList : public TBaseRowColList {
   // A formula with its cached value (an empty text: no formula, the position is emptied as a value).
   void AssignFormulaX(int row, int col, std::u16string_view formula, const TXlsVariant& value, int xf,
                       bool options1904);
+  // A copy of a formula cell's record as it is, cached result and array part included (none for a cell
+  // without a formula), and its return to the same position of a sheet.
+  std::unique_ptr<TCellRecord> CopyFormulaRecord(int row, int col);
+  void PlaceFormulaRecord(int row, int col, std::unique_ptr<TCellRecord> record);
   const TRecordData& ArrayFormula(int row, int col);
   const TRecordData& TableFormula(int row, int col);
   // After loading: the cells of shared formulas take the shared tokens as their own.

@@ -1,0 +1,33 @@
+// The always-calculate flag of every FORMULA record of an .xls file's Workbook stream, in file order:
+// the mark that asks a spreadsheet to calculate the formula again when it opens the file.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "xls_compact/ole2_file.h"
+
+namespace grid_excel {
+
+inline std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
+  xls_compact::TOle2File ole(&mem);
+  ole.SelectStream(u"Workbook");
+  std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
+  if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
+  std::vector<bool> flags;
+  for (size_t pos = 0; pos + 4 <= s.size();) {
+    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
+    if (id == 0x0006 && len >= 20 && pos + 4 + len <= s.size())
+      flags.push_back((s[pos + 4 + 14] & 0x02) != 0);
+    pos += 4 + len;
+  }
+  return flags;
+}
+
+}  // namespace grid_excel

@@ -1,0 +1,130 @@
+// A chart embedded in a worksheet reads its series from cells of that sheet: rows inserted into or
+// deleted from the sheet through the compact engine move the series' references as they move cell
+// formulas. The saved file is read back by this project's reader (the chart's references and the moved
+// cells) and by LibreOffice (run as a black box; its own export names each series' cells).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/model/xls_file.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/xls_file.h"
+
+namespace grid_excel {
+namespace {
+
+namespace fs = std::filesystem;
+using tess_test::RunAndRead;
+using tess_test::ShellQuote;
+
+fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/embedded_chart.xls"; }
+
+// The references of every chart formula (BRAI) of the file's Workbook stream, in file order, as
+// "row1:row2/col1:col2" (0-based; a single cell as "row/col").
+std::string ChartReferences(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
+  xls_compact::TOle2File ole(&mem);
+  ole.SelectStream(u"Workbook");
+  std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
+  if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
+  auto w = [&](size_t at) { return std::to_string(s[at] | (s[at + 1] << 8)); };
+  std::string refs;
+  for (size_t pos = 0; pos + 4 <= s.size();) {
+    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
+    const size_t d = pos + 4;
+    if (id == 0x1051 && len >= 8 && d + len <= s.size()) {
+      const unsigned cce = s[d + 6] | (s[d + 7] << 8);
+      if (cce >= 11 && s[d + 8] == 0x3B)  // an area on a sheet
+        refs += w(d + 11) + ":" + w(d + 13) + "/" + w(d + 15) + ":" + w(d + 17) + " ";
+      else if (cce >= 7 && s[d + 8] == 0x3A)  // one cell on a sheet
+        refs += w(d + 11) + "/" + std::to_string((s[d + 13] | (s[d + 14] << 8)) & 0x3FFF) + " ";
+    }
+    pos += 4 + len;
+  }
+  return refs;
+}
+
+// The cell references of every series of the file's first chart as LibreOffice reads them.
+std::string LibreOfficeSeries(const fs::path& file) {
+  const fs::path out = file.parent_path() / "lo";
+  fs::create_directories(out);
+  RunAndRead("soffice --headless -env:UserInstallation=file://" + (out / "profile").string() +
+             " --convert-to xlsx --outdir " + ShellQuote(out.string()) + " " + ShellQuote(file.string()) +
+             " >/dev/null 2>&1");
+  const std::string xml =
+      RunAndRead("unzip -p " + ShellQuote((out / (file.stem().string() + ".xlsx")).string()) +
+                 " xl/charts/chart1.xml 2>/dev/null");
+  std::string refs;
+  const std::regex f("<c:f>([^<]*)</c:f>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), f); it != std::sregex_iterator(); ++it)
+    refs += (*it)[1].str() + " ";
+  return refs;
+}
+
+TEST(EmbeddedChartRows, SeriesFollowInsertedAndDeletedRows) {
+  struct TCase {
+    const char* name;
+    std::function<void(xls_compact::TXLSFile&)> edit;
+    const char* ours;         // the chart's references after the edit (title, values, names)
+    const char* libreOffice;  // the series as LibreOffice reads them
+    int32_t lastRow;          // the row of the last amount (80), read back by the workbook engine
+  } const cases[] = {
+      {"as read", [](xls_compact::TXLSFile&) {}, "0/1 1:8/1:1 1:8/0:0 ",
+       "Data!B1 Data!$A$2:$A$9 Data!$B$2:$B$9 ", 9},
+      {"a row deleted inside the series", [](xls_compact::TXLSFile& x) { x.DeleteRows(3, 1); },
+       "0/1 1:7/1:1 1:7/0:0 ", "Data!B1 Data!$A$2:$A$8 Data!$B$2:$B$8 ", 8},
+      {"two rows inserted inside the series",
+       [](xls_compact::TXLSFile& x) { x.InsertAndCopyRows(30, 30, 5, 2, false); }, "0/1 1:10/1:1 1:10/0:0 ",
+       "Data!B1 Data!$A$2:$A$11 Data!$B$2:$B$11 ", 11},
+      {"a row inserted above everything",
+       [](xls_compact::TXLSFile& x) { x.InsertAndCopyRows(30, 30, 1, 1, false); }, "1/1 2:9/1:1 2:9/0:0 ",
+       "Data!B2 Data!$A$3:$A$10 Data!$B$3:$B$10 ", 10},
+      {"rows deleted below the series", [](xls_compact::TXLSFile& x) { x.DeleteRows(20, 5); },
+       "0/1 1:8/1:1 1:8/0:0 ", "Data!B1 Data!$A$2:$A$9 Data!$B$2:$B$9 ", 9},
+  };
+  const bool haveLibreOffice = std::system("command -v soffice >/dev/null 2>&1") == 0;
+  const fs::path dir = fs::temp_directory_path() / ("tess_chart_rows_" + std::to_string(::getpid()));
+  // The rows are inserted as copies of the empty row 30.
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path saved = dir / "saved.xls";
+    {
+      xls_compact::TXLSFile xls;
+      xls.Connect();
+      xls.OpenFile(rtl::Utf8ToUtf16(Fixture().string()));
+      xls.SetActiveSheet(1);
+      c.edit(xls);
+      xls.Save(true, rtl::Utf8ToUtf16(saved.string()), nullptr);
+    }
+    EXPECT_EQ(ChartReferences(saved), c.ours);
+    workbook::TXlsFile back;
+    back.Open(saved.string());
+    back.SetActiveSheetByName(u"Data");
+    int32_t xf = -1;
+    const workbook::TCellValue last = back.GetCellValueWithXF(c.lastRow, 2, xf);
+    ASSERT_TRUE(last.IsNumber());
+    EXPECT_EQ(last.AsNumber(), 80);
+    if (!haveLibreOffice) continue;
+    EXPECT_EQ(LibreOfficeSeries(saved), c.libreOffice);
+  }
+  fs::remove_all(dir);
+  if (!haveLibreOffice) TESS_SKIP_UNLESS_CI("LibreOffice is missing");
+}
+
+}  // namespace
+}  // namespace grid_excel
