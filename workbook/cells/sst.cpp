@@ -74,7 +74,7 @@ void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TF
     value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, *fonts));
     return;
   }
-  value = TCellValue::FromString(Str.Text);
+  value.SetString(Str.Text);
 }
 
 TSST::TSST() { entries_.reserve(16); }
