@@ -119,9 +119,36 @@ void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// --open FILE: one open of FILE as the program opens it and every cell's shown text, for
+// /usr/bin/time -v (peak memory of the whole road; two sizes give the memory per cell at the margin).
+int OpenOnce(const char* path) {
+  TXlsFile xls;
+  xls.Open(path);
+  int64_t cells = 0;
+  size_t total = 0;
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    const TCellList& list = xls.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        TCellValue v;
+        int32_t xf;
+        TUIColor color;
+        total +=
+            xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color).Text().size();
+        ++cells;
+      }
+    }
+  }
+  std::printf("%lld cells, %zu characters shown, peak %ld KB\n", static_cast<long long>(cells), total,
+              PeakKb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--open") return OpenOnce(argv[2]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -231,7 +231,7 @@ void TCellList::GetCellValueAndXF(int32_t row, int32_t col, int32_t index,
     const TBaseRowColRecordList& r = GetRow(row);
     if (index >= r.Count()) RaiseXlsAdapterError(38, {col});
   }
-  value = TCellValue::Empty();
+  value.Clear();
   xf = -1;
   const TBaseRowColRecordList* r = RowOrNull(row);
   if (!r) return;

@@ -203,7 +203,7 @@ TCell TCell::Clone(TRecordCopyContext* context) const {
 
 void TCell::GetValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings* settings) const {
   if (IsInline()) {
-    value = TCellValue::FromNumber(InlineNumber());
+    value.SetNumber(InlineNumber());
     return;
   }
   if (auto* r = dynamic_cast<TCellRecord*>(Record())) {

@@ -295,6 +295,28 @@ void TCellValue::Reset() {
   span_ = TFormulaSpan{-1, -1, 1};
 }
 
+void TCellValue::Clear() {
+  kind_ = TCellValueType::Empty;
+  number_ = 0;
+  text_.Clear();
+  if (result_.Kind != TFormulaValueType::Empty || result_.Number != 0 || !result_.Text.empty() ||
+      !result_.Addresses.empty() || result_.Extra != 0 || result_.LambdaRef != nullptr)
+    result_ = TSingleFormulaValue();
+  span_ = TFormulaSpan{};
+}
+
+void TCellValue::SetNumber(double value) {
+  Clear();
+  kind_ = TCellValueType::Number;
+  number_ = value;
+}
+
+void TCellValue::SetString(std::u16string_view text) {
+  Clear();
+  kind_ = TCellValueType::StringValue;
+  text_.AssignText(text);
+}
+
 TCellValue TCellValue::FromNumber(double value) {
   TCellValue v;
   v.kind_ = TCellValueType::Number;

@@ -154,6 +154,11 @@ class TCellValue {
   static TCellValue Empty() { return TCellValue(); }
   // Every field cleared; the span reads 0 x 0 and not top-left.
   void Reset();
+  // The empty value (as TCellValue()), a number or a text without runs, set in the storage the value
+  // already has: for reading many cells into one value.
+  void Clear();
+  void SetNumber(double value);
+  void SetString(std::u16string_view text);
   static TCellValue FromNumber(double value);
   static TCellValue FromInteger(int64_t value) { return FromNumber(static_cast<double>(value)); }
   static TCellValue FromDateTime(double value);

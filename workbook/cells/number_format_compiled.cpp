@@ -396,14 +396,13 @@ std::u16string TCompiledNumberFormat::FormatValue(const TFormatValue& value,
 TRichString TCompiledNumberFormat::FormatValueRich(const TCellValue& value, TUIColor& color,
                                                    const INumberFormatWorkbook* workbook) const {
   if (!brackets_) {
-    const TCellValue* shown = &value;
-    TCellValue result;
+    if (value.IsNumber()) return TRichString::TakeText(FormatNumber(value.AsNumber(), workbook));
+    if (general_ && value.IsString()) return value.AsRichString();
     if (value.IsFormula()) {
-      result = TCellValue::FromFormulaValue(value.AsFormula().Result);
-      shown = &result;
+      const TCellValue result = TCellValue::FromFormulaValue(value.RawResult());
+      if (result.IsNumber()) return TRichString::TakeText(FormatNumber(result.AsNumber(), workbook));
+      if (general_ && result.IsString()) return result.AsRichString();
     }
-    if (shown->IsNumber()) return TRichString::Create(FormatNumber(shown->AsNumber(), workbook));
-    if (general_ && shown->IsString()) return shown->AsRichString();
   }
   return TWbNumberFormat::FormatValueRich(value, format_, color, workbook);
 }

@@ -267,6 +267,13 @@ double TenToThe(int32_t n) {
   return n >= 0 && n <= 22 ? kTable[n] : std::pow(10.0, n);
 }
 
+// The digits of a mantissa written as d.ddd...e[+-]xx.
+int32_t SignificantDigits(const char* first, const char* last) {
+  int32_t n = 0;
+  for (; first < last && *first != 'e'; ++first) n += *first != '.';
+  return n;
+}
+
 }  // namespace
 
 void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& out) {
@@ -288,9 +295,13 @@ void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& ou
   else if (a >= longLimit)
     p = 6;
   p = std::clamp(p, 2, 17);
-  // d.ddddde[+-]xx, the digits correctly rounded from the binary value.
+  // d.ddddde[+-]xx, the digits correctly rounded from the binary value. The shortest digits that
+  // read back as the value are those digits whenever they are no more than p and p is at most 15:
+  // the value then lies nearer to them than half a step of p digits. Only longer ones are rounded.
   char buf[64];
-  const auto conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1);
+  auto conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  if (p > 15 || SignificantDigits(buf, conv.ptr) > p)
+    conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1);
   char mant[24];
   int32_t m = 0;
   const char* e = buf;

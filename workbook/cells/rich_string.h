@@ -46,6 +46,8 @@ class TRichString {
   TRichString() = default;
 
   static TRichString CreateEmpty() { return TRichString(); }
+  // A text without runs that takes over the string's storage.
+  static TRichString TakeText(std::u16string&& text) { return TRichString(std::move(text), {}); }
   static TRichString Create(std::u16string_view text) { return TRichString(std::u16string(text), {}); }
   static TRichString FromString(std::u16string_view text) { return Create(text); }
   static TRichString CreateWithRuns(std::u16string_view text, const std::vector<TRTFRun>& runs) {
@@ -77,6 +79,11 @@ class TRichString {
 
   void Clear() {
     text_.clear();
+    runs_.clear();
+  }
+  // Text without runs, in the storage the string already has.
+  void AssignText(std::u16string_view text) {
+    text_.assign(text);
     runs_.clear();
   }
   TRichString Clone() const { return *this; }

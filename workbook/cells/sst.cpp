@@ -74,7 +74,7 @@ void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TF
     value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, *fonts));
     return;
   }
-  value = TCellValue::FromString(Str.Text);
+  value.SetString(Str.Text);
 }
 
 TSST::TSST() { entries_.reserve(16); }
@@ -96,7 +96,7 @@ TSSTEntry* TSST::Intern(TSSTEntry* entry) {
   return entry;
 }
 
-void TSST::Load(TxBaseRecord& sstRecord) {
+void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
   if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(14);
   const int64_t declared = sstRecord.GetCardinal(4);
   // Whatever the record declares, the bytes present bound how many strings it can hold.
@@ -113,6 +113,9 @@ void TSST::Load(TxBaseRecord& sstRecord) {
   while (record->Continue() || position < record->DataSize()) {
     TSSTEntry* e = TSSTEntry::CreateFromSst(record, position);
     loadIndex_->push_back(Intern(e));
+    // The records the strings have left behind are no longer needed: a table of long strings is
+    // then held once, as its texts, and not also as its records.
+    if (releaseRead) sstRecord.DropChainBefore(record);
   }
 }
 

@@ -61,8 +61,10 @@ class TSST : public TVadiDazObject {
   TSST& operator=(const TSST&) = delete;
 
   // Reads the table of an SST record with its CONTINUE chain, replacing the entries. The declared
-  // unique count only sizes the containers, never past what the record's bytes can hold.
-  void Load(TxBaseRecord& sstRecord);
+  // unique count only sizes the containers, never past what the record's bytes can hold. With
+  // releaseRead each record of the chain is freed once its strings are read (the record passed keeps
+  // no data and at most the chain's last link).
+  void Load(TxBaseRecord& sstRecord, bool releaseRead = false);
   // One shared-strings item of an xlsx file: text and runs. No reference is added.
   void AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs);
   // The entry of a file string index, with a reference added. An index past the end of the table is a

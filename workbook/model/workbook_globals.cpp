@@ -306,7 +306,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
 
 void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
   if (SSTRecord) {
-    sst_->Load(*SSTRecord);
+    sst_->Load(*SSTRecord, true);
     SSTRecord.reset();
   }
   loader.Styles.Finish();

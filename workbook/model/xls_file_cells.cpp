@@ -133,7 +133,7 @@ TRichString TXlsFile::GetCellValueAndRichString(int32_t sheet, int32_t row, int3
   CheckCol(col);
   const TSheet& s = CheckSheet(sheet);
   xf = -1;
-  value = TCellValue();
+  value.Clear();
   const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
   s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
   int32_t cellXF = xf;

@@ -889,10 +889,12 @@ TEscherSPRecord::TEscherSPRecord(const TEscherRecordHeader& header, TEscherDwgGr
 }
 
 void TEscherSPRecord::AfterCreate() {
-  if (DwgCache && DwgCache->HasCaches &&
-      std::find(DwgCache->Shape.begin(), DwgCache->Shape.end(), this) == DwgCache->Shape.end()) {
-    DwgCache->Shape.push_back(this);
-    DwgCache->ShapeSorted = false;
+  // Each record is listed once; a flag of its own instead of a search keeps adding shapes linear.
+  if (DwgCache && DwgCache->HasCaches && !inShapeCache_) {
+    std::vector<TEscherSPRecord*>& shapes = DwgCache->Shape;
+    if (!shapes.empty() && shapes.back()->ShapeId() > ShapeId()) DwgCache->ShapeSorted = false;
+    shapes.push_back(this);
+    inShapeCache_ = true;
   }
 }
 

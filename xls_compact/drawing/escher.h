@@ -344,6 +344,9 @@ class TEscherSPRecord : public TEscherDataRecord {
   std::unique_ptr<TEscherRecord> MakeSame(const TEscherRecordHeader& header, TEscherDwgCache* dwgCache,
                                           TEscherContainerRecord* parent) const override;
   void CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const override;
+
+ private:
+  bool inShapeCache_ = false;
 };
 
 class TEscherSpContainerRecord : public TEscherContainerRecord {
