@@ -22,6 +22,8 @@
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
 #include "app/help_win.h"
+#include "app/workbook_password_dlg.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -54,10 +56,16 @@ void TTesselyn1::InstallGridExportServices() {
     if (QFileInfo(file).isExecutable()) return;
     ui::Ui().ShellOpen(file, {}, {});
   };
+  // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
+  grid_excel::SetWorkbookPasswordRequest(
+      [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
+        return AskWorkbookPassword(this, fileName, message, password);
+      });
 }
 
 TTesselyn1::~TTesselyn1() {
   grid_excel::GridExportServices() = {};
+  grid_excel::SetWorkbookPasswordRequest(nullptr);
   // The grids let go of their data sets before these go.
   for (TDataSetModel* m : {BindSourceDB1, BindSourceDB2, BindSourceDB3, BindSourceDB4}) {
     if (m) m->SetDataSet(nullptr);

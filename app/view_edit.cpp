@@ -27,6 +27,7 @@
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_export.h"
 #include "platform/data/settings.h"
+#include "platform/rtl/abort.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 #include "workbook/model/xls_file.h"
@@ -245,9 +246,10 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   // A workbook is read before anything closes: a file that cannot be read leaves the open file shown.
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsWorkbook(ext)) {
-    book = std::make_unique<workbook::TXlsFile>();
     try {
-      book->Open(fileName.toStdString());
+      book = OpenWorkbookFile(fileName);
+    } catch (const rtl::EAbort&) {
+      throw;  // Cancel in the password question: nothing to say, nothing changed
     } catch (const std::exception& e) {
       // The open ends here and the caller keeps the file it had; the error box names this one.
       throw std::runtime_error(
@@ -569,10 +571,20 @@ void TTesselyn1::CMBDATATBLChange() {
       SKIP_FLG = false;
       return;
     }
-    // Another sheet of the workbook: read it into the sheet grid.
+    // Another sheet of the workbook: read it into the sheet grid. The workbook is read first, so a
+    // Cancel in its password question stays on the sheet shown.
+    std::unique_ptr<workbook::TXlsFile> book;
+    try {
+      book = OpenWorkbookFile(ViewFile());
+    } catch (...) {
+      SKIP_FLG = true;
+      CMBDATATBL->setCurrentIndex(CMBDATATBL->findText(shownSheet_, Qt::MatchFixedString));
+      SKIP_FLG = false;
+      throw;
+    }
     GridExl1TextCells.Clear();
     EmptySheetGrid(GridExl1->GridData());
-    GridExcelImport1.Import(U16(ViewFile()), U16(name));
+    GridExcelImport1.ImportFrom(*book, U16(name));
     AddGridLines(GridExl1->GridData());
     GridExl1->SetCurrent(1, 1);
     SKIP_FLG = false;
