@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,6 +23,7 @@
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/help_win.h"
 #include "app/workbook_password_dlg.h"
@@ -59,7 +63,14 @@ void TTesselyn1::InstallGridExportServices() {
   // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
   grid_excel::SetWorkbookPasswordRequest(
       [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
-        return AskWorkbookPassword(this, fileName, message, password);
+        // A workbook read on a worker thread asks on the window's thread and waits for the answer.
+        if (QThread::currentThread() == thread())
+          return AskWorkbookPassword(this, fileName, message, password);
+        bool answered = false;
+        QMetaObject::invokeMethod(
+            this, [&] { answered = AskWorkbookPassword(this, fileName, message, password); },
+            Qt::BlockingQueuedConnection);
+        return answered;
       });
 }
 
@@ -177,11 +188,19 @@ void TTesselyn1::FormShow() {
   Panel10Resize();
   Panel11Resize();
   if (!PARM_FILE.isEmpty()) {
-    // A file that cannot be opened is reported; the window comes up all the same.
-    try {
-      OpenViewFile(PARM_FILE);
-    } catch (...) {
-      ui::ShowException(std::current_exception());
+    // A file that cannot be opened is reported; the window comes up all the same. A workbook is read
+    // once the window is on screen, with its progress shown.
+    auto open = [this, file = PARM_FILE] {
+      try {
+        OpenViewFile(file);
+      } catch (...) {
+        ui::ShowException(std::current_exception());
+      }
+    };
+    if (IsWorkbookExtension(ExtensionOfFile(PARM_FILE))) {
+      QTimer::singleShot(0, this, open);
+    } else {
+      open();
     }
   }
   TClrCnvBtnClick();
@@ -198,6 +217,12 @@ void TTesselyn1::FormActivate() {
 
 bool TTesselyn1::FormCloseQuery() {
   if (closing_done_) return true;
+  // Closing while a workbook loads cancels the load; the window closes when the load has ended.
+  if (load_) {
+    load_->Cancel();
+    closeAfterLoad_ = true;
+    return false;
+  }
   // A changed workbook sheet is saved or dropped as the user says; Cancel keeps the program open.
   if (!KeepOrDropSheetChanges(QStringLiteral("closing"))) return false;
   // Text still being typed in a grid cell goes into its record, like any other pending edit.
@@ -373,6 +398,32 @@ void TTesselyn1::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+  }
+}
+
+bool TTesselyn1::eventFilter(QObject* watched, QEvent* event) {
+  // A question asked during the load (the password of an encrypted workbook) takes the input.
+  if (!load_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        LoadCancelBtn->click();
+        return true;
+      }
+      [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+      // Only the Cancel button answers the user while a workbook loads. The windows themselves pass
+      // input on to their widgets, where it is sorted out.
+      return watched->isWidgetType() && watched != LoadCancelBtn;
+    default:
+      return QMainWindow::eventFilter(watched, event);
   }
 }
 
