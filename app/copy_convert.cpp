@@ -368,6 +368,9 @@ QString TTesselyn1::ConnectCopySide(data::TConnection& c, const QString& fileNam
 }
 
 void TTesselyn1::OpenFromFile(const QString& fileName) {
+  // A workbook is read before this side changes: Cancel in its password question leaves it as it was.
+  std::unique_ptr<workbook::TXlsFile> book;
+  if (IsExcel(FileExtension(fileName))) book = OpenWorkbookFile(fileName);
   EnsureCopyDataSets();
   FRCDS_FLG = false;
   FREXL_FLG = false;
@@ -395,12 +398,12 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
     Grid1->hide();
     Grid2->hide();
     GridExl1->show();
-    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO1, fileName);
+    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO1, *book);
     SKIP_FLG = true;
     CMBCOPYFRTBL->addItems(sheets);
     SKIP_FLG = false;
     GridExl1TextCells.Clear();
-    GridExcelImport1.Import(fileName.toStdU16String(), sheets.value(0).toStdU16String());
+    GridExcelImport1.ImportFrom(*book, sheets.value(0).toStdU16String());
     AddGridLines(GridExl1->GridData());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
@@ -428,6 +431,9 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
 }
 
 void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
+  // As on the From side, a workbook is read first.
+  std::unique_ptr<workbook::TXlsFile> book;
+  if (FileExtension(fileName) == QLatin1String(".XLS")) book = OpenWorkbookFile(fileName);
   EnsureCopyDataSets();
   TOCDS_FLG = false;
   TOEXL_FLG = false;
@@ -459,7 +465,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     Grid4->hide();
     GridExl2->show();
     // The sheets stay in the workbook: a copy rewrites only the sheet it writes.
-    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO2, fileName);
+    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO2, *book);
     SKIP_FLG = true;
     CMBCOPYTOTBL->addItems(sheets);
     qsizetype chosen = 0;
@@ -470,7 +476,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
     SKIP_FLG = false;
     GridExl2TextCells.Clear();
-    GridExcelImport2.Import(fileName.toStdU16String(), sheets.value(chosen).toStdU16String());
+    GridExcelImport2.ImportFrom(*book, sheets.value(chosen).toStdU16String());
     AddGridLines(GridExl2->GridData());
     const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
@@ -504,12 +510,14 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
 
 void TTesselyn1::CMBCOPYFRTBLChange() {
   if (SKIP_FLG) return;
-  ListBox1->clear();
   const QString file = Label14->text();
   const QString ext = FileExtension(file);
-  if (IsExcel(ext)) {
+  std::unique_ptr<workbook::TXlsFile> book;
+  if (IsExcel(ext)) book = OpenWorkbookFile(file);
+  ListBox1->clear();
+  if (book) {
     GridExl1TextCells.Clear();
-    GridExcelImport1.Import(file.toStdU16String(), CMBCOPYFRTBL->currentText().toStdU16String());
+    GridExcelImport1.ImportFrom(*book, CMBCOPYFRTBL->currentText().toStdU16String());
     AddGridLines(GridExl1->GridData());
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
@@ -535,12 +543,14 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
 
 void TTesselyn1::CMBCOPYTOTBLChange() {
   if (SKIP_FLG) return;
-  ListBox2->clear();
   const QString file = Label15->text();
   const QString ext = FileExtension(file);
-  if (IsExcel(ext)) {
+  std::unique_ptr<workbook::TXlsFile> book;
+  if (IsExcel(ext)) book = OpenWorkbookFile(file);
+  ListBox2->clear();
+  if (book) {
     GridExl2TextCells.Clear();
-    GridExcelImport2.Import(file.toStdU16String(), CMBCOPYTOTBL->currentText().toStdU16String());
+    GridExcelImport2.ImportFrom(*book, CMBCOPYTOTBL->currentText().toStdU16String());
     AddGridLines(GridExl2->GridData());
     for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());

@@ -24,7 +24,9 @@
 #include "app/db_memo.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
+#include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "platform/rtl/abort.h"
 #include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -239,10 +241,21 @@ void TTesselyn1::TDsgnOpenBtnClick() {
   const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   const QString file = chosen.path;
+  // A workbook is read first: Cancel in its password question keeps the file shown. A workbook that
+  // cannot be read is left to the open below, which says why.
+  std::unique_ptr<workbook::TXlsFile> book;
+  if (IsWorkbookExtension(ExtensionOfFile(file))) {
+    try {
+      book = OpenWorkbookFile(file);
+    } catch (const rtl::EAbort&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
   HLDFILE_INDEX2 = DesignFilterIndex(file, true, HLDFILE_INDEX2);
   DATABASE_FILE2 = file;
   Edit3->setText(file);
-  OpenDesignFile(file);
+  OpenDesignFile(file, book.get());
   if (DbMemo1) DbMemo1->ClearContent();
   ADDSHEET_FLG = false;
   ApplyStyleColors();
@@ -296,7 +309,7 @@ bool TTesselyn1::MakeDesignBackup(const QString& source, const QString& backup) 
   return true;
 }
 
-void TTesselyn1::OpenDesignFile(const QString& fileName) {
+void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* book) {
   if (!FDConnection2) BindGrids();
   for (TGridLink* link : {Grid3Link, Grid4Link}) {
     if (link) link->CommitEditor();
@@ -361,7 +374,9 @@ void TTesselyn1::OpenDesignFile(const QString& fileName) {
     Grid4->hide();
     GridExl2->show();
     try {
-      LoadDesignWorkbook(fileName);
+      LoadDesignWorkbook(fileName, book);
+    } catch (const rtl::EAbort&) {
+      return;  // Cancel in the password question: nothing to say
     } catch (const std::exception& e) {
       ui::ShowMessage(
           this,

@@ -39,13 +39,19 @@ void TTesselyn1::BindDesignWorkbook() {
   SheetGridExcelIO2.Options().ExportShowInExcel = true;
 }
 
-void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
+void TTesselyn1::LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book) {
+  // The workbook is read once (an encrypted one asks its password once).
+  std::unique_ptr<workbook::TXlsFile> own;
+  if (!book) {
+    own = OpenWorkbookFile(fileName);
+    book = own.get();
+  }
   // The sheet active in the file is shown; the table list names every sheet, that one chosen.
-  const grid_excel::TWorkbookSheets sheets = grid_excel::ReadSheetNames(U16(fileName));
+  const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(*book);
   GridExl2TextCells.Clear();
-  GridExcelImport2.Import(U16(fileName), u"");
+  GridExcelImport2.ImportFrom(*book, u"");
   AddGridLines(GridExl2->GridData());
-  SheetGridExcelIO2.LoadSheetNames(U16(fileName));
+  SheetGridExcelIO2.LoadSheetNames(*book);
   SKIP_FLG = true;
   CMBDATATBL2->clear();
   for (const std::u16string& name : sheets.Names) CMBDATATBL2->addItem(QString::fromStdU16String(name));
@@ -56,8 +62,9 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName) {
 }
 
 void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetName) {
+  const std::unique_ptr<workbook::TXlsFile> book = OpenWorkbookFile(fileName);
   GridExl2TextCells.Clear();
-  GridExcelImport2.Import(U16(fileName), U16(sheetName));
+  GridExcelImport2.ImportFrom(*book, U16(sheetName));
   AddGridLines(GridExl2->GridData());
 }
 

@@ -5,6 +5,7 @@
 
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
@@ -109,6 +110,19 @@ QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const QString& 
   QStringList names;
   for (int i = 0; i < io.GetSheetNamesCount(); ++i) names << QString::fromStdU16String(io.GetSheetNames(i));
   return names;
+}
+
+QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const workbook::TXlsFile& xls) {
+  io.LoadSheetNames(xls);
+  QStringList names;
+  for (int i = 0; i < io.GetSheetNamesCount(); ++i) names << QString::fromStdU16String(io.GetSheetNames(i));
+  return names;
+}
+
+std::unique_ptr<workbook::TXlsFile> OpenWorkbookFile(const QString& fileName) {
+  auto book = std::make_unique<workbook::TXlsFile>();
+  grid_excel::OpenWorkbook(*book, fileName.toStdU16String());
+  return book;
 }
 
 void AddGridLines(sheetgrid::TSheetGridData& grid) {

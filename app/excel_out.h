@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "grid_excel/grid_io.h"
+#include "workbook/model/xls_file.h"
 
 class QWidget;
 
@@ -22,6 +24,12 @@ namespace app {
 // The sheet names of a workbook (.xls or .xlsx) in workbook order, read through the grid's IO bridge
 // (which keeps them as its sheet-name list); throws with the engine's message.
 QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const QString& fileName);
+// The same from a workbook already open.
+QStringList LoadSheetNameList(grid_excel::TSheetGridExcelIO& io, const workbook::TXlsFile& xls);
+// Opens a workbook for a window; an encrypted one asks for its password, and Cancel there raises
+// rtl::EAbort. A window reads the workbook through this before it changes anything, so that a Cancel
+// or an unreadable file leaves what it shows as it was.
+std::unique_ptr<workbook::TXlsFile> OpenWorkbookFile(const QString& fileName);
 // The grid cells that hold the values of text fields. The grid keeps only texts, so without this a
 // text such as "007" or "=A1" would be written as the number or formula it looks like; the export
 // writes these cells as text whatever they hold.

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -25,6 +26,8 @@
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/help_win.h"
+#include "app/workbook_password_dlg.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -57,10 +60,23 @@ void TTesselyn1::InstallGridExportServices() {
     if (QFileInfo(file).isExecutable()) return;
     ui::Ui().ShellOpen(file, {}, {});
   };
+  // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
+  grid_excel::SetWorkbookPasswordRequest(
+      [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
+        // A workbook read on a worker thread asks on the window's thread and waits for the answer.
+        if (QThread::currentThread() == thread())
+          return AskWorkbookPassword(this, fileName, message, password);
+        bool answered = false;
+        QMetaObject::invokeMethod(
+            this, [&] { answered = AskWorkbookPassword(this, fileName, message, password); },
+            Qt::BlockingQueuedConnection);
+        return answered;
+      });
 }
 
 TTesselyn1::~TTesselyn1() {
   grid_excel::GridExportServices() = {};
+  grid_excel::SetWorkbookPasswordRequest(nullptr);
   // The grids let go of their data sets before these go.
   for (TDataSetModel* m : {BindSourceDB1, BindSourceDB2, BindSourceDB3, BindSourceDB4}) {
     if (m) m->SetDataSet(nullptr);
@@ -386,7 +402,8 @@ void TTesselyn1::showEvent(QShowEvent* event) {
 }
 
 bool TTesselyn1::eventFilter(QObject* watched, QEvent* event) {
-  if (!load_) return QMainWindow::eventFilter(watched, event);
+  // A question asked during the load (the password of an encrypted workbook) takes the input.
+  if (!load_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

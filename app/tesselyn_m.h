@@ -311,7 +311,9 @@ class TTesselyn1 : public QMainWindow {
   void TDsgnOpenBtnClick();
   void TDsgnNewBtnClick();
   bool Edit3DblClick();  // false when the dialog was cancelled
-  void OpenDesignFile(const QString& fileName);
+  // book: the workbook fileName names, already read (a workbook is read before the tab changes, so
+  // that a Cancel in its password question leaves the tab as it was); read here when none is given.
+  void OpenDesignFile(const QString& fileName, workbook::TXlsFile* book = nullptr);
   void CMBDATATBL2Change();
   void CMBDATATBL2Enter();
   void CMBDATATBL2KeyDown();
@@ -497,7 +499,7 @@ class TTesselyn1 : public QMainWindow {
   void StoreTextRows(cds::TDataSet& target);
   // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
   // sheet of it.
-  void LoadDesignWorkbook(const QString& fileName);
+  void LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book = nullptr);
   void LoadDesignSheet(const QString& fileName, const QString& sheetName);
   cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();

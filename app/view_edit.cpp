@@ -30,6 +30,7 @@
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_export.h"
 #include "platform/data/settings.h"
+#include "platform/rtl/abort.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 #include "workbook/model/xls_file.h"
@@ -251,6 +252,8 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
   if (IsWorkbook(ext)) {
     try {
       book = LoadWorkbookSheet(fileName, QString());
+    } catch (const rtl::EAbort&) {
+      throw;  // Cancel in the password question: nothing to say, nothing changed
     } catch (const std::exception& e) {
       // The open ends here and the caller keeps the file it had; the error box names this one.
       throw std::runtime_error(
@@ -638,7 +641,12 @@ void TTesselyn1::CMBDATATBLChange() {
     }
     // Another sheet of the workbook: read it into a grid of its own, which replaces the one shown. A
     // cancelled read leaves the sheet shown and chosen.
-    std::unique_ptr<TLoadedSheet> sheet = LoadWorkbookSheet(ViewFile(), name);
+    std::unique_ptr<TLoadedSheet> sheet;
+    try {
+      sheet = LoadWorkbookSheet(ViewFile(), name);
+    } catch (const rtl::EAbort&) {
+      // Cancel in the password question: as a cancelled read.
+    }
     if (!sheet) {
       SKIP_FLG = true;
       CMBDATATBL->setCurrentIndex(CMBDATATBL->findText(shownSheet_, Qt::MatchFixedString));

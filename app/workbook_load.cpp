@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "grid_excel/workbook_password.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/model/xls_file.h"
 
 namespace app {
@@ -42,7 +44,8 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
   try {
     report({});
     workbook::TXlsFile book;
-    book.Open(path);
+    // An encrypted workbook asks its password through the program's request (on the window's thread).
+    grid_excel::OpenWorkbook(book, rtl::Utf8ToUtf16(path));
     if (cancel_) throw TLoadCancelled{};
     const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(book);
     std::u16string shown = sheet;

@@ -10,6 +10,7 @@
 
 #include "grid_excel/grid_io.h"
 #include "grid_excel/grid_read.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_metrics.h"
@@ -591,8 +592,6 @@ void TSheetReader::Run() {
   if (plan_.Outlines) ReadOutline(lastRow);
 }
 
-std::string ToUtf8Path(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-
 // Raises the message with the name in double quotes.
 [[noreturn]] void RaiseFmt(const char* before, const std::u16string& value, const char* after) {
   throw rtl::Exception(std::string(before) + rtl::Utf16ToUtf8(value) + after);
@@ -615,7 +614,7 @@ TSheetGridExcelImport::~TSheetGridExcelImport() = default;
 
 void TSheetGridExcelImport::Import(const std::u16string& FileName, const std::u16string& SheetName) {
   workbook::TXlsFile xls;
-  xls.Open(ToUtf8Path(FileName));
+  OpenWorkbook(xls, FileName);
   ImportFrom(xls, SheetName);
 }
 
@@ -665,7 +664,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
 
 TWorkbookSheets ReadSheetNames(const std::u16string& FileName) {
   workbook::TXlsFile xls;
-  xls.Open(ToUtf8Path(FileName));
+  OpenWorkbook(xls, FileName);
   return SheetsOf(xls);
 }
 
@@ -693,7 +692,11 @@ void TSheetGridExcelIO::XLSImport(const std::u16string& FileName, const std::u16
 
 void TSheetGridExcelIO::LoadSheetNames(const std::u16string& FileName) {
   workbook::TXlsFile xls;
-  xls.Open(ToUtf8Path(FileName));
+  OpenWorkbook(xls, FileName);
+  LoadSheetNames(xls);
+}
+
+void TSheetGridExcelIO::LoadSheetNames(const workbook::TXlsFile& xls) {
   const int32_t count = xls.SheetCount();
   sheetNames_.assign(static_cast<size_t>(count), std::u16string());
   workSheetCount_ = count;
@@ -707,7 +710,7 @@ void TSheetGridExcelIO::ImportFromWorkbook(const std::u16string& FileName, int S
                                            const std::u16string& SheetName) {
   if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
   workbook::TXlsFile xls;
-  xls.Open(ToUtf8Path(FileName));
+  OpenWorkbook(xls, FileName);
   const int32_t count = xls.SheetCount();
   sheetNames_.assign(static_cast<size_t>(count), std::u16string());
   workSheetCount_ = count;

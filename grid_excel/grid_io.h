@@ -18,6 +18,10 @@
 #include "xls_compact/excel_file.h"
 #include "xls_compact/xls_formats.h"
 
+namespace workbook {
+class TXlsFile;
+}
+
 namespace grid_excel {
 
 // What the export does when the target file exists.
@@ -153,6 +157,8 @@ class TSheetGridExcelIO {
   void XLSImport(const std::u16string& FileName, const std::u16string& SheetName);
   // Fills the sheet-name list from the file without touching the grid.
   void LoadSheetNames(const std::u16string& FileName);
+  // The same from a workbook already open.
+  void LoadSheetNames(const workbook::TXlsFile& xls);
 
   // ---- export (grid_export.cpp) ----
   // Writes the grid into sheet SheetName of FileName; SheetPos is the 1-based position of a new sheet,

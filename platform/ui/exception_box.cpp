@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "platform/rtl/abort.h"
 #include "platform/ui/ui_service.h"
 
 namespace ui {
@@ -18,6 +19,13 @@ QString ExceptionMessage(std::exception_ptr error) {
 }
 
 void ShowException(std::exception_ptr error) {
+  // A cancelled operation has nothing to report.
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const rtl::EAbort&) {
+    return;
+  } catch (...) {
+  }
   const QString text = ExceptionMessage(error);
   try {
     Ui().MessageBox(nullptr, MsgKind::Error, QString(), text, static_cast<int>(MsgButton::Ok));

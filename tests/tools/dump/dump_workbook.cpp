@@ -342,8 +342,18 @@ void DumpSheetProtection(workbook::TSheet& sheet, int32_t n, std::ostream& out) 
     if (on) add(name);
   if (p.Password > 0) add("password=" + Hash16(static_cast<uint32_t>(p.Password)));
   if (!p.HashValue.empty()) add("hash=" + rtl::Utf16ToUtf8(p.AlgorithmName));
-  for (int32_t k = 0; k < p.ProtectedRanges.Count(); ++k)
-    add("range=" + rtl::Utf16ToUtf8(p.ProtectedRanges.GetRange(k).Name));
+  // A protected range: its name, its cell areas in brackets and its password verifier when it has one.
+  for (int32_t k = 0; k < p.ProtectedRanges.Count(); ++k) {
+    const workbook::TProtectedRange r = p.ProtectedRanges.GetRange(k);
+    std::u16string areas;
+    for (const workbook::TXlsCellRange& c : r.Ranges) {
+      if (!areas.empty()) areas += u' ';
+      areas += workbook::TXlsCellRange::Create(c.Top + 1, c.Left + 1, c.Bottom + 1, c.Right + 1).ToString();
+    }
+    std::u16string item = u"range=" + r.Name + u"[" + areas + u"]";
+    if (!r.Password.empty()) item += u"[password=" + r.Password + u"]";
+    add(rtl::Utf16ToUtf8(item));
+  }
   out << "protection\t" << n << "\t" << Field(rtl::Utf8ToUtf16(items)) << "\n";
 }
 

@@ -3,15 +3,20 @@
 // elements, and records too short for their fields.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_protection.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -160,6 +165,120 @@ TEST(SheetProtectionRecords, ProtectedRangesOfAnXlsxSheet) {
   EXPECT_EQ(list.GetRange(0).Ranges[0], TXlsCellRange::Create(0, 0, 1, 1));
   EXPECT_EQ(list.GetRange(1).Password, u"CC1A");
   EXPECT_EQ(log.Messages.size(), 4u);  // the repeated, badly named, unnamed and cell-less ranges
+}
+
+constexpr int32_t kFeat = 0x0868;
+
+// A FEAT record body of the protection kind: the given cell areas (0-based top, bottom, left, right),
+// the flag word, the verifier, the name (8-bit or 16-bit characters) and the descriptor bytes.
+std::vector<uint8_t> Feat(const std::vector<std::array<uint16_t, 4>>& areas, const std::u16string& name,
+                          uint32_t verifier = 0, bool wide = false,
+                          const std::vector<uint8_t>* descriptor = nullptr) {
+  std::vector<uint8_t> d = {0x68, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0};
+  auto word = [&](uint32_t v) {
+    d.push_back(static_cast<uint8_t>(v));
+    d.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto dword = [&](uint32_t v) {
+    word(v & 0xFFFF);
+    word(v >> 16);
+  };
+  word(static_cast<uint32_t>(areas.size()));
+  dword(0);
+  word(0);
+  for (const auto& a : areas)
+    for (uint16_t v : a) word(v);
+  dword(descriptor ? 1 : 0);
+  dword(verifier);
+  word(static_cast<uint32_t>(name.size()));
+  d.push_back(wide ? 1 : 0);
+  for (char16_t c : name) {
+    if (wide)
+      word(c);
+    else
+      d.push_back(static_cast<uint8_t>(c));
+  }
+  if (descriptor) {
+    dword(static_cast<uint32_t>(descriptor->size()));
+    d.insert(d.end(), descriptor->begin(), descriptor->end());
+  }
+  return d;
+}
+
+TEST(SheetProtectionRecords, AllowEditRangesFromFeatRecords) {
+  TSheetProtection p;
+  TTraceLog log;
+  const std::vector<uint8_t> sd = {1, 0, 4, 0x80, 9, 9};
+  const std::vector<uint8_t> good = Feat({{1, 1, 9, 255}}, u"Allowable");
+  ASSERT_TRUE(p.LoadRecord(kFeat, good));
+  ASSERT_TRUE(p.LoadRecord(kFeat, Feat({{0, 3, 0, 1}, {5, 5, 2, 2}}, u"Zählung", 0xCC1A, true, &sd)));
+  // Each of these is skipped with a trace entry, the record still taken.
+  std::vector<std::vector<uint8_t>> skipped = {
+      Feat({{1, 1, 9, 255}}, u"allowable"),  // the name again, other case
+      Feat({{1, 1, 9, 255}}, u"1st"),        // not a range name
+      Feat({}, u"Empty"),                    // no cells
+      Feat({{4, 3, 0, 0}}, u"Reversed"),     // last row before the first
+  };
+  std::vector<uint8_t> cut = Feat({{0, 0, 0, 0}}, u"Cut", 0, true);
+  for (size_t size : {size_t{20}, size_t{30}, size_t{43}, size_t{45}, cut.size() - 1}) {
+    skipped.emplace_back(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+  std::vector<uint8_t> lying = Feat({{0, 0, 0, 0}}, u"Lying", 0, false, &sd);
+  lying[lying.size() - sd.size() - 4] = 0xFF;  // a descriptor size past the record
+  skipped.push_back(lying);
+  std::vector<uint8_t> manyAreas = good;
+  manyAreas[19] = 0xFF;  // more areas than bytes
+  manyAreas[20] = 0xFF;
+  skipped.push_back(manyAreas);
+  for (const auto& body : skipped) EXPECT_TRUE(p.LoadRecord(kFeat, body));
+  EXPECT_EQ(log.Messages.size(), skipped.size());
+  for (const std::u16string& m : log.Messages) EXPECT_EQ(m.rfind(u"The protected range \"", 0), 0u);
+
+  // Other kinds of feature are not ranges; the sheet keeps them as they are.
+  std::vector<uint8_t> other = good;
+  other[12] = 3;
+  EXPECT_FALSE(p.LoadRecord(kFeat, other));
+  EXPECT_FALSE(p.LoadRecord(kFeat, std::vector<uint8_t>(good.begin(), good.begin() + 13)));
+
+  ASSERT_EQ(p.ProtectedRanges.Count(), 2);
+  const TProtectedRange a = p.ProtectedRanges.GetRange(0);
+  EXPECT_EQ(a.Name, u"Allowable");
+  EXPECT_EQ(a.Ranges, (std::vector<TXlsCellRange>{TXlsCellRange::Create(1, 9, 1, 255)}));
+  EXPECT_EQ(a.Password, u"");
+  EXPECT_TRUE(a.SecurityDescriptorBytes.empty());
+  const TProtectedRange b = p.ProtectedRanges.GetRange(1);
+  EXPECT_EQ(b.Name, u"Zählung");
+  EXPECT_EQ(b.Ranges, (std::vector<TXlsCellRange>{TXlsCellRange::Create(0, 0, 3, 1),
+                                                  TXlsCellRange::Create(5, 2, 5, 2)}));
+  EXPECT_EQ(b.Password, u"CC1A");
+  EXPECT_EQ(b.SecurityDescriptorBytes, sd);
+}
+
+// The allow-edit ranges of a real workbook equal the decode of its FEAT records by the committed
+// script (python3-olefile reading the Workbook stream).
+TEST(SheetProtectionRecords, AllowEditRangesOfARealWorkbookEqualTheDecode) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) +
+           "/fixtures/real/poi/test-data/spreadsheet/ex45978-extraLinkTableSheets.xls");
+  std::ifstream in(TESS_SOURCE_DIR "/tests/fixtures/protection/ex45978_feat.txt");
+  std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(expected.empty());
+  std::string got;
+  for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
+    const TProtectedRangeList& list = xls.GetSheet(s).Protection.ProtectedRanges;
+    for (int32_t k = 0; k < list.Count(); ++k) {
+      const TProtectedRange r = list.GetRange(k);
+      std::u16string areas;
+      for (const TXlsCellRange& c : r.Ranges) {
+        if (!areas.empty()) areas += u' ';
+        areas += TXlsCellRange::Create(c.Top + 1, c.Left + 1, c.Bottom + 1, c.Right + 1).ToString();
+      }
+      got += "range\t" + std::to_string(s) + "\t" + rtl::Utf16ToUtf8(r.Name) + "\t" +
+             rtl::Utf16ToUtf8(areas) + "\t" + rtl::Utf16ToUtf8(r.Password) + "\t" +
+             std::to_string(r.SecurityDescriptorBytes.size()) + "\n";
+    }
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST(ProtectedRangeList, NamesAreCheckedAndUnique) {

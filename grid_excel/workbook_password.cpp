@@ -1,0 +1,63 @@
+#include "grid_excel/workbook_password.h"
+
+#include <utility>
+
+#include "platform/rtl/abort.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/ole2/crypto.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/xls_file.h"
+
+namespace grid_excel {
+
+namespace {
+
+// The engine's error of a password that is missing or wrong.
+constexpr int32_t kInvalidPassword = 52;
+
+TWorkbookPasswordRequest& Request() {
+  static TWorkbookPasswordRequest request;
+  return request;
+}
+
+}  // namespace
+
+TWorkbookPasswordRequest SetWorkbookPasswordRequest(TWorkbookPasswordRequest request) {
+  return std::exchange(Request(), std::move(request));
+}
+
+void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
+  const std::string path = rtl::Utf16ToUtf8(FileName);
+  const TWorkbookPasswordRequest request = Request();
+  if (!request) {
+    xls.Open(path);
+    return;
+  }
+  // The handler refers to this frame's state: it goes when the open ends, however it ends.
+  struct TDetach {
+    workbook::TXlsFile& x;
+    ~TDetach() { x.Protection.OnPassword = nullptr; }
+  } detach{xls};
+  std::u16string message;
+  for (;;) {
+    bool asked = false;
+    bool cancelled = false;
+    xls.Protection.OnPassword = [&](workbook::TOnPasswordEventArgs& args) {
+      asked = true;
+      if (!request(FileName, message, args.Password)) {
+        cancelled = true;
+        workbook::SecureWipe(args.Password);
+      }
+    };
+    try {
+      xls.Open(path);
+      return;
+    } catch (const workbook::EVadiDazXlsAdapterException& e) {
+      if (!asked || e.ErrorCode() != kInvalidPassword) throw;
+      if (cancelled) throw rtl::EAbort("The open of the workbook was cancelled.");
+      message = e.Message();
+    }
+  }
+}
+
+}  // namespace grid_excel

@@ -1,0 +1,32 @@
+// Opening a workbook for the windows: an encrypted workbook whose password is not the default one
+// of write-protected files asks its password through a request the program installs.
+//
+// The request is asked once per try. A wrong password makes the open try again, the request being
+// given the engine's message; an empty answer or Cancel ends the open with rtl::EAbort and nothing
+// else happens. The password passes from the request straight into the engine's password event and is
+// wiped there; nothing here keeps, logs or shows it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace workbook {
+class TXlsFile;
+}
+
+namespace grid_excel {
+
+// Asks for the password of FileName. Message is empty on the first question and holds the engine's
+// message after a wrong password. Returns false for Cancel; otherwise the password is left in Password.
+using TWorkbookPasswordRequest = std::function<bool(const std::u16string& FileName,
+                                                    const std::u16string& Message, std::u16string& Password)>;
+
+// The request every workbook open of the grid bridges uses (process-wide; none at start, which lets an
+// encrypted workbook fail with the engine's password message). Returns the request it replaces.
+TWorkbookPasswordRequest SetWorkbookPasswordRequest(TWorkbookPasswordRequest request);
+
+// Opens FileName into xls, asking the request for the password as described above. Errors other than
+// a wrong password are the engine's, raised at once.
+void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName);
+
+}  // namespace grid_excel

@@ -1,0 +1,227 @@
+// The password question of encrypted workbooks on every road that opens a workbook in the windows:
+// the dialog is answered through real key events, a wrong password asks again with the engine's
+// message, Cancel leaves what was shown, and the default password of write-protected files asks
+// nothing.
+#include "grid_excel/workbook_password.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <vector>
+
+#include "app/workbook_password_dlg.h"
+#include "platform/rtl/abort.h"
+#include "platform/ui/exception_box.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+const QString kEncrypted = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/encryption/");
+const QString kWrongMessage = QStringLiteral("Invalid password to open or create a file.");
+
+// Answers the password dialogs that come up, in order: a password is typed into the edit key by key and
+// Enter pressed; nullopt presses Escape. Records, for each dialog, the message it showed and whether
+// its edit masked the typing and was empty when it came up.
+class TDialogAnswers {
+ public:
+  explicit TDialogAnswers(std::vector<std::optional<QString>> answers) : answers_(std::move(answers)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(10);
+  }
+  struct TSeen {
+    QString Message;
+    bool Masked = false;
+    bool StartedEmpty = false;
+  };
+  std::vector<TSeen> Seen;
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<app::TWorkbookPassword1*>(QApplication::activeModalWidget());
+    // Dialogs live on the stack, so a later one may take an earlier one's address: each is marked.
+    if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+    dialog->setProperty("answered", true);
+    TSeen seen;
+    seen.Message = dialog->MessageLabel->isVisible() ? dialog->MessageLabel->text() : QString();
+    seen.Masked = dialog->Password->echoMode() == QLineEdit::Password;
+    seen.StartedEmpty = dialog->Password->text().isEmpty();
+    Seen.push_back(seen);
+    const size_t n = Seen.size() - 1;
+    if (n >= answers_.size() || !answers_[n]) {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      return;
+    }
+    QTest::keyClicks(dialog->Password, *answers_[n]);
+    QTest::keyClick(dialog->Password, Qt::Key_Return);
+  }
+
+  std::vector<std::optional<QString>> answers_;
+  QTimer timer_;
+};
+
+class WorkbookPassword : public apptest::ProgramFolder {
+ protected:
+  QString Encrypted(const QString& name) {
+    const QString target = File(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(kEncrypted + name, target)) << name.toStdString();
+    return target;
+  }
+  void ViewOpen(const QString& path) {
+    ui::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    script->QueueFile(r);
+    Main().TOpenBtn->click();
+  }
+  std::u16string ViewCell(int col, int row) { return Main().GridExl1->GridData().Cells(col, row); }
+  QString Messages() const {
+    QStringList out;
+    for (const auto& m : script->Messages()) out << m.text;
+    return out.join(QLatin1Char('\n'));
+  }
+};
+
+// Every encryption the engine reads, on View/Edit: a wrong password, then the right one.
+TEST_F(WorkbookPassword, ViewEditAsksAgainAfterAWrongPasswordAndOpensWithTheRightOne) {
+  struct TCase {
+    const char* File;
+  } cases[] = {{"cryptoapi40.xls"}, {"rc4md5.xls"}, {"standard_aes128.xlsx"}, {"agile_secret.xlsx"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    Start();
+    Main().show();
+    const QString book = Encrypted(QString::fromLatin1(c.File));
+    TDialogAnswers answers({QStringLiteral("wrong"), QStringLiteral("secret")});
+    ViewOpen(book);
+    ASSERT_EQ(answers.Seen.size(), 2u);
+    EXPECT_EQ(answers.Seen[0].Message, QString());
+    EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
+    for (const auto& s : answers.Seen) {
+      EXPECT_TRUE(s.Masked);
+      EXPECT_TRUE(s.StartedEmpty);  // nothing typed before is offered again
+    }
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(Main().Label1->text(), book);
+    EXPECT_EQ(ViewCell(1, 1), u"name");
+    EXPECT_EQ(ViewCell(2, 2), u"12.5");
+    EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Data"));
+    app::DestroyApplicationWindows();
+  }
+}
+
+TEST_F(WorkbookPassword, CancelKeepsTheWorkbookShownAndSaysNothing) {
+  Start();
+  Main().show();
+  const QString plain = Encrypted(QStringLiteral("plain.xlsx"));
+  ViewOpen(plain);
+  ASSERT_EQ(ViewCell(1, 1), u"name");
+  const QString before = Main().Label1->text();
+  {
+    TDialogAnswers answers({QStringLiteral("wrong"), std::nullopt});
+    ViewOpen(Encrypted(QStringLiteral("agile_secret.xlsx")));
+    EXPECT_EQ(answers.Seen.size(), 2u);
+  }
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(Main().Label1->text(), before);
+  EXPECT_EQ(ViewCell(1, 1), u"name");
+  EXPECT_EQ(ViewCell(1, 3), u"row 3");
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Data"));
+}
+
+TEST_F(WorkbookPassword, TheDefaultPasswordOfWriteProtectedFilesAsksNothing) {
+  Start();
+  Main().show();
+  TDialogAnswers answers({});
+  ViewOpen(Encrypted(QStringLiteral("agile_default.xlsx")));
+  EXPECT_TRUE(answers.Seen.empty());
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(ViewCell(1, 1), u"name");
+}
+
+TEST_F(WorkbookPassword, CreateEditAsksForThePasswordAndCancelKeepsTheFileShown) {
+  Start();
+  Main().show();
+  const QString book = Encrypted(QStringLiteral("cryptoapi40.xls"));
+  {
+    TDialogAnswers answers({QStringLiteral("oops"), QStringLiteral("secret")});
+    script->QueueFile({true, book, 1});
+    Main().TDsgnOpenBtn->click();
+    ASSERT_EQ(answers.Seen.size(), 2u);
+    EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
+  }
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(Main().DATABASE_FILE2, book);
+  EXPECT_EQ(Main().GridExl2->GridData().Cells(1, 1), u"name");
+  {
+    TDialogAnswers answers({std::nullopt});
+    script->QueueFile({true, Encrypted(QStringLiteral("rc4md5.xls")), 1});
+    Main().TDsgnOpenBtn->click();
+    EXPECT_EQ(answers.Seen.size(), 1u);
+  }
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(Main().DATABASE_FILE2, book);
+  EXPECT_EQ(Main().GridExl2->GridData().Cells(1, 1), u"name");
+  EXPECT_FALSE(Main().GridExl2->isHidden());
+}
+
+TEST_F(WorkbookPassword, CopyConvertAsksOnceForTheSheetListAndTheGrid) {
+  Start();
+  Main().show();
+  const QString book = Encrypted(QStringLiteral("agile_secret.xlsx"));
+  {
+    TDialogAnswers answers({QStringLiteral("nope"), QStringLiteral("secret")});
+    script->QueueFile({true, book, 1});
+    Main().OpenCopyFile(3);
+    ASSERT_EQ(answers.Seen.size(), 2u);
+    EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
+  }
+  EXPECT_EQ(Main().Label14->text(), book);
+  EXPECT_EQ(Main().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"alpha");
+  // Cancel on the From side keeps the workbook chosen before.
+  {
+    TDialogAnswers answers({std::nullopt});
+    script->QueueFile({true, Encrypted(QStringLiteral("standard_aes128.xlsx")), 1});
+    // The button's handler shows nothing for the cancelled open.
+    EXPECT_THROW(Main().OpenCopyFile(3), rtl::EAbort);
+    EXPECT_EQ(answers.Seen.size(), 1u);
+    ui::ShowException(std::make_exception_ptr(rtl::EAbort("The open of the workbook was cancelled.")));
+  }
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(Main().Label14->text(), book);
+  EXPECT_EQ(Main().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"alpha");
+}
+
+// The dialog itself: the password leaves through Execute only, and the edit is emptied after it.
+TEST_F(WorkbookPassword, TheDialogHandsThePasswordOverAndKeepsNothing) {
+  app::TWorkbookPassword1 dialog(nullptr, QStringLiteral("/tmp/book.xls"), QString());
+  EXPECT_TRUE(dialog.MessageLabel->isHidden());
+  EXPECT_NE(dialog.Label1->text().indexOf(QStringLiteral("book.xls")), -1);
+  std::u16string password;
+  QTimer::singleShot(0, &dialog, [&] {
+    QTest::keyClicks(dialog.Password, QStringLiteral("Pass word 1!"));
+    QTest::keyClick(dialog.Password, Qt::Key_Enter);
+  });
+  ASSERT_TRUE(dialog.Execute(password));
+  EXPECT_EQ(password, u"Pass word 1!");
+  EXPECT_TRUE(dialog.Password->text().isEmpty());
+  password.clear();
+  QTimer::singleShot(0, &dialog, [&] {
+    QTest::keyClicks(dialog.Password, QStringLiteral("abc"));
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+  });
+  EXPECT_FALSE(dialog.Execute(password));
+  EXPECT_TRUE(password.empty());
+  EXPECT_TRUE(dialog.Password->text().isEmpty());
+}
+
+}  // namespace
