@@ -13,13 +13,6 @@ inline void CheckRange(size_t size, int64_t offset, int64_t width) {
     RaiseRangeError();
 }
 template <class T>
-T Get(const TBytes& b, int64_t offset) {
-  CheckRange(b.size(), offset, sizeof(T));
-  T v;
-  std::memcpy(&v, b.data() + offset, sizeof(T));
-  return v;
-}
-template <class T>
 TBytes ToBytes(T v) {
   TBytes b(sizeof(T));
   std::memcpy(b.data(), &v, sizeof(T));
@@ -64,14 +57,6 @@ std::vector<std::u16string> StringArrayFromStrings(std::initializer_list<std::u1
   return std::vector<std::u16string>(strings);
 }
 
-uint16_t BytesGetUInt16(const TBytes& b, int64_t o) { return Get<uint16_t>(b, o); }
-int16_t BytesGetInt16(const TBytes& b, int64_t o) { return Get<int16_t>(b, o); }
-uint32_t BytesGetUInt32(const TBytes& b, int64_t o) { return Get<uint32_t>(b, o); }
-int32_t BytesGetInt32(const TBytes& b, int64_t o) { return Get<int32_t>(b, o); }
-int64_t BytesGetInt64(const TBytes& b, int64_t o) { return Get<int64_t>(b, o); }
-float BytesGetSingle(const TBytes& b, int64_t o) { return Get<float>(b, o); }
-double BytesGetDouble(const TBytes& b, int64_t o) { return Get<double>(b, o); }
-
 TBytes Int16ToBytes(int16_t v) { return ToBytes(v); }
 TBytes UInt16ToBytes(uint16_t v) { return ToBytes(v); }
 TBytes Int32ToBytes(int32_t v) { return ToBytes(v); }
@@ -79,9 +64,6 @@ TBytes UInt32ToBytes(uint32_t v) { return ToBytes(v); }
 TBytes Int64ToBytes(int64_t v) { return ToBytes(v); }
 TBytes DoubleToBytes(double v) { return ToBytes(v); }
 
-void DoubleToByteArrayAt(TBytes& array, int64_t index, double value) {
-  CheckRange(array.size(), index, 8);
-  std::memcpy(array.data() + index, &value, 8);
-}
+void DoubleToByteArrayAt(TBytes& array, int64_t index, double value) { WriteLE<double>(array, index, value); }
 
 }  // namespace workbook

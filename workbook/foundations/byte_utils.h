@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 
 namespace workbook {
@@ -20,13 +23,15 @@ TBytes ByteArrayFromBytes(std::initializer_list<uint8_t> bytes);
 TBytes ByteArrayFromMemory(const void* data, int64_t count);
 std::vector<std::u16string> StringArrayFromStrings(std::initializer_list<std::u16string> strings);
 
-uint16_t BytesGetUInt16(const TBytes& buffer, int64_t offset);
-int16_t BytesGetInt16(const TBytes& buffer, int64_t offset);
-uint32_t BytesGetUInt32(const TBytes& buffer, int64_t offset);
-int32_t BytesGetInt32(const TBytes& buffer, int64_t offset);
-int64_t BytesGetInt64(const TBytes& buffer, int64_t offset);
-float BytesGetSingle(const TBytes& buffer, int64_t offset);
-double BytesGetDouble(const TBytes& buffer, int64_t offset);
+// The engine's checked reads and writes: the value must lie wholly inside the bytes (ERangeError).
+template <rtl::LittleEndianValue T>
+inline T ReadLE(std::span<const uint8_t> bytes, int64_t offset) {
+  return rtl::ReadLE<T>(bytes, offset, RaiseRangeError);
+}
+template <rtl::LittleEndianValue T>
+inline void WriteLE(std::span<uint8_t> bytes, int64_t offset, T value) {
+  rtl::WriteLE<T>(bytes, offset, value, RaiseRangeError);
+}
 
 TBytes Int16ToBytes(int16_t value);
 TBytes UInt16ToBytes(uint16_t value);
