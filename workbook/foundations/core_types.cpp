@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -39,6 +39,6 @@ bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b) {
   return a->Equals(b);
 }
 
-bool FileDelete(std::u16string_view fileName) { return ::unlink(Utf16ToUtf8(fileName).c_str()) == 0; }
+bool FileDelete(std::u16string_view fileName) { return ::unlink(rtl::Utf16ToUtf8(fileName).c_str()) == 0; }
 
 }  // namespace workbook

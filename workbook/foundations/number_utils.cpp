@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -84,7 +84,7 @@ bool ParseInteger(std::u16string_view text, int bits, int64_t& out) {
 }
 
 [[noreturn]] void BadInteger(std::u16string_view text) {
-  throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid integer value");
+  throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid integer value");
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ bool TryStrToDoubleSettings(std::u16string_view text, double& value, const rtl::
 double StrToDoubleCulture(std::u16string_view text, int32_t cultureMode) {
   double v;
   if (!TryStrToDoubleSettings(text, v, FormatRecordForCulture(cultureMode)))
-    throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid floating point value");
+    throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid floating point value");
   return v;
 }
 

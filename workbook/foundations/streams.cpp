@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -170,7 +170,7 @@ void RegisterResource(std::u16string_view name, const uint8_t* data, size_t size
 std::unique_ptr<TStream> OpenResourceStream(std::u16string_view name) {
   std::lock_guard<std::mutex> guard(ResourceLock());
   auto it = Resources().find(ResourceKey(name));
-  if (it == Resources().end()) throw rtl::Exception("Resource " + Utf16ToUtf8(name) + " not found");
+  if (it == Resources().end()) throw rtl::Exception("Resource " + rtl::Utf16ToUtf8(name) + " not found");
   return std::make_unique<TReadOnlyMemoryStream>(it->second.data, it->second.size);
 }
 

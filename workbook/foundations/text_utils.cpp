@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -66,7 +66,7 @@ const icu::Collator* GetCollator(bool user, bool ignoreCase) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::getRoot();
     if (user) {
-      std::string name = Utf16ToUtf8(GetCurrentFormatSettings().LocaleName());
+      std::string name = rtl::Utf16ToUtf8(GetCurrentFormatSettings().LocaleName());
       for (char& c : name)
         if (c == '-') c = '_';
       if (!name.empty()) locale = icu::Locale(name.c_str());
@@ -333,11 +333,13 @@ std::u16string UnescapeUriString(std::u16string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) {
-      throw rtl::EConvertError("'" + Utf16ToUtf8(text.substr(i)) + "' is not a valid hexadecimal escape");
+      throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i)) +
+                               "' is not a valid hexadecimal escape");
     }
     int h = hex(text[i + 1]), l = hex(text[i + 2]);
     if (h < 0 || l < 0)
-      throw rtl::EConvertError("'" + Utf16ToUtf8(text.substr(i, 3)) + "' is not a valid hexadecimal escape");
+      throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i, 3)) +
+                               "' is not a valid hexadecimal escape");
     out += static_cast<char16_t>(h * 16 + l);
     i += 2;
   }

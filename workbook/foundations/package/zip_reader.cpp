@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -38,7 +38,7 @@ constexpr uint32_t kLocalSignature = 0x04034B50;
 std::u16string DecodeName(const uint8_t* p, size_t n, bool utf8) {
   std::u16string name;
   if (utf8) {
-    name = Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(p), n));
+    name = rtl::Utf8ToUtf16PerByte(std::string_view(reinterpret_cast<const char*>(p), n));
   } else {
     name.resize(n);
     for (size_t i = 0; i < n; ++i)
