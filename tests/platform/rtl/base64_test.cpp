@@ -36,11 +36,14 @@ TEST(Base64, DecodesTheLenientAndTheStrictForm) {
     EXPECT_EQ(rtl::TryBase64Decode(c.text, lenient), c.lenient) << c.text;
     EXPECT_EQ(rtl::TryBase64Decode(c.text, strict, rtl::Base64Padding::Strict), c.strict) << c.text;
     const std::string want(c.bytes);
-    if (c.lenient)
+    if (c.lenient) {
       EXPECT_EQ(std::string(lenient.begin(), lenient.end()), want) << c.text;
-    else
+    } else {
       EXPECT_EQ(lenient, std::vector<uint8_t>{9}) << c.text;  // a refused text leaves the bytes alone
-    if (c.strict) EXPECT_EQ(std::string(strict.begin(), strict.end()), want) << c.text;
+    }
+    if (c.strict) {
+      EXPECT_EQ(std::string(strict.begin(), strict.end()), want) << c.text;
+    }
     const std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
     std::vector<uint8_t> fromWide;
     EXPECT_EQ(rtl::TryBase64Decode(wide, fromWide), c.lenient) << c.text;
