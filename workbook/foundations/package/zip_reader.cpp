@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -471,22 +472,11 @@ double DosDateTimeToDateTime(uint16_t dosDate, uint16_t dosTime) {
   if (month == 0) month = 1;
   if (month > 12) month = 12;
   if (day == 0) day = 1;
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > monthDays) day = monthDays;  // a day the month lacks becomes its last day
+  day = std::min(day, rtl::DaysInMonth(year, month));  // a day the month lacks becomes its last day
   int hour = std::min(dosTime >> 11, 23);
   int minute = std::min((dosTime >> 5) & 0x3F, 59);
   int second = std::min((dosTime & 0x1F) * 2, 59);
-  // Days from 1899-12-30 (civil-from-days arithmetic).
-  int y = year - (month <= 2 ? 1 : 0);
-  int era = y / 400;
-  int yoe = y - era * 400;
-  int mp = (month + 9) % 12;
-  int doy = (153 * mp + 2) / 5 + day - 1;
-  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  int64_t daysFromEpoch = static_cast<int64_t>(era) * 146097 + doe - 719468;  // days since 1970-01-01
-  double days = static_cast<double>(daysFromEpoch + 25569);
+  const double days = static_cast<double>(rtl::DaysFromCivil(year, month, day) + rtl::kDateTimeToUnixDays);
   return days + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
