@@ -10,20 +10,6 @@
 
 namespace workbook {
 
-double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode) {
-  return ParseDateTimeText(text, FormatRecordForCulture(cultureMode), DateTimeStyleNoCurrentDateDefault);
-}
-
-bool TryParseDateTime(std::u16string_view text, double& value) {
-  return TryParseDateTimeText(text, FormatRecordForCulture(1), DateTimeStyleNoCurrentDateDefault, value);
-}
-
-bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
-                           double& value) {
-  return TryParseDateTimeExactList(text, patterns, FormatRecordForCulture(1),
-                                   DateTimeStyleNoCurrentDateDefault, value);
-}
-
 const std::vector<std::u16string>& Iso8601Patterns() {
   static const std::vector<std::u16string> v = {u"yyyy-MM-ddTHH:mm:ss.fffffffK",
                                                 u"yyyy-MM-ddTHH:mm:ss.ffffffK",

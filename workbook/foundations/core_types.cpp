@@ -39,6 +39,4 @@ bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b) {
   return a->Equals(b);
 }
 
-bool FileDelete(std::u16string_view fileName) { return ::unlink(rtl::Utf16ToUtf8(fileName).c_str()) == 0; }
-
 }  // namespace workbook
