@@ -137,9 +137,11 @@ std::u16string HtmlEscape(std::u16string_view text, bool allChars) {
       continue;
     }
     uint32_t code = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      // A surrogate pair is one character; a lone surrogate keeps its own number.
+      size_t next = i;
+      const char32_t cp = rtl::ReadCodePoint(text, next);
+      if (cp != 0xFFFD) code = cp, i = next - 1;
     }
     out += u"&#" + Num(code) + u";";
   }

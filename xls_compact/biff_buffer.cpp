@@ -1,13 +1,16 @@
 #include "xls_compact/biff_buffer.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "xls_compact/xls_message.h"
 
 namespace xls_compact {
 
 namespace {
 
+[[noreturn]] void RaiseReadingRecord() { RaiseMessage(ErrReadingRecord); }
+
 void CheckRange(size_t bufferSize, size_t offset, size_t count) {
-  if (offset > bufferSize || count > bufferSize - offset) RaiseMessage(ErrReadingRecord);
+  if (offset > bufferSize || count > bufferSize - offset) RaiseReadingRecord();
 }
 
 void CheckCounter(int64_t newValue, int32_t maximum) {
@@ -61,46 +64,27 @@ StringLayout MeasureString(bool twoByteLength, const uint8_t* buffer, size_t buf
 
 }  // namespace
 
-uint16_t BiffGetWord(const uint8_t* buffer, size_t offset) {
-  return static_cast<uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
-}
-
-uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset) {
-  return static_cast<uint32_t>(buffer[offset]) | (static_cast<uint32_t>(buffer[offset + 1]) << 8) |
-         (static_cast<uint32_t>(buffer[offset + 2]) << 16) |
-         (static_cast<uint32_t>(buffer[offset + 3]) << 24);
-}
-
+uint16_t BiffGetWord(const uint8_t* buffer, size_t offset) { return rtl::LoadLE<uint16_t>(buffer + offset); }
+uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset) { return rtl::LoadLE<uint32_t>(buffer + offset); }
 void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value) {
-  buffer[offset] = static_cast<uint8_t>(value);
-  buffer[offset + 1] = static_cast<uint8_t>(value >> 8);
+  rtl::StoreLE<uint16_t>(buffer + offset, static_cast<uint16_t>(value));
 }
-
 void BiffSetDWord(uint8_t* buffer, size_t offset, uint32_t value) {
-  buffer[offset] = static_cast<uint8_t>(value);
-  buffer[offset + 1] = static_cast<uint8_t>(value >> 8);
-  buffer[offset + 2] = static_cast<uint8_t>(value >> 16);
-  buffer[offset + 3] = static_cast<uint8_t>(value >> 24);
+  rtl::StoreLE<uint32_t>(buffer + offset, value);
 }
 
 uint16_t BiffGetWord(const ArrayOfByte& buffer, size_t offset) {
-  CheckRange(buffer.size(), offset, 2);
-  return BiffGetWord(buffer.data(), offset);
+  return rtl::ReadLE<uint16_t>(buffer, static_cast<int64_t>(offset), RaiseReadingRecord);
 }
-
 uint32_t BiffGetDWord(const ArrayOfByte& buffer, size_t offset) {
-  CheckRange(buffer.size(), offset, 4);
-  return BiffGetDWord(buffer.data(), offset);
+  return rtl::ReadLE<uint32_t>(buffer, static_cast<int64_t>(offset), RaiseReadingRecord);
 }
-
 void BiffSetWord(ArrayOfByte& buffer, size_t offset, uint32_t value) {
-  CheckRange(buffer.size(), offset, 2);
-  BiffSetWord(buffer.data(), offset, value);
+  rtl::WriteLE<uint16_t>(buffer, static_cast<int64_t>(offset), static_cast<uint16_t>(value),
+                         RaiseReadingRecord);
 }
-
 void BiffSetDWord(ArrayOfByte& buffer, size_t offset, uint32_t value) {
-  CheckRange(buffer.size(), offset, 4);
-  BiffSetDWord(buffer.data(), offset, value);
+  rtl::WriteLE<uint32_t>(buffer, static_cast<int64_t>(offset), value, RaiseReadingRecord);
 }
 
 void BiffIncWordChecked(uint8_t* buffer, size_t offset, int32_t delta, int32_t maximum) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/cds/client_store.h"
 #include "platform/cds/packet_format.h"
 #include "platform/cds/text_codec.h"
+#include "platform/rtl/base64.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/unicode.h"
@@ -509,7 +510,7 @@ class PacketReader {
         break;
       case Slot::Bytes: {
         std::vector<uint8_t> raw;
-        if (!codec::DecodeBase64(std::string(a.raw), raw)) {
+        if (!rtl::TryBase64Decode(a.raw, raw, rtl::Base64Padding::Strict)) {
           raw.clear();
           std::string u8 = rtl::Utf16ToUtf8(v);
           raw.assign(u8.begin(), u8.end());
@@ -531,7 +532,7 @@ class PacketReader {
   void ReadText(Cell& c, TFieldType kind, std::string_view raw, const std::u16string& v) {
     if (kind == ftMemo || kind == ftWideMemo) {
       std::vector<uint8_t> bytes;
-      if (codec::DecodeBase64(std::string(raw), bytes)) {
+      if (rtl::TryBase64Decode(raw, bytes, rtl::Base64Padding::Strict)) {
         std::u16string txt;
         if (kind == ftWideMemo)
           codec::AppendUtf16Le(txt, bytes.data(), bytes.size());
@@ -680,13 +681,13 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
             } else {
               codec::AppendUtf8(raw, s);
             }
-            codec::AppendBase64(o, raw.data(), raw.size());
+            o += rtl::Base64Encode(raw);
           } else {
             AppendEscaped(o, st.Text(c));
           }
           break;
         case Slot::Bytes:
-          codec::AppendBase64(o, st.Bytes(c), c.len);
+          o += rtl::Base64Encode({st.Bytes(c), c.len});
           break;
         case Slot::None:
           break;

@@ -4,33 +4,6 @@
 
 namespace cds::codec {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at p (1..4), 0 when invalid.
-size_t Utf8Seq(const uint8_t* p, size_t n, uint32_t& cp) {
-  uint8_t b = p[0];
-  if (b < 0x80) return cp = b, 1;
-  size_t len;
-  uint32_t min;
-  if ((b & 0xE0) == 0xC0)
-    len = 2, cp = b & 0x1F, min = 0x80;
-  else if ((b & 0xF0) == 0xE0)
-    len = 3, cp = b & 0x0F, min = 0x800;
-  else if ((b & 0xF8) == 0xF0)
-    len = 4, cp = b & 0x07, min = 0x10000;
-  else
-    return 0;
-  if (len > n) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[k] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
-
 void AppendAnsi(std::u16string& out, const uint8_t* p, size_t n) {
   size_t i = 0;
   while (i < n && p[i] < 0x80) ++i;
@@ -43,22 +16,21 @@ void AppendAnsi(std::u16string& out, const uint8_t* p, size_t n) {
   // Validate first, so a Latin-1 text is not half decoded.
   bool valid = true;
   for (size_t k = i; k < n;) {
-    uint32_t cp;
-    size_t len = Utf8Seq(p + k, n - k, cp);
-    if (!len) {
+    const rtl::Utf8Char c = rtl::DecodeUtf8Char(p, n, k);
+    if (!c.Valid) {
       valid = false;
       break;
     }
-    k += len;
+    k += c.Length;
   }
   if (!valid) {
     for (size_t k = 0; k < n; ++k) out.push_back(p[k]);
     return;
   }
   for (size_t k = 0; k < n;) {
-    uint32_t cp;
-    k += Utf8Seq(p + k, n - k, cp);
-    rtl::AppendCodePoint(out, cp);
+    const rtl::Utf8Char c = rtl::DecodeUtf8Char(p, n, k);
+    rtl::AppendCodePoint(out, c.CodePoint);
+    k += c.Length;
   }
 }
 
@@ -91,78 +63,8 @@ void AppendUtf8(std::vector<uint8_t>& out, std::u16string_view s) {
 
 size_t Utf8Length(std::u16string_view s) {
   size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    if (c < 0x80)
-      n += 1;
-    else if (c < 0x800)
-      n += 2;
-    else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-      n += 4, ++i;
-    else
-      n += 3;
-  }
+  for (size_t i = 0; i < s.size();) n += rtl::Utf8Length(rtl::ReadCodePoint(s, i));
   return n;
-}
-
-static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void AppendBase64(std::string& out, const uint8_t* p, size_t n) {
-  size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
-    out += kB64[v >> 18];
-    out += kB64[(v >> 12) & 63];
-    out += kB64[(v >> 6) & 63];
-    out += kB64[v & 63];
-  }
-  if (n - i == 1) {
-    uint32_t v = p[i] << 16;
-    out += kB64[v >> 18];
-    out += kB64[(v >> 12) & 63];
-    out += "==";
-  } else if (n - i == 2) {
-    uint32_t v = (p[i] << 16) | (p[i + 1] << 8);
-    out += kB64[v >> 18];
-    out += kB64[(v >> 12) & 63];
-    out += kB64[(v >> 6) & 63];
-    out += '=';
-  }
-}
-
-bool DecodeBase64(std::string_view in, std::vector<uint8_t>& out) {
-  uint32_t acc = 0;
-  int bits = 0, pad = 0;
-  size_t count = 0;
-  for (char ch : in) {
-    if (ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t') continue;
-    int v;
-    if (ch >= 'A' && ch <= 'Z')
-      v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z')
-      v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9')
-      v = ch - '0' + 52;
-    else if (ch == '+')
-      v = 62;
-    else if (ch == '/')
-      v = 63;
-    else if (ch == '=') {
-      ++pad;
-      ++count;
-      continue;
-    } else
-      return false;
-    if (pad) return false;
-    ++count;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
-    }
-  }
-  return count % 4 == 0 && pad <= 2;
 }
 
 }  // namespace cds::codec

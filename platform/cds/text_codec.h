@@ -1,4 +1,4 @@
-// Text helpers of the packet readers and writers: 8-bit text in and out, base64.
+// Text helpers of the packet readers and writers: 8-bit text in and out (base64: rtl/base64.h).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,5 @@ void AppendUtf16Le(std::u16string& out, const uint8_t* p, size_t n);
 // Appends the UTF-8 form (a lone surrogate becomes U+FFFD).
 void AppendUtf8(std::vector<uint8_t>& out, std::u16string_view s);
 size_t Utf8Length(std::u16string_view s);
-
-void AppendBase64(std::string& out, const uint8_t* p, size_t n);
-// Blanks are skipped; false on any other character outside the alphabet or a bad length.
-bool DecodeBase64(std::string_view in, std::vector<uint8_t>& out);
 
 }  // namespace cds::codec

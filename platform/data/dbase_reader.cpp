@@ -13,28 +13,13 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 
 namespace dbase {
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-int64_t Le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
-}
 
 bool ValidDate(int y, int m, int d) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -206,10 +191,10 @@ DbfTable DbfTable::Open(const std::string& path) {
     if (t.memoFormat_ != MemoFormat::None) {
       if (t.memoFormat_ == MemoFormat::FoxPro) {
         if (t.memo_.size() < 8) throw DbfError("The memo file of \"" + t.name_ + "\" is truncated");
-        t.memoBlockSize_ = Be16(t.memo_.data() + 6);
+        t.memoBlockSize_ = rtl::LoadBE<uint16_t>(t.memo_.data() + 6);
       } else if (t.memoFormat_ == MemoFormat::DBase4) {
         if (t.memo_.size() < 22) throw DbfError("The memo file of \"" + t.name_ + "\" is truncated");
-        t.memoBlockSize_ = Le16(t.memo_.data() + 20);
+        t.memoBlockSize_ = rtl::LoadLE<uint16_t>(t.memo_.data() + 20);
         if (t.memoBlockSize_ == 0) t.memoBlockSize_ = 512;
       }
       if (t.memoBlockSize_ == 0) throw DbfError("The memo file of \"" + t.name_ + "\" has a block size of 0");
@@ -228,10 +213,10 @@ DbfTable DbfTable::FromBytes(std::vector<uint8_t> dbf, std::vector<uint8_t> memo
   t.memoFormat_ = memoFormat;
   if (memoFormat == MemoFormat::FoxPro) {
     if (t.memo_.size() < 8) throw DbfError("The memo file of \"" + t.name_ + "\" is truncated");
-    t.memoBlockSize_ = Be16(t.memo_.data() + 6);
+    t.memoBlockSize_ = rtl::LoadBE<uint16_t>(t.memo_.data() + 6);
   } else if (memoFormat == MemoFormat::DBase4) {
     if (t.memo_.size() < 22) throw DbfError("The memo file of \"" + t.name_ + "\" is truncated");
-    t.memoBlockSize_ = Le16(t.memo_.data() + 20);
+    t.memoBlockSize_ = rtl::LoadLE<uint16_t>(t.memo_.data() + 20);
     if (t.memoBlockSize_ == 0) t.memoBlockSize_ = 512;
   }
   if (memoFormat != MemoFormat::None && t.memoBlockSize_ == 0)
@@ -252,9 +237,9 @@ void DbfTable::Parse() {
   if (!(level == 3 || level == 4 || IsFoxPro() || version_ == 0x02)) {
     throw DbfError(what + " is not a dBase table: unknown version byte " + std::to_string(version_));
   }
-  const uint32_t count = Le32(data_.data() + 4);
-  headerLength_ = Le16(data_.data() + 8);
-  recordLength_ = Le16(data_.data() + 10);
+  const uint32_t count = rtl::LoadLE<uint32_t>(data_.data() + 4);
+  headerLength_ = rtl::LoadLE<uint16_t>(data_.data() + 8);
+  recordLength_ = rtl::LoadLE<uint16_t>(data_.data() + 10);
   languageDriver_ = data_[29];
   codePage_ = CodePageOfLanguageDriver(languageDriver_);
   if (headerLength_ > data_.size()) throw DbfError(what + " is truncated: the header is incomplete");
@@ -368,7 +353,7 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
   Value v;
   uint64_t block = 0;
   if (f.length == 4) {
-    block = Le32(p);
+    block = rtl::LoadLE<uint32_t>(p);
   } else {
     const std::string digits = Trimmed(p, f.length);
     if (digits.empty()) return v;
@@ -394,8 +379,8 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
   switch (memoFormat_) {
     case MemoFormat::FoxPro: {
       if (avail < 8) Bad(record, f, "memo block " + std::to_string(block) + " is truncated");
-      const uint32_t type = Be32(m);
-      length = Be32(m + 4);
+      const uint32_t type = rtl::LoadBE<uint32_t>(m);
+      length = rtl::LoadBE<uint32_t>(m + 4);
       if (length > avail - 8)
         Bad(record, f, "memo block " + std::to_string(block) + " is longer than the memo file");
       content = m + 8;
@@ -404,7 +389,7 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
     }
     case MemoFormat::DBase4: {
       if (avail >= 8 && m[0] == 0xFF && m[1] == 0xFF && m[2] == 0x08 && m[3] == 0x00) {
-        const uint32_t total = Le32(m + 4);
+        const uint32_t total = rtl::LoadLE<uint32_t>(m + 4);
         if (total < 8 || total - 8 > avail - 8) {
           Bad(record, f, "memo block " + std::to_string(block) + " is longer than the memo file");
         }
@@ -532,7 +517,8 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
     case '+': {
       if (f.length != 4) Bad(record, f, "integer field of length " + std::to_string(f.length));
       // dBase 7 stores them big-endian with the sign bit flipped; Visual FoxPro little-endian.
-      const uint32_t raw = (version_ & 0x07) == 4 ? Be32(p) ^ 0x80000000u : Le32(p);
+      const uint32_t raw =
+          (version_ & 0x07) == 4 ? rtl::LoadBE<uint32_t>(p) ^ 0x80000000u : rtl::LoadLE<uint32_t>(p);
       v.kind = ValueKind::Integer;
       v.integer = static_cast<int32_t>(raw);
       return v;
@@ -540,13 +526,13 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
     case 'Y': {
       if (f.length != 8) Bad(record, f, "currency field of length " + std::to_string(f.length));
       v.kind = ValueKind::Currency;
-      v.integer = Le64(p);
+      v.integer = rtl::LoadLE<int64_t>(p);
       return v;
     }
     case 'T': {
       if (f.length != 8) Bad(record, f, "date-time field of length " + std::to_string(f.length));
-      const uint32_t julian = Le32(p);
-      const uint32_t ms = Le32(p + 4);
+      const uint32_t julian = rtl::LoadLE<uint32_t>(p);
+      const uint32_t ms = rtl::LoadLE<uint32_t>(p + 4);
       if (julian == 0 && ms == 0) return v;
       if (ms >= 86400000u) Bad(record, f, "invalid time of day");
       // Julian day 2415019 is 1899-12-30.
@@ -556,23 +542,17 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
     }
     case 'O': {
       if (f.length != 8) Bad(record, f, "double field of length " + std::to_string(f.length));
-      uint64_t raw = 0;
-      for (int i = 0; i < 8; ++i) raw = (raw << 8) | p[i];  // big-endian, sign bit flipped for positives
+      uint64_t raw = rtl::LoadBE<uint64_t>(p);  // sign bit flipped for positives
       raw = (raw & 0x8000000000000000ull) ? (raw ^ 0x8000000000000000ull) : ~raw;
-      double d;
-      std::memcpy(&d, &raw, 8);
       v.kind = ValueKind::Number;
-      v.number = d;
+      v.number = std::bit_cast<double>(raw);
       return v;
     }
     case 'B':
       if (IsFoxPro()) {  // Visual FoxPro double
         if (f.length != 8) Bad(record, f, "double field of length " + std::to_string(f.length));
-        double d;
-        uint64_t raw = static_cast<uint64_t>(Le64(p));
-        std::memcpy(&d, &raw, 8);
         v.kind = ValueKind::Number;
-        v.number = d;
+        v.number = rtl::LoadLE<double>(p);
         return v;
       }
       return ReadMemo(record, f, p);

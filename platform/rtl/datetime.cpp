@@ -31,33 +31,42 @@ void Split(TDateTime dt, int64_t& day, int64_t& msOfDay) {
 
 }  // namespace
 
+// The calendar repeats every 400 years (146097 days): the std::chrono calendar works on the date moved
+// into the years 2000-2399, and whole cycles are added back, so any year is in range.
+namespace {
+constexpr int64_t kDaysPer400Years = 146097;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
 int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  using namespace std::chrono;
+  // A month outside 1..12 counts on from the year's months.
+  y += FloorDiv(m - 1, 12);
+  m = static_cast<int>((m - 1) - FloorDiv(m - 1, 12) * 12) + 1;
+  const int64_t cycles = FloorDiv(y - 2000, 400);
+  const year inCycle{static_cast<int>(y - cycles * 400)};
+  const sys_days first = inCycle / month{static_cast<unsigned>(m)} / 1;
+  return first.time_since_epoch().count() + (d - 1) + cycles * kDaysPer400Years;
 }
 
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  using namespace std::chrono;
+  const int64_t cycles = FloorDiv(z, kDaysPer400Years);
+  const year_month_day date{sys_days{days{z - cycles * kDaysPer400Years}}};  // 1970-01-01 to 2369-12-31
+  y = static_cast<int>(static_cast<int64_t>(static_cast<int>(date.year())) + cycles * 400);
+  m = static_cast<int>(static_cast<unsigned>(date.month()));
+  d = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) { return std::chrono::year{year % 400}.is_leap(); }
 
 int DaysInMonth(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  using namespace std::chrono;
   if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return static_cast<int>(static_cast<unsigned>(year_month_day_last{
+      std::chrono::year{year % 400}, month_day_last{std::chrono::month{static_cast<unsigned>(
+                                         month)}}}.day()));
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {

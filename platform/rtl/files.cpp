@@ -326,16 +326,9 @@ void WriteUtf16LeFile(const std::string& path, std::u16string_view text) {
 void WriteAsciiFile(const std::string& path, std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      // A surrogate pair is one character.
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        ++i;
-      out.push_back('?');
-    }
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = ReadCodePoint(text, i);  // a surrogate pair is one character
+    out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
   }
   WriteFileAtomic(path, out.data(), out.size());
 }

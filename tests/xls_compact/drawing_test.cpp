@@ -13,7 +13,6 @@
 #include "platform/rtl/errors.h"
 #include "tests/support/shell.h"
 #include "xls_compact/drawing/client_data.h"
-#include "xls_compact/drawing/md5.h"
 #include "xls_compact/drawing/notes.h"
 #include "xls_compact/records/record_support.h"
 #include "xls_compact/workbook.h"
@@ -345,23 +344,6 @@ TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
       EXPECT_TRUE(again == bad) << "first difference at " << diff << " of " << bad.size() << "; "
                                 << "kept records are written back as they came " << size << " " << field - at;
     }
-  }
-}
-
-TEST(DrawingMd5, DigestsOfTheStandardExamples) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"}};
-  TMd5Stream md5;
-  for (const auto& [text, hex] : cases) {
-    // Fed in uneven pieces: the block buffer joins them.
-    for (size_t i = 0; i < text.size(); i += 7)
-      md5.Write(text.data() + i, std::min<size_t>(7, text.size() - i));
-    std::ostringstream got;
-    for (uint8_t b : md5.GetDigest()) got << std::hex << (b >> 4) << (b & 15);
-    EXPECT_EQ(got.str(), hex);
   }
 }
 

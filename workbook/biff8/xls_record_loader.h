@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/record_loader.h"
 
 namespace workbook {
@@ -60,31 +61,17 @@ class TRecordBody {
   // Raises xls error 4 unless the body holds count bytes.
   void Require(size_t count) const;
 
-  uint8_t Byte(size_t offset) const {
-    Check(offset, 1);
-    return data_[offset];
-  }
-  uint16_t Word(size_t offset) const {
-    Check(offset, 2);
-    return static_cast<uint16_t>(data_[offset] | (data_[offset + 1] << 8));
-  }
-  uint32_t Card(size_t offset) const {
-    Check(offset, 4);
-    uint32_t v;
-    std::memcpy(&v, data_ + offset, 4);
-    return v;
-  }
-  double Double(size_t offset) const {
-    Check(offset, 8);
-    double v;
-    std::memcpy(&v, data_ + offset, 8);
-    return v;
-  }
+  uint8_t Byte(size_t offset) const { return Read<uint8_t>(offset); }
+  uint16_t Word(size_t offset) const { return Read<uint16_t>(offset); }
+  uint32_t Card(size_t offset) const { return Read<uint32_t>(offset); }
+  double Double(size_t offset) const { return Read<double>(offset); }
   std::vector<uint8_t> Copy() const { return std::vector<uint8_t>(data_, data_ + size_); }
 
  private:
-  void Check(size_t offset, size_t count) const {
-    if (!Has(offset, count)) Fail();
+  template <rtl::LittleEndianValue T>
+  T Read(size_t offset) const {
+    if (!Has(offset, sizeof(T))) Fail();
+    return rtl::LoadLE<T>(data_ + offset);
   }
   [[noreturn]] static void Fail();
   const uint8_t* data_ = nullptr;

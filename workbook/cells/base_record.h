@@ -85,10 +85,10 @@ class TxBaseRecord : public TBaseRecord {
   ~TxBaseRecord() override;
 
   // Offsets outside the data raise ERangeError.
-  uint16_t GetWord(int64_t offset) const { return BitOps::GetWord(Data, offset); }
+  uint16_t GetWord(int64_t offset) const { return ReadLE<uint16_t>(Data, offset); }
   int16_t GetSmallInt(int64_t offset) const { return static_cast<int16_t>(GetWord(offset)); }
   void SetWord(int64_t offset, uint16_t value) { BitOps::SetWord(Data, offset, value); }
-  uint32_t GetCardinal(int64_t offset) const { return BitOps::GetUInt32(Data, offset); }
+  uint32_t GetCardinal(int64_t offset) const { return ReadLE<uint32_t>(Data, offset); }
   void SetCardinal(int64_t offset, uint32_t value) { BitOps::SetUInt32(Data, offset, value); }
   int64_t DataSize() const { return static_cast<int64_t>(Data.size()); }
   std::vector<uint8_t> CopyDataRange(int64_t offset, int64_t count) const;

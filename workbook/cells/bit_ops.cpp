@@ -6,48 +6,12 @@
 
 namespace workbook {
 
-namespace {
-inline void Check(size_t size, int64_t index, int64_t width) {
-  if (index < 0 || static_cast<uint64_t>(index) > size ||
-      static_cast<uint64_t>(width) > size - static_cast<uint64_t>(index))
-    RaiseRangeError();
-}
-}  // namespace
+void BitOps::SetWord(Bytes& data, int64_t index, uint16_t value) { WriteLE<uint16_t>(data, index, value); }
 
-uint16_t BitOps::GetWord(const Bytes& data, int64_t index) {
-  Check(data.size(), index, 2);
-  return static_cast<uint16_t>(data[static_cast<size_t>(index)] |
-                               (data[static_cast<size_t>(index) + 1] << 8));
-}
-
-void BitOps::SetWord(Bytes& data, int64_t index, uint16_t value) {
-  Check(data.size(), index, 2);
-  data[static_cast<size_t>(index)] = static_cast<uint8_t>(value);
-  data[static_cast<size_t>(index) + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint32_t BitOps::GetUInt32(const Bytes& data, int64_t index) {
-  Check(data.size(), index, 4);
-  const uint8_t* p = data.data() + index;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t BitOps::GetInt32(const Bytes& data, int64_t index) {
-  return static_cast<int32_t>(GetUInt32(data, index));
-}
-
-void BitOps::SetUInt32(Bytes& data, int64_t index, uint32_t value) {
-  Check(data.size(), index, 4);
-  uint8_t* p = data.data() + index;
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
-}
+void BitOps::SetUInt32(Bytes& data, int64_t index, uint32_t value) { WriteLE<uint32_t>(data, index, value); }
 
 int32_t BitOps::IncUInt32(Bytes& data, int64_t index, int32_t delta) {
-  int64_t v = static_cast<int64_t>(GetInt32(data, index)) + delta;
+  int64_t v = static_cast<int64_t>(ReadLE<int32_t>(data, index)) + delta;
   if (v > INT32_MAX || v < INT32_MIN) throw EIntOverflow("Arithmetic overflow");
   SetUInt32(data, index, static_cast<uint32_t>(static_cast<int32_t>(v)));
   return static_cast<int32_t>(v);

@@ -1,19 +1,18 @@
-// Little-endian helpers over byte arrays. Every accessor raises ERangeError when the value does not
-// lie wholly inside the array.
+// Little-endian stores, counters and comparisons over byte arrays (reads: ReadLE of byte_utils.h).
+// Every accessor raises ERangeError when the value does not lie wholly inside the array.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "workbook/foundations/byte_utils.h"
 
 namespace workbook {
 
 struct BitOps {
   using Bytes = std::vector<uint8_t>;
 
-  static uint16_t GetWord(const Bytes& data, int64_t index);
   static void SetWord(Bytes& data, int64_t index, uint16_t value);
-  static uint32_t GetUInt32(const Bytes& data, int64_t index);
-  static int32_t GetInt32(const Bytes& data, int64_t index);
   static void SetUInt32(Bytes& data, int64_t index, uint32_t value);
   // Adds delta to the 32-bit value at index, stores and returns it; overflow raises EIntOverflow.
   static int32_t IncUInt32(Bytes& data, int64_t index, int32_t delta);

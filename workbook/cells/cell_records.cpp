@@ -236,10 +236,10 @@ TMultipleValueRecord::TMultipleValueRecord(int32_t id, const std::vector<uint8_t
   const int32_t item = rk_ ? 6 : 2;
   if (data.size() < 6) RaiseXlsAdapterError(4);
   int64_t items = (static_cast<int64_t>(data.size()) - 6) / item;
-  row_ = BitOps::GetWord(data, 0);
-  firstCol_ = BitOps::GetWord(data, 2);
+  row_ = ReadLE<uint16_t>(data, 0);
+  firstCol_ = ReadLE<uint16_t>(data, 2);
   count_ = static_cast<int32_t>(items);
-  int32_t lastCol = BitOps::GetWord(data, 4 + items * item);
+  int32_t lastCol = ReadLE<uint16_t>(data, 4 + items * item);
   if (items > 0 && lastCol != firstCol_ + count_ - 1) RaiseXlsAdapterError(4);
   if (firstCol_ + count_ - 1 > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(4);
 }
@@ -248,12 +248,12 @@ TCell TMultipleValueRecord::NextCell() {
   int32_t col = firstCol_ + next_;
   if (rk_) {
     int64_t at = 4 + int64_t(next_) * 6;
-    int32_t xf = BitOps::GetWord(data_, at);
-    int32_t rk = BitOps::GetInt32(data_, at + 2);
+    int32_t xf = ReadLE<uint16_t>(data_, at);
+    int32_t rk = ReadLE<int32_t>(data_, at + 2);
     ++next_;
     return TCell::CreateRK(col, xf, rk);
   }
-  int32_t xf = BitOps::GetWord(data_, 4 + int64_t(next_) * 2);
+  int32_t xf = ReadLE<uint16_t>(data_, 4 + int64_t(next_) * 2);
   ++next_;
   return TCell::CreateBlank(col, xf);
 }
@@ -264,8 +264,8 @@ TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 :
 
 TRowRecord* TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() < 16) RaiseXlsAdapterError(4);
-  auto* r = new TRowRecord(BitOps::GetWord(data, 6) & 0x7FFF, true);
-  uint32_t options = BitOps::GetUInt32(data, 12);
+  auto* r = new TRowRecord(ReadLE<uint16_t>(data, 6) & 0x7FFF, true);
+  uint32_t options = ReadLE<uint32_t>(data, 12);
   r->Flags = static_cast<uint8_t>(options & 0xFF);
   r->XF = static_cast<uint16_t>((options >> 16) & 0xFFF);
   return r;

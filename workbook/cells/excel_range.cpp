@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -12,13 +13,6 @@ namespace {
 
 constexpr int32_t kBiff8LastRow = WbConsts::XlsMaxRowCount - 1;
 constexpr int32_t kBiff8LastCol = WbConsts::XlsMaxColumnCount - 1;
-
-int32_t Word(const uint8_t* b, size_t at) { return b[at] | (b[at + 1] << 8); }
-
-void PutWord(uint8_t* b, size_t at, int32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 }  // namespace
 
@@ -45,10 +39,10 @@ int32_t ShrinkToBiff8Col(int32_t col) {
 }
 
 void TExcelRange::LoadFromBiff8(const uint8_t* bytes, bool convertLimits) {
-  FirstRow = Word(bytes, 0);
-  LastRow = Word(bytes, 2);
-  FirstCol = Word(bytes, 4);
-  LastCol = Word(bytes, 6);
+  FirstRow = rtl::LoadLE<uint16_t>(bytes + 0);
+  LastRow = rtl::LoadLE<uint16_t>(bytes + 2);
+  FirstCol = rtl::LoadLE<uint16_t>(bytes + 4);
+  LastCol = rtl::LoadLE<uint16_t>(bytes + 6);
   if (!convertLimits) return;
   if (FirstRow < kBiff8LastRow) LastRow = ExpandBiff8LastRow(LastRow);
   if (FirstCol < kBiff8LastCol) LastCol = ExpandBiff8LastCol(LastCol);
@@ -66,10 +60,10 @@ void TExcelRange::SaveToBiff8(bool clampLimits, uint8_t* bytes, size_t position)
   CheckBiff8Row(r2);
   CheckBiff8Col(c1);
   CheckBiff8Col(c2);
-  PutWord(bytes, position, r1);
-  PutWord(bytes, position + 2, r2);
-  PutWord(bytes, position + 4, c1);
-  PutWord(bytes, position + 6, c2);
+  rtl::StoreLE<uint16_t>(bytes + position, static_cast<uint16_t>(r1));
+  rtl::StoreLE<uint16_t>(bytes + position + 2, static_cast<uint16_t>(r2));
+  rtl::StoreLE<uint16_t>(bytes + position + 4, static_cast<uint16_t>(c1));
+  rtl::StoreLE<uint16_t>(bytes + position + 6, static_cast<uint16_t>(c2));
 }
 
 std::vector<uint8_t> TExcelRange::ToBiff8Bytes(bool clampLimits) const {

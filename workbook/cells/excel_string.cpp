@@ -249,7 +249,7 @@ void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, int32_t 
 
 int32_t IncWordAndCheckLimit(std::vector<uint8_t>& data, int64_t offset, int32_t delta, int32_t maximum,
                              int32_t errorCode) {
-  int64_t result = int64_t(BitOps::GetWord(data, offset)) + delta;
+  int64_t result = int64_t(ReadLE<uint16_t>(data, offset)) + delta;
   if (result < 0 || result > maximum)
     RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
   BitOps::SetWord(data, offset, static_cast<uint16_t>(result));

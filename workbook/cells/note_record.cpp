@@ -9,9 +9,9 @@ namespace workbook {
 TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() < 10) RaiseXlsAdapterError(14);
   std::unique_ptr<TNoteRecord> n(new TNoteRecord());
-  n->OptionFlags = BitOps::GetWord(data, 4);
-  n->ObjectId = BitOps::GetWord(data, 6);
-  int64_t count = BitOps::GetWord(data, 8);
+  n->OptionFlags = ReadLE<uint16_t>(data, 4);
+  n->ObjectId = ReadLE<uint16_t>(data, 6);
+  int64_t count = ReadLE<uint16_t>(data, 8);
   if (data.size() >= 11 && count > 0) {
     uint8_t options = data[10];
     int charSize = (options & 1) ? 2 : 1;

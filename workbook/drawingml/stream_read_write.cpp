@@ -1,8 +1,8 @@
 #include "workbook/drawingml/stream_read_write.h"
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -20,7 +20,7 @@ void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t 
   // never a partly filled buffer.
   while (count > 0) {
     int64_t n = stream.Read(p, count);
-    if (n <= 0) throw EReadError(Utf16ToUtf8(FormatErrorMessage(102, {static_cast<int64_t>(count)})));
+    if (n <= 0) throw EReadError(rtl::Utf16ToUtf8(FormatErrorMessage(102, {static_cast<int64_t>(count)})));
     p += n;
     count -= n;
   }

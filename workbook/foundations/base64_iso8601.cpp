@@ -2,26 +2,13 @@
 
 #include <unordered_map>
 
+#include "platform/rtl/base64.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/date_parsing.h"
 #include "workbook/foundations/format_settings.h"
 
 namespace workbook {
-
-double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode) {
-  return ParseDateTimeText(text, FormatRecordForCulture(cultureMode), DateTimeStyleNoCurrentDateDefault);
-}
-
-bool TryParseDateTime(std::u16string_view text, double& value) {
-  return TryParseDateTimeText(text, FormatRecordForCulture(1), DateTimeStyleNoCurrentDateDefault, value);
-}
-
-bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
-                           double& value) {
-  return TryParseDateTimeExactList(text, patterns, FormatRecordForCulture(1),
-                                   DateTimeStyleNoCurrentDateDefault, value);
-}
 
 const std::vector<std::u16string>& Iso8601Patterns() {
   static const std::vector<std::u16string> v = {u"yyyy-MM-ddTHH:mm:ss.fffffffK",
@@ -45,96 +32,18 @@ double ParseIso8601DateTime(std::u16string_view text) {
   throw rtl::Exception("Can't parse the ISO8601 Date \"" + rtl::Utf16ToUtf8(text) + "\"");
 }
 
-namespace {
-const char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int SymbolValue(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return c - u'A';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-  if (c == u'+') return 62;
-  if (c == u'/') return 63;
-  return -1;
-}
-bool IsBase64Blank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
-}  // namespace
-
 void Base64EncodeToWriter(std::u16string& w, const TBytes& b, bool lineBreaks) {
-  const size_t n = b.size();
-  size_t i = 0;
-  int groups = 0;
-  for (; i + 3 <= n; i += 3) {
-    const uint32_t v = (uint32_t{b[i]} << 16) | (uint32_t{b[i + 1]} << 8) | b[i + 2];
-    w.push_back(kAlphabet[(v >> 18) & 63]);
-    w.push_back(kAlphabet[(v >> 12) & 63]);
-    w.push_back(kAlphabet[(v >> 6) & 63]);
-    w.push_back(kAlphabet[v & 63]);
-    if (lineBreaks && ++groups == 19) {
-      w += u"\r\n";
-      groups = 0;
-    }
-  }
-  if (n - i == 2) {
-    const uint32_t v = (uint32_t{b[i]} << 16) | (uint32_t{b[i + 1]} << 8);
-    w.push_back(kAlphabet[(v >> 18) & 63]);
-    w.push_back(kAlphabet[(v >> 12) & 63]);
-    w.push_back(kAlphabet[(v >> 6) & 63]);
-    w.push_back(u'=');
-  } else if (n - i == 1) {
-    const uint32_t v = uint32_t{b[i]} << 16;
-    w.push_back(kAlphabet[(v >> 18) & 63]);
-    w.push_back(kAlphabet[(v >> 12) & 63]);
-    w += u"==";
-  }
+  const std::string s = rtl::Base64Encode(b, lineBreaks);
+  w.append(s.begin(), s.end());
 }
 
 std::u16string Base64Encode(const TBytes& bytes, bool lineBreaks) {
   std::u16string s;
-  s.reserve(bytes.size() / 3 * 4 + 8 + (lineBreaks ? bytes.size() / 57 * 2 : 0));
   Base64EncodeToWriter(s, bytes, lineBreaks);
   return s;
 }
 
-bool TryBase64Decode(std::u16string_view text, TBytes& out) {
-  TBytes r;
-  r.reserve(text.size() / 4 * 3 + 4);
-  int sym[4];
-  int k = 0;
-  size_t i = 0;
-  bool padded = false;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsBase64Blank(c)) continue;
-    if (c == u'=') {
-      if (k >= 2) {
-        padded = true;
-        ++i;
-        break;
-      }
-      return false;  // "=" in the first or second place of a group
-    }
-    const int v = c > 127 ? -1 : SymbolValue(c);
-    if (v < 0) return false;
-    sym[k++] = v;
-    if (k == 4) {
-      r.push_back(static_cast<uint8_t>((sym[0] << 2) | (sym[1] >> 4)));
-      r.push_back(static_cast<uint8_t>(((sym[1] & 15) << 4) | (sym[2] >> 2)));
-      r.push_back(static_cast<uint8_t>(((sym[2] & 3) << 6) | sym[3]));
-      k = 0;
-    }
-  }
-  if (k >= 2) r.push_back(static_cast<uint8_t>((sym[0] << 2) | (sym[1] >> 4)));
-  if (k >= 3) r.push_back(static_cast<uint8_t>(((sym[1] & 15) << 4) | (sym[2] >> 2)));
-  if (padded) {
-    // What follows the padding is ignored, but an invalid character there still refuses the text.
-    for (; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      if (c != u'=' && !IsBase64Blank(c) && (c > 127 || SymbolValue(c) < 0)) return false;
-    }
-  }
-  out = std::move(r);
-  return true;
-}
+bool TryBase64Decode(std::u16string_view text, TBytes& out) { return rtl::TryBase64Decode(text, out); }
 
 TBytes Base64Decode(std::u16string_view text) {
   TBytes b;

@@ -13,10 +13,6 @@ namespace workbook {
 
 // Culture mode 1: the current settings; anything else the invariant ones. Failure raises
 // rtl::EConvertError.
-double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode);
-bool TryParseDateTime(std::u16string_view text, double& value);
-bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
-                           double& value);
 // The ten ISO 8601 patterns, exactly, with the invariant settings; the zone is read and ignored.
 // Failure raises rtl::Exception "Can't parse the ISO8601 Date \"text\"".
 double ParseIso8601DateTime(std::u16string_view text);

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -38,7 +38,5 @@ bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b) {
   if (a == nullptr) return b == nullptr;
   return a->Equals(b);
 }
-
-bool FileDelete(std::u16string_view fileName) { return ::unlink(Utf16ToUtf8(fileName).c_str()) == 0; }
 
 }  // namespace workbook

@@ -94,27 +94,11 @@ struct TGuid {
   std::array<uint8_t, 8> Data4{};
   bool operator==(const TGuid&) const = default;
 };
-inline bool GuidEquals(const TGuid& a, const TGuid& b) { return a == b; }
 std::u16string GuidToHexString(const TGuid& guid);     // 8-4-4-4-12 lower-case digits
 std::u16string GuidToBracedString(const TGuid& guid);  // the same between braces
 std::u16string GuidToCompactHex(const TGuid& guid);    // 32 upper-case digits
 
 // A nil first object equals only nil; otherwise a's virtual equality with b.
 bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b);
-
-// Frees the object held and clears the variable.
-template <class T>
-void FreeAndNilObject(std::unique_ptr<T>& p) {
-  p.reset();
-}
-// Frees the destination's object and moves the source's object into it.
-template <class T>
-void ReplaceOwnedObject(std::unique_ptr<T>& destination, std::unique_ptr<T>& source) {
-  destination = std::move(source);
-  source.reset();
-}
-
-// Deletes a file (UTF-16 name); true on success.
-bool FileDelete(std::u16string_view fileName);
 
 }  // namespace workbook

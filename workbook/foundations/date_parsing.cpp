@@ -1,5 +1,7 @@
 #include "workbook/foundations/date_parsing.h"
 
+#include <unicode/uchar.h>
+
 #include <cmath>
 
 #include "platform/rtl/datetime.h"
@@ -11,11 +13,8 @@ namespace workbook {
 namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsWhite(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0xA0 ||
-         c == 0x3000 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x1680 || c == 0x85;
-}
+// Unicode White_Space.
+bool IsWhite(char16_t c) { return u_isUWhiteSpace(c); }
 bool IsLetter(char16_t c) {
   if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
   if (c < 0xC0) return false;

@@ -91,7 +91,4 @@ const rtl::TFormatSettings& FormatRecordForCulture(int32_t cultureMode) {
   return cultureMode == 1 ? GetCurrentFormatSettings().Format() : GetInvariantFormatSettings().Format();
 }
 
-rtl::TFormatSettings CopyCurrentFormatSettings() { return GetCurrentFormatSettings().Format(); }
-rtl::TFormatSettings CopyInvariantFormatSettings() { return GetInvariantFormatSettings().Format(); }
-
 }  // namespace workbook

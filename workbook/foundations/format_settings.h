@@ -40,12 +40,6 @@ const TVadiDazFormatSettings& GetCurrentFormatSettings();
 // The settings for a culture mode: 1 the current ones, anything else the invariant ones.
 const rtl::TFormatSettings& FormatRecordForCulture(int32_t cultureMode);
 
-rtl::TFormatSettings CopyCurrentFormatSettings();
-rtl::TFormatSettings CopyInvariantFormatSettings();
-inline rtl::TFormatSettings CopyFormatSettings(bool invariant) {
-  return invariant ? CopyInvariantFormatSettings() : CopyCurrentFormatSettings();
-}
-
 // The Windows locale id of a name such as "en-US" or "de-DE"; 0 when unknown, 127 for "".
 uint32_t LocaleNameToId(std::u16string_view name);
 

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
 int32_t CompareInt(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-int32_t CompareByte(uint8_t a, uint8_t b) { return CompareInt(a, b); }
-int32_t CompareWord(uint16_t a, uint16_t b) { return CompareInt(a, b); }
 
 int32_t CompareDouble(double a, double b) {
   double tolerance = 1e-12 * std::min(std::fabs(a), std::fabs(b));
@@ -22,8 +20,6 @@ int32_t CompareDouble(double a, double b) {
   if (std::fabs(a - b) <= tolerance) return 0;
   return a < b ? -1 : 1;
 }
-
-bool IsInfinity(double x) { return std::isinf(x); }
 
 namespace {
 
@@ -84,7 +80,7 @@ bool ParseInteger(std::u16string_view text, int bits, int64_t& out) {
 }
 
 [[noreturn]] void BadInteger(std::u16string_view text) {
-  throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid integer value");
+  throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid integer value");
 }
 
 }  // namespace
@@ -169,7 +165,7 @@ bool TryStrToDoubleSettings(std::u16string_view text, double& value, const rtl::
 double StrToDoubleCulture(std::u16string_view text, int32_t cultureMode) {
   double v;
   if (!TryStrToDoubleSettings(text, v, FormatRecordForCulture(cultureMode)))
-    throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid floating point value");
+    throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid floating point value");
   return v;
 }
 
@@ -325,8 +321,6 @@ double RoundHalfEvenDigits(double x, int32_t digits) {
   if (!std::isfinite(scaled)) return x;
   return std::nearbyint(scaled) / scale;
 }
-
-double FloatTrunc(double x) { return std::trunc(x); }
 
 double FloorTolerant(double x, bool tolerant) {
   double t = 0;

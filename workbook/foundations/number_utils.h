@@ -11,16 +11,12 @@
 namespace workbook {
 
 int32_t CompareInt(int64_t a, int64_t b);
-int32_t CompareByte(uint8_t a, uint8_t b);
-int32_t CompareWord(uint16_t a, uint16_t b);
 // 0 when |a - b| <= max(1e-12 * min(|a|, |b|), 1e-12).
 int32_t CompareDouble(double a, double b);
-bool IsInfinity(double x);
 
 // Integer text: blanks, one sign, decimal or hexadecimal after "$", "x", "X", "0x", "0X".
 bool TryParseInt(std::u16string_view text, int32_t& value);
 bool TryParseInt64(std::u16string_view text, int64_t& value);
-inline bool TryStrToIntStyle(std::u16string_view text, int32_t& value) { return TryParseInt(text, value); }
 int32_t StrToIntCulture(std::u16string_view text, int32_t cultureMode = 0);    // rtl::EConvertError
 int64_t StrToInt64Culture(std::u16string_view text, int32_t cultureMode = 0);  // rtl::EConvertError
 int32_t HexStrToInt(std::u16string_view text);                                 // rtl::EConvertError
@@ -43,12 +39,8 @@ int32_t RoundToInt32(double x);  // halves to even; ERangeError outside 32 bits
 int64_t RoundToInt64(double x);
 double RoundHalfEven(double x);
 double RoundHalfEvenDigits(double x, int32_t digits);  // digits -20..20, else ERangeError
-double FloatTrunc(double x);
 double FloorTolerant(double x, bool tolerant);
 double FloatModulo(double a, double b);
 inline double CurrencyToDouble(int64_t value) { return static_cast<double>(value) / 10000.0; }
-
-std::u16string DateToShortText(double dateTime, const rtl::TFormatSettings& fs);
-std::u16string TimeToShortText(double dateTime, const rtl::TFormatSettings& fs);
 
 }  // namespace workbook

@@ -1,12 +1,12 @@
 #include "workbook/foundations/platform_errors.h"
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
 EVadiDazException::EVadiDazException(const std::u16string& message)
-    : rtl::Exception(Utf16ToUtf8(message)), message_(message) {}
+    : rtl::Exception(rtl::Utf16ToUtf8(message)), message_(message) {}
 
 void RaisePlain(const std::string& message) { throw rtl::Exception(message); }
 

@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -124,54 +124,6 @@ void StreamWriteFully(TStream& stream, const void* buffer, int64_t count) {
     p += n;
     count -= n;
   }
-}
-
-void StreamWriteByte(TStream& stream, uint8_t value) { StreamWriteFully(stream, &value, 1); }
-
-std::unique_ptr<TMemoryStream> BytesToMemoryStream(const TBytes& bytes) {
-  return std::make_unique<TMemoryStream>(bytes);
-}
-
-std::unique_ptr<TMemoryStream> BytesRangeToMemoryStream(const TBytes& bytes, int64_t index, int64_t count) {
-  if (index < 0 || count < 0 || static_cast<uint64_t>(index) > bytes.size() ||
-      static_cast<uint64_t>(count) > bytes.size() - static_cast<uint64_t>(index))
-    RaiseRangeError();
-  return std::make_unique<TMemoryStream>(TBytes(bytes.begin() + index, bytes.begin() + index + count));
-}
-
-TBytes MemoryStreamToBytes(const TMemoryStream& stream) { return stream.Bytes(); }
-
-namespace {
-struct ResourceEntry {
-  const uint8_t* data;
-  size_t size;
-};
-std::mutex& ResourceLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::map<std::u16string, ResourceEntry>& Resources() {
-  static std::map<std::u16string, ResourceEntry> map;
-  return map;
-}
-std::u16string ResourceKey(std::u16string_view name) {
-  std::u16string key = StrToUpperInvariant(name);
-  for (char16_t& c : key)
-    if (c == u'.') c = u'_';
-  return key;
-}
-}  // namespace
-
-void RegisterResource(std::u16string_view name, const uint8_t* data, size_t size) {
-  std::lock_guard<std::mutex> guard(ResourceLock());
-  Resources()[ResourceKey(name)] = ResourceEntry{data, size};
-}
-
-std::unique_ptr<TStream> OpenResourceStream(std::u16string_view name) {
-  std::lock_guard<std::mutex> guard(ResourceLock());
-  auto it = Resources().find(ResourceKey(name));
-  if (it == Resources().end()) throw rtl::Exception("Resource " + Utf16ToUtf8(name) + " not found");
-  return std::make_unique<TReadOnlyMemoryStream>(it->second.data, it->second.size);
 }
 
 }  // namespace workbook

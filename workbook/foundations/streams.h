@@ -85,17 +85,5 @@ void StreamReadFully(TStream& stream, void* buffer, int64_t count);
 // Writes until all bytes are written; a write that accepts nothing raises EWriteError
 // "Stream write Error".
 void StreamWriteFully(TStream& stream, const void* buffer, int64_t count);
-void StreamWriteByte(TStream& stream, uint8_t value);
-
-std::unique_ptr<TMemoryStream> BytesToMemoryStream(const TBytes& bytes);
-std::unique_ptr<TMemoryStream> BytesRangeToMemoryStream(const TBytes& bytes, int64_t index, int64_t count);
-TBytes MemoryStreamToBytes(const TMemoryStream& stream);
-
-// A read-only stream over a raw-data resource compiled into the program. Names match without regard
-// to case, and "." in a name counts as "_". A missing resource raises rtl::Exception
-// "Resource <name> not found".
-std::unique_ptr<TStream> OpenResourceStream(std::u16string_view name);
-// Makes bytes available as a resource (the program registers its resources at start-up).
-void RegisterResource(std::u16string_view name, const uint8_t* data, size_t size);
 
 }  // namespace workbook

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -100,7 +100,7 @@ bool TTextEncoding::IsUtf16Or32() const {
 std::u16string TTextEncoding::GetString(const uint8_t* data, size_t count) const {
   if (count == 0) return std::u16string();
   if (codePage_ == 65001)
-    return Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(data), count));
+    return rtl::Utf8ToUtf16PerByte(std::string_view(reinterpret_cast<const char*>(data), count));
   if (codePage_ == 1200) {
     std::u16string out(count / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
@@ -123,7 +123,7 @@ std::u16string TTextEncoding::GetString(const uint8_t* data, size_t count) const
 TBytes TTextEncoding::GetBytes(std::u16string_view text) const {
   if (text.empty()) return TBytes();
   if (codePage_ == 65001) {
-    std::string s = Utf16ToUtf8(text);
+    std::string s = rtl::Utf16ToUtf8(text);
     return TBytes(s.begin(), s.end());
   }
   TConverter c = OpenConverter(name_);

@@ -8,12 +8,11 @@
 #include <mutex>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
-bool CharIsLetterOrDigit(char16_t c) { return u_isalpha(c) || u_isdigit(c); }
 bool CharIsDigit(char16_t c) { return u_isdigit(c); }
 bool CharIsLetter(char16_t c) { return u_isalpha(c); }
 bool CharIsWhiteSpace(char16_t c) {
@@ -66,7 +65,7 @@ const icu::Collator* GetCollator(bool user, bool ignoreCase) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::getRoot();
     if (user) {
-      std::string name = Utf16ToUtf8(GetCurrentFormatSettings().LocaleName());
+      std::string name = rtl::Utf16ToUtf8(GetCurrentFormatSettings().LocaleName());
       for (char& c : name)
         if (c == '-') c = '_';
       if (!name.empty()) locale = icu::Locale(name.c_str());
@@ -165,9 +164,6 @@ std::u16string StrSubstring(std::u16string_view text, int32_t start, int32_t len
   if (length <= 0) return std::u16string();
   return std::u16string(text.substr(s, static_cast<size_t>(length)));
 }
-std::u16string StrSubstringFrom(std::u16string_view text, int32_t start) {
-  return std::u16string(text.substr(static_cast<size_t>(ClampIndex(start, text.size()))));
-}
 
 int32_t StrIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode) {
   return StrIndexOfFrom(text, sub, 0, mode);
@@ -243,12 +239,6 @@ std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_
   return parts;
 }
 
-bool StrStartsWith(std::u16string_view text, std::u16string_view affix) {
-  return text.substr(0, affix.size()) == affix;
-}
-bool StrEndsWith(std::u16string_view text, std::u16string_view affix) {
-  return text.size() >= affix.size() && text.substr(text.size() - affix.size()) == affix;
-}
 bool StrStartsWithMode(std::u16string_view text, std::u16string_view affix, int32_t mode) {
   if (affix.size() > text.size()) return false;
   return SearchForm(text.substr(0, affix.size()), mode) == SearchForm(affix, mode);
@@ -333,11 +323,13 @@ std::u16string UnescapeUriString(std::u16string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) {
-      throw rtl::EConvertError("'" + Utf16ToUtf8(text.substr(i)) + "' is not a valid hexadecimal escape");
+      throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i)) +
+                               "' is not a valid hexadecimal escape");
     }
     int h = hex(text[i + 1]), l = hex(text[i + 2]);
     if (h < 0 || l < 0)
-      throw rtl::EConvertError("'" + Utf16ToUtf8(text.substr(i, 3)) + "' is not a valid hexadecimal escape");
+      throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i, 3)) +
+                               "' is not a valid hexadecimal escape");
     out += static_cast<char16_t>(h * 16 + l);
     i += 2;
   }
@@ -374,10 +366,6 @@ int32_t TWbIStringComparer::Compare(std::u16string_view a, std::u16string_view b
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-const TWbStringComparer& OrdinalStringComparer() {
-  static const TWbStringComparer comparer;
-  return comparer;
-}
 const TWbIStringComparer& IgnoreCaseStringComparer() {
   static const TWbIStringComparer comparer;
   return comparer;

@@ -13,29 +13,22 @@
 
 namespace workbook {
 
-bool CharIsLetterOrDigit(char16_t c);
 bool CharIsDigit(char16_t c);
 bool CharIsLetter(char16_t c);
 bool CharIsWhiteSpace(char16_t c);
 char16_t CharToLower(char16_t c);
 char16_t CharToUpper(char16_t c);
-inline char16_t CharToUpperAlt(char16_t c) { return CharToUpper(c); }
 
 std::u16string StrToLowerCulture(std::u16string_view text, int32_t cultureMode);
 std::u16string StrToUpperCulture(std::u16string_view text, int32_t cultureMode);
-inline std::u16string StrToUpperMode(std::u16string_view text, int32_t cultureMode) {
-  return StrToUpperCulture(text, cultureMode);
-}
 std::u16string StrToLowerInvariant(std::u16string_view text);
 std::u16string StrToUpperInvariant(std::u16string_view text);
 
-inline bool StrIsEmpty(std::u16string_view text) { return text.empty(); }
 std::u16string StrPadLeft(std::u16string_view text, int32_t width, char16_t pad);
 std::u16string StrReplace(std::u16string_view text, std::u16string_view oldText, std::u16string_view newText);
 std::u16string StrRemove(std::u16string_view text, int32_t index, int32_t count);
 std::u16string StrInsert(std::u16string_view text, int32_t index, std::u16string_view value);
 std::u16string StrSubstring(std::u16string_view text, int32_t start, int32_t length);
-std::u16string StrSubstringFrom(std::u16string_view text, int32_t start);
 
 int32_t StrIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode = 0);
 int32_t StrIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t start, int32_t mode = 0);
@@ -58,8 +51,6 @@ std::vector<std::u16string> StrSplit(std::u16string_view text, std::u16string_vi
 std::vector<std::u16string> StrSplitEx(std::u16string_view text, std::u16string_view separators,
                                        bool dropEmpty);
 
-bool StrStartsWith(std::u16string_view text, std::u16string_view affix);
-bool StrEndsWith(std::u16string_view text, std::u16string_view affix);
 bool StrStartsWithMode(std::u16string_view text, std::u16string_view affix, int32_t mode);
 bool StrEndsWithMode(std::u16string_view text, std::u16string_view affix, int32_t mode);
 
@@ -74,9 +65,6 @@ int32_t StrSingleChar(std::u16string_view text);
 uint32_t ShortNameKey(std::u16string_view text);
 
 std::u16string IntToStrCulture(int64_t value, int32_t cultureMode = 0);
-inline std::u16string Int64ToStrCulture(int64_t value, int32_t cultureMode = 0) {
-  return IntToStrCulture(value, cultureMode);
-}
 
 // "%41" becomes "A": one character per escaped byte; bad hexadecimal raises rtl::EConvertError.
 std::u16string UnescapeUriString(std::u16string_view text);
@@ -93,8 +81,6 @@ struct TWbIStringComparer {
   bool operator()(std::u16string_view a, std::u16string_view b) const;
   int32_t Compare(std::u16string_view a, std::u16string_view b) const;
 };
-const TWbStringComparer& OrdinalStringComparer();
 const TWbIStringComparer& IgnoreCaseStringComparer();
-inline const TWbIStringComparer& IgnoreCaseStringComparerAlt() { return IgnoreCaseStringComparer(); }
 
 }  // namespace workbook

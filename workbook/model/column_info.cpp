@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/col_info_record.h"
@@ -92,9 +93,11 @@ void TColInfoList::SetDefaultColWidth(int32_t width) {
   }
 }
 
-static int32_t Word(const std::vector<uint8_t>& d, size_t off) {
-  if (d.size() < off + 2) RaiseXlsAdapterError(4);
-  return d[off] | (d[off + 1] << 8);
+// The record's 16-bit value; a shorter record is xls error 4.
+static int32_t FirstWord(const std::vector<uint8_t>& d) {
+  const auto v = rtl::TryReadLE<uint16_t>(d, 0);
+  if (!v) RaiseXlsAdapterError(4);
+  return *v;
 }
 
 bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
@@ -103,10 +106,10 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       AddRecord(TColInfoRecord(id, data));
       return true;
     case DefColWidthId:
-      DefColWidthChars = Word(data, 0);
+      DefColWidthChars = FirstWord(data);
       return true;
     case StandardWidthId:
-      StandardWidth = Word(data, 0);
+      StandardWidth = FirstWord(data);
       return true;
     default:
       return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -51,14 +52,10 @@ enum : int32_t {
   kNameCmt = 0x0894,
 };
 
-int32_t Word(const std::vector<uint8_t>& d, size_t off = 0) {
-  return d.size() >= off + 2 ? (d[off] | (d[off + 1] << 8)) : 0;
-}
-
 // A BIFF8 unicode string with a 16-bit count at the offset; what the data cannot hold is cut.
 std::u16string ReadWideCountString(const std::vector<uint8_t>& d, size_t off) {
   if (d.size() < off + 3) return {};
-  size_t count = static_cast<size_t>(Word(d, off));
+  size_t count = rtl::LoadLE<uint16_t>(d.data() + off);
   bool wide = (d[off + 2] & 1) != 0;
   size_t p = off + 3;
   std::u16string s;
@@ -142,6 +139,8 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   }
   if (loader.Styles.LoadRecord(id, data, chain)) return;
   if (CalcOptions.LoadRecord(id, data)) return;
+  // The 16-bit value of the one-value records; 0 when the record is too short.
+  const int32_t word = rtl::TryReadLE<uint16_t>(data, 0).value_or(0);
   switch (id) {
     case kEof:
       SetEof(new TxBaseRecord(id, std::move(data)));
@@ -174,35 +173,35 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       WorkbookProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
     case kDate1904:
-      Dates1904 = Word(data) == 1;
+      Dates1904 = word == 1;
       return;
     case kBackup:
-      Backup = Word(data) == 1;
+      Backup = word == 1;
       return;
     case kHideObj:
-      HideObjects = Word(data);
+      HideObjects = word;
       return;
     case kPrecision:
-      PrecisionAsDisplayed = Word(data) == 0;
+      PrecisionAsDisplayed = word == 0;
       return;
     case kRefreshAll:
-      RefreshAll = Word(data) == 1;
+      RefreshAll = word == 1;
       return;
     case kTemplate:
       IsTemplate = true;
       return;
     case kUsesElfs:
-      UsesElfs = Word(data) == 1;
+      UsesElfs = word == 1;
       return;
     case kCodePage:
-      CodePage = Word(data);
+      CodePage = word;
       return;
     case kCountry:
       HasCountry = true;
       KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
     case kBookBool:
-      BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(Word(data)));
+      BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(word));
       return;
     case TRecalcIdRecord::RecalcIdId:
       RecalcId.reset(new TRecalcIdRecord(id, std::move(data)));

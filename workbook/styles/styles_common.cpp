@@ -2,49 +2,27 @@
 
 #include <cstring>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook::styles_detail {
 
 namespace {
 void Need(const Bytes& data, int64_t offset, int64_t count) {
-  if (offset < 0 || count < 0 || offset > static_cast<int64_t>(data.size()) ||
-      static_cast<int64_t>(data.size()) - offset < count)
-    RaiseRangeError();
+  if (count < 0 || !rtl::BytesFit(data.size(), offset, static_cast<size_t>(count))) RaiseRangeError();
 }
 }  // namespace
 
-uint8_t Byte(const Bytes& data, int64_t offset) {
-  Need(data, offset, 1);
-  return data[static_cast<size_t>(offset)];
-}
-
-uint16_t Word(const Bytes& data, int64_t offset) {
-  Need(data, offset, 2);
-  const size_t o = static_cast<size_t>(offset);
-  return static_cast<uint16_t>(data[o] | (data[o + 1] << 8));
-}
-
-uint32_t DWord(const Bytes& data, int64_t offset) {
-  Need(data, offset, 4);
-  const size_t o = static_cast<size_t>(offset);
-  return uint32_t(data[o]) | (uint32_t(data[o + 1]) << 8) | (uint32_t(data[o + 2]) << 16) |
-         (uint32_t(data[o + 3]) << 24);
-}
-
-double Double(const Bytes& data, int64_t offset) {
-  Need(data, offset, 8);
-  uint64_t bits = uint64_t(DWord(data, offset)) | (uint64_t(DWord(data, offset + 4)) << 32);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+uint8_t Byte(const Bytes& data, int64_t offset) { return ReadLE<uint8_t>(data, offset); }
+uint16_t Word(const Bytes& data, int64_t offset) { return ReadLE<uint16_t>(data, offset); }
+uint32_t DWord(const Bytes& data, int64_t offset) { return ReadLE<uint32_t>(data, offset); }
+double Double(const Bytes& data, int64_t offset) { return ReadLE<double>(data, offset); }
 
 std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count) {
   Need(data, offset, count * 2);
   std::u16string s;
   s.reserve(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) s.push_back(static_cast<char16_t>(Word(data, offset + 2 * i)));
+  for (int64_t i = 0; i < count; ++i) s.push_back(rtl::LoadLE<char16_t>(data.data() + offset + 2 * i));
   return s;
 }
 

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_encoding.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 
@@ -76,7 +76,7 @@ TGuid GuidFromText(std::u16string_view text) {
   std::u16string_view t = text;
   if (t.size() == 38 && t.front() == u'{' && t.back() == u'}') t = t.substr(1, 36);
   auto fail = [&]() -> TGuid {
-    throw rtl::EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid GUID value");
+    throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid GUID value");
   };
   if (t.size() != 36 || t[8] != u'-' || t[13] != u'-' || t[18] != u'-' || t[23] != u'-') return fail();
   uint8_t bytes[16];
@@ -169,7 +169,7 @@ void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16
   itemId = NewRandomGuid();
   schemas.clear();
   if (Props.empty()) return;
-  const std::string utf8 = Utf16ToUtf8(Props[0]->XmlText);
+  const std::string utf8 = rtl::Utf16ToUtf8(Props[0]->XmlText);
   TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
   TXmlReader xml(stream);
   if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"datastoreItem") return;

@@ -1,7 +1,7 @@
 #include "workbook/xlsx/kept_xml.h"
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 
@@ -12,7 +12,7 @@ TFutureStorageRecord::TFutureStorageRecord(TOpenXmlReader* reader) {
   std::u16string outer = reader->ReadOuterXml();
   if (outer.empty()) return;
   // Read the copy again, putting placeholders in place of the relationship ids.
-  const std::string utf8 = Utf16ToUtf8(outer);
+  const std::string utf8 = rtl::Utf16ToUtf8(outer);
   TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
   TXmlReader copy(stream);
   std::vector<std::u16string> ids;

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/name_tags.h"
 

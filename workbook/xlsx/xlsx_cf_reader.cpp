@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -12,7 +13,6 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -365,7 +365,7 @@ class TRuleReader {
 // A reader over a self-contained XML text, kept alive with its bytes.
 struct TXmlTextReader {
   explicit TXmlTextReader(const std::u16string& xml)
-      : Utf8(Utf16ToUtf8(xml)),
+      : Utf8(rtl::Utf16ToUtf8(xml)),
         Stream(Utf8.data(), Utf8.size()),
         Reader(CreateXmlPartReader(Stream, false)) {}
   std::string Utf8;
@@ -397,7 +397,7 @@ void TXlsxCfReader::ReadConditionalFormattingXml(const std::u16string& xml, bool
   } catch (const EVadiDazException& e) {
     Report(e.Message());
   } catch (const std::exception& e) {
-    Report(Utf8ToUtf16Lenient(e.what()));
+    Report(rtl::Utf8ToUtf16PerByte(e.what()));
   }
 }
 
@@ -434,7 +434,7 @@ void TXlsxCfReader::ReadExtensionListXml(const std::u16string& xml) {
   } catch (const EVadiDazException& e) {
     Report(e.Message());
   } catch (const std::exception& e) {
-    Report(Utf8ToUtf16Lenient(e.what()));
+    Report(rtl::Utf8ToUtf16PerByte(e.what()));
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
-#include "xls_compact/drawing/md5.h"
 #include "xls_compact/records/record_support.h"
 #include "xls_compact/xls_message.h"
 
@@ -488,9 +488,7 @@ std::unique_ptr<TEscherBSERecord> CreateBSEFromPicture(const std::vector<uint8_t
   // A bitmap is held without its file header.
   if (type == xli_Bmp && count >= 14 && bytes[0] == 'B' && bytes[1] == 'M') bytes += 14, count -= 14;
   if (count > 0x7FFFFFFF - 64) RaiseMessage(ErrInternal);
-  TMd5Stream md5;
-  md5.Write(bytes, count);
-  const std::array<uint8_t, 16> digest = md5.GetDigest();
+  const rtl::Md5Digest digest = rtl::Md5({bytes, count});
   const uint32_t blipSize = static_cast<uint32_t>(16 + 1 + count);
   std::vector<uint8_t> d(44 + blipSize, 0);
   d[0] = blipType;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "xls_compact/biff_buffer.h"
 #include "xls_compact/sheet_info.h"
 #include "xls_compact/xls_message.h"
@@ -50,18 +51,11 @@ class TMemoryBiffStream : public TBiffStream {
 void WriteRecordHeader(TBiffStream& stream, uint16_t id, uint16_t size);
 
 namespace detail {
-inline uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetDWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void SetWord(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void SetDWord(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// Unchecked field access inside record data whose length the caller has checked.
+inline uint16_t GetWord(const uint8_t* p) { return rtl::LoadLE<uint16_t>(p); }
+inline uint32_t GetDWord(const uint8_t* p) { return rtl::LoadLE<uint32_t>(p); }
+inline void SetWord(uint8_t* p, uint32_t v) { rtl::StoreLE<uint16_t>(p, static_cast<uint16_t>(v)); }
+inline void SetDWord(uint8_t* p, uint32_t v) { rtl::StoreLE<uint32_t>(p, v); }
 }  // namespace detail
 
 }  // namespace xls_compact

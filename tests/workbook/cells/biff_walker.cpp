@@ -20,7 +20,7 @@ constexpr int Bof = 0x809, Eof = 0x0A, BoundSheet = 0x85, Sst = 0xFC, Continue =
               Label = 0x204, RString = 0xD6, Formula = 0x06, String = 0x207, Note = 0x1C,
               DefRowHeight = 0x225;
 
-uint16_t W(const std::vector<uint8_t>& d, int64_t at) { return BitOps::GetWord(d, at); }
+uint16_t W(const std::vector<uint8_t>& d, int64_t at) { return ReadLE<uint16_t>(d, at); }
 
 void CheckCol(int32_t col) {
   if (col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
@@ -185,7 +185,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
     case Rk:
       if (d.size() < 10) RaiseXlsAdapterError(4);
       CheckCol(W(d, 2));
-      cells->AddCell(TCell::CreateRK(W(d, 2), W(d, 4), BitOps::GetInt32(d, 6)), W(d, 0));
+      cells->AddCell(TCell::CreateRK(W(d, 2), W(d, 4), ReadLE<int32_t>(d, 6)), W(d, 0));
       return;
     case CellRecordId::MulRk:
     case CellRecordId::MulBlank: {
@@ -209,7 +209,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
     case LabelSst: {
       if (d.size() < 10) RaiseXlsAdapterError(4);
       CheckCol(W(d, 2));
-      TSSTEntry* e = SST->GetEntry(BitOps::GetUInt32(d, 6));
+      TSSTEntry* e = SST->GetEntry(ReadLE<uint32_t>(d, 6));
       cells->AddCell(TCell::Create(W(d, 2), W(d, 4), e), W(d, 0));
       return;
     }

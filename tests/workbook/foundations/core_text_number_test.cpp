@@ -174,16 +174,16 @@ TEST(CoreTypesTest, ValueRecordsAndGuids) {
 
 TEST(ByteUtilsTest, ReadsCheckTheWholeValue) {
   TBytes b = {1, 2, 3, 4, 5};
-  EXPECT_EQ(BytesGetUInt16(b, 3), 0x0504);
-  EXPECT_EQ(BytesGetUInt32(b, 1), 0x05040302u);
-  EXPECT_THROW(BytesGetUInt16(b, 4), ERangeError);  // offset inside, value not
-  EXPECT_THROW(BytesGetUInt32(b, 2), ERangeError);
-  EXPECT_THROW(BytesGetInt64(b, 0), ERangeError);
-  EXPECT_THROW(BytesGetUInt16(b, -1), ERangeError);
-  EXPECT_THROW(BytesGetUInt16(TBytes(), 0), ERangeError);
+  EXPECT_EQ(ReadLE<uint16_t>(b, 3), 0x0504);
+  EXPECT_EQ(ReadLE<uint32_t>(b, 1), 0x05040302u);
+  EXPECT_THROW(ReadLE<uint16_t>(b, 4), ERangeError);  // offset inside, value not
+  EXPECT_THROW(ReadLE<uint32_t>(b, 2), ERangeError);
+  EXPECT_THROW(ReadLE<int64_t>(b, 0), ERangeError);
+  EXPECT_THROW(ReadLE<uint16_t>(b, -1), ERangeError);
+  EXPECT_THROW(ReadLE<uint16_t>(TBytes(), 0), ERangeError);
   TBytes d(8);
   DoubleToByteArrayAt(d, 0, 2.5);
-  EXPECT_DOUBLE_EQ(BytesGetDouble(d, 0), 2.5);
+  EXPECT_DOUBLE_EQ(ReadLE<double>(d, 0), 2.5);
   EXPECT_THROW(DoubleToByteArrayAt(d, 1, 2.5), ERangeError);
   TBytes dest(3);
   EXPECT_THROW(ByteArrayCopy(b, 3, dest, 0, 3), ERangeError);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -87,7 +87,7 @@ TEST(PackageReaderTest, StrictFormOfTheSamePackageIsRecognised) {
                    "http://purl.oclc.org/ooxml/officeDocument/");
     text = Replace(text, "http://schemas.openxmlformats.org/spreadsheetml/2006/",
                    "http://purl.oclc.org/ooxml/spreadsheetml/");
-    entries.push_back({Utf16ToUtf8(e.Name), Text(text), true});
+    entries.push_back({rtl::Utf16ToUtf8(e.Name), Text(text), true});
   }
   Built strict = Build(entries);
   TReadOnlyMemoryStream s(strict.bytes);
@@ -212,7 +212,7 @@ TEST(PackageReaderTest, NameOperations) {
       {u"/xl/workbook.xml", u"media/100%.png", u"/xl/media/100%.png"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ResolvePartTarget(c.source, c.target), c.expected) << Utf16ToUtf8(c.target);
+    EXPECT_EQ(ResolvePartTarget(c.source, c.target), c.expected) << rtl::Utf16ToUtf8(c.target);
 }
 
 TEST(PackageReaderTest, DamagedPartsRaise) {

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {

@@ -107,10 +107,10 @@ TEST(StreamTransferTest, ReadsEverythingOrRaises) {
 
 TEST(BitOpsTest, BoundsAndArithmetic) {
   std::vector<uint8_t> d = {0xFF, 0xFF, 0, 0, 0};
-  EXPECT_EQ(BitOps::GetWord(d, 0), 65535);
-  EXPECT_EQ(static_cast<int16_t>(BitOps::GetWord(d, 0)), -1);
-  EXPECT_THROW(BitOps::GetWord(d, 4), ERangeError);
-  EXPECT_THROW(BitOps::GetUInt32(d, 2), ERangeError);
+  EXPECT_EQ(ReadLE<uint16_t>(d, 0), 65535);
+  EXPECT_EQ(static_cast<int16_t>(ReadLE<uint16_t>(d, 0)), -1);
+  EXPECT_THROW(ReadLE<uint16_t>(d, 4), ERangeError);
+  EXPECT_THROW(ReadLE<uint32_t>(d, 2), ERangeError);
   EXPECT_THROW(BitOps::SetUInt32(d, 2, 1), ERangeError);
   BitOps::SetUInt32(d, 1, 0x7FFFFFFF);
   EXPECT_THROW(BitOps::IncUInt32(d, 1, 1), EIntOverflow);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -24,7 +24,7 @@ std::string Esc(std::u16string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      out += Utf16ToUtf8(s.substr(i, 2));
+      out += rtl::Utf16ToUtf8(s.substr(i, 2));
       ++i;
       continue;
     }
@@ -44,7 +44,7 @@ std::string Esc(std::u16string_view s) {
       std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
       out += buf;
     } else {
-      out += Utf16ToUtf8(s.substr(i, 1));
+      out += rtl::Utf16ToUtf8(s.substr(i, 1));
     }
   }
   return out;
@@ -137,7 +137,7 @@ TEST(XmlExpatCompareTest, EveryXmlPartOfTheRealPackagesReadsLikeExpat) {
       ++partsChecked;
       std::vector<std::string> ours;
       try {
-        ours = ReaderEvents(zip.ReadEntryBytes(Utf8ToUtf16Lenient(s.part)));
+        ours = ReaderEvents(zip.ReadEntryBytes(rtl::Utf8ToUtf16PerByte(s.part)));
       } catch (const std::exception& e) {
         ours = {"ERROR"};
       }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 namespace {
@@ -251,7 +251,7 @@ TEST(XmlReaderTest, AttributesInlineOverflowAndNamespaces) {
   EXPECT_EQ(all[0].Name, u"x");
   EXPECT_EQ(all[0].Prefix, u"p");
   for (int i = 1; i <= 12; ++i)
-    EXPECT_EQ(all[static_cast<size_t>(i)].Name, u"a" + Utf8ToUtf16Lenient(std::to_string(i)));
+    EXPECT_EQ(all[static_cast<size_t>(i)].Name, u"a" + rtl::Utf8ToUtf16PerByte(std::to_string(i)));
   // p is declared after p:x on the same tag and still resolves.
   EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"P"), u"px");
   EXPECT_EQ(d.xml.GetAttributeNs(u"x", u"Q"), u"");
@@ -371,7 +371,7 @@ TEST(XmlReaderTest, InnerAndOuterXml) {
   EXPECT_EQ(outer, u"<c xmlns:x=\"U\" q = \"&#xA;_x0001_\"><x:d>t&amp;</x:d><c/></c>");
   EXPECT_EQ(d2.xml.LocalName(), u"e");
   // The kept text reads back as the same element.
-  Doc back(Utf16ToUtf8(outer));
+  Doc back(rtl::Utf16ToUtf8(outer));
   back.xml.Read();
   EXPECT_EQ(back.xml.GetAttribute(u"q"), u"\n\u0001");
   back.xml.Read();
@@ -444,7 +444,7 @@ TEST(XmlReaderTest, ReplacingRequotesValues) {
   EXPECT_EQ(text,
             u"<x:p xmlns:x=\"X\" xmlns:r=\"R\" a=\"say &quot;hi&quot;\" b=\"it's\" c=\"1&lt;2\" "
             u"r:id=\"{PH}1\"/>");
-  Doc back(Utf16ToUtf8(text));
+  Doc back(rtl::Utf16ToUtf8(text));
   ASSERT_TRUE(back.xml.Read());
   EXPECT_EQ(back.xml.GetAttribute(u"a"), u"say \"hi\"");
   EXPECT_EQ(back.xml.GetAttribute(u"b"), u"it's");

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/buffered_streams.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 namespace {
@@ -75,7 +75,7 @@ TEST(ZipReaderTest, ArchivesMadeByZipfileReadTheSameBytes) {
     }
     // Names with backslashes are listed and found with forward slashes.
     std::replace(name.begin(), name.end(), '\\', '/');
-    auto stream = readers[archive]->OpenEntry(Utf8ToUtf16Lenient(name));
+    auto stream = readers[archive]->OpenEntry(rtl::Utf8ToUtf16PerByte(name));
     EXPECT_EQ(stream->GetSize(), std::stoll(size)) << archive << " " << name;
     TBytes data = ReadAll(*stream);
     EXPECT_EQ(data.size(), static_cast<size_t>(std::stoll(size))) << archive << " " << name;

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_encoding.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 namespace {
@@ -92,8 +92,8 @@ TEST(XmlEncoding, DeclarationsAndFallbacks) {
     std::u16string text = c.text;
     std::optional<TTextEncoding> e = ParseDeclaredEncoding(text, TTextEncoding::Utf8());
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->CodePage(), c.codePage) << Utf16ToUtf8(c.text);
-    EXPECT_EQ(text, c.rewritten.empty() ? c.text : c.rewritten) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(e->CodePage(), c.codePage) << rtl::Utf16ToUtf8(c.text);
+    EXPECT_EQ(text, c.rewritten.empty() ? c.text : c.rewritten) << rtl::Utf16ToUtf8(c.text);
   }
 }
 
@@ -103,9 +103,9 @@ TEST(CustomXml, ItemTextInAnyEncoding) {
     const char* what;
     TBytes bytes;
   };
-  std::string utf8 = Utf16ToUtf8(xml);
+  std::string utf8 = rtl::Utf16ToUtf8(xml);
   TBytes withBom = {0xEF, 0xBB, 0xBF};
-  std::string utf8Decl = Utf16ToUtf8(u"<?xml version=\"1.0\"?><root>\u00c4rger \u4e2d</root>");
+  std::string utf8Decl = rtl::Utf16ToUtf8(u"<?xml version=\"1.0\"?><root>\u00c4rger \u4e2d</root>");
   withBom.insert(withBom.end(), utf8Decl.begin(), utf8Decl.end());
   const Case cases[] = {{"UTF-16LE without a mark", Utf16LE(xml, false)},
                         {"UTF-16LE with a mark", Utf16LE(xml, true)}};

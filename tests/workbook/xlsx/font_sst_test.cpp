@@ -4,8 +4,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/xlsx/kept_xml.h"
 #include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -155,8 +155,8 @@ TEST(SharedStringItems, RichTextItemsEqualWhatOpenpyxlReads) {
         std::ostringstream size;
         size.precision(1);
         size << std::fixed << run.Font.Size20 / 20.0;
-        runs += std::to_string(run.FirstChar) + "|" + Utf16ToUtf8(run.Font.Name) + "|" + size.str() + "|" +
-                ((run.Font.Style & TWbFontStyle::Bold) ? "1" : "0");
+        runs += std::to_string(run.FirstChar) + "|" + rtl::Utf16ToUtf8(run.Font.Name) + "|" + size.str() +
+                "|" + ((run.Font.Style & TWbFontStyle::Bold) ? "1" : "0");
       }
       got.push_back("item\t" + text + "\t" + runs);
     }
@@ -199,7 +199,7 @@ TEST(KeptXml, RelationshipIdsBecomePlaceholdersWithTheirParts) {
   AddFutureStorage(storage, TFutureStorageRecord::Create(f.reader.get()));
   ASSERT_EQ(storage->Count(), 2);
   const TFutureStorageRecord& r = storage->Items(0);
-  const std::string xml = Utf16ToUtf8(r.Xml);
+  const std::string xml = rtl::Utf16ToUtf8(r.Xml);
   EXPECT_NE(xml.find("r:id=\"{98B6D385-556A-493D-95BD-CEBA4CE4A6F6}1\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("{98B6D385-556A-493D-95BD-CEBA4CE4A6F6}2"), std::string::npos) << xml;
   EXPECT_NE(xml.find("r:embed=\"rId4\""), std::string::npos) << "r:embed stays as written";

@@ -8,10 +8,10 @@
 #include <functional>
 #include <map>
 
+#include "platform/rtl/unicode.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 namespace {
@@ -139,20 +139,21 @@ TEST(Ole2Properties, LibreOfficeXlsEqualsOlefile) {
   file->SelectStream(kSummary);
   TOle2Properties summary;
   summary.Load(*file, false, 0);
-  EXPECT_EQ(Utf16ToUtf8(summary.GetPropertyText(1)), expected["codepage"]);
+  EXPECT_EQ(rtl::Utf16ToUtf8(summary.GetPropertyText(1)), expected["codepage"]);
   EXPECT_EQ(summary.Properties().GetValue(1).VarType, 18) << "a VT_I2 code page reads unsigned";
-  EXPECT_EQ(Utf16ToUtf8(summary.GetPropertyText(2)), expected["title"]);
-  EXPECT_EQ(Utf16ToUtf8(summary.GetPropertyText(4)), expected["author"]);
+  EXPECT_EQ(rtl::Utf16ToUtf8(summary.GetPropertyText(2)), expected["title"]);
+  EXPECT_EQ(rtl::Utf16ToUtf8(summary.GetPropertyText(4)), expected["author"]);
 
   file->SelectStream(kDocSummary);
   TOle2Properties user;
   user.Load(*file, true, 1);
   std::map<std::string, uint32_t> names;
-  for (const auto& v : user.GetValues(TOle2Properties::DictionaryId)) names[Utf16ToUtf8(v.Text)] = v.NameId;
+  for (const auto& v : user.GetValues(TOle2Properties::DictionaryId))
+    names[rtl::Utf16ToUtf8(v.Text)] = v.NameId;
   ASSERT_EQ(names.count("Project"), 1u);
   const uint32_t id = names["Project"];
   ASSERT_EQ(custom.count(id), 1u);
-  EXPECT_EQ(Utf16ToUtf8(user.GetPropertyText(id)), custom[id]);
+  EXPECT_EQ(rtl::Utf16ToUtf8(user.GetPropertyText(id)), custom[id]);
   TCustomPropertyKind kind;
   std::u16string text;
   TOle2Properties::ToCustomPropertyValue(user.Properties().GetValue(id), kind, text);

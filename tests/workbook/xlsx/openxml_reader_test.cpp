@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 namespace {

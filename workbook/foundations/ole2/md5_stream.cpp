@@ -1,5 +1,7 @@
 #include "workbook/foundations/ole2/md5_stream.h"
 
+#include "platform/rtl/hash.h"
+
 namespace workbook {
 
 namespace {
@@ -115,9 +117,8 @@ TBytes TMd5Stream::HashBytes(const TBytes& bytes) {
 }
 
 TBytes Md5Of(const uint8_t* data, size_t size) {
-  TMd5Stream md5;
-  md5.Write(data, static_cast<int64_t>(size));
-  return md5.Finish();
+  const rtl::Md5Digest digest = rtl::Md5({data, size});
+  return TBytes(digest.begin(), digest.end());
 }
 
 }  // namespace workbook

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/text_utils.h"
@@ -28,17 +29,6 @@ constexpr size_t kMaxStorageDepth = 256;
   RaiseXlsAdapterError(12, {std::u16string(name)});
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 // Reads up to count bytes; returns how many arrived.
 int64_t ReadUpTo(TStream& s, void* buffer, int64_t count) {
   auto* p = static_cast<uint8_t*>(buffer);
@@ -57,7 +47,7 @@ std::u16string SlotName(const uint8_t* slot) {
   const int chars = (len - 2) / 2;
   std::u16string name;
   name.reserve(static_cast<size_t>(chars));
-  for (int i = 0; i < chars; ++i) name.push_back(static_cast<char16_t>(slot[2 * i] | (slot[2 * i + 1] << 8)));
+  for (int i = 0; i < chars; ++i) name.push_back(rtl::LoadLE<char16_t>(slot + 2 * i));
   return name;
 }
 
@@ -122,17 +112,25 @@ void MarkLoops(const std::vector<uint32_t>& links, std::set<uint32_t>& bad) {
 
 // ---- header and directory entries ----
 
-uint32_t TOle2Header::U32(int offset) const { return GetU32(Data + offset); }
-void TOle2Header::SetU32(int offset, uint32_t v) { PutU32(Data + offset, v); }
+uint32_t TOle2Header::U32(int offset) const { return rtl::LoadLE<uint32_t>(Data + offset); }
+void TOle2Header::SetU32(int offset, uint32_t v) { rtl::StoreLE<uint32_t>(Data + offset, v); }
 
 std::u16string TOle2Directory::Name() const { return SlotName(Data); }
-int32_t TOle2Directory::Left() const { return static_cast<int32_t>(GetU32(Data + ent::kLeft)); }
-int32_t TOle2Directory::Right() const { return static_cast<int32_t>(GetU32(Data + ent::kRight)); }
-int32_t TOle2Directory::Child() const { return static_cast<int32_t>(GetU32(Data + ent::kChild)); }
-uint32_t TOle2Directory::StartSector() const { return GetU32(Data + ent::kStartSector); }
-void TOle2Directory::SetStartSector(uint32_t s) { PutU32(Data + ent::kStartSector, s); }
-int64_t TOle2Directory::Size() const { return GetU32(Data + ent::kSizeLow); }
-void TOle2Directory::SetSize(int64_t size) { PutU32(Data + ent::kSizeLow, static_cast<uint32_t>(size)); }
+int32_t TOle2Directory::Left() const {
+  return static_cast<int32_t>(rtl::LoadLE<uint32_t>(Data + ent::kLeft));
+}
+int32_t TOle2Directory::Right() const {
+  return static_cast<int32_t>(rtl::LoadLE<uint32_t>(Data + ent::kRight));
+}
+int32_t TOle2Directory::Child() const {
+  return static_cast<int32_t>(rtl::LoadLE<uint32_t>(Data + ent::kChild));
+}
+uint32_t TOle2Directory::StartSector() const { return rtl::LoadLE<uint32_t>(Data + ent::kStartSector); }
+void TOle2Directory::SetStartSector(uint32_t s) { rtl::StoreLE<uint32_t>(Data + ent::kStartSector, s); }
+int64_t TOle2Directory::Size() const { return rtl::LoadLE<uint32_t>(Data + ent::kSizeLow); }
+void TOle2Directory::SetSize(int64_t size) {
+  rtl::StoreLE<uint32_t>(Data + ent::kSizeLow, static_cast<uint32_t>(size));
+}
 
 uint32_t TOle2Table::GetNextSector(uint32_t s) const {
   if (s >= Entries.size() || BadSectors.count(s)) Invalid();
@@ -192,8 +190,8 @@ void TOle2File::Open(bool tolerant) {
     }
     throw rtl::Exception(rtl::Utf16ToUtf8(FormatXlsAdapterMessage(7)));
   }
-  const int shift = header_.Data[hdr::kSectorShift] | (header_.Data[hdr::kSectorShift + 1] << 8);
-  const int miniShift = header_.Data[hdr::kMiniSectorShift] | (header_.Data[hdr::kMiniSectorShift + 1] << 8);
+  const int shift = rtl::LoadLE<uint16_t>(header_.Data + hdr::kSectorShift);
+  const int miniShift = rtl::LoadLE<uint16_t>(header_.Data + hdr::kMiniSectorShift);
   // Implausible shifts are a broken file, not an arithmetic accident.
   if (shift < 7 || shift > 16 || miniShift < 1 || miniShift > shift) Invalid();
   header_.SectorShift = shift;
@@ -238,7 +236,7 @@ void TOle2File::LoadFat() {
   TBytes sector;
   auto loadEntries = [&](const uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      const uint32_t v = GetU32(p + 4 * i);
+      const uint32_t v = rtl::LoadLE<uint32_t>(p + 4 * i);
       if (v == Ole2EndOfChain) return;
       if (fat_.Entries.size() >= limit) continue;  // entries past the file are never needed
       if (v == Ole2FreeSector) {
@@ -247,7 +245,7 @@ void TOle2File::LoadFat() {
       }
       ReadSectorWhole(v, sector);
       for (uint32_t k = 0; k < e; ++k) {
-        const uint32_t link = GetU32(sector.data() + 4 * k);
+        const uint32_t link = rtl::LoadLE<uint32_t>(sector.data() + 4 * k);
         const uint32_t entry = static_cast<uint32_t>(fat_.Entries.size());
         fat_.Entries.push_back(link);
         detector.CheckLink(link, entry, fat_.BadSectors);
@@ -265,7 +263,7 @@ void TOle2File::LoadFat() {
     if (s == Ole2EndOfChain) Invalid();
     ReadSectorWhole(s, difat);
     loadEntries(difat.data(), e - 1);
-    s = GetU32(difat.data() + header_.SectorSize - 4);
+    s = rtl::LoadLE<uint32_t>(difat.data() + header_.SectorSize - 4);
   }
   MarkLoops(fat_.Entries, fat_.BadSectors);
 }
@@ -284,7 +282,7 @@ void TOle2File::LoadMiniFat() {
   ForEachChainSector(fat_, header_.FirstMiniFatSector(), count, [&](uint32_t s) {
     ReadSectorWhole(s, sector);
     for (uint32_t k = 0; k < e; ++k) {
-      const uint32_t link = GetU32(sector.data() + 4 * k);
+      const uint32_t link = rtl::LoadLE<uint32_t>(sector.data() + 4 * k);
       const uint32_t entry = static_cast<uint32_t>(miniFat_.Entries.size());
       miniFat_.Entries.push_back(link);
       detector.CheckLink(link, entry, miniFat_.BadSectors);
@@ -631,7 +629,7 @@ int32_t TOle2File::FindEntryIndex(std::u16string_view name) {
   TBytes sector;
   ReadSectorWhole(first, sector);
   int64_t held = 0;
-  int32_t e = static_cast<int32_t>(GetU32(sector.data() + ent::kChild));
+  int32_t e = static_cast<int32_t>(rtl::LoadLE<uint32_t>(sector.data() + ent::kChild));
   std::unordered_set<int32_t> visited;
   while (e >= 0) {
     if (!visited.insert(e).second) Invalid();
@@ -643,7 +641,7 @@ int32_t TOle2File::FindEntryIndex(std::u16string_view name) {
     const uint8_t* slot = sector.data() + 128 * (e % perSector);
     const int32_t c = CompareNames(name, SlotName(slot));
     if (c == 0) return e;
-    e = static_cast<int32_t>(GetU32(slot + (c < 0 ? 68 : 72)));
+    e = static_cast<int32_t>(rtl::LoadLE<uint32_t>(slot + (c < 0 ? 68 : 72)));
   }
   return -1;
 }
@@ -663,10 +661,11 @@ void TOle2File::WriteSectorOut(const uint8_t* data) {
 void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int slotOffset,
                           int64_t& sectorBudget) {
   if (Ole2IsSpecial(start) || size <= 0) {
-    PutU32(dirSector.data() + slotOffset + ent::kStartSector, Ole2EndOfChain);
+    rtl::StoreLE<uint32_t>(dirSector.data() + slotOffset + ent::kStartSector, Ole2EndOfChain);
     return;
   }
-  PutU32(dirSector.data() + slotOffset + ent::kStartSector, static_cast<uint32_t>(newFat_.size()));
+  rtl::StoreLE<uint32_t>(dirSector.data() + slotOffset + ent::kStartSector,
+                         static_cast<uint32_t>(newFat_.size()));
   int64_t copied = 0;
   TBytes data;
   ForEachChainSector(fat_, start, static_cast<uint64_t>(std::max<int64_t>(sectorBudget, 0)), [&](uint32_t s) {
@@ -795,28 +794,29 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       uint8_t* slot = sector.data() + off;
       if (cleared.count(i)) {
         std::memset(slot, 0, 128);
-        PutU32(slot + ent::kLeft, Ole2FreeSector);
-        PutU32(slot + ent::kRight, Ole2FreeSector);
-        PutU32(slot + ent::kChild, Ole2FreeSector);
+        rtl::StoreLE<uint32_t>(slot + ent::kLeft, Ole2FreeSector);
+        rtl::StoreLE<uint32_t>(slot + ent::kRight, Ole2FreeSector);
+        rtl::StoreLE<uint32_t>(slot + ent::kChild, Ole2FreeSector);
         continue;
       }
       if (auto it = relink.find(i); it != relink.end()) {
-        PutU32(slot + ent::kLeft, it->second[0]);
-        PutU32(slot + ent::kRight, it->second[1]);
+        rtl::StoreLE<uint32_t>(slot + ent::kLeft, it->second[0]);
+        rtl::StoreLE<uint32_t>(slot + ent::kRight, it->second[1]);
         slot[ent::kColour] = static_cast<uint8_t>(it->second[2]);
       }
-      if (auto it = newChild.find(i); it != newChild.end()) PutU32(slot + ent::kChild, it->second);
+      if (auto it = newChild.find(i); it != newChild.end())
+        rtl::StoreLE<uint32_t>(slot + ent::kChild, it->second);
       const uint8_t type = slot[ent::kType];
-      const int64_t size = GetU32(slot + ent::kSizeLow);
+      const int64_t size = rtl::LoadLE<uint32_t>(slot + ent::kSizeLow);
       if (i == t && type == 2) {
-        PutU32(slot + ent::kStartSector, Ole2EndOfChain);
-        PutU32(slot + ent::kSizeLow, 0);
+        rtl::StoreLE<uint32_t>(slot + ent::kStartSector, Ole2EndOfChain);
+        rtl::StoreLE<uint32_t>(slot + ent::kSizeLow, 0);
         open_ = std::make_unique<TOle2Directory>();
         std::memcpy(open_->Data, slot, 128);
         noted = off;
         found = true;
       } else if (type == 5 || (type == 2 && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
-        CopyChain(GetU32(slot + ent::kStartSector), size, sector, off, sectorBudget);
+        CopyChain(rtl::LoadLE<uint32_t>(slot + ent::kStartSector), size, sector, off, sectorBudget);
       }
     }
     if (noted >= 0) outEntryPosition_ = output.GetPosition() + noted;
@@ -898,7 +898,7 @@ void TOle2File::Close() {
   uint8_t head[512];
   std::memcpy(head, header_.Data, 76);
   for (int64_t j = 0; j < hdr::kDifatCount; ++j)
-    PutU32(head + hdr::kDifat + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
+    rtl::StoreLE<uint32_t>(head + hdr::kDifat + 4 * j, j < f ? static_cast<uint32_t>(F + j) : Ole2FreeSector);
   out_->SetPosition(outStart_);
   StreamWriteFully(*out_, head, 512);
   // The DIFAT sectors, then the FAT sectors, at the sector the layout gives them: the written stream
@@ -909,9 +909,10 @@ void TOle2File::Close() {
     std::fill(sec.begin(), sec.end(), 0xFF);
     for (int64_t k = 0; k < E - 1; ++k) {
       const int64_t idx = 109 + j * (E - 1) + k;
-      if (idx < f) PutU32(sec.data() + 4 * k, static_cast<uint32_t>(F + idx));
+      if (idx < f) rtl::StoreLE<uint32_t>(sec.data() + 4 * k, static_cast<uint32_t>(F + idx));
     }
-    PutU32(sec.data() + ss - 4, j + 1 < d ? static_cast<uint32_t>(D + j + 1) : Ole2FreeSector);
+    rtl::StoreLE<uint32_t>(sec.data() + ss - 4,
+                           j + 1 < d ? static_cast<uint32_t>(D + j + 1) : Ole2FreeSector);
     StreamWriteFully(*out_, sec.data(), ss);
   }
   std::vector<uint32_t> fat = newFat_;
@@ -921,7 +922,7 @@ void TOle2File::Close() {
   fat.insert(fat.end(), static_cast<size_t>(f), Ole2FatSector);
   fat.resize(static_cast<size_t>(f * E), Ole2FreeSector);
   TBytes fatBytes(fat.size() * 4);
-  for (size_t k = 0; k < fat.size(); ++k) PutU32(fatBytes.data() + 4 * k, fat[k]);
+  for (size_t k = 0; k < fat.size(); ++k) rtl::StoreLE<uint32_t>(fatBytes.data() + 4 * k, fat[k]);
   StreamWriteFully(*out_, fatBytes.data(), static_cast<int64_t>(fatBytes.size()));
   open_.reset();
 }

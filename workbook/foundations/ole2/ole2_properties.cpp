@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/datetime.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/messages.h"
@@ -22,34 +23,17 @@ constexpr double kFileTimeEpoch = -109205.0;
 constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958466.0;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+// The next little-endian value of the stream (the stream raises its own error when it ends first).
+template <rtl::LittleEndianValue T>
+T ReadValue(TOle2File& f) {
+  uint8_t b[sizeof(T)];
+  f.Read(b, sizeof(T));
+  return rtl::LoadLE<T>(b);
 }
-uint64_t U64(const uint8_t* p) { return U32(p) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
-
-uint16_t ReadU16(TOle2File& f) {
-  uint8_t b[2];
-  f.Read(b, 2);
-  return U16(b);
-}
-uint32_t ReadU32(TOle2File& f) {
-  uint8_t b[4];
-  f.Read(b, 4);
-  return U32(b);
-}
-uint64_t ReadU64(TOle2File& f) {
-  uint8_t b[8];
-  f.Read(b, 8);
-  return U64(b);
-}
-double ReadDouble(TOle2File& f) {
-  uint64_t v = ReadU64(f);
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
+uint16_t ReadU16(TOle2File& f) { return ReadValue<uint16_t>(f); }
+uint32_t ReadU32(TOle2File& f) { return ReadValue<uint32_t>(f); }
+uint64_t ReadU64(TOle2File& f) { return ReadValue<uint64_t>(f); }
+double ReadDouble(TOle2File& f) { return ReadValue<double>(f); }
 
 int64_t BytesLeft(TOle2File& f) { return f.GetLength() - f.GetPosition(); }
 
@@ -183,7 +167,7 @@ std::u16string Decode(const TBytes& raw, bool unicode, LazyEncoding& encoding) {
 bool TOle2Properties::ReadHeaderAndSelect(TOle2File& file, int32_t sectionIndex) {
   Header = file.ReadBytes(28);
   if (!(Header[0] == 0xFE && Header[1] == 0xFF && Header[2] == 0 && Header[3] == 0)) RaiseCantRead();
-  const uint32_t count = U32(Header.data() + 24);
+  const uint32_t count = rtl::LoadLE<uint32_t>(Header.data() + 24);
   if (count < 1) RaiseCantRead();
   if (sectionIndex < 0 ||
       static_cast<int64_t>(sectionIndex) >= static_cast<int64_t>(static_cast<int32_t>(count)) ||
@@ -192,7 +176,7 @@ bool TOle2Properties::ReadHeaderAndSelect(TOle2File& file, int32_t sectionIndex)
   RequireLeft(file, static_cast<int64_t>(count) * 20);
   Sections.clear();
   for (uint32_t i = 0; i < count; ++i) Sections.push_back(file.ReadBytes(20));
-  file.SeekForward(U32(Sections[static_cast<size_t>(sectionIndex)].data() + 16));
+  file.SeekForward(rtl::LoadLE<uint32_t>(Sections[static_cast<size_t>(sectionIndex)].data() + 16));
   return true;
 }
 
@@ -216,7 +200,7 @@ void TOle2Properties::ReadSection(TOle2File& file, bool documentSummary) {
   const int64_t start = file.GetPosition();
   uint8_t head[8];
   file.Read(head, 8);
-  const uint32_t count = U32(head + 4);
+  const uint32_t count = rtl::LoadLE<uint32_t>(head + 4);
   RequireLeft(file, static_cast<int64_t>(count) * 8);
   std::vector<TPropIdOffset> pairs(count);
   for (auto& p : pairs) {
@@ -463,7 +447,7 @@ void TOle2Properties::StampDates(TOle2File& file, double created, double lastSav
   const int64_t start = file.GetPosition();
   uint8_t head[8];
   file.Read(head, 8);
-  const uint32_t count = U32(head + 4);
+  const uint32_t count = rtl::LoadLE<uint32_t>(head + 4);
   RequireLeft(file, static_cast<int64_t>(count) * 8);
   uint32_t createdOffset = 0, savedOffset = 0;
   for (uint32_t i = 0; i < count; ++i) {

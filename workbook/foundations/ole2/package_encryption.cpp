@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
@@ -31,8 +32,7 @@ TBytes LittleEndian32(uint32_t v) {
 
 uint32_t Card(const TBytes& b, size_t at) {
   if (at > b.size() || b.size() - at < 4) RaiseXlsAdapterError(4);
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  return rtl::LoadLE<uint32_t>(b.data() + at);
 }
 
 TBytes Slice(const TBytes& b, size_t at, size_t count) {
@@ -227,9 +227,6 @@ TBytes DecryptBytes(const TBytes& bytes, ICryptoTransform& transform, int32_t li
   if (limit > 0 && work.size() > static_cast<size_t>(limit)) work.resize(static_cast<size_t>(limit));
   return work;
 }
-
-TBytes RandomBytes(int32_t n) { return TEncryptionFactory::GetInstance().GetRandomBytes(n); }
-TBytes NewByteArray(int32_t n) { return TBytes(static_cast<size_t>(std::max(0, n)), 0); }
 
 int32_t TAesCipherSettings::KeyBits() const {
   switch (KeySizeKind) {
@@ -437,8 +434,8 @@ bool TXls2003EncryptionVerifier::VerifyPassword(const std::u16string& password, 
 
 TEncryptionInfo ReadEncryptionInfo(const TBytes& info) {
   if (info.size() < 8) RaiseXlsAdapterError(4);
-  const uint32_t major = static_cast<uint32_t>(info[0] | (info[1] << 8));
-  const uint32_t minor = static_cast<uint32_t>(info[2] | (info[3] << 8));
+  const uint32_t major = rtl::LoadLE<uint16_t>(info.data());
+  const uint32_t minor = rtl::LoadLE<uint16_t>(info.data() + 2);
   const uint32_t flags = Card(info, 4);
   if ((major == 3 || major == 4) && minor == 2) {
     if (flags == 0x10) Unsupported();
@@ -454,8 +451,7 @@ TXlsxCryptoStreamReader::TXlsxCryptoStreamReader(TBytes encryptedPackage, std::u
                                                  const TAesCipherSettings& settings)
     : SegmentBuffer(kSegment, 0), package_(std::move(encryptedPackage)), Key(std::move(key)) {
   if (package_.size() < 8) RaiseXlsAdapterError(4);
-  uint64_t size = 0;
-  for (int k = 7; k >= 0; --k) size = (size << 8) | package_[static_cast<size_t>(k)];
+  const uint64_t size = rtl::LoadLE<uint64_t>(package_.data());
   if (size > package_.size() - 8) RaiseXlsAdapterError(4);
   Size = static_cast<int64_t>(size);
   Engine = settings.CreateEngine();

@@ -25,8 +25,6 @@ TBytes FitBytes(const TBytes& bytes, size_t length, uint8_t fill);
 // Decrypts a copy of bytes whole (rounded up to whole blocks); keeps at most limit bytes (every byte
 // for limit 0 or -1). No byte is dropped for its value.
 TBytes DecryptBytes(const TBytes& bytes, ICryptoTransform& transform, int32_t limit);
-TBytes RandomBytes(int32_t n);
-TBytes NewByteArray(int32_t n);
 
 struct TAesCipherSettings {
   int32_t KeySizeKind = 0;  // 0 AES-128, 1 AES-192, 2 AES-256

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/ole2/md5_stream.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -147,17 +148,17 @@ uint8_t TXorEncryption::EncodeByte(uint8_t value, int64_t streamPosition, int32_
 }
 
 uint16_t TXorEncryption::EncodeWord(uint16_t value, int64_t streamPosition, int32_t recordLength) {
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t b[2];
+  rtl::StoreLE<uint16_t>(b, value);
   EncodeInPlace(b, streamPosition, 2, recordLength);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return rtl::LoadLE<uint16_t>(b);
 }
 
 uint32_t TXorEncryption::EncodeDWord(uint32_t value, int64_t streamPosition, int32_t recordLength) {
   uint8_t b[4];
-  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
+  rtl::StoreLE<uint32_t>(b, value);
   EncodeInPlace(b, streamPosition, 4, recordLength);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return rtl::LoadLE<uint32_t>(b);
 }
 
 void TXorEncryption::EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count,
@@ -230,17 +231,17 @@ uint8_t TRC4EncryptionEngine::EncodeByte(uint8_t value, int64_t streamPosition, 
 }
 
 uint16_t TRC4EncryptionEngine::EncodeWord(uint16_t value, int64_t streamPosition, int32_t) {
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t b[2];
+  rtl::StoreLE<uint16_t>(b, value);
   CryptAt(b, streamPosition, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return rtl::LoadLE<uint16_t>(b);
 }
 
 uint32_t TRC4EncryptionEngine::EncodeDWord(uint32_t value, int64_t streamPosition, int32_t) {
   uint8_t b[4];
-  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
+  rtl::StoreLE<uint32_t>(b, value);
   CryptAt(b, streamPosition, 4);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return rtl::LoadLE<uint32_t>(b);
 }
 
 void TRC4EncryptionEngine::EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int32_t count, int32_t) {
@@ -338,7 +339,7 @@ TBytes TStrongEncryption::GetFilePassRecord() {
 TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
   auto word = [&](size_t at) -> uint32_t {
     if (at > size || size - at < 2) RaiseXlsAdapterError(4);
-    return static_cast<uint32_t>(body[at] | (body[at + 1] << 8));
+    return rtl::LoadLE<uint16_t>(body + at);
   };
   auto card = [&](size_t at) -> uint32_t { return word(at) | (word(at + 2) << 16); };
   auto bytes = [&](size_t at, size_t count) -> TBytes {

@@ -27,44 +27,22 @@ class TOpenXmlNamespaces {
   const std::u16string& RelOfficeDocument() const { return Get(1); }
   const std::u16string& RelSharedStrings() const { return Get(2); }
   const std::u16string& RelStyles() const { return Get(3); }
-  const std::u16string& RelSheetMetadata() const { return Get(4); }
-  const std::u16string& RelExternalLinkPath() const { return Get(5); }
-  const std::u16string& RelImage() const { return Get(6); }
   const std::u16string& RelTheme() const { return Get(8); }
   const std::u16string& RelationshipsNamespace() const { return Get(9); }
   const std::u16string& DrawingMainNamespace() const { return Get(10); }
   const std::u16string& SpreadsheetDrawingNamespace() const { return Get(11); }
-  const std::u16string& ChartNamespace() const { return Get(12); }
-  const std::u16string& ChartDrawingNamespace() const { return Get(13); }
-  const std::u16string& RelChartUserShapes() const { return Get(14); }
   const std::u16string& RelConnections() const { return Get(15); }
   const std::u16string& RelXmlMaps() const { return Get(16); }
-  const std::u16string& RelQueryTable() const { return Get(17); }
   const std::u16string& ExtendedPropertiesNamespace() const { return Get(18); }
   const std::u16string& RelExtendedProperties() const { return Get(19); }
-  const std::u16string& DocPropsVTypesNamespace() const { return Get(20); }
   const std::u16string& CustomPropertiesNamespace() const { return Get(21); }
   const std::u16string& RelCustomProperties() const { return Get(22); }
   const std::u16string& RelCustomXml() const { return Get(23); }
   const std::u16string& RelCustomXmlProps() const { return Get(24); }
-  const std::u16string& CustomXmlDataPropsNamespace() const { return Get(25); }
   const std::u16string& CustomXmlNamespace() const { return Get(26); }
-  const std::u16string& RelPrinterSettings() const { return Get(27); }
-  const std::u16string& RelPivotCacheDefinition() const { return Get(28); }
-  const std::u16string& RelPivotTable() const { return Get(29); }
   const std::u16string& MainNamespaceAlias() const { return Get(30); }
-  const std::u16string& RelTable() const { return Get(31); }
-  const std::u16string& RelHyperlink() const { return Get(32); }
-  const std::u16string& RelComments() const { return Get(33); }
-  const std::u16string& RelDrawing() const { return Get(34); }
   const std::u16string& RelWorksheet() const { return Get(35); }
-  const std::u16string& RelDialogsheet() const { return Get(36); }
-  const std::u16string& RelChartsheet() const { return Get(37); }
-  const std::u16string& RelChart() const { return Get(38); }
-  const std::u16string& RelExternalLink() const { return Get(39); }
-  const std::u16string& RelOleObject() const { return Get(40); }
   const std::u16string& RelThumbnail() const { return Get(41); }
-  const std::u16string& RelTableSingleCells() const { return Get(42); }
 
  private:
   bool strict_;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -56,7 +56,7 @@ std::u16string DecodePercent(std::u16string_view text) {
   std::string bytes;
   auto flush = [&] {
     if (!bytes.empty()) {
-      out += Utf8ToUtf16Lenient(bytes);
+      out += rtl::Utf8ToUtf16PerByte(bytes);
       bytes.clear();
     }
   };

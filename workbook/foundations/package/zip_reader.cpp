@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -34,17 +36,10 @@ constexpr uint32_t kLocalSignature = 0x04034B50;
 [[noreturn]] void InvalidZip() { RaiseCoreError(185); }
 [[noreturn]] void CompressionError() { RaiseCoreError(61); }
 
-inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t U64(const uint8_t* p) { return U32(p) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
-
 std::u16string DecodeName(const uint8_t* p, size_t n, bool utf8) {
   std::u16string name;
   if (utf8) {
-    name = Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(p), n));
+    name = rtl::Utf8ToUtf16PerByte(std::string_view(reinterpret_cast<const char*>(p), n));
   } else {
     name.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -317,7 +312,7 @@ void TZippyReader::ReadZipDirectory() {
     int64_t inTail = tailSize - 22 - k;
     if (inTail < 0) break;
     const uint8_t* p = tail.data() + inTail;
-    if (U32(p) == kEndSignature && U16(p + 20) == k) {
+    if (rtl::LoadLE<uint32_t>(p) == kEndSignature && rtl::LoadLE<uint16_t>(p + 20) == k) {
       found = size - 22 - k;
       break;
     }
@@ -325,20 +320,20 @@ void TZippyReader::ReadZipDirectory() {
   if (found < 0) InvalidZip();
   const int64_t P = found;
   const uint8_t* end = tail.data() + (P - (size - tailSize));
-  uint64_t count = U16(end + 10);
-  uint64_t dirOffset = U32(end + 16);
+  uint64_t count = rtl::LoadLE<uint16_t>(end + 10);
+  uint64_t dirOffset = rtl::LoadLE<uint32_t>(end + 16);
   if (dirOffset == 0xFFFFFFFFu || count == 0xFFFF) {
     if (P < 20) InvalidZip();
     uint8_t locator[20];
     ReadAt(s, P - 20, locator, 20);
-    if (U32(locator) != kZip64LocatorSignature) InvalidZip();
-    uint64_t recordPos = U64(locator + 8);
+    if (rtl::LoadLE<uint32_t>(locator) != kZip64LocatorSignature) InvalidZip();
+    uint64_t recordPos = rtl::LoadLE<uint64_t>(locator + 8);
     if (recordPos > static_cast<uint64_t>(size) || static_cast<uint64_t>(size) - recordPos < 56) InvalidZip();
     uint8_t record[56];
     ReadAt(s, static_cast<int64_t>(recordPos), record, 56);
-    if (U32(record) != kZip64EndSignature) InvalidZip();
-    if (dirOffset == 0xFFFFFFFFu) dirOffset = U64(record + 48);
-    if (count == 0xFFFF) count = U64(record + 32);
+    if (rtl::LoadLE<uint32_t>(record) != kZip64EndSignature) InvalidZip();
+    if (dirOffset == 0xFFFFFFFFu) dirOffset = rtl::LoadLE<uint64_t>(record + 48);
+    if (count == 0xFFFF) count = rtl::LoadLE<uint64_t>(record + 32);
   }
   const int64_t L = P + 21;
   if (dirOffset >= static_cast<uint64_t>(L)) InvalidZip();
@@ -353,16 +348,17 @@ void TZippyReader::ReadZipDirectory() {
   for (uint64_t i = 0; i < count; ++i) {
     if (pos + 46 > L) InvalidZip();
     const uint8_t* h = dir.data() + (pos - base);
-    if (U32(h) != kCentralSignature) InvalidZip();
-    uint16_t versionNeeded = U16(h + 6);
-    uint16_t flags = U16(h + 8);
+    if (rtl::LoadLE<uint32_t>(h) != kCentralSignature) InvalidZip();
+    uint16_t versionNeeded = rtl::LoadLE<uint16_t>(h + 6);
+    uint16_t flags = rtl::LoadLE<uint16_t>(h + 8);
     auto entry = std::make_unique<TZipFileInfo>();
-    entry->CompressionMethod = U16(h + 10);
-    uint16_t dosTime = U16(h + 12), dosDate = U16(h + 14);
-    entry->Crc32 = U32(h + 16);
-    uint32_t compressed = U32(h + 20), uncompressed = U32(h + 24);
-    uint16_t nameLength = U16(h + 28), extraLength = U16(h + 30), commentLength = U16(h + 32);
-    uint32_t localOffset = U32(h + 42);
+    entry->CompressionMethod = rtl::LoadLE<uint16_t>(h + 10);
+    uint16_t dosTime = rtl::LoadLE<uint16_t>(h + 12), dosDate = rtl::LoadLE<uint16_t>(h + 14);
+    entry->Crc32 = rtl::LoadLE<uint32_t>(h + 16);
+    uint32_t compressed = rtl::LoadLE<uint32_t>(h + 20), uncompressed = rtl::LoadLE<uint32_t>(h + 24);
+    uint16_t nameLength = rtl::LoadLE<uint16_t>(h + 28), extraLength = rtl::LoadLE<uint16_t>(h + 30),
+             commentLength = rtl::LoadLE<uint16_t>(h + 32);
+    uint32_t localOffset = rtl::LoadLE<uint32_t>(h + 42);
     pos += 46;
     if (pos + nameLength > size) InvalidZip();
     entry->Name = DecodeName(dir.data() + (pos - base), nameLength, (flags & 0x0800) != 0);
@@ -373,12 +369,12 @@ void TZippyReader::ReadZipDirectory() {
       const uint8_t* x = dir.data() + (pos - base);
       int64_t at = 0;
       while (extraLength - at >= 5) {
-        uint16_t id = U16(x + at);
-        uint16_t dataSize = U16(x + at + 2);
+        uint16_t id = rtl::LoadLE<uint16_t>(x + at);
+        uint16_t dataSize = rtl::LoadLE<uint16_t>(x + at + 2);
         if (at + 4 + dataSize > extraLength) break;
         if (id == 0x0001) {
           for (int k = 0; k < 3; ++k)
-            if (dataSize >= 8 * (k + 1)) z64[k] = U64(x + at + 4 + 8 * k);
+            if (dataSize >= 8 * (k + 1)) z64[k] = rtl::LoadLE<uint64_t>(x + at + 4 + 8 * k);
         }
         at += 4 + dataSize;
       }
@@ -420,8 +416,8 @@ int64_t TZippyReader::SkipLocalHeader(const TZipFileInfo& entry) {
   if (at < 0 || at > size - 30) RaiseCoreError(188);
   uint8_t h[30];
   ReadAt(s, at, h, 30);
-  if (U32(h) != kLocalSignature) RaiseCoreError(188);
-  int64_t dataStart = at + 30 + U16(h + 26) + U16(h + 28);
+  if (rtl::LoadLE<uint32_t>(h) != kLocalSignature) RaiseCoreError(188);
+  int64_t dataStart = at + 30 + rtl::LoadLE<uint16_t>(h + 26) + rtl::LoadLE<uint16_t>(h + 28);
   if (dataStart > size) RaiseCoreError(188);
   s.Seek(dataStart, TSeekOrigin::Begin);
   return dataStart;
@@ -476,22 +472,11 @@ double DosDateTimeToDateTime(uint16_t dosDate, uint16_t dosTime) {
   if (month == 0) month = 1;
   if (month > 12) month = 12;
   if (day == 0) day = 1;
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > monthDays) day = monthDays;  // a day the month lacks becomes its last day
+  day = std::min(day, rtl::DaysInMonth(year, month));  // a day the month lacks becomes its last day
   int hour = std::min(dosTime >> 11, 23);
   int minute = std::min((dosTime >> 5) & 0x3F, 59);
   int second = std::min((dosTime & 0x1F) * 2, 59);
-  // Days from 1899-12-30 (civil-from-days arithmetic).
-  int y = year - (month <= 2 ? 1 : 0);
-  int era = y / 400;
-  int yoe = y - era * 400;
-  int mp = (month + 9) % 12;
-  int doy = (153 * mp + 2) / 5 + day - 1;
-  int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  int64_t daysFromEpoch = static_cast<int64_t>(era) * 146097 + doe - 719468;  // days since 1970-01-01
-  double days = static_cast<double>(daysFromEpoch + 25569);
+  const double days = static_cast<double>(rtl::DaysFromCivil(year, month, day) + rtl::kDateTimeToUnixDays);
   return days + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 

@@ -14,7 +14,6 @@ namespace workbook {
 inline constexpr char16_t XmlNamespaceUri[] = u"http://www.w3.org/XML/1998/namespace";
 
 inline bool IsXmlWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-inline bool IsTagNameEnd(char16_t c) { return c == u'>' || IsXmlWhitespace(c); }
 
 struct TNamespaceAndLevel {
   int32_t Level;

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -303,7 +303,7 @@ int32_t TXmlReader::ReadElementInt() {
   bool ok = TryParseInt(digits, value);
   for (char16_t c : digits)
     if (c == u'$' || c == u'x' || c == u'X') ok = false;
-  if (!ok) throw rtl::EConvertError("'" + Utf16ToUtf8(digits) + "' is not a valid integer value");
+  if (!ok) throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(digits) + "' is not a valid integer value");
   return value;
 }
 

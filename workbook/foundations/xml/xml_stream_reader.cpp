@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/rtl/errors.h"
-#include "workbook/foundations/utf.h"
+#include "platform/rtl/unicode.h"
 
 namespace workbook {
 
@@ -185,7 +185,7 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at, int32_t room) {
   switch (kind_) {
     case Utf8: {
       size_t c = 0, p = 0;
-      if (!Utf8DecodeBlock(bytes_.data(), static_cast<size_t>(usable), out, c, p)) Fail(kInvalidChars);
+      if (!rtl::Utf8DecodeBlock(bytes_.data(), static_cast<size_t>(usable), out, c, p)) Fail(kInvalidChars);
       consumed = static_cast<int32_t>(c);
       produced = static_cast<int32_t>(p);
       // Only an incomplete character at the end stays behind; at the end of the stream it is damage,

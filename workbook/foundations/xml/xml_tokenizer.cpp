@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
-#include "workbook/foundations/utf.h"
 
 namespace workbook {
 
@@ -406,9 +406,9 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
     for (char16_t d : number)
       if (d == u'$' || d == u'x' || d == u'X') ok = false;
   }
-  if (!ok) throw rtl::EConvertError("'" + Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
+  if (!ok) throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
   if (!IsXmlChar(value)) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
-  AppendCodePoint(out, static_cast<uint32_t>(value));
+  rtl::AppendCodePoint(out, static_cast<uint32_t>(value));
 }
 
 }  // namespace workbook

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace {
@@ -105,7 +105,7 @@ struct Expat {
   }
   // A namespace URI is an attribute value: the reader decodes its escapes too.
   std::u16string Name(const XML_Char* n) {
-    std::u16string s = workbook::Utf8ToUtf16Lenient(n);
+    std::u16string s = rtl::Utf8ToUtf16PerByte(n);
     size_t sep = s.rfind(u'\n');
     if (sep == std::u16string::npos) return s;
     std::u16string uri = s.substr(0, sep);
@@ -121,7 +121,7 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** atts) {
   x->events.push_back(u"S " + x->Name(name));
   std::vector<std::u16string> list;
   for (int i = 0; atts[i] != nullptr; i += 2) {
-    std::u16string value = workbook::Utf8ToUtf16Lenient(atts[i + 1]);
+    std::u16string value = rtl::Utf8ToUtf16PerByte(atts[i + 1]);
     if (x->hasAmpersand && HasEscape(value)) x->leaveOut = true;
     list.push_back(u"A " + x->Name(atts[i]) + u"=" + ValueSpaces(UndoEscapes(value)));
   }
@@ -137,7 +137,7 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
 void XMLCALL OnText(void* user, const XML_Char* s, int len) {
   auto* x = static_cast<Expat*>(user);
   if (x->depth == 0) return;
-  std::u16string t = workbook::Utf8ToUtf16Lenient(std::string(s, static_cast<size_t>(len)));
+  std::u16string t = rtl::Utf8ToUtf16PerByte(std::string(s, static_cast<size_t>(len)));
   if (x->inCData)
     x->text += t;
   else
@@ -217,8 +217,8 @@ std::vector<std::u16string> ReaderEvents(const uint8_t* data, size_t size) {
   size_t i = 0;
   while (i < ours.size() && i < theirs.size() && ours[i] == theirs[i]) ++i;
   std::fprintf(stderr, "%s at event %zu: reader '%s' expat '%s'\n", what, i,
-               i < ours.size() ? workbook::Utf16ToUtf8(ours[i]).c_str() : "<end>",
-               i < theirs.size() ? workbook::Utf16ToUtf8(theirs[i]).c_str() : "<end>");
+               i < ours.size() ? rtl::Utf16ToUtf8(ours[i]).c_str() : "<end>",
+               i < theirs.size() ? rtl::Utf16ToUtf8(theirs[i]).c_str() : "<end>");
   std::abort();
 }
 

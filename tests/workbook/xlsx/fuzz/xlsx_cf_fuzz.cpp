@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
-#include "workbook/foundations/utf.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace workbook;
   if (size < 1 || size > 65536) return 0;
   const std::u16string xml =
-      Utf8ToUtf16Lenient(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+      rtl::Utf8ToUtf16PerByte(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   test::FakeWorkbook book;
   TDXFRecordList dxfs;
   TXlsxCfReader reader(book, 1, dxfs);
