@@ -11,8 +11,8 @@
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 

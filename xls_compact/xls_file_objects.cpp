@@ -1,12 +1,12 @@
 // TXLSFile: defined names, hyperlinks, comments and pictures of the active sheet.
 #include <algorithm>
 
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
-#include "xls_compact/xls_message.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 

@@ -9,11 +9,11 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/cell_store.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 namespace {

@@ -1,10 +1,10 @@
 // The formula side of the cell store.
 #include "platform/rtl/errors.h"
 #include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/cell_store.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/records/token_arrange.h"
 
 namespace xls_compact {
 

@@ -1,12 +1,12 @@
-#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/records/formula_records.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "xls_compact/biff_buffer.h"
 #include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
 namespace xls_compact {
 

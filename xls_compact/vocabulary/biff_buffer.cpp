@@ -1,6 +1,6 @@
-#include "xls_compact/biff_buffer.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 
