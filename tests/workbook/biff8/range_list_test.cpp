@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/biff8/biff8_reader.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/cells/range_values_list.h"
 #include "workbook/cells/row_lists.h"
 #include "workbook/foundations/error_trace.h"

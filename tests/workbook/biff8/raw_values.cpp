@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/biff8/biff8_reader.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/utf.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/biff8/biff8_reader.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/foundations/exceptions.h"
 
 using namespace workbook;

@@ -1,4 +1,4 @@
-#include "workbook/biff8/biff8_reader.h"
+#include "workbook/model/biff8_reader.h"
 
 #include <algorithm>
 
