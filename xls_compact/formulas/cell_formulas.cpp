@@ -127,4 +127,19 @@ int64_t TCellList::FixTotalSize(bool needsRecalc) {
   return total;
 }
 
+std::unique_ptr<TNameRecord> CreateNameRecord(const TXlsNamedRange& Range,
+                                              std::u16string_view defaultSheetName, TCellList* CellList) {
+  std::u16string text = Range.RangeFormula;
+  while (!text.empty() && text.front() == u' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == u' ') text.pop_back();
+  std::vector<uint8_t> formula;
+  if (!text.empty()) {
+    TParseString p = TParseString::CreateExt(text, CellList, true, defaultSheetName, TFmReturnType::fmRef);
+    p.Parse();
+    formula.resize(p.TotalSize() - 2);
+    p.CopyToPtrNoLen(formula.data(), 0);
+  }
+  return TNameRecord::CreateFromTokens(Range, formula);
+}
+
 }  // namespace xls_compact
