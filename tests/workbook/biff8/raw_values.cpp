@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/model/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/utf.h"
+#include "workbook/model/biff8_reader.h"
 
 using namespace workbook;
 
