@@ -11,9 +11,9 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
-#include "xls_compact/xls_message.h"
-#include "xls_compact/xls_utils.h"
 
 namespace grid_excel {
 

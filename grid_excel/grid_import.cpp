@@ -18,7 +18,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace grid_excel {
 

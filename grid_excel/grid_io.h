@@ -16,7 +16,7 @@
 #include "platform/rtl/variant.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "xls_compact/excel_file.h"
-#include "xls_compact/xls_formats.h"
+#include "xls_compact/vocabulary/xls_formats.h"
 
 namespace workbook {
 class TXlsFile;

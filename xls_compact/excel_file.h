@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/rtl/variant.h"
-#include "xls_compact/xls_formats.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/xls_formats.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 

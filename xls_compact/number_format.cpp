@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 

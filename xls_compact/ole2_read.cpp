@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "platform/rtl/unicode.h"
-#include "xls_compact/biff_buffer.h"
 #include "xls_compact/ole2_file.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

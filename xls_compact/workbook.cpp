@@ -6,13 +6,14 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 
@@ -1732,7 +1733,7 @@ void TWorkbook::SetAutoFilter(int sheet, int row, int col1, int col2) {
   range.NameSheetIndex = sheet + 1;
   range.RangeFormula = u"=$" + ColumnNumberToLetters(col1 + 1) + u"$" + rows + u":$" +
                        ColumnNumberToLetters(col2 + 1) + u"$" + rows;
-  FGlobals->AddName(TNameRecord::CreateFromData(range, FGlobals->SheetNameByIndex(sheet), &ws->CellList()));
+  FGlobals->AddName(CreateNameRecord(range, FGlobals->SheetNameByIndex(sheet), &ws->CellList()));
 }
 
 TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {

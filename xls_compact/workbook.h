@@ -12,20 +12,20 @@
 
 #include "xls_compact/drawing/drawing.h"
 #include "xls_compact/drawing/notes.h"
-#include "xls_compact/formulas/formula_records.h"
-#include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/chart_records.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/format_records.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/records/formula_references.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -10,9 +10,9 @@
 #include "platform/rtl/unicode.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/print_records.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "platform/rtl/convert.h"
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/number_format.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
-#include "xls_compact/xls_message.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 

@@ -1,12 +1,13 @@
 // TXLSFile: defined names, hyperlinks, comments and pictures of the active sheet.
 #include <algorithm>
 
-#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_text.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
-#include "xls_compact/xls_message.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace xls_compact {
 
@@ -115,7 +116,7 @@ void TXLSFile::AddRange(TXlsNamedRange& NamedRange) {
   int32_t flags = NamedRange.OptionFlags;
   const bool valid = TWorkbookGlobals::IsValidRangeName(NamedRange.Name, flags);
   NamedRange.OptionFlags = flags;
-  auto record = TNameRecord::CreateFromData(NamedRange, GetActiveSheetName(), &ws->CellList());
+  auto record = CreateNameRecord(NamedRange, GetActiveSheetName(), &ws->CellList());
   TNameRecordList& names = Book().Globals().Names();
   const std::u16string upper = XlsUpperCase(NamedRange.Name);
   for (int i = 0; i < names.Count(); ++i) {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/model/xls_file.h"
 
 namespace {

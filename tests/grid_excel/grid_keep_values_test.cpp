@@ -23,7 +23,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/model/xls_file.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace grid_excel {
 namespace {

@@ -1,4 +1,4 @@
-#include "xls_compact/biff_buffer.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
 #include <gtest/gtest.h>
 

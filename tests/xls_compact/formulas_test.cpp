@@ -9,11 +9,11 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/cell_store.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 namespace {
@@ -379,7 +379,7 @@ TEST(FormulaRecords, NamesAndTables) {
   range.Name = u"Block";
   range.RangeFormula = u"=Sheet2!$A$1:$C$5";
   range.NameSheetIndex = -1;
-  auto n = TNameRecord::CreateFromData(range, u"Sheet1", &sheet.list());
+  auto n = CreateNameRecord(range, u"Sheet1", &sheet.list());
   EXPECT_EQ(U8(n->Name()), "Block");
   EXPECT_EQ(n->RangeSheet(), -1);
   EXPECT_EQ(n->GetR1(), 0);
@@ -390,7 +390,7 @@ TEST(FormulaRecords, NamesAndTables) {
   EXPECT_EQ(n->GetR2(), 9);
 
   range.RangeFormula = u"=Sheet2!$B$3";
-  auto one = TNameRecord::CreateFromData(range, u"Sheet1", &sheet.list());
+  auto one = CreateNameRecord(range, u"Sheet1", &sheet.list());
   EXPECT_EQ(one->FormulaLength(), 7);
   EXPECT_EQ(one->GetR1(), 2);
   EXPECT_EQ(one->GetC2(), 1);
@@ -401,11 +401,11 @@ TEST(FormulaRecords, NamesAndTables) {
   EXPECT_EQ(one->GetR2(), 2);
 
   range.RangeFormula = u"=10";
-  EXPECT_EQ(TNameRecord::CreateFromData(range, u"Sheet1", &sheet.list())->GetR1(), -1);
+  EXPECT_EQ(CreateNameRecord(range, u"Sheet1", &sheet.list())->GetR1(), -1);
 
   range.RangeFormula = u"=$A$1";
   range.NameSheetIndex = 2;
-  auto local = TNameRecord::CreateFromData(range, u"Sheet1", &sheet.list());
+  auto local = CreateNameRecord(range, u"Sheet1", &sheet.list());
   EXPECT_EQ(local->GetW(8), 3);
   local->ArrangeInsertSheets(1, 2);
   EXPECT_EQ(local->GetW(8), 5);

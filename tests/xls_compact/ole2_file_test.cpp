@@ -7,7 +7,7 @@
 
 #include "platform/rtl/errors.h"
 #include "tests/support/compound_file_builder.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 namespace {

@@ -13,7 +13,7 @@
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/structure_records.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 namespace {

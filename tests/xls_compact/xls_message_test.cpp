@@ -1,4 +1,4 @@
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 #include <gtest/gtest.h>
 

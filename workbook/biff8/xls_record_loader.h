@@ -8,35 +8,9 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/record_loader.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
-
-// BIFF8 record ids the reader handles by name.
-namespace Biff8Id {
-inline constexpr int32_t Formula = 0x0006, Eof = 0x000A, CalcCount = 0x000C, CalcMode = 0x000D,
-                         Precision = 0x000E, RefMode = 0x000F, Delta = 0x0010, Iteration = 0x0011,
-                         Protect = 0x0012, Password = 0x0013, Header = 0x0014, Footer = 0x0015,
-                         ExternSheet = 0x0017, Name = 0x0018, WindowProtect = 0x0019,
-                         VerticalPageBreaks = 0x001A, HorizontalPageBreaks = 0x001B, Note = 0x001C,
-                         Selection = 0x001D, DateMode = 0x0022, ExternName = 0x0023, LeftMargin = 0x0026,
-                         RightMargin = 0x0027, TopMargin = 0x0028, BottomMargin = 0x0029,
-                         PrintHeaders = 0x002A, PrintGridlines = 0x002B, FilePass = 0x002F, Font = 0x0031,
-                         Continue = 0x003C, Window1 = 0x003D, Backup = 0x0040, Pane = 0x0041,
-                         CodePage = 0x0042, DefColWidth = 0x0055, Obj = 0x005D, Scl = 0x00A0, Setup = 0x00A1,
-                         ColInfo = 0x007D, Guts = 0x0080, WsBool = 0x0081, GridSet = 0x0082, HCenter = 0x0083,
-                         VCenter = 0x0084, BoundSheet = 0x0085, WriteProt = 0x0086, Country = 0x008C,
-                         HideObj = 0x008D, Sort = 0x0090, Palette = 0x0092, MulRk = 0x00BD, MulBlank = 0x00BE,
-                         RString = 0x00D6, DbCell = 0x00D7, BookBool = 0x00DA, XF = 0x00E0,
-                         InterfaceHdr = 0x00E1, InterfaceEnd = 0x00E2, MergeCells = 0x00E5,
-                         MsoDrawingGroup = 0x00EB, MsoDrawing = 0x00EC, MsoDrawingSelection = 0x00ED,
-                         Sst = 0x00FC, LabelSst = 0x00FD, ExtSst = 0x00FF, Txo = 0x01B6, Dv = 0x01BE,
-                         DVal = 0x01B2, CondFmt = 0x01B0, Cf = 0x01B1, HLink = 0x01B8, Dimensions = 0x0200,
-                         Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205, String = 0x0207,
-                         Row = 0x0208, Index = 0x020B, Array = 0x0221, DefaultRowHeight = 0x0225,
-                         Table = 0x0236, Window2 = 0x023E, Rk = 0x027E, Style = 0x0293, Format = 0x041E,
-                         ShrFmla = 0x04BC, Bof = 0x0809, ContinueBigName = 0x043C, ContinueFrt = 0x0812,
-                         ContinueFrt11 = 0x0875, ContinueFrt12 = 0x087F, CrtMlFrtContinue = 0x089F;
-}
 
 // True for the ids of the CONTINUE family, gathered into the chain of the record before them.
 bool IsContinueId(int32_t id);

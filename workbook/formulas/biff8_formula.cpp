@@ -150,6 +150,56 @@ class TConverter {
       case ptg::MissArg:
         Add(TMissingArgDataToken::Instance());
         return p;
+      case ptg::Extended:
+        return Extended(b, p, end);
+      case ptg::Attr:
+        return Attribute(p, end);
+      case ptg::Str:
+      case ptg::Err:
+      case ptg::Bool:
+      case ptg::Int:
+      case ptg::Num:
+      case ptg::Array:
+        return ConvertConstant(id, base, p, end);
+      case ptg::Func:
+      case ptg::FuncVar:
+        return ConvertFunction(id, base, p, end);
+      case ptg::Name:
+        Add(new TNameToken(id, Word(p, end)));
+        Word(p + 2, end);
+        return p + 4;
+      case ptg::NameX:
+        Add(new TNameXToken(id, Word(p, end), Word(p + 2, end)));
+        Word(p + 4, end);
+        return p + 6;
+      case ptg::Ref:
+      case ptg::RefErr:
+      case ptg::Area:
+      case ptg::AreaErr:
+      case ptg::RefN:
+      case ptg::AreaN:
+        return ConvertReference(id, base, p, end);
+      case ptg::Ref3d:
+      case ptg::RefErr3d:
+      case ptg::Area3d:
+      case ptg::AreaErr3d:
+        return ConvertReference3d(id, base, p, end);
+      case ptg::MemArea:
+      case ptg::MemErr:
+      case ptg::MemNoMem:
+      case ptg::MemFunc:
+      case ptg::MemAreaN:
+      case ptg::MemNoMemN:
+        return ConvertMemToken(id, base, pos, end);
+      default:
+        Refuse(u"token " + HexByte(b));
+    }
+  }
+
+  // Constants: strings, errors, booleans, integers, numbers and arrays (an array's values follow the
+  // expression).
+  size_t ConvertConstant(int32_t id, int32_t base, size_t p, size_t end) {
+    switch (base) {
       case ptg::Str: {
         const size_t count = Byte(p, end);
         std::u16string text;
@@ -157,10 +207,6 @@ class TConverter {
         Add(new TStrDataToken(text));
         return p + 1 + used;
       }
-      case ptg::Extended:
-        return Extended(b, p, end);
-      case ptg::Attr:
-        return Attribute(p, end);
       case ptg::Err:
         Add(new TErrDataToken(Byte(p, end)));
         return p + 1;
@@ -180,6 +226,14 @@ class TConverter {
         Add(token);
         return p + 7;
       }
+      default:
+        Refuse(u"token " + HexByte(id));
+    }
+  }
+
+  // Function calls of a fixed and of a variable argument count.
+  size_t ConvertFunction(int32_t id, int32_t base, size_t p, size_t end) {
+    switch (base) {
       case ptg::Func: {
         const int32_t index = Word(p, end);
         bool found = false;
@@ -200,10 +254,14 @@ class TConverter {
         Add(GetFunctionToken(id, d, count, cache_));
         return p + 3;
       }
-      case ptg::Name:
-        Add(new TNameToken(id, Word(p, end)));
-        Word(p + 2, end);
-        return p + 4;
+      default:
+        Refuse(u"token " + HexByte(id));
+    }
+  }
+
+  // References and areas of the own sheet, absolute or relative to the cell.
+  size_t ConvertReference(int32_t id, int32_t base, size_t p, size_t end) {
+    switch (base) {
       case ptg::Ref:
       case ptg::RefErr: {
         int32_t r, c;
@@ -221,35 +279,6 @@ class TConverter {
         Add(new TAreaToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         return p + 8;
       }
-      case ptg::MemArea: {
-        Word(p + 4, end);
-        const size_t cce = Word(p + 4, end);
-        Add(new TMemAreaToken(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
-        return p + 6;
-      }
-      case ptg::MemErr:
-      case ptg::MemNoMem: {
-        const size_t cce = Word(p + 4, end);
-        const int32_t endPos = static_cast<int32_t>(pos + 7 + cce);
-        if (base == ptg::MemErr)
-          Add(new TMemErrToken(id, endPos));
-        else
-          Add(new TMemNoMemToken(id, endPos));
-        return p + 6;
-      }
-      case ptg::MemFunc:
-      case ptg::MemAreaN:
-      case ptg::MemNoMemN: {
-        const size_t cce = Word(p, end);
-        const int32_t endPos = static_cast<int32_t>(pos + 3 + cce);
-        if (base == ptg::MemFunc)
-          Add(new TMemFuncToken(id, endPos));
-        else if (base == ptg::MemAreaN)
-          Add(new TMemAreaNToken(id, endPos));
-        else
-          Add(new TMemNoMemNToken(id, endPos));
-        return p + 2;
-      }
       case ptg::RefN: {
         int32_t r, c;
         bool ra, ca;
@@ -265,10 +294,14 @@ class TConverter {
         Add(new TAreaNToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         return p + 8;
       }
-      case ptg::NameX:
-        Add(new TNameXToken(id, Word(p, end), Word(p + 2, end)));
-        Word(p + 4, end);
-        return p + 6;
+      default:
+        Refuse(u"token " + HexByte(id));
+    }
+  }
+
+  // References and areas through an extern-sheet entry.
+  size_t ConvertReference3d(int32_t id, int32_t base, size_t p, size_t end) {
+    switch (base) {
       case ptg::Ref3d:
       case ptg::RefErr3d: {
         const uint16_t x = Word(p, end);
@@ -302,7 +335,45 @@ class TConverter {
         return p + 10;
       }
       default:
-        Refuse(u"token " + HexByte(b));
+        Refuse(u"token " + HexByte(id));
+    }
+  }
+
+  // The memory tokens, which tell how far the sub-expression after them runs.
+  size_t ConvertMemToken(int32_t id, int32_t base, size_t pos, size_t end) {
+    const size_t p = pos + 1;
+    switch (base) {
+      case ptg::MemArea: {
+        Word(p + 4, end);
+        const size_t cce = Word(p + 4, end);
+        Add(new TMemAreaToken(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
+        return p + 6;
+      }
+      case ptg::MemErr:
+      case ptg::MemNoMem: {
+        const size_t cce = Word(p + 4, end);
+        const int32_t endPos = static_cast<int32_t>(pos + 7 + cce);
+        if (base == ptg::MemErr)
+          Add(new TMemErrToken(id, endPos));
+        else
+          Add(new TMemNoMemToken(id, endPos));
+        return p + 6;
+      }
+      case ptg::MemFunc:
+      case ptg::MemAreaN:
+      case ptg::MemNoMemN: {
+        const size_t cce = Word(p, end);
+        const int32_t endPos = static_cast<int32_t>(pos + 3 + cce);
+        if (base == ptg::MemFunc)
+          Add(new TMemFuncToken(id, endPos));
+        else if (base == ptg::MemAreaN)
+          Add(new TMemAreaNToken(id, endPos));
+        else
+          Add(new TMemNoMemNToken(id, endPos));
+        return p + 2;
+      }
+      default:
+        Refuse(u"token " + HexByte(id));
     }
   }
 

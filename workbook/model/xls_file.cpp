@@ -40,7 +40,7 @@ void TWorkbook::BindSheets() {
     Sheets[static_cast<size_t>(i)]->FormulaFactory.SetWorkbook(this, i + 1);
 }
 
-// TWorkbook::LoadFromBiff8 is the BIFF8 reader's (workbook/biff8/biff8_reader.cpp).
+// TWorkbook::LoadFromBiff8 is the BIFF8 record dispatcher's (biff8_reader.cpp).
 
 std::u16string TWorkbook::GetSheetName(int32_t sheet) const {
   const int32_t count = Globals->GetBoundSheetCount();

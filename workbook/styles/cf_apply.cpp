@@ -517,6 +517,235 @@ bool InPeriod(double value, int32_t period, double today) {
 
 }  // namespace
 
+namespace {
+bool CellIsHolds(const TConditionalFormatRuleDXF& rule, const TConditionalFormatApplyContext& context,
+                 int32_t row, int32_t col, const TValue& cell) {
+  if (cell.Kind == TKind::Error) return false;
+  TValue a, b;
+  if (!EvaluateRuleFormula(rule.Formula1, context, row, col, a) || a.Kind == TKind::Error) return false;
+  const auto op = static_cast<TConditionType>(rule.Operator);
+  if (op == TConditionType::Between || op == TConditionType::NotBetween) {
+    if (!EvaluateRuleFormula(rule.Formula2, context, row, col, b) || b.Kind == TKind::Error) return false;
+    if (Compare(a, b) > 0) std::swap(a, b);
+    const bool inside = Compare(cell, a) >= 0 && Compare(cell, b) <= 0;
+    return op == TConditionType::Between ? inside : !inside;
+  }
+  const int32_t cmp = Compare(cell, a);
+  switch (op) {
+    case TConditionType::Equal:
+      return cmp == 0;
+    case TConditionType::NotEqual:
+      return cmp != 0;
+    case TConditionType::GreaterThan:
+      return cmp > 0;
+    case TConditionType::LessThan:
+      return cmp < 0;
+    case TConditionType::GreaterThanOrEqual:
+      return cmp >= 0;
+    case TConditionType::LessThanOrEqual:
+      return cmp <= 0;
+    default:
+      return false;
+  }
+}
+
+// Contains, does not contain, begins with, ends with: the rule's text against the cell's, in capitals.
+bool TextRuleHolds(const TConditionalFormatRuleDXF& rule, const TConditionalFormatApplyContext& context,
+                   int32_t row, int32_t col, const TValue& cell) {
+  using K = TConditionalFormatKind;
+  if (cell.Kind == TKind::Error) return false;
+  std::shared_ptr<const TParsedTokenList> tokens;
+  if (!context.Workbook) return false;
+  try {
+    tokens = RuleFormulaTokens(rule.Formula1, *context.Workbook);
+  } catch (const std::exception&) {
+    return false;
+  }
+  TValue t;
+  if (!tokens || !Evaluate(*tokens, context, row, col, t) || t.Kind == TKind::Error) return false;
+  const std::u16string needle = Upper(ValueText(t));
+  const std::u16string hay = Upper(ValueText(cell));
+  switch (rule.RuleType) {
+    case K::ContainsText:
+      return hay.find(needle) != std::u16string::npos;
+    case K::NotContainsText:
+      return hay.find(needle) == std::u16string::npos;
+    case K::BeginsWith:
+      return hay.compare(0, needle.size(), needle) == 0 && hay.size() >= needle.size();
+    default:
+      return hay.size() >= needle.size() &&
+             hay.compare(hay.size() - needle.size(), needle.size(), needle) == 0;
+  }
+}
+}  // namespace
+
+struct TConditionalFormatEvaluator::TCellPass {
+  TCellPass(TConditionalFormatDXFList& list, const TConditionalFormatApplyContext& context, int32_t row,
+            int32_t col, double today, TConditionalFormatRuleResult* result)
+      : List(list),
+        Context(context),
+        Row(row),
+        Col(col),
+        Cell(CellValueAt(context.Cells, row, col)),
+        Today(today),
+        Result(result) {}
+  TConditionalFormatDXFList& List;
+  const TConditionalFormatApplyContext& Context;
+  int32_t Row, Col;
+  TValue Cell;
+  double Today;
+  TConditionalFormatRuleResult* Result;
+  bool ColorScaleDone = false, DataBarDone = false, IconDone = false;
+  TUIColor ScaleColor;
+  bool HasScaleColor = false;
+};
+
+bool TConditionalFormatEvaluator::RuleHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  using K = TConditionalFormatKind;
+  const TValue& cell = pass.Cell;
+  switch (rule.RuleType) {
+    case K::Expression: {
+      TValue v;
+      return EvaluateRuleFormula(rule.Formula1, pass.Context, pass.Row, pass.Col, v) && IsTrue(v);
+    }
+    case K::CellIs:
+      return CellIsHolds(rule, pass.Context, pass.Row, pass.Col, cell);
+    case K::Top10:
+      return Top10Holds(rule, pass);
+    case K::UniqueValues:
+    case K::DuplicateValues:
+      return CountRuleHolds(rule, pass);
+    case K::ContainsText:
+    case K::NotContainsText:
+    case K::BeginsWith:
+    case K::EndsWith:
+      return TextRuleHolds(rule, pass.Context, pass.Row, pass.Col, cell);
+    case K::ContainsBlanks:
+      return IsBlank(cell);
+    case K::NotContainsBlanks:
+      return !IsBlank(cell);
+    case K::ContainsErrors:
+      return cell.Kind == TKind::Error;
+    case K::NotContainsErrors:
+      return cell.Kind != TKind::Error;
+    case K::TimePeriod:
+      return cell.Kind == TKind::Number && InPeriod(cell.Number, rule.TimePeriod, pass.Today);
+    case K::AboveAverage:
+      return AboveAverageHolds(rule, pass);
+    case K::ColorScale:
+      ApplyColorScale(rule, pass);
+      return false;
+    case K::DataBar:
+      ApplyDataBar(rule, pass);
+      return false;
+    case K::IconSet:
+      ApplyIconSet(rule, pass);
+      return false;
+  }
+  return false;
+}
+
+bool TConditionalFormatEvaluator::Top10Holds(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  const TValue& cell = pass.Cell;
+  if (cell.Kind != TKind::Number) return false;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  const size_t n = s.Numbers.size();
+  if (n == 0 || rule.Rank <= 0) return false;
+  size_t count = rule.Percent ? static_cast<size_t>(std::floor(static_cast<double>(n) * rule.Rank / 100.0))
+                              : static_cast<size_t>(rule.Rank);
+  count = std::clamp<size_t>(count, 1, n);
+  return rule.Bottom ? cell.Number <= s.Numbers[count - 1] : cell.Number >= s.Numbers[n - count];
+}
+
+bool TConditionalFormatEvaluator::CountRuleHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  if (IsBlank(pass.Cell)) return false;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  auto it = s.Counts.find(CountKey(pass.Cell));
+  const int32_t n = it == s.Counts.end() ? 0 : it->second;
+  return rule.RuleType == TConditionalFormatKind::UniqueValues ? n == 1 : n > 1;
+}
+
+bool TConditionalFormatEvaluator::AboveAverageHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  const TValue& cell = pass.Cell;
+  if (cell.Kind != TKind::Number) return false;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  if (s.Numbers.empty()) return false;
+  const double limit = s.Average + (rule.BelowAverage ? -1 : 1) * rule.StdDev * s.StdDev;
+  if (rule.BelowAverage) return rule.EqualAverage ? cell.Number <= limit : cell.Number < limit;
+  return rule.EqualAverage ? cell.Number >= limit : cell.Number > limit;
+}
+
+void TConditionalFormatEvaluator::ApplyColorScale(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  if (pass.ColorScaleDone || pass.Cell.Kind != TKind::Number || !rule.ColorScaleDef) return;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  const auto& colors = rule.ColorScaleDef->Colors;
+  if (!s.ThresholdsValid || s.Thresholds.size() < 2 || colors.size() != s.Thresholds.size()) return;
+  pass.ColorScaleDone = true;
+  const std::vector<double>& t = s.Thresholds;
+  const double x = pass.Cell.Number;
+  size_t i = 0;
+  while (i + 2 < t.size() && x > t[i + 1]) ++i;
+  const double span = t[i + 1] - t[i];
+  const double f = x <= t[i] ? 0 : x >= t[i + 1] ? 1 : (span > 0 ? (x - t[i]) / span : 1);
+  pass.ScaleColor =
+      Blend(colors[i].ToColor(pass.Context.Colors), colors[i + 1].ToColor(pass.Context.Colors), f);
+  pass.HasScaleColor = true;
+}
+
+void TConditionalFormatEvaluator::ApplyDataBar(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  const TValue& cell = pass.Cell;
+  if (pass.DataBarDone || cell.Kind != TKind::Number || !rule.DataBarDef) return;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  if (!s.ThresholdsValid || s.Thresholds.size() < 2) return;
+  pass.DataBarDone = true;
+  const TConditionalFormatDefDataBarDXF& d = *rule.DataBarDef;
+  const double lo = s.Thresholds[0], hi = s.Thresholds[1];
+  const double f =
+      hi > lo ? std::clamp((cell.Number - lo) / (hi - lo), 0.0, 1.0) : (cell.Number >= hi ? 1 : 0);
+  TConditionalFormatRuleResult* result = pass.Result;
+  if (!result) return;
+  result->HasDataBar = true;
+  result->DataBarLength = d.MinLength + f * (d.MaxLength - d.MinLength);
+  result->DataBarNegative = cell.Number < 0;
+  const bool negative = cell.Number < 0 && !d.NegativeBarColorSameAsPositive;
+  result->DataBarFillColor = negative ? d.NegativeFillColor : d.FillColor;
+  result->DataBarBorderColor =
+      cell.Number < 0 && !d.NegativeBarBorderColorSameAsPositive ? d.NegativeBorderColor : d.BorderColor;
+  result->DataBarBorder = d.Border;
+  result->DataBarGradient = d.Gradient;
+  result->DataBarDirection = d.Direction;
+  if (!d.ShowValue) result->HideValue = true;
+}
+
+void TConditionalFormatEvaluator::ApplyIconSet(const TConditionalFormatRuleDXF& rule, TCellPass& pass) {
+  const TValue& cell = pass.Cell;
+  if (pass.IconDone || cell.Kind != TKind::Number || !rule.IconSetDef) return;
+  const TStatistics& s = StatisticsOf(pass.List, rule, pass.Context);
+  const TConditionalFormatDefIconSetDXF& d = *rule.IconSetDef;
+  if (!s.ThresholdsValid || s.Thresholds.empty()) return;
+  pass.IconDone = true;
+  int32_t index = 0;
+  for (size_t i = 1; i < s.Thresholds.size(); ++i) {
+    const bool reached =
+        d.Values[i].GreaterOrEqual ? cell.Number >= s.Thresholds[i] : cell.Number > s.Thresholds[i];
+    if (reached) index = static_cast<int32_t>(i);
+  }
+  const int32_t icons = std::max<int32_t>(static_cast<int32_t>(s.Thresholds.size()), 1);
+  if (d.Reverse) index = icons - 1 - index;
+  TConditionalFormatRuleResult* result = pass.Result;
+  if (!result) return;
+  result->HasIcon = true;
+  if (!d.CustomIcons.empty()) {
+    const size_t k = std::min(static_cast<size_t>(index), d.CustomIcons.size() - 1);
+    result->IconSet = d.CustomIcons[k].IconSet;
+    result->IconIndex = d.CustomIcons[k].Index;
+  } else {
+    result->IconSet = d.IconSet;
+    result->IconIndex = index;
+  }
+  if (!d.ShowValue) result->HideValue = true;
+}
+
 TWbFormat TConditionalFormatEvaluator::ApplyToFormat(TConditionalFormatDXFList& list,
                                                      const TConditionalFormatApplyContext& context,
                                                      const TWbFormat& base, int32_t row, int32_t col,
@@ -529,214 +758,14 @@ TWbFormat TConditionalFormatEvaluator::ApplyToFormat(TConditionalFormatDXFList& 
     for (int32_t i = 0; i < list.Count(); ++i)
       for (const TConditionalFormatRuleDXF& r : std::as_const(list).GetItem(i).Rules) formatOfRule_[&r] = i;
   }
-  const TValue cell = CellValueAt(context.Cells, row, col);
-  const double today = context.Today != 0 ? context.Today : rtl::Today();
+  TCellPass pass(list, context, row, col, context.Today != 0 ? context.Today : rtl::Today(), result);
 
   // The rules that hold, in ascending priority.
   std::vector<const TConditionalFormatRuleDXF*> matched;
-  bool colorScaleDone = false, dataBarDone = false, iconDone = false;
-  TUIColor scaleColor;
-  bool hasScaleColor = false;
   for (const TRuleAndExcelRange& c : candidates) {
     if (!c.Contains(row, col)) continue;
     const TConditionalFormatRuleDXF& rule = *c.Rule;
-    using K = TConditionalFormatKind;
-    bool holds = false;
-    switch (rule.RuleType) {
-      case K::Expression: {
-        TValue v;
-        holds = EvaluateRuleFormula(rule.Formula1, context, row, col, v) && IsTrue(v);
-        break;
-      }
-      case K::CellIs: {
-        if (cell.Kind == TKind::Error) break;
-        TValue a, b;
-        if (!EvaluateRuleFormula(rule.Formula1, context, row, col, a) || a.Kind == TKind::Error) break;
-        const auto op = static_cast<TConditionType>(rule.Operator);
-        if (op == TConditionType::Between || op == TConditionType::NotBetween) {
-          if (!EvaluateRuleFormula(rule.Formula2, context, row, col, b) || b.Kind == TKind::Error) break;
-          if (Compare(a, b) > 0) std::swap(a, b);
-          const bool inside = Compare(cell, a) >= 0 && Compare(cell, b) <= 0;
-          holds = op == TConditionType::Between ? inside : !inside;
-          break;
-        }
-        const int32_t cmp = Compare(cell, a);
-        switch (op) {
-          case TConditionType::Equal:
-            holds = cmp == 0;
-            break;
-          case TConditionType::NotEqual:
-            holds = cmp != 0;
-            break;
-          case TConditionType::GreaterThan:
-            holds = cmp > 0;
-            break;
-          case TConditionType::LessThan:
-            holds = cmp < 0;
-            break;
-          case TConditionType::GreaterThanOrEqual:
-            holds = cmp >= 0;
-            break;
-          case TConditionType::LessThanOrEqual:
-            holds = cmp <= 0;
-            break;
-          default:
-            break;
-        }
-        break;
-      }
-      case K::Top10: {
-        if (cell.Kind != TKind::Number) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        const size_t n = s.Numbers.size();
-        if (n == 0 || rule.Rank <= 0) break;
-        size_t count = rule.Percent
-                           ? static_cast<size_t>(std::floor(static_cast<double>(n) * rule.Rank / 100.0))
-                           : static_cast<size_t>(rule.Rank);
-        count = std::clamp<size_t>(count, 1, n);
-        holds = rule.Bottom ? cell.Number <= s.Numbers[count - 1] : cell.Number >= s.Numbers[n - count];
-        break;
-      }
-      case K::UniqueValues:
-      case K::DuplicateValues: {
-        if (IsBlank(cell)) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        auto it = s.Counts.find(CountKey(cell));
-        const int32_t n = it == s.Counts.end() ? 0 : it->second;
-        holds = rule.RuleType == K::UniqueValues ? n == 1 : n > 1;
-        break;
-      }
-      case K::ContainsText:
-      case K::NotContainsText:
-      case K::BeginsWith:
-      case K::EndsWith: {
-        if (cell.Kind == TKind::Error) break;
-        std::u16string text;
-        std::shared_ptr<const TParsedTokenList> tokens;
-        if (!context.Workbook) break;
-        try {
-          tokens = RuleFormulaTokens(rule.Formula1, *context.Workbook);
-        } catch (const std::exception&) {
-          break;
-        }
-        TValue t;
-        if (!tokens || !Evaluate(*tokens, context, row, col, t) || t.Kind == TKind::Error) break;
-        const std::u16string needle = Upper(ValueText(t));
-        const std::u16string hay = Upper(ValueText(cell));
-        switch (rule.RuleType) {
-          case K::ContainsText:
-            holds = hay.find(needle) != std::u16string::npos;
-            break;
-          case K::NotContainsText:
-            holds = hay.find(needle) == std::u16string::npos;
-            break;
-          case K::BeginsWith:
-            holds = hay.compare(0, needle.size(), needle) == 0 && hay.size() >= needle.size();
-            break;
-          default:
-            holds = hay.size() >= needle.size() &&
-                    hay.compare(hay.size() - needle.size(), needle.size(), needle) == 0;
-            break;
-        }
-        break;
-      }
-      case K::ContainsBlanks:
-        holds = IsBlank(cell);
-        break;
-      case K::NotContainsBlanks:
-        holds = !IsBlank(cell);
-        break;
-      case K::ContainsErrors:
-        holds = cell.Kind == TKind::Error;
-        break;
-      case K::NotContainsErrors:
-        holds = cell.Kind != TKind::Error;
-        break;
-      case K::TimePeriod:
-        holds = cell.Kind == TKind::Number && InPeriod(cell.Number, rule.TimePeriod, today);
-        break;
-      case K::AboveAverage: {
-        if (cell.Kind != TKind::Number) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        if (s.Numbers.empty()) break;
-        const double limit = s.Average + (rule.BelowAverage ? -1 : 1) * rule.StdDev * s.StdDev;
-        if (rule.BelowAverage)
-          holds = rule.EqualAverage ? cell.Number <= limit : cell.Number < limit;
-        else
-          holds = rule.EqualAverage ? cell.Number >= limit : cell.Number > limit;
-        break;
-      }
-      case K::ColorScale: {
-        if (colorScaleDone || cell.Kind != TKind::Number || !rule.ColorScaleDef) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        const auto& colors = rule.ColorScaleDef->Colors;
-        if (!s.ThresholdsValid || s.Thresholds.size() < 2 || colors.size() != s.Thresholds.size()) break;
-        colorScaleDone = true;
-        const std::vector<double>& t = s.Thresholds;
-        const double x = cell.Number;
-        size_t i = 0;
-        while (i + 2 < t.size() && x > t[i + 1]) ++i;
-        const double span = t[i + 1] - t[i];
-        const double f = x <= t[i] ? 0 : x >= t[i + 1] ? 1 : (span > 0 ? (x - t[i]) / span : 1);
-        scaleColor = Blend(colors[i].ToColor(context.Colors), colors[i + 1].ToColor(context.Colors), f);
-        hasScaleColor = true;
-        break;
-      }
-      case K::DataBar: {
-        if (dataBarDone || cell.Kind != TKind::Number || !rule.DataBarDef) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        if (!s.ThresholdsValid || s.Thresholds.size() < 2) break;
-        dataBarDone = true;
-        const TConditionalFormatDefDataBarDXF& d = *rule.DataBarDef;
-        const double lo = s.Thresholds[0], hi = s.Thresholds[1];
-        const double f =
-            hi > lo ? std::clamp((cell.Number - lo) / (hi - lo), 0.0, 1.0) : (cell.Number >= hi ? 1 : 0);
-        if (result) {
-          result->HasDataBar = true;
-          result->DataBarLength = d.MinLength + f * (d.MaxLength - d.MinLength);
-          result->DataBarNegative = cell.Number < 0;
-          const bool negative = cell.Number < 0 && !d.NegativeBarColorSameAsPositive;
-          result->DataBarFillColor = negative ? d.NegativeFillColor : d.FillColor;
-          result->DataBarBorderColor = cell.Number < 0 && !d.NegativeBarBorderColorSameAsPositive
-                                           ? d.NegativeBorderColor
-                                           : d.BorderColor;
-          result->DataBarBorder = d.Border;
-          result->DataBarGradient = d.Gradient;
-          result->DataBarDirection = d.Direction;
-          if (!d.ShowValue) result->HideValue = true;
-        }
-        break;
-      }
-      case K::IconSet: {
-        if (iconDone || cell.Kind != TKind::Number || !rule.IconSetDef) break;
-        const TStatistics& s = StatisticsOf(list, rule, context);
-        const TConditionalFormatDefIconSetDXF& d = *rule.IconSetDef;
-        if (!s.ThresholdsValid || s.Thresholds.empty()) break;
-        iconDone = true;
-        int32_t index = 0;
-        for (size_t i = 1; i < s.Thresholds.size(); ++i) {
-          const bool reached =
-              d.Values[i].GreaterOrEqual ? cell.Number >= s.Thresholds[i] : cell.Number > s.Thresholds[i];
-          if (reached) index = static_cast<int32_t>(i);
-        }
-        const int32_t icons = std::max<int32_t>(static_cast<int32_t>(s.Thresholds.size()), 1);
-        if (d.Reverse) index = icons - 1 - index;
-        if (result) {
-          result->HasIcon = true;
-          if (!d.CustomIcons.empty()) {
-            const size_t k = std::min(static_cast<size_t>(index), d.CustomIcons.size() - 1);
-            result->IconSet = d.CustomIcons[k].IconSet;
-            result->IconIndex = d.CustomIcons[k].Index;
-          } else {
-            result->IconSet = d.IconSet;
-            result->IconIndex = index;
-          }
-          if (!d.ShowValue) result->HideValue = true;
-        }
-        break;
-      }
-    }
-    if (!holds) continue;
+    if (!RuleHolds(rule, pass)) continue;
     matched.push_back(&rule);
     if (rule.StopIfTrue) break;
   }
@@ -744,10 +773,10 @@ TWbFormat TConditionalFormatEvaluator::ApplyToFormat(TConditionalFormatDXFList& 
   // Formats from the last matching rule to the first: the lowest priority wins.
   bool changed = false;
   TWbFormat format = base.DeepCopy();
-  if (hasScaleColor) {
+  if (pass.HasScaleColor) {
     TWbFillPattern fill = TWbFillPattern::Create();
     fill.Pattern = 2;
-    fill.FgColor = TExcelColor::FromUIColor(scaleColor);
+    fill.FgColor = TExcelColor::FromUIColor(pass.ScaleColor);
     fill.BgColor = TExcelColor::FromAutomatic(PatternBgDefaultColor(2));
     format.FillPattern = fill;
     changed = true;

@@ -71,6 +71,17 @@ class TConditionalFormatEvaluator {
 
  private:
   struct TStatistics;
+  // One cell's evaluation: the cell, and what the rule kinds that paint (colour scale, data bar, icon
+  // set, each applied once per cell) leave for the format.
+  struct TCellPass;
+  // Whether the rule holds at the cell; the painting kinds fill the pass and the result instead.
+  bool RuleHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
+  bool Top10Holds(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
+  bool CountRuleHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass);  // unique, duplicate
+  bool AboveAverageHolds(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
+  void ApplyColorScale(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
+  void ApplyDataBar(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
+  void ApplyIconSet(const TConditionalFormatRuleDXF& rule, TCellPass& pass);
   const TStatistics& StatisticsOf(const TConditionalFormatDXFList& list,
                                   const TConditionalFormatRuleDXF& rule,
                                   const TConditionalFormatApplyContext& context);

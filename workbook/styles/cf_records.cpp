@@ -31,167 +31,224 @@ void Need(const std::vector<uint8_t>& data, int64_t pos, int64_t count) {
 }
 }  // namespace
 
+namespace {
+// The DXFN flags: which parts follow (the "present" bits), and for each property of a part whether it
+// is left out (the "ignored" bits: a property applies only while its bit is clear).
+namespace DxfnBit {
+constexpr int HAlignmentIgnored = 0, VAlignmentIgnored = 1, WrapTextIgnored = 2, RotationIgnored = 3,
+              JustifyLastLineIgnored = 4, IndentIgnored = 5, ShrinkToFitIgnored = 6, LockedIgnored = 8,
+              HiddenIgnored = 9, LeftBorderIgnored = 10, RightBorderIgnored = 11, TopBorderIgnored = 12,
+              BottomBorderIgnored = 13, PatternIgnored = 16, ForegroundIgnored = 17, BackgroundIgnored = 18,
+              NumberFormatIgnored = 19, NumberFormatPresent = 25, FontPresent = 26, AlignmentPresent = 27,
+              BorderPresent = 28, FillPresent = 29, ProtectionPresent = 30, ReadingOrderIgnored = 31;
+}
+// In the second flags word: the number format is a text of the file's own, not a built-in id.
+constexpr uint16_t kDxfnUserFormat = 0x0001;
+// In the second flags word: the alignment part carries a reading order.
+constexpr uint16_t kDxfnReadingOrder = 0x8000;
+
+// The parts of a DXFN structure, each read at pos and passed over.
+class TDxfnReader {
+ public:
+  TDxfnReader(const std::vector<uint8_t>& data, int64_t& pos, TDXFRecord& dxf, uint32_t flags,
+              uint16_t flags2)
+      : d_(data), pos_(pos), dxf_(dxf), flags_(flags), flags2_(flags2) {}
+  bool Present(int bit) const { return (flags_ & (1u << bit)) != 0; }
+  void ReadNumberFormat(TFormatRecordList& formats);
+  void ReadFont();
+  void ReadAlignment();
+  void ReadBorders();
+  void ReadFill();
+  void ReadProtection();
+
+ private:
+  bool Applies(int bit) const { return (flags_ & (1u << bit)) == 0; }
+  const std::vector<uint8_t>& d_;
+  int64_t& pos_;
+  TDXFRecord& dxf_;
+  const uint32_t flags_;
+  const uint16_t flags2_;
+};
+
+void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
+  if ((flags2_ & kDxfnUserFormat) == 0) {
+    Need(d_, pos_, 2);
+    const int32_t index = Byte(d_, pos_ + 1);
+    const std::u16string text = TFormatRecordList::GetCFBuiltInFormat(index);
+    if (!text.empty() && Applies(DxfnBit::NumberFormatIgnored))
+      dxf_.NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
+    pos_ += 2;
+  } else {
+    const uint16_t size = Word(d_, pos_);
+    if (size < 2) RaiseRangeError();
+    Need(d_, pos_, size);
+    int64_t p = pos_ + 2;
+    const std::u16string text = ReadBiff8String(d_, p, true);
+    if (Applies(DxfnBit::NumberFormatIgnored)) dxf_.SetNumberFormatText(text, formats);
+    pos_ += size;
+  }
+}
+
+void TDxfnReader::ReadFont() {
+  const int64_t pos = pos_;
+  Need(d_, pos, 118);
+  dxf_.Font = TWbFont::CreateDefault();
+  dxf_.FontFlags = TWbApplyFont::Create();
+  const uint32_t height = DWord(d_, pos + 64), style = DWord(d_, pos + 68), notStyle = DWord(d_, pos + 88);
+  if (height != 0xFFFFFFFFu) {
+    dxf_.FontFlags.Size = true;
+    dxf_.Font.Size20 = static_cast<int32_t>(height);
+  }
+  if ((notStyle & 2) == 0) {
+    dxf_.FontFlags.StyleMask |= TWbFontStyle::Bold | TWbFontStyle::Italic;
+    if (style & 2) dxf_.Font.Style |= TWbFontStyle::Italic;
+    if (Word(d_, pos + 72) > 600) dxf_.Font.Style |= TWbFontStyle::Bold;
+  }
+  if ((notStyle & 0x80) == 0) {
+    dxf_.FontFlags.StyleMask |= TWbFontStyle::StrikeOut;
+    if (style & 0x80) dxf_.Font.Style |= TWbFontStyle::StrikeOut;
+  }
+  if (DWord(d_, pos + 92) == 0) {
+    dxf_.FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
+    const uint16_t script = Word(d_, pos + 74);
+    if (script == 1) dxf_.Font.Style |= TWbFontStyle::Superscript;
+    if (script == 2) dxf_.Font.Style |= TWbFontStyle::Subscript;
+  }
+  if (DWord(d_, pos + 96) == 0) {
+    dxf_.FontFlags.Underline = true;
+    dxf_.Font.Underline = UnderlineOf(Byte(d_, pos + 76));
+  }
+  const uint32_t colour = DWord(d_, pos + 80);
+  if (colour != 0xFFFFFFFFu) {
+    dxf_.FontFlags.Color = true;
+    dxf_.Font.Color = TExcelColor::FromBiffIndex(static_cast<int32_t>(colour & 0x7FFF));
+  }
+  pos_ += 118;
+}
+
+void TDxfnReader::ReadAlignment() {
+  const int64_t pos = pos_;
+  Need(d_, pos, 8);
+  dxf_.Alignment = TWbCellAlignment();
+  dxf_.Alignment.VAlignment = TVWbAlignment::Top;
+  dxf_.AlignmentFlags = TWbApplyCellAlignment();
+  const uint8_t b0 = Byte(d_, pos), b1 = Byte(d_, pos + 1), b2 = Byte(d_, pos + 2);
+  auto& a = dxf_.Alignment;
+  auto& f = dxf_.AlignmentFlags;
+  if (Applies(DxfnBit::HAlignmentIgnored)) {
+    f.HAlignment = true;
+    a.HAlignment = static_cast<THWbAlignment>(b0 & 7);
+  }
+  if (Applies(DxfnBit::WrapTextIgnored)) {
+    f.WrapText = true;
+    a.WrapText = (b0 & 8) != 0;
+  }
+  if (Applies(DxfnBit::VAlignmentIgnored)) {
+    f.VAlignment = true;
+    a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7);
+  }
+  if (Applies(DxfnBit::JustifyLastLineIgnored)) {
+    f.JustifyLastLine = true;
+    a.JustifyLastLine = (b0 & 0x80) != 0;
+  }
+  if (Applies(DxfnBit::RotationIgnored)) {
+    f.Rotation = true;
+    a.Rotation = b1;
+  }
+  if (Applies(DxfnBit::ShrinkToFitIgnored)) {
+    f.ShrinkToFit = true;
+    a.ShrinkToFit = (b2 & 0x10) != 0;
+  }
+  if (Applies(DxfnBit::ReadingOrderIgnored) && (flags2_ & kDxfnReadingOrder)) {
+    f.ReadingOrder = true;
+    a.ReadingOrder = static_cast<uint8_t>(b2 >> 6);
+  }
+  if (Applies(DxfnBit::IndentIgnored)) {
+    f.Indent = true;
+    const int32_t indent = static_cast<int32_t>(DWord(d_, pos + 4));
+    if (indent == 255)
+      a.Indent = b2 & 0x0F;
+    else if (indent >= 0 && indent <= 250)
+      a.Indent = static_cast<uint8_t>(indent);
+  }
+  pos_ += 8;
+}
+
+void TDxfnReader::ReadBorders() {
+  const int64_t pos = pos_;
+  Need(d_, pos, 8);
+  dxf_.Borders = TWbBorders::Create();
+  dxf_.BorderFlags = TWbApplyBorders::Create();
+  const uint8_t s0 = Byte(d_, pos), s1 = Byte(d_, pos + 1);
+  const uint32_t c = DWord(d_, pos + 2);
+  if (Applies(DxfnBit::LeftBorderIgnored)) {
+    dxf_.BorderFlags.Left = true;
+    dxf_.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)};
+  }
+  if (Applies(DxfnBit::RightBorderIgnored)) {
+    dxf_.BorderFlags.Right = true;
+    dxf_.Borders.Right = {s0 >> 4, TExcelColor::FromBiffIndex((c >> 7) & 0x7F)};
+  }
+  if (Applies(DxfnBit::TopBorderIgnored)) {
+    dxf_.BorderFlags.Top = true;
+    dxf_.Borders.Top = {s1 & 0x0F, TExcelColor::FromBiffIndex((c >> 16) & 0x7F)};
+  }
+  if (Applies(DxfnBit::BottomBorderIgnored)) {
+    dxf_.BorderFlags.Bottom = true;
+    dxf_.Borders.Bottom = {s1 >> 4, TExcelColor::FromBiffIndex((c >> 23) & 0x7F)};
+  }
+  pos_ += 8;
+}
+
+void TDxfnReader::ReadFill() {
+  const int64_t pos = pos_;
+  Need(d_, pos, 4);
+  dxf_.Fill = TWbFillPattern::Create();
+  dxf_.FillFlags = TWbApplyFillPattern();
+  const uint16_t colours = Word(d_, pos + 2);
+  if (Applies(DxfnBit::PatternIgnored)) {
+    dxf_.FillFlags.Pattern = true;
+    dxf_.Fill.Pattern = ((Byte(d_, pos + 1) >> 2) & 0x3F) + 1;
+  }
+  if (Applies(DxfnBit::ForegroundIgnored)) {
+    dxf_.FillFlags.FgColor = true;
+    dxf_.Fill.FgColor = TExcelColor::FromBiffIndex(colours & 0x7F);
+  }
+  if (Applies(DxfnBit::BackgroundIgnored)) {
+    dxf_.FillFlags.BgColor = true;
+    dxf_.Fill.BgColor = TExcelColor::FromBiffIndex((colours >> 7) & 0x7F);
+  }
+  pos_ += 4;
+}
+
+void TDxfnReader::ReadProtection() {
+  Need(d_, pos_, 2);
+  dxf_.Protection = TWbProtection::CreateEmpty();
+  dxf_.ProtectionFlags = TWbProtection::CreateEmpty();
+  const uint16_t p = Word(d_, pos_);
+  if (Applies(DxfnBit::LockedIgnored)) {
+    dxf_.ProtectionFlags.Locked = true;
+    dxf_.Protection.Locked = (p & 1) != 0;
+  }
+  if (Applies(DxfnBit::HiddenIgnored)) {
+    dxf_.ProtectionFlags.Hidden = true;
+    dxf_.Protection.Hidden = (p & 2) != 0;
+  }
+  pos_ += 2;
+}
+}  // namespace
+
 void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& dxf) {
   const uint32_t flags = DWord(d, pos);
   const uint16_t flags2 = Word(d, pos + 4);
   pos += 6;
-  auto clear = [flags](int bit) { return (flags & (1u << bit)) == 0; };
-  if (flags & (1u << 25)) {
-    if ((flags2 & 1) == 0) {
-      Need(d, pos, 2);
-      const int32_t index = Byte(d, pos + 1);
-      const std::u16string text = TFormatRecordList::GetCFBuiltInFormat(index);
-      if (!text.empty() && clear(19)) dxf.NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
-      pos += 2;
-    } else {
-      const uint16_t size = Word(d, pos);
-      if (size < 2) RaiseRangeError();
-      Need(d, pos, size);
-      int64_t p = pos + 2;
-      const std::u16string text = ReadBiff8String(d, p, true);
-      if (clear(19)) dxf.SetNumberFormatText(text, formats);
-      pos += size;
-    }
-  }
-  if (flags & (1u << 26)) {
-    Need(d, pos, 118);
-    dxf.Font = TWbFont::CreateDefault();
-    dxf.FontFlags = TWbApplyFont::Create();
-    const uint32_t height = DWord(d, pos + 64), style = DWord(d, pos + 68), notStyle = DWord(d, pos + 88);
-    if (height != 0xFFFFFFFFu) {
-      dxf.FontFlags.Size = true;
-      dxf.Font.Size20 = static_cast<int32_t>(height);
-    }
-    if ((notStyle & 2) == 0) {
-      dxf.FontFlags.StyleMask |= TWbFontStyle::Bold | TWbFontStyle::Italic;
-      if (style & 2) dxf.Font.Style |= TWbFontStyle::Italic;
-      if (Word(d, pos + 72) > 600) dxf.Font.Style |= TWbFontStyle::Bold;
-    }
-    if ((notStyle & 0x80) == 0) {
-      dxf.FontFlags.StyleMask |= TWbFontStyle::StrikeOut;
-      if (style & 0x80) dxf.Font.Style |= TWbFontStyle::StrikeOut;
-    }
-    if (DWord(d, pos + 92) == 0) {
-      dxf.FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
-      const uint16_t script = Word(d, pos + 74);
-      if (script == 1) dxf.Font.Style |= TWbFontStyle::Superscript;
-      if (script == 2) dxf.Font.Style |= TWbFontStyle::Subscript;
-    }
-    if (DWord(d, pos + 96) == 0) {
-      dxf.FontFlags.Underline = true;
-      dxf.Font.Underline = UnderlineOf(Byte(d, pos + 76));
-    }
-    const uint32_t colour = DWord(d, pos + 80);
-    if (colour != 0xFFFFFFFFu) {
-      dxf.FontFlags.Color = true;
-      dxf.Font.Color = TExcelColor::FromBiffIndex(static_cast<int32_t>(colour & 0x7FFF));
-    }
-    pos += 118;
-  }
-  if (flags & (1u << 27)) {
-    Need(d, pos, 8);
-    dxf.Alignment = TWbCellAlignment();
-    dxf.Alignment.VAlignment = TVWbAlignment::Top;
-    dxf.AlignmentFlags = TWbApplyCellAlignment();
-    const uint8_t b0 = Byte(d, pos), b1 = Byte(d, pos + 1), b2 = Byte(d, pos + 2);
-    auto& a = dxf.Alignment;
-    auto& f = dxf.AlignmentFlags;
-    if (clear(0)) {
-      f.HAlignment = true;
-      a.HAlignment = static_cast<THWbAlignment>(b0 & 7);
-    }
-    if (clear(2)) {
-      f.WrapText = true;
-      a.WrapText = (b0 & 8) != 0;
-    }
-    if (clear(1)) {
-      f.VAlignment = true;
-      a.VAlignment = static_cast<TVWbAlignment>((b0 >> 4) & 7);
-    }
-    if (clear(4)) {
-      f.JustifyLastLine = true;
-      a.JustifyLastLine = (b0 & 0x80) != 0;
-    }
-    if (clear(3)) {
-      f.Rotation = true;
-      a.Rotation = b1;
-    }
-    if (clear(6)) {
-      f.ShrinkToFit = true;
-      a.ShrinkToFit = (b2 & 0x10) != 0;
-    }
-    if (clear(31) && (flags2 & 0x8000)) {
-      f.ReadingOrder = true;
-      a.ReadingOrder = static_cast<uint8_t>(b2 >> 6);
-    }
-    if (clear(5)) {
-      f.Indent = true;
-      const int32_t indent = static_cast<int32_t>(DWord(d, pos + 4));
-      if (indent == 255)
-        a.Indent = b2 & 0x0F;
-      else if (indent >= 0 && indent <= 250)
-        a.Indent = static_cast<uint8_t>(indent);
-    }
-    pos += 8;
-  }
-  if (flags & (1u << 28)) {
-    Need(d, pos, 8);
-    dxf.Borders = TWbBorders::Create();
-    dxf.BorderFlags = TWbApplyBorders::Create();
-    const uint8_t s0 = Byte(d, pos), s1 = Byte(d, pos + 1);
-    const uint32_t c = DWord(d, pos + 2);
-    if (clear(10)) {
-      dxf.BorderFlags.Left = true;
-      dxf.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)};
-    }
-    if (clear(11)) {
-      dxf.BorderFlags.Right = true;
-      dxf.Borders.Right = {s0 >> 4, TExcelColor::FromBiffIndex((c >> 7) & 0x7F)};
-    }
-    if (clear(12)) {
-      dxf.BorderFlags.Top = true;
-      dxf.Borders.Top = {s1 & 0x0F, TExcelColor::FromBiffIndex((c >> 16) & 0x7F)};
-    }
-    if (clear(13)) {
-      dxf.BorderFlags.Bottom = true;
-      dxf.Borders.Bottom = {s1 >> 4, TExcelColor::FromBiffIndex((c >> 23) & 0x7F)};
-    }
-    pos += 8;
-  }
-  if (flags & (1u << 29)) {
-    Need(d, pos, 4);
-    dxf.Fill = TWbFillPattern::Create();
-    dxf.FillFlags = TWbApplyFillPattern();
-    const uint16_t colours = Word(d, pos + 2);
-    if (clear(16)) {
-      dxf.FillFlags.Pattern = true;
-      dxf.Fill.Pattern = ((Byte(d, pos + 1) >> 2) & 0x3F) + 1;
-    }
-    if (clear(17)) {
-      dxf.FillFlags.FgColor = true;
-      dxf.Fill.FgColor = TExcelColor::FromBiffIndex(colours & 0x7F);
-    }
-    if (clear(18)) {
-      dxf.FillFlags.BgColor = true;
-      dxf.Fill.BgColor = TExcelColor::FromBiffIndex((colours >> 7) & 0x7F);
-    }
-    pos += 4;
-  }
-  if (flags & (1u << 30)) {
-    Need(d, pos, 2);
-    dxf.Protection = TWbProtection::CreateEmpty();
-    dxf.ProtectionFlags = TWbProtection::CreateEmpty();
-    const uint16_t p = Word(d, pos);
-    if (clear(8)) {
-      dxf.ProtectionFlags.Locked = true;
-      dxf.Protection.Locked = (p & 1) != 0;
-    }
-    if (clear(9)) {
-      dxf.ProtectionFlags.Hidden = true;
-      dxf.Protection.Hidden = (p & 2) != 0;
-    }
-    pos += 2;
-  }
+  TDxfnReader reader(d, pos, dxf, flags, flags2);
+  if (reader.Present(DxfnBit::NumberFormatPresent)) reader.ReadNumberFormat(formats);
+  if (reader.Present(DxfnBit::FontPresent)) reader.ReadFont();
+  if (reader.Present(DxfnBit::AlignmentPresent)) reader.ReadAlignment();
+  if (reader.Present(DxfnBit::BorderPresent)) reader.ReadBorders();
+  if (reader.Present(DxfnBit::FillPresent)) reader.ReadFill();
+  if (reader.Present(DxfnBit::ProtectionPresent)) reader.ReadProtection();
 }
 
 TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueRecord*& chain)

@@ -1,6 +1,7 @@
 #include "workbook/styles/dxf_record.h"
 
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/styles/xf_prop_ids.h"
 
 namespace workbook {
 
@@ -107,226 +108,300 @@ TDXFRecord* TDXFRecord::Create(int32_t, const std::vector<uint8_t>& data) {
   return r.release();
 }
 
+namespace {
+// Reads the XFProp entries of a DXF body into the record, one handler per group of property types.
+// Each handler answers whether the type was its own; a type no handler knows is passed over.
+class TXFPropReader {
+ public:
+  TXFPropReader(TDXFRecord& dxf, const std::vector<uint8_t>& data) : dxf_(dxf), d_(data) {}
+
+  void Read(uint16_t type, int64_t q) {
+    if (!ReadFill(type, q) && !ReadBorder(type, q) && !ReadAlignment(type, q) && !ReadFont(type, q) &&
+        !ReadFontStyle(type, q))
+      ReadFormatAndProtection(type, q);
+  }
+  // After the last entry: the gradient's stops and the number format, once both parts are known.
+  void Finish() {
+    if (dxf_.Fill.Pattern == 40 && dxf_.Fill.Gradient) dxf_.Fill.Gradient->SetStops(&stops_);
+    if (!formatText_.empty() && formatIndex_ >= 0)
+      dxf_.NumberFormat.reset(TFormatRecord::Create(formatText_, formatIndex_, false, u""));
+  }
+
+ private:
+  bool ReadFill(uint16_t type, int64_t q);
+  bool ReadBorder(uint16_t type, int64_t q);
+  bool ReadAlignment(uint16_t type, int64_t q);
+  bool ReadFont(uint16_t type, int64_t q);
+  bool ReadFontStyle(uint16_t type, int64_t q);
+  bool ReadFormatAndProtection(uint16_t type, int64_t q);
+  void ReadSide(TWbOneBorder& side, int64_t q) {
+    dxf_.EnsureBorders();
+    side.Color = ReadXFPropColor(d_, q);
+    side.Style = Word(d_, q + 8);
+  }
+  void SetFontBit(uint16_t bit, bool on) {
+    dxf_.EnsureFont();
+    if (on)
+      dxf_.Font.Style |= bit;
+    else
+      dxf_.Font.Style &= static_cast<uint16_t>(~bit);
+    dxf_.FontFlags.StyleMask |= bit;
+  }
+
+  TDXFRecord& dxf_;
+  const std::vector<uint8_t>& d_;
+  std::vector<TGradientStop> stops_;
+  std::u16string formatText_;
+  int32_t formatIndex_ = -1;
+};
+
+bool TXFPropReader::ReadFill(uint16_t type, int64_t q) {
+  TWbFillPattern& fill = dxf_.Fill;
+  switch (type) {
+    case XFPropId::FillPattern:
+      fill.Pattern = Byte(d_, q) + 1;
+      dxf_.FillFlags.Pattern = true;
+      return true;
+    case XFPropId::ForegroundColor:
+      fill.FgColor = ReadXFPropColor(d_, q);
+      dxf_.FillFlags.FgColor = true;
+      return true;
+    case XFPropId::BackgroundColor:
+      fill.BgColor = ReadXFPropColor(d_, q);
+      dxf_.FillFlags.BgColor = true;
+      return true;
+    case XFPropId::GradientFill: {
+      IExcelGradient g = ReadXFPropGradient(d_, q);
+      if (g) {
+        fill.Gradient = g;
+        fill.Pattern = 40;
+      } else {
+        fill.Gradient = nullptr;
+      }
+      dxf_.FillFlags.Pattern = true;
+      return true;
+    }
+    case XFPropId::GradientStop:
+      stops_.push_back(TGradientStop::Create(Double(d_, q + 2), ReadXFPropColor(d_, q + 10)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TXFPropReader::ReadBorder(uint16_t type, int64_t q) {
+  TWbBorders& borders = dxf_.Borders;
+  TWbApplyBorders& flags = dxf_.BorderFlags;
+  switch (type) {
+    case XFPropId::TopBorder:
+      ReadSide(borders.Top, q);
+      flags.Top = true;
+      return true;
+    case XFPropId::BottomBorder:
+      ReadSide(borders.Bottom, q);
+      flags.Bottom = true;
+      return true;
+    case XFPropId::LeftBorder:
+      ReadSide(borders.Left, q);
+      flags.Left = true;
+      return true;
+    case XFPropId::RightBorder:
+      ReadSide(borders.Right, q);
+      flags.Right = true;
+      return true;
+    case XFPropId::DiagonalBorder:
+      ReadSide(borders.Diagonal, q);
+      flags.Diagonal = true;
+      return true;
+    case XFPropId::VerticalBorder:
+      dxf_.EnsureBorders();
+      dxf_.InnerBorders->Vertical.Color = ReadXFPropColor(d_, q);
+      dxf_.InnerBorders->Vertical.Style = Word(d_, q + 8);
+      dxf_.InnerBorders->VerticalPresent = true;
+      return true;
+    case XFPropId::HorizontalBorder:
+      dxf_.EnsureBorders();
+      dxf_.InnerBorders->Horizontal.Color = ReadXFPropColor(d_, q);
+      dxf_.InnerBorders->Horizontal.Style = Word(d_, q + 8);
+      dxf_.InnerBorders->HorizontalPresent = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TXFPropReader::ReadAlignment(uint16_t type, int64_t q) {
+  TWbCellAlignment& a = dxf_.Alignment;
+  TWbApplyCellAlignment& flags = dxf_.AlignmentFlags;
+  switch (type) {
+    case XFPropId::HorizontalAlignment:
+      a.HAlignment = static_cast<THWbAlignment>(Byte(d_, q));
+      flags.HAlignment = true;
+      return true;
+    case XFPropId::VerticalAlignment:
+      a.VAlignment = static_cast<TVWbAlignment>(Byte(d_, q));
+      flags.VAlignment = true;
+      return true;
+    case XFPropId::TextRotation:
+      a.Rotation = Byte(d_, q);
+      flags.Rotation = true;
+      return true;
+    case XFPropId::Indent:
+      a.Indent = Byte(d_, q);
+      flags.Indent = true;
+      return true;
+    case XFPropId::ReadingOrder:
+      a.ReadingOrder = Byte(d_, q);
+      flags.ReadingOrder = true;
+      return true;
+    case XFPropId::WrapText:
+      a.WrapText = Byte(d_, q) == 1;
+      flags.WrapText = true;
+      return true;
+    case XFPropId::ShrinkToFit:
+      a.ShrinkToFit = Byte(d_, q) == 1;
+      flags.ShrinkToFit = true;
+      return true;
+    case XFPropId::RelativeIndent:
+      a.RelativeIndent = Word(d_, q);
+      flags.RelativeIndent = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TWbUnderline XFPropUnderline(uint16_t value) {
+  switch (value) {
+    case 0x01:
+      return TWbUnderline::Single;
+    case 0x02:
+      return TWbUnderline::Double;
+    case 0x21:
+      return TWbUnderline::SingleAccounting;
+    case 0x22:
+      return TWbUnderline::DoubleAccounting;
+    default:
+      return TWbUnderline::None;
+  }
+}
+
+bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
+  TWbFont& font = dxf_.Font;
+  TWbApplyFont& flags = dxf_.FontFlags;
+  switch (type) {
+    case XFPropId::TextColor:
+      dxf_.EnsureFont();
+      font.Color = ReadXFPropColor(d_, q);
+      flags.Color = true;
+      return true;
+    case XFPropId::FontName:
+      dxf_.EnsureFont();
+      font.Name = ReadUtf16(d_, q + 2, Word(d_, q));
+      flags.Name = true;
+      return true;
+    case XFPropId::FontUnderline:
+      dxf_.EnsureFont();
+      font.Underline = XFPropUnderline(Word(d_, q));
+      flags.Underline = true;
+      return true;
+    case XFPropId::FontCharSet:
+      dxf_.EnsureFont();
+      font.CharSet = Byte(d_, q);
+      flags.CharSet = true;
+      return true;
+    case XFPropId::FontFamily:
+      dxf_.EnsureFont();
+      font.Family = Byte(d_, q);
+      flags.Family = true;
+      return true;
+    case XFPropId::FontSize:
+      dxf_.EnsureFont();
+      font.Size20 = static_cast<int32_t>(DWord(d_, q));
+      flags.Size = true;
+      return true;
+    case XFPropId::FontScheme: {
+      dxf_.EnsureFont();
+      const uint8_t b = Byte(d_, q);
+      font.Scheme = b == 1 ? TFontScheme::Major : b == 2 ? TFontScheme::Minor : TFontScheme::None;
+      flags.Scheme = true;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TXFPropReader::ReadFontStyle(uint16_t type, int64_t q) {
+  switch (type) {
+    case XFPropId::FontBold:
+      SetFontBit(TWbFontStyle::Bold, Word(d_, q) == 700);
+      return true;
+    case XFPropId::FontScript: {
+      dxf_.EnsureFont();
+      const uint8_t b = Byte(d_, q);
+      if (b == 1) dxf_.Font.Style |= TWbFontStyle::Superscript;
+      if (b == 2) dxf_.Font.Style |= TWbFontStyle::Subscript;
+      dxf_.FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
+      return true;
+    }
+    case XFPropId::FontItalic:
+      SetFontBit(TWbFontStyle::Italic, Byte(d_, q) == 1);
+      return true;
+    case XFPropId::FontStrikeOut:
+      SetFontBit(TWbFontStyle::StrikeOut, Byte(d_, q) == 1);
+      return true;
+    case XFPropId::FontOutline:
+      SetFontBit(TWbFontStyle::Outline, Byte(d_, q) == 1);
+      return true;
+    case XFPropId::FontShadow:
+      SetFontBit(TWbFontStyle::Shadow, Byte(d_, q) == 1);
+      return true;
+    case XFPropId::FontCondense:
+      SetFontBit(TWbFontStyle::Condense, Byte(d_, q) == 1);
+      return true;
+    case XFPropId::FontExtend:
+      SetFontBit(TWbFontStyle::Extend, Byte(d_, q) == 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TXFPropReader::ReadFormatAndProtection(uint16_t type, int64_t q) {
+  switch (type) {
+    case XFPropId::NumberFormatText:
+      formatText_ = ReadUtf16(d_, q + 2, Word(d_, q));
+      return true;
+    case XFPropId::NumberFormatId:
+      formatIndex_ = Word(d_, q);
+      return true;
+    case XFPropId::Locked:
+      dxf_.Protection.Locked = Byte(d_, q) == 1;
+      dxf_.ProtectionFlags.Locked = true;
+      return true;
+    case XFPropId::Hidden:
+      dxf_.Protection.Hidden = Byte(d_, q) == 1;
+      dxf_.ProtectionFlags.Hidden = true;
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
   Fill.Pattern = 2;
-  std::vector<TGradientStop> stops;
-  std::u16string formatText;
-  int32_t formatIndex = -1;
+  TXFPropReader reader(*this, d);
   const int32_t count = Word(d, 16);
   int64_t p = 18;
-  auto fontBit = [this](uint16_t bit, bool on) {
-    EnsureFont();
-    if (on)
-      Font.Style |= bit;
-    else
-      Font.Style &= static_cast<uint16_t>(~bit);
-    FontFlags.StyleMask |= bit;
-  };
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t type = Word(d, p);
     const uint16_t cb = Word(d, p + 2);
-    const int64_t q = p + 4;
-    auto side = [&](TWbOneBorder& s) {
-      EnsureBorders();
-      s.Color = ReadXFPropColor(d, q);
-      s.Style = Word(d, q + 8);
-    };
-    switch (type) {
-      case 0x00:
-        Fill.Pattern = Byte(d, q) + 1;
-        FillFlags.Pattern = true;
-        break;
-      case 0x01:
-        Fill.FgColor = ReadXFPropColor(d, q);
-        FillFlags.FgColor = true;
-        break;
-      case 0x02:
-        Fill.BgColor = ReadXFPropColor(d, q);
-        FillFlags.BgColor = true;
-        break;
-      case 0x03: {
-        IExcelGradient g = ReadXFPropGradient(d, q);
-        if (g) {
-          Fill.Gradient = g;
-          Fill.Pattern = 40;
-        } else {
-          Fill.Gradient = nullptr;
-        }
-        FillFlags.Pattern = true;
-        break;
-      }
-      case 0x04:
-        stops.push_back(TGradientStop::Create(Double(d, q + 2), ReadXFPropColor(d, q + 10)));
-        break;
-      case 0x05:
-        EnsureFont();
-        Font.Color = ReadXFPropColor(d, q);
-        FontFlags.Color = true;
-        break;
-      case 0x06:
-        side(Borders.Top);
-        BorderFlags.Top = true;
-        break;
-      case 0x07:
-        side(Borders.Bottom);
-        BorderFlags.Bottom = true;
-        break;
-      case 0x08:
-        side(Borders.Left);
-        BorderFlags.Left = true;
-        break;
-      case 0x09:
-        side(Borders.Right);
-        BorderFlags.Right = true;
-        break;
-      case 0x0A:
-        side(Borders.Diagonal);
-        BorderFlags.Diagonal = true;
-        break;
-      case 0x0B:
-        EnsureBorders();
-        InnerBorders->Vertical.Color = ReadXFPropColor(d, q);
-        InnerBorders->Vertical.Style = Word(d, q + 8);
-        InnerBorders->VerticalPresent = true;
-        break;
-      case 0x0C:
-        EnsureBorders();
-        InnerBorders->Horizontal.Color = ReadXFPropColor(d, q);
-        InnerBorders->Horizontal.Style = Word(d, q + 8);
-        InnerBorders->HorizontalPresent = true;
-        break;
-      case 0x0F:
-        Alignment.HAlignment = static_cast<THWbAlignment>(Byte(d, q));
-        AlignmentFlags.HAlignment = true;
-        break;
-      case 0x10:
-        Alignment.VAlignment = static_cast<TVWbAlignment>(Byte(d, q));
-        AlignmentFlags.VAlignment = true;
-        break;
-      case 0x11:
-        Alignment.Rotation = Byte(d, q);
-        AlignmentFlags.Rotation = true;
-        break;
-      case 0x12:
-        Alignment.Indent = Byte(d, q);
-        AlignmentFlags.Indent = true;
-        break;
-      case 0x13:
-        Alignment.ReadingOrder = Byte(d, q);
-        AlignmentFlags.ReadingOrder = true;
-        break;
-      case 0x14:
-        Alignment.WrapText = Byte(d, q) == 1;
-        AlignmentFlags.WrapText = true;
-        break;
-      case 0x16:
-        Alignment.ShrinkToFit = Byte(d, q) == 1;
-        AlignmentFlags.ShrinkToFit = true;
-        break;
-      case 0x18:
-        EnsureFont();
-        Font.Name = ReadUtf16(d, q + 2, Word(d, q));
-        FontFlags.Name = true;
-        break;
-      case 0x19:
-        fontBit(TWbFontStyle::Bold, Word(d, q) == 700);
-        break;
-      case 0x1A: {
-        EnsureFont();
-        switch (Word(d, q)) {
-          case 0x01:
-            Font.Underline = TWbUnderline::Single;
-            break;
-          case 0x02:
-            Font.Underline = TWbUnderline::Double;
-            break;
-          case 0x21:
-            Font.Underline = TWbUnderline::SingleAccounting;
-            break;
-          case 0x22:
-            Font.Underline = TWbUnderline::DoubleAccounting;
-            break;
-          default:
-            Font.Underline = TWbUnderline::None;
-            break;
-        }
-        FontFlags.Underline = true;
-        break;
-      }
-      case 0x1B: {
-        EnsureFont();
-        const uint8_t b = Byte(d, q);
-        if (b == 1) Font.Style |= TWbFontStyle::Superscript;
-        if (b == 2) Font.Style |= TWbFontStyle::Subscript;
-        FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
-        break;
-      }
-      case 0x1C:
-        fontBit(TWbFontStyle::Italic, Byte(d, q) == 1);
-        break;
-      case 0x1D:
-        fontBit(TWbFontStyle::StrikeOut, Byte(d, q) == 1);
-        break;
-      case 0x1E:
-        fontBit(TWbFontStyle::Outline, Byte(d, q) == 1);
-        break;
-      case 0x1F:
-        fontBit(TWbFontStyle::Shadow, Byte(d, q) == 1);
-        break;
-      case 0x20:
-        fontBit(TWbFontStyle::Condense, Byte(d, q) == 1);
-        break;
-      case 0x21:
-        fontBit(TWbFontStyle::Extend, Byte(d, q) == 1);
-        break;
-      case 0x22:
-        EnsureFont();
-        Font.CharSet = Byte(d, q);
-        FontFlags.CharSet = true;
-        break;
-      case 0x23:
-        EnsureFont();
-        Font.Family = Byte(d, q);
-        FontFlags.Family = true;
-        break;
-      case 0x24:
-        EnsureFont();
-        Font.Size20 = static_cast<int32_t>(DWord(d, q));
-        FontFlags.Size = true;
-        break;
-      case 0x25: {
-        EnsureFont();
-        const uint8_t b = Byte(d, q);
-        Font.Scheme = b == 1 ? TFontScheme::Major : b == 2 ? TFontScheme::Minor : TFontScheme::None;
-        FontFlags.Scheme = true;
-        break;
-      }
-      case 0x26:
-        formatText = ReadUtf16(d, q + 2, Word(d, q));
-        break;
-      case 0x29:
-        formatIndex = Word(d, q);
-        break;
-      case 0x2A:
-        Alignment.RelativeIndent = Word(d, q);
-        AlignmentFlags.RelativeIndent = true;
-        break;
-      case 0x2B:
-        Protection.Locked = Byte(d, q) == 1;
-        ProtectionFlags.Locked = true;
-        break;
-      case 0x2C:
-        Protection.Hidden = Byte(d, q) == 1;
-        ProtectionFlags.Hidden = true;
-        break;
-      default:
-        break;
-    }
+    reader.Read(type, p + 4);
     p += cb;
   }
-  if (Fill.Pattern == 40 && Fill.Gradient) Fill.Gradient->SetStops(&stops);
-  if (!formatText.empty() && formatIndex >= 0)
-    NumberFormat.reset(TFormatRecord::Create(formatText, formatIndex, false, u""));
+  reader.Finish();
 }
 
 void TDXFRecord::ApplyFontTo(TWbFont& font) const {

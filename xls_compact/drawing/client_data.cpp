@@ -2,7 +2,7 @@
 
 #include "xls_compact/records/chart_records.h"
 #include "xls_compact/records/structure_records.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -6,7 +6,7 @@
 #include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/records/record_support.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "xls_compact/sheet_info.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/sheet_info.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 

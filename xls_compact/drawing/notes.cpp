@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "xls_compact/drawing/drawing.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

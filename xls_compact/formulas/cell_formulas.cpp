@@ -1,10 +1,10 @@
 // The formula side of the cell store.
 #include "platform/rtl/errors.h"
 #include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/formulas/formula_text.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/cell_store.h"
+#include "xls_compact/records/formula_records.h"
+#include "xls_compact/records/token_arrange.h"
 
 namespace xls_compact {
 
@@ -142,6 +142,21 @@ int64_t TCellList::FixTotalSize(bool needsRecalc) {
     if (TCellRecordList* list = Row(r)) total += list->FixTotalSize(r, needsRecalc);
   }
   return total;
+}
+
+std::unique_ptr<TNameRecord> CreateNameRecord(const TXlsNamedRange& Range,
+                                              std::u16string_view defaultSheetName, TCellList* CellList) {
+  std::u16string text = Range.RangeFormula;
+  while (!text.empty() && text.front() == u' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == u' ') text.pop_back();
+  std::vector<uint8_t> formula;
+  if (!text.empty()) {
+    TParseString p = TParseString::CreateExt(text, CellList, true, defaultSheetName, TFmReturnType::fmRef);
+    p.Parse();
+    formula.resize(p.TotalSize() - 2);
+    p.CopyToPtrNoLen(formula.data(), 0);
+  }
+  return TNameRecord::CreateFromTokens(Range, formula);
 }
 
 }  // namespace xls_compact

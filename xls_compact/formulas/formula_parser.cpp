@@ -6,12 +6,12 @@
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
-#include "xls_compact/biff_buffer.h"
 #include "xls_compact/formulas/formula_text.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/excel_string.h"
-#include "xls_compact/xls_message.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 

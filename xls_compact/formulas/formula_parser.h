@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xls_compact/formulas/formula_vocabulary.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 
 class TCellList;
+class TNameRecord;
 
 class TParseString {
  public:
@@ -85,5 +88,10 @@ class TParseString {
   bool Force3d = false;
   TFmReturnType InitialRefMode = TFmReturnType::fmValue;
 };
+
+// A new NAME record of the range; references without a sheet point to defaultSheetName. A name whose
+// reference text is empty gets its name and an empty formula.
+std::unique_ptr<TNameRecord> CreateNameRecord(const TXlsNamedRange& Range,
+                                              std::u16string_view defaultSheetName, TCellList* CellList);
 
 }  // namespace xls_compact

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "platform/rtl/convert.h"
-#include "xls_compact/biff_buffer.h"
 #include "xls_compact/formulas/formula_vocabulary.h"
 #include "xls_compact/records/cell_store.h"
-#include "xls_compact/xls_message.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/xls_message.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 

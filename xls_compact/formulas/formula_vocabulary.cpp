@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

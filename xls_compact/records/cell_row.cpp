@@ -5,7 +5,7 @@
 
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/excel_string.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

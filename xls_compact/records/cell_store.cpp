@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/records/formula_records.h"
 
 namespace xls_compact {
 

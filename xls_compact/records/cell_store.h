@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "xls_compact/formulas/formula_references.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/cell_row.h"
 #include "xls_compact/records/col_info.h"
+#include "xls_compact/records/formula_references.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "xls_compact/records/record_lists.h"
-#include "xls_compact/sheet_info.h"
+#include "xls_compact/vocabulary/sheet_info.h"
 
 namespace xls_compact {
 

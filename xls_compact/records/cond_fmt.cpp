@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "xls_compact/formulas/token_arrange.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

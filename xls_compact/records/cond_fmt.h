@@ -9,7 +9,7 @@
 
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/merged_cells.h"
-#include "xls_compact/sheet_info.h"
+#include "xls_compact/vocabulary/sheet_info.h"
 
 namespace xls_compact {
 

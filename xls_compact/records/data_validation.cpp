@@ -1,8 +1,8 @@
 #include "xls_compact/records/data_validation.h"
 
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/cond_fmt.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "xls_compact/records/excel_string.h"
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "xls_compact/records/record_lists.h"
-#include "xls_compact/xls_formats.h"
+#include "xls_compact/vocabulary/xls_formats.h"
 
 namespace xls_compact {
 

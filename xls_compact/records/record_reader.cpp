@@ -1,11 +1,11 @@
 // The record reader: turns the next record of a workbook stream into an object of its class.
-#include "xls_compact/formulas/formula_records.h"
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/col_info.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/format_records.h"
+#include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/sst.h"
 #include "xls_compact/records/structure_records.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
-#include "xls_compact/biff_buffer.h"
-#include "xls_compact/sheet_info.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/sheet_info.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -5,7 +5,7 @@
 
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/structure_records.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 

@@ -12,9 +12,9 @@
 #include "platform/rtl/unicode.h"
 #include "tests/tools/dump/registry.h"
 #include "xls_compact/records/cell_variant.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
 #include "xls_compact/xls_stream.h"
-#include "xls_compact/xls_utils.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/biff8_reader.h"
 
 using namespace workbook;
 

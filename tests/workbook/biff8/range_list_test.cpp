@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/range_values_list.h"
 #include "workbook/cells/row_lists.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/model/merged_cell_list.h"
 
 using namespace workbook;

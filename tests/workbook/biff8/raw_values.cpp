@@ -7,9 +7,9 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/biff8_reader.h"
 
 using namespace workbook;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/rtl/files.h"
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/biff8_reader.h"
 
 using namespace workbook;
 

@@ -10,12 +10,12 @@
 
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
-#include "workbook/biff8/biff8_reader.h"
 #include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/biff8_reader.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"

@@ -1,4 +1,4 @@
-#include "xls_compact/xls_formats.h"
+#include "xls_compact/vocabulary/xls_formats.h"
 
 namespace xls_compact {
 

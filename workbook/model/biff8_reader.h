@@ -36,6 +36,23 @@ class TRecordDispatcher {
  private:
   // One record of a worksheet or macro sheet section; the sheet's EOF ends its merged-range reading.
   void LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position);
+  // One handler per record kind of a sheet section. Cell records past the last column are dropped;
+  // every cell record but FORMULA ends the formula that a STRING, ARRAY or TABLE record may follow.
+  void LoadSheetEof(TSheet& sheet, int32_t id);
+  void LoadNumber(TSheet& sheet, TRCX& position);
+  void LoadRk(TSheet& sheet, TRCX& position);
+  void LoadRowColCell(TSheet& sheet, TRCX& position);  // BLANK, BOOLERR, LABEL
+  void LoadLabelSst(TSheet& sheet, TRCX& position);
+  void LoadRString(TSheet& sheet, TRCX& position);
+  void LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position);  // MULRK, MULBLANK
+  void LoadStringResult();                                            // STRING: the last formula's text
+  void LoadSharedFormula();                                           // SHRFMLA
+  void LoadArray();
+  void LoadTable();
+  void LoadRow(TSheet& sheet);
+  void LoadColInfo(TSheet& sheet, int32_t id);
+  // Any other record: to the sheet's own loader, which keeps raw what it does not read.
+  void LoadOtherSheetRecord(TSheet& sheet, int32_t id);
   void LoadFormula(TSheet& sheet);
   void LoadMergedCells(TSheet& sheet);
   // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).

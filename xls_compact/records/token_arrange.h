@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xls_compact/sheet_info.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/sheet_info.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

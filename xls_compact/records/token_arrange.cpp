@@ -1,11 +1,11 @@
-#include "xls_compact/formulas/token_arrange.h"
+#include "xls_compact/records/token_arrange.h"
 
 #include <algorithm>
 
 #include "platform/rtl/unicode.h"
-#include "xls_compact/biff_buffer.h"
-#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/record_lists.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
 namespace xls_compact {
 

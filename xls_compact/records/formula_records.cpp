@@ -1,12 +1,11 @@
-#include "xls_compact/formulas/formula_records.h"
+#include "xls_compact/records/formula_records.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "xls_compact/biff_buffer.h"
-#include "xls_compact/formulas/formula_parser.h"
-#include "xls_compact/formulas/token_arrange.h"
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
 namespace xls_compact {
 
@@ -350,21 +349,10 @@ std::u16string TNameRecord::Name() const {
   return s;
 }
 
-std::unique_ptr<TNameRecord> TNameRecord::CreateFromData(const TXlsNamedRange& Range,
-                                                         std::u16string_view defaultSheetName,
-                                                         TCellList* CellList) {
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromTokens(const TXlsNamedRange& Range,
+                                                           const std::vector<uint8_t>& formula) {
   const TExcelString name(1, Range.Name);
   const std::vector<uint8_t> nameBytes = name.Bytes(false);  // option byte and characters
-  std::u16string text = Range.RangeFormula;
-  while (!text.empty() && text.front() == u' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == u' ') text.pop_back();
-  std::vector<uint8_t> formula;
-  if (!text.empty()) {
-    TParseString p = TParseString::CreateExt(text, CellList, true, defaultSheetName, TFmReturnType::fmRef);
-    p.Parse();
-    formula.resize(p.TotalSize() - 2);
-    p.CopyToPtrNoLen(formula.data(), 0);
-  }
   TRecordData d(14 + nameBytes.size() + formula.size(), 0);
   BiffSetWord(d.data(), 0, static_cast<uint32_t>(Range.OptionFlags));
   d[3] = static_cast<uint8_t>(Range.Name.size());

@@ -1,7 +1,7 @@
-#include "xls_compact/biff_buffer.h"
+#include "xls_compact/vocabulary/biff_buffer.h"
 
 #include "platform/rtl/byte_reader.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 

@@ -9,7 +9,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/variant.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 

@@ -7,7 +7,7 @@
 
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/record_lists.h"
-#include "xls_compact/xls_types.h"
+#include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
 
@@ -107,11 +107,10 @@ class TNameRecord : public TBaseRecord {
  public:
   TNameRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TNameRecord)
-  // A new NAME record; references without a sheet point to defaultSheetName. A name whose reference
-  // text is empty gets its name and an empty formula.
-  static std::unique_ptr<TNameRecord> CreateFromData(const TXlsNamedRange& Range,
-                                                     std::u16string_view defaultSheetName,
-                                                     TCellList* CellList);
+  // A new NAME record of the range's name and options with the given formula tokens (none for an
+  // empty reference). The formula side parses a range's text into them (CreateNameRecord).
+  static std::unique_ptr<TNameRecord> CreateFromTokens(const TXlsNamedRange& Range,
+                                                       const std::vector<uint8_t>& formula);
 
   std::u16string Name() const;
   int RangeSheet() const { return GetW(8) - 1; }

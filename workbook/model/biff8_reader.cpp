@@ -1,4 +1,4 @@
-#include "workbook/biff8/biff8_reader.h"
+#include "workbook/model/biff8_reader.h"
 
 #include <algorithm>
 
@@ -184,192 +184,227 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
 }
 
 void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position) {
-  TCellList& cells = sheet.Cells;
-  {
-    switch (id) {
-      case Biff8Id::Eof: {
-        std::vector<uint8_t> data;
-        TContinueRecord* chain = nullptr;
-        loader_.ReadRecordParts(data, chain);
-        sheet.LoadRecord(id, std::move(data), chain);
-        sheet.MergedCells.EndLoad();
-        lastFormula_ = nullptr;
-        return;
-      }
-      case Biff8Id::Bof:
-        KeepSubstream(sheet.KeptRecords, 0);
-        break;
-      case Biff8Id::Number: {
-        TRecordBody body = loader_.ReadBody(&position);
-        body.Require(14);
-        TXlsRecordLoader::SetCellPosition(position, body);
-        if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row,
+  switch (id) {
+    case Biff8Id::Eof:
+      LoadSheetEof(sheet, id);
+      break;
+    case Biff8Id::Bof:
+      KeepSubstream(sheet.KeptRecords, 0);
+      break;
+    case Biff8Id::Number:
+      LoadNumber(sheet, position);
+      break;
+    case Biff8Id::Rk:
+      LoadRk(sheet, position);
+      break;
+    case Biff8Id::Blank:
+    case Biff8Id::BoolErr:
+    case Biff8Id::Label:
+      LoadRowColCell(sheet, position);
+      break;
+    case Biff8Id::LabelSst:
+      LoadLabelSst(sheet, position);
+      break;
+    case Biff8Id::RString:
+      LoadRString(sheet, position);
+      break;
+    case Biff8Id::MulRk:
+    case Biff8Id::MulBlank:
+      LoadMultipleCells(sheet, id, position);
+      break;
+    case Biff8Id::Formula:
+      LoadFormula(sheet);
+      break;
+    case Biff8Id::String:
+      LoadStringResult();
+      break;
+    case Biff8Id::ShrFmla:
+      LoadSharedFormula();
+      break;
+    case Biff8Id::Array:
+      LoadArray();
+      break;
+    case Biff8Id::Table:
+      LoadTable();
+      break;
+    case Biff8Id::Row:
+      LoadRow(sheet);
+      break;
+    case Biff8Id::ColInfo:
+      LoadColInfo(sheet, id);
+      break;
+    case Biff8Id::MergeCells:
+      LoadMergedCells(sheet);
+      break;
+    case Biff8Id::Index:
+    case Biff8Id::DbCell:
+      // Offsets into the stream as it was written: rebuilt on save.
+      loader_.SkipRecordData();
+      break;
+    default:
+      // Columns, sheet settings, windows, page setup, protection, and what the model keeps as read
+      // (objects, text boxes, drawings, charts, conditional formats, notes, hyperlinks, validations,
+      // any record this reader does not know).
+      LoadOtherSheetRecord(sheet, id);
+      break;
+  }
+}
+
+void TRecordDispatcher::LoadOtherSheetRecord(TSheet& sheet, int32_t id) {
+  std::vector<uint8_t> data;
+  TContinueRecord* chain = nullptr;
+  loader_.ReadRecordParts(data, chain);
+  sheet.LoadRecord(id, std::move(data), chain);
+}
+
+void TRecordDispatcher::LoadSheetEof(TSheet& sheet, int32_t id) {
+  LoadOtherSheetRecord(sheet, id);
+  sheet.MergedCells.EndLoad();
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadNumber(TSheet& sheet, TRCX& position) {
+  TRecordBody body = loader_.ReadBody(&position);
+  body.Require(14);
+  TXlsRecordLoader::SetCellPosition(position, body);
+  if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row,
                         virtualReader_);
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::Rk: {
-        TRecordBody body = loader_.ReadBody(&position);
-        body.Require(10);
-        TXlsRecordLoader::SetCellPosition(position, body);
-        if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(
-              TCell::CreateRK(position.Col, CellXF(position.XF), static_cast<int32_t>(body.Card(6))),
-              position.Row, virtualReader_);
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::Blank:
-      case Biff8Id::BoolErr:
-      case Biff8Id::Label: {
-        TBaseRowColRecord* record = loader_.LoadRowColRecord(position);
-        if (position.Col > kMaxBiff8Col)
-          TBaseRecord::FreeRecord(record);
-        else
-          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row,
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadRk(TSheet& sheet, TRCX& position) {
+  TRecordBody body = loader_.ReadBody(&position);
+  body.Require(10);
+  TXlsRecordLoader::SetCellPosition(position, body);
+  if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(
+        TCell::CreateRK(position.Col, CellXF(position.XF), static_cast<int32_t>(body.Card(6))), position.Row,
+        virtualReader_);
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadRowColCell(TSheet& sheet, TRCX& position) {
+  TBaseRowColRecord* record = loader_.LoadRowColRecord(position);
+  if (position.Col > kMaxBiff8Col)
+    TBaseRecord::FreeRecord(record);
+  else
+    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row,
                         virtualReader_);
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::LabelSst: {
-        TRecordBody body = loader_.ReadBody(&position);
-        body.Require(10);
-        TXlsRecordLoader::SetCellPosition(position, body);
-        if (position.Col <= kMaxBiff8Col) {
-          TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
-          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
+  TRecordBody body = loader_.ReadBody(&position);
+  body.Require(10);
+  TXlsRecordLoader::SetCellPosition(position, body);
+  if (position.Col <= kMaxBiff8Col) {
+    TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
+    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
                         virtualReader_);
-        }
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::RString: {
-        TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(&position));
-        TRecordBody body(record->Data.data(), record->Data.size());
-        body.Require(8);
-        TXlsRecordLoader::SetCellPosition(position, body);
-        TxBaseRecord* at = record.get();
-        int64_t p = 6;
-        TExcelString text = TExcelString::CreateFromRecord(2, at, p, false);
-        std::vector<uint8_t> runs;
-        if (RecordChainBytesLeft(at, p) >= 2) {
-          uint8_t count[2];
-          ReadRecordChainData(at, p, count, 0, 2, nullptr);
-          const int64_t n = int64_t(count[0] | (count[1] << 8)) * 4;
-          if (n <= RecordChainBytesLeft(at, p)) {
-            runs.resize(static_cast<size_t>(n));
-            ReadRecordChainData(at, p, runs.data(), 0, n, nullptr);
-          }
-        }
-        if (position.Col <= kMaxBiff8Col)
-          cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
-                                      new TRStringRecord(std::move(text.Text), std::move(runs))),
-                        position.Row, virtualReader_);
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::MulRk:
-      case Biff8Id::MulBlank: {
-        TRecordBody body = loader_.ReadBody(&position);
-        std::vector<uint8_t> data = body.Copy();
-        // Each entry's XF word to the model's cell XF.
-        const size_t step = id == Biff8Id::MulRk ? 6 : 2;
-        for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
-          const int32_t xf = CellXF(data[at] | (data[at + 1] << 8));
-          data[at] = static_cast<uint8_t>(xf);
-          data[at + 1] = static_cast<uint8_t>(xf >> 8);
-        }
-        TMultipleValueRecord multiple(id, data);
-        cells.AddMultipleCells(multiple, multiple.Row(), virtualReader_);
-        lastFormula_ = nullptr;
-        break;
-      }
-      case Biff8Id::Formula:
-        LoadFormula(sheet);
-        break;
-      case Biff8Id::String: {
-        TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
-        if (lastFormula_) {
-          TxBaseRecord* at = record.get();
-          int64_t p = 0;
-          lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
-        }
-        break;
-      }
-      case Biff8Id::ShrFmla: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(10);
-        TBiff8FormulaInput input;
-        input.Data = body.Data();
-        input.DataSize = body.Size();
-        input.Start = 10;
-        input.Length = body.Word(8);
-        input.Row = body.Word(0);
-        input.Col = body.Byte(4);
-        input.RelativeMode = true;
-        if (input.Length > body.Size() - 10) RaiseXlsAdapterError(4);
-        std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
-        const int64_t key = CellKey(body.Word(0), body.Byte(4));
-        if (lastFormula_ && tokens) {
-          int64_t formulaKey;
-          if (lastFormula_->GetExpKey(formulaKey) && formulaKey == key)
-            lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_,
-                                              loader_.FileFormatKind());
-        }
-        shared_[key] = std::move(tokens);
-        break;
-      }
-      case Biff8Id::Array: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
-        if (lastFormula_ && array) lastFormula_->AttachArrayRecord(std::move(array));
-        break;
-      }
-      case Biff8Id::Table: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
-        if (lastFormula_ && table) lastFormula_->AttachTableRecord(std::move(table));
-        break;
-      }
-      case Biff8Id::Row: {
-        TRecordBody body = loader_.ReadBody(nullptr);
-        body.Require(16);
-        // The row's format to the model's cell XF, like the cells'.
-        TRowRecord* row = TRowRecord::CreateFromBiff(body.Copy());
-        row->XF = static_cast<uint16_t>(CellXF(row->XF));
-        cells.SetRowRecord(body.Word(0), row);
-        break;
-      }
-      case Biff8Id::ColInfo: {
-        std::vector<uint8_t> data;
-        TContinueRecord* chain = nullptr;
-        loader_.ReadRecordParts(data, chain);
-        // With the globals' XF map the columns' format is the model's cell XF, like the cells'.
-        TRecordPtr<TColInfoRecord> record(new TColInfoRecord(id, std::move(data), chain, xfMap_.get()));
-        sheet.Columns.AddRecord(*record);
-        break;
-      }
-      case Biff8Id::MergeCells:
-        LoadMergedCells(sheet);
-        break;
-      case Biff8Id::Index:
-      case Biff8Id::DbCell:
-        // Offsets into the stream as it was written: rebuilt on save.
-        loader_.SkipRecordData();
-        break;
-      default: {
-        // Columns, sheet settings, windows, page setup, protection, and what the model keeps as read
-        // (objects, text boxes, drawings, charts, conditional formats, notes, hyperlinks, validations,
-        // any record this reader does not know).
-        std::vector<uint8_t> data;
-        TContinueRecord* chain = nullptr;
-        loader_.ReadRecordParts(data, chain);
-        sheet.LoadRecord(id, std::move(data), chain);
-        break;
-      }
+  }
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
+  TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(&position));
+  TRecordBody body(record->Data.data(), record->Data.size());
+  body.Require(8);
+  TXlsRecordLoader::SetCellPosition(position, body);
+  TxBaseRecord* at = record.get();
+  int64_t p = 6;
+  TExcelString text = TExcelString::CreateFromRecord(2, at, p, false);
+  std::vector<uint8_t> runs;
+  if (RecordChainBytesLeft(at, p) >= 2) {
+    uint8_t count[2];
+    ReadRecordChainData(at, p, count, 0, 2, nullptr);
+    const int64_t n = int64_t(count[0] | (count[1] << 8)) * 4;
+    if (n <= RecordChainBytesLeft(at, p)) {
+      runs.resize(static_cast<size_t>(n));
+      ReadRecordChainData(at, p, runs.data(), 0, n, nullptr);
     }
   }
+  if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
+                                      new TRStringRecord(std::move(text.Text), std::move(runs))),
+                        position.Row, virtualReader_);
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position) {
+  TRecordBody body = loader_.ReadBody(&position);
+  std::vector<uint8_t> data = body.Copy();
+  // Each entry's XF word to the model's cell XF.
+  const size_t step = id == Biff8Id::MulRk ? 6 : 2;
+  for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
+    const int32_t xf = CellXF(data[at] | (data[at + 1] << 8));
+    data[at] = static_cast<uint8_t>(xf);
+    data[at + 1] = static_cast<uint8_t>(xf >> 8);
+  }
+  TMultipleValueRecord multiple(id, data);
+  sheet.Cells.AddMultipleCells(multiple, multiple.Row(), virtualReader_);
+  lastFormula_ = nullptr;
+}
+
+void TRecordDispatcher::LoadStringResult() {
+  TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
+  if (lastFormula_) {
+    TxBaseRecord* at = record.get();
+    int64_t p = 0;
+    lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
+  }
+}
+
+void TRecordDispatcher::LoadSharedFormula() {
+  TRecordBody body = loader_.ReadBody(nullptr);
+  body.Require(10);
+  TBiff8FormulaInput input;
+  input.Data = body.Data();
+  input.DataSize = body.Size();
+  input.Start = 10;
+  input.Length = body.Word(8);
+  input.Row = body.Word(0);
+  input.Col = body.Byte(4);
+  input.RelativeMode = true;
+  if (input.Length > body.Size() - 10) RaiseXlsAdapterError(4);
+  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
+  const int64_t key = CellKey(body.Word(0), body.Byte(4));
+  if (lastFormula_ && tokens) {
+    int64_t formulaKey;
+    if (lastFormula_->GetExpKey(formulaKey) && formulaKey == key)
+      lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
+  }
+  shared_[key] = std::move(tokens);
+}
+
+void TRecordDispatcher::LoadArray() {
+  TRecordBody body = loader_.ReadBody(nullptr);
+  std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
+  if (lastFormula_ && array) lastFormula_->AttachArrayRecord(std::move(array));
+}
+
+void TRecordDispatcher::LoadTable() {
+  TRecordBody body = loader_.ReadBody(nullptr);
+  std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
+  if (lastFormula_ && table) lastFormula_->AttachTableRecord(std::move(table));
+}
+
+void TRecordDispatcher::LoadRow(TSheet& sheet) {
+  TRecordBody body = loader_.ReadBody(nullptr);
+  body.Require(16);
+  // The row's format to the model's cell XF, like the cells'.
+  TRowRecord* row = TRowRecord::CreateFromBiff(body.Copy());
+  row->XF = static_cast<uint16_t>(CellXF(row->XF));
+  sheet.Cells.SetRowRecord(body.Word(0), row);
+}
+
+void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {
+  std::vector<uint8_t> data;
+  TContinueRecord* chain = nullptr;
+  loader_.ReadRecordParts(data, chain);
+  // With the globals' XF map the columns' format is the model's cell XF, like the cells'.
+  TRecordPtr<TColInfoRecord> record(new TColInfoRecord(id, std::move(data), chain, xfMap_.get()));
+  sheet.Columns.AddRecord(*record);
 }
 
 void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {

@@ -1,4 +1,4 @@
-#include "xls_compact/xls_utils.h"
+#include "xls_compact/vocabulary/xls_utils.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -12,7 +12,7 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "xls_compact/xls_message.h"
+#include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
 
