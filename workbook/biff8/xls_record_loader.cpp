@@ -17,7 +17,7 @@ void TRecordBody::Require(size_t count) const {
   if (size_ < count) Fail();
 }
 
-void TRecordBody::Fail() { RaiseXlsAdapterError(4); }
+void TRecordBody::Fail() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
 
 TXlsRecordLoader::TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache)
     : TBaseRecordLoader(sst, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, functionCache),
@@ -45,7 +45,7 @@ void TXlsRecordLoader::NextHeader() { ReadHeader(); }
 TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
   const size_t n = static_cast<size_t>(RecordHeader.CheckedSize());
   const size_t left = pos_ <= stream_.size() ? stream_.size() - pos_ : 0;
-  if (n > left) RaiseXlsAdapterError(13, {static_cast<int64_t>(n - left)});
+  if (n > left) RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {static_cast<int64_t>(n - left)});
   lastId_ = RecordHeader.Id;
   TRecordBody body(stream_.data() + pos_, n);
   pos_ += n;
@@ -135,7 +135,8 @@ void TXlsRecordLoader::LoadRecord(TCellList*, bool) { TBaseRecord::FreeRecord(Re
 
 void TXlsRecordLoader::ReadRecordData(uint8_t* data, int32_t size) {
   TRecordBody body = ReadBody(nullptr);
-  if (size < 0 || static_cast<size_t>(size) > body.Size()) RaiseXlsAdapterError(4);
+  if (size < 0 || static_cast<size_t>(size) > body.Size())
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   if (data && size > 0) std::memcpy(data, body.Data(), static_cast<size_t>(size));
 }
 
@@ -192,7 +193,7 @@ TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
 void TXlsRecordLoader::SeekToOffset(int64_t offset) {
   const size_t current = headerRead_ ? pos_ - TRecordHeader::ByteSize : pos_;
   if (offset < 0 || static_cast<uint64_t>(offset) < current || static_cast<uint64_t>(offset) > stream_.size())
-    RaiseXlsAdapterError(4);
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   pos_ = static_cast<size_t>(offset);
   ReadHeader();
 }

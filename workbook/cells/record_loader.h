@@ -51,7 +51,7 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual void SetWorkbookLoader(TWorkbookLoader*) {}
   virtual void EnterSheet(TSheet*) {}
   virtual void LeaveSheet() {}
-  // Xls error 0 unless a loader overrides it.
+  // TXlsAdapterError::InternalError unless a loader overrides it.
   virtual void LoadRowColRecord();
   virtual void EndSheet() {}
 

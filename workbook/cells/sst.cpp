@@ -97,7 +97,7 @@ TSSTEntry* TSST::Intern(TSSTEntry* entry) {
 }
 
 void TSST::Load(TxBaseRecord& sstRecord) {
-  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(14);
+  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const int64_t declared = sstRecord.GetCardinal(4);
   // Whatever the record declares, the bytes present bound how many strings it can hold.
   const int64_t fits = RecordChainBytesLeft(&sstRecord, 8) / MinStoredString;
@@ -130,7 +130,9 @@ TSSTEntry* TSST::GetEntry(int64_t index) {
       const std::string why = " Shared string " + std::to_string(index) + " is past the end of the table (" +
                               std::to_string(count) + " strings); the cell is left empty.";
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(4) + std::u16string(why.begin(), why.end()), u"SST"));
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+              std::u16string(why.begin(), why.end()),
+          u"SST"));
     }
     return nullptr;
   }

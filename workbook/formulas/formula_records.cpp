@@ -64,7 +64,7 @@ class TCellListFormulas : public IFormulaCells {
 
 std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                             size_t size) {
-  if (size < 14) RaiseXlsAdapterError(14);
+  if (size < 14) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const TXlsCellRange range = TXlsCellRange::Create(W(data, 0), data[4], W(data, 2), data[5]);
   TBiff8FormulaInput in;
   in.Data = data;
@@ -83,7 +83,7 @@ TBaseRecord* TArrayRecord::NewInstanceCopy() const {
 }
 
 std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
-  if (size < 16) RaiseXlsAdapterError(14);
+  if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto t = std::make_unique<TTableRecord>();
   t->FirstRow = W(data, 0);
   t->LastRow = W(data, 2);
@@ -115,7 +115,7 @@ TBaseRecord* TTableRecord::NewInstanceCopy() const {
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
                                                                 const uint8_t* data, size_t size) {
-  if (size < 22) RaiseXlsAdapterError(14);
+  if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TFormulaRecord>();
   r->Row = W(data, 0);
   r->Col = W(data, 2);

@@ -94,7 +94,7 @@ void TFormulaConvertTextToInternal::AddTokenWithWhitespace(TBaseParsedToken* tok
 
 void TFormulaConvertTextToInternal::AddUnsupported() {
   hasUnsupported_ = true;
-  if (RaiseOnUnsupported) RaiseCoreError(22, {MessageText});
+  if (RaiseOnUnsupported) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {MessageText});
   AddTokenWithWhitespace(new TUnsupportedToken(2, 0));
 }
 
@@ -140,7 +140,7 @@ void TFormulaConvertTextToInternal::AddNameX(int32_t externSheet, int32_t nameIn
 
 void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& qualifier,
                                                      const std::u16string& name) {
-  auto invalid = [&]() { RaiseCoreError(27, {qualifier + u"!" + name}); };
+  auto invalid = [&]() { RaiseCoreError(TCoreError::InvalidCellExternalName, {qualifier + u"!" + name}); };
   if (Workbook == nullptr) invalid();
   bool own = true;
   int32_t sheet = 0;
@@ -163,7 +163,7 @@ void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& quali
 }
 
 int32_t TFormulaConvertTextToInternal::ExternSheetOf(const std::u16string& sheet) {
-  if (Workbook == nullptr) RaiseCoreError(9, {sheet});
+  if (Workbook == nullptr) RaiseCoreError(TCoreError::SheetDoesNotExist, {sheet});
   return Workbook->GetExternSheetIndex(sheet, ReadingMode, ExternalFileNames, MacroSheetMode);
 }
 
@@ -343,7 +343,7 @@ void TFormulaConvertTextToInternal::SetArgumentClass(int32_t requiredClass, cons
   if (LastOperandIndex < 0) {
     const char16_t before =
         ParsePos > 0 && ParsePos <= TextLength ? MessageText[static_cast<size_t>(ParsePos - 1)] : u' ';
-    RaiseCoreError(14, {std::u16string(1, before), ParsePos, MessageText});
+    RaiseCoreError(TCoreError::UnexpectedCharacter, {std::u16string(1, before), ParsePos, MessageText});
   }
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
   const int32_t id = token->GetKindId();

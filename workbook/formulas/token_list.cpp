@@ -79,7 +79,7 @@ bool TParsedTokenList::Flush() {
 }
 
 void TParsedTokenList::FlushOrFail() {
-  if (!Flush()) RaiseCoreError(22, {std::u16string()});
+  if (!Flush()) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {std::u16string()});
 }
 
 TBaseParsedToken* TParsedTokenList::PopNonIgnoredToken() {
@@ -105,7 +105,7 @@ TBaseParsedToken* TParsedTokenList::NextToken() {
 
 void TParsedTokenList::DeleteCurrentToken() {
   const int32_t p = position_;
-  if (p < 0 || p >= Count()) RaiseCoreError(0);
+  if (p < 0 || p >= Count()) RaiseCoreError(TCoreError::InternalError);
   TBaseParsedToken* removed = tokens_[static_cast<size_t>(p)];
   for (int32_t i = p + 1; i < Count(); ++i) AdjustTokenJumpsForDeletion(tokens_[static_cast<size_t>(i)], -1);
   for (int32_t j = p - 1; j >= 0; --j) AdjustTokenJumpsForDeletion(tokens_[static_cast<size_t>(j)], p);

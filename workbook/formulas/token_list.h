@@ -40,7 +40,7 @@ class TParsedTokenList {
   TBaseParsedToken* PopToken();
   void StepBack() { --position_; }
   bool Flush();
-  // Core error 22 when a token has fewer arguments than it needs.
+  // TCoreError::FormulaCantBeEvaluated when a token has fewer arguments than it needs.
   void FlushOrFail();
   TBaseParsedToken* PopNonIgnoredToken();
   TBaseParsedToken* PeekPreviousNonIgnoredToken() const;

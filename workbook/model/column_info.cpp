@@ -59,7 +59,7 @@ void TColInfoList::Clear() {
 }
 
 void TColInfoList::CopyFrom(const TColInfoList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   DefColWidthChars = other.DefColWidthChars;
   StandardWidth = other.StandardWidth;
   ColInfos.CopyFrom(other.ColInfos);
@@ -93,7 +93,7 @@ void TColInfoList::SetDefaultColWidth(int32_t width) {
 }
 
 static int32_t Word(const std::vector<uint8_t>& d, size_t off) {
-  if (d.size() < off + 2) RaiseXlsAdapterError(4);
+  if (d.size() < off + 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return d[off] | (d[off + 1] << 8);
 }
 
@@ -116,7 +116,7 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TColInfoList::AddRecord(const TColInfoRecord& record) {
   // The reserved word after the options is not needed.
   constexpr size_t OptionsEnd = 10;
-  if (record.Data.size() < OptionsEnd) RaiseXlsAdapterError(4);
+  if (record.Data.size() < OptionsEnd) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t first = record.FirstColumn();
   int32_t last = record.LastColumn();
   if (last > 254) last = EndPosition;

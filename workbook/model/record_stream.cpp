@@ -11,7 +11,7 @@ int32_t TBiffRecordStream::PeekId() const {
 
 int32_t TBiffRecordStream::Next(std::vector<uint8_t>& data, TContinueRecord*& chain) {
   chain = nullptr;
-  if (AtEnd()) RaiseXlsAdapterError(4);
+  if (AtEnd()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordHeader h = TRecordHeader::Read(data_ + pos_, size_ - pos_);
   pos_ += TRecordHeader::ByteSize;
   data = ReadRecordData(h, data_ + pos_, size_ - pos_);

@@ -54,8 +54,8 @@ bool TVirtualCellReading::BeginSheet(int32_t sheet, const ICellList* cells) {
   int32_t found = -1;
   for (size_t i = 0; i < names_.size() && found < 0; ++i)
     if (Upper(names_[i]) == wanted) found = static_cast<int32_t>(i);
-  if (found < 0) RaiseCoreError(9, {next_});
-  if (found < sheet) RaiseXlsAdapterError(90, {next_});
+  if (found < 0) RaiseCoreError(TCoreError::SheetDoesNotExist, {next_});
+  if (found < sheet) RaiseXlsAdapterError(TXlsAdapterError::SheetAlreadyProcessed, {next_});
   if (found > sheet) return false;
   current_ = sheet;
   cells_ = cells;

@@ -188,7 +188,7 @@ class TQuadTreeNode {
     const bool top = o.LastRow <= midRow, bottom = o.FirstRow > midRow;
     if (!(left || right) || !(top || bottom)) {
       n->straddlers_.clear();
-      RaiseXlsAdapterError(0);
+      RaiseXlsAdapterError(TXlsAdapterError::InternalError);
     }
     n->children_[Quadrant(top, left)] = std::move(old);
     return n;
