@@ -59,24 +59,21 @@ TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
 }
 
 TContinueRecord* TXlsRecordLoader::ReadContinueChain() {
-  TContinueRecord* head = nullptr;
+  // The chain is owned here until it is complete: a broken link frees what was read before it.
+  TRecordPtr<TContinueRecord> head;
   TContinueRecord* last = nullptr;
-  try {
-    while (IsContinueId(RecordHeader.Id)) {
-      const int32_t id = RecordHeader.Id;
-      TRecordBody body = ReadBody(nullptr);
-      auto* link = new TContinueRecord(body.Copy(), id);
-      if (last)
-        last->AddContinue(link);
-      else
-        head = link;
-      last = link;
-    }
-  } catch (...) {
-    if (head) head->Release();
-    throw;
+  while (IsContinueId(RecordHeader.Id)) {
+    const int32_t id = RecordHeader.Id;
+    TRecordBody body = ReadBody(nullptr);
+    TRecordPtr<TContinueRecord> link(new TContinueRecord(body.Copy(), id));
+    TContinueRecord* added = link.get();
+    if (last)
+      last->AddContinue(link.release());  // the tail has no chain yet: AddContinue accepts it
+    else
+      head = std::move(link);
+    last = added;
   }
-  return head;
+  return head.release();
 }
 
 TxBaseRecord* TXlsRecordLoader::ReadRecord(TRCX* position) {

@@ -133,13 +133,10 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
     }
   } else if (sst && cell.IsLabelRecord()) {
     TCellValue value;
-    try {
-      cell.GetValue(value, this, nullptr);
-    } catch (...) {
-      cell.FreeRecord();
-      throw;
+    {
+      const TOwnedCell label(cell);  // the label record gives way to a shared string
+      label.Get().GetValue(value, this, nullptr);
     }
-    cell.FreeRecord();
     TSSTEntry* entry = sst->AddString(TRichString::FromString(value.ToString()), nullptr);
     list.AddOrReplace(TCell::Create(cell.Col(), cell.XF(), entry));
   } else {

@@ -213,6 +213,27 @@ struct TCell {
 };
 static_assert(sizeof(TCell) == 12, "a cell entry is 12 bytes");
 
+// Owns the record of a cell entry until it is handed on: the record is freed when the owner leaves
+// its scope, by an exception too, unless Release took it.
+class TOwnedCell {
+ public:
+  explicit TOwnedCell(const TCell& cell) : cell_(cell) {}
+  ~TOwnedCell() { cell_.FreeRecord(); }
+  TOwnedCell(const TOwnedCell&) = delete;
+  TOwnedCell& operator=(const TOwnedCell&) = delete;
+
+  const TCell& Get() const { return cell_; }
+  // The entry, now owned by the caller.
+  TCell Release() {
+    const TCell cell = cell_;
+    cell_ = TCell::Null();
+    return cell;
+  }
+
+ private:
+  TCell cell_;
+};
+
 // MULRK and MULBLANK: several cells of one row. The data is checked when the record is made
 // (TXlsAdapterError::ErrorReadingRecords for data too short, a column past the sheet, or a last-column word
 // that disagrees with the count).

@@ -125,7 +125,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormula() const {
 
 TBaseRecord* TNameRecord::NewInstanceCopy() const {
   auto r = CopyWithoutFormula();
-  r->SetTokens(tokens_->Clone(false, nullptr));
+  r->SetTokens(tokens_->Clone(false, nullptr).release());
   return r.release();
 }
 

@@ -191,26 +191,21 @@ TStructRefToken::TStructRefToken(IFormulaWorkbook* workbook, int32_t externSheet
 
 TStructRefToken* TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
                                                  std::u16string tableName, const TStructRefArgs& args) {
-  auto* token = new TStructRefToken();
+  TTokenPtr<TStructRefToken> token(new TStructRefToken());
   token->ExternSheet = externSheet;
   token->TableName = std::move(tableName);
   token->Args = args;
-  try {
-    if (workbook != nullptr) {
-      const int32_t sheet = workbook->GetTableSheet(token->TableName);
-      if (ITableDefinition* d = workbook->GetTable(token->TableName)) {
-        auto id = [&](const std::u16string& n) {
-          return n.empty() ? -1 : d->ColumnByName(n, workbook, sheet).Id;
-        };
-        token->Args.FirstColumn = id(args.FirstColumnName);
-        token->Args.LastColumn = id(args.LastColumnName);
-      }
+  if (workbook != nullptr) {
+    const int32_t sheet = workbook->GetTableSheet(token->TableName);
+    if (ITableDefinition* d = workbook->GetTable(token->TableName)) {
+      auto id = [&](const std::u16string& n) {
+        return n.empty() ? -1 : d->ColumnByName(n, workbook, sheet).Id;
+      };
+      token->Args.FirstColumn = id(args.FirstColumnName);
+      token->Args.LastColumn = id(args.LastColumnName);
     }
-  } catch (...) {
-    delete token;
-    throw;
   }
-  return token;
+  return token.release();
 }
 
 IFormulaWorkbook* TStructRefToken::TargetWorkbook(IFormulaWorkbook* workbook) const {

@@ -83,13 +83,9 @@ void TFormulaConvertTextToInternal::AddToken(TBaseParsedToken* token) {
 }
 
 void TFormulaConvertTextToInternal::AddTokenWithWhitespace(TBaseParsedToken* token) {
-  try {
-    EmitWhitespace();
-  } catch (...) {
-    TBaseParsedToken::Release(token);
-    throw;
-  }
-  AddToken(token);
+  TTokenPtr<> owned(token);  // released here when the white space before it fails
+  EmitWhitespace();
+  AddToken(owned.release());
 }
 
 void TFormulaConvertTextToInternal::AddUnsupported() {
@@ -242,19 +238,14 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     AddTokenWithWhitespace(new TVirtualModeStructRefToken(tableName, specifier));
     return;
   }
-  auto* token =
-      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
-  if (ReadingMode) {
-    // Until the table is known the reference keeps the names it was written with, so a reference
-    // that is never completed still reads as written.
-    try {
-      token->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
-    } catch (...) {
-      delete token;
-      throw;
-    }
-  }
-  AddTokenWithWhitespace(token);
+  TTokenPtr<TStructRefToken> owned(
+      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode));
+  // Until the table is known the reference keeps the names it was written with, so a reference
+  // that is never completed still reads as written.
+  if (ReadingMode)
+    owned->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
+  TStructRefToken* token = owned.get();
+  AddTokenWithWhitespace(owned.release());
   if (PendingStructRefs != nullptr) PendingStructRefs->Add({token, SheetIndex, CellRow, CellCol, specifier});
 }
 

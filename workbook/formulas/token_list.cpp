@@ -29,22 +29,19 @@ void TParsedTokenList::Clear() {
   hasArray_ = false;
 }
 
-TParsedTokenList* TParsedTokenList::Clone(bool forOtherWorkbook, TFunctionCache* targetCache) const {
-  if (!hasArray_) return new TParsedTokenList();
-  std::vector<TBaseParsedToken*> copy;
-  copy.reserve(tokens_.size());
-  try {
-    for (const TBaseParsedToken* t : tokens_) {
-      if (forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache())
-        copy.push_back(t->CloneForCache(*targetCache));
-      else
-        copy.push_back(t->Clone());
-    }
-  } catch (...) {
-    for (TBaseParsedToken* t : copy) TBaseParsedToken::Release(t);
-    throw;
+std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool forOtherWorkbook,
+                                                          TFunctionCache* targetCache) const {
+  if (!hasArray_) return std::make_unique<TParsedTokenList>();
+  // The copy owns every token as soon as it is made: a clone that fails releases those before it.
+  auto copy = std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>(), true);
+  copy->tokens_.reserve(tokens_.size());
+  for (const TBaseParsedToken* t : tokens_) {
+    if (forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache())
+      copy->tokens_.push_back(t->CloneForCache(*targetCache));
+    else
+      copy->tokens_.push_back(t->Clone());
   }
-  return new TParsedTokenList(std::move(copy), true);
+  return copy;
 }
 
 TBaseParsedToken* TParsedTokenList::At(int32_t index) const {
@@ -145,12 +142,9 @@ void TParsedTokenListBuilder::Check(int32_t index, int32_t count) const {
 }
 
 int32_t TParsedTokenListBuilder::Add(TBaseParsedToken* token) {
-  try {
-    tokens_.push_back(token);
-  } catch (...) {
-    TBaseParsedToken::Release(token);
-    throw;
-  }
+  TTokenPtr<> owned(token);  // released here when the array cannot grow
+  tokens_.push_back(owned.get());
+  owned.release();  // the builder's now
   return Count() - 1;
 }
 

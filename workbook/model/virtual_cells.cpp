@@ -85,25 +85,15 @@ void TVirtualCellReading::ReportHeld(int32_t sheetPosition) {
 }
 
 void TVirtualCellReading::HandOverCell(const TCell& cell, int32_t /*sheet*/, int32_t row) {
-  if (done_ || stopped_ || current_ < 0) {
-    cell.FreeRecord();
-    return;
-  }
+  TOwnedCell owned(cell);  // freed on every road that does not hold it
+  if (done_ || stopped_ || current_ < 0) return;
   if (hasHeld_) {
-    try {
-      ReportHeld(current_);
-    } catch (...) {
-      cell.FreeRecord();
-      throw;
-    }
-    if (done_ || stopped_) {
-      cell.FreeRecord();
-      return;
-    }
+    ReportHeld(current_);
+    if (done_ || stopped_) return;
   }
   hasHeld_ = true;
   heldIsCell_ = true;
-  heldCell_ = cell;
+  heldCell_ = owned.Release();
   heldRow_ = row;
 }
 

@@ -353,15 +353,10 @@ void TConditionalFormatDXFList::RebuildIndex() {
   index_.Clear();
   for (const auto& f : items_)
     for (const TExcelRange& r : f.Ranges) {
-      auto* e = new TExcelRangeAndRules();
+      auto e = std::make_unique<TExcelRangeAndRules>();
       static_cast<TExcelRange&>(*e) = r;
       e->Rules = &f.Rules;
-      try {
-        index_.Insert(e);
-      } catch (...) {
-        delete e;
-        throw;
-      }
+      index_.Insert(std::move(e));
     }
   indexDirty_ = false;
 }
