@@ -102,7 +102,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache);
   ~TXlsRecordLoader() override;
 
-  int32_t FileFormatKind() const override { return 1; }
+  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
   // Record objects are built by the dispatcher; here the current record is kept raw or dropped.
   void LoadRecord(TCellList* cells, bool globals) override;
   void ReadRecordData(uint8_t* data, int32_t size) override;

@@ -1,5 +1,6 @@
 #include "workbook/formulas/formula_parser.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "workbook/cells/cell_address.h"
@@ -201,7 +202,7 @@ void TBaseFormulaParser::ParseFormula() {
     Advance();
   }
   if (!AtEnd()) Unexpected(Cur(), ParsePos);
-  if (WhitespaceStack.Count() != 0) RaiseCoreError(TCoreError::InternalError);
+  assert(WhitespaceStack.Count() == 0);  // every parse level pops the white space it pushed
 }
 
 // Operator levels

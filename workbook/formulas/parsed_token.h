@@ -19,6 +19,11 @@ class TParsedTokenList;
 class TFunctionCache;
 class IFormulaWorkbook;
 
+// What GetSheetRange and ExternSheetToSheetRange answer: the sheets are known (no error), or the
+// reference reads as #N/A (the cell error code of #N/A).
+inline constexpr int32_t SheetRangeFound = 255;
+inline constexpr int32_t SheetRangeNotAvailable = 42;
+
 // Operand class of a token or a function argument.
 enum TOperandClass : int32_t { ocValue = 0, ocReference = 1, ocArray = 2 };
 
@@ -77,7 +82,8 @@ class TBaseParsedToken {
   // Frees the token unless it is shared.
   static void Release(TBaseParsedToken* token);
 
-  // Sheets of a token that carries an EXTERNSHEET index: 42 (#N/A) or 255 (no error).
+  // Sheets of a token that carries an EXTERNSHEET index: SheetRangeFound, or SheetRangeNotAvailable
+  // when the reference reads as #N/A.
   int32_t GetSheetRange(IFormulaWorkbook& workbook, std::u16string& fileName, int32_t& firstSheet,
                         int32_t& lastSheet) const;
 

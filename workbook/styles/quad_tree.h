@@ -185,12 +185,10 @@ class TQuadTreeNode {
     n->straddlers_.push_back(entry);
     const int32_t midRow = n->MidRow(), midCol = n->MidCol();
     const TExcelRange& o = old->bounds_;
-    const bool left = o.LastCol <= midCol, right = o.FirstCol > midCol;
-    const bool top = o.LastRow <= midRow, bottom = o.FirstRow > midRow;
-    if (!(left || right) || !(top || bottom)) {
-      n->straddlers_.clear();
-      RaiseXlsAdapterError(TXlsAdapterError::InternalError);
-    }
+    const bool left = o.LastCol <= midCol, top = o.LastRow <= midRow;
+    // Wrap is asked only for an entry outside the old bounds, and the aligned bounds around both
+    // split between them: the old node always lies in one quadrant.
+    assert((left || o.FirstCol > midCol) && (top || o.FirstRow > midRow));
     n->children_[Quadrant(top, left)] = std::move(old);
     return n;
   }

@@ -214,7 +214,7 @@ class ListLoader : public TBaseRecordLoader {
       : TBaseRecordLoader(nullptr, nullptr, std::make_unique<TEncryptionData>(), 0, nullptr, nullptr, nullptr,
                           nullptr, nullptr),
         records_(std::move(records)) {}
-  int32_t FileFormatKind() const override { return 1; }
+  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
   void LoadRecord(TCellList*, bool) override {}
   void ReadRecordData(uint8_t*, int32_t) override {}
   void SkipRecordData() override {}
