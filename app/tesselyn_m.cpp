@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTableView>
@@ -20,6 +22,7 @@
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
+#include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/help_win.h"
 #include "platform/ui/exception_box.h"
@@ -169,11 +172,19 @@ void TTesselyn1::FormShow() {
   Panel10Resize();
   Panel11Resize();
   if (!PARM_FILE.isEmpty()) {
-    // A file that cannot be opened is reported; the window comes up all the same.
-    try {
-      OpenViewFile(PARM_FILE);
-    } catch (...) {
-      ui::ShowException(std::current_exception());
+    // A file that cannot be opened is reported; the window comes up all the same. A workbook is read
+    // once the window is on screen, with its progress shown.
+    auto open = [this, file = PARM_FILE] {
+      try {
+        OpenViewFile(file);
+      } catch (...) {
+        ui::ShowException(std::current_exception());
+      }
+    };
+    if (IsWorkbookExtension(ExtensionOfFile(PARM_FILE))) {
+      QTimer::singleShot(0, this, open);
+    } else {
+      open();
     }
   }
   TClrCnvBtnClick();
@@ -190,6 +201,12 @@ void TTesselyn1::FormActivate() {
 
 bool TTesselyn1::FormCloseQuery() {
   if (closing_done_) return true;
+  // Closing while a workbook loads cancels the load; the window closes when the load has ended.
+  if (load_) {
+    load_->Cancel();
+    closeAfterLoad_ = true;
+    return false;
+  }
   // A changed workbook sheet is saved or dropped as the user says; Cancel keeps the program open.
   if (!KeepOrDropSheetChanges(QStringLiteral("closing"))) return false;
   // Text still being typed in a grid cell goes into its record, like any other pending edit.
@@ -365,6 +382,31 @@ void TTesselyn1::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+  }
+}
+
+bool TTesselyn1::eventFilter(QObject* watched, QEvent* event) {
+  if (!load_) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        LoadCancelBtn->click();
+        return true;
+      }
+      [[fallthrough]];
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+      // Only the Cancel button answers the user while a workbook loads. The windows themselves pass
+      // input on to their widgets, where it is sorted out.
+      return watched->isWidgetType() && watched != LoadCancelBtn;
+    default:
+      return QMainWindow::eventFilter(watched, event);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/excel_out.h"
+#include "app/workbook_load.h"
 #include "grid_excel/grid_export.h"
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
@@ -27,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -182,6 +184,9 @@ class TTesselyn1 : public QMainWindow {
   QFrame* StatusBar1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
+  // A workbook load's progress and its Cancel button, shown in the status bar while a load runs.
+  QProgressBar* LoadProgress = nullptr;
+  QPushButton* LoadCancelBtn = nullptr;
   QTimer* Timer1 = nullptr;
 
   // View/Edit
@@ -253,12 +258,22 @@ class TTesselyn1 : public QMainWindow {
   void TClrCnvBtnClick();
   // View/Edit: opening files and switching tables.
   void TOpenBtnClick();
-  void OpenViewFile(const QString& fileName);
+  // False when the user cancelled the load of a workbook: the file shown before stays shown.
+  bool OpenViewFile(const QString& fileName);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
   // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
   // lists the workbook's sheets in CMBDATATBL with that sheet chosen.
   void ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName);
+  // Reads a sheet of a workbook (the sheet active in the file for an empty name) into a grid of its
+  // own while the window goes on answering, with progress in the status bar and its Cancel button.
+  // nullptr when the user cancelled; the engine's error when the file or sheet cannot be read.
+  std::unique_ptr<TLoadedSheet> LoadWorkbookSheet(const QString& fileName, const QString& sheetName);
+  // Puts a sheet read by LoadWorkbookSheet into GridExl1 and lists its workbook's sheets in CMBDATATBL
+  // with the sheet chosen (sheetName; the active one when empty).
+  void ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName);
+  // The workbook load running, or nullptr.
+  TWorkbookLoad* RunningLoad() const { return load_; }
   // Whether the sheet shown in GridExl1 was changed since it was read (cells, formats or sizes).
   bool SheetChanged() const;
   // Before the shown sheet goes (another sheet, another file, the program closing): a changed sheet
@@ -450,6 +465,8 @@ class TTesselyn1 : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // While a workbook loads, the user's input reaches only the Cancel button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -521,6 +538,9 @@ class TTesselyn1 : public QMainWindow {
   } wkPathBefore_;
   bool converterDone_ = false;
   bool shown_ = false;
+  TWorkbookLoad* load_ = nullptr;
+  // The window was closed while a workbook loaded: it closes once the cancelled load has ended.
+  bool closeAfterLoad_ = false;
   bool closing_done_ = false;
   QStringList args_;
   QString rootOverride_;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -182,7 +183,17 @@ void TTesselyn1::BuildWindow() {
   Label2 = new QLabel(StatusBar1);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // A workbook load shows its progress here and can be cancelled.
+  LoadProgress = new QProgressBar(StatusBar1);
+  LoadProgress->setObjectName(QStringLiteral("LoadProgress"));
+  LoadProgress->setMaximumWidth(240);
+  LoadProgress->hide();
+  LoadCancelBtn = new QPushButton(QStringLiteral("Cancel"), StatusBar1);
+  LoadCancelBtn->setObjectName(QStringLiteral("LoadCancelBtn"));
+  LoadCancelBtn->hide();
   sl->addWidget(Label1, 1);
+  sl->addWidget(LoadProgress);
+  sl->addWidget(LoadCancelBtn);
   sl->addWidget(Label2);
   outer->addWidget(StatusBar1);
   setCentralWidget(central);
@@ -193,6 +204,11 @@ void TTesselyn1::BuildWindow() {
   Timer1->start();
   Timer1Timer();
 
+  connect(LoadCancelBtn, &QPushButton::clicked, this, [this] {
+    if (!load_) return;
+    load_->Cancel();
+    Label1->setText(QStringLiteral("Cancelling..."));
+  });
   connect(TabControl1, &QTabWidget::currentChanged, this, ui::Guard([this] { TabControl1Change(); }));
   for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, TOHelpBtn}) {
     connect(help, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));

@@ -11,10 +11,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextStream>
+#include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/app_windows.h"
@@ -230,7 +233,7 @@ void TTesselyn1::TOpenBtnClick() {
     DBASE_FLG = false;
     return;
   }
-  OpenViewFile(file);
+  if (!OpenViewFile(file)) return;
   DATABASE_FILE = file;
   if (DbMemo1) DbMemo1->ClearContent();
   ApplyStyleColors();
@@ -240,19 +243,20 @@ void TTesselyn1::TOpenBtnClick() {
 
 // ---- Opening a file by its extension ----
 
-void TTesselyn1::OpenViewFile(const QString& fileName) {
+bool TTesselyn1::OpenViewFile(const QString& fileName) {
   const QString ext = RoadOf(fileName);
-  // A workbook is read before anything closes: a file that cannot be read leaves the open file shown.
-  std::unique_ptr<workbook::TXlsFile> book;
+  // A workbook is read before anything closes: a file that cannot be read, or whose load the user
+  // cancels, leaves the open file shown.
+  std::unique_ptr<TLoadedSheet> book;
   if (IsWorkbook(ext)) {
-    book = std::make_unique<workbook::TXlsFile>();
     try {
-      book->Open(fileName.toStdString());
+      book = LoadWorkbookSheet(fileName, QString());
     } catch (const std::exception& e) {
       // The open ends here and the caller keeps the file it had; the error box names this one.
       throw std::runtime_error(
           FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e).toStdString());
     }
+    if (!book) return false;
   }
   if (!FDConnection1) BindGrids();
   // Text still being typed in a grid cell goes into its record first.
@@ -293,11 +297,12 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   if (book) {
     Grid1->hide();
     GridExl1->show();
-    ShowWorkbook(*book, QString());
+    ShowLoadedSheet(*book, QString());
+    book.reset();
     // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
     ReadExcelGridFeatures();
     MarkSheetUnchanged();
-    return;
+    return true;
   }
 
   // 3. Client data-set files.
@@ -308,11 +313,11 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     } catch (const std::exception& e) {
       // Nothing is shown for a file that did not open: no navigator over an empty grid.
       ui::ShowMessage(this, FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e));
-      return;
+      return true;
     }
     BindNavigator4->show();
     Grid2->show();
-    return;
+    return true;
   }
 
   // 4. Every other file goes through the connection.
@@ -357,7 +362,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   } else if (ext == QLatin1String(".SQL")) {
     params.Add(u"DriverID=MySQL");
     params.Add(u"Server=localhost");
-    if (!AddMySqlLines()) return;
+    if (!AddMySqlLines()) return true;
     tableName = nameOnly;
   } else if (ext == QLatin1String(".SDB")) {
     params.Add(u"DriverID=SQLite");
@@ -366,7 +371,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   } else if (ext == QLatin1String(".MFD")) {
     params.Add(u"BaseDriverID=MSSQL");
   } else if (ext == QLatin1String(".MYD")) {
-    if (!AddMySqlLines()) return;
+    if (!AddMySqlLines()) return true;
   }
   params.Add(U16(QStringLiteral("Database=") + fileName));
   if (ext == QLatin1String(".DB") || ext == QLatin1String(".DBF"))
@@ -376,7 +381,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
   try {
     FDConnection1->Open();
   } catch (const std::exception&) {
-    if (!SignOnRetry(fileName, ext)) return;
+    if (!SignOnRetry(fileName, ext)) return true;
   }
 
   // 8. The table list.
@@ -405,7 +410,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
       ui::ShowMessage(this, QStringLiteral("The table %1 of %2 cannot be opened: %3")
                                 .arg(tableName, fileName, QString::fromUtf8(e.what())));
     }
-    return;
+    return true;
   }
 
   // 10, 11. Show it.
@@ -417,6 +422,7 @@ void TTesselyn1::OpenViewFile(const QString& fileName) {
     Grid1->setColumnHidden(c, false);
     Grid1->setColumnWidth(c, 150);
   }
+  return true;
 }
 
 QString TTesselyn1::SysdbaPasswordSetting() const {
@@ -510,6 +516,67 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   MarkSheetUnchanged();
 }
 
+std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileName,
+                                                            const QString& sheetName) {
+  if (load_) throw std::runtime_error("A workbook is being read already.");
+  TWorkbookLoad load(GridExl1->GridData(), GridExcelImport1);
+  const QString before = Label1->text();
+  const QString file = QFileInfo(fileName).fileName();
+  load.OnProgress = [this, &load, file](const TLoadProgress& p) {
+    if (load.CancelRequested()) return;
+    if (p.Sheet.empty() && p.LastRow == 0) {
+      Label1->setText(QStringLiteral("Reading %1...").arg(file));
+      LoadProgress->setRange(0, 0);
+      return;
+    }
+    Label1->setText(QStringLiteral("Reading sheet \"%1\" of %2: row %3 of %4")
+                        .arg(Q(p.Sheet), file, QString::number(p.Row + 1), QString::number(p.LastRow + 1)));
+    LoadProgress->setRange(0, std::max(1, p.LastRow));
+    LoadProgress->setValue(p.Row);
+  };
+  load_ = &load;
+  qApp->installEventFilter(this);
+  // A load that ends within half a second shows no progress.
+  QTimer show;
+  show.setSingleShot(true);
+  connect(&show, &QTimer::timeout, this, [this] {
+    LoadProgress->show();
+    LoadCancelBtn->show();
+  });
+  show.start(500);
+  const TWorkbookLoad::TEnd end = load.Run(fileName, sheetName);
+  show.stop();
+  qApp->removeEventFilter(this);
+  load_ = nullptr;
+  LoadProgress->hide();
+  LoadProgress->reset();
+  LoadCancelBtn->hide();
+  Label1->setText(before);
+  if (closeAfterLoad_) {
+    closeAfterLoad_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+    return nullptr;
+  }
+  if (end == TWorkbookLoad::TEnd::Failed) std::rethrow_exception(load.Error());
+  if (end == TWorkbookLoad::TEnd::Cancelled) return nullptr;
+  return std::make_unique<TLoadedSheet>(std::move(load.Result()));
+}
+
+void TTesselyn1::ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName) {
+  GridExl1TextCells = std::move(sheet.TextCells);
+  GridExl1->GridData().TakeContents(std::move(*sheet.Grid));
+  SKIP_FLG = true;
+  CMBDATATBL->clear();
+  for (const std::u16string& name : sheet.Sheets.Names) CMBDATATBL->addItem(Q(name));
+  int chosen = sheet.Sheets.Active - 1;
+  if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
+  CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
+  SKIP_FLG = false;
+  GridExl1->SetCurrent(1, 1);
+  shownSheet_ = CMBDATATBL->currentText();
+  MarkSheetUnchanged();
+}
+
 void TTesselyn1::MarkSheetUnchanged() {
   sheetShown_ = true;
   shownSheetVersion_ = GridExl1->GridData().Version();
@@ -569,11 +636,18 @@ void TTesselyn1::CMBDATATBLChange() {
       SKIP_FLG = false;
       return;
     }
-    // Another sheet of the workbook: read it into the sheet grid.
-    GridExl1TextCells.Clear();
-    EmptySheetGrid(GridExl1->GridData());
-    GridExcelImport1.Import(U16(ViewFile()), U16(name));
-    AddGridLines(GridExl1->GridData());
+    // Another sheet of the workbook: read it into a grid of its own, which replaces the one shown. A
+    // cancelled read leaves the sheet shown and chosen.
+    std::unique_ptr<TLoadedSheet> sheet = LoadWorkbookSheet(ViewFile(), name);
+    if (!sheet) {
+      SKIP_FLG = true;
+      CMBDATATBL->setCurrentIndex(CMBDATATBL->findText(shownSheet_, Qt::MatchFixedString));
+      SKIP_FLG = false;
+      return;
+    }
+    GridExl1TextCells = std::move(sheet->TextCells);
+    GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
+    sheet.reset();
     GridExl1->SetCurrent(1, 1);
     SKIP_FLG = false;
     ReadExcelGridFeatures();

@@ -624,7 +624,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
 
   if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
-  if (const sheetgrid::TCellSource* source = g.Source(realCol, realRow)) {
+  if (const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow)) {
     WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
     ApplyMergedFormat(wb, merge, r, c, format);
     if (picture) ExportCellImage(wb, *picture, r, c);

@@ -69,13 +69,13 @@ class TWorkbookSizes final : public workbook::IRowColSize {
 sheetgrid::TUIColor ToGrid(workbook::TUIColor c) { return c.ToAlphaColor(); }
 
 // The cell text as the grid keeps it: line breaks as carriage return and line feed, no blanks or
-// control characters at either end.
-std::u16string GridText(std::u16string text) {
-  // Most texts need nothing done: no line break, nothing to trim.
+// control characters at either end. Most texts need nothing done and come back as they are; a text
+// that changes is made in `out`.
+std::u16string_view GridText(std::u16string_view text, std::u16string& out) {
   bool plain = text.empty() || (text.front() > u' ' && text.back() > u' ');
   for (size_t i = 0; plain && i < text.size(); ++i) plain = text[i] != u'\r' && text[i] != u'\n';
   if (plain) return text;
-  std::u16string out;
+  out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i];
@@ -89,8 +89,7 @@ std::u16string GridText(std::u16string text) {
   size_t b = 0, e = out.size();
   while (b < e && out[b] <= u' ') ++b;
   while (e > b && out[e - 1] <= u' ') --e;
-  if (b == 0 && e == out.size()) return out;
-  return out.substr(b, e - b);
+  return std::u16string_view(out).substr(b, e - b);
 }
 
 // The cached result of a formula cell as a variant; errors and other kinds give an empty variant.
@@ -156,7 +155,7 @@ class TSheetReader {
   const TFormatLook& Look(int32_t xf);
   void ReadSizes(int lastRow, int lastCol);
   void ReadMerges(int lastRow, int lastCol);
-  void ReadCell(int32_t r, int32_t c, int32_t index);
+  void ReadCell(int32_t r, int32_t c);
   void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
   void ReadComments(int32_t r);
   void ReadOutline(int lastRow);
@@ -174,6 +173,8 @@ class TSheetReader {
   double z_ = 1;
   bool merges_ = false;
   std::unordered_map<int32_t, TFormatLook> looks_;
+  std::u16string scratch_;         // a cell text being changed for the grid
+  sheetgrid::TCellSource source_;  // the source being kept for a cell
   struct TStyleKey {
     uint32_t base;
     int32_t xf;
@@ -331,19 +332,24 @@ void TSheetReader::ReadMerges(int lastRow, int lastCol) {
   }
 }
 
-void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
+void TSheetReader::ReadCell(int32_t r, int32_t c) {
   const int gc = c + colOffset_, gr = r + rowOffset_;
   if (gc < 0 || gr < 0 || gc >= grid_.TotalColCount() || gr >= grid_.RowCount()) return;
   if (merges_) {
     const workbook::TXlsCellRange m = xls_.CellMergedBounds(r, c);
     if (m.Top != r || m.Left != c) return;  // inside a merged area: its first cell holds it
   }
+  // One fetch gives the value, the XF and the shown text (through the XF's compiled number format).
   int32_t xf = -1;
-  const workbook::TCellValue value = xls_.GetCellValueByIndex(sheet_, r, index, xf);
+  workbook::TCellValue value;
+  workbook::TUIColor color;
+  const workbook::TRichString rich = xls_.GetCellValueAndRichString(sheet_, r, c, value, xf, color);
   if (xf < 0) xf = xls_.GetCellVisibleXF(r, c);
   const TShownKind kind = ShownKind(value);
 
-  std::u16string text;
+  // The shown text is a view of the rich text, or of `owned` for a formula or HTML text.
+  std::u16string_view text;
+  std::u16string owned;
   int64_t fontColor = -1;
   bool setText = kind != TShownKind::Empty;
   // The grid shows the formula itself rather than its result.
@@ -352,22 +358,22 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
     // The component's import: the formula text when asked for, else the value through its format.
     if (plan_.Formatting && plan_.Formulas && value.IsFormula() && !value.AsFormula().Text.empty() &&
         value.AsFormula().Text[0] == u'=') {
-      text = value.AsFormula().Text;
+      owned = value.AsFormula().Text;
+      text = owned;
       formulaText = true;
     } else {
-      workbook::TUIColor color;
-      text = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color).AsString();
+      text = rich.AsString();
       if (!color.IsEmpty() && plan_.Formatting) fontColor = ToGrid(workbook::TUIColor::WithAlpha(255, color));
     }
     setText = true;
   } else if (plan_.Formulas && value.IsFormula()) {
-    text = value.AsFormula().Text;
+    owned = value.AsFormula().Text;
+    text = owned;
     formulaText = true;
   } else {
-    workbook::TUIColor color;
-    const workbook::TRichString rich = xls_.GetRichStringFromCellOnSheet(sheet_, r, c, xf, color);
     if (plan_.Html) {
-      text = rich.ToHtml(&colors_, Look(xf).Font);
+      owned = rich.ToHtml(&colors_, Look(xf).Font);
+      text = owned;
     } else {
       text = rich.AsString();
     }
@@ -386,7 +392,7 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
   const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
-    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(std::move(text)) : std::move(text), style);
+    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(text, scratch_) : text, style);
     // A text, or the text result of a formula the grid shows as its result.
     if (plan_.TextCell && kind == TShownKind::Text && !formulaText) plan_.TextCell(gc, gr);
     if (plan_.FormulaResult && formulaText) plan_.FormulaResult(gc, gr, FormulaResultVariant(value));
@@ -398,7 +404,12 @@ void TSheetReader::ReadCell(int32_t r, int32_t c, int32_t index) {
 
 void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style) {
   using sheetgrid::TCellSource;
-  TCellSource s;
+  // One source object serves every cell, so its strings keep their room from cell to cell.
+  TCellSource& s = source_;
+  s.Kind = s.ResultKind = TCellSource::skBlank;
+  s.Number = 0;
+  s.Text.clear();
+  s.Formula.clear();
   auto kindOf = [](const auto& v, double& number, std::u16string& text) {
     if (v.IsNumber() || v.IsDateTime()) {
       number = v.IsNumber() ? v.AsNumber() : v.AsDateTime();
@@ -429,12 +440,12 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
   s.ShownHAlign = grid_.StyleAt(style).HorzAlignment;
   s.WrapText = l.Wrap;
   // The text the cell was given, to tell an edit from the text as read.
-  s.Shown = grid_.Cells(gc, gr);
+  s.Shown = grid_.CellText(gc, gr);
   for (int i = 0; i < 4; ++i) {
     s.BorderStyles[i] = l.BorderStyles[i];
     s.BorderColors[i] = l.BorderColors[i];
   }
-  grid_.SetSource(gc, gr, std::move(s));
+  grid_.SetSource(gc, gr, s);
 }
 
 void TSheetReader::ReadComments(int32_t r) {
@@ -533,13 +544,22 @@ void TSheetReader::Run() {
   ReadMerges(lastRow, lastCol);
 
   const workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  size_t cellCount = 0;
+  for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
+    if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) cellCount += size_t(row->Count());
+  }
+  grid_.ReserveTexts(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
+      if (row->Count() > 0) {
+        const int last = std::min<int>(row->At(row->Count() - 1).Col() + 1, lastCol);
+        grid_.ReserveRow(r + rowOffset_, last + colOffset_ + 1);
+      }
       for (int32_t i = 0; i < row->Count(); ++i) {
         const int32_t c = row->At(i).Col() + 1;
         if (c < plan_.XlsStartCol) continue;
         if (c > lastCol) break;
-        ReadCell(r, c, i + 1);
+        ReadCell(r, c);
       }
     }
     if (plan_.Comments) ReadComments(r);

@@ -3,6 +3,7 @@
 // grid view paints its first screen (offscreen). Prints each step's time, the time to the first screen
 // and the peak memory. Set BENCH_XLSX_FILE to use another workbook.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPixmap>
@@ -20,6 +21,25 @@ namespace {
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident memory now, from /proc/self/statm.
+double ResidentMb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1048576.0) : 0;
+}
+
+// Processor time of the process so far (user and system), seconds: less swayed by a busy machine than
+// the elapsed times.
+double CpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
 }
 
 double PeakMb() {
@@ -50,15 +70,20 @@ int main(int argc, char** argv) {
   view.resize(1200, 800);
   grid_excel::TSheetGridExcelImport import(&view.GridData());
 
+  const double cpuStart = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   workbook::TXlsFile xls;
   xls.Open(path);
   const double open = Seconds(start);
+  const double cpuOpen = CpuSeconds() - cpuStart;
   const double afterOpen = PeakMb();
 
+  const double residentBeforeImport = ResidentMb();
   const auto importStart = std::chrono::steady_clock::now();
   import.ImportFrom(xls, u"");
   const double fill = Seconds(importStart);
+  const double cpuFill = CpuSeconds() - cpuStart - cpuOpen;
+  const double gridResident = ResidentMb() - residentBeforeImport;
 
   const auto paintStart = std::chrono::steady_clock::now();
   const QPixmap first = view.grab();
@@ -72,8 +97,14 @@ int main(int argc, char** argv) {
   }
   std::printf("grid import: %lld cells with text, %d rows x %d columns, %d styles\n",
               static_cast<long long>(cells), d.RowCount(), d.TotalColCount(), d.StyleCount());
-  std::printf("open (workbook engine)   %8.3f s   peak %.1f MB (%.1f MB before)\n", open, afterOpen, before);
-  std::printf("import into the grid     %8.3f s   %.2f M cells/s\n", fill, cells / fill / 1e6);
+  std::printf("open (workbook engine)   %8.3f s   peak %.1f MB (%.1f MB before), %.3f s processor time\n",
+              open, afterOpen, before, cpuOpen);
+  std::printf("import into the grid     %8.3f s   %.2f M cells/s, %.3f s processor time\n", fill,
+              cells / fill / 1e6, cpuFill);
+  std::printf(
+      "grid memory              %8.1f MB  resident growth over the import (%.1f MB in cells,"
+      " texts and sources)\n",
+      gridResident, d.CellBytes() / 1048576.0);
   std::printf("first screen painted     %8.3f s   %d cells laid out\n", paint, view.LastLaidOutCells());
   std::printf("time to first screen     %8.3f s   (the whole import comes first)\n", total);
   std::printf("peak memory              %8.1f MB  (grid and workbook both held)\n", PeakMb());

@@ -102,10 +102,6 @@ void TSheetGridData::DropBeyond() {
     const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
     it = (col >= cols || row >= rows) ? comments_.erase(it) : std::next(it);
   }
-  for (auto it = sources_.begin(); it != sources_.end();) {
-    const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
-    it = (col >= cols || row >= rows) ? sources_.erase(it) : std::next(it);
-  }
   const auto outside = [rows, cols](const TCellPicture& p) { return p.Col >= cols || p.Row >= rows; };
   if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
@@ -307,19 +303,34 @@ TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   return r[static_cast<size_t>(col)];
 }
 
-const std::u16string& TSheetGridData::Cells(int col, int row) const {
+std::u16string_view TSheetGridData::CellText(int col, int row) const {
   const Cell* c = Find(col, row);
-  return c ? c->text : kEmpty;
+  return c ? texts_.Get(c->text) : std::u16string_view();
 }
 
-void TSheetGridData::SetCells(int col, int row, std::u16string text) {
-  Touch(col, row).text = std::move(text);
+void TSheetGridData::SetCells(int col, int row, std::u16string_view text) {
+  Cell& c = Touch(col, row);
+  c.text = texts_.Add(text);
   Changed();
 }
 
 bool TSheetGridData::HasCell(int col, int row) const {
   const Cell* c = Find(col, row);
-  return c && (!c->text.empty() || c->style != 0);
+  return c && (c->text != 0 || c->style != 0);
+}
+
+void TSheetGridData::ReserveRow(int row, int cols) {
+  if (row < 0 || row >= rowCount_ || cols <= 0) return;
+  cols = std::min(cols, colCount_);
+  if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
+  rows_[static_cast<size_t>(row)].reserve(static_cast<size_t>(cols));
+}
+
+size_t TSheetGridData::CellBytes() const {
+  size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() +
+                 sources_.capacity() * sizeof(TKeptSource) + sourceLooks_.capacity() * sizeof(TSourceLook);
+  for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
+  return bytes;
 }
 
 uint32_t TSheetGridData::Intern(const TCellStyle& style) {
@@ -358,12 +369,12 @@ void TSheetGridData::SetStyleIndex(int col, int row, uint32_t index) {
   Changed();
 }
 
-void TSheetGridData::SetCell(int col, int row, std::u16string text, uint32_t styleIndex) {
+void TSheetGridData::SetCell(int col, int row, std::u16string_view text, uint32_t styleIndex) {
   if (styleIndex >= styles_.size()) {
     throw ESheetGridError("Style index out of range: " + std::to_string(styleIndex));
   }
   Cell& c = Touch(col, row);
-  c.text = std::move(text);
+  c.text = texts_.Add(text);
   c.style = styleIndex;
   Changed();
 }
@@ -507,22 +518,78 @@ std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, i
 
 // ---- what cells held in the workbook they were read from ----
 
-const TCellSource* TSheetGridData::Source(int col, int row) const {
-  if (sources_.empty()) return nullptr;
-  const auto it = sources_.find(Key(col, row));
-  return it == sources_.end() ? nullptr : &it->second;
+std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
+  const Cell* c = Find(col, row);
+  if (!c || c->source == 0) return std::nullopt;
+  const TKeptSource& k = sources_[c->source];
+  const TSourceLook& l = sourceLooks_[k.Look];
+  TCellSource s;
+  s.Kind = k.Kind;
+  s.ResultKind = k.ResultKind;
+  s.Number = k.Number;
+  s.Text = texts_.Get(k.Text);
+  s.Formula = texts_.Get(k.Formula);
+  s.NumberFormat = texts_.Get(l.NumberFormat);
+  s.Shown = texts_.Get(k.Shown);
+  s.HAlign = l.HAlign;
+  s.ShownHAlign = l.ShownHAlign;
+  s.WrapText = l.WrapText;
+  for (int i = 0; i < 4; ++i) {
+    s.BorderStyles[i] = l.Styles[i];
+    s.BorderColors[i] = l.Colors[i];
+  }
+  return s;
 }
 
-void TSheetGridData::SetSource(int col, int row, TCellSource source) {
-  CheckCell(col, row);
-  sources_[Key(col, row)] = std::move(source);
+void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
+  Cell& c = Touch(col, row);
+  TKeptSource k;
+  k.Kind = source.Kind;
+  k.ResultKind = source.ResultKind;
+  k.Number = source.Number;
+  k.Text = texts_.Add(source.Text);
+  k.Formula = texts_.Add(source.Formula);
+  k.Shown = texts_.Add(source.Shown);
+  TSourceLook l;
+  l.NumberFormat = texts_.Add(source.NumberFormat);
+  l.HAlign = source.HAlign;
+  l.ShownHAlign = source.ShownHAlign;
+  l.WrapText = source.WrapText;
+  for (int i = 0; i < 4; ++i) {
+    l.Styles[i] = source.BorderStyles[i];
+    l.Colors[i] = source.BorderColors[i];
+  }
+  // Cells share a few looks.
+  const auto [it, added] = sourceLookIndex_.try_emplace(l, static_cast<uint32_t>(sourceLooks_.size()));
+  if (added) sourceLooks_.push_back(l);
+  k.Look = it->second;
+  if (c.source != 0) {
+    sources_[c.source] = k;
+    return;
+  }
+  if (sources_.empty()) sources_.emplace_back();
+  if (sources_.size() >= UINT32_MAX) throw ESheetGridError("Too many cell sources");
+  c.source = static_cast<uint32_t>(sources_.size());
+  sources_.push_back(k);
 }
 
-void TSheetGridData::RemoveSource(int col, int row) { sources_.erase(Key(col, row)); }
+void TSheetGridData::RemoveSource(int col, int row) {
+  if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  auto& r = rows_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(col) < r.size()) r[static_cast<size_t>(col)].source = 0;
+}
+
+int TSheetGridData::SourceCount() const {
+  int n = 0;
+  for (const auto& r : rows_) {
+    for (const Cell& c : r) n += c.source != 0 ? 1 : 0;
+  }
+  return n;
+}
 
 bool TSheetGridData::Unchanged(int col, int row) const {
-  const TCellSource* source = Source(col, row);
-  return source && Cells(col, row) == source->Shown;
+  const Cell* c = Find(col, row);
+  return c && c->source != 0 && c->text == sources_[c->source].Shown;
 }
 
 // ---- comments and pictures ----
@@ -625,8 +692,25 @@ bool TSheetGridData::AnyCollapsed() const {
 
 // ---- whole grid ----
 
+void TSheetGridData::TakeContents(TSheetGridData&& other) {
+  if (&other == this) return;
+  std::function<void()> listener = std::move(OnChange);
+  const uint64_t version = std::max(version_, other.version_);
+  const int updating = updating_;
+  const bool pending = pending_;
+  *this = std::move(other);
+  other = TSheetGridData();
+  OnChange = std::move(listener);
+  updating_ = updating;
+  pending_ = pending;
+  version_ = version;
+  rowTopsValid_ = colLeftsValid_ = false;
+  Changed();
+}
+
 void TSheetGridData::Clear() {
   rows_.clear();
+  texts_.Clear();
   rowHeights_.clear();
   colWidths_.clear();
   hidden_.clear();
@@ -638,6 +722,8 @@ void TSheetGridData::Clear() {
   bigMerges_.clear();
   comments_.clear();
   sources_.clear();
+  sourceLooks_.clear();
+  sourceLookIndex_.clear();
   pictures_.clear();
   pictureAt_.clear();
   nodes_.clear();

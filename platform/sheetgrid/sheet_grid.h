@@ -5,15 +5,20 @@
 //
 // Cells are addressed (column, row), both 0-based, as the grid counts; columns are real columns (a
 // hidden column keeps its index). Rows are stored one vector per row up to the row's last used
-// column, and styles are shared, so a million cells cost little more than their texts.
+// column; a cell is a text id and a style index, texts live end to end in a pool that holds equal
+// texts once, and styles are shared, so a million cells cost little more than their characters.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/sheetgrid/text_pool.h"
 
 namespace sheetgrid {
 
@@ -185,16 +190,25 @@ class TSheetGridData {
   int DisplColIndex(int real) const;
 
   // ---- cell texts ----
-  const std::u16string& Cells(int col, int row) const;
-  void SetCells(int col, int row, std::u16string text);
+  // A copy of the cell's text; CellText gives a view of it, valid until the grid is cleared or replaced.
+  std::u16string Cells(int col, int row) const { return std::u16string(CellText(col, row)); }
+  std::u16string_view CellText(int col, int row) const;
+  void SetCells(int col, int row, std::u16string_view text);
   bool HasCell(int col, int row) const;
+  // Room for about `cells` more cell texts, so a filler of known size grows the text pool's tables once.
+  void ReserveTexts(size_t cells) { texts_.Reserve(cells, 0); }
+  // Room for `cols` cells in the row, so a filler that knows a row's last column sizes it once.
+  void ReserveRow(int row, int cols);
+  // Bytes held by the cells and their texts.
+  size_t CellBytes() const;
 
   // ---- what cells held in the workbook they were read from ----
-  // nullptr when the cell was not read from a workbook.
-  const TCellSource* Source(int col, int row) const;
-  void SetSource(int col, int row, TCellSource source);
+  // Empty when the cell was not read from a workbook. Sources are kept compactly (their texts in the
+  // cells' text pool, shared where equal) and handed out as copies.
+  std::optional<TCellSource> Source(int col, int row) const;
+  void SetSource(int col, int row, const TCellSource& source);
   void RemoveSource(int col, int row);
-  int SourceCount() const { return static_cast<int>(sources_.size()); }
+  int SourceCount() const;
   // True when the cell was read from a workbook and still shows the text it was read with.
   bool Unchanged(int col, int row) const;
 
@@ -232,7 +246,7 @@ class TSheetGridData {
   const TCellStyle& StyleAt(uint32_t index) const;
   void SetStyleIndex(int col, int row, uint32_t index);
   // Sets text and style in one step (the style by its index).
-  void SetCell(int col, int row, std::u16string text, uint32_t styleIndex);
+  void SetCell(int col, int row, std::u16string_view text, uint32_t styleIndex);
 
   TPrinterOrientation PrinterOrientation() const { return orientation_; }
   void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
@@ -284,6 +298,10 @@ class TSheetGridData {
   // Empties every cell, merge, comment, picture, node and size, and shows hidden columns again (the
   // row and column counts stay).
   void Clear();
+  // Takes every cell, style, size and setting of `other`, which is left empty; this grid keeps its
+  // change listener and tells the whole exchange as one change. A grid filled away from the screen
+  // replaces the one shown in a single step.
+  void TakeContents(TSheetGridData&& other);
   // Changes between BeginUpdate and EndUpdate are told once, at the end.
   void BeginUpdate() { ++updating_; }
   void EndUpdate();
@@ -294,8 +312,36 @@ class TSheetGridData {
 
  private:
   struct Cell {
-    std::u16string text;
+    uint32_t text = 0;  // id in texts_
     uint32_t style = 0;
+    uint32_t source = 0;  // index in sources_; 0: none
+  };
+  // A cell's source as kept: texts as ids in texts_, the format's part (number format, alignment,
+  // wrapping, borders; shared by the cells of one look) as an index in sourceLooks_.
+  struct TKeptSource {
+    double Number = 0;
+    uint32_t Text = 0, Formula = 0, Shown = 0;
+    uint32_t Look = 0;
+    TCellSource::TKind Kind = TCellSource::skBlank;
+    TCellSource::TKind ResultKind = TCellSource::skBlank;
+  };
+  struct TSourceLook {
+    uint32_t NumberFormat = 0;  // id in texts_
+    uint8_t HAlign = 0;
+    TTextAlign ShownHAlign = TTextAlign::Leading;
+    bool WrapText = false;
+    uint8_t Styles[4] = {0, 0, 0, 0};
+    TUIColor Colors[4] = {kBlack, kBlack, kBlack, kBlack};
+    bool operator==(const TSourceLook&) const = default;
+  };
+  struct TSourceLookHash {
+    size_t operator()(const TSourceLook& b) const {
+      uint64_t h = (uint64_t(b.NumberFormat) << 24 | uint64_t(b.HAlign) << 16 | uint64_t(b.ShownHAlign) << 8 |
+                    uint64_t(b.WrapText)) *
+                   1099511628211ull;
+      for (int i = 0; i < 4; ++i) h = (h ^ (uint64_t(b.Styles[i]) << 32 ^ b.Colors[i])) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
   };
   static uint64_t Key(int col, int row) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
@@ -318,6 +364,7 @@ class TSheetGridData {
   int fixedRows_ = 0, fixedCols_ = 0, fixedFooterRows_ = 0, fixedRightCols_ = 0;
   int defaultRowHeight_ = 21, defaultColWidth_ = 64;
   std::vector<std::vector<Cell>> rows_;
+  TTextPool texts_;
   std::vector<int> rowHeights_, colWidths_;  // -1: the default
   std::vector<int> hidden_;                  // sorted real columns
   std::vector<TCellStyle> styles_;
@@ -331,7 +378,9 @@ class TSheetGridData {
   std::unordered_map<uint64_t, uint32_t> mergeAt_;
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
-  std::unordered_map<uint64_t, TCellSource> sources_;
+  std::vector<TKeptSource> sources_;  // [0] unused
+  std::vector<TSourceLook> sourceLooks_;
+  std::unordered_map<TSourceLook, uint32_t, TSourceLookHash> sourceLookIndex_;
   std::vector<TCellPicture> pictures_;
   std::unordered_map<uint64_t, uint32_t> pictureAt_;
   std::vector<TOutlineNode> nodes_;

@@ -16,7 +16,7 @@ namespace sheetgrid {
 
 namespace {
 
-QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 QColor C(TUIColor argb) { return QColor::fromRgba(argb); }
 quint64 PicKey(int col, int row) {
   return (static_cast<quint64>(static_cast<quint32>(row)) << 32) | static_cast<quint32>(col);
@@ -344,7 +344,7 @@ QRect TSheetGrid::SpillRect(int col, int row, const QRect& rect, TTextAlign alig
   QRect out = rect;
   // A neighbour takes the text when it is empty, not merged and not part of the fixed margin.
   auto free = [this, row](int c) {
-    return c >= data_->FixedColumns() && c < data_->TotalColCount() && data_->Cells(c, row).empty() &&
+    return c >= data_->FixedColumns() && c < data_->TotalColCount() && data_->CellText(c, row).empty() &&
            !data_->MergeInfo(c, row).Merged();
   };
   const int want = needed - rect.width();
@@ -410,7 +410,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
     }
   }
 
-  const std::u16string& text = data_->Cells(col, row);
+  const std::u16string_view text = data_->CellText(col, row);
   if (text.empty() && margin && (row == 0) != (col == 0)) {
     // The sheet's headings in the empty margin: column letters above, row numbers at the left.
     p.setPen(palette().color(QPalette::ButtonText));
@@ -554,12 +554,12 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
         // A text left of the columns in sight may run on into them: the nearest one with text.
         for (int c = cols.first - 1; r >= d.FixedRows() && c >= std::max(d.FixedColumns(), cols.first - 64);
              --c) {
-          if (d.Cells(c, r).empty()) continue;
+          if (d.CellText(c, r).empty()) continue;
           const int w = d.VisibleColWidth(c);
           if (w > 0 && !d.MergeInfo(c, r).Merged() && d.Style(c, r).HorzAlignment != TTextAlign::Trailing) {
             const TCellStyle& st = d.Style(c, r);
             const QFont cellFont = CellFont(font(), st);
-            const QString text = Q(d.Cells(c, r));
+            const QString text = Q(d.CellText(c, r));
             const QRect rect(ViewX(c), y, w, h);
             if (!st.WordWrap && st.Angle == 0 && !text.contains(QLatin1Char('\n')) &&
                 FitKindOf(text, st) == TTextFit::Text) {
@@ -743,7 +743,7 @@ void TSheetGrid::EditCurrent(const QString& startText, bool replace) {
   editor_ = new QLineEdit(viewport());
   editor_->setFrame(false);
   editor_->setGeometry(rect.adjusted(1, 1, -1, -1));
-  editor_->setText(replace ? startText : Q(data_->Cells(col_, row_)));
+  editor_->setText(replace ? startText : Q(data_->CellText(col_, row_)));
   editor_->installEventFilter(this);
   editor_->show();
   editor_->setFocus();

@@ -1,0 +1,121 @@
+#include "app/workbook_load.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <algorithm>
+#include <thread>
+
+#include "workbook/model/xls_file.h"
+
+namespace app {
+
+namespace {
+
+// Thrown from the import's progress event to end a cancelled load.
+struct TLoadCancelled {};
+
+}  // namespace
+
+TWorkbookLoad::TWorkbookLoad(const sheetgrid::TSheetGridData& like, grid_excel::TSheetGridExcelImport& import)
+    : options_(import.ImportOptions()), location_(import.LocationOptions()), zoom_(import.Zoom()) {
+  auto grid = std::make_unique<sheetgrid::TSheetGridData>();
+  grid->SetFixedRows(like.FixedRows());
+  grid->SetFixedColumns(like.FixedColumns());
+  grid->SetFixedFooterRows(like.FixedFooterRows());
+  grid->SetFixedRightColumns(like.FixedRightColumns());
+  grid->SetCellBorders(like.CellBorders());
+  grid->SetDefaultRowHeight(like.DefaultRowHeight());
+  grid->SetDefaultColumnWidth(like.DefaultColumnWidth());
+  result_.Grid = std::move(grid);
+}
+
+TWorkbookLoad::~TWorkbookLoad() = default;
+
+void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
+  // At most about a hundred row reports, whatever the sheet's size.
+  auto report = [this](TLoadProgress p) {
+    post_([this, p = std::move(p)] {
+      if (OnProgress) OnProgress(p);
+    });
+  };
+  try {
+    report({});
+    workbook::TXlsFile book;
+    book.Open(path);
+    if (cancel_) throw TLoadCancelled{};
+    const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(book);
+    std::u16string shown = sheet;
+    if (shown.empty() && sheets.Active >= 1 && sheets.Active <= static_cast<int32_t>(sheets.Names.size()))
+      shown = sheets.Names[static_cast<size_t>(sheets.Active - 1)];
+
+    grid_excel::TSheetGridExcelImport import(result_.Grid.get());
+    import.ImportOptions() = options_;
+    import.LocationOptions() = location_;
+    import.SetZoom(zoom_);
+    TTextCells& cells = result_.TextCells;
+    import.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row);
+  };
+  import.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
+    cells.SetFormulaResult(col, row, r);
+};
+int step = 0, next = 0;
+import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
+  if (cancel_) throw TLoadCancelled{};
+if (step == 0) step = std::max(1, a.LastRow / 100);
+if (a.Row >= next || a.Row >= a.LastRow) {
+  report({shown, a.Row, a.LastRow});
+  next = a.Row + step;
+}
+};  // namespace app
+// A sheet of the grid's margin only: the import grows it to the sheet's size.
+result_.Grid->SetRowCount(result_.Grid->FixedRows() + 1);
+result_.Grid->SetColumnCount(result_.Grid->FixedColumns() + 1);
+import.ImportFrom(book, sheet);
+if (cancel_) throw TLoadCancelled{};
+AddGridLines(*result_.Grid);
+result_.Sheets = sheets;
+}
+catch (const TLoadCancelled&) {
+  cancel_ = true;
+}
+catch (...) {
+  error_ = std::current_exception();
+}
+}
+
+TWorkbookLoad::TEnd TWorkbookLoad::Run(const QString& fileName, const QString& sheetName) {
+  QEventLoop loop;
+  // Lives on the caller's thread: what the worker posts runs there, in the order posted.
+  QObject receiver;
+  bool finished = false;
+  post_ = [&receiver](std::function<void()> fn) {
+    QMetaObject::invokeMethod(&receiver, std::move(fn), Qt::QueuedConnection);
+  };
+  running_ = true;
+  const std::string path = fileName.toStdString();
+  const std::u16string sheet = sheetName.toStdU16String();
+  std::thread worker([this, &loop, &finished, path, sheet] {
+    Work(path, sheet);
+    post_([&loop, &finished] {
+      finished = true;
+      loop.quit();
+    });
+  });
+  // The loop ends when the worker's last post has run, or earlier when the program quits every loop:
+  // then the load stops and the caller goes on quitting.
+  loop.exec();
+  if (!finished) cancel_ = true;
+  worker.join();
+  running_ = false;
+  // Posts still queued die with the receiver.
+  post_ = nullptr;
+  if (error_) return TEnd::Failed;
+  if (cancel_) {
+    result_ = TLoadedSheet();
+    return TEnd::Cancelled;
+  }
+  return TEnd::Done;
+}
+
+}  // namespace app

@@ -1,0 +1,118 @@
+#include "platform/sheetgrid/text_pool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace sheetgrid {
+
+namespace {
+
+// Characters of a block; a longer text gets a block of its own.
+constexpr size_t kBlockChars = size_t(1) << 16;
+
+}  // namespace
+
+TTextPool::TTextPool() { Clear(); }
+
+TTextPool::TTextPool(const TTextPool& other) : TTextPool() { *this = other; }
+
+TTextPool& TTextPool::operator=(const TTextPool& other) {
+  if (this == &other) return *this;
+  Clear();
+  // Each text of the other pool is distinct, so adding them in order gives them the same ids.
+  Reserve(other.entries_.size(), 0);
+  for (size_t i = 1; i < other.entries_.size(); ++i) Add(other.Get(static_cast<uint32_t>(i)));
+  return *this;
+}
+
+void TTextPool::Clear() {
+  blocks_.clear();
+  blockBytes_ = 0;
+  free_ = nullptr;
+  left_ = 0;
+  entries_.clear();
+  entries_.push_back(TEntry{u"", 0, 0});
+  slots_.assign(16, 0);
+}
+
+size_t TTextPool::Bytes() const {
+  return blockBytes_ + entries_.capacity() * sizeof(TEntry) + slots_.capacity() * sizeof(uint32_t);
+}
+
+uint32_t TTextPool::HashOf(std::u16string_view text) {
+  // FNV-1a over the characters.
+  uint32_t h = 2166136261u;
+  for (const char16_t ch : text) {
+    h = (h ^ (ch & 0xFF)) * 16777619u;
+    h = (h ^ (ch >> 8)) * 16777619u;
+  }
+  return h;
+}
+
+char16_t* TTextPool::Room(size_t chars) {
+  if (chars > kBlockChars / 4) {
+    blocks_.push_back(std::make_unique<char16_t[]>(chars));
+    blockBytes_ += chars * sizeof(char16_t);
+    return blocks_.back().get();
+  }
+  if (chars > left_) {
+    blocks_.push_back(std::make_unique<char16_t[]>(kBlockChars));
+    blockBytes_ += kBlockChars * sizeof(char16_t);
+    free_ = blocks_.back().get();
+    left_ = kBlockChars;
+  }
+  char16_t* out = free_;
+  free_ += chars;
+  left_ -= chars;
+  return out;
+}
+
+void TTextPool::Grow(size_t slots) {
+  std::vector<uint32_t> table(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t id = 1; id < entries_.size(); ++id) {
+    size_t i = entries_[id].Hash & mask;
+    while (table[i] != 0) i = (i + 1) & mask;
+    table[i] = static_cast<uint32_t>(id);
+  }
+  slots_ = std::move(table);
+}
+
+void TTextPool::Reserve(size_t texts, size_t chars) {
+  (void)chars;
+  const size_t want = entries_.size() + texts;
+  if (want > UINT32_MAX / 4) return;
+  entries_.reserve(want);
+  size_t slots = slots_.size();
+  while (slots < want * 2) slots *= 2;
+  if (slots != slots_.size()) Grow(slots);
+}
+
+uint32_t TTextPool::Add(std::u16string_view text) {
+  if (text.empty()) return 0;
+  if (text.size() > UINT32_MAX) throw std::length_error("Cell text too long");
+  const uint32_t hash = HashOf(text);
+  size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (const uint32_t id = slots_[i]) {
+    const TEntry& e = entries_[id];
+    if (e.Hash == hash && e.Size == text.size() &&
+        std::memcmp(e.Text, text.data(), text.size() * sizeof(char16_t)) == 0)
+      return id;
+    i = (i + 1) & mask;
+  }
+  if (entries_.size() >= UINT32_MAX) throw std::length_error("Too many cell texts");
+  char16_t* room = Room(text.size());
+  std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
+  const auto id = static_cast<uint32_t>(entries_.size());
+  entries_.push_back(TEntry{room, static_cast<uint32_t>(text.size()), hash});
+  if (entries_.size() * 2 > slots_.size()) {
+    Grow(slots_.size() * 2);
+  } else {
+    slots_[i] = id;
+  }
+  return id;
+}
+
+}  // namespace sheetgrid

@@ -1,0 +1,58 @@
+// Cell texts stored end to end in large blocks rather than one heap string each. Equal texts are
+// stored once: adding a text gives the id of an equal one already there. Id 0 is the empty text.
+// Texts stay where they are until Clear, so a view of one stays valid while the pool lives; a text
+// no cell uses any more keeps its room until then.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace sheetgrid {
+
+class TTextPool {
+ public:
+  TTextPool();
+  TTextPool(const TTextPool& other);
+  TTextPool& operator=(const TTextPool& other);
+  TTextPool(TTextPool&&) noexcept = default;
+  TTextPool& operator=(TTextPool&&) noexcept = default;
+
+  // The id of the text, adding it when no equal text is there.
+  uint32_t Add(std::u16string_view text);
+  std::u16string_view Get(uint32_t id) const {
+    const TEntry& e = entries_[id];
+    return {e.Text, e.Size};
+  }
+  // Distinct texts held, the empty one included.
+  size_t Count() const { return entries_.size(); }
+  // Bytes the pool holds (blocks, entries and its look-up table).
+  size_t Bytes() const;
+  // Room for about `texts` more texts of `chars` characters in all, so a filler of known size grows
+  // the pool's tables once.
+  void Reserve(size_t texts, size_t chars);
+  void Clear();
+
+ private:
+  struct TEntry {
+    const char16_t* Text;
+    uint32_t Size;
+    uint32_t Hash;
+  };
+  static uint32_t HashOf(std::u16string_view text);
+  char16_t* Room(size_t chars);
+  void Grow(size_t slots);
+
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  size_t blockBytes_ = 0;
+  char16_t* free_ = nullptr;
+  size_t left_ = 0;
+  std::vector<TEntry> entries_;
+  // Open addressing, a power of two in size, at most half full: entry ids, 0 for an empty slot (the
+  // empty text is never looked up).
+  std::vector<uint32_t> slots_;
+};
+
+}  // namespace sheetgrid

@@ -1,0 +1,143 @@
+// A big workbook on View/Edit: the window is on screen and answers while the file is read, the status
+// bar reports the rows read, and a cancelled read leaves the table shown before.
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/app/app_test_support.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+constexpr int kRows = 300000;
+
+// The 300,000-row workbook of tests/fixtures/viewedit/make_big_xlsx.py, made once for the whole run.
+const QString& BigWorkbookFile() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString out = dir.path() + QStringLiteral("/big.xlsx");
+    const std::string command =
+        "/usr/bin/python3 " +
+        tess_test::ShellQuote(TESS_SOURCE_DIR "/tests/fixtures/viewedit/make_big_xlsx.py") + " " +
+        tess_test::ShellQuote(out.toStdString()) + " " + std::to_string(kRows);
+    return std::system(command.c_str()) == 0 ? out : QString();
+  }();
+  return path;
+}
+
+class BigWorkbook : public apptest::ProgramFolder {
+ protected:
+  void OpenWithButton(const QString& path) {
+    ui::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    script->QueueFile(r);
+    Main().TOpenBtn->click();
+  }
+};
+
+// Started with the workbook on its command line, the program shows its window first: an event posted
+// after the window is shown runs while the load still goes on and the grid is still empty. The rows
+// read are reported more than once, in order, and the whole sheet is in the grid afterwards.
+TEST_F(BigWorkbook, TheWindowIsShownAndAnswersBeforeTheSheetIsReadAndProgressAdvances) {
+  const QString book = BigWorkbookFile();
+  ASSERT_FALSE(book.isEmpty());
+  Start({book});
+  std::vector<int> progress;
+  QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
+  bool answered = false, loadingWhenAnswered = false, emptyWhenAnswered = false, visibleWhenAnswered = false;
+  Main().show();
+  QTimer::singleShot(0, [&] {
+    answered = true;
+    loadingWhenAnswered = Main().RunningLoad() != nullptr;
+    emptyWhenAnswered = Main().GridExl1->GridData().RowCount() < kRows;
+    visibleWhenAnswered = Main().isVisible();
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(
+      answered && Main().RunningLoad() == nullptr && Main().GridExl1->GridData().RowCount() > kRows, 600000);
+  EXPECT_TRUE(loadingWhenAnswered);
+  EXPECT_TRUE(emptyWhenAnswered);
+  EXPECT_TRUE(visibleWhenAnswered);
+
+  // Row reports: at least two, never going back, the last one the whole sheet.
+  std::vector<int> rows;
+  for (int v : progress) {
+    if (v > 0) rows.push_back(v);
+  }
+  ASSERT_GE(rows.size(), 2u);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i], rows[i - 1]);
+  EXPECT_EQ(rows.back(), kRows - 1);  // rows counted from the first, as the import reports them
+
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  EXPECT_EQ(g.Cells(1, 1), u"1");
+  EXPECT_EQ(g.Cells(2, 1), u"row 1");
+  EXPECT_EQ(g.Cells(1, kRows), u"300000");
+  EXPECT_EQ(g.Cells(2, kRows), u"row 300000");
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  ASSERT_EQ(Main().CMBDATATBL->count(), 1);
+  EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Big"));
+  // The status bar's progress is gone once the load has ended.
+  EXPECT_FALSE(Main().LoadProgress->isVisible());
+  EXPECT_FALSE(Main().LoadCancelBtn->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+// The user cancels the load of the big workbook once rows are being read: the workbook shown before
+// stays shown, whole, with its file name, sheet list and status text.
+TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
+  const QString book = BigWorkbookFile();
+  ASSERT_FALSE(book.isEmpty());
+  Start();
+  Main().show();
+  QString small;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), small));
+  OpenWithButton(small);
+  ASSERT_EQ(Main().DATABASE_FILE, small);
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  ASSERT_EQ(g.Cells(5, 2), u"2.50");
+  const int rowsBefore = g.RowCount();
+  const QString statusBefore = Main().Label1->text();
+
+  // The user clicks Cancel once rows are being read (the click goes to the window, as a mouse's does).
+  bool cancelled = false;
+  QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) {
+    if (v > 0 && !cancelled) {
+      cancelled = true;
+      Main().LoadCancelBtn->show();
+      Main().StatusBar1->layout()->activate();
+      const QPoint at = Main().LoadCancelBtn->mapTo(&Main(), Main().LoadCancelBtn->rect().center());
+      QTest::mouseClick(Main().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+  });
+  OpenWithButton(book);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(Main().RunningLoad(), nullptr);
+  EXPECT_EQ(Main().DATABASE_FILE, small);
+  EXPECT_EQ(Main().Label1->text(), statusBefore);
+  EXPECT_EQ(g.RowCount(), rowsBefore);
+  EXPECT_EQ(g.Cells(5, 2), u"2.50");
+  EXPECT_EQ(g.Cells(5, 4), u"5.00");
+  EXPECT_EQ(g.MergeInfo(2, 2).ColSpan, 3);
+  ASSERT_EQ(Main().CMBDATATBL->count(), 2);
+  EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Sales"));
+  EXPECT_TRUE(Main().GridExl1->isVisible());
+  EXPECT_FALSE(Main().LoadProgress->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+
+  // The same workbook opens whole afterwards.
+  cancelled = true;
+  OpenWithButton(book);
+  EXPECT_EQ(Main().DATABASE_FILE, book);
+  EXPECT_EQ(g.Cells(2, kRows), u"row 300000");
+  EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Big"));
+}
+
+}  // namespace

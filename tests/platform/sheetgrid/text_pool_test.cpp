@@ -1,0 +1,157 @@
+// Cell texts in the grid's pool: equal texts stored once, every text read back whole (long ones,
+// ones that fill a block to its end, surrogates and NULs included), cells and their workbook sources
+// keeping their texts through edits, copies, clearing and a grid taken over from another.
+#include "platform/sheetgrid/text_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sheetgrid/sheet_grid.h"
+
+namespace {
+
+using sheetgrid::TCellSource;
+using sheetgrid::TSheetGridData;
+using sheetgrid::TTextPool;
+
+TEST(TextPool, EqualTextsShareOneIdAndEveryTextReadsBackWhole) {
+  TTextPool pool;
+  EXPECT_EQ(pool.Add(u""), 0u);
+  EXPECT_EQ(pool.Get(0), u"");
+  const std::u16string cases[] = {
+      u"a",
+      u"Total",
+      std::u16string(u"nul\0inside", 10),
+      u"\xD83D\xDE00 surrogate pair",
+      std::u16string(20000, u'x'),  // a block of its own
+      std::u16string(16000, u'y'),  // fills most of a block
+      std::u16string(16000, u'z'),  // does not fit what is left: a new block
+      u"Total ",
+  };
+  std::vector<uint32_t> ids;
+  for (const std::u16string& text : cases) ids.push_back(pool.Add(text));
+  // Many more texts, so the look-up table grows several times while the first ones stay found.
+  std::vector<uint32_t> numbers;
+  for (int i = 0; i < 100000; ++i)
+    numbers.push_back(pool.Add(u"n" + std::u16string(1, char16_t(u'0' + i % 10)) +
+                               std::u16string(size_t(i % 7), u'.') + char16_t(0x100 + i / 10)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pool.Get(ids[i]), cases[i]);
+    EXPECT_EQ(pool.Add(cases[i]), ids[i]);  // found again, not stored twice
+  }
+  EXPECT_EQ(numbers[3], pool.Add(u"n3..." + std::u16string(1, char16_t(0x100))));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t j = i + 1; j < std::size(cases); ++j) EXPECT_NE(ids[i], ids[j]);
+  }
+  const size_t count = pool.Count();
+  const TTextPool copy = pool;
+  EXPECT_EQ(copy.Count(), count);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(copy.Get(ids[i]), cases[i]);
+  pool.Clear();
+  EXPECT_EQ(pool.Count(), 1u);
+  EXPECT_EQ(pool.Add(u"Total"), 1u);
+}
+
+TEST(SheetGridData, CellTextsAndSourcesKeepTheirTextsThroughEditsCopiesAndClear) {
+  TSheetGridData g;
+  g.SetColumnCount(5);
+  g.SetRowCount(5);
+  g.SetCells(1, 1, u"same");
+  g.SetCells(2, 1, std::u16string(u"same"));
+  g.SetCells(3, 1, u"other");
+  TCellSource s;
+  s.Kind = TCellSource::skFormula;
+  s.ResultKind = TCellSource::skNumber;
+  s.Number = 2.5;
+  s.Formula = u"=A1*2";
+  s.NumberFormat = u"0.00";
+  s.Shown = u"same";
+  s.HAlign = 3;
+  s.ShownHAlign = sheetgrid::TTextAlign::Trailing;
+  s.WrapText = true;
+  s.BorderStyles[2] = 5;
+  s.BorderColors[2] = 0xFF112233;
+  g.SetSource(1, 1, s);
+  TCellSource t;
+  t.Kind = TCellSource::skText;
+  t.Text = u"other";
+  t.Shown = u"other";
+  g.SetSource(3, 1, t);
+  EXPECT_EQ(g.SourceCount(), 2);
+  EXPECT_TRUE(g.Unchanged(1, 1));
+  EXPECT_TRUE(g.Unchanged(3, 1));
+  EXPECT_FALSE(g.Unchanged(2, 1));  // a text but no source
+
+  const std::optional<TCellSource> back = g.Source(1, 1);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->Kind, TCellSource::skFormula);
+  EXPECT_EQ(back->ResultKind, TCellSource::skNumber);
+  EXPECT_EQ(back->Number, 2.5);
+  EXPECT_EQ(back->Formula, u"=A1*2");
+  EXPECT_EQ(back->NumberFormat, u"0.00");
+  EXPECT_EQ(back->Shown, u"same");
+  EXPECT_EQ(back->HAlign, 3);
+  EXPECT_EQ(back->ShownHAlign, sheetgrid::TTextAlign::Trailing);
+  EXPECT_TRUE(back->WrapText);
+  EXPECT_EQ(back->BorderStyles[2], 5);
+  EXPECT_EQ(back->BorderColors[2], 0xFF112233u);
+  EXPECT_EQ(back->BorderStyles[0], 0);
+  EXPECT_EQ(g.Source(3, 1)->BorderColors[2], sheetgrid::kBlack);
+  EXPECT_FALSE(g.Source(2, 1).has_value());
+
+  // An edit changes the cell, not its source, and not the cell that held the same text.
+  g.SetCells(1, 1, u"edited");
+  EXPECT_EQ(g.Cells(1, 1), u"edited");
+  EXPECT_EQ(g.Cells(2, 1), u"same");
+  EXPECT_FALSE(g.Unchanged(1, 1));
+  EXPECT_EQ(g.Source(1, 1)->Shown, u"same");
+  g.SetCells(1, 1, u"same");
+  EXPECT_TRUE(g.Unchanged(1, 1));
+
+  // A copy is a grid of its own.
+  TSheetGridData copy = g;
+  g.SetCells(3, 1, u"changed");
+  EXPECT_EQ(copy.Cells(3, 1), u"other");
+  EXPECT_TRUE(copy.Unchanged(3, 1));
+  EXPECT_EQ(copy.Source(1, 1)->Formula, u"=A1*2");
+
+  // Rows and columns cut away take their sources; RemoveSource forgets one.
+  g.RemoveSource(3, 1);
+  EXPECT_EQ(g.SourceCount(), 1);
+  g.SetColumnCount(1);
+  EXPECT_EQ(g.SourceCount(), 0);
+  g.Clear();
+  EXPECT_EQ(g.Cells(2, 1), u"");
+  EXPECT_FALSE(g.HasCell(2, 1));
+}
+
+TEST(SheetGridData, TakenContentsReplaceTheGridAsOneChangeAndKeepItsListener) {
+  TSheetGridData shown;
+  shown.SetColumnCount(3);
+  shown.SetRowCount(3);
+  shown.SetCells(1, 1, u"before");
+  int told = 0;
+  shown.OnChange = [&told] { ++told; };
+  const uint64_t version = shown.Version();
+
+  TSheetGridData loaded;
+  loaded.SetColumnCount(4);
+  loaded.SetRowCount(200);
+  loaded.SetCells(3, 199, u"after");
+  loaded.MergeCells(1, 1, 2, 2);
+  shown.TakeContents(std::move(loaded));
+  EXPECT_EQ(told, 1);
+  EXPECT_GT(shown.Version(), version);
+  EXPECT_EQ(shown.RowCount(), 200);
+  EXPECT_EQ(shown.Cells(3, 199), u"after");
+  EXPECT_EQ(shown.Cells(1, 1), u"");
+  EXPECT_EQ(shown.MergeInfo(2, 2).BaseCol, 1);
+  EXPECT_EQ(loaded.RowCount(), 0);
+  shown.SetCells(2, 2, u"x");
+  EXPECT_EQ(told, 2);
+}
+
+}  // namespace
