@@ -9,7 +9,7 @@ namespace workbook {
 namespace {
 
 // The engine when the password opens the file, else nothing. A user's password too long for the
-// method is xls error 53; the default password (empty here) never is.
+// method is TXlsAdapterError::PasswordTooLong; the default password (empty here) never is.
 std::unique_ptr<TEncryptionEngine> TryPassword(const TFilePassRecord& record,
                                                const std::u16string& password) {
   std::unique_ptr<TEncryptionEngine> engine;

@@ -36,7 +36,7 @@ class TFilePassRecord : public TxBaseRecord {
 // On a FILEPASS record (the loader's current record): reads it, finds the password that opens the
 // file (the default password, then the holder's, then the one the password event gives), keeps the
 // engine in the holder and decodes the rest of the stream. Without a holder only the default password
-// is tried. A wrong password is xls error 52.
+// is tried. A wrong password is TXlsAdapterError::InvalidPassword.
 void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption);
 
 }  // namespace workbook

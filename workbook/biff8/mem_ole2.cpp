@@ -64,7 +64,7 @@ void MemOle2::WriteBytesAt(const TBytes& bytes, int64_t offset, int64_t count) {
 
 TBytes MemOle2::GetBytes() const {
   const auto* memory = dynamic_cast<const TMemoryStream*>(stream_);
-  if (!memory) RaiseXlsAdapterError(0);
+  if (!memory) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   return memory->Bytes();
 }
 

@@ -28,8 +28,8 @@ class MemOle2 final : public IRecordWriter {
   // count bytes as they are.
   void WriteBytes(const uint8_t* data, size_t count) override { WriteRaw(data, count); }
 
-  // A BIFF8 row (xls error 49 outside 0..65535) as 16 bits; a column (xls error 50 outside 0..255)
-  // as 16 or 8 bits.
+  // A BIFF8 row (TXlsAdapterError::TooManyRows outside 0..65535) as 16 bits; a column
+  // (TXlsAdapterError::TooManyColumns outside 0..255) as 16 or 8 bits.
   void WriteRow(int32_t row);
   void WriteCol(int32_t col);
   void WriteColByte(int32_t col);
@@ -54,7 +54,7 @@ class MemOle2 final : public IRecordWriter {
   std::u16string FileName() const { return {}; }
   TEncryptionData& EncryptionData() { return encryption_; }
 
-  // The whole memory stream; over a stream that is not a memory stream, xls error 0.
+  // The whole memory stream; over a stream that is not a memory stream, TXlsAdapterError::InternalError.
   TBytes GetBytes() const;
   // Rewinds the stream and reads all of it into bytes at offset (nothing when it is empty); bytes
   // too short for it raise ERangeError.

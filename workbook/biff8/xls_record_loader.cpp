@@ -17,7 +17,7 @@ void TRecordBody::Require(size_t count) const {
   if (size_ < count) Fail();
 }
 
-void TRecordBody::Fail() { RaiseXlsAdapterError(4); }
+void TRecordBody::Fail() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
 
 TXlsRecordLoader::TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache)
     : TBaseRecordLoader(sst, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, functionCache),
@@ -45,7 +45,7 @@ void TXlsRecordLoader::NextHeader() { ReadHeader(); }
 TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
   const size_t n = static_cast<size_t>(RecordHeader.CheckedSize());
   const size_t left = pos_ <= stream_.size() ? stream_.size() - pos_ : 0;
-  if (n > left) RaiseXlsAdapterError(13, {static_cast<int64_t>(n - left)});
+  if (n > left) RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {static_cast<int64_t>(n - left)});
   lastId_ = RecordHeader.Id;
   TRecordBody body(stream_.data() + pos_, n);
   pos_ += n;
@@ -59,24 +59,21 @@ TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
 }
 
 TContinueRecord* TXlsRecordLoader::ReadContinueChain() {
-  TContinueRecord* head = nullptr;
+  // The chain is owned here until it is complete: a broken link frees what was read before it.
+  TRecordPtr<TContinueRecord> head;
   TContinueRecord* last = nullptr;
-  try {
-    while (IsContinueId(RecordHeader.Id)) {
-      const int32_t id = RecordHeader.Id;
-      TRecordBody body = ReadBody(nullptr);
-      auto* link = new TContinueRecord(body.Copy(), id);
-      if (last)
-        last->AddContinue(link);
-      else
-        head = link;
-      last = link;
-    }
-  } catch (...) {
-    if (head) head->Release();
-    throw;
+  while (IsContinueId(RecordHeader.Id)) {
+    const int32_t id = RecordHeader.Id;
+    TRecordBody body = ReadBody(nullptr);
+    TRecordPtr<TContinueRecord> link(new TContinueRecord(body.Copy(), id));
+    TContinueRecord* added = link.get();
+    if (last)
+      last->AddContinue(link.release());  // the tail has no chain yet: AddContinue accepts it
+    else
+      head = std::move(link);
+    last = added;
   }
-  return head;
+  return head.release();
 }
 
 TxBaseRecord* TXlsRecordLoader::ReadRecord(TRCX* position) {
@@ -135,7 +132,8 @@ void TXlsRecordLoader::LoadRecord(TCellList*, bool) { TBaseRecord::FreeRecord(Re
 
 void TXlsRecordLoader::ReadRecordData(uint8_t* data, int32_t size) {
   TRecordBody body = ReadBody(nullptr);
-  if (size < 0 || static_cast<size_t>(size) > body.Size()) RaiseXlsAdapterError(4);
+  if (size < 0 || static_cast<size_t>(size) > body.Size())
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   if (data && size > 0) std::memcpy(data, body.Data(), static_cast<size_t>(size));
 }
 
@@ -192,7 +190,7 @@ TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
 void TXlsRecordLoader::SeekToOffset(int64_t offset) {
   const size_t current = headerRead_ ? pos_ - TRecordHeader::ByteSize : pos_;
   if (offset < 0 || static_cast<uint64_t>(offset) < current || static_cast<uint64_t>(offset) > stream_.size())
-    RaiseXlsAdapterError(4);
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   pos_ = static_cast<size_t>(offset);
   ReadHeader();
 }

@@ -23,7 +23,7 @@ struct TRCX {
 };
 
 // A view of a record body. Every read is checked against the bytes present: a fixed-layout record
-// too short for the field asked raises xls error 4, whatever the record.
+// too short for the field asked raises TXlsAdapterError::ErrorReadingRecords, whatever the record.
 class TRecordBody {
  public:
   TRecordBody() = default;
@@ -32,7 +32,7 @@ class TRecordBody {
   size_t Size() const { return size_; }
   const uint8_t* Data() const { return data_; }
   bool Has(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
-  // Raises xls error 4 unless the body holds count bytes.
+  // Raises TXlsAdapterError::ErrorReadingRecords unless the body holds count bytes.
   void Require(size_t count) const;
 
   uint8_t Byte(size_t offset) const { return Read<uint8_t>(offset); }
@@ -63,7 +63,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache);
   ~TXlsRecordLoader() override;
 
-  int32_t FileFormatKind() const override { return 1; }
+  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
   // Record objects are built by the dispatcher; here the current record is kept raw or dropped.
   void LoadRecord(TCellList* cells, bool globals) override;
   void ReadRecordData(uint8_t* data, int32_t size) override;
@@ -92,7 +92,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain);
   // Col := word at 2, XF := word at 4.
   static void SetCellPosition(TRCX& position, const TRecordBody& body);
-  // Moves forward to a stream offset; an offset behind the position is xls error 4.
+  // Moves forward to a stream offset; an offset behind the position is TXlsAdapterError::ErrorReadingRecords.
   void SeekToOffset(int64_t offset);
   int64_t Position() const { return static_cast<int64_t>(pos_); }
   // The stream offset of the current record's header (the end of the stream when none is left).

@@ -30,7 +30,7 @@ std::vector<uint8_t> TxBaseRecord::CopyDataRange(int64_t offset, int64_t count) 
 }
 
 void TxBaseRecord::AddContinue(TContinueRecord* record) {
-  if (continue_) RaiseCoreError(0);
+  if (continue_) RaiseCoreError(TCoreError::InternalError);
   continue_ = record;
 }
 
@@ -92,7 +92,8 @@ int64_t TxBaseRecord::TotalSizeNoHeaders() const {
 }
 
 TRecordHeader TRecordHeader::Read(const uint8_t* data, size_t available) {
-  if (!data || available < static_cast<size_t>(ByteSize)) RaiseXlsAdapterError(4);
+  if (!data || available < static_cast<size_t>(ByteSize))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordHeader h;
   h.Id = static_cast<uint16_t>(data[0] | (data[1] << 8));
   h.Size = static_cast<uint16_t>(data[2] | (data[3] << 8));
@@ -100,13 +101,14 @@ TRecordHeader TRecordHeader::Read(const uint8_t* data, size_t available) {
 }
 
 int32_t TRecordHeader::CheckedSize() const {
-  if (Size > XlsConsts::MaxRecordDataSize) RaiseXlsAdapterError(4);
+  if (Size > XlsConsts::MaxRecordDataSize) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return Size;
 }
 
 std::vector<uint8_t> ReadRecordData(const TRecordHeader& header, const uint8_t* data, size_t available) {
   const int32_t size = header.CheckedSize();
-  if (static_cast<size_t>(size) > available || (size > 0 && !data)) RaiseXlsAdapterError(4);
+  if (static_cast<size_t>(size) > available || (size > 0 && !data))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return std::vector<uint8_t>(data, data + size);
 }
 

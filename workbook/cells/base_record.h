@@ -93,8 +93,8 @@ class TxBaseRecord : public TBaseRecord {
   int64_t DataSize() const { return static_cast<int64_t>(Data.size()); }
   std::vector<uint8_t> CopyDataRange(int64_t offset, int64_t count) const;
 
-  // Attaches the head of a chain; a record that has one raises core error 0 (the caller keeps the
-  // record it passed).
+  // Attaches the head of a chain; a record that has one raises TCoreError::InternalError (the caller keeps
+  // the record it passed).
   void AddContinue(TContinueRecord* record);
   TContinueRecord* Continue() const { return continue_; }
   // The last link of the chain, or nil.
@@ -134,15 +134,15 @@ struct TRecordHeader {
   uint16_t Size = 0;
 
   static constexpr int32_t ByteSize = 4;
-  // Reads a header; fewer than 4 bytes left raise file-format error 4.
+  // Reads a header; fewer than 4 bytes left raise TXlsAdapterError::ErrorReadingRecords.
   static TRecordHeader Read(const uint8_t* data, size_t available);
-  // The data size; 8234 or more raises file-format error 4.
+  // The data size; 8234 or more raises TXlsAdapterError::ErrorReadingRecords.
   int32_t CheckedSize() const;
   void SetSize(int32_t size) { Size = static_cast<uint16_t>(size); }
 };
 
 // The data of a record whose header has been read: the size is checked against the limit and
-// against the bytes present before anything is allocated (file-format error 4).
+// against the bytes present before anything is allocated (TXlsAdapterError::ErrorReadingRecords).
 std::vector<uint8_t> ReadRecordData(const TRecordHeader& header, const uint8_t* data, size_t available);
 
 // Writes the byte forms of the Pocket Excel save path over a stream it does not own.

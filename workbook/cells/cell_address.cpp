@@ -63,7 +63,7 @@ bool SplitSheetName(std::u16string_view text, std::u16string& sheet, std::u16str
 
 void AdvanceParsePosition(std::u16string_view text, int32_t& position, int32_t lengthLimit) {
   ++position;
-  if (position >= lengthLimit) CoreError(10, {std::u16string(text)});
+  if (position >= lengthLimit) CoreError(TCoreError::FormulaTooLong, {std::u16string(text)});
 }
 
 void AdvanceParsePositionAtEnd(std::u16string_view text, int32_t& position, int32_t lengthLimit) {
@@ -170,12 +170,12 @@ TCellAddress TCellAddress::CreateFromText(std::u16string_view a1Text) {
 }
 
 void TCellAddress::SetRow(int32_t row) {
-  if (row < 0 || row > WbConsts::MaxRowCount) CoreError(3, {IntText(row)});
+  if (row < 0 || row > WbConsts::MaxRowCount) CoreError(TCoreError::InvalidRowIndex, {IntText(row)});
   Row = row;
 }
 
 void TCellAddress::SetCol(int32_t col) {
-  if (col < 0 || col > WbConsts::MaxColumnCount) CoreError(4, {IntText(col)});
+  if (col < 0 || col > WbConsts::MaxColumnCount) CoreError(TCoreError::InvalidColumnIndex, {IntText(col)});
   Col = col;
 }
 
@@ -254,7 +254,7 @@ bool TCellAddress::TryParseA1(std::u16string_view text) {
 }
 
 void TCellAddress::ParseA1(std::u16string_view text) {
-  if (!TryParseA1(text)) CoreError(26, {std::u16string(text)});
+  if (!TryParseA1(text)) CoreError(TCoreError::InvalidCell, {std::u16string(text)});
 }
 
 std::u16string TCellAddress::QuoteSheetName(std::u16string_view sheet) {

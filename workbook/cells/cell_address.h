@@ -30,7 +30,8 @@ struct TCellAddress {
   bool IsNull() const { return !assigned_; }
   bool HasValue() const { return assigned_; }
 
-  // Raise core errors 3 and 4 outside 0..1048576 and 0..16384; the field is then unchanged.
+  // Raise TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex outside 0..1048576 and 0..16384; the
+  // field is then unchanged.
   void SetRow(int32_t row);
   void SetCol(int32_t col);
 
@@ -43,7 +44,7 @@ struct TCellAddress {
   std::u16string ToR1C1Text(int32_t currentRow, int32_t currentCol) const;
 
   bool TryParseA1(std::u16string_view text);
-  void ParseA1(std::u16string_view text);  // core error 26 when the text is no A1 reference
+  void ParseA1(std::u16string_view text);  // TCoreError::InvalidCell when the text is no A1 reference
   // currentRow and currentCol count from 1.
   bool TryParseFull(std::u16string_view text, TReferenceStyle style, int32_t currentRow, int32_t currentCol,
                     bool allowTrailingText, bool& noColumnPart, bool& noRowPart, bool& trailingTextEmpty);
@@ -69,7 +70,7 @@ int32_t ParseColumnLetters(std::u16string_view text, int32_t start, bool skipDol
 // Position after the digits (the text length), or -1.
 int32_t ParseRowDigits(std::u16string_view text, int32_t start, int32_t& row);
 // Reads an R1C1 reference at position (moved past it); current row and column count from 0.
-// Raises core error 10 with the whole text when the position reaches lengthLimit.
+// Raises TCoreError::FormulaTooLong with the whole text when the position reaches lengthLimit.
 bool ParseR1C1Reference(std::u16string_view text, int32_t& position, bool keepFlags, int32_t currentRow,
                         int32_t currentCol, bool& rowAbsolute, bool& colAbsolute, int32_t& row, int32_t& col,
                         bool& noColumnPart, bool& noRowPart, int32_t lengthLimit);

@@ -17,12 +17,12 @@ namespace workbook {
 namespace {
 
 void CheckPosition(int32_t row, int32_t col) {
-  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(37, {row});
-  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
+  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
 }
 
 ICellFormulaFactory& Factory(ICellFormulaFactory* f) {
-  if (!f) RaiseCoreError(0);
+  if (!f) RaiseCoreError(TCoreError::InternalError);
   return *f;
 }
 
@@ -129,7 +129,7 @@ void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, in
         hasCell = xf != defaultXF;
         if (hasCell) cell = TCell::CreateBlank(col, xf);
       } else {
-        if (!globals_) RaiseCoreError(0);
+        if (!globals_) RaiseCoreError(TCoreError::InternalError);
         cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
       }
       break;
@@ -328,7 +328,7 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
   if (s.IsInline()) {
     copy = s.WithCol(destCol).WithXF(xf);
   } else if (TSSTEntry* entry = s.SSTEntry()) {
-    if (!globals_) RaiseCoreError(0);
+    if (!globals_) RaiseCoreError(TCoreError::InternalError);
     TCellValue value;
     s.GetValue(value, &source, nullptr);
     copy = TCell::Create(destCol, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));

@@ -96,7 +96,8 @@ size_t TWbBorders::GetHashCode() const {
 TGradientStop TGradientStop::Create(double position, const TExcelColor& color) {
   if (!(position >= 0 && position <= 1))
     cells_detail::CoreError(
-        5, {u"Position", cells_detail::FloatText(position, cells_detail::CurrentSettings()), u"0", u"1"});
+        TCoreError::ParameterOutOfRange,
+        {u"Position", cells_detail::FloatText(position, cells_detail::CurrentSettings()), u"0", u"1"});
   return TGradientStop{position, color};
 }
 

@@ -92,7 +92,7 @@ struct TGradientStop {
   double Position = 0;
   TExcelColor Color;
 
-  // Core error 5 when the position is outside 0..1.
+  // TCoreError::ParameterOutOfRange when the position is outside 0..1.
   static TGradientStop Create(double position, const TExcelColor& color);
   int32_t CompareTo(const TGradientStop& o) const;
   bool Equals(const TGradientStop& o) const { return CompareTo(o) == 0; }

@@ -96,7 +96,7 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
   TCell cell = incoming;
   if (row < 0 || row > WbConsts::MaxRowIndex) {
     cell.FreeRecord();
-    RaiseXlsAdapterError(37, {row});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   }
   if (reader) {
     if (mergeIntoFormulas && cell.HasRecordOrValue()) {
@@ -133,13 +133,10 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
     }
   } else if (sst && cell.IsLabelRecord()) {
     TCellValue value;
-    try {
-      cell.GetValue(value, this, nullptr);
-    } catch (...) {
-      cell.FreeRecord();
-      throw;
+    {
+      const TOwnedCell label(cell);  // the label record gives way to a shared string
+      label.Get().GetValue(value, this, nullptr);
     }
-    cell.FreeRecord();
     TSSTEntry* entry = sst->AddString(TRichString::FromString(value.ToString()), nullptr);
     list.AddOrReplace(TCell::Create(cell.Col(), cell.XF(), entry));
   } else {
@@ -163,7 +160,7 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVir
 void TCellList::SetRowRecord(int32_t row, TRowRecord* record) {
   if (row < 0 || row > WbConsts::MaxRowIndex) {
     TBaseRecord::FreeRecord(record);
-    RaiseXlsAdapterError(37, {row});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   }
   if (row < Count()) {
     TCellAndRowRecordList& list = RowForLoading(row);
@@ -214,7 +211,8 @@ void TCellList::TakeRowsFrom(TCellList& other) {
   for (int32_t i = 0; i < other.Count(); ++i) {
     std::unique_ptr<TBaseRowColRecordList> r = other.DetachRow(i);
     if (!r) r = CreateRowList(0);
-    if (Count() > WbConsts::MaxRowIndex) RaiseXlsAdapterError(49, {Count() + 1, WbConsts::MaxRowCount});
+    if (Count() > WbConsts::MaxRowIndex)
+      RaiseXlsAdapterError(TXlsAdapterError::TooManyRows, {Count() + 1, WbConsts::MaxRowCount});
     // The rows' formula records leave the other store's cache (freed with the other workbook) for ours.
     static_cast<TCellAndRowRecordList*>(r.get())->RebindCache(cache_.get());
     rows_.push_back(std::move(r));
@@ -224,12 +222,13 @@ void TCellList::TakeRowsFrom(TCellList& other) {
 void TCellList::GetCellValueAndXF(int32_t row, int32_t col, int32_t index,
                                   const TFormulaTextSettings* settings, TCellValue& value,
                                   int32_t& xf) const {
-  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(37, {row});
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   if (index < 0) {
-    if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+    if (col < 0 || col > WbConsts::MaxColumnIndex)
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   } else {
     const TBaseRowColRecordList& r = GetRow(row);
-    if (index >= r.Count()) RaiseXlsAdapterError(38, {col});
+    if (index >= r.Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   }
   value.Clear();
   xf = -1;
@@ -242,12 +241,13 @@ void TCellList::GetCellValueAndXF(int32_t row, int32_t col, int32_t index,
 }
 
 int32_t TCellList::GetCellXF(int32_t row, int32_t col, int32_t index) const {
-  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(37, {row});
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   if (index < 0) {
-    if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+    if (col < 0 || col > WbConsts::MaxColumnIndex)
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   } else {
     const TBaseRowColRecordList& r = GetRow(row);
-    if (index >= r.Count()) RaiseXlsAdapterError(38, {col});
+    if (index >= r.Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   }
   const TBaseRowColRecordList* r = RowOrNull(row);
   if (!r) return -1;
@@ -372,20 +372,20 @@ bool TCellList::TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& recor
 }
 
 TParsedTokenList* TCellList::GetArrayTokens(int32_t row, int32_t col) const {
-  if (row < 0 || row >= Count()) RaiseXlsAdapterError(37, {row});
-  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+  if (row < 0 || row >= Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
+  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   TFormulaCellRecord* f = FormulaAt(row, col);
-  if (!f) RaiseXlsAdapterError(40);
-  if (!f->ArrayRecord()) RaiseXlsAdapterError(8, {row, col, 1});
+  if (!f) RaiseXlsAdapterError(TXlsAdapterError::SharedFormulaNotFound);
+  if (!f->ArrayRecord()) RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row, col, 1});
   return f->ArrayTokens();
 }
 
 TTableRecord* TCellList::GetTableRecord(int32_t row, int32_t col) const {
-  if (row < 0 || row >= Count()) RaiseXlsAdapterError(37, {row});
-  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+  if (row < 0 || row >= Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
+  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   TFormulaCellRecord* f = FormulaAt(row, col);
-  if (!f) RaiseXlsAdapterError(40);
-  if (!f->TableRecord()) RaiseXlsAdapterError(8, {row, col, 1});
+  if (!f) RaiseXlsAdapterError(TXlsAdapterError::SharedFormulaNotFound);
+  if (!f->TableRecord()) RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row, col, 1});
   return f->TableRecord();
 }
 

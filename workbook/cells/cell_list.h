@@ -93,7 +93,7 @@ struct TDataTable {
 };
 
 // What writing cells asks of the formula model: the formula records it makes and reads. The cell
-// store holds one when its sheet gives it (without one, writing formulas is engine error 0).
+// store holds one when its sheet gives it (without one, writing formulas is TCoreError::InternalError).
 class ICellFormulaFactory {
  public:
   // A formula of one table pointer to (tableRow, tableCol), with an empty result.
@@ -210,8 +210,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
     return static_cast<TCellAndRowRecordList*>(RowOrNull(row));
   }
 
-  // Writing (rows and columns 0-based; xls errors 37 and 38 outside the sheet). XF -1 keeps the
-  // cell's format, or gives the position's default (the row's format, else the column's, else 0).
+  // Writing (rows and columns 0-based; TXlsAdapterError::InvalidRow and TXlsAdapterError::InvalidColumn
+  // outside the sheet). XF -1 keeps the cell's format, or gives the position's default (the row's format,
+  // else the column's, else 0).
   void SetFormulaFactory(ICellFormulaFactory* factory) { formulaFactory_ = factory; }
   ICellFormulaFactory* FormulaFactory() const { return formulaFactory_; }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);

@@ -87,18 +87,19 @@ bool ParseA1Range(std::u16string_view text, TXlsCellRange& range) {
 }  // namespace
 
 TXlsCellRange TXlsCellRange::CreateFromText(std::u16string_view text) {
-  if (text.empty()) cells_detail::CoreError(28, {u""});
+  if (text.empty()) cells_detail::CoreError(TCoreError::InvalidRange, {u""});
   std::u16string_view t = TrimBlanks(text);
-  if (t.empty()) cells_detail::CoreError(28, {u""});
+  if (t.empty()) cells_detail::CoreError(TCoreError::InvalidRange, {u""});
   // A range with a book or sheet name is not a range of one sheet.
   if (t.find(u'!') != std::u16string_view::npos) {
     const size_t bang = t.rfind(u'!');
     TXlsCellRange probe;
-    if (!ParseA1Range(t.substr(bang + 1), probe)) cells_detail::CoreError(26, {std::u16string(t)});
-    cells_detail::CoreError(28, {std::u16string(text)});
+    if (!ParseA1Range(t.substr(bang + 1), probe))
+      cells_detail::CoreError(TCoreError::InvalidCell, {std::u16string(t)});
+    cells_detail::CoreError(TCoreError::InvalidRange, {std::u16string(text)});
   }
   TXlsCellRange r;
-  if (!ParseA1Range(t, r)) cells_detail::CoreError(26, {std::u16string(t)});
+  if (!ParseA1Range(t, r)) cells_detail::CoreError(TCoreError::InvalidCell, {std::u16string(t)});
   return r;
 }
 

@@ -21,8 +21,8 @@ struct TXlsCellRange {
   static TXlsCellRange Create(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) {
     return TXlsCellRange{true, firstRow, firstCol, lastRow, lastCol};
   }
-  // "B3:D10", "$A$1", "A:C" or "2:5", blanks around allowed. An empty text raises core error 28, a text
-  // that is no reference core error 26, a text naming a sheet core error 28.
+  // "B3:D10", "$A$1", "A:C" or "2:5", blanks around allowed. An empty text raises TCoreError::InvalidRange, a
+  // text that is no reference TCoreError::InvalidCell, a text naming a sheet TCoreError::InvalidRange.
   static TXlsCellRange CreateFromText(std::u16string_view text);
   static TXlsCellRange CreateZero() { return Create(0, 0, 0, 0); }
   static TXlsCellRange CreateNull() { return TXlsCellRange(); }

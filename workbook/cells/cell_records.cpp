@@ -234,14 +234,16 @@ int64_t TCell::TotalSizeNoHeaders() const {
 TMultipleValueRecord::TMultipleValueRecord(int32_t id, const std::vector<uint8_t>& data)
     : data_(data), rk_(id == CellRecordId::MulRk) {
   const int32_t item = rk_ ? 6 : 2;
-  if (data.size() < 6) RaiseXlsAdapterError(4);
+  if (data.size() < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   int64_t items = (static_cast<int64_t>(data.size()) - 6) / item;
   row_ = ReadLE<uint16_t>(data, 0);
   firstCol_ = ReadLE<uint16_t>(data, 2);
   count_ = static_cast<int32_t>(items);
   int32_t lastCol = ReadLE<uint16_t>(data, 4 + items * item);
-  if (items > 0 && lastCol != firstCol_ + count_ - 1) RaiseXlsAdapterError(4);
-  if (firstCol_ + count_ - 1 > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(4);
+  if (items > 0 && lastCol != firstCol_ + count_ - 1)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (firstCol_ + count_ - 1 > WbConsts::MaxColumnIndex)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 }
 
 TCell TMultipleValueRecord::NextCell() {
@@ -263,7 +265,7 @@ TCell TMultipleValueRecord::NextCell() {
 TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 : 0x40) { SetHeight(height); }
 
 TRowRecord* TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
-  if (data.size() < 16) RaiseXlsAdapterError(4);
+  if (data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   auto* r = new TRowRecord(ReadLE<uint16_t>(data, 6) & 0x7FFF, true);
   uint32_t options = ReadLE<uint32_t>(data, 12);
   r->Flags = static_cast<uint8_t>(options & 0xFF);

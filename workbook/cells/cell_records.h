@@ -132,7 +132,7 @@ class TLabelRecord : public TCellRecord {
   int32_t Id() const override { return CellRecordId::Label; }
   int64_t TotalSizeNoHeaders() const override { return static_cast<int64_t>(Data.size()); }
   int32_t ValueKind() const override { return TValueKind::String; }
-  // Error 14 when the data does not hold the string.
+  // TXlsAdapterError::ErrorReadingRecord when the data does not hold the string.
   void GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const override;
   std::vector<uint8_t> Data;
 
@@ -213,8 +213,30 @@ struct TCell {
 };
 static_assert(sizeof(TCell) == 12, "a cell entry is 12 bytes");
 
-// MULRK and MULBLANK: several cells of one row. The data is checked when the record is made (error 4
-// for data too short, a column past the sheet, or a last-column word that disagrees with the count).
+// Owns the record of a cell entry until it is handed on: the record is freed when the owner leaves
+// its scope, by an exception too, unless Release took it.
+class TOwnedCell {
+ public:
+  explicit TOwnedCell(const TCell& cell) : cell_(cell) {}
+  ~TOwnedCell() { cell_.FreeRecord(); }
+  TOwnedCell(const TOwnedCell&) = delete;
+  TOwnedCell& operator=(const TOwnedCell&) = delete;
+
+  const TCell& Get() const { return cell_; }
+  // The entry, now owned by the caller.
+  TCell Release() {
+    const TCell cell = cell_;
+    cell_ = TCell::Null();
+    return cell;
+  }
+
+ private:
+  TCell cell_;
+};
+
+// MULRK and MULBLANK: several cells of one row. The data is checked when the record is made
+// (TXlsAdapterError::ErrorReadingRecords for data too short, a column past the sheet, or a last-column word
+// that disagrees with the count).
 class TMultipleValueRecord {
  public:
   TMultipleValueRecord(int32_t id, const std::vector<uint8_t>& data);
@@ -234,7 +256,7 @@ class TRowRecord : public TBaseRowColRecord {
  public:
   // flags 0 when automatic, else 0x40; XF 0.
   TRowRecord(int32_t height, bool autoHeight);
-  // From BIFF8 ROW data (16 bytes; shorter data is error 4).
+  // From BIFF8 ROW data (16 bytes; shorter data is TXlsAdapterError::ErrorReadingRecords).
   static TRowRecord* CreateFromBiff(const std::vector<uint8_t>& data);
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::Row; }

@@ -11,7 +11,7 @@
 
 namespace workbook::cells_detail {
 
-void CoreError(int32_t code, std::initializer_list<std::u16string> args) {
+void CoreError(TCoreError code, std::initializer_list<std::u16string> args) {
   std::vector<TFormatArg> list;
   for (const auto& a : args) list.emplace_back(a);
   RaiseCoreError(code, TFormatArgs(list.data(), list.size()));

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/rtl/format_settings.h"
+#include "workbook/foundations/messages.h"
 
 namespace workbook::cells_detail {
 
 // Raises the core error of the code, its placeholders filled with the given texts in order.
-[[noreturn]] void CoreError(int32_t code, std::initializer_list<std::u16string> args);
+[[noreturn]] void CoreError(TCoreError code, std::initializer_list<std::u16string> args);
 
 // Decimal text of an integer, for error arguments.
 std::u16string IntText(int64_t value);

@@ -78,7 +78,8 @@ bool IsOutOfRange(double x, int d, bool dates1904) {
 }
 
 [[noreturn]] void RaiseDateRange(double value) {
-  CoreError(5, {u"Date", FloatText(value, CurrentSettings()), u"-657435", u"2958466"});
+  CoreError(TCoreError::ParameterOutOfRange,
+            {u"Date", FloatText(value, CurrentSettings()), u"-657435", u"2958466"});
 }
 
 [[noreturn]] void BadDateText(std::u16string_view text) {

@@ -107,7 +107,8 @@ TExcelColor TExcelColor::CreateFull(TColorType kind, TAutomaticColor automaticKi
   if (tint != tint) c.Tint = 0;  // NaN
   c.AutoKind = automaticKind;
   c.RgbValue = rgb;
-  if (kind == TColorType::Theme && (!IsValidThemeColor(theme) || theme == -1)) CoreError(167, {u"Theme"});
+  if (kind == TColorType::Theme && (!IsValidThemeColor(theme) || theme == -1))
+    CoreError(TCoreError::ColorValueNotInEnum, {u"Theme"});
   c.ThemeColor = theme;
   if (!biff && kind == TColorType::Indexed && (index < 1 || index > 56)) {
     c.Kind = TColorType::Automatic;
@@ -187,8 +188,9 @@ TExcelColor TExcelColor::FromFullColorExt(const std::vector<uint8_t>& data, int6
 
 void TExcelColor::CheckKind(TColorType needed, const char16_t* property) const {
   if (Kind == needed) return;
-  CoreError(165, {std::u16string(u"TExcelColor.") + property, ColorTypeName(static_cast<int32_t>(Kind)),
-                  ColorTypeName(static_cast<int32_t>(needed))});
+  CoreError(TCoreError::ColorPropertyWrongKind,
+            {std::u16string(u"TExcelColor.") + property, ColorTypeName(static_cast<int32_t>(Kind)),
+             ColorTypeName(static_cast<int32_t>(needed))});
 }
 
 uint32_t TExcelColor::RGB() const {

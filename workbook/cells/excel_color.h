@@ -73,7 +73,7 @@ struct TExcelColor {
   static TExcelColor FromFullColorExt(const std::vector<uint8_t>& data, int64_t offset = 0);
 
   TColorType ColorType() const { return Kind; }
-  // Getters raise core error 165 for the wrong kind.
+  // Getters raise TCoreError::ColorPropertyWrongKind for the wrong kind.
   uint32_t RGB() const;
   TAutomaticColor AutomaticKind() const;
   int32_t Index() const;

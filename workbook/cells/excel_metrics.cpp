@@ -48,7 +48,7 @@ std::unique_ptr<IMeasuringFont> CreateMeasuringFont(const TWbFont& font) {
   } catch (const std::exception&) {
     f = m->CreateFallbackFont(font.Name, points, bold, italic);
   }
-  if (!f) cells_detail::CoreError(217, {font.Name});
+  if (!f) cells_detail::CoreError(TCoreError::FontHasInvalidSize, {font.Name});
   return f;
 }
 
@@ -77,9 +77,9 @@ TCachedFontWidth ExcelMetrics::MeasureFont(const TWbFont& font, int32_t screenSc
   TCachedFontWidth c;
   c.SpaceWidth = f->TextWidth(u" ", dpi);
   c.DigitWidth96 = RoundHalfEven(f->TextWidth(u"0", 96));
-  if (!(c.DigitWidth96 > 0)) cells_detail::CoreError(217, {font.Name});
+  if (!(c.DigitWidth96 > 0)) cells_detail::CoreError(TCoreError::FontHasInvalidSize, {font.Name});
   c.DigitWidthScreen = dpi == 96 ? c.DigitWidth96 : RoundHalfEven(f->TextWidth(u"0", dpi));
-  if (!(c.DigitWidthScreen > 0)) cells_detail::CoreError(217, {font.Name});
+  if (!(c.DigitWidthScreen > 0)) cells_detail::CoreError(TCoreError::FontHasInvalidSize, {font.Name});
   c.FontName = font.Name;
   c.Size = font.Size20;
   c.Style = font.Style;
@@ -150,7 +150,7 @@ int32_t ExcelMetrics::DefaultRowHeightForFont(const TWbFont& font) {
 int32_t ExcelMetrics::MeasuredRowHeight(const TWbFont& font) {
   auto f = CreateMeasuringFont(font);
   const double h = f->LineHeight(75);
-  if (!(h > 0)) cells_detail::CoreError(217, {font.Name});
+  if (!(h > 0)) cells_detail::CoreError(TCoreError::FontHasInvalidSize, {font.Name});
   const double twips = std::trunc(h * 20.87 + 5);
   if (twips > 2147483647.0) RaiseRangeError();
   return static_cast<int32_t>(twips);

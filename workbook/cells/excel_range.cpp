@@ -18,12 +18,14 @@ constexpr int32_t kBiff8LastCol = WbConsts::XlsMaxColumnCount - 1;
 
 void CheckBiff8Row(int32_t row) {
   if (row < 0 || row > kBiff8LastRow)
-    RaiseXlsAdapterError(49, {static_cast<int64_t>(row) + 1, int64_t{WbConsts::XlsMaxRowCount}});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows,
+                         {static_cast<int64_t>(row) + 1, int64_t{WbConsts::XlsMaxRowCount}});
 }
 
 void CheckBiff8Col(int32_t col) {
   if (col < 0 || col > kBiff8LastCol)
-    RaiseXlsAdapterError(50, {static_cast<int64_t>(col) + 1, int64_t{WbConsts::XlsMaxColumnCount}});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyColumns,
+                         {static_cast<int64_t>(col) + 1, int64_t{WbConsts::XlsMaxColumnCount}});
 }
 
 int32_t ShrinkToBiff8Row(int32_t row) {

@@ -32,7 +32,8 @@ class TExcelRange : public TVadiDazObject {
   // and a last column of 255 (first column below it) become the engine's last row and column.
   void LoadFromBiff8(const uint8_t* bytes, bool convertLimits);
   // Writes the reference at bytes[position..position + 7]. With clampLimits rows above 65535 and
-  // columns above 255 are written as 65535 and 255; bounds that still do not fit raise xls error 49
+  // columns above 255 are written as 65535 and 255; bounds that still do not fit raise
+  // TXlsAdapterError::TooManyRows
   // ("Too many rows") or 50 ("Too many columns").
   void SaveToBiff8(bool clampLimits, uint8_t* bytes, size_t position = 0) const;
   std::vector<uint8_t> ToBiff8Bytes(bool clampLimits) const;
@@ -73,7 +74,8 @@ class TExcelRange : public TVadiDazObject {
   virtual std::unique_ptr<TExcelRange> DoClone() const { return std::make_unique<TExcelRange>(*this); }
 };
 
-// BIFF8 limit checks of written bounds: xls error 49 for a row above 65535, 50 for a column above 255.
+// BIFF8 limit checks of written bounds: TXlsAdapterError::TooManyRows for a row above 65535,
+// TXlsAdapterError::TooManyColumns for a column above 255.
 void CheckBiff8Row(int32_t row);
 void CheckBiff8Col(int32_t col);
 // A written last row or column: the engine's last row (1048575) becomes 65535 and its last column

@@ -13,7 +13,7 @@ namespace workbook {
 namespace {
 constexpr int32_t HfPictureId = 0x0866;
 
-[[noreturn]] void ReadError() { RaiseXlsAdapterError(14); }
+[[noreturn]] void ReadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord); }
 
 uint32_t ReadUnsigned(TxBaseRecord*& record, int64_t& position, int bytes) {
   uint8_t b[4] = {0, 0, 0, 0};
@@ -154,10 +154,10 @@ TExcelString TExcelString::CreateFromText(int32_t countWidth, std::u16string_vie
                                           IWorkbookFonts* workbook) {
   TExcelString s;
   s.CountWidth = countWidth;
-  if (countWidth == 1 && text.size() > 255) RaiseXlsAdapterError(15);
+  if (countWidth == 1 && text.size() > 255) RaiseXlsAdapterError(TXlsAdapterError::InvalidString);
   if (force16Bit || StringNeedsUnicode(text)) s.Options |= 1;
   if (!runs.empty()) {
-    if (!workbook) RaiseXlsAdapterError(0);
+    if (!workbook) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
     s.Options |= 0x08;
     s.Runs = RTFRunsToBiffRuns(runs, *workbook);
     s.RunsSize = static_cast<int32_t>(s.Runs.size());
@@ -204,7 +204,7 @@ void TExcelString::WriteToBytes(std::vector<uint8_t>& bytes, int64_t position, b
     position += 4;
   }
   if (CharSize() == 1) {
-    if (!CompressToLatin1Bytes(Text, bytes, position)) RaiseXlsAdapterError(15);
+    if (!CompressToLatin1Bytes(Text, bytes, position)) RaiseXlsAdapterError(TXlsAdapterError::InvalidString);
     position += static_cast<int64_t>(Text.size());
   } else {
     for (char16_t c : Text) {
@@ -240,18 +240,18 @@ bool StringNeedsUnicode(std::u16string_view text) {
   return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 255; });
 }
 
-void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, int32_t errorCode) {
+void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, TXlsAdapterError error) {
   int64_t result = int64_t(counter) + delta;
   if (result < 0 || result > maximum)
-    RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+    RaiseXlsAdapterError(error, {int64_t(result + 1), int64_t(maximum) + 1});
   counter = static_cast<int32_t>(result);
 }
 
 int32_t IncWordAndCheckLimit(std::vector<uint8_t>& data, int64_t offset, int32_t delta, int32_t maximum,
-                             int32_t errorCode) {
+                             TXlsAdapterError error) {
   int64_t result = int64_t(ReadLE<uint16_t>(data, offset)) + delta;
   if (result < 0 || result > maximum)
-    RaiseXlsAdapterError(errorCode, {int64_t(result + 1), int64_t(maximum) + 1});
+    RaiseXlsAdapterError(error, {int64_t(result + 1), int64_t(maximum) + 1});
   BitOps::SetWord(data, offset, static_cast<uint16_t>(result));
   return static_cast<int32_t>(result);
 }

@@ -8,6 +8,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/rich_string.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -28,12 +29,12 @@ struct TExcelString {
 
   // Reads a stored string at the chain position, which moves past it. Without keepBuffers the runs
   // and phonetic data are neither kept nor skipped: reading stops after the characters. A count, run
-  // block or phonetic block that the chain cannot hold is xls error 14, checked before anything is
-  // allocated.
+  // block or phonetic block that the chain cannot hold is TXlsAdapterError::ErrorReadingRecord, checked
+  // before anything is allocated.
   static TExcelString CreateFromRecord(int32_t countWidth, TxBaseRecord*& record, int64_t& position,
                                        bool keepBuffers);
-  // A string to store; count width 1 with more than 255 characters is xls error 15. Runs are sorted,
-  // one per position, their fonts indexed through the workbook.
+  // A string to store; count width 1 with more than 255 characters is TXlsAdapterError::InvalidString. Runs
+  // are sorted, one per position, their fonts indexed through the workbook.
   static TExcelString CreateFromText(int32_t countWidth, std::u16string_view text,
                                      const std::vector<TRTFRun>& runs, bool force16Bit,
                                      IWorkbookFonts* workbook);
@@ -43,7 +44,7 @@ struct TExcelString {
 
   int64_t StoredSize() const;
   // Writes at the position; the array must hold StoredSize bytes from there (less the count width
-  // without count). A character above 255 in an 8-bit string is xls error 15.
+  // without count). A character above 255 in an 8-bit string is TXlsAdapterError::InvalidString.
   void WriteToBytes(std::vector<uint8_t>& bytes, int64_t position, bool withCount) const;
   void CopyToBytes(std::vector<uint8_t>& bytes, int64_t position) const {
     WriteToBytes(bytes, position, true);
@@ -63,7 +64,8 @@ int64_t RecordChainBytesLeft(const TxBaseRecord* record, int64_t position);
 
 // Reads count bytes into destination + offset (a null destination skips them), moving along the
 // chain; when the chain ends and a loader is given, the loader's next record, which must have the
-// same id, is attached and read (from offset 14 for HFPICTURE). Running out is xls error 14.
+// same id, is attached and read (from offset 14 for HFPICTURE). Running out is
+// TXlsAdapterError::ErrorReadingRecord.
 void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* destination, int64_t offset,
                          int64_t count, TBaseRecordLoader* loader);
 void ReadRecordChainBytesAt(TxBaseRecord*& record, int64_t& position, std::vector<uint8_t>& destination,
@@ -81,9 +83,9 @@ bool StringNeedsUnicode(std::u16string_view text);
 
 // Adds delta to the counter; a result outside 0..maximum raises the xls error with result + 1 and
 // maximum + 1 and leaves the counter unchanged.
-void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, int32_t errorCode);
+void IncAndCheckLimit(int32_t& counter, int32_t delta, int32_t maximum, TXlsAdapterError error);
 // The same for an unsigned 16-bit counter in record data; returns the new value.
 int32_t IncWordAndCheckLimit(std::vector<uint8_t>& data, int64_t offset, int32_t delta, int32_t maximum,
-                             int32_t errorCode);
+                             TXlsAdapterError error);
 
 }  // namespace workbook

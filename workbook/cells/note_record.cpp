@@ -7,7 +7,7 @@
 namespace workbook {
 
 TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
-  if (data.size() < 10) RaiseXlsAdapterError(14);
+  if (data.size() < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   std::unique_ptr<TNoteRecord> n(new TNoteRecord());
   n->OptionFlags = ReadLE<uint16_t>(data, 4);
   n->ObjectId = ReadLE<uint16_t>(data, 6);
@@ -15,7 +15,8 @@ TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() >= 11 && count > 0) {
     uint8_t options = data[10];
     int charSize = (options & 1) ? 2 : 1;
-    if (11 + count * charSize > static_cast<int64_t>(data.size())) RaiseXlsAdapterError(14);
+    if (11 + count * charSize > static_cast<int64_t>(data.size()))
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
     n->Author.resize(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
       n->Author[i] =
@@ -82,11 +83,11 @@ std::vector<uint8_t> TNoteRecord::AuthorBytes() const {
 void TNoteList::AddNote(int32_t row, int32_t col, TNoteRecord* note) {
   if (row < 0 || row > WbConsts::MaxRowIndex) {
     TBaseRecord::FreeRecord(note);
-    RaiseXlsAdapterError(37, {row});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   }
   if (col < 0 || col > WbConsts::MaxColumnIndex) {
     TBaseRecord::FreeRecord(note);
-    RaiseXlsAdapterError(38, {col});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   }
   while (Count() <= row) AddRow(CreateRowList(0));
   GetRow(row).AddOrReplace(TCell::Create(col, 0, note));

@@ -37,7 +37,7 @@ class TNoteRecord final : public TBaseRowColRecord {
  public:
   // From NOTE data: flags at 4, object id at 6, author at 8 (16-bit count, option byte, characters).
   // Data that ends before the option byte gives an empty author; shorter data, or characters the data
-  // does not hold, are xls error 14.
+  // does not hold, are TXlsAdapterError::ErrorReadingRecord.
   static TNoteRecord* CreateFromBiff(const std::vector<uint8_t>& data);
   // Removes its shape from the drawing when it is linked; never throws.
   ~TNoteRecord() override;

@@ -25,12 +25,14 @@ int32_t Clamp(int64_t v, int64_t lo, int64_t hi) {
   return static_cast<int32_t>(std::max(lo, std::min(v, hi)));
 }
 
-// Moves a bound by delta; a result outside 0..the last index raises xls error 49 (rows) or 50 (columns)
-// with the 1-based bound and the count of rows or columns.
+// Moves a bound by delta; a result outside 0..the last index raises TXlsAdapterError::TooManyRows (rows) or
+// TXlsAdapterError::TooManyColumns (columns) with the 1-based bound and the count of rows or columns.
 void MoveBound(int32_t& bound, int64_t delta, bool cols) {
   const int64_t result = int64_t(bound) + delta;
   const int32_t max = MaxIndex(cols);
-  if (result < 0 || result > max) RaiseXlsAdapterError(cols ? 50 : 49, {result + 1, int64_t(max) + 1});
+  if (result < 0 || result > max)
+    RaiseXlsAdapterError(cols ? TXlsAdapterError::TooManyColumns : TXlsAdapterError::TooManyRows,
+                         {result + 1, int64_t(max) + 1});
   bound = static_cast<int32_t>(result);
 }
 
@@ -111,12 +113,13 @@ void TRangeValuesList::AddMerged(std::unique_ptr<TExcelRange> range) {
 }
 
 void TRangeValuesList::LoadFromRecord(TxBaseRecord* record, int64_t position) {
-  if (!record) RaiseXlsAdapterError(14);
+  if (!record) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   uint8_t head[2];
   ReadRecordChainData(record, position, head, 0, 2, nullptr);
   const int64_t count = head[0] | (head[1] << 8);
   // Checked before anything is allocated or added: the list is read whole or not at all.
-  if (count * TExcelRange::Biff8Size > RecordChainBytesLeft(record, position)) RaiseXlsAdapterError(14);
+  if (count * TExcelRange::Biff8Size > RecordChainBytesLeft(record, position))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   std::vector<uint8_t> bytes(static_cast<size_t>(count * TExcelRange::Biff8Size));
   if (!bytes.empty())
     ReadRecordChainData(record, position, bytes.data(), 0, static_cast<int64_t>(bytes.size()), nullptr);
@@ -159,7 +162,7 @@ TAddress TRangeValuesList::TopLeftCell() const {
 }
 
 void TRangeValuesList::CopyFrom(const TRangeValuesList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   ranges_.reserve(ranges_.size() + other.ranges_.size());
   for (const auto& r : other.ranges_) Add(r->Clone());
 }
@@ -208,7 +211,8 @@ void TRangeValuesList::SaveRecordRangesInArea(IRecordWriter& stream, int32_t rec
   }
   for (int32_t k = 0; k < n; ++k) {
     index = NextInside(area, index);
-    if (index < 0) RaiseXlsAdapterError(0);  // fewer areas inside than the count given
+    if (index < 0)
+      RaiseXlsAdapterError(TXlsAdapterError::InternalError);  // fewer areas inside than the count given
     ranges_[static_cast<size_t>(index)]->SaveToBiff8(ConvertLimits, bytes.data(),
                                                      2 + static_cast<size_t>(k) * TExcelRange::Biff8Size);
   }

@@ -55,7 +55,7 @@ class TRangeValuesList : public TVadiDazObject {
 
   // Reads a range list at the position of the record's data, running on into its CONTINUE records:
   // a 16-bit count, then count references, each appended with Add. A list that runs past the end of
-  // the chain raises xls error 14 ("Error reading record") and adds nothing.
+  // the chain raises TXlsAdapterError::ErrorReadingRecord ("Error reading record") and adds nothing.
   void LoadFromRecord(TxBaseRecord* record, int64_t position);
   std::vector<TXlsCellRange> ToCellRanges(bool oneBased) const;
   // Areas lying wholly inside the area (0-based), and the index of the next one after afterIndex
@@ -65,7 +65,7 @@ class TRangeValuesList : public TVadiDazObject {
   // The first cell of the area found first by a smaller column or a smaller row; empty for an empty
   // list.
   TAddress TopLeftCell() const;
-  // Appends clones of the other list's areas; the list itself raises xls error 0.
+  // Appends clones of the other list's areas; the list itself raises TXlsAdapterError::InternalError.
   void CopyFrom(const TRangeValuesList& other);
 
   // Saving: how many records n areas take, how many areas record i carries, a record's data size with
@@ -91,7 +91,7 @@ class TRangeValuesList : public TVadiDazObject {
   void ArrangeMoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol,
                         const TSheetInfo* sheetInfo);
   // Copies the areas inside the area (as it stands after the insertion) into each inserted copy; a copy
-  // beyond the sheet raises xls error 49 or 50.
+  // beyond the sheet raises TXlsAdapterError::TooManyRows or TXlsAdapterError::TooManyColumns.
   void InsertAndCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount);
   // After ArrangeInsertRange opened the room: areas next to the copies grow over them, others that

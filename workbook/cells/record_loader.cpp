@@ -21,6 +21,6 @@ TBaseRecordLoader::TBaseRecordLoader(TSST* sst, TExcelFile* xlsFile,
 
 TBaseRecordLoader::~TBaseRecordLoader() = default;
 
-void TBaseRecordLoader::LoadRowColRecord() { RaiseXlsAdapterError(0); }
+void TBaseRecordLoader::LoadRowColRecord() { RaiseXlsAdapterError(TXlsAdapterError::InternalError); }
 
 }  // namespace workbook

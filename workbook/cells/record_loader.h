@@ -25,6 +25,9 @@ class TCellList;
 
 class TCoreBaseRecordLoader : public TVadiDazObject {};
 
+// The file kind of a BIFF8 record loader (TBaseRecordLoader::FileFormatKind).
+inline constexpr int32_t FileFormatKindBiff8 = 1;
+
 class TBaseRecordLoader : public TCoreBaseRecordLoader {
  public:
   // Keeps the references; takes the encryption data over.
@@ -34,7 +37,7 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   // Frees the encryption data and nothing else.
   ~TBaseRecordLoader() override;
 
-  // 1 for BIFF8.
+  // The kind of file read (FileFormatKindBiff8), as shared formulas take it.
   virtual int32_t FileFormatKind() const = 0;
   // Reads the next record and hands it on; globals is true while the workbook-globals section is read.
   virtual void LoadRecord(TCellList* cells, bool globals) = 0;
@@ -51,7 +54,7 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual void SetWorkbookLoader(TWorkbookLoader*) {}
   virtual void EnterSheet(TSheet*) {}
   virtual void LeaveSheet() {}
-  // Xls error 0 unless a loader overrides it.
+  // TXlsAdapterError::InternalError unless a loader overrides it.
   virtual void LoadRowColRecord();
   virtual void EndSheet() {}
 

@@ -149,7 +149,7 @@ int64_t TBaseRowColRecordList::DataSize() const {
 }
 
 void TBaseRowColRecordList::CopyFrom(const TBaseRowColRecordList& other, TRecordCopyContext* context) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   SetCapacity(count_ + other.count_);
   for (int32_t i = 0; i < other.count_; ++i) {
     TCell copy = other.items_[i].Clone(context);
@@ -167,20 +167,23 @@ TBaseRowColRecordList& TBaseRowColList::GetRow(int32_t row) const {
 }
 
 int32_t TBaseRowColList::AddRow(std::unique_ptr<TBaseRowColRecordList> rowList) {
-  if (Count() > WbConsts::MaxRowIndex) RaiseXlsAdapterError(49, {Count() + 1, WbConsts::MaxRowCount});
+  if (Count() > WbConsts::MaxRowIndex)
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows, {Count() + 1, WbConsts::MaxRowCount});
   rows_.push_back(std::move(rowList));
   return Count() - 1;
 }
 
 void TBaseRowColList::AddRowAt(std::unique_ptr<TBaseRowColRecordList> rowList, int32_t row) {
-  if (row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(49, {row + 1, WbConsts::MaxRowCount});
+  if (row > WbConsts::MaxRowIndex)
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows, {row + 1, WbConsts::MaxRowCount});
   while (Count() < row) rows_.push_back(CreateRowList(0));
   rows_.push_back(std::move(rowList));
 }
 
 void TBaseRowColList::InsertRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList) {
   if (row < 0 || row > Count()) throw EArgumentOutOfRangeException("Index out of bounds");
-  if (Count() + 1 > WbConsts::MaxRowCount) RaiseXlsAdapterError(49, {Count() + 1, WbConsts::MaxRowCount});
+  if (Count() + 1 > WbConsts::MaxRowCount)
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows, {Count() + 1, WbConsts::MaxRowCount});
   rows_.insert(rows_.begin() + row, std::move(rowList));
 }
 
@@ -225,12 +228,14 @@ namespace {
 
 void CheckColumn(int64_t col) {
   if (col > WbConsts::MaxColumnIndex)
-    RaiseXlsAdapterError(50, {static_cast<int32_t>(col + 1), WbConsts::MaxColumnCount});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyColumns,
+                         {static_cast<int32_t>(col + 1), WbConsts::MaxColumnCount});
 }
 
 void CheckRowIndex(int64_t row) {
   if (row > WbConsts::MaxRowIndex)
-    RaiseXlsAdapterError(49, {static_cast<int32_t>(row + 1), WbConsts::MaxRowCount});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows,
+                         {static_cast<int32_t>(row + 1), WbConsts::MaxRowCount});
 }
 
 }  // namespace
@@ -427,7 +432,7 @@ void TBaseRowColList::MoveRange(const TXlsCellRange& range, int32_t newRow, int3
   const int32_t last = std::min(range.Bottom, Count() - 1);
   if (dr != 0 || dc != 0) {
     CheckRowIndex(static_cast<int64_t>(range.Bottom) + dr);
-    if (newRow < 0 || newCol < 0) RaiseXlsAdapterError(45);
+    if (newRow < 0 || newCol < 0) RaiseXlsAdapterError(TXlsAdapterError::InvalidMoveRangeArguments);
     if (SpansAllColumns(range) && dc == 0) {
       // Whole rows move with their row data.
       std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>> moved;

@@ -47,7 +47,7 @@ class TBaseRowColRecordList {
   void DecCol(int32_t index) { SetCol(index, GetItem(index).Col() - 1); }
   int64_t TotalSize() const;
   int64_t DataSize() const;
-  // Appends copies of the other list's entries; onto itself: xls error 0.
+  // Appends copies of the other list's entries; onto itself: TXlsAdapterError::InternalError.
   void CopyFrom(const TBaseRowColRecordList& other, TRecordCopyContext* context);
 
   virtual int32_t XFSaveMode() const { return 1; }
@@ -101,7 +101,7 @@ class TBaseRowColList : public TVadiDazObject {
   int32_t AddRow(std::unique_ptr<TBaseRowColRecordList> rowList);
   // Empty rows up to the row, then the row list (which lands at the end for a row below Count).
   void AddRowAt(std::unique_ptr<TBaseRowColRecordList> rowList, int32_t row);
-  // Later rows move down; more rows than the sheet allows is xls error 49.
+  // Later rows move down; more rows than the sheet allows is TXlsAdapterError::TooManyRows.
   void InsertRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList);
   // Announces the deletion of every entry (last first), then frees the row list.
   void DeleteRow(int32_t row);
@@ -125,7 +125,8 @@ class TBaseRowColList : public TVadiDazObject {
   }
   static bool SpansAllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= WbConsts::MaxRowIndex; }
   // Within one sheet, the entries of the range's rows at or right of its first column move right by
-  // colCount x the range's width (left for a negative count); past the last column: xls error 50.
+  // colCount x the range's width (left for a negative count); past the last column:
+  // TXlsAdapterError::TooManyColumns.
   virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                   const TSheetInfo& info);
   // Inserts rowCopies copies of the source range's rows at destRow (whole rows when the source spans

@@ -17,26 +17,16 @@ constexpr int64_t MaxReservedEntries = 1 << 20;
 constexpr int64_t MinStoredString = 3;
 }  // namespace
 
-TSSTEntry* TSSTEntry::CreateFromSst(TxBaseRecord*& record, int64_t& position) {
-  auto* e = new TSSTEntry();
-  try {
-    e->Str = TExcelString::CreateFromRecord(2, record, position, true);
-  } catch (...) {
-    delete e;
-    throw;
-  }
+std::unique_ptr<TSSTEntry> TSSTEntry::CreateFromSst(TxBaseRecord*& record, int64_t& position) {
+  std::unique_ptr<TSSTEntry> e(new TSSTEntry());
+  e->Str = TExcelString::CreateFromRecord(2, record, position, true);
   return e;
 }
 
-TSSTEntry* TSSTEntry::CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
-                                     const std::vector<TRTFRun>& runs, bool force16Bit) {
-  auto* e = new TSSTEntry();
-  try {
-    e->Str = TExcelString::CreateFromText(2, text, runs, force16Bit, workbook);
-  } catch (...) {
-    delete e;
-    throw;
-  }
+std::unique_ptr<TSSTEntry> TSSTEntry::CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
+                                                     const std::vector<TRTFRun>& runs, bool force16Bit) {
+  std::unique_ptr<TSSTEntry> e(new TSSTEntry());
+  e->Str = TExcelString::CreateFromText(2, text, runs, force16Bit, workbook);
   return e;
 }
 
@@ -86,18 +76,15 @@ void TSST::FreeEntries() {
   entries_.clear();
 }
 
-TSSTEntry* TSST::Intern(TSSTEntry* entry) {
-  auto found = entries_.find(entry);
-  if (found != entries_.end()) {
-    delete entry;
-    return *found;
-  }
-  entries_.insert(entry);
-  return entry;
+TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
+  auto found = entries_.find(entry.get());
+  if (found != entries_.end()) return *found;  // the new entry is freed
+  entries_.insert(entry.get());
+  return entry.release();
 }
 
 void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
-  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(14);
+  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const int64_t declared = sstRecord.GetCardinal(4);
   // Whatever the record declares, the bytes present bound how many strings it can hold.
   const int64_t fits = RecordChainBytesLeft(&sstRecord, 8) / MinStoredString;
@@ -111,8 +98,7 @@ void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
   TxBaseRecord* record = &sstRecord;
   int64_t position = 8;
   while (record->Continue() || position < record->DataSize()) {
-    TSSTEntry* e = TSSTEntry::CreateFromSst(record, position);
-    loadIndex_->push_back(Intern(e));
+    loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(record, position)));
     // The records the strings have left behind are no longer needed: a table of long strings is
     // then held once, as its texts, and not also as its records.
     if (releaseRead) sstRecord.DropChainBefore(record);
@@ -121,8 +107,8 @@ void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
 
 void TSST::AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs) {
   if (!loadIndex_) loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
-  TSSTEntry* e = TSSTEntry::CreateFromText(workbook, text, runs, false);
-  loadIndex_->push_back(Intern(e));
+  TSSTEntry* e = Intern(TSSTEntry::CreateFromText(workbook, text, runs, false));
+  loadIndex_->push_back(e);
 }
 
 TSSTEntry* TSST::GetEntry(int64_t index) {
@@ -133,7 +119,9 @@ TSSTEntry* TSST::GetEntry(int64_t index) {
       const std::string why = " Shared string " + std::to_string(index) + " is past the end of the table (" +
                               std::to_string(count) + " strings); the cell is left empty.";
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(4) + std::u16string(why.begin(), why.end()), u"SST"));
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+              std::u16string(why.begin(), why.end()),
+          u"SST"));
     }
     return nullptr;
   }

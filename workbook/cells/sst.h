@@ -17,10 +17,10 @@ class TExcelFile;
 class TSSTEntry final : public TCellRecord {
  public:
   // Reads one string of SST data at the chain position (which moves past it); count 0.
-  static TSSTEntry* CreateFromSst(TxBaseRecord*& record, int64_t& position);
+  static std::unique_ptr<TSSTEntry> CreateFromSst(TxBaseRecord*& record, int64_t& position);
   // The workbook serves only to index the fonts of the runs (nil without runs); count 0.
-  static TSSTEntry* CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
-                                   const std::vector<TRTFRun>& runs, bool force16Bit);
+  static std::unique_ptr<TSSTEntry> CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
+                                                   const std::vector<TRTFRun>& runs, bool force16Bit);
 
   // Adds a reference and returns the same entry.
   TBaseRecord* CopyTo(TRecordCopyContext*) const override;
@@ -107,7 +107,7 @@ class TSST : public TVadiDazObject {
   using Entries = std::unordered_set<TSSTEntry*, EntryHash, EntryEqual>;
   void FreeEntries();
   // The equal entry already held (the new one is freed), or the new one added.
-  TSSTEntry* Intern(TSSTEntry* entry);
+  TSSTEntry* Intern(std::unique_ptr<TSSTEntry> entry);
 
   Entries entries_;
   std::unique_ptr<std::vector<TSSTEntry*>> loadIndex_;

@@ -172,9 +172,9 @@ TDrawingColor TDrawingColor::Create(TDrawingColorType kind, const THSLColor& hsl
                                     const TScRGBColor& scRgb, TPresetColor preset, TSystemColor system,
                                     TDrawingThemeColor theme, std::vector<TColorTransform> transforms) {
   if (kind == TDrawingColorType::Preset && (preset < 1 || preset > 140))
-    RaiseCoreError(167, {std::u16string(u"Preset")});
+    RaiseCoreError(TCoreError::ColorValueNotInEnum, {std::u16string(u"Preset")});
   if (kind == TDrawingColorType::System && (system < 1 || system > 30))
-    RaiseCoreError(167, {std::u16string(u"System")});
+    RaiseCoreError(TCoreError::ColorValueNotInEnum, {std::u16string(u"System")});
   TDrawingColor c;
   c.kind_ = kind;
   c.hsl_ = hsl;
@@ -305,9 +305,9 @@ TDrawingColor TDrawingColor::AddTransforms(const TDrawingColor& color,
 
 void TDrawingColor::CheckKind(TDrawingColorType needed, const char16_t* property) const {
   if (kind_ == needed) return;
-  RaiseCoreError(
-      165, {std::u16string(u"TDrawingColor.") + property, DrawingColorTypeName(static_cast<int32_t>(kind_)),
-            DrawingColorTypeName(static_cast<int32_t>(needed))});
+  RaiseCoreError(TCoreError::ColorPropertyWrongKind, {std::u16string(u"TDrawingColor.") + property,
+                                                      DrawingColorTypeName(static_cast<int32_t>(kind_)),
+                                                      DrawingColorTypeName(static_cast<int32_t>(needed))});
 }
 
 THSLColor TDrawingColor::HSL() const {
@@ -363,7 +363,7 @@ TUIColor TDrawingColor::ToUIColor(const IWorkbookColors* workbook) const {
   if (kind_ == TDrawingColorType::Theme) {
     int32_t n = theme_;
     if (n >= 256 && n <= 259) n -= 256;
-    if (n < 0 || n > 11) RaiseCoreError(167, {std::u16string(u"Theme")});
+    if (n < 0 || n > 11) RaiseCoreError(TCoreError::ColorValueNotInEnum, {std::u16string(u"Theme")});
     c = workbook ? workbook->GetThemeColor(n) : ResolveThemeColor(nullptr, n);
   } else {
     c = BaseColor();

@@ -28,7 +28,7 @@ class TDrawingColor {
  public:
   TDrawingColor() = default;  // RGB black without transforms
 
-  // The full initialiser: preset 1..140 and system 1..30 are checked (core error 167).
+  // The full initialiser: preset 1..140 and system 1..30 are checked (TCoreError::ColorValueNotInEnum).
   static TDrawingColor Create(TDrawingColorType kind, const THSLColor& hsl, uint32_t rgb,
                               const TScRGBColor& scRgb, TPresetColor preset, TSystemColor system,
                               TDrawingThemeColor theme, std::vector<TColorTransform> transforms);
@@ -59,7 +59,7 @@ class TDrawingColor {
                                      const std::vector<TColorTransform>& transforms);
 
   TDrawingColorType ColorType() const { return kind_; }
-  // Each raises core error 165 on a colour of another kind.
+  // Each raises TCoreError::ColorPropertyWrongKind on a colour of another kind.
   THSLColor HSL() const;
   uint32_t RGB() const;
   TScRGBColor ScRGB() const;
@@ -72,7 +72,7 @@ class TDrawingColor {
 
   // The concrete colour: theme colours through the workbook's theme (the default theme without a
   // workbook), then the transforms in order. Theme numbers outside 0..11 (after 256..259 are read
-  // as 0..3) raise core error 167.
+  // as 0..3) raise TCoreError::ColorValueNotInEnum.
   TUIColor ToUIColor(const IWorkbookColors* workbook) const;
   void GetRgbBytes(const IWorkbookColors* workbook, uint8_t& red, uint8_t& green, uint8_t& blue) const;
   // The base colour without this colour's transforms, for a colour other than a theme colour.

@@ -39,7 +39,7 @@ TDrawingCoordinate TDrawingCoordinate::UnitToEmu(double value, TDrawingUnit unit
       emu = value * 152400;
       break;
     default:
-      RaiseCoreError(0);
+      RaiseCoreError(TCoreError::InternalError);
   }
   // Guarded instead of trapping: NaN and values beyond 64 bits are range errors.
   if (!(std::fabs(emu) < 9.2e18)) RaiseRangeError();
@@ -77,7 +77,8 @@ TDrawingGradientStop TDrawingGradientStop::Create(double position, const TDrawin
 }
 
 void TDrawingGradientStop::SetPosition(double position) {
-  if (!(position >= 0 && position <= 1)) RaiseCoreError(5, {std::u16string(u"Position"), position, 0, 1});
+  if (!(position >= 0 && position <= 1))
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"Position"), position, 0, 1});
   position_ = position;
 }
 

@@ -23,8 +23,8 @@ struct TDrawingCoordinate {
 
   static TDrawingCoordinate Zero() { return TDrawingCoordinate{0}; }
   static TDrawingCoordinate FromEmu(int64_t emu) { return TDrawingCoordinate{emu}; }
-  // Value times the unit's factor, rounded half to even; unit numbers outside 0..6 raise core
-  // error 0, values that do not fit in 64 bits ERangeError.
+  // Value times the unit's factor, rounded half to even; unit numbers outside 0..6 raise
+  // TCoreError::InternalError, values that do not fit in 64 bits ERangeError.
   static TDrawingCoordinate UnitToEmu(double value, TDrawingUnit unit);
   static TDrawingCoordinate CmToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Cm); }
   static TDrawingCoordinate MmToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Mm); }
@@ -97,7 +97,7 @@ struct NullableTDrawingColor {
 class TDrawingGradientStop {
  public:
   TDrawingGradientStop() = default;
-  // Positions outside 0..1 raise core error 5 naming "Position".
+  // Positions outside 0..1 raise TCoreError::ParameterOutOfRange naming "Position".
   static TDrawingGradientStop Create(double position, const TDrawingColor& color);
   void SetPosition(double position);
   double Position() const { return position_; }

@@ -20,7 +20,9 @@ void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t 
   // never a partly filled buffer.
   while (count > 0) {
     int64_t n = stream.Read(p, count);
-    if (n <= 0) throw EReadError(rtl::Utf16ToUtf8(FormatErrorMessage(102, {static_cast<int64_t>(count)})));
+    if (n <= 0)
+      throw EReadError(rtl::Utf16ToUtf8(
+          FormatErrorMessage(TCoreError::EndOfStreamReached, {static_cast<int64_t>(count)})));
     p += n;
     count -= n;
   }

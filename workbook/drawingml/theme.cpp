@@ -13,7 +13,9 @@ namespace {
 const uint32_t kDefaultRgb[12] = {0,        0,        0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
                                   0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
 
-[[noreturn]] void RaiseThemeIndex() { RaiseCoreError(167, {std::u16string(u"Theme")}); }
+[[noreturn]] void RaiseThemeIndex() {
+  RaiseCoreError(TCoreError::ColorValueNotInEnum, {std::u16string(u"Theme")});
+}
 
 const std::vector<TFontScriptDef>& ScriptTable(bool major) {
   static const std::vector<TFontScriptDef> kMajor = {
@@ -135,7 +137,7 @@ TDrawingColor TThemeColorScheme::GetColor(int32_t index) const {
 
 void TThemeColorScheme::SetColor(int32_t index, const TDrawingColor& color) {
   CheckIndex(index);
-  if (color.ColorType() == TDrawingColorType::Theme) RaiseCoreError(170);
+  if (color.ColorType() == TDrawingColorType::Theme) RaiseCoreError(TCoreError::ThemedColorInTheme);
   colors_[static_cast<size_t>(index)] = color;
 }
 
@@ -240,7 +242,7 @@ TDrawingColor ThemeSchemeColor(const ITheme* theme, int32_t index) {
   const TDrawingColor c =
       theme ? theme->GetElements()->GetColorScheme()->GetColor(index) : DefaultThemeColor(index);
   // A scheme never holds theme colours; one that got in through SetColors would never resolve.
-  if (c.ColorType() == TDrawingColorType::Theme) RaiseCoreError(0);
+  if (c.ColorType() == TDrawingColorType::Theme) RaiseCoreError(TCoreError::InternalError);
   return c;
 }
 

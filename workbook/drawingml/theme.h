@@ -26,9 +26,9 @@ class IThemeColorScheme {
   virtual bool IsDefault() const = 0;
   virtual const std::vector<TDrawingColor>& GetColors() const = 0;
   virtual void SetColors(const std::vector<TDrawingColor>& colors) = 0;
-  // Index 0..11 and inside the list, else core error 167 naming "Theme".
+  // Index 0..11 and inside the list, else TCoreError::ColorValueNotInEnum naming "Theme".
   virtual TDrawingColor GetColor(int32_t index) const = 0;
-  // As GetColor's index; a theme colour raises core error 170 and changes nothing.
+  // As GetColor's index; a theme colour raises TCoreError::ThemedColorInTheme and changes nothing.
   virtual void SetColor(int32_t index, const TDrawingColor& color) = 0;
 };
 
@@ -172,8 +172,8 @@ class TTheme : public ITheme {
 int32_t ThemeVersionOfExcelVersion(int32_t excelVersion);
 
 // Theme colour 0..11 (256..259 read as 0..3) of the theme (the default theme when nil), resolved
-// with its transforms. Other numbers raise core error 167; a scheme colour that is itself a theme
-// colour raises core error 0.
+// with its transforms. Other numbers raise TCoreError::ColorValueNotInEnum; a scheme colour that is itself a
+// theme colour raises TCoreError::InternalError.
 TUIColor ResolveThemeColor(const ITheme* theme, int32_t index);
 // The scheme's DrawingML colour, with the same checks.
 TDrawingColor ThemeSchemeColor(const ITheme* theme, int32_t index);

@@ -588,14 +588,16 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
   } catch (const EVadiDazException& e) {
     reason = e.Message();
   }
-  if (!workbook.TolerantLoading()) RaiseXlsAdapterError(8, {input.Row + 1, input.Col + 1, int32_t{0}});
+  if (!workbook.TolerantLoading())
+    RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {input.Row + 1, input.Col + 1, int32_t{0}});
   std::u16string cell;
   if (input.Row >= 0) {
     const std::string rc = "R" + std::to_string(input.Row + 1) + "C" + std::to_string(input.Col + 1);
     cell.assign(rc.begin(), rc.end());
   }
   ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
-      FormatXlsAdapterMessage(92) + u" (" + reason + u")", cell + u" " + workbook.GetActiveFileName()));
+      FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormula) + u" (" + reason + u")",
+      cell + u" " + workbook.GetActiveFileName()));
   return nullptr;
 }
 

@@ -31,8 +31,8 @@ struct TBiff8FormulaInput {
 
 // The tokens of one expression. A formula that cannot be converted (an unknown or unpublished
 // token, a jump into the middle of a token, a bad array constant, bytes past the record) is xls
-// error 8 naming the cell; when the workbook tolerates load errors it gives nil instead, with an
-// error-trace entry, so the cell keeps its cached value.
+// TXlsAdapterError::FormulaNotSupported naming the cell; when the workbook tolerates load errors it gives nil
+// instead, with an error-trace entry, so the cell keeps its cached value.
 std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
                                                     const TBiff8FormulaInput& input,
                                                     TBiff8FormulaFlags* flags = nullptr);

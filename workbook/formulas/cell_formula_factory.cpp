@@ -14,13 +14,13 @@ namespace {
 
 TFormulaRecord& AsFormula(TFormulaCellRecord& r) {
   auto* f = dynamic_cast<TFormulaRecord*>(&r);
-  if (!f) RaiseCoreError(0);
+  if (!f) RaiseCoreError(TCoreError::InternalError);
   return *f;
 }
 
 const TFormulaRecord& AsFormula(const TFormulaCellRecord& r) {
   auto* f = dynamic_cast<const TFormulaRecord*>(&r);
-  if (!f) RaiseCoreError(0);
+  if (!f) RaiseCoreError(TCoreError::InternalError);
   return *f;
 }
 
@@ -74,7 +74,7 @@ bool TCellFormulaFactory::GetTable(const TFormulaCellRecord& host, TDataTableInf
 }
 
 TParsedTokenList* TCellFormulaFactory::Parse(std::u16string_view text, int32_t row, int32_t col) const {
-  if (!workbook_) RaiseCoreError(0);
+  if (!workbook_) RaiseCoreError(TCoreError::InternalError);
   // The cell store hands the text without its "=": the parser reads it with one.
   auto parser = TFormulaConvertTextToInternal::Create(workbook_, sheetIndex_,
                                                       GetFormulaSymbol(3) + std::u16string(text), true);

@@ -13,7 +13,7 @@ class IFormulaWorkbook;
 class TCellFormulaFactory final : public ICellFormulaFactory {
  public:
   // Texts are parsed against the workbook and sheet (1-based, as the workbook counts its sheets);
-  // without a workbook parsing is engine error 0.
+  // without a workbook parsing is TCoreError::InternalError.
   explicit TCellFormulaFactory(IFormulaWorkbook* workbook = nullptr, int32_t sheetIndex = 0)
       : workbook_(workbook), sheetIndex_(sheetIndex) {}
   void SetWorkbook(IFormulaWorkbook* workbook, int32_t sheetIndex) {

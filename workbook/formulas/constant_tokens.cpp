@@ -32,7 +32,8 @@ bool TNumDataToken::SameToken(const TBaseParsedToken* other) const {
 
 TStrDataToken::TStrDataToken(std::u16string text, const std::u16string& formulaText, bool checkLength)
     : Text(std::move(text)) {
-  if (checkLength && Text.size() > 255) RaiseCoreError(168, {Text, formulaText});
+  if (checkLength && Text.size() > 255)
+    RaiseCoreError(TCoreError::StringConstantTooLong, {Text, formulaText});
 }
 
 bool TStrDataToken::SameToken(const TBaseParsedToken* other) const {

@@ -48,7 +48,8 @@ class TNumDataToken : public TDataToken {
 
 class TStrDataToken : public TDataToken {
  public:
-  // With checkLength, a text over 255 characters raises core error 168 naming the formula text.
+  // With checkLength, a text over 255 characters raises TCoreError::StringConstantTooLong naming the formula
+  // text.
   TStrDataToken(std::u16string text, const std::u16string& formulaText = {}, bool checkLength = false);
   TESS_TOKEN_DOCLONE(TStrDataToken)
   int32_t GetId() const override { return ptg::Str; }

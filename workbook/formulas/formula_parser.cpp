@@ -1,5 +1,6 @@
 #include "workbook/formulas/formula_parser.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "workbook/cells/cell_address.h"
@@ -122,11 +123,11 @@ bool TBaseFormulaParser::PeekNonBlank(char16_t& c) const {
 void TBaseFormulaParser::Advance() {
   ++ParsePos;
   // The limit counts the "=" the reader puts in front: a stored text of the longest length reads.
-  if (ParsePos > FormulaLengthLimit) RaiseCoreError(10, {FormulaText});
+  if (ParsePos > FormulaLengthLimit) RaiseCoreError(TCoreError::FormulaTooLong, {FormulaText});
 }
 
 void TBaseFormulaParser::Unexpected(char16_t c, int32_t position) const {
-  RaiseCoreError(14, {Char(c), position, FormulaText});
+  RaiseCoreError(TCoreError::UnexpectedCharacter, {Char(c), position, FormulaText});
 }
 
 // Whitespace
@@ -191,17 +192,17 @@ void TBaseFormulaParser::ParseFormula() {
     IsArrayFormula = true;
     Advance();
   }
-  if (AtEnd() || Cur() != u'=') RaiseCoreError(21, {FormulaText});
+  if (AtEnd() || Cur() != u'=') RaiseCoreError(TCoreError::FormulaMustStartWithEquals, {FormulaText});
   Advance();
   const TParseState top{IsArrayFormula, 0, false};
   ParseExpression(top);
   SetArgumentClass(ResultClass, TParseState{false, 0, false}, false);
   if (IsArrayFormula) {
-    if (AtEnd() || Cur() != u'}') RaiseCoreError(20, {FormulaText});
+    if (AtEnd() || Cur() != u'}') RaiseCoreError(TCoreError::UnexpectedEndOfFormula, {FormulaText});
     Advance();
   }
   if (!AtEnd()) Unexpected(Cur(), ParsePos);
-  if (WhitespaceStack.Count() != 0) RaiseCoreError(0);
+  assert(WhitespaceStack.Count() == 0);  // every parse level pops the white space it pushed
 }
 
 // Operator levels
@@ -366,7 +367,7 @@ void TBaseFormulaParser::ParseIntersection(const TParseState& state) {
 
 void TBaseFormulaParser::ParsePrimary(const TParseState& state) {
   char16_t c;
-  if (!PeekNonBlank(c)) RaiseCoreError(20, {FormulaText});
+  if (!PeekNonBlank(c)) RaiseCoreError(TCoreError::UnexpectedEndOfFormula, {FormulaText});
   const int32_t start = ParsePos;
   CollectWhitespace();
   c = Cur();
@@ -374,7 +375,8 @@ void TBaseFormulaParser::ParsePrimary(const TParseState& state) {
     Advance();
     ParseExpression(state.WithArgumentList(false));
     char16_t close;
-    if (!PeekNonBlank(close) || close != u')') RaiseCoreError(17, {FormulaText});
+    if (!PeekNonBlank(close) || close != u')')
+      RaiseCoreError(TCoreError::MissingClosingParenthesis, {FormulaText});
     CollectWhitespace();
     Advance();
     EmitWhitespace();
@@ -471,7 +473,7 @@ void TBaseFormulaParser::ParseWord(const TParseState& state) {
   if (accept && Workbook != nullptr && IsValidDefinedName(StrToUpperCulture(text, 0), isBuiltIn) &&
       !isBuiltIn)
     return AddUnknownName(text);
-  RaiseCoreError(13, {StrToUpperCulture(text, 0), FormulaText});
+  RaiseCoreError(TCoreError::UnexpectedIdentifier, {StrToUpperCulture(text, 0), FormulaText});
 }
 
 void TBaseFormulaParser::AddUnknownName(const std::u16string& text) {
@@ -490,11 +492,11 @@ bool TBaseFormulaParser::TryAddNumber(const std::u16string& word) {
 }
 
 void TBaseFormulaParser::ParseString() {
-  if (Cur() != u'"') RaiseCoreError(11, {FormulaText});
+  if (Cur() != u'"') RaiseCoreError(TCoreError::StringExpected, {FormulaText});
   Advance();
   std::u16string text;
   while (true) {
-    if (AtEnd()) RaiseCoreError(12, {FormulaText});
+    if (AtEnd()) RaiseCoreError(TCoreError::UnterminatedString, {FormulaText});
     const char16_t c = Cur();
     Advance();
     if (c == u'"') {
@@ -513,7 +515,7 @@ void TBaseFormulaParser::ParseString() {
 void TBaseFormulaParser::ParseErrorLiteral() {
   std::u16string read;
   while (true) {
-    if (AtEnd()) RaiseCoreError(13, {read, FormulaText});
+    if (AtEnd()) RaiseCoreError(TCoreError::UnexpectedIdentifier, {read, FormulaText});
     read += Cur();
     Advance();
     const std::u16string upper = StrToUpperInvariant(read);
@@ -529,7 +531,7 @@ void TBaseFormulaParser::ParseErrorLiteral() {
       }
       if (text.compare(0, upper.size(), upper) == 0) prefix = true;
     }
-    if (!prefix) RaiseCoreError(13, {read, FormulaText});
+    if (!prefix) RaiseCoreError(TCoreError::UnexpectedIdentifier, {read, FormulaText});
   }
 }
 
@@ -538,7 +540,7 @@ void TBaseFormulaParser::ParseArray() {
   std::vector<std::vector<std::u16string>> rows(1);
   std::u16string element;
   while (true) {
-    if (AtEnd()) RaiseCoreError(17, {FormulaText});
+    if (AtEnd()) RaiseCoreError(TCoreError::MissingClosingParenthesis, {FormulaText});
     const char16_t c = Cur();
     if (c == u'}') {
       Advance();
@@ -555,11 +557,12 @@ void TBaseFormulaParser::ParseArray() {
       Advance();
     } else if (c == u'"') {
       for (char16_t e : element)
-        if (!CharIsWhiteSpace(e)) RaiseCoreError(209, {element + u"\" ", FormulaText});
+        if (!CharIsWhiteSpace(e))
+          RaiseCoreError(TCoreError::InvalidArrayMember, {element + u"\" ", FormulaText});
       element += c;
       Advance();
       while (true) {
-        if (AtEnd()) RaiseCoreError(12, {FormulaText});
+        if (AtEnd()) RaiseCoreError(TCoreError::UnterminatedString, {FormulaText});
         const char16_t s = Cur();
         element += s;
         Advance();
@@ -581,10 +584,10 @@ void TBaseFormulaParser::ParseArray() {
   const size_t columns = rows[0].size();
   size_t total = 0;
   for (const auto& r : rows) {
-    if (r.size() != columns) RaiseCoreError(103, {FormulaText});
+    if (r.size() != columns) RaiseCoreError(TCoreError::ArrayRowsDiffer, {FormulaText});
     total += r.size();
   }
-  if (total != rows.size() * columns) RaiseCoreError(103, {FormulaText});
+  if (total != rows.size() * columns) RaiseCoreError(TCoreError::ArrayRowsDiffer, {FormulaText});
   auto values = NewFormulaValueArray(static_cast<int32_t>(rows.size()), static_cast<int32_t>(columns));
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < columns; ++c) {
@@ -594,9 +597,9 @@ void TBaseFormulaParser::ParseArray() {
       while (e > b && CharIsWhiteSpace(t[e - 1])) --e;
       t = t.substr(b, e - b);
       TSingleFormulaValue v;
-      if (t.empty()) RaiseCoreError(208, {FormulaText});
+      if (t.empty()) RaiseCoreError(TCoreError::EmptyArrayMember, {FormulaText});
       if (t[0] == u'"') {
-        if (t.size() < 2 || t.back() != u'"') RaiseCoreError(12, {FormulaText});
+        if (t.size() < 2 || t.back() != u'"') RaiseCoreError(TCoreError::UnterminatedString, {FormulaText});
         std::u16string s;
         for (size_t i = 1; i + 1 < t.size(); ++i) {
           if (t[i] == u'"') {
@@ -605,7 +608,7 @@ void TBaseFormulaParser::ParseArray() {
               ++i;
               continue;
             }
-            RaiseCoreError(12, {FormulaText});
+            RaiseCoreError(TCoreError::UnterminatedString, {FormulaText});
           }
           s += t[i];
         }
@@ -616,7 +619,8 @@ void TBaseFormulaParser::ParseArray() {
         v = TSingleFormulaValue::FromError(TextToErrorCode(StrToUpperInvariant(t), true));
       } else {
         double number = 0;
-        if (!TryParseNumberText(t, false, number)) RaiseCoreError(209, {t, FormulaText});
+        if (!TryParseNumberText(t, false, number))
+          RaiseCoreError(TCoreError::InvalidArrayMember, {t, FormulaText});
         v = TSingleFormulaValue::FromNumber(number);
       }
       (*values)[r][c] = v;
@@ -671,7 +675,7 @@ void TBaseFormulaParser::ParseFunctionByName(const std::u16string& qualifier, st
     count = 1;
     CollectWhitespace();
   }
-  if (function == nullptr) RaiseCoreError(24, {upper, FormulaText});
+  if (function == nullptr) RaiseCoreError(TCoreError::FunctionNotFound, {upper, FormulaText});
   if (function->FutureInXls && Workbook != nullptr)
     Workbook->FindNameIndex(function->GetPrefixedName(), true);
   ParseArguments(function, count, state.WithArgumentList(true));
@@ -706,7 +710,7 @@ void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32
     const int32_t argStart = ParsePos;
     bool isParamDef = false;
     if (isLambda || isLet) {
-      if (bodySeen) RaiseCoreError(211, {bodyText, FormulaText});
+      if (bodySeen) RaiseCoreError(TCoreError::InvalidParameterName, {bodyText, FormulaText});
       const int32_t position = count - firstCount;
       const bool evenPosition = position % 2 == 0;
       std::u16string name;
@@ -716,7 +720,7 @@ void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32
         if (optional)
           optionalSeen = true;
         else if (optionalSeen)
-          RaiseCoreError(214, {name, FormulaText});
+          RaiseCoreError(TCoreError::RequiredAfterOptionalParameter, {name, FormulaText});
         AddLambdaParamDef(name, optional);
         pending = name;
         hasPending = true;
@@ -751,21 +755,22 @@ void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32
       EmitClosingWhitespace();
     }
 
-    if (AtEnd()) RaiseCoreError(20, {FormulaText});
+    if (AtEnd()) RaiseCoreError(TCoreError::UnexpectedEndOfFormula, {FormulaText});
     const char16_t c = Cur();
     ++count;
     if (c == u',') {
       Advance();
-      if (AtEnd()) RaiseCoreError(20, {FormulaText});
+      if (AtEnd()) RaiseCoreError(TCoreError::UnexpectedEndOfFormula, {FormulaText});
       continue;
     }
     if (c == u')') break;
     Unexpected(c, ParsePos);
   }
-  if (AtEnd()) RaiseCoreError(17, {FormulaText});
+  if (AtEnd()) RaiseCoreError(TCoreError::MissingClosingParenthesis, {FormulaText});
   Advance();  // ")"
   if (function != nullptr && (count < function->MinArgCount || count > function->GetMaxArgCount()))
-    RaiseCoreError(19, {function->Name, function->MinArgCount, function->GetMaxArgCount(), count});
+    RaiseCoreError(TCoreError::WrongParameterCount,
+                   {function->Name, function->MinArgCount, function->GetMaxArgCount(), count});
 }
 
 bool TBaseFormulaParser::TryParseLambdaParamName(bool isLambda, std::u16string& name, bool& optional) {
@@ -793,7 +798,7 @@ bool TBaseFormulaParser::TryParseLambdaParamName(bool isLambda, std::u16string& 
     bracket = optional = true;
     Advance();
     if (FormulaText.compare(static_cast<size_t>(ParsePos), 5, u"_xlop") == 0)
-      RaiseCoreError(211, {u"[_xlop", FormulaText});
+      RaiseCoreError(TCoreError::InvalidParameterName, {u"[_xlop", FormulaText});
   }
   name = readName();
   if (name.empty()) return fail();
@@ -1002,7 +1007,7 @@ void TBaseFormulaParser::ParseDollarReference() {
     ++end;
   }
   RaiseCoreError(
-      13,
+      TCoreError::UnexpectedIdentifier,
       {StrToUpperCulture(FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), 0),
        FormulaText});
 }
@@ -1011,7 +1016,7 @@ std::u16string TBaseFormulaParser::ParseQuotedName() {
   Advance();  // "'"
   std::u16string text;
   while (true) {
-    if (AtEnd()) RaiseCoreError(12, {FormulaText});
+    if (AtEnd()) RaiseCoreError(TCoreError::UnterminatedString, {FormulaText});
     const char16_t c = Cur();
     Advance();
     if (c == u'\'') {
@@ -1082,7 +1087,7 @@ void TBaseFormulaParser::ParseBracketPrefix(const TParseState& state) {
   int32_t depth = 0;
   std::u16string text;
   while (true) {
-    if (AtEnd()) RaiseCoreError(18, {FormulaText, open});
+    if (AtEnd()) RaiseCoreError(TCoreError::MissingClosingBracket, {FormulaText, open});
     const char16_t c = Cur();
     text += c;
     Advance();
@@ -1096,7 +1101,7 @@ void TBaseFormulaParser::ParseBracketPrefix(const TParseState& state) {
     text += Cur();
     Advance();
   }
-  if (AtEnd()) RaiseCoreError(215, {text, FormulaText});
+  if (AtEnd()) RaiseCoreError(TCoreError::Invalid3DReference, {text, FormulaText});
   ParseSheetQualified(text, state);
 }
 
@@ -1111,7 +1116,7 @@ bool TBaseFormulaParser::TryImplicitTableReference(const std::u16string& bracket
 void TBaseFormulaParser::ParseStructuredReference(const std::u16string* sheet,
                                                   const std::u16string& tableName) {
   if (!ReadingMode && sheet == nullptr && (Workbook == nullptr || !Workbook->HasTable(tableName)))
-    RaiseCoreError(15, {tableName, ParsePos, FormulaText});
+    RaiseCoreError(TCoreError::TableNotFoundInFormula, {tableName, ParsePos, FormulaText});
   if (AtEnd() || Cur() != u'[') Unexpected(AtEnd() ? u' ' : Cur(), ParsePos);
   std::u16string copied;
   int32_t depth = 0;
@@ -1121,7 +1126,7 @@ void TBaseFormulaParser::ParseStructuredReference(const std::u16string* sheet,
     if (c == u'\'') {
       copied += c;
       Advance();
-      if (AtEnd()) RaiseCoreError(20, {FormulaText});
+      if (AtEnd()) RaiseCoreError(TCoreError::UnexpectedEndOfFormula, {FormulaText});
       copied += Cur();
       Advance();
       continue;

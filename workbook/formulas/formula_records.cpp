@@ -64,7 +64,7 @@ class TCellListFormulas : public IFormulaCells {
 
 std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                             size_t size) {
-  if (size < 14) RaiseXlsAdapterError(14);
+  if (size < 14) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const TXlsCellRange range = TXlsCellRange::Create(W(data, 0), data[4], W(data, 2), data[5]);
   TBiff8FormulaInput in;
   in.Data = data;
@@ -79,11 +79,11 @@ std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& wo
 }
 
 TBaseRecord* TArrayRecord::NewInstanceCopy() const {
-  return new TArrayRecord(Range, tokens_ ? tokens_->Clone(false, nullptr) : nullptr, Options);
+  return new TArrayRecord(Range, tokens_ ? tokens_->Clone(false, nullptr).release() : nullptr, Options);
 }
 
 std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
-  if (size < 16) RaiseXlsAdapterError(14);
+  if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto t = std::make_unique<TTableRecord>();
   t->FirstRow = W(data, 0);
   t->LastRow = W(data, 2);
@@ -115,7 +115,7 @@ TBaseRecord* TTableRecord::NewInstanceCopy() const {
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
                                                                 const uint8_t* data, size_t size) {
-  if (size < 22) RaiseXlsAdapterError(14);
+  if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TFormulaRecord>();
   r->Row = W(data, 0);
   r->Col = W(data, 2);
@@ -178,7 +178,7 @@ TBaseRecord* TFormulaRecord::NewInstanceCopy() const {
   r->Options = Options;
   r->Flags = Flags;
   r->cachedResult_ = cachedResult_;
-  if (tokens_) r->tokens_.reset(tokens_->Clone(false, nullptr));
+  if (tokens_) r->tokens_ = tokens_->Clone(false, nullptr);
   if (array_) r->array_.reset(static_cast<TArrayRecord*>(array_->NewInstanceCopy()));
   if (table_) r->table_.reset(static_cast<TTableRecord*>(table_->NewInstanceCopy()));
   if (storedText_) r->storedText_ = std::make_unique<std::u16string>(*storedText_);
@@ -220,7 +220,7 @@ bool TFormulaRecord::GetExpKey(int64_t& key) const {
 
 void TFormulaRecord::ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col,
                                          int32_t kind) {
-  if (&shared != tokens_.get()) tokens_.reset(shared.Clone(false, nullptr));
+  if (&shared != tokens_.get()) tokens_ = shared.Clone(false, nullptr);
   Options &= ~0x0008;
   for (int32_t i = 0; i < tokens_->Count(); ++i) {
     const int32_t base = tokens_->GetToken(i)->GetBaseId();

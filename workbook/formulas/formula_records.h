@@ -69,7 +69,7 @@ class TTableRecord : public TBaseRecord {
 class TFormulaRecord : public TFormulaCellRecord {
  public:
   // FORMULA record data: a cell that cannot be converted keeps its cached result with no tokens
-  // (tolerant loading) or raises xls error 8.
+  // (tolerant loading) or raises TXlsAdapterError::FormulaNotSupported.
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                          size_t size);
   // Takes the token lists over; with array tokens an ARRAY record over the range is attached.

@@ -24,7 +24,7 @@ class ITableDefinition {
  public:
   virtual ~ITableDefinition() = default;
   virtual int32_t ColumnCount() const = 0;
-  // Core error 5 naming "columnPosition" outside 0..ColumnCount - 1.
+  // TCoreError::ParameterOutOfRange naming "columnPosition" outside 0..ColumnCount - 1.
   virtual TTableColumnDefinition ColumnAt(int32_t position) const = 0;
   // By id or by name (ignoring case); not found: empty name and id -1. With a workbook and a sheet,
   // a table that shows its header row names its columns by the header cells' current texts.
@@ -50,9 +50,9 @@ class IFormulaWorkbook {
   // Sheets.
   virtual int32_t SheetCount() const = 0;
   virtual int32_t GetActiveSheet() const { return 1; }
-  // Core error 5 for an index outside 1..SheetCount.
+  // TCoreError::ParameterOutOfRange for an index outside 1..SheetCount.
   virtual std::u16string GetSheetName(int32_t sheet) const = 0;
-  // -1 when missing and raise is false; core error 9 when missing and raise is true.
+  // -1 when missing and raise is false; TCoreError::SheetDoesNotExist when missing and raise is true.
   virtual int32_t GetSheetIndex(const std::u16string& name, bool raise) const = 0;
   // 3 for a macro sheet.
   virtual int32_t GetSheetType(int32_t /*sheet*/) const { return 0; }
@@ -64,7 +64,8 @@ class IFormulaWorkbook {
   // The EXTERNSHEET entry of the own workbook for a sheet (0xFFFF: no sheet), found or added.
   virtual int32_t AddLocalSheetReference(int32_t sheet) = 0;
   // The EXTERNSHEET index of a sheet or book text ("Sheet1", "Sheet1:Sheet3", "[1]Sheet1"), found or
-  // added; core error 9 for an unknown sheet, 26 for a range where none is allowed.
+  // added; TCoreError::SheetDoesNotExist for an unknown sheet, TCoreError::InvalidCell for a range where none
+  // is allowed.
   virtual int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
                                         bool externalFileNames, bool macroSheet, bool& isOwnWorkbook,
                                         int32_t& sheet) = 0;
@@ -110,7 +111,7 @@ class IFormulaWorkbook {
   // The name of the table a binary formula refers to by its list index; empty when unknown.
   virtual std::u16string GetTableNameById(int32_t /*listIndex*/) const { return {}; }
   virtual ITableDefinition* GetTable(const std::u16string& name) = 0;
-  // Core error 16 for a name the workbook has no table of.
+  // TCoreError::TableNotFound for a name the workbook has no table of.
   virtual int32_t GetTableSheet(const std::u16string& name) const = 0;
   // The table covering a cell (all 1-based), empty when none.
   virtual std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const = 0;

@@ -91,7 +91,7 @@ class TFormulaStack {
     PostSpaces.clear();
   }
   TEntry Pop() {
-    if (entries_.empty()) RaiseCoreError(22, {std::u16string()});
+    if (entries_.empty()) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {std::u16string()});
     TEntry top = std::move(entries_.back());
     entries_.pop_back();
     return top;
@@ -134,7 +134,7 @@ class TWriter {
     }
     out += u'"';
     if (options_.MaxStringLength > 0 && static_cast<int32_t>(text.size()) > options_.MaxStringLength)
-      RaiseCoreError(168, {out, std::u16string()});
+      RaiseCoreError(TCoreError::StringConstantTooLong, {out, std::u16string()});
     return out;
   }
 
@@ -368,7 +368,7 @@ class TWriter {
       default: {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(t->GetId() & 0xFF));
-        RaiseXlsAdapterError(10, {std::u16string(hex, hex + 2)});
+        RaiseXlsAdapterError(TXlsAdapterError::FormulaTokenNotSupported, {std::u16string(hex, hex + 2)});
       }
     }
   }
@@ -451,7 +451,7 @@ class TWriter {
         else if (v.IsError())
           out += ErrorCodeToText(v.AsError());
         else if (!v.IsEmpty())
-          RaiseXlsAdapterError(10, {v.ToString()});
+          RaiseXlsAdapterError(TXlsAdapterError::FormulaTokenNotSupported, {v.ToString()});
       }
     }
     return out + Sym(10);

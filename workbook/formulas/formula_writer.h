@@ -38,7 +38,8 @@ class TFormulaConvertInternalToText {
   static std::u16string FormulaToText(const TParsedTokenList& tokens, int32_t row, int32_t col,
                                       IFormulaWorkbook* workbook, const IFormulaCells* cells,
                                       bool r1c1 = false);
-  // A token without a rule is xls error 10; a list that pops more than it pushed is core error 22.
+  // A token without a rule is TXlsAdapterError::FormulaTokenNotSupported; a list that pops more than it
+  // pushed is TCoreError::FormulaCantBeEvaluated.
   static std::u16string TokensToText(const TParsedTokenList& tokens, int32_t row, int32_t col,
                                      IFormulaWorkbook* workbook, const IFormulaCells* cells,
                                      const TFormulaTextOptions& options);

@@ -92,7 +92,7 @@ TCellFunctionData::TCellFunctionData(int32_t id, std::u16string name, int32_t mi
 int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
   const std::u16string& s = ParamClasses;
   const int32_t len = static_cast<int32_t>(s.size());
-  if (len == 0 || argIndex < 0) RaiseCoreError(0);
+  if (len == 0 || argIndex < 0) RaiseCoreError(TCoreError::InternalError);
   const size_t open = s.find(u'(');
   const int32_t p = open == std::u16string::npos ? -1 : static_cast<int32_t>(open);
   int32_t i = argIndex;
@@ -106,7 +106,7 @@ int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
       i = len - 1;
     } else {
       const int32_t group = len - p - 2;
-      if (group <= 0) RaiseCoreError(0);
+      if (group <= 0) RaiseCoreError(TCoreError::InternalError);
       i = p + 1 + ((argIndex - p) % group);
     }
   }
@@ -119,7 +119,7 @@ int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
     case u'A':
       return 2;
     default:
-      RaiseCoreError(0);
+      RaiseCoreError(TCoreError::InternalError);
   }
 }
 
@@ -151,7 +151,9 @@ const TCellFunctionData* TXlsFunction::TryFindById(int32_t id, bool& found) {
 const TCellFunctionData* TXlsFunction::FindById(int32_t id) {
   bool found = false;
   const TCellFunctionData* d = TryFindById(id, found);
-  if (!found) RaiseCoreError(5, {std::u16string(u"Function id"), id, int32_t{0}, int32_t{767}});
+  if (!found)
+    RaiseCoreError(TCoreError::ParameterOutOfRange,
+                   {std::u16string(u"Function id"), id, int32_t{0}, int32_t{767}});
   return d;
 }
 

@@ -43,7 +43,7 @@ class TXlsFunction {
   // Exact, case-sensitive; callers strip "_xlfn." / "_xlws." and upper-case first.
   static const TCellFunctionData* FindByName(std::u16string_view name);
   static const TCellFunctionData* TryFindById(int32_t id, bool& found);
-  // Core error 5 ("Function id", id, 0, 767) for an id without a descriptor.
+  // TCoreError::ParameterOutOfRange ("Function id", id, 0, 767) for an id without a descriptor.
   static const TCellFunctionData* FindById(int32_t id);
   // The placeholder "Unknown<id>" of an id the table lacks; one per id for the process.
   static const TCellFunctionData* GetPlaceholderFunction(int32_t id);

@@ -74,7 +74,7 @@ int32_t HtmlElementTag(std::u16string_view text) { return Find(kElements, text);
 bool ParseXmlBoolean(std::u16string_view text) {
   if (text == u"true" || text == u"1" || text == u"on") return true;
   if (text == u"false" || text == u"0" || text == u"off") return false;
-  RaiseCoreError(1, {std::u16string(text)});
+  RaiseCoreError(TCoreError::InvalidCellValue, {std::u16string(text)});
 }
 
 }  // namespace workbook

@@ -19,7 +19,7 @@ int32_t HtmlColorNameTag(std::u16string_view text);
 // Opening forms ("b") and closing forms ("/b").
 int32_t HtmlElementTag(std::u16string_view text);
 
-// "true", "1", "on" / "false", "0", "off"; anything else is core error 1.
+// "true", "1", "on" / "false", "0", "off"; anything else is TCoreError::InvalidCellValue.
 bool ParseXmlBoolean(std::u16string_view text);
 
 }  // namespace workbook

@@ -68,16 +68,17 @@ bool IsValidLambdaParamName(const std::u16string& name, bool r1c1) {
 }
 
 void TLambdaParameterParseStack::PopScope() {
-  if (scopes_.empty()) RaiseCoreError(0);
+  if (scopes_.empty()) RaiseCoreError(TCoreError::InternalError);
   scopes_.pop_back();
 }
 
 void TLambdaParameterParseStack::AddParameter(const std::u16string& name, const std::u16string& formulaText,
                                               bool skipNameCheck, bool r1c1) {
-  if (scopes_.empty()) RaiseCoreError(0);
-  if (!skipNameCheck && !IsValidLambdaParamName(name, r1c1)) RaiseCoreError(211, {name, formulaText});
+  if (scopes_.empty()) RaiseCoreError(TCoreError::InternalError);
+  if (!skipNameCheck && !IsValidLambdaParamName(name, r1c1))
+    RaiseCoreError(TCoreError::InvalidParameterName, {name, formulaText});
   for (const std::u16string& n : scopes_.back())
-    if (StrEqualsMode(n, name, 1)) RaiseCoreError(212, {name, formulaText});
+    if (StrEqualsMode(n, name, 1)) RaiseCoreError(TCoreError::DuplicateParameter, {name, formulaText});
   scopes_.back().push_back(name);
 }
 

@@ -81,9 +81,10 @@ bool IsValidLambdaParamName(const std::u16string& name, bool r1c1);
 class TLambdaParameterParseStack {
  public:
   void PushScope() { scopes_.emplace_back(); }
-  // Core error 0 with no scope open.
+  // TCoreError::InternalError with no scope open.
   void PopScope();
-  // Core error 0 with no scope open, 211 for a malformed name (unless skipNameCheck), 212 for a name
+  // TCoreError::InternalError with no scope open, TCoreError::InvalidParameterName for a malformed name
+  // (unless skipNameCheck), TCoreError::DuplicateParameter for a name
   // declared twice in the innermost scope (ignoring case).
   void AddParameter(const std::u16string& name, const std::u16string& formulaText, bool skipNameCheck,
                     bool r1c1);

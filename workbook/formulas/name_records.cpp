@@ -18,13 +18,13 @@ namespace {
 uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
 
 // count characters with their option byte at pos (a BIFF8 string without its count); pos moves
-// past it. Characters past the data are xls error 14.
+// past it. Characters past the data are TXlsAdapterError::ErrorReadingRecord.
 std::u16string ReadChars(const uint8_t* d, size_t size, size_t& pos, size_t count) {
-  if (pos >= size) RaiseXlsAdapterError(14);
+  if (pos >= size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const uint8_t options = d[pos++];
   const bool wide = (options & 0x01) != 0;
   const size_t bytes = count * (wide ? 2 : 1);
-  if (bytes > size - pos) RaiseXlsAdapterError(14);
+  if (bytes > size - pos) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   std::u16string s;
   s.reserve(count);
   for (size_t i = 0; i < count; ++i)
@@ -40,7 +40,7 @@ bool IsBuiltinNameCode(int32_t code) { return code >= 0 && code <= 13; }
 // NAMECMT
 
 std::unique_ptr<TNameCmtRecord> TNameCmtRecord::Create(const uint8_t* data, size_t size) {
-  if (size < 16) RaiseXlsAdapterError(14);
+  if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TNameCmtRecord>();
   size_t pos = 16;
   const size_t nameCount = W(data, 12), commentCount = W(data, 14);
@@ -53,7 +53,7 @@ std::unique_ptr<TNameCmtRecord> TNameCmtRecord::Create(const uint8_t* data, size
 
 std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                           size_t size) {
-  if (data == nullptr || size < 10) RaiseXlsAdapterError(14);
+  if (data == nullptr || size < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TNameRecord>();
   r->OptionFlags = W(data, 0);
   if (data[2] != 0) r->ShortcutKey = std::u16string(1, static_cast<char16_t>(data[2]));
@@ -62,7 +62,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
   const size_t formulaSize = W(data, 4);
   r->SheetIndex = static_cast<int32_t>(W(data, 8)) - 1;
   if (pos < size) {  // only when the record goes on past its 14-byte header and the name
-    if (formulaSize > size - pos) RaiseXlsAdapterError(14);
+    if (formulaSize > size - pos) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
     if (formulaSize > 0) {
       TBiff8FormulaInput in;
       in.Data = data;
@@ -125,7 +125,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormula() const {
 
 TBaseRecord* TNameRecord::NewInstanceCopy() const {
   auto r = CopyWithoutFormula();
-  r->SetTokens(tokens_->Clone(false, nullptr));
+  r->SetTokens(tokens_->Clone(false, nullptr).release());
   return r.release();
 }
 
@@ -153,7 +153,7 @@ void TNameRecord::FlagUsedNames(TDeletedRanges& ranges) {
   try {
     TTokenManipulator::FlagUsedNames(*tokens_, ranges);
   } catch (const TTokenFailure& f) {
-    RaiseXlsAdapterError(9, {DisplayName(), f.TokenId});
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorInWorksheetName, {DisplayName(), f.TokenId});
   }
 }
 
@@ -239,7 +239,8 @@ void TNameCache::Deleted(const TNameRecord* record, int32_t index, int32_t count
 
 TNameRecord* TNameRecordList::GetItem(int32_t index) const {
   if (index < 0 || index >= Count())
-    RaiseXlsAdapterError(31, {index, std::u16string(u"Index"), int32_t{0}, Count() - 1});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {index, std::u16string(u"Index"), int32_t{0}, Count() - 1});
   return records_[static_cast<size_t>(index)].get();
 }
 
@@ -312,8 +313,9 @@ int32_t TNameRecordList::SetNamedRange(const TXlsNamedRange& range, IFormulaWork
     Replace(existing, TNameRecord::CreateFromNamedRange(named, workbook));
     return existing;
   }
-  if (workbook.HasTable(named.Name)) RaiseXlsAdapterError(57, {named.Name});
-  if (!valid && !named.IsMacroName()) RaiseXlsAdapterError(55, {named.Name});
+  if (workbook.HasTable(named.Name)) RaiseXlsAdapterError(TXlsAdapterError::NameIsTableName, {named.Name});
+  if (!valid && !named.IsMacroName())
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidNamedRangeName, {named.Name});
   const int32_t index = Add(TNameRecord::CreateFromNamedRange(named, workbook));
   if ((named.OptionFlags & static_cast<int32_t>(name_flags::BuiltIn)) != 0 && BuiltInNameAdded)
     BuiltInNameAdded();
@@ -340,7 +342,8 @@ void TNameRecordList::DeleteName(int32_t index, IFormulaWorkbook* workbook, TRef
 
 std::u16string TNameRecordList::GetNameText(int32_t index, bool fileForm) const {
   if (index < 0 || index >= Count())
-    RaiseXlsAdapterError(31, {index, std::u16string(u"NameIndex"), int32_t{0}, Count() - 1});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {index, std::u16string(u"NameIndex"), int32_t{0}, Count() - 1});
   const TNameRecord* r = records_[static_cast<size_t>(index)].get();
   if (r->Name.size() == 1 && r->Name[0] < 14) return fileForm ? BuiltInNameToText(r->Name) : r->DisplayName();
   bool builtIn = false;

@@ -34,7 +34,7 @@ bool IsBuiltinNameCode(int32_t code);
 
 class TNameCmtRecord : public TBaseRecord {
  public:
-  // NAMECMT record data; xls error 14 when the texts run past the data.
+  // NAMECMT record data; TXlsAdapterError::ErrorReadingRecord when the texts run past the data.
   static std::unique_ptr<TNameCmtRecord> Create(const uint8_t* data, size_t size);
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return nullptr; }
   TBaseRecord* NewInstanceCopy() const override { return nullptr; }
@@ -50,9 +50,9 @@ class TNameRecord : public TBaseRecord {
  public:
   TNameRecord() = default;
   // NAME record data. Data shorter than 10 bytes, or a name or text running past the data, is xls
-  // error 14; a record that ends before or right after the name has an empty formula. A formula that cannot
-  // be converted: with tolerant loading the name stays with an empty formula and an error-trace entry;
-  // otherwise xls error 8.
+  // TXlsAdapterError::ErrorReadingRecord; a record that ends before or right after the name has an empty
+  // formula. A formula that cannot be converted: with tolerant loading the name stays with an empty formula
+  // and an error-trace entry; otherwise TXlsAdapterError::FormulaNotSupported.
   static std::unique_ptr<TNameRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                       size_t size);
   // Takes the tokens over (nil: empty formula).
@@ -87,7 +87,7 @@ class TNameRecord : public TBaseRecord {
   // True when a 3-D reference of the formula names no EXTERNSHEET entry (index 0xFFFF in a file):
   // the name has no sheet to point at.
   bool RefersToNoSheet() const;
-  // Flags the names this name's formula uses; a token that fails is xls error 9.
+  // Flags the names this name's formula uses; a token that fails is TXlsAdapterError::ErrorInWorksheetName.
   void FlagUsedNames(TDeletedRanges& ranges);
 
   std::u16string Name;
@@ -131,7 +131,7 @@ class TNameCache {
 class TNameRecordList {
  public:
   int32_t Count() const { return static_cast<int32_t>(records_.size()); }
-  // xls error 31 naming "Index" outside the list.
+  // TXlsAdapterError::PropertyIndexOutOfRange naming "Index" outside the list.
   TNameRecord* GetItem(int32_t index) const;
   // Appends; answers the index.
   int32_t Add(std::unique_ptr<TNameRecord> record);
@@ -153,23 +153,24 @@ class TNameRecordList {
   void FlagUsedNames(int32_t firstSheet, int32_t sheetCount, TDeletedRanges& ranges);
   // Adds the described name, or replaces the name of the same text and scope; answers its index. A
   // one-character built-in name gets the built-in option. A new name equal to a table's name is xls
-  // error 57; a new name that is not valid (and no macro name) xls error 55. A new built-in name
-  // calls BuiltInNameAdded.
+  // TXlsAdapterError::NameIsTableName; a new name that is not valid (and no macro name)
+  // TXlsAdapterError::InvalidNamedRangeName. A new built-in name calls BuiltInNameAdded.
   int32_t SetNamedRange(const TXlsNamedRange& range, IFormulaWorkbook& workbook);
   // Called when a built-in name joins the list (the workbook globals drop their COUNTRY record).
   std::function<void()> BuiltInNameAdded;
   // Walks every formula of the workbook outside the names through TTokenManipulator::FlagUsedNames.
   using TFormulaWalk = std::function<void(TDeletedRanges&)>;
-  // Deletes the name at the index (0-based; xls error 31 naming "Index" outside the list). A name that
-  // a formula of the workbook or of another name uses stays, with an empty formula; otherwise it goes
-  // and the name tokens of every formula that point past it are renumbered.
+  // Deletes the name at the index (0-based; TXlsAdapterError::PropertyIndexOutOfRange naming "Index" outside
+  // the list). A name that a formula of the workbook or of another name uses stays, with an empty formula;
+  // otherwise it goes and the name tokens of every formula that point past it are renumbered.
   void DeleteName(int32_t index, IFormulaWorkbook* workbook, TReferences* references,
                   const TFormulaWalk& walkFormulas);
   // Every name's formula follows a structural edit of a sheet: its 3-D references to that sheet move,
   // and those whose cells the edit removes become reference errors.
   void ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook);
   // The text of a name in formulas: the file form writes built-in names as "_xlnm." texts; names
-  // that do not read as names are quoted. xls error 31 naming "NameIndex" outside the list.
+  // that do not read as names are quoted. TXlsAdapterError::PropertyIndexOutOfRange naming "NameIndex"
+  // outside the list.
   std::u16string GetNameText(int32_t index, bool fileForm) const;
   const TNameCache& Cache() const { return cache_; }
 

@@ -50,7 +50,7 @@ int32_t ExternSheetToSheetRange(IFormulaWorkbook& workbook, int32_t externSheet,
   fileName.clear();
   firstSheet = 0;
   lastSheet = 0;
-  if (externSheet < 0 || externSheet == 0xFFFF) return 42;
+  if (externSheet < 0 || externSheet == 0xFFFF) return SheetRangeNotAvailable;
   bool outside = false;
   std::u16string file, first, last;
   workbook.GetExternSheetInfo(externSheet, outside, file, first, last);
@@ -61,13 +61,13 @@ int32_t ExternSheetToSheetRange(IFormulaWorkbook& workbook, int32_t externSheet,
       workbook.AddUnsupportedFormula(4, file);
       firstSheet = -1;
       lastSheet = -1;
-      return 42;
+      return SheetRangeNotAvailable;
     }
     fileName = file;
   }
   firstSheet = book->GetSheetIndex(first, false);
   lastSheet = first == last ? firstSheet : book->GetSheetIndex(last, false);
-  return 255;
+  return SheetRangeFound;
 }
 
 bool TIgnoreInCalcToken::Flush(TParsedTokenList& list) { return list.PopToken()->Flush(list); }

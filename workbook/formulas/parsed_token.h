@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace workbook {
@@ -17,6 +18,11 @@ namespace workbook {
 class TParsedTokenList;
 class TFunctionCache;
 class IFormulaWorkbook;
+
+// What GetSheetRange and ExternSheetToSheetRange answer: the sheets are known (no error), or the
+// reference reads as #N/A (the cell error code of #N/A).
+inline constexpr int32_t SheetRangeFound = 255;
+inline constexpr int32_t SheetRangeNotAvailable = 42;
 
 // Operand class of a token or a function argument.
 enum TOperandClass : int32_t { ocValue = 0, ocReference = 1, ocArray = 2 };
@@ -76,7 +82,8 @@ class TBaseParsedToken {
   // Frees the token unless it is shared.
   static void Release(TBaseParsedToken* token);
 
-  // Sheets of a token that carries an EXTERNSHEET index: 42 (#N/A) or 255 (no error).
+  // Sheets of a token that carries an EXTERNSHEET index: SheetRangeFound, or SheetRangeNotAvailable
+  // when the reference reads as #N/A.
   int32_t GetSheetRange(IFormulaWorkbook& workbook, std::u16string& fileName, int32_t& firstSheet,
                         int32_t& lastSheet) const;
 
@@ -85,6 +92,14 @@ class TBaseParsedToken {
   // For the single-instance classes, whose Clone answers the token itself.
   TBaseParsedToken* Self() const { return const_cast<TBaseParsedToken*>(this); }
 };
+
+// Frees a token the way lists do (shared tokens are left alone).
+struct TTokenRelease {
+  void operator()(TBaseParsedToken* token) const { TBaseParsedToken::Release(token); }
+};
+// The owner of a token until a list or builder takes it.
+template <class T = TBaseParsedToken>
+using TTokenPtr = std::unique_ptr<T, TTokenRelease>;
 
 // Resolves an EXTERNSHEET index to a file name and 1-based sheets (see GetSheetRange).
 int32_t ExternSheetToSheetRange(IFormulaWorkbook& workbook, int32_t externSheet, std::u16string& fileName,

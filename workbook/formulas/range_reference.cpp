@@ -180,7 +180,8 @@ bool TryParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& te
 TRangeReference ParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& text,
                                     int32_t currentSheet) {
   TRangeReference r;
-  if (!TryParseRangeReferenceEx(workbook, text, currentSheet, false, 0, 0, r)) RaiseCoreError(26, {text});
+  if (!TryParseRangeReferenceEx(workbook, text, currentSheet, false, 0, 0, r))
+    RaiseCoreError(TCoreError::InvalidCell, {text});
   return r;
 }
 

@@ -22,7 +22,7 @@ bool TryParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& te
 // R1C1 relative to a 1-based base cell when r1c1 is set.
 bool TryParseRangeReferenceEx(IFormulaWorkbook* workbook, const std::u16string& text, int32_t currentSheet,
                               bool r1c1, int32_t baseRow, int32_t baseCol, TRangeReference& result);
-// Core error 26 "Invalid Cell" for a text that is not one range.
+// TCoreError::InvalidCell "Invalid Cell" for a text that is not one range.
 TRangeReference ParseRangeReference(IFormulaWorkbook* workbook, const std::u16string& text,
                                     int32_t currentSheet);
 

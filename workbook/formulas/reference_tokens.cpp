@@ -81,7 +81,7 @@ int32_t TBaseRefToken::OffsetCol(int32_t col, bool /*isAbsolute*/, bool keepCol,
 }
 
 TBaseRefToken* TBaseRefToken::ToAbsoluteForm(int32_t /*row*/, int32_t /*col*/, int32_t /*kind*/) const {
-  RaiseCoreError(0);
+  RaiseCoreError(TCoreError::InternalError);
 }
 
 void TBaseRefToken::MoveId(int32_t fromBase, int32_t toBase) {

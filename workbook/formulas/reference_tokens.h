@@ -27,7 +27,7 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual bool IsRelativeForm() const { return false; }
   virtual int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const;
   virtual int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const;
-  // The plain form at a cell of an N token; core error 0 for every other class. New token.
+  // The plain form at a cell of an N token; TCoreError::InternalError for every other class. New token.
   virtual TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const;
   virtual void ShiftRelative(int32_t /*rowDelta*/, int32_t /*colDelta*/, int32_t /*kind*/) {}
   virtual void MakeRefError() = 0;

@@ -12,14 +12,14 @@ namespace {
 
 uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
 
-// A string with a 16-bit count at pos; pos moves past it. Short data is xls error 14.
+// A string with a 16-bit count at pos; pos moves past it. Short data is TXlsAdapterError::ErrorReadingRecord.
 std::u16string ReadString16(const uint8_t* d, size_t size, size_t& pos) {
-  if (pos + 3 > size) RaiseXlsAdapterError(14);
+  if (pos + 3 > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const size_t count = W(d, pos);
   const bool wide = d[pos + 2] & 1;
   pos += 3;
   const size_t bytes = count * (wide ? 2 : 1);
-  if (bytes > size - pos) RaiseXlsAdapterError(14);
+  if (bytes > size - pos) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   std::u16string s;
   s.reserve(count);
   for (size_t i = 0; i < count; ++i)
@@ -33,7 +33,7 @@ const std::u16string kRef = u"#REF!";
 }  // namespace
 
 std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* data, size_t size) {
-  if (size < 4) RaiseXlsAdapterError(14);
+  if (size < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TSupBookRecord>();
   r->sheetCount_ = W(data, 0);
   if (size == 4 && W(data, 2) == 0x0401) {
@@ -170,12 +170,13 @@ std::u16string TSupBookRecord::GetSheetName(int32_t index,
 }
 
 int32_t TSupBookRecord::FindOrAddSheetName(const std::u16string& name) {
-  if (kind_ != Kind::Other) RaiseCoreError(0);
+  if (kind_ != Kind::Other) RaiseCoreError(TCoreError::InternalError);
   if (name.empty()) return 0xFFFE;
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (StrEqualsMode(sheets_[i], name, 1)) return static_cast<int32_t>(i);
   if (sheets_.size() >= 65530)
-    RaiseXlsAdapterError(51, {static_cast<int32_t>(sheets_.size() + 2), int32_t{65531}});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManySheets,
+                         {static_cast<int32_t>(sheets_.size() + 2), int32_t{65531}});
   sheets_.push_back(name);
   sheetCount_ = static_cast<int32_t>(sheets_.size());
   return sheetCount_ - 1;
@@ -189,9 +190,9 @@ void TReferences::AddSupBook(std::unique_ptr<TSupBookRecord> record) {
 }
 
 void TReferences::LoadExternSheet(const uint8_t* data, size_t size) {
-  if (size < 2) RaiseXlsAdapterError(14);
+  if (size < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const size_t count = W(data, 0);
-  if (2 + 6 * count > size) RaiseXlsAdapterError(14);
+  if (2 + 6 * count > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 6 * i;
     refs_.push_back({W(data, at), W(data, at + 2), W(data, at + 4)});
@@ -199,14 +200,14 @@ void TReferences::LoadExternSheet(const uint8_t* data, size_t size) {
 }
 
 void TReferences::AddExternName(const uint8_t* data, size_t size) {
-  if (books_.empty()) RaiseXlsAdapterError(4);
-  if (size < 8) RaiseXlsAdapterError(14);
+  if (books_.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (size < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   TExternNameRecord n;
   n.Options = W(data, 0);
   n.SheetWord = W(data, 2);
   const size_t count = data[6];
   const bool wide = data[7] & 1;
-  if (8 + count * (wide ? 2 : 1) > size) RaiseXlsAdapterError(14);
+  if (8 + count * (wide ? 2 : 1) > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   for (size_t i = 0; i < count; ++i)
     n.Name += wide ? static_cast<char16_t>(W(data, 8 + 2 * i)) : static_cast<char16_t>(data[8 + i]);
   books_.back()->ExternNames().push_back(std::move(n));
@@ -214,7 +215,8 @@ void TReferences::AddExternName(const uint8_t* data, size_t size) {
 
 const TExternRef& TReferences::SheetRef(int32_t index) const {
   if (index < 0 || index >= SheetRefCount())
-    RaiseXlsAdapterError(31, {index, std::u16string(u"Sheet Reference"), int32_t{0}, SheetRefCount() - 1});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {index, std::u16string(u"Sheet Reference"), int32_t{0}, SheetRefCount() - 1});
   return refs_[static_cast<size_t>(index)];
 }
 
@@ -302,11 +304,13 @@ std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16s
 std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
   const TSupBookRecord* book = SupBook(SheetRef(index).SupBook);
   if (book == nullptr)
-    RaiseXlsAdapterError(31, {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
   const auto& names = book->ExternNames();
   if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(names.size()))
     RaiseXlsAdapterError(
-        31, {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
+        TXlsAdapterError::PropertyIndexOutOfRange,
+        {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
   const std::u16string& text = names[static_cast<size_t>(nameIndex)].Name;
   bool builtIn = false;
   return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);

@@ -19,7 +19,7 @@ struct TExternNameRecord {
 
 class TSupBookRecord {
  public:
-  // SUPBOOK record data; xls error 14 for data that runs short.
+  // SUPBOOK record data; TXlsAdapterError::ErrorReadingRecord for data that runs short.
   static std::unique_ptr<TSupBookRecord> CreateFromData(const uint8_t* data, size_t size);
   static std::unique_ptr<TSupBookRecord> CreateLocal(int32_t sheetCount);
   static std::unique_ptr<TSupBookRecord> CreateAddIn();
@@ -59,10 +59,11 @@ class TReferences {
   void AddSupBook(std::unique_ptr<TSupBookRecord> record);
   // EXTERNSHEET record data: the entries, each checked against the bytes present.
   void LoadExternSheet(const uint8_t* data, size_t size);
-  // EXTERNNAME record data, for the SUPBOOK read last (xls error 4 before any).
+  // EXTERNNAME record data, for the SUPBOOK read last (TXlsAdapterError::ErrorReadingRecords before any).
   void AddExternName(const uint8_t* data, size_t size);
   int32_t SheetRefCount() const { return static_cast<int32_t>(refs_.size()); }
-  const TExternRef& SheetRef(int32_t index) const;  // xls error 31 outside the table
+  const TExternRef& SheetRef(
+      int32_t index) const;  // TXlsAdapterError::PropertyIndexOutOfRange outside the table
   bool IsLocalSupBook(int32_t book) const;
   bool IsLocalSheetRef(int32_t index) const { return IsLocalSupBook(SheetRef(index).SupBook); }
   int32_t LocalSupBook() const { return local_; }

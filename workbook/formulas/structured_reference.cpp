@@ -69,7 +69,7 @@ class TBracketReader {
   }
   int32_t ErrorPosition(size_t index) const { return static_cast<int32_t>(table_.size() + 1 + index); }
   [[noreturn]] void Unexpected(char16_t c, size_t index) const {
-    RaiseCoreError(14, {Char(c), ErrorPosition(index), FullText(table_, text_)});
+    RaiseCoreError(TCoreError::UnexpectedCharacter, {Char(c), ErrorPosition(index), FullText(table_, text_)});
   }
 
   void ParseItemList() {
@@ -107,10 +107,12 @@ class TBracketReader {
     ++pos_;
     std::u16string name;
     while (true) {
-      if (pos_ >= Len()) RaiseCoreError(18, {FullText(table_, text_), ErrorPosition(open)});
+      if (pos_ >= Len())
+        RaiseCoreError(TCoreError::MissingClosingBracket, {FullText(table_, text_), ErrorPosition(open)});
       const char16_t c = text_[pos_];
       if (c == u'\'') {
-        if (pos_ + 1 >= Len()) RaiseCoreError(18, {FullText(table_, text_), ErrorPosition(open)});
+        if (pos_ + 1 >= Len())
+          RaiseCoreError(TCoreError::MissingClosingBracket, {FullText(table_, text_), ErrorPosition(open)});
         name += text_[pos_ + 1];
         pos_ += 2;
         continue;
@@ -153,7 +155,7 @@ class TBracketReader {
   int32_t FindColumnId(const std::u16string& name) const {
     if (definition_ == nullptr) return -1;
     const TTableColumnDefinition column = definition_->ColumnByName(name, workbook_, sheet_);
-    if (column.Id < 1) RaiseCoreError(201, {name, FullText(table_, text_)});
+    if (column.Id < 1) RaiseCoreError(TCoreError::FormulaColumnNotFound, {name, FullText(table_, text_)});
     return column.Id;
   }
 
@@ -183,32 +185,27 @@ TStructRefToken::TStructRefToken(IFormulaWorkbook* workbook, int32_t externSheet
   if (definition != nullptr || target != workbook) {
     Args = ParseBracketText(TableName, bracketText, target, sheet, definition);
   } else {
-    RaiseCoreError(15, {TableName, position, formulaText});
+    RaiseCoreError(TCoreError::TableNotFoundInFormula, {TableName, position, formulaText});
   }
 }
 
 TStructRefToken* TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
                                                  std::u16string tableName, const TStructRefArgs& args) {
-  auto* token = new TStructRefToken();
+  TTokenPtr<TStructRefToken> token(new TStructRefToken());
   token->ExternSheet = externSheet;
   token->TableName = std::move(tableName);
   token->Args = args;
-  try {
-    if (workbook != nullptr) {
-      const int32_t sheet = workbook->GetTableSheet(token->TableName);
-      if (ITableDefinition* d = workbook->GetTable(token->TableName)) {
-        auto id = [&](const std::u16string& n) {
-          return n.empty() ? -1 : d->ColumnByName(n, workbook, sheet).Id;
-        };
-        token->Args.FirstColumn = id(args.FirstColumnName);
-        token->Args.LastColumn = id(args.LastColumnName);
-      }
+  if (workbook != nullptr) {
+    const int32_t sheet = workbook->GetTableSheet(token->TableName);
+    if (ITableDefinition* d = workbook->GetTable(token->TableName)) {
+      auto id = [&](const std::u16string& n) {
+        return n.empty() ? -1 : d->ColumnByName(n, workbook, sheet).Id;
+      };
+      token->Args.FirstColumn = id(args.FirstColumnName);
+      token->Args.LastColumn = id(args.LastColumnName);
     }
-  } catch (...) {
-    delete token;
-    throw;
   }
-  return token;
+  return token.release();
 }
 
 IFormulaWorkbook* TStructRefToken::TargetWorkbook(IFormulaWorkbook* workbook) const {

@@ -37,11 +37,12 @@ struct TPendingStructRef;
 class TStructRefToken : public TBaseParsedToken {
  public:
   // Deferred: Args stay cleared until ResolvePending. Otherwise the bracket text is read against the
-  // workbook's table (core errors 14, 15, 16, 18, 201).
+  // workbook's table (TCoreError::UnexpectedCharacter, TCoreError::TableNotFoundInFormula,
+  // TCoreError::TableNotFound, TCoreError::MissingClosingBracket, TCoreError::FormulaColumnNotFound).
   TStructRefToken(IFormulaWorkbook* workbook, int32_t externSheet, std::u16string tableName,
                   const std::u16string& bracketText, const std::u16string& formulaText, int32_t position,
                   bool deferred);
-  // The given Args; with a workbook the column ids are looked up again by name (core error 16).
+  // The given Args; with a workbook the column ids are looked up again by name (TCoreError::TableNotFound).
   static TStructRefToken* CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
                                          std::u16string tableName, const TStructRefArgs& args);
   TESS_TOKEN_DOCLONE(TStructRefToken)
@@ -54,7 +55,8 @@ class TStructRefToken : public TBaseParsedToken {
   // bracket part.
   bool SameToken(const TBaseParsedToken* other) const override;
 
-  // Completes a deferred token (core errors 14, 18, 201 for a bracket part the table cannot hold).
+  // Completes a deferred token (TCoreError::UnexpectedCharacter, TCoreError::MissingClosingBracket,
+  // TCoreError::FormulaColumnNotFound for a bracket part the table cannot hold).
   void ResolvePending(IFormulaWorkbook& workbook, const TPendingStructRef& pending);
   // The reference as formula text, or "#REF!" for a column the table no longer has. A table the
   // workbook does not hold is written from the stored names.

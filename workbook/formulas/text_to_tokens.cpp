@@ -83,18 +83,14 @@ void TFormulaConvertTextToInternal::AddToken(TBaseParsedToken* token) {
 }
 
 void TFormulaConvertTextToInternal::AddTokenWithWhitespace(TBaseParsedToken* token) {
-  try {
-    EmitWhitespace();
-  } catch (...) {
-    TBaseParsedToken::Release(token);
-    throw;
-  }
-  AddToken(token);
+  TTokenPtr<> owned(token);  // released here when the white space before it fails
+  EmitWhitespace();
+  AddToken(owned.release());
 }
 
 void TFormulaConvertTextToInternal::AddUnsupported() {
   hasUnsupported_ = true;
-  if (RaiseOnUnsupported) RaiseCoreError(22, {MessageText});
+  if (RaiseOnUnsupported) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {MessageText});
   AddTokenWithWhitespace(new TUnsupportedToken(2, 0));
 }
 
@@ -140,7 +136,7 @@ void TFormulaConvertTextToInternal::AddNameX(int32_t externSheet, int32_t nameIn
 
 void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& qualifier,
                                                      const std::u16string& name) {
-  auto invalid = [&]() { RaiseCoreError(27, {qualifier + u"!" + name}); };
+  auto invalid = [&]() { RaiseCoreError(TCoreError::InvalidCellExternalName, {qualifier + u"!" + name}); };
   if (Workbook == nullptr) invalid();
   bool own = true;
   int32_t sheet = 0;
@@ -163,7 +159,7 @@ void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& quali
 }
 
 int32_t TFormulaConvertTextToInternal::ExternSheetOf(const std::u16string& sheet) {
-  if (Workbook == nullptr) RaiseCoreError(9, {sheet});
+  if (Workbook == nullptr) RaiseCoreError(TCoreError::SheetDoesNotExist, {sheet});
   return Workbook->GetExternSheetIndex(sheet, ReadingMode, ExternalFileNames, MacroSheetMode);
 }
 
@@ -242,19 +238,14 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     AddTokenWithWhitespace(new TVirtualModeStructRefToken(tableName, specifier));
     return;
   }
-  auto* token =
-      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode);
-  if (ReadingMode) {
-    // Until the table is known the reference keeps the names it was written with, so a reference
-    // that is never completed still reads as written.
-    try {
-      token->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
-    } catch (...) {
-      delete token;
-      throw;
-    }
-  }
-  AddTokenWithWhitespace(token);
+  TTokenPtr<TStructRefToken> owned(
+      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode));
+  // Until the table is known the reference keeps the names it was written with, so a reference
+  // that is never completed still reads as written.
+  if (ReadingMode)
+    owned->Args = TStructRefToken::ParseBracketText(tableName, specifier, nullptr, -1, nullptr);
+  TStructRefToken* token = owned.get();
+  AddTokenWithWhitespace(owned.release());
   if (PendingStructRefs != nullptr) PendingStructRefs->Add({token, SheetIndex, CellRow, CellCol, specifier});
 }
 
@@ -343,7 +334,7 @@ void TFormulaConvertTextToInternal::SetArgumentClass(int32_t requiredClass, cons
   if (LastOperandIndex < 0) {
     const char16_t before =
         ParsePos > 0 && ParsePos <= TextLength ? MessageText[static_cast<size_t>(ParsePos - 1)] : u' ';
-    RaiseCoreError(14, {std::u16string(1, before), ParsePos, MessageText});
+    RaiseCoreError(TCoreError::UnexpectedCharacter, {std::u16string(1, before), ParsePos, MessageText});
   }
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
   const int32_t id = token->GetKindId();

@@ -29,22 +29,19 @@ void TParsedTokenList::Clear() {
   hasArray_ = false;
 }
 
-TParsedTokenList* TParsedTokenList::Clone(bool forOtherWorkbook, TFunctionCache* targetCache) const {
-  if (!hasArray_) return new TParsedTokenList();
-  std::vector<TBaseParsedToken*> copy;
-  copy.reserve(tokens_.size());
-  try {
-    for (const TBaseParsedToken* t : tokens_) {
-      if (forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache())
-        copy.push_back(t->CloneForCache(*targetCache));
-      else
-        copy.push_back(t->Clone());
-    }
-  } catch (...) {
-    for (TBaseParsedToken* t : copy) TBaseParsedToken::Release(t);
-    throw;
+std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool forOtherWorkbook,
+                                                          TFunctionCache* targetCache) const {
+  if (!hasArray_) return std::make_unique<TParsedTokenList>();
+  // The copy owns every token as soon as it is made: a clone that fails releases those before it.
+  auto copy = std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>(), true);
+  copy->tokens_.reserve(tokens_.size());
+  for (const TBaseParsedToken* t : tokens_) {
+    if (forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache())
+      copy->tokens_.push_back(t->CloneForCache(*targetCache));
+    else
+      copy->tokens_.push_back(t->Clone());
   }
-  return new TParsedTokenList(std::move(copy), true);
+  return copy;
 }
 
 TBaseParsedToken* TParsedTokenList::At(int32_t index) const {
@@ -79,7 +76,7 @@ bool TParsedTokenList::Flush() {
 }
 
 void TParsedTokenList::FlushOrFail() {
-  if (!Flush()) RaiseCoreError(22, {std::u16string()});
+  if (!Flush()) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {std::u16string()});
 }
 
 TBaseParsedToken* TParsedTokenList::PopNonIgnoredToken() {
@@ -105,7 +102,7 @@ TBaseParsedToken* TParsedTokenList::NextToken() {
 
 void TParsedTokenList::DeleteCurrentToken() {
   const int32_t p = position_;
-  if (p < 0 || p >= Count()) RaiseCoreError(0);
+  if (p < 0 || p >= Count()) RaiseCoreError(TCoreError::InternalError);
   TBaseParsedToken* removed = tokens_[static_cast<size_t>(p)];
   for (int32_t i = p + 1; i < Count(); ++i) AdjustTokenJumpsForDeletion(tokens_[static_cast<size_t>(i)], -1);
   for (int32_t j = p - 1; j >= 0; --j) AdjustTokenJumpsForDeletion(tokens_[static_cast<size_t>(j)], p);
@@ -145,12 +142,9 @@ void TParsedTokenListBuilder::Check(int32_t index, int32_t count) const {
 }
 
 int32_t TParsedTokenListBuilder::Add(TBaseParsedToken* token) {
-  try {
-    tokens_.push_back(token);
-  } catch (...) {
-    TBaseParsedToken::Release(token);
-    throw;
-  }
+  TTokenPtr<> owned(token);  // released here when the array cannot grow
+  tokens_.push_back(owned.get());
+  owned.release();  // the builder's now
   return Count() - 1;
 }
 

@@ -23,7 +23,7 @@ class TParsedTokenList {
   // Drops the array without releasing a token (for views over tokens someone else owns).
   void Clear();
   // A copy: per token Clone, or CloneForCache of the target cache for another workbook.
-  TParsedTokenList* Clone(bool forOtherWorkbook, TFunctionCache* targetCache) const;
+  std::unique_ptr<TParsedTokenList> Clone(bool forOtherWorkbook, TFunctionCache* targetCache) const;
 
   int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
   bool IsEmpty() const { return tokens_.empty(); }
@@ -40,7 +40,7 @@ class TParsedTokenList {
   TBaseParsedToken* PopToken();
   void StepBack() { --position_; }
   bool Flush();
-  // Core error 22 when a token has fewer arguments than it needs.
+  // TCoreError::FormulaCantBeEvaluated when a token has fewer arguments than it needs.
   void FlushOrFail();
   TBaseParsedToken* PopNonIgnoredToken();
   TBaseParsedToken* PeekPreviousNonIgnoredToken() const;

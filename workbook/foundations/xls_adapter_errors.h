@@ -1,4 +1,4 @@
-// File-format errors: the adapter exception with its code and the table of 114 messages.
+// File-format errors: the adapter exception with its code and the table of its messages.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +20,27 @@ class EVadiDazXlsAdapterException : public EVadiDazException {
   int32_t code_;
 };
 
-inline constexpr int32_t XlsAdapterMessageCount = 114;
+// The file-format messages by name; xls_adapter_messages.inc is the one table of their names, codes
+// and texts.
+enum class TXlsAdapterError : int32_t {
+#define TESS_XLS_ADAPTER_MESSAGE(name, code, text) name = code,
+#include "workbook/foundations/xls_adapter_messages.inc"
+#undef TESS_XLS_ADAPTER_MESSAGE
+};
 
-// The message of the code (0 to 113; another code gives the empty text); with no arguments the
+inline constexpr int32_t XlsAdapterMessageCount = ConsecutiveCodeCount({
+#define TESS_XLS_ADAPTER_MESSAGE(name, code, text) code,
+#include "workbook/foundations/xls_adapter_messages.inc"
+#undef TESS_XLS_ADAPTER_MESSAGE
+});
+static_assert(XlsAdapterMessageCount > 0, "file-format message codes run from 0 without a gap");
+
+// The message of the code (a code outside the table gives the empty text); with no arguments the
 // text as stored, otherwise filled by StrFormat.
-std::u16string FormatXlsAdapterMessage(int32_t code, TFormatArgs args);
-std::u16string FormatXlsAdapterMessage(int32_t code, std::initializer_list<TFormatArg> args = {});
+std::u16string FormatXlsAdapterMessage(TXlsAdapterError code, TFormatArgs args);
+std::u16string FormatXlsAdapterMessage(TXlsAdapterError code, std::initializer_list<TFormatArg> args = {});
 
-[[noreturn]] void RaiseXlsAdapterError(int32_t code, TFormatArgs args);
-[[noreturn]] void RaiseXlsAdapterError(int32_t code, std::initializer_list<TFormatArg> args = {});
+[[noreturn]] void RaiseXlsAdapterError(TXlsAdapterError code, TFormatArgs args);
+[[noreturn]] void RaiseXlsAdapterError(TXlsAdapterError code, std::initializer_list<TFormatArg> args = {});
 
 }  // namespace workbook

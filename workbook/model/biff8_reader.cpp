@@ -35,16 +35,18 @@ TRecordDispatcher::~TRecordDispatcher() = default;
 
 void TRecordDispatcher::LoadWorkbook() {
   loader_.ReadHeader();
-  if (loader_.AtEnd() || loader_.RecordHeader.Id != Biff8Id::Bof) RaiseXlsAdapterError(4);
+  if (loader_.AtEnd() || loader_.RecordHeader.Id != Biff8Id::Bof)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordBody bof = loader_.ReadBody(nullptr);
   bof.Require(4);
-  if (bof.Word(0) != TBOFRecord::Biff8Version) RaiseXlsAdapterError(16);
-  if (bof.Word(2) != kGlobalsKind) RaiseXlsAdapterError(4);
+  if (bof.Word(0) != TBOFRecord::Biff8Version)
+    RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
+  if (bof.Word(2) != kGlobalsKind) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadGlobals(TBOFRecord::CreateFromData(bof.Copy()));
 
   TWorkbookGlobals& globals = *book_.Globals;
   const int32_t expected = globals.GetBoundSheetCount();
-  if (expected == 0) RaiseXlsAdapterError(4);
+  if (expected == 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TVirtualCellReading* virtualReading = book_.VirtualReading;
   if (virtualReading) {
     std::vector<std::u16string> names;
@@ -82,7 +84,7 @@ void TRecordDispatcher::LoadWorkbook() {
     }
     book_.Sheets.push_back(std::move(sheet));
   }
-  if (book_.SheetCount() != expected) RaiseXlsAdapterError(4);
+  if (book_.SheetCount() != expected) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   globals.SheetCount = book_.SheetCount();
 }
 
@@ -366,7 +368,7 @@ void TRecordDispatcher::LoadSharedFormula() {
   input.Row = body.Word(0);
   input.Col = body.Byte(4);
   input.RelativeMode = true;
-  if (input.Length > body.Size() - 10) RaiseXlsAdapterError(4);
+  if (input.Length > body.Size() - 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
   const int64_t key = CellKey(body.Word(0), body.Byte(4));
   if (lastFormula_ && tokens) {
@@ -424,7 +426,7 @@ std::unique_ptr<TWorkbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream
 std::unique_ptr<TWorkbook> LoadXlsBytes(const std::vector<uint8_t>& fileBytes) {
   TReadOnlyMemoryStream stream(fileBytes.data(), fileBytes.size());
   std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
-  if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(7);
+  if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
   return LoadBiff8Workbook(ole->ReadBytes(ole->GetLength()));
 }
 

@@ -13,7 +13,8 @@ std::vector<uint8_t> TBOFRecord::Template(uint16_t type) {
 }
 
 TBOFRecord* TBOFRecord::CreateFromData(std::vector<uint8_t> data) {
-  if (data.size() < 4 || (data[0] | (data[1] << 8)) != Biff8Version) RaiseXlsAdapterError(16);
+  if (data.size() < 4 || (data[0] | (data[1] << 8)) != Biff8Version)
+    RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
   return new TBOFRecord(std::move(data));
 }
 
@@ -73,7 +74,7 @@ TExcelFileFormat TBOFRecord::GetExcelVersion() const {
 }
 
 int64_t TBaseSection::TotalSize() const {
-  if (!bof_ || !eof_) RaiseXlsAdapterError(29);
+  if (!bof_ || !eof_) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
   return bof_->TotalSize() + eof_->TotalSize();
 }
 

@@ -16,7 +16,8 @@ class TBOFRecord : public TxBaseRecord {
   static constexpr int32_t EofId = 0x000A;
   static constexpr uint16_t Biff8Version = 0x0600;
 
-  // A BOF read from a file: a version other than BIFF8 (or data too short to hold it) is xls error 16.
+  // A BOF read from a file: a version other than BIFF8 (or data too short to hold it) is
+  // TXlsAdapterError::OldUnsupportedExcelVersion.
   static TBOFRecord* CreateFromData(std::vector<uint8_t> data);
   // A globals BOF for an Excel version (4 = 2007 ...) and build (0 or less: none).
   static TBOFRecord* CreateDefault(int32_t version, int32_t build = 0);
@@ -44,7 +45,7 @@ class TBaseSection : public TVadiDazObject {
   TxBaseRecord* Eof() const { return eof_.get(); }
   void SetBof(TBOFRecord* bof) { bof_.reset(bof); }
   void SetEof(TxBaseRecord* eof) { eof_.reset(eof); }
-  // Size of the BOF and EOF as written; a section without one of them is xls error 29.
+  // Size of the BOF and EOF as written; a section without one of them is TXlsAdapterError::SectionNotLoaded.
   virtual int64_t TotalSize() const;
 
  private:

@@ -60,7 +60,7 @@ void TColInfoList::Clear() {
 }
 
 void TColInfoList::CopyFrom(const TColInfoList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   DefColWidthChars = other.DefColWidthChars;
   StandardWidth = other.StandardWidth;
   ColInfos.CopyFrom(other.ColInfos);
@@ -93,10 +93,10 @@ void TColInfoList::SetDefaultColWidth(int32_t width) {
   }
 }
 
-// The record's 16-bit value; a shorter record is xls error 4.
+// The record's 16-bit value; a shorter record is ErrorReadingRecords.
 static int32_t FirstWord(const std::vector<uint8_t>& d) {
   const auto v = rtl::TryReadLE<uint16_t>(d, 0);
-  if (!v) RaiseXlsAdapterError(4);
+  if (!v) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return *v;
 }
 
@@ -119,7 +119,7 @@ bool TColInfoList::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TColInfoList::AddRecord(const TColInfoRecord& record) {
   // The reserved word after the options is not needed.
   constexpr size_t OptionsEnd = 10;
-  if (record.Data.size() < OptionsEnd) RaiseXlsAdapterError(4);
+  if (record.Data.size() < OptionsEnd) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t first = record.FirstColumn();
   int32_t last = record.LastColumn();
   if (last > 254) last = EndPosition;

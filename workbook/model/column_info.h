@@ -81,7 +81,7 @@ class TRleList : public TVadiDazObject {
   // The same without clearing from; nothing when to lies outside 0..MaxPosition.
   void CopyItem(int32_t from, int32_t to);
   // Appends a clone of each item of other (into an empty list as they are; into a filled one
-  // through AddItem). The list itself is xls error 0.
+  // through AddItem). The list itself is TXlsAdapterError::InternalError.
   void CopyFrom(const TRleList& other);
   // Cuts A..B out of the item at index, which covers A. index stays when a part left of A remains,
   // otherwise it moves to the item before.
@@ -219,7 +219,7 @@ class TColInfoList final : public IColumnFormats {
 
   void Clear();
   // Takes the default widths and a copy of every item of other's three lists; other being this list
-  // is xls error 0.
+  // is TXlsAdapterError::InternalError.
   void CopyFrom(const TColInfoList& other);
   bool HasStandardWidth() const { return UsesStandardWidth && StandardWidth >= 0; }
   int32_t GetDefaultColWidth() const;
@@ -228,11 +228,12 @@ class TColInfoList final : public IColumnFormats {
   // otherwise they keep their width from now on.
   void ApplyStandardWidthChange(int32_t oldWidth, int32_t newWidth, bool oldWasSet);
   // BIFF8 COLINFO (through AddRecord, without XF map), DEFCOLWIDTH and STANDARDWIDTH; false for other
-  // ids. Short data is xls error 4.
+  // ids. Short data is TXlsAdapterError::ErrorReadingRecords.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
   // One COLINFO record: a last column above 254 runs to the end of the sheet; a record whose range
   // is not 0 <= first <= last <= 16384 is ignored. Without a standard width the options are kept as
-  // read, with one every item read gains UserWidth. Data shorter than the options word is xls error 4.
+  // read, with one every item read gains UserWidth. Data shorter than the options word is
+  // TXlsAdapterError::ErrorReadingRecords.
   void AddRecord(const TColInfoRecord& record);
   // Adds the range, replacing what it overlaps and merging with equal neighbours.
   void AddColInfo(const TColInfo& info) { ColInfos.AddItem(info.Clone()); }
@@ -304,7 +305,7 @@ class TColInfoList final : public IColumnFormats {
 
   // Structural edits of whole columns, on all three lists (0-based columns).
   // Inserting count columns at column at; a column setting pushed past the last column, or an
-  // insertion that passes it, is xls error 50 and changes nothing.
+  // insertion that passes it, is TXlsAdapterError::TooManyColumns and changes nothing.
   void ArrangeInsertCols(int32_t at, int32_t count);
   // The check of ArrangeInsertCols alone.
   void CheckInsertCols(int32_t at, int32_t count) const;

@@ -230,7 +230,7 @@ void TRleList::MoveItem(int32_t from, int32_t to) {
 }
 
 void TRleList::CopyFrom(const TRleList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   const bool asTheyAre = items_.empty();
   for (const auto& item : other.items_) {
     std::unique_ptr<TRleItem> copy = item->Clone();
@@ -275,7 +275,8 @@ void TColInfoList::CheckInsertCols(int32_t at, int32_t count) const {
   at = std::max(at, 0);
   const int32_t lastCol = EndPosition - 1;
   auto tooMany = [](int64_t column) {
-    RaiseXlsAdapterError(50, {static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), EndPosition});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyColumns,
+                         {static_cast<int32_t>(std::min<int64_t>(column, INT32_MAX)), EndPosition});
   };
   if (int64_t(at) + count > EndPosition) tooMany(int64_t(at) + count);
   // Checked on all three lists before any of them changes.

@@ -61,7 +61,7 @@ void TWorkSheet::LoadFromEmptyWorkbook(int32_t /*readingOptions*/, TExcelFileFor
   } while (id != TBOFRecord::EofId);
   id = records.Next(data, chain);
   TBaseRecord::FreeRecord(chain);
-  if (id != TBOFRecord::BofId) RaiseXlsAdapterError(4);
+  if (id != TBOFRecord::BofId) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadFromStream(records, TBOFRecord::CreateFromData(std::move(data)));
 
   ClearPrinterSettings();

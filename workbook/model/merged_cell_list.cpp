@@ -23,7 +23,7 @@ void TMergedCellList::Changed() {
 
 TMergedCell* TMergedCellList::Cell(int32_t index) const {
   auto* cell = dynamic_cast<TMergedCell*>(Ranges.GetItem(index));
-  if (!cell) RaiseXlsAdapterError(0);
+  if (!cell) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   return cell;
 }
 
@@ -54,7 +54,8 @@ void TMergedCellList::LoadFromRecord(TxBaseRecord* record) {
     if (e.ErrorCode() != 14) throw;
     if (IsErrorTraceActive())
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(14) + u" MERGEDCELLS: the ranges pass the record's end."));
+          1538, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) +
+                    u" MERGEDCELLS: the ranges pass the record's end."));
     return;
   }
   if (!loaded_) {
@@ -132,7 +133,7 @@ void TMergedCellList::Clear() {
 }
 
 void TMergedCellList::CopyFrom(const TMergedCellList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   tree_.Clear();
   Ranges.CopyFrom(other.Ranges);
   Changed();

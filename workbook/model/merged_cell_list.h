@@ -67,7 +67,7 @@ class TMergedCellList {
   // The merged ranges that meet rows top..bottom by columns left..right, in list order.
   std::vector<TXlsCellRange> GetMergedRanges(int32_t top, int32_t left, int32_t bottom, int32_t right) const;
   void Clear();
-  // Appends clones of the other list's ranges; the list itself raises xls error 0.
+  // Appends clones of the other list's ranges; the list itself raises TXlsAdapterError::InternalError.
   void CopyFrom(const TMergedCellList& other);
 
   // Adds the range; with checkOverlaps every range it meets, directly or through a chain of ranges,
@@ -97,7 +97,8 @@ class TMergedCellList {
   void Arrange(const TStructuralEdit& edit);
 
   // MERGEDCELLS records of at most 513 ranges: all ranges for a null range, else those inside it. A
-  // bound past row 65536 or column 256 raises xls error 49 or 50.
+  // bound past row 65536 or column 256 raises TXlsAdapterError::TooManyRows or
+  // TXlsAdapterError::TooManyColumns.
   void SaveToStream(IRecordWriter& stream, const TXlsCellRange& range) const;
   int64_t TotalSize(const TXlsCellRange& range) const;
 

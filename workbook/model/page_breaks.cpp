@@ -104,7 +104,7 @@ void TPageBreakList::LoadFromBiff8Record(const TBiff8PageBreakRecord& record) {
 }
 
 void TPageBreakList::CopyFrom(const TPageBreakList& other) {
-  if (&other == this) RaiseXlsAdapterError(0);
+  if (&other == this) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   for (const auto& b : other.items_) items_.push_back(b->Clone());
 }
 
@@ -220,11 +220,11 @@ void TPageBreakList::SaveToStream(IRecordWriter& writer, bool raiseOnTooMany, co
   int32_t first = 0;
   int32_t count = CountToSave(range, first);
   if (count > MaxSavedBreaks) {
-    if (raiseOnTooMany) RaiseXlsAdapterError(36);
+    if (raiseOnTooMany) RaiseXlsAdapterError(TXlsAdapterError::TooManyManualPageBreaks);
     count = MaxSavedBreaks;
     if (IsErrorTraceActive())
-      ReportRecoverableError(
-          std::make_unique<TXlsTooManyPageBreaksError>(FormatXlsAdapterMessage(36), sheetName));
+      ReportRecoverableError(std::make_unique<TXlsTooManyPageBreaksError>(
+          FormatXlsAdapterMessage(TXlsAdapterError::TooManyManualPageBreaks), sheetName));
   }
   SaveRangeToStream(writer, first, count);
 }

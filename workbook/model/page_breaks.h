@@ -9,6 +9,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -42,7 +43,8 @@ class TPageBreak {
   int32_t GetIndex() const { return GetPosition(); }
   virtual int32_t GetRangeStart() const = 0;
   virtual int32_t GetRangeEnd() const = 0;
-  // The 6-byte BIFF8 entry; positions and ranges outside BIFF8 raise xls error 49 or 50.
+  // The 6-byte BIFF8 entry; positions and ranges outside BIFF8 raise TXlsAdapterError::TooManyRows or
+  // TXlsAdapterError::TooManyColumns.
   virtual std::vector<uint8_t> GetBiff8Bytes() const = 0;
   virtual std::unique_ptr<TPageBreak> Clone() const = 0;
   int32_t CompareTo(const TPageBreak& other) const {
@@ -118,10 +120,11 @@ class TPageBreakList : public IPageBreakList {
   void AppendBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd, bool staysOnInsert) override = 0;
   // Each entry not yet present is inserted at its sorted place; repeated positions are dropped.
   void LoadFromBiff8Record(const TBiff8PageBreakRecord& record);
-  // Appends clones of the other list's breaks; the list itself is xls error 0.
+  // Appends clones of the other list's breaks; the list itself is TXlsAdapterError::InternalError.
   void CopyFrom(const TPageBreakList& other);
   // Breaks at or after at move by count (one at exactly at that stays on insert keeps its place);
-  // past the last row or column is xls error 49 or 50, raised before any break moves.
+  // past the last row or column is TXlsAdapterError::TooManyRows or TXlsAdapterError::TooManyColumns, raised
+  // before any break moves.
   void InsertRowsOrColumns(int32_t at, int32_t count);
   // Raises the error InsertRowsOrColumns would, changing nothing (so an edit can stop before it starts).
   void CheckInsert(int32_t at, int32_t count);
@@ -137,7 +140,7 @@ class TPageBreakList : public IPageBreakList {
   // The breaks of the range (null: the whole sheet) as one record. More than MaxSavedBreaks: xls error
   // 36 when raiseOnTooMany, else the first MaxSavedBreaks are written and, when the error trace is
   // active, a TXlsTooManyPageBreaksError naming the sheet is reported. Positions or ranges outside the
-  // BIFF8 limits raise xls error 49 or 50.
+  // BIFF8 limits raise TXlsAdapterError::TooManyRows or TXlsAdapterError::TooManyColumns.
   void SaveToStream(IRecordWriter& writer, bool raiseOnTooMany, const std::u16string& sheetName,
                     const TXlsCellRange* range);
   // Sorts, then writes the record with the breaks first .. first + count - 1; nothing for count <= 0.
@@ -152,7 +155,7 @@ class TPageBreakList : public IPageBreakList {
   // The last position a break may move to, and the end of a break that spans the sheet.
   virtual int32_t LastIndex() const = 0;
   virtual int32_t SpanEnd() const = 0;
-  virtual int32_t TooManyError() const = 0;
+  virtual TXlsAdapterError TooManyError() const = 0;
   std::vector<std::unique_ptr<TPageBreak>> items_;
   // first and count of the saved breaks whose positions lie in lo..hi.
   void SavedRangeBetween(int32_t lo, int32_t hi, int32_t& first, int32_t& count);
@@ -173,7 +176,7 @@ class THPageBreakList final : public TPageBreakList {
                                         bool staysOnInsert) const override;
   int32_t LastIndex() const override;
   int32_t SpanEnd() const override;
-  int32_t TooManyError() const override { return 49; }
+  TXlsAdapterError TooManyError() const override { return TXlsAdapterError::TooManyRows; }
 };
 
 class TVPageBreakList final : public TPageBreakList {
@@ -187,7 +190,7 @@ class TVPageBreakList final : public TPageBreakList {
                                         bool staysOnInsert) const override;
   int32_t LastIndex() const override;
   int32_t SpanEnd() const override;
-  int32_t TooManyError() const override { return 50; }
+  TXlsAdapterError TooManyError() const override { return TXlsAdapterError::TooManyColumns; }
 };
 
 }  // namespace workbook

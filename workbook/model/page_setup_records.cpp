@@ -20,7 +20,9 @@ std::vector<uint8_t> CompletedSetup(std::vector<uint8_t> data) {
 }
 
 void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* property) {
-  if (value < low || value > high) RaiseXlsAdapterError(31, {value, std::u16string(property), low, high});
+  if (value < low || value > high)
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {value, std::u16string(property), low, high});
 }
 
 // Drops a chain the record does not keep.

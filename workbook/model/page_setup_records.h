@@ -69,9 +69,9 @@ class TSetupRecord final : public TxBaseRecord {
   int32_t GetXResolution() const { return HasPrinterSettings() ? Word(12) : 100; }
   int32_t GetYResolution() const { return HasPrinterSettings() ? Word(14) : 100; }
   int32_t GetCopies() const { return HasPrinterSettings() ? Word(32) : 1; }
-  // The setters of printer settings check the value (0..65535, xls error 31 naming the property, the
-  // record unchanged), then make the printer settings valid and store it. The paper size is checked
-  // as well: a larger number does not fit its word.
+  // The setters of printer settings check the value (0..65535, TXlsAdapterError::PropertyIndexOutOfRange
+  // naming the property, the record unchanged), then make the printer settings valid and store it. The paper
+  // size is checked as well: a larger number does not fit its word.
   void SetPaperSize(int32_t value);
   void SetPrintScale(int32_t value);
   void SetXResolution(int32_t value);
@@ -83,7 +83,8 @@ class TSetupRecord final : public TxBaseRecord {
   void SetFitWidth(int32_t value);
   void SetFitHeight(int32_t value);
   // The first page number while the use-page-start bit is set, else none. Setting none clears the
-  // bit and keeps the stored number; a number outside -32768..32767 is xls error 31 ("PageStart").
+  // bit and keeps the stored number; a number outside -32768..32767 is
+  // TXlsAdapterError::PropertyIndexOutOfRange ("PageStart").
   std::optional<int32_t> GetPageStart() const;
   void SetPageStart(std::optional<int32_t> value);
   bool GetUsePageNumber() const { return (Options() & UsePageStart) != 0; }

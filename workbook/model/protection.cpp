@@ -76,11 +76,12 @@ std::vector<std::pair<std::u16string, bool>> TSheetProtectionOptions::ToXlsx() c
 }
 
 void TProtectedRange::SetRanges(const std::vector<TXlsCellRange>& ranges) {
-  if (ranges.empty()) RaiseCoreError(171, {std::u16string(u"aRanges")});
+  if (ranges.empty()) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"aRanges")});
   Ranges.clear();
   for (size_t i = 0; i < ranges.size(); ++i) {
     if (ranges[i].IsNull()) {
-      RaiseCoreError(171, {u"aRanges[" + rtl::IntToStr(static_cast<int64_t>(i)) + u"]"});
+      RaiseCoreError(TCoreError::ParameterNull,
+                     {u"aRanges[" + rtl::IntToStr(static_cast<int64_t>(i)) + u"]"});
     }
     Ranges.push_back(ranges[i]);
   }
@@ -115,9 +116,9 @@ bool TProtectedRangeList::HasName(const std::u16string& name) const {
 }
 
 void TProtectedRangeList::Add(const TProtectedRange& range) {
-  if (range.Name.empty()) RaiseCoreError(171, {std::u16string(u"range.Name")});
-  if (!IsValidRangeName(range.Name)) RaiseCoreError(174, {range.Name});
-  if (HasName(range.Name)) RaiseCoreError(173, {range.Name});
+  if (range.Name.empty()) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"range.Name")});
+  if (!IsValidRangeName(range.Name)) RaiseCoreError(TCoreError::InvalidRangeName, {range.Name});
+  if (HasName(range.Name)) RaiseCoreError(TCoreError::RangeNameExists, {range.Name});
   ranges_.push_back(range.Copy());
 }
 

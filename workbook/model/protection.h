@@ -121,7 +121,7 @@ struct TProtectedRange {
   std::vector<uint8_t> SecurityDescriptorBytes;
 
   void Clear() { *this = TProtectedRange(); }
-  // Empty array: core error 171 naming "aRanges"; an unassigned range at i: "aRanges[i]".
+  // Empty array: TCoreError::ParameterNull naming "aRanges"; an unassigned range at i: "aRanges[i]".
   void SetRanges(const std::vector<TXlsCellRange>& ranges);
   void SetPassword(const std::u16string& text) {
     Password = text;
@@ -143,8 +143,8 @@ bool IsValidRangeName(const std::u16string& name);
 // A sheet's allow-edit ranges in the order added, their names unique without regard to case.
 class TProtectedRangeList {
  public:
-  // Validates and appends a copy: an empty name is core error 171 ("range.Name"), a bad name 174, a
-  // name already in the list 173; the list is unchanged then.
+  // Validates and appends a copy: an empty name is TCoreError::ParameterNull ("range.Name"), a bad name
+  // TCoreError::InvalidRangeName, a name already in the list 173; the list is unchanged then.
   void Add(const TProtectedRange& range);
   // "Index out of bounds" outside the list.
   void Delete(int32_t index);

@@ -55,7 +55,7 @@ void TWorkbook::WalkCellFormulaNames(TDeletedRanges& ranges) {
         if (TParsedTokenList* tokens = f->Tokens()) TTokenManipulator::FlagUsedNames(*tokens, ranges);
         if (TParsedTokenList* tokens = f->ArrayTokens()) TTokenManipulator::FlagUsedNames(*tokens, ranges);
       } catch (const TTokenFailure& failure) {
-        RaiseXlsAdapterError(9, {GetSheetName(i + 1), failure.TokenId});
+        RaiseXlsAdapterError(TXlsAdapterError::ErrorInWorksheetName, {GetSheetName(i + 1), failure.TokenId});
       }
     }
   }
@@ -67,7 +67,8 @@ void TWorkbook::DeleteName(int32_t index) {
 }
 
 void TWorkbook::CheckSheetIndex(int32_t sheet) const {
-  if (sheet < 0 || sheet >= SheetCount()) RaiseXlsAdapterError(34, {sheet, 0, SheetCount() - 1});
+  if (sheet < 0 || sheet >= SheetCount())
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {sheet, 0, SheetCount() - 1});
 }
 
 void TWorkbook::ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited) {
@@ -85,11 +86,11 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   if (range.IsNull() || range.Top < 0 || h < 1 || destRow < 0 || destRow > maxRow ||
       destRow + std::max(rowCount, 0) * h - 1 > maxRow ||
       (copyMode != 2 && rowCount > 0 && destRow > range.Top && destRow <= range.Bottom))
-    RaiseXlsAdapterError(43, {maxRow + 1});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidRowCount, {maxRow + 1});
   if (range.Left < 0 || w < 1 || destCol < 0 || destCol > maxCol ||
       destCol + std::max(colCount, 0) * w - 1 > maxCol ||
       (copyMode != 2 && colCount > 0 && destCol > range.Left && destCol <= range.Right))
-    RaiseXlsAdapterError(44, {maxCol + 1});
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidColumnCount, {maxCol + 1});
   CheckSheetIndex(sheet);
 
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
@@ -152,7 +153,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
       range.Right < range.Left || newRow < 0 || newCol < 0 ||
       static_cast<int64_t>(newRow) + range.Bottom - range.Top > WbConsts::MaxRowIndex ||
       static_cast<int64_t>(newCol) + range.Right - range.Left > WbConsts::MaxColumnIndex)
-    RaiseXlsAdapterError(45);
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidMoveRangeArguments);
   CheckSheetIndex(sheet);
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};

@@ -86,7 +86,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       SetEof(new TxBaseRecord(id, std::move(data)));
       return;
     case kRow: {
-      if (data.size() < 2) RaiseXlsAdapterError(4);
+      if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       int32_t row = data[0] | (data[1] << 8);
       Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data));
       return;
@@ -139,9 +139,9 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
         Hyperlinks.back().ScreenTip.reset(new TxBaseRecord(id, std::move(data), chain));
         return;
       }
-      if (!TolerantLoading) RaiseXlsAdapterError(4);
-      ReportRecoverableError(
-          std::make_unique<TRecoveryInvalidNameError>(FormatXlsAdapterMessage(4), u"SCREENTIP", -1, u""));
+      if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
     case kBgPic:
       BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));

@@ -61,7 +61,7 @@ class TSheet : public TBaseSection {
   virtual bool IsChartSheet() const { return false; }
 
   // Reads the sheet substream after its BOF up to and with its EOF (the stream's end before it is
-  // xls error 4), completes the sheet and keeps the BOF.
+  // TXlsAdapterError::ErrorReadingRecords), completes the sheet and keeps the BOF.
   virtual void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof);
   // Files one record of the sheet substream; records without a part of their own are kept in order.
   virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
@@ -173,7 +173,7 @@ class TSheet : public TBaseSection {
 
   // BIFF8 save hand-over: the sheet's records, BOF to EOF, in the order its kind writes them (the
   // whole sheet, or the cells and ranges inside range); rules (nil: none) gives the content of the
-  // conditional-format rules. A section without BOF or EOF is xls error 29.
+  // conditional-format rules. A section without BOF or EOF is TXlsAdapterError::SectionNotLoaded.
   // save (nil: the XF rule over the workbook's style XFs) numbers the XFs and shared strings.
   void SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules = nullptr, const TSaveData* save = nullptr);
   void SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules = nullptr,
@@ -213,8 +213,8 @@ class TSheet : public TBaseSection {
   TRecordPtr<TxBaseRecord> BackgroundPicture;
   // The id of the record read before the current one (the reader sets it after each record).
   int32_t LastRecordId = 0;
-  // Off: a record out of its place (a SCREENTIP not right behind an HLINK) is xls error 4; on, it is
-  // skipped with an error-trace entry.
+  // Off: a record out of its place (a SCREENTIP not right behind an HLINK) is
+  // TXlsAdapterError::ErrorReadingRecords; on, it is skipped with an error-trace entry.
   bool TolerantLoading = true;
   TSheetProtection Protection;
   TSortAndFilter SortAndFilter;

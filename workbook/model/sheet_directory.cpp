@@ -10,13 +10,13 @@
 namespace workbook {
 
 TBoundSheetRecord* TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
-  if (data.size() < 8) RaiseXlsAdapterError(4);
+  if (data.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   uint32_t pos = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
   uint16_t options = static_cast<uint16_t>(data[4] | (data[5] << 8));
   size_t count = data[6];
   bool wide = (data[7] & 0x01) != 0;
   size_t need = 8 + count * (wide ? 2 : 1);
-  if (need > data.size()) RaiseXlsAdapterError(4);
+  if (need > data.size()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::u16string name;
   name.reserve(count);
   for (size_t k = 0; k < count; ++k) {
@@ -75,7 +75,7 @@ void TBoundSheetRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*)
 std::u16string TSheetNameList::Key(const std::u16string& name) { return StrToLowerInvariant(name); }
 
 void TSheetNameList::Add(const std::u16string& name, int32_t index) {
-  if (!map_.emplace(Key(name), index).second) RaiseXlsAdapterError(35, {name});
+  if (!map_.emplace(Key(name), index).second) RaiseXlsAdapterError(TXlsAdapterError::SheetNameExists, {name});
 }
 
 int32_t TSheetNameList::Find(const std::u16string& name) const {
@@ -92,7 +92,7 @@ void TSheetNameList::Shift(int32_t from, int32_t delta) {
 }
 
 TBoundSheetRecord& TBoundSheetList::Get(int32_t i) const {
-  if (i < 0 || i >= Count()) RaiseXlsAdapterError(34, {i, 0, Count() - 1});
+  if (i < 0 || i >= Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {i, 0, Count() - 1});
   return *Records[static_cast<size_t>(i)];
 }
 
@@ -138,7 +138,7 @@ int64_t TBoundSheetList::TabIdsSize() {
 }
 
 void TBoundSheetList::InsertSheet(int32_t i, uint16_t options, const std::u16string& baseName) {
-  if (i < 0 || i > Count()) RaiseXlsAdapterError(34, {i, 0, Count()});
+  if (i < 0 || i > Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {i, 0, Count()});
   SyncTabIds();
   if (!TabIds.empty()) {
     ++MaxTabId;
@@ -170,7 +170,7 @@ void TBoundSheetList::DeleteSheet(int32_t i) {
 void TBoundSheetList::Rename(int32_t i, const std::u16string& newName) {
   TBoundSheetRecord& r = Get(i);
   int32_t other = SheetNames.Find(newName);
-  if (other >= 0 && other != i) RaiseXlsAdapterError(35, {newName});
+  if (other >= 0 && other != i) RaiseXlsAdapterError(TXlsAdapterError::SheetNameExists, {newName});
   SheetNames.Remove(r.Name);
   SheetNames.Add(newName, i);
   r.Name = newName;

@@ -21,7 +21,7 @@ class TBoundSheetRecord : public TBaseRecord {
   static constexpr int32_t BoundSheetId = 0x0085;
   TBoundSheetRecord(uint32_t streamPosition, uint16_t options, std::u16string name)
       : StreamPosition(streamPosition), OptionFlags(options), Name(std::move(name)) {}
-  // Reads BIFF8 data; data too short for its name is xls error 4.
+  // Reads BIFF8 data; data too short for its name is TXlsAdapterError::ErrorReadingRecords.
   static TBoundSheetRecord* CreateFromData(const std::vector<uint8_t>& data);
 
   TXlsSheetVisible GetVisible() const;
@@ -45,7 +45,7 @@ class TBoundSheetRecord : public TBaseRecord {
 // Case-insensitive map from sheet name to entry index.
 class TSheetNameList {
  public:
-  // A name already present is xls error 35.
+  // A name already present is TXlsAdapterError::SheetNameExists.
   void Add(const std::u16string& name, int32_t index);
   // -1 when missing.
   int32_t Find(const std::u16string& name) const;
@@ -67,9 +67,9 @@ class TBoundSheetList : public TVadiDazObject {
   static constexpr int32_t MaxTabIds = 4112;
 
   int32_t Count() const { return static_cast<int32_t>(Records.size()); }
-  // Index outside the list: xls error 34.
+  // Index outside the list: TXlsAdapterError::InvalidSheetNumber.
   TBoundSheetRecord& Get(int32_t i) const;
-  // Takes the record over (also when it is refused for a duplicate name, xls error 35).
+  // Takes the record over (also when it is refused for a duplicate name, TXlsAdapterError::SheetNameExists).
   void AddRecord(TBoundSheetRecord* record);
   void AddTabId(uint32_t id);
   void LoadTabIds(const std::vector<uint8_t>& data);

@@ -23,12 +23,12 @@ void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t>
     int32_t id = stream.Next(data, chain);
     TRecordPtr<TxBaseRecord> rec(new TxBaseRecord(id, std::move(data), chain));
     if (id == BeginId) {
-      if (!CanHoldChildren(lastId)) RaiseXlsAdapterError(68);
+      if (!CanHoldChildren(lastId)) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
       ++depth;
       if (depth > MaxDepth) MaxDepth = depth;
     } else if (id == EndId) {
       --depth;
-      if (depth < 0) RaiseXlsAdapterError(4);
+      if (depth < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     }
     Records.push_back(std::move(rec));
     lastId = id;

@@ -22,7 +22,8 @@ class TChartDef {
 
   // Reads the records after a CHART record (given) up to the END that brings the depth back to 0. A
   // BEGIN after a record that cannot hold children (an AI record, or a record outside the chart
-  // record range) is xls error 68; an END without BEGIN xls error 4; the stream's end xls error 4.
+  // record range) is TXlsAdapterError::InvalidChart; an END without BEGIN
+  // TXlsAdapterError::ErrorReadingRecords; the stream's end TXlsAdapterError::ErrorReadingRecords.
   void LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData);
   bool Empty() const { return Records.empty(); }
 

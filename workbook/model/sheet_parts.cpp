@@ -268,7 +268,7 @@ TRecordPtr<T> CopyRecord(const TRecordPtr<T>& record, TRecordCopyContext* contex
   if (!record) return nullptr;
   TRecordPtr<TBaseRecord> copy(record->CopyTo(context));
   auto* typed = dynamic_cast<T*>(copy.get());
-  if (!typed) RaiseXlsAdapterError(0);
+  if (!typed) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
   copy.release();
   return TRecordPtr<T>(typed);
 }
@@ -460,7 +460,8 @@ bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFo
   if (!ok) {
     if (IsErrorTraceActive()) {
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(4) + u" HEADERFOOTER: the texts pass the record's end."));
+          1538, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+                    u" HEADERFOOTER: the texts pass the record's end."));
     }
     return true;
   }
@@ -506,7 +507,8 @@ int32_t TPageSetup::GetPrintOptions(bool chartSheet) const {
 }
 
 void TPageSetup::SetPrintOptions(int32_t options) {
-  if (options < 0 || options > 65535) RaiseXlsAdapterError(31, {options, u"PrintOptions", 0, 65535});
+  if (options < 0 || options > 65535)
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange, {options, u"PrintOptions", 0, 65535});
   Setup.SetOptions(static_cast<uint16_t>(options));
 }
 

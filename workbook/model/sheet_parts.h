@@ -89,7 +89,7 @@ class TWindow final : public TCoreWindow {
   static constexpr int32_t PaneId = 0x0041;
   static constexpr int32_t SelectionId = 0x001D;
 
-  // A WINDOW2 of neither 10 nor 18 bytes is xls error 4.
+  // A WINDOW2 of neither 10 nor 18 bytes is TXlsAdapterError::ErrorReadingRecords.
   void SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet = false);
   bool HasWindow2() const { return Window2 != nullptr; }
   // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), automatic gridlines.
@@ -214,7 +214,7 @@ class TPageSetup {
   void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
   // The SETUP option word; without printer settings the portrait bit reads as the sheet kind's default.
   int32_t GetPrintOptions(bool chartSheet) const;
-  // Outside 0..65535: xls error 31.
+  // Outside 0..65535: TXlsAdapterError::PropertyIndexOutOfRange.
   void SetPrintOptions(int32_t options);
   // The PLS goes and the SETUP record has no printer settings.
   void ClearPrinterSettings();

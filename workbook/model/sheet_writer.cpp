@@ -87,7 +87,7 @@ bool SheetKindWritesPart(TSheetType kind, TSheetPart part, bool wholeSheet) {
 }
 
 void TPendingCFEx::SetCFRule(int32_t position, const TConditionalFormatRuleDXF* rule) {
-  if (position < 0 || position > 2) RaiseCoreError(0);
+  if (position < 0 || position > 2) RaiseCoreError(TCoreError::InternalError);
   CFRules[static_cast<size_t>(position)] = rule;
 }
 
@@ -243,7 +243,7 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
 
 void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
                       const TSaveData* saveData) {
-  if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(29);
+  if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
   TSaveData ruleData;
   if (saveData == nullptr && sheet.Globals) ruleData.StyleXFCount = sheet.Globals->Styles.StyleXFs.Count();
   const TSaveData& save = saveData ? *saveData : ruleData;

@@ -111,7 +111,7 @@ struct TPendingCFEx {
   int32_t BlockId = 0;
   const TConditionalFormatDXF* Format = nullptr;
   std::array<const TConditionalFormatRuleDXF*, 3> CFRules{};
-  // The rule at a CF position 0..2; another position is engine error 0.
+  // The rule at a CF position 0..2; another position is TCoreError::InternalError.
   void SetCFRule(int32_t position, const TConditionalFormatRuleDXF* rule);
 };
 
@@ -186,9 +186,9 @@ class TBiff8CFRuleWriter : public ICFRuleWriter {
 
 // Writes the sheet's records, BOF to EOF, in the order of TSheetPart for its kind: the whole sheet
 // (range nil) or the cells and ranges inside range (no drawing layers and notes then). A section
-// without BOF or EOF is xls error 29. rules (may be nil: no conditional format is written) gives
-// the rules' record content. Parts this engine keeps no records of write nothing.
-// save nil: the XF rule of TSaveData over the workbook's style XFs.
+// without BOF or EOF is TXlsAdapterError::SectionNotLoaded. rules (may be nil: no conditional format is
+// written) gives the rules' record content. Parts this engine keeps no records of write nothing. save nil:
+// the XF rule of TSaveData over the workbook's style XFs.
 void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
                       const TSaveData* save = nullptr);
 

@@ -131,7 +131,7 @@ std::vector<int32_t> TSortAndFilter::RecordOrder(bool macroSheet) const {
 }
 
 TCustomView::TCustomView(std::vector<uint8_t> beginData) : BeginRecord(std::move(beginData)) {
-  if (BeginRecord.size() < 16) RaiseXlsAdapterError(4);
+  if (BeginRecord.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 }
 
 TGuid TCustomView::Guid() const { return GuidAt(BeginRecord, 0); }

@@ -79,7 +79,7 @@ class TCustomView {
   static constexpr int32_t HPageBreaksId = 0x001B;
   static constexpr int32_t VPageBreaksId = 0x001A;
 
-  // A USERSVIEWBEGIN shorter than its GUID is xls error 4.
+  // A USERSVIEWBEGIN shorter than its GUID is TXlsAdapterError::ErrorReadingRecords.
   explicit TCustomView(std::vector<uint8_t> beginData);
   std::unique_ptr<TCustomView> Clone() const;
   TGuid Guid() const;

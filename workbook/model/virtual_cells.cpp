@@ -54,8 +54,8 @@ bool TVirtualCellReading::BeginSheet(int32_t sheet, const ICellList* cells) {
   int32_t found = -1;
   for (size_t i = 0; i < names_.size() && found < 0; ++i)
     if (Upper(names_[i]) == wanted) found = static_cast<int32_t>(i);
-  if (found < 0) RaiseCoreError(9, {next_});
-  if (found < sheet) RaiseXlsAdapterError(90, {next_});
+  if (found < 0) RaiseCoreError(TCoreError::SheetDoesNotExist, {next_});
+  if (found < sheet) RaiseXlsAdapterError(TXlsAdapterError::SheetAlreadyProcessed, {next_});
   if (found > sheet) return false;
   current_ = sheet;
   cells_ = cells;
@@ -85,25 +85,15 @@ void TVirtualCellReading::ReportHeld(int32_t sheetPosition) {
 }
 
 void TVirtualCellReading::HandOverCell(const TCell& cell, int32_t /*sheet*/, int32_t row) {
-  if (done_ || stopped_ || current_ < 0) {
-    cell.FreeRecord();
-    return;
-  }
+  TOwnedCell owned(cell);  // freed on every road that does not hold it
+  if (done_ || stopped_ || current_ < 0) return;
   if (hasHeld_) {
-    try {
-      ReportHeld(current_);
-    } catch (...) {
-      cell.FreeRecord();
-      throw;
-    }
-    if (done_ || stopped_) {
-      cell.FreeRecord();
-      return;
-    }
+    ReportHeld(current_);
+    if (done_ || stopped_) return;
   }
   hasHeld_ = true;
   heldIsCell_ = true;
-  heldCell_ = cell;
+  heldCell_ = owned.Release();
   heldRow_ = row;
 }
 

@@ -82,8 +82,8 @@ class TVirtualCellReading final : public TVirtualReader {
   // The start event with the sheet names; false when no sheet is to be read.
   bool Start(const std::vector<std::u16string>& sheetNames);
   // Whether the sheet at the 0-based position is the one to read (its cells, held back, read their
-  // values against the given store). Engine error 9 when the sheet to read is no sheet of the file,
-  // xls error 90 when it comes before this one.
+  // values against the given store). TCoreError::SheetDoesNotExist when the sheet to read is no sheet of the
+  // file, TXlsAdapterError::SheetAlreadyProcessed when it comes before this one.
   bool BeginSheet(int32_t sheet, const ICellList* cells);
   // The held-back cell reported with the following sheet as the next one (a sheet without cells only
   // names it).

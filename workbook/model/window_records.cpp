@@ -35,7 +35,7 @@ TWindow2Record* TWindow2Record::Create(bool isChartSheet) {
 }
 
 TWindow2Record* TWindow2Record::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
-  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(4);
+  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   auto* r = new TWindow2Record();
   r->id_ = id;
   r->options_ = WordAt(data, 0);

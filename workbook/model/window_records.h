@@ -23,7 +23,7 @@ class TWindow2Record final : public TBaseRecord {
 
   // A new record: options 0xB6, automatic gridline colour, 10 bytes for chart sheets, else 18.
   static TWindow2Record* Create(bool isChartSheet);
-  // Data of neither 10 nor 18 bytes is xls error 4.
+  // Data of neither 10 nor 18 bytes is TXlsAdapterError::ErrorReadingRecords.
   static TWindow2Record* CreateFromData(int32_t id, const std::vector<uint8_t>& data);
 
   // The stored word, except that a chart-sheet window only keeps its selected bit and shows zeros.
@@ -142,7 +142,8 @@ class TPaneRecord final : public TBaseRecord {
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return id_; }
-  // First visible row or column outside BIFF8 is xls error 49 or 50.
+  // First visible row or column outside BIFF8 is TXlsAdapterError::TooManyRows or
+  // TXlsAdapterError::TooManyColumns.
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   // Pocket Excel: 0x41, X, Y, first visible row and column (words), the active pane (byte).
   void SaveToPxl(TPxlStream& stream) const override;

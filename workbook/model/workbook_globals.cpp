@@ -114,7 +114,7 @@ void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof
   do {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
-    id = stream.Next(data, chain);  // the stream's end before the EOF: xls error 4
+    id = stream.Next(data, chain);  // the stream's end before the EOF: TXlsAdapterError::ErrorReadingRecords
     LoadRecord(loader, id, std::move(data), chain);
   } while (id != kEof);
   FinishLoad(loader, keptBof == nullptr);
@@ -348,7 +348,7 @@ void TWorkbookGlobals::InsertBoundSheets(int32_t position, uint16_t options, con
 }
 
 void TWorkbookGlobals::DeleteSheets(int32_t first, int32_t count) {
-  if (HasMacros()) RaiseXlsAdapterError(47);
+  if (HasMacros()) RaiseXlsAdapterError(TXlsAdapterError::CantDeleteSheetsWithMacros);
   for (int32_t k = 0; k < count; ++k) BoundSheets.DeleteSheet(first);
 }
 

@@ -46,7 +46,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) override;
 
   // Reads the globals substream after its BOF (which the stream has given already; nil: none) up
-  // to and with its EOF. A stream that ends before the EOF is xls error 4.
+  // to and with its EOF. A stream that ends before the EOF is TXlsAdapterError::ErrorReadingRecords.
   void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof, int32_t excel2007Extensions = 0);
   // Files one globals record; the record dispatcher calls it for every record of the substream.
   // The chain of CONTINUE records is taken over.
@@ -62,7 +62,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   int32_t GetBoundSheetCount() const { return BoundSheets.Count(); }
   const std::u16string& GetBoundSheetName(int32_t i) const { return BoundSheets.Get(i).Name; }
   // The name is made valid (at most 31 characters, no : \ / ? * [ ]); another sheet of that name is
-  // xls error 35.
+  // TXlsAdapterError::SheetNameExists.
   void RenameBoundSheet(int32_t i, const std::u16string& name);
   TXlsSheetVisible GetSheetVisible(int32_t i) const { return BoundSheets.Get(i).GetVisible(); }
   void SetSheetVisible(int32_t i, TXlsSheetVisible v) { BoundSheets.Get(i).SetVisible(v); }
@@ -111,7 +111,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   void SetCalcThreadCount(int32_t v) { CalcThreadCount = v < 0 ? -1 : v; }
   bool GetCheckCompatibility() const { return !Compat12 || *Compat12; }
   void SetCheckCompatibility(bool v);
-  // Deleting sheets of a workbook with macros is xls error 47.
+  // Deleting sheets of a workbook with macros is TXlsAdapterError::CantDeleteSheetsWithMacros.
   void DeleteSheets(int32_t first, int32_t count);
 
   TExcelFile* Workbook = nullptr;

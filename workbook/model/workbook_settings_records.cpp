@@ -45,7 +45,7 @@ uint32_t TRecalcIdRecord::CalcIdOfVersion(int32_t version) {
     case 8:
       return 179021;
     default:
-      RaiseCoreError(0);
+      RaiseCoreError(TCoreError::InternalError);
   }
 }
 

@@ -20,7 +20,7 @@ class TRecalcIdRecord final : public TxBaseRecord {
   uint32_t GetCalcId() const { return Data.size() < 8 ? 0 : GetCardinal(4); }
   // A shorter record first becomes 8 bytes long with its type at offset 0.
   void SetCalcId(uint32_t calcId);
-  // The calculation engine id of a recalculation version code 2..9; others are core error 0.
+  // The calculation engine id of a recalculation version code 2..9; others are TCoreError::InternalError.
   static uint32_t CalcIdOfVersion(int32_t version);
   TBaseRecord* NewInstanceCopy() const override { return new TRecalcIdRecord(id_, Data); }
 };

@@ -44,14 +44,15 @@ void TWorkbook::BindSheets() {
 
 std::u16string TWorkbook::GetSheetName(int32_t sheet) const {
   const int32_t count = Globals->GetBoundSheetCount();
-  if (sheet < 1 || sheet > count) RaiseCoreError(5, {std::u16string(u"sheet"), sheet, int32_t{1}, count});
+  if (sheet < 1 || sheet > count)
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"sheet"), sheet, int32_t{1}, count});
   return Globals->GetBoundSheetName(sheet - 1);
 }
 
 int32_t TWorkbook::GetSheetIndex(const std::u16string& name, bool raise) const {
   const int32_t found = Globals->FindSheet(name);
   if (found >= 0) return found + 1;
-  if (raise) RaiseCoreError(9, {name});
+  if (raise) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
   return -1;
 }
 
@@ -64,7 +65,8 @@ int32_t TWorkbook::GetSheetType(int32_t sheet) const {
 void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                    std::u16string& firstSheet, std::u16string& lastSheet) {
   const TReferences& refs = Globals->References;
-  const TExternRef& r = refs.SheetRef(externSheet);  // xls error 31 outside the table
+  const TExternRef& r =
+      refs.SheetRef(externSheet);  // TXlsAdapterError::PropertyIndexOutOfRange outside the table
   outside = !refs.IsLocalSupBook(r.SupBook);
   if (!outside) {
     // The workbook's own sheets by their current names; 0xFFFE (the workbook) and 0xFFFF (a deleted
@@ -100,13 +102,13 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
   bool hasBook = false;
   if (!rest.empty() && rest[0] == u'[') {
     const size_t close = rest.find(u']');
-    if (close == std::u16string::npos) RaiseCoreError(9, {text});
+    if (close == std::u16string::npos) RaiseCoreError(TCoreError::SheetDoesNotExist, {text});
     bookText = rest.substr(1, close - 1);
     rest = rest.substr(close + 1);
     hasBook = true;
   }
   const size_t colon = rest.find(u':');
-  if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(26, {text});
+  if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(TCoreError::InvalidCell, {text});
   const std::u16string first = colon == std::u16string::npos ? rest : rest.substr(0, colon);
   const std::u16string last = colon == std::u16string::npos ? rest : rest.substr(colon + 1);
 
@@ -156,7 +158,7 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
 int32_t TWorkbook::GetExternNameIndex(int32_t externSheet, const std::u16string& name) {
   TReferences& refs = Globals->References;
   TSupBookRecord* book = refs.SupBook(refs.SheetRef(externSheet).SupBook);
-  if (book == nullptr) RaiseCoreError(27, {name});
+  if (book == nullptr) RaiseCoreError(TCoreError::InvalidCellExternalName, {name});
   auto& names = book->ExternNames();
   for (size_t i = 0; i < names.size(); ++i)
     if (StrEqualsMode(names[i].Name, name, 1)) return static_cast<int32_t>(i);
@@ -193,7 +195,8 @@ int32_t TWorkbook::FindNameIndex(const std::u16string& name, bool future) {
 int32_t TWorkbook::LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) {
   TNameRecordList& names = Globals->Names;
   bool builtIn = false;
-  if (!IsValidDefinedName(name, builtIn)) RaiseXlsAdapterError(55, {name});
+  if (!IsValidDefinedName(name, builtIn))
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidNamedRangeName, {name});
   // An existing name keeps its formula: only names no formula defines yet are added.
   const int32_t found = names.FindName(sheet - 1, name);
   if (found >= 0) return found;
@@ -374,8 +377,9 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     ~TWipeOpenPassword() { SecureWipe(password); }
   } wipeOpenPassword{Protection.OpenPassword};
   Reset();
-  if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5) RaiseXlsAdapterError(65);
-  if (bytes.empty()) RaiseXlsAdapterError(84);
+  if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
+    RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+  if (bytes.empty()) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
     auto wb = std::make_unique<TWorkbook>();
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
@@ -389,9 +393,9 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     }
     std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
     if (ole->NotOle2()) {
-      if (format == TFileFormats::Xls) RaiseXlsAdapterError(7);
+      if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
       // Every other kind of file: no reader of this engine takes it.
-      RaiseXlsAdapterError(65);
+      RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
     }
     // The password holder of this load: the open password and the password event of the protection
     // settings; the password is wiped when the load ends, however it ends.
@@ -419,9 +423,12 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       }
       found = found && ole->TrySelectStream(u"Book", true);
     }
-    if (!found) RaiseXlsAdapterError(format == TFileFormats::Xls ? 7 : 65);
+    if (!found)
+      RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
+                                                       : TXlsAdapterError::UnsupportedFileFormat);
     int64_t length = ole->GetLength();
-    if (length < 0 || length > static_cast<int64_t>(bytes.size())) RaiseXlsAdapterError(4);
+    if (length < 0 || length > static_cast<int64_t>(bytes.size()))
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     std::unique_ptr<TVirtualCellReading> reading;
     if (VirtualMode) {
       reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
@@ -482,7 +489,7 @@ void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) 
 }
 
 TWorkbook& TXlsFile::CheckOpen() const {
-  if (!workbook_) RaiseCoreError(2);
+  if (!workbook_) RaiseCoreError(TCoreError::NoOpenFile);
   return *workbook_;
 }
 
@@ -499,13 +506,14 @@ TSheet& TXlsFile::GetSheet(int32_t sheet) const { return CheckOpen().Sheet(sheet
 
 void TXlsFile::SetActiveSheet(int32_t sheet) {
   TWorkbook& wb = CheckOpen();
-  if (sheet < 1 || sheet > wb.SheetCount()) RaiseXlsAdapterError(34, {sheet, 1, wb.SheetCount()});
+  if (sheet < 1 || sheet > wb.SheetCount())
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {sheet, 1, wb.SheetCount()});
   activeSheet_ = sheet - 1;
 }
 
 void TXlsFile::SetActiveSheetByName(const std::u16string& name) {
   int32_t i = CheckOpen().FindSheet(name);
-  if (i < 0) RaiseCoreError(9, {name});
+  if (i < 0) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
   activeSheet_ = i;
 }
 

@@ -37,8 +37,9 @@ class TWorkbook final : public IFormulaWorkbook {
 
   // Reads a BIFF8 workbook stream through the BIFF8 record dispatcher: the globals substream, then
   // one sheet per BOF. A stream that does not start with a globals BOF, lists no sheet, or whose sheet
-  // count differs from the directory's is xls error 4; a BOF of another version xls error 16; an
-  // encrypted stream (FILEPASS) without a way to decipher it is xls error 52.
+  // count differs from the directory's is TXlsAdapterError::ErrorReadingRecords; a BOF of another version
+  // TXlsAdapterError::OldUnsupportedExcelVersion; an encrypted stream (FILEPASS) without a way to decipher it
+  // is TXlsAdapterError::InvalidPassword.
   void LoadFromBiff8(std::vector<uint8_t> stream);
   void LoadFromBiff8(const uint8_t* data, size_t size) {
     LoadFromBiff8(std::vector<uint8_t>(data, data + size));
@@ -56,7 +57,7 @@ class TWorkbook final : public IFormulaWorkbook {
   // Reads an xlsx package (the stream must hold the whole file): workbook part, styles, shared
   // strings, then every sheet in tab order. With missingPartsAreErrors off, a part the package
   // lacks is reported through the error trace and the open goes on. A package that is no
-  // spreadsheet is error 88, one without sheets xls error 4.
+  // spreadsheet is TXlsAdapterError::MissingPart, one without sheets TXlsAdapterError::ErrorReadingRecords.
   void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
 
   // Structural edits of one sheet (0-based sheet, rows and columns). The edited sheet's cells, merged
@@ -64,19 +65,22 @@ class TWorkbook final : public IFormulaWorkbook {
   // follow their references to its cells (a reference whose cells go becomes a reference error).
   // InsertAndCopyRange inserts rowCount copies of the range's rows at destRow and colCount copies of
   // its columns at destCol, filled by the cell store's copy mode (2: empty space only). A range or
-  // destination that does not fit is xls error 43 (rows) or 44 (columns); a sheet outside the list
-  // xls error 34.
+  // destination that does not fit is TXlsAdapterError::InvalidRowCount (rows) or
+  // TXlsAdapterError::InvalidColumnCount (columns); a sheet outside the list
+  // TXlsAdapterError::InvalidSheetNumber.
   void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                           int32_t rowCount, int32_t colCount, int32_t copyMode);
   // Shift modes 0 and 1 only clear the range's cells; 2 and 4 delete its rows (the cells below move
   // up); the others delete its columns (the cells to the right move left).
   void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode);
   // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
-  // references to the moved cells follow them. A range that does not fit is xls error 45.
+  // references to the moved cells follow them. A range that does not fit is
+  // TXlsAdapterError::InvalidMoveRangeArguments.
   void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool moveReferences);
-  // Deletes the defined name at the index (0-based; xls error 31 outside the list). A name that a
-  // formula uses stays with an empty formula; otherwise the formulas' name tokens past it renumber.
+  // Deletes the defined name at the index (0-based; TXlsAdapterError::PropertyIndexOutOfRange outside the
+  // list). A name that a formula uses stays with an empty formula; otherwise the formulas' name tokens past
+  // it renumber.
   void DeleteName(int32_t index);
   // Walks every cell formula of the sheets (array formulas included) through the name pass.
   void WalkCellFormulaNames(TDeletedRanges& ranges);
@@ -85,7 +89,7 @@ class TWorkbook final : public IFormulaWorkbook {
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
   TFunctionCache& GetFunctionCache() override { return functionCache_; }
   bool TolerantLoading() const override { return true; }
-  // Core error 5 outside 1..SheetCount.
+  // TCoreError::ParameterOutOfRange outside 1..SheetCount.
   std::u16string GetSheetName(int32_t sheet) const override;
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
   int32_t GetSheetType(int32_t sheet) const override;
@@ -153,7 +157,7 @@ class TXlsFile : public IProtectionOwner {
   // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors:
   // 84 zero bytes, 65 no reader for the bytes (random bytes), 7 a compound file without workbook stream when
   // the format is Xls, 52 an encrypted workbook, 4 a broken one. On any failure the object holds no file
-  // (every sheet operation then raises engine error 2).
+  // (every sheet operation then raises TCoreError::NoOpenFile).
   void Open(const std::string& fileName, TFileFormats format = TFileFormats::Automatic);
   void OpenBytes(std::vector<uint8_t> bytes, TFileFormats format = TFileFormats::Automatic);
   bool IsOpen() const { return workbook_ != nullptr; }
@@ -162,7 +166,7 @@ class TXlsFile : public IProtectionOwner {
   int32_t SheetCount() const;
   int32_t GetActiveSheet() const;
   void SetActiveSheet(int32_t sheet);
-  // A name not in the workbook is engine error 9.
+  // A name not in the workbook is TCoreError::SheetDoesNotExist.
   void SetActiveSheetByName(const std::u16string& name);
   std::u16string GetSheetName(int32_t sheet) const;
   TXlsSheetVisible GetSheetVisible(int32_t sheet) const;
@@ -170,10 +174,10 @@ class TXlsFile : public IProtectionOwner {
   TSheet& GetSheet(int32_t sheet) const;
   // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
-  // What formula texts of the file are written against (engine error 2 without a file).
+  // What formula texts of the file are written against (TCoreError::NoOpenFile without a file).
   IFormulaWorkbook& FormulaWorkbook() const;
 
-  // The active sheet's view, sizes and print settings (engine error 2 without a file). Rows and
+  // The active sheet's view, sizes and print settings (TCoreError::NoOpenFile without a file). Rows and
   // columns are 1-based.
   int32_t GetSheetZoom() const;
   int32_t GetRowCount() const;
@@ -192,7 +196,7 @@ class TXlsFile : public IProtectionOwner {
   TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
   int32_t MergedCellCount() const;
   TXlsCellRange MergedCell(int32_t index) const;
-  // Palette entry 1..56; other indexes are xls error 31.
+  // Palette entry 1..56; other indexes are TXlsAdapterError::PropertyIndexOutOfRange.
   TUIColor GetColorPalette(int32_t index) const;
   bool GetDates1904() const { return CheckOpen().Globals->Dates1904; }
   double GetColWidthFactor() const { return colWidthFactor_; }
@@ -209,7 +213,8 @@ class TXlsFile : public IProtectionOwner {
   // The format of a cell XF; an XF outside the list reads XF 0.
   TWbFormat GetFormat(int32_t xf) const;
   TWbFormat GetDefaultFormat() const { return GetFormat(0); }
-  // The cell XF equal to the format, added when none is (engine error 163 for a style format).
+  // The cell XF equal to the format, added when none is (TCoreError::StyleFormatInAddFormat for a style
+  // format).
   int32_t AddFormat(const TWbFormat& format);
   // Replaces a cell XF or a style XF by a format of the same kind.
   void SetFormat(int32_t xf, const TWbFormat& format);
@@ -237,12 +242,14 @@ class TXlsFile : public IProtectionOwner {
                             const TWbApplyFormat& apply, bool exteriorBorders);
   // Makes the named style use the style XF of the format, creating the style when missing.
   void SetStyle(const std::u16string& name, const TWbFormat& format);
-  // Engine errors 160 (the new name is taken), 159 (no such style), 161 (a built-in style).
+  // TCoreError::StyleAlreadyExists (the new name is taken), TCoreError::StyleNotFound (no such style),
+  // TCoreError::BuiltInStyleCantBeRenamed (a built-in style).
   void RenameStyle(const std::u16string& oldName, const std::u16string& newName);
-  // Cell formats of the style keep their looks without it. Engine errors 159 and 162.
+  // Cell formats of the style keep their looks without it. TCoreError::StyleNotFound and
+  // TCoreError::BuiltInStyleCantBeDeleted.
   void DeleteStyle(const std::u16string& name);
   int32_t GetStyleCount() const;
-  // Style entries are 1-based; outside the list engine error 159.
+  // Style entries are 1-based; outside the list TCoreError::StyleNotFound.
   std::u16string GetStyleName(int32_t index) const;
   TWbFormat GetStyleFormatByIndex(int32_t index) const;
   TWbFormat GetStyle(const std::u16string& name, bool asCellFormat) const;
@@ -355,7 +362,7 @@ class TXlsFile : public IProtectionOwner {
   };
   TSheetView GetSheetView() const;
   void SetSheetView(const TSheetView& view);
-  // 1-based; engine error 5 naming "FirstSheetVisible" outside the sheets.
+  // 1-based; TCoreError::ParameterOutOfRange naming "FirstSheetVisible" outside the sheets.
   int32_t GetFirstSheetVisible() const;
   void SetFirstSheetVisible(int32_t sheet);
   TExcelColor GetGridLinesColor() const;
@@ -365,8 +372,9 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetHPageBreakCount() const;
   int32_t GetVPageBreakCount() const;
   // Conditional formats of the active sheet, 1-based (xls_file_cf.cpp). Get and Set check the index
-  // with the name "ConditionalFormatIndex"; Add and Set check the ranges (engine errors 28, 3, 4) and
-  // then the record (its check message). Delete raises "Index out of bounds" outside the list.
+  // with the name "ConditionalFormatIndex"; Add and Set check the ranges (TCoreError::InvalidRange,
+  // TCoreError::InvalidRowIndex, TCoreError::InvalidColumnIndex) and then the record (its check message).
+  // Delete raises "Index out of bounds" outside the list.
   int32_t GetConditionalFormatCount() const;
   TConditionalFormat GetConditionalFormat(int32_t index) const;
   void AddConditionalFormat(const TConditionalFormat& format);
@@ -438,12 +446,12 @@ class TXlsFile : public IProtectionOwner {
   bool GetStoreEmptyStrings() const { return storeEmptyStrings_; }
   void SetStoreEmptyStrings(bool value) { storeEmptyStrings_ = value; }
   int32_t GetScreenScaling() const { return screenScaling_; }
-  // 100..500, else engine error 5 naming "ScreenScaling".
+  // 100..500, else TCoreError::ParameterOutOfRange naming "ScreenScaling".
   void SetScreenScaling(int32_t percent);
   // 1 after an xls file, 4 after an xlsx file.
   int32_t GetFileFormatWhenOpened() const { return fileFormatWhenOpened_; }
   int32_t GetRecalcMode() const { return recalcMode_; }
-  // Engine error 59 while a workbook with sheets is open.
+  // TCoreError::RecalcModeAfterOpen while a workbook with sheets is open.
   void SetRecalcMode(int32_t mode);
   // 0 hidden, 1 very hidden, anything else visible (the active sheet).
   void SetSheetVisible(int32_t visible);
@@ -455,7 +463,8 @@ class TXlsFile : public IProtectionOwner {
   void SetPrintHCentered(bool value);
   void SetPrintVCentered(bool value);
   void SetPrintToFit(bool value);
-  // The printer setters make the printer settings valid first; values outside 0..65535 are xls error 31.
+  // The printer setters make the printer settings valid first; values outside 0..65535 are
+  // TXlsAdapterError::PropertyIndexOutOfRange.
   void SetPrintCopies(int32_t copies);
   void SetPrintXResolution(int32_t value);
   void SetPrintYResolution(int32_t value);
@@ -506,7 +515,7 @@ class TXlsFile : public IProtectionOwner {
   int32_t GetTableStyleCount() const;
   // The external workbooks the formulas and names refer to: the SUPBOOK entries but the workbook's own.
   int32_t GetLinkedFileCount() const;
-  // The function tokens the formulas of the open workbook share (engine error 2 without a file).
+  // The function tokens the formulas of the open workbook share (TCoreError::NoOpenFile without a file).
   TFunctionCache& GetFunctionCache() const;
   // Settings the file object keeps: read by the renderer and the save, stored only here.
   // The references of the formula texts the interface reads and writes (A1 or R1C1).
@@ -537,14 +546,15 @@ class TXlsFile : public IProtectionOwner {
   // ---- Defined names (1-based). A name's formula text has its "="; range sheet and bounds are set
   // (1-based) when the formula is one reference to a cell or range of one sheet of this workbook.
   int32_t GetNamedRangeCount() const;
-  // Engine error 5 naming "NamedRangeIndex" outside 1..GetNamedRangeCount (6 without names).
+  // TCoreError::ParameterOutOfRange naming "NamedRangeIndex" outside 1..GetNamedRangeCount
+  // (TCoreError::ParameterEmptyList without names).
   TXlsNamedRange GetNamedRange(int32_t index) const;
   // The 1-based index of the name with that text and scope (0 the workbook), -1 when missing.
   int32_t FindNamedRange(const std::u16string& name, int32_t scopeSheet) const;
 
   // ---- The active sheet's autofilter (1-based; the range lives in the sheet's built-in name
   // FilterDatabase) and tab colour.
-  // Rows and columns are checked (engine errors 3 and 4).
+  // Rows and columns are checked (TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex).
   void SetAutoFilter(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
   void RemoveAutoFilter();
   bool HasAutoFilter() const;
@@ -564,13 +574,15 @@ class TXlsFile : public IProtectionOwner {
   TVirtualCellReadHandler OnVirtualCellRead;
 
   // Cell values and the text they show. Rows, columns, sheets and indexes are 1-based; a value read
-  // gives XF -1 for a cell that does not exist. Engine error 2 without a file, 3 and 4 for a row or
-  // column outside the sheet, xls error 34 for a sheet outside the workbook.
+  // gives XF -1 for a cell that does not exist. TCoreError::NoOpenFile without a file,
+  // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex for a row or column outside the sheet,
+  // TXlsAdapterError::InvalidSheetNumber for a sheet outside the workbook.
   TCellValue GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const;
   TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& xf) const;
-  // The open workbook (core error 2 when none is open).
+  // The open workbook (TCoreError::NoOpenFile when none is open).
   TWorkbook& Workbook() const { return CheckOpen(); }
-  // The index-th existing cell of the row; an index outside the row's cells is xls error 38.
+  // The index-th existing cell of the row; an index outside the row's cells is
+  // TXlsAdapterError::InvalidColumn.
   TCellValue GetCellValueByIndex(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const;
   int32_t ColCountInRow(int32_t row) const;
   int32_t ColCountInRowOnSheet(int32_t sheet, int32_t row) const;
@@ -590,9 +602,9 @@ class TXlsFile : public IProtectionOwner {
   // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
   std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
 
-  // Cell writes (engine errors 2, 3, 4, xls error 34 as for the reads). A negative XF keeps the
-  // cell's format (a new cell takes its row's, else its column's). Each write marks the workbook as
-  // needing recalculation.
+  // Cell writes (TCoreError::NoOpenFile, TCoreError::InvalidRowIndex, TCoreError::InvalidColumnIndex,
+  // TXlsAdapterError::InvalidSheetNumber as for the reads). A negative XF keeps the cell's format (a new cell
+  // takes its row's, else its column's). Each write marks the workbook as needing recalculation.
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf = -1);
   void SetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf = -1);
   void SetCellValueString(int32_t row, int32_t col, std::u16string_view text, int32_t xf = -1) {
@@ -650,16 +662,18 @@ class TXlsFile : public IProtectionOwner {
   static void ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
   TWorkbook& CheckOpen() const;
-  // Engine errors 3 and 4 outside the sheet's rows and columns.
+  // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex outside the sheet's rows and columns.
   static void CheckRow(int32_t row);
   static void CheckCol(int32_t col);
-  // Engine error 6 when max < min, else 5 outside min..max.
+  // TCoreError::ParameterEmptyList when max < min, else TCoreError::ParameterOutOfRange outside
+  // min..max.
   static void CheckIndexRange(int32_t value, int32_t min, int32_t max, const char16_t* name);
-  // Engine error 2 without a file; 28 ("nil") for a range not assigned, 3 and 4 for rows and columns
+  // TCoreError::NoOpenFile without a file; TCoreError::InvalidRange ("nil") for a range not assigned,
+  // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex for rows and columns
   // outside the sheet.
   void CheckCellRanges(const std::vector<TXlsCellRange>& ranges) const;
   TConditionalFormatContext ConditionalFormatContext() const;
-  // Xls error 34 outside 1..sheet count.
+  // TXlsAdapterError::InvalidSheetNumber outside 1..sheet count.
   TSheet& CheckSheet(int32_t sheet) const;
   TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }
   TWindow& ActiveWindow() const;

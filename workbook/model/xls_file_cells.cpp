@@ -70,10 +70,10 @@ TCellValue TXlsFile::GetCellValueByIndex(int32_t sheet, int32_t row, int32_t ind
   CheckOpen();
   CheckRow(row);
   const TCellList& cells = CheckSheet(sheet).Cells;
-  if (index < 1) RaiseXlsAdapterError(38, {-1});
+  if (index < 1) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {-1});
   if (row - 1 >= cells.Count()) throw EArgumentOutOfRangeException("Index out of bounds");
   const TCellAndRowRecordList* r = cells.CellRow(row - 1);
-  if (!r || index > r->Count()) RaiseXlsAdapterError(38, {-1});
+  if (!r || index > r->Count()) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {-1});
   TCellValue value;
   const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
   cells.GetCellValueAndXF(row - 1, r->At(index - 1).Col(), index - 1, &settings, value, xf);

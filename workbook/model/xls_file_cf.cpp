@@ -47,7 +47,7 @@ TConditionalFormatContext TXlsFile::ConditionalFormatContext() const {
 void TXlsFile::CheckCellRanges(const std::vector<TXlsCellRange>& ranges) const {
   Active();
   for (const TXlsCellRange& r : ranges) {
-    if (r.IsNull()) RaiseCoreError(28, {std::u16string(u"nil")});
+    if (r.IsNull()) RaiseCoreError(TCoreError::InvalidRange, {std::u16string(u"nil")});
     CheckRow(r.Top);
     CheckRow(r.Bottom);
     CheckCol(r.Left);

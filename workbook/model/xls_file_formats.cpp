@@ -54,21 +54,23 @@ TWbFormat NormalizedColors(const TWbFormat& format) {
 }  // namespace
 
 void TXlsFile::CheckRow(int32_t row) {
-  if (row < 1 || row > WbConsts::MaxRowCount) RaiseCoreError(3, {row});
+  if (row < 1 || row > WbConsts::MaxRowCount) RaiseCoreError(TCoreError::InvalidRowIndex, {row});
 }
 
 void TXlsFile::CheckCol(int32_t col) {
-  if (col < 1 || col > WbConsts::MaxColumnCount) RaiseCoreError(4, {col});
+  if (col < 1 || col > WbConsts::MaxColumnCount) RaiseCoreError(TCoreError::InvalidColumnIndex, {col});
 }
 
 void TXlsFile::CheckIndexRange(int32_t value, int32_t min, int32_t max, const char16_t* name) {
-  if (max < min) RaiseCoreError(6, {std::u16string(name), value});
-  if (value < min || value > max) RaiseCoreError(5, {std::u16string(name), value, min, max});
+  if (max < min) RaiseCoreError(TCoreError::ParameterEmptyList, {std::u16string(name), value});
+  if (value < min || value > max)
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(name), value, min, max});
 }
 
 TSheet& TXlsFile::CheckSheet(int32_t sheet) const {
   TWorkbook& wb = CheckOpen();
-  if (sheet < 1 || sheet > wb.SheetCount()) RaiseXlsAdapterError(34, {sheet, 1, wb.SheetCount()});
+  if (sheet < 1 || sheet > wb.SheetCount())
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {sheet, 1, wb.SheetCount()});
   return wb.Sheet(sheet - 1);
 }
 
@@ -90,7 +92,7 @@ TWbFormat TXlsFile::GetFormat(int32_t xf) const { return CheckOpen().Globals->Ge
 
 int32_t TXlsFile::AddFormat(const TWbFormat& format) {
   TWorkbookStyles& styles = Styles();
-  if (format.IsStyle) RaiseCoreError(163);
+  if (format.IsStyle) RaiseCoreError(TCoreError::StyleFormatInAddFormat);
   const TWbFormat f = NormalizedColors(format);
   std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(f, false, styles, true));
   int32_t index = 0;
@@ -103,7 +105,7 @@ void TXlsFile::SetFormat(int32_t xf, const TWbFormat& format) {
   TWorkbookStyles& styles = Styles();
   TXFRecordList& list = format.IsStyle ? styles.StyleXFs : styles.CellXFs;
   CheckIndexRange(xf, 0, list.Count() - 1, u"FormatIndex");
-  if (list.GetItem(xf)->IsStyle != format.IsStyle) RaiseCoreError(164);
+  if (list.GetItem(xf)->IsStyle != format.IsStyle) RaiseCoreError(TCoreError::StyleAndCellFormatMixed);
   const bool defaultStyle = format.IsStyle && xf == 0;
   std::unique_ptr<TXFRecord> record(TXFRecord::CreateFromWbFormat(format, defaultStyle, styles, true));
   list.Delete(xf);
@@ -254,12 +256,12 @@ void TXlsFile::RenameStyle(const std::u16string& oldName, const std::u16string& 
   TWorkbookStyles& styles = Styles();
   const std::u16string from = ValidateStyleName(oldName, true);
   const std::u16string to = ValidateStyleName(newName, true);
-  if (styles.Styles.HasStyle(to)) RaiseCoreError(160, {to});
+  if (styles.Styles.HasStyle(to)) RaiseCoreError(TCoreError::StyleAlreadyExists, {to});
   TStyleRecord* style = styles.Styles.TryGetStyle(from);
-  if (!style) RaiseCoreError(159, {from});
+  if (!style) RaiseCoreError(TCoreError::StyleNotFound, {from});
   int32_t level = 0;
-  if (BuiltinStyleIdFromName(to, level) >= 0) RaiseCoreError(161, {to});
-  if (style->IsBuiltIn()) RaiseCoreError(161, {from});
+  if (BuiltinStyleIdFromName(to, level) >= 0) RaiseCoreError(TCoreError::BuiltInStyleCantBeRenamed, {to});
+  if (style->IsBuiltIn()) RaiseCoreError(TCoreError::BuiltInStyleCantBeRenamed, {from});
   styles.Styles.Rename(from, to);
 }
 
@@ -267,8 +269,8 @@ void TXlsFile::DeleteStyle(const std::u16string& name) {
   TWorkbookStyles& styles = Styles();
   const std::u16string n = ValidateStyleName(name, true);
   TStyleRecord* style = styles.Styles.TryGetStyle(n);
-  if (!style) RaiseCoreError(159, {n});
-  if (style->IsBuiltIn()) RaiseCoreError(162, {n});
+  if (!style) RaiseCoreError(TCoreError::StyleNotFound, {n});
+  if (style->IsBuiltIn()) RaiseCoreError(TCoreError::BuiltInStyleCantBeDeleted, {n});
   const int32_t xf = style->XF;
   styles.Styles.Remove(n);
   if (xf >= 0 && xf < styles.StyleXFs.Count())
@@ -279,13 +281,13 @@ int32_t TXlsFile::GetStyleCount() const { return Styles().Styles.Count(); }
 
 std::u16string TXlsFile::GetStyleName(int32_t index) const {
   const TStyleRecordList& list = Styles().Styles;
-  if (index < 1 || index > list.Count()) RaiseCoreError(159, {index - 1});
+  if (index < 1 || index > list.Count()) RaiseCoreError(TCoreError::StyleNotFound, {index - 1});
   return list.GetStyleName(index - 1);
 }
 
 TWbFormat TXlsFile::GetStyleFormatByIndex(int32_t index) const {
   const TWorkbookStyles& styles = Styles();
-  if (index < 1 || index > styles.Styles.Count()) RaiseCoreError(159, {index - 1});
+  if (index < 1 || index > styles.Styles.Count()) RaiseCoreError(TCoreError::StyleNotFound, {index - 1});
   return styles.GetStyleFormat(styles.Styles.GetStyleXF(index - 1));
 }
 

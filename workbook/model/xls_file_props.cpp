@@ -14,7 +14,8 @@ namespace workbook {
 TUIColor TXlsFile::GetPaletteColor(int32_t index) const {
   const TWorkbookStyles& styles = Styles();
   if (index < 1 || index > TPaletteRecord::ColorCount)
-    RaiseXlsAdapterError(31, {index - 1, std::u16string(u"Palette Color Index"), 0, 55});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {index - 1, std::u16string(u"Palette Color Index"), 0, 55});
   return styles.GetPalette().GetColor(index - 1);
 }
 
@@ -26,7 +27,8 @@ TUIColor TXlsFile::GetPaletteColorOrDefault(int32_t index, TUIColor def) const {
 void TXlsFile::SetPaletteColor(int32_t index, TUIColor color) {
   Active();
   if (index < 1 || index > TPaletteRecord::ColorCount)
-    RaiseXlsAdapterError(31, {index - 1, std::u16string(u"Palette Color Index"), 0, 55});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {index - 1, std::u16string(u"Palette Color Index"), 0, 55});
   Styles().SetPaletteColor(index - 1, color);
 }
 
@@ -607,7 +609,7 @@ void TXlsFile::SetScreenScaling(int32_t percent) {
 }
 
 void TXlsFile::SetRecalcMode(int32_t mode) {
-  if (workbook_ && workbook_->SheetCount() > 0) RaiseCoreError(59);
+  if (workbook_ && workbook_->SheetCount() > 0) RaiseCoreError(TCoreError::RecalcModeAfterOpen);
   recalcMode_ = mode;
 }
 

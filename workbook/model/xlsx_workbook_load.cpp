@@ -287,8 +287,9 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
     } catch (const EVadiDazException& e) {
       // A formula that cannot be read becomes #REF!; the workbook still opens.
       ReportRecoverableError(std::make_unique<TXlsxInvalidNameError>(
-          FormatXlsAdapterMessage(9, {record.DisplayName(), std::u16string()}), record.DisplayName(), text,
-          std::u16string()));
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorInWorksheetName,
+                                  {record.DisplayName(), std::u16string()}),
+          record.DisplayName(), text, std::u16string()));
       record.SetTokens(new TParsedTokenList(std::vector<TBaseParsedToken*>{new TErrDataToken(23)}, false));
     }
   }
@@ -382,7 +383,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   stream.SetPosition(start);
   std::unique_ptr<TOpenXmlReader> reader =
       TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, actions, false, true, strict);
-  if (reader->NotAPackage()) RaiseXlsAdapterError(65);
+  if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   TWorkbookGlobals& g = *Globals;
   fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
   g.Fonts = fonts_.get();
@@ -396,7 +397,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     record->PartName = e.RelationshipId;
     g.AddBoundSheet(record, static_cast<uint32_t>(std::clamp<int64_t>(e.SheetId, 0, 0xFFFF)));
   }
-  if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(4);
+  if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   g.References.EnsureLocalSupBook(g.GetBoundSheetCount());
   LoadXlsxNames(std::move(info.Names));
 

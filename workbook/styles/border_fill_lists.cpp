@@ -67,7 +67,7 @@ template class TValueList<TWbFillPattern, TWbFillPatternComparer>;
 void TBorderList::Append(const TWbBorders& v) { AppendValue(entries_.empty() ? TWbBorders::Create() : v); }
 
 int32_t TPatternList::FindOrAdd(const TWbFillPattern& v) {
-  if (v.Pattern == 40 && !v.Gradient) RaiseXlsAdapterError(86);
+  if (v.Pattern == 40 && !v.Gradient) RaiseXlsAdapterError(TXlsAdapterError::GradientPatternNeedsGradient);
   return FindOrAddValue(v.Clone());
 }
 

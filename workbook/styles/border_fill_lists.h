@@ -59,7 +59,7 @@ class TBorderList : public TValueList<TWbBorders, TWbBordersComparer> {
 class TPatternList : public TValueList<TWbFillPattern, TWbFillPatternComparer> {
  public:
   TWbFillPattern GetFill(int32_t i) const { return Entry(i).Clone(); }
-  // A gradient fill without a gradient raises file-format error 86.
+  // A gradient fill without a gradient raises TXlsAdapterError::GradientPatternNeedsGradient.
   int32_t FindOrAdd(const TWbFillPattern& v);
   void Append(const TWbFillPattern& v);
   int32_t Replace(int32_t i, const TWbFillPattern& v);

@@ -231,18 +231,18 @@ void TCF12Record::ReadRuleDefinition(int32_t type, TConditionalFormatRuleDXF& ru
 }
 
 int32_t TCFExRecord::Id() const {
-  if (Data.size() < 18) RaiseXlsAdapterError(4);
+  if (Data.size() < 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return Word(Data, 16);
 }
 
 bool TCFExRecord::IsCF12() const {
-  if (Data.size() < 16) RaiseXlsAdapterError(4);
+  if (Data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return DWord(Data, 12) != 0;
 }
 
 int32_t TCFExRecord::RuleIndex() const {
   if (IsCF12()) return -1;
-  if (Data.size() < 20) RaiseXlsAdapterError(4);
+  if (Data.size() < 20) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return Word(Data, 18);
 }
 

@@ -35,7 +35,7 @@ class TCFExRecord {
  public:
   static constexpr int32_t CFExId = 0x087B;
   explicit TCFExRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
-  // The CONDFMT id at 16 (xls error 4 for a body too short to hold it).
+  // The CONDFMT id at 16 (TXlsAdapterError::ErrorReadingRecords for a body too short to hold it).
   int32_t Id() const;
   // The record announces that the next CF12 belongs to its CONDFMT.
   bool IsCF12() const;

@@ -105,10 +105,10 @@ std::unique_ptr<TConditionalFormatDef> TConditionalFormatDefIconSet::DoClone() c
   return std::make_unique<TConditionalFormatDefIconSet>(*this);
 }
 
-int32_t TConditionalFormatDefIconSet::Validate() const {
-  if (IconSet == TCondFmtIconSet::None) return 11;
-  if (Values.Count() + 1 != IconSetIconCount(IconSet)) return 10;
-  return 0;
+TCFCheck TConditionalFormatDefIconSet::Validate() const {
+  if (IconSet == TCondFmtIconSet::None) return TCFCheck::IconSetNone;
+  if (Values.Count() + 1 != IconSetIconCount(IconSet)) return TCFCheck::IconValueCountMismatch;
+  return TCFCheck::NoError;
 }
 
 bool TConditionalFormatDefIconSet::Equals(const TConditionalFormatDef& other) const {
@@ -121,10 +121,11 @@ std::unique_ptr<TConditionalFormatDef> TConditionalFormatDefColorScale::DoClone(
   return std::make_unique<TConditionalFormatDefColorScale>(*this);
 }
 
-int32_t TConditionalFormatDefColorScale::Validate() const {
-  if (ValuesAndColors.Values.Count() < 2) return 12;
-  if (static_cast<int32_t>(ValuesAndColors.Colors.size()) != ValuesAndColors.Values.Count()) return 13;
-  return 0;
+TCFCheck TConditionalFormatDefColorScale::Validate() const {
+  if (ValuesAndColors.Values.Count() < 2) return TCFCheck::ColorScaleTooFewValues;
+  if (static_cast<int32_t>(ValuesAndColors.Colors.size()) != ValuesAndColors.Values.Count())
+    return TCFCheck::ColorScaleCountMismatch;
+  return TCFCheck::NoError;
 }
 
 bool TConditionalFormatDefColorScale::Equals(const TConditionalFormatDef& other) const {
@@ -155,9 +156,9 @@ IConditionalFormatRule TConditionalFormatStandardDefRule::Clone() const {
   return std::make_shared<TConditionalFormatStandardDefRule>(*this);
 }
 
-int32_t TConditionalFormatStandardDefRule::Validate() const {
-  const int32_t code = TConditionalFormatRule::Validate();
-  return code != 0 || !formatDef_ ? code : formatDef_->Validate();
+TCFCheck TConditionalFormatStandardDefRule::Validate() const {
+  const TCFCheck code = TConditionalFormatRule::Validate();
+  return code != TCFCheck::NoError || !formatDef_ ? code : formatDef_->Validate();
 }
 
 bool TConditionalFormatStandardDefRule::Equals(const TConditionalFormatRule& other) const {
@@ -215,15 +216,15 @@ IConditionalColorScaleRule NewColorScaleRule(int32_t priority, std::u16string fo
   return std::make_shared<TConditionalColorScaleRule>(priority, std::move(formula));
 }
 
-int32_t TConditionalFormat::Validate() const {
-  if (Ranges.empty()) return 1;
-  if (Rules.empty()) return 2;
-  if (const int32_t code = ValidateConditionalFormatRanges(Ranges); code != 0) return code;
+TCFCheck TConditionalFormat::Validate() const {
+  if (Ranges.empty()) return TCFCheck::NoRanges;
+  if (Rules.empty()) return TCFCheck::NoRules;
+  if (const TCFCheck code = ValidateConditionalFormatRanges(Ranges); code != TCFCheck::NoError) return code;
   for (const IConditionalFormatRule& rule : Rules) {
-    if (!rule) return 2;
-    if (const int32_t code = rule->Validate(); code != 0) return code;
+    if (!rule) return TCFCheck::NoRules;
+    if (const TCFCheck code = rule->Validate(); code != TCFCheck::NoError) return code;
   }
-  return 0;
+  return TCFCheck::NoError;
 }
 
 // ---- Conversions
@@ -253,14 +254,14 @@ TConditionalFormatValueObjectDXF AutomaticEnd(TCfvoType type) {
 
 void CheckKind(TConditionalFormatKind kind) {
   const int32_t k = static_cast<int32_t>(kind);
-  if (k < 0 || k > 17) RaiseXlsAdapterError(33);
+  if (k < 0 || k > 17) RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
 }
 
 // The public rule's class must match its kind (a kind without its class cannot be converted).
 template <class T>
 const T& As(const TConditionalFormatRule& rule) {
   auto* r = dynamic_cast<const T*>(&rule);
-  if (!r) RaiseXlsAdapterError(33);
+  if (!r) RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
   return *r;
 }
 
@@ -303,7 +304,7 @@ IConditionalFormatRule NewStandardRule(const TConditionalFormatRuleDXF& rule, IF
       return std::make_shared<TConditionalAboveAverageRule>(p, stop, rule.BelowAverage, rule.EqualAverage,
                                                             rule.StdDev);
     default:
-      RaiseXlsAdapterError(33);
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
   }
 }
 
@@ -596,7 +597,7 @@ TConditionalFormat ToConditionalFormat(const TConditionalFormatDXF& format,
 
 TConditionalFormatDXF FromConditionalFormat(const TConditionalFormat& record,
                                             const TConditionalFormatContext& context) {
-  if (const int32_t code = record.Validate(); code != 0) RaiseConditionalFormatError(code);
+  if (const TCFCheck code = record.Validate(); code != TCFCheck::NoError) RaiseConditionalFormatError(code);
   TConditionalFormatDXF format;
   format.Pivot = record.Pivot;
   for (const TXlsCellRange& r : record.Ranges)

@@ -66,7 +66,7 @@ class TConditionalFormatDef {
   virtual std::unique_ptr<TConditionalFormatDef> DoClone() const = 0;
   virtual std::unique_ptr<TConditionalFormatDef> Clone() const { return DoClone(); }
   // 0, or the code of a conditional-format check message.
-  virtual int32_t Validate() const = 0;
+  virtual TCFCheck Validate() const = 0;
   virtual bool Equals(const TConditionalFormatDef& other) const = 0;
 };
 
@@ -74,7 +74,7 @@ class TConditionalFormatDef {
 class TConditionalFormatDefStandard : public TConditionalFormatDef {
  public:
   std::unique_ptr<TConditionalFormatDef> DoClone() const override;
-  int32_t Validate() const override { return 0; }
+  TCFCheck Validate() const override { return TCFCheck::NoError; }
   // Values whose apply flag is off are not compared (the fill always is); border sides of style 0
   // are equal whatever their colours.
   bool Equals(const TConditionalFormatDef& other) const override;
@@ -118,7 +118,7 @@ struct TDataBarColors {
 class TConditionalFormatDefDataBar : public TConditionalFormatDef {
  public:
   std::unique_ptr<TConditionalFormatDef> DoClone() const override;
-  int32_t Validate() const override { return 0; }
+  TCFCheck Validate() const override { return TCFCheck::NoError; }
   // The two ends, MinLength, MaxLength and ShowValue; colours and the other settings are not compared.
   bool Equals(const TConditionalFormatDef& other) const override;
 
@@ -140,7 +140,7 @@ class TConditionalFormatDefIconSet : public TConditionalFormatDef {
  public:
   std::unique_ptr<TConditionalFormatDef> DoClone() const override;
   // 11 for icon set 0; 10 when the values are not one fewer than the set's icons.
-  int32_t Validate() const override;
+  TCFCheck Validate() const override;
   // Values, IconSet, Reverse and ShowValue; custom icons are not compared.
   bool Equals(const TConditionalFormatDef& other) const override;
 
@@ -155,7 +155,7 @@ class TConditionalFormatDefColorScale : public TConditionalFormatDef {
  public:
   std::unique_ptr<TConditionalFormatDef> DoClone() const override;
   // 12 with fewer than 2 values; 13 when the colours do not match the values one to one.
-  int32_t Validate() const override;
+  TCFCheck Validate() const override;
   bool Equals(const TConditionalFormatDef& other) const override;
 
   TConditionalFormatValueAndColorList ValuesAndColors;
@@ -175,7 +175,9 @@ class TConditionalFormatRule {
   // A copy that shares nothing with this rule.
   virtual IConditionalFormatRule Clone() const = 0;
   // 0, or 9 when Priority is 0 or less; the subclasses add their definition's check.
-  virtual int32_t Validate() const { return priority_ <= 0 ? 9 : 0; }
+  virtual TCFCheck Validate() const {
+    return priority_ <= 0 ? TCFCheck::PriorityNotPositive : TCFCheck::NoError;
+  }
   // Same RuleType, Priority and StopIfTrue; the subclasses add their own parts.
   virtual bool Equals(const TConditionalFormatRule& other) const;
   // The object's identity.
@@ -202,7 +204,7 @@ class TConditionalFormatStandardDefRule : public TConditionalFormatRule {
         formatDef_(std::make_unique<TConditionalFormatDefStandard>()) {}
   TConditionalFormatStandardDefRule(const TConditionalFormatStandardDefRule& o);
   IConditionalFormatRule Clone() const override;
-  int32_t Validate() const override;
+  TCFCheck Validate() const override;
   bool Equals(const TConditionalFormatRule& other) const override;
   TConditionalFormatDefStandard* GetFormatDef() const { return formatDef_.get(); }
 
@@ -387,9 +389,9 @@ class TConditionalDefRule : public TConditionalFormatValuesRule {
       : TConditionalFormatValuesRule(o),
         formatDef_(o.formatDef_ ? std::make_unique<TDef>(*o.formatDef_) : nullptr) {}
   IConditionalFormatRule Clone() const override { return std::make_shared<TConditionalDefRule>(*this); }
-  int32_t Validate() const override {
-    const int32_t code = TConditionalFormatValuesRule::Validate();
-    return code != 0 || !formatDef_ ? code : formatDef_->Validate();
+  TCFCheck Validate() const override {
+    const TCFCheck code = TConditionalFormatValuesRule::Validate();
+    return code != TCFCheck::NoError || !formatDef_ ? code : formatDef_->Validate();
   }
   bool Equals(const TConditionalFormatRule& other) const override {
     auto* o = dynamic_cast<const TConditionalDefRule*>(&other);
@@ -426,9 +428,9 @@ struct TConditionalFormat {
                                    std::vector<IConditionalFormatRule> rules, bool pivot) {
     return TConditionalFormat{std::move(rules), std::move(ranges), pivot};
   }
-  // 0, or the code of the first failing check (GetConditionalFormatCheckMessage): ranges first, then
-  // each rule's own check. A missing rule counts as none.
-  int32_t Validate() const;
+  // NoError, or the first failing check (GetConditionalFormatCheckMessage): ranges first, then each
+  // rule's own check. A missing rule counts as none.
+  TCFCheck Validate() const;
 };
 
 // ---- Conversions between the interface's objects and the stored rules
@@ -450,13 +452,13 @@ TConditionalFormatValueObjectDXF FromValueObject(const TConditionalFormatValueOb
 std::u16string GetFormula1Text(const TConditionalFormatRuleDXF& rule, IFormulaWorkbook& workbook);
 std::u16string GetFormula2Text(const TConditionalFormatRuleDXF& rule, IFormulaWorkbook& workbook);
 
-// The public rule of a stored one. A kind outside 0..17 is xls error 33; a DXF index outside the list
-// "Index out of bounds".
+// The public rule of a stored one. A kind outside 0..17 is TXlsAdapterError::InvalidConditionalFormatRecord;
+// a DXF index outside the list "Index out of bounds".
 IConditionalFormatRule ToRule(const TConditionalFormatRuleDXF& rule,
                               const TConditionalFormatContext& context);
 // The stored rule of a public one; its DXF found or added in the workbook's list. Formulas are parsed
 // at row 0, column 0; a text the formula reader rejects raises its error. A kind outside 0..17 (or a
-// rule of a class that does not match its kind) is xls error 33.
+// rule of a class that does not match its kind) is TXlsAdapterError::InvalidConditionalFormatRecord.
 TConditionalFormatRuleDXF FromRule(const TConditionalFormatRule& rule,
                                    const TConditionalFormatContext& context);
 

@@ -312,13 +312,13 @@ bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& dat
     return true;
   }
   if (id == TCFRecord::CFId) {
-    if (!started_) RaiseXlsAdapterError(33);
+    if (!started_) RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
     if (!sheetFormats_.empty())
       sheetFormats_.back().Rules.push_back(TCFRecord(data).CreateRule(ownDxfs_, formats_));
     return true;
   }
   if (id == TCF12Record::CF12Id) {
-    if (!started_) RaiseXlsAdapterError(33);
+    if (!started_) RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
     int32_t target = cf12Target_;
     cf12Target_ = -1;
     if (target < 0) target = static_cast<int32_t>(sheetFormats_.size()) - 1;
@@ -381,7 +381,8 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
     if (IsErrorTraceActive()) {
       const std::string what = e.what();
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(33) + u" " + std::u16string(what.begin(), what.end())));
+          1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " +
+                    std::u16string(what.begin(), what.end())));
     }
     return true;
   }

@@ -37,7 +37,7 @@ class TCondFmtRecord {
   // The record's range list, read by the shared range-list reader into a list with the options of
   // conditional formats: it may run on into the CONTINUE records; a last row of 65535 or a last
   // column of 255 becomes the engine's last row or column; a list that runs past the end of the
-  // record and its chain raises xls error 14 ("Error reading record").
+  // record and its chain raises TXlsAdapterError::ErrorReadingRecord ("Error reading record").
   std::unique_ptr<TRangeValuesList> GetRangeList() const;
   std::vector<TExcelRange> GetRanges() const;
   const std::vector<uint8_t>& Data() const { return record_.Data; }
@@ -63,7 +63,8 @@ class TBiff8CondFmtLoader {
  public:
   explicit TBiff8CondFmtLoader(TFormatRecordList& formats) : formats_(formats) {}
   // Files one of the records above; false for any other id. A CF or CF12 before any CONDFMT,
-  // CONDFMT12 or CFEX raises file-format error 33; bad data raises the reader's error.
+  // CONDFMT12 or CFEX raises TXlsAdapterError::InvalidConditionalFormatRecord; bad data raises the reader's
+  // error.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
   // As above; a CONDFMT or CONDFMT12 takes the CONTINUE records that followed it over (the caller's
   // variable is cleared) and reads its range list on into them.

@@ -63,7 +63,7 @@ TRuleFormula TRuleFormula::FromNumber(double value) {
 }
 
 TRuleFormula TRuleFormula::FromText(const std::u16string& text) {
-  if (text.size() > 255) RaiseCoreError(168, {text, text});
+  if (text.size() > 255) RaiseCoreError(TCoreError::StringConstantTooLong, {text, text});
   TRuleFormula f;
   f.Tokens = {0x17, static_cast<uint8_t>(text.size()), 1};  // text constant, 16-bit characters
   for (char16_t c : text) {
@@ -353,15 +353,10 @@ void TConditionalFormatDXFList::RebuildIndex() {
   index_.Clear();
   for (const auto& f : items_)
     for (const TExcelRange& r : f.Ranges) {
-      auto* e = new TExcelRangeAndRules();
+      auto e = std::make_unique<TExcelRangeAndRules>();
       static_cast<TExcelRange&>(*e) = r;
       e->Rules = &f.Rules;
-      try {
-        index_.Insert(e);
-      } catch (...) {
-        delete e;
-        throw;
-      }
+      index_.Insert(std::move(e));
     }
   indexDirty_ = false;
 }
@@ -387,36 +382,37 @@ std::vector<TRuleAndExcelRange> TConditionalFormatDXFList::FindRulesForCell(int3
   return result;
 }
 
-int32_t ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges) {
+TCFCheck ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges) {
   for (const TXlsCellRange& r : ranges) {
-    if (r.Top < 1) return 3;
-    if (r.Bottom > WbConsts::MaxRowCount) return 4;
-    if (r.Bottom < r.Top) return 5;
-    if (r.Left < 1) return 6;
-    if (r.Right > WbConsts::MaxColumnCount) return 7;
-    if (r.Right < r.Left) return 8;
+    if (r.Top < 1) return TCFCheck::RangeTopNegative;
+    if (r.Bottom > WbConsts::MaxRowCount) return TCFCheck::RangeBottomTooBig;
+    if (r.Bottom < r.Top) return TCFCheck::RangeTopAfterBottom;
+    if (r.Left < 1) return TCFCheck::RangeLeftNegative;
+    if (r.Right > WbConsts::MaxColumnCount) return TCFCheck::RangeRightTooBig;
+    if (r.Right < r.Left) return TCFCheck::RangeLeftAfterRight;
   }
-  return 0;
+  return TCFCheck::NoError;
 }
 
-int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
-                                  const std::vector<TConditionalFormatRuleDXF>& rules) {
-  if (ranges.empty()) return 1;
-  if (rules.empty()) return 2;
-  if (const int32_t code = ValidateConditionalFormatRanges(ranges); code != 0) return code;
+TCFCheck ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
+                                   const std::vector<TConditionalFormatRuleDXF>& rules) {
+  if (ranges.empty()) return TCFCheck::NoRanges;
+  if (rules.empty()) return TCFCheck::NoRules;
+  if (const TCFCheck code = ValidateConditionalFormatRanges(ranges); code != TCFCheck::NoError) return code;
   for (const auto& rule : rules) {
-    if (rule.Priority <= 0) return 9;
+    if (rule.Priority <= 0) return TCFCheck::PriorityNotPositive;
     if (rule.IconSetDef) {
-      if (rule.IconSetDef->IconSet == TCondFmtIconSet::None) return 11;
+      if (rule.IconSetDef->IconSet == TCondFmtIconSet::None) return TCFCheck::IconSetNone;
       if (static_cast<int32_t>(rule.IconSetDef->Values.size()) != IconSetIconCount(rule.IconSetDef->IconSet))
-        return 10;
+        return TCFCheck::IconValueCountMismatch;
     }
     if (rule.ColorScaleDef) {
-      if (rule.ColorScaleDef->Values.size() < 2) return 12;
-      if (rule.ColorScaleDef->Colors.size() != rule.ColorScaleDef->Values.size()) return 13;
+      if (rule.ColorScaleDef->Values.size() < 2) return TCFCheck::ColorScaleTooFewValues;
+      if (rule.ColorScaleDef->Colors.size() != rule.ColorScaleDef->Values.size())
+        return TCFCheck::ColorScaleCountMismatch;
     }
   }
-  return 0;
+  return TCFCheck::NoError;
 }
 
 }  // namespace workbook

@@ -130,7 +130,8 @@ struct TRuleFormula {
   }
   // A one-token formula holding a number constant.
   static TRuleFormula FromNumber(double value);
-  // A one-token formula holding a text constant (at most 255 characters, else core error 168).
+  // A one-token formula holding a text constant (at most 255 characters, else
+  // TCoreError::StringConstantTooLong).
   static TRuleFormula FromText(const std::u16string& text);
   // Takes the tokens over; nil or an empty list gives no formula.
   static TRuleFormula FromTokens(std::unique_ptr<TParsedTokenList> tokens);
@@ -353,13 +354,13 @@ class TConditionalFormatDXFList {
   TQuadTree<TExcelRangeAndRules> index_;
 };
 
-// The range checks of a conditional format (1-based ranges): 0, or the check code 3-8.
-int32_t ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges);
+// The range checks of a conditional format (1-based ranges): NoError, or the failing range check.
+TCFCheck ValidateConditionalFormatRanges(const std::vector<TXlsCellRange>& ranges);
 
 // The check of a conditional format given through the workbook interface: 1-based ranges and rule
-// priorities. 0 when it is sound, else the code of its message (GetConditionalFormatCheckMessage,
-// RaiseConditionalFormatError in the foundations' messages).
-int32_t ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
-                                  const std::vector<TConditionalFormatRuleDXF>& rules);
+// priorities. NoError when it is sound, else the failing check (its message through
+// GetConditionalFormatCheckMessage or RaiseConditionalFormatError of the foundations' messages).
+TCFCheck ValidateConditionalFormat(const std::vector<TXlsCellRange>& ranges,
+                                   const std::vector<TConditionalFormatRuleDXF>& rules);
 
 }  // namespace workbook

@@ -11,12 +11,12 @@ using namespace styles_detail;
 
 TFormatRecord* TFormatRecord::Create(const std::u16string& text, int32_t index, bool allowLongText,
                                      const std::u16string& fileName) {
-  if (index < 0) RaiseXlsAdapterError(82);
+  if (index < 0) RaiseXlsAdapterError(TXlsAdapterError::TooManyCustomFormats);
   if (text.size() > 255) {
-    if (!allowLongText) RaiseXlsAdapterError(81, {text});
+    if (!allowLongText) RaiseXlsAdapterError(TXlsAdapterError::FormatStringTooLong, {text});
     if (IsErrorTraceActive())
-      ReportRecoverableError(
-          std::make_unique<TRecoveryInvalidFormat>(FormatXlsAdapterMessage(93), fileName, text));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormat>(
+          FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat), fileName, text));
   }
   auto* r = new TFormatRecord();
   r->Index = index;
@@ -44,7 +44,9 @@ TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>
                                 std::to_string(declared) + " characters and holds " +
                                 std::to_string(present) + ".";
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(4) + std::u16string(why.begin(), why.end()), u"FORMAT"));
+            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+                std::u16string(why.begin(), why.end()),
+            u"FORMAT"));
       }
       return guard.release();
     }
@@ -295,7 +297,7 @@ std::u16string TFormatRecordList::GetPxlFormatString(int32_t index) const {
 void TFormatRecordList::AddFormat(TFormatRecord* record) {
   TRecordPtr<TFormatRecord> r(record);
   const int32_t i = r->Index;
-  if (i < 0) RaiseXlsAdapterError(82);
+  if (i < 0) RaiseXlsAdapterError(TXlsAdapterError::TooManyCustomFormats);
   lowest_ = slots_.empty() ? i : std::min(lowest_, i);
   if (GetSlotCount() <= i) slots_.resize(static_cast<size_t>(i) + 1);
   auto& slot = slots_[static_cast<size_t>(i)];

@@ -15,8 +15,9 @@ namespace workbook {
 class TFormatRecord : public TReadOnlyRecord {
  public:
   static constexpr int32_t FormatId = 0x041E;
-  // Validating constructor: a negative index raises file-format error 82; a text over 255
-  // characters raises error 81 unless long texts are allowed (then it is reported when tracing).
+  // Validating constructor: a negative index raises TXlsAdapterError::TooManyCustomFormats; a text over 255
+  // characters raises TXlsAdapterError::FormatStringTooLong unless long texts are allowed (then it is
+  // reported when tracing).
   static TFormatRecord* Create(const std::u16string& text, int32_t index, bool allowLongText,
                                const std::u16string& fileName);
   // A BIFF8 FORMAT body: index, then the text with a 16-bit count.

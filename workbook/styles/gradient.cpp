@@ -8,7 +8,8 @@ namespace workbook {
 using namespace styles_detail;
 
 double ValidateGradientFraction(double value, const std::u16string& side) {
-  if (!(value >= 0 && value <= 1)) RaiseCoreError(5, {side, value, int32_t(0), int32_t(1)});
+  if (!(value >= 0 && value <= 1))
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {side, value, int32_t(0), int32_t(1)});
   return value;
 }
 

@@ -11,7 +11,8 @@
 
 namespace workbook {
 
-// A value in 0..1 is returned; anything else (NaN included) raises core error 5 naming the side.
+// A value in 0..1 is returned; anything else (NaN included) raises TCoreError::ParameterOutOfRange naming the
+// side.
 double ValidateGradientFraction(double value, const std::u16string& side);
 
 std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops = nullptr,
@@ -23,7 +24,8 @@ std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(
 
 struct TBiff8GradientConverter {
   // The XFExtGradient structure at offset: nil for a type other than linear (0) or rectangular (1).
-  // Reads past the data raise ERangeError; positions or fractions outside 0..1 raise core error 5.
+  // Reads past the data raise ERangeError; positions or fractions outside 0..1 raise
+  // TCoreError::ParameterOutOfRange.
   static IExcelGradient ReadGradient(const std::vector<uint8_t>& data, int64_t offset);
 };
 

@@ -98,7 +98,8 @@ TBaseRecord* TPaletteRecord::NewInstanceCopy() const {
 namespace {
 void CheckIndex(int32_t k) {
   if (k < 0 || k >= TPaletteRecord::ColorCount)
-    RaiseXlsAdapterError(31, {k, std::u16string(u"Palette Color Index"), int32_t(0), int32_t(55)});
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {k, std::u16string(u"Palette Color Index"), int32_t(0), int32_t(55)});
 }
 }  // namespace
 
@@ -118,7 +119,7 @@ TLabColor TPaletteRecord::GetLabColor(int32_t k) const {
 }
 
 void TPaletteRecord::SetColor(int32_t k, TUIColor c) {
-  if (k < 0 || k >= ColorCount) RaiseXlsAdapterError(1, {k, int32_t(55)});
+  if (k < 0 || k >= ColorCount) RaiseXlsAdapterError(TXlsAdapterError::TooManyEntries, {k, int32_t(55)});
   const TUIColor opaque = TUIColor::FromRgb(uint8_t(c.R()), uint8_t(c.G()), uint8_t(c.B()));
   SetCardinal(2 + 4 * k, uint32_t(opaque.R()) | (uint32_t(opaque.G()) << 8) | (uint32_t(opaque.B()) << 16));
   auto it = colorSet_.find(static_cast<int32_t>(colors_[static_cast<size_t>(k)].ToArgb()));

@@ -29,11 +29,11 @@ class TPaletteRecord : public TxBaseRecord {
   TPaletteRecord(int32_t id, std::vector<uint8_t> data);
   TBaseRecord* NewInstanceCopy() const override;
 
-  // k outside 0..55 raises file-format error 31.
+  // k outside 0..55 raises TXlsAdapterError::PropertyIndexOutOfRange.
   uint32_t GetStoredColor(int32_t k) const;
   TUIColor GetColor(int32_t k) const;
   TLabColor GetLabColor(int32_t k) const;
-  // k outside 0..55 raises file-format error 1.
+  // k outside 0..55 raises TXlsAdapterError::TooManyEntries.
   void SetColor(int32_t k, TUIColor c);
   bool ContainsColor(TUIColor c) const { return colorSet_.count(static_cast<int32_t>(c.ToArgb())) > 0; }
   bool IsDefaultPalette() const;

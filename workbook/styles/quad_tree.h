@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -184,12 +185,10 @@ class TQuadTreeNode {
     n->straddlers_.push_back(entry);
     const int32_t midRow = n->MidRow(), midCol = n->MidCol();
     const TExcelRange& o = old->bounds_;
-    const bool left = o.LastCol <= midCol, right = o.FirstCol > midCol;
-    const bool top = o.LastRow <= midRow, bottom = o.FirstRow > midRow;
-    if (!(left || right) || !(top || bottom)) {
-      n->straddlers_.clear();
-      RaiseXlsAdapterError(0);
-    }
+    const bool left = o.LastCol <= midCol, top = o.LastRow <= midRow;
+    // Wrap is asked only for an entry outside the old bounds, and the aligned bounds around both
+    // split between them: the old node always lies in one quadrant.
+    assert((left || o.FirstCol > midCol) && (top || o.FirstRow > midRow));
     n->children_[Quadrant(top, left)] = std::move(old);
     return n;
   }
@@ -208,6 +207,14 @@ class TQuadTree {
   explicit TQuadTree(bool ownsEntries) : ownsEntries_(ownsEntries) {}
   TQuadTree(const TQuadTree&) = delete;
   TQuadTree& operator=(const TQuadTree&) = delete;
+
+  // An owning tree's insertion: the tree holds the entry once it is in; an insertion that fails
+  // frees it.
+  void Insert(std::unique_ptr<T> entry) {
+    assert(ownsEntries_);
+    Insert(entry.get());
+    entry.release();  // held by the tree's nodes now
+  }
 
   void Insert(T* entry) {
     if (!root_)

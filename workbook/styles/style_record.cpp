@@ -275,11 +275,11 @@ TWbFormat BuiltinStyleFormat(int32_t id) {
 
 std::u16string ValidateStyleName(const std::u16string& name, bool raise) {
   if (name.empty()) {
-    if (raise) RaiseCoreError(157);
+    if (raise) RaiseCoreError(TCoreError::NameEmpty);
     return u"";
   }
   if (name.size() >= 256) {
-    if (raise) RaiseCoreError(158, {int32_t(255)});
+    if (raise) RaiseCoreError(TCoreError::NameTooLong, {int32_t(255)});
     return u"";
   }
   return name;
@@ -340,7 +340,9 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
       // style by. It is left out; the XF it names keeps its formatting.
       if (IsErrorTraceActive()) {
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(4) + u" STYLE: a user style without its name was left out.", u"STYLE"));
+            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+                u" STYLE: a user style without its name was left out.",
+            u"STYLE"));
       }
       return nullptr;
     }
@@ -439,12 +441,12 @@ std::u16string TStyleRecordList::GetStyleNameOfXF(int32_t xf) const {
 }
 
 std::u16string TStyleRecordList::GetStyleName(int32_t position) const {
-  if (position < 0 || position >= Count()) RaiseCoreError(159, {position});
+  if (position < 0 || position >= Count()) RaiseCoreError(TCoreError::StyleNotFound, {position});
   return items_[static_cast<size_t>(position)]->Name;
 }
 
 int32_t TStyleRecordList::GetStyleXF(int32_t position) const {
-  if (position < 0 || position >= Count()) RaiseCoreError(159, {position});
+  if (position < 0 || position >= Count()) RaiseCoreError(TCoreError::StyleNotFound, {position});
   return items_[static_cast<size_t>(position)]->XF;
 }
 

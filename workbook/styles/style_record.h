@@ -22,7 +22,8 @@ std::u16string BuiltinStyleName(int32_t id, int32_t level);
 int32_t BuiltinStyleIdFromName(const std::u16string& name, int32_t& level);
 int32_t BuiltinStyleCategory(int32_t id);
 TWbFormat BuiltinStyleFormat(int32_t id);
-// Empty or over 255 characters: core error 157 / 158 when raising, else the empty text.
+// Empty or over 255 characters: TCoreError::NameEmpty / TCoreError::NameTooLong when raising, else the empty
+// text.
 std::u16string ValidateStyleName(const std::u16string& name, bool raise);
 
 class TStyleExRecord;

@@ -66,5 +66,7 @@ std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCoun
 #include "workbook/foundations/messages.h"
 
 namespace workbook {
-void TReadOnlyRecord::SaveToStream(IRecordWriter&, TRecordSaveContext*) const { RaiseCoreError(0); }
+void TReadOnlyRecord::SaveToStream(IRecordWriter&, TRecordSaveContext*) const {
+  RaiseCoreError(TCoreError::InternalError);
+}
 }  // namespace workbook

@@ -56,15 +56,16 @@ std::vector<uint8_t> ReadThemeFromPackage(const std::vector<uint8_t>& package, i
       break;
     }
   }
-  if (!found) RaiseXlsAdapterError(4);
-  if (found->UncompressedSize > cap) RaiseXlsAdapterError(4);
+  if (!found) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (found->UncompressedSize > cap) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::unique_ptr<TStream> entry = zip.OpenEntryStream(*found);
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
     const int64_t n = entry->Read(buffer, sizeof buffer);
     if (n <= 0) break;
-    if (static_cast<int64_t>(bytes.size()) + n > cap) RaiseXlsAdapterError(4);
+    if (static_cast<int64_t>(bytes.size()) + n > cap)
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   return bytes;
@@ -76,7 +77,7 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
   Theme = TTheme::CreateDefaultTheme();
   Theme->SetThemeVersion(static_cast<int32_t>(version));
   for (TContinueRecord* c = chain; c; c = c->Continue()) {
-    if (c->Data.size() < 12) RaiseXlsAdapterError(4);
+    if (c->Data.size() < 12) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     RawData->insert(RawData->end(), c->Data.begin() + 12, c->Data.end());
   }
   if (RawData->size() <= 16) return;
@@ -92,7 +93,8 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
     if (IsErrorTraceActive()) {
       std::string what = e.what();
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(93) + u" THEME: " + std::u16string(what.begin(), what.end())));
+          1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat) + u" THEME: " +
+                    std::u16string(what.begin(), what.end())));
     }
   }
 }

@@ -19,7 +19,7 @@ namespace workbook {
 
 namespace {
 
-[[noreturn]] void RaiseInvalid() { RaiseXlsAdapterError(4); }
+[[noreturn]] void RaiseInvalid() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
 
 constexpr char16_t kCorePropertiesRel[] =
     u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
@@ -177,7 +177,7 @@ void TOpenXmlReader::SetCurrentPart(std::unique_ptr<TPackagePartReader> part) {
 }
 
 void TOpenXmlReader::RaiseMissingPart(std::u16string_view partName) const {
-  RaiseXlsAdapterError(88, {fileName_, std::u16string(partName)});
+  RaiseXlsAdapterError(TXlsAdapterError::MissingPart, {fileName_, std::u16string(partName)});
 }
 
 void TOpenXmlReader::OpenPart(const std::u16string& partName, std::u16string_view ns, bool missingIsError) {
@@ -700,8 +700,8 @@ void TOpenXmlReader::HandleMissingPart(std::u16string_view partName) {
   if (!ignoreMissingParts_ && (errorActions_ & ErrorActionMissingPart) != 0) RaiseMissingPart(partName);
   if (IsErrorTraceActive()) {
     ReportRecoverableError(std::make_unique<TXlsxMissingPartError>(
-        FormatXlsAdapterMessage(88, {fileName_, std::u16string(partName)}), fileName_,
-        std::u16string(partName)));
+        FormatXlsAdapterMessage(TXlsAdapterError::MissingPart, {fileName_, std::u16string(partName)}),
+        fileName_, std::u16string(partName)));
   }
 }
 

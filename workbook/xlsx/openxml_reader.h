@@ -37,9 +37,8 @@ enum class TExcelFileFormat : int32_t {
   v2021 = 6
 };
 
-// ParseXmlBoolean ("true", "1", "on" and "false", "0", "off"; else core error 1) is the formula
-// keywords' one.
-// "50%" gives 0.5, "50000" (thousandths of a percent) gives 0.5.
+// ParseXmlBoolean ("true", "1", "on" and "false", "0", "off"; else TCoreError::InvalidCellValue) is the
+// formula keywords' one. "50%" gives 0.5, "50000" (thousandths of a percent) gives 0.5.
 double ParseDrawingPercent(std::u16string_view text);
 // EMU from a plain integer or a number with a unit suffix (cm, mm, in, pt, pc, pi).
 int64_t ParseDrawingCoordinate(std::u16string_view text);
@@ -196,7 +195,8 @@ class TOpenXmlReader : public TOpenXmlManager {
       std::u16string_view partName, std::u16string_view excludedType);
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadRelatedPartTreesExceptTypes(
       std::u16string_view partName, const std::vector<std::u16string>& types);
-  // Error 88 when missing parts are errors, else a recoverable report (when tracing is active).
+  // TXlsAdapterError::MissingPart when missing parts are errors, else a recoverable report (when tracing is
+  // active).
   void HandleMissingPart(std::u16string_view partName);
 
  private:

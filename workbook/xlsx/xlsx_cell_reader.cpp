@@ -87,7 +87,7 @@ void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts)
     const std::u16string raw = reader.GetRawName();
     if (!reader.Read()) break;
     while (!reader.AtEndOf(raw)) {
-      if (reader.Eof()) RaiseXlsAdapterError(4);
+      if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       if (reader.LocalName() == u"si") {
         ReadSharedStringItem(reader, item);
         // Without the workbook's fonts the runs cannot be kept: the text still is.
@@ -167,7 +167,7 @@ void TXlsxSheetDataReader::ReadSheetData() {
   const std::u16string raw = reader_.GetRawName();
   if (!reader_.Read()) return;
   while (!reader_.AtEndOf(raw)) {
-    if (reader_.Eof()) RaiseXlsAdapterError(4);
+    if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     if (reader_.LocalName() == u"row")
       ReadSheetRow();
     else
@@ -179,8 +179,8 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   // Rows outside the sheet would make the store grow up to them: refused.
   int64_t r = static_cast<int64_t>(lastRow_) + 2;
   const std::u16string_view rText = reader_.AttributeView(u"r");
-  if (!rText.empty() && !ParseInt64(rText, r)) RaiseXlsAdapterError(4);
-  if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(4);
+  if (!rText.empty() && !ParseInt64(rText, r)) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t row = static_cast<int32_t>(r - 1);
   lastRow_ = row;
 
@@ -213,7 +213,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   if (!reader_.Read()) return;
   int32_t col = -1;
   while (!reader_.AtEndOf(rowRaw_)) {
-    if (reader_.Eof()) RaiseXlsAdapterError(4);
+    if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     if (reader_.GetLocalNameChar() == u'c')
       ReadCell(row, col);
     else
@@ -225,7 +225,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   const std::u16string_view ref = reader_.AttributeView(u"r");
   int32_t c = ref.empty() ? -1 : XlsxColumnFromReference(ref);
   if (c < 0) c = col + 1;
-  if (c >= XlsxMaxColumns) RaiseXlsAdapterError(4);
+  if (c >= XlsxMaxColumns) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   col = c;
   // A format past the workbook's list falls back to the default one instead of a later crash.
   int32_t xf = reader_.GetAttributeInt(u"s", 0);
@@ -238,7 +238,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
     return;
   }
   cellRaw_.assign(reader_.RawName());
-  if (!reader_.Read()) RaiseXlsAdapterError(4);
+  if (!reader_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 
   std::u16string& value = value_;
   value.clear();
@@ -249,7 +249,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   bool hasFormula = false;
   TXlsxCellFormula formula;
   while (!reader_.AtEndOf(cellRaw_)) {
-    if (reader_.Eof()) RaiseXlsAdapterError(4);
+    if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     const std::u16string& local = reader_.LocalName();
     if (local == u"v") {
       reader_.ReadElementText(value);
@@ -290,7 +290,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
       cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   } else if (type == TCellType::SharedString) {
     int64_t index;
-    if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(4);
+    if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
   } else if (type == TCellType::Boolean) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));

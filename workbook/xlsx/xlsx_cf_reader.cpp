@@ -58,13 +58,13 @@ int32_t TimePeriodFromName(const std::u16string& name) {
   return -1;
 }
 
-// Error 4 for a kind not in the list.
+// TXlsAdapterError::ErrorReadingRecords for a kind not in the list.
 TCfvoType CfvoTypeFromName(const std::u16string& name) {
   for (int32_t k = 0; k < 8; ++k) {
     const char* n = CfvoTypeName(static_cast<TCfvoType>(k));
     if (std::u16string(n, n + std::char_traits<char>::length(n)) == name) return static_cast<TCfvoType>(k);
   }
-  RaiseXlsAdapterError(4);
+  RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 }
 
 // 0 (no icon set) for a name not in the list.
@@ -96,7 +96,7 @@ std::vector<TExcelRange> ToRanges(const std::vector<TXlsCellRange>& list) {
   for (const TXlsCellRange& r : list) {
     if (r.IsNull() || r.Top < 0 || r.Left < 0 || r.Bottom < r.Top || r.Right < r.Left ||
         r.Bottom >= XlsxMaxRows || r.Right >= XlsxMaxColumns)
-      RaiseXlsAdapterError(33);
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidConditionalFormatRecord);
     out.push_back(TExcelRange{r.Top, r.Left, r.Bottom, r.Right});
   }
   return out;
@@ -475,8 +475,9 @@ void TXlsxCfReader::Report(const std::u16string& what) {
     sheet = workbook_.GetSheetName(sheet_);
   } catch (const std::exception&) {
   }
-  ReportRecoverableError(
-      std::make_unique<TVadiDazErrorInfo>(1538, FormatXlsAdapterMessage(33) + u" " + sheet + u": " + what));
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+      1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " + sheet + u": " +
+                what));
 }
 
 void TXlsxCfReader::MoveInto(TConditionalFormatDXFList& target) {

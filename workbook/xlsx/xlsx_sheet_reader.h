@@ -90,7 +90,7 @@ TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader);
 int32_t XlsxBuiltinNameCode(std::u16string_view name);
 
 // Selects the sheet part of the relationship id and reads its cells with the given sheetData reader
-// (a missing part is error 88). Other elements of the sheet are passed over.
+// (a missing part is TXlsAdapterError::MissingPart). Other elements of the sheet are passed over.
 void ReadXlsxWorksheetCells(TOpenXmlReader& reader, std::u16string_view relationshipId,
                             TXlsxSheetDataReader& cells);
 

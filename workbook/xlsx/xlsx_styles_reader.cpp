@@ -373,7 +373,8 @@ std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormat
       if (id < 0) {
         // The format cannot be numbered: the rest of the format still applies.
         ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-            0, FormatXlsAdapterMessage(82) + u" (" + reader.FileName() + u")"));
+            0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" + reader.FileName() +
+                   u")"));
       } else {
         dxf->NumberFormat.reset(TFormatRecord::Create(reader.GetAttribute(u"formatCode"), id,
                                                       allowLongFormats, reader.FileName()));

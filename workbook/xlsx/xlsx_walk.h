@@ -19,7 +19,7 @@ void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
   const std::u16string raw = reader.GetRawName();
   if (!reader.Read()) return;
   while (!reader.AtEndOf(raw)) {
-    if (reader.Eof()) RaiseXlsAdapterError(4);
+    if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     onChild(reader.GetLocalName());
   }
 }

@@ -37,7 +37,8 @@ int32_t PaneFromName(std::u16string_view name) {
   return 3;
 }
 
-// A cell reference of an attribute as 0-based row and column (core error 26 when it does not parse).
+// A cell reference of an attribute as 0-based row and column (TCoreError::InvalidCell when it does not
+// parse).
 bool ReadCellAttribute(TOpenXmlReader& reader, std::u16string_view name, int32_t& row, int32_t& col) {
   if (reader.GetAttribute(name).empty()) return false;
   TCellAddress a = reader.GetAttributeCellAddress(name);
@@ -259,7 +260,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     return;
   }
   while (!reader.AtEndOfRestoringLevel(raw)) {
-    if (reader.Eof()) RaiseXlsAdapterError(4);
+    if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     const std::u16string local = reader.GetLocalName();
     if (local == u"sheetData") {
       if (cells)

@@ -119,7 +119,7 @@ int32_t XlsxDefaultColWidth(double baseColWidth, double maxDigitWidth);
 // Selects the sheet part of the relationship id and reads it. Once the root element is known,
 // onRoot is called with its kind and answers the sheetData reader that takes the cells (nil: the
 // cells are passed over). An empty id reads nothing and never calls onRoot (an empty worksheet); so
-// does a part the package lacks, unless missing parts are errors (error 88).
+// does a part the package lacks, unless missing parts are errors (TXlsAdapterError::MissingPart).
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot);
 // The same with the conditional formats read into conditionalFormats (the extension list is still kept)

@@ -149,7 +149,7 @@ TEST(RangeList, ShortAndEmptyLists) {
   }
   TRangeValuesList read(513, false, false, false, false);
   EXPECT_EQ(ErrorCode([&] { read.LoadFromRecord(nullptr, 0); }), 14);
-  EXPECT_EQ(FormatXlsAdapterMessage(14), u"Error reading record");
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord), u"Error reading record");
 }
 
 TEST(RangeList, LimitsOfTheOldFormatWidenOnlyWithConvertLimits) {

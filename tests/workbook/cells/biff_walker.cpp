@@ -23,7 +23,7 @@ constexpr int Bof = 0x809, Eof = 0x0A, BoundSheet = 0x85, Sst = 0xFC, Continue =
 uint16_t W(const std::vector<uint8_t>& d, int64_t at) { return ReadLE<uint16_t>(d, at); }
 
 void CheckCol(int32_t col) {
-  if (col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(38, {col});
+  if (col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ void BiffWalker::WalkFile(const std::string& path) {
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TReadOnlyMemoryStream stream(file);
   std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
-  if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(4);
+  if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   WalkStream(ole->ReadBytes(ole->GetLength()));
 }
 
@@ -94,16 +94,17 @@ void BiffWalker::WalkStream(std::vector<uint8_t> stream) {
   std::vector<SheetEntry> worksheets;
   std::unique_ptr<TxBaseRecord> first(LoadContinue());
   if (!first || first->Id() != Bof || first->DataSize() < 4 || first->GetWord(0) != 0x600)
-    RaiseXlsAdapterError(4);
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   for (;;) {
     std::unique_ptr<TxBaseRecord> r(LoadContinue());
-    if (!r) RaiseXlsAdapterError(4);  // no EOF
+    if (!r) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);  // no EOF
     if (r->Id() == Eof) break;
     switch (r->Id()) {
       case FilePass:
-        RaiseXlsAdapterError(4);  // encrypted streams are not for this walker
+        RaiseXlsAdapterError(
+            TXlsAdapterError::ErrorReadingRecords);  // encrypted streams are not for this walker
       case BoundSheet: {
-        if (r->DataSize() < 8) RaiseXlsAdapterError(4);
+        if (r->DataSize() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         TxBaseRecord* at = r.get();
         int64_t position = 6;
         TExcelString name = TExcelString::CreateFromRecord(1, at, position, false);
@@ -129,7 +130,8 @@ void BiffWalker::WalkStream(std::vector<uint8_t> stream) {
 }
 
 void BiffWalker::WalkSheet(WalkedSheet& sheet, int64_t offset) {
-  if (offset < 0 || offset >= static_cast<int64_t>(stream_.size())) RaiseXlsAdapterError(4);
+  if (offset < 0 || offset >= static_cast<int64_t>(stream_.size()))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   pos_ = offset;
   atEnd_ = false;
   sheet_ = &sheet;
@@ -138,14 +140,14 @@ void BiffWalker::WalkSheet(WalkedSheet& sheet, int64_t offset) {
   defaultHeight_ = 255;
   defaultOptions_ = 0;
   std::unique_ptr<TxBaseRecord> bof(LoadContinue());
-  if (!bof || bof->Id() != Bof) RaiseXlsAdapterError(4);
+  if (!bof || bof->Id() != Bof) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   while (!sheetDone_) LoadRecord(sheet.Cells.get(), false);
   sheet_ = nullptr;
 }
 
 void BiffWalker::LoadRecord(TCellList* cells, bool) {
   std::unique_ptr<TxBaseRecord> r(LoadContinue());
-  if (!r) RaiseXlsAdapterError(4);  // the sheet has no EOF
+  if (!r) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);  // the sheet has no EOF
   const std::vector<uint8_t>& d = r->Data;
   const int id = r->Id();
   if (id != String && id != 0x4BC && id != 0x221 && id != 0x236) pendingString_ = nullptr;
@@ -155,7 +157,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       int nested = 1;
       while (nested > 0) {
         std::unique_ptr<TxBaseRecord> x(LoadContinue());
-        if (!x) RaiseXlsAdapterError(4);
+        if (!x) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         if (x->Id() == Bof) ++nested;
         if (x->Id() == Eof) --nested;
       }
@@ -175,7 +177,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       cells->SetRowRecord(W(d, 0), TRowRecord::CreateFromBiff(d));
       return;
     case Number: {
-      if (d.size() < 14) RaiseXlsAdapterError(4);
+      if (d.size() < 14) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       double v;
       std::memcpy(&v, d.data() + 6, 8);
       CheckCol(W(d, 2));
@@ -183,7 +185,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       return;
     }
     case Rk:
-      if (d.size() < 10) RaiseXlsAdapterError(4);
+      if (d.size() < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       cells->AddCell(TCell::CreateRK(W(d, 2), W(d, 4), ReadLE<int32_t>(d, 6)), W(d, 0));
       return;
@@ -194,12 +196,12 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       return;
     }
     case Blank:
-      if (d.size() < 6) RaiseXlsAdapterError(4);
+      if (d.size() < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       cells->AddCell(TCell::CreateBlank(W(d, 2), W(d, 4)), W(d, 0));
       return;
     case BoolErr: {
-      if (d.size() < 8) RaiseXlsAdapterError(4);
+      if (d.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       TCellRecord* v = d[7] ? static_cast<TCellRecord*>(TBoolErrRecord::CreateError(d[6]))
                             : static_cast<TCellRecord*>(TBoolErrRecord::CreateBoolean(d[6] != 0));
@@ -207,20 +209,20 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       return;
     }
     case LabelSst: {
-      if (d.size() < 10) RaiseXlsAdapterError(4);
+      if (d.size() < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       TSSTEntry* e = SST->GetEntry(ReadLE<uint32_t>(d, 6));
       cells->AddCell(TCell::Create(W(d, 2), W(d, 4), e), W(d, 0));
       return;
     }
     case Label:
-      if (d.size() < 8) RaiseXlsAdapterError(4);
+      if (d.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       cells->AddCellWithSST(TCell::Create(W(d, 2), W(d, 4), TLabelRecord::CreateOnData(d)), W(d, 0), false,
                             nullptr, SST);
       return;
     case RString: {
-      if (d.size() < 8) RaiseXlsAdapterError(4);
+      if (d.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       TxBaseRecord* at = r.get();
       int64_t position = 6;
@@ -230,7 +232,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       return;
     }
     case Formula: {
-      if (d.size() < 20) RaiseXlsAdapterError(4);
+      if (d.size() < 20) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
       auto* f = new FakeFormula();
       if (W(d, 12) == 0xFFFF) {
@@ -271,7 +273,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       }
       return;
     case Note:
-      if (d.size() < 4) RaiseXlsAdapterError(4);
+      if (d.size() < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       sheet_->Notes.AddNote(W(d, 0), W(d, 2), TNoteRecord::CreateFromBiff(d));
       return;
     default:

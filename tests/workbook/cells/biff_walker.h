@@ -34,7 +34,7 @@ class BiffWalker : public TBaseRecordLoader {
   FakeGlobals Globals;
   std::vector<std::unique_ptr<WalkedSheet>> Sheets;
 
-  int32_t FileFormatKind() const override { return 1; }
+  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
   void LoadRecord(TCellList* cells, bool globals) override;
   void ReadRecordData(uint8_t* data, int32_t size) override;
   void SkipRecordData() override;

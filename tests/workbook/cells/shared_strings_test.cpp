@@ -195,12 +195,15 @@ TEST(ExcelString, FromTextSizesAndRuns) {
 TEST(ExcelString, Counters) {
   int32_t counter = 65530;
   std::u16string message;
-  EXPECT_EQ(XlsErrorCode([&] { IncAndCheckLimit(counter, 1, 65530, 51); }, &message), 51);
+  EXPECT_EQ(
+      XlsErrorCode([&] { IncAndCheckLimit(counter, 1, 65530, TXlsAdapterError::TooManySheets); }, &message),
+      51);
   EXPECT_EQ(message, u"Too many sheets in the file (65532): Maximum is 65531.");
   EXPECT_EQ(counter, 65530);
   Bytes data = {0, 0xFE, 0xFF};
-  EXPECT_EQ(XlsErrorCode([&] { IncWordAndCheckLimit(data, 1, 2, 65535, 1); }), 1);
-  EXPECT_EQ(IncWordAndCheckLimit(data, 1, 1, 65535, 1), 65535);
+  EXPECT_EQ(XlsErrorCode([&] { IncWordAndCheckLimit(data, 1, 2, 65535, TXlsAdapterError::TooManyEntries); }),
+            1);
+  EXPECT_EQ(IncWordAndCheckLimit(data, 1, 1, 65535, TXlsAdapterError::TooManyEntries), 65535);
 }
 
 namespace {
@@ -211,7 +214,7 @@ class ListLoader : public TBaseRecordLoader {
       : TBaseRecordLoader(nullptr, nullptr, std::make_unique<TEncryptionData>(), 0, nullptr, nullptr, nullptr,
                           nullptr, nullptr),
         records_(std::move(records)) {}
-  int32_t FileFormatKind() const override { return 1; }
+  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
   void LoadRecord(TCellList*, bool) override {}
   void ReadRecordData(uint8_t*, int32_t) override {}
   void SkipRecordData() override {}

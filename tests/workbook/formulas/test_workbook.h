@@ -24,7 +24,8 @@ class FakeTable : public ITableDefinition {
   int32_t ColumnCount() const override { return static_cast<int32_t>(Columns.size()); }
   TTableColumnDefinition ColumnAt(int32_t position) const override {
     if (position < 0 || position >= ColumnCount())
-      RaiseCoreError(5, {std::u16string(u"columnPosition"), position, int32_t{0}, ColumnCount() - 1});
+      RaiseCoreError(TCoreError::ParameterOutOfRange,
+                     {std::u16string(u"columnPosition"), position, int32_t{0}, ColumnCount() - 1});
     return Columns[static_cast<size_t>(position)];
   }
   TTableColumnDefinition ColumnById(int32_t id, IFormulaWorkbook*, int32_t) const override {
@@ -72,21 +73,23 @@ class FakeWorkbook : public IFormulaWorkbook {
   int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   std::u16string GetSheetName(int32_t sheet) const override {
     if (sheet < 1 || sheet > SheetCount())
-      RaiseCoreError(5, {std::u16string(u"sheet"), sheet, int32_t{1}, SheetCount()});
+      RaiseCoreError(TCoreError::ParameterOutOfRange,
+                     {std::u16string(u"sheet"), sheet, int32_t{1}, SheetCount()});
     return Sheets[static_cast<size_t>(sheet - 1)];
   }
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override {
     for (size_t i = 0; i < Sheets.size(); ++i)
       if (StrEqualsMode(Sheets[i], name, 1)) return static_cast<int32_t>(i + 1);
-    if (raise) RaiseCoreError(9, {name});
+    if (raise) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
     return -1;
   }
 
   void GetExternSheetInfo(int32_t index, bool& outside, std::u16string& file, std::u16string& first,
                           std::u16string& last) override {
     if (index < 0 || index >= static_cast<int32_t>(ExternSheets.size()))
-      RaiseXlsAdapterError(31, {index, std::u16string(u"Sheet Reference"), int32_t{0},
-                                static_cast<int32_t>(ExternSheets.size()) - 1});
+      RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                           {index, std::u16string(u"Sheet Reference"), int32_t{0},
+                            static_cast<int32_t>(ExternSheets.size()) - 1});
     const ExternSheet& e = ExternSheets[static_cast<size_t>(index)];
     outside = e.Book != 0;
     file = outside ? u"[" + std::u16string(1, char16_t(u'0' + e.Book)) + u"]" : u"";
@@ -120,7 +123,7 @@ class FakeWorkbook : public IFormulaWorkbook {
     const size_t colon = rest.find(u':');
     std::u16string first = colon == std::u16string::npos ? rest : rest.substr(0, colon);
     std::u16string last = colon == std::u16string::npos ? rest : rest.substr(colon + 1);
-    if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(26, {text});
+    if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(TCoreError::InvalidCell, {text});
     isOwn = book == 0;
     if (isOwn) {
       const int32_t a = GetSheetIndex(first, true), b = GetSheetIndex(last, true);
@@ -218,7 +221,7 @@ class FakeWorkbook : public IFormulaWorkbook {
   ITableDefinition* GetTable(const std::u16string& name) override { return Table(name); }
   int32_t GetTableSheet(const std::u16string& name) const override {
     const FakeTable* t = Table(name);
-    if (t == nullptr) RaiseCoreError(16, {name});
+    if (t == nullptr) RaiseCoreError(TCoreError::TableNotFound, {name});
     return t->Sheet;
   }
   std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const override {

@@ -501,19 +501,25 @@ TEST(ParsedTokens, SheetRangeOfThreeDTokens) {
   SheetsOnly wb;
   std::u16string file;
   int32_t first = 0, last = 0;
-  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 1, 0, 0, false, false).GetSheetRange(wb, file, first, last), 255);
+  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 1, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeFound);
   EXPECT_EQ(first, 2);
   EXPECT_EQ(last, 2);
-  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 2, 0, 0, false, false).GetSheetRange(wb, file, first, last), 255);
+  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 2, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeFound);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(last, 3);
-  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 3, 0, 0, false, false).GetSheetRange(wb, file, first, last), 255);
+  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 3, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeFound);
   EXPECT_EQ(first, -1);
-  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 0xFFFF, 0, 0, false, false).GetSheetRange(wb, file, first, last), 42);
+  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 0xFFFF, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeNotAvailable);
   EXPECT_EQ(first, 0);
-  EXPECT_EQ(TRefToken(ptg::Ref, 0, 0, false, false).GetSheetRange(wb, file, first, last), 42);
+  EXPECT_EQ(TRefToken(ptg::Ref, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeNotAvailable);
   // An external book is never opened: no linked workbook, so #N/A and a note naming the file.
-  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 9, 0, 0, false, false).GetSheetRange(wb, file, first, last), 42);
+  EXPECT_EQ(TRef3dToken(ptg::Ref3d, 9, 0, 0, false, false).GetSheetRange(wb, file, first, last),
+            SheetRangeNotAvailable);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(file, u"");
   EXPECT_EQ(wb.unsupportedKind(), 4);

@@ -211,7 +211,7 @@ TEST(ErrorTraceTest, ReportsAreFreedAlsoWhenTheHandlerRaises) {
   EXPECT_EQ(alive, 0);
   EXPECT_EQ(calls, 1);
   SetErrorTraceHandler(nullptr, nullptr);
-  TXlsxMissingPartError missing(FormatErrorMessage(0), u"a.xlsx", u"/xl/x.xml");
+  TXlsxMissingPartError missing(FormatErrorMessage(TCoreError::InternalError), u"a.xlsx", u"/xl/x.xml");
   EXPECT_EQ(missing.ErrorKind, 259);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -9,17 +12,78 @@
 namespace workbook {
 namespace {
 
+// One line of a message table, read from the table itself.
+template <class TCode>
+struct TableEntry {
+  const char* Name;
+  int32_t Code;
+  TCode Error;
+  const char16_t* Text;
+};
+
+const TableEntry<TCoreError> kCoreTable[] = {
+#define TESS_CORE_MESSAGE(name, code, text) {#name, code, TCoreError::name, text},
+#include "workbook/foundations/core_messages.inc"
+#undef TESS_CORE_MESSAGE
+};
+
+const TableEntry<TCFCheck> kCheckTable[] = {
+#define TESS_CF_CHECK_MESSAGE(name, code, text) {#name, code, TCFCheck::name, text},
+#include "workbook/foundations/conditional_format_checks.inc"
+#undef TESS_CF_CHECK_MESSAGE
+};
+
+// FNV-1a over the UTF-16 units of every text, each followed by a zero unit.
+uint64_t TextsDigest(const std::u16string& texts) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char16_t unit : texts) {
+    h ^= unit;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+// Checks a table's names against their codes and the engine's texts; returns the digest of the texts.
+template <class TCode, size_t N, class TText>
+uint64_t CheckTable(const TableEntry<TCode> (&table)[N], int32_t count, TText textOf) {
+  EXPECT_EQ(N, static_cast<size_t>(count));
+  std::u16string all;
+  for (size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(table[i].Code, static_cast<int32_t>(i)) << table[i].Name;
+    EXPECT_EQ(static_cast<int32_t>(table[i].Error), table[i].Code) << table[i].Name;
+    const std::u16string text = textOf(table[i].Error);
+    EXPECT_EQ(text, table[i].Text) << table[i].Name;
+    all += text;
+    all += char16_t(0);
+  }
+  return TextsDigest(all);
+}
+
+// Every name stands for its code and the engine gives its text as stored; the digests pin the texts
+// (a changed letter anywhere changes them).
+TEST(MessagesTest, EveryCoreAndCheckNameGivesItsCodeAndText) {
+  EXPECT_EQ(CheckTable(kCoreTable, CoreMessageCount, [](TCoreError e) { return FormatErrorMessage(e); }),
+            0xb5c37f41b72abebaull);
+  EXPECT_EQ(CheckTable(kCheckTable, CFCheckMessageCount,
+                       [](TCFCheck e) { return GetConditionalFormatCheckMessage(e); }),
+            0x2a7b703150308c27ull);
+  EXPECT_TRUE(CoreMessageText(CoreMessageCount).empty());
+  EXPECT_TRUE(CoreMessageText(-1).empty());
+  EXPECT_THROW(GetConditionalFormatCheckMessage(static_cast<TCFCheck>(CFCheckMessageCount)), ERangeError);
+}
+
 TEST(MessagesTest, CoreMessageWithoutArgumentsComesBackAsStored) {
-  EXPECT_EQ(FormatErrorMessage(21), u"Formula must start with \"=\" or \"{{=\": \"{0}\"'");
-  EXPECT_EQ(FormatErrorMessage(21, {std::u16string(u"x")}),
+  EXPECT_EQ(FormatErrorMessage(TCoreError::FormulaMustStartWithEquals),
+            u"Formula must start with \"=\" or \"{{=\": \"{0}\"'");
+  EXPECT_EQ(FormatErrorMessage(TCoreError::FormulaMustStartWithEquals, {std::u16string(u"x")}),
             u"Formula must start with \"=\" or \"{=\": \"x\"'");
-  EXPECT_EQ(FormatErrorMessage(0), u"VadiDaz: Internal Error.");
-  EXPECT_EQ(FormatErrorMessage(217).substr(0, 10), u"The font \"");
+  EXPECT_EQ(FormatErrorMessage(TCoreError::InternalError), u"VadiDaz: Internal Error.");
+  EXPECT_EQ(FormatErrorMessage(TCoreError::FontHasInvalidSize).substr(0, 10), u"The font \"");
 }
 
 TEST(MessagesTest, RaiseCoreErrorCarriesCodeAndMessage) {
   try {
-    RaiseCoreError(9, {std::u16string(u"Sheet9")});
+    RaiseCoreError(TCoreError::SheetDoesNotExist, {std::u16string(u"Sheet9")});
     FAIL();
   } catch (const EVadiDazCoreException& e) {
     EXPECT_EQ(e.ErrorCode(), 9);
@@ -27,7 +91,7 @@ TEST(MessagesTest, RaiseCoreErrorCarriesCodeAndMessage) {
     EXPECT_STREQ(e.what(), "Sheet does not exist: \"Sheet9\"");
   }
   // Every engine failure is caught as the base class.
-  EXPECT_THROW(RaiseCoreError(185), EVadiDazException);
+  EXPECT_THROW(RaiseCoreError(TCoreError::InvalidZipFile), EVadiDazException);
 }
 
 struct FormatCase {
@@ -85,13 +149,14 @@ TEST(MessagesTest, FormulaSymbolsAndWords) {
   EXPECT_EQ(BoolToFormulaText(true), u"TRUE");
   EXPECT_THROW(GetFormulaSymbol(39), ERangeError);
   EXPECT_EQ(GetLocalizedWord(3), u"PM");
-  EXPECT_EQ(GetConditionalFormatCheckMessage(12), u"A color scale must have at least 2 values.");
-  EXPECT_THROW(RaiseConditionalFormatError(1), EVadiDazException);
+  EXPECT_EQ(GetConditionalFormatCheckMessage(TCFCheck::ColorScaleTooFewValues),
+            u"A color scale must have at least 2 values.");
+  EXPECT_THROW(RaiseConditionalFormatError(TCFCheck::NoRanges), EVadiDazException);
 }
 
 TEST(MessagesTest, AdapterErrors) {
   try {
-    RaiseXlsAdapterError(49, {int32_t{1048577}, int32_t{1048576}});
+    RaiseXlsAdapterError(TXlsAdapterError::TooManyRows, {int32_t{1048577}, int32_t{1048576}});
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 49);
@@ -99,12 +164,17 @@ TEST(MessagesTest, AdapterErrors) {
         e.Message(),
         u"Too many rows (1048577): The maximum number of rows supported by this file format is 1048576.");
   }
-  EXPECT_EQ(FormatXlsAdapterMessage(3, {int32_t{515}}), u"Record with ID 0x203 is invalid");
-  EXPECT_EQ(FormatXlsAdapterMessage(5), u"File \"{0}\" is password protected");
-  EXPECT_EQ(FormatXlsAdapterMessage(58), u"Can't find the ObjectPath \"{0}\". ");
-  EXPECT_EQ(FormatXlsAdapterMessage(88, {std::u16string(u"a.xlsx"), std::u16string(u"/xl/workbook.xml")}),
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::InvalidRecordId, {int32_t{515}}),
+            u"Record with ID 0x203 is invalid");
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::FileIsPasswordProtected),
+            u"File \"{0}\" is password protected");
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::ObjectPathNotFound),
+            u"Can't find the ObjectPath \"{0}\". ");
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::MissingPart,
+                                    {std::u16string(u"a.xlsx"), std::u16string(u"/xl/workbook.xml")}),
             u"The file \"a.xlsx\" doesn't contain the part \"/xl/workbook.xml\".");
-  EXPECT_EQ(FormatXlsAdapterMessage(113), u"This version of the method doesn't support array formulas.");
+  EXPECT_EQ(FormatXlsAdapterMessage(TXlsAdapterError::ArrayFormulasNotSupported),
+            u"This version of the method doesn't support array formulas.");
 }
 
 }  // namespace

@@ -486,25 +486,25 @@ TEST(ConditionalFormatList, ChecksAndLookups) {
   struct {
     std::vector<TXlsCellRange> ranges;
     int32_t priority;
-    int32_t code;
+    TCFCheck code;
   } cases[] = {
-      {{}, 1, 1},
-      {{TXlsCellRange::Create(0, 1, 1, 1)}, 1, 3},
-      {{TXlsCellRange::Create(1, 1, 1048577, 1)}, 1, 4},
-      {{TXlsCellRange::Create(3, 1, 2, 1)}, 1, 5},
-      {{TXlsCellRange::Create(1, 0, 1, 1)}, 1, 6},
-      {{TXlsCellRange::Create(1, 1, 1, 16385)}, 1, 7},
-      {{TXlsCellRange::Create(1, 2, 1, 1)}, 1, 8},
-      {{TXlsCellRange::Create(1, 1, 1, 1)}, 0, 9},
-      {{TXlsCellRange::Create(1, 1, 1048576, 16384)}, 1, 0},
+      {{}, 1, TCFCheck::NoRanges},
+      {{TXlsCellRange::Create(0, 1, 1, 1)}, 1, TCFCheck::RangeTopNegative},
+      {{TXlsCellRange::Create(1, 1, 1048577, 1)}, 1, TCFCheck::RangeBottomTooBig},
+      {{TXlsCellRange::Create(3, 1, 2, 1)}, 1, TCFCheck::RangeTopAfterBottom},
+      {{TXlsCellRange::Create(1, 0, 1, 1)}, 1, TCFCheck::RangeLeftNegative},
+      {{TXlsCellRange::Create(1, 1, 1, 16385)}, 1, TCFCheck::RangeRightTooBig},
+      {{TXlsCellRange::Create(1, 2, 1, 1)}, 1, TCFCheck::RangeLeftAfterRight},
+      {{TXlsCellRange::Create(1, 1, 1, 1)}, 0, TCFCheck::PriorityNotPositive},
+      {{TXlsCellRange::Create(1, 1, 1048576, 16384)}, 1, TCFCheck::NoError},
   };
   for (const auto& c : cases) {
     TConditionalFormatRuleDXF rule;
     rule.Priority = c.priority;
-    EXPECT_EQ(ValidateConditionalFormat(c.ranges, {rule}), c.code) << c.code;
+    EXPECT_EQ(ValidateConditionalFormat(c.ranges, {rule}), c.code) << static_cast<int32_t>(c.code);
   }
-  EXPECT_EQ(ValidateConditionalFormat({TXlsCellRange::Create(1, 1, 1, 1)}, {}), 2);
-  EXPECT_EQ(GetConditionalFormatCheckMessage(2), u"There are no rules.");
+  EXPECT_EQ(ValidateConditionalFormat({TXlsCellRange::Create(1, 1, 1, 1)}, {}), TCFCheck::NoRules);
+  EXPECT_EQ(GetConditionalFormatCheckMessage(TCFCheck::NoRules), u"There are no rules.");
 
   // Rules of overlapping formats come back lowest priority first.
   TConditionalFormatDXFList list;

@@ -34,31 +34,31 @@ TEST(ConditionalFormatPublic, ChecksOfRecordsRulesAndDefinitions) {
   struct TCase {
     std::vector<TXlsCellRange> Ranges;
     std::vector<IConditionalFormatRule> Rules;
-    int32_t Code;
+    TCFCheck Code;
   };
   const TCase cases[] = {
-      {{ok}, {rule(1)}, 0},
-      {{}, {rule(0)}, 1},  // no ranges wins over a bad rule
-      {{ok}, {}, 2},
-      {{TXlsCellRange::Create(0, 1, 2, 2)}, {rule(1)}, 3},
-      {{TXlsCellRange::Create(1, 1, 1048577, 2)}, {rule(1)}, 4},
-      {{TXlsCellRange::Create(3, 1, 2, 2)}, {rule(1)}, 5},
-      {{TXlsCellRange::Create(1, 0, 2, 2)}, {rule(1)}, 6},
-      {{TXlsCellRange::Create(1, 1, 2, 16385)}, {rule(1)}, 7},
-      {{TXlsCellRange::Create(1, 3, 2, 2)}, {rule(1)}, 8},
-      {{ok}, {rule(1), rule(0)}, 9},
-      {{ok}, {icons(TCondFmtIconSet::Arrows4, 3)}, 0},
-      {{ok}, {icons(TCondFmtIconSet::Arrows4, 2)}, 10},
-      {{ok}, {icons(TCondFmtIconSet::None, 2)}, 11},
-      {{ok}, {scale(2, 2)}, 0},
-      {{ok}, {scale(1, 1)}, 12},
-      {{ok}, {scale(2, 3)}, 13},
+      {{ok}, {rule(1)}, TCFCheck::NoError},
+      {{}, {rule(0)}, TCFCheck::NoRanges},  // no ranges wins over a bad rule
+      {{ok}, {}, TCFCheck::NoRules},
+      {{TXlsCellRange::Create(0, 1, 2, 2)}, {rule(1)}, TCFCheck::RangeTopNegative},
+      {{TXlsCellRange::Create(1, 1, 1048577, 2)}, {rule(1)}, TCFCheck::RangeBottomTooBig},
+      {{TXlsCellRange::Create(3, 1, 2, 2)}, {rule(1)}, TCFCheck::RangeTopAfterBottom},
+      {{TXlsCellRange::Create(1, 0, 2, 2)}, {rule(1)}, TCFCheck::RangeLeftNegative},
+      {{TXlsCellRange::Create(1, 1, 2, 16385)}, {rule(1)}, TCFCheck::RangeRightTooBig},
+      {{TXlsCellRange::Create(1, 3, 2, 2)}, {rule(1)}, TCFCheck::RangeLeftAfterRight},
+      {{ok}, {rule(1), rule(0)}, TCFCheck::PriorityNotPositive},
+      {{ok}, {icons(TCondFmtIconSet::Arrows4, 3)}, TCFCheck::NoError},
+      {{ok}, {icons(TCondFmtIconSet::Arrows4, 2)}, TCFCheck::IconValueCountMismatch},
+      {{ok}, {icons(TCondFmtIconSet::None, 2)}, TCFCheck::IconSetNone},
+      {{ok}, {scale(2, 2)}, TCFCheck::NoError},
+      {{ok}, {scale(1, 1)}, TCFCheck::ColorScaleTooFewValues},
+      {{ok}, {scale(2, 3)}, TCFCheck::ColorScaleCountMismatch},
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(TConditionalFormat::Create(cases[i].Ranges, cases[i].Rules, false).Validate(), cases[i].Code)
         << "case " << i;
   auto bar = NewDataBarRule(0, u"");
-  EXPECT_EQ(bar->Validate(), 9);
+  EXPECT_EQ(bar->Validate(), TCFCheck::PriorityNotPositive);
 }
 
 TEST(ConditionalFormatPublic, Equality) {

@@ -76,7 +76,7 @@ int64_t PrintXlsxCells(TStream& stream, const std::u16string& fileName, Sink&& s
   bool strict = false;
   std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateOnPackage(
       stream, true, nullptr, fileName, TOpenXmlReader::AllErrorActions, false, true, strict);
-  if (reader->NotAPackage()) RaiseXlsAdapterError(4);
+  if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   TWorkbookGlobals globals;
   TPrintFonts fonts;

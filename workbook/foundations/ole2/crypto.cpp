@@ -164,7 +164,7 @@ class TOpenSslAesTransform : public ICryptoTransform {
   TOpenSslAesTransform(int32_t keyBits, int32_t mode, int32_t padding, const TBytes& key, const TBytes& iv,
                        bool encrypt)
       : padding_(padding) {
-    if (keyBits != 128 && keyBits != 192 && keyBits != 256) RaiseCoreError(0);
+    if (keyBits != 128 && keyBits != 192 && keyBits != 256) RaiseCoreError(TCoreError::InternalError);
     const EVP_CIPHER* cipher = nullptr;
     switch (mode) {
       case AesModeCBC:
@@ -187,12 +187,12 @@ class TOpenSslAesTransform : public ICryptoTransform {
                            : keyBits == 192 ? "AES-192-CBC-CTS"
                                             : "AES-256-CBC-CTS";
         fetched_ = EVP_CIPHER_fetch(nullptr, name, nullptr);
-        if (!fetched_) RaiseCoreError(0);
+        if (!fetched_) RaiseCoreError(TCoreError::InternalError);
         cipher = fetched_;
         break;
       }
       default:
-        RaiseCoreError(0);
+        RaiseCoreError(TCoreError::InternalError);
     }
     // The key is imported as a plain AES key of the engine's size: shorter keys are padded with zeros,
     // longer ones cut.
@@ -291,7 +291,7 @@ class TOpenSslEncryptionFactory : public TEncryptionFactory {
       case 512:
         return std::make_unique<TOpenSslHash>(THashKind::SHA512);
       default:
-        RaiseCoreError(0);
+        RaiseCoreError(TCoreError::InternalError);
     }
   }
   TBytes GetRandomBytes(int32_t count) override {

@@ -73,7 +73,7 @@ class TAESEngine {
   virtual int32_t GetKeySize() const = 0;
   virtual int32_t GetPadding() const = 0;
   virtual int32_t GetMode() const = 0;
-  // A key size other than 128, 192 or 256, or an unknown mode, raises core error 0.
+  // A key size other than 128, 192 or 256, or an unknown mode, raises TCoreError::InternalError.
   virtual ICryptoTransformPtr CreateEncryptor(const TBytes& key, const TBytes& iv) = 0;
   virtual ICryptoTransformPtr CreateDecryptor(const TBytes& key, const TBytes& iv) = 0;
 };
@@ -130,7 +130,8 @@ class TEncryptionFactory {
   virtual std::unique_ptr<TStream> CreateCryptoStream(TStream& inner, ICryptoTransformPtr transform,
                                                       int32_t mode) = 0;
   virtual std::unique_ptr<TAESEngine> CreateAESEngine() = 0;
-  // SHA-1 (160), SHA-256 (256), SHA-384 (384) or SHA-512 (512); any other size raises core error 0.
+  // SHA-1 (160), SHA-256 (256), SHA-384 (384) or SHA-512 (512); any other size raises
+  // TCoreError::InternalError.
   virtual std::unique_ptr<THashAlgorithm> CreateSHA(int32_t bits) = 0;
   virtual TBytes GetRandomBytes(int32_t count) = 0;
   // Standard base64; empty text gives no bytes.

@@ -16,10 +16,10 @@ std::u16string& DefaultPasswordSetting() {
 const std::u16string& DefaultOpenPassword() { return DefaultPasswordSetting(); }
 void SetDefaultOpenPassword(const std::u16string& password) { DefaultPasswordSetting() = password; }
 
-void RaiseInvalidPassword() { RaiseXlsAdapterError(52); }
+void RaiseInvalidPassword() { RaiseXlsAdapterError(TXlsAdapterError::InvalidPassword); }
 
 void RaisePasswordTooLong(int32_t limit) {
-  if (limit == 16) RaiseXlsAdapterError(53);
+  if (limit == 16) RaiseXlsAdapterError(TXlsAdapterError::PasswordTooLong);
   throw EVadiDazXlsAdapterException(u"Password is too long. It must be less than " +
                                         (limit == 256 ? std::u16string(u"256") : IntToStrCulture(limit)) +
                                         u" characters.",

@@ -19,9 +19,9 @@ class TExcelFile;
 const std::u16string& DefaultOpenPassword();
 void SetDefaultOpenPassword(const std::u16string& password);
 
-// xls error 52, "Invalid password to open or create a file.".
+// TXlsAdapterError::InvalidPassword, "Invalid password to open or create a file.".
 [[noreturn]] void RaiseInvalidPassword();
-// xls error 53, its message naming the limit that applies (16 or 256 characters).
+// TXlsAdapterError::PasswordTooLong, its message naming the limit that applies (16 or 256 characters).
 [[noreturn]] void RaisePasswordTooLong(int32_t limit);
 
 // The engine of one encryption method (XOR obfuscation, RC4, CryptoAPI RC4).

@@ -24,9 +24,9 @@ const auto& kSignature = rtl::cfb::kSignature;
 // Storages inside storages: far deeper than any file nests them.
 constexpr size_t kMaxStorageDepth = 256;
 
-[[noreturn]] void Invalid() { RaiseXlsAdapterError(4); }
+[[noreturn]] void Invalid() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
 [[noreturn]] void InvalidOperation(std::u16string_view name) {
-  RaiseXlsAdapterError(12, {std::u16string(name)});
+  RaiseXlsAdapterError(TXlsAdapterError::InvalidOleStreamOperation, {std::u16string(name)});
 }
 
 // Reads up to count bytes; returns how many arrived.
@@ -188,7 +188,7 @@ void TOle2File::Open(bool tolerant) {
       stream_.SetPosition(p);
       return;
     }
-    throw rtl::Exception(rtl::Utf16ToUtf8(FormatXlsAdapterMessage(7)));
+    throw rtl::Exception(rtl::Utf16ToUtf8(FormatXlsAdapterMessage(TXlsAdapterError::NotXls2OrUp)));
   }
   const int shift = rtl::LoadLE<uint16_t>(header_.Data + hdr::kSectorShift);
   const int miniShift = rtl::LoadLE<uint16_t>(header_.Data + hdr::kMiniSectorShift);
@@ -350,7 +350,7 @@ bool TOle2File::TrySelectStream(std::u16string_view name, bool tolerant) {
   const bool ok = !name.empty() && name[0] == 0 ? FindPath(name, found) : FindDir(name, found);
   if (!ok) {
     if (tolerant) return false;
-    RaiseXlsAdapterError(7);
+    RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
   }
   open_ = std::make_unique<TOle2Directory>(found);
   return true;
@@ -511,7 +511,8 @@ void TOle2File::SeekForward(int64_t position) {
 void TOle2File::CheckReadable(int64_t count) const {
   if (writing_) InvalidOperation(u"");
   const int64_t size = open_->Size();
-  if (position_ < 0 || position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
+  if (position_ < 0 || position_ + count > size)
+    RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {position_ + count - size});
 }
 
 TBytes TOle2File::ReadBytes(int64_t count) {
@@ -580,7 +581,8 @@ void TOle2File::WriteInPlace(const TBytes& bytes) {
   if (writing_) InvalidOperation(u"");
   const int64_t size = open_->Size();
   const int64_t count = static_cast<int64_t>(bytes.size());
-  if (position_ + count > size) RaiseXlsAdapterError(13, {position_ + count - size});
+  if (position_ + count > size)
+    RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {position_ + count - size});
   // Through the stream's own chain: each piece goes into its own sector, which is written back at once.
   const int64_t saved = position_;
   int64_t done = 0;

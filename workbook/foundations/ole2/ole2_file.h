@@ -3,9 +3,9 @@
 //
 // Mended against the platform's reader: every sector read is checked for its count; following a chain
 // applies the bad-entry test also when a sector is found by walking; a chain that ends (or leaves the
-// file) before the stream's size is error 4; the directory walks remember the entries they visited;
-// the FAT, mini FAT and DIFAT counts are bounded by the file's size; files with 4096-byte sectors are
-// read by the published layout (sector n at (n + 1) x sector size).
+// file) before the stream's size is TXlsAdapterError::ErrorReadingRecords; the directory walks remember the
+// entries they visited; the FAT, mini FAT and DIFAT counts are bounded by the file's size; files with
+// 4096-byte sectors are read by the published layout (sector n at (n + 1) x sector size).
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,7 @@ class TOle2Table {
  public:
   std::vector<uint32_t> Entries;
   std::set<uint32_t> BadSectors;
-  // The next sector of s; error 4 for a bad entry or an s outside the table.
+  // The next sector of s; TXlsAdapterError::ErrorReadingRecords for a bad entry or an s outside the table.
   uint32_t GetNextSector(uint32_t s) const;
 };
 
@@ -118,7 +118,8 @@ class TOle2File {
   // 95); false when neither exists.
   bool TrySelectWorkbookStream();
 
-  // count bytes from the position; a null buffer skips. Past the end: error 13, nothing read.
+  // count bytes from the position; a null buffer skips. Past the end: TXlsAdapterError::EndOfStreamReached,
+  // nothing read.
   void Read(void* buffer, int64_t count);
   TBytes ReadBytes(int64_t count);
   void SeekForward(int64_t position);
@@ -132,7 +133,7 @@ class TOle2File {
 
   // Every stream and storage reachable from the root, in tree order (left subtree, entry, right
   // subtree; storages before their children). The walk stops at entries met twice; storages nested
-  // more than 256 deep are error 4.
+  // more than 256 deep are TXlsAdapterError::ErrorReadingRecords.
   std::vector<TOle2EntryInfo> ListEntries();
   // The root entry's name (the head of every path), and the path that selects an entry of the list.
   std::u16string RootName() const { return root_.Name(); }
@@ -143,14 +144,15 @@ class TOle2File {
   // namesToDelete are cleared with everything below them.
   void PrepareForWrite(TStream& output, std::u16string_view streamName,
                        const std::vector<std::u16string>& namesToDelete = {});
-  // Appends bytes to the written stream (writing objects only: error 12 otherwise).
+  // Appends bytes to the written stream (writing objects only: TXlsAdapterError::InvalidOleStreamOperation
+  // otherwise).
   void WriteRaw(const void* data, int64_t count);
   // Completes the copy (also done by the destructor): pads the stream, writes its entry, the header,
   // the DIFAT and the FAT.
   void Close();
   bool IsWriting() const { return writing_; }
-  // The entry number of a direct child of the root with that name, -1 when none; error 4 for a
-  // directory whose links meet an entry twice.
+  // The entry number of a direct child of the root with that name, -1 when none;
+  // TXlsAdapterError::ErrorReadingRecords for a directory whose links meet an entry twice.
   int32_t FindEntryIndex(std::u16string_view name);
   static int32_t CompareNames(std::u16string_view a, std::u16string_view b);
 
@@ -161,7 +163,8 @@ class TOle2File {
   void Open(bool tolerant);
   void LoadFat();
   void LoadMiniFat();
-  void ReadSectorWhole(uint32_t s, TBytes& buffer);  // a structural sector: all of it or error 4
+  void ReadSectorWhole(
+      uint32_t s, TBytes& buffer);  // a structural sector: all of it or TXlsAdapterError::ErrorReadingRecords
   // Loads sector s into the sector buffer (keeping what was delivered); false when nothing could be read.
   void LoadSector(uint32_t s);
   uint32_t FindSector(uint32_t start, int64_t steps);
@@ -172,7 +175,8 @@ class TOle2File {
   bool FindPath(std::u16string_view name, TOle2Directory& out);
   std::vector<TOle2Directory> ReadDirectory();
   void RequireReading(std::u16string_view name = u"");
-  // Error 12 on a writing object, error 13 when count bytes from the position pass the stream's end.
+  // TXlsAdapterError::InvalidOleStreamOperation on a writing object, TXlsAdapterError::EndOfStreamReached
+  // when count bytes from the position pass the stream's end.
   void CheckReadable(int64_t count) const;
   void CopyChain(uint32_t start, int64_t size, TBytes& slotData, int slotOffset, int64_t& sectorBudget);
   void WriteSectorOut(const uint8_t* data);

@@ -40,7 +40,7 @@ int64_t BytesLeft(TOle2File& f) { return f.GetLength() - f.GetPosition(); }
 // A count or size taken from the stream must fit in what is left of it before anything is allocated.
 void RequireLeft(TOle2File& f, int64_t bytes) {
   const int64_t left = BytesLeft(f);
-  if (bytes > left) RaiseXlsAdapterError(13, {bytes - left});
+  if (bytes > left) RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {bytes - left});
 }
 
 TOleProperty Make(TOlePropertyKind kind) {
@@ -72,7 +72,7 @@ TOleProperty MakeRawString(TBytes bytes, bool unicode) {
   return p;
 }
 
-[[noreturn]] void RaiseCantRead() { RaiseXlsAdapterError(67); }
+[[noreturn]] void RaiseCantRead() { RaiseXlsAdapterError(TXlsAdapterError::CantReadProperties); }
 
 }  // namespace
 
@@ -245,7 +245,7 @@ void TOle2Properties::ReadSection(TOle2File& file, bool documentSummary) {
 }
 
 std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t typeWord, int depth) {
-  if (depth > kMaxVariantDepth) RaiseXlsAdapterError(4);
+  if (depth > kMaxVariantDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const uint32_t base = typeWord & 0xFF;
   if ((typeWord & 0x1000) != 0) {
     const int32_t n = static_cast<int32_t>(ReadU32(file));

@@ -31,17 +31,17 @@ TBytes LittleEndian32(uint32_t v) {
 }
 
 uint32_t Card(const TBytes& b, size_t at) {
-  if (at > b.size() || b.size() - at < 4) RaiseXlsAdapterError(4);
+  if (at > b.size() || b.size() - at < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return rtl::LoadLE<uint32_t>(b.data() + at);
 }
 
 TBytes Slice(const TBytes& b, size_t at, size_t count) {
-  if (at > b.size() || b.size() - at < count) RaiseXlsAdapterError(4);
+  if (at > b.size() || b.size() - at < count) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return TBytes(b.begin() + static_cast<std::ptrdiff_t>(at),
                 b.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
-[[noreturn]] void Unsupported() { RaiseXlsAdapterError(54); }
+[[noreturn]] void Unsupported() { RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption); }
 
 bool SameBytes(const TBytes& a, const TBytes& b) {
   if (a.size() != b.size()) return false;
@@ -50,7 +50,8 @@ bool SameBytes(const TBytes& a, const TBytes& b) {
   return diff == 0;
 }
 
-// A decimal attribute of the descriptor; missing, signed beyond the bounds or not a number is error 54.
+// A decimal attribute of the descriptor; missing, signed beyond the bounds or not a number is
+// TXlsAdapterError::UnsupportedEncryption.
 int64_t DecimalAttribute(const TXmlReader& xml, std::u16string_view name) {
   const std::u16string* v = xml.FindAttribute(name);
   if (!v || v->empty() || v->size() > 12) Unsupported();
@@ -112,7 +113,8 @@ TEncryptionInfo ReadStandardEncryption(const TBytes& info) {
   TEncryptionInfo result;
   const uint32_t headerSize = Card(info, 8);
   const size_t header = 12;
-  if (headerSize < 32 || headerSize > info.size() - header) RaiseXlsAdapterError(4);
+  if (headerSize < 32 || headerSize > info.size() - header)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const uint32_t algId = Card(info, header + 8);
   const uint32_t keyBits = Card(info, header + 16);
   int32_t kind;
@@ -127,7 +129,7 @@ TEncryptionInfo ReadStandardEncryption(const TBytes& info) {
       kind = 2;
       break;
     default:
-      RaiseXlsAdapterError(65);
+      RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   }
   if (keyBits != 128u + 64u * static_cast<uint32_t>(kind)) Unsupported();
   result.DataSettings = TAesCipherSettings::InitStandard(kind);
@@ -237,7 +239,7 @@ int32_t TAesCipherSettings::KeyBits() const {
     case 2:
       return 256;
     default:
-      RaiseXlsAdapterError(54);
+      RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
   }
 }
 
@@ -408,7 +410,8 @@ TBytes TAgileEncryptionVerifier::DecryptKeyValue(const TAesCipherSettings& setti
   std::unique_ptr<TAESEngine> engine = settings.CreateEngine();
   key.DeriveKeyAndIV(kKeyValueBlock, nullptr);
   TBytes value = DecryptBytes(EncryptedKeyValue, *engine->CreateDecryptor(key.Key, key.IV), keyValueSize);
-  if (value.size() != static_cast<size_t>(keyValueSize)) RaiseXlsAdapterError(4);
+  if (value.size() != static_cast<size_t>(keyValueSize))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return value;
 }
 
@@ -433,7 +436,7 @@ bool TXls2003EncryptionVerifier::VerifyPassword(const std::u16string& password, 
 // ---- the descriptor ----
 
 TEncryptionInfo ReadEncryptionInfo(const TBytes& info) {
-  if (info.size() < 8) RaiseXlsAdapterError(4);
+  if (info.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const uint32_t major = rtl::LoadLE<uint16_t>(info.data());
   const uint32_t minor = rtl::LoadLE<uint16_t>(info.data() + 2);
   const uint32_t flags = Card(info, 4);
@@ -450,9 +453,9 @@ TEncryptionInfo ReadEncryptionInfo(const TBytes& info) {
 TXlsxCryptoStreamReader::TXlsxCryptoStreamReader(TBytes encryptedPackage, std::unique_ptr<TEncryptionKey> key,
                                                  const TAesCipherSettings& settings)
     : SegmentBuffer(kSegment, 0), package_(std::move(encryptedPackage)), Key(std::move(key)) {
-  if (package_.size() < 8) RaiseXlsAdapterError(4);
+  if (package_.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const uint64_t size = rtl::LoadLE<uint64_t>(package_.data());
-  if (size > package_.size() - 8) RaiseXlsAdapterError(4);
+  if (size > package_.size() - 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   Size = static_cast<int64_t>(size);
   Engine = settings.CreateEngine();
   if (!Key->NewIVPerSegment) FixedTransform = Engine->CreateDecryptor(Key->Key, Key->IV);
@@ -464,7 +467,8 @@ void TXlsxCryptoStreamReader::LoadSegment(int64_t n) {
   if (n == CurrentSegment) return;
   const int64_t start = 8 + kSegment * n;
   const int64_t available = static_cast<int64_t>(package_.size()) - start;
-  if (n < 0 || available <= 0) RaiseXlsAdapterError(4);  // never past the data
+  if (n < 0 || available <= 0)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);  // never past the data
   const int64_t raw = std::min(kSegment, available);
   TBytes piece(package_.begin() + start, package_.begin() + start + raw);
   ICryptoTransformPtr transform = FixedTransform;
@@ -496,7 +500,9 @@ int64_t TXlsxCryptoStreamReader::Read(void* buffer, int64_t count) {
   return count;
 }
 
-int64_t TXlsxCryptoStreamReader::Write(const void*, int64_t) { RaiseXlsAdapterError(0); }
+int64_t TXlsxCryptoStreamReader::Write(const void*, int64_t) {
+  RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+}
 
 int64_t TXlsxCryptoStreamReader::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
@@ -533,7 +539,7 @@ namespace {
 TBytes ReadOleStream(TOle2File& ole, std::u16string_view name, int64_t limit) {
   ole.SelectStream(name);
   const int64_t length = ole.GetLength();
-  if (length < 0 || length > limit) RaiseXlsAdapterError(4);
+  if (length < 0 || length > limit) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return ole.ReadBytes(length);
 }
 

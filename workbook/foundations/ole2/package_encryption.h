@@ -15,7 +15,8 @@
 
 namespace workbook {
 
-// Upper bound of a descriptor's spin count; more, or a negative count, is refused (xls error 54).
+// Upper bound of a descriptor's spin count; more, or a negative count, is refused
+// (TXlsAdapterError::UnsupportedEncryption).
 inline constexpr int64_t MaxSpinCount = 10000000;
 
 // Byte-array helpers of the key derivations.
@@ -32,7 +33,7 @@ struct TAesCipherSettings {
   int32_t ChainingMode = 0;  // AesModeCBC, AesModeECB or AesModeCFB
   static TAesCipherSettings InitDefault() { return {}; }
   static TAesCipherSettings InitStandard(int32_t kind) { return {kind, AesPaddingZeros, AesModeECB}; }
-  // 128, 192 or 256; another kind is xls error 54.
+  // 128, 192 or 256; another kind is TXlsAdapterError::UnsupportedEncryption.
   int32_t KeyBits() const;
   std::unique_ptr<TAESEngine> CreateEngine() const;
 };
@@ -92,8 +93,8 @@ class TXls2003EncryptionKey : public TEncryptionKey {
 
 class TEncryptionVerifier : public TVadiDazObject {
  public:
-  // Stores the password's UTF-16LE bytes in the key; none is xls error 52, 256 characters or more
-  // error 53.
+  // Stores the password's UTF-16LE bytes in the key; none is TXlsAdapterError::InvalidPassword, 256
+  // characters or more TXlsAdapterError::PasswordTooLong.
   static void PreparePassword(const std::u16string& password, TEncryptionKey& key);
   virtual bool VerifyPassword(const std::u16string& password, const TAesCipherSettings& settings,
                               TEncryptionKey& key, int32_t keyValueSize) = 0;
@@ -147,22 +148,23 @@ struct TEncryptionInfo {
   std::unique_ptr<TEncryptionVerifier> Verifier;
   TBytes EncryptedHmacKey, EncryptedHmacValue;  // agile data integrity
 };
-// Reads the whole EncryptionInfo stream. Unsupported versions and settings are xls error 54, an
-// unknown standard cipher error 65, a short or inconsistent descriptor error 4, a bad XML descriptor
-// "Invalid XML file.".
+// Reads the whole EncryptionInfo stream. Unsupported versions and settings are
+// TXlsAdapterError::UnsupportedEncryption, an unknown standard cipher
+// TXlsAdapterError::UnsupportedFileFormat, a short or inconsistent descriptor
+// TXlsAdapterError::ErrorReadingRecords, a bad XML descriptor "Invalid XML file.".
 TEncryptionInfo ReadEncryptionInfo(const TBytes& info);
 
 // The decrypted package: reads decrypt one 4096-byte segment at a time.
 class TXlsxCryptoStreamReader : public TStream {
  public:
   // encryptedPackage is the whole "EncryptedPackage" stream (8-byte size, then the segments); a size
-  // beyond the data is xls error 4.
+  // beyond the data is TXlsAdapterError::ErrorReadingRecords.
   TXlsxCryptoStreamReader(TBytes encryptedPackage, std::unique_ptr<TEncryptionKey> key,
                           const TAesCipherSettings& settings);
   ~TXlsxCryptoStreamReader() override;
   int64_t GetSize() override { return Size; }
   int64_t Read(void* buffer, int64_t count) override;
-  // Raises xls error 0.
+  // Raises TXlsAdapterError::InternalError.
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetPosition(int64_t position);
@@ -186,8 +188,8 @@ bool IsEncryptedPackageFile(TStream& stream);
 
 // Opens the encrypted package of the stream (a compound file): the default password first, then the
 // holder's password (after the password event when the holder has a handler). A wrong or missing
-// password is xls error 52. An agile package whose integrity code does not match is reported through
-// the error trace as damaged and still opened.
+// password is TXlsAdapterError::InvalidPassword. An agile package whose integrity code does not match is
+// reported through the error trace as damaged and still opened.
 std::unique_ptr<TXlsxCryptoStreamReader> OpenEncryptedPackage(TStream& stream, TEncryptionData& data);
 
 }  // namespace workbook

@@ -331,19 +331,19 @@ void TStrongEncryption::SetBlockKey(int64_t block, const TBytes&) {
 
 TBytes TStrongEncryption::GetFilePassRecord() {
   // Writer side: not on the read road.
-  RaiseXlsAdapterError(0);
+  RaiseXlsAdapterError(TXlsAdapterError::InternalError);
 }
 
 // ---- the FILEPASS body ----
 
 TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
   auto word = [&](size_t at) -> uint32_t {
-    if (at > size || size - at < 2) RaiseXlsAdapterError(4);
+    if (at > size || size - at < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     return rtl::LoadLE<uint16_t>(body + at);
   };
   auto card = [&](size_t at) -> uint32_t { return word(at) | (word(at + 2) << 16); };
   auto bytes = [&](size_t at, size_t count) -> TBytes {
-    if (at > size || size - at < count) RaiseXlsAdapterError(4);
+    if (at > size || size - at < count) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     return TBytes(body + at, body + at + count);
   };
   TFilePassInfo info;
@@ -360,7 +360,7 @@ TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
     info.XorVerifier = static_cast<uint16_t>(word(4));
     return info;
   }
-  if (type != 1) RaiseXlsAdapterError(54);
+  if (type != 1) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
   const uint32_t major = word(2);
   if (major == 1) {
     info.Kind = 1;
@@ -371,15 +371,15 @@ TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
   }
   info.Kind = 2;
   const uint32_t headerSize = card(10);
-  if (headerSize < 32 || headerSize > size) RaiseXlsAdapterError(4);
-  if ((card(14) & 0x34) != 0x04) RaiseXlsAdapterError(54);
-  if (card(22) != 0x6801 || card(26) != 0x8004) RaiseXlsAdapterError(54);
+  if (headerSize < 32 || headerSize > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if ((card(14) & 0x34) != 0x04) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+  if (card(22) != 0x6801 || card(26) != 0x8004) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
   info.KeyBits = static_cast<int32_t>(card(30) & 0xFFFF);
   const size_t v = 14 + headerSize;
-  if (card(v) != 16) RaiseXlsAdapterError(54);
+  if (card(v) != 16) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
   info.Salt = bytes(v + 4, 16);
   info.EncryptedVerifier = bytes(v + 20, 16);
-  if (card(v + 36) != 20) RaiseXlsAdapterError(54);
+  if (card(v + 36) != 20) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
   info.EncryptedVerifierHash = bytes(v + 40, 20);
   return info;
 }

@@ -16,7 +16,7 @@
 namespace workbook {
 
 // The 16-bit password verifier of PASSWORD, FILESHARING and XOR obfuscation; more than 15 characters
-// is xls error 53.
+// is TXlsAdapterError::PasswordTooLong.
 uint16_t PasswordHash16(const std::u16string& password);
 uint16_t XorObfuscationKey(const std::u16string& password);
 std::array<uint8_t, 16> XorObfuscationArray(uint16_t key, const std::u16string& password);
@@ -85,7 +85,8 @@ class TStandardEncryption : public TRC4EncryptionEngine {
   void SetBlockKey(int64_t block, const TBytes& keyMaterial) override;
   TBytes GetFilePassRecord() override;
   int32_t FilePassRecordSize() override { return 58; }
-  // KeyMaterial := MD5(16 × (MD5(password)[0..5) ‖ salt)); more than 15 characters is xls error 53.
+  // KeyMaterial := MD5(16 × (MD5(password)[0..5) ‖ salt)); more than 15 characters is
+  // TXlsAdapterError::PasswordTooLong.
   void DeriveKeyBase(const std::u16string& password, const TBytes& salt);
   static TBytes BlockKey(const TBytes& keyMaterial, int64_t block);
 
@@ -108,7 +109,8 @@ class TStrongEncryption : public TRC4EncryptionEngine {
 };
 
 // What a FILEPASS body says, checked against its length: kind 0 XOR, 1 RC4 with MD5, 2 CryptoAPI
-// RC4. A body too short for its kind is xls error 4; an unsupported header error 54.
+// RC4. A body too short for its kind is TXlsAdapterError::ErrorReadingRecords; an unsupported header
+// TXlsAdapterError::UnsupportedEncryption.
 struct TFilePassInfo {
   int32_t Kind = 0;
   uint16_t XorKey = 0, XorVerifier = 0;

@@ -126,7 +126,7 @@ std::u16string TContentTypes::GetContentType(std::u16string_view partName) const
   if (o != overrides_.end()) return o->second;
   auto d = defaults_.find(PartExtension(partName));
   if (d != defaults_.end()) return d->second;
-  RaiseCoreError(184);
+  RaiseCoreError(TCoreError::InvalidContentType);
 }
 
 TRelationship TPackagePartReader::GetRelationship(std::u16string_view id) const {

@@ -48,7 +48,7 @@ class TContentTypes {
   void Load(TZippyReader& zip);  // once; later calls do nothing
   bool Loaded() const { return loaded_; }
   // Override first, then the default of the extension; none raises
-  // "File doesn't have a valid content-type" (core error 184).
+  // "File doesn't have a valid content-type" (TCoreError::InvalidContentType).
   std::u16string GetContentType(std::u16string_view partName) const;
 
  private:

@@ -33,8 +33,8 @@ constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
 
-[[noreturn]] void InvalidZip() { RaiseCoreError(185); }
-[[noreturn]] void CompressionError() { RaiseCoreError(61); }
+[[noreturn]] void InvalidZip() { RaiseCoreError(TCoreError::InvalidZipFile); }
+[[noreturn]] void CompressionError() { RaiseCoreError(TCoreError::CompressionEngineError); }
 
 std::u16string DecodeName(const uint8_t* p, size_t n, bool utf8) {
   std::u16string name;
@@ -87,7 +87,7 @@ class TStoredStream : public TStream {
                     ? offset
                     : (origin == TSeekOrigin::Current ? position_ + offset : size_ + offset);
     if (p == position_ && origin == TSeekOrigin::Current) return position_;
-    if (p < 0 || p > size_) RaiseCoreError(187);
+    if (p < 0 || p > size_) RaiseCoreError(TCoreError::ReadAfterEndOfStream);
     source_.Seek(start_ + p, TSeekOrigin::Begin);
     position_ = p;
     return p;
@@ -413,18 +413,18 @@ int64_t TZippyReader::SkipLocalHeader(const TZipFileInfo& entry) {
   TStream& s = *source_;
   const int64_t size = s.GetSize();
   const int64_t at = entry.LocalHeaderOffset;
-  if (at < 0 || at > size - 30) RaiseCoreError(188);
+  if (at < 0 || at > size - 30) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
   uint8_t h[30];
   ReadAt(s, at, h, 30);
-  if (rtl::LoadLE<uint32_t>(h) != kLocalSignature) RaiseCoreError(188);
+  if (rtl::LoadLE<uint32_t>(h) != kLocalSignature) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
   int64_t dataStart = at + 30 + rtl::LoadLE<uint16_t>(h + 26) + rtl::LoadLE<uint16_t>(h + 28);
-  if (dataStart > size) RaiseCoreError(188);
+  if (dataStart > size) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
   s.Seek(dataStart, TSeekOrigin::Begin);
   return dataStart;
 }
 
 std::unique_ptr<TStream> TZippyReader::OpenEntryStream(const TZipFileInfo& entry) {
-  if (source_ == nullptr) RaiseCoreError(185);
+  if (source_ == nullptr) RaiseCoreError(TCoreError::InvalidZipFile);
   int64_t start = SkipLocalHeader(entry);
   const int64_t size = source_->GetSize();
   // The entry's data must lie inside the archive.
@@ -438,7 +438,7 @@ std::unique_ptr<TStream> TZippyReader::OpenEntryStream(const TZipFileInfo& entry
     if (entry.UncompressedSize > entry.CompressedSize * 1032 + 1024) InvalidZip();
     return std::make_unique<TXDecompressStream>(*source_, start, entry, budget_);
   }
-  RaiseCoreError(186);
+  RaiseCoreError(TCoreError::CompressionModeNotSupported);
 }
 
 TBytes TZippyReader::ReadEntryBytes(std::u16string_view name) {

@@ -59,8 +59,8 @@ class TZippyReader {
   TZippyReader(const TZippyReader&) = delete;
   TZippyReader& operator=(const TZippyReader&) = delete;
 
-  // Reads the directory. A directory that cannot be read raises core error 185 "Invalid zip file.";
-  // the reader is closed first when reading fails.
+  // Reads the directory. A directory that cannot be read raises TCoreError::InvalidZipFile "Invalid zip
+  // file."; the reader is closed first when reading fails.
   void Open(TStream* stream, bool ownsStream);
   void Close();
 
