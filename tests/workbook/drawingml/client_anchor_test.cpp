@@ -184,6 +184,7 @@ TEST(ClientAnchor, HugeExtentsNeedFewLookups) {
   EXPECT_EQ(a.Dy2, 254);
   EXPECT_EQ(a.Row1, 1);
   EXPECT_LT(sheet.lookups, 500);
+  RecordProperty("lookups", static_cast<int>(sheet.lookups));
 
   sheet.lookups = 0;
   const TClientAnchor b =
