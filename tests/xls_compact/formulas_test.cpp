@@ -443,3 +443,68 @@ TEST(CellStoreFormulas, AssignFormulaKeepsTheOldCellOnError) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Cells of array formulas print as {=...}: the anchor and every other cell of the array read the
+// ARRAY record of the anchor (array constants inside it included); an Exp without an array record
+// or one inside an array's own tokens is refused (the token byte right-aligned in two characters).
+TEST(FormulaText, ArrayFormulasPrintInBraces) {
+  // FORMULA at (row, col) with the tokens Exp(anchorRow, anchorCol).
+  auto expFormula = [](int row, int col, int anchorRow, int anchorCol) {
+    Bytes f(27, 0);
+    f[0] = static_cast<uint8_t>(row);
+    f[2] = static_cast<uint8_t>(col);
+    f[4] = 15;
+    f[20] = 5;
+    f[22] = 0x01;
+    f[23] = static_cast<uint8_t>(anchorRow);
+    f[25] = static_cast<uint8_t>(anchorCol);
+    return std::make_unique<TFormulaRecord>(0x0006, f);
+  };
+  // ARRAY over rows 0-1 of column 7: range, options, reserved, then the token length and tokens.
+  auto array = [](const char* tokens, const char* extra) {
+    Bytes a = Hex("00 00 01 00 07 07 00 00 00 00 00 00");
+    const Bytes t = Hex(tokens);
+    a.push_back(static_cast<uint8_t>(t.size()));
+    a.push_back(0);
+    a.insert(a.end(), t.begin(), t.end());
+    const Bytes e = Hex(extra);
+    a.insert(a.end(), e.begin(), e.end());
+    return std::make_unique<TArrayRecord>(0x0221, a);
+  };
+  struct Case {
+    const char* what;
+    const char* arrayTokens;  // nullptr: the anchor has no ARRAY record
+    const char* extra;        // what follows the tokens (the values of array constants)
+    const char* anchorText;
+    const char* otherText;
+  };
+  const Case cases[] = {
+      {"a sum of products", "25 00 00 02 00 02 C0 02 C0 25 00 00 02 00 03 C0 03 C0 05 42 01 04 00", "",
+       "{=SUM(C1:C3*D1:D3)}", "{=SUM(C1:C3*D1:D3)}"},
+      {"an array constant", "60 00 00 00 00 00 00 00 42 01 04 00",
+       "01 00 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40", "{=SUM({1,2})}", "{=SUM({1,2})}"},
+      {"no array record", nullptr, "", "Formula at Row 0, column 7 is not supported. Token Id: 0x 1",
+       "Formula at Row 0, column 7 is not supported. Token Id: 0x 1"},
+      {"an Exp inside the array's tokens", "01 00 00 07 00", "",
+       "Error reading formula, Token Id: 0x 1 is not supported",
+       "Error reading formula, Token Id: 0x 1 is not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet sheet;
+    sheet.cells.AddRow(TRowRecord::CreateStandard(0));
+    sheet.cells.AddRow(TRowRecord::CreateStandard(1));
+    auto anchor = expFormula(0, 7, 0, 7);
+    if (c.arrayTokens) anchor->SetArrayRecord(array(c.arrayTokens, c.extra));
+    sheet.cells.AddCell(std::move(anchor), 0);
+    sheet.cells.AddCell(expFormula(1, 7, 0, 7), 1);
+    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(sheet.list().GetFormula(0, 7))); }), c.anchorText);
+    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(sheet.list().GetFormula(1, 7))); }), c.otherText);
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact

@@ -28,6 +28,9 @@ class INoteDrawing {
   virtual TEscherClientDataRecord* CopyShape(TEscherClientDataRecord* shape, TRecordCopyContext* context,
                                              int32_t& objectId) = 0;
   virtual void RemoveShape(TEscherClientDataRecord* shape) = 0;
+  // Brings the anchor of the shape up to date for a note at (row, col), 0-based; a drawing whose
+  // anchors follow no cells leaves it as it is.
+  virtual void UpdateNoteAnchor(TEscherClientDataRecord* /*shape*/, int32_t /*row*/, int32_t /*col*/) {}
 };
 
 class TNoteRecord final : public TBaseRowColRecord {
@@ -54,6 +57,10 @@ class TNoteRecord final : public TBaseRowColRecord {
   TRichString GetText() const;
   void SetText(const TRichString& text);
   TEscherClientDataRecord* ClientData() const { return shape_; }
+  // Before a save: a linked note has the drawing bring its shape's anchor up to date for the cell.
+  void UpdateAnchorIfAny(int32_t row, int32_t col) {
+    if (drawing_ && shape_) drawing_->UpdateNoteAnchor(shape_, row, col);
+  }
 
   // The author as saved: the first 54 characters, "a" when empty.
   std::u16string SavedAuthor() const;

@@ -152,18 +152,29 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
   }
 }
 
-void TSheet::SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules) {
-  SaveSheetSection(*this, writer, nullptr, rules);
+void TSheet::SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules, const TSaveData* save) {
+  SaveSheetSection(*this, writer, nullptr, rules, save);
 }
 
-void TSheet::SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules) {
-  SaveSheetSection(*this, writer, &range, rules);
+void TSheet::SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules,
+                               const TSaveData* save) {
+  SaveSheetSection(*this, writer, &range, rules, save);
 }
 
-int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules) {
+int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules, const TSaveData* save) {
   TSizeCountingWriter counter;
-  SaveSheetSection(*this, counter, range, rules);
+  SaveSheetSection(*this, counter, range, rules, save);
   return counter.Size;
+}
+
+void TSheet::NotesToDrawing() {
+  for (int32_t row = 0; row < Notes.Count(); ++row) {
+    const TBaseRowColRecordList* list = Notes.RowOrNull(row);
+    if (list == nullptr) continue;
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (auto* note = dynamic_cast<TNoteRecord*>(list->At(i).Record()))
+        note->UpdateAnchorIfAny(row, list->At(i).Col());
+  }
 }
 
 int64_t TSheet::TotalSize() const { return const_cast<TSheet*>(this)->SectionSize(nullptr); }

@@ -174,13 +174,20 @@ class TSheet : public TBaseSection {
   // BIFF8 save hand-over: the sheet's records, BOF to EOF, in the order its kind writes them (the
   // whole sheet, or the cells and ranges inside range); rules (nil: none) gives the content of the
   // conditional-format rules. A section without BOF or EOF is xls error 29.
-  void SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules = nullptr);
-  void SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules = nullptr);
+  // save (nil: the XF rule over the workbook's style XFs) numbers the XFs and shared strings.
+  void SaveToStream(IRecordWriter& writer, ICFRuleWriter* rules = nullptr, const TSaveData* save = nullptr);
+  void SaveRangeToStream(IRecordWriter& writer, const TXlsCellRange& range, ICFRuleWriter* rules = nullptr,
+                         const TSaveData* save = nullptr);
   // The bytes those writes take, headers included; TotalSize is the whole sheet's.
-  int64_t SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules = nullptr);
+  int64_t SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules = nullptr,
+                      const TSaveData* save = nullptr);
   int64_t TotalSize() const override;
   // A GUTS record flagged for recalculation takes the deepest outline levels of the rows and columns.
   void FixGuts();
+  // Before a save: each note's comment box in the drawing moves to the note's row and column.
+  void NotesToDrawing();
+  // Before a save: the drawing prepares its records (TDrawing::BeforeSave).
+  void DrawingToFile(bool saveAll) { Drawing.BeforeSave(saveAll); }
 
   TWorkbookGlobals* Globals;
   // The formula records that writing cells makes (formula texts need its workbook set).

@@ -241,9 +241,12 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
 
 }  // namespace
 
-void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
-                      ICFRuleWriter* rules) {
+void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
+                      const TSaveData* saveData) {
   if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(29);
+  TSaveData ruleData;
+  if (saveData == nullptr && sheet.Globals) ruleData.StyleXFCount = sheet.Globals->Styles.StyleXFs.Count();
+  const TSaveData& save = saveData ? *saveData : ruleData;
   const TSheetType kind = sheet.SheetType();
   const bool whole = range == nullptr;
   const bool dialog = kind == TSheetType::Dialog;
@@ -264,11 +267,29 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
       case TSheetPart::SheetGlobals:
         WriteSheetGlobals(sheet, writer, range);
         break;
+      case TSheetPart::PageSetup:
+        WritePageSetup(sheet.PageSetup, writer, sheet.IsChartSheet());
+        break;
+      case TSheetPart::Protection:
+        WriteProtection(sheet.Protection, writer);
+        break;
+      case TSheetPart::Columns:
+        WriteColumns(sheet.Columns, writer, range, save, !dialog);
+        break;
+      case TSheetPart::StandardWidth:
+        WriteStandardWidth(sheet.Columns, writer);
+        break;
+      case TSheetPart::Notes:
+        WriteNotes(sheet.Notes, writer);
+        break;
+      case TSheetPart::ProtectionFeatures:
+        WriteProtectionFeatures(sheet.Protection, writer);
+        break;
       case TSheetPart::BackgroundPicture:
         if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
         break;
       case TSheetPart::Cells:
-        if (!sheet.Dimensions.empty()) WriteRecord(writer, 0x0200, sheet.Dimensions);
+        WriteSheetCells(sheet, writer, range, save);
         break;
       case TSheetPart::Drawing:
         WriteKept(writer, sheet.Drawing.Records);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
@@ -14,7 +15,33 @@
 namespace workbook {
 
 class TSheet;
+class TBiff8XFMap;
+class TDXFRecordList;
+class TPageSetup;
+class TSheetProtection;
+class TColInfoList;
+class TNoteList;
+class TSSTEntry;
 enum class TSheetType : int32_t;
+
+// What the record writers need of the file being written besides the sheet.
+struct TSaveData {
+  // The file's XF of each of the engine's cell XFs; empty: the rule of GetXF.
+  std::vector<int32_t> CellXFs;
+  int32_t StyleXFCount = 15;
+  int32_t FirstOffset = 0;
+  // Bit 0: a writer raises an error where it would otherwise cut data short and report it.
+  int32_t Flags = 0;
+  // The index of a cell text in the file's shared strings, -1 when the text is not there (the cell
+  // then carries its text itself). Nil: every text is carried by its cell.
+  std::function<int32_t(const TSSTEntry&)> SstIndexOf;
+
+  // The file XF of a cell XF: 0 for a negative XF; from CellXFs when set (0 past its end); else 15 for
+  // XF 0 and XF + StyleXFCount + FirstOffset otherwise.
+  int32_t GetXF(int32_t xf) const;
+  // The file positions of a loaded BIFF8 file's cell XFs, so a sheet writes against its own globals.
+  static TSaveData FromXFMap(const TBiff8XFMap& map);
+};
 
 // The parts of a sheet section in the order they are written.
 enum class TSheetPart : int32_t {
@@ -116,10 +143,53 @@ class TSizeCountingWriter : public IRecordWriter {
   int64_t Size = 0;
 };
 
+// The record writers of the sheet's parts. range nil: the whole sheet; else what lies inside it.
+// DIMENSIONS, then per block of 32 rows their ROW records and cells. A formula whose tokens have no
+// BIFF8 form is written as its cached value with an error-trace entry.
+void WriteSheetCells(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
+                     const TSaveData& save);
+// DEFCOLWIDTH, then (withColInfo) a COLINFO per run of columns that is not the default.
+void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXlsCellRange* range,
+                  const TSaveData& save, bool withColInfo);
+// STANDARDWIDTH when the sheet has one.
+void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer);
+// HEADER, FOOTER, HCENTER, VCENTER, the margins that are set, PLS with its CONTINUE records, SETUP;
+// PRINTSIZE for a chart sheet that has one.
+void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet);
+// PROTECT, SCENPROTECT, OBJPROTECT, PASSWORD (those read or set).
+void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer);
+// The SHEETPROTECTION feature header.
+void WriteProtectionFeatures(const TSheetProtection& protection, IRecordWriter& writer);
+// A NOTE record per comment, by row and column.
+void WriteNotes(const TNoteList& notes, IRecordWriter& writer);
+
+// The rule serialisers of BIFF8: CF and CF12 records from a rule and the differential formats it
+// names. Formulas go out as the bytes they were read from, or are encoded from their tokens.
+class TBiff8CFRuleWriter : public ICFRuleWriter {
+ public:
+  // dxfs may be nil (rules then carry no format).
+  explicit TBiff8CFRuleWriter(const TDXFRecordList* dxfs) : dxfs_(dxfs) {}
+  std::vector<uint8_t> CFData(const TConditionalFormatDXF& format,
+                              const TConditionalFormatRuleDXF& rule) override;
+  std::vector<uint8_t> CF12Data(const TConditionalFormatDXF& format,
+                                const TConditionalFormatRuleDXF& rule) override;
+  std::vector<uint8_t> CFExData(const TConditionalFormatDXF& format,
+                                const TConditionalFormatRuleDXF& rule) override;
+  bool DxfHasNumberFormat(int32_t dxfIndex) override;
+  // The DXFN formatting block of a differential format (the font, number format, borders, fill and
+  // protection it sets).
+  std::vector<uint8_t> Dxfn(int32_t dxfIndex) const;
+
+ private:
+  const TDXFRecordList* dxfs_;
+};
+
 // Writes the sheet's records, BOF to EOF, in the order of TSheetPart for its kind: the whole sheet
 // (range nil) or the cells and ranges inside range (no drawing layers and notes then). A section
 // without BOF or EOF is xls error 29. rules (may be nil: no conditional format is written) gives
 // the rules' record content. Parts this engine keeps no records of write nothing.
-void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules);
+// save nil: the XF rule of TSaveData over the workbook's style XFs.
+void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
+                      const TSaveData* save = nullptr);
 
 }  // namespace workbook

@@ -150,6 +150,9 @@ class TDrawing {
   // One drop-down per block of the header row; blocks are (first column, last column) pairs.
   void AddAutoFilterObjects(int32_t headerRow, const std::vector<std::pair<int32_t, int32_t>>& blocks);
   void RemoveAutoFilterObjects() { AutoFilterButtons.clear(); }
+  // Prepares the drawing for a save. The records are kept as read and written back as they are, so
+  // there is nothing to prepare until the drawing layer makes shapes of its own.
+  void BeforeSave(bool /*saveAll*/) {}
 
   int32_t RecordId;  // 236 (MSODRAWING) or 2150 (HEADERIMAGE)
   int32_t Kind;      // 0 the sheet's objects, 14 header and footer pictures

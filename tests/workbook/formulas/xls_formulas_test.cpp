@@ -15,6 +15,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
@@ -198,6 +199,31 @@ TEST(XlsFormulas, LibreOfficeFileReadsAsTheListExpects) {
   // Filled-down cells read their own references; the array formula reads with its braces.
   std::map<std::pair<int32_t, int32_t>, std::string> byCell;
   for (const Cell& c : cells) byCell[{c.Row, c.Col}] = textOf(c);
+
+  // Written back as BIFF8 bytes, every formula reads as it did; only tokens without a BIFF8 form here
+  // (array constants, functions of later versions) refuse, and say which token.
+  std::vector<std::string> refused;
+  for (const Cell& c : cells) {
+    std::vector<uint8_t> bytes;
+    std::u16string failure;
+    if (!EncodeBiff8Formula(*c.Tokens, bytes, &failure)) {
+      refused.push_back(textOf(c) + " " + rtl::Utf16ToUtf8(failure));
+      continue;
+    }
+    TBiff8FormulaInput in;
+    in.Data = bytes.data();
+    in.DataSize = bytes.size();
+    in.Length = bytes.size();
+    in.Row = c.Row;
+    in.Col = c.Col;
+    Cell again;
+    again.Row = c.Row;
+    again.Col = c.Col;
+    again.Tokens = ParseBiff8Formula(wb, in);
+    ASSERT_NE(again.Tokens, nullptr) << textOf(c);
+    EXPECT_EQ(textOf(again), textOf(c));
+  }
+  EXPECT_EQ(refused, (std::vector<std::string>{"=IFERROR(1/0,0) token 0x42", "=SUM({1,2;3,4}) token 0x60"}));
   EXPECT_EQ(byCell[std::make_pair(4, 5)], "=C5*2");
   EXPECT_EQ(byCell[std::make_pair(0, 5)], "=C1*2");
   EXPECT_EQ(byCell[std::make_pair(0, 7)], "{=SUM(C1:C3*D1:D3)}");

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/styles/cf_ex_records.h"
+#include "workbook/styles/dxf_record.h"
+#include "workbook/styles/format_record.h"
 
 namespace workbook {
 namespace {
@@ -169,6 +174,192 @@ TEST(ConditionalFormatWriter, RangeSavesSkippedRulesAndEmptyFormats) {
   // Only CF positions 0..2 exist.
   TPendingCFEx pending;
   EXPECT_THROW(pending.SetCFRule(3, nullptr), EVadiDazException);
+}
+
+// The rule serialisers: what CFData, CF12Data and CFExData write reads back as the same rule.
+TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
+  TDXFRecordList dxfs;
+  TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+  dxf->Font = TWbFont::CreateDefault();
+  dxf->FontFlags = TWbApplyFont::Create();
+  dxf->FontFlags.StyleMask = TWbFontStyle::Bold | TWbFontStyle::Italic;
+  dxf->Font.Style = TWbFontStyle::Bold;
+  dxf->FontFlags.Color = true;
+  dxf->Font.Color = TExcelColor::FromBiffIndex(10);
+  dxf->Fill = TWbFillPattern::Create();
+  dxf->FillFlags.Pattern = dxf->FillFlags.FgColor = true;
+  dxf->Fill.Pattern = 2;
+  dxf->Fill.FgColor = TExcelColor::FromBiffIndex(13);
+  dxf->SetNumberFormat(TFormatRecord::Create(u"0.0\"x\"", 170, false, u""));
+  dxfs.Add(dxf);
+  TBiff8CFRuleWriter writer(&dxfs);
+  TFormatRecordList formats;
+  TConditionalFormatDXF format;
+
+  // CF: a cell-value rule between two numbers with its format.
+  TConditionalFormatRuleDXF between = RuleOf(TConditionalFormatKind::CellIs, 1, 0);
+  between.Operator = 1;
+  between.Formula1 = TRuleFormula::FromNumber(1);
+  between.Formula2 = TRuleFormula::FromNumber(5);
+  TDXFRecordList own;
+  const TConditionalFormatRuleDXF cf = TCFRecord(writer.CFData(format, between)).CreateRule(own, formats);
+  EXPECT_EQ(cf.RuleType, TConditionalFormatKind::CellIs);
+  EXPECT_EQ(cf.Operator, 1);
+  EXPECT_TRUE(cf.Formula1 == between.Formula1);
+  EXPECT_TRUE(cf.Formula2 == between.Formula2);
+  const TDXFRecord& back = *own.GetItem(cf.DxfIndex);
+  EXPECT_TRUE(back.FontFlags.Color);
+  EXPECT_EQ(back.Font.Color.ToBiffIndex(nullptr, 0), 10);
+  EXPECT_EQ(back.Font.Style & (TWbFontStyle::Bold | TWbFontStyle::Italic), TWbFontStyle::Bold);
+  EXPECT_FALSE(back.FontFlags.Size);
+  EXPECT_TRUE(back.FillFlags.Pattern && back.FillFlags.FgColor && !back.FillFlags.BgColor);
+  EXPECT_EQ(back.Fill.Pattern, 2);
+  EXPECT_EQ(back.Fill.FgColor.ToBiffIndex(nullptr, 0), 13);
+  ASSERT_TRUE(back.NumberFormat);
+  EXPECT_EQ(back.NumberFormat->Text, u"0.0\"x\"");
+  EXPECT_TRUE(writer.DxfHasNumberFormat(0));
+  EXPECT_FALSE(writer.DxfHasNumberFormat(1));
+
+  // CF12 and CFEX: the kinds that travel by template come back with their settings.
+  struct Case {
+    const char* what;
+    TConditionalFormatRuleDXF rule;
+  };
+  std::vector<Case> cases;
+  {
+    TConditionalFormatRuleDXF r = RuleOf(TConditionalFormatKind::Top10, 3, 0);
+    r.Rank = 7;
+    r.Percent = true;
+    r.Bottom = true;
+    r.StopIfTrue = false;
+    cases.push_back({"bottom 7 percent", std::move(r)});
+  }
+  {
+    TConditionalFormatRuleDXF r = RuleOf(TConditionalFormatKind::AboveAverage, 4);
+    r.BelowAverage = true;
+    r.EqualAverage = true;
+    cases.push_back({"below or equal to the average", std::move(r)});
+  }
+  for (int32_t period : {0, 4, 9}) {
+    TConditionalFormatRuleDXF r = RuleOf(TConditionalFormatKind::TimePeriod, 5);
+    r.TimePeriod = period;
+    cases.push_back({"time period", std::move(r)});
+  }
+  cases.push_back({"duplicates", RuleOf(TConditionalFormatKind::DuplicateValues, 6)});
+  cases.push_back({"blanks", RuleOf(TConditionalFormatKind::ContainsBlanks, 6)});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> cf12(12, 0);
+    const std::vector<uint8_t> body = writer.CF12Data(format, c.rule);
+    cf12.insert(cf12.end(), body.begin(), body.end());
+    TDXFRecordList own12;
+    const std::optional<TConditionalFormatRuleDXF> r = TCF12Record(cf12).CreateRule(own12, formats);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->RuleType, c.rule.RuleType);
+    EXPECT_EQ(r->Priority, c.rule.Priority);
+    EXPECT_EQ(r->StopIfTrue, c.rule.StopIfTrue);
+    EXPECT_EQ(r->Rank, c.rule.Rank);
+    EXPECT_EQ(r->Percent, c.rule.Percent);
+    EXPECT_EQ(r->Bottom, c.rule.Bottom);
+    EXPECT_EQ(r->BelowAverage, c.rule.BelowAverage);
+    EXPECT_EQ(r->EqualAverage, c.rule.EqualAverage);
+    EXPECT_EQ(r->TimePeriod, c.rule.TimePeriod);
+
+    // A CFEX naming CF position 2 of block 4.
+    std::vector<uint8_t> ex(12, 0);
+    for (int v : {0, 0, 0, 0, 4, 0, 2, 0}) ex.push_back(static_cast<uint8_t>(v));
+    const std::vector<uint8_t> tail = writer.CFExData(format, c.rule);
+    ex.insert(ex.end(), tail.begin(), tail.end());
+    const TCFExRecord record(ex);
+    EXPECT_EQ(record.Id(), 4);
+    EXPECT_EQ(record.RuleIndex(), 2);
+    TConditionalFormatRuleDXF applied;
+    TDXFRecordList ownEx;
+    record.ApplyToRule(applied, ownEx, formats);
+    EXPECT_EQ(applied.Priority, c.rule.Priority);
+    EXPECT_EQ(applied.RuleType, c.rule.RuleType);
+    EXPECT_EQ(applied.TimePeriod, c.rule.TimePeriod);
+  }
+}
+
+// Columns, page setup, protection and notes of a sheet written and read back by the sheet itself.
+TEST(SheetWriters, PartsReadBackThroughTheSheet) {
+  TWorkbookGlobals globals;
+  TWorkSheet sheet(&globals);
+  sheet.EnsureDefaults();
+  sheet.Columns.SetColWidth(2, 4, 5000);
+  sheet.Columns.SetColHidden(7, 7, true);
+  sheet.Columns.DefColWidthChars = 10;
+  sheet.PageSetup.HeaderAndFooter.SetAllHeaders(u"&LLeft&RRight");
+  sheet.PageSetup.HeaderAndFooter.SetAllFooters(u"Page &P");
+  sheet.PageSetup.LeftMargin = 1.25;
+  sheet.PageSetup.BottomMargin = 0.5;
+  sheet.PageSetup.HCenter = true;
+  sheet.Protection.Protect = 1;
+  sheet.Protection.Password = 0xCE4B;
+  sheet.Protection.ObjProtect = 1;
+  TNoteRecord* note = TNoteRecord::CreateFromBiff({0, 0, 0, 0, 2, 0, 9, 0, 3, 0, 0, 'A', 'n', 'n'});
+  sheet.Notes.AddNote(4, 2, note);
+
+  TCapture capture;
+  sheet.SaveToStream(capture);
+  TWorkSheet back(&globals);
+  for (TRecord& r : capture.Records) {
+    if (r.Id == 0x0809 || r.Id == 0x000A) continue;
+    if (r.Id == 0x001C) {  // NOTE
+      ASSERT_GE(r.Data.size(), 8u);
+      back.Notes.AddNote(r.Word(0), r.Word(2), TNoteRecord::CreateFromBiff(r.Data));
+      continue;
+    }
+    TContinueRecord* none = nullptr;
+    back.LoadRecord(r.Id, std::move(r.Data), none);
+  }
+  for (int32_t c : {0, 2, 4, 5, 7}) {
+    EXPECT_EQ(back.GetColWidth(c, false), sheet.GetColWidth(c, false)) << c;
+    EXPECT_EQ(back.Columns.GetColHidden(c), sheet.Columns.GetColHidden(c)) << c;
+  }
+  EXPECT_EQ(back.Columns.DefColWidthChars, 10);
+  EXPECT_EQ(back.PageSetup.GetHeader(), u"&LLeft&RRight");
+  EXPECT_EQ(back.PageSetup.GetFooter(), u"Page &P");
+  EXPECT_EQ(back.PageSetup.LeftMargin, 1.25);
+  EXPECT_EQ(back.PageSetup.BottomMargin, 0.5);
+  EXPECT_EQ(back.PageSetup.RightMargin, -1);
+  EXPECT_TRUE(back.PageSetup.HCenter);
+  EXPECT_FALSE(back.PageSetup.VCenter);
+  EXPECT_EQ(back.Protection.Protect, 1);
+  EXPECT_EQ(back.Protection.Password, 0xCE4B);
+  EXPECT_EQ(back.Protection.ObjProtect, 1);
+  EXPECT_EQ(back.Protection.ScenProtect, -1);
+  const TNoteRecord* read = back.Notes.GetNote(4, 2);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Author, u"Ann");
+  EXPECT_EQ(read->ObjectId, 9);
+  EXPECT_EQ(read->OptionFlags, 2);
+}
+
+// Before a save each linked note asks the drawing to move its box to the note's cell.
+TEST(SheetWriters, NotesToDrawingMovesLinkedBoxes) {
+  struct TFakeDrawing : INoteDrawing {
+    TEscherClientDataRecord* shape = reinterpret_cast<TEscherClientDataRecord*>(&anchor);
+    std::pair<int32_t, int32_t> anchor{-1, -1};
+    TEscherClientDataRecord* FindClientData(int32_t id) override { return id == 9 ? shape : nullptr; }
+    TRichString GetText(TEscherClientDataRecord*) override { return {}; }
+    void SetText(TEscherClientDataRecord*, const TRichString&) override {}
+    TEscherClientDataRecord* CopyShape(TEscherClientDataRecord*, TRecordCopyContext*, int32_t&) override {
+      return nullptr;
+    }
+    void RemoveShape(TEscherClientDataRecord*) override {}
+    void UpdateNoteAnchor(TEscherClientDataRecord* s, int32_t row, int32_t col) override {
+      if (s == shape) anchor = {row, col};
+    }
+  } drawing;
+  TWorkbookGlobals globals;
+  TWorkSheet sheet(&globals);
+  sheet.Notes.AddNote(6, 3, TNoteRecord::CreateFromBiff({0, 0, 0, 0, 0, 0, 9, 0, 1, 0, 0, 'A'}));
+  sheet.Notes.AddNote(8, 1, TNoteRecord::CreateFromBiff({0, 0, 0, 0, 0, 0, 5, 0, 1, 0, 0, 'B'}));
+  sheet.Notes.FixUp(&drawing);
+  sheet.NotesToDrawing();
+  EXPECT_EQ(drawing.anchor, std::make_pair(6, 3));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // file object's detection of the xlsx family.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
@@ -321,6 +323,96 @@ TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
   EXPECT_EQ(xls.GetColWidth(2), 20 * 256 + 182);  // 20.7109375 characters
   EXPECT_EQ(xls.MergedCellCount(), 1);
   EXPECT_EQ(xls.GetSheet(1).GetCurrentWindow().FrozenRows(), 1);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The kind of sheet a sheet part makes, by its root element's name and namespace. A macrosheet root
+// makes a macro sheet in any namespace, and so does any root in the Excel 2006 main namespace.
+TEST(XlsxWorkbookOpen, SheetKindsByRootNameAndNamespace) {
+  const std::string xne = "http://schemas.microsoft.com/office/excel/2006/main";
+  struct Case {
+    const char* what;
+    std::string root;  // the sheet part
+    TSheetType kind;
+  };
+  const std::vector<Case> cases = {
+      {"worksheet", "<worksheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Worksheet},
+      {"dialogsheet", "<dialogsheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Dialog},
+      {"macrosheet", "<macrosheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Macro},
+      {"macrosheet in the Excel 2006 namespace", "<xne:macrosheet xmlns:xne=\"" + xne + "\"/>",
+       TSheetType::Macro},
+      {"macrosheet in another namespace", "<macrosheet xmlns=\"urn:other\"/>", TSheetType::Macro},
+      {"another root in the Excel 2006 namespace", "<xne:sheet xmlns:xne=\"" + xne + "\"/>",
+       TSheetType::Macro},
+      {"an unknown root", "<notasheet xmlns=\"" + std::string(kMainNs) + "\"/>", TSheetType::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBytes bytes = BuildPackage({
+        {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", c.root},
+    });
+    TXlsFile xls;
+    xls.OpenBytes(bytes);
+    ASSERT_EQ(xls.SheetCount(), 1);
+    EXPECT_EQ(xls.GetSheetType(1), c.kind);
+  }
+}
+
+// Row heights in points become twips, at most 8190 (409.5 points).
+TEST(XlsxWorkbookOpen, RowHeightsUpToTheLargestRow) {
+  struct Case {
+    const char* ht;
+    int32_t twips;
+  };
+  const std::vector<Case> cases = {{"409.5", 8190},  {"410", 8190},  {"500", 8190},
+                                   {"409.45", 8189}, {"12.75", 255}, {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ht);
+    TXlsFile xls;
+    xls.OpenBytes(OneSheet(std::string("<sheetData><row r=\"2\" ht=\"") + c.ht +
+                           "\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"));
+    EXPECT_EQ(xls.GetSheet(1).GetRowHeight(1, false), c.twips);
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// indexedColors: the n-th rgbColor (from 0) sets palette colour n - 8 for 8 <= n < 64; the first
+// eight and any past the 64th change nothing.
+TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
+  std::string colors = "<colors><indexedColors>";
+  char rgb[16];
+  for (int n = 0; n < 65; ++n) {
+    std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", n, 0x40 + n, 0x80);
+    colors += std::string("<rgbColor rgb=\"") + rgb + "\"/>";
+  }
+  colors += "</indexedColors></colors>";
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet("", "<cellXfs><xf/></cellXfs>" + colors));
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  struct Case {
+    int32_t entry;   // rgbColor number, from 0
+    int32_t colour;  // palette colour it sets (1-based), 0 none
+  };
+  for (const Case& c : std::vector<Case>{{8, 1}, {9, 2}, {62, 55}, {63, 56}}) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(st.GetPaletteColor(c.colour),
+              TUIColor::FromRgb(uint8_t(c.entry), uint8_t(0x40 + c.entry), 0x80));
+  }
+  // Entries 0-7 and 64 set nothing: colours 1-56 are all entries 8-63.
+  for (int32_t k = 1; k <= 56; ++k)
+    EXPECT_EQ(st.GetPaletteColor(k), TUIColor::FromRgb(uint8_t(k + 7), uint8_t(0x40 + k + 7), 0x80)) << k;
 }
 
 }  // namespace

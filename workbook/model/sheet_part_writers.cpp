@@ -1,0 +1,486 @@
+// The record writers of a sheet's cells, columns, page setup, protection and notes.
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/cells/formula_cells.h"
+#include "workbook/cells/note_record.h"
+#include "workbook/cells/sst.h"
+#include "workbook/formulas/biff8_formula_writer.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_writer.h"
+#include "workbook/styles/xf_list.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
+constexpr int32_t kRowsPerBlock = 32;
+
+void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
+void Put16(std::vector<uint8_t>& d, int32_t v) {
+  Put8(d, v);
+  Put8(d, v >> 8);
+}
+void Put32(std::vector<uint8_t>& d, uint32_t v) {
+  Put16(d, static_cast<int32_t>(v & 0xFFFF));
+  Put16(d, static_cast<int32_t>(v >> 16));
+}
+void PutDouble(std::vector<uint8_t>& d, double v) {
+  uint8_t raw[8];
+  std::memcpy(raw, &v, 8);
+  d.insert(d.end(), raw, raw + 8);
+}
+// A BIFF8 string: 16-bit count, option byte 1, UTF-16LE.
+void PutWideString(std::vector<uint8_t>& d, const std::u16string& text) {
+  Put16(d, static_cast<int32_t>(text.size()));
+  Put8(d, 1);
+  for (char16_t c : text) Put16(d, c);
+}
+
+void Emit(IRecordWriter& writer, int32_t id, const std::vector<uint8_t>& data) {
+  writer.WriteHeader(id, static_cast<int32_t>(data.size()));
+  if (!data.empty()) writer.WriteBytes(data.data(), data.size());
+}
+
+std::vector<uint8_t> CellHead(int32_t row, int32_t col, int32_t xf) {
+  std::vector<uint8_t> d;
+  Put16(d, row);
+  Put16(d, col);
+  Put16(d, xf);
+  return d;
+}
+
+bool Counting(IRecordWriter& writer) { return dynamic_cast<TSizeCountingWriter*>(&writer) != nullptr; }
+
+std::u16string CellName(int32_t row, int32_t col) {
+  std::u16string letters;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), char16_t(u'A' + (c - 1) % 26));
+  std::u16string digits;
+  for (int32_t r = row + 1; r > 0; r /= 10) digits.insert(digits.begin(), char16_t(u'0' + r % 10));
+  return letters + digits;
+}
+
+// The result bytes of a FORMULA record; text results are followed by a STRING record.
+void PutFormulaResult(std::vector<uint8_t>& d, const TSingleFormulaValue& v) {
+  switch (v.Kind) {
+    case TFormulaValueType::Number:
+    case TFormulaValueType::DateTime:
+      PutDouble(d, v.Number);
+      return;
+    case TFormulaValueType::StringValue:
+      d.insert(d.end(), {static_cast<uint8_t>(v.Text.empty() ? 3 : 0), 0, 0, 0, 0, 0, 0xFF, 0xFF});
+      return;
+    case TFormulaValueType::Boolean:
+      d.insert(d.end(), {1, 0, static_cast<uint8_t>(v.AsBoolean() ? 1 : 0), 0, 0, 0, 0xFF, 0xFF});
+      return;
+    case TFormulaValueType::Error:
+      d.insert(d.end(), {2, 0, static_cast<uint8_t>(v.AsError()), 0, 0, 0, 0xFF, 0xFF});
+      return;
+    default:  // no result: an empty text
+      d.insert(d.end(), {3, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+      return;
+  }
+}
+
+// The cached value alone, for a formula that has no BIFF8 form.
+void WriteValueOf(IRecordWriter& writer, int32_t row, int32_t col, int32_t xf, const TSingleFormulaValue& v) {
+  std::vector<uint8_t> d = CellHead(row, col, xf);
+  switch (v.Kind) {
+    case TFormulaValueType::Number:
+    case TFormulaValueType::DateTime:
+      PutDouble(d, v.Number);
+      Emit(writer, CellRecordId::Number, d);
+      return;
+    case TFormulaValueType::StringValue:
+      PutWideString(d, v.Text);
+      Emit(writer, CellRecordId::Label, d);
+      return;
+    case TFormulaValueType::Boolean:
+    case TFormulaValueType::Error:
+      Put8(d, v.Kind == TFormulaValueType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsError());
+      Put8(d, v.Kind == TFormulaValueType::Error ? 1 : 0);
+      Emit(writer, CellRecordId::BoolErr, d);
+      return;
+    default:
+      Emit(writer, CellRecordId::Blank, d);
+      return;
+  }
+}
+
+void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
+  std::vector<uint8_t> tokens;
+  std::u16string failure = u"no tokens";
+  if (f.Tokens() == nullptr || f.Tokens()->IsEmpty() || !EncodeBiff8Formula(*f.Tokens(), tokens, &failure)) {
+    if (!Counting(writer))
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
+          u"The formula could not be written; its value was kept (" + failure + u").", CellName(row, col)));
+    WriteValueOf(writer, row, col, xf, f.CachedResult());
+    return;
+  }
+  std::vector<uint8_t> d = CellHead(row, col, xf);
+  PutFormulaResult(d, f.CachedResult());
+  Put16(d, f.Options & ~0x0008);  // never a shared formula: each cell carries its own tokens
+  Put32(d, 0);
+  Put16(d, static_cast<int32_t>(tokens.size()));
+  d.insert(d.end(), tokens.begin(), tokens.end());
+  Emit(writer, CellRecordId::Formula, d);
+
+  if (const TArrayRecord* array = f.ArrayRecord(); array && array->Tokens()) {
+    std::vector<uint8_t> arrayTokens;
+    if (EncodeBiff8Formula(*array->Tokens(), arrayTokens)) {
+      std::vector<uint8_t> a;
+      Put16(a, array->Range.Top);
+      Put16(a, array->Range.Bottom);
+      Put8(a, array->Range.Left);
+      Put8(a, array->Range.Right);
+      Put16(a, array->Options);
+      Put32(a, 0);
+      Put16(a, static_cast<int32_t>(arrayTokens.size()));
+      a.insert(a.end(), arrayTokens.begin(), arrayTokens.end());
+      Emit(writer, kArrayId, a);
+    }
+  }
+  if (const TTableRecord* table = f.TableRecord()) {
+    std::vector<uint8_t> t;
+    Put16(t, table->FirstRow);
+    Put16(t, table->LastRow);
+    Put8(t, table->FirstCol);
+    Put8(t, table->LastCol);
+    Put16(t, table->Options);
+    Put16(t, table->RowInput1);
+    Put16(t, table->ColInput1);
+    Put16(t, table->RowInput2);
+    Put16(t, table->ColInput2);
+    Emit(writer, kTableId, t);
+  }
+  const TSingleFormulaValue& v = f.CachedResult();
+  if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) {
+    std::vector<uint8_t> s;
+    PutWideString(s, v.Text);
+    Emit(writer, kStringId, s);
+  }
+}
+
+// Runs of RK-able numbers or of blanks go out as one MULRK or MULBLANK.
+int32_t MulGroupOf(const TCell& cell, int32_t& rk) {
+  if (cell.IsInline()) {
+    const double v = cell.InlineNumber();
+    return TRKRecord::IsRKRepresentable(v, rk) ? 1 : 0;
+  }
+  return cell.IsBlank() ? 2 : 0;
+}
+
+void WriteCell(IRecordWriter& writer, const TCell& cell, int32_t row, const TSaveData& save) {
+  const int32_t col = cell.Col();
+  const int32_t xf = save.GetXF(cell.XF());
+  std::vector<uint8_t> d = CellHead(row, col, xf);
+  if (cell.IsInline()) {
+    int32_t rk = 0;
+    if (TRKRecord::IsRKRepresentable(cell.InlineNumber(), rk)) {
+      Put32(d, static_cast<uint32_t>(rk));
+      Emit(writer, CellRecordId::Rk, d);
+    } else {
+      PutDouble(d, cell.InlineNumber());
+      Emit(writer, CellRecordId::Number, d);
+    }
+    return;
+  }
+  const TBaseRowColRecord* record = cell.Record();
+  if (record == nullptr) return;
+  if (const TSSTEntry* entry = cell.SSTEntry()) {
+    const int32_t index = save.SstIndexOf ? save.SstIndexOf(*entry) : -1;
+    if (index >= 0) {
+      Put32(d, static_cast<uint32_t>(index));
+      Emit(writer, CellRecordId::LabelSst, d);
+      return;
+    }
+    PutWideString(d, entry->Str.Text);
+    if (entry->Str.HasRuns() && entry->Str.Runs.size() >= 4) {
+      // RSTRING: the text, then the runs (character position and font, 16 bits each).
+      const size_t runs = entry->Str.Runs.size() / 4;
+      Put16(d, static_cast<int32_t>(runs));
+      d.insert(d.end(), entry->Str.Runs.begin(),
+               entry->Str.Runs.begin() + static_cast<std::ptrdiff_t>(runs * 4));
+      Emit(writer, CellRecordId::RString, d);
+    } else {
+      Emit(writer, CellRecordId::Label, d);
+    }
+    return;
+  }
+  if (const auto* number = dynamic_cast<const TNumberRecord*>(record)) {
+    // A value that is not finite has no cell form: #NUM!.
+    d.insert(d.end(), {0x24, 1});
+    (void)number;
+    Emit(writer, CellRecordId::BoolErr, d);
+    return;
+  }
+  if (const auto* boolErr = dynamic_cast<const TBoolErrRecord*>(record)) {
+    Put8(d, boolErr->Value);
+    Put8(d, boolErr->IsError ? 1 : 0);
+    Emit(writer, CellRecordId::BoolErr, d);
+    return;
+  }
+  if (const auto* label = dynamic_cast<const TLabelRecord*>(record)) {
+    if (label->Data.size() > 6) d.insert(d.end(), label->Data.begin() + 6, label->Data.end());
+    Emit(writer, CellRecordId::Label, d);
+    return;
+  }
+  if (const auto* rich = dynamic_cast<const TRStringRecord*>(record)) {
+    PutWideString(d, rich->Text);
+    Put16(d, static_cast<int32_t>(rich->Runs.size() / 4));
+    d.insert(d.end(), rich->Runs.begin(),
+             rich->Runs.begin() + static_cast<std::ptrdiff_t>(rich->Runs.size() / 4 * 4));
+    Emit(writer, CellRecordId::RString, d);
+    return;
+  }
+  if (const auto* formula = dynamic_cast<const TFormulaRecord*>(record)) {
+    WriteFormula(writer, *formula, row, col, xf);
+    return;
+  }
+  if (record->ValueKind() == TValueKind::Blank) Emit(writer, CellRecordId::Blank, d);
+}
+
+// The cells of one row inside [left, right], runs of RK numbers and of blanks folded.
+void WriteRowCells(IRecordWriter& writer, const TCellAndRowRecordList& cells, int32_t row, int32_t left,
+                   int32_t right, const TSaveData& save) {
+  const int32_t n = cells.Count();
+  int32_t i = 0;
+  while (i < n) {
+    const TCell& cell = cells.At(i);
+    if (cell.Col() < left || cell.Col() > right) {
+      ++i;
+      continue;
+    }
+    int32_t rk = 0;
+    const int32_t group = MulGroupOf(cell, rk);
+    int32_t j = i + 1;
+    if (group != 0) {
+      while (j < n && cells.At(j).Col() == cells.At(j - 1).Col() + 1 && cells.At(j).Col() <= right) {
+        int32_t next = 0;
+        if (MulGroupOf(cells.At(j), next) != group) break;
+        ++j;
+      }
+    }
+    if (j - i < 2) {
+      WriteCell(writer, cell, row, save);
+      ++i;
+      continue;
+    }
+    std::vector<uint8_t> d;
+    Put16(d, row);
+    Put16(d, cell.Col());
+    for (int32_t k = i; k < j; ++k) {
+      Put16(d, save.GetXF(cells.At(k).XF()));
+      if (group == 1) {
+        int32_t value = 0;
+        TRKRecord::IsRKRepresentable(cells.At(k).InlineNumber(), value);
+        Put32(d, static_cast<uint32_t>(value));
+      }
+    }
+    Put16(d, cells.At(j - 1).Col());
+    Emit(writer, group == 1 ? CellRecordId::MulRk : CellRecordId::MulBlank, d);
+    i = j;
+  }
+}
+
+void WriteRowRecord(IRecordWriter& writer, const TRowRecord* record, int32_t row, int32_t firstCol,
+                    int32_t endCol, const TSaveData& save) {
+  std::vector<uint8_t> d;
+  Put16(d, row);
+  Put16(d, firstCol);
+  Put16(d, endCol);
+  Put16(d, record ? record->Height() : 255);
+  Put16(d, 0);
+  Put16(d, 0);
+  const uint8_t flags = record ? record->Flags : 0;
+  Put8(d, flags);
+  Put8(d, 0x01);
+  Put16(d, record && record->GetHasFormat() ? (save.GetXF(record->XF) & 0x0FFF) : 15);
+  Emit(writer, CellRecordId::Row, d);
+}
+
+}  // namespace
+
+int32_t TSaveData::GetXF(int32_t xf) const {
+  if (xf < 0) return 0;
+  if (!CellXFs.empty())
+    return xf < static_cast<int32_t>(CellXFs.size()) ? CellXFs[static_cast<size_t>(xf)] : 0;
+  if (xf == 0) return 15;
+  return xf + StyleXFCount + FirstOffset;
+}
+
+TSaveData TSaveData::FromXFMap(const TBiff8XFMap& map) {
+  TSaveData save;
+  for (int32_t n = 0; n < map.PositionCount(); ++n) {
+    bool isStyle = false;
+    const int32_t index = map.GetXF(n, isStyle);
+    if (isStyle || index < 0) continue;
+    if (index >= static_cast<int32_t>(save.CellXFs.size()))
+      save.CellXFs.resize(static_cast<size_t>(index) + 1, 0);
+    save.CellXFs[static_cast<size_t>(index)] = n;
+  }
+  return save;
+}
+
+void WriteSheetCells(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
+                     const TSaveData& save) {
+  const TCellList& cells = sheet.Cells;
+  const int32_t top = range ? std::max(range->Top, 0) : 0;
+  const int32_t bottom = std::min(range ? range->Bottom : cells.Count() - 1, cells.Count() - 1);
+  const int32_t left = range ? std::max(range->Left, 0) : 0;
+  const int32_t right = range ? range->Right : 0x3FFF;
+
+  // Used rows and columns: DIMENSIONS (last row and column one past the used ones).
+  int32_t firstRow = -1, lastRow = -1, firstCol = 0x3FFF, lastCol = -1;
+  for (int32_t r = top; r <= bottom; ++r) {
+    const TCellAndRowRecordList* list = cells.CellRow(r);
+    if (list == nullptr || !list->HasEntries()) continue;
+    bool used = list->RowRecord() != nullptr;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const int32_t c = list->At(i).Col();
+      if (c < left || c > right) continue;
+      used = true;
+      firstCol = std::min(firstCol, c);
+      lastCol = std::max(lastCol, c);
+    }
+    if (!used) continue;
+    if (firstRow < 0) firstRow = r;
+    lastRow = r;
+  }
+  std::vector<uint8_t> dim;
+  Put32(dim, static_cast<uint32_t>(firstRow < 0 ? 0 : firstRow));
+  Put32(dim, static_cast<uint32_t>(firstRow < 0 ? 0 : lastRow + 1));
+  Put16(dim, lastCol < 0 ? 0 : firstCol);
+  Put16(dim, lastCol < 0 ? 0 : lastCol + 1);
+  Put16(dim, 0);
+  Emit(writer, kDimensionsId, dim);
+  if (firstRow < 0) return;
+
+  for (int32_t blockStart = firstRow; blockStart <= lastRow; blockStart += kRowsPerBlock) {
+    const int32_t blockEnd = std::min(lastRow, blockStart + kRowsPerBlock - 1);
+    for (int32_t r = blockStart; r <= blockEnd; ++r) {
+      const TCellAndRowRecordList* list = cells.CellRow(r);
+      if (list == nullptr) continue;
+      int32_t first = -1, last = -1;
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        const int32_t c = list->At(i).Col();
+        if (c < left || c > right) continue;
+        if (first < 0) first = c;
+        last = c;
+      }
+      if (list->RowRecord() == nullptr && first < 0) continue;
+      // A row without ROW record is written with the default height so readers see its cells' span.
+      if (list->RowRecord() != nullptr || first >= 0)
+        WriteRowRecord(writer, list->RowRecord(), r, first < 0 ? 0 : first, first < 0 ? 0 : last + 1, save);
+    }
+    for (int32_t r = blockStart; r <= blockEnd; ++r)
+      if (const TCellAndRowRecordList* list = cells.CellRow(r))
+        WriteRowCells(writer, *list, r, left, right, save);
+  }
+}
+
+void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXlsCellRange* range,
+                  const TSaveData& save, bool withColInfo) {
+  std::vector<uint8_t> def;
+  Put16(def, columns.DefColWidthChars);
+  Emit(writer, TColInfoList::DefColWidthId, def);
+  if (!withColInfo) return;
+  for (int32_t i = 0; i < columns.Count(); ++i) {
+    const TColInfo& info = columns.Item(i);
+    int32_t first = info.First, last = std::min(info.Last, 255);
+    if (range) {
+      first = std::max(first, range->Left);
+      last = std::min(last, range->Right);
+    }
+    if (first > 255 || first > last) continue;
+    std::vector<uint8_t> d;
+    Put16(d, first);
+    Put16(d, last);
+    Put16(d, info.Width);
+    Put16(d, save.GetXF(info.XF));
+    Put16(d, info.Options);
+    Put16(d, 0);
+    Emit(writer, TColInfoList::ColInfoId, d);
+  }
+}
+
+void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
+  if (!columns.HasStandardWidth()) return;
+  std::vector<uint8_t> d;
+  Put16(d, columns.StandardWidth);
+  Emit(writer, TColInfoList::StandardWidthId, d);
+}
+
+void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet) {
+  auto text = [&](int32_t id, const std::u16string& value) {
+    std::vector<uint8_t> d;
+    if (!value.empty()) PutWideString(d, value.substr(0, 255));
+    Emit(writer, id, d);
+  };
+  text(TPageSetup::HeaderId, setup.HeaderAndFooter.DefaultHeader);
+  text(TPageSetup::FooterId, setup.HeaderAndFooter.DefaultFooter);
+  for (const auto& [id, on] :
+       {std::pair{TPageSetup::HCenterId, setup.HCenter}, {TPageSetup::VCenterId, setup.VCenter}}) {
+    std::vector<uint8_t> d;
+    Put16(d, on ? 1 : 0);
+    Emit(writer, id, d);
+  }
+  for (const auto& [id, value] : {std::pair{TPageSetup::LeftMarginId, setup.LeftMargin},
+                                  {TPageSetup::RightMarginId, setup.RightMargin},
+                                  {TPageSetup::TopMarginId, setup.TopMargin},
+                                  {TPageSetup::BottomMarginId, setup.BottomMargin}}) {
+    if (value < 0) continue;
+    std::vector<uint8_t> d;
+    PutDouble(d, value);
+    Emit(writer, id, d);
+  }
+  if (setup.Pls) setup.Pls->SaveToStream(writer, nullptr);
+  setup.Setup.SaveToStream(writer, nullptr);
+  if (chartSheet && setup.PrintSize >= 0) {
+    std::vector<uint8_t> d;
+    Put16(d, setup.PrintSize);
+    Emit(writer, TPageSetup::PrintSizeId, d);
+  }
+}
+
+void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer) {
+  for (const auto& [id, value] : {std::pair{TSheetProtection::ProtectId, protection.Protect},
+                                  {TSheetProtection::ScenProtectId, protection.ScenProtect},
+                                  {TSheetProtection::ObjProtectId, protection.ObjProtect},
+                                  {TSheetProtection::PasswordId, protection.Password}}) {
+    if (value < 0) continue;
+    std::vector<uint8_t> d;
+    Put16(d, value);
+    Emit(writer, id, d);
+  }
+}
+
+void WriteProtectionFeatures(const TSheetProtection& protection, IRecordWriter& writer) {
+  if (protection.HasSheetProtection && !protection.SheetProtectionData.empty())
+    Emit(writer, TSheetProtection::FeatHdrId, protection.SheetProtectionData);
+}
+
+void WriteNotes(const TNoteList& notes, IRecordWriter& writer) {
+  for (int32_t r = 0; r < notes.Count(); ++r) {
+    const TBaseRowColRecordList* row = notes.RowOrNull(r);
+    if (row == nullptr) continue;
+    for (int32_t i = 0; i < row->Count(); ++i) {
+      const auto* note = dynamic_cast<const TNoteRecord*>(row->At(i).Record());
+      if (note == nullptr) continue;
+      std::vector<uint8_t> d;
+      Put16(d, r);
+      Put16(d, row->At(i).Col());
+      Put16(d, note->OptionFlags);
+      Put16(d, note->ObjectId);
+      const std::vector<uint8_t> author = note->AuthorBytes();
+      d.insert(d.end(), author.begin(), author.end());
+      Emit(writer, CellRecordId::Note, d);
+    }
+  }
+}
+
+}  // namespace workbook
