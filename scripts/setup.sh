@@ -26,6 +26,7 @@ packages=(
   python3-msoffcrypto-tool
   python3-cryptography
   python3-uno
+  python3-pil
 )
 
 missing=()

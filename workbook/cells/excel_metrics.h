@@ -59,6 +59,23 @@ class IRowColSize {
   virtual bool ActiveSheetShowsFormulas() const = 0;
   virtual TCachedFontWidth GetCachedFontWidth() const = 0;
   virtual void SetCachedFontWidth(const TCachedFontWidth& cache) = 0;
+
+  // Sizes of the active sheet for placing drawing objects; rows and columns are 1-based. The
+  // defaults describe a sheet of default rows (300 twips) and default columns (2340).
+  virtual double GetDefaultRowHeightTwips() const { return 300; }
+  virtual bool RowHasNoRecord(int32_t /*row*/) const { return true; }
+  // Twips; a hidden row is 0 when hiddenAsZero is set.
+  virtual double GetRowHeightTwips(int32_t /*row*/, bool /*hiddenAsZero*/) const {
+    return GetDefaultRowHeightTwips();
+  }
+  // In 1/256 of the width of "0"; a hidden column is 0 when hiddenAsZero is set.
+  virtual double GetColWidth(int32_t /*col*/, bool /*hiddenAsZero*/) const { return GetDefaultColWidth(); }
+  virtual double GetDefaultColWidth() const { return 2340; }
+  // Runs of rows without a ROW record, so that long extents are measured without visiting each row:
+  // every row from `row` up to the returned row has no record (a result below `row`: none known).
+  virtual int32_t LastRowOfDefaultRun(int32_t row) const { return row - 1; }
+  // Every row from the returned row up to `row` has no record (a result above `row`: none known).
+  virtual int32_t FirstRowOfDefaultRun(int32_t row) const { return row + 1; }
 };
 
 struct ExcelMetrics {

@@ -1,0 +1,239 @@
+#include "workbook/drawingml/image_data.h"
+
+#include <algorithm>
+#include <array>
+
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+
+[[noreturn]] void OutsideData() { throw ERangeError("Range check error"); }
+
+bool Inside(TByteView data, int64_t position, int64_t count) {
+  return position >= 0 && count >= 0 && position <= static_cast<int64_t>(data.size()) &&
+         count <= static_cast<int64_t>(data.size()) - position;
+}
+
+uint16_t Le16(TByteView d, int64_t p) {
+  if (!Inside(d, p, 2)) OutsideData();
+  return static_cast<uint16_t>(d[p] | (d[p + 1] << 8));
+}
+
+int32_t Le32(TByteView d, int64_t p) {
+  if (!Inside(d, p, 4)) OutsideData();
+  return static_cast<int32_t>(static_cast<uint32_t>(d[p]) | (static_cast<uint32_t>(d[p + 1]) << 8) |
+                              (static_cast<uint32_t>(d[p + 2]) << 16) |
+                              (static_cast<uint32_t>(d[p + 3]) << 24));
+}
+
+void PutLe32(TBytes& b, size_t p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[p + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+constexpr std::array<uint8_t, 4> EmfSignature{0x20, 0x45, 0x4D, 0x46};
+constexpr std::array<uint8_t, 8> PngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::array<uint8_t, 3> JpegSignature{0xFF, 0xD8, 0xFF};
+constexpr std::array<uint8_t, 4> WmfSignature{0xD7, 0xCD, 0xC6, 0x9A};
+constexpr std::array<uint8_t, 2> BmpSignature{0x42, 0x4D};
+constexpr std::array<uint8_t, 4> TiffBigSignature{0x4D, 0x4D, 0x00, 0x2A};
+constexpr std::array<uint8_t, 4> TiffLittleSignature{0x49, 0x49, 0x2A, 0x00};
+constexpr std::array<uint8_t, 3> GifSignature{0x47, 0x49, 0x46};
+
+}  // namespace
+
+bool MatchesSignatureAt(TByteView data, TByteView signature, int64_t offset) {
+  if (data.empty() || offset < 0 || offset > static_cast<int64_t>(data.size())) return false;
+  if (static_cast<int64_t>(data.size()) - offset <= static_cast<int64_t>(signature.size())) return false;
+  return std::equal(signature.begin(), signature.end(), data.begin() + offset);
+}
+
+TXlsImgType GetImageTypeAt(TByteView data, int64_t offset) {
+  if (offset >= 0 && MatchesSignatureAt(data, EmfSignature, offset + 40)) return TXlsImgType::Emf;
+  if (MatchesSignatureAt(data, PngSignature, offset)) return TXlsImgType::Png;
+  if (MatchesSignatureAt(data, JpegSignature, offset)) return TXlsImgType::Jpeg;
+  if (MatchesSignatureAt(data, WmfSignature, offset)) return TXlsImgType::Wmf;
+  if (MatchesSignatureAt(data, BmpSignature, offset)) return TXlsImgType::Bmp;
+  if (MatchesSignatureAt(data, TiffBigSignature, offset) ||
+      MatchesSignatureAt(data, TiffLittleSignature, offset))
+    return TXlsImgType::Tiff;
+  if (MatchesSignatureAt(data, GifSignature, offset)) return TXlsImgType::Gif;
+  return TXlsImgType::Unknown;
+}
+
+TXlsImgType ImageTypeFromFileExtension(std::u16string_view fileName) {
+  const size_t dot = fileName.find_last_of(u"./\\:");
+  if (dot == std::u16string_view::npos || fileName[dot] != u'.') return TXlsImgType::Png;
+  std::u16string ext(fileName.substr(dot));
+  for (char16_t& c : ext)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (ext == u".emf") return TXlsImgType::Emf;
+  if (ext == u".wmf") return TXlsImgType::Wmf;
+  if (ext == u".jpeg") return TXlsImgType::Jpeg;
+  if (ext == u".png") return TXlsImgType::Png;
+  if (ext == u".bmp") return TXlsImgType::Bmp;
+  if (ext == u".pict") return TXlsImgType::Pict;
+  if (ext == u".tiff") return TXlsImgType::Tiff;
+  if (ext == u".gif") return TXlsImgType::Gif;
+  return TXlsImgType::Png;
+}
+
+TBytes StripOleObjectHeader(TByteView data) {
+  const TBytes unchanged(data.begin(), data.end());
+  if (data.size() < 4 || data[0] != 0x15 || data[1] != 0x1C) return unchanged;
+  const int64_t headerLength = Le16(data, 2);
+  // A header length of 0 must not start the scan before the data.
+  const int64_t start = std::max<int64_t>(0, headerLength - 1);
+  const int64_t end = std::min<int64_t>(start + 512, static_cast<int64_t>(data.size()));
+  for (int64_t i = start; i < end; ++i)
+    if (GetImageTypeAt(data, i) != TXlsImgType::Unknown) return TBytes(data.begin() + i, data.end());
+  return unchanged;
+}
+
+int32_t GetBmpBitCount(TByteView data, int64_t position) {
+  const uint16_t size = Le16(data, position);
+  return Le16(data, position + (size > 12 ? 14 : 10));
+}
+
+bool IsBmpOver24Bits(TByteView data, int64_t position) {
+  if (Inside(data, position, 2) && data[position] == 0x42 && data[position + 1] == 0x4D) position += 14;
+  return GetBmpBitCount(data, position) > 24;
+}
+
+TBytes DibToBmpFile(TByteView data, int64_t offset) {
+  if (!Inside(data, offset, 0)) OutsideData();
+  const int64_t dibLength = static_cast<int64_t>(data.size()) - offset;
+  const int64_t headerSize = Le32(data, offset);
+  const int32_t bitCount = GetBmpBitCount(data, offset);
+  const bool infoHeader = Le16(data, offset) > 12;
+  int64_t entries = bitCount < 24 ? (int64_t{1} << bitCount) : 0;
+  int64_t extra = 0;
+  if (infoHeader && headerSize >= 40) {
+    // A colour table shorter than the bit count allows, and the three colour masks that follow a
+    // 40-byte header of a bit-field bitmap, move the pixels too.
+    const uint32_t used = static_cast<uint32_t>(Le32(data, offset + 32));
+    if (used > 0 && used < entries) entries = used;
+    if (headerSize == 40 && Le32(data, offset + 16) == 3) extra = 12;
+  }
+  const int64_t pixels = 14 + headerSize + entries * (infoHeader ? 4 : 3) + extra;
+  if (headerSize < 0 || pixels > INT32_MAX) OutsideData();
+  TBytes result(static_cast<size_t>(dibLength + 14));
+  std::copy(data.begin() + offset, data.end(), result.begin() + 14);
+  result[0] = 0x42;
+  result[1] = 0x4D;
+  const auto total = static_cast<uint64_t>(result.size());
+  PutLe32(result, 2, static_cast<uint32_t>(total));
+  PutLe32(result, 6, static_cast<uint32_t>(total >> 32));
+  PutLe32(result, 10, static_cast<uint32_t>(pixels));
+  return result;
+}
+
+bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
+  const uint16_t headerSize = Le16(bitmapFile, 14);
+  if (headerSize < 12) return false;
+  if (headerSize == 12) {
+    StreamWriteFully(stream, bitmapFile.data() + 14, static_cast<int64_t>(bitmapFile.size()) - 14);
+    return true;
+  }
+  const int32_t width = Le32(bitmapFile, 18);
+  const int32_t height = Le32(bitmapFile, 22);
+  if (!Inside(bitmapFile, 26, 4) || !Inside(bitmapFile, 14 + int64_t{headerSize}, 0)) OutsideData();
+  StreamWriteInt32(stream, 12);
+  if (width < 0 || width > 32766 || height < 0 || height > 32766) return false;
+  const uint8_t size[4] = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                           static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  StreamWriteFully(stream, size, 4);
+  StreamWriteFully(stream, bitmapFile.data() + 26, 4);
+  const int64_t rest = 14 + int64_t{headerSize};
+  if (rest < static_cast<int64_t>(bitmapFile.size()))
+    StreamWriteFully(stream, bitmapFile.data() + rest, static_cast<int64_t>(bitmapFile.size()) - rest);
+  return true;
+}
+
+TJpegOrientation ExifToJpegOrientation(int32_t value) {
+  return value >= 2 && value <= 8 ? static_cast<TJpegOrientation>(value - 1) : TJpegOrientation::Normal;
+}
+
+uint16_t TiffReadUInt16(TByteView data, int64_t& position, bool littleEndian) {
+  if (!Inside(data, position, 2)) OutsideData();
+  const uint8_t a = data[position], b = data[position + 1];
+  position += 2;
+  return littleEndian ? static_cast<uint16_t>(a | (b << 8)) : static_cast<uint16_t>((a << 8) | b);
+}
+
+uint32_t TiffReadUInt32(TByteView data, int64_t& position, bool littleEndian) {
+  const uint32_t first = TiffReadUInt16(data, position, littleEndian);
+  const uint32_t second = TiffReadUInt16(data, position, littleEndian);
+  return littleEndian ? (first | (second << 16)) : ((first << 16) | second);
+}
+
+TJpegOrientation ReadTiffOrientation(TByteView data, int64_t t) {
+  const auto size = static_cast<int64_t>(data.size());
+  if (t < 0 || t + 8 >= size) return TJpegOrientation::Normal;
+  bool little = false;
+  if (data[t] == 'M' && data[t + 1] == 'M')
+    little = false;
+  else if (data[t] == 'I' && data[t + 1] == 'I')
+    little = true;
+  else
+    return TJpegOrientation::Normal;
+  int64_t p = t + 2;
+  if (TiffReadUInt16(data, p, little) != 42) return TJpegOrientation::Normal;
+  int64_t dir = t + TiffReadUInt32(data, p, little);
+  if (dir < 0 || size - dir < 5) return TJpegOrientation::Normal;
+  const uint16_t count = TiffReadUInt16(data, dir, little);
+  for (int32_t i = 0; i < count; ++i) {
+    int64_t e = dir + int64_t{i} * 12;
+    if (e + 12 >= size) return TJpegOrientation::Normal;
+    const uint16_t tag = TiffReadUInt16(data, e, little);
+    if (tag != 274) continue;
+    if (TiffReadUInt16(data, e, little) != 3) return TJpegOrientation::Normal;
+    if (TiffReadUInt32(data, e, little) != 1) return TJpegOrientation::Normal;
+    return ExifToJpegOrientation(TiffReadUInt16(data, e, little));
+  }
+  return TJpegOrientation::Normal;
+}
+
+int64_t JpegNextSegment(TByteView data, int64_t p) {
+  if (!Inside(data, p + 1, 2)) return static_cast<int64_t>(data.size());
+  const int64_t length = (int64_t{data[p + 1]} << 8) | data[p + 2];
+  return p + 1 + length;
+}
+
+TJpegOrientation GetJpegExifOrientation(TByteView data) {
+  if (!MatchesSignatureAt(data, JpegSignature, 0)) return TJpegOrientation::Normal;
+  const auto size = static_cast<int64_t>(data.size());
+  static constexpr uint8_t exif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  int64_t pos = 2;
+  while (size - pos >= 6) {
+    if (data[pos] != 0xFF) return TJpegOrientation::Normal;
+    const int64_t code = pos + 1;
+    const uint8_t marker = data[code];
+    if (marker < 0xE0) return TJpegOrientation::Normal;
+    if (marker == 0xE1 && Inside(data, code + 3, 6) && std::equal(exif, exif + 6, data.begin() + code + 3))
+      return ReadTiffOrientation(data, code + 9);
+    pos = JpegNextSegment(data, code);
+  }
+  return TJpegOrientation::Normal;
+}
+
+void StreamCopyChunked(TStream& source, TStream& target) {
+  uint8_t buffer[4095];
+  for (;;) {
+    const int64_t n = source.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    StreamWriteFully(target, buffer, n);
+  }
+}
+
+void StreamWriteInt32(TStream& stream, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  StreamWriteFully(stream, b, 4);
+}
+
+void StreamWriteUInt8(TStream& stream, uint8_t value) { StreamWriteFully(stream, &value, 1); }
+
+}  // namespace workbook

@@ -1,0 +1,133 @@
+// The escher options of a shape in a neutral list: numbered options whose values are numbers,
+// 16.16 fixed-point numbers, bits of a flag group (with "in use" bits), strings or byte blocks.
+// Typed getters give a default for an absent option; typed setters delete an option set to its
+// default. Also the tables of option names and option value types.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/foundations/streams.h"
+
+namespace workbook {
+
+using TShapeOption = int32_t;
+
+enum class TShapeOptionValueType : int32_t { Empty = 0, Number = 1, ByteArray = 2, ImageByteArray = 3 };
+
+enum class TShapeOptionType : int32_t {
+  Fixed = 0,
+  Signed = 1,
+  Unsigned = 2,
+  Hyperlink = 3,
+  Bool = 4,
+  String = 5,
+  Bytes = 6,
+  Picture = 7,
+  Unknown = 8
+};
+
+// One option's value. Byte blocks are shared between copies and never changed in place.
+class TShapeOptionValue {
+ public:
+  static TShapeOptionValue CreateEmpty() { return {}; }
+  static TShapeOptionValue CreateNumber(int64_t n);
+  static TShapeOptionValue CreatePictureReference(int64_t n);
+  static TShapeOptionValue CreateBytes(TBytes bytes, bool isImage = false);
+
+  TShapeOptionValueType Kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == TShapeOptionValueType::Empty; }
+  bool HasValue() const { return !IsEmpty(); }
+  bool IsNumber() const { return kind_ == TShapeOptionValueType::Number; }
+  bool IsByteArray() const { return kind_ == TShapeOptionValueType::ByteArray; }
+  bool IsImageByteArray() const { return kind_ == TShapeOptionValueType::ImageByteArray; }
+  bool IsPictureReference() const { return isPictureReference_; }
+  // The bytes of a ByteArray or ImageByteArray, else empty.
+  const TBytes& GetBytes() const;
+  // Core error 194 when the value is not a Number.
+  int64_t AsNumber() const;
+  void CheckKind(TShapeOptionValueType expected) const;
+  static std::u16string KindName(TShapeOptionValueType kind);
+
+  // Values of one kind with equal numbers or equal bytes; Empty equals Empty.
+  bool Equals(const TShapeOptionValue& other) const;
+  size_t Hash() const;
+
+ private:
+  TShapeOptionValueType kind_ = TShapeOptionValueType::Empty;
+  int64_t number_ = 0;
+  std::shared_ptr<const TBytes> bytes_;
+  bool isPictureReference_ = false;
+};
+
+class TShapeOptionList;
+using IShapeOptionList = std::shared_ptr<TShapeOptionList>;
+
+class TShapeOptionList {
+ public:
+  void SetValue(TShapeOption option, const TShapeOptionValue& value);
+  TShapeOptionValue GetValue(TShapeOption option) const;
+  std::vector<TShapeOption> Options() const;  // ascending
+
+  int64_t GetNumber(TShapeOption option, int64_t defaultValue) const;
+  int64_t GetNumber(TShapeOption option, int32_t defaultValue) const {
+    return GetNumber(option, int64_t{defaultValue});
+  }
+  int64_t GetNumber(TShapeOption option, uint32_t defaultValue) const {
+    return GetNumber(option, int64_t{defaultValue});
+  }
+  int32_t GetInt32(TShapeOption option, int64_t defaultValue) const;
+  void SetNumber(TShapeOption option, int64_t value, int64_t defaultValue);
+  double GetFixed(TShapeOption option, double defaultValue) const;
+  void SetFixed(TShapeOption option, double value, double defaultValue);
+
+  bool GetFlagBit(TShapeOption groupOption, bool defaultValue, int32_t k) const;
+  void SetFlagBit(TShapeOption groupOption, bool value, int32_t k);
+  bool GetBool(TShapeOption option, bool defaultValue) const;
+  void SetBool(TShapeOption option, bool value);
+
+  std::u16string GetString(TShapeOption option, std::u16string_view defaultValue) const;
+  void SetString(TShapeOption option, std::u16string_view text);
+  TBytes GetBytes(TShapeOption option) const;  // ByteArray only
+  void SetBytes(TShapeOption option, const TBytes& bytes, bool isImage);
+
+  void SetShadeAlphas(const TBytes& bytes) { shadeAlphas_ = bytes; }
+  TBytes GetShadeAlphas() const { return shadeAlphas_; }
+
+  // Setters that check the option's value type first (core error 198 naming the option).
+  void SetNumberChecked(TShapeOption option, double value);
+  void SetBoolChecked(TShapeOption option, bool value);
+  void SetStringChecked(TShapeOption option, std::u16string_view text);
+  void SetPictureChecked(TShapeOption option, const TBytes& bytes);
+  void SetBytesChecked(TShapeOption option, const TBytes& bytes);
+
+  IShapeOptionList Clone() const;
+  // Same options with equal values and equal shade alphas; GetHashCode agrees with it.
+  bool Equals(const TShapeOptionList& other) const;
+  size_t GetHashCode() const;
+
+ private:
+  TBytes shadeAlphas_;
+  std::map<TShapeOption, TShapeOptionValue> entries_;
+};
+
+IShapeOptionList CreateShapeOptionList();
+
+TShapeOptionType OptionType(TShapeOption option);
+// The empty text for a number without a name.
+std::u16string OptionName(TShapeOption option);
+struct TFlagPosition {
+  TShapeOption Group;
+  int32_t Bit;
+};
+TFlagPosition FlagPosition(TShapeOption option);
+bool IsAsciiStringOption(TShapeOption option);
+bool IsUtf8StringOption(TShapeOption option);
+double FixedToDouble(int32_t value);
+int64_t FloatToFixed(double x);  // EIntOverflow beyond 64 bits
+
+}  // namespace workbook
