@@ -234,7 +234,7 @@ void EndColFromWidth(const TSheetSizes& s, double width, int64_t col1, double x,
 }
 
 IRowColSize& RequireSizes(IRowColSize* rcs) {
-  if (rcs == nullptr) RaiseCoreError(2);
+  if (rcs == nullptr) RaiseCoreError(TCoreError::NoOpenFile);
   return *rcs;
 }
 
@@ -295,9 +295,11 @@ TClientAnchor TClientAnchor::CreateChecked(bool inChartCoordinates, TWbAnchorTyp
                                            int32_t col2, int32_t dx2) {
   if (!inChartCoordinates) {
     for (int32_t row : {row1, row2})
-      if (row < 0 || row > LastRow) throw EVadiDazCoreException(FormatErrorMessage(3, {row}));
+      if (row < 0 || row > LastRow)
+        throw EVadiDazCoreException(FormatErrorMessage(TCoreError::InvalidRowIndex, {row}));
     for (int32_t col : {col1, col2})
-      if (col < 0 || col > LastCol) throw EVadiDazCoreException(FormatErrorMessage(4, {col}));
+      if (col < 0 || col > LastCol)
+        throw EVadiDazCoreException(FormatErrorMessage(TCoreError::InvalidColumnIndex, {col}));
   }
   TClientAnchor a = Init();
   a.InChartCoordinates = inChartCoordinates;

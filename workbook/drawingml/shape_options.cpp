@@ -479,7 +479,9 @@ size_t Mix(size_t h, uint64_t v) {
   return h * 1099511628211ULL ^ static_cast<size_t>(v);
 }
 
-[[noreturn]] void InvalidType(TShapeOption option) { RaiseCoreError(198, {OptionName(option)}); }
+[[noreturn]] void InvalidType(TShapeOption option) {
+  RaiseCoreError(TCoreError::InvalidShapeOptionType, {OptionName(option)});
+}
 
 }  // namespace
 
@@ -515,7 +517,7 @@ int64_t TShapeOptionValue::AsNumber() const {
 }
 
 void TShapeOptionValue::CheckKind(TShapeOptionValueType expected) const {
-  if (kind_ != expected) RaiseCoreError(194, {KindName(kind_), KindName(expected)});
+  if (kind_ != expected) RaiseCoreError(TCoreError::IncompatibleTypes, {KindName(kind_), KindName(expected)});
 }
 
 std::u16string TShapeOptionValue::KindName(TShapeOptionValueType kind) {
