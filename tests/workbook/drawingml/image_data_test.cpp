@@ -94,19 +94,19 @@ TEST(ImageData, DibToBmpFile) {
   ASSERT_EQ(bmp.size(), dib.size() + 14);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
-  EXPECT_EQ(BytesGetInt32(bmp, 2), static_cast<int32_t>(bmp.size()));
-  EXPECT_EQ(BytesGetInt32(bmp, 6), 0);
-  EXPECT_EQ(BytesGetInt32(bmp, 10), 1078);
+  EXPECT_EQ(ReadLE<int32_t>(bmp, 2), static_cast<int32_t>(bmp.size()));
+  EXPECT_EQ(ReadLE<int32_t>(bmp, 6), 0);
+  EXPECT_EQ(ReadLE<int32_t>(bmp, 10), 1078);
   EXPECT_EQ(bmp[1078], 1);  // the first pixel
   EXPECT_TRUE(std::equal(dib.begin(), dib.end(), bmp.begin() + 14));
 
   // A 24-bit DIB has no colour table; an 8-bit one with 16 colours used has a short one.
   const TBytes bmp24 = Fixture("02_picture24.bmp");
   const TBytes dib24(bmp24.begin() + 14, bmp24.end());
-  EXPECT_EQ(BytesGetInt32(DibToBmpFile(dib24, 0), 10), 54);
+  EXPECT_EQ(ReadLE<int32_t>(DibToBmpFile(dib24, 0), 10), 54);
   TBytes dib16 = dib;
   dib16[32] = 16;
-  EXPECT_EQ(BytesGetInt32(DibToBmpFile(dib16, 0), 10), 14 + 40 + 64);
+  EXPECT_EQ(ReadLE<int32_t>(DibToBmpFile(dib16, 0), 10), 14 + 40 + 64);
   // Headers that point outside the data.
   EXPECT_THROW(DibToBmpFile(TBytes{40, 0, 0}, 0), ERangeError);
   EXPECT_THROW(DibToBmpFile(dib, 5000), ERangeError);
@@ -124,13 +124,13 @@ TEST(ImageData, CoreHeaderBitmap) {
   const TBytes bmp = Fixture("02_picture24.bmp");
   TMemoryStream out;
   ASSERT_TRUE(BmpToCoreHeaderBmp(bmp, out));
-  const TBytes core = MemoryStreamToBytes(out);
+  const TBytes core = out.Bytes();
   ASSERT_EQ(core.size(), 12 + (bmp.size() - 54));
-  EXPECT_EQ(BytesGetInt32(core, 0), 12);
-  EXPECT_EQ(BytesGetUInt16(core, 4), 4);  // width
-  EXPECT_EQ(BytesGetUInt16(core, 6), 3);  // height
-  EXPECT_EQ(BytesGetUInt16(core, 8), 1);  // planes
-  EXPECT_EQ(BytesGetUInt16(core, 10), 24);
+  EXPECT_EQ(ReadLE<int32_t>(core, 0), 12);
+  EXPECT_EQ(ReadLE<uint16_t>(core, 4), 4);  // width
+  EXPECT_EQ(ReadLE<uint16_t>(core, 6), 3);  // height
+  EXPECT_EQ(ReadLE<uint16_t>(core, 8), 1);  // planes
+  EXPECT_EQ(ReadLE<uint16_t>(core, 10), 24);
   EXPECT_TRUE(std::equal(bmp.begin() + 54, bmp.end(), core.begin() + 12));
 
   TBytes wide = bmp;
@@ -237,11 +237,11 @@ TEST(ImageData, StreamCopyChunked) {
   TReadOnlyMemoryStream source(data);
   StreamCopyChunked(source, target);
   EXPECT_EQ(target.chunks, (std::vector<int64_t>{4095, 4095, 1810}));
-  EXPECT_EQ(MemoryStreamToBytes(target), data);
+  EXPECT_EQ(target.Bytes(), data);
   TMemoryStream small;
   StreamWriteInt32(small, -2);
   StreamWriteUInt8(small, 7);
-  EXPECT_EQ(MemoryStreamToBytes(small), (TBytes{0xFE, 0xFF, 0xFF, 0xFF, 7}));
+  EXPECT_EQ(small.Bytes(), (TBytes{0xFE, 0xFF, 0xFF, 0xFF, 7}));
 }
 
 }  // namespace
