@@ -1,5 +1,6 @@
-// The always-calculate flag of every FORMULA record of an .xls file's Workbook stream, in file order:
-// the mark that asks a spreadsheet to calculate the formula again when it opens the file.
+// Reading back what an .xls save wrote: the Workbook stream of a file, and the always-calculate flag of
+// every FORMULA record in it, in file order (the mark that asks a spreadsheet to calculate the formula
+// again when it opens the file).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace grid_excel {
 
-inline std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
+inline std::vector<uint8_t> WorkbookStreamOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
   xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
@@ -20,6 +21,11 @@ inline std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
   ole.SelectStream(u"Workbook");
   std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
   if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
+  return s;
+}
+
+inline std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
+  const std::vector<uint8_t> s = WorkbookStreamOf(path);
   std::vector<bool> flags;
   for (size_t pos = 0; pos + 4 <= s.size();) {
     const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);

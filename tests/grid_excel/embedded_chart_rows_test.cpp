@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/always_calculate.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
@@ -33,13 +34,7 @@ fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_exc
 // The references of every chart formula (BRAI) of the file's Workbook stream, in file order, as
 // "row1:row2/col1:col2" (0-based; a single cell as "row/col").
 std::string ChartReferences(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  xls_compact::TReadOnlyMemoryStream mem(file.data(), file.size());
-  xls_compact::TOle2File ole(&mem);
-  ole.SelectStream(u"Workbook");
-  std::vector<uint8_t> s(static_cast<size_t>(ole.Length()));
-  if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
+  const std::vector<uint8_t> s = grid_excel::WorkbookStreamOf(path.string());
   auto w = [&](size_t at) { return std::to_string(s[at] | (s[at + 1] << 8)); };
   std::string refs;
   for (size_t pos = 0; pos + 4 <= s.size();) {

@@ -10,16 +10,13 @@
 #include "workbook/formulas/operator_tokens.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/byte_utils.h"
 
 namespace workbook {
 
 namespace {
 
-void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
-void Put16(std::vector<uint8_t>& d, int32_t v) {
-  Put8(d, v);
-  Put8(d, v >> 8);
-}
+using namespace record_bytes;
 
 // A row as 16 bits and a column word with the relative flags (0x8000 row, 0x4000 column); relative
 // coordinates of the N forms are offsets and wrap into their field.

@@ -27,4 +27,23 @@ inline void WriteLE(std::span<uint8_t> bytes, int64_t offset, T value) {
 
 void DoubleToByteArrayAt(TBytes& array, int64_t index, double value);
 
+// Appends to a record body being built, low byte first; a value wider than its field keeps its low
+// bytes. A namespace of their own keeps the short names out of the way of other code's helpers.
+namespace record_bytes {
+inline void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
+inline void Put16(std::vector<uint8_t>& d, int32_t v) {
+  Put8(d, v);
+  Put8(d, v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& d, uint32_t v) {
+  Put16(d, static_cast<int32_t>(v & 0xFFFF));
+  Put16(d, static_cast<int32_t>(v >> 16));
+}
+inline void PutDouble(std::vector<uint8_t>& d, double v) {
+  const size_t at = d.size();
+  d.resize(at + 8);
+  rtl::StoreLE<double>(d.data() + at, v);
+}
+}  // namespace record_bytes
+
 }  // namespace workbook

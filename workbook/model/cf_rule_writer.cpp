@@ -4,6 +4,7 @@
 
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/format_record.h"
@@ -12,15 +13,8 @@ namespace workbook {
 
 namespace {
 
-void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
-void Put16(std::vector<uint8_t>& d, int32_t v) {
-  Put8(d, v);
-  Put8(d, v >> 8);
-}
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, static_cast<int32_t>(v & 0xFFFF));
-  Put16(d, static_cast<int32_t>(v >> 16));
-}
+using namespace record_bytes;
+
 void Set32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -7,6 +7,7 @@
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_writer.h"
@@ -16,23 +17,11 @@ namespace workbook {
 
 namespace {
 
+using namespace record_bytes;
+
 constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
 constexpr int32_t kRowsPerBlock = 32;
 
-void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
-void Put16(std::vector<uint8_t>& d, int32_t v) {
-  Put8(d, v);
-  Put8(d, v >> 8);
-}
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, static_cast<int32_t>(v & 0xFFFF));
-  Put16(d, static_cast<int32_t>(v >> 16));
-}
-void PutDouble(std::vector<uint8_t>& d, double v) {
-  uint8_t raw[8];
-  std::memcpy(raw, &v, 8);
-  d.insert(d.end(), raw, raw + 8);
-}
 // A BIFF8 string: 16-bit count, option byte 1, UTF-16LE.
 void PutWideString(std::vector<uint8_t>& d, const std::u16string& text) {
   Put16(d, static_cast<int32_t>(text.size()));

@@ -5,27 +5,13 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/styles/dxf_record.h"
 
 namespace workbook {
 
 using namespace styles_detail;
 
 namespace {
-TWbUnderline UnderlineOf(uint32_t v) {
-  switch (v) {
-    case 0x01:
-      return TWbUnderline::Single;
-    case 0x02:
-      return TWbUnderline::Double;
-    case 0x21:
-      return TWbUnderline::SingleAccounting;
-    case 0x22:
-      return TWbUnderline::DoubleAccounting;
-    default:
-      return TWbUnderline::None;
-  }
-}
-
 void Need(const std::vector<uint8_t>& data, int64_t pos, int64_t count) {
   if (pos < 0 || pos + count > static_cast<int64_t>(data.size())) RaiseRangeError();
 }
@@ -116,7 +102,7 @@ void TDxfnReader::ReadFont() {
   }
   if (DWord(d_, pos + 96) == 0) {
     dxf_.FontFlags.Underline = true;
-    dxf_.Font.Underline = UnderlineOf(Byte(d_, pos + 76));
+    dxf_.Font.Underline = UnderlineFromBiffCode(Byte(d_, pos + 76));
   }
   const uint32_t colour = DWord(d_, pos + 80);
   if (colour != 0xFFFFFFFFu) {

@@ -271,21 +271,6 @@ bool TXFPropReader::ReadAlignment(uint16_t type, int64_t q) {
   }
 }
 
-TWbUnderline XFPropUnderline(uint16_t value) {
-  switch (value) {
-    case 0x01:
-      return TWbUnderline::Single;
-    case 0x02:
-      return TWbUnderline::Double;
-    case 0x21:
-      return TWbUnderline::SingleAccounting;
-    case 0x22:
-      return TWbUnderline::DoubleAccounting;
-    default:
-      return TWbUnderline::None;
-  }
-}
-
 bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
   TWbFont& font = dxf_.Font;
   TWbApplyFont& flags = dxf_.FontFlags;
@@ -302,7 +287,7 @@ bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
       return true;
     case XFPropId::FontUnderline:
       dxf_.EnsureFont();
-      font.Underline = XFPropUnderline(Word(d_, q));
+      font.Underline = UnderlineFromBiffCode(Word(d_, q));
       flags.Underline = true;
       return true;
     case XFPropId::FontCharSet:
@@ -606,6 +591,21 @@ int32_t TDXFRecordList::FindOrAdd(TDXFRecord* record, bool& existed) {
   existed = false;
   Add(record);
   return Count() - 1;
+}
+
+TWbUnderline UnderlineFromBiffCode(uint32_t value) {
+  switch (value) {
+    case 0x01:
+      return TWbUnderline::Single;
+    case 0x02:
+      return TWbUnderline::Double;
+    case 0x21:
+      return TWbUnderline::SingleAccounting;
+    case 0x22:
+      return TWbUnderline::DoubleAccounting;
+    default:
+      return TWbUnderline::None;
+  }
 }
 
 }  // namespace workbook

@@ -105,4 +105,8 @@ class TDXFRecordList {
   std::unordered_map<const TDXFRecord*, int32_t, Hash, Eq> cache_;
 };
 
+// The underline of a BIFF8 underline code (0x01 single, 0x02 double, 0x21 and 0x22 their accounting
+// forms); any other code is no underline.
+TWbUnderline UnderlineFromBiffCode(uint32_t value);
+
 }  // namespace workbook

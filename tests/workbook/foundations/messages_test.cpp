@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/workbook/foundations/message_table.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -12,14 +13,8 @@
 namespace workbook {
 namespace {
 
-// One line of a message table, read from the table itself.
-template <class TCode>
-struct TableEntry {
-  const char* Name;
-  int32_t Code;
-  TCode Error;
-  const char16_t* Text;
-};
+using message_table::CheckTable;
+using message_table::TableEntry;
 
 const TableEntry<TCoreError> kCoreTable[] = {
 #define TESS_CORE_MESSAGE(name, code, text) {#name, code, TCoreError::name, text},
@@ -32,32 +27,6 @@ const TableEntry<TCFCheck> kCheckTable[] = {
 #include "workbook/foundations/conditional_format_checks.inc"
 #undef TESS_CF_CHECK_MESSAGE
 };
-
-// FNV-1a over the UTF-16 units of every text, each followed by a zero unit.
-uint64_t TextsDigest(const std::u16string& texts) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (const char16_t unit : texts) {
-    h ^= unit;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-// Checks a table's names against their codes and the engine's texts; returns the digest of the texts.
-template <class TCode, size_t N, class TText>
-uint64_t CheckTable(const TableEntry<TCode> (&table)[N], int32_t count, TText textOf) {
-  EXPECT_EQ(N, static_cast<size_t>(count));
-  std::u16string all;
-  for (size_t i = 0; i < N; ++i) {
-    EXPECT_EQ(table[i].Code, static_cast<int32_t>(i)) << table[i].Name;
-    EXPECT_EQ(static_cast<int32_t>(table[i].Error), table[i].Code) << table[i].Name;
-    const std::u16string text = textOf(table[i].Error);
-    EXPECT_EQ(text, table[i].Text) << table[i].Name;
-    all += text;
-    all += char16_t(0);
-  }
-  return TextsDigest(all);
-}
 
 // Every name stands for its code and the engine gives its text as stored; the digests pin the texts
 // (a changed letter anywhere changes them).
