@@ -272,6 +272,7 @@ class TTesselyn1 : public QMainWindow {
   // Puts a sheet read by LoadWorkbookSheet into GridExl1 and lists its workbook's sheets in CMBDATATBL
   // with the sheet chosen (sheetName; the active one when empty).
   void ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName);
+  void ShowSheetList(const grid_excel::TWorkbookSheets& sheets, const QString& sheetName);
   // The workbook load running, or nullptr.
   TWorkbookLoad* RunningLoad() const { return load_; }
   // Whether the sheet shown in GridExl1 was changed since it was read (cells, formats or sizes).

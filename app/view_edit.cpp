@@ -507,16 +507,7 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
   EmptySheetGrid(GridExl1->GridData());
   GridExcelImport1.ImportFrom(xls, U16(sheetName));
   AddGridLines(GridExl1->GridData());
-  SKIP_FLG = true;
-  CMBDATATBL->clear();
-  for (const std::u16string& name : sheets.Names) CMBDATATBL->addItem(Q(name));
-  int chosen = sheets.Active - 1;
-  if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
-  CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
-  SKIP_FLG = false;
-  GridExl1->SetCurrent(1, 1);
-  shownSheet_ = CMBDATATBL->currentText();
-  MarkSheetUnchanged();
+  ShowSheetList(sheets, sheetName);
 }
 
 std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileName,
@@ -568,10 +559,16 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
 void TTesselyn1::ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName) {
   GridExl1TextCells = std::move(sheet.TextCells);
   GridExl1->GridData().TakeContents(std::move(*sheet.Grid));
+  ShowSheetList(sheet.Sheets, sheetName);
+}
+
+// The sheet list of the workbook just shown, with the named sheet (else the active one) chosen; the
+// grid starts at its first cell, unchanged.
+void TTesselyn1::ShowSheetList(const grid_excel::TWorkbookSheets& sheets, const QString& sheetName) {
   SKIP_FLG = true;
   CMBDATATBL->clear();
-  for (const std::u16string& name : sheet.Sheets.Names) CMBDATATBL->addItem(Q(name));
-  int chosen = sheet.Sheets.Active - 1;
+  for (const std::u16string& name : sheets.Names) CMBDATATBL->addItem(Q(name));
+  int chosen = sheets.Active - 1;
   if (!sheetName.isEmpty()) chosen = CMBDATATBL->findText(sheetName, Qt::MatchFixedString);
   CMBDATATBL->setCurrentIndex(chosen >= 0 && chosen < CMBDATATBL->count() ? chosen : 0);
   SKIP_FLG = false;
