@@ -9,6 +9,7 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/xf_list.h"
@@ -42,17 +43,6 @@ std::vector<uint8_t> CellHead(int32_t row, int32_t col, int32_t xf) {
   return d;
 }
 
-bool Counting(IRecordWriter& writer) { return dynamic_cast<TSizeCountingWriter*>(&writer) != nullptr; }
-
-std::u16string CellName(int32_t row, int32_t col) {
-  std::u16string letters;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), char16_t(u'A' + (c - 1) % 26));
-  std::u16string digits;
-  for (int32_t r = row + 1; r > 0; r /= 10) digits.insert(digits.begin(), char16_t(u'0' + r % 10));
-  return letters + digits;
-}
-
 // The result bytes of a FORMULA record; text results are followed by a STRING record.
 void PutFormulaResult(std::vector<uint8_t>& d, const TSingleFormulaValue& v) {
   switch (v.Kind) {
@@ -75,63 +65,44 @@ void PutFormulaResult(std::vector<uint8_t>& d, const TSingleFormulaValue& v) {
   }
 }
 
-// The cached value alone, for a formula that has no BIFF8 form.
-void WriteValueOf(IRecordWriter& writer, int32_t row, int32_t col, int32_t xf, const TSingleFormulaValue& v) {
-  std::vector<uint8_t> d = CellHead(row, col, xf);
-  switch (v.Kind) {
-    case TFormulaValueType::Number:
-    case TFormulaValueType::DateTime:
-      PutDouble(d, v.Number);
-      Emit(writer, CellRecordId::Number, d);
-      return;
-    case TFormulaValueType::StringValue:
-      PutWideString(d, v.Text);
-      Emit(writer, CellRecordId::Label, d);
-      return;
-    case TFormulaValueType::Boolean:
-    case TFormulaValueType::Error:
-      Put8(d, v.Kind == TFormulaValueType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsError());
-      Put8(d, v.Kind == TFormulaValueType::Error ? 1 : 0);
-      Emit(writer, CellRecordId::BoolErr, d);
-      return;
-    default:
-      Emit(writer, CellRecordId::Blank, d);
-      return;
-  }
+constexpr size_t kMaxRecordData = 8224;
+
+// A formula with no BIFF8 form is never written as its value alone: the sheet's save stops with the
+// cell and the token that has no form (0 when the cell has no tokens at all).
+[[noreturn]] void RefuseFormula(int32_t row, int32_t col, int32_t tokenId) {
+  RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row + 1, col + 1, tokenId < 0 ? 0 : tokenId});
+}
+
+// The expression of a FORMULA or ARRAY record: its length, its tokens and the data after them.
+void PutExpression(std::vector<uint8_t>& d, const TParsedTokenList* tokens, int32_t row, int32_t col) {
+  TBiff8FormulaBytes bytes;
+  int32_t failed = 0;
+  if (tokens == nullptr || tokens->IsEmpty() || !EncodeBiff8Formula(*tokens, bytes, failed))
+    RefuseFormula(row, col, failed);
+  Put16(d, static_cast<int32_t>(bytes.Tokens.size()));
+  d.insert(d.end(), bytes.Tokens.begin(), bytes.Tokens.end());
+  d.insert(d.end(), bytes.Extra.begin(), bytes.Extra.end());
+  if (d.size() > kMaxRecordData || bytes.Tokens.size() > 0xFFFF) RefuseFormula(row, col, failed);
 }
 
 void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
-  std::vector<uint8_t> tokens;
-  std::u16string failure = u"no tokens";
-  if (f.Tokens() == nullptr || f.Tokens()->IsEmpty() || !EncodeBiff8Formula(*f.Tokens(), tokens, &failure)) {
-    if (!Counting(writer))
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
-          u"The formula could not be written; its value was kept (" + failure + u").", CellName(row, col)));
-    WriteValueOf(writer, row, col, xf, f.CachedResult());
-    return;
-  }
   std::vector<uint8_t> d = CellHead(row, col, xf);
   PutFormulaResult(d, f.CachedResult());
   Put16(d, f.Options & ~0x0008);  // never a shared formula: each cell carries its own tokens
   Put32(d, 0);
-  Put16(d, static_cast<int32_t>(tokens.size()));
-  d.insert(d.end(), tokens.begin(), tokens.end());
+  PutExpression(d, f.Tokens(), row, col);
   Emit(writer, CellRecordId::Formula, d);
 
-  if (const TArrayRecord* array = f.ArrayRecord(); array && array->Tokens()) {
-    std::vector<uint8_t> arrayTokens;
-    if (EncodeBiff8Formula(*array->Tokens(), arrayTokens)) {
-      std::vector<uint8_t> a;
-      Put16(a, array->Range.Top);
-      Put16(a, array->Range.Bottom);
-      Put8(a, array->Range.Left);
-      Put8(a, array->Range.Right);
-      Put16(a, array->Options);
-      Put32(a, 0);
-      Put16(a, static_cast<int32_t>(arrayTokens.size()));
-      a.insert(a.end(), arrayTokens.begin(), arrayTokens.end());
-      Emit(writer, kArrayId, a);
-    }
+  if (const TArrayRecord* array = f.ArrayRecord()) {
+    std::vector<uint8_t> a;
+    Put16(a, array->Range.Top);
+    Put16(a, array->Range.Bottom);
+    Put8(a, array->Range.Left);
+    Put8(a, array->Range.Right);
+    Put16(a, array->Options);
+    Put32(a, 0);
+    PutExpression(a, array->Tokens(), row, col);
+    Emit(writer, kArrayId, a);
   }
   if (const TTableRecord* table = f.TableRecord()) {
     std::vector<uint8_t> t;

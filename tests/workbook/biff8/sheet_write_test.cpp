@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/ci_required.h"
@@ -15,6 +17,7 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
@@ -157,10 +160,82 @@ TEST_P(SheetWriteRoundTrip, ReadsTheSameInThisEngineAndInXlrd) {
   EXPECT_EQ(Xlrd(written), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip, ::testing::Values("golden.xls", "geometry.xls"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip,
+                         ::testing::Values("golden.xls", "geometry.xls", "formula_jumps.xls"),
                          [](const auto& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
                          });
+
+// The expression bytes (length, tokens and the data after them) of every FORMULA and ARRAY record of
+// the workbook stream, by record id and cell.
+std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expressions(
+    const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream in(file);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_TRUE(ole->TrySelectWorkbookStream());
+  const TBytes stream = ole->ReadBytes(ole->GetLength());
+  TBiffRecordStream records(stream.data(), stream.size());
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> found;
+  while (!records.AtEnd()) {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    const int32_t id = records.Next(data, chain);
+    const size_t at = id == 0x0006 ? 20 : id == 0x0221 ? 12 : 0;
+    if (at > 0 && data.size() >= at) {
+      const int32_t row = data[0] | data[1] << 8;
+      const int32_t col = id == 0x0006 ? data[2] : data[4];
+      found[{id, row, col}] =
+          std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+    }
+    TxBaseRecord drop(id, std::move(data), chain);
+  }
+  return found;
+}
+
+// IF and CHOOSE go out with the jump attributes other readers evaluate them by, and array constants
+// with their values after the expression: every FORMULA and ARRAY record the writer gives is byte for
+// byte the one LibreOffice wrote, although the token lists were read and written again.
+TEST(SheetWriteFormulas, JumpsAndArrayConstantsAreWrittenAsLibreOfficeWritesThem) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_jumps.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  const auto original = Expressions(file);
+  const auto written = Expressions(Resave(file, *book));
+  ASSERT_EQ(original.size(), 9u);  // B1:B8 and the ARRAY record
+  for (const auto& [key, bytes] : original) {
+    SCOPED_TRACE(std::to_string(std::get<0>(key)) + " " + std::to_string(std::get<1>(key)) + "," +
+                 std::to_string(std::get<2>(key)));
+    auto it = written.find(key);
+    ASSERT_NE(it, written.end());
+    EXPECT_EQ(it->second, bytes);
+  }
+}
+
+// A formula whose tokens have no BIFF8 form (here a function of a later version) stops the save of its
+// sheet with the cell and the token; the formula is never written as its cached value alone.
+TEST(SheetWriteFormulas, AFormulaWithoutABiff8FormRefusesTheSheet) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_later.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  ASSERT_EQ(book->Sheets.size(), 1u);
+  TSaveData save;
+  TBiff8CFRuleWriter rules(&book->Globals->Styles.Dxfs);
+  MemOle2 writer;
+  try {
+    book->Sheets[0]->SaveToStream(writer, &rules, &save);
+    ADD_FAILURE() << "the sheet was written";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 8);
+    EXPECT_EQ(std::string(e.Message().begin(), e.Message().end()),
+              "Formula at Row 1, column 3  is not supported. Token Id: 0x42");
+  }
+  try {
+    book->Sheets[0]->SectionSize(nullptr, &rules, &save);
+    ADD_FAILURE() << "the sheet was measured";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 8);
+  }
+}
 
 }  // namespace
