@@ -375,10 +375,46 @@ void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
   Emit(writer, TColInfoList::StandardWidthId, d);
 }
 
-void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet) {
+constexpr size_t kMaxHeaderFooterLength = 255;
+constexpr int32_t kHeaderFooterId = 0x089C;
+
+// HEADERFOOTER: the future-record header, the GUID, the four flags, the four counts and the texts
+// (the even ones when the even pages differ, the first-page ones when the first page differs).
+void WriteHeaderFooterExt(const THeaderAndFooter& hf, IRecordWriter& writer, const TGuid& guid) {
+  if (!hf.DiffEvenPages && !hf.DiffFirstPage && !hf.AlignMargins && hf.ScaleWithDoc) return;
+  std::vector<uint8_t> d;
+  Put16(d, kHeaderFooterId);
+  d.insert(d.end(), 10, 0);
+  Put32(d, guid.Data1);
+  Put16(d, guid.Data2);
+  Put16(d, guid.Data3);
+  d.insert(d.end(), guid.Data4.begin(), guid.Data4.end());
+  Put16(d, (hf.DiffEvenPages ? 1 : 0) | (hf.DiffFirstPage ? 2 : 0) | (hf.ScaleWithDoc ? 4 : 0) |
+               (hf.AlignMargins ? 8 : 0));
+  const std::u16string none;
+  const std::u16string* texts[4] = {
+      hf.DiffEvenPages ? &hf.EvenHeader : &none, hf.DiffEvenPages ? &hf.EvenFooter : &none,
+      hf.DiffFirstPage ? &hf.FirstHeader : &none, hf.DiffFirstPage ? &hf.FirstFooter : &none};
+  for (const std::u16string* t : texts) Put16(d, static_cast<int32_t>(t->size()));
+  for (const std::u16string* t : texts) {
+    if (t->empty()) continue;
+    Put8(d, 1);
+    for (char16_t c : *t) Put16(d, c);
+  }
+  Emit(writer, kHeaderFooterId, d);
+}
+
+void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet, const TGuid& guid) {
+  const THeaderAndFooter& hf = setup.HeaderAndFooter;
+  for (const std::u16string* t : {&hf.DefaultHeader, &hf.DefaultFooter, &hf.EvenHeader, &hf.EvenFooter,
+                                  &hf.FirstHeader, &hf.FirstFooter}) {
+    if (t->size() > kMaxHeaderFooterLength)
+      RaiseXlsAdapterError(TXlsAdapterError::HeaderFooterTooLong,
+                           {*t, static_cast<int32_t>(kMaxHeaderFooterLength)});
+  }
   auto text = [&](int32_t id, const std::u16string& value) {
     std::vector<uint8_t> d;
-    if (!value.empty()) PutWideString(d, value.substr(0, 255));
+    if (!value.empty()) PutWideString(d, value);
     Emit(writer, id, d);
   };
   text(TPageSetup::HeaderId, setup.HeaderAndFooter.DefaultHeader);
@@ -405,6 +441,7 @@ void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSh
     Put16(d, setup.PrintSize);
     Emit(writer, TPageSetup::PrintSizeId, d);
   }
+  WriteHeaderFooterExt(hf, writer, guid);
 }
 
 void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer) {

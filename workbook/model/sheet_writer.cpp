@@ -230,6 +230,40 @@ void WriteSheetGlobals(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange
   g.VPageBreaks.SaveToStream(writer, false, name, range);
 }
 
+void WriteAutoFilter(const TAutoFilter& filter, IRecordWriter& writer) {
+  if (filter.InfoCount > 0) WriteWord(writer, TAutoFilter::AutoFilterInfoId, filter.InfoCount);
+  WriteKept(writer, filter.FilterRecords);
+  WriteKept(writer, filter.SortRecords);
+}
+
+// SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS, then the autofilter (as TSortAndFilter::RecordOrder).
+void WriteSortAndFilter(const TSortAndFilter& sf, IRecordWriter& writer, bool macroSheet) {
+  if (sf.Sort) sf.Sort->SaveToStream(writer, nullptr);
+  if (sf.SortData) sf.SortData->SaveToStream(writer, nullptr);
+  if (sf.FilterMode && !macroSheet) WriteRecord(writer, TSortAndFilter::FilterModeId, {});
+  if (sf.DropDownObjIds) sf.DropDownObjIds->SaveToStream(writer, nullptr);
+  if (sf.AutoFilter) WriteAutoFilter(*sf.AutoFilter, writer);
+}
+
+// Each view's block: USERSVIEWBEGIN, its selections, page breaks, page setup (its HEADERFOOTER names
+// the view), autofilter, and USERSVIEWEND with the value 1.
+void WriteCustomViews(const TCustomViewList& views, IRecordWriter& writer, const TXlsCellRange* range,
+                      bool chartSheet) {
+  for (const auto& view : views.Views) {
+    if (!view) continue;
+    WriteRecord(writer, TCustomView::UserSViewBeginId, view->BeginRecord);
+    for (int32_t pane : {3, 1, 2, 0})
+      if (const TPaneSelection* selection = view->Selection.GetPaneSelection(pane))
+        selection->SaveToStream(writer, pane);
+    const std::u16string name;
+    view->HPageBreaks.SaveToStream(writer, false, name, range);
+    view->VPageBreaks.SaveToStream(writer, false, name, range);
+    WritePageSetup(view->PageSetup, writer, chartSheet, view->Guid());
+    WriteAutoFilter(view->AutoFilter, writer);
+    WriteWord(writer, TCustomView::UserSViewEndId, 1);
+  }
+}
+
 void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   if (sheet.CodeName.empty()) return;
   std::vector<uint8_t> d;
@@ -303,6 +337,15 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
         break;
       case TSheetPart::MergedCells:
         sheet.MergedCells.SaveToStream(writer, range ? *range : TXlsCellRange::CreateNull());
+        break;
+      case TSheetPart::SortAndFilter:
+        WriteSortAndFilter(sheet.SortAndFilter, writer, kind == TSheetType::Macro);
+        break;
+      case TSheetPart::PivotViews:
+        WriteKept(writer, sheet.PivotViews.Records);
+        break;
+      case TSheetPart::CustomViews:
+        WriteCustomViews(sheet.CustomViews, writer, range, sheet.IsChartSheet());
         break;
       case TSheetPart::ConditionalFormats:
         if (rules) TConditionalFormatWriter(*rules).Write(writer, sheet.ConditionalFormats, range);

@@ -2,6 +2,7 @@
 // globals reads the same in this engine and in python3-xlrd (formatting_info=True), run as a black box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sort_and_filter.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
@@ -161,7 +163,8 @@ TEST_P(SheetWriteRoundTrip, ReadsTheSameInThisEngineAndInXlrd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip,
-                         ::testing::Values("golden.xls", "geometry.xls", "formula_jumps.xls"),
+                         ::testing::Values("golden.xls", "geometry.xls", "formula_jumps.xls",
+                                           "autofilter.xls"),
                          [](const auto& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
@@ -235,6 +238,119 @@ TEST(SheetWriteFormulas, AFormulaWithoutABiff8FormRefusesTheSheet) {
     ADD_FAILURE() << "the sheet was measured";
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 8);
+  }
+}
+
+// The records of the given ids in the workbook stream, in stream order.
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> RecordsOf(const std::vector<uint8_t>& file,
+                                                                const std::vector<int32_t>& ids) {
+  TReadOnlyMemoryStream in(file);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_TRUE(ole->TrySelectWorkbookStream());
+  const TBytes stream = ole->ReadBytes(ole->GetLength());
+  TBiffRecordStream records(stream.data(), stream.size());
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> found;
+  while (!records.AtEnd()) {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    int32_t id = 0;
+    try {
+      id = records.Next(data, chain);
+    } catch (const EVadiDazException&) {
+      break;  // the padding after the last sheet
+    }
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) found.emplace_back(id, data);
+    TxBaseRecord drop(id, std::move(data), chain);
+  }
+  return found;
+}
+
+// The sheet's autofilter (FILTERMODE, AUTOFILTERINFO, AUTOFILTER) goes out as it was read.
+TEST(SheetWriteViews, TheAutofilterIsWrittenBack) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  const std::vector<int32_t> ids = {0x0090, 0x0895, 0x009B, 0x0874, 0x009D, 0x009E};
+  const auto original = RecordsOf(file, ids);
+  ASSERT_EQ(original.size(), 3u);
+  const std::vector<uint8_t> saved = Resave(file, *book);
+  EXPECT_EQ(RecordsOf(saved, ids), original);
+  auto back = LoadXlsBytes(saved);
+  const TSortAndFilter& sf = back->Sheets[0]->SortAndFilter;
+  EXPECT_TRUE(sf.FilterMode);
+  EXPECT_EQ(sf.AutoFilter->InfoCount, 3);
+  EXPECT_EQ(sf.AutoFilter->FilterRecords.size(), 1u);
+}
+
+// Page rules of the sheet and of a custom view (its block with its own page setup and selection)
+// survive a save: HEADERFOOTER carries the first-page and even-page texts and the flags, under the
+// empty GUID for the sheet and under the view's GUID inside the view.
+TEST(SheetWriteViews, HeaderFooterRulesAndCustomViewsAreWrittenBack) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  TSheet& sheet = *book->Sheets[0];
+  THeaderAndFooter& hf = sheet.PageSetup.HeaderAndFooter;
+  hf.DiffFirstPage = true;
+  hf.FirstHeader = u"&CFirst";
+  hf.DiffEvenPages = true;
+  hf.EvenFooter = u"&R\u00e9ven";
+  hf.ScaleWithDoc = false;
+  hf.AlignMargins = true;
+
+  std::vector<uint8_t> begin(64, 0);
+  for (size_t i = 0; i < 16; ++i) begin[i] = static_cast<uint8_t>(0x11 * (i + 1));
+  TCustomView& view = sheet.CustomViews.AddView(begin);
+  view.PageSetup.HeaderAndFooter.DefaultHeader = u"&CView";
+  view.PageSetup.HeaderAndFooter.DiffFirstPage = true;
+  view.PageSetup.HeaderAndFooter.FirstFooter = u"&LFirst of view";
+  view.Selection.SetPaneSelection(3, {TXlsCellRange::Create(2, 1, 4, 2)}, 2, 1, 0);
+  view.HPageBreaks.AddBreak(10, false);
+
+  auto back = LoadXlsBytes(Resave(file, *book));
+  const TSheet& b = *back->Sheets[0];
+  const THeaderAndFooter& bhf = b.PageSetup.HeaderAndFooter;
+  EXPECT_EQ(bhf.DefaultHeader, hf.DefaultHeader);
+  EXPECT_TRUE(bhf.DiffFirstPage);
+  EXPECT_EQ(bhf.FirstHeader, u"&CFirst");
+  EXPECT_TRUE(bhf.DiffEvenPages);
+  EXPECT_EQ(bhf.EvenFooter, hf.EvenFooter);
+  EXPECT_FALSE(bhf.ScaleWithDoc);
+  EXPECT_TRUE(bhf.AlignMargins);
+
+  ASSERT_EQ(b.CustomViews.Count(), 1);
+  const TCustomView& v = *b.CustomViews.Views[0];
+  EXPECT_EQ(v.BeginRecord, begin);
+  EXPECT_EQ(v.PageSetup.HeaderAndFooter.DefaultHeader, u"&CView");
+  EXPECT_TRUE(v.PageSetup.HeaderAndFooter.DiffFirstPage);
+  EXPECT_EQ(v.PageSetup.HeaderAndFooter.FirstFooter, u"&LFirst of view");
+  EXPECT_EQ(v.Selection.GetSelectedRanges(3).size(), 1u);
+  EXPECT_EQ(v.HPageBreaks.Count(), 1);
+  // The sheet's own page setup is not the view's.
+  EXPECT_EQ(bhf.FirstFooter, u"");
+}
+
+// A header or footer text of more than 255 characters is refused, not cut.
+TEST(SheetWriteViews, AHeaderLongerThan255CharactersIsRefused) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  auto book = LoadXlsBytes(file);
+  TSaveData save;
+  for (const auto& [text, first] : {std::pair{std::u16string(255, u'a'), false},
+                                    {std::u16string(256, u'a'), false},
+                                    {std::u16string(256, u'b'), true}}) {
+    THeaderAndFooter& hf = book->Sheets[0]->PageSetup.HeaderAndFooter;
+    hf = THeaderAndFooter();
+    hf.ScaleWithDoc = true;
+    hf.DiffFirstPage = first;
+    (first ? hf.FirstHeader : hf.DefaultFooter) = text;
+    MemOle2 writer;
+    int32_t code = 0;
+    try {
+      book->Sheets[0]->SaveToStream(writer, nullptr, &save);
+    } catch (const EVadiDazXlsAdapterException& e) {
+      code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, text.size() > 255 ? 64 : 0) << text.size();
   }
 }
 
