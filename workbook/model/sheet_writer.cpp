@@ -273,11 +273,49 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   WriteRecord(writer, 0x01BA, d);
 }
 
+// A chart sheet: BOF, the sheet extension, header pictures, page setup, background picture,
+// protection, drawing, the records kept from before the chart, the chart definition, DIMENSIONS with
+// the records kept after the chart (the series data), windows, custom views, code name, the later
+// feature records and EOF.
+void WriteChartSheet(TWbChart& sheet, IRecordWriter& writer, const TXlsCellRange* range) {
+  sheet.Bof()->SaveToStream(writer, nullptr);
+  if (!sheet.SheetExt.empty()) WriteRecord(writer, 0x0862, sheet.SheetExt);
+  WriteKept(writer, sheet.HeaderImages.Records);
+  WritePageSetup(sheet.PageSetup, writer, true);
+  if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
+  WriteProtection(sheet.Protection, writer);
+  WriteKept(writer, sheet.Drawing.Records);
+  const size_t before = std::min(sheet.KeptBeforeChart, sheet.KeptRecords.size());
+  for (size_t i = 0; i < before; ++i)
+    if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
+  WriteKept(writer, sheet.ChartDef.Records);
+  if (!sheet.Dimensions.empty()) WriteRecord(writer, 0x0200, sheet.Dimensions);
+  for (size_t i = before; i < sheet.KeptRecords.size(); ++i)
+    if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
+  for (const auto& w : sheet.Windows)
+    if (w) w->SaveToStream(writer, false);
+  WriteCustomViews(sheet.CustomViews, writer, range, true);
+  WriteCodeName(sheet, writer);
+  WriteKept(writer, sheet.Feature11Records);
+  sheet.Eof()->SaveToStream(writer, nullptr);
+}
+
 }  // namespace
 
 void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
                       const TSaveData* saveData) {
+  if (sheet.SheetType() == TSheetType::Other) {
+    // A sheet kept unread: its BOF and every record read after it, its EOF included.
+    if (!sheet.Bof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
+    sheet.Bof()->SaveToStream(writer, nullptr);
+    WriteKept(writer, sheet.KeptRecords);
+    return;
+  }
   if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
+  if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) {
+    WriteChartSheet(*chart, writer, range);
+    return;
+  }
   TSaveData ruleData;
   if (saveData == nullptr && sheet.Globals) ruleData.StyleXFCount = sheet.Globals->Styles.StyleXFs.Count();
   const TSaveData& save = saveData ? *saveData : ruleData;

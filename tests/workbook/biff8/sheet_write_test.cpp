@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/sort_and_filter.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
@@ -352,6 +354,97 @@ TEST(SheetWriteViews, AHeaderLongerThan255CharactersIsRefused) {
     }
     EXPECT_EQ(code, text.size() > 255 ? 64 : 0) << text.size();
   }
+}
+
+// A chart sheet is written with its chart definition, the records kept around it and its window, in
+// the order they were read: the workbook reads back with the same chart records, and python3-xlrd
+// reads the rewritten file as it reads the original.
+TEST(SheetWriteKinds, AChartSheetIsWrittenBack) {
+  const std::string source =
+      std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
+  const std::vector<uint8_t> file = ReadFile(source);
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  ASSERT_EQ(book->Sheets.size(), 2u);
+  const auto* chart = dynamic_cast<const TWbChart*>(book->Sheets[1].get());
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->ChartDef.Records.empty());
+  const std::vector<uint8_t> saved = Resave(file, *book);
+  auto back = LoadXlsBytes(saved);
+  ASSERT_EQ(back->Sheets.size(), 2u);
+  const auto* again = dynamic_cast<const TWbChart*>(back->Sheets[1].get());
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->ChartDef.Records.size(), chart->ChartDef.Records.size());
+  for (size_t i = 0; i < chart->ChartDef.Records.size(); ++i) {
+    EXPECT_EQ(again->ChartDef.Records[i]->Id(), chart->ChartDef.Records[i]->Id()) << i;
+    EXPECT_EQ(again->ChartDef.Records[i]->Data, chart->ChartDef.Records[i]->Data) << i;
+  }
+  ASSERT_EQ(again->KeptRecords.size(), chart->KeptRecords.size());
+  for (size_t i = 0; i < chart->KeptRecords.size(); ++i)
+    EXPECT_EQ(again->KeptRecords[i]->Id(), chart->KeptRecords[i]->Id()) << i;
+  EXPECT_EQ(again->KeptBeforeChart, chart->KeptBeforeChart);
+  EXPECT_EQ(again->Dimensions, chart->Dimensions);
+  EXPECT_EQ(again->Windows.size(), chart->Windows.size());
+
+  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_chart.xls";
+  {
+    std::ofstream o(written, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+  }
+  const std::string expected = Xlrd(source);
+  if (expected.find("Traceback") != std::string::npos || expected.empty())
+    TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(Xlrd(written), expected);
+}
+
+// An unread sheet (a module sheet here) is written back as its BOF followed by exactly the records
+// read, its nested substream and EOF included.
+TEST(SheetWriteKinds, AnUnreadSheetWritesBackItsBofAndTheRecordsRead) {
+  std::vector<uint8_t> stream;
+  auto record = [&stream](int32_t id, std::vector<uint8_t> data) {
+    for (int32_t v : {id, static_cast<int32_t>(data.size())}) {
+      stream.push_back(static_cast<uint8_t>(v & 0xFF));
+      stream.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    stream.insert(stream.end(), data.begin(), data.end());
+  };
+  auto bof = [&record](uint8_t type) {
+    std::vector<uint8_t> d(16, 0);
+    d[1] = 0x06;
+    d[2] = type;
+    record(0x0809, d);
+  };
+  auto sheet = [&record](const char* name, uint8_t kind) {
+    std::vector<uint8_t> d = {0, 0, 0, 0, 0, kind, static_cast<uint8_t>(std::strlen(name)), 0};
+    d.insert(d.end(), name, name + std::strlen(name));
+    record(0x0085, d);
+  };
+  bof(0x05);
+  sheet("Data", 0);
+  sheet("Module", 6);
+  record(0x000A, {});
+  bof(0x10);
+  record(0x000A, {});
+  const size_t start = stream.size();
+  bof(0x06);
+  record(0x0999, {1, 2});
+  bof(0x20);
+  record(0x0998, {});
+  record(0x000A, {});
+  record(0x0997, {3});
+  record(0x000A, {});
+  const std::vector<uint8_t> substream(stream.begin() + static_cast<std::ptrdiff_t>(start), stream.end());
+
+  TWorkbook wb;
+  wb.LoadFromBiff8(stream.data(), stream.size());
+  ASSERT_EQ(wb.SheetCount(), 2);
+  TSheet& module = wb.Sheet(1);
+  ASSERT_EQ(module.SheetType(), TSheetType::Other);
+  MemOle2 writer;
+  module.SaveToStream(writer);
+  const TBytes written = writer.GetBytes();
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), substream);
+  EXPECT_EQ(module.SectionSize(nullptr, nullptr, nullptr), static_cast<int64_t>(substream.size()));
 }
 
 }  // namespace
