@@ -20,6 +20,7 @@ namespace {
 
 using namespace record_bytes;
 
+constexpr int32_t kContinueId = 0x003C;
 constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
 constexpr int32_t kRowsPerBlock = 32;
 
@@ -85,6 +86,28 @@ void PutExpression(std::vector<uint8_t>& d, const TParsedTokenList* tokens, int3
   if (d.size() > kMaxRecordData || bytes.Tokens.size() > 0xFFFF) RefuseFormula(row, col, failed);
 }
 
+// The STRING record of a text result: count, option byte and characters (one byte each when all
+// fit); a text longer than one record goes on in CONTINUE records, each starting with the option
+// byte again and holding whole characters.
+void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  const size_t width = wide ? 2 : 1;
+  std::vector<uint8_t> d;
+  Put16(d, static_cast<int32_t>(std::min<size_t>(text.size(), 0xFFFF)));
+  int32_t id = kStringId;
+  size_t at = 0;
+  const size_t count = std::min<size_t>(text.size(), 0xFFFF);
+  do {
+    Put8(d, wide ? 1 : 0);
+    const size_t fits = std::min(count - at, (kMaxRecordData - d.size()) / width);
+    for (size_t i = at; i < at + fits; ++i) wide ? Put16(d, text[i]) : Put8(d, text[i]);
+    at += fits;
+    Emit(writer, id, d);
+    d.clear();
+    id = kContinueId;
+  } while (at < count);
+}
+
 void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
   std::vector<uint8_t> d = CellHead(row, col, xf);
   PutFormulaResult(d, f.CachedResult());
@@ -118,11 +141,7 @@ void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, i
     Emit(writer, kTableId, t);
   }
   const TSingleFormulaValue& v = f.CachedResult();
-  if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) {
-    std::vector<uint8_t> s;
-    PutWideString(s, v.Text);
-    Emit(writer, kStringId, s);
-  }
+  if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) WriteStringResult(writer, v.Text);
 }
 
 // Runs of RK-able numbers or of blanks go out as one MULRK or MULBLANK.

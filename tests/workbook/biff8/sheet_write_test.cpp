@@ -185,7 +185,12 @@ std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expression
   while (!records.AtEnd()) {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
-    const int32_t id = records.Next(data, chain);
+    int32_t id = 0;
+    try {
+      id = records.Next(data, chain);
+    } catch (const EVadiDazException&) {
+      break;  // the padding after the last sheet
+    }
     const size_t at = id == 0x0006 ? 20 : id == 0x0221 ? 12 : 0;
     if (at > 0 && data.size() >= at) {
       const int32_t row = data[0] | data[1] << 8;
@@ -445,6 +450,23 @@ TEST(SheetWriteKinds, AnUnreadSheetWritesBackItsBofAndTheRecordsRead) {
   const TBytes written = writer.GetBytes();
   EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), substream);
   EXPECT_EQ(module.SectionSize(nullptr, nullptr, nullptr), static_cast<int64_t>(substream.size()));
+}
+
+// A text result longer than one record goes on in CONTINUE records and reads back whole, in one-byte
+// and in two-byte characters.
+TEST(SheetWriteFormulas, ALongTextResultReadsBackWhole) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_jumps.xls");
+  ASSERT_FALSE(file.empty());
+  for (const std::u16string& text : {std::u16string(10000, u'x'), std::u16string(5000, u'\u20AC') + u"end"}) {
+    auto book = LoadXlsBytes(file);
+    auto* formula = dynamic_cast<TFormulaRecord*>(book->Sheets[0]->Cells.GetCell(0, 1).Record());
+    ASSERT_NE(formula, nullptr);
+    formula->SetStringResult(text);
+    auto back = LoadXlsBytes(Resave(file, *book));
+    const auto* again = dynamic_cast<const TFormulaRecord*>(back->Sheets[0]->Cells.GetCell(0, 1).Record());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->CachedResult().Text == text) << again->CachedResult().Text.size();
+  }
 }
 
 }  // namespace
