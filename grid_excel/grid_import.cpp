@@ -437,7 +437,7 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
     if (s.ResultKind == TCellSource::skText) s.Text = r.Text;
   } else {
     s.Kind = kindOf(value, s.Number, s.Text);
-    if (s.Kind == TCellSource::skText) s.Text = value.AsStringValue();
+    if (s.Kind == TCellSource::skText) s.Text = value.AsRichString().AsString();
   }
   const TFormatLook& l = Look(xf);
   s.NumberFormat = l.NumberFormat;
@@ -572,7 +572,8 @@ void TSheetReader::Run() {
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) cellCount += size_t(row->Count());
   }
-  grid_.ReserveTexts(cellCount);
+  // The texts' table grows with the distinct texts, far fewer than the cells in most sheets.
+  if (plan_.Sources) grid_.ReserveSources(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
       if (row->Count() > 0) {

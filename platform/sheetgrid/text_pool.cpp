@@ -8,8 +8,10 @@ namespace sheetgrid {
 
 namespace {
 
-// Characters of a block; a longer text gets a block of its own.
+// Characters of a block; a text longer than a quarter of it gets a block of its own.
 constexpr size_t kBlockChars = size_t(1) << 16;
+// Blocks a pool can address.
+constexpr size_t kMaxBlocks = size_t(1) << 16;
 
 }  // namespace
 
@@ -31,8 +33,9 @@ void TTextPool::Clear() {
   blockBytes_ = 0;
   free_ = nullptr;
   left_ = 0;
+  freeBlock_ = 0;
   entries_.clear();
-  entries_.push_back(TEntry{u"", 0, 0});
+  entries_.push_back(TEntry{0, 0});
   slots_.assign(16, 0);
 }
 
@@ -50,18 +53,24 @@ uint32_t TTextPool::HashOf(std::u16string_view text) {
   return h;
 }
 
-char16_t* TTextPool::Room(size_t chars) {
-  if (chars > kBlockChars / 4) {
-    blocks_.push_back(std::make_unique<char16_t[]>(chars));
-    blockBytes_ += chars * sizeof(char16_t);
-    return blocks_.back().get();
-  }
-  if (chars > left_) {
-    blocks_.push_back(std::make_unique<char16_t[]>(kBlockChars));
-    blockBytes_ += kBlockChars * sizeof(char16_t);
+char16_t* TTextPool::Room(size_t chars, uint32_t& pos) {
+  static_assert(kBlockChars == size_t(1) << kOffsetBits);
+  const bool own = chars > kBlockChars / 4;
+  if (own || chars > left_) {
+    if (blocks_.size() >= kMaxBlocks) throw std::length_error("Too many cell texts");
+    const size_t size = own ? chars : kBlockChars;
+    blocks_.push_back(std::make_unique<char16_t[]>(size));
+    blockBytes_ += size * sizeof(char16_t);
+    if (own) {
+      // The block being filled stays the one short texts go to.
+      pos = static_cast<uint32_t>((blocks_.size() - 1) << kOffsetBits);
+      return blocks_.back().get();
+    }
     free_ = blocks_.back().get();
     left_ = kBlockChars;
+    freeBlock_ = blocks_.size() - 1;
   }
+  pos = static_cast<uint32_t>(freeBlock_ << kOffsetBits | (kBlockChars - left_));
   char16_t* out = free_;
   free_ += chars;
   left_ -= chars;
@@ -72,7 +81,7 @@ void TTextPool::Grow(size_t slots) {
   std::vector<uint32_t> table(slots, 0);
   const size_t mask = slots - 1;
   for (size_t id = 1; id < entries_.size(); ++id) {
-    size_t i = entries_[id].Hash & mask;
+    size_t i = HashOf(Get(static_cast<uint32_t>(id))) & mask;
     while (table[i] != 0) i = (i + 1) & mask;
     table[i] = static_cast<uint32_t>(id);
   }
@@ -96,17 +105,18 @@ uint32_t TTextPool::Add(std::u16string_view text) {
   size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (const uint32_t id = slots_[i]) {
-    const TEntry& e = entries_[id];
-    if (e.Hash == hash && e.Size == text.size() &&
-        std::memcmp(e.Text, text.data(), text.size() * sizeof(char16_t)) == 0)
+    const TEntry e = entries_[id];
+    if (e.Size == text.size() &&
+        std::memcmp(Get(id).data(), text.data(), text.size() * sizeof(char16_t)) == 0)
       return id;
     i = (i + 1) & mask;
   }
   if (entries_.size() >= UINT32_MAX) throw std::length_error("Too many cell texts");
-  char16_t* room = Room(text.size());
+  uint32_t pos = 0;
+  char16_t* room = Room(text.size(), pos);
   std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
   const auto id = static_cast<uint32_t>(entries_.size());
-  entries_.push_back(TEntry{room, static_cast<uint32_t>(text.size()), hash});
+  entries_.push_back(TEntry{pos, static_cast<uint32_t>(text.size())});
   if (entries_.size() * 2 > slots_.size()) {
     Grow(slots_.size() * 2);
   } else {

@@ -23,8 +23,9 @@ class TTextPool {
   // The id of the text, adding it when no equal text is there.
   uint32_t Add(std::u16string_view text);
   std::u16string_view Get(uint32_t id) const {
-    const TEntry& e = entries_[id];
-    return {e.Text, e.Size};
+    const TEntry e = entries_[id];
+    if (e.Size == 0) return {};
+    return {blocks_[e.Pos >> kOffsetBits].get() + (e.Pos & kOffsetMask), e.Size};
   }
   // Distinct texts held, the empty one included.
   size_t Count() const { return entries_.size(); }
@@ -36,19 +37,25 @@ class TTextPool {
   void Clear();
 
  private:
+  // Where a text starts: its block in the high bits, its offset in that block in the low ones. A
+  // block holds at most 2^kOffsetBits characters of short texts; a long text has a block of its own
+  // and starts at offset 0.
+  static constexpr unsigned kOffsetBits = 16;
+  static constexpr uint32_t kOffsetMask = (uint32_t(1) << kOffsetBits) - 1;
   struct TEntry {
-    const char16_t* Text;
+    uint32_t Pos;
     uint32_t Size;
-    uint32_t Hash;
   };
   static uint32_t HashOf(std::u16string_view text);
-  char16_t* Room(size_t chars);
+  // Room for `chars` characters; `pos` receives where it starts.
+  char16_t* Room(size_t chars, uint32_t& pos);
   void Grow(size_t slots);
 
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   size_t blockBytes_ = 0;
   char16_t* free_ = nullptr;
   size_t left_ = 0;
+  size_t freeBlock_ = 0;  // the block free_ points into
   std::vector<TEntry> entries_;
   // Open addressing, a power of two in size, at most half full: entry ids, 0 for an empty slot (the
   // empty text is never looked up).
