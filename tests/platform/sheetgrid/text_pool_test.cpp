@@ -128,6 +128,74 @@ TEST(SheetGridData, CellTextsAndSourcesKeepTheirTextsThroughEditsCopiesAndClear)
   EXPECT_FALSE(g.HasCell(2, 1));
 }
 
+// Every kind of source reads back with the fields its kind uses, whether it was set before or after
+// the cell's text, and the text it was shown with survives the cell's edits and a replaced source.
+TEST(SheetGridData, SourcesOfEveryKindReadBackAndKeepTheirShownText) {
+  struct TCase {
+    TCellSource::TKind Kind, Result;
+    double Number;
+    std::u16string Text, Formula, Shown;
+    bool TextFirst;  // the cell's text is set before its source
+  };
+  const TCase cases[] = {
+      {TCellSource::skNumber, TCellSource::skBlank, -0.1, u"", u"", u"-0.10", true},
+      {TCellSource::skNumber, TCellSource::skBlank, 1e300, u"", u"", u"1E+300", false},
+      {TCellSource::skText, TCellSource::skBlank, 0, u" padded ", u"", u"padded", true},
+      {TCellSource::skText, TCellSource::skBlank, 0, u"same", u"", u"same", false},
+      {TCellSource::skBoolean, TCellSource::skBlank, 1, u"", u"", u"TRUE", true},
+      {TCellSource::skError, TCellSource::skBlank, 0, u"#N/A", u"", u"#N/A", true},
+      {TCellSource::skFormula, TCellSource::skText, 0, u"abc", u"=A1&\"c\"", u"abc", false},
+      {TCellSource::skFormula, TCellSource::skError, 0, u"#DIV/0!", u"=1/0", u"#DIV/0!", true},
+      {TCellSource::skFormula, TCellSource::skNumber, 41.5, u"", u"=SUM(1,", u"41.5", true},
+      {TCellSource::skFormula, TCellSource::skBlank, 0, u"", u"=B9", u"", false},
+  };
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(static_cast<int>(std::size(cases)));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const TCase& c = cases[i];
+    TCellSource s;
+    s.Kind = c.Kind;
+    s.ResultKind = c.Result;
+    s.Number = c.Number;
+    s.Text = c.Text;
+    s.Formula = c.Formula;
+    s.Shown = c.Shown;
+    s.NumberFormat = i % 2 ? u"0.00" : u"General";
+    if (c.TextFirst) g.SetCells(1, i, c.Shown);
+    g.SetSource(1, i, s);
+    if (!c.TextFirst) g.SetCells(1, i, c.Shown);
+  }
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(i);
+    const TCase& c = cases[i];
+    EXPECT_TRUE(g.Unchanged(1, i));
+    const std::optional<TCellSource> back = g.Source(1, i);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Kind, c.Kind);
+    EXPECT_EQ(back->ResultKind, c.Result);
+    EXPECT_EQ(back->Number, c.Number);
+    EXPECT_EQ(back->Text, c.Text);
+    EXPECT_EQ(back->Formula, c.Formula);
+    EXPECT_EQ(back->Shown, c.Shown);
+    EXPECT_EQ(back->NumberFormat, i % 2 ? u"0.00" : u"General");
+    g.SetCells(1, i, u"typed");
+    EXPECT_FALSE(g.Unchanged(1, i));
+    EXPECT_EQ(g.Source(1, i)->Shown, c.Shown);
+    g.SetCell(1, i, c.Shown, 0);
+    EXPECT_TRUE(g.Unchanged(1, i));
+  }
+  // A source set again over an edited cell takes the new shown text.
+  g.SetCells(1, 0, u"edited");
+  TCellSource again = *g.Source(1, 0);
+  again.Shown = u"edited";
+  g.SetSource(1, 0, again);
+  EXPECT_TRUE(g.Unchanged(1, 0));
+  g.SetCells(1, 0, u"-0.10");
+  EXPECT_FALSE(g.Unchanged(1, 0));
+  EXPECT_EQ(g.Source(1, 0)->Shown, u"edited");
+}
+
 TEST(SheetGridData, TakenContentsReplaceTheGridAsOneChangeAndKeepItsListener) {
   TSheetGridData shown;
   shown.SetColumnCount(3);
