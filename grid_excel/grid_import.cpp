@@ -191,6 +191,11 @@ class TSheetReader {
     }
   };
   std::unordered_map<TStyleKey, uint32_t, TStyleKeyHash> styles_;
+  // The format and the style found last (the maps' nodes stay where they are).
+  int32_t lastLookXf_ = 0;
+  const TFormatLook* lastLook_ = nullptr;
+  TStyleKey lastStyleKey_{};
+  const std::pair<const TStyleKey, uint32_t>* lastStyle_ = nullptr;
 };
 
 double TSheetReader::RowUnitsPerPixel() {
@@ -209,7 +214,13 @@ double TSheetReader::ColUnitsPerPixel() {
 }
 
 const TFormatLook& TSheetReader::Look(int32_t xf) {
-  if (const auto it = looks_.find(xf); it != looks_.end()) return it->second;
+  // Runs of cells share a format: the last one is tried first.
+  if (lastLook_ && xf == lastLookXf_) return *lastLook_;
+  if (const auto it = looks_.find(xf); it != looks_.end()) {
+    lastLookXf_ = xf;
+    lastLook_ = &it->second;
+    return it->second;
+  }
   const workbook::TWbFormat f = xls_.GetFormat(xf);
   TFormatLook l;
   l.Locked = f.Locked;
@@ -259,14 +270,21 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
       if (!c.IsEmpty()) l.BorderColors[i] = ToGrid(workbook::TUIColor::WithAlpha(255, c));
     }
   }
-  return looks_.emplace(xf, std::move(l)).first->second;
+  lastLookXf_ = xf;
+  lastLook_ = &looks_.emplace(xf, std::move(l)).first->second;
+  return *lastLook_;
 }
 
 // The grid style of a cell: its present style with the format's look, the alignment its value needs and
 // the font colour its number format chose (-1: the format's own).
 uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor) {
   const TStyleKey key{base, xf, kind, fontColor};
-  if (const auto it = styles_.find(key); it != styles_.end()) return it->second;
+  if (lastStyle_ && key == lastStyleKey_) return lastStyle_->second;
+  if (const auto it = styles_.find(key); it != styles_.end()) {
+    lastStyleKey_ = key;
+    lastStyle_ = &*it;
+    return it->second;
+  }
   TCellStyle s = grid_.StyleAt(base);
   const TFormatLook& l = Look(xf);
   if (plan_.Locked) s.ReadOnly = l.Locked;
@@ -299,7 +317,8 @@ uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int6
     if (fontColor >= 0) s.FontColor = static_cast<sheetgrid::TUIColor>(fontColor);
   }
   const uint32_t index = grid_.InternStyle(s);
-  styles_.emplace(key, index);
+  lastStyleKey_ = key;
+  lastStyle_ = &*styles_.emplace(key, index).first;
   return index;
 }
 

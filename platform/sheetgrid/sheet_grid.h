@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sheetgrid/large_alloc.h"
 #include "platform/sheetgrid/text_pool.h"
 
 namespace sheetgrid {
@@ -404,8 +405,8 @@ class TSheetGridData {
   std::unordered_map<uint64_t, uint32_t> mergeAt_;
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
-  std::vector<TKeptSource> sources_;                   // [0] unused
-  std::unordered_map<uint32_t, uint32_t> shownApart_;  // source index -> text id
+  std::vector<TKeptSource, TLargeAllocator<TKeptSource>> sources_;  // [0] unused
+  std::unordered_map<uint32_t, uint32_t> shownApart_;               // source index -> text id
   std::vector<TSourceLook> sourceLooks_;
   std::unordered_map<TSourceLook, uint32_t, TSourceLookHash> sourceLookIndex_;
   uint32_t lastLook_ = UINT32_MAX;  // the look the last source set had, for runs of one look

@@ -37,6 +37,7 @@ void TTextPool::Clear() {
   entries_.clear();
   entries_.push_back(TEntry{0, 0});
   slots_.assign(16, 0);
+  tagged_ = true;
 }
 
 size_t TTextPool::Bytes() const {
@@ -78,12 +79,15 @@ char16_t* TTextPool::Room(size_t chars, uint32_t& pos) {
 }
 
 void TTextPool::Grow(size_t slots) {
-  std::vector<uint32_t> table(slots, 0);
+  // Past the ids a tagged slot can hold the slots hold bare ids.
+  if (entries_.size() > kTaggedIds) tagged_ = false;
+  TSlots table(slots, 0);
   const size_t mask = slots - 1;
   for (size_t id = 1; id < entries_.size(); ++id) {
-    size_t i = HashOf(Get(static_cast<uint32_t>(id))) & mask;
+    const uint32_t hash = HashOf(Get(static_cast<uint32_t>(id)));
+    size_t i = hash & mask;
     while (table[i] != 0) i = (i + 1) & mask;
-    table[i] = static_cast<uint32_t>(id);
+    table[i] = SlotOf(static_cast<uint32_t>(id), hash);
   }
   slots_ = std::move(table);
 }
@@ -104,11 +108,15 @@ uint32_t TTextPool::Add(std::u16string_view text) {
   const uint32_t hash = HashOf(text);
   size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
-  while (const uint32_t id = slots_[i]) {
-    const TEntry e = entries_[id];
-    if (e.Size == text.size() &&
-        std::memcmp(Get(id).data(), text.data(), text.size() * sizeof(char16_t)) == 0)
-      return id;
+  const uint32_t want = SlotOf(0, hash);
+  while (const uint32_t slot = slots_[i]) {
+    // A tagged slot whose tag differs holds another text: no need to look at it.
+    if (!tagged_ || (slot & ~kIdMask) == want) {
+      const uint32_t id = tagged_ ? slot & kIdMask : slot;
+      if (entries_[id].Size == text.size() &&
+          std::memcmp(Get(id).data(), text.data(), text.size() * sizeof(char16_t)) == 0)
+        return id;
+    }
     i = (i + 1) & mask;
   }
   if (entries_.size() >= UINT32_MAX) throw std::length_error("Too many cell texts");
@@ -117,10 +125,10 @@ uint32_t TTextPool::Add(std::u16string_view text) {
   std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
   const auto id = static_cast<uint32_t>(entries_.size());
   entries_.push_back(TEntry{pos, static_cast<uint32_t>(text.size())});
-  if (entries_.size() * 2 > slots_.size()) {
-    Grow(slots_.size() * 2);
+  if (entries_.size() * 2 > slots_.size() || entries_.size() > kTaggedIds) {
+    Grow(entries_.size() * 2 > slots_.size() ? slots_.size() * 2 : slots_.size());
   } else {
-    slots_[i] = id;
+    slots_[i] = SlotOf(id, hash);
   }
   return id;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheetgrid/large_alloc.h"
+
 namespace sheetgrid {
 
 class TTextPool {
@@ -47,6 +49,13 @@ class TTextPool {
     uint32_t Size;
   };
   static uint32_t HashOf(std::u16string_view text);
+  // A slot holds an entry id in its low kIdBits bits and the top bits of the text's hash above them,
+  // so most texts that differ are told apart without reading them; a pool of more texts than that
+  // holds bare ids.
+  static constexpr unsigned kIdBits = 26;
+  static constexpr uint32_t kIdMask = (uint32_t(1) << kIdBits) - 1;
+  static constexpr size_t kTaggedIds = kIdMask;
+  uint32_t SlotOf(uint32_t id, uint32_t hash) const { return tagged_ ? (hash & ~kIdMask) | id : id; }
   // Room for `chars` characters; `pos` receives where it starts.
   char16_t* Room(size_t chars, uint32_t& pos);
   void Grow(size_t slots);
@@ -56,10 +65,13 @@ class TTextPool {
   char16_t* free_ = nullptr;
   size_t left_ = 0;
   size_t freeBlock_ = 0;  // the block free_ points into
-  std::vector<TEntry> entries_;
-  // Open addressing, a power of two in size, at most half full: entry ids, 0 for an empty slot (the
-  // empty text is never looked up).
-  std::vector<uint32_t> slots_;
+  // The large tables come from pages of their own (see large_alloc.h).
+  std::vector<TEntry, TLargeAllocator<TEntry>> entries_;
+  // Open addressing, a power of two in size, at most half full: tagged entry ids, 0 for an empty
+  // slot (the empty text is never looked up).
+  using TSlots = std::vector<uint32_t, TLargeAllocator<uint32_t>>;
+  TSlots slots_;
+  bool tagged_ = true;
 };
 
 }  // namespace sheetgrid
