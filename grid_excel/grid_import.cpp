@@ -158,6 +158,7 @@ class TSheetReader {
   void ReadSizes(int lastRow, int lastCol);
   void ReadMerges(int lastRow, int lastCol);
   void ReadCell(int32_t r, int32_t c);
+  void FlushRow(int gr);
   void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
   void ReadComments(int32_t r);
   void ReadOutline(int lastRow);
@@ -175,7 +176,23 @@ class TSheetReader {
   double z_ = 1;
   bool merges_ = false;
   std::unordered_map<int32_t, TFormatLook> looks_;
-  std::u16string scratch_;         // a cell text being changed for the grid
+  std::u16string scratch_;  // a cell text being changed for the grid
+  std::u16string owned_;    // a formula or HTML text shown
+  // The cells of the row being read whose texts wait for FlushRow: their texts end to end in
+  // rowChars_, their values in values_ (kept from row to row, so their storage is reused).
+  struct TPending {
+    int Col;
+    uint32_t Style;
+    int32_t Xf;
+    size_t Start, Size;
+    bool Text, FormulaText;
+  };
+  std::vector<TPending> pending_;
+  std::vector<workbook::TCellValue> values_;
+  std::u16string rowChars_;
+  std::vector<int> rowCols_;
+  std::vector<uint32_t> rowStyles_;
+  std::vector<std::u16string_view> rowTexts_;
   sheetgrid::TCellSource source_;  // the source being kept for a cell
   struct TStyleKey {
     uint32_t base;
@@ -362,7 +379,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   }
   // One fetch gives the value, the XF and the shown text (through the XF's compiled number format).
   int32_t xf = -1;
-  workbook::TCellValue value;
+  if (pending_.size() == values_.size()) values_.emplace_back();
+  workbook::TCellValue& value = values_[pending_.size()];
   workbook::TUIColor color;
   const workbook::TRichString rich = xls_.GetCellValueAndRichString(sheet_, r, c, value, xf, color);
   if (xf < 0) xf = xls_.GetCellVisibleXF(r, c);
@@ -370,7 +388,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
 
   // The shown text is a view of the rich text, or of `owned` for a formula or HTML text.
   std::u16string_view text;
-  std::u16string owned;
+  std::u16string& owned = owned_;
+  owned.clear();
   int64_t fontColor = -1;
   bool setText = kind != TShownKind::Empty;
   // The grid shows the formula itself rather than its result.
@@ -413,14 +432,39 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
-    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(text, scratch_) : text, style);
-    // A text, or the text result of a formula the grid shows as its result.
-    if (plan_.TextCell && kind == TShownKind::Text && !formulaText) plan_.TextCell(gc, gr);
-    if (plan_.FormulaResult && formulaText) plan_.FormulaResult(gc, gr, FormulaResultVariant(value));
-  } else if (style != base) {
-    grid_.SetStyleIndex(gc, gr, style);
+    // The row's texts go into the grid together (FlushRow), the cell's source after its text.
+    const std::u16string_view shown = plan_.CellFormats ? GridText(text, scratch_) : text;
+    pending_.push_back(
+        TPending{gc, style, xf, rowChars_.size(), shown.size(), kind == TShownKind::Text, formulaText});
+    rowChars_.append(shown);
+    return;
   }
+  if (style != base) grid_.SetStyleIndex(gc, gr, style);
   if (plan_.Sources) KeepSource(gc, gr, xf, value, style);
+}
+
+void TSheetReader::FlushRow(int gr) {
+  if (pending_.empty()) return;
+  const size_t n = pending_.size();
+  rowCols_.resize(n);
+  rowStyles_.resize(n);
+  rowTexts_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    rowCols_[i] = pending_[i].Col;
+    rowStyles_[i] = pending_[i].Style;
+    rowTexts_[i] = std::u16string_view(rowChars_).substr(pending_[i].Start, pending_[i].Size);
+  }
+  grid_.SetRowCells(gr, rowCols_.data(), rowTexts_.data(), rowStyles_.data(), n);
+  for (size_t i = 0; i < n; ++i) {
+    const TPending& p = pending_[i];
+    const workbook::TCellValue& value = values_[i];
+    // A text, or the text result of a formula the grid shows as its result.
+    if (plan_.TextCell && p.Text && !p.FormulaText) plan_.TextCell(p.Col, gr);
+    if (plan_.FormulaResult && p.FormulaText) plan_.FormulaResult(p.Col, gr, FormulaResultVariant(value));
+    if (plan_.Sources) KeepSource(p.Col, gr, p.Xf, value, p.Style);
+  }
+  pending_.clear();
+  rowChars_.clear();
 }
 
 void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style) {
@@ -605,6 +649,7 @@ void TSheetReader::Run() {
         if (c > lastCol) break;
         ReadCell(r, c);
       }
+      FlushRow(r + rowOffset_);
     }
     if (plan_.Comments) ReadComments(r);
     if (plan_.Progress) plan_.Progress(r - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);

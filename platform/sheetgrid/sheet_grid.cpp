@@ -404,6 +404,24 @@ void TSheetGridData::SetCell(int col, int row, std::u16string_view text, uint32_
   Changed();
 }
 
+void TSheetGridData::SetRowCells(int row, const int* cols, const std::u16string_view* texts,
+                                 const uint32_t* styleIndexes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (styleIndexes[i] >= styles_.size()) {
+      throw ESheetGridError("Style index out of range: " + std::to_string(styleIndexes[i]));
+    }
+    CheckCell(cols[i], row);
+  }
+  rowIds_.resize(count);
+  texts_.AddAll(texts, count, rowIds_.data());
+  for (size_t i = 0; i < count; ++i) {
+    Cell& c = Touch(cols[i], row);
+    SetText(c, rowIds_[i]);
+    c.style = styleIndexes[i];
+  }
+  Changed();
+}
+
 template <typename F>
 void TSheetGridData::ChangeStyle(int col, int row, F&& change) {
   Cell& c = Touch(col, row);

@@ -255,6 +255,10 @@ class TSheetGridData {
   void SetStyleIndex(int col, int row, uint32_t index);
   // Sets text and style in one step (the style by its index).
   void SetCell(int col, int row, std::u16string_view text, uint32_t styleIndex);
+  // SetCell for `count` cells of one row: cols[i] gets texts[i] and styleIndexes[i]. Quicker than cell
+  // by cell for a filler that has a row's texts together.
+  void SetRowCells(int row, const int* cols, const std::u16string_view* texts, const uint32_t* styleIndexes,
+                   size_t count);
 
   TPrinterOrientation PrinterOrientation() const { return orientation_; }
   void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
@@ -409,7 +413,9 @@ class TSheetGridData {
   std::unordered_map<uint32_t, uint32_t> shownApart_;               // source index -> text id
   std::vector<TSourceLook> sourceLooks_;
   std::unordered_map<TSourceLook, uint32_t, TSourceLookHash> sourceLookIndex_;
-  uint32_t lastLook_ = UINT32_MAX;  // the look the last source set had, for runs of one look
+  uint32_t lastLook_ = UINT32_MAX;
+  std::vector<uint32_t>
+      rowIds_;  // SetRowCells' text ids  // the look the last source set had, for runs of one look
   std::vector<TCellPicture> pictures_;
   std::unordered_map<uint64_t, uint32_t> pictureAt_;
   std::vector<TOutlineNode> nodes_;

@@ -102,10 +102,40 @@ void TTextPool::Reserve(size_t texts, size_t chars) {
   if (slots != slots_.size()) Grow(slots);
 }
 
-uint32_t TTextPool::Add(std::u16string_view text) {
-  if (text.empty()) return 0;
+uint32_t TTextPool::Add(std::u16string_view text) { return text.empty() ? 0 : AddHashed(text, HashOf(text)); }
+
+void TTextPool::AddAll(const std::u16string_view* texts, size_t count, uint32_t* ids) {
+  constexpr size_t kBatch = 16;
+  uint32_t hashes[kBatch];
+  const TEntry* found[kBatch];
+  for (size_t b = 0; b < count; b += kBatch) {
+    const size_t n = std::min(kBatch, count - b);
+    const size_t mask = slots_.size() - 1;
+    // Asks for the texts' first slots, then the entries they name, then those entries' characters,
+    // before any text is looked up: the waits for memory overlap.
+    for (size_t k = 0; k < n; ++k) {
+      hashes[k] = HashOf(texts[b + k]);
+      __builtin_prefetch(&slots_[hashes[k] & mask]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      found[k] = nullptr;
+      const uint32_t slot = slots_[hashes[k] & mask];
+      if (slot == 0 || (tagged_ && (slot & ~kIdMask) != SlotOf(0, hashes[k]))) continue;
+      const uint32_t id = tagged_ ? slot & kIdMask : slot;
+      __builtin_prefetch(&entries_[id]);
+      found[k] = &entries_[id];
+    }
+    for (size_t k = 0; k < n; ++k) {
+      if (!found[k]) continue;
+      const TEntry& e = *found[k];
+      if (e.Size != 0) __builtin_prefetch(blocks_[e.Pos >> kOffsetBits].get() + (e.Pos & kOffsetMask));
+    }
+    for (size_t k = 0; k < n; ++k) ids[b + k] = texts[b + k].empty() ? 0 : AddHashed(texts[b + k], hashes[k]);
+  }
+}
+
+uint32_t TTextPool::AddHashed(std::u16string_view text, uint32_t hash) {
   if (text.size() > UINT32_MAX) throw std::length_error("Cell text too long");
-  const uint32_t hash = HashOf(text);
   size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   const uint32_t want = SlotOf(0, hash);

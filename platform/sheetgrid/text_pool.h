@@ -24,6 +24,9 @@ class TTextPool {
 
   // The id of the text, adding it when no equal text is there.
   uint32_t Add(std::u16string_view text);
+  // Adds several texts: ids[i] becomes the id of texts[i]. The look-ups overlap, so a filler that has
+  // a row's texts together waits less on memory than one adding them one by one.
+  void AddAll(const std::u16string_view* texts, size_t count, uint32_t* ids);
   std::u16string_view Get(uint32_t id) const {
     const TEntry e = entries_[id];
     if (e.Size == 0) return {};
@@ -49,6 +52,7 @@ class TTextPool {
     uint32_t Size;
   };
   static uint32_t HashOf(std::u16string_view text);
+  uint32_t AddHashed(std::u16string_view text, uint32_t hash);
   // A slot holds an entry id in its low kIdBits bits and the top bits of the text's hash above them,
   // so most texts that differ are told apart without reading them; a pool of more texts than that
   // holds bare ids.

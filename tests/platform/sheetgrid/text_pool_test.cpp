@@ -55,6 +55,68 @@ TEST(TextPool, EqualTextsShareOneIdAndEveryTextReadsBackWhole) {
   EXPECT_EQ(pool.Add(u"Total"), 1u);
 }
 
+// Texts added together get the ids one by one would give: equal texts inside one batch, across
+// batches and already in the pool share an id, empty texts are 0, and the table grows mid-batch.
+TEST(TextPool, TextsAddedTogetherGetTheIdsOfTextsAddedOneByOne) {
+  TTextPool together, alone;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(i % 5 == 0 ? u""
+                               : u"t" + std::u16string(1, char16_t(u'a' + i % 7)) + char16_t(0x100 + i / 3));
+  }
+  texts.push_back(std::u16string(20000, u'q'));
+  together.Add(u"t" + std::u16string(1, u'b') + char16_t(0x100));  // already there before the batch
+  alone.Add(u"t" + std::u16string(1, u'b') + char16_t(0x100));
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  std::vector<uint32_t> ids(views.size());
+  together.AddAll(views.data(), views.size(), ids.data());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ids[i], alone.Add(texts[i]));
+    EXPECT_EQ(together.Get(ids[i]), texts[i]);
+  }
+  EXPECT_EQ(together.Count(), alone.Count());
+}
+
+// A row's cells set together read back as set one by one, and a bad style index changes nothing.
+TEST(SheetGridData, RowCellsSetTogetherReadBackAndKeepSourcesShown) {
+  TSheetGridData g;
+  g.SetColumnCount(40);
+  g.SetRowCount(3);
+  const uint32_t bold = g.InternStyle([] {
+    sheetgrid::TCellStyle s;
+    s.FontStyle = sheetgrid::fsBold;
+    return s;
+  }());
+  std::vector<int> cols;
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> styles;
+  for (int c = 0; c < 37; ++c) {
+    cols.push_back(c);
+    texts.push_back(c % 3 == 0 ? u"same" : u"c" + std::u16string(1, char16_t(u'A' + c)));
+    styles.push_back(c % 2 ? bold : 0);
+  }
+  TCellSource s;
+  s.Kind = TCellSource::skText;
+  s.Text = s.Shown = u"old";
+  g.SetCells(5, 1, u"old");
+  g.SetSource(5, 1, s);
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  g.SetRowCells(1, cols.data(), views.data(), styles.data(), cols.size());
+  for (int c = 0; c < 37; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(g.CellText(c, 1), texts[static_cast<size_t>(c)]);
+    EXPECT_EQ(g.StyleIndex(c, 1), styles[static_cast<size_t>(c)]);
+  }
+  EXPECT_FALSE(g.Unchanged(5, 1));
+  EXPECT_EQ(g.Source(5, 1)->Shown, u"old");
+  const uint32_t badStyle[] = {0, 99};
+  const int badCols[] = {0, 1};
+  const std::u16string_view badTexts[] = {u"x", u"y"};
+  EXPECT_THROW(g.SetRowCells(2, badCols, badTexts, badStyle, 2), sheetgrid::ESheetGridError);
+  EXPECT_EQ(g.CellText(0, 2), u"");
+}
+
 TEST(SheetGridData, CellTextsAndSourcesKeepTheirTextsThroughEditsCopiesAndClear) {
   TSheetGridData g;
   g.SetColumnCount(5);
