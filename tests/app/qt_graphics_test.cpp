@@ -86,7 +86,8 @@ TEST_F(QtGraphics, RecolouredPatternAndBitmapOutput) {
   for (int x = 0; x < 8; ++x)
     EXPECT_EQ(recoloured.pixel(x, 0), static_cast<QRgb>((x % 2 ? back : fore).Value)) << x;
 
-  TReadOnlyMemoryStream in(Fixture("01_picture.png"));
+  const TBytes png = Fixture("01_picture.png");
+  TReadOnlyMemoryStream in(png);
   auto image = TUIImage::CreateFromStream(in);
   ASSERT_TRUE(image);
   TMemoryStream out;
