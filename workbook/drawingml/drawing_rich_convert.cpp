@@ -242,6 +242,18 @@ TRichString ToRichString(const TDrawingRichString& text, const IDrawingTextWorkb
   return TRichString::CreateFromRunList(plain, &runs);
 }
 
+TRTFRun FirstRunFont(const TDrawingRichString& text, const IDrawingTextWorkbook* workbook,
+                     const TShapeFont* fontReference, const TWbChartFont& chartFont) {
+  if (text.ParagraphCount() == 0) return TRTFRun::Create(-1, TWbFont::CreateEmpty());
+  const TDrawingTextParagraph& p = text.GetParagraph(0);
+  const TDrawingTextProperties& defaults = p.GetProperties().DefaultRunProperties;
+  const TDrawingTextProperties run =
+      p.GetRunCount() > 0 ? p.GetRun(0).Properties : TDrawingTextProperties::Empty();
+  if (defaults.IsEmpty() && run.IsEmpty()) return TRTFRun::Create(-1, TWbFont::CreateEmpty());
+  const TWbFont base = chartFont.Font.HasValue() ? chartFont.Font : TWbFont::CreateEmpty();
+  return TRTFRun::Create(0, RunFont(defaults, run, workbook, fontReference, base));
+}
+
 TDrawingTextProperties FontToTextProperties(const TWbFont& font, const TDrawingTextProperties& baseProperties,
                                             const IDrawingTextWorkbook* workbook) {
   TDrawingTextProperties p = baseProperties;

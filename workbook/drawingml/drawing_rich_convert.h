@@ -45,6 +45,11 @@ TRichString ToRichString(const TDrawingRichString& text, const IDrawingTextWorkb
                          const TShapeFont* fontReference, const TWbFont& defaultFont = TWbFont::CreateEmpty(),
                          IDrawingFieldEvaluator* fieldEvaluator = nullptr);
 
+// The font the first run of the text gets, at position 0, over the chart font (when it has a value);
+// a run at -1 with an empty font when the text has no paragraph or its first run says nothing.
+TRTFRun FirstRunFont(const TDrawingRichString& text, const IDrawingTextWorkbook* workbook,
+                     const TShapeFont* fontReference, const TWbChartFont& chartFont);
+
 // Text properties saying what the font says; everything else from the base properties.
 TDrawingTextProperties FontToTextProperties(const TWbFont& font, const TDrawingTextProperties& baseProperties,
                                             const IDrawingTextWorkbook* workbook);

@@ -176,6 +176,37 @@ TEST(FromRichString, TemplateFieldRunStartsEveryParagraph) {
   }
 }
 
+class TFields : public IDrawingFieldEvaluator {
+ public:
+  TRichString Evaluate(const std::u16string& type) override {
+    return TRichString::Create(type == u"slidenum" ? u"page 7" : u"");
+  }
+};
+
+TEST(ToRichString, FieldsTakeTheEvaluatorsText) {
+  const TDrawingRichString text = TDrawingRichString::Create({Paragraph(
+      {TDrawingTextRun::CreateField(u"slidenum", u"{1}", u"1", Caps(TDrawingTextCapitalization::All)),
+       TDrawingTextRun::CreateField(u"other", u"{2}", u"kept?", {})})});
+  TFields fields;
+  EXPECT_EQ(ToRichString(text, nullptr, nullptr, TWbFont::CreateEmpty(), &fields).Text(), u"PAGE 7");
+  EXPECT_EQ(ToRichString(text, nullptr, nullptr).Text(), u"1kept?");  // without an evaluator, the stored text
+}
+
+TEST(FirstRunFont, OverTheChartFont) {
+  TWbChartFont chart;
+  chart.Font = TWbFont::Create(u"Verdana", 180, TExcelColor::FromArgb(0xFF000000), 0, TWbUnderline::None, 0,
+                               0, TFontScheme::None);
+  const TRTFRun sized = FirstRunFont(TDrawingRichString::Create({Paragraph({TextRun(u"a", Sized(1400))})}),
+                                     nullptr, nullptr, chart);
+  EXPECT_EQ(sized.FirstChar, 0);
+  EXPECT_EQ(sized.Font.Name, u"Verdana");
+  EXPECT_EQ(sized.Font.Size20, 280);
+  EXPECT_EQ(FirstRunFont(TDrawingRichString::Create({Paragraph({TextRun(u"a")})}), nullptr, nullptr, chart)
+                .FirstChar,
+            -1);
+  EXPECT_EQ(FirstRunFont(TDrawingRichString(), nullptr, nullptr, chart).FirstChar, -1);
+}
+
 TEST(PitchFamilies, BothWays) {
   const struct {
     int32_t pitch, family;

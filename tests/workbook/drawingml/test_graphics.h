@@ -125,6 +125,7 @@ class TTestGraphicsFactory : public workbook::TGraphicsFactory {
     const int32_t h = rawH < 0 ? -rawH : rawH;
     const uint32_t bits = Le(d, 28, 2), compression = Le(d, 30, 4);
     if (!workbook::ImageSizeAllowed(w, h) || (compression != 0 && compression != 3)) return nullptr;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
     uint32_t colours = Le(d, 46, 4);
     if (bits <= 8 && colours == 0) colours = 1u << bits;
     const size_t palette = 14 + header + (compression == 3 && header == 40 ? 12 : 0);
