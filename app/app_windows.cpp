@@ -4,6 +4,7 @@
 #include "app/db_login.h"
 #include "app/db_memo.h"
 #include "app/help_win.h"
+#include "app/qt_graphics.h"
 #include "app/tesselyn_m.h"
 
 namespace app {
@@ -19,6 +20,7 @@ TGSheet1* GSheet1 = nullptr;
 TGraphs1* Graphs1 = nullptr;
 
 void CreateApplicationWindows(const QStringList& args, const QString& rootPath) {
+  RegisterQtGraphics();
   Tesselyn1 = new TTesselyn1(args, rootPath);
   DbMemo1 = new TDbMemo1(Tesselyn1);
   EMailSet1 = new TEMailSet1(Tesselyn1);

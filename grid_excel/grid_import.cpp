@@ -17,6 +17,7 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
@@ -51,22 +52,8 @@ class TWorkbookColors final : public workbook::IWorkbookColors {
   const workbook::TXlsFile& xls_;
 };
 
-// What the size conversions need, answered by the open workbook.
-class TWorkbookSizes final : public workbook::IRowColSize {
- public:
-  explicit TWorkbookSizes(const workbook::TXlsFile& xls) : xls_(xls) {}
-  workbook::TWbFont GetDefaultFont() const override { return xls_.GetDefaultFont(); }
-  int32_t GetScreenScaling() const override { return xls_.GetScreenScaling(); }
-  double GetColWidthFactor() const override { return xls_.GetColWidthFactor(); }
-  double GetRowHeightFactor() const override { return xls_.GetRowHeightFactor(); }
-  bool ActiveSheetShowsFormulas() const override { return xls_.GetShowFormulaText(); }
-  workbook::TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
-  void SetCachedFontWidth(const workbook::TCachedFontWidth& cache) override { cache_ = cache; }
-
- private:
-  const workbook::TXlsFile& xls_;
-  workbook::TCachedFontWidth cache_;
-};
+// What the size conversions need, answered by the open workbook and its active sheet.
+using TWorkbookSizes = workbook::TSheetRowColSize;
 
 sheetgrid::TUIColor ToGrid(workbook::TUIColor c) { return c.ToAlphaColor(); }
 

@@ -41,6 +41,17 @@ int32_t TSolidFill::CompareSameKind(const TFillStyle& other) const {
   return color_.CompareTo(s->color_);
 }
 
+int32_t TBlipFillMode::CompareModes(const TBlipFillMode* a, const TBlipFillMode* b) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  if (int32_t c = CompareInt(a->ModeKind(), b->ModeKind())) return c;
+  return a->CompareTo(b);
+}
+
+bool TBlipFillMode::ModesEqual(const TBlipFillMode* a, const TBlipFillMode* b) {
+  if (!a || !b) return a == b;
+  return a->Equals(*b);
+}
+
 TDrawingRectAlign DrawingRectAlignOfName(const std::u16string& name, TDrawingRectAlign fallback) {
   static const char16_t* const kNames[9] = {u"tl", u"t", u"tr", u"l", u"ctr", u"r", u"bl", u"b", u"br"};
   for (int32_t i = 0; i < 9; ++i)

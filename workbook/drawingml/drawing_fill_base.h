@@ -83,11 +83,19 @@ class TNoFill : public TFillStyle {
   IFillStyle Clone() const override { return std::make_shared<TNoFill>(); }
 };
 
+// How a picture fill places its picture (tiled or stretched). Modes compare by value; their order
+// puts nothing first, then the kind of mode, then its values.
 class TBlipFillMode {
  public:
   virtual ~TBlipFillMode() = default;
   virtual int32_t CompareTo(const TBlipFillMode*) const { return 0; }
   virtual std::unique_ptr<TBlipFillMode> Clone() const = 0;
+  virtual bool Equals(const TBlipFillMode& other) const = 0;
+  virtual size_t GetHashCode() const = 0;
+  // The rank of the kind of mode in the order of modes.
+  virtual int32_t ModeKind() const = 0;
+  static int32_t CompareModes(const TBlipFillMode* a, const TBlipFillMode* b);
+  static bool ModesEqual(const TBlipFillMode* a, const TBlipFillMode* b);
 };
 
 using TDrawingPattern = int32_t;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "workbook/drawingml/graphics.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -99,6 +101,29 @@ int32_t GetBmpBitCount(TByteView data, int64_t position) {
 bool IsBmpOver24Bits(TByteView data, int64_t position) {
   if (Inside(data, position, 2) && data[position] == 0x42 && data[position + 1] == 0x4D) position += 14;
   return GetBmpBitCount(data, position) > 24;
+}
+
+TBytes ReencodeImage(TByteView data, TXlsImgType& imageType) {
+  if (data.empty()) RaiseRangeError();
+  TReadOnlyMemoryStream in(data.data(), data.size());
+  std::unique_ptr<TUIImage> image = TUIImage::CreateFromStream(in);
+  if (!image) RaiseCoreError(TCoreError::ImageInvalid);
+  TMemoryStream out;
+  imageType = image->SaveToStream(out, TXlsImgType::Png);
+  return std::move(out.Bytes());
+}
+
+void PrepareImageData(TBytes& data, TXlsImgType& imageType, bool keepSmallBitmaps) {
+  TXlsImgType convert = keepSmallBitmaps ? TXlsImgType::Unknown : TXlsImgType::Bmp;
+  if (keepSmallBitmaps && imageType == TXlsImgType::Bmp && IsBmpOver24Bits(data, 0))
+    convert = TXlsImgType::Bmp;
+  if (imageType == TXlsImgType::Unknown || imageType == convert) {
+    TXlsImgType written = TXlsImgType::Unknown;
+    TBytes reencoded = ReencodeImage(data, written);
+    data = std::move(reencoded);
+    imageType = written;
+  }
+  if (imageType == TXlsImgType::Unknown) RaiseCoreError(TCoreError::ImageInvalid);
 }
 
 TBytes DibToBmpFile(TByteView data, int64_t offset) {

@@ -50,6 +50,13 @@ TXlsImgType ImageTypeFromFileExtension(std::u16string_view fileName);
 // data unchanged.
 TBytes StripOleObjectHeader(TByteView data);
 
+// The picture decoded by the registered platform graphics and written as PNG; imageType receives the
+// type written. Empty data raises ERangeError, bytes the platform does not decode core error 47.
+TBytes ReencodeImage(TByteView data, TXlsImgType& imageType);
+// Unknown pictures become PNG, and so do bitmaps: all of them, or with keepSmallBitmaps only those of
+// more than 24 bits per pixel. A picture that stays unknown raises core error 47.
+void PrepareImageData(TBytes& data, TXlsImgType& imageType, bool keepSmallBitmaps);
+
 // Bits per pixel of the DIB header at the position.
 int32_t GetBmpBitCount(TByteView data, int64_t position);
 // Skips a bitmap file header ("BM") at the position first.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -723,10 +724,85 @@ void TShapeOptionList::SetBytesChecked(TShapeOption option, const TBytes& bytes)
   SetBytes(option, bytes, false);
 }
 
-IShapeOptionList TShapeOptionList::Clone() const { return std::make_shared<TShapeOptionList>(*this); }
+IShapeOptionList TShapeOptionList::Clone() const {
+  auto copy = std::make_shared<TShapeOptionList>(*this);
+  copy->hyperlink_ = TDrawingHyperlink::Empty();
+  return copy;
+}
+
+namespace {
+
+std::unique_ptr<THLinkFactory>& HLinkFactorySlot() {
+  static std::unique_ptr<THLinkFactory> factory;
+  return factory;
+}
+
+// The document's hyperlink base (property 65555), empty without one.
+std::u16string HyperlinkBaseOf(const TDocumentProperties* properties) {
+  if (!properties) return {};
+  const rtl::Variant base = properties->GetPropertyValue(65555);
+  return base.IsEmptyOrNull() ? std::u16string() : base.AsString();
+}
+
+constexpr TShapeOption HyperlinkOption = 0x382;
+constexpr TShapeOption FillBlipOption = 0x186;
+
+}  // namespace
+
+void THLinkFactory::SetInstance(std::unique_ptr<THLinkFactory> factory) {
+  HLinkFactorySlot() = std::move(factory);
+}
+
+THLinkFactory& THLinkFactory::Instance() {
+  if (!HLinkFactorySlot())
+    throw rtl::Exception("The workbook engine is not initialized for the current platform.");
+  return *HLinkFactorySlot();
+}
+
+TDrawingHyperlink TShapeOptionList::GetHyperlink(const TDocumentProperties* documentProperties,
+                                                 TShapeOption option,
+                                                 const TDrawingHyperlink& defaultValue) const {
+  if (option == HyperlinkOption && hyperlink_.HasValue()) return hyperlink_;
+  const TShapeOptionValue value = GetValue(option);
+  if (!value.IsByteArray()) return defaultValue;
+  const std::u16string base = HyperlinkBaseOf(documentProperties);
+  value.CheckKind(TShapeOptionValueType::ByteArray);
+  TBytes record(8, 0);
+  record.insert(record.end(), value.GetBytes().begin(), value.GetBytes().end());
+  return TDrawingHyperlink::FromHyperLink(THLinkFactory::Instance().ParseHLink(record, base));
+}
+
+void TShapeOptionList::SetHyperlinkChecked(TShapeOption option, const TDrawingHyperlink& hyperlink) {
+  if (OptionType(option) != TShapeOptionType::Hyperlink)
+    RaiseCoreError(TCoreError::InvalidShapeOptionType, {OptionName(option)});
+  SetHyperlink(hyperlink);
+}
+
+TBytes TShapeOptionList::PictureBytes(IShapePictureSource* workbook, const std::u16string& objectPath,
+                                      TShapeOption option, bool svg) const {
+  const TShapeOptionValue value = GetValue(option);
+  if (value.IsByteArray()) return value.GetBytes();
+  if (!value.IsNumber() || !value.IsPictureReference() || value.AsNumber() <= 0 || !workbook) return {};
+  if (value.AsNumber() > INT32_MAX) return {};
+  TMemoryStream stream;
+  workbook->GetImageData(static_cast<int32_t>(value.AsNumber()), objectPath, stream, option == FillBlipOption,
+                         svg);
+  return std::move(stream.Bytes());
+}
+
+TBytes TShapeOptionList::GetPictureBytes(IShapePictureSource* workbook, const std::u16string& objectPath,
+                                         TShapeOption option) const {
+  return PictureBytes(workbook, objectPath, option, false);
+}
+
+TBytes TShapeOptionList::GetPictureBytesSvg(IShapePictureSource* workbook, const std::u16string& objectPath,
+                                            TShapeOption option) const {
+  return PictureBytes(workbook, objectPath, option, true);
+}
 
 bool TShapeOptionList::Equals(const TShapeOptionList& other) const {
   if (entries_.size() != other.entries_.size() || shadeAlphas_ != other.shadeAlphas_) return false;
+  if (!hyperlink_.Equals(other.hyperlink_)) return false;
   for (const auto& [option, value] : entries_) {
     auto it = other.entries_.find(option);
     if (it == other.entries_.end() || !value.Equals(it->second)) return false;
@@ -738,7 +814,7 @@ size_t TShapeOptionList::GetHashCode() const {
   size_t h = Mix(0x9E3779B97F4A7C15ULL, entries_.size());
   for (const auto& [option, value] : entries_) h = Mix(Mix(h, static_cast<uint64_t>(option)), value.Hash());
   for (uint8_t b : shadeAlphas_) h = Mix(h, b);
-  return h;
+  return Mix(h, hyperlink_.GetHashCode());
 }
 
 // ---- free functions ----

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/drawingml/hyperlink.h"
 #include "workbook/foundations/streams.h"
 
 namespace workbook {
@@ -64,6 +65,32 @@ class TShapeOptionValue {
   bool isPictureReference_ = false;
 };
 
+class TDocumentProperties;
+
+// The process-wide parser of hyperlink records: the workbook interface registers one at start and
+// clears it at its end.
+class THLinkFactory {
+ public:
+  virtual ~THLinkFactory() = default;
+  // A hyperlink from the body of a HLINK record (cell range included); relative targets resolved
+  // against the base.
+  virtual THyperLink ParseHLink(const TBytes& data, const std::u16string& hyperlinkBase) = 0;
+
+  static void SetInstance(std::unique_ptr<THLinkFactory> factory);
+  static void ClearInstance() { SetInstance(nullptr); }
+  // rtl::Exception when none is registered.
+  static THLinkFactory& Instance();
+};
+
+// What the option list asks of the workbook for a picture kept in the sheet's drawing.
+class IShapePictureSource {
+ public:
+  virtual ~IShapePictureSource() = default;
+  // Writes picture `imageIndex` (1-based) of the drawing object at the path into the stream.
+  virtual void GetImageData(int32_t imageIndex, const std::u16string& objectPath, TStream& stream,
+                            bool fillPicture, bool preferSvg) = 0;
+};
+
 class TShapeOptionList;
 using IShapeOptionList = std::shared_ptr<TShapeOptionList>;
 
@@ -105,14 +132,38 @@ class TShapeOptionList {
   void SetPictureChecked(TShapeOption option, const TBytes& bytes);
   void SetBytesChecked(TShapeOption option, const TBytes& bytes);
 
+  // The list's own hyperlink (a shape's click link), preferred for option 0x382.
+  void SetHyperlink(const TDrawingHyperlink& hyperlink) { hyperlink_ = hyperlink; }
+  const TDrawingHyperlink& GetOwnHyperlink() const { return hyperlink_; }
+  TDrawingHyperlink GetHyperlink(TShapeOption option, const TDrawingHyperlink& defaultValue) const {
+    return GetHyperlink(nullptr, option, defaultValue);
+  }
+  // The own hyperlink for 0x382 when set; else the option's HLINK body parsed by the registered
+  // factory against the document's hyperlink base; the default when the option holds no bytes.
+  TDrawingHyperlink GetHyperlink(const TDocumentProperties* documentProperties, TShapeOption option,
+                                 const TDrawingHyperlink& defaultValue) const;
+  void SetHyperlinkChecked(TShapeOption option, const TDrawingHyperlink& hyperlink);
+
+  // The bytes of a byte block, or of picture N of the drawing asked of the workbook for a picture
+  // reference; empty otherwise (a stored image block too).
+  TBytes GetPictureBytes(IShapePictureSource* workbook, const std::u16string& objectPath,
+                         TShapeOption option) const;
+  TBytes GetPictureBytesSvg(IShapePictureSource* workbook, const std::u16string& objectPath,
+                            TShapeOption option) const;
+
+  // Every entry and the shade alphas; not the own hyperlink.
   IShapeOptionList Clone() const;
-  // Same options with equal values and equal shade alphas; GetHashCode agrees with it.
+  // Same options with equal values, equal own hyperlinks and equal shade alphas; GetHashCode agrees.
   bool Equals(const TShapeOptionList& other) const;
   size_t GetHashCode() const;
 
  private:
+  TBytes PictureBytes(IShapePictureSource* workbook, const std::u16string& objectPath, TShapeOption option,
+                      bool svg) const;
+
   TBytes shadeAlphas_;
   std::map<TShapeOption, TShapeOptionValue> entries_;
+  TDrawingHyperlink hyperlink_;
 };
 
 IShapeOptionList CreateShapeOptionList();

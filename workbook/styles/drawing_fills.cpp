@@ -3,20 +3,14 @@
 #include <cmath>
 #include <functional>
 
+#include "workbook/drawingml/drawing_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/styles/styles_common.h"
 
 namespace workbook {
 
-using styles_detail::HashMix;
-
 namespace {
 int32_t Cmp(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-int32_t CmpDouble(double a, double b) {
-  const double tolerance = std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-  if (std::fabs(a - b) <= tolerance) return 0;
-  return a < b ? -1 : 1;
-}
 }  // namespace
 
 int32_t TPatternFill::CompareSameKind(const TFillStyle& other) const {
@@ -53,33 +47,33 @@ IFillStyle NewGroupFill() { return std::make_shared<TGroupFill>(); }
 
 int32_t TBlipFillTile::CompareTo(const TBlipFillMode* other) const {
   auto* o = dynamic_cast<const TBlipFillTile*>(other);
-  if (!o) return -1;
+  if (!o) return other ? Cmp(ModeKind(), other->ModeKind()) : 1;
   if (int32_t c = Cmp(static_cast<int64_t>(Alignment), static_cast<int64_t>(o->Alignment))) return c;
   if (int32_t c = Cmp(static_cast<int64_t>(Flip), static_cast<int64_t>(o->Flip))) return c;
   if (int32_t c = Cmp(OffsetX, o->OffsetX)) return c;
   if (int32_t c = Cmp(OffsetY, o->OffsetY)) return c;
-  if (int32_t c = CmpDouble(ScaleX, o->ScaleX)) return c;
-  return CmpDouble(ScaleY, o->ScaleY);
+  if (int32_t c = CompareRounded(ScaleX, o->ScaleX)) return c;
+  return CompareRounded(ScaleY, o->ScaleY);
 }
 
 size_t TBlipFillTile::GetHashCode() const {
   if (OffsetX < INT32_MIN || OffsetX > INT32_MAX || OffsetY < INT32_MIN || OffsetY > INT32_MAX)
     RaiseRangeError();
-  size_t h = std::hash<const void*>()(this);
+  size_t h = static_cast<size_t>(ModeKind());
   for (size_t v : {static_cast<size_t>(Alignment), static_cast<size_t>(Flip), static_cast<size_t>(OffsetX),
-                   static_cast<size_t>(OffsetY), std::hash<double>()(ScaleX), std::hash<double>()(ScaleY)})
+                   static_cast<size_t>(OffsetY), HashRounded(ScaleX), HashRounded(ScaleY)})
     h = HashMix(h, v);
   return h;
 }
 
 int32_t TBlipFillStretch::CompareTo(const TBlipFillMode* other) const {
   auto* o = dynamic_cast<const TBlipFillStretch*>(other);
-  if (!o) return -1;
+  if (!o) return other ? Cmp(ModeKind(), other->ModeKind()) : 1;
   return FillRect.CompareTo(o->FillRect);
 }
 
 size_t TBlipFillStretch::GetHashCode() const {
-  return HashMix(std::hash<const void*>()(this), FillRect.GetHashCode());
+  return HashMix(static_cast<size_t>(ModeKind()), FillRect.GetHashCode());
 }
 
 }  // namespace workbook

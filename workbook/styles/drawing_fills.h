@@ -42,7 +42,7 @@ IFillStyle NewPatternFill(const TDrawingColor& foreground, const TDrawingColor& 
                           TDrawingPattern pattern);
 IFillStyle NewGroupFill();
 
-// Picture placement modes are equal only to themselves; their order compares the values.
+// Picture placement modes compare, order and hash by value.
 class TBlipFillTile : public TBlipFillMode {
  public:
   TBlipFillTile(TDrawingRectAlign alignment = TDrawingRectAlign::TopLeft, TFlipMode flip = TFlipMode::None,
@@ -55,9 +55,10 @@ class TBlipFillTile : public TBlipFillMode {
         ScaleY(scaleY) {}
   int32_t CompareTo(const TBlipFillMode* other) const override;
   std::unique_ptr<TBlipFillMode> Clone() const override { return std::make_unique<TBlipFillTile>(*this); }
-  bool Equals(const TBlipFillMode& o) const { return this == &o; }
+  bool Equals(const TBlipFillMode& o) const override { return CompareTo(&o) == 0; }
   // An offset that does not fit in 32 bits raises ERangeError.
-  size_t GetHashCode() const;
+  size_t GetHashCode() const override;
+  int32_t ModeKind() const override { return 1; }
 
   TDrawingRectAlign Alignment;
   TFlipMode Flip;
@@ -70,8 +71,9 @@ class TBlipFillStretch : public TBlipFillMode {
   explicit TBlipFillStretch(const TDrawingRelativeRect& fillRect) : FillRect(fillRect) {}
   int32_t CompareTo(const TBlipFillMode* other) const override;
   std::unique_ptr<TBlipFillMode> Clone() const override { return std::make_unique<TBlipFillStretch>(*this); }
-  bool Equals(const TBlipFillMode& o) const { return this == &o; }
-  size_t GetHashCode() const;
+  bool Equals(const TBlipFillMode& o) const override { return CompareTo(&o) == 0; }
+  size_t GetHashCode() const override;
+  int32_t ModeKind() const override { return 2; }
 
   TDrawingRelativeRect FillRect;
 };

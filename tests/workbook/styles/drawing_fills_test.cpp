@@ -36,14 +36,16 @@ TEST(DrawingFills, PictureModes) {
   EXPECT_EQ(a.Alignment, TDrawingRectAlign::TopLeft);
   EXPECT_EQ(a.Flip, TFlipMode::None);
   EXPECT_EQ(a.ScaleX, 1);
-  EXPECT_FALSE(a.Equals(b));  // distinct objects are never equal
+  EXPECT_TRUE(a.Equals(b));  // modes compare by value
+  EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
   EXPECT_TRUE(a.Equals(a));
   EXPECT_EQ(a.CompareTo(&b), 0);
   b.ScaleY = 2;
   EXPECT_EQ(a.CompareTo(&b), -1);
+  EXPECT_FALSE(a.Equals(b));
   TBlipFillStretch s(TDrawingRelativeRect{0.1, 0.2, 0.3, 0.4});
-  EXPECT_EQ(a.CompareTo(&s), -1);
-  EXPECT_EQ(s.CompareTo(&a), -1);
+  EXPECT_EQ(a.CompareTo(&s), -1);  // a tile orders before a stretch, from both sides
+  EXPECT_EQ(s.CompareTo(&a), 1);
   TBlipFillTile far(TDrawingRectAlign::Center, TFlipMode::Both, int64_t(1) << 40, 0, 1, 1);
   EXPECT_THROW(far.GetHashCode(), ERangeError);
 }
