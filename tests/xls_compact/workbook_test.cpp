@@ -279,3 +279,51 @@ TEST(Workbook, SheetsOfAMacroWorkbookAreNotDeleted) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// The EXTERNSHEET list is split between whole entries: 1370 entries (8222 bytes with the count) in the
+// EXTERNSHEET record, the rest in CONTINUE records of at most 1370 entries each.
+TEST(Workbook, ExternSheetEntriesAreSplitBetweenWholeEntries) {
+  struct Case {
+    int entries;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {1370, {8222}},
+      {1371, {8222, 6}},
+      {2741, {8222, 8220, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    TWorkbook wb;
+    wb.NewFile();
+    for (int i = 0; i < c.entries; ++i) EXPECT_EQ(wb.Globals().AddExternSheet(i / 256, i % 256 + 300), i);
+    const Bytes stream = wb.SaveWorkbookStream();
+    std::vector<size_t> sizes;
+    bool inList = false;
+    for (size_t pos = 0; pos + 4 <= stream.size();) {
+      const unsigned id = stream[pos] | (stream[pos + 1] << 8);
+      const size_t size = stream[pos + 2] | (stream[pos + 3] << 8);
+      if (id == 0x0017) {
+        inList = true;
+        EXPECT_EQ(stream[pos + 4] | (stream[pos + 5] << 8), c.entries);
+      } else if (id != 0x003C) {
+        inList = false;
+      }
+      if (inList) sizes.push_back(size);
+      pos += 4 + size;
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    TWorkbook again;
+    again.LoadFromWorkbookStream(stream);
+    for (int i : {0, c.entries - 1}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(again.Globals().AddExternSheet(i / 256, i % 256 + 300), i);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
