@@ -327,3 +327,94 @@ TEST(Workbook, ExternSheetEntriesAreSplitBetweenWholeEntries) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+struct TRec {
+  unsigned Id;
+  Bytes Body;
+};
+
+std::vector<TRec> RecordsOf(const Bytes& s) {
+  std::vector<TRec> out;
+  for (size_t pos = 0; pos + 4 <= s.size();) {
+    const unsigned id = s[pos] | (s[pos + 1] << 8);
+    const size_t len = s[pos + 2] | (s[pos + 3] << 8);
+    out.push_back(
+        {id, Bytes(s.begin() + static_cast<long>(pos) + 4, s.begin() + static_cast<long>(pos + 4 + len))});
+    pos += 4 + len;
+  }
+  return out;
+}
+
+// Writes the records back, the BOUNDSHEET offsets pointing at the sheets' BOF records in order.
+Bytes StreamOf(const std::vector<TRec>& records) {
+  Bytes s;
+  std::vector<size_t> bofs, offsets;
+  for (const TRec& r : records) {
+    if (r.Id == 0x0809) bofs.push_back(s.size());
+    if (r.Id == 0x0085) offsets.push_back(s.size() + 4);
+    s.push_back(static_cast<uint8_t>(r.Id));
+    s.push_back(static_cast<uint8_t>(r.Id >> 8));
+    s.push_back(static_cast<uint8_t>(r.Body.size()));
+    s.push_back(static_cast<uint8_t>(r.Body.size() >> 8));
+    s.insert(s.end(), r.Body.begin(), r.Body.end());
+  }
+  for (size_t i = 0; i < offsets.size() && i + 1 < bofs.size(); ++i) {
+    for (int b = 0; b < 4; ++b)
+      s[offsets[i] + static_cast<size_t>(b)] = static_cast<uint8_t>(bofs[i + 1] >> (8 * b));
+  }
+  return s;
+}
+
+// FONT records that other records interrupt are written together where the first one stood.
+TEST(Workbook, InterruptedFontRecordsAreWrittenTogether) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  size_t firstFont = 0, fonts = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].Id == 0x0031 && fonts++ == 0) firstFont = i;
+  }
+  ASSERT_GE(fonts, 3u);
+  // A HIDEOBJ record between the second and the third FONT.
+  records.insert(records.begin() + static_cast<long>(firstFont + 2), TRec{0x008D, {0, 0}});
+  TWorkbook again;
+  again.LoadFromWorkbookStream(StreamOf(records));
+  const std::vector<TRec> saved = RecordsOf(again.SaveWorkbookStream());
+  size_t at = saved.size();
+  for (size_t i = 0; i < saved.size() && at == saved.size(); ++i)
+    if (saved[i].Id == 0x0031) at = i;
+  ASSERT_EQ(at, firstFont);
+  for (size_t i = at; i < at + fonts; ++i) EXPECT_EQ(saved[i].Id, 0x0031u) << i;
+  auto hideObjs = [](const std::vector<TRec>& list) {
+    size_t n = 0;
+    for (const TRec& r : list) n += r.Id == 0x008D;
+    return n;
+  };
+  EXPECT_EQ(hideObjs(saved), hideObjs(records));
+}
+
+// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged.
+TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  size_t bofs = 0;
+  for (TRec& r : records) {
+    if (r.Id == 0x0809 && bofs++ == 1) {
+      r.Body[2] = 0x40;
+      r.Body[3] = 0x00;
+    }
+  }
+  const Bytes stream = StreamOf(records);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(stream);
+  ASSERT_EQ(again.SheetCount(), 1);
+  EXPECT_EQ(again.WorkSheet(0), nullptr);
+  EXPECT_EQ(again.SaveWorkbookStream(), stream);
+}
+
+}  // namespace
+}  // namespace xls_compact
