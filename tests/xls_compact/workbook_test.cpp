@@ -418,3 +418,72 @@ TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// BIFF8 string with a 16-bit length, 8-bit characters.
+Bytes Biff8String(const std::string& text) {
+  Bytes b{static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8), 0};
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+// References to another workbook read as its path with the file name in brackets before the sheet.
+TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
+  struct Case {
+    std::string path;  // as the SUPBOOK record encodes it
+    unsigned first, last;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"\x01\x01"
+       "Cdata\x03"
+       "book.xls",
+       0, 0, u"'C:\\data\\[book.xls]S1'!"},
+      {"\x01\x01@srv\x03share\x03"
+       "b.xls",
+       0, 1, u"'\\\\srv\\share\\[b.xls]S1:S2'!"},
+      {"\x01\x04"
+       "up.xls",
+       0, 0, u"'..\\[up.xls]S1'!"},
+      {"\x01"
+       "plain.xls",
+       0, 0, u"'[plain.xls]S1'!"},
+      {"other.xls", 0, 0, u"'[other.xls]S1'!"},
+      {"\x01\x01"
+       "Cdata\x03"
+       "book.xls",
+       0xFFFF, 0xFFFF, u"'C:\\data\\book.xls'!"},
+      {std::string("\x00", 1), 0xFFFF, 0xFFFF, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));
+    TWorkbook wb;
+    wb.NewFile();
+    std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+    size_t at = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].Id == 0x0085) at = i + 1;
+    Bytes sup{2, 0};
+    for (const std::string& s : {c.path, std::string("S1"), std::string("S2")}) {
+      const Bytes b = Biff8String(s);
+      sup.insert(sup.end(), b.begin(), b.end());
+    }
+    const Bytes ext{1,
+                    0,
+                    0,
+                    0,
+                    static_cast<uint8_t>(c.first),
+                    static_cast<uint8_t>(c.first >> 8),
+                    static_cast<uint8_t>(c.last),
+                    static_cast<uint8_t>(c.last >> 8)};
+    records.insert(records.begin() + static_cast<long>(at), {TRec{0x01AE, sup}, TRec{0x0017, ext}});
+    TWorkbook again;
+    again.LoadFromWorkbookStream(StreamOf(records));
+    EXPECT_EQ(rtl::Utf16ToUtf8(again.Globals().GetSheetName(0)), rtl::Utf16ToUtf8(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
