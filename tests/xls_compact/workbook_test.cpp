@@ -487,3 +487,36 @@ TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Deleting a sheet: references to it go (#REF!), references to later sheets follow them, and the
+// workbook's own SUPBOOK counts one sheet fewer.
+TEST(Workbook, DeletingASheetRenumbersTheExternSheetEntries) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 2);
+  ASSERT_EQ(wb.SheetCount(), 3);
+  const std::u16string third = wb.Globals().SheetNameByIndex(2);
+  EXPECT_EQ(wb.Globals().AddExternSheet(0, 0), 0);
+  EXPECT_EQ(wb.Globals().AddExternSheet(1, 1), 1);
+  EXPECT_EQ(wb.Globals().AddExternSheet(2, 2), 2);
+  wb.DeleteSheets(1, 1);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  TWorkbookGlobals& g = again.Globals();
+  EXPECT_EQ(g.SheetOfExtern(0), 0);
+  EXPECT_EQ(g.SheetOfExtern(1), -1);
+  EXPECT_EQ(g.GetSheetName(1), u"#REF!");
+  EXPECT_EQ(g.SheetOfExtern(2), 1);
+  EXPECT_EQ(g.GetSheetName(2), u"'" + third + u"'!");
+  for (const TRec& r : RecordsOf(again.SaveWorkbookStream())) {
+    if (r.Id == 0x01AE) {
+      EXPECT_EQ(r.Body[0] | (r.Body[1] << 8), 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
