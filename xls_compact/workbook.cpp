@@ -67,6 +67,35 @@ int64_t RecordStart(const TBiffStream& stream, const TBaseRecord& r) {
   return stream.CurrentStreamPos() - 4 - size;
 }
 
+// The file name of an external book as its SUPBOOK record encodes it: after a leading 1, "1@" starts
+// a server path, 1 and a letter a drive, 2 and 3 a folder separator, 4 the parent folder. A path that
+// starts with 0 or 2 (no name, or a name given elsewhere) gives no text; any other path is plain.
+std::u16string DecodeBookPath(const std::u16string& path) {
+  if (path.empty() || path[0] == 0 || path[0] == 2) return {};
+  if (path[0] != 1) return path;
+  std::u16string out;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c == 1) {
+      if (i + 1 >= path.size()) break;
+      const char16_t next = path[++i];
+      if (next == u'@') {
+        out += u"\\\\";
+      } else {
+        out += next;
+        out += u":\\";
+      }
+    } else if (c == 2 || c == 3) {
+      out += u'\\';
+    } else if (c == 4) {
+      out += u"..\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::u16string Quote(std::u16string_view name) {
   std::u16string s = u"'";
   for (char16_t c : name) {
@@ -269,10 +298,12 @@ void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream, int onlySheet) {
     detail::SetWord(&d[4 + 6 * i], e.First);
     detail::SetWord(&d[6 + 6 * i], e.Last);
   }
+  // Records break between whole entries: 1370 entries (8220 bytes) each, the first after the count.
+  constexpr size_t kEntriesBytes = 1370 * 6;
   size_t pos = 0;
   uint16_t id = 0x0017;
   while (pos < d.size()) {
-    const size_t n = std::min<size_t>(d.size() - pos, 8224);
+    const size_t n = std::min<size_t>(d.size() - pos, pos == 0 ? 2 + kEntriesBytes : kEntriesBytes);
     WriteRecordHeader(stream, id, static_cast<uint16_t>(n));
     stream.WriteMem(d.data() + pos, n);
     pos += n;
@@ -501,11 +532,18 @@ std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
     sheets.push_back(std::move(s));
     pos += bytes;
   }
-  if (!file.empty() && file[0] == 1) file.erase(0, 1);  // the encoded-path marker
-  std::u16string n = u"[" + file + u"]";
-  if (e.First < sheets.size()) n += sheets[e.First];
-  if (e.Last != e.First && e.Last < sheets.size()) n += u":" + sheets[e.Last];
-  return Quote(n);
+  std::u16string sheet;
+  if (e.First < sheets.size()) sheet = sheets[e.First];
+  if (e.Last != e.First && e.Last < sheets.size()) sheet += u":" + sheets[e.Last];
+  std::u16string book = DecodeBookPath(file);
+  if (!sheet.empty()) {
+    // C:\data\book.xls with sheet S1 reads C:\data\[book.xls]S1.
+    const size_t cut = book.find_last_of(u"\\:");
+    book.insert(cut == std::u16string::npos ? 0 : cut + 1, u"[");
+    book += u"]";
+  }
+  const std::u16string n = book + sheet;
+  return n.empty() ? n : Quote(n);
 }
 
 std::u16string TWorkbookGlobals::GetName(int externSheet, int nameIndex) {

@@ -318,6 +318,9 @@ class TXLSFile : public TExcelFile {
   void CopyToClipboard() override {}
   void CopyToClipboard(const TXlsCellRange&) override {}
   void PasteFromClipboard(int, int) override {}
+  // There is no clipboard: the text form of a range is empty and nothing is written to the stream.
+  void CopyToClipboardFormat(const TXlsCellRange&, std::u16string& Text, TStream&) { Text.clear(); }
+  void PasteFromTextClipboardFormat(int, int, const std::u16string&) {}
   void ParseComments() override {}
   // Copies the first sheet of the workbook in the stream into the active sheet at (Row, Col).
   void PasteFromXlsClipboardFormat(int Row, int Col, TStream& Stream);

@@ -882,3 +882,27 @@ TEST_F(CopyConvert, ValuesTheTargetRefusesAreCountedInTheStatusNotSilentlyDroppe
 }
 
 }  // namespace
+
+namespace {
+
+// Opening an .xlsx From file lists one field line per data column of its first sheet, as for .xls.
+TEST_F(CopyConvert, AnXlsxFromFileListsTheFieldsOfItsFirstSheet) {
+  Start();
+  for (const QString& name : {QStringLiteral("sales_costs.xlsx"), QStringLiteral("sales_costs.xls")}) {
+    SCOPED_TRACE(name.toStdString());
+    QString book;
+    ASSERT_TRUE(CopyGridFixture(name, book));
+    script->QueueFile({true, book, 5});
+    Main().OpenCopyFile(3);
+    auto& m = Main();
+    EXPECT_TRUE(m.FREXL_FLG);
+    EXPECT_EQ(m.CMBCOPYFRTBL->count(), 2);
+    // "Sales" uses columns A to E.
+    const QStringList lines = Lines(m.ListBox1);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.front(), QStringLiteral("Field1 - String - 255"));
+    EXPECT_EQ(lines.back(), QStringLiteral("Field5 - String - 255"));
+  }
+}
+
+}  // namespace

@@ -279,3 +279,244 @@ TEST(Workbook, SheetsOfAMacroWorkbookAreNotDeleted) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// The EXTERNSHEET list is split between whole entries: 1370 entries (8222 bytes with the count) in the
+// EXTERNSHEET record, the rest in CONTINUE records of at most 1370 entries each.
+TEST(Workbook, ExternSheetEntriesAreSplitBetweenWholeEntries) {
+  struct Case {
+    int entries;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {1370, {8222}},
+      {1371, {8222, 6}},
+      {2741, {8222, 8220, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    TWorkbook wb;
+    wb.NewFile();
+    for (int i = 0; i < c.entries; ++i) EXPECT_EQ(wb.Globals().AddExternSheet(i / 256, i % 256 + 300), i);
+    const Bytes stream = wb.SaveWorkbookStream();
+    std::vector<size_t> sizes;
+    bool inList = false;
+    for (size_t pos = 0; pos + 4 <= stream.size();) {
+      const unsigned id = stream[pos] | (stream[pos + 1] << 8);
+      const size_t size = stream[pos + 2] | (stream[pos + 3] << 8);
+      if (id == 0x0017) {
+        inList = true;
+        EXPECT_EQ(stream[pos + 4] | (stream[pos + 5] << 8), c.entries);
+      } else if (id != 0x003C) {
+        inList = false;
+      }
+      if (inList) sizes.push_back(size);
+      pos += 4 + size;
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    TWorkbook again;
+    again.LoadFromWorkbookStream(stream);
+    for (int i : {0, c.entries - 1}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(again.Globals().AddExternSheet(i / 256, i % 256 + 300), i);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+struct TRec {
+  unsigned Id;
+  Bytes Body;
+};
+
+std::vector<TRec> RecordsOf(const Bytes& s) {
+  std::vector<TRec> out;
+  for (size_t pos = 0; pos + 4 <= s.size();) {
+    const unsigned id = s[pos] | (s[pos + 1] << 8);
+    const size_t len = s[pos + 2] | (s[pos + 3] << 8);
+    out.push_back(
+        {id, Bytes(s.begin() + static_cast<long>(pos) + 4, s.begin() + static_cast<long>(pos + 4 + len))});
+    pos += 4 + len;
+  }
+  return out;
+}
+
+// Writes the records back, the BOUNDSHEET offsets pointing at the sheets' BOF records in order.
+Bytes StreamOf(const std::vector<TRec>& records) {
+  Bytes s;
+  std::vector<size_t> bofs, offsets;
+  for (const TRec& r : records) {
+    if (r.Id == 0x0809) bofs.push_back(s.size());
+    if (r.Id == 0x0085) offsets.push_back(s.size() + 4);
+    s.push_back(static_cast<uint8_t>(r.Id));
+    s.push_back(static_cast<uint8_t>(r.Id >> 8));
+    s.push_back(static_cast<uint8_t>(r.Body.size()));
+    s.push_back(static_cast<uint8_t>(r.Body.size() >> 8));
+    s.insert(s.end(), r.Body.begin(), r.Body.end());
+  }
+  for (size_t i = 0; i < offsets.size() && i + 1 < bofs.size(); ++i) {
+    for (int b = 0; b < 4; ++b)
+      s[offsets[i] + static_cast<size_t>(b)] = static_cast<uint8_t>(bofs[i + 1] >> (8 * b));
+  }
+  return s;
+}
+
+// FONT records that other records interrupt are written together where the first one stood.
+TEST(Workbook, InterruptedFontRecordsAreWrittenTogether) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  size_t firstFont = 0, fonts = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].Id == 0x0031 && fonts++ == 0) firstFont = i;
+  }
+  ASSERT_GE(fonts, 3u);
+  // A HIDEOBJ record between the second and the third FONT.
+  records.insert(records.begin() + static_cast<long>(firstFont + 2), TRec{0x008D, {0, 0}});
+  TWorkbook again;
+  again.LoadFromWorkbookStream(StreamOf(records));
+  const std::vector<TRec> saved = RecordsOf(again.SaveWorkbookStream());
+  size_t at = saved.size();
+  for (size_t i = 0; i < saved.size() && at == saved.size(); ++i)
+    if (saved[i].Id == 0x0031) at = i;
+  ASSERT_EQ(at, firstFont);
+  for (size_t i = at; i < at + fonts; ++i) EXPECT_EQ(saved[i].Id, 0x0031u) << i;
+  auto hideObjs = [](const std::vector<TRec>& list) {
+    size_t n = 0;
+    for (const TRec& r : list) n += r.Id == 0x008D;
+    return n;
+  };
+  EXPECT_EQ(hideObjs(saved), hideObjs(records));
+}
+
+// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged.
+TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  size_t bofs = 0;
+  for (TRec& r : records) {
+    if (r.Id == 0x0809 && bofs++ == 1) {
+      r.Body[2] = 0x40;
+      r.Body[3] = 0x00;
+    }
+  }
+  const Bytes stream = StreamOf(records);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(stream);
+  ASSERT_EQ(again.SheetCount(), 1);
+  EXPECT_EQ(again.WorkSheet(0), nullptr);
+  EXPECT_EQ(again.SaveWorkbookStream(), stream);
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// BIFF8 string with a 16-bit length, 8-bit characters.
+Bytes Biff8String(const std::string& text) {
+  Bytes b{static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8), 0};
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+// References to another workbook read as its path with the file name in brackets before the sheet.
+TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
+  struct Case {
+    std::string path;  // as the SUPBOOK record encodes it
+    unsigned first, last;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"\x01\x01"
+       "Cdata\x03"
+       "book.xls",
+       0, 0, u"'C:\\data\\[book.xls]S1'!"},
+      {"\x01\x01@srv\x03share\x03"
+       "b.xls",
+       0, 1, u"'\\\\srv\\share\\[b.xls]S1:S2'!"},
+      {"\x01\x04"
+       "up.xls",
+       0, 0, u"'..\\[up.xls]S1'!"},
+      {"\x01"
+       "plain.xls",
+       0, 0, u"'[plain.xls]S1'!"},
+      {"other.xls", 0, 0, u"'[other.xls]S1'!"},
+      {"\x01\x01"
+       "Cdata\x03"
+       "book.xls",
+       0xFFFF, 0xFFFF, u"'C:\\data\\book.xls'!"},
+      {std::string("\x00", 1), 0xFFFF, 0xFFFF, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));
+    TWorkbook wb;
+    wb.NewFile();
+    std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+    size_t at = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].Id == 0x0085) at = i + 1;
+    Bytes sup{2, 0};
+    for (const std::string& s : {c.path, std::string("S1"), std::string("S2")}) {
+      const Bytes b = Biff8String(s);
+      sup.insert(sup.end(), b.begin(), b.end());
+    }
+    const Bytes ext{1,
+                    0,
+                    0,
+                    0,
+                    static_cast<uint8_t>(c.first),
+                    static_cast<uint8_t>(c.first >> 8),
+                    static_cast<uint8_t>(c.last),
+                    static_cast<uint8_t>(c.last >> 8)};
+    records.insert(records.begin() + static_cast<long>(at), {TRec{0x01AE, sup}, TRec{0x0017, ext}});
+    TWorkbook again;
+    again.LoadFromWorkbookStream(StreamOf(records));
+    EXPECT_EQ(rtl::Utf16ToUtf8(again.Globals().GetSheetName(0)), rtl::Utf16ToUtf8(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// Deleting a sheet: references to it go (#REF!), references to later sheets follow them, and the
+// workbook's own SUPBOOK counts one sheet fewer.
+TEST(Workbook, DeletingASheetRenumbersTheExternSheetEntries) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 2);
+  ASSERT_EQ(wb.SheetCount(), 3);
+  const std::u16string third = wb.Globals().SheetNameByIndex(2);
+  EXPECT_EQ(wb.Globals().AddExternSheet(0, 0), 0);
+  EXPECT_EQ(wb.Globals().AddExternSheet(1, 1), 1);
+  EXPECT_EQ(wb.Globals().AddExternSheet(2, 2), 2);
+  wb.DeleteSheets(1, 1);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  TWorkbookGlobals& g = again.Globals();
+  EXPECT_EQ(g.SheetOfExtern(0), 0);
+  EXPECT_EQ(g.SheetOfExtern(1), -1);
+  EXPECT_EQ(g.GetSheetName(1), u"#REF!");
+  EXPECT_EQ(g.SheetOfExtern(2), 1);
+  EXPECT_EQ(g.GetSheetName(2), u"'" + third + u"'!");
+  for (const TRec& r : RecordsOf(again.SaveWorkbookStream())) {
+    if (r.Id == 0x01AE) {
+      EXPECT_EQ(r.Body[0] | (r.Body[1] << 8), 2);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xls_compact
