@@ -375,3 +375,24 @@ TEST(DefinedNames, EdgeOffsetsAndMissingSheetsReadAsLibreOfficeDoes) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Names of another workbook keep the sheet they belong to: a sheet-level and a workbook-level name of
+// one text are two names, and the formula reads each back with its own prefix.
+TEST(DefinedNames, ExternalNamesKeepTheirSheet) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  xls.GetSheet(1).Cells.SetCellValue(9, 0,
+                                     TCellValue::FromFormula(TFormula::Create(
+                                         u"=[Book.xls]Sheet1!Total+[Book.xls]!Total+[BOOK.XLS]Sheet1!total",
+                                         {}, TFormulaSpan::CreateSingleCell())),
+                                     -1);
+  int32_t xf = -1;
+  EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text),
+            "=[Book.xls]Sheet1!TOTAL+Book.xls!TOTAL+[Book.xls]Sheet1!TOTAL");
+}
+
+}  // namespace
+}  // namespace workbook
