@@ -15,6 +15,18 @@
 
 namespace workbook {
 
+int32_t TFormulaSpan::Less1(int32_t count) {
+  int32_t r = 0;
+  if (__builtin_sub_overflow(count, 1, &r)) throw EIntOverflow("Arithmetic overflow");
+  return r;
+}
+
+int32_t TFormulaSpan::Plus1(int32_t stored) {
+  int32_t r = 0;
+  if (__builtin_add_overflow(stored, 1, &r)) throw EIntOverflow("Arithmetic overflow");
+  return r;
+}
+
 namespace {
 
 std::atomic<TSheetNameResolver> g_sheetNames{nullptr};

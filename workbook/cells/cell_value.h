@@ -20,19 +20,27 @@ struct TFormulaSpan {
   int32_t ColsMinus1 = 0;
   uint8_t NotTopLeft = 0;
 
+  // Counts run from 1; a count or stored span whose step of one leaves 32 bits is EIntOverflow.
   static TFormulaSpan Create(int32_t rowCount, int32_t colCount, bool topLeft) {
-    return TFormulaSpan{rowCount - 1, colCount - 1, uint8_t(topLeft ? 0 : 1)};
+    return TFormulaSpan{Less1(rowCount), Less1(colCount), uint8_t(topLeft ? 0 : 1)};
   }
   static TFormulaSpan CreateSingleCell() { return Create(1, 1, true); }
-  int32_t GetRowSpan() const { return RowsMinus1 + 1; }
-  int32_t GetColSpan() const { return ColsMinus1 + 1; }
+  int32_t GetRowSpan() const { return Plus1(RowsMinus1); }
+  int32_t GetColSpan() const { return Plus1(ColsMinus1); }
   bool IsTopLeft() const { return NotTopLeft == 0; }
-  void SetRowSpan(int32_t rows) { RowsMinus1 = rows - 1; }
-  void SetColSpan(int32_t cols) { ColsMinus1 = cols - 1; }
-  void SetTopLeft(bool topLeft) { NotTopLeft = topLeft ? 0 : 1; }
+  bool IsOneCell() const { return GetRowSpan() <= 1 && GetColSpan() <= 1; }
+  void SetRowSpan(int32_t rows) { RowsMinus1 = Less1(rows); }
+  void SetColSpan(int32_t cols) { ColsMinus1 = Less1(cols); }
+  void SetIsTopLeft(bool topLeft) { NotTopLeft = topLeft ? 0 : 1; }
+  void SetTopLeft(bool topLeft) { SetIsTopLeft(topLeft); }
   bool Equals(const TFormulaSpan& o) const {
     return RowsMinus1 == o.RowsMinus1 && ColsMinus1 == o.ColsMinus1 && IsTopLeft() == o.IsTopLeft();
   }
+  bool NotEquals(const TFormulaSpan& o) const { return !Equals(o); }
+
+ private:
+  static int32_t Less1(int32_t count);
+  static int32_t Plus1(int32_t stored);
 };
 
 enum class TFormulaValueType : int32_t {
@@ -127,6 +135,18 @@ struct TFormula {
   static TFormula Create(std::u16string_view text, const TSingleFormulaValue& result,
                          const TFormulaSpan& span) {
     return TFormula{result, std::u16string(text), span};
+  }
+  static TFormula CreateEmpty() { return TFormula{}; }
+  static TFormula CreateFromText(std::u16string_view text) {
+    return Create(text, TSingleFormulaValue(), TFormulaSpan::CreateSingleCell());
+  }
+  static TFormula CreateWithResult(std::u16string_view text, const TSingleFormulaValue& result) {
+    return Create(text, result, TFormulaSpan::CreateSingleCell());
+  }
+  void SetText(std::u16string_view text) { Text = std::u16string(text); }
+  TFormula& ClearText() {
+    Text.clear();
+    return *this;
   }
   // Equal spans and texts (case-sensitive); the cached results are not compared.
   bool Equals(const TFormula& o) const { return Span.Equals(o.Span) && Text == o.Text; }

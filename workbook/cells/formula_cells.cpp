@@ -47,4 +47,8 @@ void TFormulaCache::Clear() {
   count_ = 0;
 }
 
+void TFormulaCache::ClearResults() {
+  for (TFormulaCellRecord* r = head_; r; r = r->next_) r->SetCachedResult(TSingleFormulaValue());
+}
+
 }  // namespace workbook

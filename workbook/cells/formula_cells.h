@@ -54,6 +54,9 @@ class TFormulaCache {
   void Remove(TFormulaCellRecord* record);
   // Forgets every record (they stay alive and know no cache).
   void Clear();
+  // Every formula of the chain drops its cached result (the workbook asks for it when results are
+  // to be recomputed after opening).
+  void ClearResults();
   int32_t Count() const { return count_; }
   TFormulaCellRecord* First() const { return head_; }
   static TFormulaCellRecord* Next(const TFormulaCellRecord* record) { return record->next_; }

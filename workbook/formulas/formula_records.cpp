@@ -89,11 +89,38 @@ std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data,
   t->LastRow = W(data, 2);
   t->FirstCol = data[4];
   t->LastCol = data[5];
-  t->Options = W(data, 6);
+  t->Options = W(data, 6) & ~0x02;
   t->RowInput1 = W(data, 8);
   t->ColInput1 = static_cast<int16_t>(W(data, 10));
   t->RowInput2 = W(data, 12);
   t->ColInput2 = static_cast<int16_t>(W(data, 14));
+  // An input cell outside the binary sheet, or one the file flags as deleted, has no position.
+  auto flagDeleted = [&t](int32_t& row, int32_t& col, int32_t bit) {
+    if (col > 255 || col < 0 || (t->Options & bit) != 0) {
+      row = col = -1;
+      t->Options |= bit;
+    }
+  };
+  flagDeleted(t->RowInput1, t->ColInput1, 0x10);
+  flagDeleted(t->RowInput2, t->ColInput2, 0x20);
+  return t;
+}
+
+std::unique_ptr<TTableRecord> TTableRecord::CreateFromValues(int32_t options, int32_t firstRow,
+                                                             int32_t firstCol, int32_t lastRow,
+                                                             int32_t lastCol, int32_t input1Row,
+                                                             int32_t input1Col, int32_t input2Row,
+                                                             int32_t input2Col) {
+  auto t = std::make_unique<TTableRecord>();
+  t->Options = options;
+  t->FirstRow = firstRow;
+  t->FirstCol = firstCol;
+  t->LastRow = lastRow;
+  t->LastCol = lastCol;
+  t->RowInput1 = input1Row;
+  t->ColInput1 = input1Col;
+  t->RowInput2 = input2Row;
+  t->ColInput2 = input2Col;
   return t;
 }
 

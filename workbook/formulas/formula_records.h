@@ -52,8 +52,14 @@ class TArrayRecord : public TBaseRecord {
 class TTableRecord : public TBaseRecord {
  public:
   TTableRecord() = default;
-  // TABLE record data: range, options, first and second input cells.
+  // TABLE record data: range, options, first and second input cells. The calculate-on-open bit is
+  // not kept; an input cell past column 255 (or already flagged) counts as deleted.
   static std::unique_ptr<TTableRecord> CreateFromBiff8(const uint8_t* data, size_t size);
+  // The ten values as given (a deleted input cell is -1, -1).
+  static std::unique_ptr<TTableRecord> CreateFromValues(int32_t options, int32_t firstRow, int32_t firstCol,
+                                                        int32_t lastRow, int32_t lastCol, int32_t input1Row,
+                                                        int32_t input1Col, int32_t input2Row,
+                                                        int32_t input2Col);
   TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   TBaseRecord* NewInstanceCopy() const override;
   int32_t Id() const override { return 0x236; }
@@ -61,8 +67,14 @@ class TTableRecord : public TBaseRecord {
   int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
   int64_t TotalSizeNoHeaders() const override { return 16; }
 
+  bool IsInput1Deleted() const { return ColInput1 < 0; }
+  bool IsInput2Deleted() const { return ColInput2 < 0; }
+  bool IsTwoInputTable() const { return (Options & 0x08) != 0; }
+  bool IsRowInput() const { return (Options & 0x04) != 0; }
+
   int32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
-  int32_t Options = 0;  // 0x04 row input, 0x08 two inputs
+  // 0x01 always calculate, 0x04 row input, 0x08 two inputs, 0x10 / 0x20 first / second input deleted
+  int32_t Options = 0;
   int32_t RowInput1 = 0, ColInput1 = 0, RowInput2 = 0, ColInput2 = 0;
 };
 

@@ -256,6 +256,142 @@ int32_t TReferences::FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t
   return SheetRefCount() - 1;
 }
 
+int32_t TReferences::FindSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet) const {
+  for (size_t i = 0; i < refs_.size(); ++i)
+    if (refs_[i].SupBook == book && refs_[i].FirstSheet == firstSheet && refs_[i].LastSheet == lastSheet)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t TReferences::FindOrAddLocalSheetRef(int32_t sheetCount, int32_t firstSheet, int32_t lastSheet) {
+  if (local_ >= 0) {
+    const int32_t found = FindSheetRef(local_, firstSheet, lastSheet);
+    if (found >= 0) return found;
+  }
+  return FindOrAddSheetRef(EnsureLocalSupBook(sheetCount), firstSheet, lastSheet);
+}
+
+int32_t TReferences::FindOrAddExternalSupBook(const std::u16string& fileName,
+                                              const std::u16string& firstSheet,
+                                              const std::u16string& lastSheet, int32_t& first,
+                                              int32_t& last) {
+  int32_t book = -1;
+  for (size_t i = 0; i < books_.size() && book < 0; ++i) {
+    const TSupBookRecord& b = *books_[i];
+    if (!b.IsAddIn() && !b.IsLocal() && StrEqualsMode(b.GetFileName(), fileName, 1))
+      book = static_cast<int32_t>(i);
+  }
+  if (book < 0) {
+    AddSupBook(TSupBookRecord::CreateExternal(fileName, u""));
+    book = SupBookCount() - 1;
+  }
+  TSupBookRecord& record = *books_[static_cast<size_t>(book)];
+  first = record.FindOrAddSheetName(firstSheet);
+  last = record.FindOrAddSheetName(lastSheet);
+  return book;
+}
+
+int32_t TReferences::FindOrAddExternalSheetRef(const std::u16string& fileName,
+                                               const std::u16string& firstSheet,
+                                               const std::u16string& lastSheet) {
+  int32_t first = 0, last = 0;
+  const int32_t book = FindOrAddExternalSupBook(fileName, firstSheet, lastSheet, first, last);
+  return FindOrAddSheetRef(book, first, last);
+}
+
+int32_t TReferences::FindOrAddSheetRefByBookIndex(int32_t book, const std::u16string& firstSheet,
+                                                  const std::u16string& lastSheet, bool raise) {
+  TSupBookRecord* record = SupBook(book);
+  if (record == nullptr) {
+    if (raise) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    return -1;
+  }
+  const int32_t first = record->FindOrAddSheetName(firstSheet);
+  const int32_t last = record->FindOrAddSheetName(lastSheet);
+  return FindOrAddSheetRef(book, first, last);
+}
+
+void TReferences::AddAddInName(const std::u16string& name, int32_t& sheetRef, int32_t& nameIndex) {
+  const int32_t book = EnsureAddInSupBook();
+  auto& names = books_[static_cast<size_t>(book)]->ExternNames();
+  nameIndex = -1;
+  for (size_t i = 0; i < names.size() && nameIndex < 0; ++i)
+    if (StrEqualsMode(names[i].Name, name, 1)) nameIndex = static_cast<int32_t>(i);
+  if (nameIndex < 0) {
+    TExternNameRecord added;
+    added.Name = name;
+    names.push_back(std::move(added));
+    nameIndex = static_cast<int32_t>(names.size()) - 1;
+  }
+  sheetRef = FindOrAddSheetRef(book, 0xFFFE, 0xFFFE);
+}
+
+int32_t TReferences::FindOrAddExternName(int32_t sheetRef, const std::u16string& name) {
+  const TExternRef r = SheetRef(sheetRef);
+  TSupBookRecord* book = SupBook(r.SupBook);
+  if (book == nullptr || book->IsAddIn() || r.FirstSheet != r.LastSheet)
+    RaiseCoreError(TCoreError::InternalError);
+  const int32_t scope = r.FirstSheet == 0xFFFE ? 0 : r.FirstSheet + 1;
+  auto& names = book->ExternNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].SheetWord == scope && StrEqualsMode(names[i].Name, name, 1)) return static_cast<int32_t>(i);
+  TExternNameRecord added;
+  added.SheetWord = scope;
+  added.Name = StrToUpperInvariant(name);
+  names.push_back(std::move(added));
+  return static_cast<int32_t>(names.size()) - 1;
+}
+
+bool TReferences::IsAddInSupBook(int32_t book) const {
+  const TSupBookRecord* record = SupBook(book);
+  return record != nullptr && record->IsAddIn();
+}
+
+std::u16string TReferences::GetSupBookFileName(int32_t book) const {
+  const TSupBookRecord* record = SupBook(book);
+  return record != nullptr ? record->GetFileName() : std::u16string();
+}
+
+void TReferences::GetSheetRefNames(int32_t index, const std::vector<std::u16string>& ownSheets,
+                                   std::u16string& first, std::u16string& last) const {
+  const TExternRef& r = SheetRef(index);
+  const TSupBookRecord* book = SupBook(r.SupBook);
+  first = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
+  last = book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef;
+}
+
+namespace {
+const TExternNameRecord& ExternNameAt(const TSupBookRecord* book, int32_t bookIndex, int32_t nameIndex) {
+  if (book == nullptr)
+    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
+                         {bookIndex, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
+  const auto& names = book->ExternNames();
+  if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(names.size()))
+    RaiseXlsAdapterError(
+        TXlsAdapterError::PropertyIndexOutOfRange,
+        {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
+  return names[static_cast<size_t>(nameIndex)];
+}
+}  // namespace
+
+std::u16string TReferences::GetExternNameInfo(int32_t index, int32_t nameIndex, std::u16string& fileName,
+                                              int32_t& sheetWord) const {
+  const int32_t bookIndex = SheetRef(index).SupBook;
+  const TSupBookRecord* book = SupBook(bookIndex);
+  const TExternNameRecord& n = ExternNameAt(book, bookIndex, nameIndex - 1);
+  fileName = book->GetFileName();
+  sheetWord = n.SheetWord;
+  return n.Name;
+}
+
+std::u16string TReferences::GetExternNameSheetText(int32_t index, int32_t nameIndex) const {
+  const int32_t bookIndex = SheetRef(index).SupBook;
+  const TSupBookRecord* book = SupBook(bookIndex);
+  const TExternNameRecord& n = ExternNameAt(book, bookIndex, nameIndex);
+  if (n.SheetWord == 0) return {};
+  return book->GetSheetName(n.SheetWord - 1, {});
+}
+
 void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
                                   std::u16string& fileName, std::u16string& first,
                                   std::u16string& last) const {
@@ -302,16 +438,8 @@ std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16s
 }
 
 std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
-  const TSupBookRecord* book = SupBook(SheetRef(index).SupBook);
-  if (book == nullptr)
-    RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
-                         {SheetRef(index).SupBook, std::u16string(u"idx"), int32_t{0}, int32_t{0}});
-  const auto& names = book->ExternNames();
-  if (nameIndex < 0 || nameIndex >= static_cast<int32_t>(names.size()))
-    RaiseXlsAdapterError(
-        TXlsAdapterError::PropertyIndexOutOfRange,
-        {nameIndex, std::u16string(u"NameIndex"), int32_t{0}, static_cast<int32_t>(names.size()) - 1});
-  const std::u16string& text = names[static_cast<size_t>(nameIndex)].Name;
+  const int32_t bookIndex = SheetRef(index).SupBook;
+  const std::u16string& text = ExternNameAt(SupBook(bookIndex), bookIndex, nameIndex).Name;
   bool builtIn = false;
   return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);
 }

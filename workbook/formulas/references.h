@@ -75,6 +75,39 @@ class TReferences {
   int32_t EnsureAddInSupBook();
   // The EXTERNSHEET entry of a book and its sheet range, found or appended.
   int32_t FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet);
+  // The first entry equal in all three fields, -1 when none.
+  int32_t FindSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet) const;
+  // An entry of the workbook itself (its SUPBOOK made with the sheet count when missing).
+  int32_t FindOrAddLocalSheetRef(int32_t sheetCount, int32_t firstSheet, int32_t lastSheet);
+  // The external book of that file name (letter case ignored), made when missing; first and last
+  // receive the positions of the two sheet names in it (0xFFFE for an empty name).
+  int32_t FindOrAddExternalSupBook(const std::u16string& fileName, const std::u16string& firstSheet,
+                                   const std::u16string& lastSheet, int32_t& first, int32_t& last);
+  int32_t FindOrAddExternalSheetRef(const std::u16string& fileName, const std::u16string& firstSheet,
+                                    const std::u16string& lastSheet);
+  // The entry of a SUPBOOK given by position and two sheet names in it; a position outside the list
+  // gives -1, or TXlsAdapterError::ErrorReadingRecords when raise is set.
+  int32_t FindOrAddSheetRefByBookIndex(int32_t book, const std::u16string& firstSheet,
+                                       const std::u16string& lastSheet, bool raise);
+  // An add-in function name: the entry (0xFFFE, 0xFFFE) of the add-in book and the 0-based position of
+  // its EXTERNNAME (letter case ignored; the name is kept as written), each found or added.
+  void AddAddInName(const std::u16string& name, int32_t& sheetRef, int32_t& nameIndex);
+  // The 0-based EXTERNNAME of an entry's book for the entry's sheet (workbook level for 0xFFFE): found
+  // ignoring letter case, else appended upper-cased. TCoreError::InternalError for an entry over a
+  // range of sheets or of the add-in book; the lists are not changed then.
+  int32_t FindOrAddExternName(int32_t sheetRef, const std::u16string& name);
+  bool IsAddInSupBook(int32_t book) const;
+  bool IsAddInSheetRef(int32_t index) const { return IsAddInSupBook(SheetRef(index).SupBook); }
+  int32_t GetSupBookIndex(int32_t index) const { return SheetRef(index).SupBook; }
+  std::u16string GetSupBookFileName(int32_t book) const;
+  // The names of an entry's first and last sheets ("#REF!" for a sheet the book does not have).
+  void GetSheetRefNames(int32_t index, const std::vector<std::u16string>& ownSheets, std::u16string& first,
+                        std::u16string& last) const;
+  // The file name of an entry's book, and the sheet word and text of its EXTERNNAME (1-based).
+  std::u16string GetExternNameInfo(int32_t index, int32_t nameIndex, std::u16string& fileName,
+                                   int32_t& sheetWord) const;
+  // The sheet an external name of an entry's book belongs to (0-based nameIndex); empty at workbook level.
+  std::u16string GetExternNameSheetText(int32_t index, int32_t nameIndex) const;
 
   // Whether the entry is outside the workbook, its file name and its first and last sheet names.
   void GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,

@@ -48,6 +48,7 @@ enum : int32_t {
   kExternSheet = 0x0017,
   kName = 0x0018,
   kExternName = 0x0023,
+  kExternNameOld = 0x0223,  // the earlier id of EXTERNNAME, read the same way
   kSupBook = 0x01AE,
   kNameCmt = 0x0894,
 };
@@ -234,10 +235,12 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case kSupBook:
     case kExternSheet:
     case kExternName:
+    case kExternNameOld:
     case kName:
     case kNameCmt:
       if (loader.FormulaWorkbook == nullptr) break;
-      LoadReferenceRecord(*loader.FormulaWorkbook, id, WithContinues(std::move(data), chain));
+      LoadReferenceRecord(*loader.FormulaWorkbook, id == kExternNameOld ? kExternName : id,
+                          WithContinues(std::move(data), chain));
       return;
     default:
       break;

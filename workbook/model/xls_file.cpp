@@ -139,40 +139,18 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
   // An external book: kept by its link number or file name as text; nothing opens it.
   isOwnWorkbook = false;
   sheet = 0;
-  const std::u16string& key = bookText;
-  int32_t book = -1;
-  auto found = externalBooks_.find(key);
-  if (found != externalBooks_.end()) {
-    book = found->second;
-  } else {
-    refs.AddSupBook(TSupBookRecord::CreateExternal(key, u""));
-    book = refs.SupBookCount() - 1;
-    externalBooks_[key] = book;
-  }
-  TSupBookRecord* record = refs.SupBook(book);
-  const int32_t a = record->FindOrAddSheetName(first);
-  const int32_t b = first == last ? a : record->FindOrAddSheetName(last);
-  return refs.FindOrAddSheetRef(book, a, b);
+  return refs.FindOrAddExternalSheetRef(bookText, first, last);
 }
 
 int32_t TWorkbook::GetExternNameIndex(int32_t externSheet, const std::u16string& name) {
   TReferences& refs = Globals->References;
-  TSupBookRecord* book = refs.SupBook(refs.SheetRef(externSheet).SupBook);
-  if (book == nullptr) RaiseCoreError(TCoreError::InvalidCellExternalName, {name});
-  auto& names = book->ExternNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (StrEqualsMode(names[i].Name, name, 1)) return static_cast<int32_t>(i);
-  TExternNameRecord added;
-  added.Name = StrToUpperInvariant(name);
-  names.push_back(std::move(added));
-  return static_cast<int32_t>(names.size()) - 1;
+  if (refs.SupBook(refs.SheetRef(externSheet).SupBook) == nullptr)
+    RaiseCoreError(TCoreError::InvalidCellExternalName, {name});
+  return refs.FindOrAddExternName(externSheet, name);
 }
 
 void TWorkbook::ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex) {
-  TReferences& refs = Globals->References;
-  const int32_t book = refs.EnsureAddInSupBook();
-  externSheet = refs.FindOrAddSheetRef(book, 0xFFFE, 0xFFFE);
-  nameIndex = GetExternNameIndex(externSheet, name);
+  Globals->References.AddAddInName(name, externSheet, nameIndex);
 }
 
 int32_t TWorkbook::FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const {
@@ -243,7 +221,8 @@ std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) co
   if (separator != std::u16string::npos)
     return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
            u"!" + text;
-  return refs.GetBookPrefixText(r.SupBook, u"", false) + text;
+  // A name of one sheet of the other book carries that sheet, a workbook-level one only the book.
+  return refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false) + text;
 }
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) {}

@@ -119,7 +119,6 @@ class TWorkbook final : public IFormulaWorkbook {
   TFunctionCache functionCache_;
   int32_t activeSheet_ = 1;
   // External books that formulas read from text named, by link number or file name.
-  std::map<std::u16string, int32_t> externalBooks_;
 
  public:
   std::unique_ptr<TWorkbookGlobals> Globals;

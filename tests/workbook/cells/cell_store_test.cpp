@@ -503,3 +503,16 @@ TEST(CellRecords, BaseSizesValuesAndRowRecords) {
   r->Release();
   EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff({1, 2, 3}); }), 4);
 }
+
+TEST_F(CellStore, ClearingResultsEmptiesEveryFormulaOfTheSheet) {
+  FakeFormula* formulas[3];
+  for (int i = 0; i < 3; ++i) {
+    formulas[i] = new FakeFormula();
+    formulas[i]->result = TSingleFormulaValue::FromNumber(i + 1);
+    cells.AddCell(TCell::Create(i, 0, formulas[i]), i * 2);
+  }
+  cells.AddCell(TCell::CreateNumber(5, 0, 7), 0);
+  cells.FormulaCache().ClearResults();
+  for (FakeFormula* f : formulas) EXPECT_EQ(f->CachedResult().Kind, TFormulaValueType::Empty);
+  EXPECT_EQ(cells.GetCell(0, 5).InlineNumber(), 7);
+}

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "workbook/cells/calc_value.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/platform_errors.h"
 
 using namespace workbook;
 
@@ -347,4 +349,35 @@ TEST(FormulaValue, ArrayHelpers) {
   TFormulaValueArrayRef copy = CopyFormulaValueArray(a);
   (*a)[1][2] = TSingleFormulaValue::FromNumber(1);
   EXPECT_DOUBLE_EQ((*copy)[1][2].AsNumber(), 9);
+}
+
+TEST(CellValue, FormulaSpansAndConstructors) {
+  const TFormulaSpan block = TFormulaSpan::Create(3, 2, false);
+  EXPECT_EQ(block.RowsMinus1, 2);
+  EXPECT_EQ(block.ColsMinus1, 1);
+  EXPECT_EQ(block.NotTopLeft, 1);
+  EXPECT_FALSE(block.IsOneCell());
+  EXPECT_TRUE(block.NotEquals(TFormulaSpan::CreateSingleCell()));
+  EXPECT_TRUE(TFormulaSpan::Create(1, 1, true).Equals(TFormulaSpan::CreateSingleCell()));
+  EXPECT_TRUE(TFormulaSpan().IsOneCell());
+  TFormulaSpan moved = block;
+  moved.SetIsTopLeft(true);
+  EXPECT_TRUE(moved.IsTopLeft());
+
+  // A step of one past the 32-bit range is an error, never a wrapped span.
+  EXPECT_THROW(TFormulaSpan::Create(INT32_MIN, 1, true), EIntOverflow);
+  EXPECT_THROW(TFormulaSpan().SetColSpan(INT32_MIN), EIntOverflow);
+  EXPECT_THROW((TFormulaSpan{INT32_MAX, 0, 0}.GetRowSpan()), EIntOverflow);
+  EXPECT_EQ(TFormulaSpan::Create(INT32_MAX, 1, true).GetRowSpan(), INT32_MAX);
+
+  EXPECT_TRUE(TFormula().Equals(TFormula::CreateEmpty()));
+  EXPECT_TRUE(TFormula::CreateFromText(u"=A1").Equals(TFormula::CreateWithResult(u"=A1", {})));
+  const TFormula withResult = TFormula::CreateWithResult(u"=B2", TSingleFormulaValue::FromNumber(4));
+  EXPECT_DOUBLE_EQ(withResult.Result.AsNumber(), 4);
+  EXPECT_TRUE(withResult.Span.Equals(TFormulaSpan::CreateSingleCell()));
+  TFormula edited = withResult;
+  edited.SetText(u"=C3");
+  EXPECT_EQ(edited.Text, u"=C3");
+  EXPECT_EQ(edited.ClearText().Text, u"");
+  EXPECT_DOUBLE_EQ(edited.Result.AsNumber(), 4);
 }

@@ -173,3 +173,46 @@ TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
   top->GetCellValue(v, &sheet, &settings);
   EXPECT_TRUE(v.AsFormula().Span.IsTopLeft());
 }
+
+TEST(FormulaRecords, WhatIfTableInputCells) {
+  FakeWorkbook wb;
+  struct Case {
+    uint16_t options, row1, col1, row2, col2;
+    int32_t keptOptions;
+    bool deleted1, deleted2;
+    const char16_t* text;
+  } cases[] = {
+      {0x00, 0, 1, 0, 0, 0x00, false, false, u"{=TABLE(,B1)}"},
+      {0x04, 2, 0, 0, 0, 0x04, false, false, u"{=TABLE(A3,)}"},
+      {0x08, 0, 1, 1, 0, 0x08, false, false, u"{=TABLE(B1,A2)}"},
+      {0x03, 0, 1, 0, 0, 0x01, false, false, u"{=TABLE(,B1)}"},           // calculate-on-open is dropped
+      {0x00, 0, 256, 0, 0, 0x10, true, false, u"{=TABLE(,#REF!)}"},       // past the last binary column
+      {0x10, 0, 1, 0, 0, 0x10, true, false, u"{=TABLE(,#REF!)}"},         // flagged with a valid cell
+      {0x08, 0, 1, 3, 0xFFFF, 0x28, false, true, u"{=TABLE(B1,#REF!)}"},  // second input gone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "options " << c.options << " col1 " << c.col1);
+    std::vector<uint8_t> data = {4, 0, 9, 0, 2, 3};
+    for (uint16_t v : {c.options, c.row1, c.col1, c.row2, c.col2}) {
+      data.push_back(static_cast<uint8_t>(v));
+      data.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(data.data(), data.size());
+    EXPECT_EQ(table->Options, c.keptOptions);
+    EXPECT_EQ(table->IsInput1Deleted(), c.deleted1);
+    EXPECT_EQ(table->IsInput2Deleted(), c.deleted2);
+    if (c.deleted1) {
+      EXPECT_EQ(table->RowInput1, -1);
+    }
+    if (c.deleted2) {
+      EXPECT_EQ(table->RowInput2, -1);
+    }
+    const std::vector<uint8_t> pointer = {0x02, 4, 0, 2, 0};
+    const std::vector<uint8_t> cell = FormulaRecordBytes(4, 2, Number(0), pointer);
+    std::unique_ptr<TFormulaRecord> top = TFormulaRecord::CreateFromBiff8(wb, cell.data(), cell.size());
+    top->AttachTableRecord(std::move(table));
+    Cells sheet;
+    sheet.Formulas[{4, 2}] = top.get();
+    EXPECT_EQ(TextOf(*top, &sheet, &wb), c.text);
+  }
+}

@@ -87,3 +87,76 @@ TEST(SupBooks, ShortRecordsAreErrors) {
   many[1] = 0xFF;
   EXPECT_EQ(TSupBookRecord::CreateFromData(many.data(), many.size())->SheetCount(), 1);
 }
+
+TEST(SupBooks, ExternalBooksAndNamesAreFoundOrAdded) {
+  TReferences refs;
+  refs.AddSupBook(TSupBookRecord::CreateLocal(2));
+  refs.AddSupBook(TSupBookRecord::CreateLocal(2));
+  EXPECT_EQ(refs.LocalSupBook(), 1);  // the later self-reference wins
+  int32_t first = -1, last = -1;
+  const int32_t book = refs.FindOrAddExternalSupBook(u"C:\\d\\Book.xls", u"A", u"B", first, last);
+  EXPECT_EQ(book, 2);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(refs.FindOrAddExternalSupBook(u"c:\\D\\BOOK.XLS", u"b", u"a", first, last), book);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 0);
+  EXPECT_EQ(refs.GetSupBookFileName(book), u"C:\\d\\Book.xls");
+  EXPECT_EQ(refs.GetSupBookFileName(9), u"");
+
+  const int32_t sheetA = refs.FindOrAddExternalSheetRef(u"C:\\d\\Book.xls", u"A", u"A");
+  const int32_t wholeBook = refs.FindOrAddExternalSheetRef(u"C:\\d\\Book.xls", u"", u"");
+  EXPECT_EQ(refs.SheetRef(wholeBook).FirstSheet, 0xFFFE);
+  EXPECT_EQ(refs.FindOrAddSheetRefByBookIndex(book, u"A", u"A", false), sheetA);
+  EXPECT_EQ(refs.FindOrAddSheetRefByBookIndex(7, u"A", u"A", false), -1);
+  EXPECT_THROW(refs.FindOrAddSheetRefByBookIndex(7, u"A", u"A", true), EVadiDazXlsAdapterException);
+  const int32_t local = refs.FindOrAddLocalSheetRef(2, 1, 1);
+  EXPECT_EQ(refs.SheetRef(local).SupBook, 1);
+  EXPECT_EQ(refs.FindSheetRef(1, 1, 1), local);
+  EXPECT_EQ(refs.FindOrAddLocalSheetRef(2, 1, 1), local);
+  EXPECT_EQ(refs.FindSheetRef(0, 1, 1), -1);
+
+  // One text names different things at workbook level and on a sheet of the other book.
+  struct Case {
+    int32_t sheetRef;
+    const char16_t* name;
+    int32_t index, sheetWord;
+    const char16_t* stored;
+    const char16_t* sheetText;
+  } cases[] = {
+      {wholeBook, u"Rate", 0, 0, u"RATE", u""},
+      {sheetA, u"rate", 1, 1, u"RATE", u"A"},
+      {wholeBook, u"RATE", 0, 0, u"RATE", u""},
+      {sheetA, u"Rate", 1, 1, u"RATE", u"A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sheetRef << " " << c.index);
+    EXPECT_EQ(refs.FindOrAddExternName(c.sheetRef, c.name), c.index);
+    std::u16string file;
+    int32_t word = -1;
+    EXPECT_EQ(refs.GetExternNameInfo(c.sheetRef, c.index + 1, file, word), c.stored);
+    EXPECT_EQ(word, c.sheetWord);
+    EXPECT_EQ(file, u"C:\\d\\Book.xls");
+    EXPECT_EQ(refs.GetExternNameSheetText(c.sheetRef, c.index), c.sheetText);
+  }
+
+  // Add-in functions keep their letters and share one entry over no sheet.
+  int32_t addInRef = -1, addInName = -1;
+  refs.AddAddInName(u"myFunc", addInRef, addInName);
+  EXPECT_TRUE(refs.IsAddInSheetRef(addInRef));
+  EXPECT_FALSE(refs.IsAddInSheetRef(sheetA));
+  EXPECT_EQ(refs.SheetRef(addInRef).FirstSheet, 0xFFFE);
+  EXPECT_EQ(refs.GetExternNameText(addInRef, addInName), u"myFunc");
+  int32_t again = -1, againName = -1;
+  refs.AddAddInName(u"MYFUNC", again, againName);
+  EXPECT_EQ(again, addInRef);
+  EXPECT_EQ(againName, addInName);
+
+  // Names are never added to the add-in book or to a range of sheets.
+  const int32_t range = refs.FindOrAddExternalSheetRef(u"C:\\d\\Book.xls", u"A", u"B");
+  const size_t before = refs.SupBook(book)->ExternNames().size();
+  EXPECT_THROW(refs.FindOrAddExternName(range, u"X"), EVadiDazException);
+  EXPECT_THROW(refs.FindOrAddExternName(addInRef, u"X"), EVadiDazException);
+  EXPECT_EQ(refs.SupBook(book)->ExternNames().size(), before);
+  EXPECT_EQ(refs.SupBook(refs.GetSupBookIndex(addInRef))->ExternNames().size(), 1u);
+}

@@ -12,6 +12,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_loader.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -371,6 +372,53 @@ TEST(DefinedNames, EdgeOffsetsAndMissingSheetsReadAsLibreOfficeDoes) {
     ++checked;
   }
   EXPECT_EQ(checked, 8);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Names of another workbook keep the sheet they belong to: a sheet-level and a workbook-level name of
+// one text are two names, and the formula reads each back with its own prefix.
+TEST(DefinedNames, ExternalNamesKeepTheirSheet) {
+  TXlsFile xls;
+  xls.Open(Fixture("names.xls"));
+  xls.GetSheet(1).Cells.SetCellValue(9, 0,
+                                     TCellValue::FromFormula(TFormula::Create(
+                                         u"=[Book.xls]Sheet1!Total+[Book.xls]!Total+[BOOK.XLS]Sheet1!total",
+                                         {}, TFormulaSpan::CreateSingleCell())),
+                                     -1);
+  int32_t xf = -1;
+  EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text),
+            "=[Book.xls]Sheet1!TOTAL+Book.xls!TOTAL+[Book.xls]Sheet1!TOTAL");
+}
+
+// EXTERNNAME under its earlier record id takes its place in the book's list, so later names keep
+// their positions.
+TEST(DefinedNames, ExternNamesUnderTheEarlierIdAreRead) {
+  TWorkbook book;
+  TWorkbookGlobals& g = *book.Globals;
+  TWorkbookLoader loader(g.Styles, &book);
+  const std::vector<uint8_t> external = {1, 0, 5, 0, 0, 'B', '.', 'x', 'l', 's', 1, 0, 0, 'S'};
+  struct Record {
+    int32_t Id;
+    std::vector<uint8_t> Data;
+  } records[] = {
+      {0x01AE, external},
+      {0x0223, {0, 0, 0, 0, 0, 0, 3, 0, 'O', 'N', 'E'}},
+      {0x0023, {0, 0, 0, 0, 0, 0, 3, 0, 'T', 'W', 'O'}},
+  };
+  for (Record& r : records) {
+    TContinueRecord* chain = nullptr;
+    g.LoadRecord(loader, r.Id, r.Data, chain);
+  }
+  ASSERT_EQ(g.References.SupBookCount(), 1);
+  const auto& names = g.References.SupBook(0)->ExternNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].Name, u"ONE");
+  EXPECT_EQ(names[1].Name, u"TWO");
 }
 
 }  // namespace
