@@ -814,8 +814,8 @@ void TTable::InsertRecord(Record& r) {
     for (int i = 0; i < field_defs_.Count(); ++i)
       storedCols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
     QSqlQuery back(connection_->Sql());
-    if (back.prepare(
-            ToQ(u"SELECT " + storedCols + u" FROM " + connection_->Quote(table_name_) + u" WHERE rowid = ?"))) {
+    if (back.prepare(ToQ(u"SELECT " + storedCols + u" FROM " + connection_->Quote(table_name_) +
+                         u" WHERE rowid = ?"))) {
       back.addBindValue(QVariant::fromValue(static_cast<qlonglong>(r.rowid)));
       if (back.exec() && back.next()) {
         Row stored(static_cast<size_t>(field_defs_.Count()));
