@@ -630,7 +630,12 @@ void TTable::Fetch() {
     warnings_.clear();
     QSqlQuery q(connection_->Sql());
     q.setForwardOnly(true);
-    if (!q.exec(ToQ(u"SELECT " + (withKey ? keyColumn : u"") + cols + from + order))) {
+    std::u16string select = u"SELECT ";
+    if (withKey) select += keyColumn;
+    select += cols;
+    select += from;
+    select += order;
+    if (!q.exec(ToQ(select))) {
       if (withKey) continue;
       throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) +
                            "\": " + FromQ8(q.lastError().text()));
