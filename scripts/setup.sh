@@ -27,6 +27,7 @@ packages=(
   python3-cryptography
   python3-uno
   python3-pil
+  clang-tidy
 )
 
 missing=()
