@@ -234,8 +234,8 @@ void TDbMemo1::Image6DblClick() {
     throw std::runtime_error(
         ("Cannot open the picture file " + chosen.path + ": " + file.errorString()).toStdString());
   }
-  const QByteArray data = file.readAll();
-  const std::vector<uint8_t> bytes(data.begin(), data.end());
+  const QByteArray contents = file.readAll();
+  const std::vector<uint8_t> bytes(contents.begin(), contents.end());
   if (!LoadPicture(bytes)) {
     throw std::runtime_error(
         ("The file " + chosen.path + " is not a picture that can be shown").toStdString());

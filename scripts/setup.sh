@@ -28,6 +28,7 @@ packages=(
   python3-uno
   python3-pil
   qt6-image-formats-plugins
+  clang-tidy
 )
 
 missing=()

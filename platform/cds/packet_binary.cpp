@@ -482,6 +482,160 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
   }
 }
 
+namespace {
+
+// A field's column description in the packet: its kind, size word, attributes and subtype.
+struct FieldLayout {
+  int type = 0, size = 0, attrs = 0;
+  std::u16string_view subtype;
+};
+
+// The longest value of a string field, in the units its length prefix counts.
+size_t LongestText(const ClientStore& st, size_t f, bool wide) {
+  size_t longest = 0;
+  for (uint32_t id : st.natural) {
+    const Cell& c = st.Row(id)[f];
+    if (c.null) continue;
+    longest = std::max<size_t>(
+        longest, wide ? c.len * (kUtf16LengthInBytes ? 2u : 1u) : codec::Utf8Length(st.Text(c)));
+  }
+  return longest;
+}
+
+// Per-field layout: size word and the prefix of varying kinds (chosen from the longest value).
+FieldLayout LayoutOf(const TFieldDef& d, size_t f, const ClientStore& st) {
+  FieldLayout l;
+  l.attrs = d.Required ? kAttrRequired : 0;
+  switch (d.DataType) {
+    case ftSmallint:
+      l.type = kInt, l.size = 2;
+      break;
+    case ftInteger:
+      l.type = kInt, l.size = 4;
+      break;
+    case ftLargeint:
+      l.type = kInt, l.size = 8;
+      break;
+    case ftAutoInc:
+      l.type = kInt, l.size = 4, l.subtype = u"Autoinc", l.attrs |= kAttrReadOnly;
+      break;
+    case ftBoolean:
+      l.type = kBool, l.size = 2;
+      break;
+    case ftFloat:
+      l.type = kFloat, l.size = 8;
+      break;
+    case ftCurrency:
+      l.type = kFloat, l.size = 8, l.subtype = u"Money";
+      break;
+    case ftDate:
+      l.type = kDate, l.size = 4;
+      break;
+    case ftDateTime:
+    case ftTimeStamp:
+      l.type = kTimeStamp, l.size = 8;
+      break;
+    case ftString:
+      l.type = kAnsi | kVarying, l.size = PrefixFor(LongestText(st, f, false), d.Size < 256 ? 1 : 2);
+      break;
+    case ftWideString:
+      l.type = kUtf16 | kVarying, l.size = PrefixFor(LongestText(st, f, true), 2);
+      break;
+    case ftMemo:
+      l.type = kBytes | kVarying, l.size = 4, l.subtype = u"Text";
+      break;
+    case ftWideMemo:
+      l.type = kBytes | kVarying, l.size = 4, l.subtype = u"WideText";
+      break;
+    case ftBlob:
+      l.type = kBytes | kVarying, l.size = 4, l.subtype = u"Binary";
+      break;
+    case ftGraphic:
+      l.type = kBytes | kVarying, l.size = 4, l.subtype = u"Graphics";
+      break;
+    case ftTypedBinary:
+      l.type = kBytes | kVarying, l.size = 4, l.subtype = u"TypedBinary";
+      break;
+    default:
+      l.type = kBytes | kVarying, l.size = 4;
+      break;  // refused at create; kept readable
+  }
+  return l;
+}
+
+void WriteFieldHeader(Out& o, const TFieldDef& d, const FieldLayout& l) {
+  o.Name(d.Name);
+  o.U16(static_cast<uint16_t>(l.size));
+  o.U16(static_cast<uint16_t>(l.type));
+  o.U16(static_cast<uint16_t>(l.attrs));
+  bool width = IsStringKind(d.DataType);
+  o.U16(static_cast<uint16_t>((width ? 1 : 0) + (l.subtype.empty() ? 0 : 1)));
+  if (width) o.PropInt(u"WIDTH", d.Size);
+  if (!l.subtype.empty()) o.PropText(u"SUBTYPE", l.subtype);
+}
+
+// One non-null value of field f; u8 is scratch space for UTF-8 text.
+void WriteValue(Out& o, TFieldType type, const Cell& c, size_t f, int prefixSize, const ClientStore& st,
+                std::vector<uint8_t>& u8) {
+  switch (type) {
+    case ftSmallint:
+      o.U16(static_cast<uint16_t>(c.i));
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      o.U32(static_cast<uint32_t>(c.i));
+      break;
+    case ftLargeint:
+      o.U64(static_cast<uint64_t>(c.i));
+      break;
+    case ftBoolean:
+      o.U16(c.i ? kBoolTrue : 0);
+      break;
+    case ftFloat:
+    case ftCurrency:
+      o.F64(c.d);
+      break;
+    case ftDate: {
+      double day = std::trunc(c.d) + static_cast<double>(kDayOfEpoch);
+      o.U32(static_cast<uint32_t>(static_cast<int32_t>(std::clamp(day, -2147483648.0, 2147483647.0))));
+      break;
+    }
+    case ftDateTime:
+    case ftTimeStamp:
+      o.F64(DateTimeToTimeStamp(c.d));
+      break;
+    case ftString:
+    case ftMemo:
+      u8.clear();
+      codec::AppendUtf8(u8, st.Text(c));
+      o.Prefix(prefixSize, u8.size());
+      o.Bytes(u8.data(), u8.size());
+      break;
+    case ftWideString:
+    case ftWideMemo: {
+      std::u16string_view s = st.Text(c);
+      o.Prefix(prefixSize, kUtf16LengthInBytes ? s.size() * 2 : s.size());
+      size_t at = o.b.size();
+      o.b.resize(at + s.size() * 2);
+      for (size_t k = 0; k < s.size(); ++k) {
+        o.b[at + 2 * k] = static_cast<uint8_t>(s[k]);
+        o.b[at + 2 * k + 1] = static_cast<uint8_t>(s[k] >> 8);
+      }
+      break;
+    }
+    default:
+      if (st.slots[f] == Slot::Bytes) {
+        o.Prefix(prefixSize, c.len);
+        o.Bytes(st.Bytes(c), c.len);
+      } else {
+        o.Prefix(prefixSize, 0);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore& st) {
   Out o;
   size_t nf = static_cast<size_t>(defs.Count());
@@ -493,89 +647,12 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
   o.U32(kHeaderWord18);
   o.U16(0);  // header size, patched below
 
-  // Per-field layout: size word and the prefix of varying kinds (chosen from the longest value).
   std::vector<int> fsize(nf);
   for (size_t f = 0; f < nf; ++f) {
     const TFieldDef& d = defs[static_cast<int>(f)];
-    TFieldType t = d.DataType;
-    int attrs = d.Required ? kAttrRequired : 0;
-    int type = 0, size = 0;
-    std::u16string_view subtype;
-    switch (t) {
-      case ftSmallint:
-        type = kInt, size = 2;
-        break;
-      case ftInteger:
-        type = kInt, size = 4;
-        break;
-      case ftLargeint:
-        type = kInt, size = 8;
-        break;
-      case ftAutoInc:
-        type = kInt, size = 4, subtype = u"Autoinc", attrs |= kAttrReadOnly;
-        break;
-      case ftBoolean:
-        type = kBool, size = 2;
-        break;
-      case ftFloat:
-        type = kFloat, size = 8;
-        break;
-      case ftCurrency:
-        type = kFloat, size = 8, subtype = u"Money";
-        break;
-      case ftDate:
-        type = kDate, size = 4;
-        break;
-      case ftDateTime:
-      case ftTimeStamp:
-        type = kTimeStamp, size = 8;
-        break;
-      case ftString: {
-        size_t longest = 0;
-        for (uint32_t id : st.natural) {
-          const Cell& c = st.Row(id)[f];
-          if (!c.null) longest = std::max(longest, codec::Utf8Length(st.Text(c)));
-        }
-        type = kAnsi | kVarying, size = PrefixFor(longest, d.Size < 256 ? 1 : 2);
-        break;
-      }
-      case ftWideString: {
-        size_t longest = 0;
-        for (uint32_t id : st.natural) {
-          const Cell& c = st.Row(id)[f];
-          if (!c.null) longest = std::max<size_t>(longest, c.len * (kUtf16LengthInBytes ? 2u : 1u));
-        }
-        type = kUtf16 | kVarying, size = PrefixFor(longest, 2);
-        break;
-      }
-      case ftMemo:
-        type = kBytes | kVarying, size = 4, subtype = u"Text";
-        break;
-      case ftWideMemo:
-        type = kBytes | kVarying, size = 4, subtype = u"WideText";
-        break;
-      case ftBlob:
-        type = kBytes | kVarying, size = 4, subtype = u"Binary";
-        break;
-      case ftGraphic:
-        type = kBytes | kVarying, size = 4, subtype = u"Graphics";
-        break;
-      case ftTypedBinary:
-        type = kBytes | kVarying, size = 4, subtype = u"TypedBinary";
-        break;
-      default:
-        type = kBytes | kVarying, size = 4;
-        break;  // refused at create; kept readable
-    }
-    fsize[f] = size;
-    o.Name(d.Name);
-    o.U16(static_cast<uint16_t>(size));
-    o.U16(static_cast<uint16_t>(type));
-    o.U16(static_cast<uint16_t>(attrs));
-    bool width = IsStringKind(t);
-    o.U16(static_cast<uint16_t>((width ? 1 : 0) + (subtype.empty() ? 0 : 1)));
-    if (width) o.PropInt(u"WIDTH", d.Size);
-    if (!subtype.empty()) o.PropText(u"SUBTYPE", subtype);
+    const FieldLayout layout = LayoutOf(d, f, st);
+    fsize[f] = layout.size;
+    WriteFieldHeader(o, d, layout);
   }
   o.U16(0);  // data-set properties
   size_t header = o.b.size();
@@ -596,64 +673,8 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
       if (row[f].null) bitmap[f / 4] |= static_cast<uint8_t>(kFieldNull << (2 * (f % 4)));
     o.Bytes(bitmap.data(), bitmapBytes);
     for (size_t f = 0; f < nf; ++f) {
-      const Cell& c = row[f];
-      if (c.null) continue;
-      switch (defs[static_cast<int>(f)].DataType) {
-        case ftSmallint:
-          o.U16(static_cast<uint16_t>(c.i));
-          break;
-        case ftInteger:
-        case ftAutoInc:
-          o.U32(static_cast<uint32_t>(c.i));
-          break;
-        case ftLargeint:
-          o.U64(static_cast<uint64_t>(c.i));
-          break;
-        case ftBoolean:
-          o.U16(c.i ? kBoolTrue : 0);
-          break;
-        case ftFloat:
-        case ftCurrency:
-          o.F64(c.d);
-          break;
-        case ftDate: {
-          double day = std::trunc(c.d) + static_cast<double>(kDayOfEpoch);
-          o.U32(static_cast<uint32_t>(static_cast<int32_t>(std::clamp(day, -2147483648.0, 2147483647.0))));
-          break;
-        }
-        case ftDateTime:
-        case ftTimeStamp:
-          o.F64(DateTimeToTimeStamp(c.d));
-          break;
-        case ftString:
-        case ftMemo: {
-          u8.clear();
-          codec::AppendUtf8(u8, st.Text(c));
-          o.Prefix(fsize[f], u8.size());
-          o.Bytes(u8.data(), u8.size());
-          break;
-        }
-        case ftWideString:
-        case ftWideMemo: {
-          std::u16string_view s = st.Text(c);
-          o.Prefix(fsize[f], kUtf16LengthInBytes ? s.size() * 2 : s.size());
-          size_t at = o.b.size();
-          o.b.resize(at + s.size() * 2);
-          for (size_t k = 0; k < s.size(); ++k) {
-            o.b[at + 2 * k] = static_cast<uint8_t>(s[k]);
-            o.b[at + 2 * k + 1] = static_cast<uint8_t>(s[k] >> 8);
-          }
-          break;
-        }
-        default:
-          if (st.slots[f] == Slot::Bytes) {
-            o.Prefix(fsize[f], c.len);
-            o.Bytes(st.Bytes(c), c.len);
-          } else {
-            o.Prefix(fsize[f], 0);
-          }
-          break;
-      }
+      if (row[f].null) continue;
+      WriteValue(o, defs[static_cast<int>(f)].DataType, row[f], f, fsize[f], st, u8);
     }
   }
   return std::move(o.b);

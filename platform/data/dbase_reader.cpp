@@ -424,133 +424,34 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
   const FieldDescriptor& f = fields_[field];
   const uint8_t* rec = data_.data() + headerLength_ + record * recordLength_;
   const uint8_t* p = rec + f.offset;
-  Value v;
-
-  if (nullFlagsField_) {  // Visual FoxPro: nullable fields take one bit each, in field order
-    const FieldDescriptor& nf = allFields_[*nullFlagsField_];
-    size_t bit = 0;
-    const size_t base = 32;
-    for (size_t i = 0, pos = base; i < allFields_.size(); ++i, pos += 32) {
-      if (pos + 19 > headerLength_) break;
-      const bool nullable = (data_[pos + 18] & 0x02) != 0;
-      if (allFields_[i].offset == f.offset && allFields_[i].name == f.name) {
-        if (nullable && bit / 8 < nf.length && (rec[nf.offset + bit / 8] >> (bit % 8)) & 1) return v;
-        break;
-      }
-      if (nullable) ++bit;
-    }
-  }
+  if (nullFlagsField_ && IsNullInRecord(rec, f)) return Value();
 
   switch (f.type) {
-    case 'C':
-    case 'V':
-    case 'W': {
-      size_t n = f.length;
-      while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-      v.kind = ValueKind::Text;
-      v.text = Decode(p, n);
-      return v;
-    }
     case 'N':
-    case 'F': {
-      const std::string s = Trimmed(p, f.length);
-      if (s.empty() || s.find_first_not_of('*') == std::string::npos || s == ".") return v;
-      std::string norm = s;
-      std::replace(norm.begin(), norm.end(), ',', '.');
-      // Decimal text only (no hexadecimal, infinity or NaN), read the same in every C locale.
-      std::string_view digits = norm;
-      if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
-      double d = 0;
-      const bool decimal = digits.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
-      if (!decimal || ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(d))
-        Bad(record, f, "invalid number \"" + Printable(s) + "\"");
-      const bool integral = norm.find_first_of(".eE") == std::string::npos;
-      if (integral && f.decimals == 0 && std::fabs(d) < 9.0e15) {
-        v.kind = ValueKind::Integer;
-        v.integer = static_cast<int64_t>(d);
-      } else {
-        v.kind = ValueKind::Number;
-        v.number = d;
-      }
-      return v;
-    }
-    case 'L': {
-      switch (p[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-          v.kind = ValueKind::Boolean;
-          v.boolean = true;
-          return v;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-          v.kind = ValueKind::Boolean;
-          v.boolean = false;
-          return v;
-        case '?':
-        case ' ':
-        case 0:
-          return v;
-        default:
-          Bad(record, f,
-              "invalid logical value \"" + Printable(std::string(1, static_cast<char>(p[0]))) + "\"");
-      }
-    }
-    case 'D': {
-      const std::string s = Trimmed(p, f.length);
-      if (s.empty() || s == "00000000") return v;
-      bool digits =
-          s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-      const int y = digits ? std::stoi(s.substr(0, 4)) : 0;
-      const int m = digits ? std::stoi(s.substr(4, 2)) : 0;
-      const int d = digits ? std::stoi(s.substr(6, 2)) : 0;
-      if (!digits || !ValidDate(y, m, d)) Bad(record, f, "invalid date \"" + Printable(s) + "\"");
-      v.kind = ValueKind::Date;
-      v.number = static_cast<double>(rtl::DaysFromCivil(y, m, d) + rtl::kDateTimeToUnixDays);
-      return v;
-    }
+    case 'F':
+      return ReadNumeric(record, f, p);
+    case 'L':
+      return ReadLogical(record, f, p);
+    case 'D':
+      return ReadDate(record, f, p);
     case 'I':
-    case '+': {
-      if (f.length != 4) Bad(record, f, "integer field of length " + std::to_string(f.length));
-      // dBase 7 stores them big-endian with the sign bit flipped; Visual FoxPro little-endian.
-      const uint32_t raw =
-          (version_ & 0x07) == 4 ? rtl::LoadBE<uint32_t>(p) ^ 0x80000000u : rtl::LoadLE<uint32_t>(p);
-      v.kind = ValueKind::Integer;
-      v.integer = static_cast<int32_t>(raw);
-      return v;
-    }
+    case '+':
+      return ReadInteger(record, f, p);
     case 'Y': {
       if (f.length != 8) Bad(record, f, "currency field of length " + std::to_string(f.length));
+      Value v;
       v.kind = ValueKind::Currency;
       v.integer = rtl::LoadLE<int64_t>(p);
       return v;
     }
-    case 'T': {
-      if (f.length != 8) Bad(record, f, "date-time field of length " + std::to_string(f.length));
-      const uint32_t julian = rtl::LoadLE<uint32_t>(p);
-      const uint32_t ms = rtl::LoadLE<uint32_t>(p + 4);
-      if (julian == 0 && ms == 0) return v;
-      if (ms >= 86400000u) Bad(record, f, "invalid time of day");
-      // Julian day 2415019 is 1899-12-30.
-      v.kind = ValueKind::DateTime;
-      v.number = (static_cast<double>(julian) - 2415019.0) + static_cast<double>(ms) / 86400000.0;
-      return v;
-    }
-    case 'O': {
-      if (f.length != 8) Bad(record, f, "double field of length " + std::to_string(f.length));
-      uint64_t raw = rtl::LoadBE<uint64_t>(p);  // sign bit flipped for positives
-      raw = (raw & 0x8000000000000000ull) ? (raw ^ 0x8000000000000000ull) : ~raw;
-      v.kind = ValueKind::Number;
-      v.number = std::bit_cast<double>(raw);
-      return v;
-    }
+    case 'T':
+      return ReadDateTime(record, f, p);
+    case 'O':
+      return ReadDouble(record, f, p);
     case 'B':
       if (IsFoxPro()) {  // Visual FoxPro double
         if (f.length != 8) Bad(record, f, "double field of length " + std::to_string(f.length));
+        Value v;
         v.kind = ValueKind::Number;
         v.number = rtl::LoadLE<double>(p);
         return v;
@@ -560,15 +461,137 @@ Value DbfTable::GetValue(size_t record, size_t field) const {
     case 'G':
     case 'P':
       return ReadMemo(record, f, p);
-    default: {
-      // Other types are shown as their stored characters.
-      size_t n = f.length;
-      while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
-      v.kind = ValueKind::Text;
-      v.text = Decode(p, n);
-      return v;
-    }
+    default:
+      // 'C', 'V', 'W' and other types: their stored characters.
+      return ReadText(f, p);
   }
+}
+
+// Visual FoxPro: nullable fields take one bit each, in field order, in the null-flags field.
+bool DbfTable::IsNullInRecord(const uint8_t* rec, const FieldDescriptor& f) const {
+  const FieldDescriptor& nf = allFields_[*nullFlagsField_];
+  size_t bit = 0;
+  const size_t base = 32;
+  for (size_t i = 0, pos = base; i < allFields_.size(); ++i, pos += 32) {
+    if (pos + 19 > headerLength_) break;
+    const bool nullable = (data_[pos + 18] & 0x02) != 0;
+    if (allFields_[i].offset == f.offset && allFields_[i].name == f.name)
+      return nullable && bit / 8 < nf.length && ((rec[nf.offset + bit / 8] >> (bit % 8)) & 1);
+    if (nullable) ++bit;
+  }
+  return false;
+}
+
+// Characters with trailing blanks and zeros cut.
+Value DbfTable::ReadText(const FieldDescriptor& f, const uint8_t* p) const {
+  size_t n = f.length;
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
+  Value v;
+  v.kind = ValueKind::Text;
+  v.text = Decode(p, n);
+  return v;
+}
+
+Value DbfTable::ReadNumeric(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  Value v;
+  const std::string s = Trimmed(p, f.length);
+  if (s.empty() || s.find_first_not_of('*') == std::string::npos || s == ".") return v;
+  std::string norm = s;
+  std::replace(norm.begin(), norm.end(), ',', '.');
+  // Decimal text only (no hexadecimal, infinity or NaN), read the same in every C locale.
+  std::string_view digits = norm;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+  double d = 0;
+  const bool decimal = digits.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (!decimal || ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(d))
+    Bad(record, f, "invalid number \"" + Printable(s) + "\"");
+  const bool integral = norm.find_first_of(".eE") == std::string::npos;
+  if (integral && f.decimals == 0 && std::fabs(d) < 9.0e15) {
+    v.kind = ValueKind::Integer;
+    v.integer = static_cast<int64_t>(d);
+  } else {
+    v.kind = ValueKind::Number;
+    v.number = d;
+  }
+  return v;
+}
+
+Value DbfTable::ReadLogical(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  Value v;
+  switch (p[0]) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      v.kind = ValueKind::Boolean;
+      v.boolean = true;
+      return v;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+      v.kind = ValueKind::Boolean;
+      v.boolean = false;
+      return v;
+    case '?':
+    case ' ':
+    case 0:
+      return v;
+    default:
+      Bad(record, f, "invalid logical value \"" + Printable(std::string(1, static_cast<char>(p[0]))) + "\"");
+  }
+}
+
+// YYYYMMDD.
+Value DbfTable::ReadDate(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  Value v;
+  const std::string s = Trimmed(p, f.length);
+  if (s.empty() || s == "00000000") return v;
+  bool digits = s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int y = digits ? std::stoi(s.substr(0, 4)) : 0;
+  const int m = digits ? std::stoi(s.substr(4, 2)) : 0;
+  const int d = digits ? std::stoi(s.substr(6, 2)) : 0;
+  if (!digits || !ValidDate(y, m, d)) Bad(record, f, "invalid date \"" + Printable(s) + "\"");
+  v.kind = ValueKind::Date;
+  v.number = static_cast<double>(rtl::DaysFromCivil(y, m, d) + rtl::kDateTimeToUnixDays);
+  return v;
+}
+
+Value DbfTable::ReadInteger(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  if (f.length != 4) Bad(record, f, "integer field of length " + std::to_string(f.length));
+  // dBase 7 stores them big-endian with the sign bit flipped; Visual FoxPro little-endian.
+  const uint32_t raw =
+      (version_ & 0x07) == 4 ? rtl::LoadBE<uint32_t>(p) ^ 0x80000000u : rtl::LoadLE<uint32_t>(p);
+  Value v;
+  v.kind = ValueKind::Integer;
+  v.integer = static_cast<int32_t>(raw);
+  return v;
+}
+
+// A Julian day and the milliseconds of the day.
+Value DbfTable::ReadDateTime(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  if (f.length != 8) Bad(record, f, "date-time field of length " + std::to_string(f.length));
+  Value v;
+  const uint32_t julian = rtl::LoadLE<uint32_t>(p);
+  const uint32_t ms = rtl::LoadLE<uint32_t>(p + 4);
+  if (julian == 0 && ms == 0) return v;
+  if (ms >= 86400000u) Bad(record, f, "invalid time of day");
+  // Julian day 2415019 is 1899-12-30.
+  v.kind = ValueKind::DateTime;
+  v.number = (static_cast<double>(julian) - 2415019.0) + static_cast<double>(ms) / 86400000.0;
+  return v;
+}
+
+// dBase 7 doubles: big-endian, sign bit flipped for positives, all bits for negatives.
+Value DbfTable::ReadDouble(size_t record, const FieldDescriptor& f, const uint8_t* p) const {
+  if (f.length != 8) Bad(record, f, "double field of length " + std::to_string(f.length));
+  uint64_t raw = rtl::LoadBE<uint64_t>(p);
+  raw = (raw & 0x8000000000000000ull) ? (raw ^ 0x8000000000000000ull) : ~raw;
+  Value v;
+  v.kind = ValueKind::Number;
+  v.number = std::bit_cast<double>(raw);
+  return v;
 }
 
 MemoBudget::MemoBudget(const DbfTable& table, std::string tableName)

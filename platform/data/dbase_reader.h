@@ -78,6 +78,15 @@ class DbfTable {
   void Parse();
   std::u16string Decode(const uint8_t* p, size_t n) const;
   Value ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  // GetValue's handlers, one per field type.
+  bool IsNullInRecord(const uint8_t* rec, const FieldDescriptor& f) const;
+  Value ReadText(const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadNumeric(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadLogical(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadDate(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadInteger(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadDateTime(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
+  Value ReadDouble(size_t record, const FieldDescriptor& f, const uint8_t* p) const;
   [[noreturn]] void Bad(size_t record, const FieldDescriptor& f, const std::string& what) const;
   bool IsFoxPro() const;
 

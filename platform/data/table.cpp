@@ -630,7 +630,12 @@ void TTable::Fetch() {
     warnings_.clear();
     QSqlQuery q(connection_->Sql());
     q.setForwardOnly(true);
-    if (!q.exec(ToQ(u"SELECT " + (withKey ? keyColumn : u"") + cols + from + order))) {
+    std::u16string select = u"SELECT ";
+    if (withKey) select += keyColumn;
+    select += cols;
+    select += from;
+    select += order;
+    if (!q.exec(ToQ(select))) {
       if (withKey) continue;
       throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) +
                            "\": " + FromQ8(q.lastError().text()));
@@ -810,12 +815,12 @@ void TTable::InsertRecord(Record& r) {
   if (returning && q.next()) r.dbkey = FromQ(q.value(0).toString().trimmed());
   // The record as stored: keys and defaults the database filled in show at once.
   if (backend == TBackend::SQLite && r.rowid != 0) {
-    std::u16string cols;
+    std::u16string storedCols;
     for (int i = 0; i < field_defs_.Count(); ++i)
-      cols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
+      storedCols += (i ? u", " : u"") + connection_->Quote(field_defs_[i].Name);
     QSqlQuery back(connection_->Sql());
-    if (back.prepare(
-            ToQ(u"SELECT " + cols + u" FROM " + connection_->Quote(table_name_) + u" WHERE rowid = ?"))) {
+    if (back.prepare(ToQ(u"SELECT " + storedCols + u" FROM " + connection_->Quote(table_name_) +
+                         u" WHERE rowid = ?"))) {
       back.addBindValue(QVariant::fromValue(static_cast<qlonglong>(r.rowid)));
       if (back.exec() && back.next()) {
         Row stored(static_cast<size_t>(field_defs_.Count()));

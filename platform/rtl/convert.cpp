@@ -379,6 +379,98 @@ bool StartsWithNoCase(std::u16string_view s, size_t i, std::u16string_view what)
   return SameTextAscii(s.substr(i, what.size()), what);
 }
 
+void FormatDt(std::u16string& out, std::u16string_view f, const DtCtx& ctx, int depth);
+
+// "m", "mm": the month's number, or the minute after an hour code (tok 'N'); "mmm", "mmmm": its name.
+void FormatMonth(std::u16string& out, int cnt, char16_t tok, const DtCtx& ctx) {
+  if (cnt <= 2) {
+    AppendNumber(out, tok == u'N' ? ctx.time.minute : ctx.date.month, cnt);
+  } else if (cnt == 3) {
+    out += ctx.fs.ShortMonthNames[static_cast<size_t>(ctx.date.month - 1)];
+  } else {
+    out += ctx.fs.LongMonthNames[static_cast<size_t>(ctx.date.month - 1)];
+  }
+}
+
+// "d", "dd": the day; "ddd", "dddd": the weekday's name; "ddddd": the short date; longer: the long date.
+void FormatDay(std::u16string& out, int cnt, const DtCtx& ctx, int depth) {
+  switch (cnt) {
+    case 1:
+    case 2:
+      AppendNumber(out, ctx.date.day, cnt);
+      break;
+    case 3:
+      out += ctx.fs.ShortDayNames[static_cast<size_t>(ctx.dow - 1)];
+      break;
+    case 4:
+      out += ctx.fs.LongDayNames[static_cast<size_t>(ctx.dow - 1)];
+      break;
+    case 5:
+      if (depth < 2) FormatDt(out, ctx.fs.ShortDateFormat, ctx, depth + 1);
+      break;
+    default:
+      if (depth < 2) FormatDt(out, ctx.fs.LongDateFormat, ctx, depth + 1);
+      break;
+  }
+}
+
+// The 12-hour clock when a morning/afternoon code follows from `from` before the next hour code.
+bool TwelveHourClockFollows(std::u16string_view f, size_t from) {
+  char16_t q = 0;
+  for (size_t j = from; j < f.size(); ++j) {
+    const char16_t x = f[j];
+    if (q) {
+      if (x == q) q = 0;
+      continue;
+    }
+    if (x == u'"' || x == u'\'') {
+      q = x;
+    } else if (x == u'a' || x == u'A') {
+      return StartsWithNoCase(f, j, u"am/pm") || StartsWithNoCase(f, j, u"a/p") ||
+             StartsWithNoCase(f, j, u"ampm");
+    } else if (x == u'h' || x == u'H') {
+      return false;
+    }
+  }
+  return false;
+}
+
+void FormatHour(std::u16string& out, int cnt, bool use12, const DtCtx& ctx) {
+  int h = ctx.time.hour;
+  if (use12) {
+    h %= 12;
+    if (h == 0) h = 12;
+  }
+  AppendNumber(out, h, cnt > 2 ? 2 : cnt);
+}
+
+// "am/pm", "a/p" (the letters as written) and "ampm" (the settings' texts); any other "a" as it is.
+void FormatAmPm(std::u16string& out, std::u16string_view f, size_t& i, const DtCtx& ctx) {
+  const bool pm = ctx.time.hour >= 12;
+  if (StartsWithNoCase(f, i, u"am/pm")) {
+    out.append(f.substr(pm ? i + 3 : i, 2));
+    i += 5;
+  } else if (StartsWithNoCase(f, i, u"a/p")) {
+    out.push_back(f[pm ? i + 2 : i]);
+    i += 3;
+  } else if (StartsWithNoCase(f, i, u"ampm")) {
+    out += pm ? ctx.fs.TimePMString : ctx.fs.TimeAMString;
+    i += 4;
+  } else {
+    out.push_back(f[i]);
+    ++i;
+  }
+}
+
+// Text in quotes, copied without them; an unclosed quote runs to the end.
+void AppendQuoted(std::u16string& out, std::u16string_view f, size_t& i) {
+  const char16_t quote = f[i];
+  size_t j = i + 1;
+  while (j < f.size() && f[j] != quote) ++j;
+  out.append(f.substr(i + 1, j - i - 1));
+  i = j < f.size() ? j + 1 : j;
+}
+
 void FormatDt(std::u16string& out, std::u16string_view f, const DtCtx& ctx, int depth) {
   const TFormatSettings& fs = ctx.fs;
   char16_t lastToken = 0;
@@ -400,99 +492,46 @@ void FormatDt(std::u16string& out, std::u16string_view f, const DtCtx& ctx, int 
     }
     switch (Upper(c)) {
       case u'Y': {
-        int cnt = countOf(u'Y');
-        if (cnt <= 2)
-          AppendNumber(out, ctx.date.year % 100, 2);
-        else
-          AppendNumber(out, ctx.date.year, 4);
+        const int cnt = countOf(u'Y');
+        AppendNumber(out, cnt <= 2 ? ctx.date.year % 100 : ctx.date.year, cnt <= 2 ? 2 : 4);
         break;
       }
       case u'M': {
-        int cnt = countOf(u'M');
-        if (cnt <= 2) {
-          if (tok == u'N')
-            AppendNumber(out, ctx.time.minute, cnt);
-          else
-            AppendNumber(out, ctx.date.month, cnt);
-        } else if (cnt == 3) {
-          out += fs.ShortMonthNames[static_cast<size_t>(ctx.date.month - 1)];
-        } else {
-          out += fs.LongMonthNames[static_cast<size_t>(ctx.date.month - 1)];
-        }
+        const int cnt = countOf(u'M');
+        FormatMonth(out, cnt, tok, ctx);
         break;
       }
       case u'D': {
-        int cnt = countOf(u'D');
-        switch (cnt) {
-          case 1:
-          case 2:
-            AppendNumber(out, ctx.date.day, cnt);
-            break;
-          case 3:
-            out += fs.ShortDayNames[static_cast<size_t>(ctx.dow - 1)];
-            break;
-          case 4:
-            out += fs.LongDayNames[static_cast<size_t>(ctx.dow - 1)];
-            break;
-          case 5:
-            if (depth < 2) FormatDt(out, fs.ShortDateFormat, ctx, depth + 1);
-            break;
-          default:
-            if (depth < 2) FormatDt(out, fs.LongDateFormat, ctx, depth + 1);
-            break;
-        }
+        const int cnt = countOf(u'D');
+        FormatDay(out, cnt, ctx, depth);
         break;
       }
       case u'H': {
-        int cnt = countOf(u'H');
-        // The 12-hour clock when a morning/afternoon code follows before the next hour code.
-        bool use12 = false;
-        char16_t q = 0;
-        for (size_t j = i; j < n; ++j) {
-          char16_t x = f[j];
-          if (q) {
-            if (x == q) q = 0;
-            continue;
-          }
-          if (x == u'"' || x == u'\'') {
-            q = x;
-          } else if (x == u'a' || x == u'A') {
-            use12 = StartsWithNoCase(f, j, u"am/pm") || StartsWithNoCase(f, j, u"a/p") ||
-                    StartsWithNoCase(f, j, u"ampm");
-            break;
-          } else if (x == u'h' || x == u'H') {
-            break;
-          }
-        }
-        int h = ctx.time.hour;
-        if (use12) {
-          h %= 12;
-          if (h == 0) h = 12;
-        }
-        AppendNumber(out, h, cnt > 2 ? 2 : cnt);
+        const int cnt = countOf(u'H');
+        FormatHour(out, cnt, TwelveHourClockFollows(f, i), ctx);
         break;
       }
       case u'N': {
-        int cnt = countOf(u'N');
+        const int cnt = countOf(u'N');
         AppendNumber(out, ctx.time.minute, cnt > 2 ? 2 : cnt);
         break;
       }
       case u'S': {
-        int cnt = countOf(u'S');
+        const int cnt = countOf(u'S');
         AppendNumber(out, ctx.time.second, cnt > 2 ? 2 : cnt);
         break;
       }
       case u'Z': {
-        int cnt = countOf(u'Z');
+        const int cnt = countOf(u'Z');
         AppendNumber(out, ctx.time.millisecond, cnt > 1 ? 3 : 1);
         break;
       }
       case u'T': {
-        int cnt = countOf(u'T');
+        const int cnt = countOf(u'T');
         if (depth < 2) FormatDt(out, cnt == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, ctx, depth + 1);
         break;
       }
-      case u'C': {
+      case u'C':
         countOf(u'C');
         if (depth < 2) {
           FormatDt(out, fs.ShortDateFormat, ctx, depth + 1);
@@ -500,24 +539,9 @@ void FormatDt(std::u16string& out, std::u16string_view f, const DtCtx& ctx, int 
           FormatDt(out, fs.LongTimeFormat, ctx, depth + 1);
         }
         break;
-      }
-      case u'A': {
-        const bool pm = ctx.time.hour >= 12;
-        if (StartsWithNoCase(f, i, u"am/pm")) {
-          out.append(f.substr(pm ? i + 3 : i, 2));
-          i += 5;
-        } else if (StartsWithNoCase(f, i, u"a/p")) {
-          out.push_back(f[pm ? i + 2 : i]);
-          i += 3;
-        } else if (StartsWithNoCase(f, i, u"ampm")) {
-          out += pm ? fs.TimePMString : fs.TimeAMString;
-          i += 4;
-        } else {
-          out.push_back(c);
-          ++i;
-        }
+      case u'A':
+        FormatAmPm(out, f, i, ctx);
         break;
-      }
       case u'/':
         if (fs.DateSeparator) out.push_back(fs.DateSeparator);
         ++i;
@@ -527,13 +551,9 @@ void FormatDt(std::u16string& out, std::u16string_view f, const DtCtx& ctx, int 
         ++i;
         break;
       case u'"':
-      case u'\'': {
-        size_t j = i + 1;
-        while (j < n && f[j] != c) ++j;
-        out.append(f.substr(i + 1, j - i - 1));
-        i = j < n ? j + 1 : j;
+      case u'\'':
+        AppendQuoted(out, f, i);
         break;
-      }
       default:
         out.push_back(c);
         ++i;

@@ -55,7 +55,14 @@ std::string ResolveSymbolicLinks(const std::string& path) {
     const ssize_t n = ::readlink(p.c_str(), next.data(), next.size());
     if (n <= 0 || static_cast<size_t>(n) >= next.size()) return p;
     next.resize(static_cast<size_t>(n));
-    p = next.front() == '/' ? next : ParentDir(p) + "/" + next;
+    if (next.front() == '/') {
+      p = next;
+    } else {
+      std::string joined = ParentDir(p);
+      joined += '/';
+      joined += next;
+      p = std::move(joined);
+    }
   }
   return std::string();
 }

@@ -427,8 +427,8 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
     const QRect inner = rect.adjusted(2, 1, -2, -1);
     const QFontMetrics fm(font);
     if (s.Angle == 0) {
-      const bool lines = shown.contains(QLatin1Char('\n'));
-      if (lines && fm.boundingRect(inner, flags, shown).height() > inner.height()) {
+      const bool multiLine = shown.contains(QLatin1Char('\n'));
+      if (multiLine && fm.boundingRect(inner, flags, shown).height() > inner.height()) {
         // Lines that do not all fit: those that fit whole are drawn from the top (the first always),
         // none cut or drawn over another.
         flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
@@ -440,7 +440,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
       const TTextFit kind = fixed ? TTextFit::Text : FitKindOf(shown, s);
       if (kind != TTextFit::Text) {
         shown = FitCellText(shown, kind, inner.width(), fm);
-      } else if (spills && !fixed && !s.WordWrap && !lines && !data_->MergeInfo(col, row).Merged()) {
+      } else if (spills && !fixed && !s.WordWrap && !multiLine && !data_->MergeInfo(col, row).Merged()) {
         const int needed = fm.horizontalAdvance(shown) + 4;
         if (needed > rect.width()) {
           // Text wider than its cell runs on over empty neighbours, drawn once they are.

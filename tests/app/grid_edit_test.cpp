@@ -221,9 +221,10 @@ std::vector<CommitCase> AllCommitCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOfEndingAnEdit, GridCommit, ::testing::ValuesIn(AllCommitCases()),
-                         [](const ::testing::TestParamInfo<CommitCase>& info) {
-                           return std::string(info.param.road == Road::Sqlite ? "Sqlite" : "Cds") +
-                                  (info.param.lastRow ? "LastRow" : "FirstRow") + Name(info.param.commit);
+                         [](const ::testing::TestParamInfo<CommitCase>& caseInfo) {
+                           return std::string(caseInfo.param.road == Road::Sqlite ? "Sqlite" : "Cds") +
+                                  (caseInfo.param.lastRow ? "LastRow" : "FirstRow") +
+                                  Name(caseInfo.param.commit);
                          });
 
 // ---- Fault: the navigator's Post dropped the value being typed ----

@@ -74,7 +74,7 @@ class SaveGuard : public ProgramFolder {
 };
 
 TEST_F(SaveGuard, CreateExcelGuardsWhatIsAlreadyThere) {
-  const bool root = ::geteuid() == 0;
+  const bool asRoot = ::geteuid() == 0;
   struct TCase {
     const char* name;
     const char* chosen;   // the name the user gives
@@ -136,7 +136,7 @@ TEST_F(SaveGuard, CreateExcelGuardsWhatIsAlreadyThere) {
     if (*c.folder) ::chmod(File(QLatin1String(c.folder)).toLocal8Bit().constData(), 0755);
     if (c.mode) ::chmod(target.toLocal8Bit().constData(), 0644);
   }
-  (void)root;
+  (void)asRoot;
 }
 
 // The change prompt: switching sheets, opening another file and closing each ask about a changed sheet;

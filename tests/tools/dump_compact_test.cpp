@@ -2,6 +2,7 @@
 // and RAW values of every cell) and with the workbook engine's dump where both print the same lines;
 // accepted differences and their reasons are in compact_dump_known.txt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,31 +13,42 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls_compact/real_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DumpCompact, AgreesWithXlrdAndTheWorkbookEngineOnRealFiles) {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
-    if (!e.is_regular_file()) continue;
-    const std::string ext = e.path().extension().string();
-    if (ext == ".xls" || ext == ".XLS" || ext == ".xlt") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  const fs::path report = fs::temp_directory_path() / "tess_dump_compact_report.txt";
+std::vector<fs::path> RealXls() { return xls_compact::testing_support::RealXlsFiles(); }
+
+TEST(DumpCompact, RealFilesArePresent) { ASSERT_FALSE(RealXls().empty()); }
+
+// One case per real file, so that ctest spreads them and a failure names its file.
+class DumpCompactRealFile : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(DumpCompactRealFile, AgreesWithXlrdAndTheWorkbookEngine) {
+  const fs::path& f = GetParam();
+  const fs::path report =
+      fs::temp_directory_path() / ("tess_dump_compact_" + xls_compact::testing_support::RealCaseName(f) +
+                                   "_" + std::to_string(static_cast<long long>(::getpid())) + ".txt");
   std::string cmd = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
                     "/tests/tools/compare_compact_dump.py' '" + TESS_DUMP + "' '" + TESS_SOURCE_DIR +
                     "/tests/tools/compact_dump_known.txt'";
-  for (const fs::path& f : files) cmd += " '" + f.string() + "'";
+  cmd += " '" + f.string() + "'";
   cmd += " > '" + report.string() + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   std::ifstream in(report);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  fs::remove(report);
   std::cout << text;
   EXPECT_EQ(rc, 0) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Real, DumpCompactRealFile, ::testing::ValuesIn(RealXls()),
+                         [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
+                           return xls_compact::testing_support::RealCaseName(caseInfo.param);
+                         });
 
 std::string Output(const std::string& cmd) {
   std::string out;

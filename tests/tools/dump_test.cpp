@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -104,40 +105,69 @@ std::string GoldenOf(const std::string& rel, const std::string& path, const RunR
   return text + first + "more\t" + std::to_string(lines) + "\t" + hash + "\n";
 }
 
-// Compares the dump of every real file a golden folder names with its golden; returns the count.
-int CompareRealGoldens(const std::string& folder, const std::string& options) {
-  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+// The goldens of a folder of tests/fixtures (one .txt per real file, its first line naming the file),
+// sorted.
+std::vector<std::string> GoldenFiles(const std::string& folder) {
+  std::vector<std::string> files;
   const std::string goldens = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/";
-  int compared = 0;
-  for (const auto& e : std::filesystem::directory_iterator(goldens)) {
-    if (e.path().extension() != ".txt") continue;
-    const std::string golden = ReadFile(e.path().string());
-    const std::string rel = golden.substr(5, golden.find('\n') - 5);
-    const std::string path = real + rel;
-    const RunResult r = RunDump(options + "'" + path + "'");
-    EXPECT_EQ(GoldenOf(rel, path, r), golden) << rel;
-    ++compared;
-  }
-  return compared;
+  for (const auto& e : std::filesystem::directory_iterator(goldens))
+    if (e.path().extension() == ".txt") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Compares the dump of the real file a golden names with the golden.
+void CompareRealGolden(const std::string& goldenPath, const std::string& options) {
+  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string golden = ReadFile(goldenPath);
+  const std::string rel = golden.substr(5, golden.find('\n') - 5);
+  const std::string path = real + rel;
+  const RunResult r = RunDump(options + "'" + path + "'");
+  EXPECT_EQ(GoldenOf(rel, path, r), golden) << rel;
+}
+
+std::string GoldenCaseName(const std::string& goldenPath) {
+  std::string name = std::filesystem::path(goldenPath).stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 }  // namespace
 
 // The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
-// formula; sheets; errors of the broken files).
-TEST(DumpTool, RealXlsFilesEqualTheirGoldens) {
+// formula; sheets; errors of the broken files): one case per golden, so that ctest spreads them.
+TEST(DumpTool, RealXlsFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xls_dumps").size(), 100u); }
+
+class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  EXPECT_GT(CompareRealGoldens("xls_dumps", ""), 100);
+  CompareRealGolden(GetParam(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Real, RealXlsGolden, ::testing::ValuesIn(GoldenFiles("xls_dumps")),
+                         [](const ::testing::TestParamInfo<std::string>& caseInfo) {
+                           return GoldenCaseName(caseInfo.param);
+                         });
 
 // The real xlsx-family files dump with every line kind as their committed goldens (cells, merges,
 // column widths, row heights, outline levels, views, orientation; the errors of the broken, the
-// encrypted and the XML-bomb files).
-TEST(DumpTool, RealXlsxFilesEqualTheirGoldens) {
+// encrypted and the XML-bomb files): one case per golden.
+TEST(DumpTool, RealXlsxFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xlsx_dumps").size(), 100u); }
+
+class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  EXPECT_GT(CompareRealGoldens("xlsx_dumps", "--parts all "), 100);
+  CompareRealGolden(GetParam(), "--parts all ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Real, RealXlsxGolden, ::testing::ValuesIn(GoldenFiles("xlsx_dumps")),
+                         [](const ::testing::TestParamInfo<std::string>& caseInfo) {
+                           return GoldenCaseName(caseInfo.param);
+                         });
 
 // layout.xlsx (tests/fixtures/layout/make_layout.py): three sheets (the second hidden), the cell kinds
 // with cached formula results and shown texts, a merge, column B's width, the frozen first row.

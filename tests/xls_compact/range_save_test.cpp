@@ -179,7 +179,7 @@ TEST_P(RangeSave, HoldsOnlyTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RangeSave, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
 // A range of the second of three sheets: the saved workbook is that sheet alone, active and selected.
 TEST(RangeSaveSheets, SecondSheetIsSavedAlone) {

@@ -155,8 +155,8 @@ TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealBiff8Resave, ::testing::ValuesIn(RealBiff8Files()),
-                         [](const ::testing::TestParamInfo<fs::path>& info) {
-                           return testing_support::RealCaseName(info.param);
+                         [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
+                           return testing_support::RealCaseName(caseInfo.param);
                          });
 
 // LibreOffice converts the save of every real BIFF8 workbook the engine loads (one LibreOffice run for

@@ -171,8 +171,8 @@ TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealFileSaved, ::testing::ValuesIn(RealXlsFiles()),
-                         [](const ::testing::TestParamInfo<fs::path>& info) {
-                           return testing_support::RealCaseName(info.param);
+                         [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
+                           return testing_support::RealCaseName(caseInfo.param);
                          });
 
 }  // namespace

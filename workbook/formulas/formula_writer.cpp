@@ -31,6 +31,9 @@ bool TTableToken::SameToken(const TBaseParsedToken* other) const {
 
 namespace {
 
+// Sheet marker tokens of very old files: carried, written as nothing.
+constexpr int32_t kObsoleteSheetToken = 0x1A, kObsoleteEndSheetToken = 0x1B;
+
 const std::u16string& Sym(int32_t i) { return GetFormulaSymbol(i); }
 
 // A number constant as formula texts show it: 15 significant digits without trailing zeros, in plain
@@ -214,37 +217,14 @@ class TWriter {
     const std::u16string s = stack_.Spaces;
     const int32_t base = t->GetBaseId();
     switch (base) {
-      case ptg::Exp: {
-        auto* e = static_cast<TExp_Token*>(t);
-        const TParsedTokenList* inner = cells_ != nullptr ? cells_->ArrayFormula(e->Row, e->Col) : nullptr;
-        if (inner == nullptr) {
-          stack_.Push(u" <Ref> ");
-        } else {
-          TFormulaTextOptions o = options_;
-          o.NoEquals = false;
-          const std::u16string text = TWriter(row_, col_, workbook_, cells_, o).Write(*inner);
-          stack_.Push(options_.FileForm ? text : Sym(9) + text + Sym(10));
-        }
+      case ptg::Exp:
+        ArrayFormulaRef(*static_cast<TExp_Token*>(t));
         prefix.clear();
         return;
-      }
-      case ptg::Tbl: {
-        auto* tt = static_cast<TTableToken*>(t);
-        IFormulaCells::TTableInfo info;
-        if (cells_ == nullptr || dynamic_cast<TTableObjToken*>(t) != nullptr ||
-            !cells_->TableFormula(tt->Row, tt->Col, info)) {
-          stack_.Push(u" <Table> ");
-        } else {
-          const bool a = r1c1_;
-          TWriter plain(0, 0, workbook_, cells_, options_);
-          const std::u16string first = plain.CellText(info.Row1 + 1, info.Col1 + 1, a, a);
-          std::u16string args = (info.Options & 0xC) != 0 ? first + Sym(7) : Sym(7) + first;
-          if (info.Options & 0x8) args += plain.CellText(info.Row2 + 1, info.Col2 + 1, a, a);
-          stack_.Push(Sym(9) + Sym(3) + Sym(21) + Sym(11) + args + Sym(12) + Sym(10));
-        }
+      case ptg::Tbl:
+        TableRef(t);
         prefix.clear();
         return;
-      }
       case ptg::Add:
       case ptg::Sub:
       case ptg::Mul:
@@ -259,12 +239,8 @@ class TWriter {
       case ptg::Ne:
       case ptg::Isect:
       case ptg::Union:
-      case ptg::Range: {
-        static const int32_t symbols[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
-        const TEntry right = stack_.Pop(), left = stack_.Pop();
-        stack_.Push(left.Text + s + Sym(symbols[base - ptg::Add]) + right.Text);
-        return;
-      }
+      case ptg::Range:
+        return BinaryOperator(base, s);
       case ptg::Uplus:
         stack_.Push(s + Sym(22) + stack_.Pop().Text);
         return;
@@ -274,11 +250,8 @@ class TWriter {
       case ptg::Percent:
         stack_.Push(stack_.Pop().Text + s + Sym(27));
         return;
-      case ptg::Paren: {
-        const std::u16string p = stack_.PreSpaces, q = stack_.PostSpaces;
-        stack_.Push(p + Sym(11) + stack_.Pop().Text + q + Sym(12));
-        return;
-      }
+      case ptg::Paren:
+        return Parentheses();
       case ptg::MissArg:
         stack_.Push(s);
         return;
@@ -287,8 +260,8 @@ class TWriter {
         return;
       case ptg::Attr:
         return Attribute(t);
-      case 0x1A:
-      case 0x1B:
+      case kObsoleteSheetToken:
+      case kObsoleteEndSheetToken:
         return;
       case ptg::Err:
         stack_.Push(s + ErrorCodeToText(static_cast<TErrDataToken*>(t)->ErrorCode));
@@ -308,11 +281,8 @@ class TWriter {
       case ptg::Func:
       case ptg::FuncVar:
         return Function(*static_cast<TBaseFunctionToken*>(t), s);
-      case ptg::Name: {
-        auto* n = static_cast<TNameToken*>(t);
-        stack_.Push(s + (workbook_ == nullptr ? u" <Name> " : workbook_->GetNameText(-1, n->NameIndex - 1)));
-        return;
-      }
+      case ptg::Name:
+        return NameRef(-1, static_cast<TNameToken*>(t)->NameIndex, s);
       case ptg::Ref:
       case ptg::RefN:
         stack_.Push(s + RefText(*static_cast<TRefToken*>(t)));
@@ -334,27 +304,15 @@ class TWriter {
         return;
       case ptg::NameX: {
         auto* n = static_cast<TNameXToken*>(t);
-        stack_.Push(s + (workbook_ == nullptr ? u" <Name> "
-                                              : workbook_->GetNameText(n->ExternSheet, n->NameIndex - 1)));
-        return;
+        return NameRef(n->ExternSheet, n->NameIndex, s);
       }
       case ptg::Ref3d:
       case ptg::Area3d:
       case ptg::RefErr3d:
       case ptg::AreaErr3d:
         return ThreeD(t, base, s);
-      case ptg::StructRef: {
-        auto* r = static_cast<TStructRefToken*>(t);
-        std::u16string text = r->GetText(options_.FileForm, workbook_);
-        if (r->ExternSheet >= 0 && workbook_ != nullptr) {
-          bool outside = false;
-          std::u16string file, first, last;
-          workbook_->GetExternSheetInfo(r->ExternSheet, outside, file, first, last);
-          if (outside) text = (file.size() > 0 && file[0] == u'[' ? file : u"[" + file + u"]") + text;
-        }
-        stack_.Push(s + text);
-        return;
-      }
+      case ptg::StructRef:
+        return StructuredRef(*static_cast<TStructRefToken*>(t), s);
       case ptg::VirtualStructRef:
         stack_.Push(s + static_cast<TVirtualModeStructRefToken*>(t)->GetText());
         return;
@@ -365,12 +323,75 @@ class TWriter {
       case ptg::LambdaParamDef:
         stack_.Push(s + static_cast<TLambdaParamDefinitionToken*>(t)->GetText(options_.FileForm, true));
         return;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(t->GetId() & 0xFF));
-        RaiseXlsAdapterError(TXlsAdapterError::FormulaTokenNotSupported, {std::u16string(hex, hex + 2)});
-      }
+      default:
+        Unsupported(*t);
     }
+  }
+
+  // The array formula a cell of it refers to, in braces ("{=...}") unless written for the file.
+  void ArrayFormulaRef(const TExp_Token& e) {
+    const TParsedTokenList* inner = cells_ != nullptr ? cells_->ArrayFormula(e.Row, e.Col) : nullptr;
+    if (inner == nullptr) {
+      stack_.Push(u" <Ref> ");
+      return;
+    }
+    TFormulaTextOptions o = options_;
+    o.NoEquals = false;
+    const std::u16string text = TWriter(row_, col_, workbook_, cells_, o).Write(*inner);
+    stack_.Push(options_.FileForm ? text : Sym(9) + text + Sym(10));
+  }
+
+  // A cell of a data table: "{=TABLE(row input,column input)}".
+  void TableRef(TBaseParsedToken* t) {
+    auto* tt = static_cast<TTableToken*>(t);
+    IFormulaCells::TTableInfo info;
+    if (cells_ == nullptr || dynamic_cast<TTableObjToken*>(t) != nullptr ||
+        !cells_->TableFormula(tt->Row, tt->Col, info)) {
+      stack_.Push(u" <Table> ");
+      return;
+    }
+    const bool a = r1c1_;
+    TWriter plain(0, 0, workbook_, cells_, options_);
+    const std::u16string first = plain.CellText(info.Row1 + 1, info.Col1 + 1, a, a);
+    std::u16string args = (info.Options & 0xC) != 0 ? first + Sym(7) : Sym(7) + first;
+    if (info.Options & 0x8) args += plain.CellText(info.Row2 + 1, info.Col2 + 1, a, a);
+    stack_.Push(Sym(9) + Sym(3) + Sym(21) + Sym(11) + args + Sym(12) + Sym(10));
+  }
+
+  // Add .. Range: the two operands with the operator's symbol between them.
+  void BinaryOperator(int32_t base, const std::u16string& s) {
+    static const int32_t symbols[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
+    const TEntry right = stack_.Pop(), left = stack_.Pop();
+    stack_.Push(left.Text + s + Sym(symbols[base - ptg::Add]) + right.Text);
+  }
+
+  void Parentheses() {
+    const std::u16string p = stack_.PreSpaces, q = stack_.PostSpaces;
+    stack_.Push(p + Sym(11) + stack_.Pop().Text + q + Sym(12));
+  }
+
+  // A defined name by its 1-based index (externSheet -1: a name of this workbook).
+  void NameRef(int32_t externSheet, int32_t nameIndex, const std::u16string& s) {
+    stack_.Push(s +
+                (workbook_ == nullptr ? u" <Name> " : workbook_->GetNameText(externSheet, nameIndex - 1)));
+  }
+
+  // A table reference, with its book in brackets when the table lives in another workbook.
+  void StructuredRef(const TStructRefToken& r, const std::u16string& s) {
+    std::u16string text = r.GetText(options_.FileForm, workbook_);
+    if (r.ExternSheet >= 0 && workbook_ != nullptr) {
+      bool outside = false;
+      std::u16string file, first, last;
+      workbook_->GetExternSheetInfo(r.ExternSheet, outside, file, first, last);
+      if (outside) text = (file.size() > 0 && file[0] == u'[' ? file : u"[" + file + u"]") + text;
+    }
+    stack_.Push(s + text);
+  }
+
+  [[noreturn]] static void Unsupported(const TBaseParsedToken& t) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(t.GetId() & 0xFF));
+    RaiseXlsAdapterError(TXlsAdapterError::FormulaTokenNotSupported, {std::u16string(hex, hex + 2)});
   }
 
   void Attribute(TBaseParsedToken* t) {

@@ -111,6 +111,22 @@ class Matcher {
   // The start-of-part skipping of free matching; true when something was skipped.
   bool SkipOnce();
   bool MatchChar(std::u16string_view p, size_t& pi);
+  // One handler per pattern letter; n is the letter's repeat count less one.
+  bool MatchWhite(std::u16string_view p, size_t& pi);
+  bool MatchQuoted(std::u16string_view p, size_t& pi);
+  bool MatchDay(int n);
+  bool MatchMonth(int n);
+  bool MatchYear(int n);
+  bool MatchHour12(int n);
+  bool MatchHour24(int n);
+  bool MatchMinuteOrSecond(int& field, int n);
+  bool MatchFraction(bool allDigits, size_t run);
+  bool MatchAmPm(int n);
+  bool MatchOffset(int n);
+  bool MatchZone();
+  bool MatchGmt(std::u16string_view p, size_t& pi);
+  bool MatchSeparator(size_t& pi, bool matches);
+  bool MatchDot(std::u16string_view p, size_t& pi);
 
   std::u16string_view t_;
   const DateTimeFormatInfo& info_;
@@ -186,22 +202,7 @@ bool Matcher::MatchChar(std::u16string_view p, size_t& pi) {
   // White space in the text (or a comma where the pattern has white space or, freely, "/").
   if (ti_ < t_.size()) {
     const char16_t tc = t_[ti_];
-    if (IsWhite(tc) || (tc == u',' && (IsWhite(c) || (!exact_ && c == u'/')))) {
-      if (exact_) {
-        if (!IsWhite(c)) return false;
-        ++ti_;
-        ++pi;
-        return true;
-      }
-      while (ti_ < t_.size() && (IsWhite(t_[ti_]) || t_[ti_] == u',')) ++ti_;
-      while (pi < p.size() && (IsWhite(p[pi]) || p[pi] == u',')) ++pi;
-      if (pi < p.size() && p[pi] == u'/') {
-        const bool sepHere = ti_ < t_.size() && (std::u16string_view(info_.DateSep) == t_.substr(ti_, 1) ||
-                                                 t_[ti_] == u'-' || t_[ti_] == u'/');
-        if (!sepHere) ++pi;
-      }
-      return true;
-    }
+    if (IsWhite(tc) || (tc == u',' && (IsWhite(c) || (!exact_ && c == u'/')))) return MatchWhite(p, pi);
   }
   // The repeat count of a letter.
   size_t run = 1;
@@ -209,16 +210,8 @@ bool Matcher::MatchChar(std::u16string_view p, size_t& pi) {
   const int n = static_cast<int>(run) - 1;
   switch (c) {
     case u'\'':
-    case u'"': {
-      size_t k = pi + 1;
-      while (k < p.size() && p[k] != c) {
-        if (ti_ >= t_.size() || t_[ti_] != p[k]) return false;
-        ++ti_;
-        ++k;
-      }
-      pi = k < p.size() ? k + 1 : k;
-      return true;
-    }
+    case u'"':
+      return MatchQuoted(p, pi);
     case u'\\':
       if (pi + 1 >= p.size() || ti_ >= t_.size() || t_[ti_] != p[pi + 1]) return false;
       ++ti_;
@@ -227,209 +220,283 @@ bool Matcher::MatchChar(std::u16string_view p, size_t& pi) {
     case u'%':
       ++pi;
       return true;
-    case u'd': {
+    case u'd':
       pi += run;
-      if (n <= 1) {
-        if (day_ >= 0) return false;
-        return ReadDigits(n == 0 ? 1 : 2, 2, day_);
-      }
-      if (dow_ >= 0) return false;
-      int k = n == 2 ? ReadName(info_.ShortDayNames, inv_.ShortDayNames)
-                     : ReadName(info_.LongDayNames, inv_.LongDayNames);
-      if (k < 0) return false;
-      dow_ = k;
-      return true;
-    }
-    case u'M': {
+      return MatchDay(n);
+    case u'M':
       pi += run;
-      if (month_ >= 0) return false;
-      if (exact_) {
-        if (n <= 1) return ReadDigits(n == 0 ? 1 : 2, 2, month_);
-        int k = n == 2 ? ReadName(info_.ShortMonthNames, inv_.ShortMonthNames)
-                       : ReadName(info_.LongMonthNames, inv_.LongMonthNames);
-        if (k < 0) return false;
-        month_ = k + 1;
-        return true;
-      }
-      if (n == 1) return false;
-      if (n == 0 || n >= 3) {
-        if (ReadDigits(1, 2, month_)) return true;
-        if (n == 0) return false;
-      }
-      int k = ReadName(info_.LongMonthNames, inv_.LongMonthNames);
-      if (k < 0) k = ReadName(info_.ShortMonthNames, inv_.ShortMonthNames);
-      if (k < 0) return false;
-      month_ = k + 1;
-      return true;
-    }
-    case u'y': {
+      return MatchMonth(n);
+    case u'y':
       pi += run;
-      if (year_ >= 0) return false;
-      int digits = 0;
-      bool ok;
-      if (n == 0)
-        ok = ReadDigits(1, 2, year_, &digits);
-      else if (n <= 2)
-        ok = ReadDigits(2, 2, year_, &digits);
-      else
-        ok = ReadDigits(exact_ ? 4 : 3, 4, year_, &digits);
-      if (!ok) return false;
-      if (digits <= 2) year_ += year_ < 30 ? 2000 : 1900;
-      return true;
-    }
-    case u'h': {
+      return MatchYear(n);
+    case u'h':
       pi += run;
-      if (hour_ >= 0) return false;
-      int h;
-      if (!ReadDigits(n == 0 ? 1 : 2, 2, h)) return false;
-      if (h > 12) return false;
-      hour_ = h == 12 ? 0 : h;
-      return true;
-    }
-    case u'H': {
+      return MatchHour12(n);
+    case u'H':
       pi += run;
-      if (hour_ >= 0) return false;
-      if (exact_ && ampm_ != 0) return false;
-      int h;
-      if (!ReadDigits(n == 0 ? 1 : 2, 2, h)) return false;
-      if (h >= 24) return false;
-      hour_ = h;
-      hour24Seen_ = true;
-      return true;
-    }
+      return MatchHour24(n);
     case u'm':
-    case u's': {
+    case u's':
       pi += run;
-      int& field = c == u'm' ? minute_ : second_;
-      if (field >= 0) return false;
-      int v;
-      if (!ReadDigits(n == 0 ? 1 : 2, 2, v)) return false;
-      if (v >= 60) return false;
-      field = v;
-      return true;
-    }
+      return MatchMinuteOrSecond(c == u'm' ? minute_ : second_, n);
     case u'f':
-    case u'F': {
+    case u'F':
       pi += run;
-      if (run > 7 || fraction_ >= 0) return false;
-      int64_t v = 0;
-      int k = 0;
-      while (ti_ < t_.size() && k < static_cast<int>(run) && IsDigit(t_[ti_])) {
-        v = v * 10 + (t_[ti_] - u'0');
-        ++ti_;
-        ++k;
-      }
-      if (c == u'f' && k < static_cast<int>(run)) return false;
-      fraction_ = k == 0 ? 0.0 : static_cast<double>(v) / std::pow(10.0, k);
-      while (ti_ < t_.size() && IsDigit(t_[ti_])) ++ti_;
-      return true;
-    }
-    case u't': {
+      return MatchFraction(c == u'f', run);
+    case u't':
       pi += run;
-      if (ampm_ != 0) return false;
-      auto tryText = [&](const std::u16string& w, int which) {
-        if (w.empty()) return false;
-        std::u16string_view word = n == 0 ? std::u16string_view(w).substr(0, 1) : std::u16string_view(w);
-        if (StartsNoCase(t_, ti_, word)) {
-          ti_ += word.size();
-          ampm_ = which;
-          return true;
-        }
-        return false;
-      };
-      if (tryText(info_.PmText, 2) || tryText(info_.AmText, 1)) return true;
-      if (!exact_ && (tryText(inv_.PmText, 2) || tryText(inv_.AmText, 1))) return true;
-      return info_.AmText.empty();
-    }
-    case u'z': {
+      return MatchAmPm(n);
+    case u'z':
       pi += run;
-      if (zone_) return false;
-      if (ti_ >= t_.size() || (t_[ti_] != u'+' && t_[ti_] != u'-')) return false;
-      ++ti_;
-      int h;
-      if (!ReadDigits(n == 1 ? 2 : 1, 2, h)) return false;
-      zone_ = true;
-      if (n >= 2) {
-        const bool sep = ti_ < t_.size() && std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1);
-        if (ti_ < t_.size() && (IsDigit(t_[ti_]) || sep)) {
-          if (sep) ++ti_;
-          int m;
-          if (!ReadDigits(2, 2, m)) return false;
-        } else if (exact_) {
-          return false;
-        }
-      }
-      return true;
-    }
-    case u'K': {
+      return MatchOffset(n);
+    case u'K':
       pi += 1;
-      if (ti_ < t_.size() && t_[ti_] == u'Z') {
-        ++ti_;
-        return true;
-      }
-      if (ti_ < t_.size() && (t_[ti_] == u'+' || t_[ti_] == u'-')) {
-        if (zone_) return false;
-        ++ti_;
-        int h, m;
-        if (!ReadDigits(2, 2, h)) return false;
-        if (!(ti_ < t_.size() && IsDigit(t_[ti_]))) {
-          if (!(ti_ < t_.size() && std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1))) return false;
-          ++ti_;
-        }
-        if (!ReadDigits(2, 2, m)) return false;
-        zone_ = true;
-      }
-      return true;
-    }
+      return MatchZone();
     case u'Z':
       if (ti_ >= t_.size() || t_[ti_] != u'Z') return false;
       ++ti_;
       ++pi;
       return true;
     case u'G':
-      if (ti_ >= t_.size() || t_[ti_] != u'G') return false;
-      if (p.substr(pi, 3) == u"GMT" && t_.substr(ti_, 3) == u"GMT") {
-        ti_ += 3;
-        pi += 3;
-      } else {
-        ++ti_;
-        ++pi;
-      }
-      return true;
+      return MatchGmt(p, pi);
     case u':':
-      if (ti_ < t_.size() &&
-          (std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1) || (!exact_ && t_[ti_] == u':'))) {
-        ++ti_;
-        ++pi;
-        return true;
-      }
-      return false;
+      if (ti_ >= t_.size()) return false;
+      return MatchSeparator(
+          pi, std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1) || (!exact_ && t_[ti_] == u':'));
     case u'/':
-      if (ti_ < t_.size() && (std::u16string_view(info_.DateSep) == t_.substr(ti_, 1) ||
-                              (!exact_ && (t_[ti_] == u'-' || t_[ti_] == u'/')))) {
-        ++ti_;
-        ++pi;
-        return true;
-      }
-      return false;
+      if (ti_ >= t_.size()) return false;
+      return MatchSeparator(pi, std::u16string_view(info_.DateSep) == t_.substr(ti_, 1) ||
+                                    (!exact_ && (t_[ti_] == u'-' || t_[ti_] == u'/')));
     case u'.':
-      if (ti_ < t_.size() && t_[ti_] == u'.') {
-        ++ti_;
-        ++pi;
-        return true;
-      }
-      if (pi + 1 < p.size() && p[pi + 1] == u'F') {
-        ++pi;
-        while (pi < p.size() && p[pi] == u'F') ++pi;
-        return true;
-      }
-      return false;
+      return MatchDot(p, pi);
     default:
       if (ti_ >= t_.size() || t_[ti_] != c) return false;
       ++ti_;
       ++pi;
       return true;
   }
+}
+
+bool Matcher::MatchWhite(std::u16string_view p, size_t& pi) {
+  if (exact_) {
+    if (!IsWhite(p[pi])) return false;
+    ++ti_;
+    ++pi;
+    return true;
+  }
+  while (ti_ < t_.size() && (IsWhite(t_[ti_]) || t_[ti_] == u',')) ++ti_;
+  while (pi < p.size() && (IsWhite(p[pi]) || p[pi] == u',')) ++pi;
+  if (pi < p.size() && p[pi] == u'/') {
+    const bool sepHere = ti_ < t_.size() && (std::u16string_view(info_.DateSep) == t_.substr(ti_, 1) ||
+                                             t_[ti_] == u'-' || t_[ti_] == u'/');
+    if (!sepHere) ++pi;
+  }
+  return true;
+}
+
+// A literal in quotes: the text must hold it as written.
+bool Matcher::MatchQuoted(std::u16string_view p, size_t& pi) {
+  const char16_t quote = p[pi];
+  size_t k = pi + 1;
+  while (k < p.size() && p[k] != quote) {
+    if (ti_ >= t_.size() || t_[ti_] != p[k]) return false;
+    ++ti_;
+    ++k;
+  }
+  pi = k < p.size() ? k + 1 : k;
+  return true;
+}
+
+// "d", "dd": the day's number; "ddd", "dddd": the weekday's name.
+bool Matcher::MatchDay(int n) {
+  if (n <= 1) {
+    if (day_ >= 0) return false;
+    return ReadDigits(n == 0 ? 1 : 2, 2, day_);
+  }
+  if (dow_ >= 0) return false;
+  int k = n == 2 ? ReadName(info_.ShortDayNames, inv_.ShortDayNames)
+                 : ReadName(info_.LongDayNames, inv_.LongDayNames);
+  if (k < 0) return false;
+  dow_ = k;
+  return true;
+}
+
+bool Matcher::MatchMonth(int n) {
+  if (month_ >= 0) return false;
+  if (exact_) {
+    if (n <= 1) return ReadDigits(n == 0 ? 1 : 2, 2, month_);
+    int k = n == 2 ? ReadName(info_.ShortMonthNames, inv_.ShortMonthNames)
+                   : ReadName(info_.LongMonthNames, inv_.LongMonthNames);
+    if (k < 0) return false;
+    month_ = k + 1;
+    return true;
+  }
+  if (n == 1) return false;
+  if (n == 0 || n >= 3) {
+    if (ReadDigits(1, 2, month_)) return true;
+    if (n == 0) return false;
+  }
+  int k = ReadName(info_.LongMonthNames, inv_.LongMonthNames);
+  if (k < 0) k = ReadName(info_.ShortMonthNames, inv_.ShortMonthNames);
+  if (k < 0) return false;
+  month_ = k + 1;
+  return true;
+}
+
+// Two-digit years fall in 1930-2029.
+bool Matcher::MatchYear(int n) {
+  if (year_ >= 0) return false;
+  int digits = 0;
+  bool ok;
+  if (n == 0)
+    ok = ReadDigits(1, 2, year_, &digits);
+  else if (n <= 2)
+    ok = ReadDigits(2, 2, year_, &digits);
+  else
+    ok = ReadDigits(exact_ ? 4 : 3, 4, year_, &digits);
+  if (!ok) return false;
+  if (digits <= 2) year_ += year_ < 30 ? 2000 : 1900;
+  return true;
+}
+
+bool Matcher::MatchHour12(int n) {
+  if (hour_ >= 0) return false;
+  int h;
+  if (!ReadDigits(n == 0 ? 1 : 2, 2, h)) return false;
+  if (h > 12) return false;
+  hour_ = h == 12 ? 0 : h;
+  return true;
+}
+
+bool Matcher::MatchHour24(int n) {
+  if (hour_ >= 0) return false;
+  if (exact_ && ampm_ != 0) return false;
+  int h;
+  if (!ReadDigits(n == 0 ? 1 : 2, 2, h)) return false;
+  if (h >= 24) return false;
+  hour_ = h;
+  hour24Seen_ = true;
+  return true;
+}
+
+bool Matcher::MatchMinuteOrSecond(int& field, int n) {
+  if (field >= 0) return false;
+  int v;
+  if (!ReadDigits(n == 0 ? 1 : 2, 2, v)) return false;
+  if (v >= 60) return false;
+  field = v;
+  return true;
+}
+
+// "f" runs need all their digits, "F" runs take what is there; digits beyond the run are skipped.
+bool Matcher::MatchFraction(bool allDigits, size_t run) {
+  if (run > 7 || fraction_ >= 0) return false;
+  int64_t v = 0;
+  int k = 0;
+  while (ti_ < t_.size() && k < static_cast<int>(run) && IsDigit(t_[ti_])) {
+    v = v * 10 + (t_[ti_] - u'0');
+    ++ti_;
+    ++k;
+  }
+  if (allDigits && k < static_cast<int>(run)) return false;
+  fraction_ = k == 0 ? 0.0 : static_cast<double>(v) / std::pow(10.0, k);
+  while (ti_ < t_.size() && IsDigit(t_[ti_])) ++ti_;
+  return true;
+}
+
+// "t": the first letter of the AM/PM text, "tt": all of it.
+bool Matcher::MatchAmPm(int n) {
+  if (ampm_ != 0) return false;
+  auto tryText = [&](const std::u16string& w, int which) {
+    if (w.empty()) return false;
+    std::u16string_view word = n == 0 ? std::u16string_view(w).substr(0, 1) : std::u16string_view(w);
+    if (StartsNoCase(t_, ti_, word)) {
+      ti_ += word.size();
+      ampm_ = which;
+      return true;
+    }
+    return false;
+  };
+  if (tryText(info_.PmText, 2) || tryText(info_.AmText, 1)) return true;
+  if (!exact_ && (tryText(inv_.PmText, 2) || tryText(inv_.AmText, 1))) return true;
+  return info_.AmText.empty();
+}
+
+// "z", "zz", "zzz": a signed offset of hours, with minutes for "zzz".
+bool Matcher::MatchOffset(int n) {
+  if (zone_) return false;
+  if (ti_ >= t_.size() || (t_[ti_] != u'+' && t_[ti_] != u'-')) return false;
+  ++ti_;
+  int h;
+  if (!ReadDigits(n == 1 ? 2 : 1, 2, h)) return false;
+  zone_ = true;
+  if (n >= 2) {
+    const bool sep = ti_ < t_.size() && std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1);
+    if (ti_ < t_.size() && (IsDigit(t_[ti_]) || sep)) {
+      if (sep) ++ti_;
+      int m;
+      if (!ReadDigits(2, 2, m)) return false;
+    } else if (exact_) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "K": "Z", a signed hh:mm offset or nothing.
+bool Matcher::MatchZone() {
+  if (ti_ < t_.size() && t_[ti_] == u'Z') {
+    ++ti_;
+    return true;
+  }
+  if (ti_ < t_.size() && (t_[ti_] == u'+' || t_[ti_] == u'-')) {
+    if (zone_) return false;
+    ++ti_;
+    int h, m;
+    if (!ReadDigits(2, 2, h)) return false;
+    if (!(ti_ < t_.size() && IsDigit(t_[ti_]))) {
+      if (!(ti_ < t_.size() && std::u16string_view(info_.TimeSep) == t_.substr(ti_, 1))) return false;
+      ++ti_;
+    }
+    if (!ReadDigits(2, 2, m)) return false;
+    zone_ = true;
+  }
+  return true;
+}
+
+bool Matcher::MatchGmt(std::u16string_view p, size_t& pi) {
+  if (ti_ >= t_.size() || t_[ti_] != u'G') return false;
+  if (p.substr(pi, 3) == u"GMT" && t_.substr(ti_, 3) == u"GMT") {
+    ti_ += 3;
+    pi += 3;
+  } else {
+    ++ti_;
+    ++pi;
+  }
+  return true;
+}
+
+// A time or date separator; `matches` tells whether the text's next character is one.
+bool Matcher::MatchSeparator(size_t& pi, bool matches) {
+  if (!matches) return false;
+  ++ti_;
+  ++pi;
+  return true;
+}
+
+// A literal "."; before an "F" run the dot and the run may both be missing.
+bool Matcher::MatchDot(std::u16string_view p, size_t& pi) {
+  if (ti_ < t_.size() && t_[ti_] == u'.') {
+    ++ti_;
+    ++pi;
+    return true;
+  }
+  if (pi + 1 < p.size() && p[pi + 1] == u'F') {
+    ++pi;
+    while (pi < p.size() && p[pi] == u'F') ++pi;
+    return true;
+  }
+  return false;
 }
 
 Match::Result Matcher::Run(std::u16string_view first, std::u16string_view second, double& value) {

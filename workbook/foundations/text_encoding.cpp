@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
@@ -168,7 +169,7 @@ bool BytesFollowNonZeroByte(const TBytes& bytes, std::initializer_list<uint8_t> 
 
 TSniffedEncoding SniffXmlEncoding(const TBytes& bytes, const std::optional<TTextEncoding>& defaultEncoding) {
   auto r = [](std::optional<TTextEncoding> e, int32_t bom, int32_t tail) {
-    return TSniffedEncoding{e, bom, tail};
+    return TSniffedEncoding{std::move(e), bom, tail};
   };
   if (bytes.size() < 5) return r(defaultEncoding, 0, 0);
   if (BytesStartWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return r(TTextEncoding::Utf32BE(), 4, 0);

@@ -66,6 +66,81 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
+void AppendEscaped(std::u16string& result, std::u16string_view plain) {
+  for (char16_t c : plain) {
+    switch (c) {
+      case u'&':
+        result += u"&amp;";
+        break;
+      case u'<':
+        result += u"&lt;";
+        break;
+      case u'>':
+        result += u"&gt;";
+        break;
+      case u'"':
+        result += u"&quot;";
+        break;
+      default:
+        result.push_back(c);
+    }
+  }
+}
+
+// &"Name,Style" at pos (just after the opening quote): the font name (kept for "-") and bold/italic.
+void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state) {
+  size_t close = text.find(u'"', pos);
+  if (close == std::u16string::npos) return;
+  std::u16string spec = text.substr(pos, close - pos);
+  pos = close + 1;
+  size_t comma = spec.find(u',');
+  std::u16string name = comma == std::u16string::npos ? spec : spec.substr(0, comma);
+  std::u16string style = comma == std::u16string::npos ? u"" : spec.substr(comma + 1);
+  bool keep = comma != std::u16string::npos && name.find_first_not_of(u' ') != std::u16string::npos &&
+              name.substr(name.find_first_not_of(u' '), 1) == u"-" &&
+              name.find_last_not_of(u' ') == name.find_first_not_of(u' ');
+  if (!keep) state.FontName = SafeFontName(name);
+  state.Bold = style.find(u"Bold") != std::u16string::npos;
+  state.Italic = style.find(u"Italic") != std::u16string::npos;
+}
+
+// &K followed by six characters: an RGB colour in hex, or a theme colour (none here).
+void ApplyColorCode(const std::u16string& text, size_t& pos, TState& state) {
+  if (pos + 6 > text.size() - 1) {
+    state.HasColor = false;
+    pos = text.size();
+    return;
+  }
+  std::u16string k = text.substr(pos, 6);
+  pos += 6;
+  if (k[2] == u'+' || k[2] == u'-') {
+    state.HasColor = false;  // theme colours need the workbook's theme
+    return;
+  }
+  uint32_t rgb = 0;
+  bool ok = true;
+  for (char16_t c : k) {
+    int d = HexDigit(c);
+    if (d < 0) ok = false;
+    rgb = (rgb << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
+  }
+  state.HasColor = ok;
+  state.Rgb = rgb;
+}
+
+// &nn: the font size in points; pos is just after the first digit.
+void ApplyFontSize(const std::u16string& text, size_t& pos, TState& state) {
+  int32_t size = 0;
+  size_t p = pos - 1;
+  while (p < text.size() && text[p] >= u'0' && text[p] <= u'9' && size < 10000) {
+    size = size * 10 + (text[p] - u'0');
+    ++p;
+  }
+  while (p < text.size() && text[p] >= u'0' && text[p] <= u'9') ++p;
+  state.FontSize = size;
+  pos = p;
+}
+
 }  // namespace
 
 std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFooterContext& ctx) {
@@ -80,24 +155,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
       if (!css.empty()) result += u"<span style = '" + THtmlEntities::AttributeEncode(css) + u"'>";
       current = css;
     }
-    for (char16_t c : plain) {
-      switch (c) {
-        case u'&':
-          result += u"&amp;";
-          break;
-        case u'<':
-          result += u"&lt;";
-          break;
-        case u'>':
-          result += u"&gt;";
-          break;
-        case u'"':
-          result += u"&quot;";
-          break;
-        default:
-          result.push_back(c);
-      }
-    }
+    AppendEscaped(result, plain);
   };
   size_t pos = 0;
   std::u16string pending;  // a literal "&" carried to the next text
@@ -118,22 +176,9 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
       case u'&':
         pending = u"&";
         break;
-      case u'"': {
-        size_t close = text.find(u'"', pos);
-        if (close == std::u16string::npos) break;
-        std::u16string spec = text.substr(pos, close - pos);
-        pos = close + 1;
-        size_t comma = spec.find(u',');
-        std::u16string name = comma == std::u16string::npos ? spec : spec.substr(0, comma);
-        std::u16string style = comma == std::u16string::npos ? u"" : spec.substr(comma + 1);
-        bool keep = comma != std::u16string::npos && name.find_first_not_of(u' ') != std::u16string::npos &&
-                    name.substr(name.find_first_not_of(u' '), 1) == u"-" &&
-                    name.find_last_not_of(u' ') == name.find_first_not_of(u' ');
-        if (!keep) state.FontName = SafeFontName(name);
-        state.Bold = style.find(u"Bold") != std::u16string::npos;
-        state.Italic = style.find(u"Italic") != std::u16string::npos;
+      case u'"':
+        ApplyFontCode(text, pos, state);
         break;
-      }
       case u'A':
         emit(ctx.SheetName);
         break;
@@ -160,29 +205,9 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
       case u'i':
         state.Italic = !state.Italic;
         break;
-      case u'K': {
-        if (pos + 6 > text.size() - 1) {
-          state.HasColor = false;
-          pos = text.size();
-          break;
-        }
-        std::u16string k = text.substr(pos, 6);
-        pos += 6;
-        if (k[2] == u'+' || k[2] == u'-') {
-          state.HasColor = false;  // theme colours need the workbook's theme
-        } else {
-          uint32_t rgb = 0;
-          bool ok = true;
-          for (char16_t c : k) {
-            int d = HexDigit(c);
-            if (d < 0) ok = false;
-            rgb = (rgb << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
-          }
-          state.HasColor = ok;
-          state.Rgb = rgb;
-        }
+      case u'K':
+        ApplyColorCode(text, pos, state);
         break;
-      }
       case u'N':
         emit(rtl::IntToStr(ctx.PageCount));
         break;
@@ -211,17 +236,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         emit(ctx.FilePath);
         break;
       default:
-        if (code >= u'0' && code <= u'9') {
-          int32_t size = 0;
-          size_t p = pos - 1;
-          while (p < text.size() && text[p] >= u'0' && text[p] <= u'9' && size < 10000) {
-            size = size * 10 + (text[p] - u'0');
-            ++p;
-          }
-          while (p < text.size() && text[p] >= u'0' && text[p] <= u'9') ++p;
-          state.FontSize = size;
-          pos = p;
-        }
+        if (code >= u'0' && code <= u'9') ApplyFontSize(text, pos, state);
         break;
     }
   }

@@ -226,14 +226,16 @@ class TRuleReader {
     ForEachXlsxChild(reader_, [&](const std::u16string& local) {
       if (local == u"formula" || local == u"f") {
         std::u16string t = reader_.ReadElementText();
-        if (count == 0) formula1_ = std::move(t);
-        if (count == 1) formula2_ = std::move(t);
+        if (count == 0)
+          formula1_ = std::move(t);
+        else if (count == 1)
+          formula2_ = std::move(t);
         ++count;
       } else if (local == u"dxf" && x14_) {
         std::unique_ptr<TDXFRecord> dxf = ReadXlsxDxf(reader_);
         bool existed = false;
         rule.DxfIndex = dxfs_.FindOrAdd(dxf.get(), existed);
-        if (!existed) dxf.release();
+        if (!existed) static_cast<void>(dxf.release());  // the list keeps it
       } else {
         reader_.ReadOuterXml();
       }

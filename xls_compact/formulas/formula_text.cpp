@@ -64,225 +64,122 @@ class TokenWalker {
     TFormulaStack st;
     while (pos_ < end_) {
       const uint8_t token = d_[pos_];
+      tok_ = token;
+      // Value and array classes fold into the reference class.
       const uint8_t kind = (token & 0x40) ? ((token & 0x3F) | 0x20) : (token & 0x3F);
       const std::u16string s = st.FmSpaces;
-      tok_ = token;
+      if (kind >= tkAdd && kind <= tkRange) {
+        BinaryOperator(st, s, kind);
+        continue;
+      }
       switch (kind) {
-        case 0x01: {
-          Need(5);
-          const uint16_t row = Word(1), col = Word(3);
-          if (depth_ > 0) RaiseMessage(ErrBadToken, {token});
-          const TRecordData& arr = Cells(cells_)->ArrayFormula(row, col);
-          st.Push(u"{" + TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1) + u"}");
+        case tkExp:
+          ArrayFormulaRef(st);
           prefix.clear();
-          pos_ += 5;
           break;
-        }
-        case 0x02: {
-          Need(5);
-          const uint16_t row = Word(1), col = Word(3);
-          const TRecordData& t = Cells(cells_)->TableFormula(row, col);
-          if (t.size() < 16) RaiseMessage(ErrReadingRecord);
-          std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
-          if (BiffGetWord(t.data(), 6) & 0x08)
-            inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
-          st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
+        case tkTbl:
+          TableRef(st);
           prefix.clear();
-          pos_ += 5;
           break;
-        }
-        case 0x03:
-        case 0x04:
-        case 0x05:
-        case 0x06:
-        case 0x07:
-        case 0x08:
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x0E:
-        case 0x0F:
-        case 0x10:
-        case 0x11: {
-          static const char16_t* const ops[] = {u"+", u"-",  u"*", u"/",  u"^", u"&", u"<", u"<=",
-                                                u"=", u">=", u">", u"<>", u" ", u",", u":"};
-          std::u16string right = st.Pop();
-          std::u16string left = st.Pop();
-          st.Push(left + s + ops[kind - 3] + right);
-          pos_ += 1;
+        case tkUplus:
+        case tkUminus:
+          UnaryOperator(st, s, kind == tkUplus ? u"+" : u"-");
           break;
-        }
-        case 0x12:
-        case 0x13: {
-          std::u16string x = st.Pop();
-          st.Push(s + (kind == 0x12 ? u"+" : u"-") + x);
-          pos_ += 1;
+        case tkPercent:
+          Percent(st, s);
           break;
-        }
-        case 0x14: {
-          std::u16string x = st.Pop();
-          st.Push(x + s + u"%");
-          pos_ += 1;
+        case tkParen:
+          Parentheses(st);
           break;
-        }
-        case 0x15: {
-          std::u16string pre = st.FmPreSpaces, post = st.FmPostSpaces;
-          std::u16string x = st.Pop();
-          st.Push(pre + u"(" + x + post + u")");
-          pos_ += 1;
-          break;
-        }
-        case 0x16:
+        case tkMissArg:
           st.Push(s);
           pos_ += 1;
           break;
-        case 0x17: {
-          std::u16string text;
-          size_t bytes = 0;
-          BiffReadString(false, d_, end_, pos_ + 1, false, 0, text, bytes);
-          st.Push(s + Quoted(text));
-          pos_ += 1 + bytes;
+        case tkStr:
+          StringConstant(st, s);
           break;
-        }
-        case 0x19:
+        case tkAttr:
           Attribute(st, s);
           break;
-        case 0x1A:
-        case 0x1B:
-          pos_ += 1;
-          break;  // sheet tokens of older formats
-        case 0x1C:
-          Need(2);
-          st.Push(s + std::u16string(FormulaErrorText(d_[pos_ + 1])));
-          pos_ += 2;
+        case tkSheet:
+        case tkEndSheet:
+          pos_ += 1;  // sheet tokens of older formats
           break;
-        case 0x1D:
+        case tkErr:
           Need(2);
-          st.Push(s + std::u16string(d_[pos_ + 1] == 1 ? fmTrue : fmFalse));
-          pos_ += 2;
+          Push(st, s + std::u16string(FormulaErrorText(Byte(1))), 2);
           break;
-        case 0x1E:
+        case tkBool:
+          Need(2);
+          Push(st, s + std::u16string(Byte(1) == 1 ? fmTrue : fmFalse), 2);
+          break;
+        case tkInt:
           Need(3);
-          st.Push(s + Dec(Word(1)));
-          pos_ += 3;
+          Push(st, s + Dec(Word(1)), 3);
           break;
-        case 0x1F: {
-          Need(9);
-          double v;
-          std::memcpy(&v, d_ + pos_ + 1, 8);
-          st.Push(s + rtl::FloatToStrInvariant(v));
-          pos_ += 9;
+        case tkNum:
+          NumberConstant(st, s);
           break;
-        }
-        case 0x20:
+        case tkArray:
           Need(8);
-          st.Push(s + ArrayText());
-          pos_ += 8;
+          Push(st, s + ArrayText(), 8);
           break;
-        case 0x21: {
-          Need(3);
-          const TCellFuncData& f = Func(Word(1));
-          Function(st, s, f.Name, f.MaxArgCount);
-          pos_ += 3;
+        case tkFunc:
+          FixedFunction(st, s);
           break;
-        }
-        case 0x22: {
-          Need(4);
-          const int args = d_[pos_ + 1] & 0x7F;
-          const uint16_t index = Word(2);
-          const TCellFuncData& f = Func(index);
-          if (index == 255) {
-            std::u16string argsText = PopArgs(st, args - 1);
-            std::u16string name = st.Pop();
-            st.Push(s + name + u"(" + argsText + u")");
-          } else {
-            Function(st, s, f.Name, args);
-          }
-          pos_ += 4;
+        case tkFuncVar:
+          VariableFunction(st, s);
           break;
-        }
-        case 0x23:
+        case tkName:
           Need(5);
-          st.Push(s + Cells(cells_)->GetName(-1, Word(1) - 1));
-          pos_ += 5;
+          Push(st, s + Cells(cells_)->GetName(-1, Word(1) - 1), 5);
           break;
-        case 0x24:
-        case 0x2C:
+        case tkRef:
+        case tkRefN:
           Need(5);
-          st.Push(s + CellText(Word(1), Word(3)));
-          pos_ += 5;
+          Push(st, s + CellText(Word(1), Word(3)), 5);
           break;
-        case 0x25:
-        case 0x2D: {
+        case tkArea:
+        case tkAreaN:
+          AreaRef(st, s);
+          break;
+        case tkMemArea:
+        case tkMemAreaN:
+          MemArea();
+          break;
+        case tkMemErr:
+        case tkMemNoMem:
+        case tkMemNoMemN:
+          Skip(7);
+          break;
+        case tkMemFunc:
+          Skip(3);
+          break;
+        case tkRefErr:
+          Need(5);
+          Push(st, s + std::u16string(ErrCodeRef), 5);
+          break;
+        case tkAreaErr:
           Need(9);
-          const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
-          if (r1 == 0 && r2 == 65535)
-            st.Push(s + ColText(c1) + u":" + ColText(c2));
-          else
-            st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
-          pos_ += 9;
+          Push(st, s + std::u16string(ErrCodeRef), 9);
           break;
-        }
-        case 0x26:
-        case 0x2E: {
+        case tkNameX:
+          ExternalName(st, s);
+          break;
+        case tkRef3d:
           Need(7);
-          // The area list of the memory token lies in the additional data.
-          if (arrayPos_ + 2 > size_) RaiseMessage(ErrReadingRecord);
-          const size_t count = BiffGetWord(d_, arrayPos_);
-          if (arrayPos_ + 2 + 8 * count > size_) RaiseMessage(ErrReadingRecord);
-          arrayPos_ += 2 + 8 * count;
-          pos_ += 7;
+          Push(st, s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5)), 7);
           break;
-        }
-        case 0x27:
-        case 0x28:
-        case 0x2F:
+        case tkArea3d:
+          Area3dRef(st, s);
+          break;
+        case tkRefErr3d:
           Need(7);
-          pos_ += 7;
+          Push(st, s + std::u16string(ErrCodeRef), 7);
           break;
-        case 0x29:
-          Need(3);
-          pos_ += 3;
-          break;
-        case 0x2A:
-          Need(5);
-          st.Push(s + std::u16string(ErrCodeRef));
-          pos_ += 5;
-          break;
-        case 0x2B:
-          Need(9);
-          st.Push(s + std::u16string(ErrCodeRef));
-          pos_ += 9;
-          break;
-        case 0x39: {
-          Need(7);
-          TCellList* c = Cells(cells_);
-          st.Push(s + c->GetSheetName(Word(1)) + c->GetName(Word(1), Word(3) - 1));
-          pos_ += 7;
-          break;
-        }
-        case 0x3A:
-          Need(7);
-          st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5)));
-          pos_ += 7;
-          break;
-        case 0x3B:
+        case tkAreaErr3d:
           Need(11);
-          st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(7)) + u":" +
-                  CellText(Word(5), Word(9)));
-          pos_ += 11;
-          break;
-        case 0x3C:
-          Need(7);
-          st.Push(s + std::u16string(ErrCodeRef));
-          pos_ += 7;
-          break;
-        case 0x3D:
-          Need(11);
-          st.Push(s + std::u16string(ErrCodeRef));
-          pos_ += 11;
+          Push(st, s + std::u16string(ErrCodeRef), 11);
           break;
         default:
           RaiseMessage(ErrBadToken, {token});
@@ -292,10 +189,155 @@ class TokenWalker {
   }
 
  private:
+  // Token ids, reference class.
+  static constexpr uint8_t tkExp = 0x01, tkTbl = 0x02, tkAdd = 0x03, tkRange = 0x11, tkUplus = 0x12,
+                           tkUminus = 0x13, tkPercent = 0x14, tkParen = 0x15, tkMissArg = 0x16, tkStr = 0x17,
+                           tkAttr = 0x19, tkSheet = 0x1A, tkEndSheet = 0x1B, tkErr = 0x1C, tkBool = 0x1D,
+                           tkInt = 0x1E, tkNum = 0x1F, tkArray = 0x20, tkFunc = 0x21, tkFuncVar = 0x22,
+                           tkName = 0x23, tkRef = 0x24, tkArea = 0x25, tkMemArea = 0x26, tkMemErr = 0x27,
+                           tkMemNoMem = 0x28, tkMemFunc = 0x29, tkRefErr = 0x2A, tkAreaErr = 0x2B,
+                           tkRefN = 0x2C, tkAreaN = 0x2D, tkMemAreaN = 0x2E, tkMemNoMemN = 0x2F,
+                           tkNameX = 0x39, tkRef3d = 0x3A, tkArea3d = 0x3B, tkRefErr3d = 0x3C,
+                           tkAreaErr3d = 0x3D;
+  // The variable-argument function index of a call through a name (add-in or macro).
+  static constexpr uint16_t kCallByName = 255;
+
   void Need(size_t n) const {
     if (pos_ + n > end_) RaiseMessage(ErrBadToken, {tok_});
   }
   uint16_t Word(size_t off) const { return BiffGetWord(d_, pos_ + off); }
+  uint8_t Byte(size_t off) const { return d_[pos_ + off]; }
+
+  // Pushes the text of a token of the given size; the caller checked the size with Need first.
+  void Push(TFormulaStack& st, const std::u16string& text, size_t size) {
+    st.Push(text);
+    pos_ += size;
+  }
+  void Skip(size_t size) {
+    Need(size);
+    pos_ += size;
+  }
+
+  void ArrayFormulaRef(TFormulaStack& st) {
+    Need(5);
+    const uint16_t row = Word(1), col = Word(3);
+    if (depth_ > 0) RaiseMessage(ErrBadToken, {tok_});
+    const TRecordData& arr = Cells(cells_)->ArrayFormula(row, col);
+    st.Push(u"{" + TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1) + u"}");
+    pos_ += 5;
+  }
+
+  void TableRef(TFormulaStack& st) {
+    Need(5);
+    const uint16_t row = Word(1), col = Word(3);
+    const TRecordData& t = Cells(cells_)->TableFormula(row, col);
+    if (t.size() < 16) RaiseMessage(ErrReadingRecord);
+    std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
+    if (BiffGetWord(t.data(), 6) & 0x08)
+      inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
+    st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
+    pos_ += 5;
+  }
+
+  void BinaryOperator(TFormulaStack& st, const std::u16string& s, uint8_t kind) {
+    static const char16_t* const ops[] = {u"+", u"-",  u"*", u"/",  u"^", u"&", u"<", u"<=",
+                                          u"=", u">=", u">", u"<>", u" ", u",", u":"};
+    std::u16string right = st.Pop();
+    std::u16string left = st.Pop();
+    st.Push(left + s + ops[kind - tkAdd] + right);
+    pos_ += 1;
+  }
+
+  void UnaryOperator(TFormulaStack& st, const std::u16string& s, const char16_t* op) {
+    std::u16string x = st.Pop();
+    st.Push(s + op + x);
+    pos_ += 1;
+  }
+
+  void Percent(TFormulaStack& st, const std::u16string& s) {
+    std::u16string x = st.Pop();
+    st.Push(x + s + u"%");
+    pos_ += 1;
+  }
+
+  void Parentheses(TFormulaStack& st) {
+    std::u16string pre = st.FmPreSpaces, post = st.FmPostSpaces;
+    std::u16string x = st.Pop();
+    st.Push(pre + u"(" + x + post + u")");
+    pos_ += 1;
+  }
+
+  void StringConstant(TFormulaStack& st, const std::u16string& s) {
+    std::u16string text;
+    size_t bytes = 0;
+    BiffReadString(false, d_, end_, pos_ + 1, false, 0, text, bytes);
+    st.Push(s + Quoted(text));
+    pos_ += 1 + bytes;
+  }
+
+  void NumberConstant(TFormulaStack& st, const std::u16string& s) {
+    Need(9);
+    double v;
+    std::memcpy(&v, d_ + pos_ + 1, 8);
+    st.Push(s + rtl::FloatToStrInvariant(v));
+    pos_ += 9;
+  }
+
+  void FixedFunction(TFormulaStack& st, const std::u16string& s) {
+    Need(3);
+    const TCellFuncData& f = Func(Word(1));
+    Function(st, s, f.Name, f.MaxArgCount);
+    pos_ += 3;
+  }
+
+  void VariableFunction(TFormulaStack& st, const std::u16string& s) {
+    Need(4);
+    const int args = d_[pos_ + 1] & 0x7F;
+    const uint16_t index = Word(2);
+    const TCellFuncData& f = Func(index);
+    if (index == kCallByName) {
+      std::u16string argsText = PopArgs(st, args - 1);
+      std::u16string name = st.Pop();
+      st.Push(s + name + u"(" + argsText + u")");
+    } else {
+      Function(st, s, f.Name, args);
+    }
+    pos_ += 4;
+  }
+
+  void AreaRef(TFormulaStack& st, const std::u16string& s) {
+    Need(9);
+    const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
+    if (r1 == 0 && r2 == 65535)
+      st.Push(s + ColText(c1) + u":" + ColText(c2));
+    else
+      st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
+    pos_ += 9;
+  }
+
+  // The area list of a memory token lies in the additional data: skipped.
+  void MemArea() {
+    Need(7);
+    if (arrayPos_ + 2 > size_) RaiseMessage(ErrReadingRecord);
+    const size_t count = BiffGetWord(d_, arrayPos_);
+    if (arrayPos_ + 2 + 8 * count > size_) RaiseMessage(ErrReadingRecord);
+    arrayPos_ += 2 + 8 * count;
+    pos_ += 7;
+  }
+
+  void ExternalName(TFormulaStack& st, const std::u16string& s) {
+    Need(7);
+    TCellList* c = Cells(cells_);
+    st.Push(s + c->GetSheetName(Word(1)) + c->GetName(Word(1), Word(3) - 1));
+    pos_ += 7;
+  }
+
+  void Area3dRef(TFormulaStack& st, const std::u16string& s) {
+    Need(11);
+    st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(7)) + u":" +
+            CellText(Word(5), Word(9)));
+    pos_ += 11;
+  }
 
   static const TCellFuncData& Func(uint16_t index) {
     if (index >= kFuncNameCount) {

@@ -289,6 +289,6 @@ TEST_P(DataSetBehaviour, FilterOrderAndClosedSet) {
 INSTANTIATE_TEST_SUITE_P(EveryBackend, DataSetBehaviour,
                          ::testing::Values(Backend::Cds, Backend::SQLite, Backend::Firebird,
                                            Backend::MariaDB),
-                         [](const auto& info) { return Name(info.param); });
+                         [](const auto& caseInfo) { return Name(caseInfo.param); });
 
 }  // namespace

@@ -69,10 +69,10 @@ TEST_P(ByteReaderFit, EveryWidthIsCheckedAgainstTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ByteReaderFit, ::testing::ValuesIn(kFitCases),
-                         [](const ::testing::TestParamInfo<FitCase>& info) {
-                           const FitCase& c = info.param;
-                           return "Width" + std::to_string(c.width) + "Case" + std::to_string(info.index) +
-                                  (c.fits ? "Fits" : "Overruns");
+                         [](const ::testing::TestParamInfo<FitCase>& caseInfo) {
+                           const FitCase& c = caseInfo.param;
+                           return "Width" + std::to_string(c.width) + "Case" +
+                                  std::to_string(caseInfo.index) + (c.fits ? "Fits" : "Overruns");
                          });
 
 TEST(ByteReader, ValuesAreLittleEndianWhateverTheType) {

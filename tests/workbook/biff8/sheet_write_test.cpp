@@ -167,8 +167,8 @@ TEST_P(SheetWriteRoundTrip, ReadsTheSameInThisEngineAndInXlrd) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip,
                          ::testing::Values("golden.xls", "geometry.xls", "formula_jumps.xls",
                                            "autofilter.xls"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& caseInfo) {
+                           std::string name = caseInfo.param;
                            return name.substr(0, name.find('.'));
                          });
 

@@ -423,12 +423,12 @@ TEST(ColumnList, StandardWidthChanges) {
 // beyond the column next to its run (from the front: the column after the run, past the sheet when
 // the run covers it all).
 TEST(ColumnList, TrailingFormatAndFormattedColumns) {
-  struct TRun {
+  struct TFormatRun {
     int32_t First, Last, XF;
   };
   struct TCase {
     const char* Name;
-    std::vector<TRun> Runs;
+    std::vector<TFormatRun> Runs;
     int32_t Trailing, FirstFormatted, LastFormatted;
   } cases[] = {
       {"empty", {}, 0, -1, -1},
@@ -443,7 +443,7 @@ TEST(ColumnList, TrailingFormatAndFormattedColumns) {
   };
   for (const TCase& c : cases) {
     TColInfoList list;
-    for (const TRun& r : c.Runs) list.AddColInfo(TColInfo(r.First, r.Last, 3000, r.XF, 0));
+    for (const TFormatRun& r : c.Runs) list.AddColInfo(TColInfo(r.First, r.Last, 3000, r.XF, 0));
     EXPECT_EQ(list.TrailingXF(), c.Trailing) << c.Name;
     EXPECT_EQ(list.FirstFormattedColumn(), c.FirstFormatted) << c.Name;
     EXPECT_EQ(list.LastFormattedColumn(), c.LastFormatted) << c.Name;

@@ -684,6 +684,103 @@ void TOle2File::CopyChain(uint32_t start, int64_t size, TBytes& dirSector, int s
   assert(copied - size < static_cast<int64_t>(header_.SectorSize));  // the copy covers its stream exactly
 }
 
+namespace {
+
+// Entries to clear (saving paths): the named entries with everything below them; the sibling trees
+// that held them are rebuilt from the remaining entries (balanced, black with red deepest leaves).
+struct TDirectoryEdits {
+  std::unordered_set<int32_t> cleared;
+  std::unordered_map<int32_t, std::array<uint32_t, 3>> relink;  // left, right, colour
+  std::unordered_map<int32_t, uint32_t> newChild;
+};
+
+TDirectoryEdits PlanDeletion(const std::vector<TOle2Directory>& dir,
+                             const std::vector<std::u16string>& namesToDelete) {
+  TDirectoryEdits edits;
+  std::unordered_set<int32_t>& cleared = edits.cleared;
+  std::unordered_map<int32_t, std::array<uint32_t, 3>>& relink = edits.relink;
+  std::unordered_map<int32_t, uint32_t>& newChild = edits.newChild;
+  const int32_t count = static_cast<int32_t>(dir.size());
+  auto valid = [&](int32_t x) { return x >= 0 && x < count; };
+  auto siblings = [&](int32_t top) {
+    std::vector<int32_t> members, work{top};
+    std::unordered_set<int32_t> seen;
+    while (!work.empty()) {
+      int32_t x = work.back();
+      work.pop_back();
+      if (!valid(x) || !seen.insert(x).second) continue;
+      members.push_back(x);
+      work.push_back(dir[static_cast<size_t>(x)].Left());
+      work.push_back(dir[static_cast<size_t>(x)].Right());
+    }
+    return members;
+  };
+  std::vector<int32_t> work;
+  for (int32_t x = 1; x < count; ++x)
+    for (const auto& nm : namesToDelete)
+      if (dir[static_cast<size_t>(x)].Type() != 0 && SameName(dir[static_cast<size_t>(x)].Name(), nm))
+        work.push_back(x);
+  while (!work.empty()) {
+    int32_t x = work.back();
+    work.pop_back();
+    if (!valid(x) || !cleared.insert(x).second) continue;
+    if (dir[static_cast<size_t>(x)].Child() >= 0)
+      for (int32_t y : siblings(dir[static_cast<size_t>(x)].Child())) work.push_back(y);
+  }
+  for (int32_t p = 0; p < count; ++p) {
+    const TOle2Directory& pd = dir[static_cast<size_t>(p)];
+    if (cleared.count(p) || (pd.Type() != ent::kTypeStorage && pd.Type() != ent::kTypeRoot) ||
+        !valid(pd.Child()))
+      continue;
+    std::vector<int32_t> members = siblings(pd.Child());
+    std::vector<int32_t> keep;
+    for (int32_t x : members)
+      if (!cleared.count(x)) keep.push_back(x);
+    if (keep.size() == members.size()) continue;
+    std::sort(keep.begin(), keep.end(), [&](int32_t a, int32_t b) {
+      return TOle2File::CompareNames(dir[static_cast<size_t>(a)].Name(), dir[static_cast<size_t>(b)].Name()) <
+             0;
+    });
+    int maxDepth = 0;
+    for (size_t sz = keep.size(); sz > 0; sz /= 2) ++maxDepth;
+    const bool perfect = ((keep.size() + 1) & keep.size()) == 0;
+    std::function<int32_t(int64_t, int64_t, int)> build = [&](int64_t lo, int64_t hi, int depth) -> int32_t {
+      if (lo > hi) return -1;
+      const int64_t mid = (lo + hi) / 2;
+      const int32_t x = keep[static_cast<size_t>(mid)];
+      const int32_t l = build(lo, mid - 1, depth + 1);
+      const int32_t r = build(mid + 1, hi, depth + 1);
+      relink[x] = {static_cast<uint32_t>(l), static_cast<uint32_t>(r),
+                   (!perfect && depth == maxDepth) ? 0u : 1u};
+      return x;
+    };
+    const int32_t top = build(0, static_cast<int64_t>(keep.size()) - 1, 1);
+    newChild[p] = static_cast<uint32_t>(top);
+  }
+  return edits;
+}
+
+// Applies the edits to directory entry i (128 bytes at slot); false when the entry is cleared.
+bool ApplyDirectoryEdits(const TDirectoryEdits& edits, int32_t i, uint8_t* slot) {
+  if (edits.cleared.count(i)) {
+    std::memset(slot, 0, 128);
+    rtl::StoreLE<uint32_t>(slot + ent::kLeft, Ole2FreeSector);
+    rtl::StoreLE<uint32_t>(slot + ent::kRight, Ole2FreeSector);
+    rtl::StoreLE<uint32_t>(slot + ent::kChild, Ole2FreeSector);
+    return false;
+  }
+  if (auto it = edits.relink.find(i); it != edits.relink.end()) {
+    rtl::StoreLE<uint32_t>(slot + ent::kLeft, it->second[0]);
+    rtl::StoreLE<uint32_t>(slot + ent::kRight, it->second[1]);
+    slot[ent::kColour] = static_cast<uint8_t>(it->second[2]);
+  }
+  if (auto it = edits.newChild.find(i); it != edits.newChild.end())
+    rtl::StoreLE<uint32_t>(slot + ent::kChild, it->second);
+  return true;
+}
+
+}  // namespace
+
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& namesToDelete) {
   if (writing_) InvalidOperation(u"");
@@ -700,69 +797,8 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   outStart_ = output.GetPosition();
   const int32_t t = FindEntryIndex(streamName);
 
-  // Entries to clear (saving paths): the named entries with everything below them; the sibling trees
-  // that held them are rebuilt from the remaining entries (balanced, black with red deepest leaves).
-  std::unordered_set<int32_t> cleared;
-  std::unordered_map<int32_t, std::array<uint32_t, 3>> relink;  // left, right, colour
-  std::unordered_map<int32_t, uint32_t> newChild;
-  if (!namesToDelete.empty()) {
-    const std::vector<TOle2Directory> dir = ReadDirectory();
-    const int32_t count = static_cast<int32_t>(dir.size());
-    auto valid = [&](int32_t x) { return x >= 0 && x < count; };
-    auto siblings = [&](int32_t top) {
-      std::vector<int32_t> members, work{top};
-      std::unordered_set<int32_t> seen;
-      while (!work.empty()) {
-        int32_t x = work.back();
-        work.pop_back();
-        if (!valid(x) || !seen.insert(x).second) continue;
-        members.push_back(x);
-        work.push_back(dir[static_cast<size_t>(x)].Left());
-        work.push_back(dir[static_cast<size_t>(x)].Right());
-      }
-      return members;
-    };
-    std::vector<int32_t> work;
-    for (int32_t x = 1; x < count; ++x)
-      for (const auto& nm : namesToDelete)
-        if (dir[static_cast<size_t>(x)].Type() != 0 && SameName(dir[static_cast<size_t>(x)].Name(), nm))
-          work.push_back(x);
-    while (!work.empty()) {
-      int32_t x = work.back();
-      work.pop_back();
-      if (!valid(x) || !cleared.insert(x).second) continue;
-      if (dir[static_cast<size_t>(x)].Child() >= 0)
-        for (int32_t y : siblings(dir[static_cast<size_t>(x)].Child())) work.push_back(y);
-    }
-    for (int32_t p = 0; p < count; ++p) {
-      const TOle2Directory& pd = dir[static_cast<size_t>(p)];
-      if (cleared.count(p) || (pd.Type() != 1 && pd.Type() != 5) || !valid(pd.Child())) continue;
-      std::vector<int32_t> members = siblings(pd.Child());
-      std::vector<int32_t> keep;
-      for (int32_t x : members)
-        if (!cleared.count(x)) keep.push_back(x);
-      if (keep.size() == members.size()) continue;
-      std::sort(keep.begin(), keep.end(), [&](int32_t a, int32_t b) {
-        return CompareNames(dir[static_cast<size_t>(a)].Name(), dir[static_cast<size_t>(b)].Name()) < 0;
-      });
-      int maxDepth = 0;
-      for (size_t sz = keep.size(); sz > 0; sz /= 2) ++maxDepth;
-      const bool perfect = ((keep.size() + 1) & keep.size()) == 0;
-      std::function<int32_t(int64_t, int64_t, int)> build = [&](int64_t lo, int64_t hi,
-                                                                int depth) -> int32_t {
-        if (lo > hi) return -1;
-        const int64_t mid = (lo + hi) / 2;
-        const int32_t x = keep[static_cast<size_t>(mid)];
-        const int32_t l = build(lo, mid - 1, depth + 1);
-        const int32_t r = build(mid + 1, hi, depth + 1);
-        relink[x] = {static_cast<uint32_t>(l), static_cast<uint32_t>(r),
-                     (!perfect && depth == maxDepth) ? 0u : 1u};
-        return x;
-      };
-      const int32_t top = build(0, static_cast<int64_t>(keep.size()) - 1, 1);
-      newChild[p] = static_cast<uint32_t>(top);
-    }
-  }
+  TDirectoryEdits edits;
+  if (!namesToDelete.empty()) edits = PlanDeletion(ReadDirectory(), namesToDelete);
 
   // The header sector first (written last), then sector 0 of the copy.
   {
@@ -794,30 +830,18 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     for (uint32_t k = 0; k < perSector; ++k, ++i) {
       const int off = static_cast<int>(128 * k);
       uint8_t* slot = sector.data() + off;
-      if (cleared.count(i)) {
-        std::memset(slot, 0, 128);
-        rtl::StoreLE<uint32_t>(slot + ent::kLeft, Ole2FreeSector);
-        rtl::StoreLE<uint32_t>(slot + ent::kRight, Ole2FreeSector);
-        rtl::StoreLE<uint32_t>(slot + ent::kChild, Ole2FreeSector);
-        continue;
-      }
-      if (auto it = relink.find(i); it != relink.end()) {
-        rtl::StoreLE<uint32_t>(slot + ent::kLeft, it->second[0]);
-        rtl::StoreLE<uint32_t>(slot + ent::kRight, it->second[1]);
-        slot[ent::kColour] = static_cast<uint8_t>(it->second[2]);
-      }
-      if (auto it = newChild.find(i); it != newChild.end())
-        rtl::StoreLE<uint32_t>(slot + ent::kChild, it->second);
+      if (!ApplyDirectoryEdits(edits, i, slot)) continue;
       const uint8_t type = slot[ent::kType];
       const int64_t size = rtl::LoadLE<uint32_t>(slot + ent::kSizeLow);
-      if (i == t && type == 2) {
+      if (i == t && type == ent::kTypeStream) {
         rtl::StoreLE<uint32_t>(slot + ent::kStartSector, Ole2EndOfChain);
         rtl::StoreLE<uint32_t>(slot + ent::kSizeLow, 0);
         open_ = std::make_unique<TOle2Directory>();
         std::memcpy(open_->Data, slot, 128);
         noted = off;
         found = true;
-      } else if (type == 5 || (type == 2 && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
+      } else if (type == ent::kTypeRoot ||
+                 (type == ent::kTypeStream && static_cast<uint64_t>(size) >= header_.MiniStreamCutoff)) {
         CopyChain(rtl::LoadLE<uint32_t>(slot + ent::kStartSector), size, sector, off, sectorBudget);
       }
     }

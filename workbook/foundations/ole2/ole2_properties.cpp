@@ -330,7 +330,8 @@ std::vector<TOleProperty> TOle2Properties::ReadValue(TOle2File& file, uint32_t t
     }
     case 64: {
       const int64_t ticks = static_cast<int64_t>(ReadU64(file));
-      out.push_back(MakeDate(kFileTimeEpoch + static_cast<double>(ticks / 10000) / 86400000.0));
+      const int64_t milliseconds = ticks / 10000;  // whole milliseconds of 100-nanosecond ticks
+      out.push_back(MakeDate(kFileTimeEpoch + static_cast<double>(milliseconds) / 86400000.0));
       break;
     }
     case 65: {
