@@ -1463,16 +1463,17 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   FixVisibility();
   FixCodeNames();
   TMemoryBiffStream out;
-  // Room for what the cells will take, so the buffer is seldom copied while it grows.
-  size_t cells = 0;
+  // Room for what the cells and the drawings will take, so the buffer is seldom copied while it grows.
+  size_t cells = 0, drawings = static_cast<size_t>(FGlobals->DrawingGroup().TotalSize());
   for (auto& s : FSheets) {
     if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) {
       TCellList& list = ws->CellList();
       for (int r = 0; r < list.Count(); ++r)
         cells += list.Row(r) ? static_cast<size_t>(list.Row(r)->Count()) : 0;
+      drawings += static_cast<size_t>(ws->Drawing().TotalSize());
     }
   }
-  out.Reserve(std::min<size_t>(cells * 14 + (1u << 20), size_t{1} << 30));
+  out.Reserve(std::min<size_t>(cells * 14 + drawings + (1u << 20), size_t{1} << 30));
   std::vector<int64_t> offsetPositions;
   FGlobals->SaveToStream(out, offsetPositions);
   std::vector<int64_t> starts;

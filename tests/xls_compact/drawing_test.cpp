@@ -312,6 +312,46 @@ TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
   }
 }
 
+// An object's own records cut the drawing: the bytes after them start a new MSODRAWING record, and a
+// part longer than one record goes on in CONTINUE records, whatever the record it began with.
+TEST(DrawingRecords, ObjectRecordsStartANewDrawingRecord) {
+  TEscherDwgGroupCache group;
+  TEscherDwgCache cache;
+  TEscherContainerRecord root({0x000F, 0xF000, 0}, &group, &cache, nullptr);
+  auto atom = [&](size_t size) {
+    auto a =
+        std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0000, 0xF123, 0}, &group, &cache, &root);
+    a->MakeComplete(Bytes(size, 7));
+    root.Add(std::move(a));
+  };
+  auto object = [&] {
+    auto box = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, 0xF00D, 0}, &group,
+                                                         &cache, &root);
+    box->AssignClientData(TTXO::CreateFromData());
+    root.Add(std::move(box));
+  };
+  atom(9000);  // root header and atom: 9016 bytes, with the box's header 9024
+  object();    // TXO
+  atom(100);   // 108 bytes, with the box's header 116
+  object();    // TXO
+  atom(8300);  // 8308 bytes
+  TMemoryBiffStream out;
+  SaveEscherTree(out, root, 0x00EB);
+  const Bytes& b = out.Bytes();
+  std::vector<std::pair<int, size_t>> records;
+  for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + detail::GetWord(&b[pos + 2]))
+    records.emplace_back(detail::GetWord(&b[pos]), detail::GetWord(&b[pos + 2]));
+  ASSERT_EQ(records.size(), 7u);
+  const std::vector<int> ids{0x00EB, 0x003C, 0x01B6, 0x00EC, 0x01B6, 0x00EC, 0x003C};
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(records[i].first, ids[i]) << i;
+  EXPECT_EQ(records[0].second, 8224u);
+  EXPECT_EQ(records[1].second, 800u);
+  EXPECT_EQ(records[3].second, 116u);
+  EXPECT_EQ(records[5].second, 8224u);
+  EXPECT_EQ(records[6].second, 84u);
+  EXPECT_EQ(EscherTreeSize(root), static_cast<int64_t>(b.size()));
+}
+
 // A sheet whose drawing data declare sizes that do not fit keeps its drawing as the records it came in;
 // nothing is allocated for the declared size and the workbook loads and saves.
 TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
@@ -338,6 +378,17 @@ TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
       EXPECT_EQ(wb.WorkSheet(0)->DrawingCount(), 0);
       EXPECT_THROW(wb.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(0, 0, 1, 1), at_MoveAndResize),
                    rtl::Exception);
+      // A comment is refused before anything changes, with a message that says why.
+      std::string refused;
+      try {
+        wb.WorkSheet(0)->SetComment(0, 0, u"note", Cells(0, 0, 1, 1));
+      } catch (const rtl::Exception& e) {
+        refused = e.what();
+      }
+      EXPECT_EQ(
+          refused,
+          "This sheet's drawing could not be read and is kept as it was: no picture or comment can be added");
+      EXPECT_EQ(wb.WorkSheet(0)->GetComment(0, 0), u"");
       const Bytes again = wb.SaveWorkbookStream();
       size_t diff = 0;
       while (diff < again.size() && diff < bad.size() && again[diff] == bad[diff]) ++diff;

@@ -2,10 +2,12 @@
 #include "xls_compact/workbook.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
@@ -247,6 +249,35 @@ TEST(Workbook, AFontBeyondTheLastIndexIsRefused) {
   }
   EXPECT_EQ(fonts.Count(), TFontRecordList::MaxFonts);
   EXPECT_EQ(message, "Too many entries for this kind of record (512 out of a maximum of 511)");
+}
+
+// A file that is no compound file, or one without a readable header, is named in the message.
+TEST(Workbook, ErrorsOfADamagedFileNameTheFile) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tess_named_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"text", std::vector<uint8_t>(600, 'x')},
+      {"too short", std::vector<uint8_t>{0xD0, 0xCF, 0x11, 0xE0}},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / (std::string(c.what) + ".xls")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    std::string message;
+    try {
+      TWorkbook wb;
+      wb.LoadFromFile(path);
+    } catch (const rtl::Exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, "The file \"" + path + "\" is invalid") << c.what;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

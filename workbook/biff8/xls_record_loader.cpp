@@ -91,6 +91,27 @@ int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueR
   return id;
 }
 
+int32_t TXlsRecordLoader::ReadRecordPieces(TRecordPieces& pieces) {
+  const int32_t id = RecordHeader.Id;
+  TRecordBody body = ReadBody(nullptr);
+  pieces.Add(body.Data(), body.Size());
+  while (IsContinueId(RecordHeader.Id)) {
+    TRecordBody link = ReadBody(nullptr);
+    pieces.Add(link.Data(), link.Size());
+  }
+  return id;
+}
+
+void TXlsRecordLoader::ReleaseReadBytes() {
+  if (!headerRead_ || atEnd_ || pos_ < TRecordHeader::ByteSize) return;
+  const size_t start = pos_ - TRecordHeader::ByteSize;
+  if (start < stream_.size() / 2) return;
+  std::vector<uint8_t> rest(stream_.begin() + static_cast<std::ptrdiff_t>(start), stream_.end());
+  stream_.swap(rest);
+  std::vector<uint8_t>().swap(rest);
+  pos_ -= start;
+}
+
 void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
   size_t p = RecordStart();
   TBytes body;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/cells/excel_string.h"
 #include "workbook/cells/record_loader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 
@@ -90,6 +91,9 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   TxBaseRecord* ReadRecord(TRCX* position);
   // The current record as its id, a copy of its body and its CONTINUE chain (owned by the caller).
   int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain);
+  // The current record's body and its CONTINUE bodies as pieces that view the stream (valid as long as
+  // the loader); returns the id.
+  int32_t ReadRecordPieces(TRecordPieces& pieces);
   // Col := word at 2, XF := word at 4.
   static void SetCellPosition(TRCX& position, const TRecordBody& body);
   // Moves forward to a stream offset; an offset behind the position is TXlsAdapterError::ErrorReadingRecords.
@@ -100,6 +104,10 @@ class TXlsRecordLoader : public TBaseRecordLoader {
     return headerRead_ && !atEnd_ && pos_ >= TRecordHeader::ByteSize ? pos_ - TRecordHeader::ByteSize
                                                                      : stream_.size();
   }
+  // Frees the bytes before the current record when they are most of the stream (globals that hold most
+  // of a workbook, such as a large string table): the rest moves to a buffer of its own. Views of
+  // earlier records become invalid; offsets count from the new start.
+  void ReleaseReadBytes();
   const uint8_t* StreamData() const { return stream_.data(); }
   size_t StreamSize() const { return stream_.size(); }
   int32_t LastRecordId() const { return lastId_; }

@@ -34,17 +34,6 @@ void TxBaseRecord::AddContinue(TContinueRecord* record) {
   continue_ = record;
 }
 
-void TxBaseRecord::DropChainBefore(const TxBaseRecord* link) {
-  if (link == this) return;
-  std::vector<uint8_t>().swap(Data);
-  while (continue_ && continue_ != link) {
-    TContinueRecord* gone = continue_;
-    continue_ = gone->continue_;
-    gone->continue_ = nullptr;
-    gone->Release();
-  }
-}
-
 TContinueRecord* TxBaseRecord::LastContinue() const {
   TContinueRecord* link = continue_;
   while (link && link->continue_) link = link->continue_;

@@ -99,9 +99,6 @@ class TxBaseRecord : public TBaseRecord {
   TContinueRecord* Continue() const { return continue_; }
   // The last link of the chain, or nil.
   TContinueRecord* LastContinue() const;
-  // For a chain read once from its start: frees this record's data and the links before `link` (this
-  // record or a link of its chain), which becomes the chain's first link.
-  void DropChainBefore(const TxBaseRecord* link);
 
   TBaseRecord* CopyTo(TRecordCopyContext* context) const override;
   TBaseRecord* NewInstanceCopy() const override { return new TxBaseRecord(id_, Data); }

@@ -29,6 +29,46 @@ int64_t RecordChainBytesLeft(const TxBaseRecord* record, int64_t position) {
   return left;
 }
 
+bool RecordChainHolds(const TxBaseRecord* record, int64_t position, int64_t count) {
+  if (count <= 0) return true;
+  if (!record) return false;
+  int64_t left = std::max<int64_t>(0, record->DataSize() - position);
+  for (const TxBaseRecord* r = record->Continue(); r && left < count; r = r->Continue())
+    left += r->DataSize();
+  return left >= count;
+}
+
+void TRecordPieces::Add(const uint8_t* data, size_t size) {
+  pieces_.push_back(Piece{data, static_cast<int64_t>(size), total_});
+  total_ += static_cast<int64_t>(size);
+}
+
+int64_t TRecordPieces::BytesLeft(const Place& at) const {
+  if (at.Piece >= pieces_.size()) return 0;
+  return std::max<int64_t>(0, total_ - pieces_[at.Piece].Start - at.Offset);
+}
+
+void TRecordPieces::Read(Place& at, uint8_t* destination, int64_t count) const {
+  while (count > 0) {
+    if (at.Piece >= pieces_.size()) ReadError();
+    const Piece& p = pieces_[at.Piece];
+    const int64_t available = p.Size - at.Offset;
+    if (available < 0) ReadError();
+    if (available == 0) {
+      ++at.Piece;
+      at.Offset = 0;
+      continue;
+    }
+    const int64_t take = std::min(count, available);
+    if (destination) {
+      std::memcpy(destination, p.Data + at.Offset, static_cast<size_t>(take));
+      destination += take;
+    }
+    at.Offset += take;
+    count -= take;
+  }
+}
+
 void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* destination, int64_t offset,
                          int64_t count, TBaseRecordLoader* loader) {
   while (count > 0) {
@@ -125,12 +165,13 @@ TExcelString TExcelString::CreateFromRecord(int32_t countWidth, TxBaseRecord*& r
     phoneticSize = ReadUnsigned(record, position, 4);
     // Checked against the bytes the chain still holds, before any buffer is made: this also turns away
     // sizes with the top bit set.
-    if (phoneticSize > RecordChainBytesLeft(record, position)) ReadError();
+    if (!RecordChainHolds(record, position, phoneticSize)) ReadError();
     s.PhoneticSize = static_cast<int32_t>(phoneticSize);
   }
-  // The characters, runs and phonetic bytes must all fit in what is left.
-  int64_t left = RecordChainBytesLeft(record, position);
-  if (count + runsSize + phoneticSize > left) ReadError();
+  // The characters, runs and phonetic bytes must all fit in what is left. The walk goes no further
+  // than the bytes the string is about to read: a table of many strings over many CONTINUE records is
+  // read in linear time.
+  if (!RecordChainHolds(record, position, count + runsSize + phoneticSize)) ReadError();
   s.Text.reserve(static_cast<size_t>(count));
   uint8_t stringOptions = s.Options;
   ReadExcelUnicodeStringAcrossContinue(record, position, s.Text, s.Options, stringOptions, count);
@@ -144,6 +185,68 @@ TExcelString TExcelString::CreateFromRecord(int32_t countWidth, TxBaseRecord*& r
       s.PhoneticData.resize(static_cast<size_t>(phoneticSize));
       ReadRecordChainData(record, position, s.PhoneticData.data(), 0, phoneticSize, nullptr);
     }
+  }
+  s.Hash = TextHash(s.Text);
+  return s;
+}
+
+TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at) {
+  auto readUnsigned = [&](int bytes) {
+    uint8_t b[4] = {0, 0, 0, 0};
+    pieces.Read(at, b, bytes);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  };
+  TExcelString s;
+  s.CountWidth = 2;
+  const int64_t count = readUnsigned(2);
+  s.Options = static_cast<uint8_t>(readUnsigned(1));
+  int64_t runsSize = 0, phoneticSize = 0;
+  if (s.HasRuns()) {
+    runsSize = 4 * int64_t(readUnsigned(2));
+    s.RunsSize = static_cast<int32_t>(runsSize);
+  }
+  if (s.HasPhoneticData()) {
+    phoneticSize = readUnsigned(4);
+    if (phoneticSize > pieces.BytesLeft(at)) ReadError();
+    s.PhoneticSize = static_cast<int32_t>(phoneticSize);
+  }
+  if (count + runsSize + phoneticSize > pieces.BytesLeft(at)) ReadError();
+  s.Text.resize(static_cast<size_t>(count));
+  uint8_t pieceOptions = s.Options;
+  int64_t done = 0;
+  while (done < count) {
+    if (at.Piece >= pieces.Count()) ReadError();
+    const int64_t size = pieces.Size(at.Piece);
+    if (at.Offset > size) ReadError();
+    if (at.Offset == size) {
+      // The characters go on in the next piece, which starts with their option byte.
+      ++at.Piece;
+      if (at.Piece >= pieces.Count() || pieces.Size(at.Piece) < 1) ReadError();
+      pieceOptions = pieces.Data(at.Piece)[0];
+      at.Offset = 1;
+      if (pieceOptions & 1) s.Options |= 1;
+      continue;
+    }
+    const int charSize = (pieceOptions & 1) ? 2 : 1;
+    const int64_t chars = std::min(count - done, (size - at.Offset) / charSize);
+    if (chars == 0) ReadError();  // half a 16-bit character at the end of a piece
+    const uint8_t* p = pieces.Data(at.Piece) + at.Offset;
+    char16_t* out = s.Text.data() + done;
+    if (charSize == 1) {
+      for (int64_t i = 0; i < chars; ++i) out[i] = p[i];
+    } else {
+      for (int64_t i = 0; i < chars; ++i) out[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    }
+    at.Offset += chars * charSize;
+    done += chars;
+  }
+  if (runsSize > 0) {
+    s.Runs.resize(static_cast<size_t>(runsSize));
+    pieces.Read(at, s.Runs.data(), runsSize);
+  }
+  if (phoneticSize > 0) {
+    s.PhoneticData.resize(static_cast<size_t>(phoneticSize));
+    pieces.Read(at, s.PhoneticData.data(), phoneticSize);
   }
   s.Hash = TextHash(s.Text);
   return s;

@@ -14,6 +14,36 @@ namespace workbook {
 
 class TBaseRecordLoader;
 
+// The bodies of a record and of the CONTINUE records after it, read where they lie (nothing is
+// copied; the bytes must outlive the pieces). The bytes left from any place are known without a walk.
+class TRecordPieces {
+ public:
+  // A place in the pieces: a piece and an offset in it.
+  struct Place {
+    size_t Piece = 0;
+    int64_t Offset = 0;
+  };
+
+  void Add(const uint8_t* data, size_t size);
+  size_t Count() const { return pieces_.size(); }
+  const uint8_t* Data(size_t piece) const { return pieces_[piece].Data; }
+  int64_t Size(size_t piece) const { return pieces_[piece].Size; }
+  // The bytes from the place to the end of the last piece (0 past it).
+  int64_t BytesLeft(const Place& at) const;
+  // Reads count bytes into destination (a null destination skips them), moving on from piece to piece;
+  // running out is TXlsAdapterError::ErrorReadingRecord.
+  void Read(Place& at, uint8_t* destination, int64_t count) const;
+
+ private:
+  struct Piece {
+    const uint8_t* Data;
+    int64_t Size;
+    int64_t Start;  // the bytes of the pieces before it
+  };
+  std::vector<Piece> pieces_;
+  int64_t total_ = 0;
+};
+
 // A BIFF8 string as stored: count width, option byte (0x01 16-bit characters, 0x04 phonetic data,
 // 0x08 rich text), text, run bytes, phonetic bytes, and the hash of the text. The buffers move with
 // the value.
@@ -33,6 +63,10 @@ struct TExcelString {
   // before anything is allocated.
   static TExcelString CreateFromRecord(int32_t countWidth, TxBaseRecord*& record, int64_t& position,
                                        bool keepBuffers);
+  // Reads a stored string with a 16-bit count and its run and phonetic bytes at the place, which
+  // moves past it; characters going on in the next piece start it with their option byte. The same
+  // checks as above, each in constant time.
+  static TExcelString CreateFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at);
   // A string to store; count width 1 with more than 255 characters is TXlsAdapterError::InvalidString. Runs
   // are sorted, one per position, their fonts indexed through the workbook.
   static TExcelString CreateFromText(int32_t countWidth, std::u16string_view text,
@@ -61,6 +95,8 @@ struct TExcelString {
 
 // The bytes from the position to the end of the chain.
 int64_t RecordChainBytesLeft(const TxBaseRecord* record, int64_t position);
+// True when the chain holds at least count bytes from the position; walks no further than they lie.
+bool RecordChainHolds(const TxBaseRecord* record, int64_t position, int64_t count);
 
 // Reads count bytes into destination + offset (a null destination skips them), moving along the
 // chain; when the chain ends and a loader is given, the loader's next record, which must have the

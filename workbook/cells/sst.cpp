@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/text_hash.h"
 #include "workbook/foundations/error_trace.h"
@@ -17,9 +18,9 @@ constexpr int64_t MaxReservedEntries = 1 << 20;
 constexpr int64_t MinStoredString = 3;
 }  // namespace
 
-std::unique_ptr<TSSTEntry> TSSTEntry::CreateFromSst(TxBaseRecord*& record, int64_t& position) {
+std::unique_ptr<TSSTEntry> TSSTEntry::CreateFromSst(const TRecordPieces& table, TRecordPieces::Place& at) {
   std::unique_ptr<TSSTEntry> e(new TSSTEntry());
-  e->Str = TExcelString::CreateFromRecord(2, record, position, true);
+  e->Str = TExcelString::CreateFromPieces(table, at);
   return e;
 }
 
@@ -83,11 +84,12 @@ TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
   return entry.release();
 }
 
-void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
-  if (sstRecord.DataSize() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  const int64_t declared = sstRecord.GetCardinal(4);
+void TSST::Load(const TRecordPieces& table) {
+  if (table.Count() == 0 || table.Size(0) < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+  const int64_t declared = rtl::LoadLE<uint32_t>(table.Data(0) + 4);
+  TRecordPieces::Place at{0, 8};
   // Whatever the record declares, the bytes present bound how many strings it can hold.
-  const int64_t fits = RecordChainBytesLeft(&sstRecord, 8) / MinStoredString;
+  const int64_t fits = table.BytesLeft(at) / MinStoredString;
   const size_t room = static_cast<size_t>(std::min({declared, fits, MaxReservedEntries}));
   loadIndex_.reset();
   FreeEntries();
@@ -95,14 +97,15 @@ void TSST::Load(TxBaseRecord& sstRecord, bool releaseRead) {
   entries_.reserve(room);
   loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
   loadIndex_->reserve(room);
-  TxBaseRecord* record = &sstRecord;
-  int64_t position = 8;
-  while (record->Continue() || position < record->DataSize()) {
-    loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(record, position)));
-    // The records the strings have left behind are no longer needed: a table of long strings is
-    // then held once, as its texts, and not also as its records.
-    if (releaseRead) sstRecord.DropChainBefore(record);
-  }
+  // Strings follow while a piece is left: an empty CONTINUE record after the last one is an error.
+  while (at.Piece + 1 < table.Count() || at.Offset < table.Size(at.Piece))
+    loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(table, at)));
+}
+
+void TSST::Load(const TxBaseRecord& sstRecord) {
+  TRecordPieces table;
+  for (const TxBaseRecord* r = &sstRecord; r; r = r->Continue()) table.Add(r->Data.data(), r->Data.size());
+  Load(table);
 }
 
 void TSST::AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs) {

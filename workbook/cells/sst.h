@@ -16,8 +16,8 @@ class TExcelFile;
 
 class TSSTEntry final : public TCellRecord {
  public:
-  // Reads one string of SST data at the chain position (which moves past it); count 0.
-  static std::unique_ptr<TSSTEntry> CreateFromSst(TxBaseRecord*& record, int64_t& position);
+  // Reads one string of SST data at the place (which moves past it); count 0.
+  static std::unique_ptr<TSSTEntry> CreateFromSst(const TRecordPieces& table, TRecordPieces::Place& at);
   // The workbook serves only to index the fonts of the runs (nil without runs); count 0.
   static std::unique_ptr<TSSTEntry> CreateFromText(IWorkbookFonts* workbook, std::u16string_view text,
                                                    const std::vector<TRTFRun>& runs, bool force16Bit);
@@ -60,11 +60,12 @@ class TSST : public TVadiDazObject {
   TSST(const TSST&) = delete;
   TSST& operator=(const TSST&) = delete;
 
-  // Reads the table of an SST record with its CONTINUE chain, replacing the entries. The declared
-  // unique count only sizes the containers, never past what the record's bytes can hold. With
-  // releaseRead each record of the chain is freed once its strings are read (the record passed keeps
-  // no data and at most the chain's last link).
-  void Load(TxBaseRecord& sstRecord, bool releaseRead = false);
+  // Reads the table of an SST record with its CONTINUE records, replacing the entries: the texts are
+  // read where the bytes lie, once each. The declared unique count only sizes the containers, never
+  // past what the bytes can hold.
+  void Load(const TRecordPieces& table);
+  // The same for a record with its CONTINUE chain.
+  void Load(const TxBaseRecord& sstRecord);
   // One shared-strings item of an xlsx file: text and runs. No reference is added.
   void AddFromXlsx(IWorkbookFonts* workbook, std::u16string_view text, const std::vector<TRTFRun>& runs);
   // The entry of a file string index, with a reference added. An index past the end of the table is a

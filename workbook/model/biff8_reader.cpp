@@ -43,6 +43,8 @@ void TRecordDispatcher::LoadWorkbook() {
     RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
   if (bof.Word(2) != kGlobalsKind) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadGlobals(TBOFRecord::CreateFromData(bof.Copy()));
+  // The globals' bytes are read: a workbook whose globals are most of the stream lets them go now.
+  loader_.ReleaseReadBytes();
 
   TWorkbookGlobals& globals = *book_.Globals;
   const int32_t expected = globals.GetBoundSheetCount();
@@ -101,6 +103,13 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
     if (id == Biff8Id::Bof) {
       // A substream inside the globals: kept whole.
       KeepSubstream(globals.KeptRecords, 0);
+      continue;
+    }
+    if (id == Biff8Id::Sst) {
+      // The string table is read where it lies in the stream: its texts are the only copy made.
+      TRecordPieces table;
+      loader_.ReadRecordPieces(table);
+      globals.GetSST().Load(table);
       continue;
     }
     std::vector<uint8_t> data;
@@ -410,9 +419,12 @@ void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {
 }
 
 void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
-  TXlsRecordLoader loader(std::move(stream), &Globals->GetSST(), &GetFunctionCache());
-  TRecordDispatcher dispatcher(loader, *this);
-  dispatcher.LoadWorkbook();
+  {
+    // The stream goes as soon as its records are read.
+    TXlsRecordLoader loader(std::move(stream), &Globals->GetSST(), &GetFunctionCache());
+    TRecordDispatcher dispatcher(loader, *this);
+    dispatcher.LoadWorkbook();
+  }
   Globals->GetSST().FreeLoadIndex();
   BindSheets();
 }

@@ -229,9 +229,11 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case kObProj:
       ObProj.reset(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kSst:
-      SSTRecord.reset(new TxBaseRecord(id, std::move(data), chain));
+    case kSst: {
+      const TxBaseRecord table(id, std::move(data), chain);
+      sst_->Load(table);
       return;
+    }
     case kSupBook:
     case kExternSheet:
     case kExternName:
@@ -307,10 +309,6 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
 }
 
 void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
-  if (SSTRecord) {
-    sst_->Load(*SSTRecord, true);
-    SSTRecord.reset();
-  }
   loader.Styles.Finish();
   XFExtensionsApplied = loader.Styles.ExtensionsApplied();
   EnsureRequiredRecords(makeBof);

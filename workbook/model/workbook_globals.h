@@ -133,7 +133,6 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   std::vector<TRecordPtr<TxBaseRecord>> WorkbookProtectionRecords;
   // Records of the globals the model does not turn into fields, in file order.
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
-  std::unique_ptr<TxBaseRecord> SSTRecord;
 
   bool IsTemplate = false;
   bool FullCalcOnLoad = false;

@@ -139,37 +139,88 @@ std::unique_ptr<TEscherContainerRecord> LoadTree(TEscherSource& src, TEscherDwgG
 
 }  // namespace
 
-void SaveEscherTree(TBiffStream& stream, TEscherRecord& root, uint16_t firstId) {
-  TEscherWriter writer;
-  root.SaveToStream(writer);
-  bool first = true;
-  for (TEscherWriter::TPart& part : writer.Parts) {
-    if (part.ClientData) {
-      part.ClientData->SaveToStream(stream);
-      continue;
-    }
-    const uint16_t id = first ? firstId : 0x00EC;
-    first = false;
-    for (size_t at = 0; at < part.Bytes.size(); at += kMaxChunk) {
-      const size_t n = std::min(kMaxChunk, part.Bytes.size() - at);
-      WriteRecordHeader(stream, at == 0 ? id : 0x003C, static_cast<uint16_t>(n));
-      stream.WriteMem(part.Bytes.data() + at, n);
+namespace {
+
+// Writes a tree straight to the stream: the escher bytes of each part (the bytes between two objects'
+// client data) as records of at most kMaxChunk data bytes, the first of the tree with firstId, the
+// first of each later part as MSODRAWING, the rest of a part as CONTINUE. Only the record being
+// filled is held.
+class TEscherRecordWriter final : public TEscherWriter {
+ public:
+  TEscherRecordWriter(TBiffStream& stream, uint16_t firstId) : stream_(stream), firstId_(firstId) {}
+
+  void Write(const void* data, size_t count) override {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+      if (fill_ == kMaxChunk) Flush();  // more bytes of the same part: they go on in a CONTINUE
+      const size_t n = std::min(count, kMaxChunk - fill_);
+      std::copy_n(p, n, chunk_ + fill_);
+      fill_ += n;
+      p += n;
+      count -= n;
     }
   }
+  void WriteClientData(TBaseClientData* data) override {
+    Finish();
+    data->SaveToStream(stream_);
+  }
+  // Writes what is held and ends the part.
+  void Finish() {
+    Flush();
+    chunksInPart_ = 0;
+  }
+
+ private:
+  void Flush() {
+    if (fill_ == 0) return;
+    const uint16_t id = chunksInPart_ > 0 ? 0x003C : (started_ ? 0x00EC : firstId_);
+    WriteRecordHeader(stream_, id, static_cast<uint16_t>(fill_));
+    stream_.WriteMem(chunk_, fill_);
+    started_ = true;
+    ++chunksInPart_;
+    fill_ = 0;
+  }
+
+  TBiffStream& stream_;
+  uint16_t firstId_;
+  bool started_ = false;
+  size_t chunksInPart_ = 0;
+  size_t fill_ = 0;
+  uint8_t chunk_[kMaxChunk];
+};
+
+// Counts what TEscherRecordWriter would write.
+class TEscherSizeCounter final : public TEscherWriter {
+ public:
+  void Write(const void*, size_t count) override { part_ += static_cast<int64_t>(count); }
+  void WriteClientData(TBaseClientData* data) override {
+    Finish();
+    total_ += data->TotalSize();
+  }
+  int64_t Finish() {
+    const int64_t chunk = static_cast<int64_t>(kMaxChunk);
+    total_ += part_ + 4 * ((part_ + chunk - 1) / chunk);
+    part_ = 0;
+    return total_;
+  }
+
+ private:
+  int64_t part_ = 0;
+  int64_t total_ = 0;
+};
+
+}  // namespace
+
+void SaveEscherTree(TBiffStream& stream, TEscherRecord& root, uint16_t firstId) {
+  TEscherRecordWriter writer(stream, firstId);
+  root.SaveToStream(writer);
+  writer.Finish();
 }
 
 int64_t EscherTreeSize(TEscherRecord& root) {
-  TEscherWriter writer;
-  root.SaveToStream(writer);
-  int64_t size = 0;
-  for (TEscherWriter::TPart& part : writer.Parts) {
-    if (part.ClientData) {
-      size += part.ClientData->TotalSize();
-      continue;
-    }
-    size += static_cast<int64_t>(part.Bytes.size() + 4 * ((part.Bytes.size() + kMaxChunk - 1) / kMaxChunk));
-  }
-  return size;
+  TEscherSizeCounter counter;
+  root.SaveToStream(counter);
+  return counter.Finish();
 }
 
 // ---------------------------------------------------------------- drawing group
@@ -299,6 +350,7 @@ TEscherSpContainerRecord* TDrawing::NewShape(uint16_t spPre) {
   if (!FRecordCache.Patriarch || !FRecordCache.Dg) RaiseMessage(ErrLoadingEscher);
   auto shape = std::make_unique<TEscherSpContainerRecord>(
       TEscherRecordHeader{0x000F, 0xF004, 0}, FDrawingGroup->RecordCache(), &FRecordCache, nullptr);
+  shape->Reserve(5);  // SP, OPT, anchor, client data and a comment's text box
   TEscherSPRecord::CreateFromData(spPre, FRecordCache.Dg->IncMaxShapeId(), 0x00000A00,
                                   FDrawingGroup->RecordCache(), &FRecordCache, shape.get());
   return shape.release();

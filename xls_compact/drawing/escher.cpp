@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
@@ -46,18 +47,6 @@ int TEscherDwgCache::FindShape(uint32_t shapeId) {
                              [](const TEscherSPRecord* a, uint32_t id) { return a->ShapeId() < id; });
   if (it == Shape.end() || (*it)->ShapeId() != shapeId) return -1;
   return static_cast<int>(it - Shape.begin());
-}
-
-void TEscherWriter::Write(const void* data, size_t count) {
-  if (Parts.empty() || Parts.back().ClientData) Parts.emplace_back();
-  const auto* p = static_cast<const uint8_t*>(data);
-  Parts.back().Bytes.insert(Parts.back().Bytes.end(), p, p + count);
-}
-
-void TEscherWriter::WriteClientData(TBaseClientData* data) {
-  TPart part;
-  part.ClientData = data;
-  Parts.push_back(std::move(part));
 }
 
 // ---------------------------------------------------------------- base
@@ -651,14 +640,17 @@ struct TProp {
   uint32_t Value;
 };
 
-TEscherOPTRecord* BuildOpt(uint16_t pre, const std::vector<TProp>& props, const std::vector<uint8_t>& complex,
-                           TEscherDwgGroupCache* g, TEscherDwgCache* d, TEscherContainerRecord* parent) {
-  std::vector<uint8_t> data(6 * props.size());
-  for (size_t i = 0; i < props.size(); ++i) {
-    detail::SetWord(&data[6 * i], props[i].Word);
-    detail::SetDWord(&data[6 * i + 2], props[i].Value);
+TEscherOPTRecord* BuildOpt(uint16_t pre, std::initializer_list<TProp> props,
+                           const std::vector<uint8_t>& complex, TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                           TEscherContainerRecord* parent) {
+  std::vector<uint8_t> data(6 * props.size() + complex.size());
+  size_t at = 0;
+  for (const TProp& p : props) {
+    detail::SetWord(&data[at], p.Word);
+    detail::SetDWord(&data[at + 2], p.Value);
+    at += 6;
   }
-  data.insert(data.end(), complex.begin(), complex.end());
+  std::copy(complex.begin(), complex.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
   TEscherRecordHeader h{pre, 0xF00B, static_cast<uint32_t>(data.size())};
   auto rec = std::make_unique<TEscherOPTRecord>(h, g, d, parent);
   rec->MakeComplete(std::move(data));

@@ -75,16 +75,13 @@ struct TEscherDwgCache {
   int FindShape(uint32_t shapeId);
 };
 
-// Collects the bytes of a tree being written: escher bytes, cut by the client data's BIFF records.
+// Where the bytes of a tree being written go: escher bytes in order, cut by the client data's BIFF
+// records.
 class TEscherWriter {
  public:
-  struct TPart {
-    std::vector<uint8_t> Bytes;
-    TBaseClientData* ClientData = nullptr;  // set: the part is this client data's records
-  };
-  void Write(const void* data, size_t count);
-  void WriteClientData(TBaseClientData* data);
-  std::vector<TPart> Parts;
+  virtual ~TEscherWriter() = default;
+  virtual void Write(const void* data, size_t count) = 0;
+  virtual void WriteClientData(TBaseClientData* data) = 0;
 };
 
 class TEscherRecord {
@@ -164,6 +161,7 @@ class TEscherContainerRecord : public TEscherRecord {
   int Count() const { return static_cast<int>(FContainedRecords.size()); }
   TEscherRecord* Items(int i) const { return FContainedRecords.at(static_cast<size_t>(i)).get(); }
   TEscherRecord* Add(std::unique_ptr<TEscherRecord> record);
+  void Reserve(size_t count) { FContainedRecords.reserve(count); }
   void Insert(int index, std::unique_ptr<TEscherRecord> record);
   // Removes and destroys a child.
   void Remove(TEscherRecord* record);

@@ -184,6 +184,53 @@ TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
   EXPECT_TRUE(sheet.Cells.GetCell(4, 4).IsBlank());
 }
 
+// A string table that goes on over CONTINUE records (strings split between them, 8-bit and 16-bit
+// pieces, a CONTINUE-family id) and makes the globals most of the stream, so that their bytes are let go
+// before the sheets: every cell still reads its string, the sheets after the globals read as before.
+TEST(Biff8RecordLoop, LongStringTableOverContinueRecords) {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 12; ++i) {
+    std::u16string t = u"s" + std::u16string(1, char16_t(u'a' + i)) + u":";
+    while (t.size() < 3000 + size_t(i) * 250) t += char16_t(i % 3 == 1 ? 0x0416 + i : u'a' + (t.size() % 26));
+    texts.push_back(t);
+  }
+  // The table's bytes, cut into records of at most 8224 bytes; a string's characters that go on in the
+  // next record start it with their option byte.
+  std::vector<Bytes> records(1);
+  PutCard(records[0], uint32_t(texts.size()));
+  PutCard(records[0], uint32_t(texts.size()));
+  for (const std::u16string& t : texts) {
+    const bool wide = std::any_of(t.begin(), t.end(), [](char16_t c) { return c > 255; });
+    if (records.back().size() + 3 > 8224) records.emplace_back();
+    PutWord(records.back(), uint32_t(t.size()));
+    records.back().push_back(wide ? 1 : 0);
+    for (size_t done = 0; done < t.size();) {
+      if (records.back().size() + (wide ? 2 : 1) > 8224) records.push_back({uint8_t(wide ? 1 : 0)});
+      if (wide)
+        PutWord(records.back(), t[done]);
+      else
+        records.back().push_back(uint8_t(t[done]));
+      ++done;
+    }
+  }
+  ASSERT_GT(records.size(), 5u);
+  Stream s;
+  s.Bof(5).Sheet("Strings", 0).Sheet("More", 0);
+  s.Rec(0x00FC, records[0]);
+  for (size_t i = 1; i < records.size(); ++i) s.Rec(i == 3 ? 0x087F : 0x003C, records[i]);
+  s.Eof();
+  s.Bof(0x10);
+  for (int i = 0; i < 12; ++i) s.LabelSst(i, 0, uint32_t(11 - i));
+  s.Number(12, 1, 2.5).Eof();
+  s.Bof(0x10).LabelSst(3, 3, 4).Eof();
+  auto book = LoadBiff8Workbook(s.bytes);
+  ASSERT_EQ(book->Sheets.size(), 2u);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(ValueAt(*book->Sheets[0], i, 0).ToString(), texts[size_t(11 - i)]) << i;
+  EXPECT_DOUBLE_EQ(ValueAt(*book->Sheets[0], 12, 1).AsNumber(), 2.5);
+  EXPECT_EQ(ValueAt(*book->Sheets[1], 3, 3).ToString(), texts[4]);
+}
+
 TEST(Biff8RecordLoop, LaterRecordWinsForACellDefinedTwice) {
   Stream s = Globals({{"S", 0}}, {u"text"});
   s.Bof(0x10).Number(0, 0, 1).LabelSst(0, 0, 0).Number(1, 0, 2).Number(1, 0, 3).Eof();

@@ -164,6 +164,79 @@ TEST(ExcelString, DataThatRunsOutIsError14BeforeAnyLargeBuffer) {
   EXPECT_EQ(XlsErrorCode([&] { Read(*rec, 5); }), 14) << "position past the record";
 }
 
+// The string table reads its strings where the bytes lie, as pieces; the chain reader above is the
+// reference: for each case both give the same string and end at the same place, or both refuse.
+TEST(ExcelString, PiecesReadLikeTheChain) {
+  struct Case {
+    const char* what;
+    std::vector<Bytes> blocks;
+  } cases[] = {
+      {"one piece", {Cat({Str8("abc"), Str8("d")})}},
+      {"characters after an option byte", {Cat({U16(3), {0}}), Cat({{0}, Latin1("abc")})}},
+      {"count split over two pieces", {{3}, Cat({{0}, {0}, Latin1("abc")})}},
+      {"8, 8 and 16-bit pieces with runs and phonetic bytes",
+       {Cat({U16(4), {0x0C}, U16(1), U32(2), Latin1("ab")}), Cat({{0}, Latin1("c")}),
+        Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})}},
+      {"16-bit then 8-bit piece", {Cat({U16(3), {1}, Utf16(u"\u0416")}), Cat({{0}, Latin1("yz")})}},
+      {"runs start a piece", {Cat({U16(2), {0x08}, U16(1), Latin1("xy")}), {3, 0, 9, 0}}},
+      {"runs and phonetic bytes split",
+       {Cat({U16(1), {0x0C}, U16(1), U32(3), Latin1("q"), {1, 0}}), {2, 0, 4, 5, 6}}},
+      {"an empty piece before the count", {{}, Str8("ok")}},
+      {"characters run out", {Cat({U16(5), {0}, Latin1("abc")})}},
+      {"count cut", {{3}}},
+      {"run count cut", {Cat({U16(1), {0x08}, {1}})}},
+      {"runs past the end", {Cat({U16(1), {0x08}, U16(100), Latin1("a"), {0, 0, 0, 0}})}},
+      {"phonetic size of 2 GiB", {Cat({U16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
+      {"phonetic size past the end", {Cat({U16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
+      {"half a 16-bit character", {Cat({U16(2), {1}, {0x41, 0, 0x42}})}},
+      {"half a 16-bit character in a later piece", {Cat({U16(2), {0}}), Cat({{1}, {0x41}})}},
+      {"no piece for the characters", {Cat({U16(4), {0}, Latin1("ab")})}},
+      {"an empty piece where the characters go on", {Cat({U16(4), {0}, Latin1("ab")}), {}}},
+  };
+  for (const Case& c : cases) {
+    auto rec = Chain(252, c.blocks);
+    TxBaseRecord* end = nullptr;
+    int64_t endPos = 0;
+    TExcelString want;
+    const int wantError = XlsErrorCode([&] { want = Read(*rec, 0, &end, &endPos); });
+    TRecordPieces pieces;
+    for (const Bytes& b : c.blocks) pieces.Add(b.data(), b.size());
+    TRecordPieces::Place at;
+    TExcelString got;
+    const int gotError = XlsErrorCode([&] { got = TExcelString::CreateFromPieces(pieces, at); });
+    ASSERT_EQ(gotError, wantError) << c.what;
+    if (wantError >= 0) continue;
+    EXPECT_EQ(got.Text, want.Text) << c.what;
+    EXPECT_EQ(got.Options, want.Options) << c.what;
+    EXPECT_EQ(got.Runs, want.Runs) << c.what;
+    EXPECT_EQ(got.PhoneticData, want.PhoneticData) << c.what;
+    EXPECT_EQ(got.Hash, want.Hash) << c.what;
+    // The same end: the chain's record is the piece with the same index.
+    size_t index = 0;
+    for (const TxBaseRecord* r = rec.get(); r && r != end; r = r->Continue()) ++index;
+    EXPECT_EQ(pieces.BytesLeft(at), RecordChainBytesLeft(end, endPos)) << c.what;
+    EXPECT_EQ(at.Piece == index ? at.Offset : -1, endPos) << c.what;
+  }
+}
+
+TEST(ExcelString, PiecesKnowTheBytesLeft) {
+  const Bytes a{1, 2, 3}, b{}, c{4, 5};
+  TRecordPieces pieces;
+  for (const Bytes* p : {&a, &b, &c}) pieces.Add(p->data(), p->size());
+  EXPECT_EQ(pieces.BytesLeft({0, 0}), 5);
+  EXPECT_EQ(pieces.BytesLeft({0, 3}), 2);
+  EXPECT_EQ(pieces.BytesLeft({2, 1}), 1);
+  EXPECT_EQ(pieces.BytesLeft({2, 5}), 0);
+  EXPECT_EQ(pieces.BytesLeft({3, 0}), 0);
+  uint8_t out[4] = {};
+  TRecordPieces::Place at{0, 2};
+  pieces.Read(at, out, 3);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{3, 4, 5}));
+  EXPECT_EQ(at.Piece, 2u);
+  EXPECT_EQ(at.Offset, 2);
+  EXPECT_EQ(XlsErrorCode([&] { pieces.Read(at, out, 1); }), 14);
+}
+
 TEST(ExcelString, FromTextSizesAndRuns) {
   FakeFonts fonts;
   TExcelString s = TExcelString::CreateFromText(2, u"abc", {}, false, &fonts);
