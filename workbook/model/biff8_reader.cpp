@@ -381,13 +381,13 @@ void TRecordDispatcher::LoadSharedFormula() {
 
 void TRecordDispatcher::LoadArray() {
   TRecordBody body = loader_.ReadBody(nullptr);
-  std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
+  TRecordPtr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
   if (lastFormula_ && array) lastFormula_->AttachArrayRecord(std::move(array));
 }
 
 void TRecordDispatcher::LoadTable() {
   TRecordBody body = loader_.ReadBody(nullptr);
-  std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
+  TRecordPtr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
   if (lastFormula_ && table) lastFormula_->AttachTableRecord(std::move(table));
 }
 

@@ -155,8 +155,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
   pos += paramSize;
   if (pos < static_cast<int64_t>(Data.size())) ReadRuleDefinition(type, rule, pos);
   if (hasDxf) {
-    std::unique_ptr<TDXFRecord> dxf(static_cast<TDXFRecord*>(scratch.GetItem(0)->NewInstanceCopy()));
-    ownDxfs.Add(dxf.release());
+    ownDxfs.Add(RecordAs<TDXFRecord>(scratch.GetItem(0)->NewInstanceCopy()).release());
     rule.DxfIndex = ownDxfs.Count() - 1;
   }
   return rule;

@@ -385,7 +385,7 @@ std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& w
   pending_.clear();
   std::vector<int32_t> moved(static_cast<size_t>(ownDxfs_.Count()), -1);
   for (int32_t i = 0; i < ownDxfs_.Count(); ++i) {
-    std::unique_ptr<TDXFRecord> copy(static_cast<TDXFRecord*>(ownDxfs_.GetItem(i)->NewInstanceCopy()));
+    auto copy = RecordAs<TDXFRecord>(ownDxfs_.GetItem(i)->NewInstanceCopy());
     bool existed = false;
     TDXFRecord* raw = copy.get();
     const int32_t index = workbookDxfs.FindOrAdd(raw, existed);

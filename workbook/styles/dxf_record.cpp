@@ -55,8 +55,10 @@ void TDXFRecord::EnsureBorders() {
 void TDXFRecord::SetNumberFormatText(const std::u16string& text, TFormatRecordList& formats) {
   const int32_t index = formats.FindOrAddFormat(text);
   const TFormatRecord* stored = index < formats.GetSlotCount() ? formats.GetRecord(index) : nullptr;
-  NumberFormat.reset(stored ? static_cast<TFormatRecord*>(stored->NewInstanceCopy())
-                            : TFormatRecord::Create(text, index, false, u""));
+  if (stored)
+    NumberFormat = RecordAs<TFormatRecord>(stored->NewInstanceCopy());
+  else
+    NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
 }
 
 void TDXFRecord::SetFill(const TWbFillPattern& fill, const TWbApplyFillPattern& flags) {
@@ -431,11 +433,11 @@ void TDXFRecord::ApplyFillTo(TWbFillPattern& fill) const {
   }
 }
 
-TBaseRecord* TDXFRecord::NewInstanceCopy() const {
-  auto* r = new TDXFRecord();
+TRecordPtr<TBaseRecord> TDXFRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TDXFRecord>();
   r->Font = Font;
   r->FontFlags = FontFlags;
-  if (NumberFormat) r->NumberFormat.reset(static_cast<TFormatRecord*>(NumberFormat->NewInstanceCopy()));
+  if (NumberFormat) r->NumberFormat = RecordAs<TFormatRecord>(NumberFormat->NewInstanceCopy());
   r->Fill = Fill.Clone();
   r->FillFlags = FillFlags;
   r->Alignment = Alignment;

@@ -68,8 +68,8 @@ TWbFont TFontRecord::GetWbFont() const {
   return TWbFont::Create(Name, Size, Color, Style, Underline, Family, CharSet, Scheme);
 }
 
-TBaseRecord* TFontRecord::NewInstanceCopy() const {
-  auto* r = new TFontRecord();
+TRecordPtr<TBaseRecord> TFontRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TFontRecord>();
   r->Name = Name;
   r->Size = Size;
   r->Color = Color;

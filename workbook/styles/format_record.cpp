@@ -55,8 +55,8 @@ TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>
   return guard.release();
 }
 
-TBaseRecord* TFormatRecord::NewInstanceCopy() const {
-  auto* r = new TFormatRecord();
+TRecordPtr<TBaseRecord> TFormatRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TFormatRecord>();
   r->Index = Index;
   r->Text = Text;
   return r;

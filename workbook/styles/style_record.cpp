@@ -352,8 +352,8 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
   return guard.release();
 }
 
-TBaseRecord* TStyleRecord::NewInstanceCopy() const {
-  auto* r = new TStyleRecord();
+TRecordPtr<TBaseRecord> TStyleRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TStyleRecord>();
   r->Name = Name;
   r->Category = Category;
   r->XF = XF;

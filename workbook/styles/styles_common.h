@@ -59,7 +59,7 @@ inline uint32_t HashOfValues(std::initializer_list<uint32_t> values) {
 // writer slots answer an internal error and no size.
 class TReadOnlyRecord : public TBaseRecord {
  public:
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   int64_t TotalSize() const override { return 0; }
   int64_t TotalSizeNoHeaders() const override { return 0; }

@@ -301,8 +301,8 @@ void TXFRecord::CopyLinkedFromStyle(const TXFRecord& style) {
   hash_ = 0;
 }
 
-TBaseRecord* TXFRecord::NewInstanceCopy() const {
-  auto* xf = new TXFRecord();
+TRecordPtr<TBaseRecord> TXFRecord::NewInstanceCopy() const {
+  auto xf = MakeRecord<TXFRecord>();
   xf->recordId_ = recordId_;
   xf->FontIndex = FontIndex;
   xf->BorderIndex = BorderIndex;
