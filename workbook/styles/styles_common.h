@@ -12,8 +12,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Each read raises ERangeError when the value does not lie wholly inside the data.
 uint8_t Byte(const Bytes& data, int64_t offset);
-uint16_t Word(const Bytes& data, int64_t offset);
-uint32_t DWord(const Bytes& data, int64_t offset);
 double Double(const Bytes& data, int64_t offset);
 
 // A BIFF8 unicode string at offset: count (8 or 16 bits), option byte (bit 0 wide characters, bit 2 an

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/zip_reader.h"
@@ -35,7 +36,7 @@ void TThemeRecord::LoadThemePart(const std::vector<uint8_t>& xml) {
 
 uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body) {
   if (body.size() <= 15) return 0;
-  return styles_detail::DWord(body, 12);
+  return ReadLE<uint32_t>(body, 12);
 }
 
 namespace {
