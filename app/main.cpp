@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/app_windows.h"
+#include "app/start_trace.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
   int rc = 1;
   try {
     app::CreateApplicationWindows(args);
+    app::InstallStartTrace(app::Tesselyn1, app::Tesselyn1->GridExl1);
     app::Tesselyn1->show();
     rc = application.exec();
     // Ended other than by closing the main window: pending edits are still posted and files saved.

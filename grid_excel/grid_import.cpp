@@ -158,6 +158,7 @@ class TSheetReader {
   void ReadSizes(int lastRow, int lastCol);
   void ReadMerges(int lastRow, int lastCol);
   void ReadCell(int32_t r, int32_t c);
+  void FlushRow(int gr);
   void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
   void ReadComments(int32_t r);
   void ReadOutline(int lastRow);
@@ -175,7 +176,23 @@ class TSheetReader {
   double z_ = 1;
   bool merges_ = false;
   std::unordered_map<int32_t, TFormatLook> looks_;
-  std::u16string scratch_;         // a cell text being changed for the grid
+  std::u16string scratch_;  // a cell text being changed for the grid
+  std::u16string owned_;    // a formula or HTML text shown
+  // The cells of the row being read whose texts wait for FlushRow: their texts end to end in
+  // rowChars_, their values in values_ (kept from row to row, so their storage is reused).
+  struct TPending {
+    int Col;
+    uint32_t Style;
+    int32_t Xf;
+    size_t Start, Size;
+    bool Text, FormulaText;
+  };
+  std::vector<TPending> pending_;
+  std::vector<workbook::TCellValue> values_;
+  std::u16string rowChars_;
+  std::vector<int> rowCols_;
+  std::vector<uint32_t> rowStyles_;
+  std::vector<std::u16string_view> rowTexts_;
   sheetgrid::TCellSource source_;  // the source being kept for a cell
   struct TStyleKey {
     uint32_t base;
@@ -191,6 +208,11 @@ class TSheetReader {
     }
   };
   std::unordered_map<TStyleKey, uint32_t, TStyleKeyHash> styles_;
+  // The format and the style found last (the maps' nodes stay where they are).
+  int32_t lastLookXf_ = 0;
+  const TFormatLook* lastLook_ = nullptr;
+  TStyleKey lastStyleKey_{};
+  const std::pair<const TStyleKey, uint32_t>* lastStyle_ = nullptr;
 };
 
 double TSheetReader::RowUnitsPerPixel() {
@@ -209,7 +231,13 @@ double TSheetReader::ColUnitsPerPixel() {
 }
 
 const TFormatLook& TSheetReader::Look(int32_t xf) {
-  if (const auto it = looks_.find(xf); it != looks_.end()) return it->second;
+  // Runs of cells share a format: the last one is tried first.
+  if (lastLook_ && xf == lastLookXf_) return *lastLook_;
+  if (const auto it = looks_.find(xf); it != looks_.end()) {
+    lastLookXf_ = xf;
+    lastLook_ = &it->second;
+    return it->second;
+  }
   const workbook::TWbFormat f = xls_.GetFormat(xf);
   TFormatLook l;
   l.Locked = f.Locked;
@@ -259,14 +287,21 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
       if (!c.IsEmpty()) l.BorderColors[i] = ToGrid(workbook::TUIColor::WithAlpha(255, c));
     }
   }
-  return looks_.emplace(xf, std::move(l)).first->second;
+  lastLookXf_ = xf;
+  lastLook_ = &looks_.emplace(xf, std::move(l)).first->second;
+  return *lastLook_;
 }
 
 // The grid style of a cell: its present style with the format's look, the alignment its value needs and
 // the font colour its number format chose (-1: the format's own).
 uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor) {
   const TStyleKey key{base, xf, kind, fontColor};
-  if (const auto it = styles_.find(key); it != styles_.end()) return it->second;
+  if (lastStyle_ && key == lastStyleKey_) return lastStyle_->second;
+  if (const auto it = styles_.find(key); it != styles_.end()) {
+    lastStyleKey_ = key;
+    lastStyle_ = &*it;
+    return it->second;
+  }
   TCellStyle s = grid_.StyleAt(base);
   const TFormatLook& l = Look(xf);
   if (plan_.Locked) s.ReadOnly = l.Locked;
@@ -299,7 +334,8 @@ uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int6
     if (fontColor >= 0) s.FontColor = static_cast<sheetgrid::TUIColor>(fontColor);
   }
   const uint32_t index = grid_.InternStyle(s);
-  styles_.emplace(key, index);
+  lastStyleKey_ = key;
+  lastStyle_ = &*styles_.emplace(key, index).first;
   return index;
 }
 
@@ -343,7 +379,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   }
   // One fetch gives the value, the XF and the shown text (through the XF's compiled number format).
   int32_t xf = -1;
-  workbook::TCellValue value;
+  if (pending_.size() == values_.size()) values_.emplace_back();
+  workbook::TCellValue& value = values_[pending_.size()];
   workbook::TUIColor color;
   const workbook::TRichString rich = xls_.GetCellValueAndRichString(sheet_, r, c, value, xf, color);
   if (xf < 0) xf = xls_.GetCellVisibleXF(r, c);
@@ -351,7 +388,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
 
   // The shown text is a view of the rich text, or of `owned` for a formula or HTML text.
   std::u16string_view text;
-  std::u16string owned;
+  std::u16string& owned = owned_;
+  owned.clear();
   int64_t fontColor = -1;
   bool setText = kind != TShownKind::Empty;
   // The grid shows the formula itself rather than its result.
@@ -394,14 +432,39 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
   const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
   if (setText) {
-    grid_.SetCell(gc, gr, plan_.CellFormats ? GridText(text, scratch_) : text, style);
-    // A text, or the text result of a formula the grid shows as its result.
-    if (plan_.TextCell && kind == TShownKind::Text && !formulaText) plan_.TextCell(gc, gr);
-    if (plan_.FormulaResult && formulaText) plan_.FormulaResult(gc, gr, FormulaResultVariant(value));
-  } else if (style != base) {
-    grid_.SetStyleIndex(gc, gr, style);
+    // The row's texts go into the grid together (FlushRow), the cell's source after its text.
+    const std::u16string_view shown = plan_.CellFormats ? GridText(text, scratch_) : text;
+    pending_.push_back(
+        TPending{gc, style, xf, rowChars_.size(), shown.size(), kind == TShownKind::Text, formulaText});
+    rowChars_.append(shown);
+    return;
   }
+  if (style != base) grid_.SetStyleIndex(gc, gr, style);
   if (plan_.Sources) KeepSource(gc, gr, xf, value, style);
+}
+
+void TSheetReader::FlushRow(int gr) {
+  if (pending_.empty()) return;
+  const size_t n = pending_.size();
+  rowCols_.resize(n);
+  rowStyles_.resize(n);
+  rowTexts_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    rowCols_[i] = pending_[i].Col;
+    rowStyles_[i] = pending_[i].Style;
+    rowTexts_[i] = std::u16string_view(rowChars_).substr(pending_[i].Start, pending_[i].Size);
+  }
+  grid_.SetRowCells(gr, rowCols_.data(), rowTexts_.data(), rowStyles_.data(), n);
+  for (size_t i = 0; i < n; ++i) {
+    const TPending& p = pending_[i];
+    const workbook::TCellValue& value = values_[i];
+    // A text, or the text result of a formula the grid shows as its result.
+    if (plan_.TextCell && p.Text && !p.FormulaText) plan_.TextCell(p.Col, gr);
+    if (plan_.FormulaResult && p.FormulaText) plan_.FormulaResult(p.Col, gr, FormulaResultVariant(value));
+    if (plan_.Sources) KeepSource(p.Col, gr, p.Xf, value, p.Style);
+  }
+  pending_.clear();
+  rowChars_.clear();
 }
 
 void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style) {
@@ -437,7 +500,7 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
     if (s.ResultKind == TCellSource::skText) s.Text = r.Text;
   } else {
     s.Kind = kindOf(value, s.Number, s.Text);
-    if (s.Kind == TCellSource::skText) s.Text = value.AsStringValue();
+    if (s.Kind == TCellSource::skText) s.Text = value.AsRichString().AsString();
   }
   const TFormatLook& l = Look(xf);
   s.NumberFormat = l.NumberFormat;
@@ -572,7 +635,8 @@ void TSheetReader::Run() {
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) cellCount += size_t(row->Count());
   }
-  grid_.ReserveTexts(cellCount);
+  // The texts' table grows with the distinct texts, far fewer than the cells in most sheets.
+  if (plan_.Sources) grid_.ReserveSources(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
       if (row->Count() > 0) {
@@ -585,6 +649,7 @@ void TSheetReader::Run() {
         if (c > lastCol) break;
         ReadCell(r, c);
       }
+      FlushRow(r + rowOffset_);
     }
     if (plan_.Comments) ReadComments(r);
     if (plan_.Progress) plan_.Progress(r - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);

@@ -1,6 +1,7 @@
 #include "platform/sheetgrid/sheet_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace sheetgrid {
@@ -310,8 +311,26 @@ std::u16string_view TSheetGridData::CellText(int col, int row) const {
 
 void TSheetGridData::SetCells(int col, int row, std::u16string_view text) {
   Cell& c = Touch(col, row);
-  c.text = texts_.Add(text);
+  SetText(c, texts_.Add(text));
   Changed();
+}
+
+void TSheetGridData::SetText(Cell& c, uint32_t text) {
+  if (text == c.text) return;
+  if (c.source != 0) {
+    TKeptSource& k = sources_[c.source];
+    if (!(k.Packed & kShownApart)) {
+      shownApart_[c.source] = c.text;
+      k.Packed |= kShownApart;
+    }
+  }
+  c.text = text;
+}
+
+uint32_t TSheetGridData::ShownOf(const Cell& c) const {
+  if (!(sources_[c.source].Packed & kShownApart)) return c.text;
+  const auto it = shownApart_.find(c.source);
+  return it != shownApart_.end() ? it->second : 0;
 }
 
 bool TSheetGridData::HasCell(int col, int row) const {
@@ -326,9 +345,15 @@ void TSheetGridData::ReserveRow(int row, int cols) {
   rows_[static_cast<size_t>(row)].reserve(static_cast<size_t>(cols));
 }
 
+void TSheetGridData::ReserveSources(size_t cells) {
+  if (sources_.empty()) sources_.emplace_back();
+  if (cells < UINT32_MAX - sources_.size()) sources_.reserve(sources_.size() + cells);
+}
+
 size_t TSheetGridData::CellBytes() const {
   size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() +
-                 sources_.capacity() * sizeof(TKeptSource) + sourceLooks_.capacity() * sizeof(TSourceLook);
+                 sources_.capacity() * sizeof(TKeptSource) + sourceLooks_.capacity() * sizeof(TSourceLook) +
+                 shownApart_.size() * 2 * sizeof(uint32_t);
   for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
   return bytes;
 }
@@ -374,8 +399,26 @@ void TSheetGridData::SetCell(int col, int row, std::u16string_view text, uint32_
     throw ESheetGridError("Style index out of range: " + std::to_string(styleIndex));
   }
   Cell& c = Touch(col, row);
-  c.text = texts_.Add(text);
+  SetText(c, texts_.Add(text));
   c.style = styleIndex;
+  Changed();
+}
+
+void TSheetGridData::SetRowCells(int row, const int* cols, const std::u16string_view* texts,
+                                 const uint32_t* styleIndexes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (styleIndexes[i] >= styles_.size()) {
+      throw ESheetGridError("Style index out of range: " + std::to_string(styleIndexes[i]));
+    }
+    CheckCell(cols[i], row);
+  }
+  rowIds_.resize(count);
+  texts_.AddAll(texts, count, rowIds_.data());
+  for (size_t i = 0; i < count; ++i) {
+    Cell& c = Touch(cols[i], row);
+    SetText(c, rowIds_[i]);
+    c.style = styleIndexes[i];
+  }
   Changed();
 }
 
@@ -522,15 +565,25 @@ std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
   const Cell* c = Find(col, row);
   if (!c || c->source == 0) return std::nullopt;
   const TKeptSource& k = sources_[c->source];
-  const TSourceLook& l = sourceLooks_[k.Look];
+  const TSourceLook& l = sourceLooks_[k.Packed & kLookMask];
   TCellSource s;
-  s.Kind = k.Kind;
-  s.ResultKind = k.ResultKind;
-  s.Number = k.Number;
-  s.Text = texts_.Get(k.Text);
+  s.Kind = KindOf(k.Packed);
+  s.ResultKind = ResultKindOf(k.Packed);
+  switch (s.Kind == TCellSource::skFormula ? s.ResultKind : s.Kind) {
+    case TCellSource::skNumber:
+    case TCellSource::skBoolean:
+      s.Number = std::bit_cast<double>(k.Value);
+      break;
+    case TCellSource::skText:
+    case TCellSource::skError:
+      s.Text = texts_.Get(static_cast<uint32_t>(k.Value));
+      break;
+    default:
+      break;
+  }
   s.Formula = texts_.Get(k.Formula);
   s.NumberFormat = texts_.Get(l.NumberFormat);
-  s.Shown = texts_.Get(k.Shown);
+  s.Shown = texts_.Get(ShownOf(*c));
   s.HAlign = l.HAlign;
   s.ShownHAlign = l.ShownHAlign;
   s.WrapText = l.WrapText;
@@ -544,15 +597,23 @@ std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
   return s;
 }
 
-void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
-  Cell& c = Touch(col, row);
-  TKeptSource k;
-  k.Kind = source.Kind;
-  k.ResultKind = source.ResultKind;
-  k.Number = source.Number;
-  k.Text = texts_.Add(source.Text);
-  k.Formula = texts_.Add(source.Formula);
-  k.Shown = texts_.Add(source.Shown);
+// The index of the source's look, added when new. Fillers give runs of cells one look, so the last
+// look is tried first.
+uint32_t TSheetGridData::LookOf(const TCellSource& source) {
+  auto same = [&source](const TSourceLook& l) {
+    if (l.HAlign != source.HAlign || l.ShownHAlign != source.ShownHAlign || l.WrapText != source.WrapText ||
+        l.FontAutomatic != source.FontAutomatic || l.ShownFontColor != source.ShownFontColor ||
+        l.Underline != source.Underline)
+      return false;
+    for (int i = 0; i < 4; ++i) {
+      if (l.Styles[i] != source.BorderStyles[i] || l.Colors[i] != source.BorderColors[i]) return false;
+    }
+    return true;
+  };
+  if (lastLook_ < sourceLooks_.size()) {
+    const TSourceLook& last = sourceLooks_[lastLook_];
+    if (same(last) && texts_.Get(last.NumberFormat) == source.NumberFormat) return lastLook_;
+  }
   TSourceLook l;
   l.NumberFormat = texts_.Add(source.NumberFormat);
   l.HAlign = source.HAlign;
@@ -565,18 +626,50 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
   l.FontAutomatic = source.FontAutomatic;
   l.ShownFontColor = source.ShownFontColor;
   l.Underline = source.Underline;
-  // Cells share a few looks.
   const auto [it, added] = sourceLookIndex_.try_emplace(l, static_cast<uint32_t>(sourceLooks_.size()));
-  if (added) sourceLooks_.push_back(l);
-  k.Look = it->second;
-  if (c.source != 0) {
-    sources_[c.source] = k;
-    return;
+  if (added) {
+    if (sourceLooks_.size() > kLookMask) throw ESheetGridError("Too many cell source formats");
+    sourceLooks_.push_back(l);
   }
-  if (sources_.empty()) sources_.emplace_back();
-  if (sources_.size() >= UINT32_MAX) throw ESheetGridError("Too many cell sources");
-  c.source = static_cast<uint32_t>(sources_.size());
-  sources_.push_back(k);
+  lastLook_ = it->second;
+  return lastLook_;
+}
+
+void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
+  Cell& c = Touch(col, row);
+  // Texts equal to the cell's own are found without a look-up.
+  const std::u16string_view cellText = texts_.Get(c.text);
+  auto idOf = [&](const std::u16string& text) { return text == cellText ? c.text : texts_.Add(text); };
+  TKeptSource k;
+  switch (source.Kind == TCellSource::skFormula ? source.ResultKind : source.Kind) {
+    case TCellSource::skNumber:
+    case TCellSource::skBoolean:
+      k.Value = std::bit_cast<uint64_t>(source.Number);
+      break;
+    case TCellSource::skText:
+    case TCellSource::skError:
+      k.Value = idOf(source.Text);
+      break;
+    default:
+      break;
+  }
+  k.Formula = texts_.Add(source.Formula);
+  k.Packed = LookOf(source) | uint32_t(source.Kind & 7) << kKindShift |
+             uint32_t(source.ResultKind & 7) << kResultKindShift;
+  const uint32_t shown = idOf(source.Shown);
+  if (c.source == 0) {
+    if (sources_.empty()) sources_.emplace_back();
+    if (sources_.size() >= UINT32_MAX) throw ESheetGridError("Too many cell sources");
+    c.source = static_cast<uint32_t>(sources_.size());
+    sources_.push_back(k);
+  } else {
+    sources_[c.source] = k;
+    shownApart_.erase(c.source);
+  }
+  if (shown != c.text) {
+    sources_[c.source].Packed |= kShownApart;
+    shownApart_[c.source] = shown;
+  }
 }
 
 void TSheetGridData::RemoveSource(int col, int row) {
@@ -595,7 +688,7 @@ int TSheetGridData::SourceCount() const {
 
 bool TSheetGridData::Unchanged(int col, int row) const {
   const Cell* c = Find(col, row);
-  return c && c->source != 0 && c->text == sources_[c->source].Shown;
+  return c && c->source != 0 && c->text == ShownOf(*c);
 }
 
 // ---- comments and pictures ----
@@ -728,6 +821,8 @@ void TSheetGridData::Clear() {
   bigMerges_.clear();
   comments_.clear();
   sources_.clear();
+  shownApart_.clear();
+  lastLook_ = UINT32_MAX;
   sourceLooks_.clear();
   sourceLookIndex_.clear();
   pictures_.clear();

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sheetgrid/large_alloc.h"
 #include "platform/sheetgrid/text_pool.h"
 
 namespace sheetgrid {
@@ -202,12 +203,16 @@ class TSheetGridData {
   void ReserveTexts(size_t cells) { texts_.Reserve(cells, 0); }
   // Room for `cols` cells in the row, so a filler that knows a row's last column sizes it once.
   void ReserveRow(int row, int cols);
+  // Room for `cells` more cell sources, so a filler of known size grows their table once.
+  void ReserveSources(size_t cells);
   // Bytes held by the cells and their texts.
   size_t CellBytes() const;
 
   // ---- what cells held in the workbook they were read from ----
   // Empty when the cell was not read from a workbook. Sources are kept compactly (their texts in the
-  // cells' text pool, shared where equal) and handed out as copies.
+  // cells' text pool, shared where equal) and handed out as copies. A source keeps the fields its kind
+  // uses: Number for a number, boolean or a formula's number or boolean result, Text for a text, an
+  // error or a formula's text or error result; the other one reads back as 0 or empty.
   std::optional<TCellSource> Source(int col, int row) const;
   void SetSource(int col, int row, const TCellSource& source);
   void RemoveSource(int col, int row);
@@ -250,6 +255,10 @@ class TSheetGridData {
   void SetStyleIndex(int col, int row, uint32_t index);
   // Sets text and style in one step (the style by its index).
   void SetCell(int col, int row, std::u16string_view text, uint32_t styleIndex);
+  // SetCell for `count` cells of one row: cols[i] gets texts[i] and styleIndexes[i]. Quicker than cell
+  // by cell for a filler that has a row's texts together.
+  void SetRowCells(int row, const int* cols, const std::u16string_view* texts, const uint32_t* styleIndexes,
+                   size_t count);
 
   TPrinterOrientation PrinterOrientation() const { return orientation_; }
   void SetPrinterOrientation(TPrinterOrientation o) { orientation_ = o; }
@@ -319,15 +328,29 @@ class TSheetGridData {
     uint32_t style = 0;
     uint32_t source = 0;  // index in sources_; 0: none
   };
-  // A cell's source as kept: texts as ids in texts_, the format's part (number format, alignment,
-  // wrapping, borders; shared by the cells of one look) as an index in sourceLooks_.
+  // A cell's source as kept, in 16 bytes: the value is a number (a boolean as 0 or 1) or the id of a
+  // text in texts_, as the kind (a formula's result kind) says; the format's part (number format,
+  // alignment, wrapping, borders; shared by the cells of one look) is an index in sourceLooks_. The
+  // text the cell was shown with is the cell's own text until the cell's text changes; then it is
+  // kept in shownApart_.
   struct TKeptSource {
-    double Number = 0;
-    uint32_t Text = 0, Formula = 0, Shown = 0;
-    uint32_t Look = 0;
-    TCellSource::TKind Kind = TCellSource::skBlank;
-    TCellSource::TKind ResultKind = TCellSource::skBlank;
+    uint64_t Value = 0;    // the number's bits or a text id
+    uint32_t Formula = 0;  // id in texts_
+    uint32_t Packed = 0;   // look index, kinds and the shown-apart flag (see the k* masks)
   };
+  static constexpr uint32_t kLookMask = (uint32_t(1) << 24) - 1;
+  static constexpr unsigned kKindShift = 24, kResultKindShift = 27;
+  static constexpr uint32_t kShownApart = uint32_t(1) << 31;
+  static TCellSource::TKind KindOf(uint32_t packed) {
+    return static_cast<TCellSource::TKind>(packed >> kKindShift & 7);
+  }
+  static TCellSource::TKind ResultKindOf(uint32_t packed) {
+    return static_cast<TCellSource::TKind>(packed >> kResultKindShift & 7);
+  }
+  // A cell's text changes: a source that showed the old text keeps it apart.
+  void SetText(Cell& c, uint32_t text);
+  uint32_t ShownOf(const Cell& c) const;
+  uint32_t LookOf(const TCellSource& source);
   struct TSourceLook {
     uint32_t NumberFormat = 0;  // id in texts_
     uint8_t HAlign = 0;
@@ -386,9 +409,13 @@ class TSheetGridData {
   std::unordered_map<uint64_t, uint32_t> mergeAt_;
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
-  std::vector<TKeptSource> sources_;  // [0] unused
+  std::vector<TKeptSource, TLargeAllocator<TKeptSource>> sources_;  // [0] unused
+  std::unordered_map<uint32_t, uint32_t> shownApart_;               // source index -> text id
   std::vector<TSourceLook> sourceLooks_;
   std::unordered_map<TSourceLook, uint32_t, TSourceLookHash> sourceLookIndex_;
+  uint32_t lastLook_ = UINT32_MAX;
+  std::vector<uint32_t>
+      rowIds_;  // SetRowCells' text ids  // the look the last source set had, for runs of one look
   std::vector<TCellPicture> pictures_;
   std::unordered_map<uint64_t, uint32_t> pictureAt_;
   std::vector<TOutlineNode> nodes_;

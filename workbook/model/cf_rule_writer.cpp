@@ -1,5 +1,6 @@
 // The BIFF8 rule serialisers of conditional formats: the CF and CF12 record bodies of a rule, the
 // tail of its CFEX record, and the DXFN formatting block of a differential format.
+#include <algorithm>
 #include <cstring>
 
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -50,6 +51,122 @@ int32_t UnderlineByte(TWbUnderline u) {
       return 0x22;
     default:
       return 0;
+  }
+}
+
+// A colour of the rule definitions: its kind, its value (an index, RGB as R, G, B bytes or a theme)
+// and its tint as a double.
+void PutCf12Color(std::vector<uint8_t>& d, const TExcelColor& color) {
+  uint32_t kind = 0, value = static_cast<uint32_t>(ColorIndex(color, 0x40));
+  switch (color.ColorType()) {
+    case TColorType::Indexed:
+      kind = 1;
+      break;
+    case TColorType::RGB: {
+      const uint32_t argb = color.RGB();
+      kind = 2;
+      value = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
+      break;
+    }
+    case TColorType::Theme:
+      kind = 3;
+      value = static_cast<uint32_t>(color.Theme());
+      break;
+    default:
+      break;
+  }
+  Put32(d, kind);
+  Put32(d, value);
+  PutDouble(d, color.Tint);
+}
+
+// A value object: its kind, its formula (a lone number constant as the number itself; minimum and
+// maximum carry nothing).
+void PutValueObject(std::vector<uint8_t>& d, const TConditionalFormatValueObjectDXF& v) {
+  int32_t kind = 1;
+  switch (v.ValueType) {
+    case TCfvoType::Min:
+    case TCfvoType::AutoMin:
+      kind = 2;
+      break;
+    case TCfvoType::Max:
+    case TCfvoType::AutoMax:
+      kind = 3;
+      break;
+    case TCfvoType::Percent:
+      kind = 4;
+      break;
+    case TCfvoType::Percentile:
+      kind = 5;
+      break;
+    case TCfvoType::Formula:
+      kind = 7;
+      break;
+    default:
+      break;
+  }
+  Put8(d, kind);
+  if (kind == 2 || kind == 3) {
+    Put16(d, 0);
+    return;
+  }
+  const std::vector<uint8_t> f = FormulaBytes(v.Formula);
+  if (f.size() == 9 && f[0] == 0x1F) {
+    Put16(d, 0);
+    d.insert(d.end(), f.begin() + 1, f.end());
+  } else if (f.empty()) {
+    Put16(d, 0);
+    PutDouble(d, 0);
+  } else {
+    Put16(d, static_cast<int32_t>(f.size()));
+    d.insert(d.end(), f.begin(), f.end());
+  }
+}
+
+// The definition after a colour scale's, data bar's or icon set's parameters.
+void PutRuleDefinition(std::vector<uint8_t>& d, const TConditionalFormatRuleDXF& rule) {
+  using K = TConditionalFormatKind;
+  if (rule.RuleType == K::ColorScale && rule.ColorScaleDef) {
+    const auto& scale = *rule.ColorScaleDef;
+    const size_t n = std::min(scale.Values.size(), scale.Colors.size());
+    Put16(d, 0);
+    Put8(d, 0);
+    Put8(d, static_cast<int32_t>(n));  // interpolation points
+    Put8(d, static_cast<int32_t>(n));  // gradient points
+    Put8(d, 0x03);                     // clamped, background
+    for (size_t i = 0; i < n; ++i) {
+      PutValueObject(d, scale.Values[i]);
+      PutDouble(d, n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      PutDouble(d, n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0);
+      PutCf12Color(d, scale.Colors[i]);
+    }
+  } else if (rule.RuleType == K::DataBar && rule.DataBarDef) {
+    const auto& bar = *rule.DataBarDef;
+    Put16(d, 0);
+    Put8(d, 0);
+    Put8(d, (bar.Direction == 2 ? 1 : 0) | (bar.ShowValue ? 0 : 2));
+    Put8(d, bar.MinLength);
+    Put8(d, bar.MaxLength);
+    PutCf12Color(d, bar.FillColor);
+    for (size_t i = 0; i < 2; ++i) {
+      TConditionalFormatValueObjectDXF none;
+      none.ValueType = i == 0 ? TCfvoType::Min : TCfvoType::Max;
+      PutValueObject(d, i < bar.Values.size() ? bar.Values[i] : none);
+    }
+  } else if (rule.RuleType == K::IconSet && rule.IconSetDef) {
+    const auto& icons = *rule.IconSetDef;
+    Put16(d, 0);
+    Put8(d, 0);
+    Put8(d, static_cast<int32_t>(icons.Values.size()));
+    Put8(d, std::max(0, static_cast<int32_t>(icons.IconSet) - 1));
+    Put8(d, (icons.ShowValue ? 0 : 1) | (icons.Reverse ? 4 : 0));
+    for (const auto& v : icons.Values) {
+      PutValueObject(d, v);
+      Put8(d, v.GreaterOrEqual ? 1 : 0);
+      Put32(d, 0);
+    }
   }
 }
 
@@ -280,6 +397,7 @@ std::vector<uint8_t> TBiff8CFRuleWriter::CF12Data(const TConditionalFormatDXF&,
   Put16(d, templateId);
   Put8(d, 16);
   d.insert(d.end(), params.begin(), params.end());
+  PutRuleDefinition(d, rule);
   if (type == 5) {  // the filter: top or bottom, percent, rank
     Put16(d, 4);
     Put8(d, 0);

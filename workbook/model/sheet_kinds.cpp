@@ -44,6 +44,7 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     int32_t id = stream.Next(data, chain);
     if (id == TChartDef::ChartId) {
       TBaseRecord::FreeRecord(chain);
+      if (ChartDef.Empty()) KeptBeforeChart = KeptRecords.size();
       ChartDef.LoadChartRecords(stream, std::move(data));
       continue;
     }

@@ -39,6 +39,8 @@ class TWbChart : public TSheet {
   void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) override;
   void EnsureDefaults() override;
   TChartDef ChartDef;
+  // How many of the kept records came before the chart definition (they are written before it).
+  size_t KeptBeforeChart = 0;
 };
 
 class TMacroSheet : public TSheet {

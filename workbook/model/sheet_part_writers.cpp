@@ -9,6 +9,7 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/xf_list.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace record_bytes;
 
+constexpr int32_t kContinueId = 0x003C;
 constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
 constexpr int32_t kRowsPerBlock = 32;
 
@@ -40,17 +42,6 @@ std::vector<uint8_t> CellHead(int32_t row, int32_t col, int32_t xf) {
   Put16(d, col);
   Put16(d, xf);
   return d;
-}
-
-bool Counting(IRecordWriter& writer) { return dynamic_cast<TSizeCountingWriter*>(&writer) != nullptr; }
-
-std::u16string CellName(int32_t row, int32_t col) {
-  std::u16string letters;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), char16_t(u'A' + (c - 1) % 26));
-  std::u16string digits;
-  for (int32_t r = row + 1; r > 0; r /= 10) digits.insert(digits.begin(), char16_t(u'0' + r % 10));
-  return letters + digits;
 }
 
 // The result bytes of a FORMULA record; text results are followed by a STRING record.
@@ -75,63 +66,66 @@ void PutFormulaResult(std::vector<uint8_t>& d, const TSingleFormulaValue& v) {
   }
 }
 
-// The cached value alone, for a formula that has no BIFF8 form.
-void WriteValueOf(IRecordWriter& writer, int32_t row, int32_t col, int32_t xf, const TSingleFormulaValue& v) {
-  std::vector<uint8_t> d = CellHead(row, col, xf);
-  switch (v.Kind) {
-    case TFormulaValueType::Number:
-    case TFormulaValueType::DateTime:
-      PutDouble(d, v.Number);
-      Emit(writer, CellRecordId::Number, d);
-      return;
-    case TFormulaValueType::StringValue:
-      PutWideString(d, v.Text);
-      Emit(writer, CellRecordId::Label, d);
-      return;
-    case TFormulaValueType::Boolean:
-    case TFormulaValueType::Error:
-      Put8(d, v.Kind == TFormulaValueType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsError());
-      Put8(d, v.Kind == TFormulaValueType::Error ? 1 : 0);
-      Emit(writer, CellRecordId::BoolErr, d);
-      return;
-    default:
-      Emit(writer, CellRecordId::Blank, d);
-      return;
-  }
+constexpr size_t kMaxRecordData = 8224;
+
+// A formula with no BIFF8 form is never written as its value alone: the sheet's save stops with the
+// cell and the token that has no form (0 when the cell has no tokens at all).
+[[noreturn]] void RefuseFormula(int32_t row, int32_t col, int32_t tokenId) {
+  RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row + 1, col + 1, tokenId < 0 ? 0 : tokenId});
+}
+
+// The expression of a FORMULA or ARRAY record: its length, its tokens and the data after them.
+void PutExpression(std::vector<uint8_t>& d, const TParsedTokenList* tokens, int32_t row, int32_t col) {
+  TBiff8FormulaBytes bytes;
+  int32_t failed = 0;
+  if (tokens == nullptr || tokens->IsEmpty() || !EncodeBiff8Formula(*tokens, bytes, failed))
+    RefuseFormula(row, col, failed);
+  Put16(d, static_cast<int32_t>(bytes.Tokens.size()));
+  d.insert(d.end(), bytes.Tokens.begin(), bytes.Tokens.end());
+  d.insert(d.end(), bytes.Extra.begin(), bytes.Extra.end());
+  if (d.size() > kMaxRecordData || bytes.Tokens.size() > 0xFFFF) RefuseFormula(row, col, failed);
+}
+
+// The STRING record of a text result: count, option byte and characters (one byte each when all
+// fit); a text longer than one record goes on in CONTINUE records, each starting with the option
+// byte again and holding whole characters.
+void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  const size_t width = wide ? 2 : 1;
+  std::vector<uint8_t> d;
+  Put16(d, static_cast<int32_t>(std::min<size_t>(text.size(), 0xFFFF)));
+  int32_t id = kStringId;
+  size_t at = 0;
+  const size_t count = std::min<size_t>(text.size(), 0xFFFF);
+  do {
+    Put8(d, wide ? 1 : 0);
+    const size_t fits = std::min(count - at, (kMaxRecordData - d.size()) / width);
+    for (size_t i = at; i < at + fits; ++i) wide ? Put16(d, text[i]) : Put8(d, text[i]);
+    at += fits;
+    Emit(writer, id, d);
+    d.clear();
+    id = kContinueId;
+  } while (at < count);
 }
 
 void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
-  std::vector<uint8_t> tokens;
-  std::u16string failure = u"no tokens";
-  if (f.Tokens() == nullptr || f.Tokens()->IsEmpty() || !EncodeBiff8Formula(*f.Tokens(), tokens, &failure)) {
-    if (!Counting(writer))
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
-          u"The formula could not be written; its value was kept (" + failure + u").", CellName(row, col)));
-    WriteValueOf(writer, row, col, xf, f.CachedResult());
-    return;
-  }
   std::vector<uint8_t> d = CellHead(row, col, xf);
   PutFormulaResult(d, f.CachedResult());
   Put16(d, f.Options & ~0x0008);  // never a shared formula: each cell carries its own tokens
   Put32(d, 0);
-  Put16(d, static_cast<int32_t>(tokens.size()));
-  d.insert(d.end(), tokens.begin(), tokens.end());
+  PutExpression(d, f.Tokens(), row, col);
   Emit(writer, CellRecordId::Formula, d);
 
-  if (const TArrayRecord* array = f.ArrayRecord(); array && array->Tokens()) {
-    std::vector<uint8_t> arrayTokens;
-    if (EncodeBiff8Formula(*array->Tokens(), arrayTokens)) {
-      std::vector<uint8_t> a;
-      Put16(a, array->Range.Top);
-      Put16(a, array->Range.Bottom);
-      Put8(a, array->Range.Left);
-      Put8(a, array->Range.Right);
-      Put16(a, array->Options);
-      Put32(a, 0);
-      Put16(a, static_cast<int32_t>(arrayTokens.size()));
-      a.insert(a.end(), arrayTokens.begin(), arrayTokens.end());
-      Emit(writer, kArrayId, a);
-    }
+  if (const TArrayRecord* array = f.ArrayRecord()) {
+    std::vector<uint8_t> a;
+    Put16(a, array->Range.Top);
+    Put16(a, array->Range.Bottom);
+    Put8(a, array->Range.Left);
+    Put8(a, array->Range.Right);
+    Put16(a, array->Options);
+    Put32(a, 0);
+    PutExpression(a, array->Tokens(), row, col);
+    Emit(writer, kArrayId, a);
   }
   if (const TTableRecord* table = f.TableRecord()) {
     std::vector<uint8_t> t;
@@ -147,11 +141,7 @@ void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, i
     Emit(writer, kTableId, t);
   }
   const TSingleFormulaValue& v = f.CachedResult();
-  if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) {
-    std::vector<uint8_t> s;
-    PutWideString(s, v.Text);
-    Emit(writer, kStringId, s);
-  }
+  if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) WriteStringResult(writer, v.Text);
 }
 
 // Runs of RK-able numbers or of blanks go out as one MULRK or MULBLANK.
@@ -404,10 +394,46 @@ void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
   Emit(writer, TColInfoList::StandardWidthId, d);
 }
 
-void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet) {
+constexpr size_t kMaxHeaderFooterLength = 255;
+constexpr int32_t kHeaderFooterId = 0x089C;
+
+// HEADERFOOTER: the future-record header, the GUID, the four flags, the four counts and the texts
+// (the even ones when the even pages differ, the first-page ones when the first page differs).
+void WriteHeaderFooterExt(const THeaderAndFooter& hf, IRecordWriter& writer, const TGuid& guid) {
+  if (!hf.DiffEvenPages && !hf.DiffFirstPage && !hf.AlignMargins && hf.ScaleWithDoc) return;
+  std::vector<uint8_t> d;
+  Put16(d, kHeaderFooterId);
+  d.insert(d.end(), 10, 0);
+  Put32(d, guid.Data1);
+  Put16(d, guid.Data2);
+  Put16(d, guid.Data3);
+  d.insert(d.end(), guid.Data4.begin(), guid.Data4.end());
+  Put16(d, (hf.DiffEvenPages ? 1 : 0) | (hf.DiffFirstPage ? 2 : 0) | (hf.ScaleWithDoc ? 4 : 0) |
+               (hf.AlignMargins ? 8 : 0));
+  const std::u16string none;
+  const std::u16string* texts[4] = {
+      hf.DiffEvenPages ? &hf.EvenHeader : &none, hf.DiffEvenPages ? &hf.EvenFooter : &none,
+      hf.DiffFirstPage ? &hf.FirstHeader : &none, hf.DiffFirstPage ? &hf.FirstFooter : &none};
+  for (const std::u16string* t : texts) Put16(d, static_cast<int32_t>(t->size()));
+  for (const std::u16string* t : texts) {
+    if (t->empty()) continue;
+    Put8(d, 1);
+    for (char16_t c : *t) Put16(d, c);
+  }
+  Emit(writer, kHeaderFooterId, d);
+}
+
+void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet, const TGuid& guid) {
+  const THeaderAndFooter& hf = setup.HeaderAndFooter;
+  for (const std::u16string* t : {&hf.DefaultHeader, &hf.DefaultFooter, &hf.EvenHeader, &hf.EvenFooter,
+                                  &hf.FirstHeader, &hf.FirstFooter}) {
+    if (t->size() > kMaxHeaderFooterLength)
+      RaiseXlsAdapterError(TXlsAdapterError::HeaderFooterTooLong,
+                           {*t, static_cast<int32_t>(kMaxHeaderFooterLength)});
+  }
   auto text = [&](int32_t id, const std::u16string& value) {
     std::vector<uint8_t> d;
-    if (!value.empty()) PutWideString(d, value.substr(0, 255));
+    if (!value.empty()) PutWideString(d, value);
     Emit(writer, id, d);
   };
   text(TPageSetup::HeaderId, setup.HeaderAndFooter.DefaultHeader);
@@ -434,6 +460,7 @@ void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSh
     Put16(d, setup.PrintSize);
     Emit(writer, TPageSetup::PrintSizeId, d);
   }
+  WriteHeaderFooterExt(hf, writer, guid);
 }
 
 void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer) {

@@ -230,6 +230,40 @@ void WriteSheetGlobals(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange
   g.VPageBreaks.SaveToStream(writer, false, name, range);
 }
 
+void WriteAutoFilter(const TAutoFilter& filter, IRecordWriter& writer) {
+  if (filter.InfoCount > 0) WriteWord(writer, TAutoFilter::AutoFilterInfoId, filter.InfoCount);
+  WriteKept(writer, filter.FilterRecords);
+  WriteKept(writer, filter.SortRecords);
+}
+
+// SORT, SORTDATA, FILTERMODE, DROPDOWNOBJIDS, then the autofilter (as TSortAndFilter::RecordOrder).
+void WriteSortAndFilter(const TSortAndFilter& sf, IRecordWriter& writer, bool macroSheet) {
+  if (sf.Sort) sf.Sort->SaveToStream(writer, nullptr);
+  if (sf.SortData) sf.SortData->SaveToStream(writer, nullptr);
+  if (sf.FilterMode && !macroSheet) WriteRecord(writer, TSortAndFilter::FilterModeId, {});
+  if (sf.DropDownObjIds) sf.DropDownObjIds->SaveToStream(writer, nullptr);
+  if (sf.AutoFilter) WriteAutoFilter(*sf.AutoFilter, writer);
+}
+
+// Each view's block: USERSVIEWBEGIN, its selections, page breaks, page setup (its HEADERFOOTER names
+// the view), autofilter, and USERSVIEWEND with the value 1.
+void WriteCustomViews(const TCustomViewList& views, IRecordWriter& writer, const TXlsCellRange* range,
+                      bool chartSheet) {
+  for (const auto& view : views.Views) {
+    if (!view) continue;
+    WriteRecord(writer, TCustomView::UserSViewBeginId, view->BeginRecord);
+    for (int32_t pane : {3, 1, 2, 0})
+      if (const TPaneSelection* selection = view->Selection.GetPaneSelection(pane))
+        selection->SaveToStream(writer, pane);
+    const std::u16string name;
+    view->HPageBreaks.SaveToStream(writer, false, name, range);
+    view->VPageBreaks.SaveToStream(writer, false, name, range);
+    WritePageSetup(view->PageSetup, writer, chartSheet, view->Guid());
+    WriteAutoFilter(view->AutoFilter, writer);
+    WriteWord(writer, TCustomView::UserSViewEndId, 1);
+  }
+}
+
 void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   if (sheet.CodeName.empty()) return;
   std::vector<uint8_t> d;
@@ -239,11 +273,49 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   WriteRecord(writer, 0x01BA, d);
 }
 
+// A chart sheet: BOF, the sheet extension, header pictures, page setup, background picture,
+// protection, drawing, the records kept from before the chart, the chart definition, DIMENSIONS with
+// the records kept after the chart (the series data), windows, custom views, code name, the later
+// feature records and EOF.
+void WriteChartSheet(TWbChart& sheet, IRecordWriter& writer, const TXlsCellRange* range) {
+  sheet.Bof()->SaveToStream(writer, nullptr);
+  if (!sheet.SheetExt.empty()) WriteRecord(writer, 0x0862, sheet.SheetExt);
+  WriteKept(writer, sheet.HeaderImages.Records);
+  WritePageSetup(sheet.PageSetup, writer, true);
+  if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
+  WriteProtection(sheet.Protection, writer);
+  WriteKept(writer, sheet.Drawing.Records);
+  const size_t before = std::min(sheet.KeptBeforeChart, sheet.KeptRecords.size());
+  for (size_t i = 0; i < before; ++i)
+    if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
+  WriteKept(writer, sheet.ChartDef.Records);
+  if (!sheet.Dimensions.empty()) WriteRecord(writer, 0x0200, sheet.Dimensions);
+  for (size_t i = before; i < sheet.KeptRecords.size(); ++i)
+    if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
+  for (const auto& w : sheet.Windows)
+    if (w) w->SaveToStream(writer, false);
+  WriteCustomViews(sheet.CustomViews, writer, range, true);
+  WriteCodeName(sheet, writer);
+  WriteKept(writer, sheet.Feature11Records);
+  sheet.Eof()->SaveToStream(writer, nullptr);
+}
+
 }  // namespace
 
 void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
                       const TSaveData* saveData) {
+  if (sheet.SheetType() == TSheetType::Other) {
+    // A sheet kept unread: its BOF and every record read after it, its EOF included.
+    if (!sheet.Bof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
+    sheet.Bof()->SaveToStream(writer, nullptr);
+    WriteKept(writer, sheet.KeptRecords);
+    return;
+  }
   if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
+  if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) {
+    WriteChartSheet(*chart, writer, range);
+    return;
+  }
   TSaveData ruleData;
   if (saveData == nullptr && sheet.Globals) ruleData.StyleXFCount = sheet.Globals->Styles.StyleXFs.Count();
   const TSaveData& save = saveData ? *saveData : ruleData;
@@ -303,6 +375,15 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
         break;
       case TSheetPart::MergedCells:
         sheet.MergedCells.SaveToStream(writer, range ? *range : TXlsCellRange::CreateNull());
+        break;
+      case TSheetPart::SortAndFilter:
+        WriteSortAndFilter(sheet.SortAndFilter, writer, kind == TSheetType::Macro);
+        break;
+      case TSheetPart::PivotViews:
+        WriteKept(writer, sheet.PivotViews.Records);
+        break;
+      case TSheetPart::CustomViews:
+        WriteCustomViews(sheet.CustomViews, writer, range, sheet.IsChartSheet());
         break;
       case TSheetPart::ConditionalFormats:
         if (rules) TConditionalFormatWriter(*rules).Write(writer, sheet.ConditionalFormats, range);

@@ -154,8 +154,11 @@ void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXls
 // STANDARDWIDTH when the sheet has one.
 void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer);
 // HEADER, FOOTER, HCENTER, VCENTER, the margins that are set, PLS with its CONTINUE records, SETUP;
-// PRINTSIZE for a chart sheet that has one.
-void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet);
+// PRINTSIZE for a chart sheet that has one; HEADERFOOTER under the GUID (empty for the sheet itself,
+// a custom view's own) when the page rules or flags differ from a new page setup's. A text of more
+// than 255 characters is TXlsAdapterError::HeaderFooterTooLong.
+void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet,
+                    const TGuid& guid = TGuid());
 // PROTECT, SCENPROTECT, OBJPROTECT, PASSWORD (those read or set).
 void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer);
 // The SHEETPROTECTION feature header.

@@ -55,6 +55,68 @@ TEST(TextPool, EqualTextsShareOneIdAndEveryTextReadsBackWhole) {
   EXPECT_EQ(pool.Add(u"Total"), 1u);
 }
 
+// Texts added together get the ids one by one would give: equal texts inside one batch, across
+// batches and already in the pool share an id, empty texts are 0, and the table grows mid-batch.
+TEST(TextPool, TextsAddedTogetherGetTheIdsOfTextsAddedOneByOne) {
+  TTextPool together, alone;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(i % 5 == 0 ? u""
+                               : u"t" + std::u16string(1, char16_t(u'a' + i % 7)) + char16_t(0x100 + i / 3));
+  }
+  texts.push_back(std::u16string(20000, u'q'));
+  together.Add(u"t" + std::u16string(1, u'b') + char16_t(0x100));  // already there before the batch
+  alone.Add(u"t" + std::u16string(1, u'b') + char16_t(0x100));
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  std::vector<uint32_t> ids(views.size());
+  together.AddAll(views.data(), views.size(), ids.data());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ids[i], alone.Add(texts[i]));
+    EXPECT_EQ(together.Get(ids[i]), texts[i]);
+  }
+  EXPECT_EQ(together.Count(), alone.Count());
+}
+
+// A row's cells set together read back as set one by one, and a bad style index changes nothing.
+TEST(SheetGridData, RowCellsSetTogetherReadBackAndKeepSourcesShown) {
+  TSheetGridData g;
+  g.SetColumnCount(40);
+  g.SetRowCount(3);
+  const uint32_t bold = g.InternStyle([] {
+    sheetgrid::TCellStyle s;
+    s.FontStyle = sheetgrid::fsBold;
+    return s;
+  }());
+  std::vector<int> cols;
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> styles;
+  for (int c = 0; c < 37; ++c) {
+    cols.push_back(c);
+    texts.push_back(c % 3 == 0 ? u"same" : u"c" + std::u16string(1, char16_t(u'A' + c)));
+    styles.push_back(c % 2 ? bold : 0);
+  }
+  TCellSource s;
+  s.Kind = TCellSource::skText;
+  s.Text = s.Shown = u"old";
+  g.SetCells(5, 1, u"old");
+  g.SetSource(5, 1, s);
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  g.SetRowCells(1, cols.data(), views.data(), styles.data(), cols.size());
+  for (int c = 0; c < 37; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(g.CellText(c, 1), texts[static_cast<size_t>(c)]);
+    EXPECT_EQ(g.StyleIndex(c, 1), styles[static_cast<size_t>(c)]);
+  }
+  EXPECT_FALSE(g.Unchanged(5, 1));
+  EXPECT_EQ(g.Source(5, 1)->Shown, u"old");
+  const uint32_t badStyle[] = {0, 99};
+  const int badCols[] = {0, 1};
+  const std::u16string_view badTexts[] = {u"x", u"y"};
+  EXPECT_THROW(g.SetRowCells(2, badCols, badTexts, badStyle, 2), sheetgrid::ESheetGridError);
+  EXPECT_EQ(g.CellText(0, 2), u"");
+}
+
 TEST(SheetGridData, CellTextsAndSourcesKeepTheirTextsThroughEditsCopiesAndClear) {
   TSheetGridData g;
   g.SetColumnCount(5);
@@ -126,6 +188,74 @@ TEST(SheetGridData, CellTextsAndSourcesKeepTheirTextsThroughEditsCopiesAndClear)
   g.Clear();
   EXPECT_EQ(g.Cells(2, 1), u"");
   EXPECT_FALSE(g.HasCell(2, 1));
+}
+
+// Every kind of source reads back with the fields its kind uses, whether it was set before or after
+// the cell's text, and the text it was shown with survives the cell's edits and a replaced source.
+TEST(SheetGridData, SourcesOfEveryKindReadBackAndKeepTheirShownText) {
+  struct TCase {
+    TCellSource::TKind Kind, Result;
+    double Number;
+    std::u16string Text, Formula, Shown;
+    bool TextFirst;  // the cell's text is set before its source
+  };
+  const TCase cases[] = {
+      {TCellSource::skNumber, TCellSource::skBlank, -0.1, u"", u"", u"-0.10", true},
+      {TCellSource::skNumber, TCellSource::skBlank, 1e300, u"", u"", u"1E+300", false},
+      {TCellSource::skText, TCellSource::skBlank, 0, u" padded ", u"", u"padded", true},
+      {TCellSource::skText, TCellSource::skBlank, 0, u"same", u"", u"same", false},
+      {TCellSource::skBoolean, TCellSource::skBlank, 1, u"", u"", u"TRUE", true},
+      {TCellSource::skError, TCellSource::skBlank, 0, u"#N/A", u"", u"#N/A", true},
+      {TCellSource::skFormula, TCellSource::skText, 0, u"abc", u"=A1&\"c\"", u"abc", false},
+      {TCellSource::skFormula, TCellSource::skError, 0, u"#DIV/0!", u"=1/0", u"#DIV/0!", true},
+      {TCellSource::skFormula, TCellSource::skNumber, 41.5, u"", u"=SUM(1,", u"41.5", true},
+      {TCellSource::skFormula, TCellSource::skBlank, 0, u"", u"=B9", u"", false},
+  };
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(static_cast<int>(std::size(cases)));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const TCase& c = cases[i];
+    TCellSource s;
+    s.Kind = c.Kind;
+    s.ResultKind = c.Result;
+    s.Number = c.Number;
+    s.Text = c.Text;
+    s.Formula = c.Formula;
+    s.Shown = c.Shown;
+    s.NumberFormat = i % 2 ? u"0.00" : u"General";
+    if (c.TextFirst) g.SetCells(1, i, c.Shown);
+    g.SetSource(1, i, s);
+    if (!c.TextFirst) g.SetCells(1, i, c.Shown);
+  }
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(i);
+    const TCase& c = cases[i];
+    EXPECT_TRUE(g.Unchanged(1, i));
+    const std::optional<TCellSource> back = g.Source(1, i);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Kind, c.Kind);
+    EXPECT_EQ(back->ResultKind, c.Result);
+    EXPECT_EQ(back->Number, c.Number);
+    EXPECT_EQ(back->Text, c.Text);
+    EXPECT_EQ(back->Formula, c.Formula);
+    EXPECT_EQ(back->Shown, c.Shown);
+    EXPECT_EQ(back->NumberFormat, i % 2 ? u"0.00" : u"General");
+    g.SetCells(1, i, u"typed");
+    EXPECT_FALSE(g.Unchanged(1, i));
+    EXPECT_EQ(g.Source(1, i)->Shown, c.Shown);
+    g.SetCell(1, i, c.Shown, 0);
+    EXPECT_TRUE(g.Unchanged(1, i));
+  }
+  // A source set again over an edited cell takes the new shown text.
+  g.SetCells(1, 0, u"edited");
+  TCellSource again = *g.Source(1, 0);
+  again.Shown = u"edited";
+  g.SetSource(1, 0, again);
+  EXPECT_TRUE(g.Unchanged(1, 0));
+  g.SetCells(1, 0, u"-0.10");
+  EXPECT_FALSE(g.Unchanged(1, 0));
+  EXPECT_EQ(g.Source(1, 0)->Shown, u"edited");
 }
 
 TEST(SheetGridData, TakenContentsReplaceTheGridAsOneChangeAndKeepItsListener) {

@@ -2,10 +2,14 @@
 // globals reads the same in this engine and in python3-xlrd (formatting_info=True), run as a black box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/ci_required.h"
@@ -15,9 +19,12 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
+#include "workbook/model/sort_and_filter.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
@@ -157,10 +164,309 @@ TEST_P(SheetWriteRoundTrip, ReadsTheSameInThisEngineAndInXlrd) {
   EXPECT_EQ(Xlrd(written), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip, ::testing::Values("golden.xls", "geometry.xls"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip,
+                         ::testing::Values("golden.xls", "geometry.xls", "formula_jumps.xls",
+                                           "autofilter.xls"),
                          [](const auto& info) {
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
                          });
+
+// The expression bytes (length, tokens and the data after them) of every FORMULA and ARRAY record of
+// the workbook stream, by record id and cell.
+std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expressions(
+    const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream in(file);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_TRUE(ole->TrySelectWorkbookStream());
+  const TBytes stream = ole->ReadBytes(ole->GetLength());
+  TBiffRecordStream records(stream.data(), stream.size());
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> found;
+  while (!records.AtEnd()) {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    int32_t id = 0;
+    try {
+      id = records.Next(data, chain);
+    } catch (const EVadiDazException&) {
+      break;  // the padding after the last sheet
+    }
+    const size_t at = id == 0x0006 ? 20 : id == 0x0221 ? 12 : 0;
+    if (at > 0 && data.size() >= at) {
+      const int32_t row = data[0] | data[1] << 8;
+      const int32_t col = id == 0x0006 ? data[2] : data[4];
+      found[{id, row, col}] =
+          std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+    }
+    TxBaseRecord drop(id, std::move(data), chain);
+  }
+  return found;
+}
+
+// IF and CHOOSE go out with the jump attributes other readers evaluate them by, and array constants
+// with their values after the expression: every FORMULA and ARRAY record the writer gives is byte for
+// byte the one LibreOffice wrote, although the token lists were read and written again.
+TEST(SheetWriteFormulas, JumpsAndArrayConstantsAreWrittenAsLibreOfficeWritesThem) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_jumps.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  const auto original = Expressions(file);
+  const auto written = Expressions(Resave(file, *book));
+  ASSERT_EQ(original.size(), 9u);  // B1:B8 and the ARRAY record
+  for (const auto& [key, bytes] : original) {
+    SCOPED_TRACE(std::to_string(std::get<0>(key)) + " " + std::to_string(std::get<1>(key)) + "," +
+                 std::to_string(std::get<2>(key)));
+    auto it = written.find(key);
+    ASSERT_NE(it, written.end());
+    EXPECT_EQ(it->second, bytes);
+  }
+}
+
+// A formula whose tokens have no BIFF8 form (here a function of a later version) stops the save of its
+// sheet with the cell and the token; the formula is never written as its cached value alone.
+TEST(SheetWriteFormulas, AFormulaWithoutABiff8FormRefusesTheSheet) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_later.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  ASSERT_EQ(book->Sheets.size(), 1u);
+  TSaveData save;
+  TBiff8CFRuleWriter rules(&book->Globals->Styles.Dxfs);
+  MemOle2 writer;
+  try {
+    book->Sheets[0]->SaveToStream(writer, &rules, &save);
+    ADD_FAILURE() << "the sheet was written";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 8);
+    EXPECT_EQ(std::string(e.Message().begin(), e.Message().end()),
+              "Formula at Row 1, column 3  is not supported. Token Id: 0x42");
+  }
+  try {
+    book->Sheets[0]->SectionSize(nullptr, &rules, &save);
+    ADD_FAILURE() << "the sheet was measured";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 8);
+  }
+}
+
+// The records of the given ids in the workbook stream, in stream order.
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> RecordsOf(const std::vector<uint8_t>& file,
+                                                                const std::vector<int32_t>& ids) {
+  TReadOnlyMemoryStream in(file);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_TRUE(ole->TrySelectWorkbookStream());
+  const TBytes stream = ole->ReadBytes(ole->GetLength());
+  TBiffRecordStream records(stream.data(), stream.size());
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> found;
+  while (!records.AtEnd()) {
+    std::vector<uint8_t> data;
+    TContinueRecord* chain = nullptr;
+    int32_t id = 0;
+    try {
+      id = records.Next(data, chain);
+    } catch (const EVadiDazException&) {
+      break;  // the padding after the last sheet
+    }
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) found.emplace_back(id, data);
+    TxBaseRecord drop(id, std::move(data), chain);
+  }
+  return found;
+}
+
+// The sheet's autofilter (FILTERMODE, AUTOFILTERINFO, AUTOFILTER) goes out as it was read.
+TEST(SheetWriteViews, TheAutofilterIsWrittenBack) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  const std::vector<int32_t> ids = {0x0090, 0x0895, 0x009B, 0x0874, 0x009D, 0x009E};
+  const auto original = RecordsOf(file, ids);
+  ASSERT_EQ(original.size(), 3u);
+  const std::vector<uint8_t> saved = Resave(file, *book);
+  EXPECT_EQ(RecordsOf(saved, ids), original);
+  auto back = LoadXlsBytes(saved);
+  const TSortAndFilter& sf = back->Sheets[0]->SortAndFilter;
+  EXPECT_TRUE(sf.FilterMode);
+  EXPECT_EQ(sf.AutoFilter->InfoCount, 3);
+  EXPECT_EQ(sf.AutoFilter->FilterRecords.size(), 1u);
+}
+
+// Page rules of the sheet and of a custom view (its block with its own page setup and selection)
+// survive a save: HEADERFOOTER carries the first-page and even-page texts and the flags, under the
+// empty GUID for the sheet and under the view's GUID inside the view.
+TEST(SheetWriteViews, HeaderFooterRulesAndCustomViewsAreWrittenBack) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  TSheet& sheet = *book->Sheets[0];
+  THeaderAndFooter& hf = sheet.PageSetup.HeaderAndFooter;
+  hf.DiffFirstPage = true;
+  hf.FirstHeader = u"&CFirst";
+  hf.DiffEvenPages = true;
+  hf.EvenFooter = u"&R\u00e9ven";
+  hf.ScaleWithDoc = false;
+  hf.AlignMargins = true;
+
+  std::vector<uint8_t> begin(64, 0);
+  for (size_t i = 0; i < 16; ++i) begin[i] = static_cast<uint8_t>(0x11 * (i + 1));
+  TCustomView& view = sheet.CustomViews.AddView(begin);
+  view.PageSetup.HeaderAndFooter.DefaultHeader = u"&CView";
+  view.PageSetup.HeaderAndFooter.DiffFirstPage = true;
+  view.PageSetup.HeaderAndFooter.FirstFooter = u"&LFirst of view";
+  view.Selection.SetPaneSelection(3, {TXlsCellRange::Create(2, 1, 4, 2)}, 2, 1, 0);
+  view.HPageBreaks.AddBreak(10, false);
+
+  auto back = LoadXlsBytes(Resave(file, *book));
+  const TSheet& b = *back->Sheets[0];
+  const THeaderAndFooter& bhf = b.PageSetup.HeaderAndFooter;
+  EXPECT_EQ(bhf.DefaultHeader, hf.DefaultHeader);
+  EXPECT_TRUE(bhf.DiffFirstPage);
+  EXPECT_EQ(bhf.FirstHeader, u"&CFirst");
+  EXPECT_TRUE(bhf.DiffEvenPages);
+  EXPECT_EQ(bhf.EvenFooter, hf.EvenFooter);
+  EXPECT_FALSE(bhf.ScaleWithDoc);
+  EXPECT_TRUE(bhf.AlignMargins);
+
+  ASSERT_EQ(b.CustomViews.Count(), 1);
+  const TCustomView& v = *b.CustomViews.Views[0];
+  EXPECT_EQ(v.BeginRecord, begin);
+  EXPECT_EQ(v.PageSetup.HeaderAndFooter.DefaultHeader, u"&CView");
+  EXPECT_TRUE(v.PageSetup.HeaderAndFooter.DiffFirstPage);
+  EXPECT_EQ(v.PageSetup.HeaderAndFooter.FirstFooter, u"&LFirst of view");
+  EXPECT_EQ(v.Selection.GetSelectedRanges(3).size(), 1u);
+  EXPECT_EQ(v.HPageBreaks.Count(), 1);
+  // The sheet's own page setup is not the view's.
+  EXPECT_EQ(bhf.FirstFooter, u"");
+}
+
+// A header or footer text of more than 255 characters is refused, not cut.
+TEST(SheetWriteViews, AHeaderLongerThan255CharactersIsRefused) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/autofilter.xls");
+  auto book = LoadXlsBytes(file);
+  TSaveData save;
+  for (const auto& [text, first] : {std::pair{std::u16string(255, u'a'), false},
+                                    {std::u16string(256, u'a'), false},
+                                    {std::u16string(256, u'b'), true}}) {
+    THeaderAndFooter& hf = book->Sheets[0]->PageSetup.HeaderAndFooter;
+    hf = THeaderAndFooter();
+    hf.ScaleWithDoc = true;
+    hf.DiffFirstPage = first;
+    (first ? hf.FirstHeader : hf.DefaultFooter) = text;
+    MemOle2 writer;
+    int32_t code = 0;
+    try {
+      book->Sheets[0]->SaveToStream(writer, nullptr, &save);
+    } catch (const EVadiDazXlsAdapterException& e) {
+      code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, text.size() > 255 ? 64 : 0) << text.size();
+  }
+}
+
+// A chart sheet is written with its chart definition, the records kept around it and its window, in
+// the order they were read: the workbook reads back with the same chart records, and python3-xlrd
+// reads the rewritten file as it reads the original.
+TEST(SheetWriteKinds, AChartSheetIsWrittenBack) {
+  const std::string source =
+      std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
+  const std::vector<uint8_t> file = ReadFile(source);
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  ASSERT_EQ(book->Sheets.size(), 2u);
+  const auto* chart = dynamic_cast<const TWbChart*>(book->Sheets[1].get());
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->ChartDef.Records.empty());
+  const std::vector<uint8_t> saved = Resave(file, *book);
+  auto back = LoadXlsBytes(saved);
+  ASSERT_EQ(back->Sheets.size(), 2u);
+  const auto* again = dynamic_cast<const TWbChart*>(back->Sheets[1].get());
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->ChartDef.Records.size(), chart->ChartDef.Records.size());
+  for (size_t i = 0; i < chart->ChartDef.Records.size(); ++i) {
+    EXPECT_EQ(again->ChartDef.Records[i]->Id(), chart->ChartDef.Records[i]->Id()) << i;
+    EXPECT_EQ(again->ChartDef.Records[i]->Data, chart->ChartDef.Records[i]->Data) << i;
+  }
+  ASSERT_EQ(again->KeptRecords.size(), chart->KeptRecords.size());
+  for (size_t i = 0; i < chart->KeptRecords.size(); ++i)
+    EXPECT_EQ(again->KeptRecords[i]->Id(), chart->KeptRecords[i]->Id()) << i;
+  EXPECT_EQ(again->KeptBeforeChart, chart->KeptBeforeChart);
+  EXPECT_EQ(again->Dimensions, chart->Dimensions);
+  EXPECT_EQ(again->Windows.size(), chart->Windows.size());
+
+  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_chart.xls";
+  {
+    std::ofstream o(written, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+  }
+  const std::string expected = Xlrd(source);
+  if (expected.find("Traceback") != std::string::npos || expected.empty())
+    TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(Xlrd(written), expected);
+}
+
+// An unread sheet (a module sheet here) is written back as its BOF followed by exactly the records
+// read, its nested substream and EOF included.
+TEST(SheetWriteKinds, AnUnreadSheetWritesBackItsBofAndTheRecordsRead) {
+  std::vector<uint8_t> stream;
+  auto record = [&stream](int32_t id, std::vector<uint8_t> data) {
+    for (int32_t v : {id, static_cast<int32_t>(data.size())}) {
+      stream.push_back(static_cast<uint8_t>(v & 0xFF));
+      stream.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    stream.insert(stream.end(), data.begin(), data.end());
+  };
+  auto bof = [&record](uint8_t type) {
+    std::vector<uint8_t> d(16, 0);
+    d[1] = 0x06;
+    d[2] = type;
+    record(0x0809, d);
+  };
+  auto sheet = [&record](const char* name, uint8_t kind) {
+    std::vector<uint8_t> d = {0, 0, 0, 0, 0, kind, static_cast<uint8_t>(std::strlen(name)), 0};
+    d.insert(d.end(), name, name + std::strlen(name));
+    record(0x0085, d);
+  };
+  bof(0x05);
+  sheet("Data", 0);
+  sheet("Module", 6);
+  record(0x000A, {});
+  bof(0x10);
+  record(0x000A, {});
+  const size_t start = stream.size();
+  bof(0x06);
+  record(0x0999, {1, 2});
+  bof(0x20);
+  record(0x0998, {});
+  record(0x000A, {});
+  record(0x0997, {3});
+  record(0x000A, {});
+  const std::vector<uint8_t> substream(stream.begin() + static_cast<std::ptrdiff_t>(start), stream.end());
+
+  TWorkbook wb;
+  wb.LoadFromBiff8(stream.data(), stream.size());
+  ASSERT_EQ(wb.SheetCount(), 2);
+  TSheet& module = wb.Sheet(1);
+  ASSERT_EQ(module.SheetType(), TSheetType::Other);
+  MemOle2 writer;
+  module.SaveToStream(writer);
+  const TBytes written = writer.GetBytes();
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), substream);
+  EXPECT_EQ(module.SectionSize(nullptr, nullptr, nullptr), static_cast<int64_t>(substream.size()));
+}
+
+// A text result longer than one record goes on in CONTINUE records and reads back whole, in one-byte
+// and in two-byte characters.
+TEST(SheetWriteFormulas, ALongTextResultReadsBackWhole) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/formula_jumps.xls");
+  ASSERT_FALSE(file.empty());
+  for (const std::u16string& text : {std::u16string(10000, u'x'), std::u16string(5000, u'\u20AC') + u"end"}) {
+    auto book = LoadXlsBytes(file);
+    auto* formula = dynamic_cast<TFormulaRecord*>(book->Sheets[0]->Cells.GetCell(0, 1).Record());
+    ASSERT_NE(formula, nullptr);
+    formula->SetStringResult(text);
+    auto back = LoadXlsBytes(Resave(file, *book));
+    const auto* again = dynamic_cast<const TFormulaRecord*>(back->Sheets[0]->Cells.GetCell(0, 1).Record());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->CachedResult().Text == text) << again->CachedResult().Text.size();
+  }
+}
 
 }  // namespace

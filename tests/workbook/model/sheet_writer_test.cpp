@@ -282,6 +282,75 @@ TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
   }
 }
 
+// Colour scales, data bars and icon sets go out with their definitions (value objects, colours,
+// flags) and read back as the same rules.
+TEST(CFRuleWriter, ScaleBarAndIconDefinitionsReadBack) {
+  TBiff8CFRuleWriter writer(nullptr);
+  TFormatRecordList formats;
+  TConditionalFormatDXF format;
+  auto value = [](TCfvoType kind, double number, bool greaterOrEqual = true) {
+    TConditionalFormatValueObjectDXF v;
+    v.ValueType = kind;
+    if (kind != TCfvoType::Min && kind != TCfvoType::Max) v.Formula = TRuleFormula::FromNumber(number);
+    v.GreaterOrEqual = greaterOrEqual;
+    return v;
+  };
+  auto readBack = [&](const TConditionalFormatRuleDXF& rule) {
+    std::vector<uint8_t> cf12(12, 0);
+    const std::vector<uint8_t> body = writer.CF12Data(format, rule);
+    cf12.insert(cf12.end(), body.begin(), body.end());
+    TDXFRecordList own;
+    std::optional<TConditionalFormatRuleDXF> r = TCF12Record(cf12).CreateRule(own, formats);
+    EXPECT_TRUE(r.has_value());
+    return r.value_or(TConditionalFormatRuleDXF());
+  };
+
+  TConditionalFormatRuleDXF scale = RuleOf(TConditionalFormatKind::ColorScale, 2);
+  scale.ColorScaleDef = std::make_unique<TConditionalFormatDefColorScaleDXF>();
+  scale.ColorScaleDef->Values = {value(TCfvoType::Min, 0), value(TCfvoType::Percentile, 50),
+                                 value(TCfvoType::Max, 0)};
+  scale.ColorScaleDef->Colors = {TExcelColor::FromArgbTint(0xFFF8696B, 0),
+                                 TExcelColor::FromThemeTint(4, -0.25),
+                                 TExcelColor::FromArgbTint(0xFF63BE7B, 0.5)};
+  const TConditionalFormatRuleDXF s = readBack(scale);
+  ASSERT_TRUE(s.ColorScaleDef);
+  EXPECT_EQ(s.RuleType, TConditionalFormatKind::ColorScale);
+  EXPECT_EQ(s.Priority, 2);
+  EXPECT_TRUE(s.ColorScaleDef->Values == scale.ColorScaleDef->Values);
+  EXPECT_TRUE(s.ColorScaleDef->Colors == scale.ColorScaleDef->Colors);
+
+  TConditionalFormatRuleDXF bar = RuleOf(TConditionalFormatKind::DataBar, 3);
+  bar.DataBarDef = std::make_unique<TConditionalFormatDefDataBarDXF>();
+  bar.DataBarDef->Direction = 2;
+  bar.DataBarDef->ShowValue = false;
+  bar.DataBarDef->MinLength = 5;
+  bar.DataBarDef->MaxLength = 95;
+  bar.DataBarDef->FillColor = TExcelColor::FromArgbTint(0xFF638EC6, 0);
+  bar.DataBarDef->Values = {value(TCfvoType::Number, 10), value(TCfvoType::Percent, 80)};
+  const TConditionalFormatRuleDXF b = readBack(bar);
+  ASSERT_TRUE(b.DataBarDef);
+  EXPECT_EQ(b.DataBarDef->Direction, 2);
+  EXPECT_FALSE(b.DataBarDef->ShowValue);
+  EXPECT_EQ(b.DataBarDef->MinLength, 5);
+  EXPECT_EQ(b.DataBarDef->MaxLength, 95);
+  EXPECT_TRUE(b.DataBarDef->FillColor == bar.DataBarDef->FillColor);
+  EXPECT_TRUE(b.DataBarDef->Values == bar.DataBarDef->Values);
+
+  TConditionalFormatRuleDXF icons = RuleOf(TConditionalFormatKind::IconSet, 4);
+  icons.IconSetDef = std::make_unique<TConditionalFormatDefIconSetDXF>();
+  icons.IconSetDef->IconSet = static_cast<TCondFmtIconSet>(5);
+  icons.IconSetDef->ShowValue = false;
+  icons.IconSetDef->Reverse = true;
+  icons.IconSetDef->Values = {value(TCfvoType::Percent, 0), value(TCfvoType::Percent, 33, false),
+                              value(TCfvoType::Number, 67)};
+  const TConditionalFormatRuleDXF i = readBack(icons);
+  ASSERT_TRUE(i.IconSetDef);
+  EXPECT_EQ(i.IconSetDef->IconSet, icons.IconSetDef->IconSet);
+  EXPECT_FALSE(i.IconSetDef->ShowValue);
+  EXPECT_TRUE(i.IconSetDef->Reverse);
+  EXPECT_TRUE(i.IconSetDef->Values == icons.IconSetDef->Values);
+}
+
 // Columns, page setup, protection and notes of a sheet written and read back by the sheet itself.
 TEST(SheetWriters, PartsReadBackThroughTheSheet) {
   TWorkbookGlobals globals;
