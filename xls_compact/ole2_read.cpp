@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
@@ -50,7 +51,7 @@ TOle2Header::TOle2Header(TStream& stream, std::u16string_view fileName) {
   StartOfs = static_cast<int32_t>(start);
   Ole2ReadBlock(stream, start, Data, HEADER_DATA_BYTES);
   if (std::memcmp(Data, FileSignature, sizeof FileSignature) != 0) RaiseInvalidFile(fileName);
-  uSectorShift = BiffGetWord(Data, hdr::kSectorShift);
+  uSectorShift = rtl::ReadLE<uint16_t>(Data, hdr::kSectorShift, RaiseReadingRecord);
   // 512-byte sectors (version 3) and 4096-byte sectors (version 4) are the format's two sizes; other
   // sizes would make every position computation meaningless.
   if (uSectorShift != 9 && uSectorShift != 12) RaiseInvalidFile(fileName);
@@ -58,25 +59,41 @@ TOle2Header::TOle2Header(TStream& stream, std::u16string_view fileName) {
   assert((SectorSize & (SectorSize - 1)) == 0 && SectorSize >= HEADER_SIZE);
   uint16_t mini = uMiniSectorShift();
   if (mini < 2 || mini > uSectorShift) RaiseInvalidFile(fileName);
-  ulMiniSectorCutoff = BiffGetDWord(Data, hdr::kMiniStreamCutoff);
+  ulMiniSectorCutoff = rtl::ReadLE<uint32_t>(Data, hdr::kMiniStreamCutoff, RaiseReadingRecord);
   int64_t after = size - start - static_cast<int64_t>(SectorSize);
   int64_t sectors = after > 0 ? (after + SectorSize - 1) / SectorSize : 0;
   sectorsInFile_ = static_cast<uint32_t>(std::min<int64_t>(sectors, 0x7FFFFFFF));
 }
 
-uint16_t TOle2Header::uMiniSectorShift() const { return BiffGetWord(Data, hdr::kMiniSectorShift); }
-uint32_t TOle2Header::csectFat() const { return BiffGetDWord(Data, hdr::kFatSectors); }
+uint16_t TOle2Header::uMiniSectorShift() const {
+  return rtl::ReadLE<uint16_t>(Data, hdr::kMiniSectorShift, RaiseReadingRecord);
+}
+uint32_t TOle2Header::csectFat() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kFatSectors, RaiseReadingRecord);
+}
 void TOle2Header::SetcsectFat(uint32_t v) { BiffSetDWord(Data, hdr::kFatSectors, v); }
-uint32_t TOle2Header::sectDirStart() const { return BiffGetDWord(Data, hdr::kFirstDirectorySector); }
+uint32_t TOle2Header::sectDirStart() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kFirstDirectorySector, RaiseReadingRecord);
+}
 void TOle2Header::SetsectDirStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstDirectorySector, v); }
-uint32_t TOle2Header::FulMiniSectorCutoff() const { return BiffGetDWord(Data, hdr::kMiniStreamCutoff); }
-uint32_t TOle2Header::sectMiniFatStart() const { return BiffGetDWord(Data, hdr::kFirstMiniFatSector); }
+uint32_t TOle2Header::FulMiniSectorCutoff() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kMiniStreamCutoff, RaiseReadingRecord);
+}
+uint32_t TOle2Header::sectMiniFatStart() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kFirstMiniFatSector, RaiseReadingRecord);
+}
 void TOle2Header::SetsectMiniFatStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstMiniFatSector, v); }
-uint32_t TOle2Header::csectMiniFat() const { return BiffGetDWord(Data, hdr::kMiniFatSectors); }
+uint32_t TOle2Header::csectMiniFat() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kMiniFatSectors, RaiseReadingRecord);
+}
 void TOle2Header::SetcsectMiniFat(uint32_t v) { BiffSetDWord(Data, hdr::kMiniFatSectors, v); }
-uint32_t TOle2Header::sectDifStart() const { return BiffGetDWord(Data, hdr::kFirstDifatSector); }
+uint32_t TOle2Header::sectDifStart() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kFirstDifatSector, RaiseReadingRecord);
+}
 void TOle2Header::SetsectDifStart(uint32_t v) { BiffSetDWord(Data, hdr::kFirstDifatSector, v); }
-uint32_t TOle2Header::csectDif() const { return BiffGetDWord(Data, hdr::kDifatSectors); }
+uint32_t TOle2Header::csectDif() const {
+  return rtl::ReadLE<uint32_t>(Data, hdr::kDifatSectors, RaiseReadingRecord);
+}
 void TOle2Header::SetcsectDif(uint32_t v) { BiffSetDWord(Data, hdr::kDifatSectors, v); }
 
 int64_t TOle2Header::SectToStPos(uint32_t sector, int64_t startOfs) const {
@@ -99,7 +116,7 @@ TOle2FAT::TOle2FAT(TOle2Header& header, TStream& stream) : Header(&header) {
 
   auto processBlock = [&](const uint8_t* block, uint32_t count) {
     for (uint32_t i = 0; i < count && !full; ++i) {
-      uint32_t v = BiffGetDWord(block, static_cast<size_t>(i) * 4);
+      uint32_t v = rtl::LoadLE<uint32_t>(block + static_cast<size_t>(i) * 4);
       if (v == ENDOFCHAIN) return;
       if (v == FREESECT) {
         Entries.insert(Entries.end(), E, FREESECT);
@@ -108,7 +125,7 @@ TOle2FAT::TOle2FAT(TOle2Header& header, TStream& stream) : Header(&header) {
       } else {
         Ole2ReadBlock(stream, header.SectToStPos(v), sector.data(), sector.size());
         for (uint32_t k = 0; k < E; ++k)
-          Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
+          Entries.push_back(rtl::LoadLE<uint32_t>(sector.data() + static_cast<size_t>(k) * 4));
       }
       if (Entries.size() >= maxEntries) full = true;
     }
@@ -133,7 +150,7 @@ TOle2FAT::TOle2FAT(TOle2Header& header, TStream& stream) : Header(&header) {
     std::vector<uint8_t> difSector(header.SectorSize);
     Ole2ReadBlock(stream, header.SectToStPos(dif), difSector.data(), difSector.size());
     processBlock(difSector.data(), E - 1);
-    dif = BiffGetDWord(difSector.data(), static_cast<size_t>(E - 1) * 4);
+    dif = rtl::LoadLE<uint32_t>(difSector.data() + static_cast<size_t>(E - 1) * 4);
   }
 }
 
@@ -184,7 +201,7 @@ TOle2MiniFAT::TOle2MiniFAT(TOle2Header& header, TOle2FAT& fat, TStream& stream) 
     seen[s] = true;
     Ole2ReadBlock(stream, header.SectToStPos(s), sector.data(), sector.size());
     for (uint32_t k = 0; k < E; ++k)
-      Entries.push_back(BiffGetDWord(sector.data(), static_cast<size_t>(k) * 4));
+      Entries.push_back(rtl::LoadLE<uint32_t>(sector.data() + static_cast<size_t>(k) * 4));
     if (i + 1 < count) s = fat.GetNextSector(s);
   }
 }
@@ -219,7 +236,8 @@ std::u16string TOle2Directory::GetName(const uint8_t* data, size_t startPos) {
   if (n < 2 || n > 64) return {};
   size_t chars = (n - 2u) / 2u;
   std::u16string name(chars, u'\0');
-  for (size_t i = 0; i < chars; ++i) name[i] = static_cast<char16_t>(BiffGetWord(data, startPos + 2 * i));
+  for (size_t i = 0; i < chars; ++i)
+    name[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(data + startPos + 2 * i));
   return name;
 }
 
@@ -231,19 +249,19 @@ uint8_t TOle2Directory::GetColor(const uint8_t* data, size_t startPos) {
   return data[startPos + ent::kColour];
 }
 uint32_t TOle2Directory::GetLeftSid(const uint8_t* data, size_t startPos) {
-  return BiffGetDWord(data, startPos + ent::kLeft);
+  return rtl::LoadLE<uint32_t>(data + startPos + ent::kLeft);
 }
 uint32_t TOle2Directory::GetRightSid(const uint8_t* data, size_t startPos) {
-  return BiffGetDWord(data, startPos + ent::kRight);
+  return rtl::LoadLE<uint32_t>(data + startPos + ent::kRight);
 }
 uint32_t TOle2Directory::GetChildSid(const uint8_t* data, size_t startPos) {
-  return BiffGetDWord(data, startPos + ent::kChild);
+  return rtl::LoadLE<uint32_t>(data + startPos + ent::kChild);
 }
 uint32_t TOle2Directory::GetSectStart(const uint8_t* data, size_t startPos) {
-  return BiffGetDWord(data, startPos + ent::kStartSector);
+  return rtl::LoadLE<uint32_t>(data + startPos + ent::kStartSector);
 }
 uint32_t TOle2Directory::GetSize(const uint8_t* data, size_t startPos) {
-  return BiffGetDWord(data, startPos + ent::kSizeLow);
+  return rtl::LoadLE<uint32_t>(data + startPos + ent::kSizeLow);
 }
 void TOle2Directory::SetSectStart(uint8_t* data, size_t startPos, uint32_t v) {
   BiffSetDWord(data, startPos + ent::kStartSector, v);

@@ -31,8 +31,8 @@ bool ReadHeader(TBiffStream& stream, TRecordHeader& header) {
   if (stream.NextEof(3)) return false;
   uint8_t h[4];
   stream.ReadMem(h, 4);
-  header.Id = detail::GetWord(h);
-  header.Size = detail::GetWord(h + 2);
+  header.Id = rtl::LoadLE<uint16_t>(h);
+  header.Size = rtl::LoadLE<uint16_t>(h + 2);
   return true;
 }
 
@@ -149,10 +149,11 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
       case 0x0017: {
         if (FExternSheetRecord) continue;  // a second list is not Excel's; the first one answers
         const std::vector<uint8_t> d = AllData(*r);
-        const size_t count = d.size() >= 2 ? detail::GetWord(d.data()) : 0;
+        const size_t count = d.size() >= 2 ? rtl::LoadLE<uint16_t>(d.data()) : 0;
         for (size_t i = 0; i < count && 2 + 6 * i + 6 <= d.size(); ++i) {
           const uint8_t* e = d.data() + 2 + 6 * i;
-          FExterns.push_back({detail::GetWord(e), detail::GetWord(e + 2), detail::GetWord(e + 4)});
+          FExterns.push_back(
+              {rtl::LoadLE<uint16_t>(e), rtl::LoadLE<uint16_t>(e + 2), rtl::LoadLE<uint16_t>(e + 4)});
         }
         FExternSheetRecord = std::move(r);
         addSlot(TSlot::ExternSheet);
@@ -283,7 +284,7 @@ void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream, int onlySheet) {
   if (FExterns.empty()) return;
   const int book = InternalSupBook();
   std::vector<uint8_t> d(2 + 6 * FExterns.size());
-  detail::SetWord(d.data(), static_cast<uint32_t>(FExterns.size()));
+  rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(FExterns.size()));
   for (size_t i = 0; i < FExterns.size(); ++i) {
     TExternEntry e = FExterns[i];
     if (onlySheet >= 0 && static_cast<int>(e.SupBook) == book && e.First < 0xFFFE) {
@@ -294,9 +295,9 @@ void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream, int onlySheet) {
       else
         e.First = e.Last = kDeletedSheetRef;
     }
-    detail::SetWord(&d[2 + 6 * i], e.SupBook);
-    detail::SetWord(&d[4 + 6 * i], e.First);
-    detail::SetWord(&d[6 + 6 * i], e.Last);
+    rtl::StoreLE<uint16_t>(&d[2 + 6 * i], e.SupBook);
+    rtl::StoreLE<uint16_t>(&d[4 + 6 * i], e.First);
+    rtl::StoreLE<uint16_t>(&d[6 + 6 * i], e.Last);
   }
   // Records break between whole entries: 1370 entries (8220 bytes) each, the first after the count.
   constexpr size_t kEntriesBytes = 1370 * 6;
@@ -520,7 +521,7 @@ std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
   if (e.SupBook >= FSupBooks.size()) return u"#REF!";
   const std::vector<uint8_t> d = AllData(*FSupBooks[e.SupBook]);
   if (d.size() < 4) return u"#REF!";
-  const size_t tabs = detail::GetWord(d.data());
+  const size_t tabs = rtl::LoadLE<uint16_t>(d.data());
   std::u16string file;
   size_t bytes = 0;
   BiffReadString(true, d.data(), d.size(), 2, false, 0, file, bytes);
@@ -584,8 +585,8 @@ int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
       }
     }
     TRecordData d(4);
-    detail::SetWord(d.data(), static_cast<uint32_t>(FBoundSheets.Count()));
-    detail::SetWord(d.data() + 2, 0x0401);
+    rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(FBoundSheets.Count()));
+    rtl::StoreLE<uint16_t>(d.data() + 2, 0x0401);
     auto sup = std::make_unique<TBaseRecord>(0x01AE, std::move(d));
     FSupBooks.insert(FSupBooks.begin(), sup.get());  // written first, so it is SUPBOOK 0
     for (TExternEntry& e : FExterns) ++e.SupBook;
@@ -824,38 +825,40 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
   };
   const uint8_t* d = buf.data();
   need(size >= 6);
-  const int row = detail::GetWord(d);
-  const int col = detail::GetWord(d + 2);
+  const int row = rtl::LoadLE<uint16_t>(d);
+  const int col = rtl::LoadLE<uint16_t>(d + 2);
   switch (id) {
     case 0x0201:
-      FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4)));
+      FCells->AddPacked(row, TCellRecordList::MakeBlank(col, rtl::LoadLE<uint16_t>(d + 4)));
       break;
     case 0x0203: {
       need(size >= 14);
       double v;
       std::memcpy(&v, d + 6, 8);
-      FCells->AddPacked(row, TCellRecordList::MakeNumber(col, detail::GetWord(d + 4), v));
+      FCells->AddPacked(row, TCellRecordList::MakeNumber(col, rtl::LoadLE<uint16_t>(d + 4), v));
       break;
     }
     case 0x027E:
       need(size >= 10);
-      FCells->AddPacked(row, TCellRecordList::MakeRK(col, detail::GetWord(d + 4), detail::GetDWord(d + 6)));
+      FCells->AddPacked(
+          row, TCellRecordList::MakeRK(col, rtl::LoadLE<uint16_t>(d + 4), rtl::LoadLE<uint32_t>(d + 6)));
       break;
     case 0x0205:
       need(size >= 8);
-      FCells->AddPacked(row, TCellRecordList::MakeBoolErr(col, detail::GetWord(d + 4), d[6], d[7] != 0));
+      FCells->AddPacked(row,
+                        TCellRecordList::MakeBoolErr(col, rtl::LoadLE<uint16_t>(d + 4), d[6], d[7] != 0));
       break;
     case 0x00FD: {
       need(size >= 10);
       TSST& sst = FGlobals->SST();
-      const uint32_t index = detail::GetDWord(d + 6);
+      const uint32_t index = rtl::LoadLE<uint32_t>(d + 6);
       if (index >= static_cast<uint32_t>(sst.Count())) {
         // A string past the end of the table: the cell is empty, keeping its format.
-        FCells->AddPacked(row, TCellRecordList::MakeBlank(col, detail::GetWord(d + 4)));
+        FCells->AddPacked(row, TCellRecordList::MakeBlank(col, rtl::LoadLE<uint16_t>(d + 4)));
         break;
       }
       const int64_t entry = sst.Item(static_cast<int>(index));
-      FCells->AddPacked(row, TCellRecordList::MakeText(col, detail::GetWord(d + 4), entry));
+      FCells->AddPacked(row, TCellRecordList::MakeText(col, rtl::LoadLE<uint16_t>(d + 4), entry));
       sst.AddRef(entry);
       break;
     }
@@ -863,15 +866,15 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
       need((size - 6) % 6 == 0);
       for (size_t k = 0; k < (size - 6) / 6; ++k) {
         const uint8_t* e = d + 4 + 6 * k;
-        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), detail::GetWord(e),
-                                                       detail::GetDWord(e + 2)));
+        FCells->AddPacked(row, TCellRecordList::MakeRK(col + static_cast<int>(k), rtl::LoadLE<uint16_t>(e),
+                                                       rtl::LoadLE<uint32_t>(e + 2)));
       }
       break;
     case 0x00BE:
       need((size - 6) % 2 == 0);
       for (size_t k = 0; k < (size - 6) / 2; ++k) {
         FCells->AddPacked(
-            row, TCellRecordList::MakeBlank(col + static_cast<int>(k), detail::GetWord(d + 4 + 2 * k)));
+            row, TCellRecordList::MakeBlank(col + static_cast<int>(k), rtl::LoadLE<uint16_t>(d + 4 + 2 * k)));
       }
       break;
     default:
@@ -1483,7 +1486,7 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   }
   std::vector<uint8_t>& bytes = out.MutableBytes();
   for (size_t i = 0; i < offsetPositions.size() && i < starts.size(); ++i) {
-    detail::SetDWord(&bytes[static_cast<size_t>(offsetPositions[i])], static_cast<uint32_t>(starts[i]));
+    rtl::StoreLE<uint32_t>(&bytes[static_cast<size_t>(offsetPositions[i])], static_cast<uint32_t>(starts[i]));
   }
   return std::move(bytes);
 }
@@ -1525,8 +1528,8 @@ void TWorkbook::SaveRangeToStream(TMemoryBiffStream& out, int sheet, const TXlsC
       ws->SaveRangeToStream(out, range);
     else
       FSheets[static_cast<size_t>(sheet)]->SaveToStream(out);
-    detail::SetDWord(&out.MutableBytes()[static_cast<size_t>(offsetPosition)],
-                     static_cast<uint32_t>(sheetStart - start));
+    rtl::StoreLE<uint32_t>(&out.MutableBytes()[static_cast<size_t>(offsetPosition)],
+                           static_cast<uint32_t>(sheetStart - start));
   } catch (...) {
     restore();
     throw;

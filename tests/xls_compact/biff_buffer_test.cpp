@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 
 namespace xls_compact {
@@ -24,11 +25,11 @@ TEST(BiffBuffer, LittleEndianValues) {
   BiffSetWord(b, 1, 0x12345);  // low 16 bits only
   BiffSetDWord(b, 3, 0xA1B2C3D4u);
   EXPECT_EQ(b, (ArrayOfByte{0, 0x45, 0x23, 0xD4, 0xC3, 0xB2, 0xA1, 0}));
-  EXPECT_EQ(BiffGetWord(b, 1), 0x2345);
-  EXPECT_EQ(BiffGetDWord(b, 3), 0xA1B2C3D4u);
+  EXPECT_EQ(rtl::ReadLE<uint16_t>(b, 1, RaiseReadingRecord), 0x2345);
+  EXPECT_EQ(rtl::ReadLE<uint32_t>(b, 3, RaiseReadingRecord), 0xA1B2C3D4u);
   BiffIncDWord(b, 3, 0x2C);
-  EXPECT_EQ(BiffGetDWord(b, 3), 0xA1B2C400u);
-  EXPECT_EQ(MessageOf([&] { BiffGetDWord(b, 5); }), "Error reading record");
+  EXPECT_EQ(rtl::ReadLE<uint32_t>(b, 3, RaiseReadingRecord), 0xA1B2C400u);
+  EXPECT_EQ(MessageOf([&] { rtl::ReadLE<uint32_t>(b, 5, RaiseReadingRecord); }), "Error reading record");
   EXPECT_EQ(MessageOf([&] { BiffSetWord(b, 7, 1); }), "Error reading record");
 }
 
@@ -53,7 +54,7 @@ TEST(BiffBuffer, CheckedCountersRaiseAndKeepTheValue) {
     BiffSetWord(b, 1, c.start);
     std::string m = MessageOf([&] { BiffIncWordChecked(b, 1, c.delta, c.max); });
     EXPECT_EQ(m, c.message ? c.message : "(no error)");
-    EXPECT_EQ(BiffGetWord(b, 1), c.result);
+    EXPECT_EQ(rtl::ReadLE<uint16_t>(b, 1, RaiseReadingRecord), c.result);
     EXPECT_EQ(b[0], 0);
     EXPECT_EQ(b[3], 0);
 

@@ -43,8 +43,8 @@ std::vector<Bytes> EscherStreams(const Bytes& s) {
   size_t textLeft = 0, runsLeft = 0;  // of the last TXO
   int depth = 0;
   while (pos + 4 <= s.size()) {
-    const uint16_t id = detail::GetWord(&s[pos]);
-    const uint16_t size = detail::GetWord(&s[pos + 2]);
+    const uint16_t id = rtl::LoadLE<uint16_t>(&s[pos]);
+    const uint16_t size = rtl::LoadLE<uint16_t>(&s[pos + 2]);
     if (pos + 4 + size > s.size()) break;
     const uint8_t* data = &s[pos + 4];
     if (id == 0x0809) {
@@ -54,8 +54,8 @@ std::vector<Bytes> EscherStreams(const Bytes& s) {
     }
     bool drawing = id == 0x00EB || id == 0x00EC || (id == 0x003C && inDrawing);
     if (id == 0x01B6 && size >= 14) {
-      textLeft = detail::GetWord(data + 10);
-      runsLeft = textLeft ? detail::GetWord(data + 12) / 8 * 8 : 0;
+      textLeft = rtl::LoadLE<uint16_t>(data + 10);
+      runsLeft = textLeft ? rtl::LoadLE<uint16_t>(data + 12) / 8 * 8 : 0;
       inDrawing = textLeft == 0;
     } else if (id == 0x003C && (textLeft > 0 || runsLeft > 0)) {
       if (textLeft > 0) {

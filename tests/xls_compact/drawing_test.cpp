@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "tests/support/shell.h"
 #include "xls_compact/drawing/client_data.h"
@@ -172,8 +173,8 @@ TEST(DrawingPictures, BitmapsKeepNoFileHeaderAndReadBackWithAValidOne) {
   EXPECT_EQ(type, xli_Bmp);
   ASSERT_EQ(back.size(), 14 + dib.size());
   EXPECT_EQ(back[0], 'B');
-  EXPECT_EQ(detail::GetDWord(&back[2]), 14 + dib.size());  // file size
-  EXPECT_EQ(detail::GetDWord(&back[10]), 14u + 40u + 8u);  // pixels after header and 2-colour palette
+  EXPECT_EQ(rtl::LoadLE<uint32_t>(&back[2]), 14 + dib.size());  // file size
+  EXPECT_EQ(rtl::LoadLE<uint32_t>(&back[10]), 14u + 40u + 8u);  // pixels after header and 2-colour palette
   EXPECT_TRUE(std::equal(dib.begin(), dib.end(), back.begin() + 14));
   for (TXlsImgTypes t : {xli_Emf, xli_Wmf, xli_Unknown})
     EXPECT_THROW(s->AddImage(kRedPng, t, Cells(0, 0, 1, 1), at_MoveAndResize), rtl::Exception);
@@ -201,11 +202,11 @@ TEST(DrawingComments, TextsAreWrittenInContinueRecordsOfAtMostOneBiffRecordEach)
     txo->SaveToStream(out);
     const Bytes& b = out.Bytes();
     std::vector<size_t> sizes;
-    size_t pos = 4 + detail::GetWord(&b[2]);
-    EXPECT_EQ(detail::GetWord(&b[4 + 10]), c.Text.size());
+    size_t pos = 4 + rtl::LoadLE<uint16_t>(&b[2]);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[4 + 10]), c.Text.size());
     while (pos + 4 <= b.size()) {
-      EXPECT_EQ(detail::GetWord(&b[pos]), 0x003C);
-      const size_t n = detail::GetWord(&b[pos + 2]);
+      EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[pos]), 0x003C);
+      const size_t n = rtl::LoadLE<uint16_t>(&b[pos + 2]);
       if (sizes.empty() && n > 0) {
         EXPECT_EQ(b[pos + 4], c.Option);
       }
@@ -303,9 +304,9 @@ TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
     SaveEscherTree(out, root, 0x00EB);
     const Bytes& b = out.Bytes();
     std::vector<size_t> sizes;
-    for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + detail::GetWord(&b[pos + 2])) {
-      EXPECT_EQ(detail::GetWord(&b[pos]), sizes.empty() ? 0x00EB : 0x003C);
-      sizes.push_back(detail::GetWord(&b[pos + 2]));
+    for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + rtl::LoadLE<uint16_t>(&b[pos + 2])) {
+      EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[pos]), sizes.empty() ? 0x00EB : 0x003C);
+      sizes.push_back(rtl::LoadLE<uint16_t>(&b[pos + 2]));
     }
     EXPECT_EQ(sizes, c.Records);
     EXPECT_EQ(EscherTreeSize(root), static_cast<int64_t>(b.size()));
@@ -339,8 +340,8 @@ TEST(DrawingRecords, ObjectRecordsStartANewDrawingRecord) {
   SaveEscherTree(out, root, 0x00EB);
   const Bytes& b = out.Bytes();
   std::vector<std::pair<int, size_t>> records;
-  for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + detail::GetWord(&b[pos + 2]))
-    records.emplace_back(detail::GetWord(&b[pos]), detail::GetWord(&b[pos + 2]));
+  for (size_t pos = 0; pos + 4 <= b.size(); pos += 4 + rtl::LoadLE<uint16_t>(&b[pos + 2]))
+    records.emplace_back(rtl::LoadLE<uint16_t>(&b[pos]), rtl::LoadLE<uint16_t>(&b[pos + 2]));
   ASSERT_EQ(records.size(), 7u);
   const std::vector<int> ids{0x00EB, 0x003C, 0x01B6, 0x00EC, 0x01B6, 0x00EC, 0x003C};
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(records[i].first, ids[i]) << i;
@@ -361,8 +362,8 @@ TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
   const Bytes stream = made.SaveWorkbookStream();
   // The first MSODRAWING record: its root's size, then its first child's size.
   size_t at = 0;
-  for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + detail::GetWord(&stream[pos + 2])) {
-    if (detail::GetWord(&stream[pos]) == 0x00EC) {
+  for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + rtl::LoadLE<uint16_t>(&stream[pos + 2])) {
+    if (rtl::LoadLE<uint16_t>(&stream[pos]) == 0x00EC) {
       at = pos + 4;
       break;
     }
@@ -371,7 +372,7 @@ TEST(DrawingHostile, UnreadableDrawingsAreKeptAsTheirRecords) {
   for (uint32_t size : {0x7FFFFFF0u, 0x80000000u, 0xFFFFFFFFu, 4u}) {
     for (size_t field : {at + 4, at + 12}) {
       Bytes bad = stream;
-      detail::SetDWord(&bad[field], size);
+      rtl::StoreLE<uint32_t>(&bad[field], size);
       TWorkbook wb;
       wb.LoadFromWorkbookStream(bad);
       EXPECT_TRUE(wb.WorkSheet(0)->DrawingKeptAsBytes()) << size;

@@ -21,9 +21,9 @@ class TFilePassRecord : public TxBaseRecord {
   // ShortLayout: the Excel 5 body, the XOR key and verifier only.
   TFilePassRecord(int32_t id, std::vector<uint8_t> data, bool shortLayout, TContinueRecord*& chain)
       : TxBaseRecord(id, std::move(data), chain), ShortLayout(shortLayout) {}
-  TBaseRecord* NewInstanceCopy() const override {
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
     TContinueRecord* none = nullptr;
-    return new TFilePassRecord(Id(), Data, ShortLayout, none);
+    return MakeRecord<TFilePassRecord>(Id(), Data, ShortLayout, none);
   }
   // 0 XOR obfuscation, 1 RC4 with MD5, 2 CryptoAPI RC4.
   int32_t EncryptionKind() const { return ReadFilePass(Data.data(), Data.size(), ShortLayout).Kind; }

@@ -50,7 +50,7 @@ TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
   TRecordBody body(stream_.data() + pos_, n);
   pos_ += n;
   if (position) {
-    position->Row = n >= 3 ? body.Word(0) : 0;
+    position->Row = n >= 3 ? body.Reader().At<uint16_t>(0) : 0;
     position->Col = 0;
     position->XF = 0;
   }
@@ -145,8 +145,8 @@ void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
 }
 
 void TXlsRecordLoader::SetCellPosition(TRCX& position, const TRecordBody& body) {
-  position.Col = body.Word(2);
-  position.XF = body.Word(4);
+  position.Col = body.Reader().At<uint16_t>(2);
+  position.XF = body.Reader().At<uint16_t>(4);
 }
 
 void TXlsRecordLoader::LoadRecord(TCellList*, bool) { TBaseRecord::FreeRecord(ReadRecord(nullptr)); }
@@ -189,16 +189,16 @@ TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
     case Biff8Id::Number:
       body.Require(14);
       SetCellPosition(position, body);
-      return new TNumberRecord(body.Double(6));
+      return new TNumberRecord(body.Reader().At<double>(6));
     case Biff8Id::Rk:
       body.Require(10);
       SetCellPosition(position, body);
-      return new TRKRecord(static_cast<int32_t>(body.Card(6)));
+      return new TRKRecord(static_cast<int32_t>(body.Reader().At<uint32_t>(6)));
     case Biff8Id::BoolErr:
       body.Require(8);
       SetCellPosition(position, body);
-      return body.Byte(7) ? TBoolErrRecord::CreateError(body.Byte(6))
-                          : TBoolErrRecord::CreateBoolean(body.Byte(6) != 0);
+      return body.Reader().At<uint8_t>(7) ? TBoolErrRecord::CreateError(body.Reader().At<uint8_t>(6))
+                                          : TBoolErrRecord::CreateBoolean(body.Reader().At<uint8_t>(6) != 0);
     case Biff8Id::Label:
       body.Require(9);
       SetCellPosition(position, body);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
@@ -36,18 +37,11 @@ class TRecordBody {
   // Raises TXlsAdapterError::ErrorReadingRecords unless the body holds count bytes.
   void Require(size_t count) const;
 
-  uint8_t Byte(size_t offset) const { return Read<uint8_t>(offset); }
-  uint16_t Word(size_t offset) const { return Read<uint16_t>(offset); }
-  uint32_t Card(size_t offset) const { return Read<uint32_t>(offset); }
-  double Double(size_t offset) const { return Read<double>(offset); }
+  // The fields of the body, read through the shared byte reader.
+  rtl::ByteReader Reader() const { return rtl::ByteReader(std::span<const uint8_t>(data_, size_), Fail); }
   std::vector<uint8_t> Copy() const { return std::vector<uint8_t>(data_, data_ + size_); }
 
  private:
-  template <rtl::LittleEndianValue T>
-  T Read(size_t offset) const {
-    if (!Has(offset, sizeof(T))) Fail();
-    return rtl::LoadLE<T>(data_ + offset);
-  }
   [[noreturn]] static void Fail();
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;

@@ -40,21 +40,21 @@ TContinueRecord* TxBaseRecord::LastContinue() const {
   return link;
 }
 
-TBaseRecord* TxBaseRecord::CopyTo(TRecordCopyContext*) const {
-  TRecordPtr<TBaseRecord> copy(NewInstanceCopy());
+TRecordPtr<TBaseRecord> TxBaseRecord::CopyTo(TRecordCopyContext*) const {
+  TRecordPtr<TBaseRecord> copy = NewInstanceCopy();
   auto* x = static_cast<TxBaseRecord*>(copy.get());
   x->id_ = id_;
   x->Data = Data;
   // The chain is copied link by link, without recursion.
   TxBaseRecord* tail = x;
   for (const TContinueRecord* link = continue_; link; link = link->continue_) {
-    auto* c = static_cast<TContinueRecord*>(link->NewInstanceCopy());
+    auto c = RecordAs<TContinueRecord>(link->NewInstanceCopy());
     c->id_ = link->id_;
     c->Data = link->Data;
-    tail->continue_ = c;
-    tail = c;
+    tail->continue_ = c.release();
+    tail = tail->continue_;
   }
-  return copy.release();
+  return copy;
 }
 
 void TxBaseRecord::WriteRecord(IRecordWriter& writer) const {

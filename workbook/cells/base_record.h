@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workbook/cells/bit_ops.h"
@@ -32,6 +33,14 @@ class IRecordWriter {
 };
 
 class TPxlStream;
+class TBaseRecord;
+
+// unique_ptr deleter that releases records.
+struct TRecordRelease {
+  void operator()(TBaseRecord* r) const;
+};
+template <class T>
+using TRecordPtr = std::unique_ptr<T, TRecordRelease>;
 
 // The base of every record. Owners let records go through Release, never by deleting them: a
 // reference-counted record only drops a reference.
@@ -42,10 +51,10 @@ class TBaseRecord {
   TBaseRecord& operator=(const TBaseRecord&) = delete;
   virtual ~TBaseRecord() = default;
 
-  // A deep copy, owned by the caller.
-  virtual TBaseRecord* CopyTo(TRecordCopyContext* context) const = 0;
+  // A deep copy.
+  virtual TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext* context) const = 0;
   // A new record of the same class holding what the class itself keeps (no chain).
-  virtual TBaseRecord* NewInstanceCopy() const = 0;
+  virtual TRecordPtr<TBaseRecord> NewInstanceCopy() const = 0;
   virtual int32_t Id() const = 0;
   virtual bool HasInvalidData() const { return false; }
   virtual void Release() { delete this; }
@@ -55,7 +64,7 @@ class TBaseRecord {
   virtual int64_t TotalSizeNoHeaders() const = 0;
   virtual int32_t CompareTo(const TBaseRecord*) const { return 0; }
 
-  static TBaseRecord* Clone(const TBaseRecord* record, TRecordCopyContext* context = nullptr) {
+  static TRecordPtr<TBaseRecord> Clone(const TBaseRecord* record, TRecordCopyContext* context = nullptr) {
     return record ? record->CopyTo(context) : nullptr;
   }
   static void FreeRecord(TBaseRecord* record) {
@@ -63,12 +72,27 @@ class TBaseRecord {
   }
 };
 
-// unique_ptr deleter that releases records.
-struct TRecordRelease {
-  void operator()(TBaseRecord* r) const { TBaseRecord::FreeRecord(r); }
+inline void TRecordRelease::operator()(TBaseRecord* r) const { TBaseRecord::FreeRecord(r); }
+
+// The one place where records are allocated; a class with private constructors befriends it.
+struct TRecordFactory {
+  template <class T, class... Args>
+  static TRecordPtr<T> Make(Args&&... args) {
+    return TRecordPtr<T>(new T(std::forward<Args>(args)...));
+  }
 };
+
+// A new record of class T.
+template <class T, class... Args>
+TRecordPtr<T> MakeRecord(Args&&... args) {
+  return TRecordFactory::Make<T>(std::forward<Args>(args)...);
+}
+
+// The owner of a record the caller knows to be of class T.
 template <class T>
-using TRecordPtr = std::unique_ptr<T, TRecordRelease>;
+TRecordPtr<T> RecordAs(TRecordPtr<TBaseRecord> record) {
+  return TRecordPtr<T>(static_cast<T*>(record.release()));
+}
 
 class TContinueRecord;
 
@@ -78,8 +102,8 @@ class TxBaseRecord : public TBaseRecord {
   // Takes the chain over and clears the caller's variable.
   TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   TxBaseRecord(int32_t id, std::vector<uint8_t> data);
-  static TxBaseRecord* CreateFromData(int32_t id, std::vector<uint8_t> data) {
-    return new TxBaseRecord(id, std::move(data));
+  static TRecordPtr<TxBaseRecord> CreateFromData(int32_t id, std::vector<uint8_t> data) {
+    return MakeRecord<TxBaseRecord>(id, std::move(data));
   }
   // Frees the chain one link at a time: constant stack depth for any length.
   ~TxBaseRecord() override;
@@ -100,8 +124,8 @@ class TxBaseRecord : public TBaseRecord {
   // The last link of the chain, or nil.
   TContinueRecord* LastContinue() const;
 
-  TBaseRecord* CopyTo(TRecordCopyContext* context) const override;
-  TBaseRecord* NewInstanceCopy() const override { return new TxBaseRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext* context) const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TxBaseRecord>(id_, Data); }
   int32_t Id() const override { return id_; }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   int64_t TotalSize() const override;
@@ -122,7 +146,7 @@ class TContinueRecord : public TxBaseRecord {
  public:
   explicit TContinueRecord(std::vector<uint8_t> data, int32_t id = XlsConsts::ContinueId)
       : TxBaseRecord(id, std::move(data)) {}
-  TBaseRecord* NewInstanceCopy() const override { return new TContinueRecord(Data, id_); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TContinueRecord>(Data, id_); }
 };
 
 // The 4-byte header of a BIFF record: id and data size, both little-endian.

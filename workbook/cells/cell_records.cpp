@@ -193,8 +193,8 @@ TCell TCell::WithCol(int32_t col) const {
 TCell TCell::Clone(TRecordCopyContext* context) const {
   if (IsInline() || IsNull()) return *this;
   TCell c = *this;
-  TBaseRecord* copy = TBaseRecord::Clone(Record(), context);
-  auto* rc = static_cast<TBaseRowColRecord*>(copy);
+  // The cell takes the copy over.
+  auto* rc = static_cast<TBaseRowColRecord*>(TBaseRecord::Clone(Record(), context).release());
   uint64_t slot = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rc));
   c.SlotLo = static_cast<uint32_t>(slot);
   c.SlotHi = static_cast<uint32_t>(slot >> 32);
@@ -273,8 +273,8 @@ TRowRecord* TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   return r;
 }
 
-TBaseRecord* TRowRecord::NewInstanceCopy() const {
-  auto* r = new TRowRecord(height_, true);
+TRecordPtr<TBaseRecord> TRowRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TRowRecord>(height_, true);
   r->Flags = Flags;
   r->XF = XF;
   r->KeepTogether = KeepTogether;

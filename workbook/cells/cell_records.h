@@ -34,7 +34,7 @@ inline constexpr int32_t Note = 28, RString = 214, Sst = 252, LabelSst = 253, Bl
 // store that holds the record.
 class TBaseRowColRecord : public TBaseRecord {
  public:
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
   int64_t TotalSizeNoHeaders() const override { return 4; }
@@ -60,7 +60,7 @@ class TCellRecord : public TBaseRowColRecord {
 class TNumberRecord : public TCellRecord {
  public:
   explicit TNumberRecord(double value) : Value(value) {}
-  TBaseRecord* NewInstanceCopy() const override { return new TNumberRecord(Value); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TNumberRecord>(Value); }
   int32_t Id() const override { return CellRecordId::Number; }
   bool HasInvalidData() const override;
   int64_t TotalSizeNoHeaders() const override { return 14; }
@@ -75,7 +75,7 @@ class TNumberRecord : public TCellRecord {
 class TRKRecord : public TCellRecord {
  public:
   explicit TRKRecord(int32_t rk) : RK(rk) {}
-  TBaseRecord* NewInstanceCopy() const override { return new TRKRecord(RK); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TRKRecord>(RK); }
   int32_t Id() const override { return CellRecordId::Rk; }
   int64_t TotalSizeNoHeaders() const override { return 10; }
   int32_t ValueKind() const override { return TValueKind::Number; }
@@ -95,8 +95,10 @@ class TRKRecord : public TCellRecord {
 class TBlankRecord final : public TCellRecord {
  public:
   static TBlankRecord* Instance();
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return const_cast<TBlankRecord*>(this); }
-  TBaseRecord* NewInstanceCopy() const override { return const_cast<TBlankRecord*>(this); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return TRecordPtr<TBaseRecord>(const_cast<TBlankRecord*>(this));
+  }
   void Release() override {}
   int32_t Id() const override { return CellRecordId::Blank; }
   int32_t ValueKind() const override { return TValueKind::Blank; }
@@ -111,7 +113,9 @@ class TBoolErrRecord : public TCellRecord {
  public:
   static TBoolErrRecord* CreateBoolean(bool value) { return new TBoolErrRecord(value ? 1 : 0, false); }
   static TBoolErrRecord* CreateError(int32_t code) { return new TBoolErrRecord(uint8_t(code), true); }
-  TBaseRecord* NewInstanceCopy() const override { return new TBoolErrRecord(Value, IsError); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return MakeRecord<TBoolErrRecord>(Value, IsError);
+  }
   int32_t Id() const override { return CellRecordId::BoolErr; }
   int64_t TotalSizeNoHeaders() const override { return 8; }
   int32_t ValueKind() const override { return TValueKind::BoolErr; }
@@ -120,6 +124,7 @@ class TBoolErrRecord : public TCellRecord {
   bool IsError;
 
  private:
+  friend struct TRecordFactory;
   TBoolErrRecord(uint8_t value, bool isError) : Value(value), IsError(isError) {}
 };
 
@@ -128,7 +133,7 @@ class TBoolErrRecord : public TCellRecord {
 class TLabelRecord : public TCellRecord {
  public:
   static TLabelRecord* CreateOnData(std::vector<uint8_t> data) { return new TLabelRecord(std::move(data)); }
-  TBaseRecord* NewInstanceCopy() const override { return new TLabelRecord(Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TLabelRecord>(Data); }
   int32_t Id() const override { return CellRecordId::Label; }
   int64_t TotalSizeNoHeaders() const override { return static_cast<int64_t>(Data.size()); }
   int32_t ValueKind() const override { return TValueKind::String; }
@@ -137,6 +142,7 @@ class TLabelRecord : public TCellRecord {
   std::vector<uint8_t> Data;
 
  private:
+  friend struct TRecordFactory;
   explicit TLabelRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
 };
 
@@ -146,7 +152,7 @@ class TRStringRecord : public TCellRecord {
  public:
   TRStringRecord(std::u16string text, std::vector<uint8_t> runs)
       : Text(std::move(text)), Runs(std::move(runs)) {}
-  TBaseRecord* NewInstanceCopy() const override { return new TRStringRecord(Text, Runs); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TRStringRecord>(Text, Runs); }
   int32_t Id() const override { return CellRecordId::RString; }
   int32_t ValueKind() const override { return TValueKind::String; }
   void GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const override;
@@ -258,7 +264,7 @@ class TRowRecord : public TBaseRowColRecord {
   TRowRecord(int32_t height, bool autoHeight);
   // From BIFF8 ROW data (16 bytes; shorter data is TXlsAdapterError::ErrorReadingRecords).
   static TRowRecord* CreateFromBiff(const std::vector<uint8_t>& data);
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::Row; }
   int64_t TotalSizeNoHeaders() const override { return 16; }
   int32_t ValueKind() const override { return TValueKind::Row; }

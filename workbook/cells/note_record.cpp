@@ -35,8 +35,8 @@ TNoteRecord::~TNoteRecord() {
   }
 }
 
-TBaseRecord* TNoteRecord::NewInstanceCopy() const {
-  auto* n = new TNoteRecord();
+TRecordPtr<TBaseRecord> TNoteRecord::NewInstanceCopy() const {
+  auto n = MakeRecord<TNoteRecord>();
   n->OptionFlags = OptionFlags;
   n->ObjectId = 0;
   n->Author = Author;

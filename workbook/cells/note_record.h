@@ -44,8 +44,8 @@ class TNoteRecord final : public TBaseRowColRecord {
 
   // A copy keeps flags and author, has object id 0 and no shape until FixUp gives it its own copy:
   // destroying it before then cannot take the source's shape away.
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::Note; }
   int64_t TotalSizeNoHeaders() const override { return 4 + 4 + static_cast<int64_t>(AuthorBytes().size()); }
   bool NeedsArrange() const override { return true; }
@@ -72,6 +72,7 @@ class TNoteRecord final : public TBaseRowColRecord {
   std::u16string Author;
 
  private:
+  friend struct TRecordFactory;
   TNoteRecord() = default;
   INoteDrawing* drawing_ = nullptr;
   TEscherClientDataRecord* shape_ = nullptr;

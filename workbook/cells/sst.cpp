@@ -31,14 +31,14 @@ std::unique_ptr<TSSTEntry> TSSTEntry::CreateFromText(IWorkbookFonts* workbook, s
   return e;
 }
 
-TBaseRecord* TSSTEntry::CopyTo(TRecordCopyContext*) const {
+TRecordPtr<TBaseRecord> TSSTEntry::CopyTo(TRecordCopyContext*) const {
   auto* self = const_cast<TSSTEntry*>(this);
   self->AddRef();
-  return self;
+  return TRecordPtr<TBaseRecord>(self);
 }
 
-TBaseRecord* TSSTEntry::NewInstanceCopy() const {
-  auto* e = new TSSTEntry();
+TRecordPtr<TBaseRecord> TSSTEntry::NewInstanceCopy() const {
+  auto e = MakeRecord<TSSTEntry>();
   e->Str = Str;  // vectors: the copy has its own buffers
   e->RefCount = RefCount;
   e->StreamPos = StreamPos;

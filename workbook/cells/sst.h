@@ -23,9 +23,9 @@ class TSSTEntry final : public TCellRecord {
                                                    const std::vector<TRTFRun>& runs, bool force16Bit);
 
   // Adds a reference and returns the same entry.
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override;
   // A new entry with the same fields and its own buffers.
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::LabelSst; }
   // Drops a reference; the entry stays owned by its table.
   void Release() override { DecRef(); }
@@ -49,6 +49,7 @@ class TSSTEntry final : public TCellRecord {
   int32_t SstIndex = 0;
 
  private:
+  friend struct TRecordFactory;
   TSSTEntry() = default;
   friend class TSST;
 };

@@ -45,7 +45,7 @@ TFormulaCellRecord* TCellFormulaFactory::NewArrayPointer(int32_t row, int32_t co
 }
 
 void TCellFormulaFactory::AttachTable(TFormulaCellRecord& host, const TDataTableInfo& t) {
-  auto table = std::make_unique<TTableRecord>();
+  auto table = MakeRecord<TTableRecord>();
   table->FirstRow = t.FirstRow;
   table->LastRow = t.LastRow;
   table->FirstCol = t.FirstCol;
@@ -91,12 +91,12 @@ TFormulaCellRecord* TCellFormulaFactory::ParseFormula(std::u16string_view text, 
 void TCellFormulaFactory::AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
                                       std::u16string_view text) {
   TParsedTokenList* tokens = Parse(text, range.Top, range.Left);
-  AsFormula(host).AttachArrayRecord(std::make_unique<TArrayRecord>(range, tokens, 0));
+  AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, tokens, 0));
 }
 
 TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                                    int32_t colOffset) {
-  std::unique_ptr<TFormulaRecord> copy(static_cast<TFormulaRecord*>(AsFormula(source).NewInstanceCopy()));
+  auto copy = RecordAs<TFormulaRecord>(AsFormula(source).NewInstanceCopy());
   copy->Row += rowOffset;
   copy->Col += colOffset;
   if (TParsedTokenList* tokens = copy->Tokens()) ArrangeCopiedTokens(*tokens, rowOffset, colOffset);

@@ -62,8 +62,8 @@ class TCellListFormulas : public IFormulaCells {
 
 // ARRAY and TABLE
 
-std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
-                                                            size_t size) {
+TRecordPtr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                       size_t size) {
   if (size < 14) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   const TXlsCellRange range = TXlsCellRange::Create(W(data, 0), data[4], W(data, 2), data[5]);
   TBiff8FormulaInput in;
@@ -74,17 +74,17 @@ std::unique_ptr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& wo
   in.Row = range.Top;
   in.Col = range.Left;
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
-  return std::make_unique<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(),
-                                        W(data, 6));
+  return MakeRecord<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(), W(data, 6));
 }
 
-TBaseRecord* TArrayRecord::NewInstanceCopy() const {
-  return new TArrayRecord(Range, tokens_ ? tokens_->Clone(false, nullptr).release() : nullptr, Options);
+TRecordPtr<TBaseRecord> TArrayRecord::NewInstanceCopy() const {
+  return MakeRecord<TArrayRecord>(Range, tokens_ ? tokens_->Clone(false, nullptr).release() : nullptr,
+                                  Options);
 }
 
-std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
+TRecordPtr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
   if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  auto t = std::make_unique<TTableRecord>();
+  auto t = MakeRecord<TTableRecord>();
   t->FirstRow = W(data, 0);
   t->LastRow = W(data, 2);
   t->FirstCol = data[4];
@@ -106,12 +106,11 @@ std::unique_ptr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data,
   return t;
 }
 
-std::unique_ptr<TTableRecord> TTableRecord::CreateFromValues(int32_t options, int32_t firstRow,
-                                                             int32_t firstCol, int32_t lastRow,
-                                                             int32_t lastCol, int32_t input1Row,
-                                                             int32_t input1Col, int32_t input2Row,
-                                                             int32_t input2Col) {
-  auto t = std::make_unique<TTableRecord>();
+TRecordPtr<TTableRecord> TTableRecord::CreateFromValues(int32_t options, int32_t firstRow, int32_t firstCol,
+                                                        int32_t lastRow, int32_t lastCol, int32_t input1Row,
+                                                        int32_t input1Col, int32_t input2Row,
+                                                        int32_t input2Col) {
+  auto t = MakeRecord<TTableRecord>();
   t->Options = options;
   t->FirstRow = firstRow;
   t->FirstCol = firstCol;
@@ -124,8 +123,8 @@ std::unique_ptr<TTableRecord> TTableRecord::CreateFromValues(int32_t options, in
   return t;
 }
 
-TBaseRecord* TTableRecord::NewInstanceCopy() const {
-  auto* t = new TTableRecord();
+TRecordPtr<TBaseRecord> TTableRecord::NewInstanceCopy() const {
+  auto t = MakeRecord<TTableRecord>();
   t->FirstRow = FirstRow;
   t->LastRow = LastRow;
   t->FirstCol = FirstCol;
@@ -187,8 +186,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
     int32_t arrayOptions, bool bx) {
   auto r = std::make_unique<TFormulaRecord>();
   r->tokens_.reset(tokens);
-  if (arrayTokens != nullptr)
-    r->array_ = std::make_unique<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
+  if (arrayTokens != nullptr) r->array_ = MakeRecord<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
   r->Row = row;
   r->Col = col;
   if (bx) r->Flags |= 4;
@@ -198,16 +196,16 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
   return r;
 }
 
-TBaseRecord* TFormulaRecord::NewInstanceCopy() const {
-  auto* r = new TFormulaRecord();
+TRecordPtr<TBaseRecord> TFormulaRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TFormulaRecord>();
   r->Row = Row;
   r->Col = Col;
   r->Options = Options;
   r->Flags = Flags;
   r->cachedResult_ = cachedResult_;
   if (tokens_) r->tokens_ = tokens_->Clone(false, nullptr);
-  if (array_) r->array_.reset(static_cast<TArrayRecord*>(array_->NewInstanceCopy()));
-  if (table_) r->table_.reset(static_cast<TTableRecord*>(table_->NewInstanceCopy()));
+  if (array_) r->array_ = RecordAs<TArrayRecord>(array_->NewInstanceCopy());
+  if (table_) r->table_ = RecordAs<TTableRecord>(table_->NewInstanceCopy());
   if (storedText_) r->storedText_ = std::make_unique<std::u16string>(*storedText_);
   return r;
 }

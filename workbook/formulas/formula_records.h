@@ -32,10 +32,10 @@ class TArrayRecord : public TBaseRecord {
   TArrayRecord(const TXlsCellRange& range, TParsedTokenList* tokens, int32_t options)
       : Range(range), Options(options), tokens_(tokens) {}
   // ARRAY record data: range (rows 16-bit, columns 8-bit), options, expression from offset 14.
-  static std::unique_ptr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
-                                                       size_t size);
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  static TRecordPtr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
+                                                  size_t size);
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return 0x221; }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
@@ -54,14 +54,13 @@ class TTableRecord : public TBaseRecord {
   TTableRecord() = default;
   // TABLE record data: range, options, first and second input cells. The calculate-on-open bit is
   // not kept; an input cell past column 255 (or already flagged) counts as deleted.
-  static std::unique_ptr<TTableRecord> CreateFromBiff8(const uint8_t* data, size_t size);
+  static TRecordPtr<TTableRecord> CreateFromBiff8(const uint8_t* data, size_t size);
   // The ten values as given (a deleted input cell is -1, -1).
-  static std::unique_ptr<TTableRecord> CreateFromValues(int32_t options, int32_t firstRow, int32_t firstCol,
-                                                        int32_t lastRow, int32_t lastCol, int32_t input1Row,
-                                                        int32_t input1Col, int32_t input2Row,
-                                                        int32_t input2Col);
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  static TRecordPtr<TTableRecord> CreateFromValues(int32_t options, int32_t firstRow, int32_t firstCol,
+                                                   int32_t lastRow, int32_t lastCol, int32_t input1Row,
+                                                   int32_t input1Col, int32_t input2Row, int32_t input2Col);
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return 0x236; }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
@@ -91,7 +90,7 @@ class TFormulaRecord : public TFormulaCellRecord {
                                                           TParsedTokenList* arrayTokens,
                                                           const TSingleFormulaValue& cachedResult,
                                                           int32_t options, int32_t arrayOptions, bool bx);
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 
   const TSingleFormulaValue& CachedResult() const override { return cachedResult_; }
   void SetCachedResult(const TSingleFormulaValue& result) override;
@@ -102,8 +101,8 @@ class TFormulaRecord : public TFormulaCellRecord {
   TArrayRecord* ArrayRecord() const override { return array_.get(); }
   TTableRecord* TableRecord() const override { return table_.get(); }
   TParsedTokenList* ArrayTokens() const override { return array_ ? array_->Tokens() : nullptr; }
-  void AttachArrayRecord(std::unique_ptr<TArrayRecord> record) { array_ = std::move(record); }
-  void AttachTableRecord(std::unique_ptr<TTableRecord> record) { table_ = std::move(record); }
+  void AttachArrayRecord(TRecordPtr<TArrayRecord> record) { array_ = std::move(record); }
+  void AttachTableRecord(TRecordPtr<TTableRecord> record) { table_ = std::move(record); }
 
   // The text a file stored for a formula it could not turn into tokens: the cell shows it (with
   // its "=") as its formula text while it has no tokens.
@@ -129,8 +128,8 @@ class TFormulaRecord : public TFormulaCellRecord {
 
   std::unique_ptr<TParsedTokenList> tokens_;
   TSingleFormulaValue cachedResult_;
-  std::unique_ptr<TArrayRecord> array_;
-  std::unique_ptr<TTableRecord> table_;
+  TRecordPtr<TArrayRecord> array_;
+  TRecordPtr<TTableRecord> table_;
   std::unique_ptr<std::u16string> storedText_;
 };
 

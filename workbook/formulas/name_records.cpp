@@ -123,10 +123,10 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormula() const {
                           HelpTopic, StatusBar, Comment);
 }
 
-TBaseRecord* TNameRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TNameRecord::NewInstanceCopy() const {
   auto r = CopyWithoutFormula();
   r->SetTokens(tokens_->Clone(false, nullptr).release());
-  return r.release();
+  return TRecordPtr<TBaseRecord>(r.release());
 }
 
 bool TNameRecord::RefersToNoSheet() const {

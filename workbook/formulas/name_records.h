@@ -36,8 +36,8 @@ class TNameCmtRecord : public TBaseRecord {
  public:
   // NAMECMT record data; TXlsAdapterError::ErrorReadingRecord when the texts run past the data.
   static std::unique_ptr<TNameCmtRecord> Create(const uint8_t* data, size_t size);
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return nullptr; }
-  TBaseRecord* NewInstanceCopy() const override { return nullptr; }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return nullptr; }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return nullptr; }
   int32_t Id() const override { return 0x0894; }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return 0; }
@@ -67,8 +67,8 @@ class TNameRecord : public TBaseRecord {
                                                            IFormulaWorkbook& workbook);
   std::unique_ptr<TNameRecord> CopyWithoutFormula() const;
 
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return 0x0018; }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return 0; }

@@ -39,9 +39,10 @@ void TRecordDispatcher::LoadWorkbook() {
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordBody bof = loader_.ReadBody(nullptr);
   bof.Require(4);
-  if (bof.Word(0) != TBOFRecord::Biff8Version)
+  if (bof.Reader().At<uint16_t>(0) != TBOFRecord::Biff8Version)
     RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
-  if (bof.Word(2) != kGlobalsKind) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (bof.Reader().At<uint16_t>(2) != kGlobalsKind)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadGlobals(TBOFRecord::CreateFromData(bof.Copy()));
   // The globals' bytes are read: a workbook whose globals are most of the stream lets them go now.
   loader_.ReleaseReadBytes();
@@ -62,10 +63,11 @@ void TRecordDispatcher::LoadWorkbook() {
     }
     TRecordBody sheetBof = loader_.ReadBody(nullptr);
     sheetBof.Require(4);
-    const int32_t kind = sheetBof.Word(2);
+    const int32_t kind = sheetBof.Reader().At<uint16_t>(2);
     // A sheet BOF of another version is made anew when the sheet completes.
-    TRecordPtr<TBOFRecord> bofRecord(
-        sheetBof.Word(0) == TBOFRecord::Biff8Version ? TBOFRecord::CreateFromData(sheetBof.Copy()) : nullptr);
+    TRecordPtr<TBOFRecord> bofRecord(sheetBof.Reader().At<uint16_t>(0) == TBOFRecord::Biff8Version
+                                         ? TBOFRecord::CreateFromData(sheetBof.Copy())
+                                         : nullptr);
     std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(&globals, kind);
     globals.SheetCount = book_.SheetCount();
     if (virtualReading && !virtualReading->BeginSheet(book_.SheetCount(), &sheet->Cells)) {
@@ -279,8 +281,8 @@ void TRecordDispatcher::LoadNumber(TSheet& sheet, TRCX& position) {
   body.Require(14);
   TXlsRecordLoader::SetCellPosition(position, body);
   if (position.Col <= kMaxBiff8Col)
-    sheet.Cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Double(6)), position.Row,
-                        virtualReader_);
+    sheet.Cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Reader().At<double>(6)),
+                        position.Row, virtualReader_);
   lastFormula_ = nullptr;
 }
 
@@ -289,9 +291,9 @@ void TRecordDispatcher::LoadRk(TSheet& sheet, TRCX& position) {
   body.Require(10);
   TXlsRecordLoader::SetCellPosition(position, body);
   if (position.Col <= kMaxBiff8Col)
-    sheet.Cells.AddCell(
-        TCell::CreateRK(position.Col, CellXF(position.XF), static_cast<int32_t>(body.Card(6))), position.Row,
-        virtualReader_);
+    sheet.Cells.AddCell(TCell::CreateRK(position.Col, CellXF(position.XF),
+                                        static_cast<int32_t>(body.Reader().At<uint32_t>(6))),
+                        position.Row, virtualReader_);
   lastFormula_ = nullptr;
 }
 
@@ -310,7 +312,7 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
   body.Require(10);
   TXlsRecordLoader::SetCellPosition(position, body);
   if (position.Col <= kMaxBiff8Col) {
-    TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Card(6));
+    TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Reader().At<uint32_t>(6));
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
                         virtualReader_);
   }
@@ -373,13 +375,13 @@ void TRecordDispatcher::LoadSharedFormula() {
   input.Data = body.Data();
   input.DataSize = body.Size();
   input.Start = 10;
-  input.Length = body.Word(8);
-  input.Row = body.Word(0);
-  input.Col = body.Byte(4);
+  input.Length = body.Reader().At<uint16_t>(8);
+  input.Row = body.Reader().At<uint16_t>(0);
+  input.Col = body.Reader().At<uint8_t>(4);
   input.RelativeMode = true;
   if (input.Length > body.Size() - 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
-  const int64_t key = CellKey(body.Word(0), body.Byte(4));
+  const int64_t key = CellKey(body.Reader().At<uint16_t>(0), body.Reader().At<uint8_t>(4));
   if (lastFormula_ && tokens) {
     int64_t formulaKey;
     if (lastFormula_->GetExpKey(formulaKey) && formulaKey == key)
@@ -390,13 +392,13 @@ void TRecordDispatcher::LoadSharedFormula() {
 
 void TRecordDispatcher::LoadArray() {
   TRecordBody body = loader_.ReadBody(nullptr);
-  std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
+  TRecordPtr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
   if (lastFormula_ && array) lastFormula_->AttachArrayRecord(std::move(array));
 }
 
 void TRecordDispatcher::LoadTable() {
   TRecordBody body = loader_.ReadBody(nullptr);
-  std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
+  TRecordPtr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
   if (lastFormula_ && table) lastFormula_->AttachTableRecord(std::move(table));
 }
 
@@ -406,7 +408,7 @@ void TRecordDispatcher::LoadRow(TSheet& sheet) {
   // The row's format to the model's cell XF, like the cells'.
   TRowRecord* row = TRowRecord::CreateFromBiff(body.Copy());
   row->XF = static_cast<uint16_t>(CellXF(row->XF));
-  sheet.Cells.SetRowRecord(body.Word(0), row);
+  sheet.Cells.SetRowRecord(body.Reader().At<uint16_t>(0), row);
 }
 
 void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {

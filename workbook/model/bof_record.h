@@ -27,13 +27,14 @@ class TBOFRecord : public TxBaseRecord {
   // The BIFF8 form of an older BOF's substream type.
   static TBOFRecord* CreateFromOldBof(const std::vector<uint8_t>& oldData);
 
-  TBaseRecord* NewInstanceCopy() const override { return new TBOFRecord(Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TBOFRecord>(Data); }
   // The substream type word; 0 when the data is too short.
   int32_t SubstreamType() const;
   // The version that last saved the file; a BOF too short to say reads as 2003.
   TExcelFileFormat GetExcelVersion() const;
 
  private:
+  friend struct TRecordFactory;
   explicit TBOFRecord(std::vector<uint8_t> data) : TxBaseRecord(BofId, std::move(data)) {}
   static std::vector<uint8_t> Template(uint16_t type);
 };

@@ -34,7 +34,9 @@ class TColInfoRecord final : public TxBaseRecord {
   int32_t Options() const { return GetWord(8); }
   const TBiff8XFMap* XFMap() const { return xfMap_; }
 
-  TBaseRecord* NewInstanceCopy() const override { return new TColInfoRecord(id_, Data, xfMap_); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return MakeRecord<TColInfoRecord>(id_, Data, xfMap_);
+  }
 
  private:
   const TBiff8XFMap* xfMap_;

@@ -192,9 +192,9 @@ std::vector<uint8_t> TPlsRecord::GetBlob() const {
   return blob;
 }
 
-TBaseRecord* TPlsRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TPlsRecord::NewInstanceCopy() const {
   TContinueRecord* none = nullptr;
-  return new TPlsRecord(id_, Data, none);
+  return MakeRecord<TPlsRecord>(id_, Data, none);
 }
 
 }  // namespace workbook

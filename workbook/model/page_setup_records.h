@@ -41,7 +41,7 @@ class TSetupRecord final : public TxBaseRecord {
   TSetupRecord(const TSetupRecord& other);
   TSetupRecord& operator=(const TSetupRecord& other);
   ~TSetupRecord() override = default;
-  TBaseRecord* NewInstanceCopy() const override { return new TSetupRecord(*this); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TSetupRecord>(*this); }
 
   uint16_t Word(size_t off) const { return static_cast<uint16_t>(Data[off] | (Data[off + 1] << 8)); }
   void SetWord(size_t off, uint16_t v);
@@ -123,7 +123,7 @@ class TPlsRecord final : public TxBaseRecord {
   static std::vector<uint8_t> ReadChunk(TStream& stream);
   // The data followed by the data of each CONTINUE record: the settings as one blob.
   std::vector<uint8_t> GetBlob() const;
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 };
 
 // The running state of the header and footer formatter.

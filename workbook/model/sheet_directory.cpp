@@ -42,8 +42,8 @@ void TBoundSheetRecord::SetVisible(TXlsSheetVisible v) {
   OptionFlags = static_cast<uint16_t>((OptionFlags & ~3u) | bits);
 }
 
-TBaseRecord* TBoundSheetRecord::NewInstanceCopy() const {
-  auto* r = new TBoundSheetRecord(StreamPosition, OptionFlags, Name);
+TRecordPtr<TBaseRecord> TBoundSheetRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TBoundSheetRecord>(StreamPosition, OptionFlags, Name);
   r->PartName = PartName;
   return r;
 }

@@ -29,8 +29,8 @@ class TBoundSheetRecord : public TBaseRecord {
   // The high byte of the option word: 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 module.
   int32_t SheetKind() const { return OptionFlags >> 8; }
 
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return BoundSheetId; }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   int64_t TotalSize() const override { return 4 + TotalSizeNoHeaders(); }

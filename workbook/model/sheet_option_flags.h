@@ -40,7 +40,7 @@ class TFrtInfoRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t FrtInfoId = 0x0850;
   using TxBaseRecord::TxBaseRecord;
-  TBaseRecord* NewInstanceCopy() const override { return new TFrtInfoRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TFrtInfoRecord>(id_, Data); }
 };
 
 }  // namespace workbook

@@ -374,7 +374,7 @@ TPageSetup& TPageSetup::operator=(const TPageSetup& other) {
   RightMargin = other.RightMargin;
   TopMargin = other.TopMargin;
   BottomMargin = other.BottomMargin;
-  Pls.reset(other.Pls ? static_cast<TPlsRecord*>(other.Pls->CopyTo(nullptr)) : nullptr);
+  Pls = other.Pls ? RecordAs<TPlsRecord>(other.Pls->CopyTo(nullptr)) : nullptr;
   PrintSize = other.PrintSize;
   return *this;
 }

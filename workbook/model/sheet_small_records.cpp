@@ -32,9 +32,9 @@ void TGutsRecord::SetLevels(int64_t sizeOffset, int64_t levelOffset, int32_t lev
   SetWord(levelOffset, static_cast<uint16_t>(level + 1));
 }
 
-TBaseRecord* TGutsRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TGutsRecord::NewInstanceCopy() const {
   TContinueRecord* none = nullptr;
-  auto* r = new TGutsRecord(id_, Data, none);
+  auto r = MakeRecord<TGutsRecord>(id_, Data, none);
   r->NeedsRecalc = NeedsRecalc;
   return r;
 }
@@ -54,9 +54,9 @@ void TDefaultRowHeightRecord::SetHeight(int32_t h) {
   SetWord(2, static_cast<uint16_t>(h < 0 ? 0 : std::min(h, XlsConsts::MaxRowHeight)));
 }
 
-TBaseRecord* TDefaultRowHeightRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TDefaultRowHeightRecord::NewInstanceCopy() const {
   TContinueRecord* none = nullptr;
-  return new TDefaultRowHeightRecord(id_, Data, none);
+  return MakeRecord<TDefaultRowHeightRecord>(id_, Data, none);
 }
 
 TSyncRecord* TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
@@ -66,8 +66,8 @@ TSyncRecord* TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
   return r;
 }
 
-TBaseRecord* TSyncRecord::NewInstanceCopy() const {
-  auto* r = new TSyncRecord();
+TRecordPtr<TBaseRecord> TSyncRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TSyncRecord>();
   r->Row = Row;
   r->Column = Column;
   return r;

@@ -24,7 +24,7 @@ class TGutsRecord final : public TxBaseRecord {
   // From the deepest level L: size 0 and levels 0 for L <= 0, 29 + 12 L and L + 1 up to 7, then those of 7.
   void SetRowOutlineLevels(int32_t deepestLevel) { SetLevels(0, 4, deepestLevel); }
   void SetColOutlineLevels(int32_t deepestLevel) { SetLevels(2, 6, deepestLevel); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   bool NeedsRecalc = false;
 
  private:
@@ -44,15 +44,15 @@ class TDefaultRowHeightRecord final : public TxBaseRecord {
   int32_t GetHeight() const { return GetWord(2); }
   // Negative heights store 0, heights above 8190 twips store 8190.
   void SetHeight(int32_t h);
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 };
 
 class TSyncRecord final : public TBaseRecord {
  public:
   static constexpr int32_t SyncId = 0x0097;
   static TSyncRecord* CreateFromData(const std::vector<uint8_t>& data);
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return SyncId; }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   int64_t TotalSize() const override { return 8; }
@@ -65,7 +65,7 @@ class TLprRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t LprId = 0x0098;
   using TxBaseRecord::TxBaseRecord;
-  TBaseRecord* NewInstanceCopy() const override { return new TLprRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TLprRecord>(id_, Data); }
 };
 
 }  // namespace workbook

@@ -30,7 +30,7 @@ TRecordPtr<TxBaseRecord> TakeRecord(int32_t id, std::vector<uint8_t>& data, TCon
 
 TRecordPtr<TxBaseRecord> CopyRecord(const TRecordPtr<TxBaseRecord>& r) {
   if (!r) return nullptr;
-  return TRecordPtr<TxBaseRecord>(static_cast<TxBaseRecord*>(r->NewInstanceCopy()));
+  return RecordAs<TxBaseRecord>(r->NewInstanceCopy());
 }
 
 }  // namespace

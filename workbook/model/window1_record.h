@@ -15,7 +15,7 @@ class TWindow1Record : public TxBaseRecord {
   // Short data is padded with the default window's bytes, so every field can be read.
   explicit TWindow1Record(std::vector<uint8_t> data);
   static TWindow1Record* CreateDefault();
-  TBaseRecord* NewInstanceCopy() const override { return new TWindow1Record(Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TWindow1Record>(Data); }
 
   uint16_t Options() const { return GetWord(8); }
   void SetOptions(uint16_t v) { SetWord(8, v); }

@@ -71,14 +71,14 @@ uint16_t TWindow2Record::LimitZoom(int32_t z) {
   return static_cast<uint16_t>(std::clamp(z, 10, 400));
 }
 
-TBaseRecord* TWindow2Record::CopyTo(TRecordCopyContext*) const {
-  auto* r = static_cast<TWindow2Record*>(NewInstanceCopy());
+TRecordPtr<TBaseRecord> TWindow2Record::CopyTo(TRecordCopyContext*) const {
+  auto r = RecordAs<TWindow2Record>(NewInstanceCopy());
   r->options_ = static_cast<uint16_t>(r->options_ & ~(Selected | Shown));
   return r;
 }
 
-TBaseRecord* TWindow2Record::NewInstanceCopy() const {
-  auto* r = new TWindow2Record();
+TRecordPtr<TBaseRecord> TWindow2Record::NewInstanceCopy() const {
+  auto r = MakeRecord<TWindow2Record>();
   r->id_ = id_;
   r->options_ = options_;
   r->gridColorIndex_ = gridColorIndex_;
@@ -140,9 +140,9 @@ void TSCLRecord::SetZoom(int32_t zoom) {
   SetWord(2, 100);
 }
 
-TBaseRecord* TSCLRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TSCLRecord::NewInstanceCopy() const {
   TContinueRecord* none = nullptr;
-  return new TSCLRecord(id_, Data, none);
+  return MakeRecord<TSCLRecord>(id_, Data, none);
 }
 
 // PLV
@@ -164,9 +164,9 @@ void TPlvRecord::SetZoom(int32_t z) {
   SetWord(12, z == 0 ? 0 : static_cast<uint16_t>(std::clamp(z, 10, 400)));
 }
 
-TBaseRecord* TPlvRecord::NewInstanceCopy() const {
+TRecordPtr<TBaseRecord> TPlvRecord::NewInstanceCopy() const {
   TContinueRecord* none = nullptr;
-  return new TPlvRecord(id_, Data, none);
+  return MakeRecord<TPlvRecord>(id_, Data, none);
 }
 
 // PANE
@@ -242,8 +242,8 @@ void TPaneRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCoun
   }
 }
 
-TBaseRecord* TPaneRecord::NewInstanceCopy() const {
-  auto* r = new TPaneRecord();
+TRecordPtr<TBaseRecord> TPaneRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TPaneRecord>();
   r->id_ = id_;
   r->X = X;
   r->Y = Y;

@@ -58,8 +58,8 @@ class TWindow2Record final : public TBaseRecord {
   void SetNormalZoom(int32_t z) { NormalZoom = LimitZoom(z); }
   void SetPageBreakPreviewZoom(int32_t z) { PageBreakPreviewZoom = LimitZoom(z); }
 
-  TBaseRecord* CopyTo(TRecordCopyContext* context) const override;
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext* context) const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return id_; }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   // Pocket Excel: 0x3E, the first visible row (word) and column (byte), then 0x100 for frozen without
@@ -99,7 +99,7 @@ class TSCLRecord final : public TxBaseRecord {
   int32_t GetZoom() const;
   // Numerator: the zoom limited to 10..400; denominator 100.
   void SetZoom(int32_t zoom);
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 };
 
 class TPlvRecord final : public TxBaseRecord {
@@ -115,7 +115,7 @@ class TPlvRecord final : public TxBaseRecord {
   void SetShowRuler(bool v) { SetBit(2, v); }
   bool GetShowWhitespace() const { return (Data[14] & 4) == 0; }
   void SetShowWhitespace(bool v) { SetBit(4, !v); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 
  private:
   void SetBit(uint8_t mask, bool v) {
@@ -139,8 +139,8 @@ class TPaneRecord final : public TBaseRecord {
   // delete, never before the range's first row or column.
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, bool adjust);
 
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return id_; }
   // First visible row or column outside BIFF8 is TXlsAdapterError::TooManyRows or
   // TXlsAdapterError::TooManyColumns.

@@ -22,7 +22,7 @@ class TRecalcIdRecord final : public TxBaseRecord {
   void SetCalcId(uint32_t calcId);
   // The calculation engine id of a recalculation version code 2..9; others are TCoreError::InternalError.
   static uint32_t CalcIdOfVersion(int32_t version);
-  TBaseRecord* NewInstanceCopy() const override { return new TRecalcIdRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TRecalcIdRecord>(id_, Data); }
 };
 
 class TBookExtRecord final : public TxBaseRecord {
@@ -49,7 +49,7 @@ class TBookExtRecord final : public TxBaseRecord {
   void SetPublishItems(bool v) { SetByteFlag(21, 1, v); }
   bool GetShowPivotChartFilter() const { return GetByteFlag(21, 2); }
   void SetShowPivotChartFilter(bool v) { SetByteFlag(21, 2, v); }
-  TBaseRecord* NewInstanceCopy() const override { return new TBookExtRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TBookExtRecord>(id_, Data); }
 };
 
 class TBookBoolRecord final : public TxBaseRecord {
@@ -67,7 +67,7 @@ class TBookBoolRecord final : public TxBaseRecord {
   void SetFlag(uint16_t mask, bool value) {
     SetWord(0, static_cast<uint16_t>(value ? (GetWord(0) | mask) : (GetWord(0) & ~mask)));
   }
-  TBaseRecord* NewInstanceCopy() const override { return new TBookBoolRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TBookBoolRecord>(id_, Data); }
 };
 
 class TMTRSettingsRecord final : public TxBaseRecord {
@@ -80,7 +80,9 @@ class TMTRSettingsRecord final : public TxBaseRecord {
   int32_t GetRecalcThreads() const;
   // 0 off, -1 automatic, else that many threads (at most 1024).
   void SetRecalcThreads(int32_t threads);
-  TBaseRecord* NewInstanceCopy() const override { return new TMTRSettingsRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return MakeRecord<TMTRSettingsRecord>(id_, Data);
+  }
 };
 
 // A future record with one 32-bit flag at offset 12.
@@ -103,7 +105,9 @@ class TForceFullCalculationRecord final : public TFrtFlagRecord {
   }
   bool GetForceFullCalculation() const { return Flag() == 1; }
   void SetForceFullCalculation(bool v) { SetFlagValue(v ? 1 : 0); }
-  TBaseRecord* NewInstanceCopy() const override { return new TForceFullCalculationRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return MakeRecord<TForceFullCalculationRecord>(id_, Data);
+  }
 };
 
 class TCompressPicturesRecord final : public TFrtFlagRecord {
@@ -115,7 +119,9 @@ class TCompressPicturesRecord final : public TFrtFlagRecord {
   }
   bool GetAutoCompressPictures() const { return Flag() == 1; }
   void SetAutoCompressPictures(bool v) { SetFlagValue(v ? 1 : 0); }
-  TBaseRecord* NewInstanceCopy() const override { return new TCompressPicturesRecord(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    return MakeRecord<TCompressPicturesRecord>(id_, Data);
+  }
 };
 
 class TCompat12Record final : public TFrtFlagRecord {
@@ -125,7 +131,7 @@ class TCompat12Record final : public TFrtFlagRecord {
   static TCompat12Record* CreateDefault() { return new TCompat12Record(Compat12Id, Default(Compat12Id, 0)); }
   bool GetCheckCompatibility() const { return Flag() == 0; }
   void SetCheckCompatibility(bool v) { SetFlagValue(v ? 0 : 1); }
-  TBaseRecord* NewInstanceCopy() const override { return new TCompat12Record(id_, Data); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TCompat12Record>(id_, Data); }
 };
 
 }  // namespace workbook

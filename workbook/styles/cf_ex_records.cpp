@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/cf_records.h"
@@ -78,7 +79,7 @@ TConditionalFormatValueObjectDXF ReadCf12ValueObject(const std::vector<uint8_t>&
   TConditionalFormatValueObjectDXF v;
   Need(d, pos, 3);
   v.ValueType = ValueObjectKindFromBiff(Byte(d, pos));
-  const uint16_t size = Word(d, pos + 1);
+  const uint16_t size = ReadLE<uint16_t>(d, pos + 1);
   pos += 3;
   v.GreaterOrEqual = true;
   if (size != 0) {
@@ -99,7 +100,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
   Need(Data, 12, 6);
   const int32_t type = Byte(Data, 12);
   const int32_t op = Byte(Data, 13);
-  const uint16_t size1 = Word(Data, 14), size2 = Word(Data, 16);
+  const uint16_t size1 = ReadLE<uint16_t>(Data, 14), size2 = ReadLE<uint16_t>(Data, 16);
   TConditionalFormatRuleDXF rule;
   switch (type) {
     case 1:
@@ -138,7 +139,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
   rule.Formula2 = FormulaAt(Data, pos, size2);
   pos += size2;
   Need(Data, pos, 2);
-  const uint16_t activeSize = Word(Data, pos);
+  const uint16_t activeSize = ReadLE<uint16_t>(Data, pos);
   pos += 2;
   if (activeSize != 0) {
     rule.Formula1 = FormulaAt(Data, pos, activeSize);
@@ -147,16 +148,15 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
   // The rule's other-sheets flag stays unset here; value objects set their own.
   Need(Data, pos, 6);
   rule.StopIfTrue = (Byte(Data, pos) & 2) != 0;
-  rule.Priority = Word(Data, pos + 1);
-  const int32_t templateId = Word(Data, pos + 3);
+  rule.Priority = ReadLE<uint16_t>(Data, pos + 1);
+  const int32_t templateId = ReadLE<uint16_t>(Data, pos + 3);
   const int32_t paramSize = Byte(Data, pos + 5);
   pos += 6;
   if (paramSize == 16) ApplyRuleTemplate(Data, rule, templateId, pos);
   pos += paramSize;
   if (pos < static_cast<int64_t>(Data.size())) ReadRuleDefinition(type, rule, pos);
   if (hasDxf) {
-    std::unique_ptr<TDXFRecord> dxf(static_cast<TDXFRecord*>(scratch.GetItem(0)->NewInstanceCopy()));
-    ownDxfs.Add(dxf.release());
+    ownDxfs.Add(RecordAs<TDXFRecord>(scratch.GetItem(0)->NewInstanceCopy()).release());
     rule.DxfIndex = ownDxfs.Count() - 1;
   }
   return rule;
@@ -204,7 +204,7 @@ void TCF12Record::ReadRuleDefinition(int32_t type, TConditionalFormatRuleDXF& ru
       const uint8_t flags = Byte(d, pos + 3);
       rule.Bottom = (flags & 1) == 0;
       rule.Percent = (flags & 2) != 0;
-      rule.Rank = Word(d, pos + 4);
+      rule.Rank = ReadLE<uint16_t>(d, pos + 4);
       break;
     }
     case 6: {
@@ -232,25 +232,25 @@ void TCF12Record::ReadRuleDefinition(int32_t type, TConditionalFormatRuleDXF& ru
 
 int32_t TCFExRecord::Id() const {
   if (Data.size() < 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  return Word(Data, 16);
+  return ReadLE<uint16_t>(Data, 16);
 }
 
 bool TCFExRecord::IsCF12() const {
   if (Data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  return DWord(Data, 12) != 0;
+  return ReadLE<uint32_t>(Data, 12) != 0;
 }
 
 int32_t TCFExRecord::RuleIndex() const {
   if (IsCF12()) return -1;
   if (Data.size() < 20) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  return Word(Data, 18);
+  return ReadLE<uint16_t>(Data, 18);
 }
 
 void TCFExRecord::ApplyToRule(TConditionalFormatRuleDXF& rule, TDXFRecordList& ownDxfs,
                               TFormatRecordList& formats) const {
   Need(Data, 20, 6);
   rule.Operator = Byte(Data, 20);
-  rule.Priority = Word(Data, 22);
+  rule.Priority = ReadLE<uint16_t>(Data, 22);
   rule.StopIfTrue = (Byte(Data, 24) & 2) != 0;
   int64_t pos = 26;
   if (Byte(Data, 25) == 1) ReadDxfn12(formats, Data, rule, pos, ownDxfs);
@@ -261,7 +261,7 @@ void TCFExRecord::ApplyToRule(TConditionalFormatRuleDXF& rule, TDXFRecordList& o
 void ReadDxfn12(TFormatRecordList& formats, const std::vector<uint8_t>& d,
                 const TConditionalFormatRuleDXF& rule, int64_t& pos, TDXFRecordList& ownDxfs) {
   Need(d, pos, 4);
-  const int64_t size = Word(d, pos);
+  const int64_t size = ReadLE<uint16_t>(d, pos);
   pos += 4;
   if (size == 0) {
     pos += 2;
@@ -281,11 +281,11 @@ void ReadDxfn12(TFormatRecordList& formats, const std::vector<uint8_t>& d,
 
 void ReadDxfExtensions(const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& dxf) {
   Need(d, pos, 8);
-  const int32_t count = Word(d, pos + 6);
+  const int32_t count = ReadLE<uint16_t>(d, pos + 6);
   pos += 8;
   for (int32_t i = 0; i < count; ++i) {
     Need(d, pos, 4);
-    const int32_t type = Word(d, pos), cb = Word(d, pos + 2);
+    const int32_t type = ReadLE<uint16_t>(d, pos), cb = ReadLE<uint16_t>(d, pos + 2);
     if (cb < 4) RaiseRangeError();
     Need(d, pos, cb);
     const int64_t p = pos + 4;
@@ -324,7 +324,7 @@ void ReadDxfExtensions(const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& 
       case 14:
         if (dxf.Font.HasValue()) {
           Need(d, p, 2);
-          const uint16_t scheme = Word(d, p);
+          const uint16_t scheme = ReadLE<uint16_t>(d, p);
           dxf.Font.Scheme = scheme == 1   ? TFontScheme::Major
                             : scheme == 2 ? TFontScheme::Minor
                                           : TFontScheme::None;
@@ -332,7 +332,7 @@ void ReadDxfExtensions(const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& 
         break;
       case 15: {
         Need(d, p, 2);
-        const uint16_t indent = Word(d, p);
+        const uint16_t indent = ReadLE<uint16_t>(d, p);
         if (indent <= 250) dxf.Alignment.Indent = static_cast<uint8_t>(indent);
         break;
       }
@@ -356,7 +356,7 @@ void ApplyRuleTemplate(const std::vector<uint8_t>& d, TConditionalFormatRuleDXF&
     rule.RuleType = K::AboveAverage;
     rule.BelowAverage = below;
     rule.EqualAverage = equal;
-    rule.StdDev = Word(d, paramPos);
+    rule.StdDev = ReadLE<uint16_t>(d, paramPos);
   };
   auto plain = [&](K kind) {
     rule.RuleType = kind;
@@ -378,7 +378,7 @@ void ApplyRuleTemplate(const std::vector<uint8_t>& d, TConditionalFormatRuleDXF&
       rule.RuleType = K::Top10;
       rule.Bottom = (flags & 1) == 0;
       rule.Percent = (flags & 2) != 0;
-      rule.Rank = Word(d, paramPos + 1);
+      rule.Rank = ReadLE<uint16_t>(d, paramPos + 1);
       break;
     }
     case 7:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -65,7 +66,7 @@ void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
       dxf_.NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
     pos_ += 2;
   } else {
-    const uint16_t size = Word(d_, pos_);
+    const uint16_t size = ReadLE<uint16_t>(d_, pos_);
     if (size < 2) RaiseRangeError();
     Need(d_, pos_, size);
     int64_t p = pos_ + 2;
@@ -80,7 +81,8 @@ void TDxfnReader::ReadFont() {
   Need(d_, pos, 118);
   dxf_.Font = TWbFont::CreateDefault();
   dxf_.FontFlags = TWbApplyFont::Create();
-  const uint32_t height = DWord(d_, pos + 64), style = DWord(d_, pos + 68), notStyle = DWord(d_, pos + 88);
+  const uint32_t height = ReadLE<uint32_t>(d_, pos + 64), style = ReadLE<uint32_t>(d_, pos + 68),
+                 notStyle = ReadLE<uint32_t>(d_, pos + 88);
   if (height != 0xFFFFFFFFu) {
     dxf_.FontFlags.Size = true;
     dxf_.Font.Size20 = static_cast<int32_t>(height);
@@ -88,23 +90,23 @@ void TDxfnReader::ReadFont() {
   if ((notStyle & 2) == 0) {
     dxf_.FontFlags.StyleMask |= TWbFontStyle::Bold | TWbFontStyle::Italic;
     if (style & 2) dxf_.Font.Style |= TWbFontStyle::Italic;
-    if (Word(d_, pos + 72) > 600) dxf_.Font.Style |= TWbFontStyle::Bold;
+    if (ReadLE<uint16_t>(d_, pos + 72) > 600) dxf_.Font.Style |= TWbFontStyle::Bold;
   }
   if ((notStyle & 0x80) == 0) {
     dxf_.FontFlags.StyleMask |= TWbFontStyle::StrikeOut;
     if (style & 0x80) dxf_.Font.Style |= TWbFontStyle::StrikeOut;
   }
-  if (DWord(d_, pos + 92) == 0) {
+  if (ReadLE<uint32_t>(d_, pos + 92) == 0) {
     dxf_.FontFlags.StyleMask |= TWbFontStyle::Superscript | TWbFontStyle::Subscript;
-    const uint16_t script = Word(d_, pos + 74);
+    const uint16_t script = ReadLE<uint16_t>(d_, pos + 74);
     if (script == 1) dxf_.Font.Style |= TWbFontStyle::Superscript;
     if (script == 2) dxf_.Font.Style |= TWbFontStyle::Subscript;
   }
-  if (DWord(d_, pos + 96) == 0) {
+  if (ReadLE<uint32_t>(d_, pos + 96) == 0) {
     dxf_.FontFlags.Underline = true;
     dxf_.Font.Underline = UnderlineFromBiffCode(Byte(d_, pos + 76));
   }
-  const uint32_t colour = DWord(d_, pos + 80);
+  const uint32_t colour = ReadLE<uint32_t>(d_, pos + 80);
   if (colour != 0xFFFFFFFFu) {
     dxf_.FontFlags.Color = true;
     dxf_.Font.Color = TExcelColor::FromBiffIndex(static_cast<int32_t>(colour & 0x7FFF));
@@ -151,7 +153,7 @@ void TDxfnReader::ReadAlignment() {
   }
   if (Applies(DxfnBit::IndentIgnored)) {
     f.Indent = true;
-    const int32_t indent = static_cast<int32_t>(DWord(d_, pos + 4));
+    const int32_t indent = static_cast<int32_t>(ReadLE<uint32_t>(d_, pos + 4));
     if (indent == 255)
       a.Indent = b2 & 0x0F;
     else if (indent >= 0 && indent <= 250)
@@ -166,7 +168,7 @@ void TDxfnReader::ReadBorders() {
   dxf_.Borders = TWbBorders::Create();
   dxf_.BorderFlags = TWbApplyBorders::Create();
   const uint8_t s0 = Byte(d_, pos), s1 = Byte(d_, pos + 1);
-  const uint32_t c = DWord(d_, pos + 2);
+  const uint32_t c = ReadLE<uint32_t>(d_, pos + 2);
   if (Applies(DxfnBit::LeftBorderIgnored)) {
     dxf_.BorderFlags.Left = true;
     dxf_.Borders.Left = {s0 & 0x0F, TExcelColor::FromBiffIndex(c & 0x7F)};
@@ -191,7 +193,7 @@ void TDxfnReader::ReadFill() {
   Need(d_, pos, 4);
   dxf_.Fill = TWbFillPattern::Create();
   dxf_.FillFlags = TWbApplyFillPattern();
-  const uint16_t colours = Word(d_, pos + 2);
+  const uint16_t colours = ReadLE<uint16_t>(d_, pos + 2);
   if (Applies(DxfnBit::PatternIgnored)) {
     dxf_.FillFlags.Pattern = true;
     dxf_.Fill.Pattern = ((Byte(d_, pos + 1) >> 2) & 0x3F) + 1;
@@ -211,7 +213,7 @@ void TDxfnReader::ReadProtection() {
   Need(d_, pos_, 2);
   dxf_.Protection = TWbProtection::CreateEmpty();
   dxf_.ProtectionFlags = TWbProtection::CreateEmpty();
-  const uint16_t p = Word(d_, pos_);
+  const uint16_t p = ReadLE<uint16_t>(d_, pos_);
   if (Applies(DxfnBit::LockedIgnored)) {
     dxf_.ProtectionFlags.Locked = true;
     dxf_.Protection.Locked = (p & 1) != 0;
@@ -225,8 +227,8 @@ void TDxfnReader::ReadProtection() {
 }  // namespace
 
 void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t& pos, TDXFRecord& dxf) {
-  const uint32_t flags = DWord(d, pos);
-  const uint16_t flags2 = Word(d, pos + 4);
+  const uint32_t flags = ReadLE<uint32_t>(d, pos);
+  const uint16_t flags2 = ReadLE<uint16_t>(d, pos + 4);
   pos += 6;
   TDxfnReader reader(d, pos, dxf, flags, flags2);
   if (reader.Present(DxfnBit::NumberFormatPresent)) reader.ReadNumberFormat(formats);
@@ -243,7 +245,7 @@ TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TCon
 TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data)
     : record_(recordId, std::move(data)), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
 
-int32_t TCondFmtRecord::Id() const { return Word(record_.Data, bodyOffset_ + 2) >> 1; }
+int32_t TCondFmtRecord::Id() const { return ReadLE<uint16_t>(record_.Data, bodyOffset_ + 2) >> 1; }
 
 std::unique_ptr<TRangeValuesList> TCondFmtRecord::GetRangeList() const {
   auto list = std::make_unique<TRangeValuesList>(MaxRangesPerRecord, true, true, false, true);
@@ -261,7 +263,7 @@ std::vector<TExcelRange> TCondFmtRecord::GetRanges() const {
 
 TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormatRecordList& formats) const {
   const uint8_t type = Byte(Data, 0);
-  const uint16_t size1 = Word(Data, 2), size2 = Word(Data, 4);
+  const uint16_t size1 = ReadLE<uint16_t>(Data, 2), size2 = ReadLE<uint16_t>(Data, 4);
   int64_t pos = 6;
   std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
   ReadDxfn(formats, Data, pos, *dxf);
@@ -385,7 +387,7 @@ std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& w
   pending_.clear();
   std::vector<int32_t> moved(static_cast<size_t>(ownDxfs_.Count()), -1);
   for (int32_t i = 0; i < ownDxfs_.Count(); ++i) {
-    std::unique_ptr<TDXFRecord> copy(static_cast<TDXFRecord*>(ownDxfs_.GetItem(i)->NewInstanceCopy()));
+    auto copy = RecordAs<TDXFRecord>(ownDxfs_.GetItem(i)->NewInstanceCopy());
     bool existed = false;
     TDXFRecord* raw = copy.get();
     const int32_t index = workbookDxfs.FindOrAdd(raw, existed);

@@ -1,5 +1,6 @@
 #include "workbook/styles/dxf_record.h"
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/styles/xf_prop_ids.h"
 
@@ -55,8 +56,10 @@ void TDXFRecord::EnsureBorders() {
 void TDXFRecord::SetNumberFormatText(const std::u16string& text, TFormatRecordList& formats) {
   const int32_t index = formats.FindOrAddFormat(text);
   const TFormatRecord* stored = index < formats.GetSlotCount() ? formats.GetRecord(index) : nullptr;
-  NumberFormat.reset(stored ? static_cast<TFormatRecord*>(stored->NewInstanceCopy())
-                            : TFormatRecord::Create(text, index, false, u""));
+  if (stored)
+    NumberFormat = RecordAs<TFormatRecord>(stored->NewInstanceCopy());
+  else
+    NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
 }
 
 void TDXFRecord::SetFill(const TWbFillPattern& fill, const TWbApplyFillPattern& flags) {
@@ -70,7 +73,7 @@ namespace {
 TExcelColor ReadXFPropColor(const std::vector<uint8_t>& d, int64_t p) {
   const int32_t kind = (Byte(d, p) >> 1) & 0x7F;
   const uint8_t index = Byte(d, p + 1);
-  double tint = static_cast<int16_t>(Word(d, p + 2)) / 32767.0;
+  double tint = static_cast<int16_t>(ReadLE<uint16_t>(d, p + 2)) / 32767.0;
   if (tint < -1) tint = -1;
   switch (kind) {
     case 0:
@@ -137,7 +140,7 @@ class TXFPropReader {
   void ReadSide(TWbOneBorder& side, int64_t q) {
     dxf_.EnsureBorders();
     side.Color = ReadXFPropColor(d_, q);
-    side.Style = Word(d_, q + 8);
+    side.Style = ReadLE<uint16_t>(d_, q + 8);
   }
   void SetFontBit(uint16_t bit, bool on) {
     dxf_.EnsureFont();
@@ -216,13 +219,13 @@ bool TXFPropReader::ReadBorder(uint16_t type, int64_t q) {
     case XFPropId::VerticalBorder:
       dxf_.EnsureBorders();
       dxf_.InnerBorders->Vertical.Color = ReadXFPropColor(d_, q);
-      dxf_.InnerBorders->Vertical.Style = Word(d_, q + 8);
+      dxf_.InnerBorders->Vertical.Style = ReadLE<uint16_t>(d_, q + 8);
       dxf_.InnerBorders->VerticalPresent = true;
       return true;
     case XFPropId::HorizontalBorder:
       dxf_.EnsureBorders();
       dxf_.InnerBorders->Horizontal.Color = ReadXFPropColor(d_, q);
-      dxf_.InnerBorders->Horizontal.Style = Word(d_, q + 8);
+      dxf_.InnerBorders->Horizontal.Style = ReadLE<uint16_t>(d_, q + 8);
       dxf_.InnerBorders->HorizontalPresent = true;
       return true;
     default:
@@ -263,7 +266,7 @@ bool TXFPropReader::ReadAlignment(uint16_t type, int64_t q) {
       flags.ShrinkToFit = true;
       return true;
     case XFPropId::RelativeIndent:
-      a.RelativeIndent = Word(d_, q);
+      a.RelativeIndent = ReadLE<uint16_t>(d_, q);
       flags.RelativeIndent = true;
       return true;
     default:
@@ -282,12 +285,12 @@ bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
       return true;
     case XFPropId::FontName:
       dxf_.EnsureFont();
-      font.Name = ReadUtf16(d_, q + 2, Word(d_, q));
+      font.Name = ReadUtf16(d_, q + 2, ReadLE<uint16_t>(d_, q));
       flags.Name = true;
       return true;
     case XFPropId::FontUnderline:
       dxf_.EnsureFont();
-      font.Underline = UnderlineFromBiffCode(Word(d_, q));
+      font.Underline = UnderlineFromBiffCode(ReadLE<uint16_t>(d_, q));
       flags.Underline = true;
       return true;
     case XFPropId::FontCharSet:
@@ -302,7 +305,7 @@ bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
       return true;
     case XFPropId::FontSize:
       dxf_.EnsureFont();
-      font.Size20 = static_cast<int32_t>(DWord(d_, q));
+      font.Size20 = static_cast<int32_t>(ReadLE<uint32_t>(d_, q));
       flags.Size = true;
       return true;
     case XFPropId::FontScheme: {
@@ -320,7 +323,7 @@ bool TXFPropReader::ReadFont(uint16_t type, int64_t q) {
 bool TXFPropReader::ReadFontStyle(uint16_t type, int64_t q) {
   switch (type) {
     case XFPropId::FontBold:
-      SetFontBit(TWbFontStyle::Bold, Word(d_, q) == 700);
+      SetFontBit(TWbFontStyle::Bold, ReadLE<uint16_t>(d_, q) == 700);
       return true;
     case XFPropId::FontScript: {
       dxf_.EnsureFont();
@@ -356,10 +359,10 @@ bool TXFPropReader::ReadFontStyle(uint16_t type, int64_t q) {
 bool TXFPropReader::ReadFormatAndProtection(uint16_t type, int64_t q) {
   switch (type) {
     case XFPropId::NumberFormatText:
-      formatText_ = ReadUtf16(d_, q + 2, Word(d_, q));
+      formatText_ = ReadUtf16(d_, q + 2, ReadLE<uint16_t>(d_, q));
       return true;
     case XFPropId::NumberFormatId:
-      formatIndex_ = Word(d_, q);
+      formatIndex_ = ReadLE<uint16_t>(d_, q);
       return true;
     case XFPropId::Locked:
       dxf_.Protection.Locked = Byte(d_, q) == 1;
@@ -378,11 +381,11 @@ bool TXFPropReader::ReadFormatAndProtection(uint16_t type, int64_t q) {
 void TDXFRecord::LoadFromBiff8(const std::vector<uint8_t>& d) {
   Fill.Pattern = 2;
   TXFPropReader reader(*this, d);
-  const int32_t count = Word(d, 16);
+  const int32_t count = ReadLE<uint16_t>(d, 16);
   int64_t p = 18;
   for (int32_t i = 0; i < count; ++i) {
-    const uint16_t type = Word(d, p);
-    const uint16_t cb = Word(d, p + 2);
+    const uint16_t type = ReadLE<uint16_t>(d, p);
+    const uint16_t cb = ReadLE<uint16_t>(d, p + 2);
     reader.Read(type, p + 4);
     p += cb;
   }
@@ -431,11 +434,11 @@ void TDXFRecord::ApplyFillTo(TWbFillPattern& fill) const {
   }
 }
 
-TBaseRecord* TDXFRecord::NewInstanceCopy() const {
-  auto* r = new TDXFRecord();
+TRecordPtr<TBaseRecord> TDXFRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TDXFRecord>();
   r->Font = Font;
   r->FontFlags = FontFlags;
-  if (NumberFormat) r->NumberFormat.reset(static_cast<TFormatRecord*>(NumberFormat->NewInstanceCopy()));
+  if (NumberFormat) r->NumberFormat = RecordAs<TFormatRecord>(NumberFormat->NewInstanceCopy());
   r->Fill = Fill.Clone();
   r->FillFlags = FillFlags;
   r->Alignment = Alignment;

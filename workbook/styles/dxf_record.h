@@ -57,7 +57,7 @@ class TDXFRecord : public TReadOnlyRecord {
   void ApplyBordersTo(TWbBorders& borders) const;
   void ApplyFillTo(TWbFillPattern& fill) const;
 
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return DXFId; }
   bool Equals(const TDXFRecord& o) const;
   size_t GetHashCode() const;

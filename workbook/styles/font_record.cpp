@@ -1,5 +1,6 @@
 #include "workbook/styles/font_record.h"
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -11,18 +12,18 @@ TFontRecord* TFontRecord::Create(int32_t recordId, const std::vector<uint8_t>& d
   r->recordId_ = recordId;
   int64_t offset = 14;
   r->Name = ReadBiff8String(data, offset, false);
-  r->Size = Word(data, 0);
-  const uint16_t options = Word(data, 2);
-  r->Color = TExcelColor::FromBiffIndex(Word(data, 4));
+  r->Size = ReadLE<uint16_t>(data, 0);
+  const uint16_t options = ReadLE<uint16_t>(data, 2);
+  r->Color = TExcelColor::FromBiffIndex(ReadLE<uint16_t>(data, 4));
   TWbFontStyles s = 0;
-  if (Word(data, 6) == 700) s |= TWbFontStyle::Bold;
+  if (ReadLE<uint16_t>(data, 6) == 700) s |= TWbFontStyle::Bold;
   if (options & 0x02) s |= TWbFontStyle::Italic;
   if (options & 0x08) s |= TWbFontStyle::StrikeOut;
   if (options & 0x10) s |= TWbFontStyle::Outline;
   if (options & 0x20) s |= TWbFontStyle::Shadow;
   if (options & 0x40) s |= TWbFontStyle::Condense;
   if (options & 0x80) s |= TWbFontStyle::Extend;
-  const uint16_t escapement = Word(data, 8);
+  const uint16_t escapement = ReadLE<uint16_t>(data, 8);
   if (escapement == 1) s |= TWbFontStyle::Superscript;
   if (escapement == 2) s |= TWbFontStyle::Subscript;
   r->Style = s;
@@ -68,8 +69,8 @@ TWbFont TFontRecord::GetWbFont() const {
   return TWbFont::Create(Name, Size, Color, Style, Underline, Family, CharSet, Scheme);
 }
 
-TBaseRecord* TFontRecord::NewInstanceCopy() const {
-  auto* r = new TFontRecord();
+TRecordPtr<TBaseRecord> TFontRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TFontRecord>();
   r->Name = Name;
   r->Size = Size;
   r->Color = Color;

@@ -23,7 +23,7 @@ class TFontRecord : public TReadOnlyRecord {
   static TFontRecord* BuildFromWbFont(const TWbFont& font, bool shareable = true);
 
   TWbFont GetWbFont() const;
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return recordId_; }
   bool Equals(const TFontRecord& o) const;
   size_t GetHashCode() const;

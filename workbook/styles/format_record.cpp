@@ -1,6 +1,7 @@
 #include "workbook/styles/format_record.h"
 
 #include "platform/rtl/format_settings.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -27,12 +28,12 @@ TFormatRecord* TFormatRecord::Create(const std::u16string& text, int32_t index, 
 TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data) {
   auto* r = new TFormatRecord();
   std::unique_ptr<TFormatRecord> guard(r);
-  r->Index = Word(data, 0);
+  r->Index = ReadLE<uint16_t>(data, 0);
   int64_t offset = 2;
   // A text that declares one character more than the record holds (some writers count a terminator
   // they do not store) keeps the characters that are there; a record cut shorter stays an error.
   if (data.size() >= 5 && (data[4] & 0x0C) == 0) {
-    const size_t charSize = (data[4] & 0x01) ? 2 : 1, declared = Word(data, 2);
+    const size_t charSize = (data[4] & 0x01) ? 2 : 1, declared = ReadLE<uint16_t>(data, 2);
     const size_t present = (data.size() - 5) / charSize;
     if (declared == present + 1) {
       for (size_t i = 0; i < present; ++i) {
@@ -55,8 +56,8 @@ TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>
   return guard.release();
 }
 
-TBaseRecord* TFormatRecord::NewInstanceCopy() const {
-  auto* r = new TFormatRecord();
+TRecordPtr<TBaseRecord> TFormatRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TFormatRecord>();
   r->Index = Index;
   r->Text = Text;
   return r;

@@ -23,7 +23,7 @@ class TFormatRecord : public TReadOnlyRecord {
   // A BIFF8 FORMAT body: index, then the text with a 16-bit count.
   static TFormatRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data);
 
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return FormatId; }
   bool Equals(const TFormatRecord& o) const { return Index == o.Index && Text == o.Text; }
   size_t GetHashCode() const;

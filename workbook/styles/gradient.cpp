@@ -1,5 +1,6 @@
 #include "workbook/styles/gradient.h"
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/styles/styles_common.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(const std::vec
 }
 
 IExcelGradient TBiff8GradientConverter::ReadGradient(const std::vector<uint8_t>& data, int64_t offset) {
-  const int32_t type = Word(data, offset);
+  const int32_t type = ReadLE<uint16_t>(data, offset);
   IExcelGradient gradient;
   if (type == 0) {
     gradient = NewLinearGradient(nullptr, Double(data, offset + 4));
@@ -47,7 +48,7 @@ IExcelGradient TBiff8GradientConverter::ReadGradient(const std::vector<uint8_t>&
   } else {
     return nullptr;
   }
-  const int32_t count = Word(data, offset + 44);
+  const int32_t count = ReadLE<uint16_t>(data, offset + 44);
   // Every stop must be present before the array is sized.
   if (count > 0) Byte(data, offset + 48 + 22 * static_cast<int64_t>(count) - 1);
   gradient->SetStopCount(count);

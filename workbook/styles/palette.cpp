@@ -89,8 +89,8 @@ void TPaletteRecord::Build() {
   }
 }
 
-TBaseRecord* TPaletteRecord::NewInstanceCopy() const {
-  auto* r = new TPaletteRecord(id_, Data);
+TRecordPtr<TBaseRecord> TPaletteRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TPaletteRecord>(id_, Data);
   r->changeCount_ = changeCount_;
   return r;
 }

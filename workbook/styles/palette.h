@@ -27,7 +27,7 @@ class TPaletteRecord : public TxBaseRecord {
   // from the default palette.
   TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   TPaletteRecord(int32_t id, std::vector<uint8_t> data);
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 
   // k outside 0..55 raises TXlsAdapterError::PropertyIndexOutOfRange.
   uint32_t GetStoredColor(int32_t k) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -317,7 +318,7 @@ TStyleRecord* TStyleRecord::CreateFromXlsx(const std::u16string& name, int32_t x
 
 TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data,
                                            const TBiff8XFMap* map) {
-  const uint16_t w = Word(data, 0);
+  const uint16_t w = ReadLE<uint16_t>(data, 0);
   int32_t xf = w & 0x0FFF;
   if (map) {
     // A STYLE record that names no style XF is kept without one (-1), so that it never takes the
@@ -352,8 +353,8 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
   return guard.release();
 }
 
-TBaseRecord* TStyleRecord::NewInstanceCopy() const {
-  auto* r = new TStyleRecord();
+TRecordPtr<TBaseRecord> TStyleRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TStyleRecord>();
   r->Name = Name;
   r->Category = Category;
   r->XF = XF;
@@ -390,11 +391,11 @@ int32_t TStyleExRecord::BuiltinId() const { return Byte(Data, 14); }
 
 std::u16string TStyleExRecord::Name() const {
   if (IsBuiltIn()) return BuiltinStyleName(Byte(Data, 14), Byte(Data, 15));
-  return ReadUtf16(Data, 18, Word(Data, 16));
+  return ReadUtf16(Data, 18, ReadLE<uint16_t>(Data, 16));
 }
 
 std::vector<uint8_t> TStyleExRecord::XFProps() const {
-  const int64_t start = 18 + 2 * static_cast<int64_t>(Word(Data, 16));
+  const int64_t start = 18 + 2 * static_cast<int64_t>(ReadLE<uint16_t>(Data, 16));
   const int64_t size = static_cast<int64_t>(Data.size());
   if (start < size && size - start < 7000) return std::vector<uint8_t>(Data.begin() + start, Data.end());
   return {};
@@ -530,12 +531,12 @@ void TStyleRecordList::EnsureLevelStyles() {
   }
 }
 
-int32_t TXFExtRecord::XFIndex() const { return Word(Data, 14); }
-int32_t TXFExtRecord::PropertyCount() const { return Word(Data, 18); }
+int32_t TXFExtRecord::XFIndex() const { return ReadLE<uint16_t>(Data, 14); }
+int32_t TXFExtRecord::PropertyCount() const { return ReadLE<uint16_t>(Data, 18); }
 
 int64_t TXFExtRecord::ReadProperty(int64_t p, TXFExtProp& prop) const {
-  prop.Type = Word(Data, p);
-  const int64_t size = Word(Data, p + 2);
+  prop.Type = ReadLE<uint16_t>(Data, p);
+  const int64_t size = ReadLE<uint16_t>(Data, p + 2);
   if (size < 4 || p + size > static_cast<int64_t>(Data.size())) RaiseRangeError();
   prop.Data.assign(Data.begin() + p + 4, Data.begin() + p + size);
   return p + size;

@@ -41,7 +41,7 @@ class TStyleRecord : public TReadOnlyRecord {
   static TStyleRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data,
                                       const TBiff8XFMap* map);
 
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return StyleId; }
   int32_t CompareTo(const TBaseRecord* other) const override;
   bool IsBuiltIn() const { return BuiltinId >= 0; }

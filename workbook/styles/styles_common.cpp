@@ -14,8 +14,6 @@ void Need(const Bytes& data, int64_t offset, int64_t count) {
 }  // namespace
 
 uint8_t Byte(const Bytes& data, int64_t offset) { return ReadLE<uint8_t>(data, offset); }
-uint16_t Word(const Bytes& data, int64_t offset) { return ReadLE<uint16_t>(data, offset); }
-uint32_t DWord(const Bytes& data, int64_t offset) { return ReadLE<uint32_t>(data, offset); }
 double Double(const Bytes& data, int64_t offset) { return ReadLE<double>(data, offset); }
 
 std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count) {
@@ -29,7 +27,7 @@ std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count) {
 std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCount) {
   int64_t count;
   if (longCount) {
-    count = Word(data, offset);
+    count = ReadLE<uint16_t>(data, offset);
     offset += 2;
   } else {
     count = Byte(data, offset);
@@ -39,11 +37,11 @@ std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCoun
   offset += 1;
   int64_t runs = 0, extension = 0;
   if (options & 0x08) {
-    runs = Word(data, offset);
+    runs = ReadLE<uint16_t>(data, offset);
     offset += 2;
   }
   if (options & 0x04) {
-    extension = DWord(data, offset);
+    extension = ReadLE<uint32_t>(data, offset);
     offset += 4;
   }
   std::u16string s;

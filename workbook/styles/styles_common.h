@@ -12,8 +12,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Each read raises ERangeError when the value does not lie wholly inside the data.
 uint8_t Byte(const Bytes& data, int64_t offset);
-uint16_t Word(const Bytes& data, int64_t offset);
-uint32_t DWord(const Bytes& data, int64_t offset);
 double Double(const Bytes& data, int64_t offset);
 
 // A BIFF8 unicode string at offset: count (8 or 16 bits), option byte (bit 0 wide characters, bit 2 an
@@ -59,7 +57,7 @@ inline uint32_t HashOfValues(std::initializer_list<uint32_t> values) {
 // writer slots answer an internal error and no size.
 class TReadOnlyRecord : public TBaseRecord {
  public:
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;
   int64_t TotalSize() const override { return 0; }
   int64_t TotalSizeNoHeaders() const override { return 0; }

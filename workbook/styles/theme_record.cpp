@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/zip_reader.h"
@@ -13,15 +14,15 @@ namespace workbook {
 
 TThemeRecord::TThemeRecord() : Theme(TTheme::CreateDefaultTheme()) {}
 
-TThemeRecord* TThemeRecord::CreateCopy(const std::shared_ptr<ITheme>& theme,
-                                       const std::vector<uint8_t>* rawData) {
-  auto* r = new TThemeRecord();
+TRecordPtr<TThemeRecord> TThemeRecord::CreateCopy(const std::shared_ptr<ITheme>& theme,
+                                                  const std::vector<uint8_t>* rawData) {
+  auto r = MakeRecord<TThemeRecord>();
   r->Theme = theme ? theme->Clone() : nullptr;
   if (rawData) r->RawData = std::make_unique<std::vector<uint8_t>>(*rawData);
   return r;
 }
 
-TBaseRecord* TThemeRecord::NewInstanceCopy() const { return CreateCopy(Theme, RawData.get()); }
+TRecordPtr<TBaseRecord> TThemeRecord::NewInstanceCopy() const { return CreateCopy(Theme, RawData.get()); }
 
 void TThemeRecord::SetModified() {
   if (Theme) Theme->SetThemeVersion(0);
@@ -35,7 +36,7 @@ void TThemeRecord::LoadThemePart(const std::vector<uint8_t>& xml) {
 
 uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body) {
   if (body.size() <= 15) return 0;
-  return styles_detail::DWord(body, 12);
+  return ReadLE<uint32_t>(body, 12);
 }
 
 namespace {
@@ -99,16 +100,17 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
   }
 }
 
-TThemeRecord* TThemeRecord::CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain) {
-  std::unique_ptr<TThemeRecord> r(new TThemeRecord());
+TRecordPtr<TThemeRecord> TThemeRecord::CreateFromBiff8(const std::vector<uint8_t>& body,
+                                                       TContinueRecord* chain) {
+  auto r = MakeRecord<TThemeRecord>();
   r->RawData = std::make_unique<std::vector<uint8_t>>(body);
   r->ParseBiff8Data(chain);
-  return r.release();
+  return r;
 }
 
-TThemeRecord* NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain) {
+TRecordPtr<TThemeRecord> NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain) {
   const uint32_t v = ThemeVersionOfData(body);
-  if (TThemeRecord* builtin = CloneBuiltinThemeRecord(static_cast<int32_t>(v))) return builtin;
+  if (TRecordPtr<TThemeRecord> builtin = CloneBuiltinThemeRecord(static_cast<int32_t>(v))) return builtin;
   return TThemeRecord::CreateFromBiff8(body, chain);
 }
 
@@ -133,7 +135,7 @@ const BuiltinThemes& GetBuiltinThemes() {
     TZippyReader zip(true);
     zip.Open(&stream, false);
     for (const Member& m : members) {
-      TRecordPtr<TThemeRecord> r(new TThemeRecord());
+      auto r = MakeRecord<TThemeRecord>();
       r->LoadThemePart(zip.ReadEntryBytes(m.Name));
       r->Theme->SetThemeVersion(m.Version);
       t.Records[m.Version] = std::move(r);
@@ -144,11 +146,11 @@ const BuiltinThemes& GetBuiltinThemes() {
 }
 }  // namespace
 
-TThemeRecord* CloneBuiltinThemeRecord(int32_t version) {
+TRecordPtr<TThemeRecord> CloneBuiltinThemeRecord(int32_t version) {
   const BuiltinThemes& themes = GetBuiltinThemes();
   auto it = themes.Records.find(version);
   if (it == themes.Records.end()) return nullptr;
-  return static_cast<TThemeRecord*>(it->second->NewInstanceCopy());
+  return RecordAs<TThemeRecord>(it->second->NewInstanceCopy());
 }
 
 }  // namespace workbook

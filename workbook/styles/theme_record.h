@@ -20,11 +20,12 @@ class TThemeRecord : public TReadOnlyRecord {
   static constexpr int64_t MaxThemePackageInflated = 16 * 1024 * 1024;
 
   TThemeRecord();  // a new default theme
-  static TThemeRecord* CreateCopy(const std::shared_ptr<ITheme>& theme, const std::vector<uint8_t>* rawData);
+  static TRecordPtr<TThemeRecord> CreateCopy(const std::shared_ptr<ITheme>& theme,
+                                             const std::vector<uint8_t>* rawData);
   // Raw data = body; then the continuation data and the package are read.
-  static TThemeRecord* CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
+  static TRecordPtr<TThemeRecord> CreateFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
 
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return ThemeId; }
   void SetModified();
   // Reads a theme part's XML into this record's theme.
@@ -40,10 +41,10 @@ class TThemeRecord : public TReadOnlyRecord {
 // The 32-bit version at byte 12 when the body is longer than 15 bytes, else 0.
 uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body);
 // A deep copy of the built-in theme of that version number, or nil.
-TThemeRecord* CloneBuiltinThemeRecord(int32_t version);
+TRecordPtr<TThemeRecord> CloneBuiltinThemeRecord(int32_t version);
 // The record a BIFF8 THEME record stands for: a built-in theme when the version names one, else the
 // package read from the record (continuation records of id 0x087F in the chain).
-TThemeRecord* NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
+TRecordPtr<TThemeRecord> NewThemeRecordFromBiff8(const std::vector<uint8_t>& body, TContinueRecord* chain);
 
 // The zip archive of built-in theme parts compiled into the program.
 const std::vector<uint8_t>& EmptyThemesZip();

@@ -3,13 +3,12 @@
 namespace workbook {
 
 TWorkbookStyles::TWorkbookStyles() {
-  TThemeRecord* theme = nullptr;
   try {
-    theme = CloneBuiltinThemeRecord(124226);
+    theme_ = CloneBuiltinThemeRecord(124226);
   } catch (const std::exception&) {
-    theme = nullptr;
+    theme_ = nullptr;
   }
-  theme_.reset(theme ? theme : new TThemeRecord());
+  if (!theme_) theme_ = MakeRecord<TThemeRecord>();
 }
 
 TUIColor TWorkbookStyles::GetPaletteColor(int32_t index) const {
@@ -56,8 +55,8 @@ void TWorkbookStyles::SetPaletteColor(int32_t k, TUIColor color) {
 }
 
 void TWorkbookStyles::LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart) {
-  if (TThemeRecord* builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
-    theme_.reset(builtin);
+  if (TRecordPtr<TThemeRecord> builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
+    theme_ = std::move(builtin);
   } else if (themePart) {
     theme_->LoadThemePart(*themePart);
   }

@@ -41,7 +41,7 @@ class TWorkbookStyles : public IWorkbookColors {
   void SetPaletteColor(int32_t k, TUIColor color);
   TThemeRecord& GetTheme() { return *theme_; }
   const TThemeRecord& GetTheme() const { return *theme_; }
-  void SetTheme(TThemeRecord* theme) { theme_.reset(theme); }
+  void SetTheme(TRecordPtr<TThemeRecord> theme) { theme_ = std::move(theme); }
   // The theme of an xlsx workbook: the built-in theme that defaultThemeVersion names, else the
   // package's theme part (when there is one); the version number becomes the attribute's value.
   void LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart);

@@ -1,5 +1,6 @@
 #include "workbook/styles/xf_checksum.h"
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/styles/workbook_styles.h"
 
 namespace workbook {
@@ -28,8 +29,8 @@ void XFCrcUpdate(const uint8_t* bytes, size_t count, uint32_t& checksum) {
 }
 
 TXFCRCRecord::TXFCRCRecord(const std::vector<uint8_t>& body) {
-  XFCount = Word(body, 14);
-  Checksum = DWord(body, 16);
+  XFCount = ReadLE<uint16_t>(body, 14);
+  Checksum = ReadLE<uint32_t>(body, 16);
 }
 
 TBiff8StylesLoader::TBiff8StylesLoader(TWorkbookStyles& styles)

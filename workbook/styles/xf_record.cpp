@@ -1,5 +1,6 @@
 #include "workbook/styles/xf_record.h"
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
@@ -67,10 +68,10 @@ void TXFRecord::SetParentAndLinks(uint16_t word45, uint32_t usedBits, const TBif
 
 void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& borders, TPatternList& fills,
                               const TBiff8XFMap* map) {
-  Word(data, 18);  // the whole body must be there
-  FontIndex = Word(data, 0);
-  FormatIndex = Word(data, 2);
-  const uint16_t w45 = Word(data, 4);
+  ReadLE<uint16_t>(data, 18);  // the whole body must be there
+  FontIndex = ReadLE<uint16_t>(data, 0);
+  FormatIndex = ReadLE<uint16_t>(data, 2);
+  const uint16_t w45 = ReadLE<uint16_t>(data, 4);
   Protection.Locked = (w45 & 1) != 0;
   Protection.Hidden = (w45 & 2) != 0;
   IsStyle = (w45 & 4) != 0;
@@ -81,7 +82,7 @@ void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& bor
   Alignment.VAlignment = static_cast<TVWbAlignment>((b6 >> 4) & 7);
   Alignment.JustifyLastLine = (b6 & 0x80) != 0;
   Alignment.Rotation = Byte(data, 7);
-  const uint16_t w89 = Word(data, 8);
+  const uint16_t w89 = ReadLE<uint16_t>(data, 8);
   Alignment.Indent = static_cast<uint8_t>(w89 & 0x0F);
   Alignment.ShrinkToFit = (w89 & 0x10) != 0;
   Alignment.ReadingOrder = static_cast<uint8_t>((w89 >> 6) & 3);
@@ -92,11 +93,11 @@ void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& bor
   b.Right.Style = b10 >> 4;
   b.Top.Style = b11 & 0x0F;
   b.Bottom.Style = b11 >> 4;
-  const uint16_t w12 = Word(data, 12);
+  const uint16_t w12 = ReadLE<uint16_t>(data, 12);
   b.Left.Color = TExcelColor::FromBiffIndex(w12 & 0x7F);
   b.Right.Color = TExcelColor::FromBiffIndex((w12 >> 7) & 0x7F);
   b.DiagonalStyle = static_cast<TWbDiagonalBorder>(w12 >> 14);
-  const uint32_t d14 = DWord(data, 14);
+  const uint32_t d14 = ReadLE<uint32_t>(data, 14);
   b.Top.Color = TExcelColor::FromBiffIndex(d14 & 0x7F);
   b.Bottom.Color = TExcelColor::FromBiffIndex((d14 >> 7) & 0x7F);
   b.Diagonal.Color = TExcelColor::FromBiffIndex((d14 >> 14) & 0x7F);
@@ -105,7 +106,7 @@ void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& bor
 
   TWbFillPattern f = TWbFillPattern::Create();
   f.Pattern = static_cast<int32_t>((d14 >> 26) & 0x3F) + 1;
-  const uint16_t w18 = Word(data, 18);
+  const uint16_t w18 = ReadLE<uint16_t>(data, 18);
   f.FgColor = TExcelColor::FromBiffIndex(w18 & 0x7F);
   f.BgColor = TExcelColor::FromBiffIndex((w18 >> 7) & 0x7F);
   FillIndex = fills.FindOrAdd(f);
@@ -116,10 +117,10 @@ void TXFRecord::LoadFromBiff8(const std::vector<uint8_t>& data, TBorderList& bor
 
 void TXFRecord::LoadFromBiff5(const std::vector<uint8_t>& data, TBorderList& borders, TPatternList& fills,
                               const TBiff8XFMap* map) {
-  Word(data, 14);
-  FontIndex = Word(data, 0);
-  FormatIndex = Word(data, 2);
-  const uint16_t w45 = Word(data, 4);
+  ReadLE<uint16_t>(data, 14);
+  FontIndex = ReadLE<uint16_t>(data, 0);
+  FormatIndex = ReadLE<uint16_t>(data, 2);
+  const uint16_t w45 = ReadLE<uint16_t>(data, 4);
   Protection.Locked = (w45 & 1) != 0;
   Protection.Hidden = (w45 & 2) != 0;
   IsStyle = (w45 & 4) != 0;
@@ -131,7 +132,7 @@ void TXFRecord::LoadFromBiff5(const std::vector<uint8_t>& data, TBorderList& bor
   static const uint8_t kRotation[4] = {0, 255, 90, 180};
   Alignment.Rotation = kRotation[b7 & 3];
 
-  const uint32_t d8 = DWord(data, 8), d12 = DWord(data, 12);
+  const uint32_t d8 = ReadLE<uint32_t>(data, 8), d12 = ReadLE<uint32_t>(data, 12);
   TWbFillPattern f = TWbFillPattern::Create();
   f.FgColor = TExcelColor::FromBiffIndex(d8 & 0x7F);
   f.BgColor = TExcelColor::FromBiffIndex((d8 >> 7) & 0x7F);
@@ -301,8 +302,8 @@ void TXFRecord::CopyLinkedFromStyle(const TXFRecord& style) {
   hash_ = 0;
 }
 
-TBaseRecord* TXFRecord::NewInstanceCopy() const {
-  auto* xf = new TXFRecord();
+TRecordPtr<TBaseRecord> TXFRecord::NewInstanceCopy() const {
+  auto xf = MakeRecord<TXFRecord>();
   xf->recordId_ = recordId_;
   xf->FontIndex = FontIndex;
   xf->BorderIndex = BorderIndex;
@@ -376,7 +377,7 @@ void RememberReplacedPaletteColor(const TExcelColor& old, const TWorkbookStyles&
 
 TExcelColor ReadXFExtColor(const std::vector<uint8_t>& data, const TExcelColor& old,
                            const TWorkbookStyles& styles, TColorIndexCache& cache) {
-  Word(data, 6);  // the 8 bytes of the colour structure
+  ReadLE<uint16_t>(data, 6);  // the 8 bytes of the colour structure
   TExcelColor c = TExcelColor::FromFullColorBytes(data, 0, 2, 4, 4, true, -1);
   RememberReplacedPaletteColor(old, styles, cache, c);
   return c;
@@ -443,7 +444,7 @@ void TXFRecord::ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles) {
         break;
       }
       case 15:
-        Alignment.Indent = static_cast<uint8_t>(Word(prop.Data, 0));
+        Alignment.Indent = static_cast<uint8_t>(ReadLE<uint16_t>(prop.Data, 0));
         break;
       default:
         break;

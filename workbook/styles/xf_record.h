@@ -74,7 +74,7 @@ class TXFRecord : public TReadOnlyRecord {
   void ClearHashCache() { hash_ = 0; }
   void AddFutureStorage(const std::u16string& element) { KeptElements.push_back(element); }
 
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return recordId_; }
   int64_t TotalSizeNoHeaders() const override { return 20; }
   int64_t TotalSize() const override { return 24; }

@@ -241,8 +241,8 @@ int32_t TCustomDataStorageList::MaxItemNumber() const {
   return best;
 }
 
-TBaseRecord* TWorkbookOrSheetExtLstRecord::NewInstanceCopy() const {
-  auto* copy = new TWorkbookOrSheetExtLstRecord(nullptr, ParentTag, ExtensionUri);
+TRecordPtr<TBaseRecord> TWorkbookOrSheetExtLstRecord::NewInstanceCopy() const {
+  auto copy = MakeRecord<TWorkbookOrSheetExtLstRecord>(nullptr, ParentTag, ExtensionUri);
   copy->Xml = Xml;
   copy->RelatedParts = RelatedParts;
   return copy;
@@ -266,7 +266,7 @@ void ReadExtLst(TOpenXmlReader& reader, std::unique_ptr<TFutureStorage>& storage
         continue;
       }
     }
-    AddFutureStorage(storage, std::make_unique<TWorkbookOrSheetExtLstRecord>(&reader, TParentTag(), uri));
+    AddFutureStorage(storage, MakeRecord<TWorkbookOrSheetExtLstRecord>(&reader, TParentTag(), uri));
   }
 }
 

@@ -84,7 +84,7 @@ class TWorkbookOrSheetExtLstRecord : public TFutureStorageRecord {
       : TFutureStorageRecord(reader),
         ParentTag(std::move(parentTag)),
         ExtensionUri(std::move(extensionUri)) {}
-  TBaseRecord* NewInstanceCopy() const override;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   TParentTag GetParentTag() const override { return ParentTag; }
   std::u16string GetExtensionUri() const override { return ExtensionUri; }
 

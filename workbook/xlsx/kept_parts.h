@@ -21,7 +21,7 @@ class TXmlReader;
 // Records that exist only in xlsx files: no BIFF form, never written to or counted in a BIFF stream.
 class TXlsxBaseRecord : public TBaseRecord {
  public:
-  TBaseRecord* CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
+  TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   int32_t Id() const override { return 0; }
   void SaveToStream(IRecordWriter&, TRecordSaveContext*) const override {}
   int64_t TotalSize() const override { return 0; }

@@ -46,8 +46,7 @@ TFutureStorageRecord& TFutureStorage::Items(int32_t index) const {
 
 std::unique_ptr<TFutureStorage> TFutureStorage::Clone() const {
   auto copy = std::make_unique<TFutureStorage>();
-  for (const auto& r : items_)
-    copy->items_.emplace_back(static_cast<TFutureStorageRecord*>(r->CopyTo(nullptr)));
+  for (const auto& r : items_) copy->items_.push_back(RecordAs<TFutureStorageRecord>(r->CopyTo(nullptr)));
   return copy;
 }
 
@@ -59,8 +58,7 @@ bool TFutureStorage::Equals(const TVadiDazObject* other) const {
   return true;
 }
 
-void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage,
-                      std::unique_ptr<TFutureStorageRecord> record) {
+void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, TRecordPtr<TFutureStorageRecord> record) {
   if (!record) return;
   if (!storage) storage = std::make_unique<TFutureStorage>();
   storage->Add(std::move(record));

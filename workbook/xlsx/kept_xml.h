@@ -30,11 +30,11 @@ class TFutureStorageRecord : public TXlsxBaseRecord {
  public:
   // Keeps the element the reader stands on and moves past it; with no reader an empty record.
   explicit TFutureStorageRecord(TOpenXmlReader* reader);
-  static std::unique_ptr<TFutureStorageRecord> Create(TOpenXmlReader* reader) {
-    return std::make_unique<TFutureStorageRecord>(reader);
+  static TRecordPtr<TFutureStorageRecord> Create(TOpenXmlReader* reader) {
+    return MakeRecord<TFutureStorageRecord>(reader);
   }
-  TBaseRecord* NewInstanceCopy() const override {
-    auto* copy = new TFutureStorageRecord(nullptr);
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    auto copy = MakeRecord<TFutureStorageRecord>(nullptr);
     copy->Xml = Xml;
     copy->RelatedParts = RelatedParts;
     return copy;
@@ -51,16 +51,16 @@ class TFutureStorage : public TVadiDazObject {
  public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   TFutureStorageRecord& Items(int32_t index) const;  // "Index out of bounds" outside 0..Count-1
-  void Add(std::unique_ptr<TFutureStorageRecord> record) { items_.push_back(std::move(record)); }
+  void Add(TRecordPtr<TFutureStorageRecord> record) { items_.push_back(std::move(record)); }
   std::unique_ptr<TFutureStorage> Clone() const;
   bool Equals(const TVadiDazObject* other) const override;
 
  private:
-  std::vector<std::unique_ptr<TFutureStorageRecord>> items_;
+  std::vector<TRecordPtr<TFutureStorageRecord>> items_;
 };
 
 // Appends the record, creating the storage on first use; a null record changes nothing.
-void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, std::unique_ptr<TFutureStorageRecord> record);
+void AddFutureStorage(std::unique_ptr<TFutureStorage>& storage, TRecordPtr<TFutureStorageRecord> record);
 std::unique_ptr<TFutureStorage> CloneFutureStorage(const TFutureStorage* storage);
 
 }  // namespace workbook

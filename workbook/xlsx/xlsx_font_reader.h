@@ -26,8 +26,8 @@ struct TRichTextRun {
 // One shared-string item as read: its text and its font runs.
 class TxSSTRecord : public TXlsxBaseRecord {
  public:
-  TBaseRecord* NewInstanceCopy() const override {
-    auto* copy = new TxSSTRecord();
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
+    auto copy = MakeRecord<TxSSTRecord>();
     copy->Text = Text;
     copy->Runs = Runs;
     return copy;

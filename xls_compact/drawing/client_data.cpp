@@ -54,18 +54,18 @@ void KeepChart(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& into
 // ---------------------------------------------------------------- OBJ
 
 int TMsObj::ObjectType() const {
-  if (!FObjRecord || FObjRecord->Data.size() < 6 || detail::GetWord(FObjRecord->Data.data()) != 0x0015)
+  if (!FObjRecord || FObjRecord->Data.size() < 6 || rtl::LoadLE<uint16_t>(FObjRecord->Data.data()) != 0x0015)
     return -1;
-  return detail::GetWord(FObjRecord->Data.data() + 4);
+  return rtl::LoadLE<uint16_t>(FObjRecord->Data.data() + 4);
 }
 
 uint16_t TMsObj::GetId() const {
   if (!FObjRecord || FObjRecord->Data.size() < 8) return 0;
-  return detail::GetWord(FObjRecord->Data.data() + 6);
+  return rtl::LoadLE<uint16_t>(FObjRecord->Data.data() + 6);
 }
 
 void TMsObj::SetId(uint16_t id) {
-  if (FObjRecord && FObjRecord->Data.size() >= 8) detail::SetWord(FObjRecord->Data.data() + 6, id);
+  if (FObjRecord && FObjRecord->Data.size() >= 8) rtl::StoreLE<uint16_t>(FObjRecord->Data.data() + 6, id);
 }
 
 void TMsObj::ArrangeId(uint16_t& maxId) {
@@ -105,7 +105,7 @@ void TMsObj::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::uni
       if (piece >= pieces.size()) return false;
       x = pieces[piece]->Data[pos++];
     }
-    v = detail::GetWord(b);
+    v = rtl::LoadLE<uint16_t>(b);
     return true;
   };
   bool ok = true;
@@ -190,7 +190,7 @@ size_t TTXO::ReadText(std::u16string* text) const {
       const bool wide = d[0] & 1;
       size_t pos = 1;
       while (chars < n && pos + (wide ? 2 : 1) <= d.size()) {
-        out += wide ? static_cast<char16_t>(detail::GetWord(&d[pos])) : static_cast<char16_t>(d[pos]);
+        out += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(&d[pos])) : static_cast<char16_t>(d[pos]);
         pos += wide ? 2 : 1;
         ++chars;
       }
@@ -257,7 +257,7 @@ void TTXO::SetValue(std::u16string_view text) {
     tail = tail->Continue.get();
   }
   TRecordData runs(16, 0);
-  detail::SetWord(&runs[8], static_cast<uint32_t>(n));
+  rtl::StoreLE<uint16_t>(&runs[8], static_cast<uint32_t>(n));
   tail->AddContinue(std::make_unique<TContinueRecord>(std::move(runs)));
 }
 

@@ -75,7 +75,7 @@ class TEscherSource {
 TEscherRecordHeader ReadEscherHeader(TEscherSource& src) {
   uint8_t h[8];
   src.Read(h, 8);
-  return {detail::GetWord(h), detail::GetWord(h + 2), detail::GetDWord(h + 4)};
+  return {rtl::LoadLE<uint16_t>(h), rtl::LoadLE<uint16_t>(h + 2), rtl::LoadLE<uint32_t>(h + 4)};
 }
 
 void LoadEscher(TEscherSource& src, TEscherRecord& record, int depth);

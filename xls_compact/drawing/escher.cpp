@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/records/record_support.h"
@@ -72,9 +73,9 @@ void TEscherRecord::WriteHeader(TEscherWriter& writer) {
   const int64_t size = TotalSizeNoSplit() - 8;
   if (size > 0x7FFFFFFF) RaiseMessage(ErrInternal);
   uint8_t h[8];
-  detail::SetWord(h, Pre);
-  detail::SetWord(h + 2, Id);
-  detail::SetDWord(h + 4, static_cast<uint32_t>(size));
+  rtl::StoreLE<uint16_t>(h, Pre);
+  rtl::StoreLE<uint16_t>(h + 2, Id);
+  rtl::StoreLE<uint32_t>(h + 4, static_cast<uint32_t>(size));
   writer.Write(h, 8);
 }
 
@@ -144,19 +145,19 @@ void TEscherDataRecord::MakeComplete(std::vector<uint8_t> data) {
 
 uint32_t TEscherDataRecord::GetDW(size_t off) const {
   if (off + 4 > Data.size()) RaiseMessage(ErrLoadingEscher);
-  return detail::GetDWord(&Data[off]);
+  return rtl::LoadLE<uint32_t>(&Data[off]);
 }
 void TEscherDataRecord::SetDW(size_t off, uint32_t v) {
   if (off + 4 > Data.size()) RaiseMessage(ErrLoadingEscher);
-  detail::SetDWord(&Data[off], v);
+  rtl::StoreLE<uint32_t>(&Data[off], v);
 }
 uint16_t TEscherDataRecord::GetW(size_t off) const {
   if (off + 2 > Data.size()) RaiseMessage(ErrLoadingEscher);
-  return detail::GetWord(&Data[off]);
+  return rtl::LoadLE<uint16_t>(&Data[off]);
 }
 void TEscherDataRecord::SetW(size_t off, uint32_t v) {
   if (off + 2 > Data.size()) RaiseMessage(ErrLoadingEscher);
-  detail::SetWord(&Data[off], v);
+  rtl::StoreLE<uint16_t>(&Data[off], v);
 }
 
 void TEscherDataRecord::SaveToStream(TEscherWriter& writer) {
@@ -428,10 +429,10 @@ std::vector<uint8_t> TEscherBSERecord::SaveGraphicToStream(TXlsImgTypes& type) c
     uint32_t offBits = 14;
     if (dibSize >= 40) {
       const uint8_t* dib = Data.data() + from;
-      const uint32_t headerSize = detail::GetDWord(dib);
-      const uint16_t bitCount = detail::GetWord(dib + 14);
-      const uint32_t compression = detail::GetDWord(dib + 16);
-      uint32_t colors = detail::GetDWord(dib + 32);
+      const uint32_t headerSize = rtl::LoadLE<uint32_t>(dib);
+      const uint16_t bitCount = rtl::LoadLE<uint16_t>(dib + 14);
+      const uint32_t compression = rtl::LoadLE<uint32_t>(dib + 16);
+      uint32_t colors = rtl::LoadLE<uint32_t>(dib + 32);
       if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
       uint64_t palette = static_cast<uint64_t>(colors) * 4;
       if (compression == 3 && headerSize == 40) palette += 12;  // bit-field masks
@@ -439,8 +440,8 @@ std::vector<uint8_t> TEscherBSERecord::SaveGraphicToStream(TXlsImgTypes& type) c
       offBits = off <= 14 + dibSize ? static_cast<uint32_t>(off) : static_cast<uint32_t>(14 + dibSize);
     }
     uint8_t header[14] = {'B', 'M'};
-    detail::SetDWord(header + 2, static_cast<uint32_t>(14 + dibSize));
-    detail::SetDWord(header + 10, offBits);
+    rtl::StoreLE<uint32_t>(header + 2, static_cast<uint32_t>(14 + dibSize));
+    rtl::StoreLE<uint32_t>(header + 10, offBits);
     out.reserve(sizeof header + dibSize);
     out.assign(header, header + sizeof header);
   }
@@ -483,11 +484,11 @@ std::unique_ptr<TEscherBSERecord> CreateBSEFromPicture(const std::vector<uint8_t
   d[0] = blipType;
   d[1] = 4;
   std::copy(digest.begin(), digest.end(), d.begin() + 2);
-  detail::SetWord(&d[18], 0x00FF);
-  detail::SetDWord(&d[20], blipSize + 8);
-  detail::SetWord(&d[36], static_cast<uint32_t>(blipInstance << 4));
-  detail::SetWord(&d[38], blipId);
-  detail::SetDWord(&d[40], blipSize);
+  rtl::StoreLE<uint16_t>(&d[18], 0x00FF);
+  rtl::StoreLE<uint32_t>(&d[20], blipSize + 8);
+  rtl::StoreLE<uint16_t>(&d[36], static_cast<uint32_t>(blipInstance << 4));
+  rtl::StoreLE<uint16_t>(&d[38], blipId);
+  rtl::StoreLE<uint32_t>(&d[40], blipSize);
   std::copy(digest.begin(), digest.end(), d.begin() + 44);
   d[60] = 0xFF;
   if (count) std::copy(bytes, bytes + count, d.begin() + 61);
@@ -522,8 +523,8 @@ void TEscherOPTRecord::AfterCreate() {
   size_t complexOffset = 0;
   for (size_t i = 0; i < n; ++i) {
     if (6 * i + 6 > Data.size()) RaiseMessage(ErrLoadingEscher);
-    const uint16_t w = detail::GetWord(&Data[6 * i]);
-    const uint32_t v = detail::GetDWord(&Data[6 * i + 2]);
+    const uint16_t w = rtl::LoadLE<uint16_t>(&Data[6 * i]);
+    const uint32_t v = rtl::LoadLE<uint32_t>(&Data[6 * i + 2]);
     if (!(w & 0x8000) && (w & 0x4000)) {
       TEscherBStoreRecord* store = DwgGroupCache->BStore;
       TEscherBSERecord* entry = nullptr;
@@ -544,7 +545,7 @@ void TEscherOPTRecord::AfterCreate() {
       if (start <= Data.size() && chars <= (Data.size() - start) / 2) {
         FShapeName.clear();
         for (size_t c = 0; c < chars; ++c)
-          FShapeName += static_cast<char16_t>(detail::GetWord(&Data[start + 2 * c]));
+          FShapeName += static_cast<char16_t>(rtl::LoadLE<uint16_t>(&Data[start + 2 * c]));
       }
     }
     if (w & 0x8000) complexOffset += v;
@@ -646,8 +647,8 @@ TEscherOPTRecord* BuildOpt(uint16_t pre, std::initializer_list<TProp> props,
   std::vector<uint8_t> data(6 * props.size() + complex.size());
   size_t at = 0;
   for (const TProp& p : props) {
-    detail::SetWord(&data[at], p.Word);
-    detail::SetDWord(&data[at + 2], p.Value);
+    rtl::StoreLE<uint16_t>(&data[at], p.Word);
+    rtl::StoreLE<uint32_t>(&data[at + 2], p.Value);
     at += 6;
   }
   std::copy(complex.begin(), complex.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
@@ -728,8 +729,8 @@ TEscherDggRecord::~TEscherDggRecord() {
 TEscherDggRecord* TEscherDggRecord::CreateFromData(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                    TEscherContainerRecord* parent) {
   std::vector<uint8_t> data(16, 0);
-  detail::SetDWord(&data[0], 2);
-  detail::SetDWord(&data[4], 1);
+  rtl::StoreLE<uint32_t>(&data[0], 2);
+  rtl::StoreLE<uint32_t>(&data[4], 1);
   auto rec = std::make_unique<TEscherDggRecord>(TEscherRecordHeader{0x0000, 0xF006, 16}, g, d, parent);
   rec->MakeComplete(std::move(data));
   return static_cast<TEscherDggRecord*>(parent->Add(std::move(rec)));
@@ -830,8 +831,8 @@ TEscherDgRecord* TEscherDgRecord::CreateFromData(uint32_t shapeCount, uint32_t d
                                                  TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                  TEscherContainerRecord* parent) {
   std::vector<uint8_t> data(8);
-  detail::SetDWord(&data[0], shapeCount);
-  detail::SetDWord(&data[4], firstShapeId + 1);
+  rtl::StoreLE<uint32_t>(&data[0], shapeCount);
+  rtl::StoreLE<uint32_t>(&data[4], firstShapeId + 1);
   auto rec = std::make_unique<TEscherDgRecord>(
       TEscherRecordHeader{static_cast<uint16_t>(dgId << 4), 0xF008, 8}, g, d, parent);
   rec->MakeComplete(std::move(data));
@@ -901,8 +902,8 @@ TEscherSPRecord* TEscherSPRecord::CreateFromData(uint16_t pre, uint32_t shapeId,
                                                  TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                  TEscherContainerRecord* parent) {
   std::vector<uint8_t> data(8);
-  detail::SetDWord(&data[0], shapeId);
-  detail::SetDWord(&data[4], flags);
+  rtl::StoreLE<uint32_t>(&data[0], shapeId);
+  rtl::StoreLE<uint32_t>(&data[4], flags);
   auto rec = std::make_unique<TEscherSPRecord>(TEscherRecordHeader{pre, 0xF00A, 8}, g, d, parent);
   rec->MakeComplete(std::move(data));
   TEscherSPRecord* r = static_cast<TEscherSPRecord*>(parent->Add(std::move(rec)));
@@ -987,14 +988,14 @@ TClientAnchor TEscherClientAnchorRecord::GetAnchor() const {
   TClientAnchor a;
   if (Data.size() < 18) return a;
   uint16_t* f[] = {&a.Flag, &a.Col1, &a.Dx1, &a.Row1, &a.Dy1, &a.Col2, &a.Dx2, &a.Row2, &a.Dy2};
-  for (size_t i = 0; i < 9; ++i) *f[i] = detail::GetWord(&Data[2 * i]);
+  for (size_t i = 0; i < 9; ++i) *f[i] = rtl::LoadLE<uint16_t>(&Data[2 * i]);
   return a;
 }
 
 void TEscherClientAnchorRecord::PutAnchor(const TClientAnchor& a) {
   if (Data.size() < 18) return;
   const uint16_t f[] = {a.Flag, a.Col1, a.Dx1, a.Row1, a.Dy1, a.Col2, a.Dx2, a.Row2, a.Dy2};
-  for (size_t i = 0; i < 9; ++i) detail::SetWord(&Data[2 * i], f[i]);
+  for (size_t i = 0; i < 9; ++i) rtl::StoreLE<uint16_t>(&Data[2 * i], f[i]);
 }
 
 void TEscherClientAnchorRecord::SetAnchor(const TClientAnchor& anchor, TDrawingSheet* sheet) {
@@ -1234,10 +1235,10 @@ void TEscherClientDataRecord::CopyContents(TEscherRecord& copy, int rowOffset, i
 TEscherSplitMenuRecord* TEscherSplitMenuRecord::CreateFromData(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                                TEscherContainerRecord* parent) {
   std::vector<uint8_t> data(16);
-  detail::SetDWord(&data[0], 0x0800000D);
-  detail::SetDWord(&data[4], 0x0800000C);
-  detail::SetDWord(&data[8], 0x08000017);
-  detail::SetDWord(&data[12], 0x100000F7);
+  rtl::StoreLE<uint32_t>(&data[0], 0x0800000D);
+  rtl::StoreLE<uint32_t>(&data[4], 0x0800000C);
+  rtl::StoreLE<uint32_t>(&data[8], 0x08000017);
+  rtl::StoreLE<uint32_t>(&data[12], 0x100000F7);
   auto rec = std::make_unique<TEscherSplitMenuRecord>(TEscherRecordHeader{0x0040, 0xF11E, 16}, g, d, parent);
   rec->MakeComplete(std::move(data));
   return static_cast<TEscherSplitMenuRecord*>(parent->Add(std::move(rec)));

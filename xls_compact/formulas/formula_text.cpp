@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "xls_compact/formulas/formula_vocabulary.h"
 #include "xls_compact/records/cell_store.h"
@@ -56,7 +57,7 @@ class TokenWalker {
 
   std::u16string Run() {
     if (pos_ < 2 || pos_ > size_) RaiseMessage(ErrReadingRecord);
-    const size_t len = BiffGetWord(d_, pos_ - 2);
+    const size_t len = rtl::LoadLE<uint16_t>(d_ + pos_ - 2);
     end_ = pos_ + len;
     if (end_ > size_) RaiseMessage(ErrReadingRecord);
     arrayPos_ = end_;
@@ -205,7 +206,7 @@ class TokenWalker {
   void Need(size_t n) const {
     if (pos_ + n > end_) RaiseMessage(ErrBadToken, {tok_});
   }
-  uint16_t Word(size_t off) const { return BiffGetWord(d_, pos_ + off); }
+  uint16_t Word(size_t off) const { return rtl::LoadLE<uint16_t>(d_ + pos_ + off); }
   uint8_t Byte(size_t off) const { return d_[pos_ + off]; }
 
   // Pushes the text of a token of the given size; the caller checked the size with Need first.
@@ -232,9 +233,10 @@ class TokenWalker {
     const uint16_t row = Word(1), col = Word(3);
     const TRecordData& t = Cells(cells_)->TableFormula(row, col);
     if (t.size() < 16) RaiseMessage(ErrReadingRecord);
-    std::u16string inputs = CellText(BiffGetWord(t.data(), 8), BiffGetWord(t.data(), 10)) + u",";
-    if (BiffGetWord(t.data(), 6) & 0x08)
-      inputs += CellText(BiffGetWord(t.data(), 12), BiffGetWord(t.data(), 14));
+    std::u16string inputs =
+        CellText(rtl::LoadLE<uint16_t>(t.data() + 8), rtl::LoadLE<uint16_t>(t.data() + 10)) + u",";
+    if (rtl::LoadLE<uint16_t>(t.data() + 6) & 0x08)
+      inputs += CellText(rtl::LoadLE<uint16_t>(t.data() + 12), rtl::LoadLE<uint16_t>(t.data() + 14));
     st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
     pos_ += 5;
   }
@@ -319,7 +321,7 @@ class TokenWalker {
   void MemArea() {
     Need(7);
     if (arrayPos_ + 2 > size_) RaiseMessage(ErrReadingRecord);
-    const size_t count = BiffGetWord(d_, arrayPos_);
+    const size_t count = rtl::LoadLE<uint16_t>(d_ + arrayPos_);
     if (arrayPos_ + 2 + 8 * count > size_) RaiseMessage(ErrReadingRecord);
     arrayPos_ += 2 + 8 * count;
     pos_ += 7;
@@ -399,7 +401,7 @@ class TokenWalker {
     size_t p = arrayPos_;
     if (p + 3 > size_) RaiseMessage(ErrReadingRecord);
     const int cols = d_[p] + 1;
-    const int rows = BiffGetWord(d_, p + 1) + 1;
+    const int rows = rtl::LoadLE<uint16_t>(d_ + p + 1) + 1;
     p += 3;
     std::u16string text = u"{";
     for (int r = 0; r < rows; ++r) {

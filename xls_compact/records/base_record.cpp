@@ -185,7 +185,7 @@ void ReadRecordChars(const TBaseRecord*& record, size_t& pos, std::string& short
     const size_t n = take / charSize;
     if (charSize == 2) {
       for (size_t i = 0; i < n; ++i)
-        wideData[charsRead + i] = static_cast<char16_t>(detail::GetWord(src + 2 * i));
+        wideData[charsRead + i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(src + 2 * i));
     } else if (optionFlags & 1) {
       for (size_t i = 0; i < n; ++i) wideData[charsRead + i] = src[i];
     } else {

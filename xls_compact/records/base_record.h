@@ -52,11 +52,11 @@ class TBaseRecord {
   }
   uint16_t GetW(size_t off) const {
     CheckSize(off + 2);
-    return detail::GetWord(&Data[off]);
+    return rtl::LoadLE<uint16_t>(&Data[off]);
   }
   uint32_t GetDW(size_t off) const {
     CheckSize(off + 4);
-    return detail::GetDWord(&Data[off]);
+    return rtl::LoadLE<uint32_t>(&Data[off]);
   }
   void SetByte(size_t off, uint8_t v) {
     CheckSize(off + 1);
@@ -64,11 +64,11 @@ class TBaseRecord {
   }
   void SetW(size_t off, uint32_t v) {
     CheckSize(off + 2);
-    detail::SetWord(&Data[off], v);
+    rtl::StoreLE<uint16_t>(&Data[off], v);
   }
   void SetDW(size_t off, uint32_t v) {
     CheckSize(off + 4);
-    detail::SetDWord(&Data[off], v);
+    rtl::StoreLE<uint32_t>(&Data[off], v);
   }
   double GetDouble(size_t off) const;
   void SetDouble(size_t off, double v);

@@ -160,7 +160,7 @@ TMulRKRecord::TMulRKRecord(uint16_t id, TRecordData data) : TMultipleValueRecord
 std::unique_ptr<TCellRecord> TMulRKRecord::ExtractOneRecord() {
   TRecordData d(10);
   std::memcpy(d.data(), Data.data(), 2);
-  detail::SetWord(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
+  rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
   std::memcpy(&d[4], &Data[4 + 6 * static_cast<size_t>(CurrentCol)], 6);
   ++CurrentCol;
   return std::make_unique<TRKRecord>(0x027E, std::move(d));
@@ -174,7 +174,7 @@ TMulBlankRecord::TMulBlankRecord(uint16_t id, TRecordData data) : TMultipleValue
 std::unique_ptr<TCellRecord> TMulBlankRecord::ExtractOneRecord() {
   TRecordData d(6);
   std::memcpy(d.data(), Data.data(), 2);
-  detail::SetWord(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
+  rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
   std::memcpy(&d[4], &Data[4 + 2 * static_cast<size_t>(CurrentCol)], 2);
   ++CurrentCol;
   return std::make_unique<TBlankRecord>(0x0201, std::move(d));

@@ -429,14 +429,14 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
 
   if (stream) {
     uint8_t dim[18] = {};
-    detail::SetWord(dim, 0x0200);
-    detail::SetWord(dim + 2, 14);
+    rtl::StoreLE<uint16_t>(dim, 0x0200);
+    rtl::StoreLE<uint16_t>(dim + 2, 14);
     // A range that holds none of the sheet's rows or columns has empty dimensions.
     if (!range || (top <= bottom && left <= right)) {
-      detail::SetDWord(dim + 4, static_cast<uint32_t>(top));
-      detail::SetDWord(dim + 8, static_cast<uint32_t>(bottom + 1));
-      detail::SetWord(dim + 12, static_cast<uint32_t>(left));
-      detail::SetWord(dim + 14, static_cast<uint32_t>(right + 1));
+      rtl::StoreLE<uint32_t>(dim + 4, static_cast<uint32_t>(top));
+      rtl::StoreLE<uint32_t>(dim + 8, static_cast<uint32_t>(bottom + 1));
+      rtl::StoreLE<uint16_t>(dim + 12, static_cast<uint32_t>(left));
+      rtl::StoreLE<uint16_t>(dim + 14, static_cast<uint32_t>(right + 1));
     }
     stream->WriteMem(dim, sizeof dim);
   }

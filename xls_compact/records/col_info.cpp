@@ -61,14 +61,14 @@ int64_t TColInfoList::SaveOrSize(TBiffStream* stream, const TXlsCellRange& range
     const int lastCol = std::min<int>(items_[static_cast<size_t>(j - 1)].Column, 256);
     if (stream) {
       uint8_t d[16];
-      detail::SetWord(d, 0x007D);
-      detail::SetWord(d + 2, 12);
-      detail::SetWord(d + 4, first.Column);
-      detail::SetWord(d + 6, static_cast<uint32_t>(lastCol));
-      detail::SetWord(d + 8, first.Width);
-      detail::SetWord(d + 10, first.XF);
-      detail::SetWord(d + 12, first.Options);
-      detail::SetWord(d + 14, 0);
+      rtl::StoreLE<uint16_t>(d, 0x007D);
+      rtl::StoreLE<uint16_t>(d + 2, 12);
+      rtl::StoreLE<uint16_t>(d + 4, first.Column);
+      rtl::StoreLE<uint16_t>(d + 6, static_cast<uint32_t>(lastCol));
+      rtl::StoreLE<uint16_t>(d + 8, first.Width);
+      rtl::StoreLE<uint16_t>(d + 10, first.XF);
+      rtl::StoreLE<uint16_t>(d + 12, first.Options);
+      rtl::StoreLE<uint16_t>(d + 14, 0);
       stream->WriteMem(d, 16);
     }
     total += 16;

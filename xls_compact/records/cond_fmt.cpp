@@ -112,15 +112,16 @@ TCondFmt::TCondFmt(const TBaseRecord& condFmt) : TBaseRecord(0x01B0, {}) {
   size_t pos = 0;
   uint8_t b[12];
   ReadRecordBytes(r, pos, 12, b);
-  announced_ = detail::GetWord(b);
-  flag_ = detail::GetWord(b + 2);
-  all_ = {detail::GetWord(b + 4), detail::GetWord(b + 6), detail::GetWord(b + 8), detail::GetWord(b + 10)};
+  announced_ = rtl::LoadLE<uint16_t>(b);
+  flag_ = rtl::LoadLE<uint16_t>(b + 2);
+  all_ = {rtl::LoadLE<uint16_t>(b + 4), rtl::LoadLE<uint16_t>(b + 6), rtl::LoadLE<uint16_t>(b + 8),
+          rtl::LoadLE<uint16_t>(b + 10)};
   ReadRecordBytes(r, pos, 2, b);
-  const size_t n = detail::GetWord(b);
+  const size_t n = rtl::LoadLE<uint16_t>(b);
   for (size_t i = 0; i < n; ++i) {
     ReadRecordBytes(r, pos, 8, b);
-    ranges_.push_back(
-        {detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4), detail::GetWord(b + 6)});
+    ranges_.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2), rtl::LoadLE<uint16_t>(b + 4),
+                       rtl::LoadLE<uint16_t>(b + 6)});
   }
 }
 
@@ -158,21 +159,21 @@ void TCondFmt::Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges
   for (size_t k = 0; k < ranges.size(); k += MaxRangesPerRecord) {
     const size_t m = std::min<size_t>(MaxRangesPerRecord, ranges.size() - k);
     std::vector<uint8_t> d(18 + 8 * m);
-    detail::SetWord(&d[0], 0x01B0);
-    detail::SetWord(&d[2], static_cast<uint32_t>(14 + 8 * m));
-    detail::SetWord(&d[4], static_cast<uint32_t>(cfs_.size()));
-    detail::SetWord(&d[6], flag_);
-    detail::SetWord(&d[8], all_.R1);
-    detail::SetWord(&d[10], all_.R2);
-    detail::SetWord(&d[12], all_.C1);
-    detail::SetWord(&d[14], all_.C2);
-    detail::SetWord(&d[16], static_cast<uint32_t>(m));
+    rtl::StoreLE<uint16_t>(&d[0], 0x01B0);
+    rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(14 + 8 * m));
+    rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(cfs_.size()));
+    rtl::StoreLE<uint16_t>(&d[6], flag_);
+    rtl::StoreLE<uint16_t>(&d[8], all_.R1);
+    rtl::StoreLE<uint16_t>(&d[10], all_.R2);
+    rtl::StoreLE<uint16_t>(&d[12], all_.C1);
+    rtl::StoreLE<uint16_t>(&d[14], all_.C2);
+    rtl::StoreLE<uint16_t>(&d[16], static_cast<uint32_t>(m));
     for (size_t i = 0; i < m; ++i) {
       const TExcelRange& r = ranges[k + i];
-      detail::SetWord(&d[18 + 8 * i], r.R1);
-      detail::SetWord(&d[20 + 8 * i], r.R2);
-      detail::SetWord(&d[22 + 8 * i], r.C1);
-      detail::SetWord(&d[24 + 8 * i], r.C2);
+      rtl::StoreLE<uint16_t>(&d[18 + 8 * i], r.R1);
+      rtl::StoreLE<uint16_t>(&d[20 + 8 * i], r.R2);
+      rtl::StoreLE<uint16_t>(&d[22 + 8 * i], r.C1);
+      rtl::StoreLE<uint16_t>(&d[24 + 8 * i], r.C2);
     }
     stream.WriteMem(d.data(), d.size());
     for (const auto& cf : cfs_) cf->SaveToStream(stream);

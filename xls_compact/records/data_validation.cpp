@@ -15,31 +15,31 @@ bool TDVRecord::Layout(size_t& f1, size_t& cce1, size_t& f2, size_t& cce2, size_
   // Prompt title, error title, prompt and error texts.
   for (int i = 0; i < 4; ++i) {
     if (pos + 3 > size) return false;
-    const size_t chars = detail::GetWord(&Data[pos]);
+    const size_t chars = rtl::LoadLE<uint16_t>(&Data[pos]);
     pos += 3 + chars * ((Data[pos + 2] & 1) ? 2 : 1);
   }
   if (pos + 4 > size) return false;
-  cce1 = detail::GetWord(&Data[pos]);
+  cce1 = rtl::LoadLE<uint16_t>(&Data[pos]);
   f1 = pos + 4;
   pos = f1 + cce1;
   if (pos + 4 > size) return false;
-  cce2 = detail::GetWord(&Data[pos]);
+  cce2 = rtl::LoadLE<uint16_t>(&Data[pos]);
   f2 = pos + 4;
   pos = f2 + cce2;
   if (pos + 2 > size) return false;
   ranges = pos;
-  return pos + 2 + 8 * static_cast<size_t>(detail::GetWord(&Data[pos])) == size;
+  return pos + 2 + 8 * static_cast<size_t>(rtl::LoadLE<uint16_t>(&Data[pos])) == size;
 }
 
 std::vector<TExcelRange> TDVRecord::Ranges() const {
   size_t f1, cce1, f2, cce2, at;
   std::vector<TExcelRange> out;
   if (!Layout(f1, cce1, f2, cce2, at)) return out;
-  const size_t n = detail::GetWord(&Data[at]);
+  const size_t n = rtl::LoadLE<uint16_t>(&Data[at]);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = &Data[at + 2 + 8 * i];
-    out.push_back(
-        {detail::GetWord(p), detail::GetWord(p + 2), detail::GetWord(p + 4), detail::GetWord(p + 6)});
+    out.push_back({rtl::LoadLE<uint16_t>(p), rtl::LoadLE<uint16_t>(p + 2), rtl::LoadLE<uint16_t>(p + 4),
+                   rtl::LoadLE<uint16_t>(p + 6)});
   }
   return out;
 }
@@ -48,13 +48,13 @@ void TDVRecord::SetRanges(const std::vector<TExcelRange>& ranges) {
   size_t f1, cce1, f2, cce2, at;
   if (!Layout(f1, cce1, f2, cce2, at)) return;
   Data.resize(at + 2 + 8 * ranges.size());
-  detail::SetWord(&Data[at], static_cast<uint32_t>(ranges.size()));
+  rtl::StoreLE<uint16_t>(&Data[at], static_cast<uint32_t>(ranges.size()));
   for (size_t i = 0; i < ranges.size(); ++i) {
     uint8_t* p = &Data[at + 2 + 8 * i];
-    detail::SetWord(p, ranges[i].R1);
-    detail::SetWord(p + 2, ranges[i].R2);
-    detail::SetWord(p + 4, ranges[i].C1);
-    detail::SetWord(p + 6, ranges[i].C2);
+    rtl::StoreLE<uint16_t>(p, ranges[i].R1);
+    rtl::StoreLE<uint16_t>(p + 2, ranges[i].R2);
+    rtl::StoreLE<uint16_t>(p + 4, ranges[i].C1);
+    rtl::StoreLE<uint16_t>(p + 6, ranges[i].C2);
   }
 }
 

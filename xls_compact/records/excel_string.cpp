@@ -8,15 +8,15 @@ TExcelString::TExcelString(int aStrLenLength, const TBaseRecord*& aRecord, size_
     : StrLenLength(aStrLenLength) {
   uint8_t buf[4] = {0, 0, 0, 0};
   ReadRecordBytes(aRecord, pos, aStrLenLength == 1 ? 1 : 2, buf);
-  StrLen = aStrLenLength == 1 ? buf[0] : detail::GetWord(buf);
+  StrLen = aStrLenLength == 1 ? buf[0] : rtl::LoadLE<uint16_t>(buf);
   ReadRecordBytes(aRecord, pos, 1, &OptionFlags);
   if (HasRichText()) {
     ReadRecordBytes(aRecord, pos, 2, buf);
-    NumberRichTextFormats = detail::GetWord(buf);
+    NumberRichTextFormats = rtl::LoadLE<uint16_t>(buf);
   }
   if (HasFarInfo()) {
     ReadRecordBytes(aRecord, pos, 4, buf);
-    FarEastDataSize = detail::GetDWord(buf);
+    FarEastDataSize = rtl::LoadLE<uint32_t>(buf);
   }
   // Only the form the characters start in is allocated; a CONTINUE record that switches to 16-bit
   // characters widens what was read (see ReadRecordChars).
@@ -75,7 +75,7 @@ size_t TExcelString::CopyToPtr(uint8_t* buf, size_t aPos, bool IncludeLen) const
     if (StrLenLength == 1) {
       *p++ = static_cast<uint8_t>(StrLen);
     } else if (StrLenLength == 2) {
-      detail::SetWord(p, StrLen);
+      rtl::StoreLE<uint16_t>(p, StrLen);
       p += 2;
     } else {
       RaiseMessage(ErrStrLenLength);
@@ -83,16 +83,16 @@ size_t TExcelString::CopyToPtr(uint8_t* buf, size_t aPos, bool IncludeLen) const
   }
   *p++ = OptionFlags;
   if (HasRichText()) {
-    detail::SetWord(p, NumberRichTextFormats);
+    rtl::StoreLE<uint16_t>(p, NumberRichTextFormats);
     p += 2;
   }
   if (HasFarInfo()) {
-    detail::SetDWord(p, FarEastDataSize);
+    rtl::StoreLE<uint32_t>(p, FarEastDataSize);
     p += 4;
   }
   if (OptionFlags & 1) {
     for (char16_t c : WideData) {
-      detail::SetWord(p, c);
+      rtl::StoreLE<uint16_t>(p, c);
       p += 2;
     }
   } else {

@@ -150,9 +150,9 @@ TPaletteRecord::TPaletteRecord(uint16_t id, TRecordData data) : TBaseRecord(id, 
 
 std::unique_ptr<TPaletteRecord> TPaletteRecord::CreateStandard() {
   TRecordData d(2 + 56 * 4);
-  detail::SetWord(d.data(), 56);
+  rtl::StoreLE<uint16_t>(d.data(), 56);
   for (int i = 0; i < 56; ++i)
-    detail::SetDWord(&d[2 + 4 * static_cast<size_t>(i)], RgbToColor(kStandardPalette[i]));
+    rtl::StoreLE<uint32_t>(&d[2 + 4 * static_cast<size_t>(i)], RgbToColor(kStandardPalette[i]));
   return std::make_unique<TPaletteRecord>(0x0092, std::move(d));
 }
 
@@ -182,15 +182,15 @@ TFontRecord::TFontRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::m
 std::unique_ptr<TFontRecord> TFontRecord::CreateFromWbFont(const TWbFont& font) {
   TExcelString name(1, font.Name.substr(0, 255), true);
   TRecordData d(14 + name.TotalSize(), 0);
-  detail::SetWord(&d[0], font.Size20);
+  rtl::StoreLE<uint16_t>(&d[0], font.Size20);
   uint32_t options = 0;
   if (font.Style.Contains(flsItalic)) options |= 2;
   if (font.Style.Contains(flsStrikeOut)) options |= 8;
-  detail::SetWord(&d[2], options);
-  detail::SetWord(&d[4], static_cast<uint32_t>(font.ColorIndex + 7));
-  detail::SetWord(&d[6], font.Style.Contains(flsBold) ? 700 : 400);
-  detail::SetWord(&d[8],
-                  font.Style.Contains(flsSubscript) ? 2 : (font.Style.Contains(flsSuperscript) ? 1 : 0));
+  rtl::StoreLE<uint16_t>(&d[2], options);
+  rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(font.ColorIndex + 7));
+  rtl::StoreLE<uint16_t>(&d[6], font.Style.Contains(flsBold) ? 700 : 400);
+  rtl::StoreLE<uint16_t>(
+      &d[8], font.Style.Contains(flsSubscript) ? 2 : (font.Style.Contains(flsSuperscript) ? 1 : 0));
   d[10] = UnderlineToCode(font.Underline);
   d[11] = font.Family;
   d[12] = font.CharSet;
@@ -255,7 +255,7 @@ TFormatRecord::TFormatRecord(uint16_t id, TRecordData data) : TBaseRecord(id, st
 std::unique_ptr<TFormatRecord> TFormatRecord::CreateFromData(std::u16string_view text, int id) {
   TExcelString s(2, text);
   TRecordData d(2 + s.TotalSize());
-  detail::SetWord(d.data(), static_cast<uint32_t>(id));
+  rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(id));
   s.CopyToPtr(d.data(), 2);
   return std::make_unique<TFormatRecord>(0x041E, std::move(d));
 }
@@ -377,24 +377,24 @@ TWbFormat TXFRecord::WbFormat(const TFontRecordList& fonts, TFormatRecordList& f
 std::unique_ptr<TXFRecord> TXFRecord::CreateFromFormat(const TWbFormat& fmt, TFontRecordList& fonts,
                                                        TFormatRecordList& formats) {
   TRecordData d(20, 0);
-  detail::SetWord(&d[0], static_cast<uint32_t>(fonts.AddFont(fmt.Font)));
-  detail::SetWord(&d[2], static_cast<uint32_t>(formats.AddFormat(fmt.Format)));
-  detail::SetWord(&d[4], (fmt.Locked ? 1u : 0u) | (fmt.Hidden ? 2u : 0u));
-  detail::SetWord(&d[6], static_cast<uint32_t>(fmt.HAlignment + 8 * fmt.WrapText + 16 * fmt.VAlignment +
-                                               256 * fmt.Rotation));
-  detail::SetWord(&d[8], (fmt.Indent & 15u) + 16u * fmt.ShrinkToFit + 0xFC00u);
+  rtl::StoreLE<uint16_t>(&d[0], static_cast<uint32_t>(fonts.AddFont(fmt.Font)));
+  rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(formats.AddFormat(fmt.Format)));
+  rtl::StoreLE<uint16_t>(&d[4], (fmt.Locked ? 1u : 0u) | (fmt.Hidden ? 2u : 0u));
+  rtl::StoreLE<uint16_t>(&d[6], static_cast<uint32_t>(fmt.HAlignment + 8 * fmt.WrapText +
+                                                      16 * fmt.VAlignment + 256 * fmt.Rotation));
+  rtl::StoreLE<uint16_t>(&d[8], (fmt.Indent & 15u) + 16u * fmt.ShrinkToFit + 0xFC00u);
   const auto& b = fmt.Borders;
-  detail::SetWord(&d[10], (b.Left.Style & 0xFu) | ((b.Right.Style & 0xFu) << 4) |
-                              ((b.Top.Style & 0xFu) << 8) | ((b.Bottom.Style & 0xFu) << 12));
-  detail::SetWord(&d[12], HeldColor(b.Left.ColorIndex) | (HeldColor(b.Right.ColorIndex) << 7) |
-                              ((static_cast<uint32_t>(b.DiagonalStyle) & 3) << 14));
+  rtl::StoreLE<uint16_t>(&d[10], (b.Left.Style & 0xFu) | ((b.Right.Style & 0xFu) << 4) |
+                                     ((b.Top.Style & 0xFu) << 8) | ((b.Bottom.Style & 0xFu) << 12));
+  rtl::StoreLE<uint16_t>(&d[12], HeldColor(b.Left.ColorIndex) | (HeldColor(b.Right.ColorIndex) << 7) |
+                                     ((static_cast<uint32_t>(b.DiagonalStyle) & 3) << 14));
   const uint32_t diag = static_cast<uint32_t>(b.Diagonal.ColorIndex + 7) & 0x7F;
   const uint32_t pattern = static_cast<uint32_t>(fmt.FillPattern.Pattern - 1) & 0x3F;
-  detail::SetDWord(&d[14], HeldColor(b.Top.ColorIndex) | (HeldColor(b.Bottom.ColorIndex) << 7) |
-                               (diag << 14) | ((static_cast<uint32_t>(b.Diagonal.Style) & 0xF) << 21) |
-                               (pattern << 26));
-  detail::SetWord(&d[18], (static_cast<uint32_t>(fmt.FillPattern.FgColorIndex + 7) & 0x7F) |
-                              ((static_cast<uint32_t>(fmt.FillPattern.BgColorIndex + 7) & 0x7F) << 7));
+  rtl::StoreLE<uint32_t>(&d[14], HeldColor(b.Top.ColorIndex) | (HeldColor(b.Bottom.ColorIndex) << 7) |
+                                     (diag << 14) | ((static_cast<uint32_t>(b.Diagonal.Style) & 0xF) << 21) |
+                                     (pattern << 26));
+  rtl::StoreLE<uint16_t>(&d[18], (static_cast<uint32_t>(fmt.FillPattern.FgColorIndex + 7) & 0x7F) |
+                                     ((static_cast<uint32_t>(fmt.FillPattern.BgColorIndex + 7) & 0x7F) << 7));
   return std::make_unique<TXFRecord>(0x00E0, std::move(d));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "xls_compact/records/excel_string.h"
 #include "xls_compact/records/token_arrange.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
@@ -19,7 +20,7 @@ TTableRecord::TTableRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std:
 namespace {
 // A TABLE input cell moved out of the sheet becomes absent.
 void MoveInput(TRecordData& d, size_t off, int rowDelta, int rowPos, int colDelta, int colPos) {
-  const uint16_t row = BiffGetWord(d.data(), off), col = BiffGetWord(d.data(), off + 2);
+  const uint16_t row = rtl::LoadLE<uint16_t>(d.data() + off), col = rtl::LoadLE<uint16_t>(d.data() + off + 2);
   int newRow = row, newCol = col & 0xFF;
   if (row >= rowPos && row != 0xFFFF) newRow = row + rowDelta;
   if ((col & 0xFF) >= colPos && (col & 0xFF) != 255) newCol = (col & 0xFF) + colDelta;
@@ -212,7 +213,7 @@ void TFormulaRecord::MixShared(const uint8_t* PData, size_t aDataSize) {
   TRecordData d(aDataSize + 12);
   std::memcpy(d.data(), Data.data(), 20);
   std::memcpy(d.data() + 20, PData + 8, aDataSize - 8);
-  const size_t len = BiffGetWord(d.data(), 20);
+  const size_t len = rtl::LoadLE<uint16_t>(d.data() + 20);
   if (22 + len > d.size()) RaiseMessage(ErrInvalidRecordId, {0x04BCu});
   try {
     ArrangeTokensSharedFormula(d.data(), 22, 22 + len, Row(), Column());
@@ -343,7 +344,7 @@ std::u16string TNameRecord::Name() const {
   CheckSize(15 + chars * (wide ? 2 : 1));
   std::u16string s;
   for (size_t i = 0; i < chars; ++i) {
-    s += wide ? static_cast<char16_t>(BiffGetWord(Data.data(), 15 + 2 * i))
+    s += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(Data.data() + 15 + 2 * i))
               : static_cast<char16_t>(Data[15 + i]);
   }
   return s;
@@ -435,12 +436,12 @@ void TNameRecord::WidenRefToArea() {
   TRecordData d(Data.size() + 4);
   std::copy(Data.begin(), Data.begin() + static_cast<long>(f + 7), d.begin());
   std::copy(Data.begin() + static_cast<long>(f + 7), Data.end(), d.begin() + static_cast<long>(f + 11));
-  const uint16_t row = BiffGetWord(d.data(), f + 3), col = BiffGetWord(d.data(), f + 5);
+  const uint16_t row = rtl::LoadLE<uint16_t>(d.data() + f + 3), col = rtl::LoadLE<uint16_t>(d.data() + f + 5);
   d[f] = static_cast<uint8_t>(d[f] + 1);
   BiffSetWord(d.data(), f + 5, row);
   BiffSetWord(d.data(), f + 7, col);
   BiffSetWord(d.data(), f + 9, col);
-  BiffSetWord(d.data(), 4, static_cast<uint32_t>(BiffGetWord(d.data(), 4) + 4));
+  BiffSetWord(d.data(), 4, static_cast<uint32_t>(rtl::LoadLE<uint16_t>(d.data() + 4) + 4));
   Data = std::move(d);
 }
 

@@ -23,13 +23,13 @@ class Reader {
   }
   uint32_t DWord() {
     Need(4);
-    const uint32_t v = detail::GetDWord(&d_[p_]);
+    const uint32_t v = rtl::LoadLE<uint32_t>(&d_[p_]);
     p_ += 4;
     return v;
   }
   uint16_t Word() {
     Need(2);
-    const uint16_t v = detail::GetWord(&d_[p_]);
+    const uint16_t v = rtl::LoadLE<uint16_t>(&d_[p_]);
     p_ += 2;
     return v;
   }
@@ -42,7 +42,7 @@ class Reader {
     if (n > d_.size() / 2) Bad();
     Need(2 * n);
     std::u16string s(n, u'\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char16_t>(detail::GetWord(&d_[p_ + 2 * i]));
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(&d_[p_ + 2 * i]));
     p_ += 2 * n;
     return s;
   }
@@ -99,7 +99,7 @@ THyperLink ReadHyperLink(const TBaseRecord& hlink, const TBaseRecord* tip) {
   const std::vector<uint8_t> d = AllData(hlink);
   if (d.size() < 32) Bad();
   Reader r(d);
-  const uint32_t flags = detail::GetDWord(&d[28]);
+  const uint32_t flags = rtl::LoadLE<uint32_t>(&d[28]);
   THyperLink link;
   if ((flags & 0x14) == 0x14) link.Description = r.Counted();
   if (flags & 0x80) link.TargetFrame = r.Counted();
@@ -152,12 +152,12 @@ THyperLink ReadHyperLink(const TBaseRecord& hlink, const TBaseRecord* tip) {
 
 std::unique_ptr<TBaseRecord> CreateHyperLinkRecord(const TXlsCellRange& range, const THyperLink& link) {
   std::vector<uint8_t> d(32, 0);
-  detail::SetWord(&d[0], static_cast<uint32_t>(range.Top));
-  detail::SetWord(&d[2], static_cast<uint32_t>(range.Bottom));
-  detail::SetWord(&d[4], static_cast<uint32_t>(range.Left));
-  detail::SetWord(&d[6], static_cast<uint32_t>(range.Right));
+  rtl::StoreLE<uint16_t>(&d[0], static_cast<uint32_t>(range.Top));
+  rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(range.Bottom));
+  rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(range.Left));
+  rtl::StoreLE<uint16_t>(&d[6], static_cast<uint32_t>(range.Right));
   std::memcpy(&d[8], kStdLink, 16);
-  detail::SetDWord(&d[24], 2);
+  rtl::StoreLE<uint32_t>(&d[24], 2);
   uint32_t flags = 0;
   if (!link.Description.empty()) {
     PutCounted(d, link.Description);
@@ -216,18 +216,18 @@ std::unique_ptr<TBaseRecord> CreateHyperLinkRecord(const TXlsCellRange& range, c
     PutCounted(d, link.TextMark);
     flags |= 0x08;
   }
-  detail::SetDWord(&d[28], flags);
+  rtl::StoreLE<uint32_t>(&d[28], flags);
   if (d.size() > 8224) RaiseMessage(ErrInvalidStringRecord);  // a link that one record cannot hold
   auto record = std::make_unique<TKeptLinkRecord>(0x01B8, std::move(d));
   if (!link.Hint.empty()) {
     std::vector<uint8_t> t(12 + 2 * link.Hint.size(), 0);
     if (t.size() > 8224) RaiseMessage(ErrInvalidStringRecord);
-    detail::SetWord(&t[0], 0x0800);
-    detail::SetWord(&t[2], static_cast<uint32_t>(range.Top));
-    detail::SetWord(&t[4], static_cast<uint32_t>(range.Bottom));
-    detail::SetWord(&t[6], static_cast<uint32_t>(range.Left));
-    detail::SetWord(&t[8], static_cast<uint32_t>(range.Right));
-    for (size_t i = 0; i < link.Hint.size(); ++i) detail::SetWord(&t[10 + 2 * i], link.Hint[i]);
+    rtl::StoreLE<uint16_t>(&t[0], 0x0800);
+    rtl::StoreLE<uint16_t>(&t[2], static_cast<uint32_t>(range.Top));
+    rtl::StoreLE<uint16_t>(&t[4], static_cast<uint32_t>(range.Bottom));
+    rtl::StoreLE<uint16_t>(&t[6], static_cast<uint32_t>(range.Left));
+    rtl::StoreLE<uint16_t>(&t[8], static_cast<uint32_t>(range.Right));
+    for (size_t i = 0; i < link.Hint.size(); ++i) rtl::StoreLE<uint16_t>(&t[10 + 2 * i], link.Hint[i]);
     record->AttachFollower(std::make_unique<TBaseRecord>(0x0800, std::move(t)));
   }
   return record;

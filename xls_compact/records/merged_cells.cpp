@@ -20,15 +20,15 @@ void Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges) {
   for (size_t k = 0; k < ranges.size(); k += TMergedCells::MaxRangesPerRecord) {
     const size_t m = std::min<size_t>(TMergedCells::MaxRangesPerRecord, ranges.size() - k);
     std::vector<uint8_t> d(6 + 8 * m);
-    detail::SetWord(&d[0], 0x00E5);
-    detail::SetWord(&d[2], static_cast<uint32_t>(2 + 8 * m));
-    detail::SetWord(&d[4], static_cast<uint32_t>(m));
+    rtl::StoreLE<uint16_t>(&d[0], 0x00E5);
+    rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 8 * m));
+    rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(m));
     for (size_t i = 0; i < m; ++i) {
       const TExcelRange& r = ranges[k + i];
-      detail::SetWord(&d[6 + 8 * i], r.R1);
-      detail::SetWord(&d[8 + 8 * i], r.R2);
-      detail::SetWord(&d[10 + 8 * i], r.C1);
-      detail::SetWord(&d[12 + 8 * i], r.C2);
+      rtl::StoreLE<uint16_t>(&d[6 + 8 * i], r.R1);
+      rtl::StoreLE<uint16_t>(&d[8 + 8 * i], r.R2);
+      rtl::StoreLE<uint16_t>(&d[10 + 8 * i], r.C1);
+      rtl::StoreLE<uint16_t>(&d[12 + 8 * i], r.C2);
     }
     stream.WriteMem(d.data(), d.size());
   }
@@ -43,11 +43,11 @@ void TMergedCells::LoadFromRecord(const TBaseRecord& record) {
   size_t pos = 0;
   uint8_t b[8];
   ReadRecordBytes(r, pos, 2, b);
-  const size_t n = detail::GetWord(b);
+  const size_t n = rtl::LoadLE<uint16_t>(b);
   for (size_t i = 0; i < n; ++i) {
     ReadRecordBytes(r, pos, 8, b);
-    FRanges.push_back(
-        {detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4), detail::GetWord(b + 6)});
+    FRanges.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2), rtl::LoadLE<uint16_t>(b + 4),
+                       rtl::LoadLE<uint16_t>(b + 6)});
   }
 }
 

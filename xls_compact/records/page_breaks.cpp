@@ -16,13 +16,13 @@ void TPageBreakList::LoadFromRecord(const TBaseRecord& record) {
   size_t pos = 0;
   uint8_t b[6];
   ReadRecordBytes(r, pos, 2, b);
-  const size_t n = detail::GetWord(b);
+  const size_t n = rtl::LoadLE<uint16_t>(b);
   for (size_t i = 0; i < n; ++i) {
     ReadRecordBytes(r, pos, 6, b);
     size_t at;
-    if (Find(detail::GetWord(b), at) || Count() >= MaxBreaks) continue;
+    if (Find(rtl::LoadLE<uint16_t>(b), at) || Count() >= MaxBreaks) continue;
     FBreaks.insert(FBreaks.begin() + static_cast<std::ptrdiff_t>(at),
-                   {detail::GetWord(b), detail::GetWord(b + 2), detail::GetWord(b + 4)});
+                   {rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2), rtl::LoadLE<uint16_t>(b + 4)});
   }
 }
 
@@ -52,11 +52,11 @@ void TPageBreakList::SaveBreaks(TBiffStream& stream, size_t first, size_t last) 
   if (last <= first) return;
   const size_t n = last - first;
   std::vector<uint8_t> d(6 + 6 * n);
-  detail::SetWord(&d[0], FHorizontal ? 0x001B : 0x001A);
-  detail::SetWord(&d[2], static_cast<uint32_t>(2 + 6 * n));
-  detail::SetWord(&d[4], static_cast<uint32_t>(n));
+  rtl::StoreLE<uint16_t>(&d[0], FHorizontal ? 0x001B : 0x001A);
+  rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 6 * n));
+  rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(n));
   for (size_t i = 0; i < n; ++i) {
-    for (size_t k = 0; k < 3; ++k) detail::SetWord(&d[6 + 6 * i + 2 * k], FBreaks[first + i][k]);
+    for (size_t k = 0; k < 3; ++k) rtl::StoreLE<uint16_t>(&d[6 + 6 * i + 2 * k], FBreaks[first + i][k]);
   }
   stream.WriteMem(d.data(), d.size());
 }

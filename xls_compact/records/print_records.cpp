@@ -50,7 +50,7 @@ void TPlsRecord::SetPrinterData(const TPrinterDriverSettings& settings) {
   if (settings.Data.size() + 2 > 0xFFFF)
     RaiseMessage(ErrTooManyEntries, {static_cast<long long>(settings.Data.size() + 2), 65535});
   TRecordData d(2 + settings.Data.size());
-  detail::SetWord(d.data(), settings.OperatingEnviroment);
+  rtl::StoreLE<uint16_t>(d.data(), settings.OperatingEnviroment);
   if (!settings.Data.empty()) std::memcpy(d.data() + 2, settings.Data.data(), settings.Data.size());
   Data = std::move(d);
 }

@@ -171,8 +171,8 @@ void ReadAhead(TBiffStream& stream, TRecordHeader& header) {
   }
   uint8_t h[4];
   stream.ReadMem(h, 4);
-  header.Id = detail::GetWord(h);
-  header.Size = detail::GetWord(h + 2);
+  header.Id = rtl::LoadLE<uint16_t>(h);
+  header.Size = rtl::LoadLE<uint16_t>(h + 2);
 }
 
 }  // namespace

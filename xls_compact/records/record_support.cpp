@@ -18,8 +18,8 @@ void TMemoryBiffStream::WriteMem(const void* buffer, size_t count) {
 
 void WriteRecordHeader(TBiffStream& stream, uint16_t id, uint16_t size) {
   uint8_t h[4];
-  detail::SetWord(h, id);
-  detail::SetWord(h + 2, size);
+  rtl::StoreLE<uint16_t>(h, id);
+  rtl::StoreLE<uint16_t>(h + 2, size);
   stream.WriteMem(h, 4);
 }
 

@@ -1,5 +1,6 @@
 // What the record layer needs besides the engine's vocabulary: the workbook stream interface and
-// little-endian field access.
+// the shared little-endian byte reader (fields inside record data whose length the caller checked are
+// read with rtl::LoadLE / rtl::StoreLE).
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,5 @@ class TMemoryBiffStream : public TBiffStream {
 
 // Writes a 4-byte record header.
 void WriteRecordHeader(TBiffStream& stream, uint16_t id, uint16_t size);
-
-namespace detail {
-// Unchecked field access inside record data whose length the caller has checked.
-inline uint16_t GetWord(const uint8_t* p) { return rtl::LoadLE<uint16_t>(p); }
-inline uint32_t GetDWord(const uint8_t* p) { return rtl::LoadLE<uint32_t>(p); }
-inline void SetWord(uint8_t* p, uint32_t v) { rtl::StoreLE<uint16_t>(p, static_cast<uint16_t>(v)); }
-inline void SetDWord(uint8_t* p, uint32_t v) { rtl::StoreLE<uint32_t>(p, v); }
-}  // namespace detail
 
 }  // namespace xls_compact

@@ -28,15 +28,15 @@ size_t TSST::Append(const uint8_t* stringBytes, size_t n) {
 
 size_t TSST::EntrySize(int64_t entry) const {
   const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
-  const size_t count = detail::GetWord(p);
+  const size_t count = rtl::LoadLE<uint16_t>(p);
   const uint8_t options = p[2];
   size_t size = 3 + count * ((options & 1) ? 2 : 1);
   size_t extra = 3;
   if (options & 8) {
-    size += 2 + 4u * detail::GetWord(p + extra);
+    size += 2 + 4u * rtl::LoadLE<uint16_t>(p + extra);
     extra += 2;
   }
-  if (options & 4) size += 4 + detail::GetDWord(p + extra);
+  if (options & 4) size += 4 + rtl::LoadLE<uint32_t>(p + extra);
   return kHeaderSize + size;
 }
 
@@ -126,26 +126,27 @@ void TSST::FixRefs() {
 
 TRichString TSST::GetRichString(int64_t entry) const {
   const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
-  const size_t count = detail::GetWord(p);
+  const size_t count = rtl::LoadLE<uint16_t>(p);
   const uint8_t options = p[2];
   size_t off = 3;
   size_t runs = 0;
   if (options & 8) {
-    runs = detail::GetWord(p + off);
+    runs = rtl::LoadLE<uint16_t>(p + off);
     off += 2;
   }
   if (options & 4) off += 4;
   TRichString r;
   r.Value.resize(count);
   if (options & 1) {
-    for (size_t i = 0; i < count; ++i) r.Value[i] = static_cast<char16_t>(detail::GetWord(p + off + 2 * i));
+    for (size_t i = 0; i < count; ++i)
+      r.Value[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(p + off + 2 * i));
     off += 2 * count;
   } else {
     for (size_t i = 0; i < count; ++i) r.Value[i] = p[off + i];
     off += count;
   }
   for (size_t i = 0; i < runs; ++i) {
-    r.RTFRuns.push_back({detail::GetWord(p + off), detail::GetWord(p + off + 2)});
+    r.RTFRuns.push_back({rtl::LoadLE<uint16_t>(p + off), rtl::LoadLE<uint16_t>(p + off + 2)});
     off += 4;
   }
   return r;
@@ -158,12 +159,12 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
   int64_t total = 0;
 
   auto close = [&]() {
-    detail::SetWord(&buf[2], static_cast<uint32_t>(used - 4));
+    rtl::StoreLE<uint16_t>(&buf[2], static_cast<uint32_t>(used - 4));
     if (stream) stream->WriteMem(buf.data(), used);
     total += static_cast<int64_t>(used);
     recordStart += static_cast<int64_t>(used);
-    detail::SetWord(&buf[0], 0x003C);
-    detail::SetWord(&buf[2], 0);
+    rtl::StoreLE<uint16_t>(&buf[0], 0x003C);
+    rtl::StoreLE<uint16_t>(&buf[2], 0);
     used = 4;
   };
   auto put = [&](const uint8_t* p, size_t n) {
@@ -173,32 +174,32 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
 
   uint32_t totalRefs = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
-    detail::SetDWord(&MemSST[static_cast<size_t>(items_[i]) + 10], static_cast<uint32_t>(i));
+    rtl::StoreLE<uint32_t>(&MemSST[static_cast<size_t>(items_[i]) + 10], static_cast<uint32_t>(i));
     totalRefs += RefCount(items_[i]);
   }
-  detail::SetWord(&buf[0], 0x00FC);
+  rtl::StoreLE<uint16_t>(&buf[0], 0x00FC);
   uint8_t head[8];
-  detail::SetDWord(head, totalRefs);
-  detail::SetDWord(head + 4, static_cast<uint32_t>(items_.size()));
+  rtl::StoreLE<uint32_t>(head, totalRefs);
+  rtl::StoreLE<uint32_t>(head + 4, static_cast<uint32_t>(items_.size()));
   put(head, 8);
 
   for (int64_t entry : items_) {
     if (kRecordBuffer - used < 32) close();
     uint8_t* e = &MemSST[static_cast<size_t>(entry)];
-    detail::SetDWord(e + 4, static_cast<uint32_t>(recordStart + static_cast<int64_t>(used)));
-    detail::SetWord(e + 8, static_cast<uint32_t>(used));
+    rtl::StoreLE<uint32_t>(e + 4, static_cast<uint32_t>(recordStart + static_cast<int64_t>(used)));
+    rtl::StoreLE<uint16_t>(e + 8, static_cast<uint32_t>(used));
 
     const uint8_t* p = e + kHeaderSize;
-    const size_t count = detail::GetWord(p);
+    const size_t count = rtl::LoadLE<uint16_t>(p);
     const uint8_t options = p[2];
     size_t off = 3;
     size_t runBytes = 0, farEast = 0;
     if (options & 8) {
-      runBytes = 4u * detail::GetWord(p + off);
+      runBytes = 4u * rtl::LoadLE<uint16_t>(p + off);
       off += 2;
     }
     if (options & 4) {
-      farEast = detail::GetDWord(p + off);
+      farEast = rtl::LoadLE<uint32_t>(p + off);
       off += 4;
     }
     const bool wide = options & 1;
@@ -215,7 +216,7 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
       size_t c = std::min(left, free);
       if (wide) {
         for (size_t k = 0; k < c; ++k) {
-          if (detail::GetWord(chars + 2 * (done + k)) > 255) {
+          if (rtl::LoadLE<uint16_t>(chars + 2 * (done + k)) > 255) {
             c = k;
             break;
           }
@@ -263,9 +264,9 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
   const size_t buckets = entries == 0 ? 0 : (entries - 1) / perBucket + 1;
   if (stream) {
     std::vector<uint8_t> ext(6 + 8 * buckets, 0);
-    detail::SetWord(&ext[0], 0x00FF);
-    detail::SetWord(&ext[2], static_cast<uint32_t>(2 + 8 * buckets));
-    detail::SetWord(&ext[4], static_cast<uint32_t>(perBucket));
+    rtl::StoreLE<uint16_t>(&ext[0], 0x00FF);
+    rtl::StoreLE<uint16_t>(&ext[2], static_cast<uint32_t>(2 + 8 * buckets));
+    rtl::StoreLE<uint16_t>(&ext[4], static_cast<uint32_t>(perBucket));
     for (size_t b = 0; b < buckets; ++b) {
       const uint8_t* e = &MemSST[static_cast<size_t>(items_[b * perBucket])];
       std::memcpy(&ext[6 + 8 * b], e + 4, 4);
@@ -352,10 +353,10 @@ TRichString TRStringRecord::AsRichString() const {
   s.Value = TExcelString(2, r, pos).Value();
   uint8_t b[4];
   ReadRecordBytes(r, pos, 2, b);
-  const size_t runs = detail::GetWord(b);
+  const size_t runs = rtl::LoadLE<uint16_t>(b);
   for (size_t i = 0; i < runs; ++i) {
     ReadRecordBytes(r, pos, 4, b);
-    s.RTFRuns.push_back({detail::GetWord(b), detail::GetWord(b + 2)});
+    s.RTFRuns.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2)});
   }
   return s;
 }

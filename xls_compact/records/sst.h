@@ -31,19 +31,21 @@ class TSST {
   int64_t TotalSize() { return SaveOrSize(nullptr); }
 
   // Entry access by block offset.
-  uint32_t RefCount(int64_t entry) const { return detail::GetDWord(&MemSST[static_cast<size_t>(entry)]); }
+  uint32_t RefCount(int64_t entry) const {
+    return rtl::LoadLE<uint32_t>(&MemSST[static_cast<size_t>(entry)]);
+  }
   void AddRef(int64_t entry) { SetRef(entry, RefCount(entry) + 1); }
   void DropRef(int64_t entry) {
     if (RefCount(entry) > 0) SetRef(entry, RefCount(entry) - 1);
   }
   uint32_t SavedIndex(int64_t entry) const {
-    return detail::GetDWord(&MemSST[static_cast<size_t>(entry) + 10]);
+    return rtl::LoadLE<uint32_t>(&MemSST[static_cast<size_t>(entry) + 10]);
   }
   TRichString GetRichString(int64_t entry) const;
   size_t EntrySize(int64_t entry) const;
 
  private:
-  void SetRef(int64_t entry, uint32_t v) { detail::SetDWord(&MemSST[static_cast<size_t>(entry)], v); }
+  void SetRef(int64_t entry, uint32_t v) { rtl::StoreLE<uint32_t>(&MemSST[static_cast<size_t>(entry)], v); }
   size_t Append(const uint8_t* stringBytes, size_t n);
   int Compare(int64_t a, int64_t b) const;
   int64_t SaveOrSize(TBiffStream* stream);

@@ -18,7 +18,7 @@ std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(uint16_t optionF
                                                                 std::u16string_view name) {
   TExcelString s(1, name);
   TRecordData d(6 + s.TotalSize(), 0);
-  detail::SetWord(&d[4], optionFlags);
+  rtl::StoreLE<uint16_t>(&d[4], optionFlags);
   s.CopyToPtr(d.data(), 6);
   return std::make_unique<TBoundSheetRecord>(0x0085, std::move(d));
 }
@@ -66,7 +66,7 @@ TObjRecord::TObjRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::mov
 
 std::unique_ptr<TTXORecord> TTXORecord::CreateFromData() {
   TRecordData d(18, 0);
-  detail::SetWord(d.data(), 0x0212);
+  rtl::StoreLE<uint16_t>(d.data(), 0x0212);
   return std::make_unique<TTXORecord>(0x01B6, std::move(d));
 }
 
@@ -79,10 +79,10 @@ TRowRecord::TRowRecord(uint16_t id, TRecordData data) : TBaseRowColRecord(id, st
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(int row) {
   TRecordData d(16, 0);
-  detail::SetWord(&d[0], static_cast<uint32_t>(row));
-  detail::SetWord(&d[6], 255);
+  rtl::StoreLE<uint16_t>(&d[0], static_cast<uint32_t>(row));
+  rtl::StoreLE<uint16_t>(&d[6], 255);
   d[13] = 1;
-  detail::SetWord(&d[14], 15);
+  rtl::StoreLE<uint16_t>(&d[14], 15);
   return std::make_unique<TRowRecord>(0x0208, std::move(d));
 }
 

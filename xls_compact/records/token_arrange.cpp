@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/record_lists.h"
@@ -48,7 +49,7 @@ class Walker {
         case 0x19: {
           Need(pos, 4, id);
           size_t len = 4;
-          if (d_[pos + 1] & 0x04) len += 2 * (static_cast<size_t>(BiffGetWord(d_, pos + 2)) + 1);
+          if (d_[pos + 1] & 0x04) len += 2 * (static_cast<size_t>(rtl::LoadLE<uint16_t>(d_ + pos + 2)) + 1);
           Need(pos, len, id);
           pos += len;
           continue;
@@ -163,7 +164,7 @@ class Walker {
     size_t at = pos + 1;
     if (kind >= 0x3A && kind <= 0x3D) {
       Need(pos, 3, token);
-      const uint16_t ext = BiffGetWord(d_, at);
+      const uint16_t ext = rtl::LoadLE<uint16_t>(d_ + at);
       if (info.GetSheet) {
         sheet = info.GetSheet(ext);
         if (p_.CopySheet && sheet == info.FormulaSheet && info.SetSheet) {
@@ -195,7 +196,7 @@ class Walker {
       case 0x3A:
       case 0x3C: {
         if (at + 4 > end_) throw ETokenException(token);
-        uint16_t row = BiffGetWord(d_, at), col = BiffGetWord(d_, at + 2);
+        uint16_t row = rtl::LoadLE<uint16_t>(d_ + at), col = rtl::LoadLE<uint16_t>(d_ + at + 2);
         MoveCell(token, row, col, sheet);
         BiffSetWord(d_, at, row);
         BiffSetWord(d_, at + 2, col);
@@ -206,8 +207,8 @@ class Walker {
       case 0x3B:
       case 0x3D: {
         if (at + 8 > end_) throw ETokenException(token);
-        uint16_t r1 = BiffGetWord(d_, at), r2 = BiffGetWord(d_, at + 2);
-        uint16_t c1 = BiffGetWord(d_, at + 4), c2 = BiffGetWord(d_, at + 6);
+        uint16_t r1 = rtl::LoadLE<uint16_t>(d_ + at), r2 = rtl::LoadLE<uint16_t>(d_ + at + 2);
+        uint16_t c1 = rtl::LoadLE<uint16_t>(d_ + at + 4), c2 = rtl::LoadLE<uint16_t>(d_ + at + 6);
         MoveArea(token, r1, r2, c1, c2, sheet);
         BiffSetWord(d_, at, r1);
         BiffSetWord(d_, at + 2, r2);
@@ -223,7 +224,7 @@ class Walker {
   void Name(size_t at, int sheet) {
     const TSheetInfo& info = *p_.Info;
     if (!info.Names) return;
-    const int index = BiffGetWord(d_, at) - 1;
+    const int index = rtl::LoadLE<uint16_t>(d_ + at) - 1;
     if (index < 0 || index >= info.Names->Count()) return;
     const TNameRecord* n = info.Names->Name(index);
     if (!n || !p_.CopySheet) return;
@@ -313,7 +314,7 @@ class Walker {
     if (info.FormulaSheet != info.InsSheet || p_.BlockRowOffset > 0 || p_.BlockColOffset > 0 || p_.CopySheet)
       return;
     const uint8_t id = d_[pos];
-    uint16_t row = BiffGetWord(d_, pos + 1), col = BiffGetWord(d_, pos + 3);
+    uint16_t row = rtl::LoadLE<uint16_t>(d_ + pos + 1), col = rtl::LoadLE<uint16_t>(d_ + pos + 3);
     uint8_t scratch = 0x24;  // anchors have no error form: any failure is the token error
     if (row >= p_.InsRowPos && !MoveRow(scratch, row, p_.InsRowOffset, p_.InsRowPos, true))
       throw ETokenException(id);

@@ -5,9 +5,9 @@
 
 namespace xls_compact {
 
-namespace {
+void RaiseReadingRecord() { RaiseMessage(ErrReadingRecord); }
 
-[[noreturn]] void RaiseReadingRecord() { RaiseMessage(ErrReadingRecord); }
+namespace {
 
 void CheckRange(size_t bufferSize, size_t offset, size_t count) {
   if (offset > bufferSize || count > bufferSize - offset) RaiseReadingRecord();
@@ -32,7 +32,7 @@ StringLayout MeasureString(bool twoByteLength, const uint8_t* buffer, size_t buf
     l.count = givenLength;
   } else if (twoByteLength) {
     CheckRange(bufferSize, offset, 2);
-    l.count = BiffGetWord(buffer, offset);
+    l.count = rtl::LoadLE<uint16_t>(buffer + offset);
     pos += 2;
   } else {
     CheckRange(bufferSize, offset, 1);
@@ -47,12 +47,12 @@ StringLayout MeasureString(bool twoByteLength, const uint8_t* buffer, size_t buf
   uint64_t farEast = 0;
   if (options & 0x08) {
     CheckRange(bufferSize, pos, 2);
-    runs = BiffGetWord(buffer, pos);
+    runs = rtl::LoadLE<uint16_t>(buffer + pos);
     pos += 2;
   }
   if (options & 0x04) {
     CheckRange(bufferSize, pos, 4);
-    farEast = BiffGetDWord(buffer, pos);
+    farEast = rtl::LoadLE<uint32_t>(buffer + pos);
     pos += 4;
   }
   l.charsPos = pos;
@@ -64,8 +64,6 @@ StringLayout MeasureString(bool twoByteLength, const uint8_t* buffer, size_t buf
 
 }  // namespace
 
-uint16_t BiffGetWord(const uint8_t* buffer, size_t offset) { return rtl::LoadLE<uint16_t>(buffer + offset); }
-uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset) { return rtl::LoadLE<uint32_t>(buffer + offset); }
 void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value) {
   rtl::StoreLE<uint16_t>(buffer + offset, static_cast<uint16_t>(value));
 }
@@ -73,12 +71,6 @@ void BiffSetDWord(uint8_t* buffer, size_t offset, uint32_t value) {
   rtl::StoreLE<uint32_t>(buffer + offset, value);
 }
 
-uint16_t BiffGetWord(const ArrayOfByte& buffer, size_t offset) {
-  return rtl::ReadLE<uint16_t>(buffer, static_cast<int64_t>(offset), RaiseReadingRecord);
-}
-uint32_t BiffGetDWord(const ArrayOfByte& buffer, size_t offset) {
-  return rtl::ReadLE<uint32_t>(buffer, static_cast<int64_t>(offset), RaiseReadingRecord);
-}
 void BiffSetWord(ArrayOfByte& buffer, size_t offset, uint32_t value) {
   rtl::WriteLE<uint16_t>(buffer, static_cast<int64_t>(offset), static_cast<uint16_t>(value),
                          RaiseReadingRecord);
@@ -88,7 +80,7 @@ void BiffSetDWord(ArrayOfByte& buffer, size_t offset, uint32_t value) {
 }
 
 void BiffIncWordChecked(uint8_t* buffer, size_t offset, int32_t delta, int32_t maximum) {
-  int64_t v = static_cast<int64_t>(BiffGetWord(buffer, offset)) + delta;
+  int64_t v = static_cast<int64_t>(rtl::LoadLE<uint16_t>(buffer + offset)) + delta;
   CheckCounter(v, maximum);
   BiffSetWord(buffer, offset, static_cast<uint32_t>(v));
 }
@@ -116,7 +108,7 @@ void BiffIncByteChecked(ArrayOfByte& buffer, size_t offset, int32_t delta, int32
 }
 
 void BiffIncDWord(uint8_t* buffer, size_t offset, int32_t delta) {
-  BiffSetDWord(buffer, offset, BiffGetDWord(buffer, offset) + static_cast<uint32_t>(delta));
+  BiffSetDWord(buffer, offset, rtl::LoadLE<uint32_t>(buffer + offset) + static_cast<uint32_t>(delta));
 }
 
 void BiffIncDWord(ArrayOfByte& buffer, size_t offset, int32_t delta) {

@@ -19,15 +19,14 @@ struct TRecordHeader {
 using ArrayOfByte = std::vector<uint8_t>;
 using PArrayOfByte = uint8_t*;
 
+// Raises "Error reading record": the overrun hook of checked reads in record data.
+[[noreturn]] void RaiseReadingRecord();
+
 // ---- Values at a byte offset ----
 // The pointer forms do not check the offset: callers keep it inside record data they own.
 // The vector forms check that the value lies inside the vector and raise "Error reading record".
-uint16_t BiffGetWord(const uint8_t* buffer, size_t offset);
-uint32_t BiffGetDWord(const uint8_t* buffer, size_t offset);
 void BiffSetWord(uint8_t* buffer, size_t offset, uint32_t value);  // stores the low 16 bits
 void BiffSetDWord(uint8_t* buffer, size_t offset, uint32_t value);
-uint16_t BiffGetWord(const ArrayOfByte& buffer, size_t offset);
-uint32_t BiffGetDWord(const ArrayOfByte& buffer, size_t offset);
 void BiffSetWord(ArrayOfByte& buffer, size_t offset, uint32_t value);
 void BiffSetDWord(ArrayOfByte& buffer, size_t offset, uint32_t value);
 

@@ -48,7 +48,7 @@ class FakeFormula : public TFormulaCellRecord {
   TSingleFormulaValue result;
   TArrayRecord* array = nullptr;
   TTableRecord* table = nullptr;
-  TBaseRecord* NewInstanceCopy() const override { return new FakeFormula(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<FakeFormula>(); }
   void GetCellValue(TCellValue& v, const ICellList*, const TFormulaTextSettings*) const override {
     v = TCellValue::FromFormula(TFormula::Create(u"", result, TFormulaSpan::CreateSingleCell()));
   }

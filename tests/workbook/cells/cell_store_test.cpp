@@ -22,7 +22,7 @@ class CountedRecord : public TCellRecord {
  public:
   explicit CountedRecord(int* freed) : freed_(freed) {}
   ~CountedRecord() override { ++*freed_; }
-  TBaseRecord* NewInstanceCopy() const override { return new CountedRecord(freed_); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<CountedRecord>(freed_); }
   int32_t Id() const override { return 999; }
   int32_t ValueKind() const override { return TValueKind::Number; }
   void GetCellValue(TCellValue& v, const ICellList*, const TFormulaTextSettings*) const override {
@@ -475,7 +475,7 @@ TEST_F(CellStore, VirtualReadsHandCellsOverAndStopWhenCancelled) {
 namespace {
 class BareRecord : public TCellRecord {
  public:
-  TBaseRecord* NewInstanceCopy() const override { return new BareRecord(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<BareRecord>(); }
   int32_t Id() const override { return 1; }
   int32_t ValueKind() const override { return TValueKind::Number; }
 };

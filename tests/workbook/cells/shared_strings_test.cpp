@@ -419,10 +419,10 @@ TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
   EXPECT_EQ(sst.GetEntry(0)->RefCount, 1);
   EXPECT_EQ(sst.GetEntry(2)->RefCount, 2);
   TSSTEntry* e = sst.GetEntry(1);
-  TBaseRecord* copy = e->CopyTo(nullptr);
-  EXPECT_EQ(copy, e);
+  TRecordPtr<TBaseRecord> copy = e->CopyTo(nullptr);
+  EXPECT_EQ(copy.get(), e);
   EXPECT_EQ(e->RefCount, 2);
-  e->Release();
+  copy.reset();  // drops the copy's reference
   e->Release();
   EXPECT_EQ(e->RefCount, 0);
   EXPECT_EQ(sst.AddValue(TCellValue::FromString(u"b"), nullptr), e);
@@ -481,14 +481,14 @@ TEST(Notes, ReadLinkCopyAndDestroy) {
   EXPECT_EQ(notes.GetNote(1, 2)->GetText().Text(), u"text of 5");
 
   // A copy has object id 0 and no shape: freeing it before FixUp leaves the source's shape alone.
-  TBaseRecord* copy = note->CopyTo(nullptr);
-  EXPECT_EQ(static_cast<TNoteRecord*>(copy)->ObjectId, 0);
-  copy->Release();
+  TRecordPtr<TBaseRecord> copy = note->CopyTo(nullptr);
+  EXPECT_EQ(static_cast<TNoteRecord*>(copy.get())->ObjectId, 0);
+  copy.reset();
   EXPECT_EQ(drawing.shapes, (std::vector<int>{5, 6}));
-  auto* fixed = static_cast<TNoteRecord*>(note->CopyTo(nullptr));
+  auto fixed = RecordAs<TNoteRecord>(note->CopyTo(nullptr));
   fixed->FixUp(&drawing, false);
   EXPECT_EQ(fixed->ObjectId, 9);
-  fixed->Release();
+  fixed.reset();
   EXPECT_EQ(drawing.shapes, (std::vector<int>{5, 6}));
   // Destroying a linked note removes its shape.
   notes.GetRow(1).Delete(0);

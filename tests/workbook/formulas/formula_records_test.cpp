@@ -197,7 +197,7 @@ TEST(FormulaRecords, WhatIfTableInputCells) {
       data.push_back(static_cast<uint8_t>(v));
       data.push_back(static_cast<uint8_t>(v >> 8));
     }
-    std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(data.data(), data.size());
+    TRecordPtr<TTableRecord> table = TTableRecord::CreateFromBiff8(data.data(), data.size());
     EXPECT_EQ(table->Options, c.keptOptions);
     EXPECT_EQ(table->IsInput1Deleted(), c.deleted1);
     EXPECT_EQ(table->IsInput2Deleted(), c.deleted2);

@@ -185,7 +185,7 @@ TEST(KeptParts, RelatedPartsOfAKeptElement) {
 TEST(KeptParts, XlsxRecordsNeverCountInBiff) {
   class TTestRecord : public TXlsxBaseRecord {
    public:
-    TBaseRecord* NewInstanceCopy() const override { return new TTestRecord(); }
+    TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TTestRecord>(); }
   };
   TRecordPtr<TBaseRecord> r(new TTestRecord());
   EXPECT_EQ(r->TotalSize(), 0);
