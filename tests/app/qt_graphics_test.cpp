@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/foundations/exceptions.h"
 
@@ -16,9 +17,7 @@ using namespace workbook;
 namespace {
 
 TBytes Fixture(const std::string& name) {
-  std::ifstream in(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return tess_test::ReadFileBytes(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name);
 }
 
 QImage Decode(const TBytes& bytes) {

@@ -6,6 +6,7 @@
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/byte_utils.h"
+#include "workbook/model/full_color_field.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/format_record.h"
@@ -57,26 +58,10 @@ int32_t UnderlineByte(TWbUnderline u) {
 // A colour of the rule definitions: its kind, its value (an index, RGB as R, G, B bytes or a theme)
 // and its tint as a double.
 void PutCf12Color(std::vector<uint8_t>& d, const TExcelColor& color) {
-  uint32_t kind = 0, value = static_cast<uint32_t>(ColorIndex(color, 0x40));
-  switch (color.ColorType()) {
-    case TColorType::Indexed:
-      kind = 1;
-      break;
-    case TColorType::RGB: {
-      const uint32_t argb = color.RGB();
-      kind = 2;
-      value = ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16) | 0xFF000000u;
-      break;
-    }
-    case TColorType::Theme:
-      kind = 3;
-      value = static_cast<uint32_t>(color.Theme());
-      break;
-    default:
-      break;
-  }
-  Put32(d, kind);
-  Put32(d, value);
+  const uint32_t index = static_cast<uint32_t>(ColorIndex(color, 0x40));
+  const TFullColorField field = FullColorField(color, index, index);
+  Put32(d, field.Kind);
+  Put32(d, field.Value);
   PutDouble(d, color.Tint);
 }
 

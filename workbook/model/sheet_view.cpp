@@ -8,6 +8,7 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/model/full_color_field.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -327,32 +328,16 @@ void TSheet::SetTabColor(const TExcelColor& color) {
   d[0] = 0x62;  // the record type again
   d[1] = 0x08;
   put32(12, 40);
-  uint32_t index = 127, kind = 0, value = 0;
-  switch (color.ColorType()) {
-    case TColorType::Indexed: {
-      const int32_t biff = color.Index() + 7;
-      index = biff >= 8 && biff < 64 ? static_cast<uint32_t>(biff) : 127;
-      kind = 1;
-      value = index;
-      break;
-    }
-    case TColorType::RGB: {
-      const uint32_t rgb = color.RGB();
-      kind = 2;
-      value = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16) | 0xFF000000u;
-      break;
-    }
-    case TColorType::Theme:
-      kind = 3;
-      value = static_cast<uint32_t>(color.Theme());
-      break;
-    default:
-      break;
+  uint32_t index = 127;
+  if (color.ColorType() == TColorType::Indexed) {
+    const int32_t biff = color.Index() + 7;
+    if (biff >= 8 && biff < 64) index = static_cast<uint32_t>(biff);
   }
+  const TFullColorField field = FullColorField(color, index, 0);
   put32(16, index);
   put32(20, index | 0x80);  // conditional formats calculated
-  put32(24, kind);
-  put32(28, value);
+  put32(24, field.Kind);
+  put32(28, field.Value);
   const double tint = color.Tint;
   std::memcpy(d.data() + 32, &tint, sizeof tint);
   SheetExt = std::move(d);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -14,9 +15,7 @@ using namespace workbook;
 namespace {
 
 TBytes Fixture(const std::string& name) {
-  std::ifstream in(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return tess_test::ReadFileBytes(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name);
 }
 
 TEST(ImageData, TypesOfTheFixtures) {

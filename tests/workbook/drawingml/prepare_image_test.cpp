@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/shell.h"
 #include "tests/workbook/drawingml/test_graphics.h"
 #include "workbook/drawingml/graphics.h"
@@ -20,11 +21,7 @@ std::string FixturePath(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name;
 }
 
-TBytes Fixture(const std::string& name) {
-  std::ifstream in(FixturePath(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+TBytes Fixture(const std::string& name) { return tess_test::ReadFileBytes(FixturePath(name)); }
 
 class PrepareImage : public ::testing::Test {
  protected:
