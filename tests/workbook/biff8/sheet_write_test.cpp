@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -172,16 +173,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SheetWriteRoundTrip,
                            return name.substr(0, name.find('.'));
                          });
 
-// The expression bytes (length, tokens and the data after them) of every FORMULA and ARRAY record of
-// the workbook stream, by record id and cell.
-std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expressions(
-    const std::vector<uint8_t>& file) {
+// Every record of the workbook stream with its id and body, up to the padding after the last sheet.
+void ForEachRecord(const std::vector<uint8_t>& file,
+                   const std::function<void(int32_t, const std::vector<uint8_t>&)>& visit) {
   TReadOnlyMemoryStream in(file);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
   const TBytes stream = ole->ReadBytes(ole->GetLength());
   TBiffRecordStream records(stream.data(), stream.size());
-  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> found;
   while (!records.AtEnd()) {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
@@ -191,6 +190,17 @@ std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expression
     } catch (const EVadiDazException&) {
       break;  // the padding after the last sheet
     }
+    visit(id, data);
+    TxBaseRecord drop(id, std::move(data), chain);
+  }
+}
+
+// The expression bytes (length, tokens and the data after them) of every FORMULA and ARRAY record of
+// the workbook stream, by record id and cell.
+std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expressions(
+    const std::vector<uint8_t>& file) {
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> found;
+  ForEachRecord(file, [&found](int32_t id, const std::vector<uint8_t>& data) {
     const size_t at = id == 0x0006 ? 20 : id == 0x0221 ? 12 : 0;
     if (at > 0 && data.size() >= at) {
       const int32_t row = data[0] | data[1] << 8;
@@ -198,8 +208,7 @@ std::map<std::tuple<int32_t, int32_t, int32_t>, std::vector<uint8_t>> Expression
       found[{id, row, col}] =
           std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
     }
-    TxBaseRecord drop(id, std::move(data), chain);
-  }
+  });
   return found;
 }
 
@@ -251,24 +260,10 @@ TEST(SheetWriteFormulas, AFormulaWithoutABiff8FormRefusesTheSheet) {
 // The records of the given ids in the workbook stream, in stream order.
 std::vector<std::pair<int32_t, std::vector<uint8_t>>> RecordsOf(const std::vector<uint8_t>& file,
                                                                 const std::vector<int32_t>& ids) {
-  TReadOnlyMemoryStream in(file);
-  auto ole = TOle2File::CreateOnStream(in);
-  EXPECT_TRUE(ole->TrySelectWorkbookStream());
-  const TBytes stream = ole->ReadBytes(ole->GetLength());
-  TBiffRecordStream records(stream.data(), stream.size());
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> found;
-  while (!records.AtEnd()) {
-    std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
-    int32_t id = 0;
-    try {
-      id = records.Next(data, chain);
-    } catch (const EVadiDazException&) {
-      break;  // the padding after the last sheet
-    }
+  ForEachRecord(file, [&](int32_t id, const std::vector<uint8_t>& data) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) found.emplace_back(id, data);
-    TxBaseRecord drop(id, std::move(data), chain);
-  }
+  });
   return found;
 }
 
