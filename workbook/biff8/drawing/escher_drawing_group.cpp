@@ -342,6 +342,7 @@ class TKeptRecordFeed : public TBaseRecordLoader {
 
 void LoadOneGroup(TDrawingGroup& group, const std::vector<const TxBaseRecord*>& records, size_t& index,
                   TExcelFile* workbook) {
+  const size_t start = index;
   TKeptRecordFeed feed(records, index);
   TRecordPtr<TxBaseRecord> first(feed.LoadContinue());
   try {
@@ -355,8 +356,8 @@ void LoadOneGroup(TDrawingGroup& group, const std::vector<const TxBaseRecord*>& 
     message += rtl::Utf8ToUtf16(e.what());
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
         message, group.RecordId() == TDrawingGroup::SheetGroupRecordId ? u"MSODRAWINGGROUP" : u"HFPicture"));
-    // The rest of this group's run is skipped.
-    index = feed.Next();
+    // The rest of this group's run is skipped; the records after it are read as usual.
+    index = start + 1;
     while (index < records.size() && records[index]->Id() == group.RecordId()) ++index;
   }
 }
