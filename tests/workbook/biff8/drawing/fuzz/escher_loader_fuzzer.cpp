@@ -1,5 +1,6 @@
 // Fuzz target: hostile bytes as a drawing group followed by a sheet drawing. The first byte picks the
-// size of the BIFF records the bytes are cut into (so trees straddle records); the group is read, then
+// size of the BIFF records the bytes are cut into (so trees straddle records) and two flags, the next
+// two where the group ends; the group is read, then
 // the rest as a sheet drawing against the group's picture store (every option table is parsed), then
 // every picture is written out and every shape's picture asked for.
 #include <cstddef>
@@ -16,10 +17,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace workbook;
-  if (size < 2) return 0;
+  if (size < 4) return 0;
   const size_t piece = 8 + (data[0] % 64) * 16;
-  const size_t split = size > 3 ? 1 + (data[1] | (data[2] << 8)) % (size - 2) : size;
-  const std::vector<uint8_t> groupBytes(data + 1, data + split);
+  const size_t split = 3 + (data[1] | (data[2] << 8)) % (size - 3);
+  const std::vector<uint8_t> groupBytes(data + 3, data + split);
   const std::vector<uint8_t> sheetBytes(data + split, data + size);
   TDrawingGroup group(TDrawingGroup::SheetGroupRecordId, 0);
   try {
