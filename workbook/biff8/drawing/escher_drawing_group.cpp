@@ -153,7 +153,7 @@ std::unique_ptr<TEscherDgRecord> TEscherDgRecord::CreateNew(int32_t shapeCount, 
 
 TEscherDgRecord::~TEscherDgRecord() {
   if (DwgCache && DwgCache->Dg == this) {
-    if (!DwgCache->Destroying && DwgGroupCache && DwgGroupCache->Dgg && Loaded())
+    if (!DwgCache->Destroying && DwgGroupCache && DwgGroupCache->Dgg && LoadedDataSize == TotalDataSize)
       DwgGroupCache->Dgg->DestroyClusters(Instance());
     DwgCache->Dg = nullptr;
   }
@@ -298,52 +298,40 @@ TEscherBSERecord* TDrawingGroup::Picture(int32_t index) const {
 
 // ---- reading the groups from the globals' records ----
 
+TRecordListFeed::TRecordListFeed(const std::vector<const TxBaseRecord*>& records, size_t next)
+    : TBaseRecordLoader(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+      records_(records),
+      next_(next) {}
+
+void TRecordListFeed::ReadRecordData(uint8_t*, int32_t) {
+  RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+}
+
+TxBaseRecord* TRecordListFeed::CopyRecord(const TxBaseRecord& source) {
+  TContinueRecord* chain = nullptr;
+  TContinueRecord* tail = nullptr;
+  for (const TxBaseRecord* c = source.Continue(); c; c = c->Continue()) {
+    auto* link = new TContinueRecord(c->Data, c->Id());
+    if (!chain)
+      chain = link;
+    else
+      tail->AddContinue(link);
+    tail = link;
+  }
+  return new TxBaseRecord(source.Id(), source.Data, chain);
+}
+
+TxBaseRecord* TRecordListFeed::LoadContinue() {
+  if (next_ >= records_.size()) return nullptr;
+  return CopyRecord(*records_[next_++]);
+}
+
 namespace {
-
-// Hands the records that follow a group's first record, one per call, as the stream loader would.
-class TKeptRecordFeed : public TBaseRecordLoader {
- public:
-  TKeptRecordFeed(const std::vector<const TxBaseRecord*>& records, size_t next)
-      : TBaseRecordLoader(nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
-        records_(records),
-        next_(next) {}
-  int32_t FileFormatKind() const override { return FileFormatKindBiff8; }
-  void LoadRecord(TCellList*, bool) override {}
-  void ReadRecordData(uint8_t*, int32_t) override {
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  }
-  void SkipRecordData() override {}
-  void ReadHeader() override {}
-  TBaseRecord* LoadRecordObject() override { return LoadContinue(); }
-  TBaseRecord* LoadTxoRecord() override { return nullptr; }
-  TBaseRecord* LoadBofRecord() override { return nullptr; }
-  // A copy of the next kept record with its chain; nil at the end.
-  TxBaseRecord* LoadContinue() override {
-    if (next_ >= records_.size()) return nullptr;
-    const TxBaseRecord* source = records_[next_++];
-    TContinueRecord* chain = nullptr;
-    TContinueRecord* tail = nullptr;
-    for (const TxBaseRecord* c = source->Continue(); c; c = c->Continue()) {
-      auto* link = new TContinueRecord(c->Data, c->Id());
-      if (!chain)
-        chain = link;
-      else
-        tail->AddContinue(link);
-      tail = link;
-    }
-    return new TxBaseRecord(source->Id(), source->Data, chain);
-  }
-  size_t Next() const { return next_; }
-
- private:
-  const std::vector<const TxBaseRecord*>& records_;
-  size_t next_;
-};
 
 void LoadOneGroup(TDrawingGroup& group, const std::vector<const TxBaseRecord*>& records, size_t& index,
                   TExcelFile* workbook) {
   const size_t start = index;
-  TKeptRecordFeed feed(records, index);
+  TRecordListFeed feed(records, index);
   TRecordPtr<TxBaseRecord> first(feed.LoadContinue());
   try {
     group.LoadFromStream(workbook, &feed, first.get(), false);

@@ -9,10 +9,10 @@
 
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/record_loader.h"
 
 namespace workbook {
 
-class TBaseRecordLoader;
 class TEscherBSERecord;
 
 class TEscherDggRecord : public TEscherDataRecord {
@@ -109,6 +109,29 @@ class TDrawingGroup : public TVadiDazObject {
 struct TWorkbookDrawingGroups {
   TDrawingGroup Sheets{TDrawingGroup::SheetGroupRecordId, 0};
   TDrawingGroup HeaderImages{TDrawingGroup::HeaderGroupRecordId, 14};
+};
+
+// A record loader over records already read: each call hands a copy of the next one (with its chain),
+// so that reading across records never changes the records kept.
+class TRecordListFeed : public TBaseRecordLoader {
+ public:
+  TRecordListFeed(const std::vector<const TxBaseRecord*>& records, size_t next);
+  int32_t FileFormatKind() const override { return 1; }
+  void LoadRecord(TCellList*, bool) override {}
+  void ReadRecordData(uint8_t*, int32_t) override;
+  void SkipRecordData() override {}
+  void ReadHeader() override {}
+  TBaseRecord* LoadRecordObject() override { return LoadContinue(); }
+  TBaseRecord* LoadTxoRecord() override { return nullptr; }
+  TBaseRecord* LoadBofRecord() override { return nullptr; }
+  // A copy of the next record; nil at the end.
+  TxBaseRecord* LoadContinue() override;
+  size_t Next() const { return next_; }
+  static TxBaseRecord* CopyRecord(const TxBaseRecord& source);
+
+ private:
+  const std::vector<const TxBaseRecord*>& records_;
+  size_t next_;
 };
 
 // Fills the groups from the globals' records as they were read (MSODRAWINGGROUP runs and HFPicture

@@ -136,6 +136,7 @@ int32_t TEscherBSERecord::AddRef() {
 }
 
 void TEscherBSERecord::Release() {
+  if (Data.size() < 28) return;  // a truncated record counts nothing (called from destructors)
   const uint32_t n = DataUInt32(24);
   const uint32_t left = n > 0 ? n - 1 : 0;
   SetDataUInt32(24, left);

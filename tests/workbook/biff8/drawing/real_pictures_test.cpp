@@ -14,10 +14,12 @@
 #include "tests/support/shell.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/biff8_reader.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
 using namespace workbook;
@@ -69,7 +71,7 @@ TEST(RealFilePictures, EveryPictureMatchesTheBlackBoxExtractor) {
 
   int32_t traces = 0;
   SetErrorTraceHandler([](void* c, const TVadiDazErrorInfo&) { ++*static_cast<int32_t*>(c); }, &traces);
-  int32_t compared = 0, groupsRead = 0;
+  int32_t compared = 0, groupsRead = 0, sheetPictures = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     std::unique_ptr<TWorkbook> book;
@@ -105,8 +107,32 @@ TEST(RealFilePictures, EveryPictureMatchesTheBlackBoxExtractor) {
         ++compared;
       }
     }
+    // Every picture a sheet's shapes show is one of the group's, written out the same way.
+    if (!groups || !groups->Sheets.Root()) continue;
+    std::vector<std::string> stored;
+    for (const Expected& e : expected[file + "|sheets"]) stored.push_back(e.sha);
+    for (const std::unique_ptr<TSheet>& sheet : book->Sheets) {
+      TEscherSheetDrawing drawing;
+      drawing.LoadFromRecords(groups->Sheets, sheet->Drawing.Records, false, false);
+      for (int32_t i = 0; i < drawing.GetImageCount(); ++i) {
+        TMemoryStream s;
+        TXlsImgType type;
+        drawing.GetImage(i, s, type);
+        const TBytes digest =
+            TEncryptionFactory::GetInstance().CreateHash(THashKind::SHA256)->ComputeHash(s.Bytes());
+        EXPECT_NE(std::find(stored.begin(), stored.end(), Hex(digest)), stored.end())
+            << "sheet picture " << i;
+        const TClientAnchor anchor = drawing.GetImageAnchor(i);
+        if (anchor.HasValue()) {
+          EXPECT_LE(anchor.Row1, anchor.Row2);
+          EXPECT_LE(anchor.Col1, anchor.Col2);
+        }
+        ++sheetPictures;
+      }
+    }
   }
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_GE(groupsRead, 5);
   EXPECT_GE(compared, 20);
+  EXPECT_GE(sheetPictures, 5);
 }
