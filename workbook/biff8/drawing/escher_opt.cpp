@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/drawingml/drawing_color.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -478,6 +479,36 @@ void TEscherOPTRecord::SetBlipProperty(int32_t id, const std::vector<uint8_t>& b
       static_cast<TEscherBSERecord*>(DwgGroupCache->BStore->ContainedRecords.GetItem(position)));
   BlipDefault = true;
   if (first) RegisterInBlipCache();
+}
+
+std::unique_ptr<TBlipTransformList> TEscherOPTRecord::BuildTransforms() const {
+  constexpr int32_t kPictureTransparent = 263, kFillOpacity = 386;
+  std::unique_ptr<TBlipTransformList> list;
+  if (HasProperty(kPictureTransparent)) {
+    const uint32_t v = static_cast<uint32_t>(GetValue(kPictureTransparent, 0));
+    const auto r = static_cast<uint8_t>(v), g = static_cast<uint8_t>(v >> 8),
+               b = static_cast<uint8_t>(v >> 16);
+    list =
+        TBlipTransformList::Append(std::make_unique<TBlipTransformList>(),
+                                   std::make_unique<TColorChangeBlipTransform>(
+                                       TDrawingColor::FromRgb(r, g, b),
+                                       TDrawingColor::FromRgbTransforms(
+                                           r, g, b, {TColorTransform::Create(TColorTransformType::Alpha, 0)}),
+                                       true));
+  }
+  const double opacity = GetFixed(kFillOpacity, 1.0);
+  if (opacity != 1.0)
+    list = TBlipTransformList::Append(list ? std::move(list) : std::make_unique<TBlipTransformList>(),
+                                      std::make_unique<TAlphaModFixBlipTransform>(opacity));
+  return list;
+}
+
+std::unique_ptr<TBlipTransformList> TEscherOPTRecord::GetPictureTransforms() const {
+  return PictureExtra.Transforms ? PictureExtra.Transforms->Clone() : BuildTransforms();
+}
+
+std::unique_ptr<TBlipTransformList> TEscherOPTRecord::GetFillTransforms() const {
+  return FillExtra.Transforms ? FillExtra.Transforms->Clone() : BuildTransforms();
 }
 
 }  // namespace workbook

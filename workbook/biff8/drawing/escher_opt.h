@@ -122,6 +122,12 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void ReplacePicture(const std::vector<uint8_t>& bytes, TXlsImgType type);
   void ReplaceBlip(TEscherBSERecord* bse);
   void SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes);
+  // The DrawingML transforms of the picture and of the fill picture: a copy of those given from
+  // DrawingML, else the ones the properties imply (BuildTransforms); nil when none applies.
+  std::unique_ptr<TBlipTransformList> GetPictureTransforms() const;
+  std::unique_ptr<TBlipTransformList> GetFillTransforms() const;
+  // A transparent colour (pictureTransparent) and a fill opacity below 1 as transforms.
+  std::unique_ptr<TBlipTransformList> BuildTransforms() const;
 
   std::optional<int32_t> OrderKey;
   std::optional<bool> BlipDefault;

@@ -271,3 +271,22 @@ TEST(ShapeRecords, TypeFlagsLinksAndClientData) {
   EXPECT_EQ(cache.AnchorCache->Count(), 0);
   cache.Destroying = true;
 }
+
+TEST(OptRecord, TransparentColourAndOpacityBecomeTransforms) {
+  Store s(0);
+  EXPECT_EQ(s.Opt(0, {})->GetPictureTransforms(), nullptr);
+  auto white = s.Opt(1, Entry(0x0107, 0x00FFFFFF));
+  std::unique_ptr<TBlipTransformList> one = white->GetPictureTransforms();
+  ASSERT_NE(one, nullptr);
+  ASSERT_EQ(one->Count(), 1);
+  auto* change = dynamic_cast<const TColorChangeBlipTransform*>(one->Item(0));
+  ASSERT_NE(change, nullptr);
+  EXPECT_TRUE(change->From.Equals(TDrawingColor::FromRgb(255, 255, 255)));
+  EXPECT_FALSE(change->To.GetTransforms().empty());
+  auto half = s.Opt(2, Cat({Entry(0x0107, 0x00FFFFFF), Entry(0x0182, 0x8000)}));
+  std::unique_ptr<TBlipTransformList> two = half->GetFillTransforms();
+  ASSERT_EQ(two->Count(), 2);
+  auto* alpha = dynamic_cast<const TAlphaModFixBlipTransform*>(two->Item(1));
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_DOUBLE_EQ(alpha->Amount, 0.5);
+}
