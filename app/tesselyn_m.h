@@ -260,6 +260,14 @@ class TTesselyn1 : public QMainWindow {
   void TOpenBtnClick();
   // False when the user cancelled the load of a workbook: the file shown before stays shown.
   bool OpenViewFile(const QString& fileName);
+  // OpenViewFile's steps: the workbook read before anything closes (null when the user cancelled), the
+  // open file closed and the view emptied, a client data-set file or a database shown.
+  std::unique_ptr<TLoadedSheet> LoadViewWorkbook(const QString& fileName);
+  void CloseViewFile(const QString& nextFileName);
+  void OpenViewClientDataSet(const QString& fileName);
+  void OpenViewDatabase(const QString& fileName, const QString& ext);
+  // The connection lines of a database file's extension; false when a sign-on was cancelled.
+  bool AddViewConnectionLines(const QString& fileName, const QString& ext);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
   // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
