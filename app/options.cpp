@@ -12,7 +12,9 @@
 
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/lan/settings.h"
 #include "platform/ui/ui_service.h"
+#include "sharing/lan_history.h"
 
 namespace app {
 
@@ -196,6 +198,11 @@ void TTesselyn1::TSaveOBtnClick() {
   LOCAL_USER = Edit2->text();
   SENDFILE_PATH = Edit9->text();
   USETOEMAIL_FLG = CHKTOEMAIL->isChecked();
+  // A typed pairing secret replaces the stored one; the edit never shows the stored secret.
+  if (!PairingSecretEdit->text().isEmpty()) {
+    lan::SetPairingSecret(Path8(ROOTPATH), PairingSecretEdit->text().toStdU16String());
+    PairingSecretEdit->clear();
+  }
   SaveOptions();
 }
 
@@ -310,15 +317,11 @@ void TTesselyn1::OpenEMailConfig() {
 }
 
 void TTesselyn1::OpenHistory() {
-  cds::TFieldDefs d;
-  d.Add(u"ID", cds::ftAutoInc);
-  d.Add(u"FileName", cds::ftString, 50);
-  d.Add(u"FilePath", cds::ftString, 150);
-  d.Add(u"SentRecvd", cds::ftString, 1);
-  d.Add(u"RemoteUser", cds::ftString, 50);
-  d.Add(u"DateCreated", cds::ftString, 25);
   ClientDataSet7 = std::make_unique<cds::TClientDataSet>();
-  OpenProgramFile(*ClientDataSet7, QStringLiteral("History.cds"), d, QString());
+  const bool existed = QFileInfo::exists(ProgramFile(QStringLiteral("History.cds")));
+  OpenProgramFile(*ClientDataSet7, QStringLiteral("History.cds"), sharing::HistoryFieldDefs(),
+                  existed ? QStringLiteral("DateCreated") : QString());
+  if (existed) FillHistoryTree();
 }
 
 void TTesselyn1::OpenDataFile8() {

@@ -42,6 +42,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   ConnectDesignTab();
   ConnectViewSheetGrid();
   BindCopyTab();
+  ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
 }
@@ -174,11 +175,15 @@ void TTesselyn1::FormShow() {
                              ? QString::number(number)
                              : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
   TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
-  if (LOCAL_USER.isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
+  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
   TetheringAppProfile1.Enabled = true;
-  TethMangr1.Enabled = true;
-  DiscoverPeers();
+  // No free port leaves this copy off the network; the rest of the program works as before.
+  if (TethMangr1.SetEnabled(true)) {
+    DiscoverPeers();
+  } else {
+    Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+  }
   Panel2->hide();
   Panel3->hide();
   for (QWidget* w :
@@ -347,10 +352,6 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
   }
   return -1;
 }
-
-// Peer discovery starts here once the local-network exchange is built; the identity it announces is
-// TetheringAppProfile1.Text.
-void TTesselyn1::DiscoverPeers() {}
 
 void TTesselyn1::Panel10Resize() {}
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/lan/tethering.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
@@ -60,15 +62,6 @@ class TExcelGridPanel;
 // What the sharing buttons (network, mail, cloud) say until sharing is built.
 inline constexpr const char* kSharingNotAvailable =
     "Sharing files (network, e-mail and cloud) is not available in this version of Tesselyn 1.";
-
-// The LAN identity this copy of the program shows to the others.
-struct TTetheringProfile {
-  QString Text;
-  bool Enabled = false;
-};
-struct TTetheringManager {
-  bool Enabled = false;
-};
 
 class TTesselyn1 : public QMainWindow {
   Q_OBJECT
@@ -174,8 +167,10 @@ class TTesselyn1 : public QMainWindow {
   TBindNavigator *BindNavigator1 = nullptr, *BindNavigator4 = nullptr, *BindNavigator3 = nullptr,
                  *BindNavigator2 = nullptr;
 
-  TTetheringProfile TetheringAppProfile1;
-  TTetheringManager TethMangr1;
+  // The local-network exchange: the manager finds and pairs with the other copies; the profile's text
+  // is this copy's identity on the network (share_lan.cpp).
+  lan::TTetheringManager TethMangr1;
+  lan::TTetheringAppProfile TetheringAppProfile1{TethMangr1};
 
   // --- Controls ---
   QTabWidget* TabControl1 = nullptr;
@@ -226,6 +221,10 @@ class TTesselyn1 : public QMainWindow {
   QTableWidget* StringGrid4 = nullptr;
   QListWidget* ListBox4 = nullptr;
   QWidget* Panel10 = nullptr;
+  // The peers found ("Available Connections"), the file to send, and the transfer history.
+  QComboBox* CMBUSERS = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QTreeWidget* TreeView2 = nullptr;
   // Options
   QPushButton *TSaveOBtn, *TOHelpBtn;
   QListWidget* ListBox7 = nullptr;
@@ -234,6 +233,8 @@ class TTesselyn1 : public QMainWindow {
   QLineEdit *Edit2, *Edit9, *Edit26, *Edit27, *Edit10;
   QLineEdit *Edit11, *Edit12, *Edit13, *Edit14, *Edit19, *Edit24, *Edit25, *Edit23, *Edit22, *Edit21;
   QCheckBox* CHKTOEMAIL = nullptr;
+  // The pairing secret copies of the program prove to each other (kept in Lan.ini, never sent).
+  QLineEdit* PairingSecretEdit = nullptr;
   QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr;
 
   // --- Lifecycle ---
@@ -252,7 +253,40 @@ class TTesselyn1 : public QMainWindow {
   // Sharing files (LAN, mail, cloud) is not built yet: its buttons show kSharingNotAvailable.
   void SharingNotAvailable();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
+  // --- The local-network exchange and its history (share_lan.cpp) ---
   void DiscoverPeers();
+  void ConnectLanControls();
+  void TethMangr1EndManagersDiscovery(const QList<lan::TTetheringManagerInfo>& managers);
+  void TethMangr1RequestManagerPassword(QString& password);
+  void TethMangr1EndProfilesDiscovery();
+  void TethMangr1RemoteManagerShutdown();
+  void ListPeerProfiles();
+  void CMBUSERSChange();
+  void Edit1DblClick();
+  void TShrOpnBtnClick();
+  // Offers the file named in Edit1 to the chosen peer; the history records it once it has arrived.
+  void TShrSendBtnClick();
+  void TSendFileBtnClick();
+  // The table open for design written as a new client data-set file in Temp; its path.
+  QString ConvertForMobile(data::TTable& table);
+  lan::TFileDecision TetheringAppProfile1FileOffered(const lan::TFileOffer& offer);
+  void TetheringAppProfile1ResourceReceived(const lan::TReceivedResource& resource);
+  void TetheringAppProfile1SendFinished(const lan::TSendResult& result);
+  // Sends an account list (blocks of "|##|" lines) to the chosen peer, its password lines emptied;
+  // false (and the reason shown) when there is no peer or the list cannot go.
+  bool SendAccountList(const QStringList& lines);
+  // The account list of EMailCfg.cds's current record, without its passwords.
+  QStringList CurrentAccountList();
+  void FillHistoryTree();
+  void AddHistoryRecord(const QString& mode);
+  // The chosen peer, or nullptr when the list is empty or none is chosen.
+  const lan::TTetheringProfileInfo* ChosenPeer() const;
+  // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
+  // answer. Unset, a Yes/No question is shown; tests answer through it.
+  std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;
+  QString WKTRFILENAME;
+  // The last account list a peer sent (without passwords), kept apart from the text import's memo.
+  QStringList ReceivedAccounts;
   void Panel10Resize();
   void Panel11Resize();
   void TClrCnvBtnClick();
@@ -534,6 +568,14 @@ class TTesselyn1 : public QMainWindow {
   void SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row);
   void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure);
 
+  // The remote profiles behind CMBUSERS's entries, in order; the files being sent, by transfer.
+  std::vector<lan::TTetheringProfileInfo> peerProfiles_;
+  struct TLanSend {
+    QString Path, RemoteUser;
+  };
+  std::map<qint64, TLanSend> lanSends_;
+  // Enables the Send buttons when a peer is listed and no send runs.
+  void UpdateLanSendButtons();
   QString openedViewFile_;
   // The sheet GridExl1 shows, and the grid's version right after it was read.
   QString shownSheet_;
