@@ -352,6 +352,18 @@ TEST(Calculation, EntryPointsCheckThenReportNoEngine) {
   EXPECT_FALSE(mode3.GetRecalculating());
 }
 
+TEST(Calculation, NamesPointingIntoOtherFilesAreDeleted) {
+  TXlsFile xls;
+  xls.Open(Fixture("biff8", "names.xls"));
+  xls.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Outside", 0, 0, u"=[Book2.xlsx]Sheet1!$A$1"));
+  xls.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Inside", 0, 0, u"=Other!$A$1*2"));
+  ASSERT_EQ(xls.GetNamedRangeCount(), 7);
+  xls.DeleteExternalNames(false);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 6);
+  EXPECT_EQ(xls.FindNamedRange(u"Outside", 0), -1);
+  EXPECT_EQ(xls.FindNamedRange(u"Inside", 0), 6);
+}
+
 TEST(Calculation, OpeningAFileFlaggedForFullCalculationCalculatesNothing) {
   TXlsFile xls;
   xls.SetRecalcMode(3);
