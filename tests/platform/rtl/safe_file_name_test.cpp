@@ -1,0 +1,66 @@
+#include "platform/rtl/safe_file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(SafeBaseName, KeepsOnlyOneHarmlessComponent) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"report.xls", "report.xls"},
+      {"../evil.txt", "evil.txt"},
+      {"..\\..\\win.ini", "win.ini"},
+      {"/etc/passwd", "passwd"},
+      {"a/b/..", ""},
+      {"..", ""},
+      {".", ""},
+      {"", ""},
+      {"  .hidden ", "hidden"},
+      {"name.", "name"},
+      {"bell\x07\nname.txt", "bellname.txt"},
+      {"c:boot.ini", "c_boot.ini"},
+      {"\xC3\xA9t\xC3\xA9.pdf", "\xC3\xA9t\xC3\xA9.pdf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rtl::SafeBaseName(c.in), c.out) << c.in;
+}
+
+TEST(SafeBaseName, CutsLongNamesOnACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += "\xC3\xA9";  // 300 bytes of two-byte characters
+  const std::string safe = rtl::SafeBaseName(name);
+  EXPECT_LE(safe.size(), 200u);
+  EXPECT_EQ(safe.size() % 2, 0u);
+}
+
+TEST(RelativeNameStaysInside, RefusesNamesThatClimbOut) {
+  const struct {
+    const char* in;
+    bool inside;
+  } cases[] = {
+      {"a.txt", true}, {"dir/a.txt", true}, {"dir/../a.txt", true}, {"../x", false},  {"dir/../../x", false},
+      {"/abs", false}, {"\\abs", false},    {"c:x", false},         {"..\\x", false}, {"./", false},
+      {"", false},     {"a/./b", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rtl::RelativeNameStaysInside(c.in), c.inside) << c.in;
+}
+
+TEST(FreePathInFolder, NumbersTheNameInsteadOfReplacingAFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "tess_free_path_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string folder = dir.string();
+  EXPECT_EQ(rtl::FreePathInFolder(folder, "../orders.cds"), folder + "/orders.cds");
+  std::ofstream(folder + "/orders.cds") << "1";
+  EXPECT_EQ(rtl::FreePathInFolder(folder, "orders.cds"), folder + "/orders (2).cds");
+  std::ofstream(folder + "/orders (2).cds") << "2";
+  EXPECT_EQ(rtl::FreePathInFolder(folder, "orders.cds"), folder + "/orders (3).cds");
+  EXPECT_EQ(rtl::FreePathInFolder(folder, ".."), "");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
