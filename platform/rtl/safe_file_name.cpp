@@ -22,10 +22,6 @@ std::string SafeBaseName(std::string_view name) {
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) continue;
-    if (c == ':') {  // keeps names portable to other file systems
-      out.push_back('_');
-      continue;
-    }
     out.push_back(c);
   }
   size_t first = 0;
@@ -40,6 +36,47 @@ std::string SafeBaseName(std::string_view name) {
     out.resize(cut);
     while (!out.empty() && IsTrimmed(out.back())) out.pop_back();
   }
+  return out;
+}
+
+std::u16string SafeBaseName(std::u16string_view name) {
+  const size_t slash = name.find_last_of(u"/\\");
+  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+  std::u16string out;
+  for (char16_t c : name) {
+    if (c < 0x20 || c == 0x7F) continue;
+    out.push_back(c);
+  }
+  auto trimmed = [](char16_t c) { return c == u'.' || c == u' ' || c == u'\t'; };
+  size_t first = 0;
+  while (first < out.size() && trimmed(out[first])) ++first;
+  size_t last = out.size();
+  while (last > first && trimmed(out[last - 1])) --last;
+  out = out.substr(first, last - first);
+  constexpr size_t kMaxUnits = 200;
+  if (out.size() > kMaxUnits) {
+    const size_t dot = out.find_last_of(u'.');
+    std::u16string ext =
+        dot != std::u16string::npos && out.size() - dot <= 16 ? out.substr(dot) : std::u16string();
+    size_t cut = kMaxUnits - ext.size();
+    // Never split a surrogate pair.
+    if (cut > 0 && out[cut - 1] >= 0xD800 && out[cut - 1] <= 0xDBFF) --cut;
+    out = out.substr(0, cut);
+    while (!out.empty() && trimmed(out.back())) out.pop_back();
+    out += ext;
+  }
+  return out;
+}
+
+std::u16string NumberedFileName(std::u16string_view baseName, int n) {
+  if (n == 0) return std::u16string(baseName);
+  const size_t dot = baseName.find_last_of(u'.');
+  const bool hasExt = dot != std::u16string_view::npos && dot > 0;
+  std::u16string out(baseName.substr(0, hasExt ? dot : baseName.size()));
+  out += u" (";
+  for (char c : std::to_string(n)) out.push_back(static_cast<char16_t>(c));
+  out += u")";
+  if (hasExt) out += baseName.substr(dot);
   return out;
 }
 

@@ -12,6 +12,14 @@ namespace rtl {
 // character boundary. Empty when nothing usable is left ("..", ".", "", "a/..").
 std::string SafeBaseName(std::string_view name);
 
+// The same rules over UTF-16 text, cut to at most 200 UTF-16 units with a short extension (up to 16
+// units) kept at the end.
+std::u16string SafeBaseName(std::u16string_view name);
+
+// The n-th numbered form of a base name: "orders.cds" gives "orders (n).cds" (n >= 1), a name without
+// an extension "name (n)". n = 0 gives the name itself.
+std::u16string NumberedFileName(std::u16string_view baseName, int n);
+
 // folder + "/" + SafeBaseName(name) when the name leaves a usable component; empty otherwise.
 std::string SafePathInFolder(const std::string& folder, std::string_view name);
 

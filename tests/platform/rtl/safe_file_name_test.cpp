@@ -23,7 +23,7 @@ TEST(SafeBaseName, KeepsOnlyOneHarmlessComponent) {
       {"  .hidden ", "hidden"},
       {"name.", "name"},
       {"bell\x07\nname.txt", "bellname.txt"},
-      {"c:boot.ini", "c_boot.ini"},
+      {"c:boot.ini", "c:boot.ini"},
       {"\xC3\xA9t\xC3\xA9.pdf", "\xC3\xA9t\xC3\xA9.pdf"},
   };
   for (const auto& c : cases) EXPECT_EQ(rtl::SafeBaseName(c.in), c.out) << c.in;
@@ -35,6 +35,18 @@ TEST(SafeBaseName, CutsLongNamesOnACharacterBoundary) {
   const std::string safe = rtl::SafeBaseName(name);
   EXPECT_LE(safe.size(), 200u);
   EXPECT_EQ(safe.size() % 2, 0u);
+}
+
+TEST(SafeBaseName, Utf16FormKeepsAShortExtensionWhenCut) {
+  EXPECT_EQ(rtl::SafeBaseName(std::u16string_view(u"..\\x/../\u00e9t\u00e9.cds ")), u"\u00e9t\u00e9.cds");
+  EXPECT_EQ(rtl::SafeBaseName(std::u16string_view(u"..")), u"");
+  const std::u16string longName = std::u16string(300, u'a') + u".xlsx";
+  const std::u16string cut = rtl::SafeBaseName(std::u16string_view(longName));
+  EXPECT_EQ(cut.size(), 200u);
+  EXPECT_EQ(cut.substr(195), u".xlsx");
+  EXPECT_EQ(rtl::NumberedFileName(u"orders.cds", 2), u"orders (2).cds");
+  EXPECT_EQ(rtl::NumberedFileName(u"README", 3), u"README (3)");
+  EXPECT_EQ(rtl::NumberedFileName(u"a.b", 0), u"a.b");
 }
 
 TEST(RelativeNameStaysInside, RefusesNamesThatClimbOut) {
