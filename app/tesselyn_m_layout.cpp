@@ -217,10 +217,10 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  for (QPushButton* share : {TConnectBtn, TShrOpnBtn, TShrSendBtn, TShrDelBtn, EMSetupBtn, EMRecvBtn,
-                             EMSendBtn, EMReplyBtn, EMFrwdBtn, EMAddress, TSendFileBtn}) {
+  for (QPushButton* share : {TConnectBtn, TShrOpnBtn, TShrSendBtn, TShrDelBtn, TSendFileBtn}) {
     connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
   }
+  ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
@@ -437,6 +437,7 @@ QWidget* TTesselyn1::BuildShareTab() {
   body->addWidget(ListBox4);
   body->addWidget(Panel10, 1);
   v->addLayout(body, 1);
+  BuildMailPanel();
   return page;
 }
 
