@@ -37,10 +37,10 @@ TEST(WriteZipFile, AnotherReaderSeesEveryEntryWithItsBytes) {
       zip + "'");
   EXPECT_EQ(listing, "None\none.txt 8 100000\ntwo.bin 8 3\n");
   EXPECT_THROW(mail::WriteZipFile(zip, {{"x", (dir / "missing").string()}}), mail::EMailError);
-  EXPECT_NE(Capture("/usr/bin/python3 -c \"import zipfile,sys; "
-                "print(len(zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
-                zip + "'"),
-            "0\n")
+  EXPECT_EQ(Capture("/usr/bin/python3 -c \"import zipfile,sys; "
+                    "print(len(zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
+                    zip + "'"),
+            "2\n")
       << "a failed write leaves the old archive";
   std::filesystem::remove_all(dir);
 }
