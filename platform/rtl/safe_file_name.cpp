@@ -43,6 +43,7 @@ std::u16string SafeBaseName(std::u16string_view name) {
   const size_t slash = name.find_last_of(u"/\\");
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   std::u16string out;
+  out.reserve(name.size());
   for (char16_t c : name) {
     if (c < 0x20 || c == 0x7F) continue;
     out.push_back(c);
@@ -53,23 +54,32 @@ std::u16string SafeBaseName(std::u16string_view name) {
   size_t last = out.size();
   while (last > first && trimmed(out[last - 1])) --last;
   out = out.substr(first, last - first);
-  constexpr size_t kMaxUnits = 200;
+  constexpr size_t kMaxUnits = 200, kMaxKeptExtension = 16;
   if (out.size() > kMaxUnits) {
-    const size_t dot = out.find_last_of(u'.');
-    std::u16string ext =
-        dot != std::u16string::npos && out.size() - dot <= 16 ? out.substr(dot) : std::u16string();
-    size_t cut = kMaxUnits - ext.size();
-    // Never split a surrogate pair.
-    if (cut > 0 && out[cut - 1] >= 0xD800 && out[cut - 1] <= 0xDBFF) --cut;
-    out = out.substr(0, cut);
-    while (!out.empty() && trimmed(out.back())) out.pop_back();
-    out += ext;
+    const size_t dot = out.rfind(u'.');
+    const size_t extLength = dot == std::u16string::npos || dot == 0 ? 0 : out.size() - dot;
+    if (extLength > 0 && extLength <= kMaxKeptExtension) {
+      out = out.substr(0, kMaxUnits - extLength) + out.substr(dot);
+    } else {
+      out.resize(kMaxUnits);
+    }
+    // A cut must not leave half of a surrogate pair behind.
+    for (size_t i = 0; i < out.size(); ++i) {
+      const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF;
+      const bool lowNext = i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF;
+      if (high && !lowNext) out[i] = u'_';
+      if (high && lowNext) {
+        ++i;
+      } else if (out[i] >= 0xDC00 && out[i] <= 0xDFFF) {
+        out[i] = u'_';
+      }
+    }
   }
   return out;
 }
 
 std::u16string NumberedFileName(std::u16string_view baseName, int n) {
-  if (n == 0) return std::u16string(baseName);
+  if (n <= 0) return std::u16string(baseName);
   const size_t dot = baseName.find_last_of(u'.');
   const bool hasExt = dot != std::u16string_view::npos && dot > 0;
   std::u16string out(baseName.substr(0, hasExt ? dot : baseName.size()));

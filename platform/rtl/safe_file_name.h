@@ -13,11 +13,11 @@ namespace rtl {
 std::string SafeBaseName(std::string_view name);
 
 // The same rules over UTF-16 text, cut to at most 200 UTF-16 units with a short extension (up to 16
-// units) kept at the end.
+// units) kept at the end; half of a surrogate pair left by the cut becomes "_".
 std::u16string SafeBaseName(std::u16string_view name);
 
 // The n-th numbered form of a base name: "orders.cds" gives "orders (n).cds" (n >= 1), a name without
-// an extension "name (n)". n = 0 gives the name itself.
+// an extension "name (n)". n <= 0 gives the name itself.
 std::u16string NumberedFileName(std::u16string_view baseName, int n);
 
 // folder + "/" + SafeBaseName(name) when the name leaves a usable component; empty otherwise.

@@ -44,6 +44,12 @@ TEST(SafeBaseName, Utf16FormKeepsAShortExtensionWhenCut) {
   const std::u16string cut = rtl::SafeBaseName(std::u16string_view(longName));
   EXPECT_EQ(cut.size(), 200u);
   EXPECT_EQ(cut.substr(195), u".xlsx");
+  std::u16string pairs = u"c";
+  for (int i = 0; i < 150; ++i) pairs += u"\xD83D\xDE00";
+  const std::u16string cutPairs = rtl::SafeBaseName(std::u16string_view(pairs));
+  ASSERT_EQ(cutPairs.size(), 200u);
+  EXPECT_EQ(cutPairs[198], u'\xDE00');
+  EXPECT_EQ(cutPairs.back(), u'_') << "half a pair is never left behind";
   EXPECT_EQ(rtl::NumberedFileName(u"orders.cds", 2), u"orders (2).cds");
   EXPECT_EQ(rtl::NumberedFileName(u"README", 3), u"README (3)");
   EXPECT_EQ(rtl::NumberedFileName(u"a.b", 0), u"a.b");
