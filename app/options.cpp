@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSpinBox>
 
+#include "app/mail_accounts.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/lan/settings.h"
@@ -298,22 +299,15 @@ void TTesselyn1::OpenProgramFile(cds::TClientDataSet& ds, const QString& name, c
 }
 
 void TTesselyn1::OpenEMailConfig() {
-  cds::TFieldDefs d;
-  d.Add(u"ID", cds::ftAutoInc);
-  d.Add(u"AccountName", cds::ftString, 20);
-  d.Add(u"POPServer", cds::ftString, 50);
-  d.Add(u"POPPort", cds::ftInteger);
-  d.Add(u"POPAccount", cds::ftString, 50);
-  d.Add(u"POPPassword", cds::ftString, 20);
-  d.Add(u"EMailAddress", cds::ftString, 50);
-  d.Add(u"SMTPServer", cds::ftString, 50);
-  d.Add(u"SMTPPort", cds::ftInteger);
-  d.Add(u"SMTPType", cds::ftString, 12);
-  d.Add(u"SMTPAccount", cds::ftString, 50);
-  d.Add(u"SMTPPassword", cds::ftString, 20);
-  d.Add(u"LastUpdated", cds::ftString, 24);
   ClientDataSet6 = std::make_unique<cds::TClientDataSet>();
-  OpenProgramFile(*ClientDataSet6, QStringLiteral("EMailCfg.cds"), d, QStringLiteral("AccountName"));
+  ClientDataSet6->BeforePost = [this](cds::TDataSet&) { ClientDataSet6BeforePost(); };
+  ClientDataSet6->OnNewRecord = [this](cds::TDataSet&) { ClientDataSet6NewRecord(); };
+  OpenProgramFile(*ClientDataSet6, QStringLiteral("EMailCfg.cds"), EMailCfgFieldDefs(),
+                  QStringLiteral("AccountName"));
+  if (!ClientDataSet6->IsEmpty()) {
+    FillAccountList();
+    LoadEMailAccount();
+  }
 }
 
 void TTesselyn1::OpenHistory() {

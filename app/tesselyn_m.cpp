@@ -356,14 +356,22 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
 void TTesselyn1::Panel10Resize() {}
 
 void TTesselyn1::FillPasswordTables() {
-  // The substitution tables of stored mail passwords are filled by the mail-account code; until
-  // then both tables map each character to itself.
+  // 92 printable characters and their substitutes. Changing either order makes older accounts files
+  // unreadable. The tables only read passwords of older files: new ones go to the secret store.
+  static const char16_t kPlain[] =
+      u"!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_abcdefghijklmnopqrstuvwxyz{|}~";
+  static const char16_t kSubstitute[] =
+      u",Qx?f-Ry@g.SzAh/T{Bi0U|Cj1V}Dk2W~El3X!Fm4Y\"Gn5Z#Ho6[$Ip7]%Jq8^&Kr9_'Ls:a(Mt;b)Nu<c*Ov=d+Pw>e";
+  static_assert(sizeof(kPlain) / sizeof(char16_t) == 93 && sizeof(kSubstitute) / sizeof(char16_t) == 93);
+  ALPHA_ARR[0].clear();
+  ALPHCNV_ARR[0].clear();
   for (size_t i = 1; i < ALPHA_ARR.size(); ++i) {
-    ALPHA_ARR[i] = QChar(static_cast<char16_t>(0x20 + i));
-    ALPHCNV_ARR[i] = ALPHA_ARR[i];
+    ALPHA_ARR[i] = QChar(kPlain[i - 1]);
+    ALPHCNV_ARR[i] = QChar(kSubstitute[i - 1]);
   }
 }
 
+// A character outside the tables is kept as it is (never dropped), so every text comes back whole.
 QString TTesselyn1::ConvertPassword(const QString& text) const {
   QString out;
   for (QChar c : text) {

@@ -22,6 +22,8 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/lan/tethering.h"
+#include "platform/mail/mail_client.h"
+#include "platform/mail/mime.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
@@ -505,6 +507,64 @@ class TTesselyn1 : public QMainWindow {
   // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
+  // --- Mail (mail_accounts.cpp, mail_panel.cpp): the current account, the message shown or composed ---
+  QString POP_SERVER, POP_ACCOUNT, POP_PASSWORD, SMTP_SERVER, SMTP_ACCOUNT, SMTP_PASSWORD;
+  int POP_PORT = 110, SMTP_PORT = 25, SMTP_AUTHTYPE = 1;
+  // The current account lets its log-ins go unencrypted when the server offers no TLS.
+  bool MAIL_ALLOWPLAIN = false;
+  // Certificates trusted for mail servers (a PEM file); the system's store when empty.
+  QString MAIL_CAFILE;
+  // The attachment-list entry clicked last.
+  QString CURRENT_PATH;
+  mail::TMailMessage Msg;
+  std::unique_ptr<mail::TPop3Client> POP;
+  // A mail operation is running: the mail buttons stay disabled and a second click does nothing.
+  bool MAIL_BUSY = false;
+  QComboBox* CMBEMADDR = nullptr;
+  QLineEdit *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr, *Edit18 = nullptr, *Edit20 = nullptr;
+  QPlainTextEdit* Memo4 = nullptr;
+  QListWidget* ListBox6 = nullptr;
+  QPushButton *AttachBtn = nullptr, *SaveAttBtn = nullptr, *DellAttBtn = nullptr, *ViewBtn = nullptr,
+              *DellMsgBtn = nullptr;
+  QCheckBox* CHKZIP = nullptr;
+  QLabel *Label28 = nullptr, *Label29 = nullptr, *Image1 = nullptr;
+  // The message text shown in a window of the program (never handed to a browser).
+  QPlainTextEdit* MessageView = nullptr;
+
+  void FillAccountList();
+  void LoadEMailAccount();
+  void CMBEMADDRChange();
+  void EMSetupBtnClick();
+  void ClientDataSet6BeforePost();
+  void ClientDataSet6NewRecord();
+  QString AttachmentFolder() const { return ProgramFile(QStringLiteral("EMailAttm")); }
+  void EMRecvBtnClick();
+  void ConnectPop3();
+  void ListPop3Headers(int count);
+  void StringGrid4Click();
+  void DellMsgBtnClick();
+  void SaveAttBtnClick();
+  void ListBox6Click();
+  void ListBox6DblClick();
+  void ViewBtnClick();
+  void EMSendBtnClick();
+  void EMReplyBtnClick();
+  void EMFrwdBtnClick();
+  void SendSmtpMessage();
+  bool ZipAttachments();
+  void FillToAddresses();
+  void AttachBtnClick();
+  void DellAttBtnClick();
+  void Edit20DblClick();
+  void EMAddressClick();
+  // The POP3 and SMTP settings of the current account as the mail clients take them.
+  mail::TMailServer PopServer() const;
+  mail::TMailServer SmtpServer() const;
+  void SetMailBusy(bool busy);
+  // Builds the mail panel inside Panel10 and connects the mail buttons.
+  void BuildMailPanel();
+  void ConnectMailPanel();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -217,10 +217,10 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  for (QPushButton* share :
-       {TShrDelBtn, EMSetupBtn, EMRecvBtn, EMSendBtn, EMReplyBtn, EMFrwdBtn, EMAddress}) {
+  for (QPushButton* share : {TShrDelBtn}) {
     connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
   }
+  ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
@@ -456,6 +456,7 @@ QWidget* TTesselyn1::BuildShareTab() {
   TreeView2->setRootIsDecorated(false);
   TreeView2->setMaximumHeight(160);
   v->addWidget(TreeView2);
+  BuildMailPanel();
   return page;
 }
 
