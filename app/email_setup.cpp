@@ -18,6 +18,7 @@
 #include "platform/cds/client_dataset.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
+#include "sharing/lan_accounts.h"
 
 namespace app {
 
@@ -43,6 +44,8 @@ QPushButton* AddButton(QHBoxLayout* row, const char* name, const char* caption) 
 }  // namespace
 
 TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("EMail Setup"), 527, 370) {
+  // The account list goes to the paired computer chosen on the Share Files tab.
+  SendToPeer = [main](const QStringList& lines) { return main->SendAccountList(lines); };
   auto* v = new QVBoxLayout(this);
   TabControl1 = new QTabWidget;
   TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -388,7 +391,7 @@ void TEMailSet1::GoBtnClick() { ui::Ui().ShellOpen(QString::fromUtf8(kServerList
 
 void TEMailSet1::SendBtnClick() {
   Memo1->clear();
-  Memo1->setPlainText(AccountListLines(*ClientDataSet10).join(QLatin1Char('\n')));
+  Memo1->setPlainText(sharing::AccountListLines(*ClientDataSet10).join(QLatin1Char('\n')));
   SendAccountList();
 }
 

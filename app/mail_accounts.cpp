@@ -70,26 +70,6 @@ QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString
   return stored.isEmpty() ? QString() : main.UnConvertPassword(stored);
 }
 
-QStringList AccountListLines(cds::TDataSet& ds) {
-  auto port = [&](const char16_t* name, const char* fallback) {
-    cds::TField* f = ds.FindField(name);
-    if (!f || f->IsNull() || f->AsInteger() == -1) return QString::fromLatin1(fallback);
-    return QString::number(f->AsInteger());
-  };
-  return {QStringLiteral("|##|"),
-          AccountField(ds, u"AccountName"),
-          AccountField(ds, u"POPServer"),
-          port(u"POPPort", "110"),
-          AccountField(ds, u"POPAccount"),
-          QString(),  // no password leaves the program
-          AccountField(ds, u"EMailAddress"),
-          AccountField(ds, u"SMTPServer"),
-          port(u"SMTPPort", "25"),
-          AccountField(ds, u"SMTPType"),
-          AccountField(ds, u"SMTPAccount"),
-          QString()};
-}
-
 void TTesselyn1::FillAccountList() {
   SMTP_AUTHTYPE = 1;
   cds::TDataSet& ds = *ClientDataSet6;

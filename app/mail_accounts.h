@@ -27,7 +27,4 @@ void StoreAccountPasswords(cds::TDataSet& ds, const QString& popPassword, const 
 // scrambled one, else empty.
 QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString& kind);
 
-// The account list sent to a peer, lines 1 to 12, without passwords (their lines stay empty).
-QStringList AccountListLines(cds::TDataSet& ds);
-
 }  // namespace app
