@@ -148,6 +148,8 @@ class TSheetReader {
   void FlushRow(int gr);
   void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
   void ReadComments(int32_t r);
+  // Each picture of the sheet in the cell its anchor starts in, at the anchor's offset and size.
+  void ReadPictures();
   void ReadOutline(int lastRow);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
   double RowUnitsPerPixel();
@@ -523,19 +525,50 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
 }
 
 void TSheetReader::ReadComments(int32_t r) {
-  const workbook::TSheet& sheet = xls_.GetSheet(sheet_);
-  const workbook::TBaseRowColRecordList* notes = sheet.Notes.RowOrNull(r - 1);
-  if (!notes) return;
+  const int32_t count = r <= xls_.GetCommentRowCount() ? xls_.GetCommentCountInRow(r) : 0;
+  if (count == 0) return;
   const int gr = r + rowOffset_;
   if (gr < 0 || gr >= grid_.RowCount()) return;
-  for (int32_t k = 0; k < notes->Count(); ++k) {
-    const int32_t col = notes->At(k).Col() + 1;
-    const int gc = col + colOffset_;
+  for (int32_t k = 1; k <= count; ++k) {
+    const int gc = xls_.GetCommentCol(r, k) + colOffset_;
     if (gc < 0 || gc >= grid_.TotalColCount()) continue;
-    const auto* note = dynamic_cast<const workbook::TNoteRecord*>(notes->At(k).Record());
-    if (!note) continue;
-    std::u16string text = note->GetText().AsString();
+    std::u16string text = xls_.GetCommentText(r, k).AsString();
     if (!text.empty()) grid_.SetComments(gc, gr, std::move(text));
+  }
+}
+
+void TSheetReader::ReadPictures() {
+  for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
+    try {
+      int32_t type = 9;
+      std::vector<uint8_t> bytes;
+      xls_.GetImageData(i, u"", type, bytes);
+      const workbook::IImageProperties properties = xls_.GetImageProperties(i);
+      if (bytes.empty() || !properties || !properties->Anchor.HasValue()) continue;
+      const workbook::TClientAnchor& a = properties->Anchor;
+      const int gr = a.Row1 + rowOffset_, gc = a.Col1 + colOffset_;
+      if (a.Row1 < plan_.XlsStartRow || a.Col1 < plan_.XlsStartCol || gr >= grid_.RowCount() ||
+          gc >= grid_.TotalColCount())
+        continue;
+      auto colPx = [&](int32_t c) { return xls_.GetColWidth(c, true) / ColUnitsPerPixel() * z_; };
+      auto rowPx = [&](int32_t r) { return xls_.GetRowHeight(r, true) / RowUnitsPerPixel() * z_; };
+      const double dx = colPx(a.Col1) * a.GetDx1Clamped() / 1024.0;
+      const double dy = rowPx(a.Row1) * a.GetDy1Clamped() / 255.0;
+      // The drawn size from the anchor's cells; a picture spanning more cells than a screen shows
+      // keeps its own size.
+      double width = 0, height = 0;
+      if (a.Col2 >= a.Col1 && a.Row2 >= a.Row1 && a.Col2 - a.Col1 < 256 && a.Row2 - a.Row1 < 1024) {
+        for (int32_t c = a.Col1; c < a.Col2; ++c) width += colPx(c);
+        for (int32_t r = a.Row1; r < a.Row2; ++r) height += rowPx(r);
+        width += colPx(a.Col2) * a.GetDx2Clamped() / 1024.0 - dx;
+        height += rowPx(a.Row2) * a.GetDy2Clamped() / 255.0 - dy;
+      }
+      grid_.CreateBitmap(gc, gr, std::move(bytes), std::max(0, static_cast<int>(width + 0.5)),
+                         std::max(0, static_cast<int>(height + 0.5)), static_cast<int>(dx + 0.5),
+                         static_cast<int>(dy + 0.5));
+    } catch (const rtl::Exception&) {
+      // A picture that cannot be read is left out; the sheet still opens.
+    }
   }
 }
 
@@ -609,7 +642,7 @@ void TSheetReader::Run() {
     grid_.SetDefaultColumnWidth(
         std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra));
   }
-  // Pictures: the workbook engine gives none yet (its image count is 0), so there is nothing to place.
+  if (plan_.Images) ReadPictures();
 
   const int lastRow = static_cast<int>(std::min<int64_t>(rows, int64_t(grid_.RowCount()) - rowOffset_ - 1));
   const int lastCol =

@@ -362,3 +362,36 @@ TEST(DumpTool, ProtectionLines) {
             std::string::npos)
       << x.output;
 }
+
+namespace {
+// The lines of one kind of a dump, in order.
+std::string LinesOf(const std::string& dump, const std::string& kind) {
+  std::string out, line;
+  for (size_t start = 0; start < dump.size();) {
+    const size_t end = dump.find('\n', start);
+    line = dump.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    if (line.rfind(kind + "\t", 0) == 0) out += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+}  // namespace
+
+// objects.xls (tests/fixtures/workbook/make_objects.py, LibreOffice from python3-xlsxwriter's
+// objects.xlsx): the notes of A3 and F3 with the author LibreOffice writes (python3-xlrd reads the same
+// cells and author) and the outline levels of rows 6-8 and columns D:E (xlrd's rowinfo_map and
+// colinfo_map). The comment texts live in the sheet's drawing, which is not read yet: they are empty.
+TEST(DumpTool, ObjectsCommentsAndOutlines) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  const RunResult xls = RunDump("--parts all " + dir + "objects.xls");
+  ASSERT_EQ(xls.code, 0);
+  EXPECT_EQ(LinesOf(xls.output, "comment"), "comment\t1\tA3\t \t\ncomment\t1\tF3\t \t\n");
+  const std::string outline =
+      "outline\t1\trow\t6\t1\noutline\t1\trow\t7\t2\noutline\t1\trow\t8\t1\n"
+      "outline\t1\tcol\t4\t1\noutline\t1\tcol\t5\t1\n";
+  EXPECT_EQ(LinesOf(xls.output, "outline"), outline);
+  const RunResult xlsx = RunDump("--parts all " + dir + "objects.xlsx");
+  ASSERT_EQ(xlsx.code, 0);
+  EXPECT_EQ(LinesOf(xlsx.output, "outline"), outline);
+}

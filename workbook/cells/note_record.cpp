@@ -2,6 +2,7 @@
 
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/excel_string.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -40,6 +41,7 @@ TRecordPtr<TBaseRecord> TNoteRecord::NewInstanceCopy() const {
   n->OptionFlags = OptionFlags;
   n->ObjectId = 0;
   n->Author = Author;
+  n->ownText_ = ownText_;
   n->drawing_ = drawing_;
   n->copiedFrom_ = shape_ ? shape_ : copiedFrom_;
   return n;
@@ -59,13 +61,28 @@ void TNoteRecord::FixUp(INoteDrawing* drawing, bool loading, TRecordCopyContext*
   copiedFrom_ = nullptr;
 }
 
+TNoteRecord* TNoteRecord::CreateNew(const std::u16string& author, INoteDrawing* drawing,
+                                    TEscherClientDataRecord* shape, int32_t objectId) {
+  auto n = MakeRecord<TNoteRecord>();
+  n->Author = author;
+  n->ObjectId = static_cast<uint16_t>(objectId);
+  if (drawing && shape) {
+    n->drawing_ = drawing;
+    n->shape_ = shape;
+  }
+  return n.release();
+}
+
 TRichString TNoteRecord::GetText() const {
-  if (!shape_ || !drawing_) return TRichString();
+  if (!shape_ || !drawing_) return ownText_;
   return drawing_->GetText(shape_);
 }
 
 void TNoteRecord::SetText(const TRichString& text) {
-  if (shape_ && drawing_) drawing_->SetText(shape_, text);
+  if (shape_ && drawing_)
+    drawing_->SetText(shape_, text);
+  else
+    ownText_ = text;
 }
 
 std::u16string TNoteRecord::SavedAuthor() const {
@@ -100,13 +117,56 @@ TNoteRecord* TNoteList::GetNote(int32_t row, int32_t col) const {
   return dynamic_cast<TNoteRecord*>(r->At(index).Record());
 }
 
-void TNoteList::FixUp(INoteDrawing* drawing) {
+void TNoteList::FixUp(INoteDrawing* drawing, std::vector<std::pair<int32_t, int32_t>>* missing) {
+  if (!drawing) return;
   for (int32_t row = 0; row < Count(); ++row) {
     TBaseRowColRecordList* r = RowOrNull(row);
     if (!r) continue;
-    for (int32_t i = 0; i < r->Count(); ++i)
-      if (auto* n = dynamic_cast<TNoteRecord*>(r->At(i).Record())) n->FixUp(drawing, true);
+    for (int32_t i = 0; i < r->Count(); ++i) {
+      auto* n = dynamic_cast<TNoteRecord*>(r->At(i).Record());
+      if (!n) continue;
+      n->FixUp(drawing, true);
+      if (!n->ClientData() && missing) missing->emplace_back(row, r->At(i).Col());
+    }
   }
+}
+
+TNoteAuthorList TNoteList::CreateAuthorList() const {
+  TNoteAuthorList authors;
+  for (int32_t row = 0; row < Count(); ++row) {
+    const TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = 0; i < r->Count(); ++i)
+      if (const auto* n = dynamic_cast<const TNoteRecord*>(r->At(i).Record())) authors.Add(n->SavedAuthor());
+  }
+  return authors;
+}
+
+bool TNoteList::RemoveNote(int32_t row, int32_t col) {
+  TBaseRowColRecordList* r = RowOrNull(row);
+  int32_t index;
+  if (!r || !r->FindCol(col, index)) return false;
+  r->Delete(index);
+  return true;
+}
+
+TNoteRecord* TNoteList::NoteAt(int32_t row, int32_t index, int32_t& col) const {
+  TBaseRowColRecordList* r = RowOrNull(row);
+  if (!r || index < 0 || index >= r->Count()) return nullptr;
+  col = r->At(index).Col();
+  return dynamic_cast<TNoteRecord*>(r->At(index).Record());
+}
+
+void TNoteAuthorList::Add(const std::u16string& author) {
+  if (index_.count(author)) return;
+  index_.emplace(author, Count());
+  authors_.push_back(author);
+}
+
+int32_t TNoteAuthorList::IndexOf(const std::u16string& author) const {
+  auto it = index_.find(author);
+  if (it == index_.end()) throw EKeyNotFoundException();
+  return it->second;
 }
 
 }  // namespace workbook

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "workbook/cells/cell_records.h"
@@ -39,6 +40,9 @@ class TNoteRecord final : public TBaseRowColRecord {
   // Data that ends before the option byte gives an empty author; shorter data, or characters the data
   // does not hold, are TXlsAdapterError::ErrorReadingRecord.
   static TNoteRecord* CreateFromBiff(const std::vector<uint8_t>& data);
+  // A new note by the author; linked to its box when drawing and shape are given.
+  static TNoteRecord* CreateNew(const std::u16string& author, INoteDrawing* drawing = nullptr,
+                                TEscherClientDataRecord* shape = nullptr, int32_t objectId = 0);
   // Removes its shape from the drawing when it is linked; never throws.
   ~TNoteRecord() override;
 
@@ -54,6 +58,7 @@ class TNoteRecord final : public TBaseRowColRecord {
   // Loading: links to the shape with the note's object id (no link when none has it). Copying (a note
   // made by CopyTo that still has a source shape to copy): links to a copy of that shape.
   void FixUp(INoteDrawing* drawing, bool loading, TRecordCopyContext* context = nullptr);
+  // The text of the note's box; a note without a box keeps its text itself.
   TRichString GetText() const;
   void SetText(const TRichString& text);
   TEscherClientDataRecord* ClientData() const { return shape_; }
@@ -78,12 +83,28 @@ class TNoteRecord final : public TBaseRowColRecord {
   TEscherClientDataRecord* shape_ = nullptr;
   // A copy remembers the shape it was copied from until FixUp.
   TEscherClientDataRecord* copiedFrom_ = nullptr;
+  TRichString ownText_;
 };
 
 class TNoteRecordList final : public TBaseRowColRecordList {
  public:
   using TBaseRowColRecordList::TBaseRowColRecordList;
   int32_t XFSaveMode() const override { return 0; }
+};
+
+// The distinct authors of a sheet's notes in the order they first appear.
+class TNoteAuthorList {
+ public:
+  // A repeated author changes nothing.
+  void Add(const std::u16string& author);
+  // The 0-based position; an author not in the list is EKeyNotFoundException.
+  int32_t IndexOf(const std::u16string& author) const;
+  int32_t Count() const { return static_cast<int32_t>(authors_.size()); }
+  const std::vector<std::u16string>& Authors() const { return authors_; }
+
+ private:
+  std::unordered_map<std::u16string, int32_t> index_;
+  std::vector<std::u16string> authors_;
 };
 
 // The sheet's notes by 0-based row and column.
@@ -96,8 +117,17 @@ class TNoteList final : public TBaseRowColList {
   void AddNote(int32_t row, int32_t col, TNoteRecord* note);
   bool HasNotesInRow(int32_t row) const { return RowCountAt(row) > 0; }
   TNoteRecord* GetNote(int32_t row, int32_t col) const;
-  // Links every note to its shape once the sheet's drawing is loaded.
-  void FixUp(INoteDrawing* drawing);
+  // Links every note to its shape once the sheet's drawing is loaded. Each note whose object id
+  // names no shape keeps its cell and author; its cell (0-based row, column) goes to missing.
+  void FixUp(INoteDrawing* drawing, std::vector<std::pair<int32_t, int32_t>>* missing = nullptr);
+  // The saved authors (SavedAuthor) of every note, rows in order and notes by column.
+  TNoteAuthorList CreateAuthorList() const;
+  // Removes the note of the cell (and its shape); false when the cell has none.
+  bool RemoveNote(int32_t row, int32_t col);
+  // The number of notes in the row; 0 for a row past the list.
+  int32_t CountInRow(int32_t row) const { return RowCountAt(row); }
+  // The note at 0-based position index of the row (by column) and its column.
+  TNoteRecord* NoteAt(int32_t row, int32_t index, int32_t& col) const;
 };
 
 }  // namespace workbook

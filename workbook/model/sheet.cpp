@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
@@ -20,6 +22,7 @@ enum : int32_t {
   kHLink = 0x01B8,
   kScreenTip = 0x0800,
   kBgPic = 0x00E9,
+  kNote = 0x001C,
 };
 }  // namespace
 
@@ -49,6 +52,7 @@ void TSheet::FinishLoad(TBOFRecord* bof) {
     condFmtLoader_->FinishInto(Globals->Styles.Dxfs, ConditionalFormats);
     condFmtLoader_.reset();
   }
+  LinkNotes();
   EnsureDefaults();
   if (keptBof) SetBof(keptBof.release());
 }
@@ -146,6 +150,9 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     case kBgPic:
       BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));
       return;
+    case kNote:
+      LoadNote(data);
+      return;
     default:
       KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
@@ -165,6 +172,26 @@ int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules, co
   TSizeCountingWriter counter;
   SaveSheetSection(*this, counter, range, rules, save);
   return counter.Size;
+}
+
+void TSheet::LoadNote(const std::vector<uint8_t>& data) {
+  try {
+    TNoteRecord* note = TNoteRecord::CreateFromBiff(data);
+    Notes.AddNote(data[0] | (data[1] << 8), data[2] | (data[3] << 8), note);
+  } catch (const EVadiDazXlsAdapterException& e) {
+    if (!TolerantLoading) throw;
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(e.Message(), u"NOTE"));
+  }
+}
+
+void TSheet::LinkNotes() {
+  if (!DrawingObjects) return;
+  std::vector<std::pair<int32_t, int32_t>> missing;
+  Notes.FixUp(DrawingObjects.get(), &missing);
+  for (const auto& [row, col] : missing)
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorLoadingEscherRecord),
+        u"NOTE " + ColumnToLetters(col + 1) + rtl::IntToStr(row + 1)));
 }
 
 void TSheet::NotesToDrawing() {

@@ -14,6 +14,7 @@
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
 #include "workbook/model/record_stream.h"
+#include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/model/sort_and_filter.h"
@@ -188,6 +189,9 @@ class TSheet : public TBaseSection {
   void NotesToDrawing();
   // Before a save: the drawing prepares its records (TDrawing::BeforeSave).
   void DrawingToFile(bool saveAll) { Drawing.BeforeSave(saveAll); }
+  // After the sheet's records are read: each note is tied to its comment box in DrawingObjects; a
+  // note whose box is missing keeps its cell and author and goes to the error trace.
+  void LinkNotes();
 
   TWorkbookGlobals* Globals;
   // The formula records that writing cells makes (formula texts need its workbook set).
@@ -196,6 +200,10 @@ class TSheet : public TBaseSection {
   TPageSetup PageSetup;
   TColInfoList Columns;
   TCellList Cells;
+  // The drawing objects the drawing readers made of the sheet's drawing (pictures, shapes, comment
+  // boxes); nil while the drawing is held only as its records. Declared before the notes, which
+  // remove their boxes from it when they go.
+  std::unique_ptr<ISheetDrawing> DrawingObjects;
   TNoteList Notes;
   std::vector<std::unique_ptr<TWindow>> Windows;
   TMergedCellList MergedCells;
@@ -235,6 +243,8 @@ class TSheet : public TBaseSection {
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false
   // for others.
   bool LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  // NOTE: filed by row and column; a record that cannot be read goes to the error trace.
+  void LoadNote(const std::vector<uint8_t>& data);
 
  private:
   TCustomView* currentView_ = nullptr;

@@ -527,10 +527,6 @@ int32_t TXlsFile::GetDefaultRowHeight() const {
 }
 int32_t TXlsFile::GetDefaultColWidth() const { return Active().GetDefaultColWidth(); }
 bool TXlsFile::GetPrintLandscape() const { return Active().GetPrintLandscape(); }
-int32_t TXlsFile::GetImageCount() const {
-  Active();
-  return 0;  // pictures arrive with the drawing layer
-}
 int32_t TXlsFile::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   return Active().GetRowHeight(row - 1, hiddenIsZero);
 }

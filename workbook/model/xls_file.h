@@ -18,7 +18,9 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/protection.h"
+#include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
@@ -862,6 +864,134 @@ class TXlsFile : public IProtectionOwner {
   bool partialRecalc_ = false;
   TWorkspace* workspace_ = nullptr;
   int32_t recalcTraceDepth_ = 64;
+
+  // Comments of the active sheet. Rows and columns are 1-based (TCoreError::InvalidRowIndex,
+  // TCoreError::InvalidColumnIndex outside the sheet); index is the 1-based position of a comment in
+  // its row by column ("CommentIndex": TCoreError::ParameterEmptyList for a row without comments,
+  // TCoreError::ParameterOutOfRange past the last).
+ public:
+  // The number of rows the comment list holds (the last row that held a comment).
+  int32_t GetCommentRowCount() const;
+  int32_t GetCommentCountInRow(int32_t row) const;
+  TRichString GetCommentText(int32_t row, int32_t index) const;
+  int32_t GetCommentCol(int32_t row, int32_t index) const;
+  std::u16string GetCommentAuthor(int32_t row, int32_t index) const;
+  // Empty for a cell without comment.
+  TRichString GetCommentTextAt(int32_t row, int32_t col) const;
+  // With removeWhenEmpty and an empty text the comment goes; with properties it is made anew with that
+  // box and no author; else only its text changes.
+  void SetCommentTextByIndex(int32_t row, int32_t index, const TRichString& text,
+                             const ICommentProperties& properties, bool removeWhenEmpty);
+  // SetCommentAt without keeping the text.
+  void SetComment(int32_t row, int32_t col, const TRichString& text, const std::u16string& author,
+                  const ICommentProperties& properties = nullptr, bool removeWhenEmpty = false);
+  // The box of the comment (anchor 1-based), a new object; nil when the comment has no box.
+  ICommentProperties GetCommentProperties(int32_t row, int32_t index) const;
+  ICommentProperties GetCommentPropertiesAt(int32_t row, int32_t col) const;
+  // The comment made anew with its own text and the box; a comment without text goes.
+  void SetCommentPropertiesByIndex(int32_t row, int32_t index, const ICommentProperties& properties);
+  // The cell's comment (an empty one when it has none) gets the box, its text kept.
+  void SetCommentProperties(int32_t row, int32_t col, const ICommentProperties& properties);
+
+  // Outlines of the active sheet: levels 0..7 ("OutlineLevel": TCoreError::ParameterOutOfRange). A
+  // node is the summary row (column) of a group: with summaries below (right) a row from 3 on whose
+  // level is lower than the row before; with summaries above (left) a row from 2 on whose level is
+  // lower than the row after.
+  void SetRowOutlineLevel(int32_t firstRow, int32_t lastRow, int32_t level);
+  void SetColOutlineLevel(int32_t firstCol, int32_t lastCol, int32_t level);
+  // Shows the rows (columns) of the range as collapsed to the level (clamped to 1..8): levels from it
+  // on hidden, shallower ones shown, nodes one level up flagged collapsed. Mode 1 also flags the hidden
+  // nodes collapsed, mode 2 clears their flag; level-0 rows stay as they are.
+  void CollapseOutlineRows(int32_t level, int32_t mode, int32_t firstRow, int32_t lastRow);
+  void CollapseOutlineCols(int32_t level, int32_t mode, int32_t firstCol, int32_t lastCol);
+  bool IsOutlineNodeRow(int32_t row) const;
+  bool IsOutlineNodeCol(int32_t col) const;
+  // A node every detail row (column) of whose group is hidden.
+  bool IsOutlineRowCollapsed(int32_t row) const;
+  bool IsOutlineColCollapsed(int32_t col) const;
+  // Collapses or expands the group of a node; expanding leaves nested groups with a collapsed summary
+  // hidden. Nothing for a row that is no node.
+  void CollapseOutlineNodeRow(int32_t row, bool collapse);
+  void CollapseOutlineNodeCol(int32_t col, bool collapse);
+  // The caption of a subtotal function (number modulo 100): "Average", "Count", ... "Total".
+  static std::u16string GetSubtotalFunctionName(int32_t function);
+
+  // Pictures and drawing objects of the active sheet, through the drawing its reader made (none while
+  // the drawing is held only as records). Image indexes are 1-based positions in the picture list (every
+  // shape with a picture, depth first in drawing order; "ImageIndex"), object indexes 1-based among the
+  // top-level objects ("ObjectIndex"). An object path "\N\a\b" selects top-level object N and then the
+  // members a, b of its groups (0 the group itself), "@name" the one shape of that name, "|id" the shape
+  // with that id; a path that selects nothing is TXlsAdapterError::ObjectPathNotFound. Anchors are
+  // 1-based here and 0-based in the drawing; what is handed in is converted on a copy.
+  int32_t GetObjectCount() const;
+  // Writes the picture's bytes and sets its type code (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 6 TIFF,
+  // 7 GIF, 8 SVG, 9 none); a shape without the picture leaves both as they were. byObject selects by
+  // object index and path, allBlips by position among the shapes with any picture (fill pictures too).
+  // A picture linked to cells gives its stored bytes (there is no renderer to draw the cells).
+  void GetImageData(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
+                    std::vector<uint8_t>& bytes, bool byObject = false, bool fillPicture = false,
+                    bool allBlips = false, bool preferSvg = false) const;
+  // The picture of a cell range: false for a range that is not valid; else the placeholder beyond the
+  // nesting limit, or the cells drawn by the renderer (which the program does not have: an error).
+  bool GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* bytes, const TXlsCellRange& range);
+  IImageProperties GetImageProperties(int32_t imageIndex, bool byObject = false,
+                                      const std::u16string& objectPath = u"") const;
+  void SetImageProperties(int32_t imageIndex, const IImageProperties& properties, bool byObject = false,
+                          const std::u16string& objectPath = u"");
+  std::u16string GetImageName(int32_t imageIndex, bool byObject = false,
+                              const std::u16string& objectPath = u"") const;
+  bool ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath = u"", bool byObject = false) const;
+  void AddImage(const std::vector<uint8_t>& bytes, int32_t imageType, const IImageProperties& properties);
+  void DeleteImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
+  // The picture becomes a 1 x 1 white bitmap (type 4); the shape stays.
+  void ClearImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
+  int32_t ObjectIndexOfImage(int32_t imageIndex) const;
+  int32_t ImageIndexOfObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  std::u16string ObjectPathOfImage(int32_t imageIndex) const;
+  int32_t ImageIndexOfObjectPath(int32_t objectIndex, const std::u16string& objectPath) const;
+  std::u16string GetObjectName(int32_t objectIndex) const;
+  int64_t GetObjectShapeId(int32_t objectIndex) const;
+  // "@name" when exactly one shape bears the name, else empty.
+  std::u16string ObjectPathFromName(const std::u16string& name) const;
+  // -1 when no top-level object has the id.
+  int32_t FindObjectByShapeId(int64_t shapeId) const;
+  TClientAnchor GetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath, const TClientAnchor& anchor);
+  void SetObjectName(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& name);
+  void SetObjectText(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& text);
+  void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath, const TRichString& text);
+  void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"");
+  // Rendering hand-overs: the arguments are checked, then the missing renderer is an error.
+  void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const;
+  void RenderObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void ExportObjectToSvg(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // How many renderings of pictures linked to cells are under way.
+  int32_t PictureNesting = 0;
+  // The depth beyond which pictures linked to cells show the placeholder.
+  static inline int32_t MaxLinkedImageNesting = 16;
+
+ private:
+  // The drawing of the active sheet; TXlsAdapterError::ErrorLoadingEscherRecord without one.
+  ISheetDrawing& Drawing() const;
+  // The shape an image-or-object argument selects, after the index check.
+  IDrawingShape& ImageShape(int32_t imageIndex, bool byObject, const std::u16string& objectPath,
+                            bool allBlips = false) const;
+  // The shape an object index and path select; checkIndex false skips the index check.
+  IDrawingShape& ObjectShape(int32_t objectIndex, const std::u16string& objectPath,
+                             bool pathAware = true) const;
+  void CollapseOutline(bool rows, int32_t level, int32_t mode, int32_t first, int32_t last);
+  bool IsOutlineNode(bool rows, int32_t position) const;
+  bool IsOutlineCollapsed(bool rows, int32_t position) const;
+  void CollapseOutlineNode(bool rows, int32_t position, bool collapse);
+  // The worker of SetComment and SetCommentProperties: removes, keeps the text of, re-boxes or adds the
+  // cell's comment; a new comment without properties gets the standard box beside the cell.
+  void SetCommentAt(int32_t row, int32_t col, TRichString text, const std::u16string& author,
+                    const ICommentProperties& properties, bool removeWhenEmpty, bool keepText);
+  // The note at the 1-based row and position after the checks; its 0-based column through col0.
+  TNoteRecord& CommentAt(int32_t row, int32_t index, int32_t& col0) const;
+  // Adds a note at the 0-based cell with the box (0-based anchor) in the sheet's drawing.
+  void AddComment(int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
+                  const TCommentProperties& box);
 };
 
 }  // namespace workbook

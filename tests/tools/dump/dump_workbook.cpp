@@ -132,6 +132,18 @@ void DumpGeometry(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
     out << "page\t" << n << "\t" << (sheet.GetPrintLandscape() ? "landscape" : "portrait") << "\n";
 }
 
+// The comment lines of one sheet in row and column order: cell, author, text.
+void DumpComments(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  for (int32_t r = 0; r < sheet.Notes.Count(); ++r) {
+    for (int32_t i = 0, col = 0; i < sheet.Notes.CountInRow(r); ++i) {
+      const workbook::TNoteRecord* note = sheet.Notes.NoteAt(r, i, col);
+      if (!note) continue;
+      out << "comment\t" << n << "\t" << CellText(r, col) << "\t" << Field(note->Author) << "\t"
+          << Field(note->GetText().Text()) << "\n";
+    }
+  }
+}
+
 std::string ColorText(const workbook::TExcelColor& c, const workbook::IWorkbookColors* colors) {
   const workbook::TUIColor u = c.ToColor(colors);
   char buf[8];
@@ -401,6 +413,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
         << "\t" << VisibilityName(xls.GetSheetVisible(i)) << "\n";
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
+    if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
   }

@@ -1,0 +1,143 @@
+// The comments of the active sheet through the workbook interface: rows, columns and positions are
+// 1-based here and 0-based in the sheet's note list.
+#include "workbook/foundations/messages.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+int32_t TXlsFile::GetCommentRowCount() const { return Active().Notes.Count(); }
+
+int32_t TXlsFile::GetCommentCountInRow(int32_t row) const {
+  const TSheet& sheet = Active();
+  CheckRow(row);
+  return sheet.Notes.CountInRow(row - 1);
+}
+
+TNoteRecord& TXlsFile::CommentAt(int32_t row, int32_t index, int32_t& col0) const {
+  const TSheet& sheet = Active();
+  CheckRow(row);
+  CheckIndexRange(index, 1, sheet.Notes.CountInRow(row - 1), u"CommentIndex");
+  TNoteRecord* note = sheet.Notes.NoteAt(row - 1, index - 1, col0);
+  if (!note) RaiseCoreError(TCoreError::InternalError);
+  return *note;
+}
+
+TRichString TXlsFile::GetCommentText(int32_t row, int32_t index) const {
+  int32_t col0 = 0;
+  return CommentAt(row, index, col0).GetText();
+}
+
+int32_t TXlsFile::GetCommentCol(int32_t row, int32_t index) const {
+  int32_t col0 = 0;
+  CommentAt(row, index, col0);
+  return col0 + 1;
+}
+
+std::u16string TXlsFile::GetCommentAuthor(int32_t row, int32_t index) const {
+  int32_t col0 = 0;
+  return CommentAt(row, index, col0).Author;
+}
+
+TRichString TXlsFile::GetCommentTextAt(int32_t row, int32_t col) const {
+  const TSheet& sheet = Active();
+  CheckRow(row);
+  CheckCol(col);
+  const TNoteRecord* note = sheet.Notes.GetNote(row - 1, col - 1);
+  return note ? note->GetText() : TRichString();
+}
+
+void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
+                          const TCommentProperties& box) {
+  TSheet& sheet = Active();
+  TNoteRecord* note = nullptr;
+  if (sheet.DrawingObjects) {
+    int32_t objectId = 0;
+    TEscherClientDataRecord* shape = sheet.DrawingObjects->AddCommentBox(row0, col0, text, box, objectId);
+    note = TNoteRecord::CreateNew(author, sheet.DrawingObjects.get(), shape, objectId);
+  } else {
+    // A sheet whose drawing is held only as records: the note keeps its text itself.
+    note = TNoteRecord::CreateNew(author);
+    note->SetText(text);
+  }
+  sheet.Notes.AddNote(row0, col0, note);
+}
+
+void TXlsFile::SetCommentTextByIndex(int32_t row, int32_t index, const TRichString& text,
+                                     const ICommentProperties& properties, bool removeWhenEmpty) {
+  int32_t col0 = 0;
+  TNoteRecord& note = CommentAt(row, index, col0);
+  TSheet& sheet = Active();
+  if (removeWhenEmpty && text.Length() == 0) {
+    sheet.Notes.RemoveNote(row - 1, col0);
+    return;
+  }
+  if (properties) {
+    sheet.Notes.RemoveNote(row - 1, col0);
+    AddComment(row - 1, col0, text, u"",
+               *std::static_pointer_cast<TCommentProperties>(properties->DecCellRefs()));
+    return;
+  }
+  note.SetText(text);
+}
+
+void TXlsFile::SetComment(int32_t row, int32_t col, const TRichString& text, const std::u16string& author,
+                          const ICommentProperties& properties, bool removeWhenEmpty) {
+  SetCommentAt(row, col, text, author, properties, removeWhenEmpty, false);
+}
+
+void TXlsFile::SetCommentAt(int32_t row, int32_t col, TRichString text, const std::u16string& author,
+                            const ICommentProperties& properties, bool removeWhenEmpty, bool keepText) {
+  TSheet& sheet = Active();
+  CheckRow(row);
+  CheckCol(col);
+  TNoteRecord* note = sheet.Notes.GetNote(row - 1, col - 1);
+  if (removeWhenEmpty && text.Length() == 0) {
+    if (note) sheet.Notes.RemoveNote(row - 1, col - 1);
+    return;
+  }
+  if (keepText && note) text = note->GetText();
+  if (properties) {
+    if (note) sheet.Notes.RemoveNote(row - 1, col - 1);
+    AddComment(row - 1, col - 1, text, author,
+               *std::static_pointer_cast<TCommentProperties>(properties->DecCellRefs()));
+    return;
+  }
+  if (note) {
+    note->SetText(text);
+    return;
+  }
+  const ICommentProperties box = TCommentProperties::CreateStandard(row, col, *this);
+  AddComment(row - 1, col - 1, text, author,
+             *std::static_pointer_cast<TCommentProperties>(box->DecCellRefs()));
+}
+
+ICommentProperties TXlsFile::GetCommentProperties(int32_t row, int32_t index) const {
+  int32_t col0 = 0;
+  TNoteRecord& note = CommentAt(row, index, col0);
+  TSheet& sheet = Active();
+  if (!sheet.DrawingObjects || !note.ClientData()) return nullptr;
+  ICommentProperties box = sheet.DrawingObjects->GetCommentBox(note.ClientData());
+  if (!box) return nullptr;
+  return std::static_pointer_cast<TCommentProperties>(box->IncCellRefs());
+}
+
+ICommentProperties TXlsFile::GetCommentPropertiesAt(int32_t row, int32_t col) const {
+  TSheet& sheet = Active();
+  CheckRow(row);
+  CheckCol(col);
+  int32_t index;
+  const TBaseRowColRecordList* list = sheet.Notes.RowOrNull(row - 1);
+  if (!list || !list->FindCol(col - 1, index)) return nullptr;
+  return GetCommentProperties(row, index + 1);
+}
+
+void TXlsFile::SetCommentPropertiesByIndex(int32_t row, int32_t index, const ICommentProperties& properties) {
+  SetCommentTextByIndex(row, index, GetCommentText(row, index), properties, true);
+}
+
+void TXlsFile::SetCommentProperties(int32_t row, int32_t col, const ICommentProperties& properties) {
+  SetCommentAt(row, col, TRichString(), u"", properties, false, true);
+}
+
+}  // namespace workbook
