@@ -13,6 +13,7 @@
 #include "workbook/formulas/cell_formula_factory.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
+#include "workbook/model/data_validation.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sheet_writer.h"
@@ -217,6 +218,8 @@ class TSheet : public TBaseSection {
   // TXlsAdapterError::ErrorReadingRecords; on, it is skipped with an error-trace entry.
   bool TolerantLoading = true;
   TSheetProtection Protection;
+  // The sheet's data validations (records of a file are read on first use through the file object).
+  TDataValidationList DataValidations;
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;

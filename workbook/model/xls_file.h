@@ -16,6 +16,7 @@
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/data_validation.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/virtual_cells.h"
@@ -711,6 +712,72 @@ class TXlsFile : public IProtectionOwner {
   int32_t activeSheet_ = 0;  // 0-based
   const char* formatName_ = "";
   std::u16string fileName_;  // for the messages of the xlsx reader
+
+ public:
+  // ---- Data validations, protection access and hyperlinks (xls_file_validations.cpp,
+  // xls_file_links.cpp). Rows, columns and indexes are 1-based; every operation needs an open file
+  // (TCoreError::NoOpenFile).
+  int32_t GetDataValidationCount() const;
+  void ClearDataValidations();
+  // Takes the range out of every validation (validations left without cells go).
+  void ClearDataValidation(const TXlsCellRange& range);
+  // The rule given to the range: an existing validation with an equal rule takes the range, else a new
+  // one does. Xls errors 75 to 78 for formulas too long or missing; the parser's error for a formula
+  // it rejects.
+  void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info);
+  // The rule of the first validation holding the cell and in range the validation's range holding it;
+  // an empty info and a null range when none does.
+  TDataValidationInfo GetDataValidation(int32_t row, int32_t col, TXlsCellRange& range) const;
+  // TCoreError::ParameterOutOfRange naming "DataValidationIndex" (ParameterEmptyList without any).
+  TDataValidationInfo GetDataValidationInfo(int32_t index) const;
+  std::vector<TXlsCellRange> GetDataValidationRanges(int32_t index) const;
+  // The value checked in the cell against the first validation holding it: that validation's index
+  // when it fails, else -1. The cell gets its old value back, unless keepWhenValid and it passed.
+  int32_t CheckDataValidationValue(int32_t row, int32_t col, const TCellValue& value, bool keepWhenValid);
+  // The cells whose values fail the validation(s), range by range, row by row; maxCount > 0 stops the
+  // walk once that many are found.
+  std::vector<TCellAddress> GetInvalidCellsOfValidation(int32_t index, int32_t maxCount) const;
+  std::vector<TCellAddress> GetInvalidCellsOnSheet(int32_t sheet, int32_t maxCount) const;
+  std::vector<TCellAddress> GetInvalidCellsInWorkbook(int32_t maxCount) const;
+  // What evaluates the formulas of the checks (nil: constants only).
+  void SetDataValidationEvaluator(std::shared_ptr<IDataValidationEvaluator> evaluator) {
+    validationEvaluator_ = std::move(evaluator);
+  }
+
+  // Protection as stored. Passwords become 16-bit verifiers (0 for an empty one; more than 15
+  // characters is TXlsAdapterError::PasswordTooLong).
+  bool GetHasWriteProtection() const;
+  void SetReadOnlyRecommended(bool value);
+  TWorkbookProtectionOptions GetWorkbookProtectionOptions() const;
+  void SetWorkbookProtectionOptions(const TWorkbookProtectionOptions& options);
+  TSharedWorkbookProtectionOptions GetSharedWorkbookProtectionOptions() const;
+  void SetSharedWorkbookProtectionOptions(const TSharedWorkbookProtectionOptions& options);
+  bool GetHasSheetPassword() const;
+  TSheetProtectionOptions GetSheetProtectionOptions() const;
+  void SetSheetProtectionOptions(const TSheetProtectionOptions& options);
+  std::u16string GetWriteAccessUserName() const;
+  // Cut to 31 characters; nothing without a WRITEACCESS record.
+  void SetWriteAccessUserName(const std::u16string& name);
+  // An empty password removes FILESHARING and WRITEPROT.
+  void SetModifyPassword(const std::u16string& password, bool readOnlyRecommended,
+                         const std::u16string& reservingUser);
+  void SetWorkbookPassword(const std::u16string& password, const TWorkbookProtectionOptions& options);
+  void SetSharedWorkbookPassword(const std::u16string& password,
+                                 const TSharedWorkbookProtectionOptions& options);
+  void SetSheetPassword(const std::u16string& password, const TSheetProtectionOptions& options);
+  int32_t GetProtectedRangeCount() const;
+  // TCoreError::ParameterOutOfRange naming "Index" (ParameterEmptyList without any); cells 1-based.
+  TProtectedRange GetProtectedRange(int32_t index) const;
+  void AddProtectedRange(const TProtectedRange& range);
+  void DeleteProtectedRange(int32_t index);
+  void ClearProtectedRanges();
+
+ private:
+  // The active sheet's validations with the records of the file read.
+  TDataValidationList& Validations(int32_t sheet) const;
+  void ValidationContext(int32_t sheet, TDataValidationContext& context) const;
+  void InvalidCells(int32_t sheet, int32_t index, int32_t maxCount, std::vector<TCellAddress>& out) const;
+  std::shared_ptr<IDataValidationEvaluator> validationEvaluator_;
 };
 
 }  // namespace workbook

@@ -251,6 +251,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
     if (!w) w = std::make_unique<TWindow>();
   ApplyPageSetup(sheet, x.KeptElements);
   ApplyXlsxSheetProtection(sheet, x.KeptElements);
+  sheet.DataValidations.KeepXlsxElements(x.KeptElements);
 }
 
 // The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
