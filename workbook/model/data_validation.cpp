@@ -612,13 +612,15 @@ void TDataValidationList::ResolvePending(IFormulaWorkbook& workbook) {
           k = e + 1;
         }
         std::u16string f1, f2;
-        if (!r.IsEmptyElement()) {
-          while (r.Read() && !(r.IsEndElement() && r.LocalName() == u"dataValidation")) {
-            if (r.IsEndElement()) continue;
-            if (r.LocalName() == u"formula1")
-              f1 = r.ReadElementString();
-            else if (r.LocalName() == u"formula2")
-              f2 = r.ReadElementString();
+        // ReadElementString leaves the reader on the tag after the element.
+        bool more = !r.IsEmptyElement() && r.Read();
+        while (more && !(r.IsEndElement() && r.LocalName() == u"dataValidation")) {
+          if (!r.IsEndElement() && r.LocalName() == u"formula1") {
+            f1 = r.ReadElementString();
+          } else if (!r.IsEndElement() && r.LocalName() == u"formula2") {
+            f2 = r.ReadElementString();
+          } else {
+            more = r.Read();
           }
         }
         if (ranges.empty()) {

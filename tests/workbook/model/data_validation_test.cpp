@@ -274,5 +274,40 @@ TEST_F(ProtectionAccess, ProtectedRangesComeBackOneBased) {
   EXPECT_EQ(xls.GetProtectedRangeCount(), 0);
 }
 
+// features.xlsx (python3-xlsxwriter) and LibreOffice's features.xls of it: the rules, the sheet password
+// and the workbook's structure protection read through the file object.
+TEST(DataValidationFeatures, BothFormatsGiveTheRulesAndProtection) {
+  for (const char* name : {"features.xlsx", "features.xls"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name);
+    xls.SetActiveSheet(1);
+    TXlsCellRange where;
+    const TDataValidationInfo g5 = xls.GetDataValidation(5, 7, where);
+    EXPECT_EQ(g5.ValidationType, DT::List);
+    EXPECT_TRUE(g5.ExplicitList);
+    EXPECT_EQ(g5.FirstFormula, std::u16string(u"=\"a\0b\0c\"", 8));
+    EXPECT_EQ(U8(g5.InputBoxCaption), "Pick");
+    EXPECT_EQ(U8(g5.InputBoxText), "One of a, b, c");
+    EXPECT_EQ(U8(g5.ErrorBoxCaption), "Wrong");
+    EXPECT_EQ(U8(g5.ErrorBoxText), "Not in list");
+    EXPECT_EQ(g5.ErrorIcon, TDataValidationIcon::Stop);
+    EXPECT_TRUE(g5.DisplayInputBox);
+    EXPECT_TRUE(g5.DisplayErrorBox);
+    EXPECT_EQ(where, R(2, 7, 10, 7));
+    const TDataValidationInfo h2 = xls.GetDataValidation(2, 8, where);
+    EXPECT_EQ(h2.ValidationType, DT::WholeNumber);
+    EXPECT_EQ(h2.Condition, CT::Between);
+    EXPECT_EQ(U8(h2.FirstFormula), "=1");
+    EXPECT_EQ(U8(h2.SecondFormula), "=10");
+    EXPECT_EQ(xls.CheckDataValidationValue(2, 8, TCellValue(11), false), 2);
+    EXPECT_EQ(xls.CheckDataValidationValue(5, 7, TCellValue(u"c"), false), -1);
+    EXPECT_TRUE(xls.GetHasSheetPassword());
+    EXPECT_TRUE(xls.GetSheetProtectionOptions().CellFormatting);
+    // LibreOffice writes no PROTECT record into the globals of its conversion.
+    EXPECT_EQ(xls.GetWorkbookProtectionOptions().Structure, std::string(name) == "features.xlsx");
+  }
+}
+
 }  // namespace
 }  // namespace workbook
