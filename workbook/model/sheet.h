@@ -14,6 +14,7 @@
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
 #include "workbook/model/data_validation.h"
+#include "workbook/model/hyperlink_list.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sheet_writer.h"
@@ -220,6 +221,9 @@ class TSheet : public TBaseSection {
   TSheetProtection Protection;
   // The sheet's data validations (records of a file are read on first use through the file object).
   TDataValidationList DataValidations;
+  // The hyperlinks as links with ranges (an xlsx load fills them; the HLINK records above are read
+  // into them on first use through the file object).
+  THLinkList HLinks;
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;

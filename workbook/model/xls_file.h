@@ -17,6 +17,7 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/data_validation.h"
+#include "workbook/model/hyperlink_list.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/virtual_cells.h"
@@ -772,7 +773,25 @@ class TXlsFile : public IProtectionOwner {
   void DeleteProtectedRange(int32_t index);
   void ClearProtectedRanges();
 
+  // Hyperlinks of the active sheet; the link handed out carries the workbook's hyperlink base.
+  // Indexes are checked with the name "HyperLinkIndex". A range given is widened to the merged ranges at
+  // its corners.
+  int32_t GetHyperLinkCount() const;
+  THyperLink GetHyperLink(int32_t index) const;
+  void SetHyperLink(int32_t index, const THyperLink& link);
+  TXlsCellRange GetHyperLinkCellRange(int32_t index) const;
+  void SetHyperLinkCellRange(int32_t index, const TXlsCellRange& range);
+  void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
+  void DeleteHyperLink(int32_t index);
+  // The action once for each hyperlink inside the range (containedOnly) or sharing a cell with it.
+  void LoopHyperLinks(const TXlsCellRange& range, bool containedOnly,
+                      const std::function<void(const THyperLink&, const TXlsCellRange&)>& action) const;
+  // The workbook's hyperlink base (document property 65555); empty while no property set is kept.
+  std::u16string GetHyperLinkBase() const { return {}; }
+
  private:
+  THLinkList& HLinks() const;
+  TXlsCellRange WidenRangeToMerged(const TXlsCellRange& range0) const;
   // The active sheet's validations with the records of the file read.
   TDataValidationList& Validations(int32_t sheet) const;
   void ValidationContext(int32_t sheet, TDataValidationContext& context) const;

@@ -445,6 +445,10 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
+    ReadXlsxHyperLinks(
+        x.KeptElements, [&](const std::u16string& id) { return reader->GetRelationshipTarget(id); },
+        sheet->HLinks);
+    sheet->HLinks.Loaded = true;
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));

@@ -345,6 +345,21 @@ void DumpValidations(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The link lines of a sheet, one per hyperlink in list order: sheet, the first cell of its range, the
+// target with "#" and the location inside it when there is one.
+void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetHyperLinkCount(); ++i) {
+    const workbook::THyperLink link = xls.GetHyperLink(i);
+    const workbook::TXlsCellRange r = xls.GetHyperLinkCellRange(i);
+    std::u16string target = link.Text;
+    if (!link.Location.empty()) target += u"#" + link.Location;
+    out << "link\t" << n << "\t" << CellText(r.Top - 1, r.Left - 1) << "\t" << Field(target) << "\n";
+  }
+  xls.SetActiveSheet(active);
+}
+
 // The protection line of a protected sheet (N) or of the workbook (0): the set options, the password
 // verifiers, the file-sharing settings and the protected ranges, comma-separated. Nothing is printed
 // for a sheet or workbook without protection.
@@ -434,6 +449,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
+    if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
   }
