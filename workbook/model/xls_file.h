@@ -150,6 +150,9 @@ class TWorkbook final : public IFormulaWorkbook {
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
+class TOle2File;
+class TOle2Properties;
+
 class TXlsFile : public IProtectionOwner {
  public:
   TXlsFile();
@@ -789,7 +792,19 @@ class TXlsFile : public IProtectionOwner {
   // The workbook's hyperlink base (document property 65555); empty while no property set is kept.
   std::u16string GetHyperLinkBase() const { return {}; }
 
+  // Document properties of the property sets a compound file carried: ids below 65535 from the summary
+  // set, the others (id - 65535) from the document summary set; several values joined with ";". Empty
+  // after an xlsx open, and for a set, stream or property the file lacks.
+  std::u16string GetDocumentProperty(int32_t id) const;
+  // The ids with a non-empty value, the summary set's first; with onlyStandard, the standard ids only.
+  std::vector<int32_t> GetDocumentPropertyIds(bool onlyStandard) const;
+
  private:
+  // The property sets of the compound file being opened (read when its streams are there; a set that
+  // cannot be read is left out with an error-trace entry).
+  void KeepPropertySets(TOle2File& file);
+  std::shared_ptr<TOle2Properties> summaryProperties_;
+  std::shared_ptr<TOle2Properties> documentSummaryProperties_;
   THLinkList& HLinks() const;
   TXlsCellRange WidenRangeToMerged(const TXlsCellRange& range0) const;
   // The active sheet's validations with the records of the file read.

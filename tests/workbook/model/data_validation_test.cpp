@@ -3,6 +3,7 @@
 // and the protection operations over the stored records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/rtl/unicode.h"
@@ -307,6 +308,27 @@ TEST(DataValidationFeatures, BothFormatsGiveTheRulesAndProtection) {
     // LibreOffice writes no PROTECT record into the globals of its conversion.
     EXPECT_EQ(xls.GetWorkbookProtectionOptions().Structure, std::string(name) == "features.xlsx");
   }
+}
+
+// The title of LibreOffice's features.xls comes from its summary property set; an xlsx open keeps no
+// property set, so the same question answers empty there. Standard ids leave out 9, 11, 13 and 18.
+TEST(DocumentPropertySets, ReadFromTheCompoundFileOnly) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
+  EXPECT_EQ(U8(xls.GetDocumentProperty(2)), "Features");
+  EXPECT_EQ(U8(xls.GetDocumentProperty(4)), "Tess Author");
+  EXPECT_TRUE(xls.GetDocumentProperty(77).empty());
+  const std::vector<int32_t> all = xls.GetDocumentPropertyIds(false);
+  const std::vector<int32_t> standard = xls.GetDocumentPropertyIds(true);
+  EXPECT_NE(std::find(standard.begin(), standard.end(), 2), standard.end());
+  for (const int32_t id : {9, 11, 13, 18})
+    EXPECT_EQ(std::find(standard.begin(), standard.end(), id), standard.end());
+  EXPECT_GE(all.size(), standard.size());
+  EXPECT_NE(std::find(all.begin(), all.end(), 13), all.end());
+  TXlsFile xlsx;
+  xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xlsx");
+  EXPECT_TRUE(xlsx.GetDocumentProperty(2).empty());
+  EXPECT_TRUE(xlsx.GetDocumentPropertyIds(false).empty());
 }
 
 }  // namespace
