@@ -295,6 +295,23 @@ TEST(DumpTool, SameWorkbookAsXlsAndXlsx) {
   EXPECT_EQ(ComparableLines(xls.output), ComparableLines(xlsx.output));
 }
 
+// What features.xlsx and LibreOffice's features.xls carry beside their cells
+// (tests/fixtures/workbook/make_features.py): links, validations and protection dump as their goldens.
+// The conversion keeps a second formula 0 on the list rule and drops the workbook's structure lock.
+TEST(DumpTool, FeaturesWorkbookLinksValidationsAndProtection) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  for (const std::string name : {"features.xls", "features.xlsx"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = RunDump("--parts all " + dir + name);
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::string golden = name;
+    golden.replace(golden.find('.'), 1, "_");
+    EXPECT_EQ(run.output, ReadFile(dir + golden + "_dump.txt"));
+    EXPECT_NE(run.output.find("link\t1\tA2\t#Sheet2!A1\n"), std::string::npos);
+    EXPECT_NE(run.output.find("validation\t1\tH2\twhole\tbetween\t=1\t=10\t1\n"), std::string::npos);
+  }
+}
+
 // Encrypted workbooks open with their password (those under the default password without one) and dump
 // exactly as their plain twins and their goldens; a wrong or missing password ends with the engine's
 // password message.

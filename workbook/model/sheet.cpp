@@ -23,6 +23,8 @@ enum : int32_t {
   kScreenTip = 0x0800,
   kBgPic = 0x00E9,
   kNote = 0x001C,
+  kDv = 0x01BE,
+  kDVal = 0x01B2,
 };
 }  // namespace
 
@@ -67,6 +69,9 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
   } guard{chain};
 
   if (IsSkippedBiff8Record(id)) return;
+  // Validations are read against the workbook once it is loaded; the records stay kept as read.
+  if (id == kDv) DataValidations.KeepBiff8Record(data);
+  if (id == kDVal) DataValidations.KeepBiff8Header(data);
   if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
   if (Columns.LoadRecord(id, data)) return;

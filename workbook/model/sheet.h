@@ -13,6 +13,8 @@
 #include "workbook/formulas/cell_formula_factory.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
+#include "workbook/model/data_validation.h"
+#include "workbook/model/hyperlink_list.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_parts.h"
@@ -225,6 +227,11 @@ class TSheet : public TBaseSection {
   // TXlsAdapterError::ErrorReadingRecords; on, it is skipped with an error-trace entry.
   bool TolerantLoading = true;
   TSheetProtection Protection;
+  // The sheet's data validations (records of a file are read on first use through the file object).
+  TDataValidationList DataValidations;
+  // The hyperlinks as links with ranges (an xlsx load fills them; the HLINK records above are read
+  // into them on first use through the file object).
+  THLinkList HLinks;
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;

@@ -10,6 +10,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/ole2/ole2_properties.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
@@ -322,6 +323,8 @@ TXlsFile::~TXlsFile() = default;
 
 void TXlsFile::Reset() {
   workbook_.reset();
+  summaryProperties_.reset();
+  documentSummaryProperties_.reset();
   activeSheet_ = 0;
   formatName_ = "";
 }
@@ -422,6 +425,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       wb->VirtualReading = reading.get();
     }
     std::vector<uint8_t> workbookStream = ole->ReadBytes(length);
+    KeepPropertySets(*ole);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     std::vector<uint8_t>().swap(bytes);

@@ -19,6 +19,8 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/comment_properties.h"
+#include "workbook/model/data_validation.h"
+#include "workbook/model/hyperlink_list.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
@@ -154,6 +156,8 @@ class TWorkbook final : public IFormulaWorkbook {
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
 class TWorkspace;
+class TOle2File;
+class TOle2Properties;
 
 class TXlsFile : public IProtectionOwner {
  public:
@@ -992,6 +996,102 @@ class TXlsFile : public IProtectionOwner {
   // Adds a note at the 0-based cell with the box (0-based anchor) in the sheet's drawing.
   void AddComment(int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
                   const TCommentProperties& box);
+
+ public:
+  // ---- Data validations, protection access and hyperlinks (xls_file_validations.cpp,
+  // xls_file_links.cpp). Rows, columns and indexes are 1-based; every operation needs an open file
+  // (TCoreError::NoOpenFile).
+  int32_t GetDataValidationCount() const;
+  void ClearDataValidations();
+  // Takes the range out of every validation (validations left without cells go).
+  void ClearDataValidation(const TXlsCellRange& range);
+  // The rule given to the range: an existing validation with an equal rule takes the range, else a new
+  // one does. Xls errors 75 to 78 for formulas too long or missing; the parser's error for a formula
+  // it rejects.
+  void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info);
+  // The rule of the first validation holding the cell and in range the validation's range holding it;
+  // an empty info and a null range when none does.
+  TDataValidationInfo GetDataValidation(int32_t row, int32_t col, TXlsCellRange& range) const;
+  // TCoreError::ParameterOutOfRange naming "DataValidationIndex" (ParameterEmptyList without any).
+  TDataValidationInfo GetDataValidationInfo(int32_t index) const;
+  std::vector<TXlsCellRange> GetDataValidationRanges(int32_t index) const;
+  // The value checked in the cell against the first validation holding it: that validation's index
+  // when it fails, else -1. The cell gets its old value back, unless keepWhenValid and it passed.
+  int32_t CheckDataValidationValue(int32_t row, int32_t col, const TCellValue& value, bool keepWhenValid);
+  // The cells whose values fail the validation(s), range by range, row by row; maxCount > 0 stops the
+  // walk once that many are found.
+  std::vector<TCellAddress> GetInvalidCellsOfValidation(int32_t index, int32_t maxCount) const;
+  std::vector<TCellAddress> GetInvalidCellsOnSheet(int32_t sheet, int32_t maxCount) const;
+  std::vector<TCellAddress> GetInvalidCellsInWorkbook(int32_t maxCount) const;
+  // What evaluates the formulas of the checks (nil: constants only).
+  void SetDataValidationEvaluator(std::shared_ptr<IDataValidationEvaluator> evaluator) {
+    validationEvaluator_ = std::move(evaluator);
+  }
+
+  // Protection as stored. Passwords become 16-bit verifiers (0 for an empty one; more than 15
+  // characters is TXlsAdapterError::PasswordTooLong).
+  bool GetHasWriteProtection() const;
+  void SetReadOnlyRecommended(bool value);
+  TWorkbookProtectionOptions GetWorkbookProtectionOptions() const;
+  void SetWorkbookProtectionOptions(const TWorkbookProtectionOptions& options);
+  TSharedWorkbookProtectionOptions GetSharedWorkbookProtectionOptions() const;
+  void SetSharedWorkbookProtectionOptions(const TSharedWorkbookProtectionOptions& options);
+  bool GetHasSheetPassword() const;
+  TSheetProtectionOptions GetSheetProtectionOptions() const;
+  void SetSheetProtectionOptions(const TSheetProtectionOptions& options);
+  std::u16string GetWriteAccessUserName() const;
+  // Cut to 31 characters; nothing without a WRITEACCESS record.
+  void SetWriteAccessUserName(const std::u16string& name);
+  // An empty password removes FILESHARING and WRITEPROT.
+  void SetModifyPassword(const std::u16string& password, bool readOnlyRecommended,
+                         const std::u16string& reservingUser);
+  void SetWorkbookPassword(const std::u16string& password, const TWorkbookProtectionOptions& options);
+  void SetSharedWorkbookPassword(const std::u16string& password,
+                                 const TSharedWorkbookProtectionOptions& options);
+  void SetSheetPassword(const std::u16string& password, const TSheetProtectionOptions& options);
+  int32_t GetProtectedRangeCount() const;
+  // TCoreError::ParameterOutOfRange naming "Index" (ParameterEmptyList without any); cells 1-based.
+  TProtectedRange GetProtectedRange(int32_t index) const;
+  void AddProtectedRange(const TProtectedRange& range);
+  void DeleteProtectedRange(int32_t index);
+  void ClearProtectedRanges();
+
+  // Hyperlinks of the active sheet; the link handed out carries the workbook's hyperlink base.
+  // Indexes are checked with the name "HyperLinkIndex". A range given is widened to the merged ranges at
+  // its corners.
+  int32_t GetHyperLinkCount() const;
+  THyperLink GetHyperLink(int32_t index) const;
+  void SetHyperLink(int32_t index, const THyperLink& link);
+  TXlsCellRange GetHyperLinkCellRange(int32_t index) const;
+  void SetHyperLinkCellRange(int32_t index, const TXlsCellRange& range);
+  void AddHyperLink(const TXlsCellRange& range, const THyperLink& link);
+  void DeleteHyperLink(int32_t index);
+  // The action once for each hyperlink inside the range (containedOnly) or sharing a cell with it.
+  void LoopHyperLinks(const TXlsCellRange& range, bool containedOnly,
+                      const std::function<void(const THyperLink&, const TXlsCellRange&)>& action) const;
+  // The workbook's hyperlink base (document property 65555); empty while no property set is kept.
+  std::u16string GetHyperLinkBase() const { return {}; }
+
+  // Document properties of the property sets a compound file carried: ids below 65535 from the summary
+  // set, the others (id - 65535) from the document summary set; several values joined with ";". Empty
+  // after an xlsx open, and for a set, stream or property the file lacks.
+  std::u16string GetDocumentProperty(int32_t id) const;
+  // The ids with a non-empty value, the summary set's first; with onlyStandard, the standard ids only.
+  std::vector<int32_t> GetDocumentPropertyIds(bool onlyStandard) const;
+
+ private:
+  // The property sets of the compound file being opened (read when its streams are there; a set that
+  // cannot be read is left out with an error-trace entry).
+  void KeepPropertySets(TOle2File& file);
+  std::shared_ptr<TOle2Properties> summaryProperties_;
+  std::shared_ptr<TOle2Properties> documentSummaryProperties_;
+  THLinkList& HLinks() const;
+  TXlsCellRange WidenRangeToMerged(const TXlsCellRange& range0) const;
+  // The active sheet's validations with the records of the file read.
+  TDataValidationList& Validations(int32_t sheet) const;
+  void ValidationContext(int32_t sheet, TDataValidationContext& context) const;
+  void InvalidCells(int32_t sheet, int32_t index, int32_t maxCount, std::vector<TCellAddress>& out) const;
+  std::shared_ptr<IDataValidationEvaluator> validationEvaluator_;
 };
 
 }  // namespace workbook

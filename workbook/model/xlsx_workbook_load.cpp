@@ -251,6 +251,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
     if (!w) w = std::make_unique<TWindow>();
   ApplyPageSetup(sheet, x.KeptElements);
   ApplyXlsxSheetProtection(sheet, x.KeptElements);
+  sheet.DataValidations.KeepXlsxElements(x.KeptElements);
 }
 
 // The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
@@ -444,6 +445,10 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
+    ReadXlsxHyperLinks(
+        x.KeptElements, [&](const std::u16string& id) { return reader->GetRelationshipTarget(id); },
+        sheet->HLinks);
+    sheet->HLinks.Loaded = true;
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));

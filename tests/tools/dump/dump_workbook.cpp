@@ -1,5 +1,6 @@
 // Workbooks through the workbook engine: the workbook line, then each sheet's line followed by its
 // cells (value, shown text, formula) and the later line kinds that --parts asks for.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -325,6 +326,52 @@ std::string Hash16(uint32_t v) {
   return b;
 }
 
+// The validation lines of a sheet, one per validation in list order: sheet, the 1-based ranges
+// (space-separated), type and operator by their xlsx names, the two formula texts at the validation's
+// first cell (the items of an explicit list separated by commas, as xlsx files write them) and whether
+// empty cells pass (0/1).
+void DumpValidations(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  using namespace workbook;
+  static const char* const kTypes[] = {"none", "whole", "decimal",    "list",
+                                       "date", "time",  "textLength", "custom"};
+  static const char* const kOperators[] = {
+      "between",  "notBetween",         "equal",          "notEqual", "greaterThan",
+      "lessThan", "greaterThanOrEqual", "lessThanOrEqual"};
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetDataValidationCount(); ++i) {
+    std::string ranges;
+    for (const TXlsCellRange& r : xls.GetDataValidationRanges(i)) {
+      if (!ranges.empty()) ranges += " ";
+      ranges += CellText(r.Top - 1, r.Left - 1);
+      if (!r.IsOneCell()) ranges += ":" + CellText(r.Bottom - 1, r.Right - 1);
+    }
+    TDataValidationInfo info = xls.GetDataValidationInfo(i);
+    if (info.ExplicitList) std::replace(info.FirstFormula.begin(), info.FirstFormula.end(), u'\0', u',');
+    const auto type = static_cast<size_t>(info.ValidationType);
+    const auto op = static_cast<size_t>(info.Condition);
+    out << "validation\t" << n << "\t" << ranges << "\t" << (type < 8 ? kTypes[type] : "?") << "\t"
+        << (op < 8 ? kOperators[op] : "?") << "\t" << Field(info.FirstFormula) << "\t"
+        << Field(info.SecondFormula) << "\t" << (info.IgnoreEmptyCells ? 1 : 0) << "\n";
+  }
+  xls.SetActiveSheet(active);
+}
+
+// The link lines of a sheet, one per hyperlink in list order: sheet, the first cell of its range, the
+// target with "#" and the location inside it when there is one.
+void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetHyperLinkCount(); ++i) {
+    const workbook::THyperLink link = xls.GetHyperLink(i);
+    const workbook::TXlsCellRange r = xls.GetHyperLinkCellRange(i);
+    std::u16string target = link.Text;
+    if (!link.Location.empty()) target += u"#" + link.Location;
+    out << "link\t" << n << "\t" << CellText(r.Top - 1, r.Left - 1) << "\t" << Field(target) << "\n";
+  }
+  xls.SetActiveSheet(active);
+}
+
 // The protection line of a protected sheet (N) or of the workbook (0): the set options, the password
 // verifiers, the file-sharing settings and the protected ranges, comma-separated. Nothing is printed
 // for a sheet or workbook without protection.
@@ -415,6 +462,8 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     DumpGeometry(xls.GetSheet(i), i, out);
     if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
+    if (options.WantsPart("link")) DumpLinks(xls, i, out);
+    if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.

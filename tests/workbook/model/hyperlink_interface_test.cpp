@@ -1,0 +1,154 @@
+// Hyperlinks through the file object: the links of features.xlsx and of LibreOffice's features.xls,
+// adding over merged cells, replacing, moving, deleting and visiting links by range.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  return TXlsCellRange::Create(r1, c1, r2, c2);
+}
+
+int32_t CoreCode(const std::function<void()>& f, std::string* message = nullptr) {
+  try {
+    f();
+  } catch (const EVadiDazCoreException& e) {
+    if (message) *message = U8(e.Message());
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+THyperLink Web(const std::u16string& url) {
+  return THyperLink::Create(THyperLinkType::Url, url, u"", u"", u"", u"");
+}
+
+struct HyperLinkFile : ::testing::Test {
+  void SetUp() override { xls.OpenBytes(GetEmptyWorkbookStream(TExcelFileFormat::v2019)); }
+  TXlsFile xls;
+};
+
+TEST(HyperLinkFeatures, BothFormatsGiveTheLinks) {
+  for (const char* name : {"features.xlsx", "features.xls"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name);
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetHyperLinkCount(), 4);
+    const THyperLink web = xls.GetHyperLink(1);
+    EXPECT_EQ(web.LinkType, THyperLinkType::Url);
+    EXPECT_EQ(U8(web.Text), "https://example.com/page");
+    // LibreOffice writes no SCREENTIP record into its conversion.
+    EXPECT_EQ(U8(web.Hint), std::string(name) == "features.xlsx" ? "Example page" : "");
+    EXPECT_EQ(xls.GetHyperLinkCellRange(1), R(1, 1, 1, 1));
+    const THyperLink inside = xls.GetHyperLink(2);
+    EXPECT_EQ(inside.LinkType, THyperLinkType::CurrentWorkbook);
+    EXPECT_EQ(U8(inside.Location), "Sheet2!A1");
+    EXPECT_TRUE(inside.Text.empty());
+    EXPECT_EQ(U8(xls.GetHyperLink(3).Text), "mailto:someone@example.com");
+    EXPECT_EQ(xls.GetHyperLinkCellRange(4).Top, 5);
+    EXPECT_EQ(xls.GetHyperLinkCellRange(4).Left, 2);
+  }
+}
+
+TEST_F(HyperLinkFile, IndexesAreCheckedByName) {
+  std::string message;
+  EXPECT_EQ(CoreCode([&] { xls.GetHyperLink(1); }, &message),
+            static_cast<int32_t>(TCoreError::ParameterEmptyList));
+  EXPECT_NE(message.find("HyperLinkIndex"), std::string::npos);
+  xls.AddHyperLink(R(1, 1, 1, 1), Web(u"https://a.example"));
+  EXPECT_EQ(CoreCode([&] { xls.DeleteHyperLink(2); }), static_cast<int32_t>(TCoreError::ParameterOutOfRange));
+  TXlsFile none;
+  EXPECT_EQ(CoreCode([&] { none.GetHyperLinkCount(); }), static_cast<int32_t>(TCoreError::NoOpenFile));
+}
+
+TEST_F(HyperLinkFile, RangesWidenToTheMergedCellsAtTheirCorners) {
+  xls.MergeCells(2, 2, 3, 3);
+  xls.MergeCells(6, 4, 7, 5);
+  xls.AddHyperLink(R(2, 2, 2, 2), Web(u"https://a.example"));
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), R(2, 2, 3, 3));
+  // Corners inside two merged ranges span both.
+  xls.SetHyperLinkCellRange(1, R(3, 3, 6, 4));
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), R(2, 2, 7, 5));
+  // The same range twice keeps both links.
+  xls.AddHyperLink(R(9, 1, 9, 1), Web(u"https://b.example"));
+  xls.AddHyperLink(R(9, 1, 9, 1), Web(u"https://c.example"));
+  EXPECT_EQ(xls.GetHyperLinkCount(), 3);
+  xls.DeleteHyperLink(2);
+  EXPECT_EQ(U8(xls.GetHyperLink(2).Text), "https://c.example");
+}
+
+TEST_F(HyperLinkFile, SetReplacesTheLinkAndKeepsTheRange) {
+  xls.AddHyperLink(R(4, 4, 4, 4), Web(u"https://a.example"));
+  THyperLink link =
+      THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"go", u"", u"Sheet1!B7", u"tip");
+  link.HyperlinkBase = u"https://base.example/";
+  xls.SetHyperLink(1, link);
+  const THyperLink got = xls.GetHyperLink(1);
+  EXPECT_EQ(got.LinkType, THyperLinkType::CurrentWorkbook);
+  EXPECT_EQ(U8(got.Location), "Sheet1!B7");
+  EXPECT_EQ(U8(got.Hint), "tip");
+  EXPECT_TRUE(got.Text.empty());
+  EXPECT_EQ(got.HyperlinkBase, xls.GetHyperLinkBase());  // the workbook's base, not the one given
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), R(4, 4, 4, 4));
+}
+
+TEST_F(HyperLinkFile, LoopVisitsContainedOrOverlappingLinks) {
+  xls.AddHyperLink(R(1, 1, 1, 1), Web(u"in"));
+  xls.AddHyperLink(R(10, 4, 10, 5), Web(u"edge"));
+  xls.AddHyperLink(R(20, 1, 20, 1), Web(u"out"));
+  for (const bool contained : {true, false}) {
+    SCOPED_TRACE(contained);
+    std::set<std::string> seen;
+    xls.LoopHyperLinks(R(1, 1, 10, 4), contained, [&](const THyperLink& link, const TXlsCellRange& range) {
+      seen.insert(U8(link.Text) + "@" + U8(range.ToString()));
+    });
+    const std::set<std::string> expected =
+        contained ? std::set<std::string>{"in@A1"} : std::set<std::string>{"in@A1", "edge@D10:E10"};
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+// Every shorter prefix of the HLINK and DV records of features.xls is refused without reading past it.
+TEST(HyperLinkFeatures, CutRecordsAreRefused) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
+  TSheet& sheet = xls.GetSheet(1);
+  ASSERT_FALSE(sheet.Hyperlinks.empty());
+  for (const auto& records : sheet.Hyperlinks) {
+    const std::vector<uint8_t>& data = records.Link->Data;
+    TSheetHyperLink link;
+    std::u16string reason;
+    ASSERT_TRUE(ReadBiff8HyperLink(data, nullptr, link, reason));
+    for (size_t n = 0; n < data.size(); ++n)
+      EXPECT_FALSE(
+          ReadBiff8HyperLink(std::vector<uint8_t>(data.begin(), data.begin() + n), nullptr, link, reason))
+          << n;
+  }
+  int32_t dvs = 0;
+  for (const auto& record : sheet.KeptRecords) {
+    if (!record || record->Id() != 0x01BE) continue;
+    ++dvs;
+    const std::vector<uint8_t>& data = record->Data;
+    TDataValidation v;
+    std::u16string reason;
+    ASSERT_TRUE(ReadBiff8DataValidation(data, xls.FormulaWorkbook(), v, reason));
+    for (size_t n = 0; n < data.size(); ++n)
+      EXPECT_FALSE(ReadBiff8DataValidation(std::vector<uint8_t>(data.begin(), data.begin() + n),
+                                           xls.FormulaWorkbook(), v, reason))
+          << n;
+  }
+  EXPECT_EQ(dvs, 2);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,648 @@
+#include "workbook/model/data_validation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/formula_workbook.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/token_list.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/xml_reader.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr size_t kMaxFormulaLength = 255;
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+// The body of a formula text without its "=".
+std::u16string Body(const std::u16string& text) {
+  return !text.empty() && text[0] == u'=' ? text.substr(1) : text;
+}
+
+// The text between the quotes of `"..."` with doubled quotes made single; false for other texts.
+bool Unquote(const std::u16string& body, std::u16string& out) {
+  if (body.size() < 2 || body.front() != u'"' || body.back() != u'"') return false;
+  out.clear();
+  for (size_t k = 1; k + 1 < body.size(); ++k) {
+    if (body[k] == u'"') {
+      if (k + 2 < body.size() && body[k + 1] == u'"') {
+        out += u'"';
+        ++k;
+        continue;
+      }
+      return false;
+    }
+    out += body[k];
+  }
+  return true;
+}
+
+TRuleFormula ParseFormula(const std::u16string& text, IFormulaWorkbook& workbook, int32_t row, int32_t col,
+                          bool explicitList) {
+  if (text.empty()) return {};
+  const std::u16string body = Body(text);
+  std::u16string items;
+  if (explicitList && Unquote(body, items)) return TRuleFormula::FromText(items);
+  bool externSheets = false;
+  return ParseRuleFormula(&workbook, u"=" + body, row, col, false, externSheets);
+}
+
+std::u16string Upper(std::u16string_view text) { return StrToUpperInvariant(text); }
+
+// A constant formula body: a number, a quoted text or a boolean.
+bool ConstantValue(const std::u16string& body, TCellValue& value) {
+  std::u16string text;
+  if (Unquote(body, text)) {
+    value = TCellValue::FromString(text);
+    return true;
+  }
+  const std::u16string upper = Upper(body);
+  if (upper == u"TRUE" || upper == u"FALSE") {
+    value = TCellValue::FromBoolean(upper == u"TRUE");
+    return true;
+  }
+  double d = 0;
+  if (!body.empty() && rtl::TryStrToFloat(body, d, rtl::InvariantFormatSettings())) {
+    value = TCellValue::FromNumber(d);
+    return true;
+  }
+  return false;
+}
+
+// The value of a stored formula at the cell; false when it cannot be had.
+bool FormulaValues(const TRuleFormula& formula, int32_t row, int32_t col, const TDataValidationContext& c,
+                   std::vector<TCellValue>& values) {
+  values.clear();
+  if (!formula.Present || !c.Workbook) return false;
+  std::u16string text;
+  try {
+    text = RuleFormulaText(formula, *c.Workbook, row, col);
+  } catch (const EVadiDazException&) {
+    return false;
+  }
+  TCellValue v;
+  if (ConstantValue(Body(text), v)) {
+    values.push_back(v);
+    return true;
+  }
+  return c.Evaluator && c.Evaluator->Evaluate(text, c.Sheet, row, col, values) && !values.empty();
+}
+
+// The value a cell holds for the check: a formula's cached result.
+TCellValue PlainValue(const TCellValue& value) {
+  if (value.IsFormula()) return TCellValue::FromFormulaValue(value.AsFormula().Result);
+  return value;
+}
+
+bool AsNumber(const TCellValue& v, double& d) {
+  if (v.IsNumber()) {
+    d = v.AsNumber();
+    return true;
+  }
+  if (v.IsDateTime()) {
+    d = v.AsDateTime();
+    return true;
+  }
+  if (v.IsEmpty()) {
+    d = 0;
+    return true;
+  }
+  return false;
+}
+
+bool Compare(TDataValidationConditionType c, double v, double a, double b) {
+  switch (c) {
+    case TDataValidationConditionType::Between:
+      return std::min(a, b) <= v && v <= std::max(a, b);
+    case TDataValidationConditionType::NotBetween:
+      return v < std::min(a, b) || v > std::max(a, b);
+    case TDataValidationConditionType::EqualTo:
+      return v == a;
+    case TDataValidationConditionType::NotEqualTo:
+      return v != a;
+    case TDataValidationConditionType::GreaterThan:
+      return v > a;
+    case TDataValidationConditionType::LessThan:
+      return v < a;
+    case TDataValidationConditionType::GreaterThanOrEqualTo:
+      return v >= a;
+    case TDataValidationConditionType::LessThanOrEqualTo:
+      return v <= a;
+  }
+  return true;
+}
+
+bool NeedsSecond(TDataValidationConditionType c) {
+  return c == TDataValidationConditionType::Between || c == TDataValidationConditionType::NotBetween;
+}
+
+bool SameItem(const TCellValue& a, const TCellValue& b) {
+  double x = 0, y = 0;
+  if ((a.IsNumber() || a.IsDateTime()) && (b.IsNumber() || b.IsDateTime()))
+    return AsNumber(a, x) && AsNumber(b, y) && x == y;
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  return Upper(a.ToString()) == Upper(b.ToString());
+}
+
+}  // namespace
+
+void TDataValidationInfo::Create(TDataValidationDataType validationType,
+                                 TDataValidationConditionType condition, std::u16string firstFormula,
+                                 std::u16string secondFormula, bool ignoreEmptyCells, bool inCellDropDown,
+                                 bool explicitList, bool displayErrorBox, std::u16string errorBoxCaption,
+                                 std::u16string errorBoxText, bool displayInputBox,
+                                 std::u16string inputBoxCaption, std::u16string inputBoxText,
+                                 TDataValidationIcon errorIcon) {
+  Clear();
+  ValidationType = validationType;
+  Condition = condition;
+  FirstFormula = std::move(firstFormula);
+  SecondFormula = std::move(secondFormula);
+  IgnoreEmptyCells = ignoreEmptyCells;
+  InCellDropDown = inCellDropDown;
+  ExplicitList = explicitList;
+  DisplayErrorBox = displayErrorBox;
+  ErrorBoxCaption = std::move(errorBoxCaption);
+  ErrorBoxText = std::move(errorBoxText);
+  DisplayInputBox = displayInputBox;
+  InputBoxCaption = std::move(inputBoxCaption);
+  InputBoxText = std::move(inputBoxText);
+  ErrorIcon = errorIcon;
+}
+
+TDataValidationRule RuleFromInfo(const TDataValidationInfo& info, IFormulaWorkbook& workbook, int32_t row,
+                                 int32_t col, bool loading) {
+  if (info.FirstFormula.size() > kMaxFormulaLength)
+    RaiseXlsAdapterError(TXlsAdapterError::ValidationFirstFormulaTooLong, {info.FirstFormula});
+  if (info.SecondFormula.size() > kMaxFormulaLength)
+    RaiseXlsAdapterError(TXlsAdapterError::ValidationSecondFormulaTooLong, {info.SecondFormula});
+  const TDataValidationDataType type = info.ValidationType;
+  if (!loading && Body(info.FirstFormula).empty() && type != TDataValidationDataType::AnyValue)
+    RaiseXlsAdapterError(TXlsAdapterError::ValidationFirstFormulaNull);
+  if (!loading && Body(info.SecondFormula).empty() && type != TDataValidationDataType::AnyValue &&
+      type != TDataValidationDataType::List && type != TDataValidationDataType::Custom &&
+      NeedsSecond(info.Condition))
+    RaiseXlsAdapterError(TXlsAdapterError::ValidationSecondFormulaNull);
+  TDataValidationRule r;
+  r.ValidationType = type;
+  r.Condition = info.Condition;
+  const bool list = info.ExplicitList && type == TDataValidationDataType::List;
+  r.FirstFormula = ParseFormula(info.FirstFormula, workbook, row, col, list);
+  r.SecondFormula = ParseFormula(info.SecondFormula, workbook, row, col, false);
+  r.IgnoreEmptyCells = info.IgnoreEmptyCells;
+  r.InCellDropDown = info.InCellDropDown;
+  r.ExplicitList = info.ExplicitList;
+  r.DisplayErrorBox = info.DisplayErrorBox;
+  r.ErrorBoxCaption = info.ErrorBoxCaption;
+  r.ErrorBoxText = info.ErrorBoxText;
+  r.DisplayInputBox = info.DisplayInputBox;
+  r.InputBoxCaption = info.InputBoxCaption;
+  r.InputBoxText = info.InputBoxText;
+  r.ErrorIcon = info.ErrorIcon;
+  r.ImeMode = info.ImeMode;
+  return r;
+}
+
+TDataValidationInfo InfoFromRule(const TDataValidationRule& r, IFormulaWorkbook& workbook, int32_t row,
+                                 int32_t col) {
+  TDataValidationInfo info;
+  info.ValidationType = r.ValidationType;
+  info.Condition = r.Condition;
+  info.FirstFormula = RuleFormulaText(r.FirstFormula, workbook, row, col);
+  info.SecondFormula = RuleFormulaText(r.SecondFormula, workbook, row, col);
+  info.IgnoreEmptyCells = r.IgnoreEmptyCells;
+  info.InCellDropDown = r.InCellDropDown;
+  info.ExplicitList = r.ExplicitList;
+  info.DisplayErrorBox = r.DisplayErrorBox;
+  info.ErrorBoxCaption = r.ErrorBoxCaption;
+  info.ErrorBoxText = r.ErrorBoxText;
+  info.DisplayInputBox = r.DisplayInputBox;
+  info.InputBoxCaption = r.InputBoxCaption;
+  info.InputBoxText = r.InputBoxText;
+  info.ErrorIcon = r.ErrorIcon;
+  info.ImeMode = r.ImeMode;
+  return info;
+}
+
+bool TDataValidation::Contains(int32_t row, int32_t col) const {
+  return std::any_of(Ranges.begin(), Ranges.end(),
+                     [&](const TXlsCellRange& r) { return r.HasCell(row, col); });
+}
+
+TXlsCellRange TDataValidation::RangeOf(int32_t row, int32_t col) const {
+  for (auto it = Ranges.rbegin(); it != Ranges.rend(); ++it)
+    if (it->HasCell(row, col)) return *it;
+  return TXlsCellRange::CreateNull();
+}
+
+bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cellValue, int32_t row,
+                          int32_t col, const TDataValidationContext& c) {
+  using T = TDataValidationDataType;
+  const TCellValue value = PlainValue(cellValue);
+  if (rule.ValidationType == T::AnyValue) return true;
+  if (value.IsEmpty() && rule.IgnoreEmptyCells) return true;
+  std::vector<TCellValue> first, second;
+  switch (rule.ValidationType) {
+    case T::AnyValue:
+      return true;
+    case T::WholeNumber:
+    case T::Decimal:
+    case T::Date:
+    case T::Time:
+    case T::TextLength: {
+      double v = 0;
+      if (rule.ValidationType == T::TextLength) {
+        if (value.IsError()) return false;
+        v = value.IsEmpty() ? 0 : static_cast<double>(value.ToString().size());
+      } else if (!AsNumber(value, v)) {
+        return false;
+      }
+      if (rule.ValidationType == T::WholeNumber && v != std::floor(v)) return false;
+      double a = 0, b = 0;
+      if (!FormulaValues(rule.FirstFormula, row, col, c, first) || !AsNumber(first[0], a)) return true;
+      if (NeedsSecond(rule.Condition) &&
+          (!FormulaValues(rule.SecondFormula, row, col, c, second) || !AsNumber(second[0], b)))
+        return true;
+      return Compare(rule.Condition, v, a, b);
+    }
+    case T::List: {
+      if (value.IsEmpty()) return false;
+      if (rule.ExplicitList && rule.FirstFormula.Present && c.Workbook) {
+        TCellValue items;
+        try {
+          if (!ConstantValue(Body(RuleFormulaText(rule.FirstFormula, *c.Workbook, row, col)), items) ||
+              !items.IsString())
+            return true;
+        } catch (const EVadiDazException&) {
+          return true;
+        }
+        const std::u16string all = items.AsStringValue();
+        size_t start = 0;
+        while (start <= all.size()) {
+          size_t end = all.find(u'\0', start);
+          if (end == std::u16string::npos) end = all.size();
+          TCellValue item;
+          const std::u16string text = all.substr(start, end - start);
+          double d = 0;
+          if (!(value.IsString()) && rtl::TryStrToFloat(text, d, rtl::InvariantFormatSettings()))
+            item = TCellValue::FromNumber(d);
+          else
+            item = TCellValue::FromString(text);
+          if (SameItem(value, item)) return true;
+          start = end + 1;
+        }
+        return false;
+      }
+      if (!FormulaValues(rule.FirstFormula, row, col, c, first)) return true;
+      return std::any_of(first.begin(), first.end(), [&](const TCellValue& v) { return SameItem(value, v); });
+    }
+    case T::Custom: {
+      if (!FormulaValues(rule.FirstFormula, row, col, c, first)) return true;
+      const TCellValue& r = first[0];
+      if (r.IsBoolean()) return r.AsBoolean();
+      double d = 0;
+      if (r.IsNumber() || r.IsDateTime()) return AsNumber(r, d) && d != 0;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> TDataValidationList::DefaultHeader() {
+  std::vector<uint8_t> h(14, 0);
+  std::fill(h.begin() + 10, h.end(), 0xFF);
+  return h;
+}
+
+void TDataValidationList::Clear() {
+  items_.clear();
+  header_.clear();
+  hasHeader_ = false;
+}
+
+std::vector<TXlsCellRange> SubtractRange(const TXlsCellRange& from, const TXlsCellRange& cut) {
+  if (cut.Bottom < from.Top || cut.Top > from.Bottom || cut.Right < from.Left || cut.Left > from.Right)
+    return {from};
+  std::vector<TXlsCellRange> out;
+  const int32_t top = std::max(from.Top, cut.Top), bottom = std::min(from.Bottom, cut.Bottom);
+  if (from.Top < top) out.push_back(TXlsCellRange::Create(from.Top, from.Left, top - 1, from.Right));
+  if (from.Left < cut.Left) out.push_back(TXlsCellRange::Create(top, from.Left, bottom, cut.Left - 1));
+  if (from.Right > cut.Right) out.push_back(TXlsCellRange::Create(top, cut.Right + 1, bottom, from.Right));
+  if (from.Bottom > bottom)
+    out.push_back(TXlsCellRange::Create(bottom + 1, from.Left, from.Bottom, from.Right));
+  return out;
+}
+
+void TDataValidationList::ClearRange(const TXlsCellRange& range) {
+  for (TDataValidation& v : items_) {
+    std::vector<TXlsCellRange> kept;
+    for (const TXlsCellRange& r : v.Ranges) {
+      const std::vector<TXlsCellRange> left = SubtractRange(r, range);
+      kept.insert(kept.end(), left.begin(), left.end());
+    }
+    v.Ranges = std::move(kept);
+  }
+  std::erase_if(items_, [](const TDataValidation& v) { return v.Ranges.empty(); });
+  if (items_.empty()) {
+    header_.clear();
+    hasHeader_ = false;
+  }
+}
+
+void TDataValidationList::Append(const TXlsCellRange& range, TDataValidationRule rule) {
+  for (TDataValidation& v : items_) {
+    if (v.Rule == rule) {
+      v.Ranges.push_back(range);
+      return;
+    }
+  }
+  TDataValidation v;
+  v.Rule = std::move(rule);
+  v.Ranges.push_back(range);
+  items_.push_back(std::move(v));
+  if (!hasHeader_) {
+    header_ = DefaultHeader();
+    hasHeader_ = true;
+  }
+}
+
+void TDataValidationList::Add(const TXlsCellRange& range, TDataValidationRule rule) {
+  ClearRange(range);
+  Append(range, std::move(rule));
+}
+
+int32_t TDataValidationList::Find(int32_t row, int32_t col) const {
+  for (size_t k = 0; k < items_.size(); ++k)
+    if (items_[k].Contains(row, col)) return static_cast<int32_t>(k);
+  return -1;
+}
+
+void TDataValidationList::KeepBiff8Header(std::vector<uint8_t> data) {
+  header_ = std::move(data);
+  hasHeader_ = true;
+}
+
+void TDataValidationList::KeepXlsxElements(const std::vector<std::u16string>& kept) {
+  for (const std::u16string& xml : kept) {
+    size_t start = xml.find(u'<');
+    if (start == std::u16string::npos) continue;
+    size_t end = start + 1;
+    while (end < xml.size() && xml[end] != u' ' && xml[end] != u'>' && xml[end] != u'/' &&
+           xml[end] != u'\t' && xml[end] != u'\r' && xml[end] != u'\n')
+      ++end;
+    std::u16string_view name(xml.data() + start + 1, end - start - 1);
+    const size_t colon = name.find(u':');
+    if (colon != std::u16string_view::npos) name = name.substr(colon + 1);
+    if (name == u"dataValidations") pendingXlsx_.push_back(xml);
+  }
+}
+
+namespace {
+
+// A BIFF8 unicode string with a 16-bit count; a lone U+0000 is the empty text files store.
+bool ReadDvString(const std::vector<uint8_t>& d, size_t& at, std::u16string& text) {
+  if (d.size() < at + 3) return false;
+  const size_t count = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  const bool wide = (d[at + 2] & 1) != 0;
+  at += 3;
+  const size_t bytes = count * (wide ? 2 : 1);
+  if (d.size() - at < bytes) return false;
+  text.clear();
+  for (size_t k = 0; k < count; ++k)
+    text += wide ? static_cast<char16_t>(d[at + 2 * k] | (d[at + 2 * k + 1] << 8))
+                 : static_cast<char16_t>(d[at + k]);
+  at += bytes;
+  if (text.size() == 1 && text[0] == 0) text.clear();
+  return true;
+}
+
+// The formula text of a DV formula (references as written for the rule's first cell).
+bool ReadDvFormula(const std::vector<uint8_t>& d, size_t& at, IFormulaWorkbook& workbook, int32_t row,
+                   int32_t col, std::u16string& text) {
+  if (d.size() < at + 4) return false;
+  const size_t length = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  at += 4;
+  if (d.size() - at < length) return false;
+  text.clear();
+  if (length > 0) {
+    TBiff8FormulaInput in;
+    in.Data = d.data();
+    in.DataSize = d.size();
+    in.Start = at;
+    in.Length = length;
+    in.Row = row;
+    in.Col = col;
+    std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
+    if (!tokens) return false;
+    TFormulaTextOptions options;
+    options.MaxStringLength = 255;
+    text = TFormulaConvertInternalToText::TokensToText(*tokens, row, col, &workbook, nullptr, options);
+  }
+  at += length;
+  return true;
+}
+
+}  // namespace
+
+bool ReadBiff8DataValidation(const std::vector<uint8_t>& d, IFormulaWorkbook& workbook,
+                             TDataValidation& validation, std::u16string& reason) {
+  reason = u"The data validation record is too short.";
+  if (d.size() < 4) return false;
+  const uint32_t flags =
+      static_cast<uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16)) | (static_cast<uint32_t>(d[3]) << 24);
+  size_t at = 4;
+  TDataValidationInfo info;
+  if (!ReadDvString(d, at, info.InputBoxCaption) || !ReadDvString(d, at, info.ErrorBoxCaption) ||
+      !ReadDvString(d, at, info.InputBoxText) || !ReadDvString(d, at, info.ErrorBoxText))
+    return false;
+  // The ranges follow the two formulas: find them first, since the formulas are read at the first cell.
+  size_t f1 = at;
+  if (d.size() < f1 + 4) return false;
+  size_t f2 = f1 + 4 + static_cast<size_t>(d[f1] | (d[f1 + 1] << 8));
+  if (d.size() < f2 + 4) return false;
+  size_t refs = f2 + 4 + static_cast<size_t>(d[f2] | (d[f2 + 1] << 8));
+  if (d.size() < refs + 2) return false;
+  const size_t count = static_cast<size_t>(d[refs] | (d[refs + 1] << 8));
+  if ((d.size() - refs - 2) / 8 < count) return false;
+  validation.Ranges.clear();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t p = refs + 2 + 8 * k;
+    const int32_t r1 = d[p] | (d[p + 1] << 8), r2 = d[p + 2] | (d[p + 3] << 8);
+    const int32_t c1 = d[p + 4] | (d[p + 5] << 8), c2 = d[p + 6] | (d[p + 7] << 8);
+    if (r2 < r1 || c2 < c1 || c1 > 255 || c2 > 255) continue;
+    validation.Ranges.push_back(TXlsCellRange::Create(r1, c1, r2, c2));
+  }
+  reason = u"The data validation record names no cells.";
+  if (validation.Ranges.empty()) return false;
+  const int32_t row = validation.Ranges[0].Top, col = validation.Ranges[0].Left;
+  reason = u"A formula of the data validation record cannot be read.";
+  if (!ReadDvFormula(d, f1, workbook, row, col, info.FirstFormula) ||
+      !ReadDvFormula(d, f2, workbook, row, col, info.SecondFormula))
+    return false;
+  const uint32_t type = flags & 0x0F;
+  info.ValidationType = static_cast<TDataValidationDataType>(type <= 7 ? type : 0);
+  const uint32_t icon = (flags >> 4) & 0x07;
+  info.ErrorIcon = static_cast<TDataValidationIcon>(icon <= 2 ? icon : 0);
+  info.ExplicitList = (flags & 0x80) != 0;
+  info.IgnoreEmptyCells = (flags & 0x100) != 0;
+  info.InCellDropDown = (flags & 0x200) == 0;
+  const uint32_t ime = (flags >> 10) & 0xFF;
+  info.ImeMode = static_cast<TDataValidationImeMode>(ime <= 10 ? ime : 0);
+  info.DisplayInputBox = (flags & 0x40000) != 0;
+  info.DisplayErrorBox = (flags & 0x80000) != 0;
+  const uint32_t op = (flags >> 20) & 0x0F;
+  info.Condition = static_cast<TDataValidationConditionType>(op <= 7 ? op : 0);
+  validation.Rule = RuleFromInfo(info, workbook, row, col, true);
+  return true;
+}
+
+namespace {
+
+int32_t EnumIndex(const std::u16string* value, std::initializer_list<const char16_t*> names) {
+  if (!value) return 0;
+  int32_t k = 0;
+  for (const char16_t* n : names) {
+    if (*value == n) return k;
+    ++k;
+  }
+  return 0;
+}
+
+bool FlagAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string* v = r.FindAttribute(name);
+  return v && (*v == u"1" || *v == u"true");
+}
+
+std::u16string TextAttribute(const TXmlReader& r, std::u16string_view name) {
+  const std::u16string* v = r.FindAttribute(name);
+  return v ? *v : std::u16string();
+}
+
+// An xlsx list of items "a,b,c" as the explicit-list formula text.
+std::u16string ExplicitListFormula(const std::u16string& body) {
+  std::u16string items;
+  if (!Unquote(body, items)) return u"=" + body;
+  std::replace(items.begin(), items.end(), u',', u'\0');
+  std::u16string out = u"=\"";
+  for (char16_t ch : items) {
+    out += ch;
+    if (ch == u'"') out += u'"';
+  }
+  return out + u"\"";
+}
+
+}  // namespace
+
+void TDataValidationList::ResolvePending(IFormulaWorkbook& workbook) {
+  std::vector<std::vector<uint8_t>> biff8 = std::move(pendingBiff8_);
+  std::vector<std::u16string> xlsx = std::move(pendingXlsx_);
+  pendingBiff8_.clear();
+  pendingXlsx_.clear();
+  for (const std::vector<uint8_t>& data : biff8) {
+    TDataValidation v;
+    std::u16string reason;
+    bool ok = false;
+    try {
+      ok = ReadBiff8DataValidation(data, workbook, v, reason);
+    } catch (const EVadiDazException& e) {
+      reason = e.Message();
+    }
+    if (!ok) {
+      Trace(u"A data validation is left out: " + reason);
+      continue;
+    }
+    for (const TXlsCellRange& r : v.Ranges) Append(r, v.Rule);
+  }
+  for (const std::u16string& xml : xlsx) {
+    const std::string utf8 = rtl::Utf16ToUtf8(xml);
+    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+    try {
+      TXmlReader r(stream);
+      if (!r.Read() || r.IsEmptyElement()) continue;
+      while (r.Read()) {
+        if (r.IsEndElement() || r.LocalName() != u"dataValidation") continue;
+        TDataValidationInfo info;
+        info.ValidationType = static_cast<TDataValidationDataType>(
+            EnumIndex(r.FindAttribute(u"type"),
+                      {u"none", u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}));
+        info.Condition = static_cast<TDataValidationConditionType>(EnumIndex(
+            r.FindAttribute(u"operator"), {u"between", u"notBetween", u"equal", u"notEqual", u"greaterThan",
+                                           u"lessThan", u"greaterThanOrEqual", u"lessThanOrEqual"}));
+        info.ErrorIcon = static_cast<TDataValidationIcon>(
+            EnumIndex(r.FindAttribute(u"errorStyle"), {u"stop", u"warning", u"information"}));
+        info.ImeMode = static_cast<TDataValidationImeMode>(
+            EnumIndex(r.FindAttribute(u"imeMode"),
+                      {u"noControl", u"off", u"on", u"disabled", u"hiragana", u"fullKatakana",
+                       u"halfKatakana", u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"}));
+        info.IgnoreEmptyCells = FlagAttribute(r, u"allowBlank");
+        info.InCellDropDown = !FlagAttribute(r, u"showDropDown");
+        info.DisplayInputBox = FlagAttribute(r, u"showInputMessage");
+        info.DisplayErrorBox = FlagAttribute(r, u"showErrorMessage");
+        info.ErrorBoxCaption = TextAttribute(r, u"errorTitle");
+        info.ErrorBoxText = TextAttribute(r, u"error");
+        info.InputBoxCaption = TextAttribute(r, u"promptTitle");
+        info.InputBoxText = TextAttribute(r, u"prompt");
+        std::vector<TXlsCellRange> ranges;
+        const std::u16string sqref = TextAttribute(r, u"sqref");
+        size_t k = 0;
+        while (k < sqref.size()) {
+          size_t e = sqref.find(u' ', k);
+          if (e == std::u16string::npos) e = sqref.size();
+          if (e > k) {
+            try {
+              const TXlsCellRange one = TXlsCellRange::CreateFromText(sqref.substr(k, e - k));
+              ranges.push_back(
+                  TXlsCellRange::Create(one.Top - 1, one.Left - 1, one.Bottom - 1, one.Right - 1));
+            } catch (const EVadiDazException&) {
+            }
+          }
+          k = e + 1;
+        }
+        std::u16string f1, f2;
+        // ReadElementString leaves the reader on the tag after the element.
+        bool more = !r.IsEmptyElement() && r.Read();
+        while (more && !(r.IsEndElement() && r.LocalName() == u"dataValidation")) {
+          if (!r.IsEndElement() && r.LocalName() == u"formula1") {
+            f1 = r.ReadElementString();
+          } else if (!r.IsEndElement() && r.LocalName() == u"formula2") {
+            f2 = r.ReadElementString();
+          } else {
+            more = r.Read();
+          }
+        }
+        if (ranges.empty()) {
+          Trace(u"A data validation names no cells; it is left out.");
+          continue;
+        }
+        const bool list =
+            info.ValidationType == TDataValidationDataType::List && !f1.empty() && f1[0] == u'"';
+        info.ExplicitList = list;
+        info.FirstFormula = f1.empty() ? f1 : list ? ExplicitListFormula(f1) : u"=" + f1;
+        info.SecondFormula = f2.empty() ? f2 : u"=" + f2;
+        try {
+          const TDataValidationRule rule = RuleFromInfo(info, workbook, ranges[0].Top, ranges[0].Left, true);
+          for (const TXlsCellRange& one : ranges) Append(one, rule);
+        } catch (const EVadiDazException& e) {
+          Trace(u"A data validation is left out: " + e.Message());
+        }
+      }
+    } catch (const rtl::Exception& e) {
+      Trace(u"The data validations of a sheet could not be read: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
+}  // namespace workbook

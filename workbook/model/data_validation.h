@@ -1,0 +1,200 @@
+// Data validations of a sheet: the rule value the workbook interface exchanges (TDataValidationInfo),
+// the stored rules with their ranges (TDataValidationList, which keeps the DVAL header), the readers
+// of BIFF8 DV records and of xlsx dataValidations elements, and the check of a value against a rule.
+// Formulas of a rule are evaluated through IDataValidationEvaluator: the engine has no calculation of
+// its own, so only constants are understood without one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/cell_range.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/styles/cf_rules.h"
+
+namespace workbook {
+
+class IFormulaWorkbook;
+class TCellList;
+
+enum class TDataValidationDataType : int32_t {
+  AnyValue = 0,
+  WholeNumber = 1,
+  Decimal = 2,
+  List = 3,
+  Date = 4,
+  Time = 5,
+  TextLength = 6,
+  Custom = 7
+};
+
+enum class TDataValidationConditionType : int32_t {
+  Between = 0,
+  NotBetween = 1,
+  EqualTo = 2,
+  NotEqualTo = 3,
+  GreaterThan = 4,
+  LessThan = 5,
+  GreaterThanOrEqualTo = 6,
+  LessThanOrEqualTo = 7
+};
+
+enum class TDataValidationIcon : int32_t { Stop = 0, Warning = 1, Information = 2 };
+
+enum class TDataValidationImeMode : int32_t {
+  NoControl = 0,
+  Off = 1,
+  On = 2,
+  Disabled = 3,
+  Hiragana = 4,
+  FullKatakana = 5,
+  HalfKatakana = 6,
+  FullAlpha = 7,
+  HalfAlpha = 8,
+  FullHangul = 9,
+  HalfHangul = 10
+};
+
+// One rule as text. Formulas begin with "="; an explicit list is "=" and one quoted string whose items
+// are separated by U+0000.
+struct TDataValidationInfo {
+  TDataValidationDataType ValidationType = TDataValidationDataType::AnyValue;
+  TDataValidationConditionType Condition = TDataValidationConditionType::Between;
+  std::u16string FirstFormula;
+  std::u16string SecondFormula;
+  bool IgnoreEmptyCells = false;
+  bool InCellDropDown = false;
+  bool ExplicitList = false;
+  bool DisplayErrorBox = false;
+  std::u16string ErrorBoxCaption;
+  std::u16string ErrorBoxText;
+  bool DisplayInputBox = false;
+  std::u16string InputBoxCaption;
+  std::u16string InputBoxText;
+  TDataValidationIcon ErrorIcon = TDataValidationIcon::Stop;
+  TDataValidationImeMode ImeMode = TDataValidationImeMode::NoControl;
+
+  // The record with those values and ImeMode NoControl.
+  void Create(TDataValidationDataType validationType, TDataValidationConditionType condition,
+              std::u16string firstFormula, std::u16string secondFormula, bool ignoreEmptyCells,
+              bool inCellDropDown, bool explicitList, bool displayErrorBox, std::u16string errorBoxCaption,
+              std::u16string errorBoxText, bool displayInputBox, std::u16string inputBoxCaption,
+              std::u16string inputBoxText, TDataValidationIcon errorIcon);
+  void Clear() { *this = TDataValidationInfo(); }
+  bool operator==(const TDataValidationInfo&) const = default;
+};
+
+// A stored rule: the fields of the info with the formulas parsed, their relative references kept as
+// offsets from the cell tested.
+struct TDataValidationRule {
+  TDataValidationDataType ValidationType = TDataValidationDataType::AnyValue;
+  TDataValidationConditionType Condition = TDataValidationConditionType::Between;
+  TRuleFormula FirstFormula;
+  TRuleFormula SecondFormula;
+  bool IgnoreEmptyCells = false;
+  bool InCellDropDown = false;
+  bool ExplicitList = false;
+  bool DisplayErrorBox = false;
+  std::u16string ErrorBoxCaption;
+  std::u16string ErrorBoxText;
+  bool DisplayInputBox = false;
+  std::u16string InputBoxCaption;
+  std::u16string InputBoxText;
+  TDataValidationIcon ErrorIcon = TDataValidationIcon::Stop;
+  TDataValidationImeMode ImeMode = TDataValidationImeMode::NoControl;
+  bool operator==(const TDataValidationRule&) const = default;
+};
+
+// The stored rule of an info; the formulas parsed at the cell (0-based) on the workbook's active
+// sheet. A formula over 255 characters is xls error 75 (first) or 76 (second); unless loading, a
+// missing first formula where the type needs one is xls error 77 and a missing second formula of a
+// between or not-between condition xls error 78. A text the formula reader rejects raises its error.
+TDataValidationRule RuleFromInfo(const TDataValidationInfo& info, IFormulaWorkbook& workbook, int32_t row,
+                                 int32_t col, bool loading);
+// The info of a stored rule, its formulas written for the cell (0-based).
+TDataValidationInfo InfoFromRule(const TDataValidationRule& rule, IFormulaWorkbook& workbook, int32_t row,
+                                 int32_t col);
+
+struct TDataValidation {
+  TDataValidationRule Rule;
+  std::vector<TXlsCellRange> Ranges;  // 0-based
+  bool Contains(int32_t row, int32_t col) const;
+  // The last range holding the cell; null when none does.
+  TXlsCellRange RangeOf(int32_t row, int32_t col) const;
+};
+
+// What a validation formula stands for at a cell: a single value or the cells of a range. The
+// program has no formula evaluator; the check asks an installed one and understands constants alone
+// without it.
+class IDataValidationEvaluator {
+ public:
+  virtual ~IDataValidationEvaluator() = default;
+  // The formula text (with its "=") evaluated for the cell (sheet 1-based, row and column 0-based);
+  // false when it cannot be evaluated.
+  virtual bool Evaluate(const std::u16string& formula, int32_t sheet, int32_t row, int32_t col,
+                        std::vector<TCellValue>& values) = 0;
+};
+
+// The parts of a check: the workbook the formulas are written against, the sheet (1-based), the
+// evaluator (may be nil) and the date system.
+struct TDataValidationContext {
+  IFormulaWorkbook* Workbook = nullptr;
+  int32_t Sheet = 1;
+  IDataValidationEvaluator* Evaluator = nullptr;
+  bool Dates1904 = false;
+};
+
+// True when the value passes the rule at the cell (0-based). A formula that cannot be evaluated
+// lets the value pass (nothing is reported that cannot be shown to fail).
+bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& value, int32_t row, int32_t col,
+                          const TDataValidationContext& context);
+
+class TDataValidationList {
+ public:
+  // The header a new list gets: ten bytes 0 and four bytes 0xFF.
+  static std::vector<uint8_t> DefaultHeader();
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  const TDataValidation& Item(int32_t index) const { return items_.at(static_cast<size_t>(index)); }
+  // Removes every validation and the header.
+  void Clear();
+  // Takes the range out of every validation; validations left without ranges go, and the header with
+  // the last of them.
+  void ClearRange(const TXlsCellRange& range);
+  // Takes the range out of every validation, then gives it to a validation with an equal rule or to a
+  // new one appended (the header made when missing).
+  void Add(const TXlsCellRange& range, TDataValidationRule rule);
+  // The first validation holding the cell, -1 when none.
+  int32_t Find(int32_t row, int32_t col) const;
+  const std::vector<uint8_t>& Header() const { return header_; }
+  bool HasHeader() const { return hasHeader_; }
+
+  // Records of a file, read later against the workbook: the BIFF8 DVAL and DV records and the xlsx
+  // dataValidations elements.
+  void KeepBiff8Header(std::vector<uint8_t> data);
+  void KeepBiff8Record(std::vector<uint8_t> data) { pendingBiff8_.push_back(std::move(data)); }
+  void KeepXlsxElements(const std::vector<std::u16string>& keptElements);
+  bool HasPending() const { return !pendingBiff8_.empty() || !pendingXlsx_.empty(); }
+  // Reads the kept records on the workbook (the sheet's formulas are read on `sheet`, 1-based). A
+  // record that cannot be read is left out with an error-trace entry.
+  void ResolvePending(IFormulaWorkbook& workbook);
+
+ private:
+  void Append(const TXlsCellRange& range, TDataValidationRule rule);
+  std::vector<TDataValidation> items_;
+  std::vector<uint8_t> header_;
+  bool hasHeader_ = false;
+  std::vector<std::vector<uint8_t>> pendingBiff8_;
+  std::vector<std::u16string> pendingXlsx_;
+};
+
+// The ranges left of `from` once `cut` is taken out of it (at most four).
+std::vector<TXlsCellRange> SubtractRange(const TXlsCellRange& from, const TXlsCellRange& cut);
+
+// One BIFF8 DV record's rule and ranges; false (with the reason) when the record cannot be read.
+bool ReadBiff8DataValidation(const std::vector<uint8_t>& data, IFormulaWorkbook& workbook,
+                             TDataValidation& validation, std::u16string& reason);
+
+}  // namespace workbook

@@ -1,0 +1,212 @@
+#include "workbook/model/hyperlink_list.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/xml_reader.h"
+
+namespace workbook {
+
+void THLinkList::Visit(const TXlsCellRange& g, bool containedOnly,
+                       const std::function<void(const TSheetHyperLink&)>& fn) const {
+  for (const TSheetHyperLink& h : items_) {
+    const TXlsCellRange& r = h.Range;
+    const bool inside = r.Top >= g.Top && r.Bottom <= g.Bottom && r.Left >= g.Left && r.Right <= g.Right;
+    const bool overlaps = r.Top <= g.Bottom && r.Bottom >= g.Top && r.Left <= g.Right && r.Right >= g.Left;
+    if (containedOnly ? inside : overlaps) fn(h);
+  }
+}
+
+namespace {
+
+constexpr uint8_t kUrlMoniker[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                     0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+constexpr uint8_t kFileMoniker[16] = {0x03, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+
+enum : uint32_t {
+  kHasMoniker = 0x01,
+  kHasLocation = 0x08,
+  kHasDisplayName = 0x10,
+  kHasGuid = 0x20,
+  kHasCreationTime = 0x40,
+  kHasFrameName = 0x80,
+  kMonikerSavedAsString = 0x100,
+};
+
+// Reads over bytes that may end anywhere: every read checks what is left.
+struct TCursor {
+  const std::vector<uint8_t>& d;
+  size_t at;
+  bool Has(size_t n) const { return at <= d.size() && d.size() - at >= n; }
+  bool U16(uint32_t& v) {
+    if (!Has(2)) return false;
+    v = static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
+    at += 2;
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    if (!Has(4)) return false;
+    v = static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16)) |
+        (static_cast<uint32_t>(d[at + 3]) << 24);
+    at += 4;
+    return true;
+  }
+  bool Skip(size_t n) {
+    if (!Has(n)) return false;
+    at += n;
+    return true;
+  }
+  // count UTF-16 characters; the text stops at the first U+0000.
+  bool Utf16(size_t count, std::u16string& text) {
+    if (count > (d.size() - std::min(at, d.size())) / 2) return false;
+    text.clear();
+    bool ended = false;
+    for (size_t k = 0; k < count; ++k) {
+      const char16_t c = static_cast<char16_t>(d[at + 2 * k] | (d[at + 2 * k + 1] << 8));
+      if (c == 0) ended = true;
+      if (!ended) text += c;
+    }
+    at += 2 * count;
+    return true;
+  }
+  // A length in characters (the terminating U+0000 included), then the characters.
+  bool HyperlinkString(std::u16string& text) {
+    uint32_t count = 0;
+    return U32(count) && Utf16(count, text);
+  }
+};
+
+bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
+  if (!c.Has(16)) return false;
+  const uint8_t* clsid = c.d.data() + c.at;
+  c.at += 16;
+  if (std::memcmp(clsid, kUrlMoniker, 16) == 0) {
+    uint32_t bytes = 0;
+    if (!c.U32(bytes) || !c.Has(bytes)) return false;
+    const size_t end = c.at + bytes;
+    if (!c.Utf16(bytes / 2, target)) return false;
+    c.at = end;
+    type = THyperLinkType::Url;
+    return true;
+  }
+  if (std::memcmp(clsid, kFileMoniker, 16) == 0) {
+    uint32_t anti = 0, ansiLength = 0;
+    if (!c.U16(anti) || !c.U32(ansiLength) || !c.Has(ansiLength)) return false;
+    std::u16string path;
+    for (size_t k = 0; k < ansiLength && c.d[c.at + k] != 0; ++k)
+      path += static_cast<char16_t>(c.d[c.at + k]);
+    c.at += ansiLength;
+    uint32_t unicodeSize = 0;
+    if (!c.Skip(2 + 2 + 16 + 4) || !c.U32(unicodeSize)) return false;
+    if (unicodeSize > 0) {
+      uint32_t pathBytes = 0;
+      if (!c.U32(pathBytes) || !c.Skip(2) || !c.Utf16(pathBytes / 2, path)) return false;
+    }
+    target.clear();
+    for (uint32_t k = 0; k < anti && k < 256; ++k) target += u"..\\";
+    target += path;
+    type = path.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc : THyperLinkType::LocalFile;
+    return true;
+  }
+  return false;
+}
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+}  // namespace
+
+bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
+                        TSheetHyperLink& out, std::u16string& reason) {
+  reason = u"The hyperlink record is too short.";
+  TCursor c{data, 0};
+  uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0, version = 0, flags = 0;
+  if (!c.U16(r1) || !c.U16(r2) || !c.U16(c1) || !c.U16(c2) || !c.Skip(16) || !c.U32(version) || !c.U32(flags))
+    return false;
+  reason = u"The hyperlink record names no cells.";
+  if (r2 < r1 || c2 < c1 || c1 > 255) return false;
+  out.Range =
+      TXlsCellRange::Create(static_cast<int32_t>(r1), static_cast<int32_t>(c1), static_cast<int32_t>(r2),
+                            static_cast<int32_t>(std::min<uint32_t>(c2, 255)));
+  THyperLink link;
+  link.LinkType = THyperLinkType::CurrentWorkbook;
+  reason = u"The hyperlink record ends inside its link.";
+  if ((flags & kHasDisplayName) && !c.HyperlinkString(link.Description)) return false;
+  if ((flags & kHasFrameName) && !c.HyperlinkString(link.TargetFrame)) return false;
+  if (flags & kHasMoniker) {
+    if (flags & kMonikerSavedAsString) {
+      if (!c.HyperlinkString(link.Text)) return false;
+      link.LinkType = link.Text.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc : THyperLinkType::LocalFile;
+    } else if (!ReadMoniker(c, link.Text, link.LinkType)) {
+      reason = u"The hyperlink record holds a moniker that cannot be read.";
+      return false;
+    }
+  }
+  if ((flags & kHasLocation) && !c.HyperlinkString(link.Location)) return false;
+  if (screenTip && screenTip->size() > 10) {
+    TCursor t{*screenTip, 10};
+    t.Utf16((screenTip->size() - 10) / 2, link.Hint);
+  }
+  out.Link = link;
+  return true;
+}
+
+void ReadXlsxHyperLinks(const std::vector<std::u16string>& kept,
+                        const std::function<std::u16string(const std::u16string&)>& relationshipTarget,
+                        THLinkList& list) {
+  for (const std::u16string& xml : kept) {
+    // Only the hyperlinks element (its name, with any prefix, right after the first "<").
+    const size_t open = xml.find(u'<');
+    if (open == std::u16string::npos) continue;
+    const size_t close = xml.find_first_of(u" />\t\r\n", open);
+    std::u16string name =
+        xml.substr(open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1);
+    const size_t colon = name.find(u':');
+    if (colon != std::u16string::npos) name = name.substr(colon + 1);
+    if (name != u"hyperlinks") continue;
+    const std::string utf8 = rtl::Utf16ToUtf8(xml);
+    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+    try {
+      TXmlReader r(stream);
+      if (!r.Read() || r.IsEmptyElement()) continue;
+      while (r.Read()) {
+        if (r.IsEndElement() || r.LocalName() != u"hyperlink") continue;
+        auto attribute = [&](std::u16string_view a) {
+          const std::u16string* v = r.FindAttribute(a);
+          return v ? *v : std::u16string();
+        };
+        TSheetHyperLink h;
+        try {
+          const TXlsCellRange one = TXlsCellRange::CreateFromText(attribute(u"ref"));
+          h.Range = TXlsCellRange::Create(one.Top - 1, one.Left - 1, one.Bottom - 1, one.Right - 1);
+        } catch (const EVadiDazException&) {
+          Trace(u"A hyperlink names no cells; it is left out.");
+          continue;
+        }
+        THyperLink& link = h.Link;
+        link.Location = attribute(u"location");
+        link.Description = attribute(u"display");
+        link.Hint = attribute(u"tooltip");
+        const std::u16string id = attribute(u"id");
+        if (id.empty()) {
+          link.LinkType = THyperLinkType::CurrentWorkbook;
+        } else {
+          link.Text = relationshipTarget(id);
+          link.LinkType = IsUrlOrMailto(link.Text)           ? THyperLinkType::Url
+                          : link.Text.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc
+                                                             : THyperLinkType::LocalFile;
+        }
+        list.Add(h.Range, h.Link);
+      }
+    } catch (const rtl::Exception& e) {
+      Trace(u"The hyperlinks of a sheet could not be read: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
+}  // namespace workbook

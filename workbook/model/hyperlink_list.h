@@ -1,0 +1,52 @@
+// The hyperlinks of a sheet as links with their cell ranges: read from the BIFF8 HLINK records (with
+// their SCREENTIP records) or from the xlsx hyperlinks element. Targets are text only: nothing here
+// opens, follows or runs them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "workbook/cells/cell_range.h"
+#include "workbook/drawingml/hyperlink.h"
+
+namespace workbook {
+
+struct TSheetHyperLink {
+  TXlsCellRange Range;  // 0-based
+  THyperLink Link;      // without the hyperlink base
+};
+
+class THLinkList {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  const TSheetHyperLink& Item(int32_t index) const { return items_.at(static_cast<size_t>(index)); }
+  TSheetHyperLink& Item(int32_t index) { return items_.at(static_cast<size_t>(index)); }
+  void Add(const TXlsCellRange& range, const THyperLink& link) { items_.push_back({range, link}); }
+  void Delete(int32_t index) { items_.erase(items_.begin() + index); }
+  void Clear() { items_.clear(); }
+  // Every hyperlink whose range lies inside the range (containedOnly) or shares a cell with it, in
+  // list order.
+  void Visit(const TXlsCellRange& range, bool containedOnly,
+             const std::function<void(const TSheetHyperLink&)>& fn) const;
+
+  // Whether the records of the file were read into the list (the BIFF8 records are read on first use).
+  bool Loaded = false;
+
+ private:
+  std::vector<TSheetHyperLink> items_;
+};
+
+// The link and the 0-based range of one HLINK record's data, the tooltip of its SCREENTIP record (nil:
+// none). False (with the reason) for a record that cannot be read.
+bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
+                        TSheetHyperLink& link, std::u16string& reason);
+
+// The hyperlink elements of kept xlsx hyperlinks elements; targets of relationship ids through the
+// sheet's relationships. An element that cannot be read is left out with an error-trace entry.
+void ReadXlsxHyperLinks(const std::vector<std::u16string>& keptElements,
+                        const std::function<std::u16string(const std::u16string&)>& relationshipTarget,
+                        THLinkList& list);
+
+}  // namespace workbook
