@@ -42,6 +42,7 @@ TRecordPtr<TBaseRecord> TNoteRecord::NewInstanceCopy() const {
   n->Author = Author;
   n->drawing_ = drawing_;
   n->copiedFrom_ = shape_ ? shape_ : copiedFrom_;
+  n->ownText_ = ownText_;
   return n;
 }
 
@@ -60,12 +61,15 @@ void TNoteRecord::FixUp(INoteDrawing* drawing, bool loading, TRecordCopyContext*
 }
 
 TRichString TNoteRecord::GetText() const {
-  if (!shape_ || !drawing_) return TRichString();
+  if (!shape_ || !drawing_) return TRichString::FromString(ownText_);
   return drawing_->GetText(shape_);
 }
 
 void TNoteRecord::SetText(const TRichString& text) {
-  if (shape_ && drawing_) drawing_->SetText(shape_, text);
+  if (shape_ && drawing_)
+    drawing_->SetText(shape_, text);
+  else
+    ownText_ = text.Text();
 }
 
 std::u16string TNoteRecord::SavedAuthor() const {

@@ -78,6 +78,8 @@ class TNoteRecord final : public TBaseRowColRecord {
   TEscherClientDataRecord* shape_ = nullptr;
   // A copy remembers the shape it was copied from until FixUp.
   TEscherClientDataRecord* copiedFrom_ = nullptr;
+  // The text of a note without a shape (the notes of the older formats).
+  std::u16string ownText_;
 };
 
 class TNoteRecordList final : public TBaseRowColRecordList {

@@ -21,8 +21,6 @@ import sys
 def xlrd_cells(path):
     import xlrd
     book = xlrd.open_workbook(path, on_demand=False)
-    if book.biff_version < 80:
-        return None
     cells = {}
     for si, sheet in enumerate(book.sheets()):
         for r in range(sheet.nrows):
