@@ -33,7 +33,7 @@ namespace {
 
 constexpr uint16_t kEof = 0x000A;
 constexpr size_t kMaxRecordSize = 8234;  // a size of this or more is no record
-constexpr uint16_t kWorksheetKind = 0x0010, kGlobalsKind = 0x0005;
+constexpr uint16_t kWorksheetKind = 0x0010, kGlobalsKind = 0x0005, kChartDataKind = 0x8000;
 
 bool IsBofId(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
 
@@ -171,6 +171,11 @@ class TOldConverter {
       sheet.Kind = sheetBof.Body.Has(2, 2) ? sheetBof.Body.U16(2) : kWorksheetKind;
       sheets_.push_back(std::move(sheet));
       TSheetOut& out = sheets_.back();
+      if (out.Kind == kChartDataKind) {
+        // The data sheet of an embedded chart object: its cells are read as a worksheet's.
+        out.Kind = kWorksheetKind;
+        out.Options &= 0x00FF;
+      }
       if (out.Kind == kWorksheetKind || out.Kind == 0x0040) {
         LoadSubstream(&out, static_cast<int32_t>(i));
       } else {
