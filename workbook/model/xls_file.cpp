@@ -3,6 +3,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
+#include "workbook/biff8/loaders/pxl_record_loader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_writer.h"
@@ -384,6 +385,9 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
         TXls2_4RecordLoader::IsXls2_4Stream(bytes.data(), bytes.size()))
       oldStream = takeOld(TXls2_4RecordLoader::Load(bytes, TXls2_4RecordLoader::SheetNameForFile(fileName_)));
+    else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
+             TPxlRecordLoader::IsPxlStream(bytes.data(), bytes.size()))
+      oldStream = takeOld(TPxlRecordLoader::Load(bytes, fileName_));
     if (ole->NotOle2() && !oldFormat) {
       if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
       // Every other kind of file: no reader of this engine takes it.

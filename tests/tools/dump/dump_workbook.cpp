@@ -430,6 +430,6 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
   return 0;
 }
 
-tessdump::Registrar registrar({".XLS", ".XLT", ".XLSX", ".XLSM", ".XLTX", ".XLTM"}, &DumpWorkbook);
+tessdump::Registrar registrar({".XLS", ".XLT", ".XLSX", ".XLSM", ".XLTX", ".XLTM", ".PXL"}, &DumpWorkbook);
 
 }  // namespace

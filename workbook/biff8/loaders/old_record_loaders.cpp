@@ -17,6 +17,7 @@
 namespace workbook {
 
 const char* TConvertedWorkbook::FormatName() const {
+  if (PocketExcel) return "pxl";
   switch (Version) {
     case 2:
       return "xls2";

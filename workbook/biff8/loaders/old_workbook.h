@@ -23,7 +23,8 @@ struct TConvertedWorkbook {
   // 2, 3 or 4 for an Excel 2-4 worksheet, 5 for an Excel 5/95 workbook (or a plain stream that begins
   // with an Excel 5 worksheet BOF).
   int32_t Version = 0;
-  // "xls2", "xls3", "xls4" or "xls5".
+  bool PocketExcel = false;  // a Pocket Excel workbook (Version 1 or 2)
+  // "xls2", "xls3", "xls4", "xls5" or "pxl".
   const char* FormatName() const;
 };
 

@@ -14,17 +14,20 @@ namespace {
 class OldFixtureDump : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OldFixtureDump, MatchesItsGolden) {
-  const std::string base = std::string(OLD_XLS_FIXTURES) + "/" + GetParam();
+  const std::string file = std::string(OLD_XLS_FIXTURES) + "/" + GetParam();
+  const std::string base = file.substr(0, file.rfind('.'));
   std::ifstream golden(base + "_dump.txt", std::ios::binary);
   ASSERT_TRUE(golden) << base;
   std::stringstream expected;
   expected << golden.rdbuf();
-  const std::string got = tess_test::RunAndRead(std::string(TESS_DUMP) + " --parts all " +
-                                                tess_test::ShellQuote(base + ".xls") + " 2>&1");
+  const std::string got =
+      tess_test::RunAndRead(std::string(TESS_DUMP) + " --parts all " + tess_test::ShellQuote(file) + " 2>&1");
   EXPECT_EQ(got, expected.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OldFixtureDump, ::testing::Values("b2", "b3", "b4", "b5"));
+INSTANTIATE_TEST_SUITE_P(Files, OldFixtureDump,
+                         ::testing::Values("b2.xls", "b3.xls", "b4.xls", "b5.xls", "v1.pxl", "v2.pxl"),
+                         [](const auto& p) { return p.param.substr(0, 2); });
 #endif
 
 }  // namespace

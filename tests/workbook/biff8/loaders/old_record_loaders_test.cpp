@@ -363,3 +363,68 @@ TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Pocket Excel workbook of version 2 (UTF-16 texts): globals, then the sheets in stream order.
+Bytes PocketExcel(bool password) {
+  Bytes b = {0x09, 0x0E, 0x01, 0x05, 0x00};
+  if (password) {
+    b.push_back(0x2F);
+    b.insert(b.end(), 14, 0);
+  }
+  for (const char16_t* name : {u"First", u"Second"}) {
+    const std::u16string n(name);
+    b.insert(b.end(), {0x85, 0x00, static_cast<uint8_t>(n.size())});
+    for (char16_t c : n) b.insert(b.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  }
+  b.push_back(0x0A);
+  for (uint8_t v : {1, 2}) {
+    b.insert(b.end(), {0x09, 0x0E, 0x01, 0x10, 0x00});
+    Body number = Body().U16(0).U8(0).U16(0).F64(v);
+    b.push_back(0x03);
+    b.insert(b.end(), number.b.begin(), number.b.end());
+    b.push_back(0x0A);
+  }
+  return b;
+}
+
+TEST(PxlRecordLoader, SheetsInStreamOrder) {
+  TXlsFile xls;
+  xls.OpenBytes(PocketExcel(false), TFileFormats::Pxl);
+  EXPECT_STREQ(xls.FormatName(), "pxl");
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheetName(2), u"Second");
+  EXPECT_EQ(Value(xls, 2, 1, 1).AsNumber(), 2);
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 1);
+}
+
+TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "locked-book.pxl";
+  {
+    const Bytes b = PocketExcel(true);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  TXlsFile xls;
+  try {
+    xls.Open(path.string());
+    ADD_FAILURE();
+  } catch (const EVadiDazException& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("locked-book.pxl"), std::string::npos) << message;
+    EXPECT_EQ(message.find("{0}"), std::string::npos) << message;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
+  Bytes b = PocketExcel(false);
+  b.insert(b.begin() + 5, 0x77);
+  TXlsFile xls;
+  EXPECT_THROW(xls.OpenBytes(b, TFileFormats::Pxl), EVadiDazException);
+  const Bytes cut(PocketExcel(false).begin(), PocketExcel(false).begin() + 30);
+  EXPECT_THROW(xls.OpenBytes(cut, TFileFormats::Pxl), EVadiDazException);
+}
+
+}  // namespace
