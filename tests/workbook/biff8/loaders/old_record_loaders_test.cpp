@@ -423,7 +423,8 @@ TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
   b.insert(b.begin() + 5, 0x77);
   TXlsFile xls;
   EXPECT_THROW(xls.OpenBytes(b, TFileFormats::Pxl), EVadiDazException);
-  const Bytes cut(PocketExcel(false).begin(), PocketExcel(false).begin() + 30);
+  const Bytes whole = PocketExcel(false);
+  const Bytes cut(whole.begin(), whole.begin() + 30);
   EXPECT_THROW(xls.OpenBytes(cut, TFileFormats::Pxl), EVadiDazException);
 }
 
