@@ -15,13 +15,6 @@ TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int
   }
 }
 
-TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("EMail Setup"), 527, 370) {}
-
-TEMailAddr1::TEMailAddr1(TTesselyn1* main)
-    : TCompanionWindow(main, QStringLiteral("EMail Contacts"), 366, 212, true) {
-  main->EMAILADDR_FLG = true;
-}
-
 TGSheet1::TGSheet1(TTesselyn1* main)
     : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {}
 

@@ -3,6 +3,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace cds {
+class TClientDataSet;
+class TDataSet;
+}  // namespace cds
 
 namespace app {
 
@@ -18,14 +34,95 @@ class TCompanionWindow : public QDialog {
   TTesselyn1* main_;
 };
 
+// The mail account editor over EMailCfg.cds (email_setup.cpp). Passwords are shown and typed here but
+// kept by the secret store, never in the file.
 class TEMailSet1 : public TCompanionWindow {
  public:
   explicit TEMailSet1(TTesselyn1* main);
+  ~TEMailSet1() override;
+
+  QTabWidget* TabControl1 = nullptr;
+  QLineEdit *Email = nullptr, *AccountName = nullptr, *POPServer = nullptr, *POPPort = nullptr,
+            *POPAccount = nullptr, *POPPassword = nullptr;
+  QLineEdit *SMTPServer = nullptr, *SMTPPort = nullptr, *SMTPAccount = nullptr, *SMTPPassword = nullptr;
+  QCheckBox* CHKSECURE = nullptr;
+  // "Allow plain text log-in": the account's log-ins may go unencrypted when a server offers no TLS.
+  QCheckBox* CHKPLAIN = nullptr;
+  QComboBox* cboAuthType = nullptr;
+  QPushButton *AddBtn, *EditBtn, *SaveBtn, *DeleteBtn, *SendBtn, *NextBtn, *PriorBtn, *OKBtn, *CancelBtn,
+      *HelpBtn, *GoBtn, *EMailBtn, *PasswordBtn, *PasswordBtn2;
+  // The account list sent to a peer.
+  QPlainTextEdit* Memo1 = nullptr;
+  std::unique_ptr<cds::TClientDataSet> ClientDataSet10;
+  // Sends the account list to the peer the user chose and paired with; false when there is none. Set
+  // by the local-network exchange; nothing is sent while it is unset.
+  std::function<bool(const QStringList& lines)> SendToPeer;
+
+  void OpenDataSet10();
+  void FormShow();
+  void FormClose();
+  void AddBtnClick();
+  void EditBtnClick();
+  void SaveBtnClick();
+  void DeleteBtnClick();
+  void NextBtnClick();
+  void PriorBtnClick();
+  void OKBtnClick();
+  void CancelBtnClick();
+  void HelpBtnClick();
+  void GoBtnClick();
+  void SendBtnClick();
+  void EMailBtnClick();
+  void EmailChange();
+  void POPServerExit();
+  void POPPasswordExit();
+  void PasswordBtnClick();
+  void PasswordBtn2Click();
+  void CHKSECUREChange();
+  void ClientDataSet10BeforePost();
+  void ClientDataSet10NewRecord();
+  void SyncSecureBox();
+  bool CheckAccountFields();
+  void SendAccountList();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  // The bound edits from the current record, and back.
+  void ShowRecord();
+  void WriteBoundFields();
+  void EnsureEditing();
+  bool loading_ = false;
 };
 
+// The address book window over the main window's EMailAddr.cds (email_addr.cpp).
 class TEMailAddr1 : public TCompanionWindow {
  public:
   explicit TEMailAddr1(TTesselyn1* main);
+
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
+  QTableWidget* Grid1 = nullptr;
+  QPushButton *SelectBtn, *AddBtn, *SaveBtn, *DelBtn, *CancelBtn, *HelpBtn;
+
+  void FormShow();
+  void AddBtnClick();
+  void SaveBtnClick();
+  void DelBtnClick();
+  void SelectBtnClick();
+  void CancelBtnClick();
+  void HelpBtnClick();
+  void Grid1CellClick(int row);
+  // The grid from the address book, the current record selected.
+  void FillGrid();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  cds::TDataSet* Book() const;
+  void ShowRecord();
 };
 
 class TGSheet1 : public TCompanionWindow {

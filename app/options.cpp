@@ -10,9 +10,12 @@
 #include <QLocale>
 #include <QSpinBox>
 
+#include "app/mail_accounts.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/lan/settings.h"
 #include "platform/ui/ui_service.h"
+#include "sharing/lan_history.h"
 
 namespace app {
 
@@ -196,6 +199,11 @@ void TTesselyn1::TSaveOBtnClick() {
   LOCAL_USER = Edit2->text();
   SENDFILE_PATH = Edit9->text();
   USETOEMAIL_FLG = CHKTOEMAIL->isChecked();
+  // A typed pairing secret replaces the stored one; the edit never shows the stored secret.
+  if (!PairingSecretEdit->text().isEmpty()) {
+    lan::SetPairingSecret(Path8(ROOTPATH), PairingSecretEdit->text().toStdU16String());
+    PairingSecretEdit->clear();
+  }
   SaveOptions();
 }
 
@@ -291,34 +299,23 @@ void TTesselyn1::OpenProgramFile(cds::TClientDataSet& ds, const QString& name, c
 }
 
 void TTesselyn1::OpenEMailConfig() {
-  cds::TFieldDefs d;
-  d.Add(u"ID", cds::ftAutoInc);
-  d.Add(u"AccountName", cds::ftString, 20);
-  d.Add(u"POPServer", cds::ftString, 50);
-  d.Add(u"POPPort", cds::ftInteger);
-  d.Add(u"POPAccount", cds::ftString, 50);
-  d.Add(u"POPPassword", cds::ftString, 20);
-  d.Add(u"EMailAddress", cds::ftString, 50);
-  d.Add(u"SMTPServer", cds::ftString, 50);
-  d.Add(u"SMTPPort", cds::ftInteger);
-  d.Add(u"SMTPType", cds::ftString, 12);
-  d.Add(u"SMTPAccount", cds::ftString, 50);
-  d.Add(u"SMTPPassword", cds::ftString, 20);
-  d.Add(u"LastUpdated", cds::ftString, 24);
   ClientDataSet6 = std::make_unique<cds::TClientDataSet>();
-  OpenProgramFile(*ClientDataSet6, QStringLiteral("EMailCfg.cds"), d, QStringLiteral("AccountName"));
+  ClientDataSet6->BeforePost = [this](cds::TDataSet&) { ClientDataSet6BeforePost(); };
+  ClientDataSet6->OnNewRecord = [this](cds::TDataSet&) { ClientDataSet6NewRecord(); };
+  OpenProgramFile(*ClientDataSet6, QStringLiteral("EMailCfg.cds"), EMailCfgFieldDefs(),
+                  QStringLiteral("AccountName"));
+  if (!ClientDataSet6->IsEmpty()) {
+    FillAccountList();
+    LoadEMailAccount();
+  }
 }
 
 void TTesselyn1::OpenHistory() {
-  cds::TFieldDefs d;
-  d.Add(u"ID", cds::ftAutoInc);
-  d.Add(u"FileName", cds::ftString, 50);
-  d.Add(u"FilePath", cds::ftString, 150);
-  d.Add(u"SentRecvd", cds::ftString, 1);
-  d.Add(u"RemoteUser", cds::ftString, 50);
-  d.Add(u"DateCreated", cds::ftString, 25);
   ClientDataSet7 = std::make_unique<cds::TClientDataSet>();
-  OpenProgramFile(*ClientDataSet7, QStringLiteral("History.cds"), d, QString());
+  const bool existed = QFileInfo::exists(ProgramFile(QStringLiteral("History.cds")));
+  OpenProgramFile(*ClientDataSet7, QStringLiteral("History.cds"), sharing::HistoryFieldDefs(),
+                  existed ? QStringLiteral("DateCreated") : QString());
+  if (existed) FillHistoryTree();
 }
 
 void TTesselyn1::OpenDataFile8() {

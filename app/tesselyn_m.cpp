@@ -42,6 +42,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   ConnectDesignTab();
   ConnectViewSheetGrid();
   BindCopyTab();
+  ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
 }
@@ -174,11 +175,15 @@ void TTesselyn1::FormShow() {
                              ? QString::number(number)
                              : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
   TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
-  if (LOCAL_USER.isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
+  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
   TetheringAppProfile1.Enabled = true;
-  TethMangr1.Enabled = true;
-  DiscoverPeers();
+  // No free port leaves this copy off the network; the rest of the program works as before.
+  if (TethMangr1.SetEnabled(true)) {
+    DiscoverPeers();
+  } else {
+    Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+  }
   Panel2->hide();
   Panel3->hide();
   for (QWidget* w :
@@ -348,21 +353,25 @@ int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
   return -1;
 }
 
-// Peer discovery starts here once the local-network exchange is built; the identity it announces is
-// TetheringAppProfile1.Text.
-void TTesselyn1::DiscoverPeers() {}
-
 void TTesselyn1::Panel10Resize() {}
 
 void TTesselyn1::FillPasswordTables() {
-  // The substitution tables of stored mail passwords are filled by the mail-account code; until
-  // then both tables map each character to itself.
+  // 92 printable characters and their substitutes. Changing either order makes older accounts files
+  // unreadable. The tables only read passwords of older files: new ones go to the secret store.
+  static const char16_t kPlain[] =
+      u"!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_abcdefghijklmnopqrstuvwxyz{|}~";
+  static const char16_t kSubstitute[] =
+      u",Qx?f-Ry@g.SzAh/T{Bi0U|Cj1V}Dk2W~El3X!Fm4Y\"Gn5Z#Ho6[$Ip7]%Jq8^&Kr9_'Ls:a(Mt;b)Nu<c*Ov=d+Pw>e";
+  static_assert(sizeof(kPlain) / sizeof(char16_t) == 93 && sizeof(kSubstitute) / sizeof(char16_t) == 93);
+  ALPHA_ARR[0].clear();
+  ALPHCNV_ARR[0].clear();
   for (size_t i = 1; i < ALPHA_ARR.size(); ++i) {
-    ALPHA_ARR[i] = QChar(static_cast<char16_t>(0x20 + i));
-    ALPHCNV_ARR[i] = ALPHA_ARR[i];
+    ALPHA_ARR[i] = QChar(kPlain[i - 1]);
+    ALPHCNV_ARR[i] = QChar(kSubstitute[i - 1]);
   }
 }
 
+// A character outside the tables is kept as it is (never dropped), so every text comes back whole.
 QString TTesselyn1::ConvertPassword(const QString& text) const {
   QString out;
   for (QChar c : text) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/lan/tethering.h"
+#include "platform/mail/mail_client.h"
+#include "platform/mail/mime.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QCheckBox;
@@ -60,15 +64,6 @@ class TExcelGridPanel;
 // What the sharing buttons (network, mail, cloud) say until sharing is built.
 inline constexpr const char* kSharingNotAvailable =
     "Sharing files (network, e-mail and cloud) is not available in this version of Tesselyn 1.";
-
-// The LAN identity this copy of the program shows to the others.
-struct TTetheringProfile {
-  QString Text;
-  bool Enabled = false;
-};
-struct TTetheringManager {
-  bool Enabled = false;
-};
 
 class TTesselyn1 : public QMainWindow {
   Q_OBJECT
@@ -174,8 +169,10 @@ class TTesselyn1 : public QMainWindow {
   TBindNavigator *BindNavigator1 = nullptr, *BindNavigator4 = nullptr, *BindNavigator3 = nullptr,
                  *BindNavigator2 = nullptr;
 
-  TTetheringProfile TetheringAppProfile1;
-  TTetheringManager TethMangr1;
+  // The local-network exchange: the manager finds and pairs with the other copies; the profile's text
+  // is this copy's identity on the network (share_lan.cpp).
+  lan::TTetheringManager TethMangr1;
+  lan::TTetheringAppProfile TetheringAppProfile1{TethMangr1};
 
   // --- Controls ---
   QTabWidget* TabControl1 = nullptr;
@@ -226,6 +223,10 @@ class TTesselyn1 : public QMainWindow {
   QTableWidget* StringGrid4 = nullptr;
   QListWidget* ListBox4 = nullptr;
   QWidget* Panel10 = nullptr;
+  // The peers found ("Available Connections"), the file to send, and the transfer history.
+  QComboBox* CMBUSERS = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QTreeWidget* TreeView2 = nullptr;
   // Options
   QPushButton *TSaveOBtn, *TOHelpBtn;
   QListWidget* ListBox7 = nullptr;
@@ -234,6 +235,8 @@ class TTesselyn1 : public QMainWindow {
   QLineEdit *Edit2, *Edit9, *Edit26, *Edit27, *Edit10;
   QLineEdit *Edit11, *Edit12, *Edit13, *Edit14, *Edit19, *Edit24, *Edit25, *Edit23, *Edit22, *Edit21;
   QCheckBox* CHKTOEMAIL = nullptr;
+  // The pairing secret copies of the program prove to each other (kept in Lan.ini, never sent).
+  QLineEdit* PairingSecretEdit = nullptr;
   QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr;
 
   // --- Lifecycle ---
@@ -252,7 +255,40 @@ class TTesselyn1 : public QMainWindow {
   // Sharing files (LAN, mail, cloud) is not built yet: its buttons show kSharingNotAvailable.
   void SharingNotAvailable();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
+  // --- The local-network exchange and its history (share_lan.cpp) ---
   void DiscoverPeers();
+  void ConnectLanControls();
+  void TethMangr1EndManagersDiscovery(const QList<lan::TTetheringManagerInfo>& managers);
+  void TethMangr1RequestManagerPassword(QString& password);
+  void TethMangr1EndProfilesDiscovery();
+  void TethMangr1RemoteManagerShutdown();
+  void ListPeerProfiles();
+  void CMBUSERSChange();
+  void Edit1DblClick();
+  void TShrOpnBtnClick();
+  // Offers the file named in Edit1 to the chosen peer; the history records it once it has arrived.
+  void TShrSendBtnClick();
+  void TSendFileBtnClick();
+  // The table open for design written as a new client data-set file in Temp; its path.
+  QString ConvertForMobile(data::TTable& table);
+  lan::TFileDecision TetheringAppProfile1FileOffered(const lan::TFileOffer& offer);
+  void TetheringAppProfile1ResourceReceived(const lan::TReceivedResource& resource);
+  void TetheringAppProfile1SendFinished(const lan::TSendResult& result);
+  // Sends an account list (blocks of "|##|" lines) to the chosen peer, its password lines emptied;
+  // false (and the reason shown) when there is no peer or the list cannot go.
+  bool SendAccountList(const QStringList& lines);
+  // The account list of EMailCfg.cds's current record, without its passwords.
+  QStringList CurrentAccountList();
+  void FillHistoryTree();
+  void AddHistoryRecord(const QString& mode);
+  // The chosen peer, or nullptr when the list is empty or none is chosen.
+  const lan::TTetheringProfileInfo* ChosenPeer() const;
+  // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
+  // answer. Unset, a Yes/No question is shown; tests answer through it.
+  std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;
+  QString WKTRFILENAME;
+  // The last account list a peer sent (without passwords), kept apart from the text import's memo.
+  QStringList ReceivedAccounts;
   void Panel10Resize();
   void Panel11Resize();
   void TClrCnvBtnClick();
@@ -260,6 +296,14 @@ class TTesselyn1 : public QMainWindow {
   void TOpenBtnClick();
   // False when the user cancelled the load of a workbook: the file shown before stays shown.
   bool OpenViewFile(const QString& fileName);
+  // OpenViewFile's steps: the workbook read before anything closes (null when the user cancelled), the
+  // open file closed and the view emptied, a client data-set file or a database shown.
+  std::unique_ptr<TLoadedSheet> LoadViewWorkbook(const QString& fileName);
+  void CloseViewFile(const QString& nextFileName);
+  void OpenViewClientDataSet(const QString& fileName);
+  void OpenViewDatabase(const QString& fileName, const QString& ext);
+  // The connection lines of a database file's extension; false when a sign-on was cancelled.
+  bool AddViewConnectionLines(const QString& fileName, const QString& ext);
   void OpenConvertedDBaseFile();
   void CMBDATATBLChange();
   // Shows a sheet of an open workbook in GridExl1 (the sheet active in the file for an empty name) and
@@ -464,6 +508,64 @@ class TTesselyn1 : public QMainWindow {
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
 
+  // --- Mail (mail_accounts.cpp, mail_panel.cpp): the current account, the message shown or composed ---
+  QString POP_SERVER, POP_ACCOUNT, POP_PASSWORD, SMTP_SERVER, SMTP_ACCOUNT, SMTP_PASSWORD;
+  int POP_PORT = 110, SMTP_PORT = 25, SMTP_AUTHTYPE = 1;
+  // The current account lets its log-ins go unencrypted when the server offers no TLS.
+  bool MAIL_ALLOWPLAIN = false;
+  // Certificates trusted for mail servers (a PEM file); the system's store when empty.
+  QString MAIL_CAFILE;
+  // The attachment-list entry clicked last.
+  QString CURRENT_PATH;
+  mail::TMailMessage Msg;
+  std::unique_ptr<mail::TPop3Client> POP;
+  // A mail operation is running: the mail buttons stay disabled and a second click does nothing.
+  bool MAIL_BUSY = false;
+  QComboBox* CMBEMADDR = nullptr;
+  QLineEdit *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr, *Edit18 = nullptr, *Edit20 = nullptr;
+  QPlainTextEdit* Memo4 = nullptr;
+  QListWidget* ListBox6 = nullptr;
+  QPushButton *AttachBtn = nullptr, *SaveAttBtn = nullptr, *DellAttBtn = nullptr, *ViewBtn = nullptr,
+              *DellMsgBtn = nullptr;
+  QCheckBox* CHKZIP = nullptr;
+  QLabel *Label28 = nullptr, *Label29 = nullptr, *Image1 = nullptr;
+  // The message text shown in a window of the program (never handed to a browser).
+  QPlainTextEdit* MessageView = nullptr;
+
+  void FillAccountList();
+  void LoadEMailAccount();
+  void CMBEMADDRChange();
+  void EMSetupBtnClick();
+  void ClientDataSet6BeforePost();
+  void ClientDataSet6NewRecord();
+  QString AttachmentFolder() const { return ProgramFile(QStringLiteral("EMailAttm")); }
+  void EMRecvBtnClick();
+  void ConnectPop3();
+  void ListPop3Headers(int count);
+  void StringGrid4Click();
+  void DellMsgBtnClick();
+  void SaveAttBtnClick();
+  void ListBox6Click();
+  void ListBox6DblClick();
+  void ViewBtnClick();
+  void EMSendBtnClick();
+  void EMReplyBtnClick();
+  void EMFrwdBtnClick();
+  void SendSmtpMessage();
+  bool ZipAttachments();
+  void FillToAddresses();
+  void AttachBtnClick();
+  void DellAttBtnClick();
+  void Edit20DblClick();
+  void EMAddressClick();
+  // The POP3 and SMTP settings of the current account as the mail clients take them.
+  mail::TMailServer PopServer() const;
+  mail::TMailServer SmtpServer() const;
+  void SetMailBusy(bool busy);
+  // Builds the mail panel inside Panel10 and connects the mail buttons.
+  void BuildMailPanel();
+  void ConnectMailPanel();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -526,6 +628,14 @@ class TTesselyn1 : public QMainWindow {
   void SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row);
   void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure);
 
+  // The remote profiles behind CMBUSERS's entries, in order; the files being sent, by transfer.
+  std::vector<lan::TTetheringProfileInfo> peerProfiles_;
+  struct TLanSend {
+    QString Path, RemoteUser;
+  };
+  std::map<qint64, TLanSend> lanSends_;
+  // Enables the Send buttons when a peer is listed and no send runs.
+  void UpdateLanSendButtons();
   QString openedViewFile_;
   // The sheet GridExl1 shows, and the grid's version right after it was read.
   QString shownSheet_;

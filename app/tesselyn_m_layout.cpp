@@ -217,10 +217,10 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  for (QPushButton* share : {TConnectBtn, TShrOpnBtn, TShrSendBtn, TShrDelBtn, EMSetupBtn, EMRecvBtn,
-                             EMSendBtn, EMReplyBtn, EMFrwdBtn, EMAddress, TSendFileBtn}) {
+  for (QPushButton* share : {TShrDelBtn}) {
     connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
   }
+  ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
@@ -423,6 +423,19 @@ QWidget* TTesselyn1::BuildShareTab() {
   t->addStretch(1);
   TSHelpBtn = MakeButton(t, "TSHelpBtn", QStringLiteral("Help"));
 
+  // The peers found on the network and the file to send to the chosen one.
+  auto* peers = new QHBoxLayout;
+  CMBUSERS = new QComboBox;
+  CMBUSERS->setObjectName(QStringLiteral("CMBUSERS"));
+  CMBUSERS->setMinimumWidth(240);
+  Edit1 = new QLineEdit;
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  peers->addWidget(new QLabel(QStringLiteral("Available Connections")));
+  peers->addWidget(CMBUSERS);
+  peers->addWidget(new QLabel(QStringLiteral("File To Send - Double Click to Locate")));
+  peers->addWidget(Edit1, 1);
+  v->addLayout(peers);
+
   auto* body = new QHBoxLayout;
   ListBox4 = new QListWidget;
   ListBox4->setFixedWidth(260);
@@ -437,6 +450,13 @@ QWidget* TTesselyn1::BuildShareTab() {
   body->addWidget(ListBox4);
   body->addWidget(Panel10, 1);
   v->addLayout(body, 1);
+  TreeView2 = new QTreeWidget;
+  TreeView2->setObjectName(QStringLiteral("TreeView2"));
+  TreeView2->setHeaderHidden(true);
+  TreeView2->setRootIsDecorated(false);
+  TreeView2->setMaximumHeight(160);
+  v->addWidget(TreeView2);
+  BuildMailPanel();
   return page;
 }
 
@@ -477,6 +497,9 @@ QWidget* TTesselyn1::BuildOptionsTab() {
   Edit27 = edit("Edit27");
   Edit10 = edit("Edit10");
   labelled(QStringLiteral("Enter Name of User to Display on Local Area Network"), Edit2);
+  PairingSecretEdit = edit("PairingSecretEdit");
+  PairingSecretEdit->setEchoMode(QLineEdit::Password);
+  labelled(QStringLiteral("Pairing Secret shared with the other computers (never sent)"), PairingSecretEdit);
   labelled(QStringLiteral("Select Location for Received Database Files"), Edit9);
   labelled(QStringLiteral("Select Location for Firebird Server eg. FBClient.dll"), Edit26);
   labelled(QStringLiteral("Select Location for Interbase Server eg. gds32.dll"), Edit27);

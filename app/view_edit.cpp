@@ -250,17 +250,44 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
   // cancels, leaves the open file shown.
   std::unique_ptr<TLoadedSheet> book;
   if (IsWorkbook(ext)) {
-    try {
-      book = LoadWorkbookSheet(fileName, QString());
-    } catch (const rtl::EAbort&) {
-      throw;  // Cancel in the password question: nothing to say, nothing changed
-    } catch (const std::exception& e) {
-      // The open ends here and the caller keeps the file it had; the error box names this one.
-      throw std::runtime_error(
-          FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e).toStdString());
-    }
+    book = LoadViewWorkbook(fileName);
     if (!book) return false;
   }
+  CloseViewFile(fileName);
+
+  // Workbooks: the sheet that is active in the file is shown in the sheet grid, and the table list
+  // holds the sheet names with that sheet chosen.
+  if (book) {
+    Grid1->hide();
+    GridExl1->show();
+    ShowLoadedSheet(*book, QString());
+    book.reset();
+    // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
+    ReadExcelGridFeatures();
+    MarkSheetUnchanged();
+    return true;
+  }
+  if (ext == QLatin1String(".CDS")) {
+    OpenViewClientDataSet(fileName);
+    return true;
+  }
+  OpenViewDatabase(fileName, ext);
+  return true;
+}
+
+std::unique_ptr<TLoadedSheet> TTesselyn1::LoadViewWorkbook(const QString& fileName) {
+  try {
+    return LoadWorkbookSheet(fileName, QString());
+  } catch (const rtl::EAbort&) {
+    throw;  // Cancel in the password question: nothing to say, nothing changed
+  } catch (const std::exception& e) {
+    // The open ends here and the caller keeps the file it had; the error box names this one.
+    throw std::runtime_error(
+        FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e).toStdString());
+  }
+}
+
+void TTesselyn1::CloseViewFile(const QString& nextFileName) {
   if (!FDConnection1) BindGrids();
   // Text still being typed in a grid cell goes into its record first.
   for (TGridLink* link : {Grid1Link, Grid2Link}) {
@@ -287,58 +314,32 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
   ClientDataSet1->SetFilter(u"");
   ClientDataSet1->SetIndexFieldNames(u"");
   FDConnection1->Close();
-  openedViewFile_ = fileName;
+  openedViewFile_ = nextFileName;
   sheetShown_ = false;
 
   // 2. The table list starts empty.
   SKIP_FLG = true;
   CMBDATATBL->clear();
   SKIP_FLG = false;
+}
 
-  // Workbooks: the sheet that is active in the file is shown in the sheet grid, and the table list
-  // holds the sheet names with that sheet chosen.
-  if (book) {
-    Grid1->hide();
-    GridExl1->show();
-    ShowLoadedSheet(*book, QString());
-    book.reset();
-    // The feature panel stays hidden (every open hides it); it is filled for this sheet all the same.
-    ReadExcelGridFeatures();
-    MarkSheetUnchanged();
-    return true;
+void TTesselyn1::OpenViewClientDataSet(const QString& fileName) {
+  ClientDataSet1->SetFileName(fileName.toStdString());
+  try {
+    ClientDataSet1->Open();
+  } catch (const std::exception& e) {
+    // Nothing is shown for a file that did not open: no navigator over an empty grid.
+    ui::ShowMessage(this, FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e));
+    return;
   }
+  BindNavigator4->show();
+  Grid2->show();
+}
 
-  // 3. Client data-set files.
-  if (ext == QLatin1String(".CDS")) {
-    ClientDataSet1->SetFileName(fileName.toStdString());
-    try {
-      ClientDataSet1->Open();
-    } catch (const std::exception& e) {
-      // Nothing is shown for a file that did not open: no navigator over an empty grid.
-      ui::ShowMessage(this, FailureText(QStringLiteral("The file %1 cannot be opened: %2"), fileName, e));
-      return true;
-    }
-    BindNavigator4->show();
-    Grid2->show();
-    return true;
-  }
-
-  // 4. Every other file goes through the connection.
-  data::TTable* table = ViewTable();
-  table->SetFilter(u"");
-  table->SetFiltered(false);
-  table->SetIndexFieldNames(u"");
+bool TTesselyn1::AddViewConnectionLines(const QString& fileName, const QString& ext) {
   data::TConnectionParams& params = FDConnection1->Params();
-  params.Clear();
   const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
   const QString folder = slash < 0 ? QString() : fileName.left(slash);
-  const QString nameOnly = slash < 0 ? fileName : fileName.mid(slash + 1);
-  QString tableName;
-  bool noTables = false;
-  signOnUser_.clear();
-  signOnPassword_.clear();
-
-  // 6. The lines of the extension.
   if (ext == QLatin1String(".DBF")) {
     params.Add(u"DriverID=ODBC");
     params.Add(u"ODBCDriver={Driver do Microsoft dBase (*.dbf)}");
@@ -347,7 +348,6 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
                    QStringLiteral(";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;"
                                   "SafeTransactions=0;Statistics=0;Threads=3;UserCommitSync=Yes")));
     params.Add(U16(QStringLiteral("Database=") + folder));
-    tableName = nameOnly;
   } else if (ext == QLatin1String(".DB")) {
     params.Add(u"DriverID=ODBC");
     params.Add(U16(
@@ -359,14 +359,12 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
                        ";MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;ParadoxNetPath=C:\\WINDOWS\\system32;"
                        "ParadoxNetStyle=4.x;ParadoxUserName=admin;SafeTransactions=0;Threads=3;UID=admin;"
                        "UserCommitSync=Yes;\"")));
-    tableName = nameOnly;
   } else if (ext == QLatin1String(".MDB")) {
     params.Add(u"DriverID=MSAcc");
   } else if (ext == QLatin1String(".SQL")) {
     params.Add(u"DriverID=MySQL");
     params.Add(u"Server=localhost");
-    if (!AddMySqlLines()) return true;
-    tableName = nameOnly;
+    if (!AddMySqlLines()) return false;
   } else if (ext == QLatin1String(".SDB")) {
     params.Add(u"DriverID=SQLite");
   } else if (ext == QLatin1String(".GDB") || ext == QLatin1String(".FDB")) {
@@ -374,21 +372,42 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
   } else if (ext == QLatin1String(".MFD")) {
     params.Add(u"BaseDriverID=MSSQL");
   } else if (ext == QLatin1String(".MYD")) {
-    if (!AddMySqlLines()) return true;
+    if (!AddMySqlLines()) return false;
   }
   params.Add(U16(QStringLiteral("Database=") + fileName));
   if (ext == QLatin1String(".DB") || ext == QLatin1String(".DBF"))
     params.Add(U16(QStringLiteral("Database=") + folder));
+  return true;
+}
+
+void TTesselyn1::OpenViewDatabase(const QString& fileName, const QString& ext) {
+  // 4. Every other file goes through the connection.
+  data::TTable* table = ViewTable();
+  table->SetFilter(u"");
+  table->SetFiltered(false);
+  table->SetIndexFieldNames(u"");
+  FDConnection1->Params().Clear();
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  const QString nameOnly = slash < 0 ? fileName : fileName.mid(slash + 1);
+  // A file of one table is that table; a database file shows its first.
+  const bool oneTable = ext == QLatin1String(".DBF") || ext == QLatin1String(".DB");
+  QString tableName = oneTable || ext == QLatin1String(".SQL") ? nameOnly : QString();
+  bool noTables = false;
+  signOnUser_.clear();
+  signOnPassword_.clear();
+
+  // 6. The lines of the extension.
+  if (!AddViewConnectionLines(fileName, ext)) return;
 
   // 7. Connect; a refused connection gets one more try after a sign-on.
   try {
     FDConnection1->Open();
   } catch (const std::exception&) {
-    if (!SignOnRetry(fileName, ext)) return true;
+    if (!SignOnRetry(fileName, ext)) return;
   }
 
   // 8. The table list.
-  if (ext != QLatin1String(".DB") && ext != QLatin1String(".DBF")) {
+  if (!oneTable) {
     const std::vector<std::u16string> names = FDConnection1->GetTableNames();
     if (names.empty()) {
       tableName = nameOnly;
@@ -413,7 +432,7 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
       ui::ShowMessage(this, QStringLiteral("The table %1 of %2 cannot be opened: %3")
                                 .arg(tableName, fileName, QString::fromUtf8(e.what())));
     }
-    return true;
+    return;
   }
 
   // 10, 11. Show it.
@@ -425,7 +444,6 @@ bool TTesselyn1::OpenViewFile(const QString& fileName) {
     Grid1->setColumnHidden(c, false);
     Grid1->setColumnWidth(c, 150);
   }
-  return true;
 }
 
 QString TTesselyn1::SysdbaPasswordSetting() const {

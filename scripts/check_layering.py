@@ -40,6 +40,8 @@ LIBRARIES = {
     "Firebird": re.compile(r"^(ibase\.h|firebird/)"),
     "unixODBC": re.compile(r"^(sql|sqlext|sqltypes)\.h$"),
     "MariaDB": re.compile(r"^(mysql\.h|mariadb/)"),
+    "libcurl": re.compile(r"^curl/"),
+    "libsecret": re.compile(r"^libsecret/"),
 }
 # Other spellings accepted in "May use" lines.
 LIBRARY_ALIASES = {
@@ -49,6 +51,7 @@ LIBRARY_ALIASES = {
     "googletest": "GoogleTest", "gtest": "GoogleTest", "google benchmark": "Google Benchmark",
     "sqlite": "SQLite", "firebird": "Firebird", "the firebird client library": "Firebird",
     "unixodbc": "unixODBC", "odbc": "unixODBC", "mariadb": "MariaDB",
+    "curl": "libcurl", "libcurl": "libcurl", "libsecret": "libsecret",
 }
 # The top folders of the design's layout: an item under one of them may name a folder not made yet.
 TOP_FOLDERS = {"app", "sharing", "grid_excel", "xls_compact", "workbook", "platform", "tools", "tests", "bench"}

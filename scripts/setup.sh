@@ -29,6 +29,7 @@ packages=(
   python3-pil
   qt6-image-formats-plugins
   clang-tidy
+  libsecret-1-dev
 )
 
 missing=()

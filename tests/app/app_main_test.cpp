@@ -510,9 +510,8 @@ TEST_F(SharingButtons, SayThatSharingIsNotAvailable) {
   Start();
   auto& m = Main();
   m.show();
-  for (QPushButton* b :
-       {m.TConnectBtn, m.TShrOpnBtn, m.TShrSendBtn, m.TShrDelBtn, m.EMSetupBtn, m.EMRecvBtn, m.EMSendBtn,
-        m.EMReplyBtn, m.EMFrwdBtn, m.EMAddress, m.TGSheetsBtn2, m.GDriveBtn, m.TSendFileBtn}) {
+  // The network and mail buttons are built: lan_share_test.cpp and mail_test.cpp cover them.
+  for (QPushButton* b : {m.TShrDelBtn, m.TGSheetsBtn2, m.GDriveBtn}) {
     SCOPED_TRACE(b->objectName().toStdString());
     const size_t before = script->Messages().size();
     b->click();

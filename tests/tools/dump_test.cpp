@@ -75,6 +75,18 @@ TEST(DumpTool, WorkbookGeometryGolden) {
   EXPECT_EQ(RunDump("--parts").code, 2);
 }
 
+// names.xlsx and LibreOffice's names.xls (tests/fixtures/workbook/make_names.py): workbook, sheet-level and
+// formula names, the print area under its built-in name, and the formula cells that use the names with
+// their cached values.
+TEST(DumpTool, DefinedNamesGolden) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  for (const char* ext : {"xlsx", "xls"}) {
+    auto r = RunDump("--parts all " + dir + "names." + ext);
+    EXPECT_EQ(r.code, 0) << ext;
+    EXPECT_EQ(r.output, ReadFile(dir + "names_" + ext + "_dump.txt")) << ext;
+  }
+}
+
 namespace {
 uint64_t Fnv1a64(const std::string& text) {
   uint64_t h = 0xCBF29CE484222325ull;

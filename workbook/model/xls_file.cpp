@@ -99,31 +99,39 @@ int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
 int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
                                          bool externalFileNames, bool, bool& isOwnWorkbook, int32_t& sheet) {
   TReferences& refs = Globals->References;
-  std::u16string rest = text;
+  isOwnWorkbook = false;
+  sheet = -1;
+  // The book part runs to the last "]" (a folder may stand before the bracket: "C:\dir\[Book.xls]Sheet1").
   std::u16string bookText;
-  bool hasBook = false;
-  if (!rest.empty() && rest[0] == u'[') {
-    const size_t close = rest.find(u']');
-    if (close == std::u16string::npos) RaiseCoreError(TCoreError::SheetDoesNotExist, {text});
-    bookText = rest.substr(1, close - 1);
-    rest = rest.substr(close + 1);
-    hasBook = true;
+  std::u16string sheets = text;
+  const size_t close = text.rfind(u']');
+  if (close != std::u16string::npos) {
+    for (char16_t c : text.substr(0, close))
+      if (c != u'[') bookText += c;
+    sheets = text.substr(close + 1);
   }
-  const size_t colon = rest.find(u':');
-  if (colon != std::u16string::npos && !allowRanges) RaiseCoreError(TCoreError::InvalidCell, {text});
-  const std::u16string first = colon == std::u16string::npos ? rest : rest.substr(0, colon);
-  const std::u16string last = colon == std::u16string::npos ? rest : rest.substr(colon + 1);
+  const size_t colon = sheets.find(u':');
+  if (colon != std::u16string::npos && sheets.find(u':', colon + 1) != std::u16string::npos)
+    RaiseCoreError(TCoreError::InvalidCell, {text});
+  const std::u16string first = colon == std::u16string::npos ? sheets : sheets.substr(0, colon);
+  const std::u16string last = colon == std::u16string::npos ? sheets : sheets.substr(colon + 1);
 
+  bool hasBook = false;
+  for (char16_t c : bookText) hasBook = hasBook || c > u' ';
   // A book number of the reading form: 0 the workbook itself, n its n-th external link.
   int32_t linkNumber = -1;
-  if (hasBook && readingMode && !externalFileNames && !bookText.empty() && bookText.size() <= 9) {
-    linkNumber = 0;
-    for (char16_t c : bookText) {
-      if (c < u'0' || c > u'9') {
-        linkNumber = -1;
-        break;
+  if (hasBook) {
+    if (!allowRanges && first != last) RaiseCoreError(TCoreError::InvalidCell, {sheets});
+    if (allowRanges && (first.empty() || last.empty())) RaiseCoreError(TCoreError::SheetDoesNotExist, {u""});
+    if (readingMode && !externalFileNames && bookText.size() <= 9) {
+      linkNumber = 0;
+      for (char16_t c : bookText) {
+        if (c < u'0' || c > u'9') {
+          linkNumber = -1;
+          break;
+        }
+        linkNumber = linkNumber * 10 + (c - u'0');
       }
-      linkNumber = linkNumber * 10 + (c - u'0');
     }
   }
   if (!hasBook || linkNumber == 0) {
@@ -134,13 +142,12 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     }
     const int32_t a = GetSheetIndex(first, true);
     const int32_t b = first == last ? a : GetSheetIndex(last, true);
+    if (!allowRanges && a != b) RaiseCoreError(TCoreError::InvalidCell, {text});
     sheet = a;
     const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
     return refs.FindOrAddSheetRef(book, a - 1, b - 1);
   }
   // An external book: kept by its link number or file name as text; nothing opens it.
-  isOwnWorkbook = false;
-  sheet = 0;
   return refs.FindOrAddExternalSheetRef(bookText, first, last);
 }
 
@@ -348,6 +355,7 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   workbook_ = std::move(wb);
   activeSheet_ = active;
   formatName_ = "xlsx";
+  ApplyOpenCalcSettings();
   if (OnEndReading) OnEndReading();
 }
 
@@ -464,6 +472,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     activeSheet_ = active;
     formatName_ = oldFormat ? oldFormat : "xls8";
     fileFormatWhenOpened_ = 1;
+    ApplyOpenCalcSettings();
     if (!oldNotes.empty()) AddOldNotes(oldNotes);
   } catch (...) {
     Reset();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/calc_support.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/styles/cf_apply.h"
@@ -148,6 +151,8 @@ class TWorkbook final : public IFormulaWorkbook {
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
+
+class TWorkspace;
 
 class TXlsFile : public IProtectionOwner {
  public:
@@ -531,7 +536,7 @@ class TXlsFile : public IProtectionOwner {
   void SetRecalcVersion(int32_t version) { recalcVersion_ = version; }
   // Also has every sheet's conditional formats evaluated afresh (ranks and averages read the cells again).
   void SetRecalcPending(bool value);
-  bool GetRecalculating() const { return false; }
+  bool GetRecalculating() const { return recalculating_; }
   double GetLineSpacingFactor() const { return lineSpacingFactor_; }
   void SetLineSpacingFactor(double value) { lineSpacingFactor_ = value; }
   double GetTextMeasureFactor() const { return textMeasureFactor_; }
@@ -715,6 +720,153 @@ class TXlsFile : public IProtectionOwner {
 
   // The older formats (Excel 2-4, Excel 5/95): their cell notes become the sheets' notes.
   void AddOldNotes(const std::vector<TOldNote>& notes);
+
+  // ---- Defined names: edits and the formula engine's services, the calculation state, user-defined
+  // functions, linked files and the calculation entry points (xls_file_names.cpp). Names are 1-based
+  // here; the name list counts from 0.
+ public:
+  // The first name of that text (any scope) whose range lies on the sheet (any range for sheet <= 0);
+  // an empty value when none.
+  TXlsNamedRange GetNamedRangeByName(const std::u16string& name, int32_t sheet) const;
+  // The name of that text and scope (0 the workbook), filtered by range sheet when rangeSheet > 0.
+  TXlsNamedRange GetNamedRangeOnSheet(const std::u16string& name, int32_t rangeSheet,
+                                      int32_t scopeSheet) const;
+  // Adds the name, or replaces the one of the same text and scope in its place; its 1-based index.
+  // TXlsAdapterError::InvalidNamedRangeName for a text that is no valid name.
+  int32_t AddNamedRange(const TXlsNamedRange& range);
+  // TXlsAdapterError::PropertyIndexOutOfRange outside the list, TXlsAdapterError::InvalidNamedRangeName,
+  // TXlsAdapterError::NameAlreadyExists when another index holds the text and scope.
+  void SetNamedRange(int32_t index, const TXlsNamedRange& range);
+  // A name some formula uses stays, with an empty formula.
+  void DeleteNamedRange(int32_t index);
+  // Element i: whether some formula of the workbook (cells or names) uses name i + 1.
+  std::vector<bool> GetUsedNamedRanges() const;
+  // The name's parsed formula (owned by the name list); nullptr and notFound outside the names.
+  const TParsedTokenList* GetNameTokens(int32_t index, std::u16string& text, bool& isFunction,
+                                        bool& notFound) const;
+  // For an EXTERNSHEET entry of this workbook GetNameTokens; otherwise nullptr with the external
+  // name's text, its book's file name, its sheet word and whether the book holds add-in functions.
+  // TXlsAdapterError::PropertyIndexOutOfRange naming "Sheet Reference" past the EXTERNSHEET table.
+  const TParsedTokenList* GetExternNameTokens(int32_t externSheet, int32_t nameIndex,
+                                              std::u16string& fileName, std::u16string& text, int32_t& number,
+                                              bool& flag, bool& notFound) const;
+  TNameRecordList& GetNameListIntf() const;
+  // The #N/A error value for a missing name or one without formula; any other name needs the
+  // calculation: ECalculationNotAvailable.
+  TFormulaValue EvaluateName(int32_t nameIndex, int32_t sheet, TCalcState* context);
+  // The 0-based index of the name of that text and scope (0 the workbook); a missing one is added with
+  // the option bits and the placeholder formula " ". An existing name keeps its formula.
+  int32_t LookupNameIndex(const std::u16string& name, int32_t scopeSheet, int32_t optionFlags);
+
+  // The calculation-state stack. PopCalcState on an empty stack: EArgumentOutOfRangeException
+  // "Index out of bounds"; GetCalcState answers the empty pair.
+  void PushCalcState(TCalcState* state, uint8_t flags) { calcStates_.Push({state, flags}); }
+  void PopCalcState() { calcStates_.Pop(); }
+  TCalcStateAndStack GetCalcState() const { return calcStates_.Top(); }
+  int32_t GetCalcStateCount() const { return calcStates_.Count(); }
+  void SetRecalculating(bool value) { recalculating_ = value; }
+  // The cell stores keep only the results the file cached, which no calculation here replaces: they are
+  // kept. The conditional formats read the cells afresh.
+  void ClearCalculatedValues();
+
+  // Linked files: the SUPBOOK entries but the workbook's own, 1-based. TCoreError::ParameterEmptyList
+  // without linked files, TCoreError::ParameterOutOfRange naming "Index" outside them; an empty text for
+  // the add-in functions' entry.
+  std::u16string GetLinkedFileName(int32_t index) const;
+  // The workspace's file for a name (full name, then bare file name, then the workspace's event); none
+  // without a workspace. Nothing here opens a file.
+  TXlsFile* GetLinkedWorkbook(const std::u16string& fileName);
+  TWorkspace* GetWorkspace() const { return workspace_; }
+  void SetWorkspace(TWorkspace* workspace) { workspace_ = workspace; }
+
+  // User-defined functions: scope 0 the process-wide list (under its lock), 1 this file's own. Finding
+  // looks in the built-in add-ins, then this file's functions, then the global ones.
+  // A second function under a name present: EDuplicateKeyException.
+  void AddUserDefinedFunction(TUserDefinedFunctionScope scope, TUserDefinedFunctionLocation location,
+                              std::unique_ptr<TUserDefinedFunction> function);
+  TUdfContainerRef FindUserDefinedFunction(const std::u16string& internalName) const;
+  TUdfContainerRef FindUserDefinedFunctionByName(const std::u16string& name) const;
+  void ClearUserDefinedFunctions(TUserDefinedFunctionScope scope);
+  // False for a function not there and for scopes other than 0 and 1.
+  bool RemoveUserDefinedFunction(int32_t scope, const std::u16string& internalName);
+  bool GetUserDefinedFunctionLocation(const std::u16string& internalName,
+                                      TUserDefinedFunctionLocation& location) const;
+  // #NAME? (error 29) for a function not registered.
+  TFormulaValue CallUserDefinedFunction(const std::u16string& internalName,
+                                        const std::vector<TFormulaValue>& arguments,
+                                        const TUdfEventArgs& context);
+
+  // External references (0-based EXTERNSHEET and EXTERNNAME positions).
+  void ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex);
+  int32_t FindOrAddExternName(int32_t externSheet, const std::u16string& name);
+  int32_t AddLocalSheetReference(int32_t sheet);
+  // An empty file name: the local sheets by name (the last defaulting to the first).
+  int32_t GetExternSheetIndexByNames(const std::u16string& fileName, const std::u16string& firstSheet,
+                                     const std::u16string& lastSheet);
+
+  // The formulas a checking recalculation cannot calculate.
+  void AddUnsupportedFormula(TUnsupportedFormulaErrorType kind, const std::u16string& functionName);
+  bool GetRecordsUnsupportedFormulas() const { return unsupportedFormulas_ != nullptr; }
+  // With attachList the list is attached; the trace always is.
+  void SetUnsupportedFormulaList(TUnsupportedFormulaList* list, TCellTraceStack* trace, bool attachList);
+  void SetUnsupportedFormulaCell(const TCellAddress& cell);
+  TCellTraceStack* GetUnsupportedFormulaTrace() const { return unsupportedTrace_; }
+  int32_t GetRecalcTraceDepth() const { return recalcTraceDepth_; }
+  void SetRecalcTraceDepth(int32_t depth) { recalcTraceDepth_ = depth < 1 ? 1 : depth; }
+
+  // Numbers of the active sheet's ranges (1-based), formula results included: the number values and
+  // their sum; with duplicates every cell whose value occurs more than once in the ranges.
+  void SumRangeNumbers(const std::vector<TXlsCellRange>& ranges, std::vector<double>* numbers,
+                       std::vector<TCellAddress>* duplicates, double& sum) const;
+  // All four 0 without numbers.
+  void GetRangeNumberStats(const std::vector<TXlsCellRange>& ranges, double& minimum, double& maximum,
+                           int64_t& count, double& sum) const;
+
+  // What-if data tables of the active sheet (1-based).
+  std::vector<TCellAddress> GetWhatIfTables() const;
+  // A null range when the cell holds no data table.
+  TXlsCellRange GetWhatIfTable(int32_t sheet, int32_t row, int32_t col, TCellAddress& rowInput,
+                               TCellAddress& colInput) const;
+  void SetWhatIfTable(const TXlsCellRange& range, const TCellAddress& rowInput, const TCellAddress& colInput);
+
+  // The calculation entry points. Each does its checks (TCoreError::NoOpenFile without an active
+  // sheet, sheet, row and column numbers) and its state changes, and then, where a calculation is
+  // needed, raises ECalculationNotAvailable: the program has no calculation engine. The recalculation
+  // lock is released and "recalculating now" cleared on every path.
+  void Recalc(bool forced = true);
+  void RecalcInternal(bool forced, TUnsupportedFormulaList* list, TCellTraceStack* trace);
+  std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify();
+  // A cell without formula gives an empty value; a formula that needs no calculation its cached result.
+  TCellValue RecalcCell(int32_t sheet, int32_t row, int32_t col, bool forced);
+  void BeginRecalcCells();
+  void EndRecalcCells() { partialRecalc_ = false; }
+  bool GetPartialRecalc() const { return partialRecalc_; }
+  TFormulaValue EvaluateFormula(const std::u16string& text, bool forced);
+  std::vector<TFormulaValue> EvaluateFormulaList(int32_t sheet, int32_t row, int32_t col,
+                                                 const std::u16string& text);
+  std::u16string EvaluateFormulaToText(int32_t sheet, int32_t row, int32_t col, const std::u16string& text);
+  TCellValue EvaluateFormulaText(int32_t sheet, int32_t row, int32_t col, const std::u16string& text);
+  // Every formula of the active sheet becomes its cached result (keeping the cell's XF); with only3D
+  // only formulas holding an external name or a 3-D reference.
+  void ConvertFormulasToValues(bool only3D, bool recalcFirst);
+  // Deletes, last first, every name whose formula points into another file.
+  void DeleteExternalNames(bool recalcFirst);
+  // True when recalculation mode 1 or 3 asks for it, or mode 0 with a recalculation pending.
+  bool RecalcNeeded() const;
+
+ private:
+  [[noreturn]] void RecalcAllSheets(TUnsupportedFormulaList* list, TCellTraceStack* trace);
+  // After an open: the file's full-calculation-on-load flag is stored as pending; nothing is calculated.
+  void ApplyOpenCalcSettings();
+  TCalcStateStack calcStates_;
+  TCustomFormulaList localFunctions_;
+  TUnsupportedFormulaList* unsupportedFormulas_ = nullptr;
+  TCellTraceStack* unsupportedTrace_ = nullptr;
+  std::unique_ptr<std::mutex> recalcLock_ = std::make_unique<std::mutex>();
+  bool recalculating_ = false;
+  bool partialRecalc_ = false;
+  TWorkspace* workspace_ = nullptr;
+  int32_t recalcTraceDepth_ = 64;
 };
 
 }  // namespace workbook

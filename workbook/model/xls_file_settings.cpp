@@ -181,6 +181,8 @@ void TXlsFile::SetRecalcPending(bool value) {
   recalcPending_ = value;
   if (workbook_ == nullptr) return;
   for (auto& sheet : workbook_->Sheets) sheet->ConditionalFormatEvaluator.Invalidate();
+  // Recalculation mode 3 recalculates at once whenever a recalculation becomes pending.
+  if (value && recalcMode_ == 3 && workbook_->SheetCount() > 0 && !recalculating_) Recalc(true);
 }
 
 }  // namespace workbook

@@ -1,0 +1,135 @@
+// The mail accounts: the accounts file, the current account and the account combo of the main window.
+#include "app/mail_accounts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
+
+#include "app/app_windows.h"
+#include "app/companion_windows.h"
+#include "app/tesselyn_m.h"
+#include "platform/rtl/unicode.h"
+#include "platform/rtl/variant.h"
+#include "sharing/mail_secrets.h"
+
+namespace app {
+
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+
+void SetField(cds::TDataSet& ds, const char16_t* name, const QString& value) {
+  if (cds::TField* f = ds.FindField(name)) f->SetAsString(U16(value));
+}
+
+QString SecretKey(cds::TDataSet& ds, const QString& kind) {
+  const QString user = AccountField(ds, kind == QLatin1String("pop") ? u"POPAccount" : u"SMTPAccount");
+  return sharing::MailSecretKey(kind, AccountField(ds, u"AccountName"), user);
+}
+
+}  // namespace
+
+cds::TFieldDefs EMailCfgFieldDefs() {
+  cds::TFieldDefs d;
+  d.Add(u"ID", cds::ftAutoInc);
+  d.Add(u"AccountName", cds::ftString, 20);
+  d.Add(u"POPServer", cds::ftString, 50);
+  d.Add(u"POPPort", cds::ftInteger);
+  d.Add(u"POPAccount", cds::ftString, 50);
+  d.Add(u"POPPassword", cds::ftString, 20);
+  d.Add(u"EMailAddress", cds::ftString, 50);
+  d.Add(u"SMTPServer", cds::ftString, 50);
+  d.Add(u"SMTPPort", cds::ftInteger);
+  d.Add(u"SMTPType", cds::ftString, 12);
+  d.Add(u"SMTPAccount", cds::ftString, 50);
+  d.Add(u"SMTPPassword", cds::ftString, 20);
+  d.Add(u"LastUpdated", cds::ftString, 24);
+  d.Add(u"AllowPlain", cds::ftBoolean);
+  return d;
+}
+
+QString AccountField(cds::TDataSet& ds, const char16_t* name) {
+  cds::TField* f = ds.FindField(name);
+  return f ? QString::fromStdU16String(f->AsString()) : QString();
+}
+
+void StoreAccountPasswords(cds::TDataSet& ds, const QString& popPassword, const QString& smtpPassword) {
+  if (!popPassword.trimmed().isEmpty())
+    sharing::SecretStore().Store(SecretKey(ds, QStringLiteral("pop")), popPassword);
+  if (!smtpPassword.trimmed().isEmpty())
+    sharing::SecretStore().Store(SecretKey(ds, QStringLiteral("smtp")), smtpPassword);
+  SetField(ds, u"POPPassword", QString());
+  SetField(ds, u"SMTPPassword", QString());
+  SetField(ds, u"LastUpdated",
+           QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("M/d/yyyy h:mm:ss AP")));
+}
+
+QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString& kind) {
+  if (auto kept = sharing::SecretStore().Lookup(SecretKey(ds, kind))) return *kept;
+  const QString stored = AccountField(ds, kind == QLatin1String("pop") ? u"POPPassword" : u"SMTPPassword");
+  return stored.isEmpty() ? QString() : main.UnConvertPassword(stored);
+}
+
+void TTesselyn1::FillAccountList() {
+  SMTP_AUTHTYPE = 1;
+  cds::TDataSet& ds = *ClientDataSet6;
+  ds.First();
+  if (CMBEMADDR) CMBEMADDR->clear();
+  while (!ds.Eof()) {
+    if (CMBEMADDR) CMBEMADDR->addItem(AccountField(ds, u"AccountName"));
+    ds.Next();
+  }
+  // The walk leaves the last record current, as the start-up expects (the last account by name).
+  ds.Last();
+}
+
+void TTesselyn1::LoadEMailAccount() {
+  cds::TDataSet& ds = *ClientDataSet6;
+  if (ds.IsEmpty()) return;
+  POP_SERVER = AccountField(ds, u"POPServer");
+  POP_PORT = AccountField(ds, u"POPPort").toInt();
+  POP_ACCOUNT = AccountField(ds, u"POPAccount");
+  SMTP_SERVER = AccountField(ds, u"SMTPServer");
+  SMTP_PORT = AccountField(ds, u"SMTPPort").toInt();
+  SMTP_ACCOUNT = AccountField(ds, u"SMTPAccount");
+  // An account without a password of its own never keeps the previous account's.
+  POP_PASSWORD = AccountPassword(*this, ds, QStringLiteral("pop"));
+  SMTP_PASSWORD = AccountPassword(*this, ds, QStringLiteral("smtp"));
+  const QString type = AccountField(ds, u"SMTPType");
+  if (type == QLatin1String("None")) SMTP_AUTHTYPE = 0;
+  if (type == QLatin1String("Simple Login")) SMTP_AUTHTYPE = 1;
+  cds::TField* plain = ds.FindField(u"AllowPlain");
+  MAIL_ALLOWPLAIN = plain && plain->AsBoolean();
+  FROM_EMAIL = AccountField(ds, u"EMailAddress");
+}
+
+void TTesselyn1::CMBEMADDRChange() {
+  if (!CMBEMADDR || CMBEMADDR->count() == 0 || CMBEMADDR->currentIndex() < 0) return;
+  USEGMAIL_FLG = false;
+  if (ClientDataSet6->Locate(u"AccountName", rtl::Variant::FromString(U16(CMBEMADDR->currentText()))))
+    LoadEMailAccount();
+  EMAIL_MODE = QStringLiteral("R");
+}
+
+void TTesselyn1::EMSetupBtnClick() {
+  if (MAIL_BUSY || !EMailSet1) return;
+  EMailSet1->exec();
+  ClientDataSet6->Close();
+  ClientDataSet6->Open();
+  ClientDataSet6->SetIndexFieldNames(u"AccountName");
+  FillAccountList();
+  USEGMAIL_FLG = false;
+}
+
+void TTesselyn1::ClientDataSet6BeforePost() {
+  StoreAccountPasswords(*ClientDataSet6, POP_PASSWORD, SMTP_PASSWORD);
+}
+
+void TTesselyn1::ClientDataSet6NewRecord() {
+  cds::TDataSet& ds = *ClientDataSet6;
+  ds.FieldByName(u"POPPort").SetAsInteger(110);
+  ds.FieldByName(u"SMTPPort").SetAsInteger(25);
+  ds.FieldByName(u"SMTPType").SetAsString(u"Simple Login");
+}
+
+}  // namespace app

@@ -1,0 +1,411 @@
+// The mail windows against fake POP3 and SMTP servers on 127.0.0.1 (TLS by a test authority made at
+// test time), with passwords kept in a memory secret store.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "app/companion_windows.h"
+#include "platform/mail/mail_error.h"
+#include "platform/mail/zip_writer.h"
+#include "sharing/mail_attachments.h"
+#include "sharing/mail_secrets.h"
+#include "tests/app/app_test_support.h"
+#include "tests/platform/mail/fake_mail_server.h"
+#include "tests/platform/mail/test_ca.h"
+
+namespace {
+
+using mailtest::TFakeMailServer;
+using mailtest::TFakeServerOptions;
+
+class MailWindows : public apptest::ProgramFolder {
+ protected:
+  void SetUp() override {
+    ProgramFolder::SetUp();
+    sharing::SetSecretStore(std::make_unique<sharing::TMemorySecretStore>());
+  }
+  void TearDown() override {
+    ProgramFolder::TearDown();
+    sharing::SetSecretStore(nullptr);
+  }
+  bool HaveCertificates() { return !mailtest::TestCertificates().Folder.empty(); }
+  TFakeServerOptions Fake(TFakeServerOptions::TKind kind, bool rogue = false, bool startTls = true) {
+    const auto& c = mailtest::TestCertificates();
+    TFakeServerOptions o;
+    o.Kind = kind;
+    o.OfferStartTls = startTls;
+    o.CertFile = rogue ? c.RogueCert : c.ServerCert;
+    o.KeyFile = rogue ? c.RogueKey : c.ServerKey;
+    return o;
+  }
+  void UsePop(const TFakeMailServer& fake) {
+    Main().POP_SERVER = QStringLiteral("127.0.0.1");
+    Main().POP_PORT = fake.Port();
+    Main().POP_ACCOUNT = QStringLiteral("ann");
+    Main().POP_PASSWORD = QStringLiteral("pop-secret");
+    Main().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
+  }
+  void UseSmtp(const TFakeMailServer& fake) {
+    Main().SMTP_SERVER = QStringLiteral("127.0.0.1");
+    Main().SMTP_PORT = fake.Port();
+    Main().SMTP_ACCOUNT = QStringLiteral("ann");
+    Main().SMTP_PASSWORD = QStringLiteral("smtp-secret");
+    Main().SMTP_AUTHTYPE = 1;
+    Main().FROM_EMAIL = QStringLiteral("ann@example.test");
+    Main().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
+  }
+  QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QString WriteFile(const QString& name, const QByteArray& data) {
+    QFile f(File(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return f.fileName();
+  }
+  QStringList Entries(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  }
+};
+
+std::string Plain(int i) {
+  return "From: s" + std::to_string(i) + "@example.test\r\nTo: ann@example.test\r\nSubject: Message " +
+         std::to_string(i) + "\r\nDate: Tue, 15 Dec 2026 0" + std::to_string(i) +
+         ":00:00 +0000\r\n\r\nbody " + std::to_string(i) + "\r\n";
+}
+
+const QByteArray kPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d"
+    "49444154789c63f8cfc0f01f0005000201a3e5d1e80000000049454e44ae426082");
+
+std::string WithAttachments(const QByteArray& zip) {
+  auto b64 = [](const QByteArray& d) { return d.toBase64().toStdString(); };
+  return "From: Bob <bob@example.test>\r\nTo: ann@example.test\r\nCc: carl@example.test\r\nSubject: Files\r\n"
+         "Date: Tue, 15 Dec 2026 05:00:00 +0000\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+         "--b\r\nContent-Type: text/plain\r\n\r\nfirst text\r\n"
+         "--b\r\nContent-Type: text/html\r\n\r\n<script>alert(1)</script>last text\r\n"
+         "--b\r\nContent-Type: image/png\r\nContent-Disposition: attachment; filename=\"pic.png\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+         b64(kPng) +
+         "\r\n--b\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; "
+         "filename=\"../evil.txt\"\r\n\r\nevil\r\n"
+         "--b\r\nContent-Type: application/zip\r\nContent-Disposition: attachment; "
+         "filename=\"bundle.zip\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+         b64(zip) + "\r\n--b--\r\n";
+}
+
+TEST_F(MailWindows, ReceiveShowsSavesUnpacksAndDeletes) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  // A zip attachment with one entry that would climb out of the attachment folder.
+  const QString inner = WriteFile(QStringLiteral("inner.txt"), "inside");
+  const QString zipPath = File(QStringLiteral("bundle.zip"));
+  mail::WriteZipFile(zipPath.toStdString(), {{"a.txt", inner.toStdString()}, {"../x", inner.toStdString()}});
+  TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
+  o.Messages = {Plain(1), WithAttachments(Bytes(zipPath)), Plain(3)};
+  TFakeMailServer fake(o);
+  UsePop(fake);
+
+  Main().EMRecvBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
+  EXPECT_EQ(Main().StringGrid4->rowCount(), 4);
+  EXPECT_EQ(Main().StringGrid4->item(2, 2)->text(), QStringLiteral("Files"));
+  EXPECT_TRUE(fake.Received("STLS"));
+
+  Main().StringGrid4->setCurrentCell(2, 0);
+  Main().StringGrid4Click();
+  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("<script>alert(1)</script>last text"));
+  EXPECT_EQ(Main().Edit15->text(), QStringLiteral("Bob <bob@example.test>"));
+  EXPECT_EQ(Main().Edit16->text(), QStringLiteral("carl@example.test"));
+  ASSERT_EQ(Entries(Main().ListBox6), (QStringList{QStringLiteral("pic.png"), QStringLiteral("../evil.txt"),
+                                                   QStringLiteral("bundle.zip")}));
+
+  // The message is shown by the program itself, never handed to the shell (a browser).
+  Main().ViewBtnClick();
+  EXPECT_TRUE(script->ShellCalls().empty());
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("a.htm"))));
+
+  const QString attm = File(QStringLiteral("EMailAttm"));
+  Main().ListBox6->setCurrentRow(0);
+  Main().SaveAttBtnClick();
+  EXPECT_EQ(QCryptographicHash::hash(Bytes(attm + QStringLiteral("/pic.png")), QCryptographicHash::Sha256),
+            QCryptographicHash::hash(kPng, QCryptographicHash::Sha256));
+  Main().ListBox6->setCurrentRow(1);
+  Main().SaveAttBtnClick();
+  EXPECT_EQ(Bytes(attm + QStringLiteral("/evil.txt")), QByteArray("evil"));
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("evil.txt"))));
+
+  Main().ListBox6->setCurrentRow(2);
+  Main().ListBox6DblClick();
+  EXPECT_EQ(Entries(Main().ListBox6), QStringList{QStringLiteral("a.txt")});
+  EXPECT_EQ(Bytes(attm + QStringLiteral("/a.txt")), QByteArray("inside"));
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("x"))));
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("../x")));
+
+  Main().StringGrid4->setCurrentCell(2, 0);
+  Main().DellMsgBtnClick();
+  EXPECT_TRUE(fake.Received("DELE 2"));
+  Main().POP->Disconnect();
+  EXPECT_EQ(fake.Deleted(), std::vector<int>{2});
+}
+
+TEST_F(MailWindows, NoLogInReachesAnUntrustedOrUnencryptedServerAndTheUserSeesWhy) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  const struct {
+    bool pop, rogue, startTls;
+    const char* why;
+  } cases[] = {
+      {true, true, true, "certificate"},
+      {true, false, false, "STARTTLS"},
+      {false, true, true, "certificate"},
+      {false, false, false, "STARTTLS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pop ? "POP3 " : "SMTP ") + c.why);
+    TFakeServerOptions o =
+        Fake(c.pop ? TFakeServerOptions::Pop3 : TFakeServerOptions::Smtp, c.rogue, c.startTls);
+    o.Messages = {Plain(1)};
+    TFakeMailServer fake(o);
+    const size_t before = script->Messages().size();
+    if (c.pop) {
+      UsePop(fake);
+      Main().EMRecvBtn->click();
+    } else {
+      UseSmtp(fake);
+      Main().EMAIL_MODE = QStringLiteral("R");
+      Main().EMSendBtnClick();
+      Main().Edit18->setText(QStringLiteral("bob@example.test"));
+      Main().EMSendBtn->click();
+      EXPECT_EQ(Main().EMAIL_MODE, QStringLiteral("N")) << "a failed send stays in compose mode";
+    }
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_TRUE(script->Messages().back().text.contains(QLatin1String(c.why)))
+        << script->Messages().back().text.toStdString();
+    for (const char* verb : {"USER", "PASS", "AUTH", "MAIL"}) EXPECT_FALSE(fake.Received(verb)) << verb;
+    EXPECT_TRUE(Main().EMRecvBtn->isEnabled()) << "the buttons come back after a failure";
+  }
+}
+
+TEST_F(MailWindows, SendsExactlyTheListedFilesOrOneZipHoldingThem) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  QByteArray big;
+  for (int i = 0; i < 5000; ++i) big.append(static_cast<char>(i * 31));
+  const QString a = WriteFile(QStringLiteral("orders.cds"), big);
+  const QString b = WriteFile(QStringLiteral("notes.txt"), ".dot line\r\n");
+  // A message received before: New must not send its attachment along.
+  Main().Msg.Parts.push_back(mail::TMailPart{"text/plain", "EMailCfg.cds", true, "", {'x'}, ""});
+  Main().ListBox6->addItem(QStringLiteral("EMailCfg.cds"));
+
+  for (const bool zip : {false, true}) {
+    SCOPED_TRACE(zip ? "zipped" : "as files");
+    TFakeMailServer fake(Fake(TFakeServerOptions::Smtp));
+    UseSmtp(fake);
+    ASSERT_EQ(Main().EMAIL_MODE, QStringLiteral("R"));
+    Main().EMSendBtnClick();
+    EXPECT_EQ(Main().EMSendBtn->text(), QStringLiteral("Send"));
+    EXPECT_TRUE(Main().Msg.Parts.empty());
+    Main().ListBox6->clear();
+    for (const QString& f : {a, b, a}) {
+      script->QueueFile({true, f, 1});
+      Main().AttachBtnClick();
+    }
+    Main().ListBox6->setCurrentRow(2);
+    Main().DellAttBtnClick();  // the deleted entry is not sent
+    Main().Edit18->setText(QStringLiteral("bob@example.test;Carl <carl@example.test>"));
+    Main().Edit17->setText(QStringLiteral("Orders"));
+    Main().Memo4->setPlainText(QStringLiteral("Here they are."));
+    Main().CHKZIP->setChecked(zip);
+    Main().Edit20->setText(File(QStringLiteral("both.zip")));
+    Main().EMSendBtnClick();
+    EXPECT_EQ(Main().EMAIL_MODE, QStringLiteral("S"));
+    ASSERT_EQ(fake.Messages().size(), 1u);
+    EXPECT_EQ(fake.Recipients().size(), 2u);
+    const mail::TMailMessage got = mail::ParseMessage(fake.Messages()[0]);
+    std::vector<const mail::TMailPart*> files;
+    for (const auto& p : got.Parts) {
+      if (p.IsAttachment) files.push_back(&p);
+    }
+    if (!zip) {
+      ASSERT_EQ(files.size(), 2u);
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(files[0]->Data.data()),
+                           static_cast<int>(files[0]->Data.size())),
+                big);
+      EXPECT_EQ(files[1]->FileName, "notes.txt");
+      EXPECT_EQ(std::string(files[1]->Data.begin(), files[1]->Data.end()), ".dot line\r\n");
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0]->FileName, "both.zip");
+      QTemporaryDir out;
+      const QString got_zip = out.path() + QStringLiteral("/got.zip");
+      QFile f(got_zip);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(reinterpret_cast<const char*>(files[0]->Data.data()),
+              static_cast<qint64>(files[0]->Data.size()));
+      f.close();
+      const sharing::TZipExtraction x = sharing::ExtractZip(got_zip, out.path());
+      EXPECT_EQ(x.Entries, (QStringList{QStringLiteral("orders.cds"), QStringLiteral("notes.txt")}));
+      EXPECT_EQ(Bytes(out.path() + QStringLiteral("/orders.cds")), big);
+    }
+    Main().EMSendBtnClick();  // back to receiving
+    EXPECT_EQ(Main().EMSendBtn->text(), QStringLiteral("New"));
+  }
+}
+
+TEST_F(MailWindows, AccountsKeepEveryFieldButThePasswordInTheFile) {
+  Start();
+  app::TEMailSet1& w = *app::EMailSet1;
+  w.FormShow();
+  const QString popPw = QStringLiteral("p\u00e4ss word~1"), smtpPw = QStringLiteral("Smtp#Pw 2");
+  w.Email->setText(QStringLiteral("ann@example.test"));
+  w.AccountName->setText(QStringLiteral("Work"));
+  w.POPServer->setText(QStringLiteral("pop.example.test"));
+  w.POPServerExit();
+  EXPECT_EQ(w.SMTPServer->text(), QStringLiteral("smtp.example.test"));
+  w.CHKSECURE->click();
+  EXPECT_EQ(w.POPPort->text(), QStringLiteral("995"));
+  EXPECT_EQ(w.SMTPPort->text(), QStringLiteral("465"));
+  w.POPAccount->setText(QStringLiteral("ann.pop"));
+  w.SMTPAccount->setText(QStringLiteral("ann.smtp"));
+  w.POPPassword->setText(popPw);
+  w.SMTPPassword->setText(smtpPw);
+  w.cboAuthType->setCurrentIndex(0);
+  w.CHKPLAIN->setChecked(true);
+  w.SaveBtnClick();
+  w.AddBtnClick();
+  w.Email->setText(QStringLiteral("ann@home.test"));
+  w.AccountName->setText(QStringLiteral("Home"));
+  w.POPServer->setText(QStringLiteral("mail.home.test"));
+  w.POPAccount->setText(QStringLiteral("ann"));
+  w.SaveBtnClick();
+  w.FormClose();
+
+  const QByteArray file = Bytes(File(QStringLiteral("EMailCfg.cds")));
+  for (const QString& pw : {popPw, smtpPw}) {
+    for (const QString& form : {pw, Main().ConvertPassword(pw)}) {
+      EXPECT_FALSE(file.contains(form.toUtf8())) << form.toStdString();
+      EXPECT_FALSE(file.contains(QByteArray(reinterpret_cast<const char*>(form.utf16()), form.size() * 2)));
+    }
+  }
+
+  Restart();
+  // The last account by name is the current one: Work, read back with its passwords from the store.
+  EXPECT_EQ(Main().CMBEMADDR->count(), 2);
+  EXPECT_EQ(Main().CMBEMADDR->itemText(0), QStringLiteral("Home"));
+  EXPECT_EQ(Main().POP_SERVER, QStringLiteral("pop.example.test"));
+  EXPECT_EQ(Main().POP_PORT, 995);
+  EXPECT_EQ(Main().POP_ACCOUNT, QStringLiteral("ann.pop"));
+  EXPECT_EQ(Main().POP_PASSWORD, popPw);
+  EXPECT_EQ(Main().SMTP_SERVER, QStringLiteral("smtp.example.test"));
+  EXPECT_EQ(Main().SMTP_PORT, 465);
+  EXPECT_EQ(Main().SMTP_ACCOUNT, QStringLiteral("ann.smtp"));
+  EXPECT_EQ(Main().SMTP_PASSWORD, smtpPw);
+  EXPECT_EQ(Main().SMTP_AUTHTYPE, 0);
+  EXPECT_TRUE(Main().MAIL_ALLOWPLAIN);
+  EXPECT_EQ(Main().FROM_EMAIL, QStringLiteral("ann@example.test"));
+
+  // An account without a password never keeps the previous account's.
+  Main().CMBEMADDR->setCurrentIndex(0);
+  Main().CMBEMADDRChange();
+  EXPECT_EQ(Main().POP_SERVER, QStringLiteral("mail.home.test"));
+  EXPECT_TRUE(Main().POP_PASSWORD.isEmpty());
+  EXPECT_TRUE(Main().SMTP_PASSWORD.isEmpty());
+
+  // The setup window shows every field of the first record again, and its own password.
+  app::TEMailSet1& w2 = *app::EMailSet1;
+  w2.FormShow();
+  EXPECT_EQ(w2.AccountName->text(), QStringLiteral("Home"));
+  w2.NextBtnClick();
+  EXPECT_EQ(w2.AccountName->text(), QStringLiteral("Work"));
+  EXPECT_EQ(w2.Email->text(), QStringLiteral("ann@example.test"));
+  EXPECT_EQ(w2.POPPort->text(), QStringLiteral("995"));
+  EXPECT_TRUE(w2.CHKSECURE->isChecked());
+  EXPECT_EQ(w2.cboAuthType->currentText(), QStringLiteral("None"));
+  EXPECT_EQ(w2.POPPassword->text(), popPw);
+  EXPECT_TRUE(w2.CHKPLAIN->isChecked());
+  // The account list for a peer carries no password.
+  QStringList sent;
+  w2.SendToPeer = [&](const QStringList& lines) {
+    sent = lines;
+    return true;
+  };
+  w2.SendBtnClick();
+  ASSERT_EQ(sent.size(), 12);
+  EXPECT_EQ(sent[0], QStringLiteral("|##|"));
+  EXPECT_EQ(sent[1], QStringLiteral("Work"));
+  EXPECT_TRUE(sent[5].isEmpty());
+  EXPECT_TRUE(sent[11].isEmpty());
+  w2.FormClose();
+}
+
+TEST_F(MailWindows, ScramblerGivesEveryPrintableTextBack) {
+  Start();
+  const app::TTesselyn1& m = Main();
+  QString all;
+  for (char16_t c = 0x20; c < 0x7F; ++c) all += QChar(c);
+  QStringList texts{QString(), all, all.left(40), QStringLiteral(" a b ")};
+  auto* rng = QRandomGenerator::global();
+  for (int i = 0; i < 2000; ++i) {
+    QString t;
+    const int n = static_cast<int>(rng->bounded(41));
+    for (int k = 0; k < n; ++k) t += QChar(static_cast<char16_t>(0x20 + rng->bounded(95)));
+    texts << t;
+  }
+  for (const QString& t : texts) {
+    const QString scrambled = m.ConvertPassword(t);
+    EXPECT_EQ(scrambled.size(), t.size()) << t.toStdString();
+    EXPECT_EQ(m.UnConvertPassword(scrambled), t) << t.toStdString();
+  }
+  EXPECT_NE(m.ConvertPassword(QStringLiteral("secret")), QStringLiteral("secret"));
+  QSet<QString> images;
+  for (size_t i = 1; i < m.ALPHCNV_ARR.size(); ++i) images.insert(m.ALPHCNV_ARR[i]);
+  EXPECT_EQ(images.size(), 92);
+}
+
+TEST_F(MailWindows, AddressBookKeepsEntriesAndAddsTheChosenOne) {
+  Start();
+  app::TEMailAddr1& w = *app::EMailAddr1;
+  w.show();
+  w.Edit1->setText(QStringLiteral("Bob"));
+  w.Edit2->setText(QStringLiteral("b@y"));
+  w.SaveBtnClick();
+  w.AddBtnClick();
+  w.Edit1->setText(QStringLiteral("Dee"));
+  w.Edit2->setText(QStringLiteral("d@z"));
+  w.SaveBtnClick();
+  w.close();
+  Restart();
+  app::TEMailAddr1& w2 = *app::EMailAddr1;
+  w2.show();
+  ASSERT_EQ(w2.Grid1->rowCount(), 2);
+  EXPECT_EQ(w2.Grid1->item(0, 2)->text(), QStringLiteral("b@y"));
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {{"a@x", "a@x;b@y"}, {"", "b@y"}, {"  ", "  b@y"}};
+  for (const auto& c : cases) {
+    w2.show();
+    w2.Grid1CellClick(0);
+    Main().Edit18->setText(QString::fromUtf8(c.before));
+    w2.SelectBtnClick();
+    EXPECT_EQ(Main().Edit18->text(), QString::fromUtf8(c.after));
+    EXPECT_EQ(Main().SELECT_EMAILADDR, QStringLiteral("b@y"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// The exchange between copies of the program, on 127.0.0.1 only: discovery, pairing, frames, files and
+// account lists, and peers that do not keep to the protocol.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <filesystem>
+#include <memory>
+
+#include "platform/lan/frame.h"
+#include "platform/lan/pairing.h"
+#include "platform/lan/settings.h"
+#include "platform/lan/tethering.h"
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_platform_lan";
+    static char* argv[] = {name, nullptr};
+    app_ = new QCoreApplication(argc, argv);
+  }
+  void TearDown() override { delete app_; }
+
+ private:
+  QCoreApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// Runs the event loop until the condition holds; false when it still does not after 20 s (a hang,
+// not a measure of speed).
+template <typename Pred>
+bool WaitUntil(Pred pred) {
+  QDeadlineTimer deadline(20000);
+  while (!pred()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Each test pairs with its own secret: copies run by other tests at the same time never pair with it.
+QString FreshSecret() {
+  return QStringLiteral("secret-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+lan::TLanNetwork TestNetwork() {
+  lan::TLanNetwork n = lan::TLanNetwork::Loopback();
+  n.DiscoveryMs = 300;
+  return n;
+}
+
+// One copy of the program as the exchange sees it.
+struct Node {
+  lan::TTetheringManager manager;
+  lan::TTetheringAppProfile profile{manager};
+  QString secret;
+  bool discoveryEnded = false;
+  QList<lan::TTetheringManagerInfo> found;
+  int profileEvents = 0, shutdowns = 0, pairingFailures = 0;
+  std::vector<lan::TFileOffer> offers;
+  std::vector<lan::TReceivedResource> received;
+  std::vector<lan::TSendResult> sent;
+  std::function<lan::TFileDecision(const lan::TFileOffer&)> decide;
+
+  Node(const QString& profileText, const QString& secretText,
+       const QString& managerText = QStringLiteral("DataReceiverManager1"))
+      : secret(secretText) {
+    manager.Text = managerText;
+    manager.SetNetwork(TestNetwork());
+    profile.Text = profileText;
+    profile.Enabled = true;
+    manager.OnEndManagersDiscovery = [this](const QList<lan::TTetheringManagerInfo>& list) {
+      found = list;
+      discoveryEnded = true;
+    };
+    manager.OnRequestManagerPassword = [this](const lan::TTetheringManagerInfo&, QString& pw) {
+      pw = secret;
+    };
+    manager.OnEndProfilesDiscovery = [this] { ++profileEvents; };
+    manager.OnRemoteManagerShutdown = [this](const lan::TTetheringManagerInfo&) { ++shutdowns; };
+    manager.OnPairingFailed = [this](const lan::TTetheringManagerInfo&) { ++pairingFailures; };
+    profile.OnFileOffered = [this](const lan::TFileOffer& offer) {
+      offers.push_back(offer);
+      return decide ? decide(offer) : lan::TFileDecision{};
+    };
+    profile.OnResourceReceived = [this](const lan::TReceivedResource& r) { received.push_back(r); };
+    profile.OnSendFinished = [this](const lan::TSendResult& r) { sent.push_back(r); };
+    EXPECT_TRUE(manager.SetEnabled(true)) << manager.ErrorText().toStdString();
+  }
+
+  bool Paired(const Node& other) const {
+    for (const auto& p : manager.RemoteProfiles())
+      if (p.ProfileIdentifier == other.manager.Identifier()) return true;
+    return false;
+  }
+  // Discovers and returns the other node's manager as this one found it.
+  lan::TTetheringManagerInfo Discover(const Node& other) {
+    discoveryEnded = false;
+    manager.DiscoverManagers();
+    EXPECT_TRUE(WaitUntil([&] { return discoveryEnded; }));
+    for (const auto& m : found)
+      if (m.ManagerIdentifier == other.manager.Identifier()) return m;
+    ADD_FAILURE() << "not discovered";
+    return {};
+  }
+  lan::TTetheringProfileInfo ProfileOf(const Node& other) const {
+    return {other.manager.Identifier(), other.profile.Text};
+  }
+};
+
+void PairBoth(Node& a, Node& b) {
+  a.manager.PairManager(a.Discover(b));
+  ASSERT_TRUE(WaitUntil([&] { return a.Paired(b) && b.Paired(a); }));
+}
+
+QByteArray Sha256(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(&f);
+  return h.result().toHex();
+}
+
+QString WriteRandomFile(const QString& path, qint64 size) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator gen(57);
+  for (char& c : bytes) c = static_cast<char>(gen.generate() & 0xFF);
+  f.write(bytes);
+  return path;
+}
+
+TEST(PairingProof, BindsSecretRoleNoncesAndIdentifiers) {
+  const lan::TNonce c = lan::NewNonce(), s = lan::NewNonce();
+  EXPECT_NE(c, s);
+  const lan::TProof base = lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "a", "b");
+  EXPECT_TRUE(lan::ProofsEqual(base, lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "a", "b")));
+  const lan::TProof changed[] = {
+      lan::PairingProof("7094", lan::TPairingRole::Client, c, s, "a", "b"),
+      lan::PairingProof("7093", lan::TPairingRole::Server, c, s, "a", "b"),
+      lan::PairingProof("7093", lan::TPairingRole::Client, s, c, "a", "b"),
+      lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "b", "a"),
+      // Lengths are part of the message: moving a character from one field to the next changes it.
+      lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "ab", ""),
+      lan::PairingProof("", lan::TPairingRole::Client, c, s, "a", "b"),
+  };
+  for (const lan::TProof& p : changed) EXPECT_FALSE(lan::ProofsEqual(base, p));
+}
+
+TEST(Frames, HeadersAreCheckedBeforeUse) {
+  const QByteArray frame = lan::EncodeFrameHeader(QJsonObject{{"kind", "offer"}, {"size", 3}});
+  ASSERT_EQ(lan::DecodeFrameHeaderLength(frame.left(4)), frame.size() - 4);
+  QJsonObject h;
+  ASSERT_TRUE(lan::ParseFrameHeader(frame.mid(4), h));
+  qint64 n = 0;
+  EXPECT_TRUE(lan::HeaderInteger(h, "size", 0, 10, n));
+  EXPECT_EQ(n, 3);
+
+  const struct {
+    QByteArray bytes;
+    qsizetype length;
+  } lengths[] = {{QByteArray("\0\0\0\0", 4), -1},
+                 {QByteArray("\0\0\x40\x01", 4), -1},  // one byte over the cap
+                 {QByteArray("\0\0\x40\x00", 4), 16384},
+                 {QByteArray("\xFF\xFF\xFF\xFF", 4), -1},
+                 {QByteArray("\0\0", 2), -1}};
+  for (const auto& c : lengths)
+    EXPECT_EQ(lan::DecodeFrameHeaderLength(c.bytes), c.length) << c.bytes.toHex().data();
+
+  for (const char* bad :
+       {"[1,2]", "{\"kind\":3}", "{\"size\":1}", "{\"kind\":\"\"}", "{\"kind\":\"x\"", "nul"}) {
+    QJsonObject o;
+    EXPECT_FALSE(lan::ParseFrameHeader(QByteArray(bad), o)) << bad;
+  }
+  const QJsonObject fields{{"a", 1.5}, {"b", -1}, {"c", "7"}, {"d", 1e300}, {"e", 11}};
+  for (const char* key : {"a", "b", "c", "d", "e", "missing"}) {
+    qint64 v = 0;
+    EXPECT_FALSE(lan::HeaderInteger(fields, key, 0, 10, v)) << key;
+  }
+  QString text;
+  EXPECT_FALSE(lan::HeaderText(QJsonObject{{"t", QString(300, QLatin1Char('x'))}}, "t", 200, text));
+}
+
+TEST(LanSettings, PairingSecretDefaultsAndIsKeptOwnerOnly) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  EXPECT_EQ(lan::PairingSecret(folder), u"7093");
+  lan::SetPairingSecret(folder, u"blue river 42");
+  EXPECT_EQ(lan::PairingSecret(folder), u"blue river 42");
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(lan::LanIniPath(folder)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(lan::MaxReceivedFileSize(folder), lan::kDefaultMaxReceivedFileSize);
+  lan::SetMaxReceivedFileSize(folder, 1000);
+  EXPECT_EQ(lan::MaxReceivedFileSize(folder), 1000);
+  EXPECT_EQ(lan::PairingSecret(folder), u"blue river 42");
+}
+
+TEST(Tethering, CopiesWithTheSameSecretFindAndPairEachOther) {
+  const QString secret = FreshSecret();
+  Node a(QStringLiteral("Tesselyn1:Ann 1"), secret), b(QStringLiteral("Tesselyn1:Bob 2"), secret);
+  const lan::TTetheringManagerInfo seen = a.Discover(b);
+  EXPECT_EQ(seen.ManagerText, QStringLiteral("DataReceiverManager1"));
+  EXPECT_EQ(seen.Port, b.manager.TcpPort());
+  EXPECT_GE(a.manager.UdpPort(), 2020);
+  EXPECT_LE(a.manager.UdpPort(), 2039);
+  EXPECT_GE(a.manager.TcpPort(), 2040);
+  a.manager.PairManager(seen);
+  ASSERT_TRUE(
+      WaitUntil([&] { return a.Paired(b) && b.Paired(a) && a.profileEvents > 0 && b.profileEvents > 0; }));
+  EXPECT_EQ(a.manager.RemoteProfiles().size(), 1);
+  EXPECT_EQ(a.manager.RemoteProfiles()[0].ProfileText, QStringLiteral("Tesselyn1:Bob 2"));
+  EXPECT_EQ(b.manager.RemoteProfiles()[0].ProfileText, QStringLiteral("Tesselyn1:Ann 1"));
+  // Pairing again with a paired manager keeps the one connection.
+  a.manager.PairManager(seen);
+  b.manager.PairManager(b.Discover(a));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(WaitUntil(
+      [&] { return a.manager.PairedManagers().size() == 1 && b.manager.PairedManagers().size() == 1; }));
+  // Unpairing ends it on both sides.
+  a.manager.UnPairManager(a.manager.PairedManagers()[0]);
+  ASSERT_TRUE(WaitUntil([&] { return !b.Paired(a) && b.shutdowns == 1; }));
+  EXPECT_FALSE(a.Paired(b));
+}
+
+TEST(Tethering, AnotherSecretNeverPairs) {
+  Node a(QStringLiteral("Tesselyn1:Ann 1"), FreshSecret()),
+      c(QStringLiteral("Tesselyn1:Eve 3"), FreshSecret());
+  a.manager.PairManager(a.Discover(c));
+  ASSERT_TRUE(WaitUntil([&] { return a.pairingFailures == 1 && c.pairingFailures == 1; }));
+  EXPECT_TRUE(a.manager.RemoteProfiles().isEmpty());
+  EXPECT_TRUE(c.manager.RemoteProfiles().isEmpty());
+  EXPECT_EQ(a.profileEvents + c.profileEvents, 0);
+}
+
+// A raw peer that plays the accepting side records every byte the connecting copy sends.
+TEST(Tethering, TheSecretNeverGoesOnTheWire) {
+  const QString secret = QStringLiteral("correct horse battery staple");
+  Node a(QStringLiteral("Tesselyn1:Ann 1"), secret);
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QByteArray wire;
+  QTcpSocket* peer = nullptr;
+  a.manager.PairManager({QStringLiteral("fake-id"), QStringLiteral("DataReceiverManager1"),
+                         QHostAddress(QHostAddress::LocalHost), server.serverPort()});
+  ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+  peer = server.nextPendingConnection();
+  auto readFrame = [&](QJsonObject& h) {
+    if (!WaitUntil([&] { return peer->bytesAvailable() >= 4; })) return false;
+    const qsizetype n = lan::DecodeFrameHeaderLength(peer->peek(4));
+    if (n < 0 || !WaitUntil([&] { return peer->bytesAvailable() >= 4 + n; })) return false;
+    const QByteArray bytes = peer->read(4 + n);
+    wire += bytes;
+    return lan::ParseFrameHeader(bytes.mid(4), h);
+  };
+  QJsonObject hello;
+  ASSERT_TRUE(readFrame(hello));
+  EXPECT_EQ(hello.value("kind").toString(), QStringLiteral("hello"));
+  const lan::TNonce serverNonce = lan::NewNonce();
+  const QByteArray sn(reinterpret_cast<const char*>(serverNonce.data()), 32);
+  peer->write(lan::EncodeFrameHeader(QJsonObject{{"kind", "challenge"},
+                                                 {"manager", "DataReceiverManager1"},
+                                                 {"id", "fake-id"},
+                                                 {"nonce", QString::fromLatin1(sn.toBase64())},
+                                                 {"profile", "Tesselyn1:Fake"}}));
+  QJsonObject proof;
+  ASSERT_TRUE(readFrame(proof));
+  EXPECT_EQ(proof.value("kind").toString(), QStringLiteral("proof"));
+  // The proof is the HMAC over both nonces, nothing from which the secret can be read off.
+  lan::TNonce clientNonce{};
+  const QByteArray cn = QByteArray::fromBase64(hello.value("nonce").toString().toLatin1());
+  ASSERT_EQ(cn.size(), 32);
+  std::copy(cn.begin(), cn.end(), reinterpret_cast<char*>(clientNonce.data()));
+  const lan::TProof expected =
+      lan::PairingProof(secret.toStdString(), lan::TPairingRole::Client, clientNonce, serverNonce,
+                        a.manager.Identifier().toStdString(), "fake-id");
+  EXPECT_EQ(QByteArray::fromBase64(proof.value("proof").toString().toLatin1()),
+            QByteArray(reinterpret_cast<const char*>(expected.data()), 32));
+  EXPECT_FALSE(wire.contains(secret.toUtf8()));
+  EXPECT_FALSE(wire.contains(QByteArray("correct horse")));
+  // A wrong answer from the fake side is not accepted as pairing.
+  peer->write(lan::EncodeFrameHeader(
+      QJsonObject{{"kind", "welcome"}, {"proof", QString::fromLatin1(sn.toBase64())}}));
+  ASSERT_TRUE(WaitUntil([&] { return a.pairingFailures == 1; }));
+  EXPECT_TRUE(a.manager.RemoteProfiles().isEmpty());
+}
+
+class Transfers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    recv = dir_.filePath(QStringLiteral("RecvFiles"));
+    QDir().mkpath(recv);
+    PairBoth(a, b);
+  }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QStringList Received() const { return QDir(recv).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+  QTemporaryDir dir_;
+  QString recv;
+  QString secret = FreshSecret();
+  Node a{QStringLiteral("Tesselyn1:Ann 1"), secret}, b{QStringLiteral("Tesselyn1:Bob 2"), secret};
+};
+
+TEST_F(Transfers, AcceptedFilesArriveWholeAndNeverReplaceOne) {
+  const QString orders = WriteRandomFile(Path(QStringLiteral("orders.cds")), 3 * 1024 * 1024 + 17);
+  b.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };
+  QString error;
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_GT(a.profile.SendFile(a.ProfileOf(b), orders, QStringLiteral("orders.cds"), QStringLiteral("Ann"),
+                                 error),
+              0)
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return a.sent.size() == static_cast<size_t>(round); }));
+    EXPECT_TRUE(a.sent.back().Ok) << a.sent.back().Reason.toStdString();
+  }
+  ASSERT_EQ(b.received.size(), 2u);
+  EXPECT_EQ(b.offers[0].User, QStringLiteral("Ann"));
+  EXPECT_EQ(b.offers[0].Size, 3 * 1024 * 1024 + 17);
+  EXPECT_EQ(b.received[0].Path, recv + QStringLiteral("/orders.cds"));
+  EXPECT_EQ(b.received[1].Path, recv + QStringLiteral("/orders (1).cds"));
+  EXPECT_EQ(Sha256(b.received[0].Path), Sha256(orders));
+  EXPECT_EQ(Sha256(b.received[1].Path), Sha256(orders));
+  EXPECT_EQ(Received(), (QStringList{QStringLiteral("orders (1).cds"), QStringLiteral("orders.cds")}));
+}
+
+TEST_F(Transfers, RefusedOffersSendNothing) {
+  const QString file = WriteRandomFile(Path(QStringLiteral("big.cds")), 5000);
+  b.decide = [](const lan::TFileOffer&) {
+    return lan::TFileDecision{false, QStringLiteral("Too large"), {}, {}};
+  };
+  QString error;
+  ASSERT_GT(a.profile.SendFile(a.ProfileOf(b), file, QStringLiteral("big.cds"), QStringLiteral("Ann"), error),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return !a.sent.empty(); }));
+  EXPECT_FALSE(a.sent[0].Ok);
+  EXPECT_EQ(a.sent[0].Reason, QStringLiteral("Too large"));
+  EXPECT_TRUE(b.received.empty());
+  EXPECT_TRUE(Received().isEmpty());
+  // A missing file is an error at once, before anything is offered.
+  EXPECT_EQ(a.profile.SendFile(a.ProfileOf(b), Path(QStringLiteral("none.cds")), QStringLiteral("none.cds"),
+                               QStringLiteral("Ann"), error),
+            0);
+  EXPECT_TRUE(error.contains(QStringLiteral("none.cds")));
+}
+
+TEST_F(Transfers, AccountListsArrive) {
+  const QByteArray text("|##|\r\nHome\r\npop.example\r\n");
+  QString error;
+  ASSERT_TRUE(a.profile.SendAccounts(a.ProfileOf(b), text, error));
+  ASSERT_TRUE(WaitUntil([&] { return !b.received.empty(); }));
+  EXPECT_EQ(b.received[0].Kind, QStringLiteral("accounts"));
+  EXPECT_EQ(b.received[0].Text, text);
+  EXPECT_FALSE(a.profile.SendAccounts(a.ProfileOf(b), QByteArray(70 * 1024, 'x'), error));
+}
+
+// A raw peer that knows the secret but not the rules.
+class RawPeer {
+ public:
+  RawPeer(Node& target, const QString& secret) : target_(target) {
+    sock.connectToHost(QHostAddress::LocalHost, target.manager.TcpPort());
+    const lan::TNonce nonce = lan::NewNonce();
+    const QByteArray cn(reinterpret_cast<const char*>(nonce.data()), 32);
+    sock.write(lan::EncodeFrameHeader(QJsonObject{{"kind", "hello"},
+                                                  {"manager", "DataReceiverManager1"},
+                                                  {"id", "raw-peer"},
+                                                  {"nonce", QString::fromLatin1(cn.toBase64())},
+                                                  {"profile", "Tesselyn1:Mallory"},
+                                                  {"tcp", 2040}}));
+    QJsonObject challenge;
+    EXPECT_TRUE(Read(challenge));
+    lan::TNonce sn{};
+    const QByteArray sb = QByteArray::fromBase64(challenge.value("nonce").toString().toLatin1());
+    EXPECT_EQ(sb.size(), 32);
+    std::copy(sb.begin(), sb.end(), reinterpret_cast<char*>(sn.data()));
+    const lan::TProof p = lan::PairingProof(secret.toStdString(), lan::TPairingRole::Client, nonce, sn,
+                                            "raw-peer", target.manager.Identifier().toStdString());
+    sock.write(lan::EncodeFrameHeader(QJsonObject{
+        {"kind", "proof"},
+        {"proof", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p.data()), 32).toBase64())}}));
+    QJsonObject welcome;
+    EXPECT_TRUE(Read(welcome));
+    EXPECT_EQ(welcome.value("kind").toString(), QStringLiteral("welcome"));
+  }
+  bool Read(QJsonObject& h) {
+    if (!WaitUntil([&] { return sock.bytesAvailable() >= 4; })) return false;
+    const qsizetype n = lan::DecodeFrameHeaderLength(sock.peek(4));
+    if (n < 0 || !WaitUntil([&] { return sock.bytesAvailable() >= 4 + n; })) return false;
+    return lan::ParseFrameHeader(sock.read(4 + n).mid(4), h);
+  }
+  void Frame(const QJsonObject& h, const QByteArray& payload = {}) {
+    sock.write(lan::EncodeFrameHeader(h) + payload);
+  }
+  QTcpSocket sock;
+
+ private:
+  Node& target_;
+};
+
+TEST_F(Transfers, PeersThatBreakTheRulesLeaveNothingBehind) {
+  b.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };
+  {
+    // A climbing name lands inside the folder under its base name.
+    RawPeer peer(b, secret);
+    peer.Frame(
+        QJsonObject{{"kind", "offer"}, {"transfer", 1}, {"name", "../x.cds"}, {"user", "M"}, {"size", 4}});
+    QJsonObject answer;
+    ASSERT_TRUE(peer.Read(answer));
+    EXPECT_TRUE(answer.value("accept").toBool());
+    peer.Frame(QJsonObject{{"kind", "file"}, {"transfer", 1}, {"size", 4}}, "abcd");
+    QJsonObject done;
+    ASSERT_TRUE(peer.Read(done));
+    EXPECT_TRUE(done.value("ok").toBool());
+    EXPECT_EQ(Received(), QStringList{QStringLiteral("x.cds")});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.cds"))));
+  }
+  const struct {
+    const char* what;
+    QJsonObject offer;
+    QJsonObject data;
+    QByteArray payload;
+  } faults[] = {
+      {"data without an offer", {}, {{"kind", "file"}, {"transfer", 9}, {"size", 4}}, "abcd"},
+      {"more data than offered",
+       {{"kind", "offer"}, {"transfer", 2}, {"name", "y.cds"}, {"user", "M"}, {"size", 4}},
+       {{"kind", "file"}, {"transfer", 2}, {"size", 400}},
+       QByteArray(400, 'z')},
+      {"a header past the cap", {}, {}, QByteArray("\x00\x10\x00\x00", 4) + QByteArray(100, '{')},
+      {"an unknown kind", {}, {{"kind", "exec"}}, {}},
+  };
+  int drops = b.shutdowns;
+  for (const auto& f : faults) {
+    RawPeer peer(b, secret);
+    if (!f.offer.isEmpty()) {
+      peer.Frame(f.offer);
+      QJsonObject answer;
+      ASSERT_TRUE(peer.Read(answer)) << f.what;
+    }
+    if (!f.data.isEmpty())
+      peer.Frame(f.data, f.payload);
+    else
+      peer.sock.write(f.payload);
+    ASSERT_TRUE(WaitUntil([&] { return b.shutdowns == drops + 1; })) << f.what;
+    drops = b.shutdowns;
+  }
+  EXPECT_EQ(Received(), QStringList{QStringLiteral("x.cds")});
+  EXPECT_EQ(b.received.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Defined-name edits, the services formulas reach the workbook through (names, linked files, sheet
+// references), user-defined functions, workspaces and the calculation entry points, which hand over to
+// a calculation engine the program does not have.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workspace.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
+}
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+// The engine error code an action raises (-1: none).
+int32_t CoreCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EVadiDazCoreException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+int32_t XlsCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return -1;
+}
+
+// names.xls: sheets Data and Other; names Print_Area, _FilterDatabase, Block, Rate, Local.
+class NameServices : public ::testing::Test {
+ protected:
+  void SetUp() override { xls.Open(Fixture("names.xls")); }
+  TXlsFile xls;
+};
+
+TEST_F(NameServices, AddedRangeReadsBackOneBased) {
+  const int32_t index = xls.AddNamedRange(TXlsNamedRange::Create(u"Rates", 2, 3, 2, 5, 4, 0));
+  EXPECT_EQ(index, 6);
+  const TXlsNamedRange n = xls.GetNamedRange(index);
+  EXPECT_EQ(U8(n.Name), "Rates");
+  EXPECT_EQ(n.NameSheetIndex, 0);
+  EXPECT_EQ(n.SheetIndex, 2);
+  EXPECT_EQ(n.Top, 3);
+  EXPECT_EQ(n.Left, 2);
+  EXPECT_EQ(n.Bottom, 5);
+  EXPECT_EQ(n.Right, 4);
+  EXPECT_EQ(U8(n.RangeFormula), "=Other!$B$3:$D$5");
+  EXPECT_TRUE(xls.GetRecalcPending());
+  // A formula name: no range, its text kept with the omit option on.
+  xls.SetOmitRangeNameFormulas(true);
+  const int32_t tax = xls.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Tax", 0, 0, u"=0.2*Data!$B$1"));
+  EXPECT_EQ(U8(xls.GetNamedRange(tax).RangeFormula), "=0.2*Data!$B$1");
+  EXPECT_EQ(xls.GetNamedRange(tax).SheetIndex, 0);
+  EXPECT_EQ(xls.GetNamedRange(index).RangeFormula, u"");
+}
+
+TEST_F(NameServices, ErrorsOfTheNameOperations) {
+  struct Case {
+    const char* What;
+    bool Core;
+    int32_t Code;
+    std::function<void()> Action;
+  };
+  const Case cases[] = {
+      {"index 0", true, 5, [&] { xls.GetNamedRange(0); }},
+      {"index past the names", true, 5, [&] { xls.GetNamedRange(6); }},
+      {"starts with a digit", false, 55,
+       [&] { xls.AddNamedRange(TXlsNamedRange::Create(u"1abc", 1, 1, 1, 1, 1, 0)); }},
+      {"set to another name's text", false, 56,
+       [&] { xls.SetNamedRange(3, TXlsNamedRange::Create(u"Rate", 2, 1, 1, 1, 1, 0)); }},
+      {"set to an invalid text", false, 55,
+       [&] { xls.SetNamedRange(3, TXlsNamedRange::Create(u"a b", 2, 1, 1, 1, 1, 0)); }},
+      {"set past the names", false, 31,
+       [&] { xls.SetNamedRange(9, TXlsNamedRange::Create(u"New", 2, 1, 1, 1, 1, 0)); }},
+      {"delete past the names", false, 31, [&] { xls.DeleteNamedRange(9); }},
+      {"extern sheet past the table", false, 31,
+       [&] {
+         std::u16string file, text;
+         int32_t number = 0;
+         bool flag = false, notFound = false;
+         xls.GetExternNameTokens(999, 1, file, text, number, flag, notFound);
+       }},
+  };
+  for (const Case& c : cases) {
+    const int32_t code = c.Core ? CoreCode(c.Action) : XlsCode(c.Action);
+    EXPECT_EQ(code, c.Code) << c.What;
+    EXPECT_EQ(xls.GetNamedRangeCount(), 5) << c.What << ": a failed edit leaves the names";
+    EXPECT_EQ(U8(xls.GetNamedRange(3).Name), "Block") << c.What;
+  }
+  try {
+    xls.GetNamedRange(0);
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_NE(U8(e.Message()).find("\"NamedRangeIndex\""), std::string::npos) << U8(e.Message());
+  }
+  TXlsFile closed;
+  EXPECT_EQ(CoreCode([&] { closed.AddNamedRange(TXlsNamedRange::Create(u"A", 1, 1, 1, 1, 1, 0)); }), 2);
+  EXPECT_EQ(CoreCode([&] { closed.GetUsedNamedRanges(); }), 2);
+}
+
+TEST_F(NameServices, AddReplacesTheSameTextAndScopeInPlace) {
+  // Rate is workbook-level at index 4: the same text and scope replaces it there.
+  EXPECT_EQ(xls.AddNamedRange(TXlsNamedRange::Create(u"RATE", 1, 4, 4, 4, 4, 0)), 4);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 5);
+  EXPECT_EQ(U8(xls.GetNamedRange(4).RangeFormula), "=Data!$D$4");
+  // Another scope is another name.
+  TXlsNamedRange local = TXlsNamedRange::Create(u"Rate", 1, 0, 0, 0, 0, 0);
+  local.NameSheetIndex = 2;
+  EXPECT_EQ(xls.AddNamedRange(local), 6);
+  EXPECT_EQ(xls.FindNamedRange(u"Rate", 2), 6);
+  EXPECT_EQ(xls.FindNamedRange(u"Rate", 0), 4);
+  EXPECT_EQ(xls.FindNamedRange(u"Local", 0), -1);
+  // Set renames in place.
+  xls.SetNamedRange(3, TXlsNamedRange::Create(u"Renamed", 2, 2, 2, 2, 2, 0));
+  EXPECT_EQ(U8(xls.GetNamedRange(3).Name), "Renamed");
+  EXPECT_EQ(U8(xls.GetNamedRange(3).RangeFormula), "=Other!$B$2");
+}
+
+TEST_F(NameServices, ReadsByTextFilterByRangeSheetAndScope) {
+  EXPECT_EQ(U8(xls.GetNamedRangeByName(u"rate", 0).RangeFormula), "=Other!$A$1");
+  EXPECT_EQ(U8(xls.GetNamedRangeByName(u"Rate", 2).RangeFormula), "=Other!$A$1");
+  EXPECT_TRUE(xls.GetNamedRangeByName(u"Rate", 1).IsEmpty());
+  EXPECT_TRUE(xls.GetNamedRangeByName(u"Missing", 0).IsEmpty());
+  EXPECT_EQ(U8(xls.GetNamedRangeOnSheet(u"Local", 0, 1).RangeFormula), "=Data!$B$2");
+  EXPECT_TRUE(xls.GetNamedRangeOnSheet(u"Local", 0, 0).IsEmpty());
+  EXPECT_TRUE(xls.GetNamedRangeOnSheet(u"Local", 2, 1).IsEmpty());
+}
+
+TEST_F(NameServices, UsedNamesAndDeletion) {
+  // Cells use Rate (=Rate*2) and Local (=Local+1); nothing uses Block.
+  std::vector<bool> used = xls.GetUsedNamedRanges();
+  ASSERT_EQ(used.size(), 5u);
+  EXPECT_FALSE(used[2]);
+  EXPECT_TRUE(used[3]);
+  EXPECT_TRUE(used[4]);
+  xls.SetCellValueOnSheet(2, 20, 1, TCellValue::FromFormula(TFormula::CreateFromText(u"=SUM(Block)")));
+  EXPECT_TRUE(xls.GetUsedNamedRanges()[2]);
+  xls.SetCellValueOnSheet(2, 20, 1, TCellValue::FromNumber(1));
+  EXPECT_FALSE(xls.GetUsedNamedRanges()[2]);
+  // A used name stays with an empty formula; an unused one goes and the formulas follow.
+  xls.DeleteNamedRange(4);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 5);
+  EXPECT_EQ(U8(xls.GetNamedRange(4).Name), "Rate");
+  EXPECT_EQ(xls.GetNamedRange(4).RangeFormula, u"");
+  xls.DeleteNamedRange(3);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 4);
+  EXPECT_EQ(U8(xls.GetNamedRange(3).Name), "Rate");
+  int32_t xf = -1;
+  EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 6, 1, xf).AsFormula().Text), "=Rate*2");
+  EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 6, 2, xf).AsFormula().Text), "=Local+1");
+  TXlsFile none;
+  none.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/golden.xls");
+  EXPECT_TRUE(none.GetUsedNamedRanges().empty());
+}
+
+TEST_F(NameServices, ParserServicesAndNameEvaluation) {
+  std::u16string text;
+  bool isFunction = true, notFound = false;
+  const TParsedTokenList* tokens = xls.GetNameTokens(4, text, isFunction, notFound);
+  ASSERT_NE(tokens, nullptr);
+  EXPECT_EQ(tokens->Count(), 1);
+  EXPECT_FALSE(isFunction);
+  EXPECT_FALSE(notFound);
+  EXPECT_EQ(xls.GetNameTokens(0, text, isFunction, notFound), nullptr);
+  EXPECT_TRUE(notFound);
+  EXPECT_EQ(&xls.GetNameListIntf(), &xls.Workbook().Globals->Names);
+  // A name the parser refers to before it exists: added once, with no formula.
+  const int32_t later = xls.LookupNameIndex(u"Later", 0, 0);
+  EXPECT_EQ(later, 5);
+  EXPECT_EQ(xls.LookupNameIndex(u"LATER", 0, 0), 5);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 6);
+  // A missing name or one without formula is #N/A; any other needs the calculation.
+  EXPECT_EQ(xls.EvaluateName(99, 1, nullptr).AsError(), 42);
+  EXPECT_EQ(xls.EvaluateName(later + 1, 1, nullptr).AsError(), 42);
+  EXPECT_THROW(xls.EvaluateName(4, 1, nullptr), ECalculationNotAvailable);
+}
+
+TEST_F(NameServices, LinkedFilesNumberedOverTheSupBooks) {
+  TWorkbook& book = xls.Workbook();
+  const int32_t books = book.Globals->References.SupBookCount();
+  bool own = true;
+  int32_t sheet = 0;
+  const int32_t a = book.GetExternSheetIndexEx(u"[Book2.xlsx]Sheet1", true, false, false, false, own, sheet);
+  EXPECT_FALSE(own);
+  const int32_t b = book.GetExternSheetIndexEx(u"[Book2.xlsx]Sheet1", true, false, false, false, own, sheet);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(book.Globals->References.SupBookCount(), books + 1);
+  const int32_t count = xls.GetLinkedFileCount();
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(U8(xls.GetLinkedFileName(count)), "Book2.xlsx");
+  // A folder before the bracket belongs to the file name.
+  book.GetExternSheetIndexEx(u"C:\\dir\\[Book3.xls]Sheet1", true, false, false, false, own, sheet);
+  EXPECT_EQ(U8(xls.GetLinkedFileName(count + 1)), "C:\\dir\\Book3.xls");
+  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(0); }), 5);
+  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(count + 2); }), 5);
+
+  struct Case {
+    const char* Text;
+    bool AllowRanges;
+    int32_t Code;
+  };
+  const Case errors[] = {
+      {"Data:Other", false, 26},        {"Data:Other:Data", true, 26}, {"Data:Nowhere", true, 9},
+      {"[Book2.xlsx]S1:S2", false, 26}, {"[Book2.xlsx]", true, 9},
+  };
+  for (const Case& c : errors) {
+    EXPECT_EQ(CoreCode([&] {
+                book.GetExternSheetIndexEx(rtl::Utf8ToUtf16(c.Text), c.AllowRanges, false, false, false, own,
+                                           sheet);
+              }),
+              c.Code)
+        << c.Text;
+  }
+  // One sheet written as a range is no range.
+  EXPECT_EQ(book.GetExternSheetIndexEx(u"Data:Data", false, false, false, false, own, sheet),
+            book.GetExternSheetIndexEx(u"Data", false, false, false, false, own, sheet));
+  EXPECT_TRUE(own);
+  EXPECT_EQ(sheet, 1);
+}
+
+TEST(LinkedFiles, AWorkbookWithoutLinksHasNoLinkedFileName) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/golden.xls");
+  ASSERT_EQ(xls.GetLinkedFileCount(), 0);
+  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(1); }), 6);
+  EXPECT_EQ(xls.GetLinkedWorkbook(u"Book2.xlsx"), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook
