@@ -83,6 +83,8 @@ class TNoteRecord final : public TBaseRowColRecord {
   TEscherClientDataRecord* shape_ = nullptr;
   // A copy remembers the shape it was copied from until FixUp.
   TEscherClientDataRecord* copiedFrom_ = nullptr;
+  // The text of a note without a shape (a note added where the drawing is not read, the notes of the
+  // older formats).
   TRichString ownText_;
 };
 

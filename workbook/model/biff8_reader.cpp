@@ -4,6 +4,7 @@
 
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/filepass_record.h"
+#include "workbook/biff8/loaders/old_record_loaders.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -455,8 +456,17 @@ std::unique_ptr<TWorkbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream
 }
 
 std::unique_ptr<TWorkbook> LoadXlsBytes(const std::vector<uint8_t>& fileBytes) {
+  // An Excel 2-4 worksheet is no compound file: the BIFF8 stream made from its records.
+  if (TXls2_4RecordLoader::IsXls2_4Stream(fileBytes.data(), fileBytes.size()))
+    return LoadBiff8Workbook(TXls2_4RecordLoader::Load(fileBytes, u"Sheet").Stream);
   TReadOnlyMemoryStream stream(fileBytes.data(), fileBytes.size());
   std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
+  if (!ole->TrySelectStream(u"Workbook", true) && ole->TrySelectStream(u"Book", true)) {
+    std::vector<uint8_t> book = ole->ReadBytes(ole->GetLength());
+    if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size()))
+      return LoadBiff8Workbook(TXls95RecordLoader::Load(book).Stream);
+    return LoadBiff8Workbook(std::move(book));
+  }
   if (!ole->TrySelectWorkbookStream()) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
   return LoadBiff8Workbook(ole->ReadBytes(ole->GetLength()));
 }

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/loaders/old_record_loaders.h"
+#include "workbook/biff8/loaders/pxl_record_loader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_writer.h"
@@ -382,7 +384,22 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       return;
     }
     std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
-    if (ole->NotOle2()) {
+    // The older formats are read as the BIFF8 stream made from their records.
+    const char* oldFormat = nullptr;
+    std::vector<TOldNote> oldNotes;
+    auto takeOld = [&](TConvertedWorkbook converted) {
+      oldFormat = converted.FormatName();
+      oldNotes = std::move(converted.Notes);
+      return std::move(converted.Stream);
+    };
+    std::vector<uint8_t> oldStream;
+    if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
+        TXls2_4RecordLoader::IsXls2_4Stream(bytes.data(), bytes.size()))
+      oldStream = takeOld(TXls2_4RecordLoader::Load(bytes, TXls2_4RecordLoader::SheetNameForFile(fileName_)));
+    else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
+             TPxlRecordLoader::IsPxlStream(bytes.data(), bytes.size()))
+      oldStream = takeOld(TPxlRecordLoader::Load(bytes, fileName_));
+    if (ole->NotOle2() && !oldFormat) {
       if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
       // Every other kind of file: no reader of this engine takes it.
       RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
@@ -392,7 +409,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
     TEncryptionData encryption(passwordSource.get());
     wb->Encryption = &encryption;
-    if (ole->TrySelectStream(u"EncryptionInfo", true) && ole->TrySelectStream(u"EncryptedPackage", true)) {
+    if (!oldFormat && ole->TrySelectStream(u"EncryptionInfo", true) &&
+        ole->TrySelectStream(u"EncryptedPackage", true)) {
       // An encrypted xlsx package.
       ole.reset();
       stream.SetPosition(0);
@@ -404,7 +422,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     }
     // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
     // too when the stream starts with a BIFF8 BOF.
-    bool found = ole->TrySelectStream(u"Workbook", true);
+    bool found = oldFormat != nullptr || ole->TrySelectStream(u"Workbook", true);
     if (!found && ole->TrySelectStream(u"Book", true)) {
       const int64_t size = ole->GetLength();
       if (size >= 6 && size <= static_cast<int64_t>(bytes.size())) {
@@ -412,11 +430,22 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
         found = head[0] == 0x09 && head[1] == 0x08 && head[4] == 0x00 && head[5] == 0x06;
       }
       found = found && ole->TrySelectStream(u"Book", true);
+      if (!found && ole->TrySelectStream(u"Book", true)) {
+        // An Excel 5/95 workbook.
+        const int64_t bookSize = ole->GetLength();
+        if (bookSize < 0 || bookSize > static_cast<int64_t>(bytes.size()))
+          RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+        const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
+        if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
+          oldStream = takeOld(TXls95RecordLoader::Load(book));
+          found = true;
+        }
+      }
     }
     if (!found)
       RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
                                                        : TXlsAdapterError::UnsupportedFileFormat);
-    int64_t length = ole->GetLength();
+    int64_t length = oldFormat ? 0 : ole->GetLength();
     if (length < 0 || length > static_cast<int64_t>(bytes.size()))
       RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     std::unique_ptr<TVirtualCellReading> reading;
@@ -424,8 +453,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
       wb->VirtualReading = reading.get();
     }
-    std::vector<uint8_t> workbookStream = ole->ReadBytes(length);
-    KeepPropertySets(*ole);
+    std::vector<uint8_t> workbookStream = oldFormat ? std::move(oldStream) : ole->ReadBytes(length);
+    if (!ole->NotOle2()) KeepPropertySets(*ole);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     std::vector<uint8_t>().swap(bytes);
@@ -445,9 +474,10 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
     workbook_ = std::move(wb);
     activeSheet_ = active;
-    formatName_ = "xls8";
+    formatName_ = oldFormat ? oldFormat : "xls8";
     fileFormatWhenOpened_ = 1;
     ApplyOpenCalcSettings();
+    if (!oldNotes.empty()) AddOldNotes(oldNotes);
   } catch (...) {
     Reset();
     throw;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -722,6 +723,10 @@ class TXlsFile : public IProtectionOwner {
   int32_t activeSheet_ = 0;  // 0-based
   const char* formatName_ = "";
   std::u16string fileName_;  // for the messages of the xlsx reader
+
+  // The older formats (Excel 2-4, Excel 5/95): their cell notes become the sheets' notes.
+  void AddOldNotes(const std::vector<TOldNote>& notes);
+
   // ---- Defined names: edits and the formula engine's services, the calculation state, user-defined
   // functions, linked files and the calculation entry points (xls_file_names.cpp). Names are 1-based
   // here; the name list counts from 0.

@@ -11,6 +11,7 @@
 #include "tests/tools/dump/registry.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/cells/note_record.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -320,6 +321,18 @@ void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std:
   }
 }
 
+// The comment lines of a sheet, by row and column: sheet, cell, the whole text.
+void DumpComments(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  const workbook::TNoteList& notes = sheet.Notes;
+  for (int32_t r = 0; r < notes.Count(); ++r) {
+    if (!notes.HasNotesInRow(r)) continue;
+    for (int32_t c = 0; c <= 255; ++c) {
+      if (workbook::TNoteRecord* note = notes.GetNote(r, c))
+        out << "comment\t" << n << "\t" << CellText(r, c) << "\t" << Field(note->GetText().Text()) << "\n";
+    }
+  }
+}
+
 std::string Hash16(uint32_t v) {
   char b[8];
   std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
@@ -465,6 +478,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
+    if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {
@@ -478,6 +492,6 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
   return 0;
 }
 
-tessdump::Registrar registrar({".XLS", ".XLT", ".XLSX", ".XLSM", ".XLTX", ".XLTM"}, &DumpWorkbook);
+tessdump::Registrar registrar({".XLS", ".XLT", ".XLSX", ".XLSM", ".XLTX", ".XLTM", ".PXL"}, &DumpWorkbook);
 
 }  // namespace

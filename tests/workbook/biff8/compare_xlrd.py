@@ -11,7 +11,7 @@ range that overlaps an earlier one is reported as "dropped by the overlap rule",
 RAW_VALUES_TOOL is the biff8_raw_values program of the build. For each file xlrd opens, every
 non-empty cell (number, text, boolean, error; formulas by their cached result) must be equal; a file
 xlrd refuses must open or end with the engine's error (exit 2), never crash. Prints one line per file
-and exits 1 when any file differs. Files before BIFF8 (Excel 2-95) are listed and skipped.
+and exits 1 when any file differs. Files before BIFF8 (Excel 2-95) are compared the same way.
 """
 import os
 import subprocess
@@ -21,8 +21,6 @@ import sys
 def xlrd_cells(path):
     import xlrd
     book = xlrd.open_workbook(path, on_demand=False)
-    if book.biff_version < 80:
-        return None
     cells = {}
     for si, sheet in enumerate(book.sheets()):
         for r in range(sheet.nrows):
@@ -150,9 +148,6 @@ def main(tool, folder):
             bad += crashed
             print("%s %s: xlrd refuses (%s); engine: %s" % ("BAD " if crashed else "ok  ", name, type(e).__name__,
                                                            why or "opens"))
-            continue
-        if expected is None:
-            print("skip %s: not BIFF8 (read by the older formats' loaders)" % name)
             continue
         got, why = engine_cells(tool, path)
         if got is None:

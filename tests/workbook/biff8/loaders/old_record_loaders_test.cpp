@@ -1,0 +1,431 @@
+// Whole Excel 2-4 worksheets and Excel 5/95 workbooks, built record by record, opened through the file
+// object: recognition, the record table, code pages, notes, embedded charts and broken records.
+#include "workbook/biff8/loaders/old_record_loaders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/compound_file_builder.h"
+#include "tests/workbook/biff8/loaders/old_stream_builder.h"
+#include "workbook/cells/cell_value.h"
+#include "workbook/cells/note_record.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+using namespace workbook;
+using namespace oldtest;
+
+namespace {
+
+TSingleFormulaValue Value(const TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
+  int32_t xf = -1;
+  const TCellValue v = xls.GetCellValueOnSheet(sheet, row, col, xf);
+  return v.IsFormula() ? v.AsFormula().Result : v.ToFormulaValue();
+}
+
+std::u16string FormulaText(const TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
+  int32_t xf = -1;
+  const TCellValue v = xls.GetCellValueOnSheet(sheet, row, col, xf);
+  return v.IsFormula() ? v.AsFormula().Text : u"";
+}
+
+std::u16string NoteText(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
+  TNoteRecord* note = xls.GetSheet(sheet).Notes.GetNote(row, col);
+  return note ? note->GetText().Text() : u"(none)";
+}
+
+TEST(OldRecordLoaders, Recognition) {
+  struct Case {
+    Bytes bytes;
+    bool accepted;
+    int32_t version;
+  };
+  const Case cases[] = {
+      {{0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10}, false, 0},                        // under 8 bytes
+      {{0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00}, true, 2},                   // BIFF2
+      {{0x09, 0x02, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0, 0}, true, 3},             // BIFF3
+      {{0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0, 0}, true, 4},             // BIFF4
+      {{0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x10, 0x00, 0, 0, 0, 0}, true, 0x0500},  // Excel 5 worksheet
+      {{0x09, 0x00, 0x05, 0x00, 0x02, 0x00, 0x10, 0x00, 0}, false, 0},               // size 5
+      {Bytes{0x09, 0x04, 0x10, 0x00, 0x00, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
+       0},                                                                 // 16
+      {{0x09, 0x01, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00}, false, 0},        // id 0x0109
+      {{0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0, 0}, false, 0},  // Excel 4 workbook
+      {{0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x20, 0x00, 0, 0}, false, 0},  // chart
+      {{0x09, 0x02, 0x06, 0x00, 0x00, 0x00, 0x10}, false, 0},              // body missing
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    int32_t version = 0;
+    EXPECT_EQ(TXls2_4RecordLoader::IsXls2_4Stream(cases[i].bytes.data(), cases[i].bytes.size(), &version),
+              cases[i].accepted)
+        << i;
+    if (cases[i].accepted) {
+      EXPECT_EQ(version, cases[i].version) << i;
+    }
+  }
+}
+
+TEST(OldRecordLoaders, SheetNamedAfterTheFile) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"/data/Report.xls", u"Report"},
+      {u"", u"Sheet"},
+      {u"C:\\old\\a[1]b.xls", u"a_1_b"},
+      {u"/x/.xls", u"Sheet"},
+      {u"/x/abcdefghijklmnopqrstuvwxyz0123456789.xls", u"abcdefghijklmnopqrstuvwxyz01234"},
+  };
+  for (const auto& [file, name] : cases) EXPECT_EQ(TXls2_4RecordLoader::SheetNameForFile(file), name);
+}
+
+// A BIFF2 worksheet with the records of a small accounting export.
+Bytes Biff2Sheet() {
+  Stream s = Biff2To4Sheet(2);
+  s.Rec(0x0042, Body().U16(1252));
+  s.Rec(0x0031, Body().U16(200).U16(0x0001).Str8("Arial"));  // FONT, bold
+  s.Rec(0x0045, Body().U16(10));                             // FONTCOLOR: red
+  s.Rec(0x001E, Body().Str8("General"));
+  s.Rec(0x001E, Body().Str8("0.00"));
+  s.Rec(0x0043, Body().Raw({0, 0, 0x40, 0x00}));  // XF 0
+  s.Rec(0x0043, Body().Raw({0, 0, 0x41, 0x78}));  // XF 1: format 1, four borders
+  s.Rec(0x0024, Body().U8(0).U8(0).U16(0x1000));  // COLWIDTH A: 16 characters
+  s.Rec(0x0008, Body().U16(1).U16(0).U16(3).U16(600).U16(0).U8(0).U16(0).U8(0));
+  s.Rec(0x0002, Cell2(0, 0).U16(21));          // A1 INTEGER 21
+  s.Rec(0x0003, Cell2(0, 1, 1).F64(2.5));      // B1 NUMBER, XF 1
+  s.Rec(0x0004, Cell2(1, 0).Str8("caf\xE9"));  // A2 LABEL in 1252
+  s.Rec(0x0005, Cell2(1, 1).U8(1).U8(0));      // B2 TRUE
+  s.Rec(0x0005, Cell2(1, 2).U8(0x07).U8(1));   // C2 #DIV/0!
+  // C1 = A1*2 (cached 42)
+  s.Rec(0x0006, Cell2(0, 2).F64(42).U8(0).U8(8).Raw({0x44, 0x00, 0xC0, 0x00, 0x1E, 0x02, 0x00, 0x05}));
+  // D1 = "x" & "y" with its text result in a STRING record
+  s.Rec(0x0006, Cell2(0, 3)
+                    .Raw({0, 0, 0, 0, 0, 0, 0xFF, 0xFF})
+                    .U8(0)
+                    .U8(7)
+                    .Raw({0x17, 0x01, 'x', 0x17, 0x01, 'y', 0x08}));
+  s.Rec(0x0007, Body().Str8("xy"));
+  // A note on A1 over two records (total length 7).
+  s.Rec(0x001C, Body().U16(0).U16(0).U16(7).Raw({'a', 'b', 'c'}));
+  s.Rec(0x001C, Body().U16(0xFFFF).U16(0).U16(4).Raw({'d', 'e', 'f', 'g'}));
+  s.Rec(0x000A, Body());
+  return s.b;
+}
+
+TEST(OldRecordLoaders, Biff2WorksheetOpens) {
+  TXlsFile xls;
+  xls.OpenBytes(Biff2Sheet());
+  EXPECT_STREQ(xls.FormatName(), "xls2");
+  EXPECT_EQ(xls.SheetCount(), 1);
+  EXPECT_EQ(xls.GetSheetName(1), u"Sheet");
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 21);
+  EXPECT_EQ(Value(xls, 1, 1, 2).AsNumber(), 2.5);
+  EXPECT_EQ(Value(xls, 1, 2, 1).AsString(), u"caf\u00E9");
+  EXPECT_TRUE(Value(xls, 1, 2, 2).AsBoolean());
+  EXPECT_TRUE(Value(xls, 1, 2, 3).IsError());
+  EXPECT_EQ(Value(xls, 1, 1, 3).AsNumber(), 42);
+  EXPECT_EQ(FormulaText(xls, 1, 1, 3), u"=A1*2");
+  EXPECT_EQ(Value(xls, 1, 1, 4).AsString(), u"xy");
+  EXPECT_EQ(FormulaText(xls, 1, 1, 4), u"=\"x\"&\"y\"");
+  // The engine's XF of a BIFF2 cell is the file's + 2; B1 shows its format "0.00".
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 2), u"2.50");
+  const TWbFormat b1 = xls.GetFormat(xls.GetCellFormatOnSheet(1, 1, 2));
+  EXPECT_NE(b1.Borders.Right.Style, 0);
+  EXPECT_EQ(xls.GetRowHeight(2), 600);
+  // The two pieces of the note are one comment on A1; nothing at row 65536.
+  EXPECT_EQ(NoteText(xls, 1, 0, 0), u"abcdefg");
+  EXPECT_EQ(NoteText(xls, 1, 0xFFFF, 0), u"(none)");
+}
+
+TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "Quarter 3.xls";
+  {
+    const Bytes b = Biff2Sheet();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  TXlsFile xls;
+  xls.Open(path.string());
+  EXPECT_EQ(xls.GetSheetName(1), u"Quarter 3");
+  std::filesystem::remove(path);
+}
+
+TEST(OldRecordLoaders, FontColourOnlyRightAfterTheFont) {
+  // FONTCOLOR after FONT2 after FONT still colours that font; after any other record it does nothing.
+  for (bool between : {false, true}) {
+    Stream s = Biff2To4Sheet(2);
+    s.Rec(0x0031, Body().U16(200).U16(0).Str8("Arial"));
+    s.Rec(0x0031, Body().U16(200).U16(0).Str8("Arial"));
+    s.Rec(0x0031, Body().U16(200).U16(0).Str8("Arial"));
+    s.Rec(0x0031, Body().U16(240).U16(0).Str8("Courier"));
+    s.Rec(0x0032, Body().U16(0));
+    if (between) s.Rec(0x001E, Body().Str8("General"));
+    s.Rec(0x0045, Body().U16(10));
+    s.Rec(0x0043, Body().Raw({0, 0, 0, 0}));
+    s.Rec(0x0043, Body().Raw({3, 0, 0, 0}));
+    s.Rec(0x0003, Cell2(0, 0, 1).F64(1));
+    s.Rec(0x000A, Body());
+    TXlsFile xls;
+    xls.OpenBytes(s.b);
+    const TWbFormat f = xls.GetFormat(xls.GetCellFormatOnSheet(1, 1, 1));
+    EXPECT_EQ(f.Font.Name, u"Courier");
+    // BIFF colour 10 is the third palette entry.
+    EXPECT_EQ(f.Font.Color.ColorType() == TColorType::Indexed && f.Font.Color.Index() == 3, !between)
+        << between;
+  }
+}
+
+TEST(OldRecordLoaders, Biff3SheetWithAnEmbeddedChartOpens) {
+  Stream s = Biff2To4Sheet(3);
+  s.Rec(0x0203, Body().U16(0).U16(0).U16(0).F64(1));
+  s.Rec(0x005D, Body().U32(1).U16(5).U16(0).Raw(Bytes(20, 0)));  // OBJ of a chart
+  s.Rec(0x0209, Body().U16(0).U16(0x0020).U16(0));               // the chart's own substream
+  s.Rec(0x0409, Body().U16(0).U16(0x0020).U16(0));               // nested, of another version
+  s.Rec(0x0203, Body().U16(9).U16(9).U16(0).F64(99));            // inside the chart: not a cell of the sheet
+  s.Rec(0x000A, Body());
+  s.Rec(0x000A, Body());
+  s.Rec(0x0203, Body().U16(1).U16(0).U16(0).F64(2));
+  s.Rec(0x000A, Body());
+  TXlsFile xls;
+  xls.OpenBytes(s.b);
+  EXPECT_STREQ(xls.FormatName(), "xls3");
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 1);
+  EXPECT_EQ(Value(xls, 1, 2, 1).AsNumber(), 2);
+  EXPECT_TRUE(Value(xls, 1, 10, 10).IsEmpty());
+}
+
+TEST(OldRecordLoaders, PlainStreamWithAnExcel5BofHasExcel5Layouts) {
+  // FORMULA 0x0006 in its Excel 5 layout: XF word, 8-byte result, options, 4 reserved bytes, size word.
+  Stream s;
+  s.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
+  s.Rec(0x0203, Body().U16(0).U16(0).U16(0).F64(4));
+  s.Rec(0x0006, Body().U16(0).U16(1).U16(0).F64(8).U16(0).U32(0).U16(4).Raw({0x44, 0x00, 0xC0, 0x00}));
+  s.Rec(0x0204, Body().U16(1).U16(0).U16(0).Str16("five"));
+  s.Rec(0x000A, Body());
+  TXlsFile xls;
+  xls.OpenBytes(s.b);
+  EXPECT_STREQ(xls.FormatName(), "xls5");
+  EXPECT_EQ(Value(xls, 1, 1, 2).AsNumber(), 8);
+  EXPECT_EQ(FormulaText(xls, 1, 1, 2), u"=A1");
+  EXPECT_EQ(Value(xls, 1, 2, 1).AsString(), u"five");
+}
+
+TEST(OldRecordLoaders, FormulaThatCannotBeReadKeepsItsValue) {
+  Stream s = Biff2To4Sheet(4);
+  // Token 0x18 has no meaning in these formats.
+  s.Rec(0x0406, Body().U16(0).U16(0).U16(0).F64(7).U16(0).U16(2).Raw({0x18, 0x01}));
+  s.Rec(0x0406, Body().U16(1).U16(0).U16(0).Raw({0, 0, 0, 0, 0, 0, 0xFF, 0xFF}).U16(0).U16(1).Raw({0x18}));
+  s.Rec(0x0207, Body().Str16("kept"));
+  s.Rec(0x0203, Body().U16(2).U16(0).U16(0).F64(3));
+  s.Rec(0x000A, Body());
+  TXlsFile xls;
+  xls.OpenBytes(s.b);
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 7);
+  EXPECT_EQ(Value(xls, 1, 2, 1).AsString(), u"kept");
+  EXPECT_EQ(Value(xls, 1, 3, 1).AsNumber(), 3);
+}
+
+TEST(OldRecordLoaders, CodePages) {
+  struct Case {
+    uint16_t codePage;
+    uint8_t byte;
+    char16_t text;
+  };
+  const Case cases[] = {{1252, 0xE9, u'\u00E9'},
+                        {0x8001, 0xE9, u'\u00E9'},
+                        {0x8000, 0x8E, u'\u00E9'},
+                        {1251, 0xC0, u'\u0410'},
+                        {1250, 0x8A, u'\u0160'}};
+  for (const Case& c : cases) {
+    Stream s = Biff2To4Sheet(3);
+    s.Rec(0x0042, Body().U16(c.codePage));
+    s.Rec(0x0204, Body().U16(0).U16(0).U16(0).U16(1).U8(c.byte));
+    s.Rec(0x000A, Body());
+    TXlsFile xls;
+    xls.OpenBytes(s.b);
+    EXPECT_EQ(Value(xls, 1, 1, 1).AsString(), std::u16string(1, c.text)) << c.codePage;
+  }
+}
+
+TEST(OldRecordLoaders, BrokenAndEncryptedStreams) {
+  {
+    // Ends without EOF: the sheet still ends.
+    Stream s = Biff2To4Sheet(2);
+    s.Rec(0x0003, Cell2(0, 0).F64(5));
+    TXlsFile xls;
+    xls.OpenBytes(s.b);
+    EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 5);
+  }
+  {
+    // A record whose body passes the end of the stream.
+    Stream s = Biff2To4Sheet(2);
+    s.b.insert(s.b.end(), {0x03, 0x00, 0x20, 0x00, 0x00});
+    TXlsFile xls;
+    EXPECT_THROW(xls.OpenBytes(s.b), EVadiDazException);
+  }
+  {
+    // Short cell records.
+    Stream s = Biff2To4Sheet(2);
+    s.Rec(0x0004, Body().U16(0).U16(0).U8(0).U8(0).U8(0).U8(9).Raw({'a'}));
+    TXlsFile xls;
+    EXPECT_THROW(xls.OpenBytes(s.b), EVadiDazException);
+  }
+  {
+    Stream s = Biff2To4Sheet(4);
+    s.Rec(0x002F, Body().U16(0).U16(0));
+    TXlsFile xls;
+    try {
+      xls.OpenBytes(s.b);
+      FAIL();
+    } catch (const EVadiDazException& e) {
+      EXPECT_NE(std::string(e.what()).find("encryption"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// An Excel 5/95 workbook: globals, then two worksheets.
+Bytes Biff5Book() {
+  Stream g;
+  g.Rec(0x0809, Body().U16(0x0500).U16(0x0005).U16(0).U16(0));
+  g.Rec(0x0042, Body().U16(1251));
+  g.Rec(0x001C, Body().U16(0).U16(0).U16(1).Raw({'x'}));  // a note outside the sheets: dropped
+  for (int i = 0; i < 4; ++i)
+    g.Rec(0x0031, Body().U16(200).U16(0).U16(0x7FFF).U16(400).U16(0).U8(0).U8(0).U8(204).U8(0).Str8("Arial"));
+  g.Rec(0x0031,
+        Body().U16(200).U16(0).U16(0x7FFF).U16(400).U16(0).U8(0).U8(0).U8(128).U8(0).Str8("MS Gothic"));
+  Bytes xf(16, 0);
+  xf[4] = 0xF5;
+  xf[5] = 0xFF;
+  for (int i = 0; i < 16; ++i) g.Rec(0x00E0, xf);
+  xf[4] = 0x01;
+  xf[5] = 0x00;
+  g.Rec(0x00E0, xf);  // XF 16: font 0, charset 204
+  xf[0] = 5;          // XF 17: font 5 (the fifth font record: index 4 is never used), charset 128
+  g.Rec(0x00E0, xf);
+  const size_t boundAt = g.b.size();
+  g.Rec(0x0085, Body().U32(0).U16(0).Str8("\xCB\xE8\xF1\xF2"));  // "Лист" in 1251
+  g.Rec(0x0085, Body().U32(0).U16(0).Str8("Sheet2"));
+  // Print_Area of the first sheet: Лист!$A$1:$B$2.
+  g.Rec(0x0018,
+        Body().U16(0x0020).U8(0).U8(1).U16(21).U16(0).U16(1).U32(0).U8(6).Raw(
+            {0x3B, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01}));
+  g.Rec(0x000A, Body());
+  Stream s1;
+  s1.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
+  s1.Rec(0x0204, Body().U16(0).U16(0).U16(16).Str16("\xCF\xF0\xE8\xE2\xE5\xF2"));  // "Привет"
+  s1.Rec(0x0204, Body().U16(1).U16(0).U16(17).Str16("\x93\xfa\x96\x7b"));          // "日本" in 932
+  // B1 = Sheet2!A1
+  s1.Rec(0x0006, Body().U16(0).U16(1).U16(16).F64(5).U16(0).U32(0).U16(18).Raw(
+                     {0x5A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00, 0x00, 0xC0, 0x00}));
+  s1.Rec(0x001C, Body().U16(2).U16(0).U16(3).Raw({'n', 'o', 't'}));
+  s1.Rec(0x001C, Body().U16(0xFFFF).U16(0).U16(0));  // nothing left of it: no second comment
+  s1.Rec(0x000A, Body());
+  Stream s2;
+  s2.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
+  s2.Rec(0x027E, Body().U16(0).U16(0).U16(16).U32((5u << 2) | 2));
+  s2.Rec(0x001C, Body().U16(1).U16(1).U16(4).Raw({'n', 'o', 't', 'e'}));
+  s2.Rec(0x000A, Body());
+  Bytes book = g.b;
+  const uint32_t first = static_cast<uint32_t>(book.size());
+  book.insert(book.end(), s1.b.begin(), s1.b.end());
+  const uint32_t second = static_cast<uint32_t>(book.size());
+  book.insert(book.end(), s2.b.begin(), s2.b.end());
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) book[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  put32(boundAt + 4, first);
+  put32(boundAt + 4 + 11 + 4, second);
+  return book;
+}
+
+TEST(OldRecordLoaders, Excel95Workbook) {
+  TXlsFile xls;
+  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book()}}).Data);
+  EXPECT_STREQ(xls.FormatName(), "xls5");
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheetName(1), u"\u041B\u0438\u0441\u0442");
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsString(), u"\u041F\u0440\u0438\u0432\u0435\u0442");
+  // The font of the cell's XF has character set 128: code page 932.
+  EXPECT_EQ(Value(xls, 1, 2, 1).AsString(), u"\u65E5\u672C");
+  EXPECT_EQ(FormulaText(xls, 1, 1, 2), u"=Sheet2!A1");
+  EXPECT_EQ(Value(xls, 1, 1, 2).AsNumber(), 5);
+  EXPECT_EQ(Value(xls, 2, 1, 1).AsNumber(), 5);
+  EXPECT_EQ(NoteText(xls, 1, 2, 0), u"not");
+  EXPECT_EQ(NoteText(xls, 2, 1, 1), u"note");
+  EXPECT_EQ(NoteText(xls, 1, 0, 0), u"(none)");
+}
+
+TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
+  const Bytes biff8 = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00};
+  EXPECT_FALSE(TXls95RecordLoader::IsBiff5BookStream(biff8.data(), biff8.size()));
+  const Bytes biff5 = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x05, 0x00};
+  EXPECT_TRUE(TXls95RecordLoader::IsBiff5BookStream(biff5.data(), biff5.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// A Pocket Excel workbook of version 2 (UTF-16 texts): globals, then the sheets in stream order.
+Bytes PocketExcel(bool password) {
+  Bytes b = {0x09, 0x0E, 0x01, 0x05, 0x00};
+  if (password) {
+    b.push_back(0x2F);
+    b.insert(b.end(), 14, 0);
+  }
+  for (const char16_t* name : {u"First", u"Second"}) {
+    const std::u16string n(name);
+    b.insert(b.end(), {0x85, 0x00, static_cast<uint8_t>(n.size())});
+    for (char16_t c : n) b.insert(b.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  }
+  b.push_back(0x0A);
+  for (uint8_t v : {1, 2}) {
+    b.insert(b.end(), {0x09, 0x0E, 0x01, 0x10, 0x00});
+    Body number = Body().U16(0).U8(0).U16(0).F64(v);
+    b.push_back(0x03);
+    b.insert(b.end(), number.b.begin(), number.b.end());
+    b.push_back(0x0A);
+  }
+  return b;
+}
+
+TEST(PxlRecordLoader, SheetsInStreamOrder) {
+  TXlsFile xls;
+  xls.OpenBytes(PocketExcel(false), TFileFormats::Pxl);
+  EXPECT_STREQ(xls.FormatName(), "pxl");
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheetName(2), u"Second");
+  EXPECT_EQ(Value(xls, 2, 1, 1).AsNumber(), 2);
+  EXPECT_EQ(Value(xls, 1, 1, 1).AsNumber(), 1);
+}
+
+TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "locked-book.pxl";
+  {
+    const Bytes b = PocketExcel(true);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  TXlsFile xls;
+  try {
+    xls.Open(path.string());
+    ADD_FAILURE();
+  } catch (const EVadiDazException& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("locked-book.pxl"), std::string::npos) << message;
+    EXPECT_EQ(message.find("{0}"), std::string::npos) << message;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
+  Bytes b = PocketExcel(false);
+  b.insert(b.begin() + 5, 0x77);
+  TXlsFile xls;
+  EXPECT_THROW(xls.OpenBytes(b, TFileFormats::Pxl), EVadiDazException);
+  const Bytes whole = PocketExcel(false);
+  const Bytes cut(whole.begin(), whole.begin() + 30);
+  EXPECT_THROW(xls.OpenBytes(cut, TFileFormats::Pxl), EVadiDazException);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Formula tokens of Excel 2 to Excel 95 (BIFF2, BIFF3, BIFF4, BIFF5) rewritten as BIFF8 tokens: operand
+// sizes by version (one-byte columns and function indexes, shorter reserved areas), the relative flags
+// moved from the row words to the column words, a sheet token before plain references (BIFF2-4) and the
+// BIFF5 3-D header turned into BIFF8 3-D references through an extern-sheet list, 8-bit strings decoded
+// with a code page, array constants re-encoded, and the jump attributes and memory-area wrappers
+// dropped (the BIFF8 reader needs neither).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "workbook/biff8/loaders/extern_sheets.h"
+#include "workbook/biff8/loaders/old_text.h"
+
+namespace workbook {
+
+struct TOldFormulaContext {
+  TExternSheetList* ExternSheets = nullptr;                    // where 3-D references get their index
+  const TExternSheetInFileList* ExternSheetsInFile = nullptr;  // an Excel 2-4 file's EXTERNSHEET strings
+  // 1: string constants are 8-bit strings in Encoding; any other value: BIFF8 strings, copied.
+  int32_t StringWidth = 1;
+  TOldCodePage Encoding;
+  int32_t Version = 5;       // 2, 3, 4 or 5
+  bool Force3dRefs = false;  // every reference becomes a 3-D reference (names of the Excel 2-4 files)
+};
+
+class TBiff5FormulaConverter {
+ public:
+  // Converts the tokens of data from start up to end; the bytes from end to size are the tail (array
+  // constants, then whatever the record holds after them). A token that cannot be converted raises
+  // TXlsAdapterError::FormulaTokenNotSupported with its id; a token that passes end, or a version
+  // outside 2-5 where the size depends on it, TXlsAdapterError::ErrorReadingRecords or InternalError.
+  void ConvertToBiff8(const uint8_t* data, size_t size, size_t start, size_t end,
+                      const TOldFormulaContext& context);
+  // The converted expression.
+  const std::vector<uint8_t>& Expression() const { return expression_; }
+  // The tail after the expression, its array constants in the BIFF8 form.
+  const std::vector<uint8_t>& Tail() const { return tail_; }
+  // Expression then tail.
+  std::vector<uint8_t> Result() const;
+
+ private:
+  void CopyPending(size_t upTo);
+  void ConvertOperand(uint8_t token);
+  void ConvertArrayConstant();
+  int32_t ExternSheetIndexForCurrentSheet();
+  void AppendReference(size_t at, bool area, bool relativeOffsets);
+  void SetLastTokenId(uint8_t base, uint8_t classOffset);
+  [[noreturn]] void Unsupported(uint8_t token);
+  void Need(size_t count) const;
+
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0, end_ = 0, position_ = 0, copied_ = 0;
+  int32_t currentSheet_ = -1;
+  const TOldFormulaContext* context_ = nullptr;
+  std::vector<uint8_t> expression_;
+  std::vector<uint8_t> tailIn_, tail_;
+  size_t tailPosition_ = 0;
+};
+
+// The relative flags of an old reference (bit 14 column, bit 15 row of the row word) moved onto a BIFF8
+// column word; the row keeps bits 0-13. Relative rows of the N forms (offsets) keep their sign.
+void ConvertOldReference(uint16_t oldRow, uint8_t oldCol, bool offsets, uint16_t& row, uint16_t& col);
+
+}  // namespace workbook

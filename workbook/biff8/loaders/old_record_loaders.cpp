@@ -1,0 +1,978 @@
+#include "workbook/biff8/loaders/old_record_loaders.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/biff8/loaders/biff8_stream_writer.h"
+#include "workbook/biff8/loaders/extern_sheets.h"
+#include "workbook/biff8/loaders/old_formula_converter.h"
+#include "workbook/biff8/loaders/old_record_conversions.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+const char* TConvertedWorkbook::FormatName() const {
+  if (PocketExcel) return "pxl";
+  switch (Version) {
+    case 2:
+      return "xls2";
+    case 3:
+      return "xls3";
+    case 4:
+      return "xls4";
+    default:
+      return "xls5";
+  }
+}
+
+namespace {
+
+constexpr uint16_t kEof = 0x000A;
+constexpr size_t kMaxRecordSize = 8234;  // a size of this or more is no record
+constexpr uint16_t kWorksheetKind = 0x0010, kGlobalsKind = 0x0005, kChartDataKind = 0x8000;
+
+bool IsBofId(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+bool IsContinueId(uint16_t id) {
+  return id == 0x003C || id == 0x043C || id == 0x0812 || id == 0x0875 || id == 0x087F || id == 0x089F;
+}
+
+struct TOldRecord {
+  uint16_t Id = kEof;
+  TOldBody Body;
+  size_t Start = 0;
+};
+
+// The old file's records in order. A stream that ends where a header is due reads as an EOF record;
+// a size of 8234 or more, or a body the stream does not hold, is TXlsAdapterError::ErrorReadingRecords.
+class TOldRecordStream {
+ public:
+  explicit TOldRecordStream(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  bool AtEnd() const { return size_ - position_ < 4; }
+  uint16_t PeekId() const {
+    return AtEnd() ? kEof : static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+  }
+  TOldRecord Next() {
+    TOldRecord r;
+    r.Start = position_;
+    if (AtEnd()) {
+      position_ = size_;
+      return r;
+    }
+    r.Id = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+    const size_t n = static_cast<size_t>(data_[position_ + 2] | (data_[position_ + 3] << 8));
+    if (n >= kMaxRecordSize || n > size_ - position_ - 4)
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    r.Body = TOldBody(data_ + position_ + 4, n);
+    position_ += 4 + n;
+    return r;
+  }
+  size_t Position() const { return position_; }
+  size_t Size() const { return size_; }
+  // Moves to a record start inside the stream; false (and no move) outside it.
+  bool SeekTo(size_t offset) {
+    if (offset > size_ || size_ - offset < 4) return false;
+    position_ = offset;
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+std::u16string CellName(int32_t row, int32_t col) {
+  std::u16string letters;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
+  return letters + rtl::Utf8ToUtf16(std::to_string(row + 1));
+}
+
+std::vector<uint8_t> Biff8Bof(uint16_t kind) {
+  TBiff8Body b;
+  b.U16(0x0600);
+  b.U16(kind);
+  b.U16(0x0DBB);
+  b.U16(0x07CC);
+  b.U32(0);
+  b.U32(0x06);
+  return b.Data();
+}
+
+// The ten built-in names of the old files and their one-character codes.
+int32_t BuiltInNameCode(const std::u16string& name) {
+  static const char16_t* const kNames[] = {u"Consolidate_Area", u"Auto_Open", u"Auto_Close", u"Extract",
+                                           u"Database",         u"Criteria",  u"Print_Area", u"Print_Titles",
+                                           u"Recorder",         u"Data_Form"};
+  for (int32_t i = 0; i < 10; ++i)
+    if (name == kNames[i]) return i;
+  return -1;
+}
+
+struct TSheetOut {
+  std::u16string Name;
+  uint16_t Options = 0;
+  uint16_t Kind = kWorksheetKind;
+  TBiff8StreamWriter Records;
+};
+
+class TOldConverter {
+ public:
+  TOldConverter(const std::vector<uint8_t>& stream, int32_t version, const TOldCodePage& given)
+      : in_(stream), version_(version), codePageGiven_(given.has_value()) {
+    codePage_ = given ? given : TOldCodePage(DefaultOldCodePage());
+  }
+
+  TConvertedWorkbook LoadPlain(const std::u16string& sheetName) {
+    TSheetOut sheet;
+    sheet.Name = sheetName;
+    const TOldRecord bof = in_.Next();
+    // A first BOF of BIFF8 version: the strings of the file are BIFF8 unicode strings.
+    if (bof.Body.Has(0, 2) && bof.Body.U16(0) == 0x0600 && !codePageGiven_) codePage_.reset();
+    sheets_.push_back(std::move(sheet));
+    LoadSubstream(&sheets_.back(), 0);
+    return Assemble();
+  }
+
+  TConvertedWorkbook LoadBook() {
+    const TOldRecord bof = in_.Next();
+    if (!IsBofId(bof.Id)) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    if (bof.Body.Has(0, 4) && bof.Body.U16(0) == 0x0600 && bof.Body.U16(2) == kGlobalsKind && !codePageGiven_)
+      codePage_.reset();
+    if (bof.Body.Has(2, 2) && bof.Body.U16(2) == kWorksheetKind) {
+      // A workbook stream of one worksheet and no globals.
+      TSheetOut sheet;
+      sheet.Name = u"Sheet1";
+      sheets_.push_back(std::move(sheet));
+      LoadSubstream(&sheets_.back(), 0);
+      return Assemble();
+    }
+    LoadSubstream(nullptr, -1);
+    if (boundSheets_.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    for (size_t i = 0; i < boundSheets_.size(); ++i) {
+      TSheetOut sheet;
+      sheet.Name = boundSheets_[i].Name;
+      sheet.Options = boundSheets_[i].Options;
+      // The sheet's substream where its BOUNDSHEET says, else the next one in the stream.
+      const size_t at = boundSheets_[i].Position;
+      const size_t here = in_.Position();
+      if (at >= here && in_.SeekTo(at) && !IsBofId(in_.PeekId())) in_.SeekTo(here);
+      while (!in_.AtEnd() && !IsBofId(in_.PeekId())) in_.Next();
+      if (in_.AtEnd()) {
+        sheets_.push_back(std::move(sheet));  // the stream ends before the sheet: an empty one
+        continue;
+      }
+      const TOldRecord sheetBof = in_.Next();
+      sheet.Kind = sheetBof.Body.Has(2, 2) ? sheetBof.Body.U16(2) : kWorksheetKind;
+      sheets_.push_back(std::move(sheet));
+      TSheetOut& out = sheets_.back();
+      if (out.Kind == kChartDataKind) {
+        // The data sheet of an embedded chart object: its cells are read as a worksheet's.
+        out.Kind = kWorksheetKind;
+        out.Options &= 0x00FF;
+      }
+      if (out.Kind == kWorksheetKind || out.Kind == 0x0040) {
+        LoadSubstream(&out, static_cast<int32_t>(i));
+      } else {
+        // Chart sheets, modules and other kinds: only their BOF and EOF.
+        SkipSubstream(1);
+      }
+    }
+    return Assemble();
+  }
+
+ private:
+  struct TBoundSheet {
+    size_t Position = 0;
+    uint16_t Options = 0;
+    std::u16string Name;
+  };
+
+  bool Biff2() const { return version_ == 2; }
+  bool Biff5() const { return version_ >= 5; }
+
+  // Skips records up to the EOF that closes depth open substreams; BOFs of any version open one.
+  void SkipSubstream(int32_t depth) {
+    while (depth > 0 && !in_.AtEnd()) {
+      const TOldRecord r = in_.Next();
+      if (IsBofId(r.Id))
+        ++depth;
+      else if (r.Id == kEof)
+        --depth;
+    }
+  }
+
+  void SkipContinues() {
+    while (!in_.AtEnd() && IsContinueId(in_.PeekId())) in_.Next();
+  }
+
+  void LoadSubstream(TSheetOut* sheet, int32_t sheetIndex) {
+    sheetIndex_ = sheetIndex;
+    lastNote_ = -1;
+    for (;;) {
+      const TOldRecord r = in_.Next();
+      SkipContinues();
+      if (r.Id == kEof) break;
+      if (IsBofId(r.Id)) {
+        // An embedded chart (or any substream) inside the sheet: skipped whole, whatever its version.
+        SkipSubstream(1);
+        continue;
+      }
+      if (r.Id != 0x0045 && r.Id != 0x0032) lastFont_ = SIZE_MAX;
+      Convert(r, sheet);
+    }
+    if (sheet) sheet->Records.Record(kEof, nullptr, 0);
+  }
+
+  TBiff8StreamWriter& Target(uint16_t id, TSheetOut* sheet) {
+    switch (id) {
+      case 0x0019:
+      case 0x0022:
+      case 0x003D:
+      case 0x0040:
+      case 0x005B:
+      case 0x005C:
+      case 0x0060:
+      case 0x0086:
+      case 0x008C:
+      case 0x008D:
+      case 0x0092:
+      case 0x00DA:
+      case 0x000E:
+      case 0x01AF:
+      case 0x01B7:
+      case 0x01BC:
+        return globals_;
+      default:
+        return sheet ? sheet->Records : globals_;
+    }
+  }
+
+  // The code page of a cell's text: the one its font's character set asks for (Excel 5/95), else the
+  // file's.
+  TOldCodePage CellCodePage(uint16_t xf) {
+    if (!Biff5() || !codePage_ || xf >= xfFonts_.size()) return codePage_;
+    const int32_t font = xfFonts_[xf];
+    const size_t index = static_cast<size_t>(font >= 4 ? font - 1 : font);
+    if (index >= fontCharsets_.size()) return codePage_;
+    const std::optional<int32_t> cp = CodePageOfCharset(fontCharsets_[index]);
+    if (!cp) return codePage_;
+    auto it = charsetCodePages_.find(*cp);
+    if (it == charsetCodePages_.end())
+      it = charsetCodePages_.emplace(*cp, TTextEncoding::FromCodePage(*cp)).first;
+    return it->second;
+  }
+
+  uint16_t CellXF2(const TOldBody& b) {
+    int32_t x = b.U8(4) & 0x3F;
+    if (x == 63 && ixfe_ > 0) x = ixfe_;
+    return static_cast<uint16_t>(x + 2);
+  }
+
+  TOldFormulaContext FormulaContext(const TOldCodePage& cp, bool force3d) {
+    TOldFormulaContext c;
+    c.ExternSheets = &externSheets_;
+    c.ExternSheetsInFile = Biff5() ? nullptr : &externSheetsInFile_;
+    c.StringWidth = 1;
+    c.Encoding = cp;
+    c.Version = Biff5() ? 5 : version_;
+    c.Force3dRefs = force3d;
+    return c;
+  }
+
+  // header bytes, then the tokens of body[tokens, tokens + size) and the bytes after them, converted;
+  // the expression length at lengthAt.
+  std::vector<uint8_t> ConvertTokens(const TOldBody& body, std::vector<uint8_t> header, size_t lengthAt,
+                                     size_t tokens, size_t size, const TOldCodePage& cp, bool force3d) {
+    body.Require(tokens, size);
+    TBiff5FormulaConverter converter;
+    converter.ConvertToBiff8(body.Data(), body.Size(), tokens, tokens + size, FormulaContext(cp, force3d));
+    const size_t length = converter.Expression().size();
+    header[lengthAt] = static_cast<uint8_t>(length);
+    header[lengthAt + 1] = static_cast<uint8_t>(length >> 8);
+    const std::vector<uint8_t> r = converter.Result();
+    header.insert(header.end(), r.begin(), r.end());
+    return header;
+  }
+
+  void ReportFormula(int32_t row, int32_t col, const std::exception& e) {
+    ReportRecoverableError(
+        std::make_unique<TRecoveryInvalidFormulaTokens>(rtl::Utf8ToUtf16(e.what()), CellName(row, col)));
+  }
+
+  void Formula(const TOldRecord& r, TSheetOut* sheet) {
+    if (!sheet) return;
+    const TOldBody& b = r.Body;
+    std::vector<uint8_t> header(22, 0);
+    size_t tokens = 0, size = 0;
+    uint16_t xf = 0;
+    int32_t version = version_;
+    if (r.Id == 0x0006 && Biff2()) {
+      for (size_t i = 0; i < 4; ++i) header[i] = b.U8(i);
+      for (size_t i = 7; i < 16; ++i) header[i - 1] = b.U8(i);
+      xf = CellXF2(b);
+      size = b.U8(16);
+      tokens = 17;
+    } else if (!Biff5() && (r.Id == 0x0206 || r.Id == 0x0406)) {
+      for (size_t i = 0; i < 16; ++i) header[i] = b.U8(i);
+      xf = b.U16(4);
+      size = b.U16(16);
+      tokens = 18;
+      version = r.Id == 0x0206 ? 3 : 4;
+    } else {
+      for (size_t i = 0; i < 20; ++i) header[i] = b.U8(i);
+      xf = b.U16(4);
+      size = b.U16(20);
+      tokens = 22;
+    }
+    header[4] = static_cast<uint8_t>(xf);
+    header[5] = static_cast<uint8_t>(xf >> 8);
+    header[16] = header[17] = header[18] = header[19] = 0;
+    const int32_t row = b.U16(0), col = b.U16(2);
+    const TOldCodePage cp = CellCodePage(xf);
+    formulaCodePage_ = cp;
+    pendingString_ = false;
+    std::vector<uint8_t> out;
+    const int32_t saved = version_;
+    try {
+      version_ = version;
+      out = ConvertTokens(b, header, 20, tokens, size, cp, false);
+      version_ = saved;
+    } catch (const rtl::Exception& e) {
+      version_ = saved;
+      // The formula cannot be read: its cell keeps the value the file stored.
+      ReportFormula(row, col, e);
+      CachedValue(header, sheet);
+      return;
+    }
+    sheet->Records.Record(0x0006, out);
+  }
+
+  void CachedValue(const std::vector<uint8_t>& header, TSheetOut* sheet) {
+    TBiff8Body cell(std::vector<uint8_t>(header.begin(), header.begin() + 6));
+    if (header[12] == 0xFF && header[13] == 0xFF) {
+      switch (header[6]) {
+        case 0:  // the text follows in a STRING record
+          pendingString_ = true;
+          pendingCell_.assign(header.begin(), header.begin() + 6);
+          return;
+        case 1:
+        case 2:
+          cell.U8(header[8]);
+          cell.U8(header[6] == 2 ? 1 : 0);
+          sheet->Records.Record(0x0205, cell);
+          return;
+        default:
+          cell.String16(u"");
+          sheet->Records.Record(0x0204, cell);
+          return;
+      }
+    }
+    cell.Bytes(header.data() + 6, 8);
+    sheet->Records.Record(0x0203, cell);
+  }
+
+  void StringResult(const TOldRecord& r, TSheetOut* sheet) {
+    if (!sheet) return;
+    const std::u16string text = ReadOldString(r.Body, 0, r.Id == 0x0007 ? 1 : 2, formulaCodePage_);
+    TBiff8Body out;
+    if (pendingString_) {
+      out.Bytes(pendingCell_);
+      out.String16(text);
+      sheet->Records.Record(0x0204, out);
+      pendingString_ = false;
+      return;
+    }
+    out.String16(text);
+    sheet->Records.Record(0x0207, out);
+  }
+
+  void Array(const TOldRecord& r, TSheetOut* sheet) {
+    if (!sheet) return;
+    const TOldBody& b = r.Body;
+    std::vector<uint8_t> header(14, 0);
+    size_t tokens, size;
+    if (Biff2()) {
+      for (size_t i = 0; i < 7; ++i) header[i] = b.U8(i);
+      size = b.U8(7);
+      tokens = 8;
+    } else if (!Biff5()) {
+      for (size_t i = 0; i < 8; ++i) header[i] = b.U8(i);
+      size = b.U16(8);
+      tokens = 10;
+    } else {
+      for (size_t i = 0; i < 8; ++i) header[i] = b.U8(i);
+      size = b.U16(12);
+      tokens = 14;
+    }
+    try {
+      sheet->Records.Record(0x0221, ConvertTokens(b, header, 12, tokens, size, codePage_, false));
+    } catch (const rtl::Exception& e) {
+      ReportFormula(b.U16(0), b.U8(4), e);
+    }
+  }
+
+  void SharedFormula(const TOldRecord& r, TSheetOut* sheet) {
+    if (!sheet) return;
+    const TOldBody& b = r.Body;
+    std::vector<uint8_t> header = b.Slice(0, 10);
+    try {
+      sheet->Records.Record(0x04BC, ConvertTokens(b, header, 8, 10, b.U16(8), formulaCodePage_, false));
+    } catch (const rtl::Exception& e) {
+      ReportFormula(b.U16(0), b.U8(4), e);
+    }
+  }
+
+  void Name(const TOldRecord& r) {
+    const TOldBody& b = r.Body;
+    uint16_t options = 0;
+    uint8_t key = 0;
+    size_t length = 0, nameAt = 0, size = 0;
+    uint16_t sheetTab = 0;
+    if (Biff5()) {
+      options = b.U16(0);
+      key = b.U8(2);
+      length = b.U8(3);
+      size = b.U16(4);
+      sheetTab = b.U16(8);
+      nameAt = 14;
+    } else if (r.Id == 0x0018) {
+      const uint8_t o = b.U8(0), kind = b.U8(1);
+      if (o & 0x02) {
+        options |= 0x0008;
+        if (kind == 1) options |= 0x0002;
+      }
+      if (o & 0x04) options |= 0x0010;
+      key = (o & 0x02) && kind != 1 ? b.U8(2) : 0;
+      length = b.U8(3);
+      size = b.U8(4);
+      nameAt = 5;
+    } else {
+      options = b.U8(0);
+      key = b.U8(2);
+      length = b.U8(3);
+      size = b.U16(4);
+      nameAt = 6;
+    }
+    const size_t nameBytes = OldTextBytes(length, codePage_);
+    b.Require(nameAt, nameBytes);
+    std::u16string name = DecodeOldText(b.Data() + nameAt, length, codePage_);
+    if (!Biff5()) {
+      const int32_t code = r.Id == 0x0018 ? BuiltInNameCode(name) : -1;
+      if (code >= 0) {
+        name = std::u16string(1, static_cast<char16_t>(code));
+        options |= 0x0020;
+      }
+      // Built-in names belong to the file's one sheet; the others to the workbook.
+      sheetTab = (options & 0x0020) ? 1 : 0;
+    }
+    const size_t tokens = nameAt + nameBytes;
+    std::vector<uint8_t> formula;
+    if (tokens < b.Size() && size > 0) {
+      try {
+        formula = ConvertTokens(b, std::vector<uint8_t>(2, 0), 0, tokens, std::min(size, b.Size() - tokens),
+                                codePage_, !Biff5());
+      } catch (const rtl::Exception& e) {
+        ReportRecoverableError(
+            std::make_unique<TRecoveryInvalidNameError>(rtl::Utf8ToUtf16(e.what()), name, -1, u""));
+        formula.assign(2, 0);
+      }
+    } else {
+      formula.assign(2, 0);
+    }
+    TBiff8Body out;
+    out.U16(options);
+    out.U8(key);
+    out.U8(static_cast<uint8_t>(std::min<size_t>(name.size(), 255)));
+    out.U16(static_cast<uint16_t>(formula[0] | (formula[1] << 8)));
+    out.U16(0);
+    out.U16(sheetTab);
+    out.U32(0);  // no menu, description, help or status texts
+    out.Characters(name.substr(0, 255));
+    out.Bytes(formula.data() + 2, formula.size() - 2);
+    names_.Record(0x0018, out);
+  }
+
+  void Note(const TOldRecord& r) {
+    if (sheetIndex_ < 0) return;  // a note outside a sheet
+    const TOldBody& b = r.Body;
+    const uint16_t row = b.U16(0);
+    const size_t total = b.U16(4);
+    const size_t count = b.Size() - 6;
+    std::u16string piece = DecodeOldText(b.Data() + 6, count, codePage_);
+    if (row == 0xFFFF) {
+      // The next piece of the note before it, while that note is still short of its length.
+      if (lastNote_ < 0) return;
+      TOldNote& note = notes_[static_cast<size_t>(lastNote_)];
+      if (note.Text.size() >= noteLength_) return;
+      note.Text += piece.substr(0, noteLength_ - note.Text.size());
+      return;
+    }
+    TOldNote note;
+    note.Sheet = sheetIndex_;
+    note.Row = row;
+    note.Col = b.U16(2);
+    note.Text = piece.substr(0, total);
+    noteLength_ = total;
+    notes_.push_back(std::move(note));
+    lastNote_ = static_cast<int32_t>(notes_.size()) - 1;
+  }
+
+  void Font(const std::vector<uint8_t>& excel5) {
+    const TOldBody b(excel5);
+    fontCharsets_.push_back(b.U8(12));
+    lastFont_ = fonts_.Size();
+    fonts_.Record(0x0031, old_records::Biff5FontToBiff8(b, codePage_));
+  }
+
+  void XF(const std::vector<uint8_t>& excel5) {
+    const TOldBody b(excel5);
+    xfFonts_.push_back(b.U16(0));
+    xfs_.Record(0x00E0, old_records::Biff5XFToBiff8(b));
+  }
+
+  void Convert(const TOldRecord& r, TSheetOut* sheet) {
+    const TOldBody& b = r.Body;
+    const uint16_t id = r.Id;
+    TBiff8StreamWriter& target = Target(id, sheet);
+    const bool isCell = sheet && (id <= 0x0006 || id == 0x0201 || id == 0x0203 || id == 0x0204 ||
+                                  id == 0x0205 || id == 0x0206 || id == 0x0406 || id == 0x027E ||
+                                  id == 0x00D6 || id == 0x00BD || id == 0x00BE);
+    if (isCell) pendingString_ = false;
+    switch (id) {
+      // BIFF2 cells: row, column, three attribute bytes, then the value.
+      case 0x0001: {
+        if (!sheet) return;
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        sheet->Records.Record(0x0201, out);
+        return;
+      }
+      case 0x0002: {
+        if (!sheet) return;
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        const double value = b.U16(7);
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        out.Bytes(bytes, 8);
+        sheet->Records.Record(0x0203, out);
+        return;
+      }
+      case 0x0003:
+      case 0x0005: {
+        if (!sheet) return;
+        std::vector<uint8_t> body = old_records::ShortenCellAttributes(b);
+        const uint16_t xf = CellXF2(b);
+        body[4] = static_cast<uint8_t>(xf);
+        body[5] = static_cast<uint8_t>(xf >> 8);
+        body.resize(id == 0x0003 ? 14 : 8, 0);
+        sheet->Records.Record(id == 0x0003 ? 0x0203 : 0x0205, body);
+        return;
+      }
+      case 0x0004: {
+        if (!sheet) return;
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        out.String16(ReadOldString(b, 7, 1, codePage_));
+        sheet->Records.Record(0x0204, out);
+        return;
+      }
+      case 0x0006:
+      case 0x0206:
+      case 0x0406:
+        Formula(r, sheet);
+        return;
+      case 0x0007:
+      case 0x0207:
+        StringResult(r, sheet);
+        return;
+      case 0x0008:
+        if (sheet) sheet->Records.Record(0x0208, old_records::ConvertRowBiff2(b));
+        return;
+      case 0x000C:
+      case 0x000D:
+      case 0x000E:
+      case 0x000F:
+      case 0x0010:
+      case 0x0011:
+      case 0x0012:
+      case 0x0013:
+      case 0x0019:
+      case 0x001D:
+      case 0x0022:
+      case 0x0026:
+      case 0x0027:
+      case 0x0028:
+      case 0x0029:
+      case 0x002A:
+      case 0x002B:
+      case 0x0040:
+      case 0x0041:
+      case 0x0055:
+      case 0x005F:
+      case 0x0060:
+      case 0x0063:
+      case 0x0080:
+      case 0x0081:
+      case 0x0082:
+      case 0x0083:
+      case 0x0084:
+      case 0x0086:
+      case 0x008C:
+      case 0x008D:
+      case 0x0092:
+      case 0x0099:
+      case 0x00A0:
+      case 0x00DA:
+      case 0x00DD:
+      case 0x01AF:
+      case 0x01B7:
+      case 0x01BC:
+      case 0x0225:
+      case 0x0236:
+        target.Record(id, b.Data(), b.Size());
+        return;
+      case 0x0201:
+      case 0x0203:
+      case 0x0205:
+      case 0x027E:
+      case 0x00BD:
+      case 0x00BE:
+      case 0x00E5:
+      case 0x0208:
+        if (sheet) sheet->Records.Record(id, b.Data(), b.Size());
+        return;
+      case 0x0014:
+      case 0x0015: {
+        TBiff8Body out;
+        if (b.Size() > 0) out.String16(ReadOldString(b, 0, 1, codePage_));
+        target.Record(id, out);
+        return;
+      }
+      case 0x0017:
+        if (!Biff5()) externSheetsInFile_.Add(ReadOldString(b, 0, 1, codePage_));
+        return;
+      case 0x0018:
+      case 0x0218:
+        Name(r);
+        return;
+      case 0x001A:
+      case 0x001B:
+        target.Record(id, old_records::ConvertPageBreaks(b));
+        return;
+      case 0x001C:
+        Note(r);
+        return;
+      case 0x001E:
+      case 0x041E: {
+        TBiff8Body out;
+        if (Biff5() && id == 0x041E) {
+          out.U16(b.U16(0));
+          out.String16(ReadOldString(b, 2, 1, codePage_));
+        } else {
+          out.U16(static_cast<uint16_t>(formatCount_++));
+          out.String16(ReadOldString(b, id == 0x041E ? 2 : 0, 1, codePage_));
+        }
+        formats_.Record(0x041E, out);
+        return;
+      }
+      case 0x0021:
+      case 0x0221:
+        Array(r, sheet);
+        return;
+      case 0x0024:
+        if (sheet) sheet->Records.Record(0x007D, old_records::ConvertColWidth(b));
+        return;
+      case 0x0025:
+        if (sheet) sheet->Records.Record(0x0225, old_records::ConvertDefaultRowHeightBiff2(b));
+        return;
+      case 0x002F:
+        RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+      case 0x0031:
+        // The Excel 5 layout, or BIFF2's (whose colour a FONTCOLOR record may give next).
+        Font(Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertFont(b, true));
+        if (Biff5()) lastFont_ = SIZE_MAX;
+        return;
+      case 0x0231:
+        Font(old_records::ConvertFont(b, false));
+        lastFont_ = SIZE_MAX;
+        return;
+      case 0x0036:
+        if (sheet) sheet->Records.Record(0x0236, old_records::ConvertTable(b));
+        return;
+      case 0x0037:
+        if (sheet) sheet->Records.Record(0x0236, old_records::ConvertTable2(b));
+        return;
+      case 0x003D:
+        globals_.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertWindow1(b));
+        return;
+      case 0x003E:
+        if (sheet) sheet->Records.Record(0x023E, old_records::Window2FromBiff2(b));
+        return;
+      case 0x023E:
+        if (sheet) sheet->Records.Record(0x023E, old_records::Window2FromBiff3(b));
+        return;
+      case 0x0042:
+        if (!codePageGiven_) codePage_ = CodePageOfRecord(b.U16(0));
+        return;
+      case 0x0043: {
+        if (xfCount_ == 0) {
+          XF(old_records::ConvertXF2(b, true, true));
+          XF(old_records::ConvertXF2(b, false, true));
+          XF(old_records::ConvertXF2(b, false, false));
+          xfCount_ = 3;
+        } else {
+          XF(old_records::ConvertXF2(b, false, false));
+          ++xfCount_;
+        }
+        return;
+      }
+      case 0x0044:
+        ixfe_ = b.U16(0);
+        return;
+      case 0x0045: {
+        // The colour of the last BIFF2 FONT (FONT2 records may stand between).
+        if (lastFont_ == SIZE_MAX) return;
+        const uint16_t colour = old_records::MapColorIndex(b.U16(0));
+        std::vector<uint8_t>& bytes = fonts_.Bytes();
+        if (lastFont_ + 10 <= bytes.size()) {
+          bytes[lastFont_ + 8] = static_cast<uint8_t>(colour);
+          bytes[lastFont_ + 9] = static_cast<uint8_t>(colour >> 8);
+        }
+        lastFont_ = SIZE_MAX;
+        return;
+      }
+      case 0x005B: {
+        TBiff8Body out(b.Slice(0, 4));
+        out.String16(ReadOldString(b, 4, 1, codePage_));
+        globals_.Record(id, out);
+        return;
+      }
+      case 0x005C: {
+        TBiff8Body out;
+        out.String16(ReadOldString(b, 0, 1, codePage_));
+        while (out.Size() < 112) out.U8(0x20);
+        globals_.Record(id, out.Data().data(), std::min<size_t>(out.Size(), 112));
+        return;
+      }
+      case 0x007D:
+        if (sheet) sheet->Records.Record(0x007D, old_records::SetColumnsUserSetBit(b));
+        return;
+      case 0x0085: {
+        TBoundSheet s;
+        s.Position = b.U32(0);
+        s.Options = b.U16(4);
+        s.Name = ReadOldString(b, 6, 1, codePage_);
+        boundSheets_.push_back(std::move(s));
+        return;
+      }
+      case 0x00A1:
+        target.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertSetup(b));
+        return;
+      case 0x00D6: {
+        if (!sheet) return;
+        const uint16_t xf = b.U16(4);
+        size_t end = 0;
+        TBiff8Body out(b.Slice(0, 6));
+        const TOldCodePage cp = CellCodePage(xf);
+        out.String16(ReadOldString(b, 6, 2, cp, &end));
+        const size_t runs = b.Has(end, 1) ? b.U8(end) : 0;
+        out.U16(static_cast<uint16_t>(runs));
+        for (size_t i = 0; i < runs; ++i) {
+          out.U16(b.U8(end + 1 + 2 * i));
+          out.U16(b.U8(end + 2 + 2 * i));
+        }
+        sheet->Records.Record(0x00D6, out);
+        return;
+      }
+      case 0x00E0:
+        XF(b.Slice(0, b.Size()));
+        return;
+      case 0x0204: {
+        if (!sheet) return;
+        TBiff8Body out(b.Slice(0, 6));
+        out.String16(ReadOldString(b, 6, 2, CellCodePage(b.U16(4))));
+        sheet->Records.Record(0x0204, out);
+        return;
+      }
+      case 0x0243:
+        XF(old_records::ConvertXF3(b));
+        return;
+      case 0x0443:
+        XF(old_records::ConvertXF4(b));
+        return;
+      case 0x0293: {
+        const uint16_t xf = b.U16(0);
+        TBiff8Body out;
+        out.U16(xf);
+        if (xf & 0x8000) {
+          out.U8(b.U8(2));
+          out.U8(b.Has(3, 1) ? b.U8(3) : 0xFF);
+        } else {
+          out.String16(ReadOldString(b, 2, 1, codePage_));
+        }
+        styles_.Record(0x0293, out);
+        return;
+      }
+      case 0x04BC:
+        SharedFormula(r, sheet);
+        return;
+      default:
+        // DIMENSIONS, INDEX, EXTERNCOUNT, EXTERNNAME, FONT2, OBJ, IMDATA, GCW, chart records and every
+        // record this reader does not know.
+        return;
+    }
+  }
+
+  TConvertedWorkbook Assemble() {
+    TBiff8StreamWriter head;
+    head.Record(0x0809, Biff8Bof(kGlobalsKind));
+    {
+      TBiff8Body cp;
+      cp.U16(1200);
+      head.Record(0x0042, cp);
+    }
+    head.Append(globals_.Take());
+    head.Append(fonts_.Take());
+    head.Append(formats_.Take());
+    head.Append(xfs_.Take());
+    head.Append(styles_.Take());
+    // BOUNDSHEET records carry the offsets of the substreams: their sizes come first.
+    std::vector<TBiff8Body> bounds(sheets_.size());
+    size_t boundBytes = 0;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      bounds[i].U32(0);
+      bounds[i].U16(sheets_[i].Options);
+      bounds[i].String8(sheets_[i].Name.empty() ? u"Sheet" : sheets_[i].Name);
+      boundBytes += 4 + bounds[i].Size();
+    }
+    const std::vector<uint8_t> references = externSheets_.Biff8Records(static_cast<int32_t>(sheets_.size()));
+    const std::vector<uint8_t> names = names_.Take();
+    size_t offset = head.Size() + boundBytes + references.size() + names.size() + 4;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+      const uint32_t at = static_cast<uint32_t>(offset);
+      std::vector<uint8_t>& d = bounds[i].Data();
+      d[0] = static_cast<uint8_t>(at);
+      d[1] = static_cast<uint8_t>(at >> 8);
+      d[2] = static_cast<uint8_t>(at >> 16);
+      d[3] = static_cast<uint8_t>(at >> 24);
+      head.Record(0x0085, bounds[i]);
+      offset += 4 + 16 + sheets_[i].Records.Size() + (sheets_[i].Records.Size() == 0 ? 4 : 0);
+    }
+    head.Append(references);
+    head.Append(names);
+    head.Record(kEof, nullptr, 0);
+    for (TSheetOut& s : sheets_) {
+      head.Record(0x0809, Biff8Bof(s.Kind));
+      if (s.Records.Size() == 0) s.Records.Record(kEof, nullptr, 0);
+      head.Append(s.Records.Take());
+    }
+    TConvertedWorkbook result;
+    result.Stream = head.Take();
+    result.Notes = std::move(notes_);
+    result.Version = version_ >= 5 ? 5 : version_;
+    return result;
+  }
+
+  TOldRecordStream in_;
+  int32_t version_;
+  bool codePageGiven_;
+  TOldCodePage codePage_;
+  TOldCodePage formulaCodePage_;
+  std::map<int32_t, TTextEncoding> charsetCodePages_;
+  TExternSheetList externSheets_;
+  TExternSheetInFileList externSheetsInFile_;
+  TBiff8StreamWriter globals_, fonts_, formats_, xfs_, styles_, names_;
+  std::vector<TBoundSheet> boundSheets_;
+  std::vector<TSheetOut> sheets_;
+  std::vector<TOldNote> notes_;
+  std::vector<int32_t> fontCharsets_;  // by font list position (the BIFF font index 4 is not stored)
+  std::vector<int32_t> xfFonts_;       // by XF number
+  int32_t sheetIndex_ = -1;
+  int32_t lastNote_ = -1;
+  size_t noteLength_ = 0;
+  size_t lastFont_ = SIZE_MAX;  // offset of the last BIFF2 FONT record in fonts_
+  int32_t ixfe_ = 0;
+  int32_t formatCount_ = 0;
+  int32_t xfCount_ = 0;
+  bool pendingString_ = false;
+  std::vector<uint8_t> pendingCell_;
+};
+
+}  // namespace
+
+bool TXls2_4RecordLoader::IsXls2_4Stream(const uint8_t* data, size_t size, int32_t* version) {
+  if (data == nullptr || size < 8) return false;
+  const size_t bodySize = static_cast<size_t>(data[2] | (data[3] << 8));
+  if (bodySize < 4 || bodySize == 5 || bodySize >= 16) return false;
+  if (size < 4 + bodySize) return false;
+  if (data[0] != 0x09) return false;
+  int32_t v = 0;
+  switch (data[1]) {
+    case 0x00:
+      v = 2;
+      break;
+    case 0x02:
+      v = 3;
+      break;
+    case 0x04:
+      v = 4;
+      break;
+    case 0x08:
+      v = data[4] | (data[5] << 8);
+      break;
+    default:
+      return false;
+  }
+  const int32_t kind = data[6] | (data[7] << 8);
+  if (kind != kWorksheetKind) return false;
+  if (version) *version = v;
+  return true;
+}
+
+TConvertedWorkbook TXls2_4RecordLoader::Load(const std::vector<uint8_t>& stream,
+                                             const std::u16string& sheetName,
+                                             const TOldCodePage& givenCodePage) {
+  int32_t version = 0;
+  if (!IsXls2_4Stream(stream.data(), stream.size(), &version))
+    RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
+  // An Excel 5 worksheet BOF: the records have their Excel 5 layouts.
+  if (version > 4) version = 5;
+  TOldConverter converter(stream, version, givenCodePage);
+  return converter.LoadPlain(sheetName);
+}
+
+std::u16string TXls2_4RecordLoader::SheetNameForFile(const std::u16string& fileName) {
+  std::u16string name = fileName;
+  const size_t slash = name.find_last_of(u"/\\");
+  if (slash != std::u16string::npos) name = name.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name = name.substr(0, dot);
+  for (char16_t& c : name)
+    if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c < 0x20)
+      c = u'_';
+  if (name.size() > 31) name.resize(31);
+  return name.empty() ? u"Sheet" : name;
+}
+
+bool TXls95RecordLoader::IsBiff5BookStream(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 8) return false;
+  const bool biff8Globals = data[0] == 0x09 && data[1] == 0x08 && data[4] == 0x00 && data[5] == 0x06 &&
+                            data[6] == 0x05 && data[7] == 0x00;
+  return !biff8Globals;
+}
+
+TConvertedWorkbook TXls95RecordLoader::Load(const std::vector<uint8_t>& bookStream,
+                                            const TOldCodePage& givenCodePage) {
+  TOldConverter converter(bookStream, 5, givenCodePage);
+  return converter.LoadBook();
+}
+
+}  // namespace workbook

@@ -1,0 +1,40 @@
+// The readers of the files older than BIFF8: an Excel 2.x-4.x worksheet (a plain record stream, one
+// sheet) and the "Book" stream of an Excel 5.0/95 workbook. Each walks the old records once and writes
+// the BIFF8 records of the same meaning into a new BIFF8 workbook stream for the BIFF8 reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbook/biff8/loaders/old_text.h"
+#include "workbook/biff8/loaders/old_workbook.h"
+
+namespace workbook {
+
+class TXls2_4RecordLoader {
+ public:
+  // True for a stream whose first record is a worksheet BOF of Excel 2, 3 or 4 (ids 0x0009, 0x0209,
+  // 0x0409) or of Excel 5 (0x0809), its body 4 or 6-15 bytes long; version receives 2, 3, 4 or the
+  // Excel 5 BOF's version word. Chart and macro sheets and Excel 4 workbooks are refused. Never raises.
+  static bool IsXls2_4Stream(const uint8_t* data, size_t size, int32_t* version = nullptr);
+  // Reads the stream into a workbook of one sheet with that name. A code page given by the caller
+  // replaces the file's own (its CODEPAGE records are then ignored).
+  static TConvertedWorkbook Load(const std::vector<uint8_t>& stream, const std::u16string& sheetName,
+                                 const TOldCodePage& givenCodePage = std::nullopt);
+  // The sheet's name for a file: the file name without folder and extension, "Sheet" when that is
+  // empty; characters a sheet name cannot hold become "_", and the name is cut to 31 characters.
+  static std::u16string SheetNameForFile(const std::u16string& fileName);
+};
+
+class TXls95RecordLoader {
+ public:
+  // True for a "Book" stream that does not begin with a BIFF8 globals BOF (such a stream is read by the
+  // BIFF8 reader).
+  static bool IsBiff5BookStream(const uint8_t* data, size_t size);
+  static TConvertedWorkbook Load(const std::vector<uint8_t>& bookStream,
+                                 const TOldCodePage& givenCodePage = std::nullopt);
+};
+
+}  // namespace workbook
