@@ -321,18 +321,6 @@ void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std:
   }
 }
 
-// The comment lines of a sheet, by row and column: sheet, cell, the whole text.
-void DumpComments(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
-  const workbook::TNoteList& notes = sheet.Notes;
-  for (int32_t r = 0; r < notes.Count(); ++r) {
-    if (!notes.HasNotesInRow(r)) continue;
-    for (int32_t c = 0; c <= 255; ++c) {
-      if (workbook::TNoteRecord* note = notes.GetNote(r, c))
-        out << "comment\t" << n << "\t" << CellText(r, c) << "\t" << Field(note->GetText().Text()) << "\n";
-    }
-  }
-}
-
 std::string Hash16(uint32_t v) {
   char b[8];
   std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
@@ -478,7 +466,6 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
-    if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {
