@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "workbook/foundations/exceptions.h"
@@ -279,6 +280,66 @@ TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
     EXPECT_EQ(applied.Priority, c.rule.Priority);
     EXPECT_EQ(applied.RuleType, c.rule.RuleType);
     EXPECT_EQ(applied.TimePeriod, c.rule.TimePeriod);
+  }
+}
+
+// The alignment block of a rule's format: each setting the format applies comes back, and only those
+// (an indent above 15 travels in the block's whole-indent field).
+TEST(CFRuleWriter, AlignmentOfARuleFormatReadsBack) {
+  struct Case {
+    const char* what;
+    std::function<void(TWbCellAlignment&, TWbApplyCellAlignment&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"centred and wrapped",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.HAlignment = THWbAlignment::Center;
+         a.WrapText = true;
+         f.HAlignment = f.WrapText = true;
+       }},
+      {"vertical, rotated, justified last line",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.VAlignment = TVWbAlignment::Center;
+         a.Rotation = 45;
+         a.JustifyLastLine = true;
+         f.VAlignment = f.Rotation = f.JustifyLastLine = true;
+       }},
+      {"indent 3, shrink to fit",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.HAlignment = THWbAlignment::Left;
+         a.Indent = 3;
+         a.ShrinkToFit = true;
+         f.HAlignment = f.Indent = f.ShrinkToFit = true;
+       }},
+      {"indent 20",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.Indent = 20;
+         f.Indent = true;
+       }},
+      {"right to left",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.ReadingOrder = 2;
+         f.ReadingOrder = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDXFRecordList dxfs;
+    TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+    dxf->Alignment.VAlignment = TVWbAlignment::Top;
+    c.set(dxf->Alignment, dxf->AlignmentFlags);
+    dxfs.Add(dxf);
+    TBiff8CFRuleWriter writer(&dxfs);
+    TConditionalFormatRuleDXF rule = RuleOf(TConditionalFormatKind::Expression, 1, 0);
+    rule.Formula1 = TRuleFormula::FromNumber(1);
+    TDXFRecordList own;
+    TFormatRecordList formats;
+    const TConditionalFormatRuleDXF back =
+        TCFRecord(writer.CFData(TConditionalFormatDXF(), rule)).CreateRule(own, formats);
+    ASSERT_GE(back.DxfIndex, 0);
+    const TDXFRecord& read = *own.GetItem(back.DxfIndex);
+    EXPECT_TRUE(read.AlignmentFlags.Equals(dxf->AlignmentFlags));
+    EXPECT_TRUE(read.Alignment.Equals(dxf->Alignment));
   }
 }
 
