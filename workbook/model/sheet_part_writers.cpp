@@ -112,7 +112,11 @@ void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
 void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
   std::vector<uint8_t> d = CellHead(row, col, xf);
   PutFormulaResult(d, f.CachedResult());
-  Put16(d, f.Options & ~0x0008);  // never a shared formula: each cell carries its own tokens
+  // Never a shared formula (no SHRFMLA): the reader expands a shared formula into each cell's own
+  // tokens and edits (moves, inserted rows, new values) change cells one by one with nothing that
+  // marks a group as still shared, so every cell carries its own tokens. That is valid for every
+  // reader and loses nothing; the price is a larger file.
+  Put16(d, f.Options & ~0x0008);
   Put32(d, 0);
   PutExpression(d, f.Tokens(), row, col);
   Emit(writer, CellRecordId::Formula, d);
