@@ -415,7 +415,7 @@ void WriteSheetCells(const TSheet& sheet, IRecordWriter& out, const TXlsCellRang
 void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXlsCellRange* range,
                   const TSaveData& save, bool withColInfo) {
   std::vector<uint8_t> def;
-  Put16(def, columns.DefColWidthChars);
+  Put16(def, columns.DefColWidthChars < 0 ? 8 : std::min(columns.DefColWidthChars, 0xFFFF));  // negative: 8
   Emit(writer, TColInfoList::DefColWidthId, def);
   if (!withColInfo) return;
   for (int32_t i = 0; i < columns.Count(); ++i) {
@@ -429,7 +429,7 @@ void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXls
     std::vector<uint8_t> d;
     Put16(d, first);
     Put16(d, last);
-    Put16(d, info.Width);
+    Put16(d, std::clamp(info.Width, 0, 0xFFFF));
     Put16(d, save.GetXF(info.XF));
     Put16(d, info.Options);
     Put16(d, 0);
@@ -440,7 +440,7 @@ void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXls
 void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
   if (!columns.HasStandardWidth()) return;
   std::vector<uint8_t> d;
-  Put16(d, columns.StandardWidth);
+  Put16(d, std::clamp(columns.StandardWidth, 0, 0xFFFF));
   Emit(writer, TColInfoList::StandardWidthId, d);
 }
 

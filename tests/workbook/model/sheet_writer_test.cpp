@@ -468,6 +468,42 @@ TEST(SheetWriters, PartsReadBackThroughTheSheet) {
 }
 
 // Before a save each linked note asks the drawing to move its box to the note's cell.
+// DEFCOLWIDTH, COLINFO and STANDARDWIDTH carry 16-bit widths: a default width that was never set
+// (negative) goes out as 8 characters, widths past the field are clamped, never wrapped.
+TEST(SheetWriters, ColumnWidthsStayInTheirFields) {
+  struct Case {
+    int32_t defChars, standard, colWidth;
+    int32_t wantDef, wantStandard, wantCol;
+  };
+  const std::vector<Case> cases = {
+      {10, 3000, 4000, 10, 3000, 4000},
+      {-1, 70000, 90000, 8, 65535, 65535},
+      {8, -1, 0, 8, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defChars);
+    TColInfoList columns(true);
+    columns.DefColWidthChars = c.defChars;
+    columns.StandardWidth = c.standard;
+    columns.AddColInfo(TColInfo(2, 3, c.colWidth, 0, 0, false));
+    TCapture capture;
+    TSaveData save;
+    WriteColumns(columns, capture, nullptr, save, true);
+    WriteStandardWidth(columns, capture);
+    ASSERT_GE(capture.Records.size(), 2u);
+    EXPECT_EQ(capture.Records[0].Id, TColInfoList::DefColWidthId);
+    EXPECT_EQ(capture.Records[0].Word(0), c.wantDef);
+    EXPECT_EQ(capture.Records[1].Id, TColInfoList::ColInfoId);
+    EXPECT_EQ(capture.Records[1].Word(4), c.wantCol);
+    if (c.wantStandard < 0) {
+      EXPECT_EQ(capture.Records.size(), 2u);
+    } else {
+      ASSERT_EQ(capture.Records.size(), 3u);
+      EXPECT_EQ(capture.Records[2].Word(0), c.wantStandard);
+    }
+  }
+}
+
 TEST(SheetWriters, NotesToDrawingMovesLinkedBoxes) {
   struct TFakeDrawing : INoteDrawing {
     TEscherClientDataRecord* shape = reinterpret_cast<TEscherClientDataRecord*>(&anchor);
