@@ -691,6 +691,15 @@ bool TSheetGridData::Unchanged(int col, int row) const {
   return c && c->source != 0 && c->text == ShownOf(*c);
 }
 
+bool TSheetGridData::ShowsReadNumber(int col, int row) const {
+  const Cell* c = Find(col, row);
+  if (!c || c->source == 0 || c->text != ShownOf(*c)) return false;
+  const uint32_t packed = sources_[c->source].Packed;
+  const TCellSource::TKind kind = KindOf(packed);
+  return kind == TCellSource::skNumber ||
+         (kind == TCellSource::skFormula && ResultKindOf(packed) == TCellSource::skNumber);
+}
+
 // ---- comments and pictures ----
 
 const std::u16string& TSheetGridData::Comments(int col, int row) const {

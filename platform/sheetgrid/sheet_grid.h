@@ -219,6 +219,9 @@ class TSheetGridData {
   int SourceCount() const;
   // True when the cell was read from a workbook and still shows the text it was read with.
   bool Unchanged(int col, int row) const;
+  // True when the cell was read as a number, a date or a formula with a number result and still shows
+  // the text it was read with: its text is a number however it is formatted.
+  bool ShowsReadNumber(int col, int row) const;
 
   // ---- cell style properties ----
   const TCellStyle& Style(int col, int row) const;

@@ -141,6 +141,12 @@ TSheetGrid::TTextFit TSheetGrid::FitKindOf(const QString& text, const TCellStyle
   return TTextFit::Text;
 }
 
+TSheetGrid::TTextFit TSheetGrid::CellFitKind(int col, int row, const QString& text,
+                                             const TCellStyle& style) const {
+  if (style.WordWrap || style.Angle != 0 || !data_->ShowsReadNumber(col, row)) return FitKindOf(text, style);
+  return IsGeneralNumberText(text.trimmed()) ? TTextFit::GeneralNumber : TTextFit::Number;
+}
+
 QString TSheetGrid::FitCellText(const QString& text, TTextFit kind, int width, const QFontMetrics& fm) {
   if (kind == TTextFit::Text || fm.horizontalAdvance(text) <= width) return text;
   if (kind == TTextFit::GeneralNumber) {
@@ -437,7 +443,7 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
           shown = shown.split(QLatin1Char('\n')).mid(0, fit).join(QLatin1Char('\n'));
         }
       }
-      const TTextFit kind = fixed ? TTextFit::Text : FitKindOf(shown, s);
+      const TTextFit kind = fixed ? TTextFit::Text : CellFitKind(col, row, shown, s);
       if (kind != TTextFit::Text) {
         shown = FitCellText(shown, kind, inner.width(), fm);
       } else if (spills && !fixed && !s.WordWrap && !multiLine && !data_->MergeInfo(col, row).Merged()) {
@@ -562,7 +568,7 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
             const QString text = Q(d.CellText(c, r));
             const QRect rect(ViewX(c), y, w, h);
             if (!st.WordWrap && st.Angle == 0 && !text.contains(QLatin1Char('\n')) &&
-                FitKindOf(text, st) == TTextFit::Text) {
+                CellFitKind(c, r, text, st) == TTextFit::Text) {
               const int needed = QFontMetrics(cellFont).horizontalAdvance(text) + 4;
               if (needed > w) {
                 const QRect room = SpillRect(c, r, rect, st.HorzAlignment, needed);

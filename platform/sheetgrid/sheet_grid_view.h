@@ -66,6 +66,10 @@ class TSheetGrid : public QAbstractScrollArea {
   // unwrapped cells that read as numbers ("3.141592654", "1.5E-10": General) or begin like one
   // ("1,234.50", "2020-01-01", "(12)", "$5", "50%").
   static TTextFit FitKindOf(const QString& text, const TCellStyle& style);
+  // The fit of the cell at (col, row) showing `text`: a cell read from a workbook as a number is a
+  // number whatever its alignment or format (a long date never runs on or is cut: it shows "#" marks);
+  // any other cell as FitKindOf says.
+  TTextFit CellFitKind(int col, int row, const QString& text, const TCellStyle& style) const;
   // The text drawn for a cell whose text room is `width` pixels in font metrics `fm`.
   static QString FitCellText(const QString& text, TTextFit kind, int width, const QFontMetrics& fm);
 

@@ -422,6 +422,79 @@ TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
 
 namespace {
 
+// ---- Fault: a long date read from a workbook ran on over its neighbour or, next to a filled cell,
+// was cut at the left ("esday, May 03, 1988"); a number of any format shows "#" marks instead ----
+
+TEST(SheetGridView, NumbersReadFromAWorkbookAreNumbersWhateverTheirText) {
+  using Fit = sheetgrid::TSheetGrid::TTextFit;
+  using K = sheetgrid::TCellSource;
+  struct Case {
+    const char16_t* shown;
+    K::TKind kind, result;
+    sheetgrid::TTextAlign align;
+    bool edited;
+    Fit fit;
+  } const cases[] = {
+      {u"Tuesday, May 03, 1988", K::skNumber, K::skBlank, sheetgrid::TTextAlign::Trailing, false,
+       Fit::Number},
+      {u"Tuesday, May 03, 1988", K::skNumber, K::skBlank, sheetgrid::TTextAlign::Leading, false, Fit::Number},
+      {u"3.141592654", K::skNumber, K::skBlank, sheetgrid::TTextAlign::Leading, false, Fit::GeneralNumber},
+      {u"May 1988", K::skFormula, K::skNumber, sheetgrid::TTextAlign::Center, false, Fit::Number},
+      {u"Tuesday", K::skFormula, K::skText, sheetgrid::TTextAlign::Trailing, false, Fit::Text},
+      {u"Tuesday", K::skText, K::skBlank, sheetgrid::TTextAlign::Trailing, false, Fit::Text},
+      {u"a typed text", K::skNumber, K::skBlank, sheetgrid::TTextAlign::Trailing, true, Fit::Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromStdU16String(c.shown).toStdString());
+    sheetgrid::TSheetGrid grid;
+    auto& d = grid.GridData();
+    d.SetColumnCount(3);
+    d.SetRowCount(2);
+    d.SetCells(1, 1, c.edited ? u"12" : c.shown);
+    sheetgrid::TCellSource source;
+    source.Kind = c.kind;
+    source.ResultKind = c.result;
+    source.Number = 32266;
+    source.Shown = c.edited ? u"12" : c.shown;
+    d.SetSource(1, 1, source);
+    if (c.edited) d.SetCells(1, 1, c.shown);
+    sheetgrid::TCellStyle style;
+    style.HorzAlignment = c.align;
+    EXPECT_EQ(grid.CellFitKind(1, 1, QString::fromStdU16String(c.shown), style), c.fit);
+  }
+}
+
+TEST(SheetGridView, ALongDateShowsMarksAndLeavesItsNeighboursAlone) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(4);
+  d.SetRowCount(2);
+  d.SetDefaultColumnWidth(60);
+  d.SetCells(2, 1, u"Tuesday, May 03, 1988");
+  d.SetFontColors(2, 1, 0xFFFF0000);
+  d.SetHorzAlignments(2, 1, sheetgrid::TTextAlign::Trailing);
+  sheetgrid::TCellSource source;
+  source.Kind = sheetgrid::TCellSource::skNumber;
+  source.Number = 32266;
+  source.Shown = u"Tuesday, May 03, 1988";
+  d.SetSource(2, 1, source);
+  grid.resize(400, 100);
+  grid.show();
+  const QImage image = Paint(grid);
+  auto redIn = [&](int col) {
+    const QRect cell = grid.CellRect(col, 1).adjusted(3, 2, -3, -2);
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
+      }
+    return red;
+  };
+  EXPECT_GT(redIn(2), 0);  // the marks
+  EXPECT_EQ(redIn(1), 0);  // nothing runs on to the left
+}
+
 // ---- Fault: a text of several lines in a low row was drawn with its lines over one another ----
 
 TEST(SheetGridView, LinesThatDoNotFitShowTheFirstWholeAtTheTop) {
