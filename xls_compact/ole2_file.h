@@ -287,6 +287,30 @@ class TOle2File {
   [[noreturn]] static void RaiseChainFault(bool invalid);
   void ReadSector(uint32_t sector, uint8_t* out);
 
+  // PrepareForWrite's steps. The sectors copied to the output, numbered from the output's start, and
+  // the FAT that chains them.
+  struct TSectorCopy {
+    TStream& out;
+    const TOle2Header& header;
+    int64_t start;
+    std::vector<uint32_t> fat;
+    uint32_t Write(const uint8_t* bytes);  // one sector; its number
+    // Writes a sector as the new last link of a chain (head and prev are ENDOFCHAIN while it is empty).
+    void Append(const uint8_t* bytes, uint32_t& head, uint32_t& prev);
+  };
+  // The directory as copied: where its chain starts, the entry of the stream to be written (none when
+  // the file has no stream of that name) and where that entry lies in the output.
+  struct TCopiedDirectory {
+    uint32_t start = ENDOFCHAIN;
+    std::unique_ptr<TOle2Directory> written;
+    int64_t entryPos = -1;
+  };
+  // Copies the directory sectors, and the big streams and the root's mini-stream they point to; the
+  // entry of the stream to be written is emptied.
+  TCopiedDirectory CopyDirectory(TSectorCopy& copy, std::u16string_view streamName);
+  uint32_t CopyMiniFat(TSectorCopy& copy);  // the copied MiniFAT's first sector
+  void SwitchToWriting(TSectorCopy& copy, TCopiedDirectory& dir, uint32_t miniFatStart);
+
   TStream* FStream;
   std::u16string FFileName;
   std::unique_ptr<TOle2Header> FHeader;

@@ -26,6 +26,24 @@ void WriteZeros(TStream& out, uint64_t count) {
 
 }  // namespace
 
+uint32_t TOle2File::TSectorCopy::Write(const uint8_t* bytes) {
+  const uint32_t index = static_cast<uint32_t>(fat.size());
+  out.Write(bytes, header.SectorSize);
+  if (out.Position() != header.SectToStPos(index, start) + header.SectorSize)
+    throw EAssertionFailed("New Stream IO Error");
+  return index;
+}
+
+void TOle2File::TSectorCopy::Append(const uint8_t* bytes, uint32_t& head, uint32_t& prev) {
+  const uint32_t index = Write(bytes);
+  fat.push_back(ENDOFCHAIN);
+  if (prev == ENDOFCHAIN)
+    head = index;
+  else
+    fat[prev] = index;
+  prev = index;
+}
+
 void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamName,
                                 const std::vector<std::u16string>& storagesToDrop) {
   CheckNotPrepared(u"");
@@ -37,41 +55,27 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
   selChain_ = {};
   StreamPos = 0;
 
-  TOle2Header& h = *FHeader;
-  const uint32_t S = h.SectorSize;
   const int64_t start = outStream->Position();
   if (start < 0 || start > INT32_MAX) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
-  std::vector<uint32_t> newFat;
-  uint32_t newDirStart = ENDOFCHAIN;
-  uint32_t newMiniFatStart = ENDOFCHAIN;
-  std::unique_ptr<TOle2Directory> newDir;
-  int64_t newDirStartPos = -1;
-  std::vector<uint8_t> dirSector(S);
-  std::vector<uint8_t> data(S);
+  TSectorCopy copy{*outStream, *FHeader, start, {}};
 
   // The header block stays zero until FinishWrite, even over an older file's bytes: an unfinished
   // output is then never taken for a compound file.
   outStream->SetPosition(start);
-  WriteZeros(*outStream, S);
+  WriteZeros(*outStream, FHeader->SectorSize);
 
-  auto writeSector = [&](const uint8_t* bytes) {
-    const uint32_t index = static_cast<uint32_t>(newFat.size());
-    outStream->Write(bytes, S);
-    if (outStream->Position() != h.SectToStPos(index, start) + S)
-      throw EAssertionFailed("New Stream IO Error");
-    return index;
-  };
-  // Writes a sector as the new last link of a chain (head and prev are ENDOFCHAIN while it is empty).
-  auto appendToChain = [&](const uint8_t* bytes, uint32_t& head, uint32_t& prev) {
-    const uint32_t index = writeSector(bytes);
-    newFat.push_back(ENDOFCHAIN);
-    if (prev == ENDOFCHAIN)
-      head = index;
-    else
-      newFat[prev] = index;
-    prev = index;
-  };
+  TCopiedDirectory dir = CopyDirectory(copy, streamName);
+  if (!dir.written) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
+  const uint32_t miniFatStart = CopyMiniFat(copy);
+  SwitchToWriting(copy, dir, miniFatStart);
+}
 
+TOle2File::TCopiedDirectory TOle2File::CopyDirectory(TSectorCopy& copy, std::u16string_view streamName) {
+  const TOle2Header& h = *FHeader;
+  const uint32_t S = h.SectorSize;
+  std::vector<uint8_t> dirSector(S);
+  std::vector<uint8_t> data(S);
+  TCopiedDirectory dir;
   uint32_t prevDir = ENDOFCHAIN;
   for (uint32_t dirSect : DirectoryChain()) {
     ReadSector(dirSect, dirSector.data());
@@ -82,69 +86,76 @@ void TOle2File::PrepareForWrite(TStream* outStream, std::u16string_view streamNa
       const uint32_t size = TOle2Directory::GetSize(d, off);
       // The first stream of that name is rewritten, the one SelectStream reads; a later namesake (an
       // embedded object's stream inside a storage) is carried over like any other stream.
-      if (type == STGTY_STREAM && !newDir && Ole2NamesEqual(TOle2Directory::GetName(d, off), streamName)) {
+      if (type == STGTY_STREAM && !dir.written &&
+          Ole2NamesEqual(TOle2Directory::GetName(d, off), streamName)) {
         TOle2Directory::SetSectStart(d, off, ENDOFCHAIN);
         TOle2Directory::SetSize(d, off, 0);
-        newDir = std::make_unique<TOle2Directory>(d + off);
+        dir.written = std::make_unique<TOle2Directory>(d + off);
         foundOffset = static_cast<int64_t>(off);
       } else if ((type == STGTY_STREAM && size >= h.ulMiniSectorCutoff) || type == STGTY_ROOT) {
         const uint32_t src = TOle2Directory::GetSectStart(d, off);
         if (src == ENDOFCHAIN) continue;
-        const uint32_t first = static_cast<uint32_t>(newFat.size());
+        const uint32_t first = static_cast<uint32_t>(copy.fat.size());
         // The sectors the size needs; a chain that ends early at ENDOFCHAIN is copied as far as it goes.
         const Chain chain = FatChain(src, CeilDiv(size, S));
         if (chain.invalid || (chain.sectors.size() < CeilDiv(size, S) && chain.BrokenEnd()))
           RequireWhole(chain);
         for (size_t k = 0; k < chain.sectors.size(); ++k) {
           ReadSector(chain.sectors[k], data.data());
-          writeSector(data.data());
-          newFat.push_back(k + 1 == chain.sectors.size() ? ENDOFCHAIN
-                                                         : static_cast<uint32_t>(newFat.size()) + 1);
+          copy.Write(data.data());
+          copy.fat.push_back(k + 1 == chain.sectors.size() ? ENDOFCHAIN
+                                                           : static_cast<uint32_t>(copy.fat.size()) + 1);
         }
         // An entry with no data keeps no chain: its start must not point at a sector written later.
         TOle2Directory::SetSectStart(d, off, chain.sectors.empty() ? ENDOFCHAIN : first);
       }
     }
-    if (foundOffset >= 0) newDirStartPos = outStream->Position() + foundOffset;
-    appendToChain(dirSector.data(), newDirStart, prevDir);
+    if (foundOffset >= 0) dir.entryPos = copy.out.Position() + foundOffset;
+    copy.Append(dirSector.data(), dir.start, prevDir);
   }
-  if (!newDir) RaiseMessage(ErrInvalidOleStreamOperation, {u""});
+  return dir;
+}
 
+uint32_t TOle2File::CopyMiniFat(TSectorCopy& copy) {
   // The MiniFAT travels unchanged, so the small streams keep their mini-sector numbers.
-  const uint32_t mf = h.sectMiniFatStart();
-  if (mf != FREESECT) {  // some writers mark a missing MiniFAT as free
-    const Chain chain = FatChain(mf, UINT64_MAX);
-    RequireWhole(chain);
-    uint32_t prev = ENDOFCHAIN;
-    for (uint32_t sector : chain.sectors) {
-      ReadSector(sector, data.data());
-      appendToChain(data.data(), newMiniFatStart, prev);
-    }
+  uint32_t head = ENDOFCHAIN;
+  const uint32_t mf = FHeader->sectMiniFatStart();
+  if (mf == FREESECT) return head;  // some writers mark a missing MiniFAT as free
+  const Chain chain = FatChain(mf, UINT64_MAX);
+  RequireWhole(chain);
+  std::vector<uint8_t> data(FHeader->SectorSize);
+  uint32_t prev = ENDOFCHAIN;
+  for (uint32_t sector : chain.sectors) {
+    ReadSector(sector, data.data());
+    copy.Append(data.data(), head, prev);
   }
+  return head;
+}
 
-  // Switch to writing.
-  FFAT->Entries = std::move(newFat);
+void TOle2File::SwitchToWriting(TSectorCopy& copy, TCopiedDirectory& dir, uint32_t miniFatStart) {
+  TOle2Header& h = *FHeader;
+  FFAT->Entries = std::move(copy.fat);
   FFAT->LastFindSectorStart = -1;
   FFAT->LastFindSectorOfs = -1;
   FFAT->LastFindSectorRes = 0;
   copiedSectors_ = static_cast<uint32_t>(FFAT->Entries.size());
-  FStream = outStream;
-  h.StartOfs = static_cast<int32_t>(start);
-  h.SetsectDirStart(newDirStart);
-  h.SetsectMiniFatStart(newMiniFatStart);
+  FStream = &copy.out;
+  h.StartOfs = static_cast<int32_t>(copy.start);
+  h.SetsectDirStart(dir.start);
+  h.SetsectMiniFatStart(miniFatStart);
   FSectorBuffer = std::make_unique<TSectorBuffer>(h, *FStream);
   ROOT.reset();
   miniStreamChain_ = {};
   miniStreamChainBuilt_ = false;
-  startPos_ = start;
-  DIRStartPos = static_cast<int32_t>(newDirStartPos);
-  DIR = std::move(newDir);
+  startPos_ = copy.start;
+  DIRStartPos = static_cast<int32_t>(dir.entryPos);
+  DIR = std::move(dir.written);
   DIR->SetSectStart(copiedSectors_);
   DIR->ulSize = 0;
   finished_ = false;
   uncaughtAtPrepare_ = std::uncaught_exceptions();
   FPreparedForWrite = true;
-  FStream->SetPosition(h.SectToStPos(copiedSectors_, start));
+  FStream->SetPosition(h.SectToStPos(copiedSectors_, copy.start));
 }
 
 void TOle2File::WriteMem(const void* buffer, uint32_t count) { WriteRawMem(buffer, count); }

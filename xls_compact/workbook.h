@@ -308,6 +308,22 @@ class TWorkSheet : public TSheet {
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
+  // What a sheet's load carries from one record to the next.
+  struct TLoadState {
+    TFormulaRecord* lastFormula = nullptr;  // a SHRFMLA or STRING record that follows belongs to it
+    TShrFmlaRecordList shared;
+    bool cellsPlaced = false, mergedPlaced = false;
+  };
+  // Files one record read by LoadFromStream; false at the sheet's EOF.
+  bool LoadRecord(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> r,
+                  TLoadState& state);
+  void AddSlot(TSlot slot);      // where the records kept apart (cells, merged cells, ...) are written
+  void AddSlotOnce(TSlot slot);  // the same, unless the slot is already placed
+  void KeepRecord(std::unique_ptr<TBaseRecord> r);  // a record written back as read, in file order
+  void LoadPageBreaks(const TBaseRecord& r);
+  void LoadCellRecord(std::unique_ptr<TBaseRecord> r);
+  void LoadCondFmt(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> r);
+  void LoadNote(std::unique_ptr<TBaseRecord> r);
 
   TWorkbookGlobals* FGlobals;
   TColInfoList FColInfo;

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/xls_compact/real_files.h"
+#include "tests/support/real_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> RealXls() { return xls_compact::testing_support::RealXlsFiles(); }
+std::vector<fs::path> RealXls() { return tess_test::RealXlsFiles(); }
 
 TEST(DumpCompact, RealFilesArePresent) { ASSERT_FALSE(RealXls().empty()); }
 
@@ -29,8 +29,8 @@ class DumpCompactRealFile : public ::testing::TestWithParam<fs::path> {};
 TEST_P(DumpCompactRealFile, AgreesWithXlrdAndTheWorkbookEngine) {
   const fs::path& f = GetParam();
   const fs::path report =
-      fs::temp_directory_path() / ("tess_dump_compact_" + xls_compact::testing_support::RealCaseName(f) +
-                                   "_" + std::to_string(static_cast<long long>(::getpid())) + ".txt");
+      fs::temp_directory_path() / ("tess_dump_compact_" + tess_test::RealCaseName(f) + "_" +
+                                   std::to_string(static_cast<long long>(::getpid())) + ".txt");
   std::string cmd = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
                     "/tests/tools/compare_compact_dump.py' '" + TESS_DUMP + "' '" + TESS_SOURCE_DIR +
                     "/tests/tools/compact_dump_known.txt'";
@@ -47,7 +47,7 @@ TEST_P(DumpCompactRealFile, AgreesWithXlrdAndTheWorkbookEngine) {
 
 INSTANTIATE_TEST_SUITE_P(Real, DumpCompactRealFile, ::testing::ValuesIn(RealXls()),
                          [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
-                           return xls_compact::testing_support::RealCaseName(caseInfo.param);
+                           return tess_test::RealCaseName(caseInfo.param);
                          });
 
 std::string Output(const std::string& cmd) {

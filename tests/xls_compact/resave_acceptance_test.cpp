@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/real_files.h"
 #include "tests/support/shell.h"
-#include "tests/xls_compact/real_files.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/workbook.h"
 
@@ -81,8 +81,8 @@ Bytes WorkbookStream(const Bytes& file) {
 // Compound files of the real-file fixtures whose Workbook stream starts with a BIFF8 BOF.
 std::vector<fs::path> RealBiff8Files() {
   std::vector<fs::path> files;
-  if (!fs::exists(testing_support::RealFolder())) return files;
-  for (const auto& e : fs::recursive_directory_iterator(testing_support::RealFolder())) {
+  if (!fs::exists(tess_test::RealFolder())) return files;
+  for (const auto& e : fs::recursive_directory_iterator(tess_test::RealFolder())) {
     if (!e.is_regular_file()) continue;
     const Bytes bytes = ReadFile(e.path());
     try {
@@ -129,7 +129,7 @@ class RealBiff8Resave : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
   const fs::path& file = GetParam();
-  const std::string rel = testing_support::RealRelativePath(file);
+  const std::string rel = tess_test::RealRelativePath(file);
   const fs::path work = MakeTempDir("real");
   std::string refusal, output;
   const Bytes out = Resave(file, refusal);
@@ -156,7 +156,7 @@ TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
 
 INSTANTIATE_TEST_SUITE_P(Real, RealBiff8Resave, ::testing::ValuesIn(RealBiff8Files()),
                          [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
-                           return testing_support::RealCaseName(caseInfo.param);
+                           return tess_test::RealCaseName(caseInfo.param);
                          });
 
 // LibreOffice converts the save of every real BIFF8 workbook the engine loads (one LibreOffice run for

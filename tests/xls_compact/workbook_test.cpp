@@ -12,7 +12,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
-#include "tests/xls_compact/real_files.h"
+#include "tests/support/real_files.h"
 
 namespace xls_compact {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-using testing_support::RealXlsFiles;
+using tess_test::RealXlsFiles;
 
 TEST(Workbook, NewWorkbookHasOneEmptySheet) {
   TWorkbook wb;
@@ -158,7 +158,7 @@ TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
   }
   const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
   fs::create_directories(dir);
-  const std::string name = testing_support::RealCaseName(file);
+  const std::string name = tess_test::RealCaseName(file);
   const fs::path saved = dir / (name + ".stream"), report = dir / (name + ".txt");
   rtl::WriteFileAtomic(saved.string(), wb.SaveWorkbookStream());
   const std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
@@ -174,7 +174,7 @@ TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
 
 INSTANTIATE_TEST_SUITE_P(Real, RealFileSaved, ::testing::ValuesIn(RealXlsFiles()),
                          [](const ::testing::TestParamInfo<fs::path>& caseInfo) {
-                           return testing_support::RealCaseName(caseInfo.param);
+                           return tess_test::RealCaseName(caseInfo.param);
                          });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/filepass_record.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
@@ -25,6 +26,21 @@ constexpr int32_t kMaxBiff8Col = 255;
 
 // The BOF kinds of the substreams.
 constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kMacroKind = 0x0040;
+
+// The globals keep the drawing-group records as read; the groups are read from them. A group that
+// cannot be read is dropped with an error-trace entry and the workbook loads.
+void LoadGlobalsDrawingGroups(TWorkbookGlobals& globals) {
+  std::vector<const TxBaseRecord*> records;
+  bool any = false;
+  for (const TRecordPtr<TxBaseRecord>& r : globals.KeptRecords) {
+    if (!r) continue;
+    records.push_back(r.get());
+    any = any || r->Id() == Biff8Id::MsoDrawingGroup || r->Id() == TDrawingGroup::HeaderGroupRecordId;
+  }
+  if (!any) return;
+  globals.DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  LoadDrawingGroupsFromRecords(*globals.DrawingGroups, records, nullptr);
+}
 
 }  // namespace
 
@@ -118,6 +134,7 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
     if (id == Biff8Id::Eof) break;
   }
   globals.FinishLoad(state, false);
+  LoadGlobalsDrawingGroups(globals);
   const TBiff8XFMap& map = state.Styles.XFMap();
   cellXFs_.resize(static_cast<size_t>(map.PositionCount()));
   for (int32_t n = 0; n < map.PositionCount(); ++n) cellXFs_[static_cast<size_t>(n)] = map.GetCellXF(n);

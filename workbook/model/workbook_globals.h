@@ -27,6 +27,7 @@
 namespace workbook {
 
 class TWorkbookLoader;
+struct TWorkbookDrawingGroups;
 
 class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
  public:
@@ -164,6 +165,10 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TCustomDataStorageList CustomXmlParts;
   TCustomDataStorageList CustomDataProps;
   std::u16string ConnectionsXml;
+
+  // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
+  // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.
+  std::shared_ptr<TWorkbookDrawingGroups> DrawingGroups;
 
  private:
   TWindow1Record& Window(int32_t i) const;

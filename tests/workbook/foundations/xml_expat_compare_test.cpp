@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/real_files.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
@@ -91,72 +92,27 @@ struct Section {
   std::vector<std::string> lines;
 };
 
-TEST(XmlExpatCompareTest, EveryXmlPartOfTheRealPackagesReadsLikeExpat) {
-  namespace fs = std::filesystem;
-  const fs::path real = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
-  std::vector<std::string> packages;
-  for (const auto& e : fs::recursive_directory_iterator(real)) {
-    std::string ext = e.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (e.is_regular_file() && (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm"))
-      packages.push_back(e.path().string());
-  }
-  std::sort(packages.begin(), packages.end());
-  ASSERT_GT(packages.size(), 50u);
+TEST(XmlExpatCompareTest, TheRealPackagesAreThere) { EXPECT_GT(tess_test::RealPackageFiles().size(), 50u); }
 
-  const std::string expected = std::string(TESS_BINARY_DIR) + "/workbook_foundations_expat_events.txt";
-  std::string command = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
-                        "/tests/fixtures/workbook_foundations/expat_events.py' '" + expected + "'";
-  for (const auto& p : packages) command += " '" + p + "'";
+// One case per package, so that the cases spread over the test run and a failure names its file.
+class XmlExpatCompare : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(XmlExpatCompare, EveryXmlPartReadsLikeExpat) {
+  const std::string package = GetParam().string();
+  const std::string expected = std::string(TESS_BINARY_DIR) + "/workbook_foundations_expat_events_" +
+                               tess_test::RealCaseName(GetParam()) + ".txt";
+  const std::string command = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
+                              "/tests/fixtures/workbook_foundations/expat_events.py' '" + expected + "' '" +
+                              package + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   std::ifstream in(expected);
   std::string line;
-  std::string package;
+  bool listed = false, noZip = false;
   std::vector<Section> sections;
-  bool noZip = false;
-  int packagesChecked = 0, partsChecked = 0, failures = 0;
-  auto check = [&]() {
-    if (package.empty()) return;
-    ++packagesChecked;
-    TFileReadStream file(package);
-    TZippyReader zip(false);
-    bool opened = true;
-    try {
-      zip.Open(&file, false);
-    } catch (const std::exception&) {
-      opened = false;
-    }
-    if (noZip) {
-      // Not an archive for zipfile: a clean error here too, unless our reader finds a sound archive.
-      EXPECT_FALSE(opened) << package;
-      return;
-    }
-    ASSERT_TRUE(opened) << package;
-    for (const Section& s : sections) {
-      ++partsChecked;
-      std::vector<std::string> ours;
-      try {
-        ours = ReaderEvents(zip.ReadEntryBytes(rtl::Utf8ToUtf16PerByte(s.part)));
-      } catch (const std::exception& e) {
-        ours = {"ERROR"};
-      }
-      if (ours != s.lines) {
-        ++failures;
-        size_t i = 0;
-        while (i < ours.size() && i < s.lines.size() && ours[i] == s.lines[i]) ++i;
-        ADD_FAILURE() << package << " " << s.part << " differs at event " << i << ": ours '"
-                      << (i < ours.size() ? ours[i].substr(0, 200) : "<end>") << "' expat '"
-                      << (i < s.lines.size() ? s.lines[i].substr(0, 200) : "<end>") << "'";
-      }
-    }
-  };
   while (std::getline(in, line)) {
     if (line.rfind("== ", 0) == 0) {
-      check();
-      package = line.substr(3);
-      sections.clear();
-      noZip = false;
+      listed = line.substr(3) == package;
     } else if (line == "NOZIP") {
       noZip = true;
     } else if (line.rfind("-- ", 0) == 0) {
@@ -165,11 +121,44 @@ TEST(XmlExpatCompareTest, EveryXmlPartOfTheRealPackagesReadsLikeExpat) {
       sections.back().lines.push_back(line);
     }
   }
-  check();
-  EXPECT_EQ(failures, 0);
-  EXPECT_EQ(packagesChecked, static_cast<int>(packages.size()));
-  EXPECT_GT(partsChecked, 1000);
+  ASSERT_TRUE(listed) << "the script wrote nothing for " << package;
+
+  TFileReadStream file(package);
+  TZippyReader zip(false);
+  bool opened = true;
+  try {
+    zip.Open(&file, false);
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  if (noZip) {
+    // Not an archive for zipfile: a clean error here too, unless our reader finds a sound archive.
+    EXPECT_FALSE(opened);
+    return;
+  }
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(sections.empty()) << "a package without XML parts";
+  for (const Section& sec : sections) {
+    std::vector<std::string> ours;
+    try {
+      ours = ReaderEvents(zip.ReadEntryBytes(rtl::Utf8ToUtf16PerByte(sec.part)));
+    } catch (const std::exception&) {
+      ours = {"ERROR"};
+    }
+    if (ours != sec.lines) {
+      size_t i = 0;
+      while (i < ours.size() && i < sec.lines.size() && ours[i] == sec.lines[i]) ++i;
+      ADD_FAILURE() << sec.part << " differs at event " << i << ": ours '"
+                    << (i < ours.size() ? ours[i].substr(0, 200) : "<end>") << "' expat '"
+                    << (i < sec.lines.size() ? sec.lines[i].substr(0, 200) : "<end>") << "'";
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Real, XmlExpatCompare, ::testing::ValuesIn(tess_test::RealPackageFiles()),
+                         [](const ::testing::TestParamInfo<std::filesystem::path>& caseInfo) {
+                           return tess_test::RealCaseName(caseInfo.param);
+                         });
 
 }  // namespace
 }  // namespace workbook

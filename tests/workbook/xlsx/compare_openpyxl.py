@@ -3,7 +3,7 @@
 values on a set of .xlsx files.
 
   compare_openpyxl.py XLSX_CELLS FILE_OR_FOLDER...
-  compare_openpyxl.py XLSX_CELLS --oracle ORACLE.jsonl FOLDER
+  compare_openpyxl.py XLSX_CELLS --oracle ORACLE.jsonl FOLDER [--shard K/N]
 
 With --oracle, openpyxl's values come from the file make_openpyxl_oracle.py wrote for FOLDER (openpyxl
 is not run, and the files it lists are the files compared; the CTest test reads the committed
@@ -188,6 +188,10 @@ def main():
     tool = sys.argv[1]
     if len(sys.argv) > 2 and sys.argv[2] == "--oracle":
         entries = oracle_entries(sys.argv[3], sys.argv[4])
+        if len(sys.argv) > 6 and sys.argv[5] == "--shard":
+            # Every N-th file from the K-th (K from 1), so that N tests share the files.
+            k, n = (int(x) for x in sys.argv[6].split("/"))
+            entries = (e for i, e in enumerate(entries) if i % n == k - 1)
     else:
         entries = ((p, None, None) for p in files_of(sys.argv[2:]))
     failed = 0

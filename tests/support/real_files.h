@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace xls_compact::testing_support {
+namespace tess_test {
 
 inline std::filesystem::path RealFolder() {
   return std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
@@ -22,6 +22,20 @@ inline std::vector<std::filesystem::path> RealXlsFiles() {
     if (!e.is_regular_file()) continue;
     const std::string ext = e.path().extension().string();
     if (ext == ".xls" || ext == ".XLS" || ext == ".xlt") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every workbook package of the real folder (.xlsx, .xlsm, .xltx, .xltm in any case), sorted.
+inline std::vector<std::filesystem::path> RealPackageFiles() {
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::exists(RealFolder())) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(RealFolder())) {
+    if (!e.is_regular_file()) continue;
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xltx" || ext == ".xltm") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -41,4 +55,4 @@ inline std::string RealCaseName(const std::filesystem::path& file) {
   return name;
 }
 
-}  // namespace xls_compact::testing_support
+}  // namespace tess_test

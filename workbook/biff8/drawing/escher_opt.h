@@ -1,0 +1,148 @@
+// The property table of a shape (OPT atom): values of the table, picture extras that only DrawingML
+// carries, the table's parse with its complex data and blip references, the accessors with defaults,
+// and the shape's pictures (blip references kept in step with the picture store's reference counts).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/drawingml/blip.h"
+#include "workbook/drawingml/image_data.h"
+
+namespace workbook {
+
+class TEscherBSERecord;
+struct TXlsCellRange;
+
+enum class TEscherSubRecordValueType : int32_t {
+  Empty = 0,
+  Number = 1,
+  BSE = 2,
+  ComplexData = 3,
+  EmptyBlip = 4
+};
+
+// One value of a property table. Copies share the byte array of complex data until Copy.
+class TEscherSubRecordValue {
+ public:
+  static TEscherSubRecordValue CreateEmpty(bool picture);
+  static TEscherSubRecordValue CreateNumber(int32_t value);
+  static TEscherSubRecordValue CreateBSE(TEscherBSERecord* bse);
+  static TEscherSubRecordValue CreateComplexData(bool flag,
+                                                 std::shared_ptr<const std::vector<uint8_t>> bytes);
+  static TEscherSubRecordValue Copy(const TEscherSubRecordValue& source);
+
+  TEscherSubRecordValueType Kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == TEscherSubRecordValueType::Empty; }
+  bool IsNumber() const { return kind_ == TEscherSubRecordValueType::Number; }
+  bool IsBSE() const { return kind_ == TEscherSubRecordValueType::BSE; }
+  bool IsComplexData() const { return kind_ == TEscherSubRecordValueType::ComplexData; }
+  bool IsEmptyBlip() const { return kind_ == TEscherSubRecordValueType::EmptyBlip; }
+
+  // Each raises core error 194 naming both kinds when the value is of another kind.
+  int32_t AsNumber() const;
+  TEscherBSERecord* AsBSE() const;
+  const std::vector<uint8_t>& AsComplexData() const;
+  bool IsBlipData() const;
+  static std::u16string KindName(int32_t kind);
+
+ private:
+  void Check(TEscherSubRecordValueType wanted) const;
+  TEscherSubRecordValueType kind_ = TEscherSubRecordValueType::Empty;
+  int32_t number_ = 0;
+  std::shared_ptr<const std::vector<uint8_t>> data_;
+  TEscherBSERecord* bse_ = nullptr;
+};
+
+// Picture information from DrawingML that the binary table cannot hold.
+struct TBlipExtra {
+  std::unique_ptr<TBlipTransformList> Transforms;
+  std::unique_ptr<TBlipPhotoLayer> PhotoLayer;
+  TSVGBlip Svg;
+  std::vector<std::u16string> Strings;
+
+  void Clear();
+  static void Copy(const TBlipExtra& source, TBlipExtra& destination);
+  void FreeObjects();
+};
+
+class TEscherOPTRecord : public TEscherDataRecord {
+ public:
+  static constexpr int32_t PropPib = 260;
+  static constexpr int32_t PropFillBlip = 390;
+  static constexpr int32_t PropFillColor = 385;
+
+  TEscherOPTRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
+                   TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
+  ~TEscherOPTRecord() override;
+
+  void SetParent(TEscherContainerRecord* parent) override;
+  // Parses the table once the record is complete, then drops the bytes.
+  void AfterLoad(TExcelFile* workbook) override;
+  void LoadProperties();
+  void SetDataAndLoad(std::vector<uint8_t> bytes);
+  void InitProperties();
+
+  // Table access by property id (14 bits).
+  bool HasProperty(int32_t id) const { return Properties.count(id) != 0; }
+  int32_t GetValue(int32_t id, int32_t defaultValue) const;
+  double GetFixed(int32_t id, double defaultValue) const;
+  bool GetFlag(int32_t id, int32_t bit, std::optional<bool> defaultValue) const;
+  bool HasFlags(int32_t id, int32_t bits) const;
+  std::vector<uint8_t> GetComplex(int32_t id) const;
+  std::u16string GetString(int32_t id) const;
+  TEscherBSERecord* GetBlip(int32_t id) const;
+  int64_t PropertySize(int32_t id) const;
+  void SetValue(int32_t id, int32_t value, std::optional<int32_t> defaultValue);
+  void SetFixed(int32_t id, double value, std::optional<double> defaultValue);
+  static int32_t FloatToFixed(double value);
+  void SetFlags(int32_t id, int32_t value, bool andFlag, bool orFlag);
+  void SetComplex(int32_t id, const std::vector<uint8_t>* bytes);
+  void SetString(int32_t id, const std::u16string& text);
+  void DeleteProperty(int32_t id);
+  void DeletePropertyRange(int32_t first, int32_t last);
+  void DeleteAllProperties();
+
+  // Pictures.
+  bool HasBlips() const { return !BlipProperties.empty(); }
+  bool HasPicture() const;
+  TEscherBSERecord* FindBlip(int32_t id) const;
+  int32_t GetBlipPosition(int32_t id) const;
+  // Writes the picture of the property to the stream with its type; nothing without one.
+  void GetImageData(TStream& stream, TXlsImgType& imageType, int32_t id) const;
+  TXlsImgType GetBlipImageType(int32_t id) const;
+  void SetPictureCellRange(const TXlsCellRange& range);
+  // Stores a picture in the picture store, sharing an equal one; its 0-based position.
+  int32_t StoreBlip(const std::vector<uint8_t>& bytes, TXlsImgType type);
+  void ReplacePicture(const std::vector<uint8_t>& bytes, TXlsImgType type);
+  void ReplaceBlip(TEscherBSERecord* bse);
+  void SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes);
+  // The DrawingML transforms of the picture and of the fill picture: a copy of those given from
+  // DrawingML, else the ones the properties imply (BuildTransforms); nil when none applies.
+  std::unique_ptr<TBlipTransformList> GetPictureTransforms() const;
+  std::unique_ptr<TBlipTransformList> GetFillTransforms() const;
+  // A transparent colour (pictureTransparent) and a fill opacity below 1 as transforms.
+  std::unique_ptr<TBlipTransformList> BuildTransforms() const;
+
+  std::optional<int32_t> OrderKey;
+  std::optional<bool> BlipDefault;
+  std::vector<int32_t> BlipProperties;
+  std::map<int32_t, TEscherSubRecordValue> Properties;
+  std::vector<uint8_t> ShadeAlphas;
+  std::u16string ShapeName;
+  int32_t ImageIndex = 0;
+  TBlipExtra PictureExtra;
+  TBlipExtra FillExtra;
+
+ private:
+  void AddBlipValue(int32_t id, TEscherBSERecord* bse);
+  void RegisterInBlipCache();
+  void GrowBy(int64_t bytes, int32_t entries);
+};
+
+}  // namespace workbook
