@@ -10,6 +10,7 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -23,10 +24,6 @@ namespace workbook {
 namespace {
 
 constexpr int32_t kMaxBiff8Col = 255;
-
-int64_t CellKey(int32_t row, int32_t col) {
-  return (static_cast<int64_t>(row) << 32) | static_cast<uint32_t>(col);
-}
 
 // The BOF kinds of the substreams.
 constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kMacroKind = 0x0040;
@@ -184,7 +181,9 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   lastFormulaRow_ = position.Row;
   lastFormulaCol_ = position.Col;
   int64_t key;
+  lastFormulaKey_ = -1;
   if (f->GetExpKey(key)) {
+    lastFormulaKey_ = key;
     auto it = shared_.find(key);
     // The shared tokens are anchored at the formula's own cell, wherever the block's first cell is.
     if (it != shared_.end() && it->second)
@@ -398,14 +397,19 @@ void TRecordDispatcher::LoadSharedFormula() {
   input.Col = body.Reader().At<uint8_t>(4);
   input.RelativeMode = true;
   if (input.Length > body.Size() - 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
-  const int64_t key = CellKey(body.Reader().At<uint16_t>(0), body.Reader().At<uint8_t>(4));
-  if (lastFormula_ && tokens) {
-    int64_t formulaKey;
-    if (lastFormula_->GetExpKey(formulaKey) && formulaKey == key)
-      lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
+  // The block is the one the formula just read points at (its key, not the record's own range); a
+  // SHRFMLA behind anything else is out of place.
+  const int64_t key = lastFormulaKey_;
+  if (lastFormula_ == nullptr || key < 0) {
+    if (!book_.TolerantLoading()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SHRFMLA"));
+    return;
   }
-  shared_[key] = std::move(tokens);
+  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
+  if (tokens)
+    lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
+  shared_.try_emplace(key, std::move(tokens));  // the first block kept under a key stays
 }
 
 void TRecordDispatcher::LoadArray() {

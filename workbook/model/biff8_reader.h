@@ -74,6 +74,8 @@ class TRecordDispatcher {
   // While a sheet is read in virtual mode: where its cells go instead of the cell store.
   TVirtualReader* virtualReader_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
+  // The block the last FORMULA record pointed at when it was read; -1: it held an ordinary expression.
+  int64_t lastFormulaKey_ = -1;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.

@@ -6,6 +6,7 @@
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/byte_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/full_color_field.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/dxf_record.h"
@@ -22,13 +23,18 @@ void Set32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
 }
 
 // The expression of a rule formula: the bytes it was read from, else its tokens encoded; empty
-// without a formula or when the tokens have no BIFF8 form.
+// without a formula. Tokens with no BIFF8 form (or array constants, whose values a rule record has no
+// room for) stop the save with the token: a rule is never written with an empty formula in its place.
 std::vector<uint8_t> FormulaBytes(const TRuleFormula& formula) {
   if (!formula.Present) return {};
   if (!formula.Tokens.empty()) return formula.Tokens;
-  std::vector<uint8_t> out;
-  if (formula.Parsed) EncodeBiff8Formula(*formula.Parsed, out);
-  return out;
+  if (!formula.Parsed) return {};
+  TBiff8FormulaBytes out;
+  int32_t failed = 0;
+  if (!EncodeBiff8Formula(*formula.Parsed, out, failed) || out.Tokens.empty())
+    RaiseXlsAdapterError(TXlsAdapterError::BadConditionalFormatToken, {failed < 0 ? 0 : failed});
+  if (!out.Extra.empty()) RaiseXlsAdapterError(TXlsAdapterError::BadConditionalFormatToken, {0x20});
+  return std::move(out.Tokens);
 }
 
 int32_t ColorIndex(const TExcelColor& color, int32_t automatic) {
@@ -292,6 +298,32 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
     Set32(d, at + 96, a.Underline ? 0 : 1);
     Set32(d, at + 100, styles ? 0 : 1);
     d[at + 116] = 1;
+  }
+  const TWbApplyCellAlignment& align = dxf->AlignmentFlags;
+  if (align.HAlignment || align.VAlignment || align.WrapText || align.JustifyLastLine || align.Rotation ||
+      align.Indent || align.ShrinkToFit || align.ReadingOrder) {
+    // Horizontal alignment, wrap, vertical alignment and justify-last-line in the first byte; the
+    // rotation; the indent (up to 15) with shrink-to-fit and the reading order; the whole indent.
+    flags |= 1u << 27;
+    const TWbCellAlignment& a = dxf->Alignment;
+    if (align.HAlignment) changed(0);
+    if (align.VAlignment) changed(1);
+    if (align.WrapText) changed(2);
+    if (align.Rotation) changed(3);
+    if (align.JustifyLastLine) changed(4);
+    if (align.Indent) changed(5);
+    if (align.ShrinkToFit) changed(6);
+    if (align.ReadingOrder) {
+      changed(31);
+      flags2 |= 0x8000;
+    }
+    const int32_t indent = std::min<int32_t>(a.Indent, 250);
+    Put8(d, (static_cast<int32_t>(a.HAlignment) & 7) | (a.WrapText ? 8 : 0) |
+                ((static_cast<int32_t>(a.VAlignment) & 7) << 4) | (a.JustifyLastLine ? 0x80 : 0));
+    Put8(d, a.Rotation);
+    Put8(d, std::min(indent, 15) | (a.ShrinkToFit ? 0x10 : 0) | ((a.ReadingOrder & 3) << 6));
+    Put8(d, 0);
+    Put32(d, static_cast<uint32_t>(align.Indent ? indent : 0));
   }
   if (dxf->BorderFlags.Assigned) {
     flags |= 1u << 28;

@@ -111,7 +111,9 @@ class TSheet : public TBaseSection {
   TPrintMargins GetPrintMargins() const { return PageSetup.GetPrintMargins(); }
   void SetPrintMargins(const TPrintMargins& margins) { PageSetup.SetPrintMargins(margins); }
   TPrinterDriverSettings GetPrinterDriverSettings() const { return PageSetup.GetPrinterDriverSettings(); }
-  void SetPrinterDriverSettings(const TPrinterDriverSettings& s) { PageSetup.SetPrinterDriverSettings(s); }
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& s) {
+    PageSetup.SetPrinterDriverSettings(s, IsChartSheet());
+  }
   int32_t GetPrintOptions() const { return PageSetup.GetPrintOptions(IsChartSheet()); }
   void SetPrintOptions(int32_t options) { PageSetup.SetPrintOptions(options); }
   void ClearPrinterSettings() { PageSetup.ClearPrinterSettings(); }

@@ -23,6 +23,7 @@ using namespace record_bytes;
 constexpr int32_t kContinueId = 0x003C;
 constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
 constexpr int32_t kRowsPerBlock = 32;
+constexpr int32_t kDbCellId = 0x00D7;
 
 // A BIFF8 string: 16-bit count, option byte 1, UTF-16LE.
 void PutWideString(std::vector<uint8_t>& d, const std::u16string& text) {
@@ -111,7 +112,11 @@ void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
 void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, int32_t col, int32_t xf) {
   std::vector<uint8_t> d = CellHead(row, col, xf);
   PutFormulaResult(d, f.CachedResult());
-  Put16(d, f.Options & ~0x0008);  // never a shared formula: each cell carries its own tokens
+  // Never a shared formula (no SHRFMLA): the reader expands a shared formula into each cell's own
+  // tokens and edits (moves, inserted rows, new values) change cells one by one with nothing that
+  // marks a group as still shared, so every cell carries its own tokens. That is valid for every
+  // reader and loses nothing; the price is a larger file.
+  Put16(d, f.Options & ~0x0008);
   Put32(d, 0);
   PutExpression(d, f.Tokens(), row, col);
   Emit(writer, CellRecordId::Formula, d);
@@ -142,6 +147,29 @@ void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, i
   }
   const TSingleFormulaValue& v = f.CachedResult();
   if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) WriteStringResult(writer, v.Text);
+}
+
+// A text cell that carries its text itself: LABEL, or RSTRING when it has runs (character position
+// and font, 16 bits each, after the text). The count is 16 bits and the characters take one byte each
+// when all fit, so a text longer than 255 characters stays whole; one that does not fit in a single
+// record is refused (InvalidString) rather than cut: only a shared-string table holds it.
+void WriteTextCell(IRecordWriter& writer, std::vector<uint8_t>& d, const std::u16string& text,
+                   const std::vector<uint8_t>& runs, int32_t row, int32_t col) {
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  const size_t runCount = runs.size() / 4;
+  const size_t size = d.size() + 3 + text.size() * (wide ? 2 : 1) + (runCount > 0 ? 2 + runCount * 4 : 0);
+  if (text.size() > 0xFFFF || runCount > 0xFFFF || size > kMaxRecordData)
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidString, {row + 1, col + 1});
+  Put16(d, static_cast<int32_t>(text.size()));
+  Put8(d, wide ? 1 : 0);
+  for (char16_t c : text) wide ? Put16(d, c) : Put8(d, c);
+  if (runCount == 0) {
+    Emit(writer, CellRecordId::Label, d);
+    return;
+  }
+  Put16(d, static_cast<int32_t>(runCount));
+  d.insert(d.end(), runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runCount * 4));
+  Emit(writer, CellRecordId::RString, d);
 }
 
 // Runs of RK-able numbers or of blanks go out as one MULRK or MULBLANK.
@@ -177,17 +205,8 @@ void WriteCell(IRecordWriter& writer, const TCell& cell, int32_t row, const TSav
       Emit(writer, CellRecordId::LabelSst, d);
       return;
     }
-    PutWideString(d, entry->Str.Text);
-    if (entry->Str.HasRuns() && entry->Str.Runs.size() >= 4) {
-      // RSTRING: the text, then the runs (character position and font, 16 bits each).
-      const size_t runs = entry->Str.Runs.size() / 4;
-      Put16(d, static_cast<int32_t>(runs));
-      d.insert(d.end(), entry->Str.Runs.begin(),
-               entry->Str.Runs.begin() + static_cast<std::ptrdiff_t>(runs * 4));
-      Emit(writer, CellRecordId::RString, d);
-    } else {
-      Emit(writer, CellRecordId::Label, d);
-    }
+    const std::vector<uint8_t>& runs = entry->Str.HasRuns() ? entry->Str.Runs : std::vector<uint8_t>();
+    WriteTextCell(writer, d, entry->Str.Text, runs, row, col);
     return;
   }
   if (const auto* number = dynamic_cast<const TNumberRecord*>(record)) {
@@ -209,11 +228,7 @@ void WriteCell(IRecordWriter& writer, const TCell& cell, int32_t row, const TSav
     return;
   }
   if (const auto* rich = dynamic_cast<const TRStringRecord*>(record)) {
-    PutWideString(d, rich->Text);
-    Put16(d, static_cast<int32_t>(rich->Runs.size() / 4));
-    d.insert(d.end(), rich->Runs.begin(),
-             rich->Runs.begin() + static_cast<std::ptrdiff_t>(rich->Runs.size() / 4 * 4));
-    Emit(writer, CellRecordId::RString, d);
+    WriteTextCell(writer, d, rich->Text, rich->Runs, row, col);
     return;
   }
   if (const auto* formula = dynamic_cast<const TFormulaRecord*>(record)) {
@@ -305,67 +320,102 @@ TSaveData TSaveData::FromXFMap(const TBiff8XFMap& map) {
   return save;
 }
 
-void WriteSheetCells(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
-                     const TSaveData& save) {
-  const TCellList& cells = sheet.Cells;
-  const int32_t top = range ? std::max(range->Top, 0) : 0;
-  const int32_t bottom = std::min(range ? range->Bottom : cells.Count() - 1, cells.Count() - 1);
-  const int32_t left = range ? std::max(range->Left, 0) : 0;
-  const int32_t right = range ? range->Right : 0x3FFF;
+namespace {
 
-  // Used rows and columns: DIMENSIONS (last row and column one past the used ones).
-  int32_t firstRow = -1, lastRow = -1, firstCol = 0x3FFF, lastCol = -1;
-  for (int32_t r = top; r <= bottom; ++r) {
+constexpr int64_t kRowRecordSize = 20;  // header included
+
+}  // namespace
+
+TCellRowPlan TCellRowPlan::Of(const TSheet& sheet, const TXlsCellRange* range) {
+  TCellRowPlan plan;
+  const TCellList& cells = sheet.Cells;
+  plan.Top = range ? std::max(range->Top, 0) : 0;
+  plan.Bottom = std::min(range ? range->Bottom : cells.Count() - 1, cells.Count() - 1);
+  plan.Left = range ? std::max(range->Left, 0) : 0;
+  plan.Right = range ? range->Right : 0x3FFF;
+  // Used rows and columns (a row with a ROW record is used); the rows that get a ROW record.
+  for (int32_t r = plan.Top; r <= plan.Bottom; ++r) {
     const TCellAndRowRecordList* list = cells.CellRow(r);
     if (list == nullptr || !list->HasEntries()) continue;
-    bool used = list->RowRecord() != nullptr;
+    int32_t first = -1, last = -1;
     for (int32_t i = 0; i < list->Count(); ++i) {
       const int32_t c = list->At(i).Col();
-      if (c < left || c > right) continue;
-      used = true;
-      firstCol = std::min(firstCol, c);
-      lastCol = std::max(lastCol, c);
+      if (c < plan.Left || c > plan.Right) continue;
+      if (first < 0) first = c;
+      last = c;
     }
-    if (!used) continue;
-    if (firstRow < 0) firstRow = r;
-    lastRow = r;
+    if (list->RowRecord() == nullptr && first < 0) continue;
+    if (first >= 0) {
+      plan.FirstCol = std::min(plan.FirstCol, first);
+      plan.LastCol = std::max(plan.LastCol, last);
+    }
+    if (plan.FirstRow < 0) plan.FirstRow = r;
+    plan.LastRow = r;
+    plan.Rows.push_back({r, first, last});
   }
+  return plan;
+}
+
+int32_t TCellRowPlan::BlockCount() const {
+  int32_t count = 0, block = -1;
+  for (const TRowSpan& row : Rows) {
+    const int32_t b = (row.Row - FirstRow) / kRowsPerBlock;
+    if (b != block) ++count;
+    block = b;
+  }
+  return count;
+}
+
+void WriteSheetCells(const TSheet& sheet, IRecordWriter& out, const TXlsCellRange* range,
+                     const TSaveData& save, std::vector<int64_t>* dbCells) {
+  const TCellList& cells = sheet.Cells;
+  const TCellRowPlan plan = TCellRowPlan::Of(sheet, range);
+  TPositionWriter writer(out);
+
+  // DIMENSIONS: last row and column one past the used ones.
   std::vector<uint8_t> dim;
-  Put32(dim, static_cast<uint32_t>(firstRow < 0 ? 0 : firstRow));
-  Put32(dim, static_cast<uint32_t>(firstRow < 0 ? 0 : lastRow + 1));
-  Put16(dim, lastCol < 0 ? 0 : firstCol);
-  Put16(dim, lastCol < 0 ? 0 : lastCol + 1);
+  Put32(dim, static_cast<uint32_t>(plan.FirstRow < 0 ? 0 : plan.FirstRow));
+  Put32(dim, static_cast<uint32_t>(plan.FirstRow < 0 ? 0 : plan.LastRow + 1));
+  Put16(dim, plan.LastCol < 0 ? 0 : plan.FirstCol);
+  Put16(dim, plan.LastCol < 0 ? 0 : plan.LastCol + 1);
   Put16(dim, 0);
   Emit(writer, kDimensionsId, dim);
-  if (firstRow < 0) return;
 
-  for (int32_t blockStart = firstRow; blockStart <= lastRow; blockStart += kRowsPerBlock) {
-    const int32_t blockEnd = std::min(lastRow, blockStart + kRowsPerBlock - 1);
-    for (int32_t r = blockStart; r <= blockEnd; ++r) {
-      const TCellAndRowRecordList* list = cells.CellRow(r);
-      if (list == nullptr) continue;
-      int32_t first = -1, last = -1;
-      for (int32_t i = 0; i < list->Count(); ++i) {
-        const int32_t c = list->At(i).Col();
-        if (c < left || c > right) continue;
-        if (first < 0) first = c;
-        last = c;
-      }
-      if (list->RowRecord() == nullptr && first < 0) continue;
-      // A row without ROW record is written with the default height so readers see its cells' span.
-      if (list->RowRecord() != nullptr || first >= 0)
-        WriteRowRecord(writer, list->RowRecord(), r, first < 0 ? 0 : first, first < 0 ? 0 : last + 1, save);
+  // Per block of 32 rows: the ROW records (a row without one gets the default height so readers see
+  // its cells' span), the cells, and a DBCELL that points back at the first ROW record and at the
+  // first cell of each row.
+  size_t at = 0;
+  while (at < plan.Rows.size()) {
+    const int32_t block = (plan.Rows[at].Row - plan.FirstRow) / kRowsPerBlock;
+    size_t end = at;
+    while (end < plan.Rows.size() && (plan.Rows[end].Row - plan.FirstRow) / kRowsPerBlock == block) ++end;
+    const int64_t firstRowRecord = writer.Position;
+    for (size_t k = at; k < end; ++k) {
+      const TRowSpan& row = plan.Rows[k];
+      WriteRowRecord(writer, cells.CellRow(row.Row)->RowRecord(), row.Row, row.First < 0 ? 0 : row.First,
+                     row.First < 0 ? 0 : row.Last + 1, save);
     }
-    for (int32_t r = blockStart; r <= blockEnd; ++r)
-      if (const TCellAndRowRecordList* list = cells.CellRow(r))
-        WriteRowCells(writer, *list, r, left, right, save);
+    std::vector<uint8_t> db;
+    int64_t previous = firstRowRecord + kRowRecordSize;  // the second ROW record's start
+    std::vector<int32_t> offsets;
+    for (size_t k = at; k < end; ++k) {
+      const int64_t start = writer.Position;
+      WriteRowCells(writer, *cells.CellRow(plan.Rows[k].Row), plan.Rows[k].Row, plan.Left, plan.Right, save);
+      offsets.push_back(static_cast<int32_t>(std::min<int64_t>(start - previous, 0xFFFF)));
+      previous = start;
+    }
+    if (dbCells) dbCells->push_back(writer.Position);
+    Put32(db, static_cast<uint32_t>(writer.Position - firstRowRecord));
+    for (int32_t offset : offsets) Put16(db, offset);
+    Emit(writer, kDbCellId, db);
+    at = end;
   }
 }
 
 void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXlsCellRange* range,
                   const TSaveData& save, bool withColInfo) {
   std::vector<uint8_t> def;
-  Put16(def, columns.DefColWidthChars);
+  Put16(def, columns.DefColWidthChars < 0 ? 8 : std::min(columns.DefColWidthChars, 0xFFFF));  // negative: 8
   Emit(writer, TColInfoList::DefColWidthId, def);
   if (!withColInfo) return;
   for (int32_t i = 0; i < columns.Count(); ++i) {
@@ -379,7 +429,7 @@ void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXls
     std::vector<uint8_t> d;
     Put16(d, first);
     Put16(d, last);
-    Put16(d, info.Width);
+    Put16(d, std::clamp(info.Width, 0, 0xFFFF));
     Put16(d, save.GetXF(info.XF));
     Put16(d, info.Options);
     Put16(d, 0);
@@ -390,7 +440,7 @@ void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXls
 void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
   if (!columns.HasStandardWidth()) return;
   std::vector<uint8_t> d;
-  Put16(d, columns.StandardWidth);
+  Put16(d, std::clamp(columns.StandardWidth, 0, 0xFFFF));
   Emit(writer, TColInfoList::StandardWidthId, d);
 }
 

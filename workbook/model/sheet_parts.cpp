@@ -489,13 +489,13 @@ void TPageSetup::SetPrintMargins(const TPrintMargins& m) {
   Setup.SetDouble(24, m.Footer);
 }
 
-void TPageSetup::SetPrinterDriverSettings(const TPrinterDriverSettings& settings) {
+void TPageSetup::SetPrinterDriverSettings(const TPrinterDriverSettings& settings, bool chartSheet) {
   if (settings.IsEmpty()) {
     Pls.reset();
     return;
   }
   Pls.reset(TPlsRecord::CreateFromBlob(settings.Data));
-  SetPrintOptions(GetPrintOptions(false) & ~TSetupRecord::NoPrinterSettings);
+  SetPrintOptions(GetPrintOptions(chartSheet) & ~TSetupRecord::NoPrinterSettings);
 }
 
 int32_t TPageSetup::GetPrintOptions(bool chartSheet) const {

@@ -211,7 +211,9 @@ class TPageSetup {
   TPrinterDriverSettings GetPrinterDriverSettings() const;
   // Empty settings remove the PLS record; others replace it (a record and CONTINUE records of at most
   // 8224 bytes each) and clear the no-printer-settings bit.
-  void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
+  // The print options keep what GetPrintOptions reports for the sheet kind (chart sheets without
+  // printer settings print landscape), now with printer settings.
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& settings, bool chartSheet = false);
   // The SETUP option word; without printer settings the portrait bit reads as the sheet kind's default.
   int32_t GetPrintOptions(bool chartSheet) const;
   // Outside 0..65535: TXlsAdapterError::PropertyIndexOutOfRange.

@@ -79,7 +79,7 @@ bool SheetKindWritesPart(TSheetType kind, TSheetPart part, bool wholeSheet) {
       part == TSheetPart::HLinks || part == TSheetPart::DataValidations || part == TSheetPart::WebPub;
   if (kind == TSheetType::Macro) return !leftOutOfMacroSheets;
   if (kind == TSheetType::Dialog)
-    return !leftOutOfMacroSheets && part != TSheetPart::BackgroundPicture &&
+    return !leftOutOfMacroSheets && part != TSheetPart::Index && part != TSheetPart::BackgroundPicture &&
            part != TSheetPart::SortAndFilter && part != TSheetPart::DataConsolidation &&
            part != TSheetPart::RRSort && part != TSheetPart::StandardWidth && part != TSheetPart::Phonetic &&
            part != TSheetPart::ExtraRecords && part != TSheetPart::Intl;
@@ -181,20 +181,23 @@ void TConditionalFormatWriter::WriteFormat(IRecordWriter& writer, const TConditi
       }
       continue;
     }
-    PutRangeList(head, static_cast<int32_t>(std::min<size_t>(classic.size(), 3)), id, bounds, block);
-    WriteRecord(writer, CondFmtId, head);
+    // The CONDFMT counts the CF records that follow it: rules the serialiser gives nothing for are
+    // left out of the count as well.
     TPendingCFEx entry;
     entry.BlockId = id;
     entry.Format = &format;
-    int32_t written = 0;
+    std::vector<std::vector<uint8_t>> data;
     for (const TConditionalFormatRuleDXF* rule : classic) {
-      if (written == 3) break;
-      const std::vector<uint8_t> data = rules_.CFData(format, *rule);
-      if (data.empty()) continue;
-      WriteRecord(writer, CFId, data);
-      entry.SetCFRule(written++, rule);
+      if (data.size() == 3) break;
+      std::vector<uint8_t> cf = rules_.CFData(format, *rule);
+      if (cf.empty()) continue;
+      entry.SetCFRule(static_cast<int32_t>(data.size()), rule);
+      data.push_back(std::move(cf));
     }
-    if (written > 0) pending_.push_back(entry);
+    PutRangeList(head, static_cast<int32_t>(data.size()), id, bounds, block);
+    WriteRecord(writer, CondFmtId, head);
+    for (const std::vector<uint8_t>& cf : data) WriteRecord(writer, CFId, cf);
+    if (!data.empty()) pending_.push_back(entry);
   }
 }
 
@@ -319,6 +322,45 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
   TSaveData ruleData;
   if (saveData == nullptr && sheet.Globals) ruleData.StyleXFCount = sheet.Globals->Styles.StyleXFs.Count();
   const TSaveData& save = saveData ? *saveData : ruleData;
+  // The INDEX record, written before them, points at the DEFCOLWIDTH and DBCELL records: a first
+  // pass only measures where they fall.
+  TSectionPositions positions;
+  if (SheetKindWritesPart(sheet.SheetType(), TSheetPart::Index, range == nullptr)) {
+    TSizeCountingWriter counter;
+    WriteSheetParts(sheet, counter, range, rules, save, nullptr, &positions);
+  }
+  WriteSheetParts(sheet, writer, range, rules, save, &positions, nullptr);
+}
+
+namespace {
+
+// INDEX: the first row and the row after the last, the stream position of DEFCOLWIDTH and of each
+// DBCELL (positions nil: zeros of the same size, for measuring).
+void WriteIndex(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, const TSaveData& save,
+                const TSectionPositions* positions) {
+  const TCellRowPlan plan = TCellRowPlan::Of(sheet, range);
+  std::vector<uint8_t> d;
+  auto put32 = [&d](int64_t v) {
+    for (int i = 0; i < 4; ++i)
+      d.push_back(static_cast<uint8_t>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
+  };
+  put32(0);
+  put32(plan.FirstRow < 0 ? 0 : plan.FirstRow);
+  put32(plan.FirstRow < 0 ? 0 : plan.LastRow + 1);
+  put32(positions ? save.StreamOffset + positions->DefColWidth : 0);
+  const int32_t blocks = plan.BlockCount();
+  for (int32_t i = 0; i < blocks; ++i) {
+    const bool known = positions && static_cast<size_t>(i) < positions->DbCells.size();
+    put32(known ? save.StreamOffset + positions->DbCells[static_cast<size_t>(i)] : 0);
+  }
+  WriteRecord(writer, 0x020B, d);
+}
+
+}  // namespace
+
+void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* range, ICFRuleWriter* rules,
+                     const TSaveData& save, const TSectionPositions* index, TSectionPositions* measured) {
+  TPositionWriter writer(out);
   const TSheetType kind = sheet.SheetType();
   const bool whole = range == nullptr;
   const bool dialog = kind == TSheetType::Dialog;
@@ -328,6 +370,9 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
     switch (part) {
       case TSheetPart::Bof:
         sheet.Bof()->SaveToStream(writer, nullptr);
+        break;
+      case TSheetPart::Index:
+        WriteIndex(sheet, writer, range, save, index);
         break;
       case TSheetPart::Intl:
         if (const auto* macro = dynamic_cast<const TMacroSheet*>(&sheet); macro && macro->International)
@@ -346,6 +391,7 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
         WriteProtection(sheet.Protection, writer);
         break;
       case TSheetPart::Columns:
+        if (measured) measured->DefColWidth = writer.Position;
         WriteColumns(sheet.Columns, writer, range, save, !dialog);
         break;
       case TSheetPart::StandardWidth:
@@ -360,9 +406,14 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
       case TSheetPart::BackgroundPicture:
         if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
         break;
-      case TSheetPart::Cells:
-        WriteSheetCells(sheet, writer, range, save);
+      case TSheetPart::Cells: {
+        const int64_t start = writer.Position;
+        std::vector<int64_t> dbCells;
+        WriteSheetCells(sheet, writer, range, save, measured ? &dbCells : nullptr);
+        if (measured)
+          for (int64_t at : dbCells) measured->DbCells.push_back(start + at);
         break;
+      }
       case TSheetPart::Drawing:
         WriteKept(writer, sheet.Drawing.Records);
         break;

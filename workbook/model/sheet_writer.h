@@ -35,6 +35,9 @@ struct TSaveData {
   // The index of a cell text in the file's shared strings, -1 when the text is not there (the cell
   // then carries its text itself). Nil: every text is carried by its cell.
   std::function<int32_t(const TSSTEntry&)> SstIndexOf;
+  // Where the section's BOF lies in the workbook stream: the INDEX record gives the positions of the
+  // DEFCOLWIDTH and DBCELL records from the stream's start.
+  int64_t StreamOffset = 0;
 
   // The file XF of a cell XF: 0 for a negative XF; from CellXFs when set (0 past its end); else 15 for
   // XF 0 and XF + StyleXFCount + FirstOffset otherwise.
@@ -46,6 +49,7 @@ struct TSaveData {
 // The parts of a sheet section in the order they are written.
 enum class TSheetPart : int32_t {
   Bof,
+  Index,
   Intl,
   CalcOptions,
   SheetGlobals,
@@ -143,11 +147,46 @@ class TSizeCountingWriter : public IRecordWriter {
   int64_t Size = 0;
 };
 
+// The rows a cell save writes a ROW record for, inside range (nil: the whole sheet): each with the
+// first and last column of its cells there (-1 for a row with a ROW record and no cells there).
+struct TRowSpan {
+  int32_t Row = 0, First = -1, Last = -1;
+};
+struct TCellRowPlan {
+  int32_t Top = 0, Bottom = -1, Left = 0, Right = 0x3FFF;
+  int32_t FirstRow = -1, LastRow = -1, FirstCol = 0x3FFF, LastCol = -1;
+  std::vector<TRowSpan> Rows;
+  static TCellRowPlan Of(const TSheet& sheet, const TXlsCellRange* range);
+  // The blocks of 32 rows (counted from the first row) that hold a ROW record: one DBCELL each.
+  int32_t BlockCount() const;
+};
+
+// A writer that passes everything on to another and counts the bytes that went through it.
+class TPositionWriter : public IRecordWriter {
+ public:
+  explicit TPositionWriter(IRecordWriter& inner) : inner_(inner) {}
+  void WriteHeader(int32_t id, int32_t size) override {
+    inner_.WriteHeader(id, size);
+    Position += 4;
+  }
+  void WriteBytes(const uint8_t* data, size_t count) override {
+    inner_.WriteBytes(data, count);
+    Position += static_cast<int64_t>(count);
+  }
+  int64_t Position = 0;
+
+ private:
+  IRecordWriter& inner_;
+};
+
 // The record writers of the sheet's parts. range nil: the whole sheet; else what lies inside it.
-// DIMENSIONS, then per block of 32 rows their ROW records and cells. A formula whose tokens have no
-// BIFF8 form is written as its cached value with an error-trace entry.
+// DIMENSIONS, then per block of 32 rows their ROW records, their cells and a DBCELL. dbCells (not nil)
+// gets the position of each DBCELL counted from the start of what this writes. A formula whose tokens
+// have no BIFF8 form stops the save (TXlsAdapterError::FormulaNotSupported); a text that does not fit
+// in its cell record, when it has no place in the save's shared strings, stops it as well
+// (TXlsAdapterError::InvalidString).
 void WriteSheetCells(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range,
-                     const TSaveData& save);
+                     const TSaveData& save, std::vector<int64_t>* dbCells = nullptr);
 // DEFCOLWIDTH, then (withColInfo) a COLINFO per run of columns that is not the default.
 void WriteColumns(const TColInfoList& columns, IRecordWriter& writer, const TXlsCellRange* range,
                   const TSaveData& save, bool withColInfo);
@@ -194,5 +233,15 @@ class TBiff8CFRuleWriter : public ICFRuleWriter {
 // the XF rule of TSaveData over the workbook's style XFs.
 void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
                       const TSaveData* save = nullptr);
+
+// Where the records the INDEX record points at fall, counted from the section's BOF.
+struct TSectionPositions {
+  int64_t DefColWidth = 0;
+  std::vector<int64_t> DbCells;
+};
+// The parts of a worksheet, dialog sheet or macro sheet, BOF to EOF, with its INDEX pointing at index
+// (nil: zeros); measured (not nil) gets the positions of what was written.
+void WriteSheetParts(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange* range, ICFRuleWriter* rules,
+                     const TSaveData& save, const TSectionPositions* index, TSectionPositions* measured);
 
 }  // namespace workbook

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,69 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   EXPECT_EQ(a2.AsFormula().Result.AsString(), u"ab");
   EXPECT_EQ(ValueAt(sheet, 2, 1).AsFormula().Text, u"=A3+1");
   EXPECT_EQ(ValueAt(sheet, 3, 1).AsFormula().Text, u"=A4+1");
+}
+
+// A SHRFMLA belongs to the formula just read, keyed by the cell that formula points at (not by the
+// record's own range); the first block kept under a key stays; a SHRFMLA behind no pointing formula is
+// skipped with a trace entry and the cells load.
+TEST(Biff8RecordLoop, SharedFormulaBlocksFollowTheirPointingFormula) {
+  const Bytes exp{0x01, 2, 0, 1, 0};  // points at B3
+  auto shrfmla = [](int firstRow, uint8_t constant) {
+    Bytes shr;
+    PutWord(shr, uint32_t(firstRow));
+    PutWord(shr, uint32_t(firstRow + 1));
+    shr.insert(shr.end(), {1, 1, 0, 2});
+    const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, constant, 0, 0x03};  // A{row}+constant
+    PutWord(shr, uint32_t(tokens.size()));
+    shr.insert(shr.end(), tokens.begin(), tokens.end());
+    return shr;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Stream&)> records;
+    std::u16string b3, b4;
+    size_t traces;
+    std::u16string b6 = {};
+  };
+  const std::vector<Case> cases = {
+      {"range naming another cell",
+       [&](Stream& s) { s.Formula(2, 1, exp).Rec(0x04BC, shrfmla(9, 1)).Formula(3, 1, exp); }, u"=A3+1",
+       u"=A4+1", 0},
+      {"a second block under the key",
+       [&](Stream& s) {
+         s.Formula(2, 1, exp).Rec(0x04BC, shrfmla(2, 1)).Formula(3, 1, exp);
+         s.Formula(4, 1, exp).Rec(0x04BC, shrfmla(2, 7)).Formula(5, 1, exp);
+       },
+       u"=A3+1", u"=A4+1", 0, u"=A6+1"},
+      {"before any formula",
+       [&](Stream& s) {
+         s.Rec(0x04BC, shrfmla(2, 1)).Formula(2, 1, {0x1E, 4, 0}).Formula(3, 1, {0x1E, 5, 0});
+       },
+       u"=4", u"=5", 1},
+      {"behind an ordinary formula",
+       [&](Stream& s) {
+         s.Formula(2, 1, {0x1E, 4, 0}).Rec(0x04BC, shrfmla(2, 1)).Formula(3, 1, {0x1E, 5, 0});
+       },
+       u"=4", u"=5", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s = Globals({{"S", 0}});
+    s.Bof(0x10);
+    c.records(s);
+    s.Eof();
+    size_t traces = 0;
+    SetErrorTraceHandler([&traces](void*, const TVadiDazErrorInfo&) { ++traces; }, nullptr);
+    auto book = LoadBiff8Workbook(s.bytes);
+    SetErrorTraceHandler(nullptr, nullptr);
+    const TSheet& sheet = *book->Sheets[0];
+    EXPECT_EQ(ValueAt(sheet, 2, 1).AsFormula().Text, c.b3);
+    EXPECT_EQ(ValueAt(sheet, 3, 1).AsFormula().Text, c.b4);
+    EXPECT_EQ(traces, c.traces);
+    if (!c.b6.empty()) {
+      EXPECT_EQ(ValueAt(sheet, 5, 1).AsFormula().Text, c.b6);
+    }
+  }
 }
 
 TEST(Biff8RecordLoop, RowRecordsAndDimensions) {

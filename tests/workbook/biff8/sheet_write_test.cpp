@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,9 @@
 #include "tests/support/shell.h"
 #include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/sst.h"
+#include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/token_list.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -40,7 +43,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 // The file with its workbook stream made of the original globals (sheet offsets moved) and every sheet
 // as the sheet writers give it.
-std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book) {
+// withSst false: the save has no shared-string index, every text goes out in its cell.
+std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true) {
   TReadOnlyMemoryStream in(file);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
@@ -77,11 +81,12 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book) {
   std::vector<TSSTEntry*> entries;
   for (int32_t i = 0; i < sst.LoadIndexCount(); ++i) entries.push_back(sst.GetEntry(i));
 
-  save.SstIndexOf = [&entries](const TSSTEntry& entry) {
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i] && entries[i]->Equals(entry)) return static_cast<int32_t>(i);
-    return -1;
-  };
+  if (withSst)
+    save.SstIndexOf = [&entries](const TSSTEntry& entry) {
+      for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] && entries[i]->Equals(entry)) return static_cast<int32_t>(i);
+      return -1;
+    };
   TBiff8CFRuleWriter rules(&book.Globals->Styles.Dxfs);
 
   std::vector<uint8_t> out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(globalsEnd));
@@ -91,6 +96,7 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book) {
     for (int k = 0; k < 4; ++k)
       out[sheetOffsets[i] + static_cast<size_t>(k)] = static_cast<uint8_t>(offset >> (8 * k));
     MemOle2 writer;
+    save.StreamOffset = offset;
     book.Sheets[i]->SaveToStream(writer, &rules, &save);
     const TBytes bytes = writer.GetBytes();
     EXPECT_EQ(book.Sheets[i]->SectionSize(nullptr, &rules, &save), static_cast<int64_t>(bytes.size()));
@@ -461,6 +467,228 @@ TEST(SheetWriteFormulas, ALongTextResultReadsBackWhole) {
     const auto* again = dynamic_cast<const TFormulaRecord*>(back->Sheets[0]->Cells.GetCell(0, 1).Record());
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->CachedResult().Text == text) << again->CachedResult().Text.size();
+  }
+}
+
+// The text of a cell's value.
+std::u16string TextAt(TWorkbook& book, int32_t row, int32_t col) {
+  TFormulaTextSettings settings;
+  settings.Workbook = &book;
+  TCellValue value;
+  int32_t xf = 0;
+  book.Sheets[0]->Cells.GetCellValueAndXF(row, col, -1, &settings, value, xf);
+  return value.ToString();
+}
+
+// The workbook stream of a compound file.
+TBytes WorkbookStream(const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream in(file);
+  auto ole = TOle2File::CreateOnStream(in);
+  EXPECT_TRUE(ole->TrySelectWorkbookStream());
+  return ole->ReadBytes(ole->GetLength());
+}
+
+uint32_t Le(const TBytes& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(b.at(at + static_cast<size_t>(i))) << (8 * i);
+  return v;
+}
+
+// What LibreOffice (headless) makes of the first sheet of a file as CSV; empty when it is missing.
+std::string LibreOfficeCsv(const std::string& path, const std::string& name) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
+  const std::string dir = std::string(TESS_BINARY_DIR) + "/lo_" + name;
+  const std::string cmd = "rm -rf " + tess_test::ShellQuote(dir) + " && mkdir -p " +
+                          tess_test::ShellQuote(dir) + " && cp " + tess_test::ShellQuote(path) + " " +
+                          tess_test::ShellQuote(dir + "/in.xls") + " && cd " + tess_test::ShellQuote(dir) +
+                          " && soffice -env:UserInstallation=file://" + dir +
+                          "/profile --headless --convert-to csv --outdir . in.xls >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return tess_test::RunAndRead("cat " + tess_test::ShellQuote(dir + "/in.csv"));
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream o(path, std::ios::binary);
+  o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every worksheet starts with INDEX: its rows are those of DIMENSIONS, it points at DEFCOLWIDTH and at
+// one DBCELL per block of 32 rows, and each DBCELL points back at its block's first ROW record and at
+// the first cell of each row. python3-xlrd and LibreOffice read the file with the cells of every block.
+TEST(SheetWriteCells, IndexAndDbCellsPointAtTheirRecords) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/golden.xls");
+  ASSERT_FALSE(file.empty());
+  auto book = LoadXlsBytes(file);
+  TCellList& cells = book->Sheets[0]->Cells;
+  for (int32_t r = 10; r < 80; ++r) cells.SetCellValue(r, 4, TCellValue::FromNumber(r + 0.5), -1);
+  cells.SetCellValue(300, 1, TCellValue::FromNumber(7), -1);
+  const std::vector<uint8_t> saved = Resave(file, *book);
+  const TBytes stream = WorkbookStream(saved);
+
+  std::map<size_t, int32_t> idAt;  // record start -> id
+  std::vector<size_t> sheetStarts;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const int32_t id = static_cast<int32_t>(Le(stream, at, 2));
+    const size_t size = Le(stream, at + 2, 2);
+    if (id == 0) break;  // the padding after the last sheet
+    idAt[at] = id;
+    if (id == 0x0809 && at > 0 && Le(stream, at + 6, 2) == 0x0010) sheetStarts.push_back(at);
+    at += 4 + size;
+  }
+  ASSERT_EQ(sheetStarts.size(), 2u);
+  for (size_t s = 0; s < sheetStarts.size(); ++s) {
+    SCOPED_TRACE(s);
+    auto it = idAt.find(sheetStarts[s]);
+    ASSERT_NE(++it, idAt.end());
+    ASSERT_EQ(it->second, 0x020B);
+    const size_t index = it->first;
+    const size_t indexSize = Le(stream, index + 2, 2);
+    auto dim = std::find_if(it, idAt.end(), [](const auto& r) { return r.second == 0x0200; });
+    ASSERT_NE(dim, idAt.end());
+    EXPECT_EQ(Le(stream, index + 8, 4), Le(stream, dim->first + 4, 4));   // first row
+    EXPECT_EQ(Le(stream, index + 12, 4), Le(stream, dim->first + 8, 4));  // row after the last
+    EXPECT_EQ(idAt[Le(stream, index + 16, 4)], 0x0055);
+    const size_t blocks = (indexSize - 16) / 4;
+    EXPECT_EQ(blocks, s == 0 ? 4u : 1u);  // rows 0-79 in three blocks and row 300 in one
+    for (size_t b = 0; b < blocks; ++b) {
+      SCOPED_TRACE(b);
+      const size_t db = Le(stream, index + 20 + 4 * b, 4);
+      ASSERT_EQ(idAt[db], 0x00D7);
+      const size_t rows = (Le(stream, db + 2, 2) - 4) / 2;
+      const size_t firstRow = db - Le(stream, db + 4, 4);
+      ASSERT_EQ(idAt[firstRow], 0x0208);
+      size_t cell = firstRow + 20;
+      for (size_t k = 0; k < rows; ++k) {
+        ASSERT_EQ(idAt[firstRow + 20 * k], 0x0208);
+        const uint32_t row = Le(stream, firstRow + 20 * k + 4, 2);
+        cell += Le(stream, db + 8 + 2 * k, 2);
+        if (Le(stream, firstRow + 20 * k + 8, 2) == 0) continue;  // a row without cells
+        ASSERT_TRUE(idAt.count(cell)) << row;
+        EXPECT_NE(idAt[cell], 0x0208);
+        EXPECT_EQ(Le(stream, cell + 4, 2), row);
+      }
+    }
+  }
+  auto back = LoadXlsBytes(saved);
+  EXPECT_EQ(TextAt(*back, 300, 1), u"7");
+
+  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_index.xls";
+  WriteFile(written, saved);
+  const std::string xlrd = Xlrd(written);
+  if (xlrd.find("Traceback") != std::string::npos || xlrd.empty()) TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_NE(xlrd.find("cell 79 4 2 79.5"), std::string::npos) << xlrd;
+  EXPECT_NE(xlrd.find("cell 300 1 2 7.0"), std::string::npos) << xlrd;
+  const std::string csv = LibreOfficeCsv(written, "index");
+  if (csv.empty()) TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < csv.size();) {
+    const size_t end = csv.find('\n', at);
+    lines.push_back(csv.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? csv.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 301u) << csv;
+  EXPECT_NE(lines[79].find("79.5"), std::string::npos) << lines[79];
+  EXPECT_EQ(lines[300].substr(0, 3), ",7,") << lines[300];
+}
+
+// A text cell of a save without a shared-string index carries its whole text, up to what one record
+// holds (8,215 one-byte characters, 4,107 two-byte ones); a longer text stops the save (InvalidString),
+// never cut. python3-xlrd and LibreOffice read the texts whole.
+TEST(SheetWriteCells, LongTextsWithoutSharedStringsStayWhole) {
+  const std::vector<uint8_t> file = ReadFile(std::string(BIFF8_FIXTURES) + "/geometry.xls");
+  ASSERT_FALSE(file.empty());
+  struct Case {
+    std::u16string text;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {std::u16string(297, u'a') + u"end", true},   {std::u16string(297, u'\u20AC') + u"end", true},
+      {std::u16string(8212, u'b') + u"end", true},  {std::u16string(4104, u'\u0416') + u"end", true},
+      {std::u16string(8213, u'c') + u"end", false}, {std::u16string(4105, u'\u20AC') + u"end", false},
+  };
+  auto book = LoadXlsBytes(file);
+  std::vector<int32_t> rows;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int32_t row = 30 + static_cast<int32_t>(i);
+    if (cases[i].fits) {
+      book->Sheets[0]->Cells.SetCellValue(row, 0, TCellValue::FromString(cases[i].text), -1);
+      rows.push_back(row);
+      continue;
+    }
+    auto alone = LoadXlsBytes(file);
+    alone->Sheets[0]->Cells.SetCellValue(row, 0, TCellValue::FromString(cases[i].text), -1);
+    TSaveData save;
+    MemOle2 writer;
+    int32_t code = -1;
+    try {
+      alone->Sheets[0]->SaveToStream(writer, nullptr, &save);
+    } catch (const EVadiDazXlsAdapterException& e) {
+      code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, 15);
+  }
+  const std::vector<uint8_t> saved = Resave(file, *book, false);
+  auto back = LoadXlsBytes(saved);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(TextAt(*back, rows[i], 0) == cases[i].text) << i;
+
+  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_long_labels.xls";
+  WriteFile(written, saved);
+  const std::string script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(30, 34):\n"
+      "    v = s.cell_value(r, 0)\n"
+      "    print(len(v), len(set(v[:-3])), v[-3:], ord(v[0]))\n";
+  const std::string xlrd = tess_test::RunAndRead("/usr/bin/python3 -c " + tess_test::ShellQuote(script) +
+                                                 " " + tess_test::ShellQuote(written) + " 2>&1");
+  if (xlrd.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(xlrd, "300 1 end 97\n300 1 end 8364\n8215 1 end 98\n4107 1 end 1046\n");
+  const std::string csv = LibreOfficeCsv(written, "long_labels");
+  if (csv.empty()) TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
+  EXPECT_NE(csv.find("\n" + std::string(8212, 'b') + "end"), std::string::npos);
+  EXPECT_NE(csv.find("\n" + std::string(297, 'a') + "end"), std::string::npos);
+}
+
+// A conditional-format rule whose formula has no form in a rule record (a function of a later
+// version, an array constant) stops the save with the token, like a cell formula; one that has a form
+// goes out as its bytes.
+TEST(SheetWriteFormulas, ARuleFormulaWithoutABiff8FormIsRefused) {
+  struct Case {
+    const char* file;
+    int32_t row, col;
+    int32_t code;  // -1: written
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"formula_jumps.xls", 0, 1, -1, ""},
+      {"formula_jumps.xls", 4, 1, 32, "Bad Conditional format. Token Id: 0x20"},
+      {"formula_later.xls", 0, 2, 32, "Bad Conditional format. Token Id: 0x42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.row));
+    auto book = LoadXlsBytes(ReadFile(std::string(BIFF8_FIXTURES) + "/" + c.file));
+    const auto* formula =
+        dynamic_cast<const TFormulaRecord*>(book->Sheets[0]->Cells.GetCell(c.row, c.col).Record());
+    ASSERT_NE(formula, nullptr);
+    ASSERT_NE(formula->Tokens(), nullptr);
+    TConditionalFormatRuleDXF rule;
+    rule.RuleType = TConditionalFormatKind::Expression;
+    rule.Formula1 = TRuleFormula::FromTokens(formula->Tokens()->Clone(false, nullptr));
+    TBiff8CFRuleWriter writer(nullptr);
+    try {
+      const std::vector<uint8_t> data = writer.CFData(TConditionalFormatDXF(), rule);
+      EXPECT_EQ(c.code, -1);
+      std::vector<uint8_t> expected;
+      ASSERT_TRUE(EncodeBiff8Formula(*formula->Tokens(), expected));
+      ASSERT_GE(data.size(), expected.size());
+      EXPECT_EQ(data[2] | data[3] << 8, static_cast<int>(expected.size()));
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                             data.end() - static_cast<std::ptrdiff_t>(expected.size())));
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_EQ(e.ErrorCode(), c.code);
+      EXPECT_EQ(std::string(e.Message().begin(), e.Message().end()), c.message);
+    }
   }
 }
 

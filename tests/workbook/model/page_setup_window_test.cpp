@@ -14,6 +14,7 @@
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/page_setup_records.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/sheet_selection.h"
 #include "workbook/model/window_records.h"
 #include "workbook/model/workbook_globals.h"
@@ -282,6 +283,24 @@ TEST(PlsRecord, SheetKeepsTheContinueChainAndCopiesIt) {
   EXPECT_EQ(sheet.PageSetup.Pls->Data.size(), 8224u);
   EXPECT_EQ(sheet.GetPrinterDriverSettings().Data, blob);
   EXPECT_TRUE(sheet.PageSetup.Setup.HasPrinterSettings());
+}
+
+// Printer settings handed to a sheet whose SETUP has none keep the orientation the sheet reported:
+// portrait for a worksheet, landscape for a chart sheet.
+TEST(PlsRecord, PrinterSettingsKeepTheReportedOrientation) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TWbChart chart(&g);
+  const Bytes blob = Filled(100, 3);
+  for (TSheet* s : {static_cast<TSheet*>(&sheet), static_cast<TSheet*>(&chart)}) {
+    SCOPED_TRACE(s->IsChartSheet());
+    s->PageSetup.ClearPrinterSettings();
+    const bool landscape = s->GetPrintLandscape();
+    EXPECT_EQ(landscape, s->IsChartSheet());
+    s->SetPrinterDriverSettings(TPrinterDriverSettings(&blob));
+    EXPECT_TRUE(s->PageSetup.Setup.HasPrinterSettings());
+    EXPECT_EQ(s->GetPrintLandscape(), landscape);
+  }
 }
 
 TEST(PlsRecord, EmptyAndLoneRecords) {

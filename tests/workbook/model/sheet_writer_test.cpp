@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "workbook/foundations/exceptions.h"
@@ -282,6 +283,66 @@ TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
   }
 }
 
+// The alignment block of a rule's format: each setting the format applies comes back, and only those
+// (an indent above 15 travels in the block's whole-indent field).
+TEST(CFRuleWriter, AlignmentOfARuleFormatReadsBack) {
+  struct Case {
+    const char* what;
+    std::function<void(TWbCellAlignment&, TWbApplyCellAlignment&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"centred and wrapped",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.HAlignment = THWbAlignment::Center;
+         a.WrapText = true;
+         f.HAlignment = f.WrapText = true;
+       }},
+      {"vertical, rotated, justified last line",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.VAlignment = TVWbAlignment::Center;
+         a.Rotation = 45;
+         a.JustifyLastLine = true;
+         f.VAlignment = f.Rotation = f.JustifyLastLine = true;
+       }},
+      {"indent 3, shrink to fit",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.HAlignment = THWbAlignment::Left;
+         a.Indent = 3;
+         a.ShrinkToFit = true;
+         f.HAlignment = f.Indent = f.ShrinkToFit = true;
+       }},
+      {"indent 20",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.Indent = 20;
+         f.Indent = true;
+       }},
+      {"right to left",
+       [](TWbCellAlignment& a, TWbApplyCellAlignment& f) {
+         a.ReadingOrder = 2;
+         f.ReadingOrder = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDXFRecordList dxfs;
+    TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+    dxf->Alignment.VAlignment = TVWbAlignment::Top;
+    c.set(dxf->Alignment, dxf->AlignmentFlags);
+    dxfs.Add(dxf);
+    TBiff8CFRuleWriter writer(&dxfs);
+    TConditionalFormatRuleDXF rule = RuleOf(TConditionalFormatKind::Expression, 1, 0);
+    rule.Formula1 = TRuleFormula::FromNumber(1);
+    TDXFRecordList own;
+    TFormatRecordList formats;
+    const TConditionalFormatRuleDXF back =
+        TCFRecord(writer.CFData(TConditionalFormatDXF(), rule)).CreateRule(own, formats);
+    ASSERT_GE(back.DxfIndex, 0);
+    const TDXFRecord& read = *own.GetItem(back.DxfIndex);
+    EXPECT_TRUE(read.AlignmentFlags.Equals(dxf->AlignmentFlags));
+    EXPECT_TRUE(read.Alignment.Equals(dxf->Alignment));
+  }
+}
+
 // Colour scales, data bars and icon sets go out with their definitions (value objects, colours,
 // flags) and read back as the same rules.
 TEST(CFRuleWriter, ScaleBarAndIconDefinitionsReadBack) {
@@ -407,6 +468,42 @@ TEST(SheetWriters, PartsReadBackThroughTheSheet) {
 }
 
 // Before a save each linked note asks the drawing to move its box to the note's cell.
+// DEFCOLWIDTH, COLINFO and STANDARDWIDTH carry 16-bit widths: a default width that was never set
+// (negative) goes out as 8 characters, widths past the field are clamped, never wrapped.
+TEST(SheetWriters, ColumnWidthsStayInTheirFields) {
+  struct Case {
+    int32_t defChars, standard, colWidth;
+    int32_t wantDef, wantStandard, wantCol;
+  };
+  const std::vector<Case> cases = {
+      {10, 3000, 4000, 10, 3000, 4000},
+      {-1, 70000, 90000, 8, 65535, 65535},
+      {8, -1, 0, 8, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defChars);
+    TColInfoList columns(true);
+    columns.DefColWidthChars = c.defChars;
+    columns.StandardWidth = c.standard;
+    columns.AddColInfo(TColInfo(2, 3, c.colWidth, 0, 0, false));
+    TCapture capture;
+    TSaveData save;
+    WriteColumns(columns, capture, nullptr, save, true);
+    WriteStandardWidth(columns, capture);
+    ASSERT_GE(capture.Records.size(), 2u);
+    EXPECT_EQ(capture.Records[0].Id, TColInfoList::DefColWidthId);
+    EXPECT_EQ(capture.Records[0].Word(0), c.wantDef);
+    EXPECT_EQ(capture.Records[1].Id, TColInfoList::ColInfoId);
+    EXPECT_EQ(capture.Records[1].Word(4), c.wantCol);
+    if (c.wantStandard < 0) {
+      EXPECT_EQ(capture.Records.size(), 2u);
+    } else {
+      ASSERT_EQ(capture.Records.size(), 3u);
+      EXPECT_EQ(capture.Records[2].Word(0), c.wantStandard);
+    }
+  }
+}
+
 TEST(SheetWriters, NotesToDrawingMovesLinkedBoxes) {
   struct TFakeDrawing : INoteDrawing {
     TEscherClientDataRecord* shape = reinterpret_cast<TEscherClientDataRecord*>(&anchor);
