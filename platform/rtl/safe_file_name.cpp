@@ -127,7 +127,8 @@ std::string FreePathInFolder(const std::string& folder, std::string_view name) {
   const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
   const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot);
   for (int n = 2; n < 10000; ++n) {
-    candidate = folder + "/" + stem + " (" + std::to_string(n) + ")" + ext;
+    candidate = folder;
+    candidate.append("/").append(stem).append(" (").append(std::to_string(n)).append(")").append(ext);
     if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate;
   }
   return {};

@@ -231,7 +231,7 @@ void TEscherBSERecord::CopyFromData(const std::vector<uint8_t>& fbse, const TEsc
 
 int32_t TEscherBSERecord::CompareRec(const TEscherRecord& other) const {
   const auto* o = dynamic_cast<const TEscherBSERecord*>(&other);
-  if (!o) return TEscherRecord::CompareRec(other);
+  if (!o) return TEscherDataRecord::CompareRec(other);
   if (TotalDataSize != o->TotalDataSize) return TotalDataSize < o->TotalDataSize ? -1 : 1;
   const size_t n = std::min(Data.size(), o->Data.size());
   for (size_t i = 2; i < 18 && i < n; ++i)
