@@ -30,7 +30,8 @@ inline constexpr int32_t Formula = 0x0006, Eof = 0x000A, CalcCount = 0x000C, Cal
                          Row = 0x0208, Index = 0x020B, Array = 0x0221, DefaultRowHeight = 0x0225,
                          Table = 0x0236, Window2 = 0x023E, Rk = 0x027E, Style = 0x0293, Format = 0x041E,
                          ShrFmla = 0x04BC, Bof = 0x0809, ContinueBigName = 0x043C, ContinueFrt = 0x0812,
-                         ContinueFrt11 = 0x0875, ContinueFrt12 = 0x087F, CrtMlFrtContinue = 0x089F;
+                         ContinueFrt11 = 0x0875, ContinueFrt12 = 0x087F, CrtMlFrtContinue = 0x089F,
+                         FileSharing = 0x005B, WriteAccess = 0x005C, Prot4Rev = 0x01AF, Prot4RevPass = 0x01BC;
 }
 
 }  // namespace workbook

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
@@ -15,17 +16,6 @@
 namespace workbook {
 
 namespace {
-
-enum : int32_t {
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kWindowProtect = 0x0019,
-  kFileSharing = 0x005B,
-  kWriteAccess = 0x005C,
-  kWriteProt = 0x0086,
-  kProt4Rev = 0x01AF,
-  kProt4RevPass = 0x01BC,
-};
 
 // The 16-bit value of a flag or verifier record; -1 when the data cannot hold it.
 int32_t WordOf(const std::vector<uint8_t>& d, size_t at) {
@@ -190,19 +180,19 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
   for (const auto& r : g.WorkbookProtectionRecords) {
     const int32_t v = WordOf(r->Data, 0);
     switch (r->Id()) {
-      case kWindowProtect:
+      case Biff8Id::WindowProtect:
         s.Options.Window = v == 1;
         break;
-      case kProtect:
+      case Biff8Id::Protect:
         s.Options.Structure = v == 1;
         break;
-      case kPassword:
+      case Biff8Id::Password:
         s.PasswordHash = static_cast<uint16_t>(v < 0 ? 0 : v);
         break;
-      case kProt4Rev:
+      case Biff8Id::Prot4Rev:
         s.SharedOptions.SharingWithTrackChanges = v == 1;
         break;
-      case kProt4RevPass:
+      case Biff8Id::Prot4RevPass:
         s.RevisionPasswordHash = static_cast<uint16_t>(v < 0 ? 0 : v);
         break;
       default:
@@ -212,10 +202,10 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
   for (const auto& r : g.FileEncryptionRecords) {
     const std::vector<uint8_t>& d = r->Data;
     switch (r->Id()) {
-      case kWriteProt:
+      case Biff8Id::WriteProt:
         s.WriteProtected = true;
         break;
-      case kFileSharing:
+      case Biff8Id::FileSharing:
         if (d.size() < 4) {
           Trace(u"A FILESHARING record is too short for its flags; it is not read.");
           break;
@@ -228,7 +218,7 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
           Trace(u"The user name of a FILESHARING record runs past its data; it is not read.");
         }
         break;
-      case kWriteAccess:
+      case Biff8Id::WriteAccess:
         if (ReadUnicodeString16(d, 0, s.WriteAccessUserName)) {
           s.HasWriteAccess = true;
         } else {
@@ -249,13 +239,14 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
     if (name == u"workbookProtection") {
       ReadKept(xml, [&](TXmlReader& r) {
         std::vector<TRecordPtr<TxBaseRecord>>& list = g.WorkbookProtectionRecords;
-        AddRecord(list, kProtect, Word16(BoolAttribute(r, u"lockStructure").value_or(false) ? 1 : 0));
-        if (BoolAttribute(r, u"lockWindows").value_or(false)) AddRecord(list, kWindowProtect, Word16(1));
-        if (BoolAttribute(r, u"lockRevision").value_or(false)) AddRecord(list, kProt4Rev, Word16(1));
+        AddRecord(list, Biff8Id::Protect, Word16(BoolAttribute(r, u"lockStructure").value_or(false) ? 1 : 0));
+        if (BoolAttribute(r, u"lockWindows").value_or(false))
+          AddRecord(list, Biff8Id::WindowProtect, Word16(1));
+        if (BoolAttribute(r, u"lockRevision").value_or(false)) AddRecord(list, Biff8Id::Prot4Rev, Word16(1));
         const uint16_t password = HashAttribute(r, u"workbookPassword");
-        if (password != 0) AddRecord(list, kPassword, Word16(password));
+        if (password != 0) AddRecord(list, Biff8Id::Password, Word16(password));
         const uint16_t revision = HashAttribute(r, u"revisionsPassword");
-        if (revision != 0) AddRecord(list, kProt4RevPass, Word16(revision));
+        if (revision != 0) AddRecord(list, Biff8Id::Prot4RevPass, Word16(revision));
       });
     } else if (name == u"fileSharing") {
       ReadKept(xml, [&](TXmlReader& r) {
@@ -280,8 +271,8 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
           data.push_back(static_cast<uint8_t>(c));
           if (wide) data.push_back(static_cast<uint8_t>(c >> 8));
         }
-        AddRecord(g.FileEncryptionRecords, kFileSharing, std::move(data));
-        if (!reservation.empty()) AddRecord(g.FileEncryptionRecords, kWriteProt, {});
+        AddRecord(g.FileEncryptionRecords, Biff8Id::FileSharing, std::move(data));
+        if (!reservation.empty()) AddRecord(g.FileEncryptionRecords, Biff8Id::WriteProt, {});
       });
     }
   }

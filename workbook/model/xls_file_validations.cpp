@@ -1,4 +1,5 @@
 // Data validations and protection access through the file object.
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
 #include "workbook/model/sheet.h"
@@ -187,17 +188,6 @@ std::vector<TCellAddress> TXlsFile::GetInvalidCellsInWorkbook(int32_t maxCount) 
 
 namespace {
 
-enum : int32_t {
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kWindowProtect = 0x0019,
-  kFileSharing = 0x005B,
-  kWriteAccess = 0x005C,
-  kWriteProt = 0x0086,
-  kProt4Rev = 0x01AF,
-  kProt4RevPass = 0x01BC,
-};
-
 using TRecords = std::vector<TRecordPtr<TxBaseRecord>>;
 
 // The 16-bit verifier of a password; 0 for the empty one.
@@ -248,11 +238,11 @@ bool TXlsFile::GetHasWriteProtection() const {
 void TXlsFile::SetReadOnlyRecommended(bool value) {
   Active();
   TRecords& list = CheckOpen().Globals->FileEncryptionRecords;
-  TxBaseRecord* r = FindRecord(list, kFileSharing);
+  TxBaseRecord* r = FindRecord(list, Biff8Id::FileSharing);
   if (!r) {
     std::vector<uint8_t> data(4, 0);
     AppendString16(data, u"");
-    list.emplace_back(new TxBaseRecord(kFileSharing, std::move(data)));
+    list.emplace_back(new TxBaseRecord(Biff8Id::FileSharing, std::move(data)));
     r = list.back().get();
   }
   if (r->Data.size() < 2) r->Data.resize(2, 0);
@@ -268,8 +258,8 @@ TWorkbookProtectionOptions TXlsFile::GetWorkbookProtectionOptions() const {
 void TXlsFile::SetWorkbookProtectionOptions(const TWorkbookProtectionOptions& options) {
   Active();
   TRecords& list = CheckOpen().Globals->WorkbookProtectionRecords;
-  SetWord(list, kProtect, options.Structure ? 1 : 0);
-  SetWord(list, kWindowProtect, options.Window ? 1 : 0);
+  SetWord(list, Biff8Id::Protect, options.Structure ? 1 : 0);
+  SetWord(list, Biff8Id::WindowProtect, options.Window ? 1 : 0);
 }
 
 TSharedWorkbookProtectionOptions TXlsFile::GetSharedWorkbookProtectionOptions() const {
@@ -279,7 +269,8 @@ TSharedWorkbookProtectionOptions TXlsFile::GetSharedWorkbookProtectionOptions() 
 
 void TXlsFile::SetSharedWorkbookProtectionOptions(const TSharedWorkbookProtectionOptions& options) {
   Active();
-  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, kProt4Rev, options.SharingWithTrackChanges ? 1 : 0);
+  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, Biff8Id::Prot4Rev,
+          options.SharingWithTrackChanges ? 1 : 0);
 }
 
 bool TXlsFile::GetHasSheetPassword() const { return Active().Protection.HasPassword(); }
@@ -299,7 +290,7 @@ std::u16string TXlsFile::GetWriteAccessUserName() const {
 
 void TXlsFile::SetWriteAccessUserName(const std::u16string& name) {
   Active();
-  TxBaseRecord* r = FindRecord(CheckOpen().Globals->FileEncryptionRecords, kWriteAccess);
+  TxBaseRecord* r = FindRecord(CheckOpen().Globals->FileEncryptionRecords, Biff8Id::WriteAccess);
   if (!r) return;
   std::vector<uint8_t> data;
   AppendString16(data, name.substr(0, 31));
@@ -313,21 +304,21 @@ void TXlsFile::SetModifyPassword(const std::u16string& password, bool readOnlyRe
   Active();
   const uint16_t verifier = Verifier(password);
   TRecords& list = CheckOpen().Globals->FileEncryptionRecords;
-  RemoveRecords(list, kWriteProt);
-  RemoveRecords(list, kFileSharing);
+  RemoveRecords(list, Biff8Id::WriteProt);
+  RemoveRecords(list, Biff8Id::FileSharing);
   if (password.empty()) return;
   std::vector<uint8_t> data = {static_cast<uint8_t>(readOnlyRecommended ? 1 : 0), 0,
                                static_cast<uint8_t>(verifier), static_cast<uint8_t>(verifier >> 8)};
   AppendString16(data, reservingUser.substr(0, 0xFFFF));
-  list.emplace_back(new TxBaseRecord(kWriteProt, {}));
-  list.emplace_back(new TxBaseRecord(kFileSharing, std::move(data)));
+  list.emplace_back(new TxBaseRecord(Biff8Id::WriteProt, {}));
+  list.emplace_back(new TxBaseRecord(Biff8Id::FileSharing, std::move(data)));
 }
 
 void TXlsFile::SetWorkbookPassword(const std::u16string& password,
                                    const TWorkbookProtectionOptions& options) {
   Active();
   const uint16_t verifier = Verifier(password);
-  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, kPassword, verifier);
+  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, Biff8Id::Password, verifier);
   SetWorkbookProtectionOptions(options);
 }
 
@@ -335,7 +326,7 @@ void TXlsFile::SetSharedWorkbookPassword(const std::u16string& password,
                                          const TSharedWorkbookProtectionOptions& options) {
   Active();
   const uint16_t verifier = Verifier(password);
-  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, kProt4RevPass, verifier);
+  SetWord(CheckOpen().Globals->WorkbookProtectionRecords, Biff8Id::Prot4RevPass, verifier);
   SetSharedWorkbookProtectionOptions(options);
 }
 
