@@ -57,13 +57,13 @@ enum class TDataValidationImeMode : int32_t {
   HalfHangul = 10
 };
 
-// One rule as text. Formulas begin with "="; an explicit list is "=" and one quoted string whose items
-// are separated by U+0000.
-struct TDataValidationInfo {
+// The fields of a rule, its formulas as text (the info) or parsed (the stored rule).
+template <typename TFormula>
+struct TDataValidationFields {
   TDataValidationDataType ValidationType = TDataValidationDataType::AnyValue;
   TDataValidationConditionType Condition = TDataValidationConditionType::Between;
-  std::u16string FirstFormula;
-  std::u16string SecondFormula;
+  TFormula FirstFormula;
+  TFormula SecondFormula;
   bool IgnoreEmptyCells = false;
   bool InCellDropDown = false;
   bool ExplicitList = false;
@@ -75,7 +75,12 @@ struct TDataValidationInfo {
   std::u16string InputBoxText;
   TDataValidationIcon ErrorIcon = TDataValidationIcon::Stop;
   TDataValidationImeMode ImeMode = TDataValidationImeMode::NoControl;
+  bool operator==(const TDataValidationFields&) const = default;
+};
 
+// One rule as text. Formulas begin with "="; an explicit list is "=" and one quoted string whose items
+// are separated by U+0000.
+struct TDataValidationInfo : TDataValidationFields<std::u16string> {
   // The record with those values and ImeMode NoControl.
   void Create(TDataValidationDataType validationType, TDataValidationConditionType condition,
               std::u16string firstFormula, std::u16string secondFormula, bool ignoreEmptyCells,
@@ -88,22 +93,7 @@ struct TDataValidationInfo {
 
 // A stored rule: the fields of the info with the formulas parsed, their relative references kept as
 // offsets from the cell tested.
-struct TDataValidationRule {
-  TDataValidationDataType ValidationType = TDataValidationDataType::AnyValue;
-  TDataValidationConditionType Condition = TDataValidationConditionType::Between;
-  TRuleFormula FirstFormula;
-  TRuleFormula SecondFormula;
-  bool IgnoreEmptyCells = false;
-  bool InCellDropDown = false;
-  bool ExplicitList = false;
-  bool DisplayErrorBox = false;
-  std::u16string ErrorBoxCaption;
-  std::u16string ErrorBoxText;
-  bool DisplayInputBox = false;
-  std::u16string InputBoxCaption;
-  std::u16string InputBoxText;
-  TDataValidationIcon ErrorIcon = TDataValidationIcon::Stop;
-  TDataValidationImeMode ImeMode = TDataValidationImeMode::NoControl;
+struct TDataValidationRule : TDataValidationFields<TRuleFormula> {
   bool operator==(const TDataValidationRule&) const = default;
 };
 
