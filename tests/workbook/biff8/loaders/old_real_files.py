@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from compare_xlrd import xlrd_cells  # noqa: E402
+
 
 def is_old(path):
     with open(path, "rb") as f:
@@ -37,24 +40,6 @@ def is_old(path):
         return len(bof) == 8 and not (bof[0:2] == b"\x09\x08" and bof[4:6] == b"\x00\x06")
     except Exception:
         return False
-
-
-def xlrd_cells(path):
-    import xlrd
-    book = xlrd.open_workbook(path, on_demand=False)
-    cells = {}
-    for si, sheet in enumerate(book.sheets()):
-        for r in range(sheet.nrows):
-            for c, cell in enumerate(sheet.row(r)):
-                if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
-                    cells[(si, r, c)] = ("n", float(cell.value))
-                elif cell.ctype == xlrd.XL_CELL_TEXT:
-                    cells[(si, r, c)] = ("s", cell.value)
-                elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
-                    cells[(si, r, c)] = ("b", int(cell.value))
-                elif cell.ctype == xlrd.XL_CELL_ERROR:
-                    cells[(si, r, c)] = ("e", int(cell.value))
-    return cells
 
 
 def engine_cells(tool, path):
