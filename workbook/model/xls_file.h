@@ -14,6 +14,7 @@
 #include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
@@ -873,6 +874,10 @@ class TXlsFile : public IProtectionOwner {
   void SetCellFormulaTokens(int32_t sheet, int32_t row, int32_t col, const ITokenList& tokens);
   // The formula text of the tokens at a cell of the active sheet.
   std::u16string ConvertTokensToFormulaText(int32_t row, int32_t col, const ITokenList& tokens) const;
+  // The picture bytes of the blip record at position in the bytes, as stored (no file header added);
+  // a record that does not fit the bytes is a range error.
+  static void CopyBlipToStream(const std::vector<uint8_t>& blip, int64_t position, TStream& stream,
+                               TXlsImgType kind);
 
  private:
   [[noreturn]] void RecalcAllSheets(TUnsupportedFormulaList* list, TCellTraceStack* trace);
