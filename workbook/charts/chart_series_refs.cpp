@@ -1,5 +1,8 @@
 #include "workbook/charts/chart_series_refs.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -44,6 +47,26 @@ TChartSeriesRefs GetSeriesRefs(const TChartSeriesRecord& series, IFormulaWorkboo
     }
   }
   return refs;
+}
+
+std::vector<const TChartSeriesRecord*> SeriesInPlotOrder(const TChartCache& cache) {
+  std::vector<std::pair<int32_t, const TChartSeriesRecord*>> keyed;
+  for (const TChartSeriesRecord* series : cache.Series.Items()) {
+    int32_t key = INT32_MAX;
+    if (const TChartRecordList* children = series->Children())
+      for (const auto& record : children->Records())
+        if (auto* format = dynamic_cast<const TChartDataFormatRecord*>(record.get());
+            format && format->PointIndex() == -1) {
+          key = format->SeriesNumber();
+          break;
+        }
+    keyed.emplace_back(key, series);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TChartSeriesRecord*> ordered;
+  for (const auto& k : keyed) ordered.push_back(k.second);
+  return ordered;
 }
 
 }  // namespace workbook

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace workbook {
 
 class IFormulaWorkbook;
 class TChartSeriesRecord;
 class TChartAIRecord;
+class TChartCache;
 
 struct TChartSeriesRefs {
   std::u16string Name;        // the title's formula, or its literal text
@@ -21,5 +23,9 @@ std::u16string ChartAIFormulaText(const TChartAIRecord& ai, IFormulaWorkbook* wo
 // The references of a series from the AI records among its children (by link kind); a title linked
 // to literal text gives the text of the last SERIESTEXT among them.
 TChartSeriesRefs GetSeriesRefs(const TChartSeriesRecord& series, IFormulaWorkbook* workbook);
+
+// The series of a chart's cache in plot order: by the series number of each series' own DATAFORMAT
+// (the one for the whole series), a series without one after those that have it, ties in cache order.
+std::vector<const TChartSeriesRecord*> SeriesInPlotOrder(const TChartCache& cache);
 
 }  // namespace workbook

@@ -394,7 +394,7 @@ void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   }
   for (size_t c = 0; c < charts.size(); ++c) {
     if (!charts[c]) continue;
-    const auto& series = charts[c]->Cache().Series.Items();
+    const auto series = SeriesInPlotOrder(charts[c]->Cache());
     for (size_t i = 0; i < series.size(); ++i) {
       const TChartSeriesRefs refs = GetSeriesRefs(*series[i], &book);
       out << "series\t" << n << "\t" << c + 1 << "\t" << i << "\t" << Field(refs.Name) << "\t"
