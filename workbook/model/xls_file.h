@@ -163,7 +163,7 @@ class TWorkspace;
 class TOle2File;
 class TOle2Properties;
 
-class TXlsFile : public IProtectionOwner {
+class TXlsFile final : public IProtectionOwner {
  public:
   TXlsFile();
   ~TXlsFile();
