@@ -27,11 +27,12 @@ TEST(Biff8DrawingObjects, PicturesObjectsAndCommentsOfAFile) {
   EXPECT_EQ(first->Anchor.Row1, 2);  // 1-based: B2
   EXPECT_EQ(first->Anchor.Col1, 2);
 
-  // Three pictures, the group and the two comment boxes; the group's members by path.
+  // The two comment boxes, three pictures and the group (as the file orders them); the group's
+  // members by path.
   EXPECT_EQ(xls.GetObjectCount(), 6);
-  EXPECT_EQ(xls.ObjectPathOfImage(4), u"\\4\\1");
-  EXPECT_EQ(xls.ImageIndexOfObjectPath(0, u"\\4\\2"), 5);
-  EXPECT_EQ(xls.GetImageName(1, true, u"\\4\\0"), xls.GetObjectName(4));
+  EXPECT_EQ(xls.ObjectPathOfImage(4), u"\\6\\1");
+  EXPECT_EQ(xls.ImageIndexOfObjectPath(1, u"\\6\\2"), 5);
+  EXPECT_EQ(xls.GetImageName(1, true, u"\\6\\0"), xls.GetObjectName(6));
   try {
     xls.GetImageName(1, true, u"\\0");
     ADD_FAILURE();
