@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -199,8 +200,25 @@ bool EraseWrapper(std::vector<std::unique_ptr<TBiff8DrawingShape>>& list, TEsche
 }
 }  // namespace
 
+namespace {
+// The shape identifiers of the container and every container below it.
+void CollectShapeIds(TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c); sp && sp->Sp)
+    ids.push_back(sp->Sp->GetShapeId());
+  if (depth >= MaxEscherDepth) return;
+  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
+    if (auto* child = dynamic_cast<TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
+      CollectShapeIds(child, ids, depth + 1);
+}
+}  // namespace
+
 void TBiff8SheetDrawing::Remove(TEscherContainerRecord* container) {
   if (!container) return;
+  // The rules that name a shape going away go with it.
+  std::vector<uint32_t> ids;
+  CollectShapeIds(container, ids, 0);
+  if (tree_ && tree_->Cache())
+    for (uint32_t id : ids) RemoveRulesOfShape(tree_->Cache()->Solver, id);
   EraseWrapper(objects_, container, 0);
   if (container->Parent) container->Parent->ContainedRecords.Remove(container);
 }

@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_loader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
@@ -163,6 +164,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
         RecordsError();
     }
     if (cache_->ShapeCache) cache_->ShapeCache->Sort();
+    FixSolverRules(cache_->Solver);
   } catch (const std::exception& e) {
     // One drawing that cannot be read does not close the workbook.
     Drop();

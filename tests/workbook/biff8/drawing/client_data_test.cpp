@@ -8,6 +8,7 @@
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -321,4 +322,51 @@ TEST(SheetDrawingClientData, AnEmbeddedChartKeepsItsSubstreamAndTheDrawingGoesOn
   ASSERT_EQ(chart->ChartRecords().size(), 3u);
   EXPECT_EQ(chart->ChartRecords()[1]->Id(), 0x1002);
   EXPECT_NE(drawing.FindClientDataByObjId(2), nullptr);
+}
+
+TEST(SolverRules, ConnectorRulesResolveAndGoWithTheirShapesAlignRulesStay) {
+  TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
+  group.EnsureGroupRecords();
+  const auto shape = [](uint32_t spid) {
+    Bytes sp;
+    Put32(sp, spid);
+    Put32(sp, 0x0A00);
+    return Container(0xF004, {Rec(2, 1, 0xF00A, sp)});
+  };
+  const Bytes groupShape =
+      Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+  Bytes connector;
+  for (uint32_t v : {3u, 1025u, 1026u, 1027u, 1u, 2u}) Put32(connector, v);
+  Bytes align;
+  for (uint32_t v : {4u, 0u, 0u}) Put32(align, v);
+  const Bytes tree =
+      Container(0xF002, {Rec(0, 1, 0xF008, {4, 0, 0, 0, 3, 4, 0, 0}),
+                         Container(0xF003, {groupShape, shape(1025), shape(1026), shape(1027)}),
+                         Container(0xF005, {Rec(0, 0, 0xF012, connector), Rec(0, 0, 0xF013, align)})});
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  drawing.Records.push_back(Biff(0xEC, tree));
+  TraceLog log;
+  drawing.LoadFromStream(group, false);
+  ASSERT_NE(drawing.Tree(), nullptr);
+  EXPECT_TRUE(log.Messages.empty());
+  TEscherContainerRecord* solver = drawing.Tree()->Cache()->Solver;
+  ASSERT_NE(solver, nullptr);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 2);
+  auto* rule = dynamic_cast<TConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
+  ASSERT_NE(rule, nullptr);
+  ASSERT_EQ(rule->Shapes().size(), 3u);
+  EXPECT_EQ(rule->Shapes()[0]->GetShapeId(), 1025u);
+  EXPECT_EQ(rule->Shapes()[2]->GetShapeId(), 1027u);
+  auto* alignRule = dynamic_cast<TAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
+  ASSERT_NE(alignRule, nullptr);
+  try {
+    alignRule->CheckCopy();
+    ADD_FAILURE();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 26);
+  }
+  // Deleting the connector's shape removes its rule; the align rule names no shape and stays.
+  RemoveRulesOfShape(solver, 1027);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
+  EXPECT_EQ(solver->ContainedRecords.GetItem(0), alignRule);
 }
