@@ -150,6 +150,9 @@ class TSheetReader {
   void ReadComments(int32_t r);
   // Each picture of the sheet in the cell its anchor starts in, at the anchor's offset and size.
   void ReadPictures();
+  // Rows and columns grow to the cells the pictures start in: a picture below or right of the last
+  // cell still shows.
+  void ExtendToPictures(int32_t& rows, int32_t& cols);
   void ReadOutline(int lastRow);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
   double RowUnitsPerPixel();
@@ -537,6 +540,19 @@ void TSheetReader::ReadComments(int32_t r) {
   }
 }
 
+void TSheetReader::ExtendToPictures(int32_t& rows, int32_t& cols) {
+  try {
+    for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
+      const workbook::IImageProperties p = xls_.GetImageProperties(i);
+      if (!p || !p->Anchor.HasValue()) continue;
+      rows = std::max(rows, p->Anchor.Row1);
+      cols = std::max(cols, p->Anchor.Col1);
+    }
+  } catch (const rtl::Exception&) {
+    // Pictures that cannot be read do not size the grid.
+  }
+}
+
 void TSheetReader::ReadPictures() {
   for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
     try {
@@ -621,8 +637,9 @@ void TSheetReader::Run() {
     grid_.SetPrinterOrientation(xls_.GetPrintLandscape() ? sheetgrid::TPrinterOrientation::poLandscape
                                                          : sheetgrid::TPrinterOrientation::poPortrait);
   }
-  const int32_t rows = xls_.GetRowCount();
-  const int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
+  int32_t rows = xls_.GetRowCount();
+  int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
+  if (plan_.Images) ExtendToPictures(rows, cols);
   if (plan_.Resize) {
     const int footer = plan_.Io ? std::max(0, grid_.FixedFooterRows()) : 0;
     const int right = plan_.Io ? std::max(0, grid_.FixedRightColumns()) : 0;

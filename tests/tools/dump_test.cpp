@@ -403,7 +403,8 @@ TEST(DumpTool, ObjectsCommentsAndOutlines) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
   const RunResult xls = RunDump("--parts all " + dir + "objects.xls");
   ASSERT_EQ(xls.code, 0);
-  EXPECT_EQ(LinesOf(xls.output, "comment"), "comment\t1\tA3\t \t\ncomment\t1\tF3\t \t\n");
+  EXPECT_EQ(LinesOf(xls.output, "comment"),
+            "comment\t1\tA3\t \tfirst note\ncomment\t1\tF3\t \ttwo\\nlines\n");
   const std::string outline =
       "outline\t1\trow\t6\t1\noutline\t1\trow\t7\t2\noutline\t1\trow\t8\t1\n"
       "outline\t1\tcol\t4\t1\noutline\t1\tcol\t5\t1\n";

@@ -220,7 +220,8 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       LoadSheetEof(sheet, id);
       break;
     case Biff8Id::Bof:
-      KeepSubstream(sheet.KeptRecords, 0);
+      // An embedded chart's substream stays with the OBJ before it.
+      KeepSubstream(sheet.LastRecordId == Biff8Id::Obj ? sheet.Drawing.Records : sheet.KeptRecords, 0);
       break;
     case Biff8Id::Number:
       LoadNumber(sheet, position);

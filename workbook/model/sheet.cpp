@@ -54,6 +54,7 @@ void TSheet::FinishLoad(TBOFRecord* bof) {
     condFmtLoader_->FinishInto(Globals->Styles.Dxfs, ConditionalFormats);
     condFmtLoader_.reset();
   }
+  if (SheetType() == TSheetType::Worksheet) LoadDrawingObjects();
   LinkNotes();
   EnsureDefaults();
   if (keptBof) SetBof(keptBof.release());

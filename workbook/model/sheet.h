@@ -196,6 +196,9 @@ class TSheet : public TBaseSection {
   // After the sheet's records are read: each note is tied to its comment box in DrawingObjects; a
   // note whose box is missing keeps its cell and author and goes to the error trace.
   void LinkNotes();
+  // After the sheet's records are read: the sheet's drawing is read from its records into
+  // DrawingObjects (a drawing that cannot be read leaves DrawingObjects nil, with a trace entry).
+  void LoadDrawingObjects();
 
   TWorkbookGlobals* Globals;
   // The formula records that writing cells makes (formula texts need its workbook set).

@@ -203,28 +203,6 @@ int32_t TPivotViewList::CountPivotTables() const {
   return n;
 }
 
-bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
-  const bool mine = RecordId == HeaderImageId
-                        ? id == HeaderImageId
-                        : (id == MsoDrawingId || id == ObjId || id == TxoId || id == ImDataId);
-  if (!mine) return false;
-  Records.push_back(TakeRecord(id, data, chain));
-  return true;
-}
-
-void TDrawing::AddAutoFilterObjects(int32_t headerRow,
-                                    const std::vector<std::pair<int32_t, int32_t>>& blocks) {
-  for (const auto& [first, last] : blocks) AutoFilterButtons.push_back({headerRow, first, last});
-}
-
-int32_t TDrawing::ObjectCount() const {
-  int32_t n = 0;
-  for (const auto& r : Records) {
-    if (r->Id() == ObjId) ++n;
-  }
-  return n;
-}
-
 std::unique_ptr<TXlsxAutoFilter> TXlsxAutoFilter::CloneOffset(int32_t rowOffset, int32_t colOffset) const {
   auto c = std::make_unique<TXlsxAutoFilter>();
   c->HasRange = HasRange;

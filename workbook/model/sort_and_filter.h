@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "workbook/biff8/drawing/drawing.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/foundations/core_types.h"
@@ -120,45 +121,6 @@ class TPivotViewList {
   static constexpr int32_t SxViewId = 0x00B0;
   int32_t CountPivotTables() const;
   TMiscRecordList Records;
-};
-
-// The drawing objects of a sheet as its records (MSODRAWING with the OBJ, TXO and IMDATA records of
-// its objects, or the HEADERIMAGE records of header and footer pictures), kept in order until the
-// drawing layer reads them.
-class TDrawing {
- public:
-  static constexpr int32_t MsoDrawingId = 0x00EC;
-  static constexpr int32_t ObjId = 0x005D;
-  static constexpr int32_t TxoId = 0x01B6;
-  static constexpr int32_t ImDataId = 0x007F;
-  static constexpr int32_t HeaderImageId = 0x0866;
-
-  TDrawing(int32_t recordId, int32_t kind) : RecordId(recordId), Kind(kind) {}
-  // The records of this drawing; false for others.
-  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
-  // The OBJ records read: one per drawing object.
-  int32_t ObjectCount() const;
-  bool Empty() const { return Records.empty() && AutoFilterButtons.empty(); }
-
-  // The drop-down arrow of one column block of an autofilter's header row (a merged range is one
-  // block). Held here as positions until the shapes of the drawing layer are made from them.
-  struct TAutoFilterButton {
-    int32_t Row = 0;
-    int32_t FirstCol = 0;
-    int32_t LastCol = 0;
-  };
-  // One drop-down per block of the header row; blocks are (first column, last column) pairs.
-  void AddAutoFilterObjects(int32_t headerRow, const std::vector<std::pair<int32_t, int32_t>>& blocks);
-  void RemoveAutoFilterObjects() { AutoFilterButtons.clear(); }
-  // Prepares the drawing for a save. The records are kept as read and written back as they are, so
-  // there is nothing to prepare until the drawing layer makes shapes of its own.
-  void BeforeSave(bool /*saveAll*/) {}
-
-  int32_t RecordId;  // 236 (MSODRAWING) or 2150 (HEADERIMAGE)
-  int32_t Kind;      // 0 the sheet's objects, 14 header and footer pictures
-  bool Destroying = false;
-  TMiscRecordList Records;
-  std::vector<TAutoFilterButton> AutoFilterButtons;
 };
 
 // The autofilter of an xlsx table: its range and the elements it is made of. The filter columns and

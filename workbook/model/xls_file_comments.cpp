@@ -55,6 +55,7 @@ void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, c
     int32_t objectId = 0;
     TEscherClientDataRecord* shape = sheet.DrawingObjects->AddCommentBox(row0, col0, text, box, objectId);
     note = TNoteRecord::CreateNew(author, sheet.DrawingObjects.get(), shape, objectId);
+    if (!shape) note->SetText(text);  // a drawing that makes no box: the note keeps the text
   } else {
     // A sheet whose drawing is held only as records: the note keeps its text itself.
     note = TNoteRecord::CreateNew(author);

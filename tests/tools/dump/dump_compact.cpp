@@ -53,18 +53,7 @@ std::string A1(int row, int col) {
   return rtl::Utf16ToUtf8(xls_compact::ColumnNumberToLetters(col)) + std::to_string(row);
 }
 
-std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "?";
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
+using tessdump::Sha256Hex;
 
 const char* ImageTypeName(xls_compact::TXlsImgTypes t) {
   switch (t) {

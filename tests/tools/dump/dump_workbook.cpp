@@ -465,6 +465,31 @@ void DumpWorkbookProtection(workbook::TXlsFile& xls, std::ostream& out) {
   if (!items.empty()) out << "protection\t0\t" << Field(rtl::Utf8ToUtf16(items)) << "\n";
 }
 
+// The picture lines of one sheet in drawing order (the members of groups where their groups stand):
+// number, type, SHA-256 of the bytes, the cells the anchor covers.
+void DumpPictures(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  static const char* const kTypes[] = {"emf", "wmf", "jpeg", "png", "bmp", "pict", "tiff", "gif", "svg"};
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetImageCount(); ++i) {
+    try {
+      int32_t type = 9;
+      std::vector<uint8_t> bytes;
+      xls.GetImageData(i, u"", type, bytes);
+      const workbook::IImageProperties p = xls.GetImageProperties(i);
+      out << "picture\t" << n << "\t" << i << "\t" << (type >= 0 && type < 9 ? kTypes[type] : "unknown")
+          << "\t" << tessdump::Sha256Hex(bytes) << "\t";
+      if (p && p->Anchor.HasValue())
+        out << CellText(p->Anchor.Row1 - 1, p->Anchor.Col1 - 1) << ":"
+            << CellText(p->Anchor.Row2 - 1, p->Anchor.Col2 - 1);
+      out << "\n";
+    } catch (const std::exception&) {
+      // An unreadable picture is left out.
+    }
+  }
+  xls.SetActiveSheet(active);
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
@@ -492,6 +517,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     DumpCells(xls, i, defaultXF, out);
     DumpGeometry(xls.GetSheet(i), i, out);
     if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
+    if (options.WantsPart("picture")) DumpPictures(xls, i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);

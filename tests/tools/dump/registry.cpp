@@ -1,6 +1,8 @@
 // The dump tool's registry of format printers, filled by the printers' static registrars.
 #include "tests/tools/dump/registry.h"
 
+#include <openssl/evp.h>
+
 namespace tessdump {
 std::vector<Reader>& Readers() {
   static std::vector<Reader> readers;
@@ -25,4 +27,17 @@ bool Options::WantsPart(const std::string& kind) const {
   }
   return false;
 }
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "?";
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
 }  // namespace tessdump

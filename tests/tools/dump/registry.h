@@ -1,6 +1,7 @@
 // Registry of the dump tool's format readers: each reader registers the file extensions it prints.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -36,6 +37,9 @@ struct Options {
   bool WantsPart(const std::string& kind) const;
 };
 Options& RunOptions();
+
+// The SHA-256 of the bytes as 64 lower-case hex digits.
+std::string Sha256Hex(const std::vector<uint8_t>& bytes);
 
 struct Registrar {
   Registrar(std::vector<std::string> extensions, DumpFn fn) {

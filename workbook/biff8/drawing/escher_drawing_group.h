@@ -127,6 +127,8 @@ class TRecordListFeed : public TBaseRecordLoader {
   // A copy of the next record; nil at the end.
   TxBaseRecord* LoadContinue() override;
   size_t Next() const { return next_; }
+  // Passes over the next record.
+  void Skip() { ++next_; }
   static TxBaseRecord* CopyRecord(const TxBaseRecord& source);
 
  private:

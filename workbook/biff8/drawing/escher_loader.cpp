@@ -6,6 +6,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -57,8 +58,15 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       return std::make_unique<TEscherImageAnchorRecord>(h, g, d, p, chartSheet);
     case 0xF011:
       return Make<TEscherClientDataRecord>(h, g, d, p);
+    case 0xF012:
+      return Make<TConnectorRuleRecord>(h, g, d, p);
+    case 0xF013:
+      return Make<TAlignRuleRecord>(h, g, d, p);
+    case 0xF014:
+    case 0xF017:
+      return Make<TShapeRuleRecord>(h, g, d, p);
     default:
-      // Group rectangles, child anchors, rules, split-menu colours, tertiary options, loose blips and
+      // Group rectangles, child anchors, split-menu colours, tertiary options, loose blips and
       // every other atom: kept byte for byte.
       return Make<TEscherDataRecord>(h, g, d, p);
   }

@@ -7,7 +7,10 @@
 #include "workbook/biff8/drawing/escher_loader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -17,6 +20,7 @@ namespace workbook {
 namespace {
 constexpr int32_t kPibName = 261, kShapeName = 896;
 constexpr int32_t kMsoDrawingId = 0x00EC, kHfPictureId = 0x0866;
+constexpr int32_t BofRecordId = 0x0809, EofRecordId = 0x000A, ImDataRecordId = 0x007F;
 }  // namespace
 
 TEscherSheetDrawing::TEscherSheetDrawing() : cache_(TEscherDwgCache::CreateWithCaches()) {}
@@ -30,6 +34,77 @@ void TEscherSheetDrawing::Drop() {
   cache_ = TEscherDwgCache::CreateWithCaches();
 }
 
+namespace {
+
+[[noreturn]] void RecordsError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
+
+// A record of the drawing's id made of the data pieces: the escher stream goes on in it.
+TRecordPtr<TxBaseRecord> PiecesAsRecord(int32_t id, const std::vector<std::vector<uint8_t>>& pieces) {
+  if (pieces.empty()) return nullptr;
+  TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, pieces[0]));
+  TxBaseRecord* tail = head.get();
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    auto* link = new TContinueRecord(pieces[i], id);
+    tail->AddContinue(link);
+    tail = link;
+  }
+  return head;
+}
+
+std::vector<std::vector<uint8_t>> ChainData(const TxBaseRecord* first) {
+  std::vector<std::vector<uint8_t>> pieces;
+  for (; first; first = first->Continue()) pieces.push_back(first->Data);
+  return pieces;
+}
+
+}  // namespace
+
+std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
+    const std::vector<const TxBaseRecord*>& list, TRecordListFeed& feed, int32_t kind,
+    std::vector<std::vector<uint8_t>>& pending) {
+  if (feed.Next() >= list.size()) RecordsError();
+  const TxBaseRecord& record = *list[feed.Next()];
+  const int32_t id = record.Id();
+  if ((id == TObjRecord::RecordId && kind == 1) || (id == TTXO::RecordId && kind == 2))
+    RaiseXlsAdapterError(TXlsAdapterError::UnsupportedDrawingRecord);
+  if (id == TTXO::RecordId) {
+    feed.Skip();
+    auto txo = std::make_unique<TTXO>();
+    txo->LoadFromRecord(record);
+    pending = std::move(txo->PendingRecords);
+    txo->PendingRecords.clear();
+    return txo;
+  }
+  if (id != TObjRecord::RecordId) RecordsError();
+  feed.Skip();
+  auto obj = std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(record.Data));
+  pending = ChainData(record.Continue());
+  if (obj->GetObjectType() == ObjType::Chart) {
+    // The chart's substream follows its OBJ: BOF to the EOF that closes it.
+    if (feed.Next() >= list.size() || list[feed.Next()]->Id() != BofRecordId) RecordsError();
+    std::vector<TRecordPtr<TxBaseRecord>> chart;
+    int32_t depth = 0;
+    do {
+      if (feed.Next() >= list.size()) RecordsError();
+      const TxBaseRecord* r = list[feed.Next()];
+      feed.Skip();
+      if (r->Id() == BofRecordId) ++depth;
+      if (r->Id() == EofRecordId) {
+        --depth;
+        // CONTINUE records after the chart's EOF carry the escher stream on.
+        if (depth == 0) pending = ChainData(r->Continue());
+      }
+      chart.emplace_back(TRecordListFeed::CopyRecord(*r));
+    } while (depth > 0);
+    obj->SetChartRecords(std::move(chart));
+  }
+  if (feed.Next() < list.size() && list[feed.Next()]->Id() == ImDataRecordId) {
+    obj->SetImData(TRecordPtr<TxBaseRecord>(TRecordListFeed::CopyRecord(*list[feed.Next()])));
+    feed.Skip();
+  }
+  return obj;
+}
+
 void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
                                           const std::vector<TRecordPtr<TxBaseRecord>>& records,
                                           bool headerFooter, bool chartSheet) {
@@ -39,30 +114,57 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
   std::vector<const TxBaseRecord*> list;
   for (const TRecordPtr<TxBaseRecord>& r : records)
     if (r) list.push_back(r.get());
+  size_t first = 0;
+  while (first < list.size() && list[first]->Id() != id) ++first;
+  if (first == list.size()) return;
   try {
-    size_t i = 0;
-    while (i < list.size() && !(root_ && root_->Loaded())) {
-      if (list[i]->Id() != id) {
-        ++i;
+    // Copies are read: a header running into the next record attaches that record to the copy.
+    TRecordListFeed feed(list, first + 1);
+    TRecordPtr<TxBaseRecord> current(TRecordListFeed::CopyRecord(*list[first]));
+    TxBaseRecord* r = current.get();
+    int64_t position = 0;
+    ReadRecordChainData(r, position, nullptr, 0, prefix, &feed);
+    uint8_t bytes[TEscherRecordHeader::ByteSize];
+    ReadRecordChainData(r, position, bytes, 0, TEscherRecordHeader::ByteSize, &feed);
+    root_ = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::FromBytes(bytes),
+                                                     group.GroupCache(), cache_.get(), nullptr);
+    int32_t kind = 0;
+    for (;;) {
+      const bool waiting = root_->WaitingClientData(kind);
+      if (root_->Loaded() && !waiting) break;
+      if (waiting) {
+        // The shape's OBJ or TXO comes right after the drawing record that ends with its atom.
+        if (RecordChainBytesLeft(r, position) > 0) RecordsError();
+        std::vector<std::vector<uint8_t>> pending;
+        std::unique_ptr<TBaseClientData> data = ReadClientData(list, feed, kind, pending);
+        root_->AssignClientData(std::move(data), false);
+        if (!pending.empty()) {
+          current = PiecesAsRecord(id, pending);
+          r = current.get();
+          position = 0;
+        }
         continue;
       }
-      // A copy is read: a header running into the next record attaches that record to the copy.
-      TRecordListFeed feed(list, i + 1);
-      TRecordPtr<TxBaseRecord> current(TRecordListFeed::CopyRecord(*list[i]));
-      TxBaseRecord* r = current.get();
-      int64_t position = 0;
-      ReadRecordChainData(r, position, nullptr, 0, prefix, nullptr);
-      if (!root_) {
-        uint8_t bytes[TEscherRecordHeader::ByteSize];
-        ReadRecordChainData(r, position, bytes, 0, TEscherRecordHeader::ByteSize, &feed);
-        root_ = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::FromBytes(bytes),
-                                                         group.GroupCache(), cache_.get(), nullptr);
+      if (RecordChainBytesLeft(r, position) <= 0) {
+        // A tree the records leave unfinished keeps what was read.
+        if (feed.Next() >= list.size()) break;
+        if (list[feed.Next()]->Id() != id) RecordsError();
+        current.reset(feed.LoadContinue());
+        r = current.get();
+        position = 0;
+        ReadRecordChainData(r, position, nullptr, 0, prefix, nullptr);
       }
+      const TxBaseRecord* before = r;
+      const int64_t beforePosition = position;
+      const size_t beforeNext = feed.Next();
       TEscherLoader::LoadContainer(nullptr, root_.get(), r, position, headerFooter, chartSheet, &feed,
                                    group.GroupCache(), cache_.get());
-      i = std::max(i + 1, feed.Next());
+      if (r == before && position == beforePosition && feed.Next() == beforeNext &&
+          !root_->WaitingClientData(kind) && !root_->Loaded())
+        RecordsError();
     }
     if (cache_->ShapeCache) cache_->ShapeCache->Sort();
+    FixSolverRules(cache_->Solver);
   } catch (const std::exception& e) {
     // One drawing that cannot be read does not close the workbook.
     Drop();
@@ -72,6 +174,13 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
     ReportRecoverableError(
         std::make_unique<TRecoveryInvalidRecord>(message, headerFooter ? u"HFPicture" : u"MSODRAWING"));
   }
+}
+
+TEscherClientDataRecord* TEscherSheetDrawing::FindClientDataByObjId(int32_t objectId) const {
+  if (!root_ || !cache_->ObjCache) return nullptr;
+  for (TEscherClientDataRecord* r : cache_->ObjCache->Items)
+    if (r->ClientData && r->ClientData->GetClientKind() == 2 && r->GetObjId() == objectId) return r;
+  return nullptr;
 }
 
 TEscherOPTRecord* TEscherSheetDrawing::GetImageOpt(int32_t index) const {

@@ -16,6 +16,9 @@
 namespace workbook {
 
 class TDrawingGroup;
+class TBaseClientData;
+class TRecordListFeed;
+class TEscherClientDataRecord;
 
 // It reads the pictures of the group it was loaded against: it must not outlive that workbook.
 class TEscherSheetDrawing {
@@ -25,11 +28,18 @@ class TEscherSheetDrawing {
   TEscherSheetDrawing(const TEscherSheetDrawing&) = delete;
   TEscherSheetDrawing& operator=(const TEscherSheetDrawing&) = delete;
 
-  // Reads the records of the drawing's id in order (236, or 2150 with its 14-byte prefix for header
-  // and footer pictures); the others are passed over. The records are not changed. A drawing that
-  // cannot be read is dropped with an error-trace entry: Root() is nil afterwards.
+  // Reads the drawing from the first record of the drawing's id (236, or 2150 with its 14-byte prefix
+  // for header and footer pictures): each shape whose client-data atom ends a drawing record takes the
+  // OBJ or TXO record that follows (an OBJ with its chart substream and IMDATA); CONTINUE records
+  // after an OBJ, a chart's EOF or a text carry the escher stream on. The records are not changed.
+  // A drawing that cannot be read (an OBJ where a TXO is awaited is error 30; another record where
+  // the tree goes on, a chart OBJ without its BOF, error 4) is dropped with an error-trace entry:
+  // Root() is nil afterwards.
   void LoadFromRecords(TDrawingGroup& group, const std::vector<TRecordPtr<TxBaseRecord>>& records,
                        bool headerFooter, bool chartSheet);
+
+  // The client-data atom whose OBJ has that object id; nil when none has it.
+  TEscherClientDataRecord* FindClientDataByObjId(int32_t objectId) const;
 
   // The shapes that show a picture (property pib), in the order they received it; numbered from 0.
   int32_t GetImageCount() const;
@@ -50,6 +60,9 @@ class TEscherSheetDrawing {
   TEscherDwgCache* Cache() const { return cache_.get(); }
 
  private:
+  static std::unique_ptr<TBaseClientData> ReadClientData(const std::vector<const TxBaseRecord*>& list,
+                                                         TRecordListFeed& feed, int32_t kind,
+                                                         std::vector<std::vector<uint8_t>>& pending);
   void Drop();
   TEscherBaseClientAnchorRecord* AnchorOf(int32_t index) const;
 

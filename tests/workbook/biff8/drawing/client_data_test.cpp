@@ -1,0 +1,372 @@
+// OBJ and TXO records and the sheet drawing read with them: sub-records in their fixed order, texts
+// with runs across CONTINUE records, client data attached to the shapes that wait for it, and the
+// drawings that cannot be read dropped with a trace.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/foundations/error_trace.h"
+
+using namespace workbook;
+using namespace escher_test;
+
+namespace {
+
+Bytes Sub(uint16_t ft, const Bytes& body) {
+  Bytes b;
+  Put16(b, ft);
+  Put16(b, static_cast<uint32_t>(body.size()));
+  return Cat({b, body});
+}
+
+Bytes Cmo(uint16_t type, uint16_t id) {
+  Bytes b;
+  Put16(b, type);
+  Put16(b, id);
+  Put16(b, 0x6011);
+  for (int i = 0; i < 12; ++i) b.push_back(0xAB);  // reserved: read back as zero
+  return Sub(0x15, b);
+}
+
+const Bytes kEnd = {0, 0, 0, 0};
+
+// Collects the trace messages while alive.
+struct TraceLog {
+  std::vector<std::u16string> Messages;
+  TraceLog() {
+    SetErrorTraceHandler(
+        [](void* c, const TVadiDazErrorInfo& info) {
+          static_cast<TraceLog*>(c)->Messages.push_back(info.Message);
+        },
+        this);
+  }
+  ~TraceLog() { SetErrorTraceHandler(nullptr, nullptr); }
+  bool Has(const std::u16string& text) const {
+    for (const auto& m : Messages)
+      if (m.find(text) != std::u16string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(ObjRecord, SubrecordsInTheirOrder) {
+  Bytes pio;
+  Put16(pio, 0x0001);
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::vector<int32_t> ids;
+    int32_t type, id;
+    size_t traces;
+  };
+  // A list box's data runs to the record's end, its end sub-record inside it.
+  const Bytes lbs = Cat({{0x13, 0, 0xEE, 0x1F, 0, 0}, Bytes(14, 0), kEnd});
+  const Case cases[] = {
+      {"picture",
+       Cat({Cmo(8, 3), Sub(0x07, {2, 0}), Sub(0x08, pio), kEnd}),
+       {0x15, 0x07, 0x08, 0x00},
+       8,
+       3,
+       0},
+      {"flags before common data", Cat({Sub(0x08, pio), Cmo(8, 4), kEnd}), {0x15, 0x08, 0x00}, 8, 4, 0},
+      {"list box", Cat({Cmo(18, 5), lbs}), {0x15, 0x13}, 18, 5, 0},
+      {"repeated id keeps the first", Cat({Cmo(25, 6), Cmo(8, 7), kEnd}), {0x15, 0x00}, 25, 6, 1},
+      {"id without a place goes first",
+       Cat({Cmo(8, 1), Sub(0x30, {1, 2}), kEnd}),
+       {0x30, 0x15, 0x00},
+       8,
+       1,
+       0},
+      {"size past the end keeps the bytes present",
+       Cat({Cmo(8, 2), {0x07, 0, 0x40, 0, 1}}),
+       {0x15, 0x07},
+       8,
+       2,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceLog log;
+    std::unique_ptr<TObjRecord> obj = TObjRecord::CreateFromBiff8(c.data);
+    EXPECT_EQ(obj->SubrecordIds(), c.ids);
+    EXPECT_EQ(obj->GetObjType(), c.type);
+    EXPECT_EQ(obj->GetObjId(), c.id);
+    EXPECT_EQ(log.Messages.size(), c.traces);
+    const TObjSubrecord* cmo = obj->FindSubrecord(0x15);
+    ASSERT_NE(cmo, nullptr);
+    EXPECT_EQ(cmo->Bytes.size(), 22u);
+    for (size_t i = 10; i < cmo->Bytes.size(); ++i) EXPECT_EQ(cmo->Bytes[i], 0);
+  }
+  std::unique_ptr<TObjRecord> list = TObjRecord::CreateFromBiff8(cases[2].data);
+  EXPECT_EQ(list->FindSubrecord(0x13)->Suffix.size(), 18u);
+  EXPECT_EQ(list->FindSubrecord(0x00), nullptr);
+}
+
+TEST(ObjRecord, ControlKeySizesAreCheckedIn64Bits) {
+  // fCtl set: the picture formula's tail holds a key whose size field would wrap a 32-bit sum.
+  Bytes pio;
+  Put16(pio, 0x0010);
+  Bytes fmla;
+  Put16(fmla, 0);  // empty formula
+  Put32(fmla, 0xFFFFFFFC);
+  TraceLog log;
+  std::unique_ptr<TObjRecord> obj =
+      TObjRecord::CreateFromBiff8(Cat({Cmo(8, 1), Sub(0x08, pio), Sub(0x09, fmla), kEnd}));
+  EXPECT_EQ(obj->SubrecordIds(), (std::vector<int32_t>{0x15, 0x08, 0x09, 0x00}));
+  EXPECT_FALSE(obj->FindSubrecord(0x09)->HasFormula);
+  EXPECT_EQ(log.Messages.size(), 1u);
+  // A key that fits: both formulas after it are read.
+  Bytes fits;
+  Put16(fits, 0);
+  Put32(fits, 2);
+  fits.insert(fits.end(), {7, 7});
+  // The linked cell: a formula of one cell reference (5 token bytes); an empty list-fill formula.
+  const Bytes cell = {11, 0, 5, 0, 0, 0, 0, 0, 0x24, 1, 0, 2, 0xC0};
+  fits = Cat({fits, cell, {0, 0}});
+  std::unique_ptr<TObjRecord> ok =
+      TObjRecord::CreateFromBiff8(Cat({Cmo(8, 1), Sub(0x08, pio), Sub(0x09, fits), kEnd}));
+  const TObjSubrecord* pict = ok->FindSubrecord(0x09);
+  ASSERT_TRUE(pict->HasFormula);
+  EXPECT_EQ(pict->Suffix.size(), 6u);
+  EXPECT_EQ(pict->LinkedCell.Tokens().size(), 5u);
+  EXPECT_TRUE(ok->IsControl());
+}
+
+TEST(Txo, TextAndRunsAcrossContinueRecords) {
+  Bytes txo(18, 0);
+  txo[0] = 0x12;
+  txo[1] = 0x02;
+  txo[10] = 5;   // characters
+  txo[12] = 16;  // two runs
+  Bytes runs;
+  for (uint16_t v : {0, 0x0405, 0, 0, 5, 0, 0, 0}) Put16(runs, v);
+  TTXO t;
+  t.LoadFromRecord(*Biff(0x1B6, txo, {{0, 'a', 'l', 'p', 'h', 'a'}, runs}));
+  EXPECT_EQ(t.Text(), u"alpha");
+  ASSERT_EQ(t.Runs().size(), 2u);
+  EXPECT_EQ(t.Runs()[0].FontIndex, 5);  // bits above 9 dropped
+  EXPECT_EQ(t.Runs()[1].FirstChar, 5);
+  EXPECT_TRUE(t.PendingRecords.empty());
+  EXPECT_TRUE(t.GetLockText());
+  EXPECT_EQ(t.GetHAlignment(), 1);
+
+  // 8-bit then 16-bit characters; a record after the runs is left to the drawing.
+  txo[12] = 0;
+  TTXO split;
+  split.LoadFromRecord(*Biff(0x1B6, txo, {{0, 'a', 'b'}, {1, 'c', 0, 0x3B, 0x04, 'e', 0}, {9, 9}}));
+  EXPECT_EQ(split.Text(), u"abc\u043Be");
+  ASSERT_EQ(split.PendingRecords.size(), 1u);
+  EXPECT_EQ(split.PendingRecords[0], (Bytes{9, 9}));
+
+  // No characters: every CONTINUE record carries the drawing on.
+  txo[10] = 0;
+  TTXO empty;
+  empty.LoadFromRecord(*Biff(0x1B6, txo, {{1, 2}, {3}}));
+  EXPECT_EQ(empty.PendingRecords.size(), 2u);
+
+  TTXO shortRecord;
+  EXPECT_THROW(shortRecord.LoadFromRecord(*Biff(0x1B6, Bytes(17, 0))), EVadiDazXlsAdapterException);
+  txo[10] = 9;  // more characters than the records hold
+  EXPECT_THROW(shortRecord.LoadFromRecord(*Biff(0x1B6, txo, {{0, 'a'}})), EVadiDazXlsAdapterException);
+}
+
+namespace {
+
+Bytes Anchor(uint16_t col1, uint16_t row1) {
+  Bytes b;
+  for (uint16_t v : {uint16_t{0}, col1, uint16_t{0}, row1, uint16_t{0}, uint16_t(col1 + 2), uint16_t{0},
+                     uint16_t(row1 + 3), uint16_t{0}})
+    Put16(b, v);
+  return b;
+}
+
+Bytes Shape(uint32_t spid, uint16_t col, uint16_t row) {
+  Bytes sp;
+  Put32(sp, spid);
+  Put32(sp, 0x0A00);
+  return Cat({Rec(2, 202, 0xF00A, sp), Rec(0, 0, 0xF010, Anchor(col, row)), Rec(0, 0, 0xF011, {})});
+}
+
+Bytes TxoRecord(uint16_t chars, uint16_t runBytes) {
+  Bytes b(18, 0);
+  b[0] = 0x12;
+  b[1] = 0x02;
+  b[10] = static_cast<uint8_t>(chars);
+  b[12] = static_cast<uint8_t>(runBytes);
+  return b;
+}
+
+// A drawing of two shapes: an object (OBJ 1) and a comment box (OBJ 2) with its text "beta", read
+// from the records a sheet keeps; the second shape's bytes go on in the CONTINUE after OBJ 1.
+struct TwoShapes {
+  TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
+  Bytes tree, part1, part2, box;
+  TwoShapes() {
+    group.EnsureGroupRecords();
+    const Bytes groupShape =
+        Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+    const Bytes first = Container(0xF004, {Shape(1025, 1, 1)});
+    box = Rec(0, 0, 0xF00D, {});
+    Bytes second = Shape(1026, 2, 2);
+    const Bytes secondContainer = Rec(15, 0, 0xF004, Cat({second, box}));
+    const Bytes patriarch = Rec(15, 0, 0xF003, Cat({groupShape, first, secondContainer}));
+    tree = Rec(15, 0, 0xF002, Cat({Rec(0, 1, 0xF008, {3, 0, 0, 0, 2, 4, 0, 0}), patriarch}));
+    const size_t cut1 = tree.size() - secondContainer.size();
+    const size_t cut2 = tree.size() - box.size();
+    part1 = Slice(tree, 0, cut1);
+    part2 = Slice(tree, cut1, cut2);
+  }
+  std::vector<TRecordPtr<TxBaseRecord>> Records(bool textAsObj) {
+    std::vector<TRecordPtr<TxBaseRecord>> r;
+    r.push_back(Biff(0xEC, part1));
+    r.push_back(Biff(0x5D, Cat({Cmo(8, 1), kEnd}), {part2}));
+    r.push_back(Biff(0x5D, Cat({Cmo(25, 2), kEnd})));
+    r.push_back(Biff(0xEC, box));
+    Bytes runs;
+    for (uint16_t v : {0, 0, 0, 0, 4, 0, 0, 0}) Put16(runs, v);
+    if (textAsObj)
+      r.push_back(Biff(0x5D, Cat({Cmo(25, 3), kEnd})));
+    else
+      r.push_back(Biff(0x1B6, TxoRecord(4, 16), {{0, 'b', 'e', 't', 'a'}, runs}));
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST(SheetDrawingClientData, ObjAndTxoRecordsAttachToTheirShapes) {
+  TwoShapes s;
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  drawing.Records = s.Records(false);
+  TraceLog log;
+  drawing.LoadFromStream(s.group, false);
+  ASSERT_NE(drawing.Tree(), nullptr);
+  EXPECT_TRUE(drawing.Tree()->Root()->Loaded());
+  EXPECT_TRUE(log.Messages.empty());
+  TEscherClientDataRecord* first = drawing.FindClientDataByObjId(1);
+  TEscherClientDataRecord* second = drawing.FindClientDataByObjId(2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->ClientData->GetObjectType(), 8);
+  EXPECT_EQ(second->ClientData->GetObjectType(), 25);
+  EXPECT_EQ(drawing.FindClientDataByObjId(3), nullptr);
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(second->Parent);
+  ASSERT_NE(sp, nullptr);
+  const TTXO* text = nullptr;
+  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
+    if (auto* b = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)))
+      text = dynamic_cast<const TTXO*>(b->ClientData.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), u"beta");
+  // The kept records are not changed by the read.
+  EXPECT_EQ(drawing.Records[2]->Continue(), nullptr);
+}
+
+TEST(SheetDrawingClientData, DrawingsThatCannotBeReadAreDroppedWithATrace) {
+  const std::u16string error30 = FormatXlsAdapterMessage(TXlsAdapterError::UnsupportedDrawingRecord);
+  const std::u16string error4 = FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords);
+  struct Case {
+    const char* name;
+    int32_t change;
+    std::u16string message;
+  };
+  const Case cases[] = {
+      {"an OBJ where a TXO is awaited", 0, error30},
+      {"no client record after the shape", 1, error4},
+      {"a chart OBJ without its BOF", 2, error4},
+      {"a TXO under 18 bytes", 3, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoShapes s;
+    TDrawing drawing(TDrawing::MsoDrawingId, 0);
+    drawing.Records = s.Records(c.change == 0);
+    if (c.change == 1) drawing.Records.resize(4);
+    if (c.change == 2) drawing.Records[1] = Biff(0x5D, Cat({Cmo(5, 1), kEnd}), {s.part2});
+    if (c.change == 3) drawing.Records[4] = Biff(0x1B6, Bytes(12, 0));
+    TraceLog log;
+    drawing.LoadFromStream(s.group, false);
+    EXPECT_EQ(drawing.Tree(), nullptr);
+    ASSERT_EQ(log.Messages.size(), 1u);
+    EXPECT_TRUE(log.Has(c.message)) << std::string(log.Messages[0].begin(), log.Messages[0].end());
+  }
+}
+
+TEST(SheetDrawingClientData, AnEmbeddedChartKeepsItsSubstreamAndTheDrawingGoesOnAfterIt) {
+  TwoShapes s;
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  std::vector<TRecordPtr<TxBaseRecord>> r = s.Records(false);
+  // The first object is a chart: its substream follows the OBJ, and the escher bytes go on in the
+  // CONTINUE after its EOF.
+  drawing.Records.push_back(std::move(r[0]));
+  drawing.Records.push_back(Biff(0x5D, Cat({Cmo(5, 1), kEnd})));
+  drawing.Records.push_back(Biff(0x809, {0, 6, 0x20, 0}));
+  drawing.Records.push_back(Biff(0x1002, Bytes(16, 0)));
+  drawing.Records.push_back(Biff(0x0A, {}, {s.part2}));
+  for (size_t i = 2; i < r.size(); ++i) drawing.Records.push_back(std::move(r[i]));
+  TraceLog log;
+  drawing.LoadFromStream(s.group, false);
+  ASSERT_NE(drawing.Tree(), nullptr);
+  EXPECT_TRUE(log.Messages.empty());
+  auto* chart = dynamic_cast<TMsObj*>(drawing.FindClientDataByObjId(1)->ClientData.get());
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->HasChart());
+  ASSERT_EQ(chart->ChartRecords().size(), 3u);
+  EXPECT_EQ(chart->ChartRecords()[1]->Id(), 0x1002);
+  EXPECT_NE(drawing.FindClientDataByObjId(2), nullptr);
+}
+
+TEST(SolverRules, ConnectorRulesResolveAndGoWithTheirShapesAlignRulesStay) {
+  TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
+  group.EnsureGroupRecords();
+  const auto shape = [](uint32_t spid) {
+    Bytes sp;
+    Put32(sp, spid);
+    Put32(sp, 0x0A00);
+    return Container(0xF004, {Rec(2, 1, 0xF00A, sp)});
+  };
+  const Bytes groupShape =
+      Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+  Bytes connector;
+  for (uint32_t v : {3u, 1025u, 1026u, 1027u, 1u, 2u}) Put32(connector, v);
+  Bytes align;
+  for (uint32_t v : {4u, 0u, 0u}) Put32(align, v);
+  const Bytes tree =
+      Container(0xF002, {Rec(0, 1, 0xF008, {4, 0, 0, 0, 3, 4, 0, 0}),
+                         Container(0xF003, {groupShape, shape(1025), shape(1026), shape(1027)}),
+                         Container(0xF005, {Rec(0, 0, 0xF012, connector), Rec(0, 0, 0xF013, align)})});
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  drawing.Records.push_back(Biff(0xEC, tree));
+  TraceLog log;
+  drawing.LoadFromStream(group, false);
+  ASSERT_NE(drawing.Tree(), nullptr);
+  EXPECT_TRUE(log.Messages.empty());
+  TEscherContainerRecord* solver = drawing.Tree()->Cache()->Solver;
+  ASSERT_NE(solver, nullptr);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 2);
+  auto* rule = dynamic_cast<TConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
+  ASSERT_NE(rule, nullptr);
+  ASSERT_EQ(rule->Shapes().size(), 3u);
+  EXPECT_EQ(rule->Shapes()[0]->GetShapeId(), 1025u);
+  EXPECT_EQ(rule->Shapes()[2]->GetShapeId(), 1027u);
+  auto* alignRule = dynamic_cast<TAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
+  ASSERT_NE(alignRule, nullptr);
+  try {
+    alignRule->CheckCopy();
+    ADD_FAILURE();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 26);
+  }
+  // Deleting the connector's shape removes its rule; the align rule names no shape and stays.
+  RemoveRulesOfShape(solver, 1027);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
+  EXPECT_EQ(solver->ContainedRecords.GetItem(0), alignRule);
+}

@@ -1,0 +1,35 @@
+#include "workbook/biff8/drawing/drawing.h"
+
+namespace workbook {
+
+bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+  // The records of an embedded chart's substream follow its OBJ; the sheet loader files them here.
+  const bool mine = RecordId == HeaderImageId
+                        ? id == HeaderImageId
+                        : (id == MsoDrawingId || id == ObjId || id == TxoId || id == ImDataId);
+  if (!mine) return false;
+  Records.push_back(TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain)));
+  return true;
+}
+
+void TDrawing::AddAutoFilterObjects(int32_t headerRow,
+                                    const std::vector<std::pair<int32_t, int32_t>>& blocks) {
+  for (const auto& [first, last] : blocks) AutoFilterButtons.push_back({headerRow, first, last});
+}
+
+int32_t TDrawing::ObjectCount() const {
+  int32_t n = 0;
+  for (const auto& r : Records)
+    if (r->Id() == ObjId) ++n;
+  return n;
+}
+
+void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet) {
+  tree_.reset();
+  if (Records.empty()) return;
+  auto tree = std::make_shared<TEscherSheetDrawing>();
+  tree->LoadFromRecords(group, Records, RecordId == HeaderImageId, chartSheet);
+  if (tree->Root()) tree_ = std::move(tree);
+}
+
+}  // namespace workbook

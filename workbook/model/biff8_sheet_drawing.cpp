@@ -1,0 +1,294 @@
+#include "workbook/model/biff8_sheet_drawing.h"
+
+#include <algorithm>
+
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/styles/font_record.h"
+
+namespace workbook {
+
+namespace {
+
+// Shape properties read for pictures.
+constexpr int32_t kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259, kPib = 260,
+                  kPibName = 261, kTransparent = 263, kContrast = 264, kBrightness = 265, kGamma = 266,
+                  kPictureFlags = 319, kFillBlip = 390, kShapeName = 896, kDescription = 897;
+
+class TFontsOf final : public IWorkbookFonts {
+ public:
+  explicit TFontsOf(TFontRecordList& fonts) : fonts_(fonts) {}
+  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
+  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
+
+ private:
+  TFontRecordList& fonts_;
+};
+
+TEscherSpContainerRecord* OwnShape(TEscherContainerRecord* c) {
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
+  if (c && c->ContainedRecords.GetCount() > 0)
+    return dynamic_cast<TEscherSpContainerRecord*>(c->ContainedRecords.GetItem(0));
+  return nullptr;
+}
+
+// Shapes and groups below a group (its first child is the group's own shape).
+std::vector<TEscherContainerRecord*> MembersOf(TEscherContainerRecord* group) {
+  std::vector<TEscherContainerRecord*> out;
+  for (int32_t i = 1; i < group->ContainedRecords.GetCount(); ++i) {
+    TEscherRecord* r = group->ContainedRecords.GetItem(i);
+    if (dynamic_cast<TEscherSpContainerRecord*>(r) || dynamic_cast<TEscherSpgrContainerRecord*>(r))
+      out.push_back(static_cast<TEscherContainerRecord*>(r));
+  }
+  return out;
+}
+
+TClientAnchor AnchorOf(TEscherContainerRecord* c) {
+  TEscherSpContainerRecord* sp = OwnShape(c);
+  auto* anchor = sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
+  if (!anchor) return TClientAnchor::CreateNull();
+  try {
+    return anchor->GetAnchor();
+  } catch (const std::exception&) {
+    return TClientAnchor::CreateNull();
+  }
+}
+
+TTXO* TextOf(TEscherClientDataRecord* shape) {
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->Parent) : nullptr;
+  if (!sp) return nullptr;
+  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)))
+      return dynamic_cast<TTXO*>(box->ClientData.get());
+  return nullptr;
+}
+
+}  // namespace
+
+class TBiff8DrawingShape final : public IDrawingShape {
+ public:
+  explicit TBiff8DrawingShape(TEscherContainerRecord* container) : Container(container) {
+    if (dynamic_cast<TEscherSpgrContainerRecord*>(container))
+      for (TEscherContainerRecord* m : MembersOf(container))
+        Members.push_back(std::make_unique<TBiff8DrawingShape>(m));
+  }
+
+  int32_t MemberCount() const override { return static_cast<int32_t>(Members.size()); }
+  IDrawingShape* Member(int32_t index) override {
+    if (index < 0 || index >= MemberCount()) return nullptr;
+    return Members[static_cast<size_t>(index)].get();
+  }
+  std::u16string Name() const override { return Opt() ? Opt()->GetString(kShapeName) : std::u16string(); }
+  void SetName(const std::u16string&) override { RaiseEscherNotSupported(); }
+  int64_t ShapeId() const override {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    return sp && sp->Sp ? static_cast<int64_t>(sp->Sp->GetShapeId()) : -1;
+  }
+  bool HasPicture() const override { return IsShape() && Opt() && Opt()->HasPicture(); }
+  bool HasFillPicture() const override { return IsShape() && Opt() && Opt()->GetBlip(kFillBlip) != nullptr; }
+  bool HasSvg() const override { return false; }
+  TDrawingPicture Picture(bool fill, bool /*preferSvg*/) const override {
+    TDrawingPicture p;
+    if (!Opt()) return p;
+    TMemoryStream stream;
+    TXlsImgType type = TXlsImgType::Unknown;
+    Opt()->GetImageData(stream, type, fill ? kFillBlip : kPib);
+    p.Type = static_cast<int32_t>(type);
+    p.Bytes = stream.Bytes();
+    return p;
+  }
+  bool IsLinkedToRange() const override {
+    const TMsObj* obj = Obj();
+    return obj && obj->Obj().IsLinkedPicture();
+  }
+  TClientAnchor Anchor() const override {
+    // A shape inside a group lies where the group at the top of the drawing lies.
+    TEscherRecord* top = Container->FindRoot();
+    auto* topContainer = dynamic_cast<TEscherContainerRecord*>(top);
+    TClientAnchor a = AnchorOf(topContainer ? topContainer : Container);
+    return a.HasValue() ? a : AnchorOf(Container);
+  }
+  void SetAnchor(const TClientAnchor&) override { RaiseEscherNotSupported(); }
+  IImageProperties ImageProperties() const override {
+    auto p = std::make_shared<TImageProperties>();
+    p->Anchor = Anchor();
+    p->IsPicture = HasPicture();
+    if (TEscherOPTRecord* opt = Opt()) {
+      p->FileName = opt->GetString(kPibName);
+      p->ShapeName = opt->GetString(kShapeName);
+      p->Description = opt->GetString(kDescription);
+      p->CropArea = TCropArea::Create(opt->GetValue(kCropTop, 0), opt->GetValue(kCropBottom, 0),
+                                      opt->GetValue(kCropLeft, 0), opt->GetValue(kCropRight, 0));
+      p->TransparentColor = opt->HasProperty(kTransparent)
+                                ? static_cast<int64_t>(static_cast<uint32_t>(opt->GetValue(kTransparent, 0)))
+                                : -1;
+      p->Contrast = opt->GetValue(kContrast, 65536);
+      p->Brightness = opt->GetValue(kBrightness, 0);
+      p->Gamma = opt->GetValue(kGamma, 0);
+      const int32_t flags = opt->GetValue(kPictureFlags, 0);
+      p->Grayscale = (flags & 0x0004) != 0;
+      p->BiLevel = (flags & 0x0002) != 0;
+    }
+    return p;
+  }
+  void SetImageProperties(const TImageProperties&) override { RaiseEscherNotSupported(); }
+  void SetPicture(const TDrawingPicture&) override { RaiseEscherNotSupported(); }
+  void SetText(const TRichString&) override { RaiseEscherNotSupported(); }
+
+  bool IsShape() const { return dynamic_cast<TEscherSpContainerRecord*>(Container) != nullptr; }
+  TEscherOPTRecord* Opt() const {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    return sp ? sp->Opt : nullptr;
+  }
+  const TMsObj* Obj() const {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
+    return data ? dynamic_cast<const TMsObj*>(data->ClientData.get()) : nullptr;
+  }
+
+  TEscherContainerRecord* Container;
+  std::vector<std::unique_ptr<TBiff8DrawingShape>> Members;
+};
+
+TBiff8SheetDrawing::TBiff8SheetDrawing(std::shared_ptr<TWorkbookDrawingGroups> groups,
+                                       std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts)
+    : groups_(std::move(groups)), tree_(std::move(tree)), fonts_(fonts) {
+  Build();
+}
+
+TBiff8SheetDrawing::~TBiff8SheetDrawing() = default;
+
+void TBiff8SheetDrawing::Build() {
+  objects_.clear();
+  TEscherContainerRecord* root = tree_ ? tree_->Root() : nullptr;
+  if (!root) return;
+  for (int32_t i = 0; i < root->ContainedRecords.GetCount(); ++i) {
+    if (auto* patriarch = dynamic_cast<TEscherSpgrContainerRecord*>(root->ContainedRecords.GetItem(i))) {
+      for (TEscherContainerRecord* c : MembersOf(patriarch))
+        objects_.push_back(std::make_unique<TBiff8DrawingShape>(c));
+      return;
+    }
+  }
+}
+
+IDrawingShape* TBiff8SheetDrawing::Object(int32_t index) {
+  if (index < 0 || index >= ObjectCount()) return nullptr;
+  return objects_[static_cast<size_t>(index)].get();
+}
+
+namespace {
+// Erases the wrapper of the container from the list or the members below it; true when found.
+bool EraseWrapper(std::vector<std::unique_ptr<TBiff8DrawingShape>>& list, TEscherContainerRecord* c,
+                  int32_t depth) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if ((*it)->Container == c) {
+      list.erase(it);
+      return true;
+    }
+    if (depth < MaxEscherDepth && EraseWrapper((*it)->Members, c, depth + 1)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+namespace {
+// The shape identifiers of the container and every container below it.
+void CollectShapeIds(TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c); sp && sp->Sp)
+    ids.push_back(sp->Sp->GetShapeId());
+  if (depth >= MaxEscherDepth) return;
+  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
+    if (auto* child = dynamic_cast<TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
+      CollectShapeIds(child, ids, depth + 1);
+}
+}  // namespace
+
+void TBiff8SheetDrawing::Remove(TEscherContainerRecord* container) {
+  if (!container) return;
+  // The rules that name a shape going away go with it.
+  std::vector<uint32_t> ids;
+  CollectShapeIds(container, ids, 0);
+  if (tree_ && tree_->Cache())
+    for (uint32_t id : ids) RemoveRulesOfShape(tree_->Cache()->Solver, id);
+  EraseWrapper(objects_, container, 0);
+  if (container->Parent) container->Parent->ContainedRecords.Remove(container);
+}
+
+void TBiff8SheetDrawing::DeleteObject(IDrawingShape* shape) {
+  auto* s = dynamic_cast<TBiff8DrawingShape*>(shape);
+  if (!s) return;
+  // A comment's box goes with its note, never by itself: the note still points at it.
+  const TMsObj* obj = s->Obj();
+  if (obj && obj->GetObjectType() == ObjType::Comment) RaiseEscherNotSupported();
+  Remove(s->Container);
+}
+
+void TBiff8SheetDrawing::AddPicture(const TDrawingPicture&, const TImageProperties&) {
+  RaiseEscherNotSupported();
+}
+
+TEscherClientDataRecord* TBiff8SheetDrawing::AddCommentBox(int32_t, int32_t, const TRichString&,
+                                                           const TCommentProperties&, int32_t& objectId) {
+  objectId = 0;
+  return nullptr;
+}
+
+ICommentProperties TBiff8SheetDrawing::GetCommentBox(TEscherClientDataRecord* shape) {
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->Parent) : nullptr;
+  if (!sp) return nullptr;
+  auto box = std::make_shared<TCommentProperties>();
+  box->Anchor = AnchorOf(sp);
+  if (sp->Opt) box->ShapeName = sp->Opt->GetString(kShapeName);
+  return box;
+}
+
+TEscherClientDataRecord* TBiff8SheetDrawing::FindClientData(int32_t objectId) {
+  return tree_ ? tree_->FindClientDataByObjId(objectId) : nullptr;
+}
+
+TRichString TBiff8SheetDrawing::GetText(TEscherClientDataRecord* shape) {
+  TTXO* txo = TextOf(shape);
+  if (!txo) return TRichString();
+  if (!fonts_) return txo->GetRichText(nullptr);
+  TFontsOf fonts(*fonts_);
+  return txo->GetRichText(&fonts);
+}
+
+void TBiff8SheetDrawing::SetText(TEscherClientDataRecord* shape, const TRichString& text) {
+  TTXO* txo = TextOf(shape);
+  if (!txo) RaiseEscherNotSupported();
+  if (!fonts_) {
+    txo->SetRichText(text, nullptr);
+    return;
+  }
+  TFontsOf fonts(*fonts_);
+  txo->SetRichText(text, &fonts);
+}
+
+TEscherClientDataRecord* TBiff8SheetDrawing::CopyShape(TEscherClientDataRecord*, TRecordCopyContext*,
+                                                       int32_t&) {
+  RaiseEscherNotSupported();
+}
+
+void TBiff8SheetDrawing::RemoveShape(TEscherClientDataRecord* shape) {
+  if (shape) Remove(dynamic_cast<TEscherContainerRecord*>(shape->Parent));
+}
+
+void TSheet::LoadDrawingObjects() {
+  if (Drawing.Records.empty() || !Globals || !Globals->DrawingGroups) return;
+  Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
+  if (!Drawing.Tree()) return;
+  DrawingObjects =
+      std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(), &Globals->Styles.Fonts);
+}
+
+}  // namespace workbook

@@ -1,0 +1,56 @@
+// The drawing objects of a BIFF8 sheet through the workbook interface: the shapes of the escher tree
+// read from the sheet's drawing records, in drawing order, the members of groups below them, and the
+// comment boxes with their texts for the sheet's notes.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "workbook/model/sheet_drawing.h"
+
+namespace workbook {
+
+class TEscherSheetDrawing;
+class TEscherContainerRecord;
+class TFontRecordList;
+struct TWorkbookDrawingGroups;
+class TBiff8DrawingShape;
+
+class TBiff8SheetDrawing final : public ISheetDrawing {
+ public:
+  // Keeps the tree and the groups its pictures live in; fonts (may be nil) give the texts' runs.
+  TBiff8SheetDrawing(std::shared_ptr<TWorkbookDrawingGroups> groups,
+                     std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts);
+  ~TBiff8SheetDrawing() override;
+
+  int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
+  IDrawingShape* Object(int32_t index) override;
+  void DeleteObject(IDrawingShape* shape) override;
+  // Not supported on a drawing read from a file.
+  void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
+  // No box is made: nil, object id 0 (the note keeps its text itself).
+  TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,
+                                         const TCommentProperties& box, int32_t& objectId) override;
+  ICommentProperties GetCommentBox(TEscherClientDataRecord* shape) override;
+
+  TEscherClientDataRecord* FindClientData(int32_t objectId) override;
+  TRichString GetText(TEscherClientDataRecord* shape) override;
+  void SetText(TEscherClientDataRecord* shape, const TRichString& text) override;
+  TEscherClientDataRecord* CopyShape(TEscherClientDataRecord* shape, TRecordCopyContext* context,
+                                     int32_t& objectId) override;
+  void RemoveShape(TEscherClientDataRecord* shape) override;
+
+  TFontRecordList* Fonts() const { return fonts_; }
+
+ private:
+  void Build();
+  // Takes the top-level shape or member that holds the container out of the tree and the lists.
+  void Remove(TEscherContainerRecord* container);
+
+  std::shared_ptr<TWorkbookDrawingGroups> groups_;
+  std::shared_ptr<TEscherSheetDrawing> tree_;
+  TFontRecordList* fonts_;
+  std::vector<std::unique_ptr<TBiff8DrawingShape>> objects_;
+};
+
+}  // namespace workbook
