@@ -134,6 +134,13 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRe
   return charts;
 }
 
+std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const TSheet& sheet,
+                                                           const TChartLoadContext& context) {
+  std::vector<std::unique_ptr<TChartDef>> charts = LoadEmbeddedCharts(sheet.Drawing.Records, context);
+  for (auto& chart : LoadEmbeddedCharts(sheet.KeptRecords, context)) charts.push_back(std::move(chart));
+  return charts;
+}
+
 std::unique_ptr<TSheet> CreateSheetForSubstream(TWorkbookGlobals* globals, int32_t substreamType) {
   switch (substreamType) {
     case 0x0010:

@@ -82,6 +82,10 @@ class TWbUnsupportedSheet : public TSheet {
 // the records the sheet keeps, in their order; a chart that fails is dropped with a trace (its Chart is nil).
 std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRecordPtr<TxBaseRecord>>& kept,
                                                            const TChartLoadContext& context);
+// The charts embedded in a worksheet: those kept with its drawing objects, then any among its other
+// records (a sheet whose drawing could not be read keeps them there).
+std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const TSheet& sheet,
+                                                           const TChartLoadContext& context);
 
 // The sheet for a substream type: 0x0010 worksheet or dialog sheet, 0x0020 chart, 0x0040 macro
 // sheet, any other type an unsupported sheet.

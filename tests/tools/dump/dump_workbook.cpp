@@ -389,7 +389,7 @@ void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   } else {
     TChartLoadContext context;
     context.Workbook = &book;
-    embedded = LoadEmbeddedCharts(sheet.KeptRecords, context);
+    embedded = LoadEmbeddedCharts(sheet, context);
     for (const auto& def : embedded) charts.push_back(def->Chart.get());
   }
   for (size_t c = 0; c < charts.size(); ++c) {

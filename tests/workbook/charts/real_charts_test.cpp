@@ -71,7 +71,7 @@ TLoaded LoadSeries(const std::filesystem::path& path) {
     } else {
       TChartLoadContext context;
       context.Workbook = &book;
-      embedded = LoadEmbeddedCharts(sheet.KeptRecords, context);
+      embedded = LoadEmbeddedCharts(sheet, context);
       for (const auto& def : embedded) charts.push_back(def->Chart.get());
     }
     for (size_t c = 0; c < charts.size(); ++c) {
