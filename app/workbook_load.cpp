@@ -54,6 +54,8 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
 
     grid_excel::TSheetGridExcelImport import(result_.Grid.get());
     import.ImportOptions() = options_;
+    // The workbook is dropped after the import: its rows go as they reach the grid.
+    import.ImportOptions().ReleaseRowsRead = true;
     import.LocationOptions() = location_;
     import.SetZoom(zoom_);
     TTextCells& cells = result_.TextCells;
