@@ -11,6 +11,7 @@
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/typed_number.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -29,7 +30,10 @@ void TTesselyn1::BindDesignWorkbook() {
   GridExcelImport2.OnFormulaResult = [this](int col, int row, const rtl::Variant& result) {
     GridExl2TextCells.SetFormulaResult(col, row, result);
   };
-  GridExl2->OnCellEdited = [this](int col, int row) { GridExl2TextCells.Unmark(col, row); };
+  GridExl2->OnCellEdited = [this](int col, int row) {
+    GridExl2TextCells.Unmark(col, row);
+    grid_excel::ShowTypedNumberFormatted(GridExl2->GridData(), col, row);
+  };
   SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
   // Cell properties imported, hidden columns exported, an existing file asked about, and every
   // workbook written opened afterwards with the program the desktop associates with it.

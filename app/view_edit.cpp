@@ -29,6 +29,7 @@
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_export.h"
+#include "grid_excel/typed_number.h"
 #include "platform/data/settings.h"
 #include "platform/rtl/abort.h"
 #include "platform/ui/exception_box.h"
@@ -175,7 +176,10 @@ void TTesselyn1::BindGrids() {
   // The Excel bridges work on the sheet grid's data.
   GridExcelImport1.SetGrid(&GridExl1->GridData());
   GridExcelImport1.OnTextCell = [this](int col, int row) { GridExl1TextCells.Mark(col, row); };
-  GridExl1->OnCellEdited = [this](int col, int row) { GridExl1TextCells.Unmark(col, row); };
+  GridExl1->OnCellEdited = [this](int col, int row) {
+    GridExl1TextCells.Unmark(col, row);
+    grid_excel::ShowTypedNumberFormatted(GridExl1->GridData(), col, row);
+  };
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;
   SheetGridExcelIO1.SetGrid(&GridExl1->GridData());

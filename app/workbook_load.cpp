@@ -4,6 +4,9 @@
 #include <QEventLoop>
 #include <QObject>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "grid_excel/workbook_password.h"
@@ -16,6 +19,14 @@ namespace {
 
 // Thrown from the import's progress event to end a cancelled load.
 struct TLoadCancelled {};
+
+// Gives the pages the heap no longer uses back to the system: the file's reading and the rows already
+// in the grid leave freed room the grid's larger tables (mapped apart) cannot reuse.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -47,6 +58,7 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
     // An encrypted workbook asks its password through the program's request (on the window's thread).
     grid_excel::OpenWorkbook(book, rtl::Utf8ToUtf16(path));
     if (cancel_) throw TLoadCancelled{};
+    ReturnFreedMemory();
     const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(book);
     std::u16string shown = sheet;
     if (shown.empty() && sheets.Active >= 1 && sheets.Active <= static_cast<int32_t>(sheets.Names.size()))
@@ -54,6 +66,8 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
 
     grid_excel::TSheetGridExcelImport import(result_.Grid.get());
     import.ImportOptions() = options_;
+    // The workbook is dropped after the import: its rows go as they reach the grid.
+    import.ImportOptions().ReleaseRowsRead = true;
     import.LocationOptions() = location_;
     import.SetZoom(zoom_);
     TTextCells& cells = result_.TextCells;
@@ -62,13 +76,14 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
   import.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
     cells.SetFormulaResult(col, row, r);
 };
-int step = 0, next = 0;
+int step = 0, next = 0, reports = 0;
 import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
   if (cancel_) throw TLoadCancelled{};
 if (step == 0) step = std::max(1, a.LastRow / 100);
 if (a.Row >= next || a.Row >= a.LastRow) {
   report({shown, a.Row, a.LastRow});
   next = a.Row + step;
+  if (++reports % 10 == 0) ReturnFreedMemory();
 }
 };  // namespace app
 // A sheet of the grid's margin only: the import grows it to the sheet's size.

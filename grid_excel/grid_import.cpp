@@ -14,6 +14,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/formula_cells.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -667,7 +668,11 @@ void TSheetReader::Run() {
   if (plan_.Sizes) ReadSizes(lastRow, lastCol);
   ReadMerges(lastRow, lastCol);
 
-  const workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  // A workbook read only to be shown gives back each row once it is in the grid, so the two never hold
+  // the whole sheet together; not when the sheet has formulas (a formula may point into earlier rows).
+  const bool release = plan_.ReleaseRows && cells.FormulaCache().Count() == 0;
+  if (release && plan_.Outlines) ReadOutline(lastRow);  // the rows' outline levels go with the rows
   size_t cellCount = 0;
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
     if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) cellCount += size_t(row->Count());
@@ -687,11 +692,12 @@ void TSheetReader::Run() {
         ReadCell(r, c);
       }
       FlushRow(r + rowOffset_);
+      if (release) cells.DetachRow(r - 1);
     }
     if (plan_.Comments) ReadComments(r);
     if (plan_.Progress) plan_.Progress(r - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
   }
-  if (plan_.Outlines) ReadOutline(lastRow);
+  if (plan_.Outlines && !release) ReadOutline(lastRow);
 }
 
 // Raises the message with the name in double quotes.
@@ -754,6 +760,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
   plan.Comments = o.Comments;
   plan.Outlines = o.Outlines;
   plan.Images = o.Images;
+  plan.ReleaseRows = o.ReleaseRowsRead;
   if (OnProgress) {
     plan.Progress = [this](int row, int last) {
       OnProgress(this, TExportProgressEventArgs{0, sheetCount_, row, last});

@@ -36,6 +36,10 @@ class TImportOptions {
   bool ClearCells = true;
   bool ResizeGrid = true;
   bool ActiveSheet = false;  // kept with the options; the import does not read it
+  // For a workbook read only to be shown and then dropped: each sheet row is freed in the workbook once
+  // it is in the grid, so the two never hold the whole sheet at once (not for a sheet with formulas).
+  // The workbook's cells of that sheet are gone afterwards.
+  bool ReleaseRowsRead = false;
 
   void Assign(const TImportOptions& source) { *this = source; }
 };

@@ -24,6 +24,9 @@ struct TReadPlan {
        Formulas = true, Html = false, Comments = true, Outlines = true, Images = true;
   // Each cell read keeps its source (sheetgrid::TCellSource): value, formula, number format, borders.
   bool Sources = true;
+  // The workbook's rows are freed as they are read (the workbook is read only to be shown and then
+  // dropped); kept when the sheet has formulas.
+  bool ReleaseRows = false;
   // Texts trimmed and their line breaks made CR LF.
   bool CellFormats = true;
   // After each sheet row: the row and the last row, both counted from XlsStartRow.

@@ -414,6 +414,37 @@ TEST_F(ViewEdit, AWorkbookShowsItsActiveSheetAndListsItsSheets) {
   EXPECT_TRUE(script->Messages().empty());
 }
 
+// A number typed into a formatted cell of an opened workbook shows formatted at once, as the numbers
+// read with the workbook do; a text typed there stays as typed.
+TEST_F(ViewEdit, ANumberTypedIntoAFormattedCellShowsFormatted) {
+  Start();
+  Main().show();
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
+  OpenWithButton(book);
+  sheetgrid::TSheetGrid& grid = *Main().GridExl1;
+  const sheetgrid::TSheetGridData& g = grid.GridData();
+  ASSERT_EQ(g.Cells(5, 2), u"2.50");  // E2, format 0.00
+  auto type = [&](int col, int row, const QString& text) {
+    grid.SetCurrent(col, row);
+    QTest::keyClicks(&grid, text.left(1));
+    ASSERT_TRUE(grid.Editing());
+    // The editor of an earlier edit may still wait for its deletion: the visible one is typed into.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+  };
+  ASSERT_NO_FATAL_FAILURE(type(5, 2, QStringLiteral("2500.5")));
+  EXPECT_EQ(g.Cells(5, 2), u"2500.50");
+  EXPECT_TRUE(g.ShowsReadNumber(5, 2));
+  ASSERT_NO_FATAL_FAILURE(type(5, 4, QStringLiteral("n/a")));
+  EXPECT_EQ(g.Cells(5, 4), u"n/a");
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 // View/Edit's feature panel on an opened workbook: the user clicks B2, formats it, double-clicks a
 // cell for a picture and writes the grid with Create Excel; xlrd reads the formatting back.
 TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {

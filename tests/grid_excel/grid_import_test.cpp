@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid_excel/grid_io.h"
+#include "workbook/model/xls_file.h"
 
 namespace grid_excel {
 namespace {
@@ -212,6 +213,50 @@ TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
   EXPECT_EQ(grid.RowHeights(2), 41);
   EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);
   ASSERT_EQ(grid.Nodes().size(), 1u);
+}
+
+// A workbook read only to be shown gives back each row once it is in the grid; the grid is the same as
+// with the rows kept, outline included. A sheet with formulas keeps its rows.
+TEST(GridImport, RowsReleasedAsReadGiveTheSameGrid) {
+  struct TCase {
+    const char* file;
+    bool released;
+  } const cases[] = {{"layout.xls", true},
+                     {"sales_costs.xlsx", false},
+                     {"sales_costs.xls", false},
+                     {"keep_values.xls", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    sheetgrid::TSheetGridData kept, freed;
+    workbook::TXlsFile keptBook, freedBook;
+    const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/grid_excel/" + c.file;
+    keptBook.Open(path);
+    freedBook.Open(path);
+    TSheetGridExcelImport a(&kept), b(&freed);
+    a.ImportFrom(keptBook, u"");
+    b.ImportOptions().ReleaseRowsRead = true;
+    b.ImportFrom(freedBook, u"");
+    ASSERT_EQ(freed.RowCount(), kept.RowCount());
+    ASSERT_EQ(freed.TotalColCount(), kept.TotalColCount());
+    for (int row = 0; row < kept.RowCount(); ++row) {
+      for (int col = 0; col < kept.TotalColCount(); ++col) {
+        EXPECT_EQ(freed.Cells(col, row), kept.Cells(col, row)) << col << "," << row;
+        EXPECT_TRUE(freed.Style(col, row) == kept.Style(col, row)) << col << "," << row;
+        EXPECT_EQ(freed.Source(col, row).has_value(), kept.Source(col, row).has_value());
+        EXPECT_EQ(freed.ShowsReadNumber(col, row), kept.ShowsReadNumber(col, row));
+      }
+    }
+    ASSERT_EQ(freed.Nodes().size(), kept.Nodes().size());
+    for (size_t i = 0; i < kept.Nodes().size(); ++i) {
+      EXPECT_EQ(freed.Nodes()[i].Row, kept.Nodes()[i].Row);
+      EXPECT_EQ(freed.Nodes()[i].Span, kept.Nodes()[i].Span);
+    }
+    const workbook::TCellList& rows = freedBook.GetSheet(freedBook.GetActiveSheet()).Cells;
+    int left = 0;
+    for (int32_t r = 0; r < rows.Count(); ++r) left += rows.CellRow(r) ? 1 : 0;
+    EXPECT_EQ(left == 0, c.released) << left << " rows left";
+    EXPECT_GT(keptBook.GetRowCount(), 0);
+  }
 }
 
 TEST(GridImport, LocationProgressAndHtml) {

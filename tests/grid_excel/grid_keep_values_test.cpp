@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "grid_excel/grid_export.h"
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
+#include "grid_excel/typed_number.h"
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/always_calculate.h"
 #include "tests/support/ci_required.h"
@@ -344,6 +346,58 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
 }
 
 // Typed dates are read in the order of the cell's date format, with its separator.
+// A number typed over a cell with a number format shows through that format, as the cells read with
+// it do, and is written back as that number with the format; other typing is left as typed.
+TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
+  TSheetGridData g;
+  TSheetGridExcelImport in(&g);
+  in.ImportOptions().Formulas = false;
+  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+  struct TCase {
+    int row;
+    const char16_t* typed;
+    bool formatted;
+    const char16_t* shown;
+  } const cases[] = {
+      {17, u"2500.5", true, u"2,500.50"},  // #,##0.00
+      {6, u" -3 ", true, u"-3.00"},        // #,##0.00, blanks around the number
+      {7, u"39546", true, u"08/04/2008"},  // dd/mm/yyyy: the number is a date
+      {14, u"2.5", true, u"2.50"},         // a formula of format 0.00 typed over
+      {1, u"2500.5", false, u"2500.5"},    // General: as typed
+      {12, u"8", false, u"8"},             // a text of the General format
+      {4, u"abc", false, u"abc"},          // 0.0, not a number
+      {4, u"1,5e", false, u"1,5e"},        // 0.0, not a number
+      {9, u"", false, u""},                // emptied
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.typed));
+    g.SetCells(1, c.row, c.typed);
+    EXPECT_EQ(ShowTypedNumberFormatted(g, 1, c.row), c.formatted);
+    EXPECT_EQ(g.Cells(1, c.row), c.shown);
+    // A formatted number counts as a number of the workbook (fitted as one, written from its source).
+    EXPECT_EQ(g.ShowsReadNumber(1, c.row), c.formatted);
+    EXPECT_EQ(g.Unchanged(1, c.row), c.formatted);
+  }
+  EXPECT_FALSE(ShowTypedNumberFormatted(g, 3, 30));  // no cell there
+  const std::optional<sheetgrid::TCellSource> s = g.Source(1, 14);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->Kind, sheetgrid::TCellSource::skNumber);
+  EXPECT_EQ(s->Number, 2.5);
+  EXPECT_TRUE(s->Formula.empty());
+  EXPECT_EQ(s->NumberFormat, u"0.00");
+
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  TempDir dir("typed_number");
+  const fs::path written = dir.path / "typed.xls";
+  TSheetGridExcelIO out(&g);
+  out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Values");
+  const std::string back = XlrdValues(written, "Values");
+  for (const char* line :
+       {"A17\tnumber\t2500.5\t#,##0.00\t", "A6\tnumber\t-3.0\t#,##0.00\t",
+        "A7\txldate\t39546.0\tdd/mm/yyyy\t", "A14\tnumber\t2.5\t0.00\t", "A1\tnumber\t2500.5\tGeneral\t"})
+    EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
+}
+
 TEST(GridKeepValues, TypedDateFollowsTheCellsFormat) {
   struct TCase {
     const char16_t* text;
