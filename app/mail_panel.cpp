@@ -241,6 +241,7 @@ void TTesselyn1::EMRecvBtnClick() {
   REPLYFORWRD_FLG.clear();
   if (USEGMAIL_FLG) {
     EMAIL_MODE = QStringLiteral("R");
+    ListGMailInbox();
     return;
   }
   ConnectPop3();
@@ -276,7 +277,8 @@ void TTesselyn1::ListPop3Headers(int count) {
 }
 
 void TTesselyn1::StringGrid4Click() {
-  if (MAIL_BUSY || USEGMAIL_FLG) return;
+  if (MAIL_BUSY) return;
+  if (USEGMAIL_FLG) return ShowGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1 || !POP) return;
   const TMailBusy busy(*this);
@@ -307,7 +309,8 @@ void TTesselyn1::StringGrid4Click() {
 }
 
 void TTesselyn1::DellMsgBtnClick() {
-  if (MAIL_BUSY || USEGMAIL_FLG) return;
+  if (MAIL_BUSY) return;
+  if (USEGMAIL_FLG) return DeleteGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1) return;
   if (!POP || !POP->Connected()) throw mail::EMailError("Receive the messages again before deleting one.");
@@ -406,7 +409,11 @@ void TTesselyn1::EMSendBtnClick() {
     Edit18->setFocus();
   } else if (EMAIL_MODE == QLatin1String("N")) {
     EMSendBtn->setText(QStringLiteral("Send"));
-    SendSmtpMessage();
+    if (USEGMAIL_FLG) {
+      SendGMailMessage();
+    } else {
+      SendSmtpMessage();
+    }
     EMAIL_MODE = QStringLiteral("S");
     if (REPLYFORWRD_FLG.isEmpty()) {
       Label29->setText(QStringLiteral(" - New Message Sent - "));

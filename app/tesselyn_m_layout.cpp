@@ -447,7 +447,9 @@ QWidget* TTesselyn1::BuildShareTab() {
   StringGrid4->setObjectName(QStringLiteral("StringGrid4"));
   StringGrid4->horizontalHeader()->hide();
   pv->addWidget(StringGrid4);
-  body->addWidget(ListBox4);
+  auto* left = new QVBoxLayout;
+  left->addWidget(ListBox4, 1);
+  body->addLayout(left);
   body->addWidget(Panel10, 1);
   v->addLayout(body, 1);
   TreeView2 = new QTreeWidget;
@@ -456,6 +458,7 @@ QWidget* TTesselyn1::BuildShareTab() {
   TreeView2->setRootIsDecorated(false);
   TreeView2->setMaximumHeight(160);
   v->addWidget(TreeView2);
+  left->insertWidget(0, BuildCloudBox());
   BuildMailPanel();
   return page;
 }

@@ -266,8 +266,10 @@ TGridFields GridFieldNames(const std::vector<std::vector<std::string>>& rows) {
     for (size_t i = 1; i <= n; ++i) f.Names.push_back("Field" + std::to_string(i));
   }
   for (size_t i = 0; i < f.Names.size(); ++i) {
-    const size_t len = cell(1, i).size();
-    f.Sizes.push_back(len == 0 ? 25 : static_cast<int>(std::min<size_t>(len, 8000)));
+    size_t size = cell(1, i).empty() ? 25 : rtl::Utf8ToUtf16(cell(1, i)).size();
+    // A longer text further down widens its field rather than being cut.
+    for (size_t r = 2; r < rows.size(); ++r) size = std::max(size, rtl::Utf8ToUtf16(cell(r, i)).size());
+    f.Sizes.push_back(static_cast<int>(std::min<size_t>(size, 32000)));
   }
   return f;
 }

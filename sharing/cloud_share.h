@@ -68,8 +68,8 @@ TUploadResult UploadGridRows(cloud::TSheetsClient& sheets, cloud::TSheetInfo& sh
 
 // The fields of a client data-set file saved from a downloaded sheet's grid (row 0 the header row,
 // data from row 1): the header texts when the first five cells of row 1 are filled, else "Field1",
-// "Field2", ... as many as the widest data row; sizes from row 1's texts (25 when empty). As many as
-// the grid has, no fixed limit.
+// "Field2", ... as many as the widest data row; sizes from row 1's texts in characters (25 when empty). As
+// many as the grid has, no fixed limit. A longer text in a later row widens its field (no text is cut).
 struct TGridFields {
   std::vector<std::string> Names;
   std::vector<int> Sizes;

@@ -30,6 +30,7 @@ constexpr TKey kKeys[] = {
     {u"DriveUrl", &TCloudSettings::DriveUrl},
     {u"DriveUploadUrl", &TCloudSettings::DriveUploadUrl},
     {u"SheetsUrl", &TCloudSettings::SheetsUrl},
+    {u"ScopeBase", &TCloudSettings::ScopeBase},
     {u"CaFile", &TCloudSettings::CaFile},
 };
 

@@ -17,6 +17,8 @@ struct TCloudSettings {
   std::string DriveUrl;
   std::string DriveUploadUrl;
   std::string SheetsUrl;
+  // What the permission names asked for start with ("/auth/drive" follows it).
+  std::string ScopeBase;
   // Certificates of the authorities to trust (PEM); the system's store when empty.
   std::string CaFile;
 };
@@ -26,7 +28,7 @@ struct TCloudSettings {
 std::string UserConfigFolder();
 
 // "Cloud.ini" in the per-user folder, section "Google": keys ClientId, ClientSecret, AuthUrl,
-// TokenUrl, GmailUrl, DriveUrl, DriveUploadUrl, SheetsUrl, CaFile. Missing keys stay empty.
+// TokenUrl, GmailUrl, DriveUrl, DriveUploadUrl, SheetsUrl, ScopeBase, CaFile. Missing keys stay empty.
 TCloudSettings ReadCloudSettings(const std::string& iniPath);
 // Written owner-only (it holds the client secret).
 void WriteCloudSettings(const std::string& iniPath, const TCloudSettings& settings);
