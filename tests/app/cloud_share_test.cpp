@@ -2,17 +2,21 @@
 // authority made at test time); the browser of a sign-in is played by the fake.
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "app/companion_windows.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
+#include "platform/cloud/http.h"
 #include "platform/mail/mime.h"
 #include "tests/app/app_test_support.h"
 #include "tests/platform/cloud/fake_google.h"
@@ -229,6 +233,96 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("Connect"));
   EXPECT_FALSE(Main().TCUploadBtn->isEnabled());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("gdrive_tokens.json"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  StartWith(g);
+  app::TGSheet1& w = *app::GSheet1;
+  w.ConnectBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(w.ConnectBtn->text(), QStringLiteral("Disconnect"));
+  w.CMBSHEETS->setEditText(QStringLiteral("Orders"));
+  w.TCrtWkBook->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  const std::string id = w.Sheet.SpreadsheetId;
+  EXPECT_EQ(g.Sheets[id].RowCount, 10);
+  EXPECT_EQ(w.IndexOfSheetName(QStringLiteral("Orders")), 0);
+
+  // Grid2 rows 1-3 to sheet rows 1-3: an appended "?" row and the filled cells for each.
+  w.Grid2->setColumnCount(2);
+  w.Grid2->setRowCount(5);
+  for (int r = 0; r < 5; ++r) {
+    w.Grid2->setItem(r, 0, new QTableWidgetItem(QStringLiteral("k%1").arg(r)));
+    if (r != 2) w.Grid2->setItem(r, 1, new QTableWidgetItem(QStringLiteral("v%1").arg(r)));
+  }
+  w.SpinBox1->setValue(1);
+  w.SpinBox2->setValue(3);
+  w.SpinBox3->setValue(1);
+  const size_t before = g.Requests().size();
+  w.TUplodBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  std::vector<std::string> calls;
+  const auto all = g.Requests();
+  for (size_t i = before; i < all.size(); ++i) {
+    const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
+    calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
+  }
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"POST batchUpdate", "POST append", "PUT A1", "PUT B1", "POST append",
+                                      "PUT A2", "POST append", "PUT A3", "PUT B3", "GET " + id}));
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("Updating GSheets on GDrive Finished."));
+
+  // A 3-row and a 2,500-row sheet come down whole.
+  for (int rows : {3, 2500}) {
+    auto& values = g.Sheets[id].Values;
+    values.clear();
+    for (int r = 0; r < rows; ++r) values.push_back({"a" + std::to_string(r), "", "c" + std::to_string(r)});
+    w.TDwnBtn->click();
+    ASSERT_TRUE(script->Messages().empty()) << Texts();
+    ASSERT_EQ(w.Grid2->rowCount(), rows);
+    EXPECT_EQ(w.Grid2->item(rows - 1, 2)->text(), QStringLiteral("c%1").arg(rows - 1));
+    EXPECT_EQ(w.Grid2->item(0, 0)->text(), QStringLiteral("a0"));
+    EXPECT_TRUE(w.TSaveBtn->isEnabled());
+  }
+
+  // A sheet of 60 named columns saves as a client data set with all 60 fields.
+  auto& values = g.Sheets[id].Values;
+  values.assign(3, {});
+  for (int c = 0; c < 60; ++c) {
+    values[0].push_back("Name" + std::to_string(c + 1));
+    values[1].push_back("x" + std::to_string(c));
+    values[2].push_back("a longer text " + std::to_string(c));
+  }
+  w.TDwnBtn->click();
+  const QString saved = File(QStringLiteral("sheet.cds"));
+  script->QueueFile({true, saved, 1});
+  w.TSaveBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_FALSE(w.TSaveBtn->isEnabled());
+  cds::TClientDataSet ds;
+  ds.SetFileName(saved.toStdString());
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 60);
+  EXPECT_EQ(ds.Fields(59).FieldName(), u"Name60");
+  ASSERT_EQ(ds.RecordCount(), 2);
+  ds.First();
+  ds.Next();
+  EXPECT_EQ(ds.Fields(59).AsString(), u"a longer text 59");
+  ds.SetFileName({});
+  ds.Close();
+
+  // The names used are kept for the next run.
+  w.close();
+  QFile list(File(QStringLiteral("GSheetList.Ini")));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), QByteArray("Orders\n"));
 }
 
 }  // namespace
