@@ -454,4 +454,25 @@ void TTesselyn1::TCUploadBtnClick() {
   Label1->setText(QStringLiteral("File ") + QFileInfo(chosen.path).fileName() + QStringLiteral(" uploaded"));
 }
 
+void TTesselyn1::TShrDelBtnClick() {
+  const QTreeWidgetItem* node = TreeView2->currentItem();
+  if (CLOUD_BUSY) return;
+  if (!CloudGDrive1 || TCConnectBtn->text() != QLatin1String("DisConnect") || !node ||
+      node->data(0, kIdRole).toString().isEmpty() || node->data(0, kFolderRole).toBool()) {
+    ui::ShowMessage(this, QStringLiteral("Connect to the cloud storage and choose a file to delete."));
+    return;
+  }
+  const QString name = node->text(0);
+  if (!ui::AskYesNo(this, QStringLiteral("Delete \"%1\" from the cloud storage?").arg(name))) return;
+  {
+    const TCloudBusy busy(*this);
+    const cloud::TCloudSettings& s = CloudGDrive1->Settings();
+    cloud::TDriveClient(*CloudGDrive1, s.DriveUrl, s.DriveUploadUrl)
+        .Delete(S(node->data(0, kIdRole).toString()));
+  }
+  // Deleted on the server: the tree is read again.
+  FillCloudTree();
+  Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" deleted"));
+}
+
 }  // namespace app

@@ -345,8 +345,6 @@ void TTesselyn1::GDriveBtnClick() {
   GSheet1->raise();
 }
 
-void TTesselyn1::SharingNotAvailable() { ui::ShowMessage(this, QString::fromUtf8(kSharingNotAvailable)); }
-
 int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
   for (qsizetype i = WrkString.size(); i >= 1; --i) {
     if (WrkString.at(i - 1) == WrkChar) return static_cast<int>(i);

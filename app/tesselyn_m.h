@@ -64,10 +64,6 @@ class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
 
-// What the sharing buttons (network, mail, cloud) say until sharing is built.
-inline constexpr const char* kSharingNotAvailable =
-    "Sharing files (network, e-mail and cloud) is not available in this version of Tesselyn 1.";
-
 class TTesselyn1 : public QMainWindow {
   Q_OBJECT
 
@@ -255,8 +251,6 @@ class TTesselyn1 : public QMainWindow {
   void THelpBtnClick();
   void TGraphBtnClick();
   void GDriveBtnClick();
-  // Sharing files (LAN, mail, cloud) is not built yet: its buttons show kSharingNotAvailable.
-  void SharingNotAvailable();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   // --- The local-network exchange and its history (share_lan.cpp) ---
   void DiscoverPeers();
@@ -565,6 +559,11 @@ class TTesselyn1 : public QMainWindow {
   mail::TMailServer PopServer() const;
   mail::TMailServer SmtpServer() const;
   void SetMailBusy(bool busy);
+  // A password the current account does not keep, asked once per run for each server and account
+  // (kept in memory only); empty when the user gives none. Unset, a password box asks; tests answer.
+  QString MailPasswordForRun(const QString& kind, const QString& server, const QString& account);
+  std::function<QString(const QString& prompt)> AskMailPassword;
+  std::map<QString, QString> RUN_PASSWORDS;
   // Builds the mail panel inside Panel10 and connects the mail buttons.
   void BuildMailPanel();
   void ConnectMailPanel();
@@ -602,6 +601,8 @@ class TTesselyn1 : public QMainWindow {
   void ShowCloudFileInfo();
   void TCUploadBtnClick();
   void TCDwnLdBtnClick();
+  // Delete on the Share Files tab: the file chosen in the cloud storage tree, deleted on the server.
+  void TShrDelBtnClick();
   void SetCloudBusy(bool busy);
   // Removes the token files (at start and when the program ends).
   void RemoveCloudTokens();

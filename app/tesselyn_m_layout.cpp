@@ -217,9 +217,7 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  for (QPushButton* share : {TShrDelBtn}) {
-    connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
-  }
+  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrDelBtnClick(); }));
   ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
