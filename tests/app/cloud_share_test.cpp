@@ -229,6 +229,14 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
   EXPECT_TRUE(Main().TCConnectBtn->isEnabled());
 
+  // Delete removes the chosen file on the server once the user agrees.
+  tree->setCurrentItem(tree->topLevelItem(1));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().TShrDelBtn->click();
+  EXPECT_EQ(g.RequestsTo("/drive/v3/files/a").back().Method, "DELETE");
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("File a.txt deleted"));
+
   Main().TCConnectBtn->click();
   EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("Connect"));
   EXPECT_FALSE(Main().TCUploadBtn->isEnabled());
