@@ -166,6 +166,7 @@ void TTesselyn1::FormCreate() {
           QStringLiteral("Could not open %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
     }
   }
+  QFile::remove(ProgramFile(QStringLiteral("google.ini")));
   RemoveCloudTokens();  // a previous run's cloud sign-ins are not kept
 }
 
