@@ -15,7 +15,4 @@ TCompanionWindow::TCompanionWindow(TTesselyn1* main, const QString& caption, int
   }
 }
 
-TGSheet1::TGSheet1(TTesselyn1* main)
-    : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {}
-
 }  // namespace app

@@ -7,11 +7,17 @@
 #include <functional>
 #include <memory>
 
+#include "platform/cloud/oauth.h"
+#include "platform/cloud/sheets.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 
@@ -125,9 +131,58 @@ class TEMailAddr1 : public TCompanionWindow {
   void ShowRecord();
 };
 
+// The spreadsheet window (gsheet.cpp): rows of a local table sent to a sheet of the user's cloud
+// spreadsheets, and a sheet brought back into Grid2 and saved as a client data-set file.
 class TGSheet1 : public TCompanionWindow {
  public:
   explicit TGSheet1(TTesselyn1* main);
+  ~TGSheet1() override;
+
+  QPushButton *OpenBtn = nullptr, *TSaveBtn = nullptr, *TClearBtn = nullptr, *TUplodBtn = nullptr,
+              *ConnectBtn = nullptr, *TOpnBtn = nullptr, *TCrtWkBook = nullptr, *TAddWkBook = nullptr,
+              *TDwnBtn = nullptr, *HelpBtn = nullptr;
+  QComboBox *CMBDATATBL = nullptr, *CMBSHEETS = nullptr;
+  QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr, *SpinBox3 = nullptr;
+  QProgressBar* AniIndicator1 = nullptr;
+  QLabel* Label1 = nullptr;
+  // The sheet's page address (the program shows it; the user's browser opens it on request).
+  QLabel* WebBrowser1 = nullptr;
+  // The local table or the downloaded sheet: the field names as column captions, a record per row.
+  QTableWidget* Grid2 = nullptr;
+  std::unique_ptr<cloud::TOAuthClient> CloudGSheets1;
+  cloud::TSheetInfo Sheet;
+  int HLDFIELD_INDEX = 0;
+  int ROWSELCNTR = 1;
+  QString DATABASE_FILE;
+
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void OpenBtnClick();
+  void OpenLocalTable(const QString& path);
+  void TClearBtnClick();
+  void Grid2SelectCell(int row);
+  void ConnectBtnClick();
+  void CloudGSheets1ReceivedAccessToken();
+  void ShowSheetInBrowser();
+  void TCrtWkBookClick();
+  void TOpnBtnClick();
+  void TAddWkBookClick();
+  void TUplodBtnClick();
+  void TDwnBtnClick();
+  void TSaveBtnClick();
+  void HelpBtnClick();
+  int IndexOfSheetName(const QString& name) const;
+  void SaveGridAsCds(const QString& path);
+  void SetBusy(bool busy);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  cloud::TSheetsClient Sheets();
+  bool busy_ = false;
 };
 
 }  // namespace app

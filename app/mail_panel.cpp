@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,6 +206,24 @@ void TTesselyn1::ConnectMailPanel() {
   Edit20->installEventFilter(new TDoubleClicks(this, [this] { Edit20DblClick(); }));
 }
 
+QString TTesselyn1::MailPasswordForRun(const QString& kind, const QString& server, const QString& account) {
+  const QString key = kind + QLatin1Char('|') + server + QLatin1Char('|') + account;
+  if (const auto kept = RUN_PASSWORDS.find(key); kept != RUN_PASSWORDS.end()) return kept->second;
+  const QString prompt =
+      QStringLiteral("The %1 password of %2 on %3 (kept until the program ends):").arg(kind, account, server);
+  QString answer;
+  if (AskMailPassword) {
+    answer = AskMailPassword(prompt);
+  } else {
+    bool ok = false;
+    answer =
+        QInputDialog::getText(this, QStringLiteral("Password"), prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok) answer.clear();
+  }
+  RUN_PASSWORDS[key] = answer;
+  return answer;
+}
+
 void TTesselyn1::SetMailBusy(bool busy) {
   MAIL_BUSY = busy;
   for (QPushButton* b : {EMSetupBtn, EMRecvBtn, EMSendBtn, EMReplyBtn, EMFrwdBtn, DellMsgBtn, ViewBtn}) {
@@ -241,6 +260,7 @@ void TTesselyn1::EMRecvBtnClick() {
   REPLYFORWRD_FLG.clear();
   if (USEGMAIL_FLG) {
     EMAIL_MODE = QStringLiteral("R");
+    ListGMailInbox();
     return;
   }
   ConnectPop3();
@@ -253,6 +273,8 @@ void TTesselyn1::ConnectPop3() {
   if (POP) POP->Disconnect();
   if (POP_SERVER.trimmed().isEmpty())
     throw mail::EMailError("No mail account is chosen: set one up with Setup.");
+  if (POP_PASSWORD.isEmpty() && !POP_ACCOUNT.isEmpty())
+    POP_PASSWORD = MailPasswordForRun(QStringLiteral("POP3"), POP_SERVER, POP_ACCOUNT);
   POP = std::make_unique<mail::TPop3Client>(PopServer());
   POP->Connect();
   FMsgCount = POP->MessageCount();
@@ -276,7 +298,8 @@ void TTesselyn1::ListPop3Headers(int count) {
 }
 
 void TTesselyn1::StringGrid4Click() {
-  if (MAIL_BUSY || USEGMAIL_FLG) return;
+  if (MAIL_BUSY) return;
+  if (USEGMAIL_FLG) return ShowGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1 || !POP) return;
   const TMailBusy busy(*this);
@@ -307,7 +330,8 @@ void TTesselyn1::StringGrid4Click() {
 }
 
 void TTesselyn1::DellMsgBtnClick() {
-  if (MAIL_BUSY || USEGMAIL_FLG) return;
+  if (MAIL_BUSY) return;
+  if (USEGMAIL_FLG) return DeleteGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1) return;
   if (!POP || !POP->Connected()) throw mail::EMailError("Receive the messages again before deleting one.");
@@ -406,7 +430,11 @@ void TTesselyn1::EMSendBtnClick() {
     Edit18->setFocus();
   } else if (EMAIL_MODE == QLatin1String("N")) {
     EMSendBtn->setText(QStringLiteral("Send"));
-    SendSmtpMessage();
+    if (USEGMAIL_FLG) {
+      SendGMailMessage();
+    } else {
+      SendSmtpMessage();
+    }
     EMAIL_MODE = QStringLiteral("S");
     if (REPLYFORWRD_FLG.isEmpty()) {
       Label29->setText(QStringLiteral(" - New Message Sent - "));
@@ -504,6 +532,8 @@ void TTesselyn1::SendSmtpMessage() {
   }
   if (POP) POP->Disconnect();
   const std::string date = S(QDateTime::currentDateTime().toString(Qt::RFC2822Date));
+  if (SMTP_AUTHTYPE != 0 && SMTP_PASSWORD.isEmpty() && !SMTP_ACCOUNT.isEmpty())
+    SMTP_PASSWORD = MailPasswordForRun(QStringLiteral("SMTP"), SMTP_SERVER, SMTP_ACCOUNT);
   mail::TMailServer server = SmtpServer();
   mail::SendMail(server, SMTP_AUTHTYPE != 0, mail::BareAddress(out.From), recipients,
                  mail::BuildMessage(out, date));

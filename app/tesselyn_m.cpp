@@ -167,6 +167,7 @@ void TTesselyn1::FormCreate() {
     }
   }
   QFile::remove(ProgramFile(QStringLiteral("google.ini")));
+  RemoveCloudTokens();  // a previous run's cloud sign-ins are not kept
 }
 
 void TTesselyn1::FormShow() {
@@ -340,11 +341,10 @@ void TTesselyn1::TGraphBtnClick() {
 }
 
 void TTesselyn1::GDriveBtnClick() {
-  // The Google Sheets window has nothing to offer until sharing is built.
-  SharingNotAvailable();
+  if (!GSheet1) return;
+  GSheet1->show();
+  GSheet1->raise();
 }
-
-void TTesselyn1::SharingNotAvailable() { ui::ShowMessage(this, QString::fromUtf8(kSharingNotAvailable)); }
 
 int TTesselyn1::InStrRev(const QString& WrkString, QChar WrkChar) const {
   for (qsizetype i = WrkString.size(); i >= 1; --i) {
@@ -447,6 +447,7 @@ void TTesselyn1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  RemoveCloudTokens();
   // Closing the main window ends the program, whatever companion windows are still shown: they go
   // with it, so none keeps the program running unseen.
   for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -19,6 +19,9 @@
 #include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
+#include "platform/cloud/cloud_settings.h"
+#include "platform/cloud/gmail.h"
+#include "platform/cloud/oauth.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/lan/tethering.h"
@@ -60,10 +63,6 @@ class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
-
-// What the sharing buttons (network, mail, cloud) say until sharing is built.
-inline constexpr const char* kSharingNotAvailable =
-    "Sharing files (network, e-mail and cloud) is not available in this version of Tesselyn 1.";
 
 class TTesselyn1 : public QMainWindow {
   Q_OBJECT
@@ -252,8 +251,6 @@ class TTesselyn1 : public QMainWindow {
   void THelpBtnClick();
   void TGraphBtnClick();
   void GDriveBtnClick();
-  // Sharing files (LAN, mail, cloud) is not built yet: its buttons show kSharingNotAvailable.
-  void SharingNotAvailable();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   // --- The local-network exchange and its history (share_lan.cpp) ---
   void DiscoverPeers();
@@ -562,9 +559,53 @@ class TTesselyn1 : public QMainWindow {
   mail::TMailServer PopServer() const;
   mail::TMailServer SmtpServer() const;
   void SetMailBusy(bool busy);
+  // A password the current account does not keep, asked once per run for each server and account
+  // (kept in memory only); empty when the user gives none. Unset, a password box asks; tests answer.
+  QString MailPasswordForRun(const QString& kind, const QString& server, const QString& account);
+  std::function<QString(const QString& prompt)> AskMailPassword;
+  std::map<QString, QString> RUN_PASSWORDS;
   // Builds the mail panel inside Panel10 and connects the mail buttons.
   void BuildMailPanel();
   void ConnectMailPanel();
+
+  // --- Cloud (share_cloud.cpp): the mail service and cloud storage, on the user's own Cloud.ini ---
+  // The settings file and the folder of the token files (the per-user configuration folder unless
+  // set; tests set them), the loopback port of a sign-in (-1: the usual ones), how long it waits.
+  QString CLOUD_SETTINGS_FILE, CLOUD_TOKEN_FOLDER;
+  int CLOUD_REDIRECT_PORT = -1;
+  int CLOUD_SIGNIN_TIMEOUT = 300000;
+  // Opens a sign-in's consent page (the system browser unless set; tests play the browser).
+  std::function<void(const std::string& url)> OpenConsentPage;
+  std::unique_ptr<cloud::TOAuthClient> CloudGMail1, CloudGDrive1;
+  std::vector<cloud::TGmailMessage> GMailList;
+  // A cloud operation is running: the cloud buttons stay disabled and a second click does nothing.
+  bool CLOUD_BUSY = false;
+  QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
+  QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
+  cloud::TCloudSettings CloudSettings() const;
+  QString CloudTokenFile(const char* name) const;
+  // Signs a client in: its tokens when they work, else the browser's consent. False when cancelled.
+  bool SignIn(cloud::TOAuthClient& client, int port);
+  QWidget* BuildCloudBox();
+  void EMGMailBtnClick();
+  void CloudGMail1ReceivedAccessToken();
+  void ListGMailInbox();
+  void ShowGMailMessage();
+  void SendGMailMessage();
+  void DeleteGMailMessage();
+  void TCConnectBtnClick();
+  void CloudGDrive1ReceivedAccessToken();
+  void FillCloudTree();
+  void ColorCloudTree();
+  void TreeView2Change();
+  void ShowCloudFileInfo();
+  void TCUploadBtnClick();
+  void TCDwnLdBtnClick();
+  // Delete on the Share Files tab: the file chosen in the cloud storage tree, deleted on the server.
+  void TShrDelBtnClick();
+  void SetCloudBusy(bool busy);
+  // Removes the token files (at start and when the program ends).
+  void RemoveCloudTokens();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -217,9 +217,7 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  for (QPushButton* share : {TShrDelBtn}) {
-    connect(share, &QPushButton::clicked, this, ui::Guard([this] { SharingNotAvailable(); }));
-  }
+  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrDelBtnClick(); }));
   ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
@@ -447,7 +445,9 @@ QWidget* TTesselyn1::BuildShareTab() {
   StringGrid4->setObjectName(QStringLiteral("StringGrid4"));
   StringGrid4->horizontalHeader()->hide();
   pv->addWidget(StringGrid4);
-  body->addWidget(ListBox4);
+  auto* left = new QVBoxLayout;
+  left->addWidget(ListBox4, 1);
+  body->addLayout(left);
   body->addWidget(Panel10, 1);
   v->addLayout(body, 1);
   TreeView2 = new QTreeWidget;
@@ -456,6 +456,7 @@ QWidget* TTesselyn1::BuildShareTab() {
   TreeView2->setRootIsDecorated(false);
   TreeView2->setMaximumHeight(160);
   v->addWidget(TreeView2);
+  left->insertWidget(0, BuildCloudBox());
   BuildMailPanel();
   return page;
 }

@@ -506,19 +506,25 @@ using SharingButtons = apptest::ProgramFolder;
 
 // ---- Fault: the sharing buttons did nothing and GSheets opened an empty window ----
 
-TEST_F(SharingButtons, SayThatSharingIsNotAvailable) {
+TEST_F(SharingButtons, SayWhatTheyNeedOrShowTheSpreadsheetWindow) {
   Start();
   auto& m = Main();
   m.show();
-  // The network and mail buttons are built: lan_share_test.cpp and mail_test.cpp cover them.
-  for (QPushButton* b : {m.TShrDelBtn, m.TGSheetsBtn2, m.GDriveBtn}) {
+  // The network, mail and cloud buttons are built: lan_share_test.cpp, mail_test.cpp and
+  // cloud_share_test.cpp cover them. Delete without a cloud connection says what it needs.
+  const size_t before = script->Messages().size();
+  m.TShrDelBtn->click();
+  ASSERT_EQ(script->Messages().size(), before + 1);
+  EXPECT_EQ(script->Messages().back().text,
+            QStringLiteral("Connect to the cloud storage and choose a file to delete."));
+  for (QPushButton* b : {m.TGSheetsBtn2, m.GDriveBtn}) {
     SCOPED_TRACE(b->objectName().toStdString());
-    const size_t before = script->Messages().size();
+    app::GSheet1->hide();
     b->click();
-    ASSERT_EQ(script->Messages().size(), before + 1);
-    EXPECT_EQ(script->Messages().back().text, QString::fromUtf8(app::kSharingNotAvailable));
+    EXPECT_TRUE(app::GSheet1->isVisible());
+    EXPECT_EQ(app::GSheet1->windowTitle(), QStringLiteral("Share Table with Google Sheets"));
   }
-  EXPECT_FALSE(app::GSheet1->isVisible());
+  EXPECT_EQ(script->Messages().size(), before + 1);
 }
 
 }  // namespace

@@ -409,3 +409,36 @@ TEST_F(MailWindows, AddressBookKeepsEntriesAndAddsTheChosenOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// An account that keeps no password is asked for it once per run; the answer is used and kept in
+// memory only.
+TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
+  o.Messages = {Plain(1)};
+  TFakeMailServer fake(o);
+  UsePop(fake);
+  Main().POP_PASSWORD.clear();
+  int asked = 0;
+  Main().AskMailPassword = [&](const QString& prompt) {
+    ++asked;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("ann"))) << prompt.toStdString();
+    return QStringLiteral("typed-secret");
+  };
+  Main().EMRecvBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
+  EXPECT_EQ(Main().StringGrid4->rowCount(), 2);
+  Main().POP_PASSWORD.clear();  // as after choosing the account again
+  Main().EMRecvBtn->click();
+  EXPECT_EQ(asked, 1);
+  int passes = 0;
+  for (const std::string& c : fake.Commands()) passes += c == "PASS typed-secret";
+  EXPECT_EQ(passes, 2);
+  EXPECT_FALSE(QFile(File(QStringLiteral("EMailCfg.cds"))).exists() &&
+               Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("typed-secret"));
+}
+
+}  // namespace

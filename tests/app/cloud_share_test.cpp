@@ -1,0 +1,336 @@
+// The cloud side of the Share Files tab against a fake HTTPS service on 127.0.0.1 (TLS by a test
+// authority made at test time); the browser of a sign-in is played by the fake.
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "app/companion_windows.h"
+#include "platform/cloud/cloud_settings.h"
+#include "platform/cloud/drive.h"
+#include "platform/cloud/http.h"
+#include "platform/mail/mime.h"
+#include "tests/app/app_test_support.h"
+#include "tests/platform/cloud/fake_google.h"
+#include "tests/platform/mail/test_ca.h"
+
+namespace {
+
+using cloudtest::TFakeGoogle;
+
+class CloudShare : public apptest::ProgramFolder {
+ protected:
+  bool HaveCertificates() { return !mailtest::TestCertificates().Folder.empty(); }
+  // The program started with its cloud settings pointing at the fake.
+  void StartWith(TFakeGoogle& g, bool clientId = true) {
+    Start();
+    cloud::TCloudSettings s = g.Settings();
+    if (!clientId) s.ClientId.clear();
+    cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
+    Main().CLOUD_SETTINGS_FILE = File(QStringLiteral("Cloud.ini"));
+    Main().CLOUD_TOKEN_FOLDER = root;
+    Main().CLOUD_REDIRECT_PORT = 0;
+    Main().CLOUD_SIGNIN_TIMEOUT = 20000;
+    Main().OpenConsentPage = [&g](const std::string& url) { g.SignInBrowser(url); };
+  }
+  std::string Texts() {
+    std::string all;
+    for (const auto& m : script->Messages()) all += m.text.toStdString() + "\n";
+    return all;
+  }
+  QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+std::string Message(int i, bool html = false) {
+  const std::string n = std::to_string(i);
+  if (html)
+    return "From: h@x\r\nSubject: Html\r\nContent-Type: text/html\r\n\r\n<html><body><p>Dear &amp; "
+           "<b>all</b></p>"
+           "<script>alert(1)</script></body></html>\r\n";
+  return "From: s" + n + "@x\r\nTo: ann@x, bob@y\r\nSubject: Message " + n + "\r\n\r\nbody " + n + "\r\n";
+}
+
+TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  StartWith(g, /*clientId=*/false);
+  Main().EMGMailBtn->click();
+  Main().TCConnectBtn->click();
+  ASSERT_EQ(script->Messages().size(), 2u);
+  EXPECT_EQ(script->Messages()[0].text,
+            QStringLiteral("Please provide a valid application ID for the client component"));
+  EXPECT_EQ(script->Messages()[1].text,
+            QStringLiteral("Please provide a valid application ID for the Storage component"));
+  EXPECT_FALSE(Main().USEGMAIL_FLG);
+  EXPECT_EQ(g.Server().Connections(), 0);
+}
+
+TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g(/*rogue=*/true);
+  StartWith(g);
+  Main().EMGMailBtn->click();
+  g.JoinBrowser();
+  EXPECT_NE(Texts().find("certificate could not be verified"), std::string::npos) << Texts();
+  EXPECT_FALSE(Main().USEGMAIL_FLG);
+  EXPECT_TRUE(g.Requests().empty());
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("google_tokens.json"))));
+  EXPECT_TRUE(Main().EMGMailBtn->isEnabled());
+}
+
+TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  g.Mail.push_back({"html", Message(0, true)});
+  for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
+  StartWith(g);
+  Main().NUMEMAIL_READ = 10;
+  Main().EMGMailBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_TRUE(Main().USEGMAIL_FLG);
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("GMail Account Selected."));
+  // Tokens in an owner-only file, never in the program folder's old places.
+  const std::string tokens = File(QStringLiteral("google_tokens.json")).toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(tokens.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("google.ini"))));
+
+  ASSERT_EQ(Main().StringGrid4->rowCount(), 11);
+  EXPECT_EQ(Main().StringGrid4->item(0, 2)->text(), QStringLiteral("Subject"));
+  EXPECT_EQ(Main().StringGrid4->item(10, 2)->text(), QStringLiteral("Message 9"));
+  // Row 1, the HTML message, shows as text.
+  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("Dear & all"));
+  Main().StringGrid4->setCurrentCell(3, 0);
+  Main().StringGrid4Click();
+  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y"));
+  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("body 2\n"));
+
+  // A refused delete leaves the row and says so; an accepted one goes to the server.
+  g.DeleteStatus = 403;
+  Main().DellMsgBtn->click();
+  EXPECT_NE(Texts().find("403"), std::string::npos) << Texts();
+  EXPECT_EQ(Main().StringGrid4->rowCount(), 11);
+  EXPECT_EQ(Main().StringGrid4->item(3, 2)->text(), QStringLiteral("Message 2"));
+  g.DeleteStatus = 204;
+  Main().StringGrid4->setCurrentCell(3, 0);
+  Main().DellMsgBtn->click();
+  const auto deletes = g.RequestsTo("/gmail/v1/users/me/messages/id2");
+  ASSERT_FALSE(deletes.empty());
+  EXPECT_EQ(deletes.back().Method, "DELETE");
+  EXPECT_EQ(Main().StringGrid4->item(3, 2)->text(), QStringLiteral("Message 3"));
+
+  // Send: two To addresses, two files.
+  QByteArray one("\x89PNG\r\n\x1a\n\0\xff", 10), two(50000, '\0');
+  for (int i = 0; i < two.size(); ++i) two[i] = static_cast<char>(i * 13);
+  QStringList paths;
+  for (const auto& [name, data] : {std::pair{"one.png", one}, {"two.bin", two}}) {
+    QFile f(File(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    paths << f.fileName();
+  }
+  Main().EMAIL_MODE = QStringLiteral("R");
+  Main().EMSendBtn->click();  // compose
+  Main().Edit18->setText(QStringLiteral("ann@x;bob@y"));
+  Main().Edit17->setText(QStringLiteral("Files"));
+  Main().Memo4->setPlainText(QStringLiteral("Hello"));
+  for (const QString& p : paths) {
+    auto* item = new QListWidgetItem(QFileInfo(p).fileName(), Main().ListBox6);
+    item->setData(Qt::UserRole + 1, p);
+  }
+  Main().EMSendBtn->click();
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("Email was sent")) << Texts();
+  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y;"));
+  ASSERT_EQ(g.SentRaw.size(), 1u);
+  const mail::TMailMessage sent = mail::ParseMessage(g.SentRaw[0]);
+  EXPECT_EQ(mail::SplitAddressList(sent.To), (std::vector<std::string>{"ann@x", "bob@y"}));
+  std::vector<QByteArray> files;
+  for (const auto& p : sent.Parts) {
+    if (p.IsAttachment)
+      files.emplace_back(reinterpret_cast<const char*>(p.Data.data()), static_cast<qsizetype>(p.Data.size()));
+  }
+  EXPECT_EQ(files, (std::vector<QByteArray>{one, two}));
+
+  g.SendStatus = 500;
+  Main().EMAIL_MODE = QStringLiteral("N");
+  Main().EMSendBtn->click();
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("Error sending email"));
+  EXPECT_EQ(g.SentRaw.size(), 1u);
+
+  // The token file goes when the program ends.
+  Main().close();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(tokens)));
+}
+
+TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  const std::string evil("evil\0bytes", 10);
+  g.Files = {{"dir", "Docs", cloud::kDriveFolderType, "root", ""},
+             {"a", "a.txt", "text/plain", "root", "alpha"},
+             {"e", "../evil.txt", "text/plain", "root", evil}};
+  StartWith(g);
+  Main().TCConnectBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("DisConnect"));
+  QTreeWidget* tree = Main().TreeView2;
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  tree->setCurrentItem(tree->topLevelItem(2));
+  EXPECT_TRUE(Main().TCDwnLdBtn->isEnabled());
+  EXPECT_EQ(Main().FileName->text(), QStringLiteral("../evil.txt"));
+  EXPECT_EQ(Main().Size->text(), QStringLiteral("10"));
+
+  // The dialog proposes the safe name inside the received-files folder; the file arrives whole.
+  const QString target = File(QStringLiteral("RecvFiles/evil.txt"));
+  script->QueueFile({true, target, 11});
+  Main().TCDwnLdBtn->click();
+  ASSERT_FALSE(script->FileRequests().empty());
+  EXPECT_EQ(script->FileRequests().back().fileName, target);
+  EXPECT_EQ(QCryptographicHash::hash(Bytes(target), QCryptographicHash::Sha256),
+            QCryptographicHash::hash(QByteArray(evil.data(), 10), QCryptographicHash::Sha256));
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("File ../evil.txt downloaded"));
+
+  // A failed download says so and writes nothing.
+  g.FailingDownloads = {"a"};
+  tree->setCurrentItem(tree->topLevelItem(1));
+  script->QueueFile({true, File(QStringLiteral("RecvFiles/a.txt")), 11});
+  Main().TCDwnLdBtn->click();
+  EXPECT_NE(Texts().find("500"), std::string::npos) << Texts();
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("RecvFiles/a.txt"))));
+
+  // An upload into the chosen folder sends the file's bytes and refills the tree.
+  QFile up(File(QStringLiteral("up.dat")));
+  ASSERT_TRUE(up.open(QIODevice::WriteOnly));
+  up.write(QByteArray("\x01\x02\x00\x03", 4));
+  up.close();
+  tree->setCurrentItem(tree->topLevelItem(0));
+  script->QueueFile({true, up.fileName(), 1});
+  Main().TCUploadBtn->click();
+  ASSERT_EQ(g.Files.size(), 4u);
+  EXPECT_EQ(g.Files.back().Parent, "dir");
+  EXPECT_EQ(g.Files.back().Bytes, std::string("\x01\x02\x00\x03", 4));
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+  EXPECT_TRUE(Main().TCConnectBtn->isEnabled());
+
+  // Delete removes the chosen file on the server once the user agrees.
+  tree->setCurrentItem(tree->topLevelItem(1));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().TShrDelBtn->click();
+  EXPECT_EQ(g.RequestsTo("/drive/v3/files/a").back().Method, "DELETE");
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("File a.txt deleted"));
+
+  Main().TCConnectBtn->click();
+  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("Connect"));
+  EXPECT_FALSE(Main().TCUploadBtn->isEnabled());
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("gdrive_tokens.json"))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  StartWith(g);
+  app::TGSheet1& w = *app::GSheet1;
+  w.ConnectBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(w.ConnectBtn->text(), QStringLiteral("Disconnect"));
+  w.CMBSHEETS->setEditText(QStringLiteral("Orders"));
+  w.TCrtWkBook->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  const std::string id = w.Sheet.SpreadsheetId;
+  EXPECT_EQ(g.Sheets[id].RowCount, 10);
+  EXPECT_EQ(w.IndexOfSheetName(QStringLiteral("Orders")), 0);
+
+  // Grid2 rows 1-3 to sheet rows 1-3: an appended "?" row and the filled cells for each.
+  w.Grid2->setColumnCount(2);
+  w.Grid2->setRowCount(5);
+  for (int r = 0; r < 5; ++r) {
+    w.Grid2->setItem(r, 0, new QTableWidgetItem(QStringLiteral("k%1").arg(r)));
+    if (r != 2) w.Grid2->setItem(r, 1, new QTableWidgetItem(QStringLiteral("v%1").arg(r)));
+  }
+  w.SpinBox1->setValue(1);
+  w.SpinBox2->setValue(3);
+  w.SpinBox3->setValue(1);
+  const size_t before = g.Requests().size();
+  w.TUplodBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  std::vector<std::string> calls;
+  const auto all = g.Requests();
+  for (size_t i = before; i < all.size(); ++i) {
+    const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
+    calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
+  }
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"POST batchUpdate", "POST append", "PUT A1", "PUT B1", "POST append",
+                                      "PUT A2", "POST append", "PUT A3", "PUT B3", "GET " + id}));
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("Updating GSheets on GDrive Finished."));
+
+  // A 3-row and a 2,500-row sheet come down whole.
+  for (int rows : {3, 2500}) {
+    auto& values = g.Sheets[id].Values;
+    values.clear();
+    for (int r = 0; r < rows; ++r) values.push_back({"a" + std::to_string(r), "", "c" + std::to_string(r)});
+    w.TDwnBtn->click();
+    ASSERT_TRUE(script->Messages().empty()) << Texts();
+    ASSERT_EQ(w.Grid2->rowCount(), rows);
+    EXPECT_EQ(w.Grid2->item(rows - 1, 2)->text(), QStringLiteral("c%1").arg(rows - 1));
+    EXPECT_EQ(w.Grid2->item(0, 0)->text(), QStringLiteral("a0"));
+    EXPECT_TRUE(w.TSaveBtn->isEnabled());
+  }
+
+  // A sheet of 60 named columns saves as a client data set with all 60 fields.
+  auto& values = g.Sheets[id].Values;
+  values.assign(3, {});
+  for (int c = 0; c < 60; ++c) {
+    values[0].push_back("Name" + std::to_string(c + 1));
+    values[1].push_back("x" + std::to_string(c));
+    values[2].push_back("a longer text " + std::to_string(c));
+  }
+  w.TDwnBtn->click();
+  const QString saved = File(QStringLiteral("sheet.cds"));
+  script->QueueFile({true, saved, 1});
+  w.TSaveBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_FALSE(w.TSaveBtn->isEnabled());
+  cds::TClientDataSet ds;
+  ds.SetFileName(saved.toStdString());
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 60);
+  EXPECT_EQ(ds.Fields(59).FieldName(), u"Name60");
+  ASSERT_EQ(ds.RecordCount(), 2);
+  ds.First();
+  ds.Next();
+  EXPECT_EQ(ds.Fields(59).AsString(), u"a longer text 59");
+  ds.SetFileName({});
+  ds.Close();
+
+  // The names used are kept for the next run.
+  w.close();
+  QFile list(File(QStringLiteral("GSheetList.Ini")));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), QByteArray("Orders\n"));
+}
+
+}  // namespace
