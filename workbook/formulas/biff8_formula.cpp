@@ -534,7 +534,13 @@ class TConverter {
     const int32_t index = view->GetPosition();
     auto* name = dynamic_cast<TNameToken*>(first);
     if (name == nullptr || dynamic_cast<TNameXToken*>(first) != nullptr || name->NameIndex < 1) return d;
-    std::u16string text = wb_.GetNameText(-1, name->NameIndex - 1);
+    // An index past the workbook's names leaves the call as written; the formula still reads.
+    std::u16string text;
+    try {
+      text = wb_.GetNameText(-1, name->NameIndex - 1);
+    } catch (const EVadiDazException&) {
+      return d;
+    }
     if (text.size() < 6 || !StrStartsWithIgnoreCase(text, u"_xlfn.")) return d;
     text = text.substr(6);
     if (text.compare(0, 6, u"_xlws.") == 0) text = text.substr(6);
