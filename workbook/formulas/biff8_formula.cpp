@@ -94,9 +94,10 @@ class TConverter {
 
   void Add(TBaseParsedToken* token) { builder_.Add(token); }
 
+  // The stored row and column as they are; only whole areas grow to the sheet (WidenWholeArea).
   void DecodeAbsolute(uint16_t row, uint16_t colWord, int32_t& r, int32_t& c, bool& rAbs, bool& cAbs) const {
-    r = ExpandBiff8LastRow(row);
-    c = ExpandBiff8LastCol(colWord & 0xFF);
+    r = row;
+    c = colWord & 0xFF;
     rAbs = (colWord & 0x8000) == 0;
     cAbs = (colWord & 0x4000) == 0;
   }
@@ -104,6 +105,15 @@ class TConverter {
     DecodeAbsolute(row, colWord, r, c, rAbs, cAbs);
     if (!rAbs) r = static_cast<int16_t>(row);
     if (!cAbs) c = static_cast<int8_t>(colWord & 0xFF);
+  }
+
+  // An area over every row of the old sheet (rows 0 to 65535) covers every row of the engine's sheet,
+  // and one over every column every column. The old last row or column anywhere else is a real cell:
+  // $A$65536 and $A$5:$A$65536 stay as written. Relative parts are offsets and never grow.
+  static void WidenWholeArea(int32_t r1, int32_t& r2, bool r1a, bool r2a, int32_t c1, int32_t& c2, bool c1a,
+                             bool c2a) {
+    if (r1a && r2a && r1 == 0 && r2 == 65535) r2 = ExpandBiff8LastRow(r2);
+    if (c1a && c2a && c1 == 0 && c2 == 255) c2 = ExpandBiff8LastCol(c2);
   }
 
   size_t ConvertToken(uint8_t b, size_t pos, size_t end) {
@@ -276,6 +286,7 @@ class TConverter {
         bool r1a, c1a, r2a, c2a;
         DecodeAbsolute(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
+        WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
         Add(new TAreaToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         return p + 8;
       }
@@ -291,6 +302,7 @@ class TConverter {
         bool r1a, c1a, r2a, c2a;
         DecodeRelative(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeRelative(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
+        WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
         Add(new TAreaNToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         return p + 8;
       }
@@ -326,10 +338,12 @@ class TConverter {
         if (in_.RelativeMode) {
           DecodeRelative(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeRelative(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
+          WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
           Add(new TArea3dNToken(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         } else {
           DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeAbsolute(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
+          WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
           Add(new TArea3dToken(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         }
         return p + 10;
@@ -520,7 +534,13 @@ class TConverter {
     const int32_t index = view->GetPosition();
     auto* name = dynamic_cast<TNameToken*>(first);
     if (name == nullptr || dynamic_cast<TNameXToken*>(first) != nullptr || name->NameIndex < 1) return d;
-    std::u16string text = wb_.GetNameText(-1, name->NameIndex - 1);
+    // An index past the workbook's names leaves the call as written; the formula still reads.
+    std::u16string text;
+    try {
+      text = wb_.GetNameText(-1, name->NameIndex - 1);
+    } catch (const EVadiDazException&) {
+      return d;
+    }
     if (text.size() < 6 || !StrStartsWithIgnoreCase(text, u"_xlfn.")) return d;
     text = text.substr(6);
     if (text.compare(0, 6, u"_xlws.") == 0) text = text.substr(6);

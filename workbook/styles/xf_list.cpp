@@ -1,6 +1,10 @@
 #include "workbook/styles/xf_list.h"
 
+#include <string>
+
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/style_record.h"
 #include "workbook/styles/workbook_styles.h"
 
@@ -142,6 +146,19 @@ void TBiff8XFMap::ApplyXFExtRecords(const TXFExtRecordList& list, TWorkbookStyle
   for (const auto& ext : list) {
     const int32_t n = ext->XFIndex();
     if (n < 0 || n >= PositionCount()) continue;
+    // One extension that cannot be read is left out whole; its XF keeps its plain values.
+    try {
+      TXFRecord::CheckXFExt(*ext);
+    } catch (const std::exception& e) {
+      if (IsErrorTraceActive()) {
+        const std::string why = " XFEXT of XF " + std::to_string(n) + " left out: " + e.what();
+        ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+                std::u16string(why.begin(), why.end()),
+            u"XFEXT"));
+      }
+      continue;
+    }
     const TBiff8XFPos& pos = positions_[static_cast<size_t>(n)];
     pos.List->AddExt(pos.Index, *ext, styles);
   }

@@ -384,6 +384,38 @@ TExcelColor ReadXFExtColor(const std::vector<uint8_t>& data, const TExcelColor& 
 }
 }  // namespace
 
+void TXFRecord::CheckXFExt(const TXFExtRecord& ext) {
+  const int32_t count = ext.PropertyCount();
+  int64_t p = 20;
+  TXFExtProp prop;
+  for (int32_t i = 0; i < count; ++i) {
+    p = ext.ReadProperty(p, prop);
+    switch (prop.Type) {
+      case 4:
+      case 5:
+      case 7:
+      case 8:
+      case 9:
+      case 10:
+      case 11:
+      case 13:
+        ReadLE<uint16_t>(prop.Data, 6);  // the 8 bytes of the colour structure
+        break;
+      case 6:
+        TBiff8GradientConverter::ReadGradient(prop.Data, 0);
+        break;
+      case 14:
+        Byte(prop.Data, 0);
+        break;
+      case 15:
+        ReadLE<uint16_t>(prop.Data, 0);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void TXFRecord::ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles) {
   hash_ = 0;
   TWbBorders borders = styles.Borders.GetBorders(BorderIndex);

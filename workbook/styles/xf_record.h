@@ -67,6 +67,9 @@ class TXFRecord : public TReadOnlyRecord {
                    const TFormatRecordList& formats, const TBorderList& borders,
                    const TPatternList& fills) const;
   void ApplyXFExt(const TXFExtRecord& ext, TWorkbookStyles& styles);
+  // Reads every property of an extension as ApplyXFExt will and raises the reader's error for one
+  // that cannot be read, before anything changes.
+  static void CheckXFExt(const TXFExtRecord& ext);
   int32_t FontListIndex(const TFontRecordList& fonts) const;
   // Border and fill indexes outside the lists become 0 (xlsx ids that name no element).
   void ClampToLists(const TBorderList& borders, const TPatternList& fills);

@@ -212,6 +212,40 @@ TEST(Biff8Formulas, ReferencesOperatorsAndConstants) {
   EXPECT_EQ(Read(wb, {})->Count(), 0);
 }
 
+// Only an area over every row (or every column) of the old sheet grows to the whole sheet; the old
+// last row or column on its own, or as the end of a shorter area, stays where it is.
+TEST(Biff8Formulas, OnlyWholeRowsAndColumnsGrowToTheSheet) {
+  FakeWorkbook wb;
+  SetUpFixtureWorkbook(wb);
+  wb.ExternSheets = {{0, u"Sheet2", u"Sheet2"}};
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool relative;
+    const char16_t* text;
+  } cases[] = {
+      {Bytes().u8(0x24).u16(65535).u16(0x0000).b, false, u"=$A$65536"},
+      {Bytes().u8(0x24).u16(4).u16(0x00FF).b, false, u"=$IV$5"},
+      {Bytes().u8(0x44).u16(65535).u16(0xC0FF).b, false, u"=IV65536"},
+      {Bytes().u8(0x25).u16(4).u16(65535).u16(0).u16(0).b, false, u"=$A$5:$A$65536"},
+      {Bytes().u8(0x25).u16(0).u16(0).u16(3).u16(0x00FF).b, false, u"=$D$1:$IV$1"},
+      {Bytes().u8(0x25).u16(1).u16(65535).u16(0).u16(0x00FF).b, false, u"=$2:$65536"},
+      {Bytes().u8(0x25).u16(0).u16(65535).u16(2).u16(2).b, false, u"=$C:$C"},
+      {Bytes().u8(0x25).u16(4).u16(4).u16(0).u16(0x00FF).b, false, u"=$5:$5"},
+      {Bytes().u8(0x3A).u16(0).u16(65535).u16(0).b, false, u"=Sheet2!$A$65536"},
+      {Bytes().u8(0x3B).u16(0).u16(0).u16(65535).u16(1).u16(1).b, false, u"=Sheet2!$B:$B"},
+      {Bytes().u8(0x3B).u16(0).u16(7).u16(65535).u16(1).u16(1).b, false, u"=Sheet2!$B$8:$B$65536"},
+      {Bytes().u8(0x3A).u16(0).u16(65535).u16(0x00FF).b, true, u"=Sheet2!$IV$65536"},
+      {Bytes().u8(0x3B).u16(0).u16(0).u16(65535).u16(1).u16(1).b, true, u"=Sheet2!$B:$B"},
+      {Bytes().u8(0x2C).u16(65535).u16(0x4000).b, false, u"=A$65536"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    std::unique_ptr<TParsedTokenList> tokens = Read(wb, c.bytes, {}, c.relative);
+    ASSERT_NE(tokens, nullptr);
+    EXPECT_EQ(Display(wb, *tokens), c.text);
+  }
+}
+
 TEST(Biff8Formulas, JumpsBecomeTokenIndexes) {
   FakeWorkbook wb;
   // IF(A1,1,2) with its IF and goto attributes.

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_loader.h"
@@ -422,4 +423,40 @@ TEST(DefinedNames, ExternNamesUnderTheEarlierIdAreRead) {
 }
 
 }  // namespace
+}  // namespace workbook
+
+namespace workbook {
+// A call through a name (function 255) whose name is a newer function becomes that function; a name
+// index the workbook does not have (yet) leaves the call as written instead of failing the formula.
+TEST(DefinedNames, FutureFunctionNamesResolveOnlyWhenTheNameExists) {
+  TWorkbook book;
+  TWorkbookGlobals& g = *book.Globals;
+  g.AddBoundSheet(new TBoundSheetRecord(0, 0, u"S"), 1);
+  std::vector<uint8_t> name = {0x0E, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (char c : std::string("_xlfn.IFS")) name.push_back(static_cast<uint8_t>(c));
+  g.LoadReferenceRecord(book, 0x0018, name);
+  ASSERT_EQ(g.Names.Count(), 1);
+  struct Case {
+    uint16_t nameIndex;
+    int32_t tokens;
+    const char16_t* text;
+  } cases[] = {{1, 3, u"=IFS(TRUE,1)"}, {2, 4, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameIndex);
+    // name, TRUE, 1, call of function 255 with three arguments.
+    const std::vector<uint8_t> bytes = {
+        0x23, uint8_t(c.nameIndex), 0, 0, 0, 0x1D, 1, 0x1E, 1, 0, 0x42, 3, 255, 0};
+    TBiff8FormulaInput in;
+    in.Data = bytes.data();
+    in.DataSize = bytes.size();
+    in.Length = bytes.size();
+    std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book, in);
+    ASSERT_NE(tokens, nullptr);
+    ASSERT_EQ(tokens->Count(), c.tokens);
+    if (c.text) {
+      EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(*tokens, 0, 0, &book, nullptr), c.text);
+    }
+  }
+}
+
 }  // namespace workbook

@@ -320,6 +320,42 @@ TEST(XFExtensions, FontColourSchemeAndThemeColours) {
   EXPECT_FALSE(b.Borders.Left.Color.Kind == TColorType::RGB);
 }
 
+// An extension that cannot be read is skipped as a whole (its XF keeps every plain value, the shared
+// FONT record included); the other extensions still apply and the workbook loads.
+TEST(XFExtensions, AnUnreadableExtensionIsSkippedWhole) {
+  std::vector<uint8_t> badGradient;
+  AddU32(badGradient, 1);  // rectangular
+  for (double v : {0.0, 0.0, 0.0, 0.0, 1.5}) AddDouble(badGradient, v);
+  AddU32(badGradient, 0);
+  std::vector<uint8_t> pastTheEnd = XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {4, RgbColour(9, 9, 9)}});
+  pastTheEnd[pastTheEnd.size() - 10] = 40;  // the second property claims more bytes than the record has
+  const std::vector<std::vector<uint8_t>> broken = {
+      pastTheEnd, XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {6, badGradient}}),
+      XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {4, {2, 0, 0, 0, 1}}}),  // a colour of 5 bytes
+      XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {15, {7}}}),             // an indent of 1 byte
+  };
+  for (size_t i = 0; i < broken.size(); ++i) {
+    SCOPED_TRACE(i);
+    Globals g;
+    g.Record(0x31, FontBody("Arial"));
+    g.Record(0x31, FontBody("Tahoma"));
+    g.Xf(XfBody().Style(true, 0xFFF).b);
+    g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);
+    g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).Font(1).b);
+    g.Record(0x87C, XfCrc(3, g.Checksum()));
+    g.Record(0x87D, broken[i]);
+    g.Record(0x87D, XfExt(2, {{4, RgbColour(0x12, 0x34, 0x56)}}));
+    ASSERT_NO_THROW(g.loader->Finish());
+    const TWbFormat f = g.styles.GetCellFormat(0), other = g.styles.GetCellFormat(1);
+    EXPECT_EQ(f.FillPattern.FgColor.ToColor(&g.styles), TUIColor::FromRgb(255, 0, 0));
+    EXPECT_EQ(f.Font.Color.ToColor(&g.styles), g.styles.GetCellFormat(1).Font.Color.ToColor(&g.styles));
+    EXPECT_NE(f.Font.Color.Kind, TColorType::RGB);
+    EXPECT_EQ(f.Indent, 0);
+    EXPECT_FALSE(g.styles.CellXFs.GetItem(0)->ColorCaches[XfcFillFg].Filled);
+    EXPECT_EQ(other.FillPattern.FgColor.ToColor(&g.styles), TUIColor::FromRgb(0x12, 0x34, 0x56));
+  }
+}
+
 TEST(XFExtensions, GradientProperty) {
   std::vector<uint8_t> grad;
   AddU32(grad, 1);  // rectangular
