@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
@@ -80,8 +82,8 @@ struct TCursor {
   }
 };
 
-bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
-  if (!c.Has(16)) return false;
+// A URL or file moniker at the cursor (its class id first).
+bool ReadKnownMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
   const uint8_t* clsid = c.d.data() + c.at;
   c.at += 16;
   if (std::memcmp(clsid, kUrlMoniker, 16) == 0) {
@@ -115,8 +117,35 @@ bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
   return false;
 }
 
+enum class TMonikerRead { Read, Short, Unknown };
+
+TMonikerRead ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
+  if (!c.Has(16)) return TMonikerRead::Short;
+  const uint8_t* clsid = c.d.data() + c.at;
+  if (std::memcmp(clsid, kUrlMoniker, 16) != 0 && std::memcmp(clsid, kFileMoniker, 16) != 0)
+    return TMonikerRead::Unknown;
+  return ReadKnownMoniker(c, target, type) ? TMonikerRead::Read : TMonikerRead::Short;
+}
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+std::u16string RangeText(const TXlsCellRange& r) {
+  std::u16string text = ColumnToLetters(r.Left + 1) + rtl::IntToStr(r.Top + 1);
+  if (!r.IsOneCell()) text += u":" + ColumnToLetters(r.Right + 1) + rtl::IntToStr(r.Bottom + 1);
+  return text;
+}
+
+// The tooltip of a SCREENTIP record: its text follows the 10 bytes of the future-record header. A body
+// too short to hold one character and its end is left out with an error-trace entry.
+void TakeScreenTip(const std::vector<uint8_t>* screenTip, THyperLink& link) {
+  if (!screenTip) return;
+  if (screenTip->size() < 12) {
+    Trace(u"A SCREENTIP record is too short to hold a tooltip; it is left out.");
+    return;
+  }
+  TCursor t{*screenTip, 10};
+  t.Utf16((screenTip->size() - 10) / 2, link.Hint);
 }
 
 }  // namespace
@@ -142,16 +171,27 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
     if (flags & kMonikerSavedAsString) {
       if (!c.HyperlinkString(link.Text)) return false;
       link.LinkType = link.Text.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc : THyperLinkType::LocalFile;
-    } else if (!ReadMoniker(c, link.Text, link.LinkType)) {
-      reason = u"The hyperlink record holds a moniker that cannot be read.";
-      return false;
+    } else {
+      switch (ReadMoniker(c, link.Text, link.LinkType)) {
+        case TMonikerRead::Read:
+          break;
+        case TMonikerRead::Short:
+          reason = u"The hyperlink record holds a moniker that cannot be read.";
+          return false;
+        case TMonikerRead::Unknown:
+          // The rest of the record cannot be found past a moniker of unknown size: the link keeps its
+          // cells (its record stays as read) and the parts after the moniker are left unread.
+          Trace(u"A hyperlink on " + RangeText(out.Range) +
+                u" holds a moniker of an unknown kind; its target is not read.");
+          link.LinkType = THyperLinkType::CurrentWorkbook;
+          TakeScreenTip(screenTip, link);
+          out.Link = link;
+          return true;
+      }
     }
   }
   if ((flags & kHasLocation) && !c.HyperlinkString(link.Location)) return false;
-  if (screenTip && screenTip->size() > 10) {
-    TCursor t{*screenTip, 10};
-    t.Utf16((screenTip->size() - 10) / 2, link.Hint);
-  }
+  TakeScreenTip(screenTip, link);
   out.Link = link;
   return true;
 }
