@@ -150,8 +150,8 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
         return;
       }
       if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          u"A SCREENTIP record that follows no hyperlink is left out.", u"SCREENTIP"));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
     case kBgPic:
       BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));

@@ -264,7 +264,7 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
   Bytes tooShort = Record(0x01B8, UrlLink(10, u"web", u"https://example.com/x"));
   const Bytes tip = Record(0x0800, shortTip);
   tooShort.insert(tooShort.end(), tip.begin(), tip.end());
-  const Case cases[] = {{"after another record", afterOther, "SCREENTIP"},
+  const Case cases[] = {{"after another record", afterOther, "Error reading Excel records"},
                         {"eleven bytes", tooShort, "SCREENTIP record is too short"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -313,6 +313,7 @@ TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
     const TProtectedRange original = xls.GetProtectedRange(1);
     EXPECT_EQ(U8(original.Name), "Edit");
     ASSERT_EQ(original.Ranges.size(), 1u);
+    EXPECT_EQ(original.Ranges[0], TXlsCellRange::Create(1, 1, 5, 2));
     const TProtectedRange range = xls.GetProtectedRange(2);
     EXPECT_EQ(U8(range.Name), "Edit2");
     EXPECT_EQ(U8(range.Password), "CC1A");
