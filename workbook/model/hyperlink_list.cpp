@@ -1,5 +1,6 @@
 #include "workbook/model/hyperlink_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -194,6 +195,110 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
   TakeScreenTip(screenTip, link);
   out.Link = link;
   return true;
+}
+
+namespace {
+
+constexpr uint8_t kStdLink[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                  0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+constexpr uint32_t kAbsolute = 0x02;
+
+void Put16(std::vector<uint8_t>& d, uint32_t v) {
+  d.push_back(static_cast<uint8_t>(v));
+  d.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& d, uint32_t v) {
+  Put16(d, v & 0xFFFF);
+  Put16(d, v >> 16);
+}
+
+void PutUtf16(std::vector<uint8_t>& d, const std::u16string& s) {
+  for (char16_t c : s) Put16(d, c);
+}
+
+// A length in characters with the terminating U+0000, then the characters and the U+0000.
+void PutHyperlinkString(std::vector<uint8_t>& d, const std::u16string& s) {
+  Put32(d, static_cast<uint32_t>(s.size() + 1));
+  PutUtf16(d, s);
+  Put16(d, 0);
+}
+
+void PutCells(std::vector<uint8_t>& d, const TXlsCellRange& r) {
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Top, 0, 65535)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Bottom, 0, 65535)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Left, 0, 255)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Right, 0, 255)));
+}
+
+// A file moniker: the count of leading "..\" parts, the path as 8-bit text (characters past 0xFF as
+// "?") and again as UTF-16.
+void PutFileMoniker(std::vector<uint8_t>& d, const std::u16string& target) {
+  std::u16string path = target;
+  uint32_t up = 0;
+  while (path.rfind(u"..\\", 0) == 0) {
+    path.erase(0, 3);
+    ++up;
+  }
+  d.insert(d.end(), kFileMoniker, kFileMoniker + 16);
+  Put16(d, up);
+  Put32(d, static_cast<uint32_t>(path.size() + 1));
+  for (char16_t c : path) d.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
+  d.push_back(0);
+  Put16(d, 0xFFFF);
+  Put16(d, 0xDEAD);
+  d.insert(d.end(), 20, 0);
+  Put32(d, static_cast<uint32_t>(6 + 2 * path.size()));
+  Put32(d, static_cast<uint32_t>(2 * path.size()));
+  Put16(d, 3);
+  PutUtf16(d, path);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
+  const THyperLink& link = h.Link;
+  const bool hasMoniker = link.LinkType != THyperLinkType::CurrentWorkbook && !link.Text.empty();
+  uint32_t flags = 0;
+  if (hasMoniker) {
+    flags |= kHasMoniker;
+    if (link.LinkType != THyperLinkType::LocalFile) flags |= kAbsolute;
+    if (link.LinkType == THyperLinkType::Unc) flags |= kMonikerSavedAsString;
+  }
+  if (!link.Description.empty()) flags |= kHasDisplayName;
+  if (!link.TargetFrame.empty()) flags |= kHasFrameName;
+  if (!link.Location.empty()) flags |= kHasLocation;
+  std::vector<uint8_t> d;
+  PutCells(d, h.Range);
+  d.insert(d.end(), kStdLink, kStdLink + 16);
+  Put32(d, 2);
+  Put32(d, flags);
+  if (flags & kHasDisplayName) PutHyperlinkString(d, link.Description);
+  if (flags & kHasFrameName) PutHyperlinkString(d, link.TargetFrame);
+  if (hasMoniker) {
+    if (link.LinkType == THyperLinkType::Unc) {
+      PutHyperlinkString(d, link.Text);
+    } else if (link.LinkType == THyperLinkType::LocalFile) {
+      PutFileMoniker(d, link.Text);
+    } else {
+      d.insert(d.end(), kUrlMoniker, kUrlMoniker + 16);
+      Put32(d, static_cast<uint32_t>(2 * (link.Text.size() + 1)));
+      PutUtf16(d, link.Text);
+      Put16(d, 0);
+    }
+  }
+  if (flags & kHasLocation) PutHyperlinkString(d, link.Location);
+  return d;
+}
+
+std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
+  std::vector<uint8_t> d;
+  if (h.Link.Hint.empty()) return d;
+  Put16(d, 0x0800);  // the record id again
+  PutCells(d, h.Range);
+  PutUtf16(d, h.Link.Hint);
+  Put16(d, 0);
+  return d;
 }
 
 void ReadXlsxHyperLinks(const std::vector<std::u16string>& kept,

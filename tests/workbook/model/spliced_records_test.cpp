@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
 #include "workbook/drawingml/graphics.h"
@@ -626,6 +629,82 @@ TEST(SplicedRecords, SubstreamsNestedDeeperThanFourEndTheRead) {
     }
     EXPECT_EQ(code, depth > 4 ? 4 : -1);
   }
+}
+
+// Links edited through the interface are what the sheet's records carry when it is written: the HLINK
+// and SCREENTIP records written, spliced into a file in place of none, read back the same, and xlrd
+// opens that file and finds them.
+TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
+  struct TCapture : IRecordWriter {
+    std::vector<std::pair<int32_t, Bytes>> Records;
+    void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
+    void WriteBytes(const uint8_t* data, size_t count) override {
+      Records.back().second.insert(Records.back().second.end(), data, data + count);
+    }
+  };
+  TXlsFile source;
+  source.Open(Extras());
+  source.SetActiveSheet(1);
+  const THyperLink edited[] = {
+      THyperLink::Create(THyperLinkType::Url, u"https://example.com/new", u"shown", u"", u"", u"a tip"),
+      THyperLink::Create(THyperLinkType::LocalFile, u"..\\..\\up\\b\u00E9.xls", u"", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::Unc, u"\\\\srv\\share\\c.xls", u"", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"", u"", u"Sheet2!B2", u""),
+  };
+  source.SetHyperLink(1, edited[0]);
+  source.SetHyperLink(2, edited[1]);
+  source.SetHyperLink(3, edited[2]);
+  source.AddHyperLink(TXlsCellRange::Create(20, 2, 21, 3), edited[3]);
+  TCapture capture;
+  source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
+  Bytes written;
+  for (const auto& [id, data] : capture.Records) {
+    if (id != 0x01B8 && id != 0x0800) continue;
+    const Bytes r = Record(static_cast<uint16_t>(id), data);
+    written.insert(written.end(), r.begin(), r.end());
+  }
+  // Written into Sheet2 (which has no links), so that every link read there is one written here.
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(1, written);
+  const Bytes file = splicer.File();
+  TXlsFile back;
+  back.OpenBytes(file);
+  back.SetActiveSheet(2);
+  ASSERT_EQ(back.GetHyperLinkCount(), 4);
+  for (int32_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const THyperLink a = source.GetHyperLink(i), b = back.GetHyperLink(i);
+    EXPECT_EQ(b.LinkType, a.LinkType);
+    EXPECT_EQ(U8(b.Text), U8(a.Text));
+    EXPECT_EQ(U8(b.Location), U8(a.Location));
+    EXPECT_EQ(U8(b.Description), U8(a.Description));
+    EXPECT_EQ(U8(b.Hint), U8(a.Hint));
+    EXPECT_EQ(back.GetHyperLinkCellRange(i), source.GetHyperLinkCellRange(i));
+  }
+  const std::string path = std::string(TESS_BINARY_DIR) + "/spliced_links.xls";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  const std::string script =
+      "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(1); "
+      "print(';'.join('%d,%d,%s,%s' % (h.frowx, h.fcolx, h.url_or_path or '', h.textmark or '') "
+      "for h in s.hyperlink_list))";
+  FILE* pipe = popen(
+      ("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" " + path + " 2>/dev/null").c_str(),
+      "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (pclose(pipe) != 0) {
+    std::remove(path.c_str());
+    TESS_SKIP_UNLESS_CI("python3-xlrd is not available");
+  }
+  EXPECT_EQ(
+      out,
+      "0,6,https://example.com/new,;1,6,up\\b\xC3\xA9.xls,;2,6,\\\\srv\\share\\c.xls,;19,1,,Sheet2!B2\n");
+  std::remove(path.c_str());
 }
 
 }  // namespace
