@@ -312,6 +312,26 @@ TEST(DumpTool, FeaturesWorkbookLinksValidationsAndProtection) {
   }
 }
 
+// What extras.xlsx and LibreOffice's extras.xls carry beside their cells
+// (tests/fixtures/workbook/make_extras.py): the links as xlrd lists them (its one difference, the
+// up-level count of G2, in links_known.txt), the validations as openpyxl reads the xlsx (the conversion
+// adds a second formula 0 to the list rule), and the protection line with the allow-edit range.
+TEST(DumpTool, ExtrasWorkbookLinksValidationsAndAllowEditRange) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  for (const std::string name : {"extras.xls", "extras.xlsx"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = RunDump("--parts all " + dir + name);
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::string golden = name;
+    golden.replace(golden.find('.'), 1, "_");
+    EXPECT_EQ(run.output, ReadFile(dir + golden + "_dump.txt"));
+    for (const char* line : {"link\t1\tG1\thttps://example.com/extras\n", "link\t1\tG2\t..\\\\a.xls\n",
+                             "link\t1\tG3\t#Sheet2!A1\n", "validation\t1\tC2\twhole\tbetween\t=1\t=10\t1\n"})
+      EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    EXPECT_NE(run.output.find(",range=Edit[A1:B5]\n"), std::string::npos);
+  }
+}
+
 // Encrypted workbooks open with their password (those under the default password without one) and dump
 // exactly as their plain twins and their goldens; a wrong or missing password ends with the engine's
 // password message.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/formulas/external_sheet_data.h"
+
 namespace workbook {
 
 struct TExternNameRecord {
@@ -37,6 +39,10 @@ class TSupBookRecord {
   int32_t SheetCount() const { return sheetCount_; }
   std::vector<TExternNameRecord>& ExternNames() { return names_; }
   const std::vector<TExternNameRecord>& ExternNames() const { return names_; }
+  // The cached values of the book's sheets (XCT/CRN records, an xlsx sheetDataSet).
+  TSheetDataSet& SheetDataSet() { return sheetData_; }
+  const TSheetDataSet& SheetDataSet() const { return sheetData_; }
+  TExternalSheetData* GetSheetData(int32_t sheetIndex) { return sheetData_.GetSheetData(sheetIndex); }
 
   static std::u16string EncodeFileName(const std::u16string& name);
   static std::u16string DecodeFileName(const std::u16string& encoded);
@@ -48,6 +54,7 @@ class TSupBookRecord {
   std::u16string stored_;  // path or link text
   std::vector<std::u16string> sheets_;
   std::vector<TExternNameRecord> names_;
+  TSheetDataSet sheetData_;
 };
 
 struct TExternRef {

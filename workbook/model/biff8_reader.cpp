@@ -24,6 +24,8 @@ namespace workbook {
 namespace {
 
 constexpr int32_t kMaxBiff8Col = 255;
+// Substreams inside substreams (a chart in a drawing in a chart...) end the read past this depth.
+constexpr int32_t kMaxSubstreamDepth = 4;
 
 // The BOF kinds of the substreams.
 constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kMacroKind = 0x0040;
@@ -149,9 +151,9 @@ void TRecordDispatcher::KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kep
     if (loader_.AtEnd()) break;
     const int32_t id = loader_.RecordHeader.Id;
     kept.emplace_back(loader_.ReadRecord(nullptr));
-    if (id == Biff8Id::Bof)
-      ++depth;
-    else if (id == Biff8Id::Eof)
+    if (id == Biff8Id::Bof) {
+      if (++depth > kMaxSubstreamDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    } else if (id == Biff8Id::Eof)
       --depth;
   } while (depth > 0);
 }

@@ -253,6 +253,11 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
   using T = TDataValidationDataType;
   const TCellValue value = PlainValue(cellValue);
   if (rule.ValidationType == T::AnyValue) return true;
+  // A rule read from a file may lack a formula it needs: such a rule is obeyed, and nothing is evaluated.
+  if (!rule.FirstFormula.Present) return true;
+  const bool twoFormulas =
+      rule.ValidationType != T::List && rule.ValidationType != T::Custom && NeedsSecond(rule.Condition);
+  if (twoFormulas && !rule.SecondFormula.Present) return true;
   if (value.IsEmpty() && rule.IgnoreEmptyCells) return true;
   std::vector<TCellValue> first, second;
   switch (rule.ValidationType) {
@@ -499,7 +504,8 @@ bool ReadBiff8DataValidation(const std::vector<uint8_t>& d, IFormulaWorkbook& wo
   info.ExplicitList = (flags & 0x80) != 0;
   info.IgnoreEmptyCells = (flags & 0x100) != 0;
   info.InCellDropDown = (flags & 0x200) == 0;
-  const uint32_t ime = (flags >> 10) & 0xFF;
+  // Bit 10 is not read: the mode is bits 11-15.
+  const uint32_t ime = (flags >> 11) & 0x1F;
   info.ImeMode = static_cast<TDataValidationImeMode>(ime <= 10 ? ime : 0);
   info.DisplayInputBox = (flags & 0x40000) != 0;
   info.DisplayErrorBox = (flags & 0x80000) != 0;

@@ -1,9 +1,12 @@
 #include "workbook/model/hyperlink_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
@@ -80,8 +83,8 @@ struct TCursor {
   }
 };
 
-bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
-  if (!c.Has(16)) return false;
+// A URL or file moniker at the cursor (its class id first).
+bool ReadKnownMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
   const uint8_t* clsid = c.d.data() + c.at;
   c.at += 16;
   if (std::memcmp(clsid, kUrlMoniker, 16) == 0) {
@@ -115,8 +118,35 @@ bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
   return false;
 }
 
+enum class TMonikerRead { Read, Short, Unknown };
+
+TMonikerRead ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
+  if (!c.Has(16)) return TMonikerRead::Short;
+  const uint8_t* clsid = c.d.data() + c.at;
+  if (std::memcmp(clsid, kUrlMoniker, 16) != 0 && std::memcmp(clsid, kFileMoniker, 16) != 0)
+    return TMonikerRead::Unknown;
+  return ReadKnownMoniker(c, target, type) ? TMonikerRead::Read : TMonikerRead::Short;
+}
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+std::u16string RangeText(const TXlsCellRange& r) {
+  std::u16string text = ColumnToLetters(r.Left + 1) + rtl::IntToStr(r.Top + 1);
+  if (!r.IsOneCell()) text += u":" + ColumnToLetters(r.Right + 1) + rtl::IntToStr(r.Bottom + 1);
+  return text;
+}
+
+// The tooltip of a SCREENTIP record: its text follows the 10 bytes of the future-record header. A body
+// too short to hold one character and its end is left out with an error-trace entry.
+void TakeScreenTip(const std::vector<uint8_t>* screenTip, THyperLink& link) {
+  if (!screenTip) return;
+  if (screenTip->size() < 12) {
+    Trace(u"A SCREENTIP record is too short to hold a tooltip; it is left out.");
+    return;
+  }
+  TCursor t{*screenTip, 10};
+  t.Utf16((screenTip->size() - 10) / 2, link.Hint);
 }
 
 }  // namespace
@@ -142,18 +172,133 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
     if (flags & kMonikerSavedAsString) {
       if (!c.HyperlinkString(link.Text)) return false;
       link.LinkType = link.Text.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc : THyperLinkType::LocalFile;
-    } else if (!ReadMoniker(c, link.Text, link.LinkType)) {
-      reason = u"The hyperlink record holds a moniker that cannot be read.";
-      return false;
+    } else {
+      switch (ReadMoniker(c, link.Text, link.LinkType)) {
+        case TMonikerRead::Read:
+          break;
+        case TMonikerRead::Short:
+          reason = u"The hyperlink record holds a moniker that cannot be read.";
+          return false;
+        case TMonikerRead::Unknown:
+          // The rest of the record cannot be found past a moniker of unknown size: the link keeps its
+          // cells (its record stays as read) and the parts after the moniker are left unread.
+          Trace(u"A hyperlink on " + RangeText(out.Range) +
+                u" holds a moniker of an unknown kind; its target is not read.");
+          link.LinkType = THyperLinkType::CurrentWorkbook;
+          TakeScreenTip(screenTip, link);
+          out.Link = link;
+          return true;
+      }
     }
   }
   if ((flags & kHasLocation) && !c.HyperlinkString(link.Location)) return false;
-  if (screenTip && screenTip->size() > 10) {
-    TCursor t{*screenTip, 10};
-    t.Utf16((screenTip->size() - 10) / 2, link.Hint);
-  }
+  TakeScreenTip(screenTip, link);
   out.Link = link;
   return true;
+}
+
+namespace {
+
+constexpr uint8_t kStdLink[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                  0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+constexpr uint32_t kAbsolute = 0x02;
+
+void Put16(std::vector<uint8_t>& d, uint32_t v) {
+  d.push_back(static_cast<uint8_t>(v));
+  d.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& d, uint32_t v) {
+  Put16(d, v & 0xFFFF);
+  Put16(d, v >> 16);
+}
+
+void PutUtf16(std::vector<uint8_t>& d, const std::u16string& s) {
+  for (char16_t c : s) Put16(d, c);
+}
+
+// A length in characters with the terminating U+0000, then the characters and the U+0000.
+void PutHyperlinkString(std::vector<uint8_t>& d, const std::u16string& s) {
+  Put32(d, static_cast<uint32_t>(s.size() + 1));
+  PutUtf16(d, s);
+  Put16(d, 0);
+}
+
+void PutCells(std::vector<uint8_t>& d, const TXlsCellRange& r) {
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Top, 0, 65535)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Bottom, 0, 65535)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Left, 0, 255)));
+  Put16(d, static_cast<uint32_t>(std::clamp(r.Right, 0, 255)));
+}
+
+// A file moniker: the count of leading "..\" parts, the path as 8-bit text (characters past 0xFF as
+// "?") and again as UTF-16.
+void PutFileMoniker(std::vector<uint8_t>& d, const std::u16string& target) {
+  std::u16string path = target;
+  uint32_t up = 0;
+  while (path.rfind(u"..\\", 0) == 0) {
+    path.erase(0, 3);
+    ++up;
+  }
+  d.insert(d.end(), kFileMoniker, kFileMoniker + 16);
+  Put16(d, up);
+  Put32(d, static_cast<uint32_t>(path.size() + 1));
+  for (char16_t c : path) d.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
+  d.push_back(0);
+  Put16(d, 0xFFFF);
+  Put16(d, 0xDEAD);
+  d.insert(d.end(), 20, 0);
+  Put32(d, static_cast<uint32_t>(6 + 2 * path.size()));
+  Put32(d, static_cast<uint32_t>(2 * path.size()));
+  Put16(d, 3);
+  PutUtf16(d, path);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
+  const THyperLink& link = h.Link;
+  const bool hasMoniker = link.LinkType != THyperLinkType::CurrentWorkbook && !link.Text.empty();
+  uint32_t flags = 0;
+  if (hasMoniker) {
+    flags |= kHasMoniker;
+    if (link.LinkType != THyperLinkType::LocalFile) flags |= kAbsolute;
+    if (link.LinkType == THyperLinkType::Unc) flags |= kMonikerSavedAsString;
+  }
+  if (!link.Description.empty()) flags |= kHasDisplayName;
+  if (!link.TargetFrame.empty()) flags |= kHasFrameName;
+  if (!link.Location.empty()) flags |= kHasLocation;
+  std::vector<uint8_t> d;
+  PutCells(d, h.Range);
+  d.insert(d.end(), kStdLink, kStdLink + 16);
+  Put32(d, 2);
+  Put32(d, flags);
+  if (flags & kHasDisplayName) PutHyperlinkString(d, link.Description);
+  if (flags & kHasFrameName) PutHyperlinkString(d, link.TargetFrame);
+  if (hasMoniker) {
+    if (link.LinkType == THyperLinkType::Unc) {
+      PutHyperlinkString(d, link.Text);
+    } else if (link.LinkType == THyperLinkType::LocalFile) {
+      PutFileMoniker(d, link.Text);
+    } else {
+      d.insert(d.end(), kUrlMoniker, kUrlMoniker + 16);
+      Put32(d, static_cast<uint32_t>(2 * (link.Text.size() + 1)));
+      PutUtf16(d, link.Text);
+      Put16(d, 0);
+    }
+  }
+  if (flags & kHasLocation) PutHyperlinkString(d, link.Location);
+  return d;
+}
+
+std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
+  std::vector<uint8_t> d;
+  if (h.Link.Hint.empty()) return d;
+  Put16(d, 0x0800);  // the record id again
+  PutCells(d, h.Range);
+  PutUtf16(d, h.Link.Hint);
+  Put16(d, 0);
+  return d;
 }
 
 void ReadXlsxHyperLinks(const std::vector<std::u16string>& kept,

@@ -43,6 +43,11 @@ class THLinkList {
 bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
                         TSheetHyperLink& link, std::u16string& reason);
 
+// The HLINK record data of a link (its cells cut to what BIFF8 holds), and the SCREENTIP record data of
+// its tooltip (empty for none).
+std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& link);
+std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& link);
+
 // The hyperlink elements of kept xlsx hyperlinks elements; targets of relationship ids through the
 // sheet's relationships. An element that cannot be read is left out with an error-trace entry.
 void ReadXlsxHyperLinks(const std::vector<std::u16string>& keptElements,

@@ -8,6 +8,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/code_name.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -25,6 +26,7 @@ enum : int32_t {
   kNote = 0x001C,
   kDv = 0x01BE,
   kDVal = 0x01B2,
+  kFeat = 0x0868,
 };
 }  // namespace
 
@@ -73,6 +75,13 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
   // Validations are read against the workbook once it is loaded; the records stay kept as read.
   if (id == kDv) DataValidations.KeepBiff8Record(data);
   if (id == kDVal) DataValidations.KeepBiff8Header(data);
+  if (id == kFeat) {
+    // A feature record may run on into CONTINUE records: read as one body.
+    for (const TContinueRecord* c = chain; c != nullptr; c = c->Continue())
+      data.insert(data.end(), c->Data.begin(), c->Data.end());
+    TBaseRecord::FreeRecord(chain);
+    chain = nullptr;
+  }
   if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
   if (Columns.LoadRecord(id, data)) return;
@@ -126,18 +135,10 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       MergedCells.LoadFromRecord(&record);
       return;
     }
-    case kCodeName: {
-      CodeName.clear();
-      if (data.size() >= 3) {
-        size_t count = static_cast<size_t>(data[0] | (data[1] << 8));
-        bool wide = (data[2] & 1) != 0;
-        for (size_t k = 0, p = 3; k < count && p + (wide ? 2 : 1) <= data.size(); ++k, p += wide ? 2 : 1) {
-          CodeName.push_back(wide ? static_cast<char16_t>(data[p] | (data[p + 1] << 8))
-                                  : static_cast<char16_t>(data[p]));
-        }
-      }
+    case kCodeName:
+      // The name may run on into CONTINUE records.
+      CodeName = TCodeNameRecord(id, std::move(data), chain).GetName();
       return;
-    }
     case kSheetExt:
       SheetExt = std::move(data);
       return;

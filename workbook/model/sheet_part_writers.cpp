@@ -10,6 +10,7 @@
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/protection_feat.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/styles/xf_list.h"
@@ -528,6 +529,8 @@ void WriteProtection(const TSheetProtection& protection, IRecordWriter& writer) 
 void WriteProtectionFeatures(const TSheetProtection& protection, IRecordWriter& writer) {
   if (protection.HasSheetProtection && !protection.SheetProtectionData.empty())
     Emit(writer, TSheetProtection::FeatHdrId, protection.SheetProtectionData);
+  for (int32_t i = 0; i < protection.ProtectedRanges.Count(); ++i)
+    Emit(writer, FeatRecordId, WriteProtectionFeat(protection.ProtectedRanges.GetRange(i)));
 }
 
 void WriteNotes(const TNoteList& notes, IRecordWriter& writer) {

@@ -7,6 +7,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/protection_feat.h"
 
 namespace workbook {
 
@@ -519,87 +520,28 @@ void TPageSetup::ClearPrinterSettings() {
 
 namespace {
 
-// FEAT, the record of one shared feature of a sheet; the feature kind of allow-edit ranges.
-constexpr int32_t kFeat = 0x0868;
-constexpr uint8_t kProtectionFeature = 2;
-
-uint32_t DWordAt(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16)) |
-         (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-
 uint16_t WordAt(const std::vector<uint8_t>& d, size_t at) {
   return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-// An allow-edit range from a FEAT record of the protection kind: the 12-byte future-record header, the
-// kind, 7 reserved bytes, the count of cell areas, the feature data size, 2 reserved bytes, the areas
-// (first row, last row, first column, last column; 16 bits each) and the protection data: a flag word
-// (bit 0: a security descriptor follows), the 16-bit password verifier in 32 bits, the title as a
-// unicode string with a 16-bit count, and the descriptor with its 32-bit size. An empty text, or the
-// reason the record cannot be read.
-std::u16string ReadProtectedRange(const std::vector<uint8_t>& d, TProtectedRange& range) {
-  constexpr size_t kAreas = 27;
-  if (d.size() < kAreas) return u"the record is too short";
-  const size_t count = WordAt(d, 19);
-  if (count == 0) return u"it names no cells";
-  if (d.size() < kAreas + count * 8 + 8) return u"the record ends inside its cell areas";
-  std::vector<TXlsCellRange> cells;
-  cells.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
-    const size_t at = kAreas + k * 8;
-    const int32_t top = WordAt(d, at), bottom = WordAt(d, at + 2), left = WordAt(d, at + 4),
-                  right = WordAt(d, at + 6);
-    if (bottom < top || right < left) return u"a cell area is reversed";
-    cells.push_back(TXlsCellRange::Create(top, left, bottom, right));
-  }
-  size_t at = kAreas + count * 8;
-  const bool hasDescriptor = (DWordAt(d, at) & 1) != 0;
-  const uint32_t verifier = DWordAt(d, at + 4) & 0xFFFF;
-  at += 8;
-  if (d.size() < at + 3) return u"the record ends before the range's name";
-  const size_t chars = WordAt(d, at);
-  const bool wide = (d[at + 2] & 1) != 0;
-  at += 3;
-  const size_t bytes = chars * (wide ? 2 : 1);
-  if (d.size() - at < bytes) return u"the record ends inside the range's name";
-  range.Name.clear();
-  range.Name.reserve(chars);
-  for (size_t k = 0; k < chars; ++k)
-    range.Name.push_back(wide ? static_cast<char16_t>(WordAt(d, at + 2 * k))
-                              : static_cast<char16_t>(d[at + k]));
-  at += bytes;
-  if (hasDescriptor) {
-    if (d.size() - at < 4) return u"the record ends before the security descriptor";
-    const size_t size = DWordAt(d, at);
-    at += 4;
-    if (d.size() - at < size) return u"the record ends inside the security descriptor";
-    const std::vector<uint8_t> descriptor(d.begin() + static_cast<std::ptrdiff_t>(at),
-                                          d.begin() + static_cast<std::ptrdiff_t>(at + size));
-    range.SetSecurityDescriptorBytes(&descriptor);
-  }
-  if (verifier != 0) {
-    char16_t hex[5];
-    for (int k = 0; k < 4; ++k) hex[k] = u"0123456789ABCDEF"[(verifier >> (12 - 4 * k)) & 0xF];
-    hex[4] = 0;
-    range.Password = hex;
-  }
-  range.SetRanges(cells);
-  return u"";
 }
 
 }  // namespace
 
 bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
-    case kFeat: {
+    case FeatRecordId: {
       // An allow-edit range, added to ProtectedRanges; one that cannot be read or added is skipped with
-      // an error-trace entry. Other kinds of feature are not ours.
-      if (data.size() < 14 || data[12] != kProtectionFeature || data[13] != 0) return false;
+      // an error-trace entry. Other kinds of feature are not ours, nor is a protection feature that names
+      // no cells: that one stays with the sheet's kept records as read.
+      if (!IsProtectionFeatRecord(data)) return false;
+      if (data.size() >= 21 && WordAt(data, 19) == 0) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A protected range names no cells; its record is kept as read."));
+        return false;
+      }
       TProtectedRange range;
       std::u16string problem;
       try {
-        problem = ReadProtectedRange(data, range);
+        problem = ReadProtectionFeat(range, data);
         if (problem.empty()) ProtectedRanges.Add(range);
       } catch (const EVadiDazException& e) {
         problem = e.Message();

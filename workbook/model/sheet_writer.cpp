@@ -440,6 +440,15 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
         if (rules) TConditionalFormatWriter(*rules).Write(writer, sheet.ConditionalFormats, range);
         break;
       case TSheetPart::HLinks:
+        if (sheet.HLinks.Loaded) {
+          // The links as the interface holds them, edits included.
+          for (int32_t i = 0; i < sheet.HLinks.Count(); ++i) {
+            WriteRecord(writer, 0x01B8, WriteBiff8HyperLink(sheet.HLinks.Item(i)));
+            const std::vector<uint8_t> tip = WriteBiff8ScreenTip(sheet.HLinks.Item(i));
+            if (!tip.empty()) WriteRecord(writer, 0x0800, tip);
+          }
+          break;
+        }
         for (const auto& link : sheet.Hyperlinks) {
           if (link.Link) link.Link->SaveToStream(writer, nullptr);
           if (link.ScreenTip) link.ScreenTip->SaveToStream(writer, nullptr);

@@ -50,6 +50,8 @@ enum : int32_t {
   kExternName = 0x0023,
   kExternNameOld = 0x0223,  // the earlier id of EXTERNNAME, read the same way
   kSupBook = 0x01AE,
+  kXct = 0x0059,
+  kCrn = 0x005A,
   kNameCmt = 0x0894,
 };
 
@@ -132,6 +134,10 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     }
   } guard{chain};
 
+  if (id == kXct || id == kCrn) {
+    LoadExternalCacheRecord(id, data);
+    return;
+  }
   if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
     if (id == kInterfaceEnd) loader.InInterfaceBlock = false;
@@ -250,6 +256,22 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
 }
 
+void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uint8_t>& data) {
+  const int32_t book = References.SupBookCount() - 1;
+  if (book != externalCacheBook_) {
+    externalCache_.reset();
+    externalCacheBook_ = book;
+    if (TSupBookRecord* record = References.SupBook(book))
+      externalCache_ = std::make_unique<TExternalCacheReader>(record->SheetDataSet());
+  }
+  const bool read =
+      externalCache_ && (id == kXct ? externalCache_->ReadXct(data) : externalCache_->ReadCrn(data));
+  if (!read)
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), id == kXct ? u"XCT" : u"CRN", -1,
+        u""));
+}
+
 void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id,
                                            const std::vector<uint8_t>& data) {
   // Name tokens and 3-D references count entries by position: a record that cannot be read leaves
@@ -279,7 +301,12 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       }
       return;
     case kExternName:
-      if (References.SupBookCount() == 0) return;  // no book to name into
+      if (References.SupBookCount() == 0) {
+        // No book to name into: skipped.
+        ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"EXTERNNAME", -1, u""));
+        return;
+      }
       try {
         References.AddExternName(data.data(), data.size());
       } catch (const EVadiDazException& e) {

@@ -58,6 +58,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // references and the names; name formulas are read against the workbook.
   void LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id, const std::vector<uint8_t>& data);
   void EnsureRequiredRecords(bool makeBof);
+  // XCT or CRN data: the cached values of the SUPBOOK read last. Records before any SUPBOOK, or that
+  // cannot be read, are skipped with an error-trace entry.
+  void LoadExternalCacheRecord(int32_t id, const std::vector<uint8_t>& data);
 
   // Sheet directory.
   int32_t GetBoundSheetCount() const { return BoundSheets.Count(); }
@@ -174,6 +177,8 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TWindow1Record& Window(int32_t i) const;
   void SetBookBoolBits(uint16_t mask, uint16_t bits);
   std::unique_ptr<TSST> sst_;
+  int32_t externalCacheBook_ = -1;  // the SUPBOOK the XCT/CRN records read last belong to
+  std::unique_ptr<TExternalCacheReader> externalCache_;
 };
 
 }  // namespace workbook

@@ -216,7 +216,6 @@ TEST(SheetProtectionRecords, AllowEditRangesFromFeatRecords) {
   std::vector<std::vector<uint8_t>> skipped = {
       Feat({{1, 1, 9, 255}}, u"allowable"),  // the name again, other case
       Feat({{1, 1, 9, 255}}, u"1st"),        // not a range name
-      Feat({}, u"Empty"),                    // no cells
       Feat({{4, 3, 0, 0}}, u"Reversed"),     // last row before the first
   };
   std::vector<uint8_t> cut = Feat({{0, 0, 0, 0}}, u"Cut", 0, true);
@@ -233,6 +232,10 @@ TEST(SheetProtectionRecords, AllowEditRangesFromFeatRecords) {
   for (const auto& body : skipped) EXPECT_TRUE(p.LoadRecord(kFeat, body));
   EXPECT_EQ(log.Messages.size(), skipped.size());
   for (const std::u16string& m : log.Messages) EXPECT_EQ(m.rfind(u"The protected range \"", 0), 0u);
+  // A range naming no cells is left to the sheet, which keeps its record as read; the trace says so.
+  EXPECT_FALSE(p.LoadRecord(kFeat, Feat({}, u"Empty")));
+  ASSERT_EQ(log.Messages.size(), skipped.size() + 1);
+  EXPECT_NE(log.Messages.back().find(u"names no cells"), std::u16string::npos);
 
   // Other kinds of feature are not ranges; the sheet keeps them as they are.
   std::vector<uint8_t> other = good;
@@ -243,7 +246,8 @@ TEST(SheetProtectionRecords, AllowEditRangesFromFeatRecords) {
   ASSERT_EQ(p.ProtectedRanges.Count(), 2);
   const TProtectedRange a = p.ProtectedRanges.GetRange(0);
   EXPECT_EQ(a.Name, u"Allowable");
-  EXPECT_EQ(a.Ranges, (std::vector<TXlsCellRange>{TXlsCellRange::Create(1, 9, 1, 255)}));
+  // The file's last column is the sheet's last column.
+  EXPECT_EQ(a.Ranges, (std::vector<TXlsCellRange>{TXlsCellRange::Create(1, 9, 1, 16383)}));
   EXPECT_EQ(a.Password, u"");
   EXPECT_TRUE(a.SecurityDescriptorBytes.empty());
   const TProtectedRange b = p.ProtectedRanges.GetRange(1);

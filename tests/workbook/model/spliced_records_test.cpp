@@ -1,0 +1,711 @@
+// Hand-built records spliced into LibreOffice's extras.xls: hyperlinks with each kind of moniker,
+// tooltips in and out of place, allow-edit ranges, tab colours, background pictures, validation flag
+// words, cached external values and nested substreams, each read through the file object.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
+#include "tests/support/compound_file_builder.h"
+#include "tests/support/file_bytes.h"
+#include "workbook/drawingml/graphics.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/background_picture.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutUtf16(Bytes& b, const std::u16string& s) {
+  for (char16_t c : s) Put16(b, c);
+}
+uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// One record: header and body.
+Bytes Record(uint16_t id, const Bytes& body) {
+  Bytes r;
+  Put16(r, id);
+  Put16(r, static_cast<uint32_t>(body.size()));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+// Splices records into the workbook stream of an .xls file and builds a compound file around it. The
+// sheets' positions in their BOUNDSHEET records follow the bytes inserted before them.
+class TRecordSplicer {
+ public:
+  explicit TRecordSplicer(const std::string& file) {
+    const Bytes bytes = tess_test::ReadFileBytes(file);
+    TReadOnlyMemoryStream in(bytes.data(), bytes.size());
+    std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(in);
+    if (!ole->TrySelectWorkbookStream()) throw std::runtime_error("no workbook stream");
+    stream_ = ole->ReadBytes(ole->GetLength());
+  }
+
+  // Before the first record of the globals with the id (the globals' EOF for 0x000A); after the BOF
+  // for 0x0809.
+  void IntoGlobals(uint16_t beforeId, const Bytes& records) {
+    size_t at = 0;
+    if (beforeId == 0x0809) {
+      at = 4 + Get16(stream_, 2);
+    } else {
+      while (at + 4 <= stream_.size() && Get16(stream_, at) != beforeId) at += 4 + Get16(stream_, at + 2);
+    }
+    Insert(at, records);
+  }
+
+  // Before the EOF of the sheet (0-based), past any substream nested in it.
+  void IntoSheet(int32_t sheet, const Bytes& records) {
+    size_t at = SheetStart(sheet);
+    int depth = 0;
+    for (;;) {
+      const uint16_t id = Get16(stream_, at);
+      if (id == 0x0809) ++depth;
+      if (id == 0x000A && --depth == 0) break;
+      at += 4 + Get16(stream_, at + 2);
+    }
+    Insert(at, records);
+  }
+
+  // The compound file with the spliced stream.
+  Bytes File() const { return cfbtest::BuildCompoundFile({{u"Workbook", stream_}}).Data; }
+
+ private:
+  std::vector<size_t> BoundSheets() const {
+    std::vector<size_t> out;
+    for (size_t at = 0; at + 4 <= stream_.size();) {
+      const uint16_t id = Get16(stream_, at);
+      if (id == 0x0085) out.push_back(at + 4);
+      if (id == 0x000A) break;
+      at += 4 + Get16(stream_, at + 2);
+    }
+    return out;
+  }
+  size_t SheetStart(int32_t sheet) const {
+    return cfbtest::Get32(stream_, BoundSheets().at(static_cast<size_t>(sheet)));
+  }
+  void Insert(size_t at, const Bytes& records) {
+    for (size_t body : BoundSheets()) {
+      const uint32_t pos = cfbtest::Get32(stream_, body);
+      if (pos >= at) cfbtest::Put32(stream_, body, pos + static_cast<uint32_t>(records.size()));
+    }
+    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
+  }
+
+  Bytes stream_;
+};
+
+std::string Extras() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls"; }
+
+struct TTrace {
+  TTrace() {
+    SetErrorTraceHandler(
+        [this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(U8(info.Message)); }, nullptr);
+  }
+  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  bool Has(const std::string& part) const {
+    for (const std::string& m : Messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> Messages;
+};
+
+const uint8_t kUrlClsid[16] = {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                               0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+const uint8_t kFileClsid[16] = {0x03, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+const uint8_t kHLinkClsid[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+
+// An HLINK body on one 0-based cell: the cell, the link's class id, version 2, the flags.
+Bytes HLinkHead(uint32_t row, uint32_t col, uint32_t flags) {
+  Bytes b;
+  for (uint32_t v : {row, row, col, col}) Put16(b, v);
+  b.insert(b.end(), kHLinkClsid, kHLinkClsid + 16);
+  Put32(b, 2);
+  Put32(b, flags);
+  return b;
+}
+// A counted string: characters with the terminating U+0000.
+void PutHString(Bytes& b, const std::u16string& s) {
+  Put32(b, static_cast<uint32_t>(s.size() + 1));
+  PutUtf16(b, s);
+  Put16(b, 0);
+}
+
+Bytes UrlLink(uint32_t row, const std::u16string& display, const std::u16string& url) {
+  Bytes b = HLinkHead(row, 9, 0x17);  // moniker, absolute, site display name, display name
+  PutHString(b, display);
+  b.insert(b.end(), kUrlClsid, kUrlClsid + 16);
+  Put32(b, static_cast<uint32_t>(2 * (url.size() + 1)));
+  PutUtf16(b, url);
+  Put16(b, 0);
+  return b;
+}
+
+// A file moniker going up two folders, with the Unicode form of the path after the 8-bit one.
+Bytes FileLink(uint32_t row) {
+  Bytes b = HLinkHead(row, 9, 0x01);
+  b.insert(b.end(), kFileClsid, kFileClsid + 16);
+  Put16(b, 2);  // up-level count
+  const std::string ansi = "dir\\f?.xls";
+  Put32(b, static_cast<uint32_t>(ansi.size() + 1));
+  b.insert(b.end(), ansi.begin(), ansi.end());
+  b.push_back(0);
+  Put16(b, 0xFFFF);  // end of the server part
+  Put16(b, 0xDEAD);  // version
+  b.insert(b.end(), 20, 0);
+  const std::u16string wide = u"dir\\f\u00E9.xls";
+  Put32(b, static_cast<uint32_t>(6 + 2 * wide.size()));
+  Put32(b, static_cast<uint32_t>(2 * wide.size()));
+  Put16(b, 3);
+  PutUtf16(b, wide);
+  return b;
+}
+
+Bytes UncLink(uint32_t row) {
+  Bytes b = HLinkHead(row, 9, 0x101);  // a moniker kept as its text
+  PutHString(b, u"\\\\server\\share\\book.xls");
+  return b;
+}
+
+// A moniker of a class this reader does not know, then a text mark it can no longer find.
+Bytes UnknownMonikerLink(uint32_t row) {
+  Bytes b = HLinkHead(row, 9, 0x09);
+  const uint8_t composite[16] = {0x09, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  b.insert(b.end(), composite, composite + 16);
+  Put32(b, 2);
+  b.insert(b.end(), 40, 0x55);
+  PutHString(b, u"Sheet2!A1");
+  return b;
+}
+
+Bytes ScreenTip(uint32_t row, const std::u16string& tip) {
+  Bytes b;
+  Put16(b, 0x0800);
+  for (uint32_t v : {row, row, 9u, 9u}) Put16(b, v);
+  PutUtf16(b, tip);
+  Put16(b, 0);
+  return b;
+}
+
+// The three links LibreOffice wrote (G1:G3) come first.
+TEST(SplicedRecords, HyperLinksOfEveryMonikerOpenAndTheUnknownOneIsTraced) {
+  TRecordSplicer splicer(Extras());
+  Bytes records;
+  for (const Bytes& r : {Record(0x01B8, UrlLink(10, u"web", u"https://example.com/x")),
+                         Record(0x0800, ScreenTip(10, u"A tip")), Record(0x01B8, FileLink(11)),
+                         Record(0x01B8, UncLink(12)), Record(0x01B8, UnknownMonikerLink(13))})
+    records.insert(records.end(), r.begin(), r.end());
+  splicer.IntoSheet(0, records);
+  TTrace trace;
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetHyperLinkCount(), 7);
+  struct Case {
+    int32_t Index;
+    THyperLinkType Type;
+    const char* Text;
+    const char* Description;
+    const char* Hint;
+  } cases[] = {
+      {4, THyperLinkType::Url, "https://example.com/x", "web", "A tip"},
+      {5, THyperLinkType::LocalFile, "..\\..\\dir\\f\xC3\xA9.xls", "", ""},
+      {6, THyperLinkType::Unc, "\\\\server\\share\\book.xls", "", ""},
+      {7, THyperLinkType::CurrentWorkbook, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Index);
+    const THyperLink link = xls.GetHyperLink(c.Index);
+    EXPECT_EQ(link.LinkType, c.Type);
+    EXPECT_EQ(U8(link.Text), c.Text);
+    EXPECT_EQ(U8(link.Description), c.Description);
+    EXPECT_EQ(U8(link.Hint), c.Hint);
+    EXPECT_EQ(xls.GetHyperLinkCellRange(c.Index), TXlsCellRange::Create(c.Index + 7, 10, c.Index + 7, 10));
+  }
+  // The unknown moniker ends the record's reading: its text mark is not taken for a location.
+  EXPECT_TRUE(xls.GetHyperLink(7).Location.empty());
+  EXPECT_TRUE(trace.Has("J14")) << "no trace names the link with the unknown moniker";
+}
+
+TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) {
+  struct Case {
+    const char* Name;
+    Bytes Records;
+    const char* Trace;
+  };
+  Bytes shortTip(11, 0);
+  shortTip[0] = 0x00;
+  shortTip[1] = 0x08;
+  Bytes afterOther = Record(0x01B8, UrlLink(10, u"web", u"https://example.com/x"));
+  for (const Bytes& r : {Record(0x0099, Bytes{0, 0}), Record(0x0800, ScreenTip(10, u"Lost"))})
+    afterOther.insert(afterOther.end(), r.begin(), r.end());
+  Bytes tooShort = Record(0x01B8, UrlLink(10, u"web", u"https://example.com/x"));
+  const Bytes tip = Record(0x0800, shortTip);
+  tooShort.insert(tooShort.end(), tip.begin(), tip.end());
+  const Case cases[] = {{"after another record", afterOther, "Error reading Excel records"},
+                        {"eleven bytes", tooShort, "SCREENTIP record is too short"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, c.Records);
+    TTrace trace;
+    TXlsFile xls;
+    xls.OpenBytes(splicer.File());
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetHyperLinkCount(), 4);
+    EXPECT_EQ(U8(xls.GetHyperLink(4).Text), "https://example.com/x");
+    EXPECT_TRUE(xls.GetHyperLink(4).Hint.empty());
+    EXPECT_TRUE(trace.Has(c.Trace));
+  }
+}
+
+// A protection FEAT body with its ranges (rows, columns 0-based), verifier and title.
+Bytes ProtectionFeat(const std::vector<std::array<uint16_t, 4>>& ranges, uint32_t verifier,
+                     const std::string& title) {
+  Bytes b;
+  Put16(b, 0x0868);
+  b.insert(b.end(), 10, 0);
+  Put16(b, 2);
+  b.insert(b.end(), 5, 0);
+  Put16(b, static_cast<uint32_t>(ranges.size()));
+  b.insert(b.end(), 6, 0);
+  for (const auto& r : ranges)
+    for (uint16_t v : r) Put16(b, v);
+  Put32(b, 0);
+  Put32(b, verifier);
+  Put16(b, static_cast<uint32_t>(title.size()));
+  b.push_back(0);
+  b.insert(b.end(), title.begin(), title.end());
+  return b;
+}
+
+TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
+  // LibreOffice's own range "Edit" on A1:B5 comes first: the spliced one is named apart.
+  {
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, Record(0x0868, ProtectionFeat({{0, 4, 0, 1}, {9, 65535, 3, 255}}, 0xCC1A, "Edit2")));
+    TXlsFile xls;
+    xls.OpenBytes(splicer.File());
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetProtectedRangeCount(), 2);
+    const TProtectedRange original = xls.GetProtectedRange(1);
+    EXPECT_EQ(U8(original.Name), "Edit");
+    ASSERT_EQ(original.Ranges.size(), 1u);
+    EXPECT_EQ(original.Ranges[0], TXlsCellRange::Create(1, 1, 5, 2));
+    const TProtectedRange range = xls.GetProtectedRange(2);
+    EXPECT_EQ(U8(range.Name), "Edit2");
+    EXPECT_EQ(U8(range.Password), "CC1A");
+    ASSERT_EQ(range.Ranges.size(), 2u);
+    // A last row and column at BIFF8's limits reach the end of the sheet.
+    EXPECT_EQ(range.Ranges[0], TXlsCellRange::Create(1, 1, 5, 2));
+    EXPECT_EQ(range.Ranges[1], TXlsCellRange::Create(10, 4, 1048576, 16384));
+  }
+  // A protection FEAT naming no cells is kept as read, with a trace; the file opens.
+  {
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, Record(0x0868, ProtectionFeat({}, 0, "None")));
+    TTrace trace;
+    TXlsFile xls;
+    xls.OpenBytes(splicer.File());
+    xls.SetActiveSheet(1);
+    EXPECT_EQ(xls.GetProtectedRangeCount(), 1);
+    EXPECT_TRUE(trace.Has("names no cells"));
+    int kept = 0;
+    for (const auto& r : xls.Workbook().Sheets[0]->KeptRecords)
+      if (r && r->Id() == 0x0868) ++kept;
+    EXPECT_EQ(kept, 1);
+  }
+}
+
+TEST(SplicedRecords, AProtectionFeatRunningIntoAContinueRecordIsReadWhole) {
+  const Bytes body = ProtectionFeat({{2, 3, 2, 3}}, 0, "Split");
+  const size_t cut = 30;
+  TRecordSplicer splicer(Extras());
+  Bytes records = Record(0x0868, Bytes(body.begin(), body.begin() + cut));
+  const Bytes rest = Record(0x003C, Bytes(body.begin() + cut, body.end()));
+  records.insert(records.end(), rest.begin(), rest.end());
+  splicer.IntoSheet(0, records);
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetProtectedRangeCount(), 2);
+  EXPECT_EQ(U8(xls.GetProtectedRange(2).Name), "Split");
+}
+
+Bytes SheetExt(size_t size, uint32_t index, uint32_t second, uint32_t rgb) {
+  Bytes b;
+  Put16(b, 0x0862);
+  b.insert(b.end(), 10, 0);
+  Put32(b, static_cast<uint32_t>(size));
+  Put32(b, index);
+  if (size >= 40) {
+    Put32(b, second | 0x80);
+    Put32(b, 2);  // an RGB colour
+    Put32(b, rgb);
+    b.insert(b.end(), 8, 0);  // tint 0
+  }
+  return b;
+}
+
+TEST(SplicedRecords, SheetExtTabColours) {
+  struct Case {
+    const char* Name;
+    Bytes Body;
+    TExcelColor Expected;
+  };
+  const Case cases[] = {
+      {"20 bytes", SheetExt(20, 0x0A, 0, 0), TExcelColor::FromBiffIndex(10)},
+      {"40 bytes, second index differs", SheetExt(40, 0x0A, 0x0B, 0x00336699),
+       TExcelColor::FromBiffIndex(10)},
+      {"40 bytes, extended colour", SheetExt(40, 0x0A, 0x0A, 0x00996633),
+       TExcelColor::FromRgbTint(0x33, 0x66, 0x99, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(1, Record(0x0862, c.Body));
+    TXlsFile xls;
+    xls.OpenBytes(splicer.File());
+    xls.SetActiveSheet(2);
+    EXPECT_EQ(xls.GetSheetTabColor(), c.Expected);
+  }
+}
+
+// A BITMAP record with its 8-byte head; the rest of the bitmap follows in CONTINUE records of the sizes
+// given.
+Bytes Bitmap(uint32_t declared, size_t firstPart, const std::vector<size_t>& continues) {
+  Bytes all;
+  Put16(all, 9);
+  Put16(all, 1);
+  Put32(all, declared);
+  // A 1 x 4997 bitmap of 24 bits per pixel: each row 3 bytes and a pad byte.
+  Put32(all, 12);
+  Put16(all, 1);
+  Put16(all, 4997);
+  Put16(all, 1);
+  Put16(all, 24);
+  size_t total = firstPart;
+  for (size_t c : continues) total += c;
+  for (size_t k = all.size(); k < total; ++k) all.push_back(static_cast<uint8_t>(k * 7));
+  Bytes out = Record(0x00E9, Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(firstPart)));
+  size_t at = firstPart;
+  for (size_t c : continues) {
+    const Bytes r = Record(0x003C, Bytes(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                         all.begin() + static_cast<std::ptrdiff_t>(at + c)));
+    out.insert(out.end(), r.begin(), r.end());
+    at += c;
+  }
+  return out;
+}
+
+TEST(SplicedRecords, BackgroundBitmapsAreGatheredWithinWhatIsDeclaredAndPresent) {
+  struct Case {
+    const char* Name;
+    Bytes Records;
+    size_t Gathered;
+    bool Complete;
+  };
+  const Case cases[] = {
+      {"20,000 bytes in three pieces", Bitmap(20000, 8224, {8224, 3560}), 20008, true},
+      {"4 GB declared in 100 bytes", Bitmap(0xFFFFFFF0u, 100, {}), 100, false},
+      {"more present than declared", Bitmap(1000, 2000, {500}), 1008, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, c.Records);
+    TXlsFile xls;
+    xls.OpenBytes(splicer.File());
+    const TxBaseRecord* picture = xls.Workbook().Sheets[0]->BackgroundPicture.get();
+    ASSERT_NE(picture, nullptr);
+    const TGatheredBitmap gathered = GatherBitmapRecord(*picture);
+    EXPECT_EQ(gathered.Data.size(), c.Gathered);
+    EXPECT_EQ(gathered.Complete, c.Complete);
+    TXlsImgType type = TXlsImgType::Unknown;
+    const Bytes image = GetBackgroundImage(picture, type);
+    if (c.Complete && !GetGraphicsFactory()) {
+      EXPECT_EQ(type, TXlsImgType::Bmp);
+      ASSERT_GE(image.size(), 2u);
+      EXPECT_EQ(image[0], 'B');
+      EXPECT_EQ(image[1], 'M');
+    }
+  }
+  TXlsImgType type = TXlsImgType::Bmp;
+  EXPECT_TRUE(GetBackgroundImage(nullptr, type).empty());
+  EXPECT_EQ(type, TXlsImgType::Unknown);
+}
+
+// A DV record on one 0-based cell (column F) with the first flag word given, operator "between", no
+// texts and a first formula of the integer 5 (none with withFormula false).
+Bytes Dv(uint16_t firstWord, uint16_t row, bool withFormula = true) {
+  Bytes b;
+  Put16(b, firstWord);
+  Put16(b, 0x000C);  // input and error boxes shown
+  for (int k = 0; k < 4; ++k) {
+    Put16(b, 1);
+    b.push_back(0);
+    b.push_back(0);
+  }
+  Put16(b, withFormula ? 3 : 0);
+  Put16(b, 0);
+  if (withFormula) {
+    b.push_back(0x1E);  // an integer
+    Put16(b, 5);
+  }
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, 1);
+  for (uint32_t v : {uint32_t{row}, uint32_t{row}, 5u, 5u}) Put16(b, v);
+  return b;
+}
+
+TEST(SplicedRecords, ValidationFlagWords) {
+  TRecordSplicer splicer(Extras());
+  Bytes records = Record(0x01BE, Dv(0x0E03, 30));
+  const Bytes second = Record(0x01BE, Dv(0x0400, 31));
+  records.insert(records.end(), second.begin(), second.end());
+  splicer.IntoSheet(0, records);
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  xls.SetActiveSheet(1);
+  TXlsCellRange range;
+  const TDataValidationInfo list = xls.GetDataValidation(31, 6, range);
+  EXPECT_EQ(list.ValidationType, TDataValidationDataType::List);
+  EXPECT_EQ(list.ErrorIcon, TDataValidationIcon::Stop);
+  EXPECT_FALSE(list.ExplicitList);
+  EXPECT_FALSE(list.IgnoreEmptyCells);
+  EXPECT_FALSE(list.InCellDropDown);
+  EXPECT_EQ(static_cast<int32_t>(list.ImeMode), 1);
+  const TDataValidationInfo any = xls.GetDataValidation(32, 6, range);
+  EXPECT_EQ(any.ValidationType, TDataValidationDataType::AnyValue);
+  EXPECT_EQ(static_cast<int32_t>(any.ImeMode), 0);
+}
+
+// A whole-number rule whose required formulas are missing (read from a file, nothing checks them there)
+// lets every value pass without evaluating anything.
+TEST(SplicedRecords, AValidationMissingItsRequiredFormulaPassesWithoutEvaluating) {
+  struct TCountingEvaluator : IDataValidationEvaluator {
+    int Calls = 0;
+    bool Evaluate(const std::u16string&, int32_t, int32_t, int32_t,
+                  std::vector<TCellValue>& values) override {
+      ++Calls;
+      values = {TCellValue(0.0)};
+      return true;
+    }
+  };
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(0, Record(0x01BE, Dv(0x0001, 40, false)));
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  xls.SetActiveSheet(1);
+  auto evaluator = std::make_shared<TCountingEvaluator>();
+  xls.SetDataValidationEvaluator(evaluator);
+  TXlsCellRange range;
+  ASSERT_EQ(xls.GetDataValidation(41, 6, range).ValidationType, TDataValidationDataType::WholeNumber);
+  for (const TCellValue& value : {TCellValue(-3.0), TCellValue(1e9), TCellValue(u"text")})
+    EXPECT_EQ(xls.CheckDataValidationValue(41, 6, value, false), -1);
+  EXPECT_EQ(evaluator->Calls, 0);
+}
+
+const TSupBookRecord* ExternalBook(TXlsFile& xls) {
+  const TReferences& refs = xls.Workbook().Globals->References;
+  for (int32_t b = 0; b < refs.SupBookCount(); ++b)
+    if (refs.SupBook(b)->IsExternalLink()) return refs.SupBook(b);
+  return nullptr;
+}
+
+TEST(SplicedRecords, CachedExternalValuesFromXctAndCrnRecords) {
+  // LibreOffice's cache: A1 5 and A2 7.5 of the linked book's Sheet1.
+  {
+    TXlsFile xls;
+    xls.Open(Extras());
+    const TSupBookRecord* book = ExternalBook(xls);
+    ASSERT_NE(book, nullptr);
+    const TExternalSheetData* sheet = book->SheetDataSet().FindSheetData(0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->Count(), 2);
+    ASSERT_NE(sheet->Find(1, 0), nullptr);
+    EXPECT_EQ(sheet->Find(1, 0)->AsNumber(), 7.5);
+  }
+  // An XCT of sheet 2 with two CRN rows after LibreOffice's, before the EXTERNSHEET.
+  Bytes xct;
+  Put16(xct, 2);
+  Put16(xct, 2);
+  Bytes row5 = {1, 0};
+  Put16(row5, 5);
+  row5.push_back(0x01);
+  const double v = 3.5;
+  row5.insert(row5.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 8);
+  row5.push_back(0x02);
+  Put16(row5, 2);
+  row5.push_back(0);
+  row5.push_back('h');
+  row5.push_back('i');
+  Bytes row6 = {1, 0};
+  Put16(row6, 6);
+  row6.insert(row6.end(), {0x04, 1, 0, 0, 0, 0, 0, 0, 0});
+  row6.insert(row6.end(), {0x10, 0x07, 0, 0, 0, 0, 0, 0, 0});
+  Bytes records = Record(0x0059, xct);
+  for (const Bytes& r : {Record(0x005A, row5), Record(0x005A, row6)})
+    records.insert(records.end(), r.begin(), r.end());
+  TRecordSplicer splicer(Extras());
+  splicer.IntoGlobals(0x0017, records);
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  const TSupBookRecord* book = ExternalBook(xls);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->SheetDataSet().FindSheetData(0)->Count(), 2);
+  EXPECT_EQ(book->SheetDataSet().FindSheetData(1), nullptr);
+  const TExternalSheetData* sheet = book->SheetDataSet().FindSheetData(2);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->Count(), 4);
+  EXPECT_EQ(sheet->Find(5, 0)->AsNumber(), 3.5);
+  EXPECT_EQ(U8(sheet->Find(5, 1)->AsStringValue()), "hi");
+  EXPECT_TRUE(sheet->Find(6, 0)->AsBoolean());
+  EXPECT_EQ(sheet->Find(6, 1)->IsError(), true);
+}
+
+TEST(SplicedRecords, AnExternNameBeforeAnySupBookIsSkippedWithATrace) {
+  Bytes name = {0, 0, 0, 0, 0, 0, 3, 0, 'A', 'B', 'C', 0, 0};
+  TRecordSplicer splicer(Extras());
+  splicer.IntoGlobals(0x0809, Record(0x0023, name));
+  TTrace trace;
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  EXPECT_TRUE(trace.Has("Error reading Excel records"));
+  EXPECT_NE(ExternalBook(xls), nullptr);
+}
+
+// Substreams nested in a sheet: four deep load, five end the read with xls error 4.
+TEST(SplicedRecords, SubstreamsNestedDeeperThanFourEndTheRead) {
+  Bytes bof;
+  Put16(bof, 0x0600);
+  Put16(bof, 0x0020);
+  bof.insert(bof.end(), 12, 0);
+  for (int depth : {4, 5}) {
+    SCOPED_TRACE(depth);
+    Bytes records;
+    for (int k = 0; k < depth; ++k) {
+      const Bytes r = Record(0x0809, bof);
+      records.insert(records.end(), r.begin(), r.end());
+    }
+    for (int k = 0; k < depth; ++k) {
+      const Bytes r = Record(0x000A, {});
+      records.insert(records.end(), r.begin(), r.end());
+    }
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, records);
+    TXlsFile xls;
+    int32_t code = -1;
+    try {
+      xls.OpenBytes(splicer.File());
+    } catch (const EVadiDazXlsAdapterException& e) {
+      code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, depth > 4 ? 4 : -1);
+  }
+}
+
+// Links edited through the interface are what the sheet's records carry when it is written: the HLINK
+// and SCREENTIP records written, spliced into a file in place of none, read back the same, and xlrd
+// opens that file and finds them.
+TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
+  struct TCapture : IRecordWriter {
+    std::vector<std::pair<int32_t, Bytes>> Records;
+    void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
+    void WriteBytes(const uint8_t* data, size_t count) override {
+      Records.back().second.insert(Records.back().second.end(), data, data + count);
+    }
+  };
+  TXlsFile source;
+  source.Open(Extras());
+  source.SetActiveSheet(1);
+  const THyperLink edited[] = {
+      THyperLink::Create(THyperLinkType::Url, u"https://example.com/new", u"shown", u"", u"", u"a tip"),
+      THyperLink::Create(THyperLinkType::LocalFile, u"..\\..\\up\\b\u00E9.xls", u"", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::Unc, u"\\\\srv\\share\\c.xls", u"", u"", u"", u""),
+      THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"", u"", u"Sheet2!B2", u""),
+  };
+  source.SetHyperLink(1, edited[0]);
+  source.SetHyperLink(2, edited[1]);
+  source.SetHyperLink(3, edited[2]);
+  source.AddHyperLink(TXlsCellRange::Create(20, 2, 21, 3), edited[3]);
+  TCapture capture;
+  source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
+  Bytes written;
+  for (const auto& [id, data] : capture.Records) {
+    if (id != 0x01B8 && id != 0x0800) continue;
+    const Bytes r = Record(static_cast<uint16_t>(id), data);
+    written.insert(written.end(), r.begin(), r.end());
+  }
+  // Written into Sheet2 (which has no links), so that every link read there is one written here.
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(1, written);
+  const Bytes file = splicer.File();
+  TXlsFile back;
+  back.OpenBytes(file);
+  back.SetActiveSheet(2);
+  ASSERT_EQ(back.GetHyperLinkCount(), 4);
+  for (int32_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const THyperLink a = source.GetHyperLink(i), b = back.GetHyperLink(i);
+    EXPECT_EQ(b.LinkType, a.LinkType);
+    EXPECT_EQ(U8(b.Text), U8(a.Text));
+    EXPECT_EQ(U8(b.Location), U8(a.Location));
+    EXPECT_EQ(U8(b.Description), U8(a.Description));
+    EXPECT_EQ(U8(b.Hint), U8(a.Hint));
+    EXPECT_EQ(back.GetHyperLinkCellRange(i), source.GetHyperLinkCellRange(i));
+  }
+  const std::string path = std::string(TESS_BINARY_DIR) + "/spliced_links.xls";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  const std::string script =
+      "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(1); "
+      "print(';'.join('%d,%d,%s,%s' % (h.frowx, h.fcolx, h.url_or_path or '', h.textmark or '') "
+      "for h in s.hyperlink_list))";
+  FILE* pipe = popen(
+      ("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" " + path + " 2>/dev/null").c_str(),
+      "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (pclose(pipe) != 0) {
+    std::remove(path.c_str());
+    TESS_SKIP_UNLESS_CI("python3-xlrd is not available");
+  }
+  EXPECT_EQ(
+      out,
+      "0,6,https://example.com/new,;1,6,up\\b\xC3\xA9.xls,;2,6,\\\\srv\\share\\c.xls,;19,1,,Sheet2!B2\n");
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace workbook
