@@ -25,6 +25,7 @@
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/table_definition.h"
 #include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
@@ -117,10 +118,11 @@ class TWorkbook final : public IFormulaWorkbook {
   bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
-  bool HasTable(const std::u16string&) const override { return false; }
-  ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
-  int32_t GetTableSheet(const std::u16string&) const override { return -1; }
-  std::u16string GetTableNameAt(int32_t, int32_t, int32_t) const override { return {}; }
+  bool HasTable(const std::u16string& name) const override;
+  ITableDefinition* GetTable(const std::u16string& name) override;
+  // 1-based; TCoreError::TableNotFound for a name without a table.
+  int32_t GetTableSheet(const std::u16string& name) const override;
+  std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const override;
 
   // The formulas' function tokens live in the cache: it goes after the sheets.
  private:
@@ -151,6 +153,20 @@ class TWorkbook final : public IFormulaWorkbook {
   // An edit of sheet `edited` for the formulas of every other sheet and the names.
   void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
   void CheckSheetIndex(int32_t sheet) const;
+
+  // Tables (xls_file_tables.cpp).
+ public:
+  // Files the tables a sheet part gave (0-based sheet) in the sheet's list and the workbook's index.
+  void AddLoadedTables(int32_t sheet, std::vector<std::unique_ptr<TXlsxTable>> tables);
+  // After a load: the error trace names each table style the workbook and the program lack.
+  void ReportMissingTableStyles() const;
+  // Definitions handed out by GetTable stay valid until the tables change.
+  void ForgetTableDefinitions() { tableDefinitions_.clear(); }
+  // Every formula of every sheet and every defined name that names the table oldName names newName.
+  void RenameTableReferences(const std::u16string& oldName, const std::u16string& newName);
+
+ private:
+  std::map<const TXlsxTable*, std::unique_ptr<TTableDefinition>> tableDefinitions_;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
@@ -1097,6 +1113,36 @@ class TXlsFile : public IProtectionOwner {
   void ValidationContext(int32_t sheet, TDataValidationContext& context) const;
   void InvalidCells(int32_t sheet, int32_t index, int32_t maxCount, std::vector<TCellAddress>& out) const;
   std::shared_ptr<IDataValidationEvaluator> validationEvaluator_;
+
+  // Tables and table styles (xls_file_tables.cpp).
+ public:
+  // The definition of the table of that name (ignoring case), or none.
+  std::optional<TTableDefinition> GetTable(const std::u16string& name) const;
+  // The 1-based sheet of the table; TCoreError::TableNotFound for an unknown name.
+  int32_t GetTableSheet(const std::u16string& name) const;
+  bool HasTable(const std::u16string& name) const;
+  // The tables of the active sheet, 1-based.
+  int32_t GetTableCount() const;
+  TTableDefinition GetTableAt(int32_t index) const;
+  // The table covering a 1-based cell of a 1-based sheet: its name (empty when none) or definition.
+  std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const;
+  std::optional<TTableDefinition> GetTableAtCell(int32_t sheet, int32_t row, int32_t col) const;
+  // A new table on the active sheet with the next table id; its name is made unique, a defined name
+  // counting as taken. TXlsAdapterError::InvalidTableName for a name no table may have.
+  void AddTable(const TTableDefinition& definition);
+  // Changes the table of the definition's name (TCoreError::TableNotFound when none).
+  void SetTable(const TTableDefinition& definition);
+  // Renames the table and every structured reference to it in the formulas and names; the result
+  // is the name the table finally has.
+  std::u16string RenameTable(const std::u16string& oldName, const std::u16string& newName);
+  void DeleteTable(const std::u16string& name);
+  void ClearSheetTables();
+  // The pivot tables of the active sheet.
+  int32_t GetPivotTableCount() const;
+  // The workbook's own table styles by name (ignoring case).
+  bool HasTableStyle(const std::u16string& name) const;
+  void RenameTableStyle(const std::u16string& oldName, const std::u16string& newName);
+  void DeleteTableStyle(const std::u16string& name);
 };
 
 }  // namespace workbook

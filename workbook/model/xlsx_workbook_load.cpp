@@ -419,6 +419,9 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
 
   const int32_t xfCount = g.Styles.CellXFs.Count();
   const int32_t views = g.WindowCount();
+  // Formulas are read once every sheet's tables are known: a structured reference may name a table
+  // of a later sheet.
+  std::vector<std::vector<TXlsxCellFormula>> formulas(static_cast<size_t>(g.GetBoundSheetCount()));
   for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) {
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
@@ -453,10 +456,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
     sheet->EnsureDefaults();
-    TSheet& added = *sheet;
     Sheets.push_back(std::move(sheet));
-    if (data) LoadXlsxFormulas(added, i + 1, data->Formulas);
+    AddLoadedTables(i, std::move(x.Tables));
+    if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
   }
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
+  ReportMissingTableStyles();
   g.SheetCount = SheetCount();
   BindSheets();
 }

@@ -358,6 +358,18 @@ void DumpValidations(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The table lines of a sheet, in reading order: sheet, name, range, header rows, totals rows, style.
+void DumpTables(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  for (int32_t i = 0; i < sheet.TableList.Count(); ++i) {
+    const workbook::TXlsxTable& t = sheet.TableList.GetItem(i);
+    std::string range = CellText(t.Range.FirstRow, t.Range.FirstCol);
+    if (t.Range.LastRow != t.Range.FirstRow || t.Range.LastCol != t.Range.FirstCol)
+      range += ":" + CellText(t.Range.LastRow, t.Range.LastCol);
+    out << "table\t" << n << "\t" << Field(t.DisplayName) << "\t" << range << "\t" << t.HeaderRowCount << "\t"
+        << t.TotalsRowCount << "\t" << Field(t.StyleInfo ? t.StyleInfo->Name : std::u16string()) << "\n";
+  }
+}
+
 // The link lines of a sheet, one per hyperlink in list order: sheet, the first cell of its range, the
 // target with "#" and the location inside it when there is one.
 void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
@@ -465,6 +477,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
+    if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
