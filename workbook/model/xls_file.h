@@ -35,6 +35,8 @@
 
 namespace workbook {
 
+class TFileProps;
+
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
 class TWorkbook final : public IFormulaWorkbook {
@@ -167,6 +169,14 @@ class TWorkbook final : public IFormulaWorkbook {
 
  private:
   std::map<const TXlsxTable*, std::unique_ptr<TTableDefinition>> tableDefinitions_;
+
+ public:
+  // The document properties an xlsx package carried (core, extended, custom); nil for other files.
+  std::shared_ptr<TFileProps> XlsxProperties;
+  // The VBA project part of a macro-enabled package, as its bytes (kept, never run).
+  TBytes VbaProject;
+  // Per sheet (0-based), the pivot tables an xlsx package placed there: their 0-based locations.
+  std::vector<std::vector<TXlsCellRange>> XlsxPivotLocations;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
@@ -1094,8 +1104,8 @@ class TXlsFile : public IProtectionOwner {
   std::u16string GetHyperLinkBase() const { return {}; }
 
   // Document properties of the property sets a compound file carried: ids below 65535 from the summary
-  // set, the others (id - 65535) from the document summary set; several values joined with ";". Empty
-  // after an xlsx open, and for a set, stream or property the file lacks.
+  // set, the others (id - 65535) from the document summary set; several values joined with ";". After
+  // an xlsx open, the standard properties of its property parts. Empty for a property the file lacks.
   std::u16string GetDocumentProperty(int32_t id) const;
   // The ids with a non-empty value, the summary set's first; with onlyStandard, the standard ids only.
   std::vector<int32_t> GetDocumentPropertyIds(bool onlyStandard) const;
@@ -1143,6 +1153,12 @@ class TXlsFile : public IProtectionOwner {
   bool HasTableStyle(const std::u16string& name) const;
   void RenameTableStyle(const std::u16string& oldName, const std::u16string& newName);
   void DeleteTableStyle(const std::u16string& name);
+  // The document properties of an xlsx package; nil for other files.
+  const TFileProps* GetXlsxProperties() const;
+  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6), AddChart the
+  // sheet kind (engine error 210); then both raise EChartNotAvailable, as no chart interface is built.
+  void GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
 };
 
 }  // namespace workbook

@@ -277,7 +277,12 @@ void TXlsFile::ClearSheetTables() {
   book.ForgetTableDefinitions();
 }
 
-int32_t TXlsFile::GetPivotTableCount() const { return Active().PivotViews.CountPivotTables(); }
+int32_t TXlsFile::GetPivotTableCount() const {
+  const int32_t biff8 = Active().PivotViews.CountPivotTables();
+  const auto& xlsx = CheckOpen().XlsxPivotLocations;
+  const size_t sheet = static_cast<size_t>(activeSheet_);
+  return biff8 + (sheet < xlsx.size() ? static_cast<int32_t>(xlsx[sheet].size()) : 0);
+}
 
 bool TXlsFile::HasTableStyle(const std::u16string& name) const {
   Active();

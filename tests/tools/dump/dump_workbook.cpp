@@ -12,6 +12,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -447,6 +448,39 @@ void DumpWorkbookProtection(workbook::TXlsFile& xls, std::ostream& out) {
   if (!items.empty()) out << "protection\t0\t" << Field(rtl::Utf8ToUtf16(items)) << "\n";
 }
 
+// The prop lines of an xlsx package: its standard properties by name, then its custom properties in
+// property id order.
+void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
+  using Id = workbook::TStandardPropertyId;
+  static const std::pair<int32_t, const char*> kStandard[] = {{Id::Title, "Title"},
+                                                              {Id::Subject, "Subject"},
+                                                              {Id::Author, "Author"},
+                                                              {Id::Keywords, "Keywords"},
+                                                              {Id::Comments, "Comments"},
+                                                              {Id::Template, "Template"},
+                                                              {Id::LastSavedBy, "LastSavedBy"},
+                                                              {Id::RevisionNumber, "RevisionNumber"},
+                                                              {Id::LastPrinted, "LastPrinted"},
+                                                              {Id::CreateDateTime, "CreateDateTime"},
+                                                              {Id::LastSavedDateTime, "LastSavedDateTime"},
+                                                              {Id::ApplicationName, "ApplicationName"},
+                                                              {Id::Category, "Category"},
+                                                              {Id::Manager, "Manager"},
+                                                              {Id::Company, "Company"},
+                                                              {Id::HyperlinkBase, "HyperlinkBase"},
+                                                              {Id::ContentStatus, "ContentStatus"},
+                                                              {Id::DocumentVersion, "DocumentVersion"}};
+  const workbook::TFileProps* props = xls.GetXlsxProperties();
+  if (!props) return;
+  for (const auto& [id, name] : kStandard) {
+    const std::u16string value = xls.GetDocumentProperty(id);
+    if (!value.empty()) out << "prop\tstandard\t" << name << "\t" << Field(value) << "\n";
+  }
+  if (props->Custom)
+    for (const workbook::TDocumentCustomProperty& p : props->Custom->GetSortedProperties())
+      out << "prop\tcustom\t" << Field(p.Name) << "\t" << Field(p.Value) << "\n";
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
@@ -488,6 +522,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
           << "\n";
     }
   }
+  if (options.WantsPart("prop")) DumpProperties(xls, out);
   if (options.WantsPart("protection")) DumpWorkbookProtection(xls, out);
   return 0;
 }
