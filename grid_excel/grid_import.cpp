@@ -19,6 +19,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
@@ -156,6 +157,9 @@ class TSheetReader {
   void ExtendToPictures(int32_t& rows, int32_t& cols);
   void ReadOutline(int lastRow);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
+  // The format a cell shows when a table covers it: a key below -1 standing for the cell's format
+  // with the table's style laid over it (Look finds it), else the cell's own XF.
+  int32_t TableLook(int32_t r, int32_t c, int32_t xf);
   double RowUnitsPerPixel();
   double ColUnitsPerPixel();
 
@@ -169,6 +173,10 @@ class TSheetReader {
   double z_ = 1;
   bool merges_ = false;
   std::unordered_map<int32_t, TFormatLook> looks_;
+  // The sheet's tables and the formats their styles made, numbered from -2 down.
+  std::vector<workbook::TTableStyleTarget> tables_;
+  std::vector<workbook::TWbFormat> tableFormats_;
+  std::vector<int32_t> tableFormatXfs_;
   std::u16string scratch_;  // a cell text being changed for the grid
   std::u16string owned_;    // a formula or HTML text shown
   // The cells of the row being read whose texts wait for FlushRow: their texts end to end in
@@ -231,7 +239,9 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
     lastLook_ = &it->second;
     return it->second;
   }
-  const workbook::TWbFormat f = xls_.GetFormat(xf);
+  const workbook::TWbFormat f = xf <= -2 && size_t(-2 - xf) < tableFormats_.size()
+                                    ? tableFormats_[size_t(-2 - xf)]
+                                    : xls_.GetFormat(xf);
   TFormatLook l;
   l.Locked = f.Locked;
   l.Font = f.Font;
@@ -287,6 +297,26 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
 
 // The grid style of a cell: its present style with the format's look, the alignment its value needs and
 // the font colour its number format chose (-1: the format's own).
+int32_t TSheetReader::TableLook(int32_t r, int32_t c, int32_t xf) {
+  for (const workbook::TTableStyleTarget& t : tables_) {
+    if (!t.Range.Contains(r - 1, c - 1)) continue;
+    const workbook::TWbFormat f =
+        workbook::TSheet::TableStyleFormat(*xls_.Workbook().Globals, t, r - 1, c - 1, xls_.GetFormat(xf));
+    if (!f.HasValue()) return xf;
+    // The style changes font, fill and borders only: formats of one XF that agree on these are one.
+    for (size_t i = 0; i < tableFormats_.size(); ++i) {
+      const workbook::TWbFormat& o = tableFormats_[i];
+      if (tableFormatXfs_[i] == xf && o.Font.Equals(f.Font) && o.Borders.Equals(f.Borders) &&
+          o.FillPattern.Equals(f.FillPattern))
+        return -2 - static_cast<int32_t>(i);
+    }
+    tableFormats_.push_back(f);
+    tableFormatXfs_.push_back(xf);
+    return -1 - static_cast<int32_t>(tableFormats_.size());
+  }
+  return xf;
+}
+
 uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor) {
   const TStyleKey key{base, xf, kind, fontColor};
   if (lastStyle_ && key == lastStyleKey_) return lastStyle_->second;
@@ -423,7 +453,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   }
 
   const uint32_t base = plan_.Clear ? 0 : grid_.StyleIndex(gc, gr);
-  const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, xf, kind, fontColor) : base;
+  const int32_t lookXf = tables_.empty() ? xf : TableLook(r, c, xf);
+  const uint32_t style = plan_.Formatting || plan_.Locked ? StyleFor(base, lookXf, kind, fontColor) : base;
   if (setText) {
     // The row's texts go into the grid together (FlushRow), the cell's source after its text.
     const std::u16string_view shown = plan_.CellFormats ? GridText(text, scratch_) : text;
@@ -622,6 +653,7 @@ void TSheetReader::ReadOutline(int lastRow) {
 
 void TSheetReader::Run() {
   sheet_ = xls_.GetActiveSheet();
+  if (plan_.Formatting) tables_ = xls_.GetSheet(sheet_).Tables;
   rowOffset_ = plan_.GridStartRow - plan_.XlsStartRow;
   colOffset_ = plan_.GridStartCol - plan_.XlsStartCol;
   const int zoom = plan_.Zoom > 0 ? plan_.Zoom : xls_.GetSheetZoom();

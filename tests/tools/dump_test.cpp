@@ -87,6 +87,15 @@ TEST(DumpTool, DefinedNamesGolden) {
   }
 }
 
+// tables.xlsx (tests/fixtures/tables/make_tables.py): the table lines of Sales and Stock, the formulas
+// on the tables' columns, the defined name on a column and the document properties.
+TEST(DumpTool, TablesAndPropertiesGolden) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
+  auto r = RunDump("--parts all " + dir + "tables.xlsx");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.output, ReadFile(dir + "tables_dump.txt"));
+}
+
 namespace {
 uint64_t Fnv1a64(const std::string& text) {
   uint64_t h = 0xCBF29CE484222325ull;
@@ -256,13 +265,15 @@ TEST(DumpTool, NamesGoldenInBothFormats) {
 namespace {
 // The lines of a dump after its first (workbook) line, in the form both file formats must share:
 // cell lines without their formula text (xlsx formula texts come with the xlsx formula reader) and
-// column widths to within one unit (xlsx stores widths in characters with two decimals).
+// column widths to within one unit (xlsx stores widths in characters with two decimals). Document
+// property lines are left out: only xlsx packages print them.
 std::vector<std::string> ComparableLines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
   while (std::getline(lines, line)) {
+    if (line.rfind("prop\t", 0) == 0) continue;
     if (line.rfind("cell\t", 0) == 0) line = line.substr(0, line.rfind('\t'));
     if (line.rfind("colwidth\t", 0) == 0) {
       std::vector<std::string> f;

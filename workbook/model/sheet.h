@@ -23,6 +23,7 @@
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_records.h"
 #include "workbook/styles/table_style_apply.h"
+#include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
 
@@ -248,8 +249,18 @@ class TSheet : public TBaseSection {
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.
   TConditionalFormatEvaluator ConditionalFormatEvaluator;
-  // The sheet's tables as their styles see them (filled by the table readers).
+  // The sheet's tables as their styles see them (filled from TableList by SyncTableStyles).
   std::vector<TTableStyleTarget> Tables;
+  // The sheet's tables in reading order.
+  TXlsxTableList TableList;
+  // The table-style format of a 0-based cell of the table (the workbook's custom styles first, then
+  // the shipped ones); the unassigned format when nothing applies.
+  static TWbFormat TableStyleFormat(const TWorkbookGlobals& globals, const TTableStyleTarget& table,
+                                    int32_t row, int32_t col, const TWbFormat& own);
+  void SyncTableStyles() {
+    Tables.clear();
+    for (int32_t i = 0; i < TableList.Count(); ++i) Tables.push_back(TableList.GetItem(i).StyleTarget());
+  }
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

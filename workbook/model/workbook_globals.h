@@ -23,6 +23,7 @@
 #include "workbook/model/xml_map.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/xlsx/custom_xml.h"
+#include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
 
@@ -166,6 +167,8 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // xlsx content kept for the workbook interface and for saving.
   std::shared_ptr<IXmlMap> XmlMaps = CreateXmlMap();
   TCustomDataStorageList CustomXmlParts;
+  // Every table of every sheet by name, and the last table id handed out.
+  TXlsxTableCache TableCache;
   TCustomDataStorageList CustomDataProps;
   std::u16string ConnectionsXml;
 

@@ -148,6 +148,14 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
     return refs.FindOrAddSheetRef(book, a - 1, b - 1);
   }
+  // The n-th external link a package listed (its SUPBOOK follows the workbook's own).
+  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber) &&
+      refs.SupBook(linkNumber) != nullptr) {
+    TSupBookRecord& link = *refs.SupBook(linkNumber);
+    const int32_t a = link.FindOrAddSheetName(first);
+    const int32_t b = first == last ? a : link.FindOrAddSheetName(last);
+    return refs.FindOrAddSheetRef(linkNumber, a, b);
+  }
   // An external book: kept by its link number or file name as text; nothing opens it.
   return refs.FindOrAddExternalSheetRef(bookText, first, last);
 }

@@ -28,6 +28,7 @@
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/table_definition.h"
 #include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
@@ -36,6 +37,8 @@
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
 namespace workbook {
+
+class TFileProps;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
@@ -120,10 +123,11 @@ class TWorkbook final : public IFormulaWorkbook {
   bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
-  bool HasTable(const std::u16string&) const override { return false; }
-  ITableDefinition* GetTable(const std::u16string&) override { return nullptr; }
-  int32_t GetTableSheet(const std::u16string&) const override { return -1; }
-  std::u16string GetTableNameAt(int32_t, int32_t, int32_t) const override { return {}; }
+  bool HasTable(const std::u16string& name) const override;
+  ITableDefinition* GetTable(const std::u16string& name) override;
+  // 1-based; TCoreError::TableNotFound for a name without a table.
+  int32_t GetTableSheet(const std::u16string& name) const override;
+  std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const override;
 
   // The formulas' function tokens live in the cache: it goes after the sheets.
  private:
@@ -154,6 +158,28 @@ class TWorkbook final : public IFormulaWorkbook {
   // An edit of sheet `edited` for the formulas of every other sheet and the names.
   void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
   void CheckSheetIndex(int32_t sheet) const;
+
+  // Tables (xls_file_tables.cpp).
+ public:
+  // Files the tables a sheet part gave (0-based sheet) in the sheet's list and the workbook's index.
+  void AddLoadedTables(int32_t sheet, std::vector<std::unique_ptr<TXlsxTable>> tables);
+  // After a load: the error trace names each table style the workbook and the program lack.
+  void ReportMissingTableStyles() const;
+  // Definitions handed out by GetTable stay valid until the tables change.
+  void ForgetTableDefinitions() { tableDefinitions_.clear(); }
+  // Every formula of every sheet and every defined name that names the table oldName names newName.
+  void RenameTableReferences(const std::u16string& oldName, const std::u16string& newName);
+
+ private:
+  std::map<const TXlsxTable*, std::unique_ptr<TTableDefinition>> tableDefinitions_;
+
+ public:
+  // The document properties an xlsx package carried (core, extended, custom); nil for other files.
+  std::shared_ptr<TFileProps> XlsxProperties;
+  // The VBA project part of a macro-enabled package, as its bytes (kept, never run).
+  TBytes VbaProject;
+  // Per sheet (0-based), the pivot tables an xlsx package placed there: their 0-based locations.
+  std::vector<std::vector<TXlsCellRange>> XlsxPivotLocations;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
@@ -1103,8 +1129,8 @@ class TXlsFile final : public IProtectionOwner {
   std::u16string GetHyperLinkBase() const { return {}; }
 
   // Document properties of the property sets a compound file carried: ids below 65535 from the summary
-  // set, the others (id - 65535) from the document summary set; several values joined with ";". Empty
-  // after an xlsx open, and for a set, stream or property the file lacks.
+  // set, the others (id - 65535) from the document summary set; several values joined with ";". After
+  // an xlsx open, the standard properties of its property parts. Empty for a property the file lacks.
   std::u16string GetDocumentProperty(int32_t id) const;
   // The ids with a non-empty value, the summary set's first; with onlyStandard, the standard ids only.
   std::vector<int32_t> GetDocumentPropertyIds(bool onlyStandard) const;
@@ -1122,6 +1148,42 @@ class TXlsFile final : public IProtectionOwner {
   void ValidationContext(int32_t sheet, TDataValidationContext& context) const;
   void InvalidCells(int32_t sheet, int32_t index, int32_t maxCount, std::vector<TCellAddress>& out) const;
   std::shared_ptr<IDataValidationEvaluator> validationEvaluator_;
+
+  // Tables and table styles (xls_file_tables.cpp).
+ public:
+  // The definition of the table of that name (ignoring case), or none.
+  std::optional<TTableDefinition> GetTable(const std::u16string& name) const;
+  // The 1-based sheet of the table; TCoreError::TableNotFound for an unknown name.
+  int32_t GetTableSheet(const std::u16string& name) const;
+  bool HasTable(const std::u16string& name) const;
+  // The tables of the active sheet, 1-based.
+  int32_t GetTableCount() const;
+  TTableDefinition GetTableAt(int32_t index) const;
+  // The table covering a 1-based cell of a 1-based sheet: its name (empty when none) or definition.
+  std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const;
+  std::optional<TTableDefinition> GetTableAtCell(int32_t sheet, int32_t row, int32_t col) const;
+  // A new table on the active sheet with the next table id; its name is made unique, a defined name
+  // counting as taken. TXlsAdapterError::InvalidTableName for a name no table may have.
+  void AddTable(const TTableDefinition& definition);
+  // Changes the table of the definition's name (TCoreError::TableNotFound when none).
+  void SetTable(const TTableDefinition& definition);
+  // Renames the table and every structured reference to it in the formulas and names; the result
+  // is the name the table finally has.
+  std::u16string RenameTable(const std::u16string& oldName, const std::u16string& newName);
+  void DeleteTable(const std::u16string& name);
+  void ClearSheetTables();
+  // The pivot tables of the active sheet.
+  int32_t GetPivotTableCount() const;
+  // The workbook's own table styles by name (ignoring case).
+  bool HasTableStyle(const std::u16string& name) const;
+  void RenameTableStyle(const std::u16string& oldName, const std::u16string& newName);
+  void DeleteTableStyle(const std::u16string& name);
+  // The document properties of an xlsx package; nil for other files.
+  const TFileProps* GetXlsxProperties() const;
+  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6), AddChart the
+  // sheet kind (engine error 210); then both raise EChartNotAvailable, as no chart interface is built.
+  void GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
 };
 
 }  // namespace workbook

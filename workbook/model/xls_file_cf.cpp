@@ -18,8 +18,7 @@ TWbFormat TSheet::GetVisibleFormat(IFormulaWorkbook* workbook, int32_t /*sheetIn
   if (withTables && Globals) {
     for (const TTableStyleTarget& table : Tables) {
       if (!table.Range.Contains(row, col)) continue;
-      tableFormat = GetTableStyleFormat(table, row, col, baseFormat, Globals->Styles.TableStyles,
-                                        Globals->Styles.Dxfs, Globals->GetCellFormat(0).Font.Color);
+      tableFormat = TableStyleFormat(*Globals, table, row, col, baseFormat);
       break;
     }
   }

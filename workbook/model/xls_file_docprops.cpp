@@ -3,6 +3,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_properties.h"
+#include "workbook/model/chart_access.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -37,6 +38,7 @@ void TXlsFile::KeepPropertySets(TOle2File& file) {
 }
 
 std::u16string TXlsFile::GetDocumentProperty(int32_t id) const {
+  if (const TFileProps* xlsx = GetXlsxProperties()) return XlsxDocumentProperty(*xlsx, id);
   const bool summary = id < kDocumentSummaryBase;
   const std::shared_ptr<TOle2Properties>& set = summary ? summaryProperties_ : documentSummaryProperties_;
   if (!set || id < 0) return {};
@@ -49,6 +51,12 @@ std::u16string TXlsFile::GetDocumentProperty(int32_t id) const {
 
 std::vector<int32_t> TXlsFile::GetDocumentPropertyIds(bool onlyStandard) const {
   std::vector<int32_t> ids;
+  if (GetXlsxProperties()) {
+    for (const int32_t id :
+         {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 18, 65537, 65549, 65550, 65555, 65562, 65564})
+      if (!GetDocumentProperty(id).empty()) ids.push_back(id);
+    return ids;
+  }
   auto add = [&](const std::shared_ptr<TOle2Properties>& set, int32_t base) {
     if (!set) return;
     for (const uint32_t key : set->Properties().Keys()) {

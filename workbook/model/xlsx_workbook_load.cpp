@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -16,8 +18,12 @@
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
+#include "workbook/xlsx/custom_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
+#include "workbook/xlsx/xlsx_external_link.h"
+#include "workbook/xlsx/xlsx_pivot_reader.h"
+#include "workbook/xlsx/xlsx_properties_reader.h"
 #include "workbook/xlsx/xlsx_styles_reader.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
@@ -368,6 +374,38 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
   }
 }
 
+namespace {
+
+// What the package holds beside the sheets: custom XML stores, the VBA project's bytes (kept, never
+// run) and the places of the sheets' pivot tables. A part that cannot be read is reported and left out.
+void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader) {
+  TWorkbookGlobals& g = *book.Globals;
+  try {
+    TCustomDataStorageList customData;
+    ReadCustomXmlStores(reader, g.CustomXmlParts, customData);
+  } catch (const rtl::Exception& e) {
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The custom XML of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  static constexpr std::u16string_view kVbaProject =
+      u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+  try {
+    if (reader.MainRelatedPartExists(kVbaProject))
+      book.VbaProject = reader.ReadMainRelatedPartBytes(kVbaProject, 0, 0);
+  } catch (const rtl::Exception& e) {
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The VBA project of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  book.XlsxPivotLocations.assign(static_cast<size_t>(book.SheetCount()), {});
+  for (int32_t i = 0; i < book.SheetCount() && i < g.GetBoundSheetCount(); ++i)
+    book.XlsxPivotLocations[static_cast<size_t>(i)] =
+        ReadXlsxPivotLocations(reader, XlsxSheetPartName(reader, g.GetSheetPartName(i)));
+}
+
+}  // namespace
+
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
   bool strict = false;
   const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
@@ -400,8 +438,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   }
   if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   g.References.EnsureLocalSupBook(g.GetBoundSheetCount());
+  // External links after the workbook's own SUPBOOK, in the order of externalReferences.
+  for (const std::u16string& id : info.ExternalLinkIds)
+    g.References.AddSupBook(ReadXlsxExternalLink(*reader, id, g.Dates1904).Book);
   LoadXlsxNames(std::move(info.Names));
 
+  XlsxProperties = std::make_shared<TFileProps>();
+  LoadXlsxDocumentProperties(*reader, *XlsxProperties);
   LoadXlsxStyles(*reader, g.Styles);
   g.Styles.FinishLoad(false);
   if (reader->ThemePartExists() || info.DefaultThemeVersion != 0) {
@@ -419,6 +462,9 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
 
   const int32_t xfCount = g.Styles.CellXFs.Count();
   const int32_t views = g.WindowCount();
+  // Formulas are read once every sheet's tables are known: a structured reference may name a table
+  // of a later sheet.
+  std::vector<std::vector<TXlsxCellFormula>> formulas(static_cast<size_t>(g.GetBoundSheetCount()));
   for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) {
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
@@ -453,10 +499,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
     sheet->EnsureDefaults();
-    TSheet& added = *sheet;
     Sheets.push_back(std::move(sheet));
-    if (data) LoadXlsxFormulas(added, i + 1, data->Formulas);
+    AddLoadedTables(i, std::move(x.Tables));
+    if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
   }
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
+  LoadXlsxPackageParts(*this, *reader);
+  ReportMissingTableStyles();
   g.SheetCount = SheetCount();
   BindSheets();
 }

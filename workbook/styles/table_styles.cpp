@@ -74,4 +74,30 @@ const TXlsxTableStyleRecord& TXlsxTableStyleRecordList::GetItem(int32_t i) const
   return *styles_[static_cast<size_t>(i)];
 }
 
+bool TXlsxTableStyleRecordList::Rename(const std::u16string& oldName, const std::u16string& newName) {
+  auto it = names_.find(oldName);
+  if (it == names_.end()) return false;
+  for (const auto& style : styles_) {
+    if (style.get() != it->second) continue;
+    names_.erase(it);
+    style->Name = newName;
+    names_[newName] = style.get();
+    return true;
+  }
+  return false;
+}
+
+bool TXlsxTableStyleRecordList::Remove(const std::u16string& name) {
+  auto it = names_.find(name);
+  if (it == names_.end()) return false;
+  const TXlsxTableStyleRecord* style = it->second;
+  names_.erase(it);
+  for (size_t i = 0; i < styles_.size(); ++i)
+    if (styles_[i].get() == style) {
+      styles_.erase(styles_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  return true;
+}
+
 }  // namespace workbook

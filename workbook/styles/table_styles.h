@@ -48,6 +48,10 @@ class TXlsxTableStyleRecordList {
   bool TryGetValue(const std::u16string& name, const TXlsxTableStyleRecord*& style) const;
   int32_t Count() const { return static_cast<int32_t>(styles_.size()); }
   const TXlsxTableStyleRecord& GetItem(int32_t i) const;
+  // The style keeps its place under the new name; false when no style has the old name.
+  bool Rename(const std::u16string& oldName, const std::u16string& newName);
+  // False when no style has the name.
+  bool Remove(const std::u16string& name);
 
   std::u16string DefaultTableStyle;
   std::u16string DefaultPivotStyle;

@@ -10,6 +10,7 @@
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
+#include "workbook/xlsx/xlsx_table_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
@@ -302,6 +303,8 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
                                                                      : sheet.LegacyDrawingHFIds;
       ids.push_back(reader.GetRelAttribute(u"id"));
       reader.SkipElement();
+    } else if (local == u"tableParts") {
+      ReadXlsxTableParts(reader, sheet.Tables);
     } else if (cf && local == u"conditionalFormatting") {
       cf->ReadConditionalFormatting(reader);
     } else if (cf && local == u"extLst") {

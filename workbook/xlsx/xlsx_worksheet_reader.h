@@ -13,6 +13,7 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
+#include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
 
@@ -110,6 +111,8 @@ struct TXlsxWorksheet {
   // Elements kept as their XML until their readers exist, in document order (page setup, hyperlinks,
   // conditional formats, validations, tables, controls, extensions, unknown elements).
   std::vector<std::u16string> KeptElements;
+  // The tables of the sheet's table parts, in reading order.
+  std::vector<std::unique_ptr<TXlsxTable>> Tables;
 };
 
 // The default column width (1/256 of a character) of a base width in characters, for a default

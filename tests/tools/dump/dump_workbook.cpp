@@ -13,6 +13,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/charts/chart_series_refs.h"
+#include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -360,6 +361,18 @@ void DumpValidations(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The table lines of a sheet, in reading order: sheet, name, range, header rows, totals rows, style.
+void DumpTables(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  for (int32_t i = 0; i < sheet.TableList.Count(); ++i) {
+    const workbook::TXlsxTable& t = sheet.TableList.GetItem(i);
+    std::string range = CellText(t.Range.FirstRow, t.Range.FirstCol);
+    if (t.Range.LastRow != t.Range.FirstRow || t.Range.LastCol != t.Range.FirstCol)
+      range += ":" + CellText(t.Range.LastRow, t.Range.LastCol);
+    out << "table\t" << n << "\t" << Field(t.DisplayName) << "\t" << range << "\t" << t.HeaderRowCount << "\t"
+        << t.TotalsRowCount << "\t" << Field(t.StyleInfo ? t.StyleInfo->Name : std::u16string()) << "\n";
+  }
+}
+
 // The link lines of a sheet, one per hyperlink in list order: sheet, the first cell of its range, the
 // target with "#" and the location inside it when there is one.
 void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
@@ -490,6 +503,39 @@ void DumpPictures(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The prop lines of an xlsx package: its standard properties by name, then its custom properties in
+// property id order.
+void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
+  using Id = workbook::TStandardPropertyId;
+  static const std::pair<int32_t, const char*> kStandard[] = {{Id::Title, "Title"},
+                                                              {Id::Subject, "Subject"},
+                                                              {Id::Author, "Author"},
+                                                              {Id::Keywords, "Keywords"},
+                                                              {Id::Comments, "Comments"},
+                                                              {Id::Template, "Template"},
+                                                              {Id::LastSavedBy, "LastSavedBy"},
+                                                              {Id::RevisionNumber, "RevisionNumber"},
+                                                              {Id::LastPrinted, "LastPrinted"},
+                                                              {Id::CreateDateTime, "CreateDateTime"},
+                                                              {Id::LastSavedDateTime, "LastSavedDateTime"},
+                                                              {Id::ApplicationName, "ApplicationName"},
+                                                              {Id::Category, "Category"},
+                                                              {Id::Manager, "Manager"},
+                                                              {Id::Company, "Company"},
+                                                              {Id::HyperlinkBase, "HyperlinkBase"},
+                                                              {Id::ContentStatus, "ContentStatus"},
+                                                              {Id::DocumentVersion, "DocumentVersion"}};
+  const workbook::TFileProps* props = xls.GetXlsxProperties();
+  if (!props) return;
+  for (const auto& [id, name] : kStandard) {
+    const std::u16string value = xls.GetDocumentProperty(id);
+    if (!value.empty()) out << "prop\tstandard\t" << name << "\t" << Field(value) << "\n";
+  }
+  if (props->Custom)
+    for (const workbook::TDocumentCustomProperty& p : props->Custom->GetSortedProperties())
+      out << "prop\tcustom\t" << Field(p.Name) << "\t" << Field(p.Value) << "\n";
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
@@ -521,6 +567,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
+    if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
     if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
   }
@@ -532,6 +579,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
           << "\n";
     }
   }
+  if (options.WantsPart("prop")) DumpProperties(xls, out);
   if (options.WantsPart("protection")) DumpWorkbookProtection(xls, out);
   return 0;
 }

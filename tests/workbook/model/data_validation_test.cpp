@@ -310,8 +310,8 @@ TEST(DataValidationFeatures, BothFormatsGiveTheRulesAndProtection) {
   }
 }
 
-// The title of LibreOffice's features.xls comes from its summary property set; an xlsx open keeps no
-// property set, so the same question answers empty there. Standard ids leave out 9, 11, 13 and 18.
+// The title of LibreOffice's features.xls comes from its summary property set; an xlsx open answers
+// from the package's property parts. Standard ids leave out 9, 11, 13 and 18.
 TEST(DocumentPropertySets, ReadFromTheCompoundFileOnly) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
@@ -327,8 +327,11 @@ TEST(DocumentPropertySets, ReadFromTheCompoundFileOnly) {
   EXPECT_NE(std::find(all.begin(), all.end(), 13), all.end());
   TXlsFile xlsx;
   xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xlsx");
-  EXPECT_TRUE(xlsx.GetDocumentProperty(2).empty());
-  EXPECT_TRUE(xlsx.GetDocumentPropertyIds(false).empty());
+  EXPECT_EQ(U8(xlsx.GetDocumentProperty(2)), "Features");
+  EXPECT_EQ(U8(xlsx.GetDocumentProperty(65550)), "Tess Company");
+  EXPECT_TRUE(xlsx.GetDocumentProperty(77).empty());
+  const std::vector<int32_t> fromPackage = xlsx.GetDocumentPropertyIds(false);
+  EXPECT_EQ(fromPackage, (std::vector<int32_t>{2, 4, 8, 18, 65550}));
 }
 
 }  // namespace

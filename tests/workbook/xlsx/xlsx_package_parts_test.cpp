@@ -1,0 +1,187 @@
+// A hand-made package with what an xlsx holds beside its cells: external links with cached values,
+// document properties, custom XML items, a VBA project, a pivot table and a table part the package
+// lacks. The workbook opens and each part reaches the model.
+#include <gtest/gtest.h>
+
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/document_properties.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_external_link.h"
+
+namespace workbook {
+namespace {
+
+using namespace xlsxtest;
+
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string ExternalLink() {
+  return std::string("<externalLink xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+         "\"><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/><sheetName val=\"More\"/>"
+         "</sheetNames><definedNames><definedName name=\"Local\" sheetId=\"0\"/><definedName "
+         "name=\"Global\"/>"
+         "</definedNames><sheetDataSet><sheetData sheetId=\"0\">"
+         "<row r=\"1\"><cell r=\"A1\"><v>5</v></cell><cell r=\"B1\" t=\"b\"><v>1</v></cell>"
+         "<cell r=\"C1\" t=\"e\"><v>#N/A</v></cell><cell r=\"D1\" t=\"str\"><v>text</v></cell>"
+         "<cell r=\"E1\" t=\"s\"><v>0</v></cell><cell r=\"F1\" t=\"e\"><v>#BAD!</v></cell></row>"
+         "<row r=\"2\"><cell><v>7</v></cell><cell><v>8</v></cell><cell "
+         "t=\"d\"><v>2024-01-02T00:00:00</v></cell></row>"
+         "</sheetData></sheetDataSet></externalBook><extLst><ext uri=\"x\"/></extLst></externalLink>";
+}
+
+std::vector<std::pair<std::string, std::string>> Parts() {
+  const std::string main = kMainNs;
+  return {
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><externalReferences>"
+           "<externalReference r:id=\"rId2\"/><externalReference "
+           "r:id=\"rId3\"/></externalReferences></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", kRel + "worksheet", "worksheets/sheet1.xml"},
+             {"rId2", kRel + "externalLink", "externalLinks/externalLink1.xml"},
+             {"rId3", kRel + "externalLink", "externalLinks/missing.xml"},
+             {"rId4", "http://schemas.microsoft.com/office/2006/relationships/vbaProject", "vbaProject.bin"},
+             {"rId5", kRel + "customXml", "../customXml/item1.xml"},
+             {"rId6", kRel + "customXml", "../customXml/item2.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1*2</f><v>10</v></c></row></sheetData>"
+           "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts></worksheet>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       Rels({{"rId8", kRel + "pivotTable", "../pivotTables/pivotTable1.xml"},
+             {"rId9", kRel + "table", "../tables/table1.xml"}})},
+      {"xl/pivotTables/pivotTable1.xml", "<pivotTableDefinition xmlns=\"" + main +
+                                             "\" name=\"P\" cacheId=\"1\"><location ref=\"A3:C20\" "
+                                             "firstHeaderRow=\"1\"/></pivotTableDefinition>"},
+      {"xl/externalLinks/externalLink1.xml", ExternalLink()},
+      {"xl/externalLinks/_rels/externalLink1.xml.rels",
+       Rels({{"rId1", kRel + "externalLinkPath", "file:///C:/My%20Docs/b.xlsx", true}})},
+      {"[Content_Types].xml", ContentTypes("<Override PartName=\"/xl/vbaProject.bin\" "
+                                           "ContentType=\"application/vnd.ms-office.vbaProject\"/>")},
+      {"xl/vbaProject.bin", std::string("\xD0\xCF\x11\xE0 vba bytes", 14)},
+      {"customXml/item1.xml", "<a>1</a>"},
+      {"customXml/item2.xml", "<b>2</b>"},
+      {"docProps/core.xml",
+       "<cp:coreProperties "
+       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:dcterms=\"http://purl.org/dc/terms/\"><dc:title>Sales "
+       "&amp; "
+       "more</dc:title><dc:creator>Ann</dc:creator><dcterms:created>2024-01-02T03:04:05Z</dcterms:created>"
+       "</cp:coreProperties>"},
+      {"docProps/app.xml",
+       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+       "<Application>Maker</Application><Company>Example Ltd</Company><TitlesOfParts/></Properties>"},
+      {"docProps/custom.xml",
+       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+       "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+       "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" "
+       "name=\"Text\"><vt:lpwstr>abc</vt:lpwstr>"
+       "</property><property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"3\" name=\"Empty\"/>"
+       "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"4\" "
+       "name=\"Number\"><vt:r8>2.5</vt:r8>"
+       "</property><property pid=\"5\" name=\"List\"><vt:vector size=\"1\" baseType=\"lpwstr\"><vt:lpwstr>x"
+       "</vt:lpwstr></vt:vector></property></Properties>"},
+      {"_rels/.rels",
+       Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
+             {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+              "docProps/core.xml"},
+             {"rId3", kRel + "extended-properties", "docProps/app.xml"},
+             {"rId4", kRel + "custom-properties", "docProps/custom.xml"}})},
+  };
+}
+
+class PackageParts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); },
+                         nullptr);
+    xls.OpenBytes(BuildPackage(Parts()));
+    SetErrorTraceHandler(nullptr, nullptr);
+  }
+  bool Traced(const std::u16string& text) const {
+    for (const std::u16string& m : trace)
+      if (m.find(text) != std::u16string::npos) return true;
+    return false;
+  }
+  std::vector<std::u16string> trace;
+  TXlsFile xls;
+};
+
+TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
+  const TReferences& refs = xls.Workbook().Globals->References;
+  ASSERT_EQ(refs.SupBookCount(), 3) << "the missing link keeps its place";
+  EXPECT_EQ(xls.GetLinkedFileCount(), 2);
+  EXPECT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
+  const TSupBookRecord& book = *refs.SupBook(1);
+  EXPECT_EQ(book.SheetCount(), 2);
+  ASSERT_EQ(book.ExternNames().size(), 2u);
+  EXPECT_EQ(book.ExternNames()[0].Options, 1);
+  EXPECT_EQ(book.ExternNames()[1].Options, 0);
+  int32_t xf = 0;
+  const TCellValue a1 = xls.GetCellValueOnSheet(1, 1, 1, xf);
+  ASSERT_TRUE(a1.IsFormula());
+  // "[1]" of the package is its first external link: the formula names the linked file.
+  EXPECT_EQ(a1.AsFormula().Text, u"='C:\\My Docs\\[b.xlsx]Data'!A1*2");
+  EXPECT_EQ(book.SheetCount(), 2) << "the sheet was the link's own, not a new one";
+  EXPECT_TRUE(Traced(u"rId3"));
+}
+
+TEST(ExternalLinkReader, CachedValuesOfEveryType) {
+  PackageFixture f(BuildPackage(Parts()), 0);
+  TXlsxExternalLink link = ReadXlsxExternalLink(*f.reader, u"rId2", false);
+  ASSERT_NE(link.Book, nullptr);
+  const auto& cells = link.CachedValues[0];
+  EXPECT_EQ(cells.at({0, 0}), TCellValue::FromNumber(5));
+  EXPECT_EQ(cells.at({0, 1}), TCellValue::FromBoolean(true));
+  EXPECT_TRUE(cells.at({0, 2}).IsError());
+  EXPECT_EQ(cells.at({0, 3}), TCellValue::FromString(u"text"));
+  EXPECT_FALSE(cells.at({0, 4}).HasValue()) << "a shared-string type stores no value";
+  EXPECT_EQ(cells.count({0, 5}), 0u) << "an unknown error text is left out";
+  // Cells without "r" take the next columns from A.
+  EXPECT_EQ(cells.at({1, 0}), TCellValue::FromNumber(7));
+  EXPECT_EQ(cells.at({1, 1}), TCellValue::FromNumber(8));
+  EXPECT_EQ(cells.at({1, 2}), TCellValue::FromNumber(45293));
+  EXPECT_EQ(link.Kept.size(), 1u);
+}
+
+TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
+  EXPECT_EQ(XlsxLinkTargetToFileName(u"file:///C:/My%20Docs/b.xlsx"), u"C:/My Docs/b.xlsx");
+  EXPECT_EQ(XlsxLinkTargetToFileName(u"other%2Fname%2"), u"other/name%2");
+}
+
+TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Title), u"Sales & more");
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Author), u"Ann");
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Company), u"Example Ltd");
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::ApplicationName), u"Maker");
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::CreateDateTime), u"")
+      << "creation dates are not read";
+  const TFileProps* props = xls.GetXlsxProperties();
+  ASSERT_NE(props, nullptr);
+  ASSERT_NE(props->Custom, nullptr);
+  const TDocumentCustomProperty text = props->Custom->GetProperty(u"Text");
+  EXPECT_EQ(text.Kind, 0);
+  EXPECT_EQ(text.PropId, 2);
+  EXPECT_EQ(text.Value, u"abc");
+  EXPECT_EQ(props->Custom->GetProperty(u"Number").Kind, 1);
+  EXPECT_EQ(props->Custom->GetProperty(u"List").Kind, 6);
+  EXPECT_EQ(props->Custom->GetProperty(u"List").TypeName, u"vector");
+  EXPECT_EQ(props->Custom->GetProperty(u"List").Value, u"x");
+  EXPECT_EQ(props->Custom->GetPropertyNames().size(), 3u) << "a self-closing property adds nothing";
+
+  xls.SetActiveSheet(1);
+  EXPECT_EQ(xls.GetCustomXmlPartCount(), 2);
+  const TBytes& vba = xls.Workbook().VbaProject;
+  EXPECT_EQ(std::string(vba.begin(), vba.end()), std::string("\xD0\xCF\x11\xE0 vba bytes", 14));
+  EXPECT_EQ(xls.GetPivotTableCount(), 1);
+  ASSERT_EQ(xls.Workbook().XlsxPivotLocations.size(), 1u);
+  EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
+  EXPECT_EQ(xls.GetTableCount(), 0) << "the table part the package lacks is passed over";
+}
+
+}  // namespace
+}  // namespace workbook

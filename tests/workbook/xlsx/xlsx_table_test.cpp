@@ -1,0 +1,280 @@
+// Tables read from table parts, the name index that keeps table names unique, and the shipped
+// preset table style.
+#include "workbook/xlsx/xlsx_table.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/cells/cell_format.h"
+#include "workbook/styles/dxf_record.h"
+#include "workbook/styles/table_style_apply.h"
+#include "workbook/xlsx/builtin_table_styles.h"
+#include "workbook/xlsx/xlsx_table_reader.h"
+
+namespace workbook {
+namespace {
+
+using xlsxtest::U;
+using xlsxtest::XmlFixture;
+
+std::vector<std::unique_ptr<TXlsxTable>> ReadPart(const std::string& xml) {
+  XmlFixture f(xml);
+  f.reader->SetDefaultNamespace(U(xlsxtest::kMainNs));
+  std::vector<std::unique_ptr<TXlsxTable>> tables;
+  ReadXlsxTablePart(*f.reader, tables);
+  return tables;
+}
+
+std::string Table(const std::string& attributes, const std::string& body) {
+  return std::string("<table xmlns=\"") + xlsxtest::kMainNs + "\" " + attributes + ">" + body + "</table>";
+}
+
+struct UniqueNameCase {
+  std::vector<std::string> filed;
+  std::string added;
+  std::string expected;
+};
+
+class TableUniqueNames : public ::testing::TestWithParam<UniqueNameCase> {};
+
+TEST_P(TableUniqueNames, GivesTheNextFreeName) {
+  const UniqueNameCase& c = GetParam();
+  TXlsxTableCache cache;
+  std::vector<std::unique_ptr<TXlsxTable>> tables;
+  for (const std::string& name : c.filed) {
+    tables.push_back(std::make_unique<TXlsxTable>());
+    tables.back()->DisplayName = U(name);
+    cache.AddTable(*tables.back(), nullptr);
+    ASSERT_EQ(tables.back()->DisplayName, U(name)) << "a name filed first is kept";
+  }
+  TXlsxTable added;
+  added.DisplayName = U(c.added);
+  added.Name = u"ignored";
+  cache.AddTable(added, nullptr);
+  EXPECT_EQ(added.DisplayName, U(c.expected));
+  EXPECT_EQ(added.Name, U(c.expected));
+  EXPECT_EQ(cache.Count(), static_cast<int32_t>(c.filed.size()) + 1);
+  EXPECT_EQ(cache.TryGetTable(U(c.expected)), &added);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableUniqueNames,
+    ::testing::Values(UniqueNameCase{{"Sales"}, "sales", "sales2"},
+                      UniqueNameCase{{"Sales"}, "SALES", "SALES2"},
+                      UniqueNameCase{{"Table1", "Table2"}, "Table1", "Table3"},
+                      UniqueNameCase{{"Table1", "Table2"}, "TABLE2", "TABLE3"},
+                      UniqueNameCase{{"2023"}, "2023", "2024"}, UniqueNameCase{{""}, "", "1"},
+                      // The walk stops at Table1x; the name it gives (Table2) is taken: counting goes on.
+                      UniqueNameCase{{"Table1", "Table1x", "Table2"}, "Table1", "Table3"},
+                      UniqueNameCase{{"Stock"}, "Sales", "Sales"}));
+
+TEST(TableUniqueNames, CheckerTakenNamesAreSkipped) {
+  TXlsxTableCache cache;
+  const TTableNameChecker checker = [](const std::u16string& n) { return n == u"Sales" || n == u"Sales1"; };
+  EXPECT_EQ(cache.GetUniqueName(u"Sales", checker), u"Sales2");
+  EXPECT_EQ(cache.GetUniqueName(u"Other", checker), u"Other");
+}
+
+TEST(TableCache, IdsAndLookups) {
+  TXlsxTableCache cache;
+  TXlsxTable a, b;
+  a.DisplayName = u"A";
+  a.Id = 3;
+  a.SheetIndex = 0;
+  b.DisplayName = u"B";
+  b.Id = 7;
+  b.SheetIndex = 1;
+  cache.AddTable(a, nullptr);
+  cache.AddTable(b, nullptr);
+  cache.RaiseMaxId(9);  // a single-cell mapping's id
+  EXPECT_EQ(cache.MaxId, 9);
+  EXPECT_EQ(cache.NextId(), 10);
+  EXPECT_EQ(cache.GetTableSheetIndex(u"b"), 1);
+  EXPECT_THROW(cache.GetTableSheetIndex(u"C"), EVadiDazException);
+  EXPECT_THROW(cache.Remove(u"C"), rtl::Exception);
+  cache.Remove(u"a");
+  EXPECT_FALSE(cache.ContainsTable(u"A"));
+}
+
+TEST(TableEnumerations, TextsGiveTheirCodes) {
+  const std::pair<const char*, int32_t> totals[] = {
+      {"sum", 1},    {"min", 2}, {"max", 3},    {"average", 4}, {"count", 5}, {"countNums", 6},
+      {"stdDev", 7}, {"var", 8}, {"custom", 9}, {"none", 0},    {"SUM", 0},   {"", 0}};
+  for (const auto& [text, code] : totals) EXPECT_EQ(TableTotalsRowFunctionCode(U(text)), code) << text;
+  EXPECT_EQ(TableTypeCode(u"xml"), 1);
+  EXPECT_EQ(TableTypeCode(u"queryTable"), 2);
+  EXPECT_EQ(TableTypeCode(u"worksheet"), 0);
+  EXPECT_EQ(TableTypeCode(u"other"), 0);
+}
+
+TEST(TablePartReader, DefaultsOfAMinimalTable) {
+  auto tables = ReadPart(Table("id=\"4\" name=\"T\" displayName=\"T\" ref=\"B2:C5\"", ""));
+  ASSERT_EQ(tables.size(), 1u);
+  const TXlsxTable& t = *tables[0];
+  EXPECT_EQ(t.Range.FirstRow, 1);
+  EXPECT_EQ(t.Range.FirstCol, 1);
+  EXPECT_EQ(t.Range.LastRow, 4);
+  EXPECT_EQ(t.Range.LastCol, 2);
+  EXPECT_EQ(t.HeaderRowCount, 1);
+  EXPECT_TRUE(t.TotalsRowShown);
+  EXPECT_EQ(t.ConnectionId, -1);
+  for (int32_t id : {t.HeaderRowDxfId, t.DataDxfId, t.TotalsRowDxfId, t.HeaderRowBorderDxfId,
+                     t.TableBorderDxfId, t.TotalsRowBorderDxfId})
+    EXPECT_EQ(id, -1);
+  EXPECT_EQ(t.StyleInfo, nullptr);
+  EXPECT_FALSE(t.HasAutoFilter);
+  EXPECT_EQ(ReadPart(Table("name=\"T\" ref=\"A1:A2\"", ""))[0]->Id, -1);
+}
+
+TEST(TablePartReader, ColumnsFormulasStyleAndKeptChildren) {
+  auto tables = ReadPart(Table(
+      "id=\"1\" name=\"x\" displayName=\"Sales\" ref=\"A1:C6\" tableType=\"xml\" totalsRowCount=\"1\" "
+      "totalsRowShown=\"0\" dataDxfId=\"3\"",
+      // An autofilter without ref is passed over whole; the children after it are still read.
+      "<autoFilter><filterColumn colId=\"0\"/></autoFilter><sortState ref=\"A2:C5\"/>"
+      "<tableColumns count=\"3\">"
+      "<tableColumn id=\"1\" name=\"Region\" totalsRowLabel=\"Total\"/>"
+      "<tableColumn id=\"2\" name=\"Amount\" totalsRowFunction=\"countNums\"><totalsRowFormula array=\"1\">"
+      "SUM(x)</totalsRowFormula><xmlColumnPr mapId=\"2\" xpath=\"/r/a\" "
+      "xmlDataType=\"integer\"/></tableColumn>"
+      "<tableColumn id=\"5\" name=\"Tax\"><calculatedColumnFormula></calculatedColumnFormula>"
+      "<extLst><ext uri=\"u\"/></extLst></tableColumn>"
+      "</tableColumns>"
+      "<tableStyleInfo name=\"TableStyleMedium9\" showRowStripes=\"1\"/>"
+      "<extLst><ext uri=\"t\"/></extLst>"));
+  ASSERT_EQ(tables.size(), 1u);
+  const TXlsxTable& t = *tables[0];
+  EXPECT_EQ(t.DisplayName, u"Sales");
+  EXPECT_EQ(t.TableType, 1);
+  EXPECT_EQ(t.DataDxfId, 3);
+  EXPECT_EQ(t.ShownTotalsRowCount(), 0);
+  EXPECT_FALSE(t.IsTotalsRow(5));
+  EXPECT_FALSE(t.HasAutoFilter);
+  ASSERT_EQ(t.Columns.size(), 3u);
+  EXPECT_EQ(t.Columns[0]->TotalsRowLabel, u"Total");
+  EXPECT_EQ(t.Columns[1]->TotalsRowFunction, 6);
+  ASSERT_NE(t.Columns[1]->TotalsRowFormula, nullptr);
+  EXPECT_EQ(t.Columns[1]->TotalsRowFormula->Text, u"SUM(x)");
+  EXPECT_TRUE(t.Columns[1]->TotalsRowFormula->IsArray);
+  ASSERT_NE(t.Columns[1]->XmlColumnPr, nullptr);
+  EXPECT_EQ(t.Columns[1]->XmlColumnPr->MapId, 2);
+  EXPECT_EQ(t.Columns[1]->XmlColumnPr->XPath, u"/r/a");
+  EXPECT_EQ(t.Columns[2]->Id, 5);
+  EXPECT_EQ(t.Columns[2]->CalculatedColumnFormula, nullptr) << "an empty formula gives none";
+  ASSERT_EQ(t.Columns[2]->FutureStorage.size(), 1u);
+  ASSERT_NE(t.StyleInfo, nullptr);
+  EXPECT_EQ(t.StyleInfo->Name, u"TableStyleMedium9");
+  EXPECT_TRUE(t.StyleInfo->ShowRowStripes);
+  EXPECT_FALSE(t.StyleInfo->ShowFirstColumn);
+  ASSERT_EQ(t.FutureStorage.size(), 1u) << "sortState is dropped, extLst kept";
+  EXPECT_NE(t.FutureStorage[0].find(u"extLst"), std::u16string::npos);
+}
+
+TEST(TablePartReader, OtherRootsAndTablesWithoutCellsAddNothing) {
+  EXPECT_TRUE(ReadPart(std::string("<other xmlns=\"") + xlsxtest::kMainNs + "\"/>").empty());
+  EXPECT_TRUE(ReadPart(Table("name=\"NoRef\"", "")).empty());
+  auto tables =
+      ReadPart(Table("name=\"F\" ref=\"A1:B3\"", "<autoFilter ref=\"A1:B3\"><customX/></autoFilter>"));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_TRUE(tables[0]->HasAutoFilter);
+  EXPECT_EQ(tables[0]->AutoFilterKept.size(), 1u);
+}
+
+TEST(TableList, TableAtGivesTheFirstCoveringTable) {
+  TXlsxTableList list;
+  for (auto [name, r] : {std::pair{u"One", TXlsCellRange::Create(0, 0, 4, 2)},
+                         std::pair{u"Two", TXlsCellRange::Create(2, 1, 6, 3)}}) {
+    auto t = std::make_unique<TXlsxTable>();
+    t->Name = t->DisplayName = name;
+    t->SetRange(r);
+    list.Add(std::move(t));
+  }
+  EXPECT_EQ(list.GetTableNameAt(3, 2), u"One");
+  EXPECT_EQ(list.GetTableNameAt(6, 3), u"Two");
+  EXPECT_EQ(list.GetTableNameAt(7, 0), u"");
+  EXPECT_EQ(list.TableAt(7, 0), nullptr);
+  EXPECT_EQ(list.IndexOfName(u"two"), 1);
+}
+
+TEST(BuiltinTableStyles, TheShippedStyleIsFoundIgnoringCase) {
+  const TXlsxTableStyleRecord* style = nullptr;
+  const TDXFRecordList* dxfs = nullptr;
+  ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(u"tablestylemedium9", style, dxfs));
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(dxfs->Count(), 7);
+  EXPECT_EQ(style->ElementCount(), 7);
+  // 1-based indexes of the definitions became 0-based.
+  EXPECT_EQ(style->GetElement(0)->DxfIndex, 6);
+  EXPECT_EQ(style->GetElement(7)->DxfIndex, 0);
+  EXPECT_FALSE(BuiltinTableStyles::TryGetStyle(u"TableStyleLight1", style, dxfs));
+  EXPECT_EQ(style, nullptr);
+}
+
+TEST(BuiltinTableStyles, BrokenDefinitionsAreRefused) {
+  const char* broken[] = {
+      "<notPreset/>",
+      "<presetTableStyles><S><tableStyles/></S></presetTableStyles>",
+      "<presetTableStyles><S><dxfs/><tableStyles/></S></presetTableStyles>",
+      "<presetTableStyles><S><dxfs/><tableStyles><tableStyle name=\"S\"/></tableStyles></S>"
+      "<S><dxfs/><tableStyles><tableStyle name=\"S\"/></tableStyles></S></presetTableStyles>",
+  };
+  for (const char* text : broken) {
+    std::unordered_map<std::u16string, std::unique_ptr<TBuiltinTableStyle>, TWbIStringComparer,
+                       TWbIStringComparer>
+        r;
+    EXPECT_THROW(BuiltinTableStyles::LoadFromText(text, r), rtl::Exception) << text;
+  }
+}
+
+// TableStyleMedium9 over B2:D10 with one header row, a totals row and row stripes.
+class Medium9 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(u"TableStyleMedium9", style, dxfs));
+    table.Range = TExcelRange(1, 1, 9, 3);
+    table.HeaderRowCount = 1;
+    table.TotalsRowCount = 1;
+    table.StyleName = u"TableStyleMedium9";
+    table.ShowRowStripes = true;
+  }
+  TWbFormat At(int32_t row, int32_t col) const {
+    TWbFormat own = TWbFormat::CreateStandard();
+    return ApplyTableStyle(table, row, col, own, *style, *dxfs, own.Font.Color);
+  }
+  TTableStyleTarget table;
+  const TXlsxTableStyleRecord* style = nullptr;
+  const TDXFRecordList* dxfs = nullptr;
+};
+
+TEST_F(Medium9, HeaderCellIsBoldOnTheAccentFillWithAThickBottomBorder) {
+  const TWbFormat f = At(1, 2);
+  ASSERT_TRUE(f.HasValue());
+  EXPECT_TRUE(f.Font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(f.Font.Color.Kind, TColorType::Theme);
+  EXPECT_EQ(f.Font.Color.ThemeColor, 0);
+  EXPECT_EQ(f.FillPattern.FgColor.ThemeColor, 4);
+  EXPECT_DOUBLE_EQ(f.FillPattern.FgColor.Tint, 0);
+  EXPECT_EQ(f.Borders.Bottom.Style, 5);  // thick
+  EXPECT_EQ(f.Borders.Bottom.Color.ThemeColor, 0);
+}
+
+TEST_F(Medium9, DataRowsTakeTheStripeFillAndTheInsideBorders) {
+  const TWbFormat first = At(2, 2);
+  EXPECT_EQ(first.FillPattern.FgColor.ThemeColor, 4);
+  EXPECT_NEAR(first.FillPattern.FgColor.Tint, 0.59999, 1e-5);
+  EXPECT_EQ(first.Font.Color.ThemeColor, 1);
+  // Only inside borders: they reach the cells away from the table's outline.
+  EXPECT_EQ(first.Borders.Left.Style, 1);
+  EXPECT_EQ(first.Borders.Right.Style, 1);
+  EXPECT_EQ(first.Borders.Top.Style, 1);
+  EXPECT_EQ(first.Borders.Bottom.Style, 1);
+  EXPECT_EQ(At(2, 1).Borders.Left.Style, 0) << "the table's left edge";
+  const TWbFormat second = At(3, 2);
+  EXPECT_NEAR(second.FillPattern.FgColor.Tint, 0.79998, 1e-5) << "the whole table's band";
+  const TWbFormat totals = At(9, 2);
+  EXPECT_TRUE(totals.Font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(totals.Borders.Top.Style, 5);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,93 @@
+// What an xlsx package holds beside its sheets, through the file object: document properties and the
+// chart entry points (which check their arguments; no chart interface is built in).
+#include "workbook/foundations/document_properties.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/model/chart_access.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+EChartNotAvailable::EChartNotAvailable() : EVadiDazException(u"Chart access is not available.") {}
+
+const TFileProps* TXlsFile::GetXlsxProperties() const {
+  return workbook_ ? workbook_->XlsxProperties.get() : nullptr;
+}
+
+std::u16string XlsxDocumentProperty(const TFileProps& props, int32_t id) {
+  if (props.Core) {
+    const TCoreFileProps& c = *props.Core;
+    switch (id) {
+      case TStandardPropertyId::Title:
+        return c.Title;
+      case TStandardPropertyId::Subject:
+        return c.Subject;
+      case TStandardPropertyId::Author:
+        return c.Author;
+      case TStandardPropertyId::Keywords:
+        return c.Keywords;
+      case TStandardPropertyId::Comments:
+        return c.Comments;
+      case TStandardPropertyId::LastSavedBy:
+        return c.LastSavedBy;
+      case TStandardPropertyId::RevisionNumber:
+        return c.Revision;
+      case TStandardPropertyId::LastPrinted:
+        return c.LastPrinted;
+      case TStandardPropertyId::CreateDateTime:
+        return c.Created;
+      case TStandardPropertyId::LastSavedDateTime:
+        return c.LastSaved;
+      case TStandardPropertyId::ApplicationName:
+        return c.Application;
+      case TStandardPropertyId::Category:
+        return c.Category;
+      case TStandardPropertyId::ContentStatus:
+        return c.ContentStatus;
+      case TStandardPropertyId::DocumentVersion:
+        return c.Version;
+      default:
+        break;
+    }
+  }
+  if (props.Extended) {
+    const TExtendedFileProps& e = *props.Extended;
+    switch (id) {
+      case TStandardPropertyId::Template:
+        return e.Template;
+      case TStandardPropertyId::Manager:
+        return e.Manager;
+      case TStandardPropertyId::Company:
+        return e.Company;
+      case TStandardPropertyId::HyperlinkBase:
+        return e.HyperlinkBase;
+      default:
+        break;
+    }
+  }
+  return {};
+}
+
+void TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) const {
+  TSheet& sheet = Active();
+  if (!(objectPath.empty() && sheet.IsChartSheet())) {
+    const bool skipCheck =
+        !objectPath.empty() && (objectPath[0] == u'\\' || objectPath[0] == u'@' || objectPath[0] == u'|');
+    const int32_t count = GetObjectCount();
+    if (!skipCheck) {
+      if (count == 0)
+        RaiseCoreError(TCoreError::ParameterEmptyList, {std::u16string(u"ObjectIndex"), objectIndex});
+      if (objectIndex < 1 || objectIndex > count)
+        RaiseCoreError(TCoreError::ParameterOutOfRange,
+                       {std::u16string(u"ObjectIndex"), objectIndex, 1, count});
+    }
+  }
+  throw EChartNotAvailable();
+}
+
+void TXlsFile::AddChart(const TClientAnchor& /*anchor*/, int32_t /*chartStyle*/, bool /*roundedCorners*/) {
+  if (Active().SheetType() != TSheetType::Worksheet) RaiseCoreError(TCoreError::ChartOnlyInWorksheets);
+  throw EChartNotAvailable();
+}
+
+}  // namespace workbook

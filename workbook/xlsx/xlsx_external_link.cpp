@@ -1,0 +1,228 @@
+#include "workbook/xlsx/xlsx_external_link.h"
+
+#include <algorithm>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/date_serial.h"
+#include "workbook/formulas/keywords.h"
+#include "workbook/foundations/base64_iso8601.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
+
+namespace workbook {
+
+namespace {
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+}
+
+int32_t HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A SUPBOOK of a DDE or OLE link: no sheets, the virtual path "first\x03second".
+std::unique_ptr<TSupBookRecord> LinkSupBook(const std::u16string& first, const std::u16string& second) {
+  const std::u16string path = first + char16_t(3) + second;
+  const size_t n = std::min<size_t>(path.size(), 0xFFFF);
+  std::vector<uint8_t> data = {0, 0, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8), 1};
+  for (size_t i = 0; i < n; ++i) {
+    data.push_back(static_cast<uint8_t>(path[i] & 0xFF));
+    data.push_back(static_cast<uint8_t>(path[i] >> 8));
+  }
+  return TSupBookRecord::CreateFromData(data.data(), data.size());
+}
+
+// The value of a cached cell, or an empty value when the type stores none.
+TCellValue CachedValue(const std::u16string& type, const std::u16string& text, bool dates1904) {
+  if (text.empty() || type == u"s" || type == u"inlineStr") return TCellValue();
+  if (type.empty() || type == u"n") {
+    double v = 0;
+    if (!TryParseNumberText(text, false, v)) throw rtl::Exception("bad number");
+    return TCellValue::FromNumber(v);
+  }
+  if (type == u"b") return TCellValue::FromBoolean(ParseXmlBoolean(text));
+  if (type == u"d") {
+    double v = ParseIso8601DateTime(text);
+    if (dates1904) v -= 1462;
+    return TCellValue::FromNumber(v);
+  }
+  if (type == u"e") return TCellValue::FromError(TextToErrorCode(text, true));
+  if (type == u"str") return TCellValue::FromString(text);
+  return TCellValue();
+}
+
+void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates1904) {
+  const int32_t sheetId = reader.GetAttributeInt(u"sheetId", -1);
+  if (sheetId < 0) {
+    reader.ReadOuterXml();
+    return;
+  }
+  auto& cells = link.CachedValues[sheetId];
+  ForEachXlsxChild(reader, [&](const std::u16string& rowName) {
+    if (rowName != u"row") {
+      reader.ReadOuterXml();
+      return;
+    }
+    const int32_t row = reader.GetAttributeInt(u"r", 0) - 1;
+    int32_t col = -1;
+    ForEachXlsxChild(reader, [&](const std::u16string& cellName) {
+      if (cellName != u"cell") {
+        reader.ReadOuterXml();
+        return;
+      }
+      const std::u16string r = reader.GetAttribute(u"r");
+      if (r.find_first_not_of(u' ') != std::u16string::npos) {
+        int32_t c = 0;
+        if (ParseColumnLetters(r, 0, true, c) < 0) RaiseCoreError(TCoreError::InvalidCell, {r});
+        col = c - 1;
+      } else {
+        ++col;
+      }
+      const std::u16string type = reader.GetAttribute(u"t");
+      ForEachXlsxChild(reader, [&](const std::u16string& valueName) {
+        if (valueName != u"v") {
+          reader.ReadOuterXml();
+          return;
+        }
+        const std::u16string text = reader.ReadElementText();
+        try {
+          cells[{row, col}] = CachedValue(type, text, dates1904);
+        } catch (const rtl::Exception&) {
+          Trace(u"The cached value \"" + text + u"\" of a linked workbook cannot be read; it is left out.");
+        }
+      });
+    });
+  });
+}
+
+void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates1904) {
+  const std::u16string id = reader.GetRelAttribute(u"id");
+  std::u16string target;
+  try {
+    if (!id.empty()) target = reader.GetRelationshipTarget(id);
+  } catch (const rtl::Exception&) {
+    target.clear();
+  }
+  link.Book = TSupBookRecord::CreateExternal(XlsxLinkTargetToFileName(target), u"");
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"sheetNames") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"sheetName") link.Book->FindOrAddSheetName(reader.GetAttribute(u"val"));
+        reader.ReadOuterXml();
+      });
+    } else if (local == u"definedNames") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"definedName") {
+          TExternNameRecord name;
+          name.Options = reader.GetAttributeInt(u"sheetId", -1) + 1;
+          name.Name = reader.GetAttribute(u"name");
+          link.Book->ExternNames().push_back(std::move(name));
+        }
+        reader.ReadOuterXml();
+      });
+    } else if (local == u"sheetDataSet") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"sheetData")
+          ReadSheetData(reader, link, dates1904);
+        else
+          reader.ReadOuterXml();
+      });
+    } else {
+      reader.ReadOuterXml();
+    }
+  });
+}
+
+void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, const char16_t* listName,
+               const char16_t* itemName) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != listName) {
+      reader.ReadOuterXml();
+      return;
+    }
+    ForEachXlsxChild(reader, [&](const std::u16string& child) {
+      if (child == itemName) {
+        TExternNameRecord name;
+        name.Name = reader.GetAttribute(u"name");
+        // OLE and DDE item flags: advise 0x2, prefer picture 0x4, OLE 0x10 (DDE) or icon 0x8000 (OLE).
+        if (reader.GetAttributeBool(u"advise", false)) name.Options |= 0x2;
+        if (reader.GetAttributeBool(u"preferPic", false)) name.Options |= 0x4;
+        if (reader.GetAttributeBool(u"ole", false)) name.Options |= 0x10;
+        if (reader.GetAttributeBool(u"icon", false)) name.Options |= 0x8000;
+        link.Book->ExternNames().push_back(std::move(name));
+      }
+      reader.ReadOuterXml();
+    });
+  });
+}
+
+}  // namespace
+
+std::u16string XlsxLinkTargetToFileName(std::u16string_view target) {
+  if (target.substr(0, 8) == u"file:///") target.remove_prefix(8);
+  std::u16string out;
+  out.reserve(target.size());
+  for (size_t i = 0; i < target.size(); ++i) {
+    if (target[i] == u'%' && i + 2 < target.size() && HexDigit(target[i + 1]) >= 0 &&
+        HexDigit(target[i + 2]) >= 0) {
+      out += static_cast<char16_t>(HexDigit(target[i + 1]) * 16 + HexDigit(target[i + 2]));
+      i += 2;
+    } else {
+      out += target[i];
+    }
+  }
+  return out;
+}
+
+TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                       bool dates1904) {
+  TXlsxExternalLink link;
+  try {
+    reader.SelectMainRelatedPartById(relationshipId, reader.Namespaces().MainNamespace());
+    ForEachXlsxRoot(reader, [&](const std::u16string& root) {
+      if (root != u"externalLink") {
+        reader.ReadOuterXml();
+        return;
+      }
+      ForEachXlsxChild(reader, [&](const std::u16string& local) {
+        if (local == u"externalBook") {
+          ReadExternalBook(reader, link, dates1904);
+        } else if (local == u"oleLink") {
+          std::u16string target;
+          const std::u16string id = reader.GetRelAttribute(u"id");
+          try {
+            if (!id.empty()) target = XlsxLinkTargetToFileName(reader.GetRelationshipTarget(id));
+          } catch (const rtl::Exception&) {
+            target.clear();
+          }
+          link.Book = LinkSupBook(reader.GetAttribute(u"progId"), target);
+          ReadItems(reader, link, u"oleItems", u"oleItem");
+        } else if (local == u"ddeLink") {
+          link.Book = LinkSupBook(reader.GetAttribute(u"ddeService"), reader.GetAttribute(u"ddeTopic"));
+          ReadItems(reader, link, u"ddeItems", u"ddeItem");
+        } else if (link.Book) {
+          link.Kept.push_back(reader.ReadOuterXml());
+        } else {
+          reader.ReadOuterXml();
+        }
+      });
+    });
+  } catch (const rtl::Exception& e) {
+    if (reader.ErrorActions() & TOpenXmlReader::ErrorActionMissingPart) throw;
+    Trace(u"The external link \"" + std::u16string(relationshipId) + u"\" cannot be read: " +
+          rtl::Utf8ToUtf16(e.what()));
+    link.CachedValues.clear();
+    link.Book.reset();
+  }
+  if (!link.Book) link.Book = TSupBookRecord::CreateExternal(u"", u"");
+  return link;
+}
+
+}  // namespace workbook

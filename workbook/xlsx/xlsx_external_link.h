@@ -1,0 +1,37 @@
+// External link parts: each becomes a SUPBOOK record (an external workbook with its sheet names and
+// external names, an OLE link or a DDE link) and the cell values the package cached for the linked
+// workbook. Link targets are text only: nothing is opened, looked up or followed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workbook/cells/cell_value.h"
+#include "workbook/formulas/references.h"
+
+namespace workbook {
+
+class TOpenXmlReader;
+
+struct TXlsxExternalLink {
+  std::unique_ptr<TSupBookRecord> Book;
+  // Cached values by sheet id of the linked workbook, then (row, column), 0-based.
+  std::map<int32_t, std::map<std::pair<int32_t, int32_t>, TCellValue>> CachedValues;
+  // Children of the link the model does not interpret, as their XML.
+  std::vector<std::u16string> Kept;
+};
+
+// "file:///" taken off the front, "%xx" escapes decoded.
+std::u16string XlsxLinkTargetToFileName(std::u16string_view target);
+
+// Reads the external link part the main part's relationship id names. A part the package lacks, or one
+// that holds no link, gives an empty external SUPBOOK (reported through the error trace), so the
+// links after it keep their positions. A cached value that cannot be read is left out with a trace entry.
+TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_view relationshipId,
+                                       bool dates1904);
+
+}  // namespace workbook

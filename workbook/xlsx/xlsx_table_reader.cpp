@@ -1,0 +1,195 @@
+#include "workbook/xlsx/xlsx_table_reader.h"
+
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
+
+namespace workbook {
+
+namespace {
+
+std::unique_ptr<TTableTotalFormula> ReadTableFormula(TOpenXmlReader& reader) {
+  const bool isArray = reader.GetAttributeBool(u"array", false);
+  std::u16string text = reader.ReadElementText();
+  if (text.empty()) return nullptr;
+  auto f = std::make_unique<TTableTotalFormula>();
+  f->Text = std::move(text);
+  f->IsArray = isArray;
+  return f;
+}
+
+std::unique_ptr<TXlsxTableColumn> ReadTableColumn(TOpenXmlReader& reader) {
+  auto c = std::make_unique<TXlsxTableColumn>();
+  c->Id = reader.GetAttributeInt(u"id", 0);
+  c->UniqueName = reader.GetAttribute(u"uniqueName");
+  c->Name = reader.GetAttribute(u"name");
+  c->TotalsRowFunction = TableTotalsRowFunctionCode(reader.AttributeView(u"totalsRowFunction"));
+  c->TotalsRowLabel = reader.GetAttribute(u"totalsRowLabel");
+  c->QueryTableFieldId = reader.GetAttributeInt(u"queryTableFieldId", -1);
+  c->HeaderRowDxfId = reader.GetAttributeInt(u"headerRowDxfId", -1);
+  c->DataDxfId = reader.GetAttributeInt(u"dataDxfId", -1);
+  c->TotalsRowDxfId = reader.GetAttributeInt(u"totalsRowDxfId", -1);
+  c->HeaderRowCellStyle = reader.GetAttribute(u"headerRowCellStyle");
+  c->DataCellStyle = reader.GetAttribute(u"dataCellStyle");
+  c->TotalsRowCellStyle = reader.GetAttribute(u"totalsRowCellStyle");
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"calculatedColumnFormula") {
+      c->CalculatedColumnFormula = ReadTableFormula(reader);
+    } else if (local == u"totalsRowFormula") {
+      c->TotalsRowFormula = ReadTableFormula(reader);
+    } else if (local == u"xmlColumnPr") {
+      auto x = std::make_unique<TTableColumnXmlProp>();
+      x->MapId = reader.GetAttributeInt(u"mapId", 0);
+      x->XPath = reader.GetAttribute(u"xpath");
+      x->Denormalized = reader.GetAttributeBool(u"denormalized", false);
+      x->XmlDataType = reader.GetAttribute(u"xmlDataType");
+      ForEachXlsxChild(reader,
+                       [&](const std::u16string&) { x->FutureStorage.push_back(reader.ReadOuterXml()); });
+      c->XmlColumnPr = std::move(x);
+    } else {
+      c->FutureStorage.push_back(reader.ReadOuterXml());
+    }
+  });
+  return c;
+}
+
+// The root element of the table's query-table part when the table part has exactly one.
+std::u16string ReadQueryTable(TOpenXmlReader& reader) {
+  const std::vector<std::u16string> uris = reader.GetRelatedPartUris(reader.Namespaces().Get(17));
+  if (uris.size() != 1) return {};
+  std::u16string contentType;
+  TBytes bytes;
+  try {
+    bytes = reader.ReadPartBytes(uris[0], contentType);
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+  TReadOnlyMemoryStream stream(bytes);
+  std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
+  std::u16string xml;
+  try {
+    while (xml.empty() && part->Read())
+      if (!part->IsEndElement()) xml = part->ReadOuterXml();
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+  return xml;
+}
+
+}  // namespace
+
+std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader) {
+  auto t = std::make_unique<TXlsxTable>();
+  t->Id = reader.GetAttributeInt(u"id", -1);
+  t->Name = reader.GetAttribute(u"name");
+  t->DisplayName = reader.GetAttribute(u"displayName");
+  t->Comment = reader.GetAttribute(u"comment");
+  const TXlsCellRange range = reader.GetAttributeRange(u"ref", false);
+  if (range.Assigned) t->SetRange(range);
+  t->TableType = TableTypeCode(reader.AttributeView(u"tableType"));
+  t->HeaderRowCount = reader.GetAttributeInt(u"headerRowCount", 1);
+  t->InsertRow = reader.GetAttributeBool(u"insertRow", false);
+  t->InsertRowShift = reader.GetAttributeBool(u"insertRowShift", false);
+  t->TotalsRowCount = reader.GetAttributeInt(u"totalsRowCount", 0);
+  t->TotalsRowShown = reader.GetAttributeBool(u"totalsRowShown", true);
+  t->Published = reader.GetAttributeBool(u"published", false);
+  t->HeaderRowDxfId = reader.GetAttributeInt(u"headerRowDxfId", -1);
+  t->DataDxfId = reader.GetAttributeInt(u"dataDxfId", -1);
+  t->TotalsRowDxfId = reader.GetAttributeInt(u"totalsRowDxfId", -1);
+  t->HeaderRowBorderDxfId = reader.GetAttributeInt(u"headerRowBorderDxfId", -1);
+  t->TableBorderDxfId = reader.GetAttributeInt(u"tableBorderDxfId", -1);
+  t->TotalsRowBorderDxfId = reader.GetAttributeInt(u"totalsRowBorderDxfId", -1);
+  t->HeaderRowCellStyle = reader.GetAttribute(u"headerRowCellStyle");
+  t->DataCellStyle = reader.GetAttribute(u"dataCellStyle");
+  t->TotalsRowCellStyle = reader.GetAttribute(u"totalsRowCellStyle");
+  t->ConnectionId = reader.GetAttributeInt(u"connectionId", -1);
+  const bool hasRange = range.Assigned;
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"autoFilter") {
+      const TXlsCellRange ref = reader.GetAttributeRange(u"ref", false);
+      if (!ref.Assigned) {
+        reader.ReadOuterXml();
+        return;
+      }
+      t->HasAutoFilter = true;
+      t->AutoFilterRange = ref;
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"filterColumn" || child == u"sortState")
+          reader.ReadOuterXml();
+        else
+          t->AutoFilterKept.push_back(reader.ReadOuterXml());
+      });
+    } else if (local == u"sortState") {
+      reader.ReadOuterXml();
+    } else if (local == u"tableColumns") {
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child == u"tableColumn")
+          t->AddColumn(ReadTableColumn(reader));
+        else
+          reader.ReadOuterXml();
+      });
+    } else if (local == u"tableStyleInfo") {
+      auto s = std::make_unique<TTableStyleInfo>();
+      s->Name = reader.GetAttribute(u"name");
+      s->ShowFirstColumn = reader.GetAttributeBool(u"showFirstColumn", false);
+      s->ShowLastColumn = reader.GetAttributeBool(u"showLastColumn", false);
+      s->ShowRowStripes = reader.GetAttributeBool(u"showRowStripes", false);
+      s->ShowColumnStripes = reader.GetAttributeBool(u"showColumnStripes", false);
+      t->StyleInfo = std::move(s);
+      reader.SkipElement();
+    } else {
+      t->FutureStorage.push_back(reader.ReadOuterXml());
+    }
+  });
+  t->QueryTable = ReadQueryTable(reader);
+  if (!hasRange) {
+    // A table without cells cannot be placed: left out with a trace entry.
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The table \"" + t->DisplayName + u"\" has no cell range and was skipped."));
+    return nullptr;
+  }
+  return t;
+}
+
+void ReadXlsxTablePart(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsxTable>>& tables) {
+  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
+    if (local != u"table") {
+      reader.ReadOuterXml();
+      return;
+    }
+    std::unique_ptr<TXlsxTable> t = ReadXlsxTable(reader);
+    if (t) tables.push_back(std::move(t));
+  });
+}
+
+void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsxTable>>& tables) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != u"tablePart") {
+      reader.ReadOuterXml();
+      return;
+    }
+    const std::u16string id = reader.GetRelAttribute(u"id");
+    try {
+      reader.PushRelatedPart(id, reader.Namespaces().MainNamespace());
+    } catch (const rtl::Exception&) {
+      // A table part the package lacks: an error only when missing parts are.
+      if (reader.ErrorActions() & TOpenXmlReader::ErrorActionMissingPart) throw;
+      reader.HandleMissingPart(id);
+      reader.SkipElement();
+      return;
+    }
+    try {
+      ReadXlsxTablePart(reader, tables);
+    } catch (const rtl::Exception&) {
+      // One table that cannot be read never closes the workbook.
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          TXlsxMissingPartError::Kind, u"The table part \"" + id + u"\" could not be read."));
+    }
+    reader.PopState();
+    reader.SkipElement();
+  });
+}
+
+}  // namespace workbook
