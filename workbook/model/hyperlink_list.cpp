@@ -115,10 +115,6 @@ bool ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& type) {
   return false;
 }
 
-void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
-}
-
 }  // namespace
 
 bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
@@ -154,59 +150,6 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
   }
   out.Link = link;
   return true;
-}
-
-void ReadXlsxHyperLinks(const std::vector<std::u16string>& kept,
-                        const std::function<std::u16string(const std::u16string&)>& relationshipTarget,
-                        THLinkList& list) {
-  for (const std::u16string& xml : kept) {
-    // Only the hyperlinks element (its name, with any prefix, right after the first "<").
-    const size_t open = xml.find(u'<');
-    if (open == std::u16string::npos) continue;
-    const size_t close = xml.find_first_of(u" />\t\r\n", open);
-    std::u16string name =
-        xml.substr(open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1);
-    const size_t colon = name.find(u':');
-    if (colon != std::u16string::npos) name = name.substr(colon + 1);
-    if (name != u"hyperlinks") continue;
-    const std::string utf8 = rtl::Utf16ToUtf8(xml);
-    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
-    try {
-      TXmlReader r(stream);
-      if (!r.Read() || r.IsEmptyElement()) continue;
-      while (r.Read()) {
-        if (r.IsEndElement() || r.LocalName() != u"hyperlink") continue;
-        auto attribute = [&](std::u16string_view a) {
-          const std::u16string* v = r.FindAttribute(a);
-          return v ? *v : std::u16string();
-        };
-        TSheetHyperLink h;
-        try {
-          const TXlsCellRange one = TXlsCellRange::CreateFromText(attribute(u"ref"));
-          h.Range = TXlsCellRange::Create(one.Top - 1, one.Left - 1, one.Bottom - 1, one.Right - 1);
-        } catch (const EVadiDazException&) {
-          Trace(u"A hyperlink names no cells; it is left out.");
-          continue;
-        }
-        THyperLink& link = h.Link;
-        link.Location = attribute(u"location");
-        link.Description = attribute(u"display");
-        link.Hint = attribute(u"tooltip");
-        const std::u16string id = attribute(u"id");
-        if (id.empty()) {
-          link.LinkType = THyperLinkType::CurrentWorkbook;
-        } else {
-          link.Text = relationshipTarget(id);
-          link.LinkType = IsUrlOrMailto(link.Text)           ? THyperLinkType::Url
-                          : link.Text.rfind(u"\\\\", 0) == 0 ? THyperLinkType::Unc
-                                                             : THyperLinkType::LocalFile;
-        }
-        list.Add(h.Range, h.Link);
-      }
-    } catch (const rtl::Exception& e) {
-      Trace(u"The hyperlinks of a sheet could not be read: " + rtl::Utf8ToUtf16(e.what()));
-    }
-  }
 }
 
 }  // namespace workbook

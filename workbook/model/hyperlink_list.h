@@ -43,10 +43,4 @@ class THLinkList {
 bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
                         TSheetHyperLink& link, std::u16string& reason);
 
-// The hyperlink elements of kept xlsx hyperlinks elements; targets of relationship ids through the
-// sheet's relationships. An element that cannot be read is left out with an error-trace entry.
-void ReadXlsxHyperLinks(const std::vector<std::u16string>& keptElements,
-                        const std::function<std::u16string(const std::u16string&)>& relationshipTarget,
-                        THLinkList& list);
-
 }  // namespace workbook

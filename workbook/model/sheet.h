@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,12 @@ class TSheet : public TBaseSection {
   TConditionalFormatEvaluator ConditionalFormatEvaluator;
   // The sheet's tables as their styles see them (filled by the table readers).
   std::vector<TTableStyleTarget> Tables;
+
+  // Read from an xlsx sheet for the drawing to take up: the background picture (type 9 and no bytes
+  // when the sheet has none) and the control and OLE-object definitions by shape id.
+  int32_t BackgroundImageType = 9;
+  std::vector<uint8_t> BackgroundImage;
+  std::map<int32_t, TXlsxControlDefinition> ControlDefinitions;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

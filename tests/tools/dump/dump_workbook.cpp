@@ -21,6 +21,11 @@
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
 
+namespace tessdump {
+void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+}  // namespace tessdump
+
 namespace {
 
 std::string Field(const std::u16string& text) {
@@ -130,8 +135,10 @@ void DumpGeometry(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
     out << "view\t" << n << "\t" << sheet.GetSheetZoom(0) << "\t" << frozen << "\t"
         << (sheet.GetSheetSelected(0) ? 1 : 0) << "\n";
   }
-  if (o.WantsPart("page"))
+  if (o.WantsPart("page")) {
     out << "page\t" << n << "\t" << (sheet.GetPrintLandscape() ? "landscape" : "portrait") << "\n";
+    tessdump::DumpPageSetupLines(sheet, n, out);
+  }
 }
 
 // The comment lines of one sheet in row and column order: cell, author, text.
@@ -466,6 +473,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
+    if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {
