@@ -1,7 +1,7 @@
 // The page setup and control lines of a workbook sheet (the workbook printer calls them).
 #include <openssl/evp.h>
 
-#include <charconv>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -29,10 +29,12 @@ std::string Text(const std::u16string& text) {
   return out;
 }
 
+// Margins to ten significant digits: writers store them with 15 to 17, so the same page read from
+// two formats prints alike.
 std::string Num(double v) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
 }
 
 std::string Sha256(const std::vector<uint8_t>& bytes) {

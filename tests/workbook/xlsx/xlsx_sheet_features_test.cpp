@@ -500,5 +500,17 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   EXPECT_FALSE(log.Messages.empty());
 }
 
+// The hand-made package of tests/fixtures/workbook/make_sheetrules.py opens with a trace entry for the
+// validation window and one for the resolution, both past 65535.
+TEST(XlsxSheetFeatures, HandMadePackageOpensWithTraces) {
+  TTraceLog log;
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheetparts.xlsx");
+  EXPECT_TRUE(log.Mentions(u"70000"));
+  EXPECT_TRUE(log.Mentions(u"PrintXResolution"));
+  EXPECT_EQ(xls.GetSheet(1).ControlDefinitions.size(), 2u);
+  EXPECT_EQ(xls.GetSheet(1).PageSetup.Setup.GetYResolution(), 300);
+}
+
 }  // namespace
 }  // namespace workbook
