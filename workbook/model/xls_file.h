@@ -14,9 +14,11 @@
 #include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
+#include "workbook/formulas/public_tokens.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/comment_properties.h"
@@ -859,6 +861,23 @@ class TXlsFile : public IProtectionOwner {
   void DeleteExternalNames(bool recalcFirst);
   // True when recalculation mode 1 or 3 asks for it, or mode 0 with a recalculation pending.
   bool RecalcNeeded() const;
+
+  // ---- Formulas as public tokens (sheets, rows and columns 1-based, checked as for cell values).
+  // The tokens of the cell's formula (an array formula's own tokens, flagged with its span); nil for a
+  // cell without a formula. A row past the sheet's cell store is TXlsAdapterError::InvalidRow.
+  ITokenList GetCellFormulaTokens(int32_t sheet, int32_t row, int32_t col) const;
+  // The tokens of a formula text read on the sheet; an array formula or a what-if table is
+  // TXlsAdapterError::ArrayFormulasNotSupported.
+  ITokenList ConvertFormulaToTokens(int32_t sheet, const std::u16string& formula);
+  // Sets the cell's formula from tokens with no cached result (an array formula over its span; nothing
+  // when the span does not fit the sheet) and marks a recalculation pending.
+  void SetCellFormulaTokens(int32_t sheet, int32_t row, int32_t col, const ITokenList& tokens);
+  // The formula text of the tokens at a cell of the active sheet.
+  std::u16string ConvertTokensToFormulaText(int32_t row, int32_t col, const ITokenList& tokens) const;
+  // The picture bytes of the blip record at position in the bytes, as stored (no file header added);
+  // a record that does not fit the bytes is a range error.
+  static void CopyBlipToStream(const std::vector<uint8_t>& blip, int64_t position, TStream& stream,
+                               TXlsImgType kind);
 
  private:
   [[noreturn]] void RecalcAllSheets(TUnsupportedFormulaList* list, TCellTraceStack* trace);

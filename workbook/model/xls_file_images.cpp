@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
@@ -355,6 +356,11 @@ void TXlsFile::RenderObject(int32_t objectIndex, const std::u16string& objectPat
 void TXlsFile::ExportObjectToSvg(int32_t objectIndex, const std::u16string& objectPath) const {
   ObjectShape(objectIndex, objectPath);
   NoRenderer();
+}
+
+void TXlsFile::CopyBlipToStream(const std::vector<uint8_t>& blip, int64_t position, TStream& stream,
+                                TXlsImgType kind) {
+  workbook::CopyBlipToStream(blip, position, stream, kind);
 }
 
 }  // namespace workbook

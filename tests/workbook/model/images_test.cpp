@@ -217,5 +217,39 @@ TEST(Images, RenderingNeedsARenderer) {
   EXPECT_EQ(bytes.size(), 67u);
 }
 
+// A blip record in front of other bytes: header (instance, type), one or two identifiers, the tag byte
+// of bitmaps, then the picture.
+TEST(CopyBlip, ThePictureBytesComeOutWithoutTheRecordsHeader) {
+  struct TCase {
+    const char* What;
+    TXlsImgType Kind;
+    uint16_t Instance;
+    size_t Skipped;  // bytes between the header and the picture
+  };
+  const TCase cases[] = {{"png, one identifier", TXlsImgType::Png, 0x6E0, 17},
+                         {"png, two identifiers", TXlsImgType::Png, 0x6E1, 33},
+                         {"emf, one identifier", TXlsImgType::Emf, 0x3D4, 16},
+                         {"jpeg, two identifiers", TXlsImgType::Jpeg, 0x6E3, 33}};
+  const std::vector<uint8_t> picture{0x89, 'P', 'N', 'G', 1, 2, 3};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const uint16_t pre = static_cast<uint16_t>(c.Instance << 4);
+    std::vector<uint8_t> bytes(3, 0xAA);  // what comes before the record
+    for (uint8_t b :
+         {static_cast<uint8_t>(pre), static_cast<uint8_t>(pre >> 8), uint8_t{0x1E}, uint8_t{0xF0}})
+      bytes.push_back(b);
+    bytes.resize(bytes.size() + 4 + c.Skipped, 0x55);  // size field (not read) and what is skipped
+    for (uint8_t b : picture) bytes.push_back(b);
+    TMemoryStream out;
+    TXlsFile::CopyBlipToStream(bytes, 3, out, c.Kind);
+    EXPECT_EQ(out.Bytes(), picture);
+  }
+  TMemoryStream out;
+  const std::vector<uint8_t> cut{0x10, 0x6E, 0x1E, 0xF0, 0, 0, 0, 0, 1, 2};
+  EXPECT_ANY_THROW(TXlsFile::CopyBlipToStream(cut, 0, out, TXlsImgType::Png));
+  EXPECT_ANY_THROW(TXlsFile::CopyBlipToStream(cut, 5, out, TXlsImgType::Png));
+  EXPECT_TRUE(out.Bytes().empty());
+}
+
 }  // namespace
 }  // namespace workbook

@@ -185,14 +185,25 @@ void TEscherBSERecord::SaveGraphicToStream(TStream* stream, TXlsImgType& imageTy
   WriteAll(*stream, picture.Bytes().data(), static_cast<int64_t>(picture.Bytes().size()));
 }
 
+int64_t BlipPictureStart(const std::vector<uint8_t>& data, int64_t position, TXlsImgType type) {
+  const int64_t size = static_cast<int64_t>(data.size());
+  if (position < 0 || position + 8 > size) RaiseRangeError();
+  const int32_t instance = Le16At(data, position) >> 4;
+  int64_t start = position + 8 + (IsBitmapType(type) ? 17 : 16);
+  if (HasSecondUid(type, instance)) start += 16;
+  if (start > size) RaiseRangeError();
+  return start;
+}
+
+void CopyBlipToStream(const std::vector<uint8_t>& data, int64_t position, TStream& stream, TXlsImgType type) {
+  const int64_t start = BlipPictureStart(data, position, type);
+  WriteAll(stream, data.data() + start, static_cast<int64_t>(data.size()) - start);
+}
+
 void TEscherBSERecord::WriteGraphic(TStream& stream, TXlsImgType type) const {
   if (Data.size() < static_cast<size_t>(FbseSize)) RaiseRangeError();
-  const int64_t p = FbseSize + Data[33];
-  const int32_t instance = Le16At(Data, p) >> 4;
-  int64_t start = p + 8 + (IsBitmapType(type) ? 17 : 16);
-  if (HasSecondUid(type, instance)) start += 16;
+  const int64_t start = BlipPictureStart(Data, FbseSize + Data[33], type);
   const int64_t size = static_cast<int64_t>(Data.size());
-  if (start > size) RaiseRangeError();
   switch (type) {
     case TXlsImgType::Bmp: {
       const TBytes file = DibToBmpFile(TByteView(Data), start);

@@ -31,6 +31,13 @@ class TEscherBStoreRecord : public TEscherContainerRecord {
   void SetBStorePositions();
 };
 
+// Where the picture bytes of the blip record at position start: after its 8-byte header, its
+// identifier (two when the record instance says so) and, for bitmaps, the tag byte. A record that
+// does not fit the bytes is a range error.
+int64_t BlipPictureStart(const std::vector<uint8_t>& data, int64_t position, TXlsImgType type);
+// The picture bytes of the blip record at position, as stored (no file header added).
+void CopyBlipToStream(const std::vector<uint8_t>& data, int64_t position, TStream& stream, TXlsImgType type);
+
 class TEscherBSERecord : public TEscherDataRecord {
  public:
   static constexpr int32_t FbseSize = 36;
