@@ -100,7 +100,6 @@ void AddRecord(std::vector<TRecordPtr<TxBaseRecord>>& list, int32_t id, std::vec
   list.emplace_back(new TxBaseRecord(id, std::move(data)));
 }
 
-
 }  // namespace
 
 bool TryParseHash16(const std::u16string& text, uint16_t& value) {

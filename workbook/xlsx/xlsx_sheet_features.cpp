@@ -1,6 +1,7 @@
 #include "workbook/xlsx/xlsx_sheet_features.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "platform/rtl/unicode.h"
@@ -473,11 +474,34 @@ void ReadFormControlPart(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxCon
         }
       }
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // A part that is not sound XML leaves the control without its settings; the sheet reads on.
     reader.PopState();
-    throw;
+    if (IsMissingPartError(e)) throw;
+    Note(f, u"The control properties part of a control is left out: " + What(e));
+    return;
   }
   reader.PopState();
+}
+
+// A whole number of an element's text, 0 when the text is none or larger than the limit (an anchor
+// that does not read never ends the sheet).
+int64_t WholeNumber(const std::u16string& text, int64_t limit) {
+  std::u16string_view t = text;
+  while (!t.empty() && (t.front() == u' ' || t.front() == u'\t' || t.front() == u'\r' || t.front() == u'\n'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == u' ' || t.back() == u'\t' || t.back() == u'\r' || t.back() == u'\n'))
+    t.remove_suffix(1);
+  const bool negative = !t.empty() && t.front() == u'-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty()) return 0;
+  int64_t n = 0;
+  for (char16_t c : t) {
+    if (c < u'0' || c > u'9') return 0;
+    n = n * 10 + (c - u'0');
+    if (n > limit) return 0;
+  }
+  return negative ? -n : n;
 }
 
 void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
@@ -492,13 +516,13 @@ void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
     const bool from = local == u"from";
     ForEachXlsxChild(reader, [&](const std::u16string& part) {
       if (part == u"col")
-        (from ? a.FromCol : a.ToCol) = reader.ReadElementInt();
+        (from ? a.FromCol : a.ToCol) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
       else if (part == u"row")
-        (from ? a.FromRow : a.ToRow) = reader.ReadElementInt();
+        (from ? a.FromRow : a.ToRow) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
       else if (part == u"colOff")
-        (from ? a.FromColOffset : a.ToColOffset) = static_cast<int64_t>(reader.ReadElementDouble());
+        (from ? a.FromColOffset : a.ToColOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
       else if (part == u"rowOff")
-        (from ? a.FromRowOffset : a.ToRowOffset) = static_cast<int64_t>(reader.ReadElementDouble());
+        (from ? a.FromRowOffset : a.ToRowOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
       else
         reader.ReadOuterXml();
     });

@@ -245,6 +245,12 @@ void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostre
         add("length", std::to_string(d->MinLength) + "-" + std::to_string(d->MaxLength));
         add("axis", std::to_string(d->AxisPosition));
         add("showvalue", d->ShowValue ? "1" : "0");
+        // The options of the 2010 extension, where they differ from a plain bar.
+        if (d->Direction != 0) add("direction", std::to_string(d->Direction));
+        if (!d->Gradient) add("gradient", "0");
+        if (d->Border) add("border", ColorText(d->BorderColor, &styles));
+        if (!d->NegativeBarColorSameAsPositive && !d->NegativeFillColor.IsAutomatic())
+          add("negative", ColorText(d->NegativeFillColor, &styles));
       }
       if (const auto* d = rule.IconSetDef.get()) {
         const char* name = IconSetName(d->IconSet);

@@ -498,6 +498,20 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   ASSERT_EQ(defs.size(), 1u);
   EXPECT_FALSE(defs.at(5).FormControl);
   EXPECT_FALSE(log.Messages.empty());
+
+  // A control-properties part that is not sound XML and an anchor that does not read leave the control
+  // without them; the workbook opens.
+  TXlsFile broken;
+  broken.OpenBytes(Book(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
+                                 "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
+                                 "</controls>"),
+                        {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
+                        {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));
+  const TXlsxControlDefinition& d = broken.GetSheet(1).ControlDefinitions.at(6);
+  EXPECT_FALSE(d.FormControl);
+  ASSERT_TRUE(d.Properties);
+  EXPECT_EQ(d.Properties->Anchor.FromCol, 0);
+  EXPECT_TRUE(log.Mentions(u"control properties part"));
 }
 
 // The hand-made package of tests/fixtures/workbook/make_sheetrules.py opens with a trace entry for the
