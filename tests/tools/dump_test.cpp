@@ -333,7 +333,10 @@ TEST(DumpTool, SheetRulesAndPartsDumpAsTheirGoldens) {
        {"page\t1\tlandscape\n", "page\t1\tsetup\t9\t100\t1x2\t1\t0000\t600x600\t1\n",
         "page\t1\tfooter\t&CPage &P of &N\n",
         "page\t1\tbackground\t3\tddd3f609d95d932932e374fe0564265701c6b798748c285d3aa6f8e4bce7f7c8\n",
-        "validation\t1\tC2:C5\tlist\tbetween\t=Lists!$A$1:$A$3\t\t1\n", "range=Inputs[E2:E5]\n"})
+        "validation\t1\tC2:C5\tlist\tbetween\t=Lists!$A$1:$A$3\t\t1\n", "range=Inputs[E2:E5]\n",
+        // The data bar's options as its x14 extension writes them: border="1" gradient="0"
+        // direction="leftToRight", negativeFillColor FFFF0000.
+        "axis=1 showvalue=1 direction=1 gradient=0 border=638EC6 negative=FF0000\t"})
     EXPECT_NE(rules.output.find(line), std::string::npos) << line;
   for (const char* line :
        {"object\t1\t1025\tCheckBox\t$A$1\t1\tCheck Box 1\n", "object\t1\t1026\tole:Package\t",
