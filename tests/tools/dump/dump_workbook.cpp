@@ -249,8 +249,10 @@ void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostre
         if (d->Direction != 0) add("direction", std::to_string(d->Direction));
         if (!d->Gradient) add("gradient", "0");
         if (d->Border) add("border", ColorText(d->BorderColor, &styles));
-        if (!d->NegativeBarColorSameAsPositive && !d->NegativeFillColor.IsAutomatic())
-          add("negative", ColorText(d->NegativeFillColor, &styles));
+        const std::string negative = ColorText(d->NegativeFillColor, &styles);
+        if (!d->NegativeBarColorSameAsPositive && !d->NegativeFillColor.IsAutomatic() &&
+            negative != ColorText(d->FillColor, &styles))
+          add("negative", negative);
       }
       if (const auto* d = rule.IconSetDef.get()) {
         const char* name = IconSetName(d->IconSet);
