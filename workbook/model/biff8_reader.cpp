@@ -160,6 +160,7 @@ void TRecordDispatcher::LoadSheetFromStream(TSheet& sheet, TBOFRecord* bof) {
   TRecordPtr<TBOFRecord> keptBof(bof);
   const size_t start = loader_.RecordStart();
   TBiffRecordStream stream(loader_.StreamData() + start, loader_.StreamSize() - start);
+  if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) chart->FormulaBook = &book_;
   sheet.LoadFromStream(stream, keptBof.release());
   loader_.SeekToOffset(static_cast<int64_t>(start + stream.Position()));
 }

@@ -1,39 +1,50 @@
 #include "workbook/model/sheet_kinds.h"
 
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
 namespace {
 constexpr int32_t kEof = 0x000A;
-
-// Chart records that cannot hold a BEGIN … END block of their own.
-bool CanHoldChildren(int32_t id) {
-  return id >= 0x1000 && id <= 0x10FF && id != TChartDef::AIId && id != TChartDef::EndId;
-}
 }  // namespace
 
-void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData) {
+void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData,
+                                 const TChartLoadContext& context) {
+  const size_t first = Records.size();
   Records.emplace_back(new TxBaseRecord(ChartId, std::move(chartData)));
   int32_t depth = 0;
-  int32_t lastId = ChartId;
   for (;;) {
+    // The sheet's EOF (or the stream's end) closes a chart whose blocks are still open.
+    const int32_t peek = stream.PeekId();
+    if (peek < 0 || peek == kEof) break;
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     int32_t id = stream.Next(data, chain);
-    TRecordPtr<TxBaseRecord> rec(new TxBaseRecord(id, std::move(data), chain));
+    Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
     if (id == BeginId) {
-      if (!CanHoldChildren(lastId)) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
       ++depth;
       if (depth > MaxDepth) MaxDepth = depth;
     } else if (id == EndId) {
       --depth;
-      if (depth < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+      if (depth <= 0) break;
     }
-    Records.push_back(std::move(rec));
-    lastId = id;
-    if (id == EndId && depth <= 0) return;
   }
+  if (!Chart) BuildChart(first, context);
+}
+
+void TChartDef::BuildChart(size_t first, const TChartLoadContext& context) {
+  Chart = LoadChartTreeOrDrop(Records, first, context, u"chart");
+}
+
+bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& substream,
+                                  const TChartLoadContext& context) {
+  for (size_t i = 0; i < substream.size(); ++i) {
+    if (substream[i]->Id() != ChartId) continue;
+    Chart = LoadChartTreeOrDrop(substream, i, context, u"embedded chart");
+    return Chart != nullptr;
+  }
+  return false;
 }
 
 void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
@@ -45,7 +56,10 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     if (id == TChartDef::ChartId) {
       TBaseRecord::FreeRecord(chain);
       if (ChartDef.Empty()) KeptBeforeChart = KeptRecords.size();
-      ChartDef.LoadChartRecords(stream, std::move(data));
+      TChartLoadContext context;
+      context.Workbook = FormulaBook;
+      context.Globals = Globals;
+      ChartDef.LoadChartRecords(stream, std::move(data), context);
       continue;
     }
     if (id == TBOFRecord::BofId) {
@@ -95,6 +109,29 @@ void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* 
   }
   EnsureDefaults();
   if (keptBof) SetBof(keptBof.release());
+}
+
+std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRecordPtr<TxBaseRecord>>& kept,
+                                                           const TChartLoadContext& context) {
+  std::vector<std::unique_ptr<TChartDef>> charts;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->Id() != TBOFRecord::BofId || ChartWord(kept[i]->Data, 2) != 0x0020) continue;
+    // The substream up to its matching EOF (nested pairs included).
+    size_t end = i + 1;
+    for (int32_t nesting = 1; end < kept.size() && nesting > 0; ++end) {
+      if (kept[end]->Id() == TBOFRecord::BofId) ++nesting;
+      if (kept[end]->Id() == kEof) --nesting;
+    }
+    for (size_t k = i; k < end; ++k) {
+      if (kept[k]->Id() != TChartDef::ChartId) continue;
+      auto def = std::make_unique<TChartDef>();
+      def->Chart = LoadChartTreeOrDrop(kept, k, context, u"embedded chart");
+      charts.push_back(std::move(def));
+      break;
+    }
+    i = end - 1;
+  }
+  return charts;
 }
 
 std::unique_ptr<TSheet> CreateSheetForSubstream(TWorkbookGlobals* globals, int32_t substreamType) {

@@ -7,28 +7,41 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/charts/chart_loader.h"
+#include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_typed_records.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
 
 // The chart records of a chart: the CHART record and everything up to the END that closes it, with
 // the depth of the BEGIN … END nesting.
-class TChartDef {
+class TChartDef : public TCoreChartDef {
  public:
   static constexpr int32_t ChartId = 0x1002;
   static constexpr int32_t BeginId = 0x1033;
   static constexpr int32_t EndId = 0x1034;
   static constexpr int32_t AIId = 0x1051;
 
-  // Reads the records after a CHART record (given) up to the END that brings the depth back to 0. A
-  // BEGIN after a record that cannot hold children (an AI record, or a record outside the chart
-  // record range) is TXlsAdapterError::InvalidChart; an END without BEGIN
-  // TXlsAdapterError::ErrorReadingRecords; the stream's end TXlsAdapterError::ErrorReadingRecords.
-  void LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData);
+  // Reads the records after a CHART record (given) up to the END that brings the depth back to 0, an
+  // END without its BEGIN, or the sheet's EOF (left in the stream), whichever comes first; then builds
+  // the chart tree of them (BuildChart).
+  void LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData,
+                        const TChartLoadContext& context = {});
+  // The chart tree of the kept records from the CHART at first; a chart that fails is dropped with a
+  // trace (Chart stays nil).
+  void BuildChart(size_t first, const TChartLoadContext& context);
+  // An embedded chart: the records of its substream (BOF … EOF, as the sheet keeps them) become the
+  // chart. False when the substream holds no CHART record or its chart was dropped.
+  bool LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& substream,
+                         const TChartLoadContext& context);
   bool Empty() const { return Records.empty(); }
 
+  // The records as read, in order (what a save writes).
   std::vector<TRecordPtr<TxBaseRecord>> Records;
   int32_t MaxDepth = 0;
+  // The typed chart: the CHART record with its block, and the cache of AI and SERIES records.
+  std::unique_ptr<TChartRecordList> Chart;
 };
 
 class TWbChart : public TSheet {
@@ -39,6 +52,8 @@ class TWbChart : public TSheet {
   void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) override;
   void EnsureDefaults() override;
   TChartDef ChartDef;
+  // What the chart's AI formulas are read against (set by the workbook loader; nil: no formulas).
+  IFormulaWorkbook* FormulaBook = nullptr;
   // How many of the kept records came before the chart definition (they are written before it).
   size_t KeptBeforeChart = 0;
 };
@@ -62,6 +77,11 @@ class TWbUnsupportedSheet : public TSheet {
   TSheetType SheetType() const override { return TSheetType::Other; }
   void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) override;
 };
+
+// The charts embedded in a sheet, read from the chart substreams (BOF of type 0x0020 … its EOF) among
+// the records the sheet keeps, in their order; a chart that fails is dropped with a trace (its Chart is nil).
+std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRecordPtr<TxBaseRecord>>& kept,
+                                                           const TChartLoadContext& context);
 
 // The sheet for a substream type: 0x0010 worksheet or dialog sheet, 0x0020 chart, 0x0040 macro
 // sheet, any other type an unsupported sheet.

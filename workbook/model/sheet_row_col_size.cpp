@@ -66,4 +66,8 @@ int32_t TSheetRowColSize::FirstRowOfDefaultRun(int32_t row) const {
   return next == rows.begin() ? 1 : *std::prev(next) + 1;
 }
 
+TCachedFontWidth TSheetRowColSize::GetCachedFontWidth() const { return xls_.GetCachedFontWidth(); }
+
+void TSheetRowColSize::SetCachedFontWidth(const TCachedFontWidth& cache) { xls_.SetCachedFontWidth(cache); }
+
 }  // namespace workbook

@@ -23,8 +23,9 @@ class TSheetRowColSize : public IRowColSize {
   double GetColWidthFactor() const override;
   double GetRowHeightFactor() const override;
   bool ActiveSheetShowsFormulas() const override;
-  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
-  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
+  // The workbook's cache, shared by every size view of it.
+  TCachedFontWidth GetCachedFontWidth() const override;
+  void SetCachedFontWidth(const TCachedFontWidth& cache) override;
 
   double GetDefaultRowHeightTwips() const override;
   bool RowHasNoRecord(int32_t row) const override;
@@ -45,7 +46,6 @@ class TSheetRowColSize : public IRowColSize {
   const std::vector<int32_t>& RecordRows() const;
 
   const TXlsFile& xls_;
-  TCachedFontWidth cache_;
   mutable std::vector<int32_t> recordRows_;
   mutable int32_t cachedSheet_ = -1;
   mutable int32_t cachedRowCount_ = -1;

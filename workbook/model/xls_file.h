@@ -14,6 +14,7 @@
 #include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/cells/excel_metrics.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
@@ -162,7 +163,7 @@ class TWorkspace;
 class TOle2File;
 class TOle2Properties;
 
-class TXlsFile : public IProtectionOwner {
+class TXlsFile final : public IProtectionOwner {
  public:
   TXlsFile();
   ~TXlsFile();
@@ -718,6 +719,7 @@ class TXlsFile : public IProtectionOwner {
   int32_t screenScaling_ = 100;
   int32_t fileFormatWhenOpened_ = 1;
   int32_t recalcMode_ = 0;
+  mutable TCachedFontWidth cachedFontWidth_;
   TSheet& Active() const { return CheckOpen().Sheet(activeSheet_); }
   double colWidthFactor_ = 1.0;
   double rowHeightFactor_ = 1.0;
@@ -876,6 +878,10 @@ class TXlsFile : public IProtectionOwner {
   std::u16string ConvertTokensToFormulaText(int32_t row, int32_t col, const ITokenList& tokens) const;
   // The picture bytes of the blip record at position in the bytes, as stored (no file header added);
   // a record that does not fit the bytes is a range error.
+  // The workbook's measured width of its default font, kept for size conversions (a cache: setting it
+  // changes nothing the file holds).
+  TCachedFontWidth GetCachedFontWidth() const { return cachedFontWidth_; }
+  void SetCachedFontWidth(const TCachedFontWidth& cache) const { cachedFontWidth_ = cache; }
   static void CopyBlipToStream(const std::vector<uint8_t>& blip, int64_t position, TStream& stream,
                                TXlsImgType kind);
 

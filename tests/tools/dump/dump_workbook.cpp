@@ -12,9 +12,11 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/charts/chart_series_refs.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
@@ -388,6 +390,34 @@ void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The series lines of a sheet's charts: sheet, chart (1-based; a chart sheet's own chart is 1, the
+// charts embedded in a worksheet count in the order of their substreams), the series' 0-based
+// position in its chart, and the references of its title, categories and values.
+void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  using namespace workbook;
+  TSheet& sheet = xls.GetSheet(n);
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  std::vector<const TChartRecordList*> charts;
+  std::vector<std::unique_ptr<TChartDef>> embedded;
+  if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
+    charts.push_back(chartSheet->ChartDef.Chart.get());
+  } else {
+    TChartLoadContext context;
+    context.Workbook = &book;
+    embedded = LoadEmbeddedCharts(sheet.KeptRecords, context);
+    for (const auto& def : embedded) charts.push_back(def->Chart.get());
+  }
+  for (size_t c = 0; c < charts.size(); ++c) {
+    if (!charts[c]) continue;
+    const auto series = SeriesInPlotOrder(charts[c]->Cache());
+    for (size_t i = 0; i < series.size(); ++i) {
+      const TChartSeriesRefs refs = GetSeriesRefs(*series[i], &book);
+      out << "series\t" << n << "\t" << c + 1 << "\t" << i << "\t" << Field(refs.Name) << "\t"
+          << Field(refs.Categories) << "\t" << Field(refs.Values) << "\n";
+    }
+  }
+}
+
 // The protection line of a protected sheet (N) or of the workbook (0): the set options, the password
 // verifiers, the file-sharing settings and the protected ranges, comma-separated. Nothing is printed
 // for a sheet or workbook without protection.
@@ -482,6 +512,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
+    if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {

@@ -120,5 +120,21 @@ TEST_F(SheetRowColSize, HugeExtentCostsFewLookupsAndMatchesTheRowByRowSum) {
   EXPECT_NEAR(h, hRowByRow, 1e-6 * h);
 }
 
+// The default font's measured width belongs to the workbook: a second size view of it reuses what the
+// first measured, and the workbook forgets nothing when the view goes.
+TEST_F(SheetRowColSize, TheMeasuredFontWidthIsTheWorkbooks) {
+  TCachedFontWidth measured;
+  measured.FontName = u"Arial";
+  measured.Size = 200;
+  measured.DigitWidth96 = 7.5;
+  {
+    TSheetRowColSize first(xls);
+    first.SetCachedFontWidth(measured);
+  }
+  TSheetRowColSize second(xls);
+  EXPECT_EQ(second.GetCachedFontWidth().DigitWidth96, 7.5);
+  EXPECT_EQ(xls.GetCachedFontWidth().FontName, u"Arial");
+}
+
 }  // namespace
 }  // namespace workbook

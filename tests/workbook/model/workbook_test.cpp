@@ -81,9 +81,14 @@ TEST(ChartSheet, BeginEndTreeAndBrokenNesting) {
   EXPECT_NE(chart->Eof(), nullptr);  // the sheet loop went on after the second END
   EXPECT_EQ(chart->SheetType(), TSheetType::Chart);
   EXPECT_TRUE(chart->GetPrintLandscape());
-  EXPECT_EQ(XlsErrorOf([&] { load({0x1033, 0x1051, 0x1033, 0x1034, 0x1034}); }), 68);
-  EXPECT_EQ(XlsErrorOf([&] { load({0x1034}); }), 4);
-  EXPECT_EQ(XlsErrorOf([&] { load({0x1033}); }), 4);  // END never comes: the stream ends
+  // A broken chart is dropped (with a trace) and the sheet loads; a chart whose END never comes is
+  // closed at the sheet's EOF.
+  EXPECT_EQ(XlsErrorOf([&] {
+              EXPECT_EQ(load({0x1033, 0x1051, 0x1033, 0x1034, 0x1034})->ChartDef.Chart, nullptr);
+            }),
+            -1);
+  EXPECT_EQ(XlsErrorOf([&] { EXPECT_EQ(load({0x1034})->ChartDef.Chart, nullptr); }), -1);
+  EXPECT_EQ(XlsErrorOf([&] { EXPECT_NE(load({0x1033})->ChartDef.Chart, nullptr); }), -1);
 }
 
 TEST(UnsupportedSheet, KeepsNestedSubstreamToItsEof) {

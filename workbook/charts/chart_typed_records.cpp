@@ -1,0 +1,355 @@
+#include "workbook/charts/chart_typed_records.h"
+
+#include <array>
+
+#include "workbook/foundations/error_trace.h"
+
+namespace workbook {
+
+namespace {
+
+// A BIFF8 unicode string at offset: count (countWidth bytes), option byte, then the characters;
+// whatever runs past the body is left out.
+std::u16string ReadChartString(const std::vector<uint8_t>& data, size_t offset, int countWidth) {
+  const size_t count = countWidth == 1 ? ChartByte(data, offset) : ChartWord(data, offset);
+  size_t pos = offset + static_cast<size_t>(countWidth);
+  if (pos >= data.size()) return {};
+  const uint8_t options = data[pos++];
+  if (options & 0x08) pos += 2;
+  if (options & 0x04) pos += 4;
+  const bool wide = (options & 0x01) != 0;
+  std::u16string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (wide) {
+      if (pos > data.size() || data.size() - pos < 2) break;
+      text.push_back(static_cast<char16_t>(data[pos] | (data[pos + 1] << 8)));
+      pos += 2;
+    } else {
+      if (pos >= data.size()) break;
+      text.push_back(static_cast<char16_t>(data[pos++]));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// ---- LINEFORMAT
+
+TChartLineFormatRecord::TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
+    : TChartRecordOf(id, std::move(data), chain) {
+  Normalize();
+}
+
+TChartLineFormatRecord::TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data)
+    : TChartRecordOf(id, std::move(data)) {
+  Normalize();
+}
+
+void TChartLineFormatRecord::Normalize() {
+  if (Data.size() < MinSize) Data.resize(MinSize, 0);
+  if (Data[8] & 0x08) {
+    Data[10] = 77;
+    Data[11] = 0;
+  } else if (W(10) == 77) {
+    Data[8] |= 0x08;
+  }
+}
+
+int64_t TChartLineFormatRecord::WidthInEmu() const {
+  switch (Weight()) {
+    case -1:
+      return 3175;
+    case 1:
+      return 25400;
+    case 2:
+      return 38100;
+    default:
+      return 12700;
+  }
+}
+
+// ---- SHAPEPROPSSTREAM and the Office CRC
+
+namespace {
+std::array<uint16_t, 256> MakeCrcTable() {
+  std::array<uint16_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t v = i << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool top = (v & 0x80000000u) != 0;
+      v <<= 1;
+      if (top) v ^= 0xAF;
+    }
+    table[i] = static_cast<uint16_t>(v & 0xFFFF);
+  }
+  return table;
+}
+const std::array<uint16_t, 256>& CrcTable() {
+  static const std::array<uint16_t, 256> table = MakeCrcTable();
+  return table;
+}
+}  // namespace
+
+uint16_t OfficeCrcTableEntry(int index) { return CrcTable()[static_cast<size_t>(index & 0xFF)]; }
+
+uint32_t OfficeCrc(const uint8_t* data, size_t size, uint32_t start) {
+  uint32_t crc = start;
+  const auto& table = CrcTable();
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t index = ((crc ^ (static_cast<uint32_t>(data[i]) << 24)) >> 24) & 0xFF;
+    crc = (crc << 8) ^ table[index];
+  }
+  return crc;
+}
+
+std::vector<uint8_t> TChartShapePropsStreamRecord::XmlBytes() const {
+  if (Data.size() < 25) return {};
+  const size_t n = std::min<size_t>(Data.size() - 24, C(20));
+  return std::vector<uint8_t>(Data.begin() + 24, Data.begin() + 24 + static_cast<std::ptrdiff_t>(n));
+}
+
+bool TChartShapePropsStreamRecord::ChecksumMatches(const std::vector<uint8_t>& bytes) const {
+  return OfficeCrc(bytes.data(), bytes.size()) == Checksum();
+}
+
+// ---- texts
+
+std::u16string TChartSeriesTextRecord::Text() const { return ReadChartString(Data, 2, 1); }
+
+TChartSeriesTextRecord* FindSeriesText(const TChartRecordList& list) {
+  const auto& records = list.Records();
+  for (size_t i = records.size(); i-- > 0;)
+    if (auto* t = dynamic_cast<TChartSeriesTextRecord*>(records[i].get())) return t;
+  return nullptr;
+}
+
+std::u16string TChartDataLabExtContentsRecord::Separator() const {
+  if (Data.size() <= 16) return {};
+  return ReadChartString(Data, 14, 2);
+}
+
+// ---- CHARTFORMAT
+
+TChartChartFormatRecord::TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data,
+                                                 TContinueRecord*& chain)
+    : TChartRecordOf(id, std::move(data), chain) {
+  Normalize();
+}
+
+TChartChartFormatRecord::TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data)
+    : TChartRecordOf(id, std::move(data)) {
+  Normalize();
+}
+
+void TChartChartFormatRecord::Normalize() {
+  if (Data.size() < MinSize) Data.resize(MinSize, 0);
+  for (size_t i = 0; i < 16; ++i) Data[i] = 0;
+  Data[16] &= 0x01;
+  Data[17] = 0;
+}
+
+// ---- legend, data formats, error bars, FBI
+
+int32_t TChartLegendRecord::Position() const {
+  if (ChildRecords) {
+    const auto& records = ChildRecords->Records();
+    for (size_t i = records.size(); i-- > 0;)
+      if (auto* frame = dynamic_cast<TChartFrameRecord*>(records[i].get()))
+        return (frame->FrameFlags() & 1) == 0 ? 7 : B(16);
+  }
+  return B(16);
+}
+
+TBaseRecord* TChartLegendRecord::Layout() const {
+  if (!ChildRecords) return nullptr;
+  const auto& records = ChildRecords->Records();
+  for (size_t i = records.size(); i-- > 0;)
+    if (records[i]->Id() == ChartIds::CrtLayout12) return records[i].get();
+  return nullptr;
+}
+
+void TChartDataFormatRecord::SetSeriesIndex(uint16_t v) {
+  if (Data.size() < 4) Data.resize(4, 0);
+  Data[2] = static_cast<uint8_t>(v);
+  Data[3] = static_cast<uint8_t>(v >> 8);
+}
+
+int32_t TChartSerAuxErrBarRecord::Side() const {
+  switch (B(0)) {
+    case 1:
+    case 3:
+      return 2;
+    case 2:
+    case 4:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+TRecordPtr<TBaseRecord> TChartFBIRecord::NewInstanceCopy() const {
+  auto copy = MakeRecord<TChartFBIRecord>(id_, Data);
+  copy->Globals = Globals;
+  return copy;
+}
+
+void TChartFBIRecord::SetFontIndex(uint16_t index) {
+  if (Data.size() < MinSize) Data.resize(MinSize, 0);
+  Data[8] = static_cast<uint8_t>(index);
+  Data[9] = static_cast<uint8_t>(index >> 8);
+}
+
+// ---- the record switch
+
+size_t ChartRecordMinSize(int32_t id) {
+  switch (id) {
+    case ChartIds::AI:
+      return TChartAIRecord::FixedSize;
+    case ChartIds::LineFormat:
+      return TChartLineFormatRecord::MinSize;
+    case ChartIds::ChartFormat:
+      return TChartChartFormatRecord::MinSize;
+    case ChartIds::FBI:
+      return TChartFBIRecord::MinSize;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+template <class T>
+TRecordPtr<TBaseRecord> Make(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+  return MakeRecord<T>(id, std::move(data), chain);
+}
+}  // namespace
+
+TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
+  const size_t least = ChartRecordMinSize(id);
+  if (data.size() < least) {
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        u"A chart record shorter than its fixed fields was padded with zeros.", u"0x" + [id] {
+          static const char16_t* const kHex = u"0123456789ABCDEF";
+          std::u16string s;
+          for (int shift = 12; shift >= 0; shift -= 4) s.push_back(kHex[(id >> shift) & 0xF]);
+          return s;
+        }()));
+    data.resize(least, 0);
+  }
+  switch (id) {
+    case ChartIds::StartBlock:
+      return Make<TStartBlockRecord>(id, data, chain);
+    case ChartIds::EndBlock:
+      return Make<TEndBlockRecord>(id, data, chain);
+    case ChartIds::DataLabExtContents:
+      return Make<TChartDataLabExtContentsRecord>(id, data, chain);
+    case ChartIds::CrtLayout12:
+      return Make<TCrtLayout12Record>(id, data, chain);
+    case ChartIds::CrtMlFrt:
+      // A later-format record that holds no block: kept plain.
+      return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+    case ChartIds::ShapePropsStream:
+      return Make<TChartShapePropsStreamRecord>(id, data, chain);
+    case ChartIds::CrtLayout12A:
+      return Make<TCrtLayout12ARecord>(id, data, chain);
+    case ChartIds::Chart:
+      return Make<TChartChartRecord>(id, data, chain);
+    case ChartIds::Series:
+      return Make<TChartSeriesRecord>(id, data, chain);
+    case ChartIds::DataFormat:
+      return Make<TChartDataFormatRecord>(id, data, chain);
+    case ChartIds::LineFormat:
+      return Make<TChartLineFormatRecord>(id, data, chain);
+    case ChartIds::MarkerFormat:
+      return Make<TChartMarkerFormatRecord>(id, data, chain);
+    case ChartIds::AreaFormat:
+      return Make<TChartAreaFormatRecord>(id, data, chain);
+    case ChartIds::PieFormat:
+      return Make<TChartPieFormatRecord>(id, data, chain);
+    case ChartIds::AttachedLabel:
+      return Make<TChartAttachedLabelRecord>(id, data, chain);
+    case ChartIds::SeriesText:
+      return Make<TChartSeriesTextRecord>(id, data, chain);
+    case ChartIds::ChartFormat:
+      return Make<TChartChartFormatRecord>(id, data, chain);
+    case ChartIds::Legend:
+      return Make<TChartLegendRecord>(id, data, chain);
+    case ChartIds::Bar:
+      return Make<TChartBarRecord>(id, data, chain);
+    case ChartIds::Line:
+      return Make<TChartLineRecord>(id, data, chain);
+    case ChartIds::Pie:
+      return Make<TChartPieRecord>(id, data, chain);
+    case ChartIds::Area:
+      return Make<TChartAreaRecord>(id, data, chain);
+    case ChartIds::Scatter:
+      return Make<TChartScatterRecord>(id, data, chain);
+    case ChartIds::ChartLine:
+      return Make<TChartChartLineRecord>(id, data, chain);
+    case ChartIds::Axis:
+      return Make<TChartAxisRecord>(id, data, chain);
+    case ChartIds::Tick:
+      return Make<TChartTickRecord>(id, data, chain);
+    case ChartIds::ValueRange:
+      return Make<TChartValueRangeRecord>(id, data, chain);
+    case ChartIds::CatSerRange:
+      return Make<TChartCatSerRangeRecord>(id, data, chain);
+    case ChartIds::AxisLineFormat:
+      return Make<TChartAxisLineFormatRecord>(id, data, chain);
+    case ChartIds::DefaultText:
+      return Make<TChartDefaultTextRecord>(id, data, chain);
+    case ChartIds::Text:
+      return Make<TChartTextRecord>(id, data, chain);
+    case ChartIds::FontX:
+      return Make<TChartFontXRecord>(id, data, chain);
+    case ChartIds::ObjectLink:
+      return Make<TChartObjectLinkRecord>(id, data, chain);
+    case ChartIds::Frame:
+      return Make<TChartFrameRecord>(id, data, chain);
+    case ChartIds::Begin:
+      return Make<TBeginRecord>(id, data, chain);
+    case ChartIds::End:
+      return Make<TEndRecord>(id, data, chain);
+    case ChartIds::PlotArea:
+      return Make<TChartPlotAreaRecord>(id, data, chain);
+    case ChartIds::Chart3D:
+      return Make<TChart3DRecord>(id, data, chain);
+    case ChartIds::DropBar:
+      return Make<TChartDropBarRecord>(id, data, chain);
+    case ChartIds::Radar:
+      return Make<TChartRadarRecord>(id, data, chain);
+    case ChartIds::Surface:
+      return Make<TChartSurfaceRecord>(id, data, chain);
+    case ChartIds::AxisParent:
+      return Make<TChartAxisParentRecord>(id, data, chain);
+    case ChartIds::LegendException:
+      return Make<TChartLegendXnRecord>(id, data, chain);
+    case ChartIds::ShtProps:
+      return Make<TChartShtPropsRecord>(id, data, chain);
+    case ChartIds::SerParent:
+      return Make<TChartSerParentRecord>(id, data, chain);
+    case ChartIds::IFmt:
+      return Make<TChartIFmtRecord>(id, data, chain);
+    case ChartIds::Pos:
+      return Make<TChartPosRecord>(id, data, chain);
+    case ChartIds::ALRuns:
+      return Make<TChartALRunsRecord>(id, data, chain);
+    case ChartIds::SerAuxErrBar:
+      return Make<TChartSerAuxErrBarRecord>(id, data, chain);
+    case ChartIds::SerFmt:
+      return Make<TChartSerFmtRecord>(id, data, chain);
+    case ChartIds::FBI:
+      return Make<TChartFBIRecord>(id, data, chain);
+    case ChartIds::AxcExt:
+      return Make<TChartAxcExtRecord>(id, data, chain);
+    case ChartIds::PlotGrowth:
+      return Make<TChartPlotGrowthRecord>(id, data, chain);
+    case ChartIds::GelFrame:
+      return Make<TChartGelFrameRecord>(id, data, chain);
+    default:
+      if (id >= ChartIds::Units) return Make<TxChartBaseRecord>(id, data, chain);
+      return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+  }
+}
+
+}  // namespace workbook

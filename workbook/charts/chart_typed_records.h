@@ -1,0 +1,473 @@
+// The typed BIFF8 chart records: each keeps its body as read (LINEFORMAT and CHARTFORMAT normalise
+// theirs when built) and adds getters over fixed positions of it; a field past the end reads 0. The
+// record switch builds a chart record by id, and the Office CRC checks the XML of SHAPEPROPSSTREAM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workbook/charts/chart_records.h"
+
+namespace workbook {
+
+class IWorkbookGlobals;
+
+// A typed chart record class: the same-class copy every typed record needs.
+template <class Self, class Base = TxChartBaseRecord>
+class TChartRecordOf : public Base {
+ public:
+  using Base::Base;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<Self>(this->id_, this->Data); }
+
+ protected:
+  uint8_t B(size_t o) const { return ChartByte(this->Data, o); }
+  uint16_t W(size_t o) const { return ChartWord(this->Data, o); }
+  int16_t SW(size_t o) const { return static_cast<int16_t>(ChartWord(this->Data, o)); }
+  uint32_t C(size_t o) const { return ChartCardinal(this->Data, o); }
+  int32_t SC(size_t o) const { return static_cast<int32_t>(ChartCardinal(this->Data, o)); }
+  double D(size_t o) const { return ChartDouble(this->Data, o); }
+};
+
+struct ChartIds {
+  static constexpr int32_t StartBlock = 0x0852, EndBlock = 0x0853, DataLabExtContents = 0x086B,
+                           CrtLayout12 = 0x089D, CrtMlFrt = 0x089E, ShapePropsStream = 0x08A4,
+                           CrtLayout12A = 0x08A7, Units = 0x1001, Chart = 0x1002, Series = 0x1003,
+                           DataFormat = 0x1006, LineFormat = 0x1007, MarkerFormat = 0x1009,
+                           AreaFormat = 0x100A, PieFormat = 0x100B, AttachedLabel = 0x100C,
+                           SeriesText = 0x100D, ChartFormat = 0x1014, Legend = 0x1015, Bar = 0x1017,
+                           Line = 0x1018, Pie = 0x1019, Area = 0x101A, Scatter = 0x101B, ChartLine = 0x101C,
+                           Axis = 0x101D, Tick = 0x101E, ValueRange = 0x101F, CatSerRange = 0x1020,
+                           AxisLineFormat = 0x1021, DefaultText = 0x1024, Text = 0x1025, FontX = 0x1026,
+                           ObjectLink = 0x1027, Frame = 0x1032, Begin = 0x1033, End = 0x1034,
+                           PlotArea = 0x1035, Chart3D = 0x103A, DropBar = 0x103D, Radar = 0x103E,
+                           Surface = 0x103F, AxisParent = 0x1041, LegendException = 0x1043, ShtProps = 0x1044,
+                           SerToCrt = 0x1045, SerParent = 0x104A, SerAuxTrend = 0x104B, IFmt = 0x104E,
+                           Pos = 0x104F, ALRuns = 0x1050, AI = 0x1051, SerAuxErrBar = 0x105B, SerFmt = 0x105D,
+                           FBI = 0x1060, AxcExt = 0x1062, PlotGrowth = 0x1064, GelFrame = 0x1066;
+};
+
+// ---- blocks and lines
+
+class TBeginRecord : public TChartRecordOf<TBeginRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TEndRecord : public TChartRecordOf<TEndRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TStartBlockRecord : public TChartRecordOf<TStartBlockRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t ObjectKind() const { return W(4); }
+};
+class TEndBlockRecord : public TChartRecordOf<TEndBlockRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t ObjectKind() const { return W(4); }
+};
+
+// Built with automatic colour and colour index 77 made to agree.
+class TChartLineFormatRecord : public TChartRecordOf<TChartLineFormatRecord> {
+ public:
+  static constexpr size_t MinSize = 12;
+  TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data);
+  uint32_t Color() const { return C(0); }
+  int32_t Pattern() const { return W(4); }
+  int32_t Weight() const { return SW(6); }
+  int32_t LineFlags() const { return W(8); }
+  int32_t ColorIndex() const { return W(10); }
+  // The line width in EMU of the weight.
+  int64_t WidthInEmu() const;
+
+ private:
+  void Normalize();
+};
+
+// DrawingML shape properties of later charts. The XML is not read on load; these give what its
+// header says and the bytes it covers inside the body.
+class TChartShapePropsStreamRecord : public TChartRecordOf<TChartShapePropsStreamRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t StoredObjectContext() const { return W(12); }
+  uint32_t Checksum() const { return C(16); }
+  // The XML bytes, cut at the end of the body.
+  std::vector<uint8_t> XmlBytes() const;
+  bool ChecksumMatches(const std::vector<uint8_t>& bytes) const;
+};
+
+// The CRC of the Office file formats (polynomial 0xAF, 16-bit table entries) from 0.
+uint32_t OfficeCrc(const uint8_t* data, size_t size, uint32_t start = 0);
+uint16_t OfficeCrcTableEntry(int index);
+
+// ---- linked data and texts
+
+class TChartSeriesTextRecord : public TChartRecordOf<TChartSeriesTextRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  // The short unicode string at 2; a body too short for it gives the characters present.
+  std::u16string Text() const;
+};
+// The last SERIESTEXT of a list, or nil.
+TChartSeriesTextRecord* FindSeriesText(const TChartRecordList& list);
+
+class TChartTextRecord : public TChartRecordOf<TChartTextRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t HorizontalAlignment() const { return B(0); }
+  int32_t VerticalAlignment() const { return B(1); }
+  int32_t BackgroundMode() const { return B(2); }
+  uint32_t TextColor() const { return C(4); }
+  int32_t X() const { return SC(8); }
+  int32_t Y() const { return SC(12); }
+  int32_t TextFlags() const { return W(24); }
+  int32_t Placement() const { return W(28); }
+  int32_t LabelPosition() const { return W(28) & 0x0F; }
+  int32_t Rotation() const { return B(30); }
+};
+class TChartPosRecord : public TChartRecordOf<TChartPosRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t X1() const { return SW(4); }
+  int32_t Y1() const { return SW(8); }
+  int32_t X2() const { return SW(12); }
+  int32_t Y2() const { return SW(16); }
+};
+class TChartFontXRecord : public TChartRecordOf<TChartFontXRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t FontIndex() const { return W(0); }
+};
+class TChartALRunsRecord : public TChartRecordOf<TChartALRunsRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t RunCount() const { return W(0); }
+  int32_t RunFirstChar(int32_t i) const { return W(2 + 4 * static_cast<size_t>(i)); }
+  int32_t RunFont(int32_t i) const { return W(4 + 4 * static_cast<size_t>(i)); }
+};
+class TChartObjectLinkRecord : public TChartRecordOf<TChartObjectLinkRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t LinkedObject() const { return W(0); }
+  int32_t SeriesIndex() const { return W(2); }
+  int32_t PointIndex() const { return SW(4); }
+};
+class TChartDataLabExtContentsRecord : public TChartRecordOf<TChartDataLabExtContentsRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  bool ShowSeriesName() const { return Flag(0); }
+  bool ShowCategoryName() const { return Flag(1); }
+  bool ShowValue() const { return Flag(2); }
+  bool ShowPercentage() const { return Flag(3); }
+  bool ShowBubbleSize() const { return Flag(4); }
+  // Empty for a body of 16 bytes or fewer; cut at the end of the body.
+  std::u16string Separator() const;
+
+ private:
+  bool Flag(int bit) const { return Data.size() > 12 && ((Data[12] >> bit) & 1) != 0; }
+};
+class TChartDefaultTextRecord : public TChartRecordOf<TChartDefaultTextRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t TextId() const { return W(0); }
+};
+class TChartAttachedLabelRecord : public TChartRecordOf<TChartAttachedLabelRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TChartIFmtRecord : public TChartRecordOf<TChartIFmtRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t FormatIndex() const { return W(0); }
+};
+
+// ---- axes, legend and chart groups
+
+class TChartAxisParentRecord : public TChartRecordOf<TChartAxisParentRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t AxisGroup() const { return W(0); }
+  double XFraction() const { return SW(2) / 4000.0; }
+  double YFraction() const { return SW(6) / 4000.0; }
+  double WidthFraction() const { return SW(10) / 4000.0; }
+  double HeightFraction() const { return SW(14) / 4000.0; }
+};
+class TChartAxisRecord : public TChartRecordOf<TChartAxisRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t AxisKind() const { return W(0); }
+};
+class TChartAxcExtRecord : public TChartRecordOf<TChartAxcExtRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t MinCategory() const { return W(0); }
+  int32_t MaxCategory() const { return W(2); }
+  int32_t MajorUnit() const { return W(4); }
+  int32_t MajorUnitKind() const { return W(6); }
+  int32_t MinorUnit() const { return W(8); }
+  int32_t MinorUnitKind() const { return W(10); }
+  int32_t BaseUnit() const { return W(12); }
+  int32_t AxisFlags() const { return W(16); }
+};
+class TChartValueRangeRecord : public TChartRecordOf<TChartValueRangeRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  double Min() const { return D(0); }
+  double Max() const { return D(8); }
+  double Major() const { return D(16); }
+  double Minor() const { return D(24); }
+  double Cross() const { return D(32); }
+  int32_t RangeFlags() const { return W(40); }
+};
+class TChartCatSerRangeRecord : public TChartRecordOf<TChartCatSerRangeRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t CrossCategory() const { return W(0); }
+  int32_t LabelFrequency() const { return W(2); }
+  int32_t TickFrequency() const { return W(4); }
+  int32_t RangeFlags() const { return W(6); }
+};
+class TChartTickRecord : public TChartRecordOf<TChartTickRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t MajorTick() const { return B(0); }
+  int32_t MinorTick() const { return B(1); }
+  int32_t LabelPosition() const { return B(2); }
+  int32_t BackgroundMode() const { return B(3); }
+  uint32_t TickColor() const { return C(4); }
+  int32_t Rotation() const { return W(28); }
+};
+class TChartAxisLineFormatRecord : public TChartRecordOf<TChartAxisLineFormatRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t LineKind() const { return W(0); }
+};
+
+// Built with its reserved bytes cleared: 0-15 and 17 become 0, byte 16 keeps bit 0.
+class TChartChartFormatRecord : public TChartRecordOf<TChartChartFormatRecord> {
+ public:
+  static constexpr size_t MinSize = 18;
+  TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data);
+  bool VaryColors() const { return (B(16) & 1) != 0; }
+  int32_t DrawingOrder() const { return W(18); }
+
+ private:
+  void Normalize();
+};
+
+class TChartFormatBaseRecord : public TxChartBaseRecord {
+ public:
+  using TxChartBaseRecord::TxChartBaseRecord;
+};
+template <class Self>
+using TChartGroupOf = TChartRecordOf<Self, TChartFormatBaseRecord>;
+
+class TChartAreaRecord : public TChartGroupOf<TChartAreaRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t GroupFlags() const { return W(0); }
+};
+class TChartBarRecord : public TChartGroupOf<TChartBarRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t Overlap() const { return SW(0); }
+  int32_t Gap() const { return SW(2); }
+  int32_t GroupFlags() const { return W(4); }
+};
+class TChartLineRecord : public TChartGroupOf<TChartLineRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t GroupFlags() const { return W(0); }
+};
+class TChartPieRecord : public TChartGroupOf<TChartPieRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t FirstSliceAngle() const { return W(0); }
+  int32_t HoleSize() const { return W(2); }
+  int32_t GroupFlags() const { return W(4); }
+};
+class TChartRadarRecord : public TChartGroupOf<TChartRadarRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TChartScatterRecord : public TChartGroupOf<TChartScatterRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t BubbleRatio() const { return W(0); }
+  int32_t BubbleSizeKind() const { return W(2); }
+  int32_t GroupFlags() const { return W(4); }
+};
+class TChartSurfaceRecord : public TChartGroupOf<TChartSurfaceRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TChartDropBarRecord : public TChartRecordOf<TChartDropBarRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t GapWidth() const { return W(0); }
+};
+class TChartChartLineRecord : public TChartRecordOf<TChartChartLineRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t LineKind() const { return W(0); }
+  bool DropLines() const { return W(0) == 0; }
+  bool HighLowLines() const { return W(0) == 1; }
+  bool SeriesLines() const { return W(0) == 2; }
+};
+class TChart3DRecord : public TChartRecordOf<TChart3DRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t Rotation() const { return W(0); }
+  int32_t Elevation() const { return W(2); }
+  int32_t Distance() const { return W(4); }
+  int32_t HeightPercent() const { return W(6); }
+  int32_t DepthPercent() const { return W(8); }
+  int32_t Chart3DFlags() const { return W(12); }
+};
+class TChartLegendRecord : public TChartRecordOf<TChartLegendRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t X() const { return SC(0); }
+  int32_t Y() const { return SC(4); }
+  int32_t Width() const { return SC(8); }
+  int32_t Height() const { return SC(12); }
+  // 7 (not docked) when the last FRAME child has automatic size clear, else byte 16.
+  int32_t Position() const;
+  // The last CRTLAYOUT12 child, or nil.
+  TBaseRecord* Layout() const;
+};
+class TChartLegendXnRecord : public TChartRecordOf<TChartLegendXnRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t Entry() const { return SW(0); }
+  bool Deleted() const { return (W(2) & 1) != 0; }
+  bool HasOwnText() const { return (W(2) & 2) != 0; }
+};
+class TChartShtPropsRecord : public TChartRecordOf<TChartShtPropsRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t EmptyCells() const { return B(2); }
+  bool PlotHiddenCells() const { return (B(0) & 0x02) == 0; }
+  bool PlotAreaNotAutomatic() const { return (B(0) & 0x10) == 0; }
+};
+class TChartPlotAreaRecord : public TChartRecordOf<TChartPlotAreaRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TChartSerParentRecord : public TChartRecordOf<TChartSerParentRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t ParentSeries() const { return W(0); }
+};
+class TChartPlotGrowthRecord : public TChartRecordOf<TChartPlotGrowthRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t Horizontal() const { return SC(0); }
+  int32_t Vertical() const { return SC(4); }
+};
+
+// ---- data formats, fills and frames
+
+class TChartDataFormatRecord : public TChartRecordOf<TChartDataFormatRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t PointIndex() const { return SW(0); }
+  int32_t SeriesIndex() const { return W(2); }
+  void SetSeriesIndex(uint16_t v);
+  int32_t SeriesNumber() const { return W(4); }
+};
+class TChartAreaFormatRecord : public TChartRecordOf<TChartAreaFormatRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  uint32_t Foreground() const { return C(0); }
+  uint32_t Background() const { return C(4); }
+  int32_t FillPattern() const { return W(8); }
+  int32_t AreaFlags() const { return W(10); }
+  bool Automatic() const { return (B(10) & 1) != 0; }
+  bool InvertIfNegative() const { return (B(10) & 2) != 0; }
+};
+class TChartGelFrameRecord : public TChartRecordOf<TChartGelFrameRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TChartFrameRecord : public TChartRecordOf<TChartFrameRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t FrameFlags() const { return W(2); }
+};
+class TChartMarkerFormatRecord : public TChartRecordOf<TChartMarkerFormatRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  uint32_t Foreground() const { return C(0) & 0xFFFFFF; }
+  uint32_t Background() const { return C(4) & 0xFFFFFF; }
+  int32_t MarkerKind() const { return W(8); }
+  int32_t MarkerFlags() const { return W(10); }
+  int32_t MarkerSize() const { return W(16); }
+};
+class TChartPieFormatRecord : public TChartRecordOf<TChartPieFormatRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t Explosion() const { return W(0); }
+};
+class TChartSerFmtRecord : public TChartRecordOf<TChartSerFmtRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  bool Smoothed() const { return (W(0) & 1) != 0; }
+  bool Bubbles3D() const { return (W(0) & 2) != 0; }
+  bool Shadow() const { return (W(0) & 4) != 0; }
+};
+class TChartSerAuxErrBarRecord : public TChartRecordOf<TChartSerAuxErrBarRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+  int32_t DirectionCode() const { return B(0); }
+  // 1 horizontal for codes 1 and 2, else 0.
+  int32_t Direction() const { return (B(0) == 1 || B(0) == 2) ? 1 : 0; }
+  // 2 plus side for codes 1 and 3, 3 minus side for 2 and 4, else 0.
+  int32_t Side() const;
+  int32_t ValueSource() const { return B(1); }
+  bool Cap() const { return B(2) != 0; }
+  double Value() const { return D(4); }
+};
+
+// ---- the chart and its fonts
+
+class TChartChartRecord : public TChartRecordOf<TChartChartRecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TCrtLayout12Record : public TChartRecordOf<TCrtLayout12Record> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+class TCrtLayout12ARecord : public TChartRecordOf<TCrtLayout12ARecord> {
+ public:
+  using TChartRecordOf::TChartRecordOf;
+};
+
+// The font basis of a chart: the BIFF font index at 8; Globals is the workbook globals (not owned).
+class TChartFBIRecord : public TChartRecordOf<TChartFBIRecord> {
+ public:
+  static constexpr size_t MinSize = 10;
+  using TChartRecordOf::TChartRecordOf;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
+  int32_t FontIndex() const { return W(8); }
+  void SetFontIndex(uint16_t index);
+  IWorkbookGlobals* Globals = nullptr;
+};
+
+class TCoreChartDef {
+ public:
+  virtual ~TCoreChartDef() = default;
+};
+
+// The record switch inside a chart substream for every id but AI (which the loader parses): typed
+// classes by the table, any other id from 0x1001 on a generic chart record, below it a plain record.
+// Bodies of the fixed-layout records that are too short are padded with zeros (with a trace).
+TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+// The least body of the records whose layout the load itself reads (0: any body).
+size_t ChartRecordMinSize(int32_t id);
+
+}  // namespace workbook
