@@ -71,7 +71,12 @@ TEST(DumpTool, WorkbookGeometryGolden) {
     if (line.rfind("cell\t", 0) != 0) kinds += line + "\n";
   EXPECT_EQ(kinds,
             "workbook\txls8\t2\t2\nsheet\t1\tLayout\tworksheet\tvisible\nmerge\t1\tB6:D7\nmerge\t1\tA10:A12\n"
-            "page\t1\tlandscape\nsheet\t2\tSecond\tworksheet\tvisible\npage\t2\tportrait\n");
+            "page\t1\tlandscape\npage\t1\tsetup\t9\t100\t1x1\t1\t0081\t300x300\t1\n"
+            "page\t1\tmargins\t0.3\t0.3\t0.6097222222\t0.3701388889\t0.1\t0.1\npage\t1\tprint\t1\t0\t0\t0\n"
+            "page\t1\theader\t&C&P\npage\t1\tfooter\t&C&F\nsheet\t2\tSecond\tworksheet\tvisible\n"
+            "page\t2\tportrait\npage\t2\tsetup\t9\t100\t1x1\t1\t0083\t300x300\t1\n"
+            "page\t2\tmargins\t0.3\t0.3\t0.6097222222\t0.3701388889\t0.1\t0.1\npage\t2\tprint\t1\t0\t0\t0\n"
+            "page\t2\theader\t&C&P\npage\t2\tfooter\t&C&F\n");
   EXPECT_EQ(RunDump("--parts").code, 2);
 }
 
@@ -341,6 +346,34 @@ TEST(DumpTool, ExtrasWorkbookLinksValidationsAndAllowEditRange) {
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
     EXPECT_NE(run.output.find(",range=Edit[A1:B5]\n"), std::string::npos);
   }
+}
+
+// What sheetrules.xlsx (python3-xlsxwriter) and the hand-made sheetparts.xlsx carry beside their cells
+// (tests/fixtures/workbook/make_sheetrules.py) dump as their goldens: the page setup with the background
+// picture (the SHA-256 of sheetrules_bg.png), the check box as an object line, the resolution of 70000
+// left out.
+TEST(DumpTool, SheetRulesAndPartsDumpAsTheirGoldens) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  const RunResult rules = RunDump("--parts all " + dir + "sheetrules.xlsx");
+  const RunResult parts = RunDump("--parts all " + dir + "sheetparts.xlsx");
+  ASSERT_EQ(rules.code, 0) << rules.output;
+  ASSERT_EQ(parts.code, 0) << parts.output;
+  EXPECT_EQ(rules.output, ReadFile(dir + "sheetrules_xlsx_dump.txt"));
+  EXPECT_EQ(parts.output, ReadFile(dir + "sheetparts_xlsx_dump.txt"));
+  for (const char* line :
+       {"page\t1\tlandscape\n", "page\t1\tsetup\t9\t100\t1x2\t1\t0000\t600x600\t1\n",
+        "page\t1\tfooter\t&CPage &P of &N\n",
+        "page\t1\tbackground\t3\tddd3f609d95d932932e374fe0564265701c6b798748c285d3aa6f8e4bce7f7c8\n",
+        "validation\t1\tC2:C5\tlist\tbetween\t=Lists!$A$1:$A$3\t\t1\n", "range=Inputs[E2:E5]\n",
+        // The data bar's options as its x14 extension writes them: border="1" gradient="0"
+        // direction="leftToRight", negativeFillColor FFFF0000.
+        "axis=1 showvalue=1 direction=1 gradient=0 border=638EC6 negative=FF0000\t"})
+    EXPECT_NE(rules.output.find(line), std::string::npos) << line;
+  for (const char* line :
+       {"object\t1\t1025\tCheckBox\t$A$1\t1\tCheck Box 1\n", "object\t1\t1026\tole:Package\t",
+        "page\t1\tsetup\t1\t100\t1x1\t1\t0002\t600x300\t1\n",
+        "validation\t1\tC1:C5\tlist\tbetween\t=Items!$A$1:$A$3\t\t1\n"})
+    EXPECT_NE(parts.output.find(line), std::string::npos) << line;
 }
 
 // Encrypted workbooks open with their password (those under the default password without one) and dump

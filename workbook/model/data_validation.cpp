@@ -400,19 +400,17 @@ void TDataValidationList::KeepBiff8Header(std::vector<uint8_t> data) {
   hasHeader_ = true;
 }
 
-void TDataValidationList::KeepXlsxElements(const std::vector<std::u16string>& kept) {
-  for (const std::u16string& xml : kept) {
-    size_t start = xml.find(u'<');
-    if (start == std::u16string::npos) continue;
-    size_t end = start + 1;
-    while (end < xml.size() && xml[end] != u' ' && xml[end] != u'>' && xml[end] != u'/' &&
-           xml[end] != u'\t' && xml[end] != u'\r' && xml[end] != u'\n')
-      ++end;
-    std::u16string_view name(xml.data() + start + 1, end - start - 1);
-    const size_t colon = name.find(u':');
-    if (colon != std::u16string_view::npos) name = name.substr(colon + 1);
-    if (name == u"dataValidations") pendingXlsx_.push_back(xml);
+void TDataValidationList::KeepXlsxValidations(const TXlsxDataValidations& validations) {
+  if (validations.HasSettings) {
+    std::vector<uint8_t> h = DefaultHeader();
+    h[0] = validations.DisablePrompts ? 1 : 0;
+    for (int k = 0; k < 4; ++k) {
+      h[2 + k] = static_cast<uint8_t>((validations.XWindow >> (8 * k)) & 0xFF);
+      h[6 + k] = static_cast<uint8_t>((validations.YWindow >> (8 * k)) & 0xFF);
+    }
+    KeepBiff8Header(std::move(h));
   }
+  pendingXlsx_.insert(pendingXlsx_.end(), validations.Items.begin(), validations.Items.end());
 }
 
 namespace {
@@ -515,46 +513,9 @@ bool ReadBiff8DataValidation(const std::vector<uint8_t>& d, IFormulaWorkbook& wo
   return true;
 }
 
-namespace {
-
-int32_t EnumIndex(const std::u16string* value, std::initializer_list<const char16_t*> names) {
-  if (!value) return 0;
-  int32_t k = 0;
-  for (const char16_t* n : names) {
-    if (*value == n) return k;
-    ++k;
-  }
-  return 0;
-}
-
-bool FlagAttribute(const TXmlReader& r, std::u16string_view name) {
-  const std::u16string* v = r.FindAttribute(name);
-  return v && (*v == u"1" || *v == u"true");
-}
-
-std::u16string TextAttribute(const TXmlReader& r, std::u16string_view name) {
-  const std::u16string* v = r.FindAttribute(name);
-  return v ? *v : std::u16string();
-}
-
-// An xlsx list of items "a,b,c" as the explicit-list formula text.
-std::u16string ExplicitListFormula(const std::u16string& body) {
-  std::u16string items;
-  if (!Unquote(body, items)) return u"=" + body;
-  std::replace(items.begin(), items.end(), u',', u'\0');
-  std::u16string out = u"=\"";
-  for (char16_t ch : items) {
-    out += ch;
-    if (ch == u'"') out += u'"';
-  }
-  return out + u"\"";
-}
-
-}  // namespace
-
 void TDataValidationList::ResolvePending(IFormulaWorkbook& workbook) {
   std::vector<std::vector<uint8_t>> biff8 = std::move(pendingBiff8_);
-  std::vector<std::u16string> xlsx = std::move(pendingXlsx_);
+  std::vector<TXlsxDataValidation> xlsx = std::move(pendingXlsx_);
   pendingBiff8_.clear();
   pendingXlsx_.clear();
   for (const std::vector<uint8_t>& data : biff8) {
@@ -572,81 +533,35 @@ void TDataValidationList::ResolvePending(IFormulaWorkbook& workbook) {
     }
     for (const TXlsCellRange& r : v.Ranges) Append(r, v.Rule);
   }
-  for (const std::u16string& xml : xlsx) {
-    const std::string utf8 = rtl::Utf16ToUtf8(xml);
-    TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  for (const TXlsxDataValidation& x : xlsx) {
+    if (x.Ranges.empty()) {
+      Trace(u"A data validation names no cells; it is left out.");
+      continue;
+    }
+    TDataValidationInfo info;
+    info.ValidationType = static_cast<TDataValidationDataType>(x.Type);
+    info.Condition = static_cast<TDataValidationConditionType>(x.Operator);
+    info.ErrorIcon = static_cast<TDataValidationIcon>(x.ErrorStyle);
+    info.ImeMode = static_cast<TDataValidationImeMode>(x.ImeMode);
+    info.IgnoreEmptyCells = x.AllowBlank;
+    info.InCellDropDown = !x.ShowDropDown;
+    info.DisplayInputBox = x.ShowInputMessage;
+    info.DisplayErrorBox = x.ShowErrorMessage;
+    info.ErrorBoxCaption = x.ErrorTitle;
+    info.ErrorBoxText = x.Error;
+    info.InputBoxCaption = x.PromptTitle;
+    info.InputBoxText = x.Prompt;
+    info.ExplicitList = x.ExplicitList;
+    info.FirstFormula = x.Formula1;
+    info.SecondFormula = x.Formula2;
     try {
-      TXmlReader r(stream);
-      if (!r.Read() || r.IsEmptyElement()) continue;
-      while (r.Read()) {
-        if (r.IsEndElement() || r.LocalName() != u"dataValidation") continue;
-        TDataValidationInfo info;
-        info.ValidationType = static_cast<TDataValidationDataType>(
-            EnumIndex(r.FindAttribute(u"type"),
-                      {u"none", u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}));
-        info.Condition = static_cast<TDataValidationConditionType>(EnumIndex(
-            r.FindAttribute(u"operator"), {u"between", u"notBetween", u"equal", u"notEqual", u"greaterThan",
-                                           u"lessThan", u"greaterThanOrEqual", u"lessThanOrEqual"}));
-        info.ErrorIcon = static_cast<TDataValidationIcon>(
-            EnumIndex(r.FindAttribute(u"errorStyle"), {u"stop", u"warning", u"information"}));
-        info.ImeMode = static_cast<TDataValidationImeMode>(
-            EnumIndex(r.FindAttribute(u"imeMode"),
-                      {u"noControl", u"off", u"on", u"disabled", u"hiragana", u"fullKatakana",
-                       u"halfKatakana", u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"}));
-        info.IgnoreEmptyCells = FlagAttribute(r, u"allowBlank");
-        info.InCellDropDown = !FlagAttribute(r, u"showDropDown");
-        info.DisplayInputBox = FlagAttribute(r, u"showInputMessage");
-        info.DisplayErrorBox = FlagAttribute(r, u"showErrorMessage");
-        info.ErrorBoxCaption = TextAttribute(r, u"errorTitle");
-        info.ErrorBoxText = TextAttribute(r, u"error");
-        info.InputBoxCaption = TextAttribute(r, u"promptTitle");
-        info.InputBoxText = TextAttribute(r, u"prompt");
-        std::vector<TXlsCellRange> ranges;
-        const std::u16string sqref = TextAttribute(r, u"sqref");
-        size_t k = 0;
-        while (k < sqref.size()) {
-          size_t e = sqref.find(u' ', k);
-          if (e == std::u16string::npos) e = sqref.size();
-          if (e > k) {
-            try {
-              const TXlsCellRange one = TXlsCellRange::CreateFromText(sqref.substr(k, e - k));
-              ranges.push_back(
-                  TXlsCellRange::Create(one.Top - 1, one.Left - 1, one.Bottom - 1, one.Right - 1));
-            } catch (const EVadiDazException&) {
-            }
-          }
-          k = e + 1;
-        }
-        std::u16string f1, f2;
-        // ReadElementString leaves the reader on the tag after the element.
-        bool more = !r.IsEmptyElement() && r.Read();
-        while (more && !(r.IsEndElement() && r.LocalName() == u"dataValidation")) {
-          if (!r.IsEndElement() && r.LocalName() == u"formula1") {
-            f1 = r.ReadElementString();
-          } else if (!r.IsEndElement() && r.LocalName() == u"formula2") {
-            f2 = r.ReadElementString();
-          } else {
-            more = r.Read();
-          }
-        }
-        if (ranges.empty()) {
-          Trace(u"A data validation names no cells; it is left out.");
-          continue;
-        }
-        const bool list =
-            info.ValidationType == TDataValidationDataType::List && !f1.empty() && f1[0] == u'"';
-        info.ExplicitList = list;
-        info.FirstFormula = f1.empty() ? f1 : list ? ExplicitListFormula(f1) : u"=" + f1;
-        info.SecondFormula = f2.empty() ? f2 : u"=" + f2;
-        try {
-          const TDataValidationRule rule = RuleFromInfo(info, workbook, ranges[0].Top, ranges[0].Left, true);
-          for (const TXlsCellRange& one : ranges) Append(one, rule);
-        } catch (const EVadiDazException& e) {
-          Trace(u"A data validation is left out: " + e.Message());
-        }
-      }
-    } catch (const rtl::Exception& e) {
-      Trace(u"The data validations of a sheet could not be read: " + rtl::Utf8ToUtf16(e.what()));
+      // Cells the validation takes are taken from the validations before it, even when it cannot be
+      // read itself.
+      ClearRange(x.Ranges[0]);
+      const TDataValidationRule rule = RuleFromInfo(info, workbook, x.AnchorRow, x.AnchorCol, true);
+      for (const TXlsCellRange& one : x.Ranges) Add(one, rule);
+    } catch (const EVadiDazException& e) {
+      Trace(u"A data validation is left out: " + e.Message());
     }
   }
 }

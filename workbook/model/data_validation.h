@@ -13,6 +13,7 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/styles/cf_rules.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 
 namespace workbook {
 
@@ -165,7 +166,8 @@ class TDataValidationList {
   // dataValidations elements.
   void KeepBiff8Header(std::vector<uint8_t> data);
   void KeepBiff8Record(std::vector<uint8_t> data) { pendingBiff8_.push_back(std::move(data)); }
-  void KeepXlsxElements(const std::vector<std::u16string>& keptElements);
+  // The validations of an xlsx sheet; the list settings of the sheet become the header at once.
+  void KeepXlsxValidations(const TXlsxDataValidations& validations);
   bool HasPending() const { return !pendingBiff8_.empty() || !pendingXlsx_.empty(); }
   // Reads the kept records on the workbook (the sheet's formulas are read on `sheet`, 1-based). A
   // record that cannot be read is left out with an error-trace entry.
@@ -177,7 +179,7 @@ class TDataValidationList {
   std::vector<uint8_t> header_;
   bool hasHeader_ = false;
   std::vector<std::vector<uint8_t>> pendingBiff8_;
-  std::vector<std::u16string> pendingXlsx_;
+  std::vector<TXlsxDataValidation> pendingXlsx_;
 };
 
 // The ranges left of `from` once `cut` is taken out of it (at most four).

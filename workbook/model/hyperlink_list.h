@@ -48,10 +48,4 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
 std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& link);
 std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& link);
 
-// The hyperlink elements of kept xlsx hyperlinks elements; targets of relationship ids through the
-// sheet's relationships. An element that cannot be read is left out with an error-trace entry.
-void ReadXlsxHyperLinks(const std::vector<std::u16string>& keptElements,
-                        const std::function<std::u16string(const std::u16string&)>& relationshipTarget,
-                        THLinkList& list);
-
 }  // namespace workbook

@@ -89,7 +89,8 @@ uint16_t TSetupRecord::GetOptions(bool portrait) {
 
 bool TSetupRecord::GetLandscape(bool defaultValue) const {
   if (!HasPrinterSettings()) return defaultValue;
-  return (Options() & Portrait) == 0;
+  // Without an orientation the page prints as the printer's default, portrait.
+  return (Options() & (Portrait | NoOrientation)) == 0;
 }
 
 void TSetupRecord::SetLandscape(bool landscape) {

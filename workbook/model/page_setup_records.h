@@ -60,7 +60,7 @@ class TSetupRecord final : public TxBaseRecord {
   // returned word then carries portrait as asked instead of the stored bit.
   uint16_t GetOptions(bool portrait);
   void SetOptions(uint16_t options) { SetWord(10, options); }
-  // The argument without printer settings, else whether the portrait bit is clear.
+  // The argument without printer settings, else whether the portrait and no-orientation bits are clear.
   bool GetLandscape(bool defaultValue) const;
   void SetLandscape(bool landscape);
 

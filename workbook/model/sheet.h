@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,12 @@ class TSheet : public TBaseSection {
     Tables.clear();
     for (int32_t i = 0; i < TableList.Count(); ++i) Tables.push_back(TableList.GetItem(i).StyleTarget());
   }
+
+  // Read from an xlsx sheet for the drawing to take up: the background picture (type 9 and no bytes
+  // when the sheet has none) and the control and OLE-object definitions by shape id.
+  int32_t BackgroundImageType = 9;
+  std::vector<uint8_t> BackgroundImage;
+  std::map<int32_t, TXlsxControlDefinition> ControlDefinitions;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

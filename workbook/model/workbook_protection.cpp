@@ -12,6 +12,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_features_load.h"
 
 namespace workbook {
 
@@ -84,17 +85,6 @@ std::u16string TextAttribute(const TXmlReader& r, std::u16string_view name) {
   return v ? *v : std::u16string();
 }
 
-int32_t IntAttribute(const TXmlReader& r, std::u16string_view name) {
-  const std::u16string* v = r.FindAttribute(name);
-  if (!v || v->empty() || v->size() > 10) return 0;
-  int64_t n = 0;
-  for (char16_t c : *v) {
-    if (c < u'0' || c > u'9') return 0;
-    n = n * 10 + (c - u'0');
-  }
-  return n > INT32_MAX ? 0 : static_cast<int32_t>(n);
-}
-
 // The verifier of a hexadecimal attribute; 0 when missing; bad text is reported and gives 0.
 uint16_t HashAttribute(const TXmlReader& r, std::u16string_view name) {
   const std::u16string text = TextAttribute(r, name);
@@ -108,50 +98,6 @@ uint16_t HashAttribute(const TXmlReader& r, std::u16string_view name) {
 
 void AddRecord(std::vector<TRecordPtr<TxBaseRecord>>& list, int32_t id, std::vector<uint8_t> data) {
   list.emplace_back(new TxBaseRecord(id, std::move(data)));
-}
-
-// The sqref of a protected range: space-separated A1 cells and areas, 0-based.
-bool ParseSqref(const std::u16string& text, std::vector<TXlsCellRange>& ranges) {
-  size_t k = 0;
-  auto cell = [&](int32_t& row, int32_t& col) {
-    if (k < text.size() && text[k] == u'$') ++k;
-    int64_t c = 0;
-    size_t letters = 0;
-    while (k < text.size() &&
-           ((text[k] >= u'A' && text[k] <= u'Z') || (text[k] >= u'a' && text[k] <= u'z'))) {
-      c = c * 26 + ((text[k] | 0x20) - u'a' + 1);
-      ++k;
-      if (++letters > 3) return false;
-    }
-    if (k < text.size() && text[k] == u'$') ++k;
-    int64_t r = 0;
-    size_t digits = 0;
-    while (k < text.size() && text[k] >= u'0' && text[k] <= u'9') {
-      r = r * 10 + (text[k] - u'0');
-      ++k;
-      if (++digits > 7) return false;
-    }
-    if (letters == 0 || digits == 0 || c < 1 || c > 16384 || r < 1 || r > 1048576) return false;
-    row = static_cast<int32_t>(r - 1);
-    col = static_cast<int32_t>(c - 1);
-    return true;
-  };
-  while (k < text.size()) {
-    if (text[k] == u' ') {
-      ++k;
-      continue;
-    }
-    int32_t r1, c1;
-    if (!cell(r1, c1)) return false;
-    int32_t r2 = r1, c2 = c1;
-    if (k < text.size() && text[k] == u':') {
-      ++k;
-      if (!cell(r2, c2)) return false;
-    }
-    ranges.push_back(
-        TXlsCellRange::Create(std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)));
-  }
-  return !ranges.empty();
 }
 
 }  // namespace
@@ -279,47 +225,15 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
 }
 
 void ApplyXlsxSheetProtection(TSheet& sheet, const std::vector<std::u16string>& kept) {
-  TSheetProtection& p = sheet.Protection;
   for (const std::u16string& xml : kept) {
-    const std::u16string_view name = RootName(xml);
-    if (name == u"sheetProtection") {
-      ReadKept(xml, [&](TXmlReader& r) {
-        const uint16_t password = HashAttribute(r, u"password");
-        if (password != 0) {
-          p.Password = password;
-        } else if (!TextAttribute(r, u"hashValue").empty()) {
-          p.Password = 0;
-          p.AlgorithmName = TextAttribute(r, u"algorithmName");
-          p.HashValue = TextAttribute(r, u"hashValue");
-          p.SaltValue = TextAttribute(r, u"saltValue");
-          p.SpinCount = IntAttribute(r, u"spinCount");
-        }
-        p.SetOptions(
-            TSheetProtectionOptions::FromXlsx([&](std::u16string_view a) { return BoolAttribute(r, a); }));
-      });
-    } else if (name == u"protectedRanges") {
-      ReadKept(xml, [&](TXmlReader& r) {
-        if (r.IsEmptyElement()) return;
-        while (r.Read() && !(r.IsEndElement() && r.LocalName() == u"protectedRanges")) {
-          if (r.IsEndElement() || r.LocalName() != u"protectedRange") continue;
-          TProtectedRange range;
-          range.Name = TextAttribute(r, u"name");
-          range.Password = TextAttribute(r, u"password");
-          range.SecurityDescriptor = TextAttribute(r, u"securityDescriptor");
-          std::vector<TXlsCellRange> cells;
-          try {
-            if (!ParseSqref(TextAttribute(r, u"sqref"), cells)) {
-              Trace(u"The protected range \"" + range.Name + u"\" names no cells; it is skipped.");
-              continue;
-            }
-            range.SetRanges(cells);
-            p.ProtectedRanges.Add(range);
-          } catch (const EVadiDazException& e) {
-            Trace(u"The protected range \"" + range.Name + u"\" is skipped: " + e.Message());
-          }
-        }
-      });
+    TXlsxSheetFeatures features;
+    try {
+      ReadXlsxSheetFeatureXml(xml, features);
+    } catch (const std::exception& e) {
+      Trace(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
+      continue;
     }
+    ApplyXlsxProtection(sheet, features.Protection);
   }
 }
 

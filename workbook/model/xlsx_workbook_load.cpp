@@ -17,6 +17,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_features_load.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/custom_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -124,95 +125,6 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   return w;
 }
 
-// The element a kept element starts with ("pageSetup" for "<x:pageSetup ...").
-std::u16string_view KeptElementName(std::u16string_view xml) {
-  if (xml.size() < 2 || xml[0] != u'<') return {};
-  size_t end = 1;
-  while (end < xml.size() && xml[end] != u' ' && xml[end] != u'\t' && xml[end] != u'\r' &&
-         xml[end] != u'\n' && xml[end] != u'/' && xml[end] != u'>')
-    ++end;
-  std::u16string_view name = xml.substr(1, end - 1);
-  const size_t colon = name.find(u':');
-  return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
-}
-
-// An attribute of the start tag of a kept element, as written (no references in the values read
-// here); empty when the tag lacks it.
-std::u16string_view KeptAttribute(std::u16string_view xml, std::u16string_view name) {
-  const std::u16string_view tag = xml.substr(0, std::min(xml.find(u'>'), xml.size()));
-  const auto space = [&](size_t i) {
-    return i < tag.size() && (tag[i] == u' ' || tag[i] == u'\t' || tag[i] == u'\r' || tag[i] == u'\n');
-  };
-  size_t at = 0;
-  while ((at = tag.find(name, at)) != std::u16string_view::npos) {
-    size_t i = at + name.size();
-    const bool word = at > 0 && space(at - 1);
-    at = i;
-    if (!word) continue;
-    while (space(i)) ++i;
-    if (i >= tag.size() || tag[i] != u'=') continue;
-    ++i;
-    while (space(i)) ++i;
-    if (i >= tag.size() || (tag[i] != u'"' && tag[i] != u'\'')) continue;
-    const size_t close = tag.find(tag[i], i + 1);
-    if (close == std::u16string_view::npos) return {};
-    return tag.substr(i + 1, close - i - 1);
-  }
-  return {};
-}
-
-// A small non-negative whole number of an attribute; -1 when absent or not one.
-int32_t KeptNumber(std::u16string_view xml, std::u16string_view name) {
-  const std::u16string_view v = KeptAttribute(xml, name);
-  if (v.empty() || v.size() > 9) return -1;
-  int32_t n = 0;
-  for (char16_t c : v) {
-    if (c < u'0' || c > u'9') return -1;
-    n = n * 10 + (c - u'0');
-  }
-  return n;
-}
-
-bool KeptFlag(std::u16string_view xml, std::u16string_view name) {
-  const std::u16string_view v = KeptAttribute(xml, name);
-  return v == u"1" || v == u"true";
-}
-
-// The page setup and print options that the worksheet reader keeps as written.
-void ApplyPageSetup(TSheet& sheet, const std::vector<std::u16string>& kept) {
-  TPageSetup& page = sheet.PageSetup;
-  for (const std::u16string& xml : kept) {
-    const std::u16string_view name = KeptElementName(xml);
-    if (name == u"printOptions") {
-      page.HCenter = KeptFlag(xml, u"horizontalCentered");
-      page.VCenter = KeptFlag(xml, u"verticalCentered");
-      sheet.SheetGlobals.PrintGridLines = KeptFlag(xml, u"gridLines");
-      sheet.SheetGlobals.PrintHeaders = KeptFlag(xml, u"headings");
-    } else if (name == u"pageSetup") {
-      TSetupRecord& setup = page.Setup;
-      const std::u16string_view orientation = KeptAttribute(xml, u"orientation");
-      if (orientation == u"landscape" || orientation == u"portrait")
-        setup.SetLandscape(orientation == u"landscape");
-      const auto word = [&](std::u16string_view attribute, size_t offset) {
-        const int32_t v = KeptNumber(xml, attribute);
-        if (v < 0 || v > 65535) return;
-        setup.MakePrinterSettingsValid();
-        setup.SetWord(offset, static_cast<uint16_t>(v));
-      };
-      word(u"paperSize", 0);
-      word(u"scale", 2);
-      word(u"horizontalDpi", 12);
-      word(u"verticalDpi", 14);
-      word(u"copies", 32);
-      const int32_t fitWidth = KeptNumber(xml, u"fitToWidth"), fitHeight = KeptNumber(xml, u"fitToHeight");
-      if (fitWidth >= 0 && fitWidth <= 65535) setup.SetWord(6, static_cast<uint16_t>(fitWidth));
-      if (fitHeight >= 0 && fitHeight <= 65535) setup.SetWord(8, static_cast<uint16_t>(fitHeight));
-      const int32_t first = KeptNumber(xml, u"firstPageNumber");
-      if (KeptFlag(xml, u"useFirstPageNumber") && first >= 0 && first <= 32767) setup.SetPageStart(first);
-    }
-  }
-}
-
 void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookViews) {
   TSheetGlobals& sg = sheet.SheetGlobals;
   uint16_t wsBool = x.WsBool;
@@ -255,9 +167,7 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   }
   for (auto& w : sheet.Windows)
     if (!w) w = std::make_unique<TWindow>();
-  ApplyPageSetup(sheet, x.KeptElements);
-  ApplyXlsxSheetProtection(sheet, x.KeptElements);
-  sheet.DataValidations.KeepXlsxElements(x.KeptElements);
+  ApplyXlsxSheetFeatures(sheet, x.Features);
 }
 
 // The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
@@ -491,10 +401,6 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
-    ReadXlsxHyperLinks(
-        x.KeptElements, [&](const std::u16string& id) { return reader->GetRelationshipTarget(id); },
-        sheet->HLinks);
-    sheet->HLinks.Loaded = true;
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));

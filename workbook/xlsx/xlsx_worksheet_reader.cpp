@@ -11,6 +11,7 @@
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 #include "workbook/xlsx/xlsx_table_reader.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
@@ -309,15 +310,17 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
       cf->ReadConditionalFormatting(reader);
     } else if (cf && local == u"extLst") {
       sheet.KeptElements.push_back(cf->ReadExtensionList(reader));
+      ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
+    } else if (ReadXlsxSheetFeature(reader, sheet.Features, {})) {
     } else if (local == u"sheetCalcPr" || local == u"scenarios" || local == u"sortState" ||
                local == u"dataConsolidate" || local == u"customSheetViews" || local == u"phoneticPr" ||
                local == u"customProperties" || local == u"cellWatches" || local == u"ignoredErrors" ||
                local == u"smartTags" || local == u"webPublishItems") {
       reader.ReadOuterXml();
     } else {
-      // Page setup, protection, hyperlinks, conditional formats, validations, tables, controls,
-      // extensions and anything unknown: kept as written.
+      // Conditional formats, tables, extensions and anything unknown: kept as written.
       sheet.KeptElements.push_back(reader.ReadOuterXml());
+      if (local == u"extLst") ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
     }
   }
 }

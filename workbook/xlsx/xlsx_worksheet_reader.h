@@ -14,6 +14,7 @@
 #include "workbook/cells/excel_color.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
 #include "workbook/xlsx/xlsx_table.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 
 namespace workbook {
 
@@ -108,11 +109,13 @@ struct TXlsxWorksheet {
   std::vector<std::u16string> DrawingIds;
   std::vector<std::u16string> LegacyDrawingIds;
   std::vector<std::u16string> LegacyDrawingHFIds;
-  // Elements kept as their XML until their readers exist, in document order (page setup, hyperlinks,
-  // conditional formats, validations, tables, controls, extensions, unknown elements).
+  // Elements kept as their XML until their readers exist, in document order (conditional formats,
+  // tables, extensions, unknown elements).
   std::vector<std::u16string> KeptElements;
   // The tables of the sheet's table parts, in reading order.
   std::vector<std::unique_ptr<TXlsxTable>> Tables;
+  // Page setup, validations, hyperlinks, protection, controls and OLE objects.
+  TXlsxSheetFeatures Features;
 };
 
 // The default column width (1/256 of a character) of a base width in characters, for a default

@@ -24,6 +24,11 @@
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
 
+namespace tessdump {
+void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+}  // namespace tessdump
+
 namespace {
 
 std::string Field(const std::u16string& text) {
@@ -133,8 +138,10 @@ void DumpGeometry(workbook::TSheet& sheet, int32_t n, std::ostream& out) {
     out << "view\t" << n << "\t" << sheet.GetSheetZoom(0) << "\t" << frozen << "\t"
         << (sheet.GetSheetSelected(0) ? 1 : 0) << "\n";
   }
-  if (o.WantsPart("page"))
+  if (o.WantsPart("page")) {
     out << "page\t" << n << "\t" << (sheet.GetPrintLandscape() ? "landscape" : "portrait") << "\n";
+    tessdump::DumpPageSetupLines(sheet, n, out);
+  }
 }
 
 // The comment lines of one sheet in row and column order: cell, author, text.
@@ -241,6 +248,14 @@ void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostre
         add("length", std::to_string(d->MinLength) + "-" + std::to_string(d->MaxLength));
         add("axis", std::to_string(d->AxisPosition));
         add("showvalue", d->ShowValue ? "1" : "0");
+        // The options of the 2010 extension, where they differ from a plain bar.
+        if (d->Direction != 0) add("direction", std::to_string(d->Direction));
+        if (!d->Gradient) add("gradient", "0");
+        if (d->Border) add("border", ColorText(d->BorderColor, &styles));
+        const std::string negative = ColorText(d->NegativeFillColor, &styles);
+        if (!d->NegativeBarColorSameAsPositive && !d->NegativeFillColor.IsAutomatic() &&
+            negative != ColorText(d->FillColor, &styles))
+          add("negative", negative);
       }
       if (const auto* d = rule.IconSetDef.get()) {
         const char* name = IconSetName(d->IconSet);
@@ -569,6 +584,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
+    if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.

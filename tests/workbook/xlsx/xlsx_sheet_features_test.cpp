@@ -1,0 +1,530 @@
+// The sheet features of an xlsx sheet part: page setup, validations, hyperlinks, protection, controls
+// and OLE objects, read alone and through a whole workbook open.
+#include "workbook/xlsx/xlsx_sheet_features.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/xlsx/kept_parts.h"
+
+namespace workbook {
+namespace {
+
+using xlsxtest::BuildPackage;
+using xlsxtest::kMainNs;
+using xlsxtest::kRNs;
+using xlsxtest::Rel;
+using xlsxtest::Rels;
+using xlsxtest::U;
+using xlsxtest::XmlFixture;
+
+const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* kHyperlinkRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+const char* kPrinterRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/printerSettings";
+const char* kImageRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const char* kCtrlPropRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/ctrlProp";
+const char* kOleRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject";
+
+struct TTraceLog {
+  TTraceLog() {
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
+                         nullptr);
+  }
+  ~TTraceLog() { SetErrorTraceHandler(nullptr, nullptr); }
+  bool Mentions(const std::u16string& text) const {
+    for (const auto& m : Messages)
+      if (m.find(text) != std::u16string::npos) return true;
+    return false;
+  }
+  std::vector<std::u16string> Messages;
+};
+
+// The features of one element given as XML (namespaces declared on it).
+TXlsxSheetFeatures Read(const std::string& element) {
+  TXlsxSheetFeatures f;
+  ReadXlsxSheetFeatureXml(U(element), f);
+  return f;
+}
+
+std::string Ns() { return std::string(" xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\""; }
+
+// A workbook of one sheet whose part has the body and the relationships; extra parts beside it.
+TBytes Book(const std::string& body, const std::vector<Rel>& sheetRels = {},
+            std::vector<std::pair<std::string, std::string>> extra = {}) {
+  const auto has = [&](const std::string& name) {
+    for (const auto& p : extra)
+      if (p.first == name) return true;
+    return false;
+  };
+  if (!has("xl/workbook.xml"))
+    extra.emplace_back("xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" +
+                                              kRNs +
+                                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                              "</sheets></workbook>");
+  if (!has("xl/_rels/workbook.xml.rels"))
+    extra.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}}));
+  extra.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet") + Ns() +
+                                                     " xmlns:x14=\"http://schemas.microsoft.com/office/"
+                                                     "spreadsheetml/2009/9/main\" xmlns:xm=\"http://"
+                                                     "schemas.microsoft.com/office/excel/2006/main\">"
+                                                     "<sheetData/>" +
+                                                     body + "</worksheet>");
+  if (!sheetRels.empty()) extra.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+  extra.emplace_back(
+      "[Content_Types].xml",
+      xlsxtest::ContentTypes("<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/>"
+                             "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                             "<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>"));
+  return BuildPackage(extra);
+}
+
+// ---------------------------------------------------------------- page setup
+
+TEST(XlsxSheetFeatures, PageSetupOptionWord) {
+  const struct {
+    const char* attributes;
+    uint16_t options;
+  } cases[] = {
+      {"orientation=\"landscape\"", 0},
+      {"orientation=\"portrait\"", 0x2},
+      {"orientation=\"default\"", 0x40},
+      {"orientation=\"portrait\" usePrinterDefaults=\"0\"", 0x6},
+      {"pageOrder=\"overThenDown\" blackAndWhite=\"1\" draft=\"true\"", 0x59},
+      {"cellComments=\"atEnd\"", 0x260},
+      {"cellComments=\"asDisplayed\"", 0x60},
+      {"cellComments=\"none\" orientation=\"landscape\"", 0},
+      {"errors=\"NA\" orientation=\"landscape\"", 0xC00},
+      {"errors=\"dash\" orientation=\"landscape\"", 0x800},
+      {"errors=\"blank\" useFirstPageNumber=\"1\"", 0x4C0},
+      {"errors=\"displayed\"", 0x40},
+      {"paperSize=\"9\"", 0x40},
+  };
+  for (const auto& c : cases) {
+    const TXlsxSheetFeatures f = Read(std::string("<pageSetup") + Ns() + " " + c.attributes + "/>");
+    EXPECT_TRUE(f.Page.HasPageSetup) << c.attributes;
+    EXPECT_EQ(f.Page.Options, c.options) << c.attributes;
+  }
+}
+
+TEST(XlsxSheetFeatures, PageSetupNumbers) {
+  TXlsxSheetFeatures f = Read(std::string("<pageSetup") + Ns() +
+                              " firstPageNumber=\"65537\" paperSize=\"9\" scale=\"80\" fitToWidth=\"1\" "
+                              "fitToHeight=\"2\" copies=\"3\" horizontalDpi=\"2147483647\"/>");
+  EXPECT_EQ(f.Page.FirstPageNumber, 1);
+  EXPECT_EQ(f.Page.PaperSize, 9);
+  EXPECT_EQ(f.Page.FitToHeight, 2);
+  EXPECT_EQ(f.Page.HorizontalDpi, 2147483647);
+  EXPECT_EQ(Read(std::string("<pageSetup") + Ns() + " firstPageNumber=\"4294967295\"/>").Page.FirstPageNumber,
+            -1);
+  // A value that does not convert leaves the element out with a trace entry.
+  TTraceLog log;
+  f = Read(std::string("<pageSetup") + Ns() + " scale=\"big\" orientation=\"portrait\"/>");
+  EXPECT_FALSE(f.Page.HasPageSetup);
+  EXPECT_EQ(f.Problems.size(), 1u);
+  EXPECT_EQ(log.Messages.size(), 1u);
+}
+
+TEST(XlsxSheetFeatures, MarginsPrintOptionsAndHeaderFooter) {
+  TXlsxSheetFeatures f = Read(std::string("<pageMargins") + Ns() + " left=\"1\"/>");
+  EXPECT_TRUE(f.Page.HasMargins);
+  EXPECT_EQ(f.Page.LeftMargin, 1);
+  EXPECT_EQ(
+      f.Page.RightMargin + f.Page.TopMargin + f.Page.BottomMargin + f.Page.HeaderMargin + f.Page.FooterMargin,
+      0);
+
+  f = Read(std::string("<printOptions") + Ns() + " horizontalCentered=\"1\" gridLines=\"1\"/>");
+  EXPECT_TRUE(f.Page.HorizontalCentered && f.Page.GridLines && f.Page.GridLinesSet);
+  EXPECT_FALSE(f.Page.VerticalCentered || f.Page.Headings);
+
+  f = Read(std::string("<headerFooter") + Ns() +
+           " differentFirst=\"1\" scaleWithDoc=\"0\"><oddFooter>old</oddFooter><oddHeader>&amp;C&amp;A"
+           "</oddHeader><oddFooter>Page &amp;P of &amp;N</oddFooter><firstHeader>F</firstHeader><x>y</x>"
+           "</headerFooter>");
+  EXPECT_EQ(f.Page.OddHeader, u"&C&A");
+  EXPECT_EQ(f.Page.OddFooter, u"Page &P of &N");
+  EXPECT_EQ(f.Page.FirstHeader, u"F");
+  EXPECT_TRUE(f.Page.DifferentFirst && f.Page.AlignWithMargins);
+  EXPECT_FALSE(f.Page.ScaleWithDoc || f.Page.DifferentOddEven);
+}
+
+TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
+  std::string settings(10000, 'p');
+  TTraceLog log;
+  TXlsFile xls;
+  xls.OpenBytes(
+      Book("<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" "
+           "footer=\"0.25\"/><pageSetup paperSize=\"9\" orientation=\"landscape\" fitToHeight=\"2\" "
+           "horizontalDpi=\"70000\" verticalDpi=\"300\" copies=\"2\" r:id=\"rId1\"/>",
+           {{"rId1", kPrinterRel, "../printerSettings/printerSettings1.bin"}},
+           {{"xl/printerSettings/printerSettings1.bin", settings}}));
+  const TPageSetup& page = xls.GetSheet(1).PageSetup;
+  EXPECT_EQ(page.Setup.GetPaperSize(), 9);
+  EXPECT_TRUE(page.Setup.GetLandscape(false));
+  EXPECT_EQ(page.Setup.GetFitHeight(), 2);
+  EXPECT_EQ(page.Setup.GetXResolution(), 600);  // 70000 does not fit: left out
+  EXPECT_EQ(page.Setup.GetYResolution(), 300);
+  EXPECT_EQ(page.Setup.GetCopies(), 2);
+  EXPECT_TRUE(log.Mentions(u"PrintXResolution"));
+  // Without an orientation the page is the printer's default, portrait.
+  TXlsFile plain;
+  plain.OpenBytes(Book("<pageSetup paperSize=\"9\"/>"));
+  EXPECT_FALSE(plain.GetSheet(1).PageSetup.GetPrintLandscape(false));
+  EXPECT_EQ(plain.GetSheet(1).PageSetup.Setup.Options(), 0x40);
+  EXPECT_DOUBLE_EQ(page.LeftMargin, 0.5);
+  EXPECT_DOUBLE_EQ(page.BottomMargin, 0.8);
+  EXPECT_DOUBLE_EQ(page.Setup.GetHeaderMargin(), 0.2);
+  EXPECT_DOUBLE_EQ(page.Setup.GetFooterMargin(), 0.25);
+  // The printer settings: a PLS of 2 zero bytes and 8222 bytes of the part, then one CONTINUE record.
+  ASSERT_TRUE(page.Pls);
+  EXPECT_EQ(page.Pls->Data.size(), 8224u);
+  EXPECT_EQ(page.Pls->Data[0], 0);
+  EXPECT_EQ(page.Pls->Data[1], 0);
+  EXPECT_EQ(page.Pls->Data[2], 'p');
+  const TPrinterDriverSettings blob = page.GetPrinterDriverSettings();
+  EXPECT_EQ(blob.Data.size(), 10002u);
+}
+
+TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
+  TTraceLog log;
+  TXlsFile xls;
+  xls.OpenBytes(
+      Book("<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
+           {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
+  const TSheet& sheet = xls.GetSheet(1);
+  EXPECT_FALSE(sheet.PageSetup.Setup.GetLandscape(true));
+  EXPECT_FALSE(sheet.PageSetup.Pls);
+  EXPECT_EQ(sheet.BackgroundImageType, 9);
+  EXPECT_FALSE(log.Messages.empty());
+}
+
+TEST(XlsxSheetFeatures, BackgroundPictureTypeFromItsBytes) {
+  const std::string png("\x89PNG\r\n\x1a\n0000", 12);
+  TXlsFile xls;
+  // The content type claims a JPEG: the bytes win.
+  xls.OpenBytes(Book("<picture r:id=\"rId2\"/>", {{"rId2", kImageRel, "../media/bg.jpeg"}},
+                     {{"xl/media/bg.jpeg", png}}));
+  const TSheet& sheet = xls.GetSheet(1);
+  EXPECT_EQ(sheet.BackgroundImageType, 3);
+  EXPECT_EQ(std::string(sheet.BackgroundImage.begin(), sheet.BackgroundImage.end()), png);
+
+  const struct {
+    std::string bytes;
+    const char16_t* contentType;
+    int32_t type;
+  } cases[] = {{std::string("\xFF\xD8\xFF\xE0", 4), u"", 2},
+               {"GIF89a", u"", 7},
+               {"BM0123456789ab", u"", 4},
+               {std::string("II*\0", 4), u"", 6},
+               {"<svg/>", u"image/svg+xml", 8},
+               {"????", u"image/x-wmf", 1},
+               {"????", u"application/pdf", 9}};
+  for (const auto& c : cases)
+    EXPECT_EQ(XlsxImageType(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), c.contentType), c.type)
+        << c.bytes;
+}
+
+// ---------------------------------------------------------------- validations
+
+TEST(XlsxSheetFeatures, ValidationListsAndFlags) {
+  TXlsxSheetFeatures f = Read(
+      std::string("<dataValidations") + Ns() +
+      " count=\"2\" disablePrompts=\"1\" xWindow=\"10\" yWindow=\"20\">"
+      "<dataValidation type=\"list\" showDropDown=\"1\" allowBlank=\"1\" errorStyle=\"warning\" "
+      "imeMode=\"hiragana\" operator=\"lessThan\" showErrorMessage=\"1\" errorTitle=\"T\" error=\"E\" "
+      "sqref=\"A1\"><formula1>\"a,b,c\"</formula1></dataValidation>"
+      "<dataValidation type=\"list\" "
+      "sqref=\"B1:B3\"><formula1>$A$1:$A$5</formula1><formula1>$A$1,$B$2</formula1>"
+      "</dataValidation><dataValidation type=\"bogus\" operator=\"bogus\" sqref=\"C1\"/></dataValidations>");
+  const TXlsxDataValidations& v = f.Validations;
+  EXPECT_TRUE(v.HasSettings && v.DisablePrompts);
+  EXPECT_EQ(v.XWindow, 10);
+  EXPECT_EQ(v.YWindow, 20);
+  ASSERT_EQ(v.Items.size(), 3u);
+  EXPECT_EQ(v.Items[0].Formula1, std::u16string(u"=\"a\0b\0c\"", 8));
+  EXPECT_TRUE(v.Items[0].ExplicitList);
+  EXPECT_TRUE(v.Items[0].ShowDropDown && v.Items[0].AllowBlank && v.Items[0].ShowErrorMessage);
+  EXPECT_EQ(v.Items[0].ErrorStyle, 1);
+  EXPECT_EQ(v.Items[0].ImeMode, 4);
+  EXPECT_EQ(v.Items[0].Operator, 5);
+  EXPECT_EQ(v.Items[0].ErrorTitle, u"T");
+  EXPECT_EQ(v.Items[1].Formula1, u"=$A$1,$B$2");  // a repeated child replaces; commas of a range stay
+  EXPECT_FALSE(v.Items[1].ExplicitList);
+  EXPECT_EQ(v.Items[2].Type, 0);
+  EXPECT_EQ(v.Items[2].Operator, 0);
+  EXPECT_EQ(v.Items[2].Formula1, u"");
+
+  // A self-closing element leaves the list settings alone.
+  EXPECT_FALSE(
+      Read(std::string("<dataValidations") + Ns() + " disablePrompts=\"1\"/>").Validations.HasSettings);
+}
+
+TEST(XlsxSheetFeatures, ValidationAnchorIsTheTopLeftMostCorner) {
+  const struct {
+    const char* sqref;
+    int32_t row, col;
+  } cases[] = {{"A1 C3:D4", 0, 0}, {"C3:D4 B5", 4, 1}, {"C3:D4 D1", 0, 3}, {"C3:D4 E5", 2, 2}};
+  for (const auto& c : cases) {
+    const TXlsxSheetFeatures f =
+        Read(std::string("<dataValidations") + Ns() + "><dataValidation type=\"whole\" sqref=\"" + c.sqref +
+             "\"><formula1>1</formula1></dataValidation></dataValidations>");
+    ASSERT_EQ(f.Validations.Items.size(), 1u);
+    EXPECT_EQ(f.Validations.Items[0].AnchorRow, c.row) << c.sqref;
+    EXPECT_EQ(f.Validations.Items[0].AnchorCol, c.col) << c.sqref;
+  }
+  int32_t row = 0, col = 0;
+  XlsxValidationAnchor({}, row, col);
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(col, -1);
+}
+
+TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
+  const std::string longFormula(300, '1');
+  TTraceLog log;
+  TXlsFile xls;
+  xls.OpenBytes(Book(
+      "<dataValidations xWindow=\"70000\">"
+      "<dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"A1:A2\"><formula1>5</formula1>"
+      "</dataValidation><dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"C1\">"
+      "<formula1>5</formula1></dataValidation><dataValidation type=\"decimal\" sqref=\"D1\"><formula1>" +
+          longFormula +
+          "</formula1></dataValidation></dataValidations><extLst><ext "
+          "uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\"><x14:dataValidations count=\"1\">"
+          "<x14:dataValidation type=\"list\" allowBlank=\"1\"><x14:formula1><xm:f>Other!$A$1:$A$3</xm:f>"
+          "</x14:formula1><xm:sqref>E1:E10</xm:sqref></x14:dataValidation></x14:dataValidations></ext></"
+          "extLst>",
+      {},
+      {{"xl/workbook.xml",
+        std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Other\" "
+            "sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}, {"rId2", kSheetRel, "worksheets/sheet2.xml"}})},
+       {"xl/worksheets/sheet2.xml",
+        std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData/></worksheet>"}}));
+  xls.SetActiveSheet(1);
+  // Two equal rules are one validation with two ranges; the long formula is left out with a trace.
+  ASSERT_EQ(xls.GetDataValidationCount(), 2);
+  EXPECT_EQ(xls.GetDataValidationRanges(1).size(), 2u);
+  const TDataValidationInfo x14 = xls.GetDataValidationInfo(2);
+  EXPECT_EQ(x14.FirstFormula, u"=Other!$A$1:$A$3");
+  EXPECT_TRUE(x14.IgnoreEmptyCells);
+  EXPECT_EQ(xls.GetDataValidationRanges(2)[0], TXlsCellRange::Create(1, 5, 10, 5));
+  EXPECT_TRUE(log.Mentions(u"70000"));
+  EXPECT_TRUE(log.Mentions(u"more than 255 characters"));
+  // The window past 65535 is left at 0 in the list header.
+  const TDataValidationList& list = xls.GetSheet(1).DataValidations;
+  ASSERT_TRUE(list.HasHeader());
+  EXPECT_EQ(list.Header()[2] | list.Header()[3], 0);
+}
+
+// ---------------------------------------------------------------- hyperlinks
+
+TEST(XlsxSheetFeatures, HyperlinkKinds) {
+  TXlsFile xls;
+  xls.OpenBytes(
+      Book("<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\" display=\"in\"/>"
+           "<hyperlink ref=\"A2\" r:id=\"rId1\" tooltip=\"tip\"/><hyperlink ref=\"A3\" r:id=\"rId2\"/>"
+           "<hyperlink ref=\"A4:B5\" r:id=\"rId3\"/><hyperlink ref=\"A6\" r:id=\"rId4\" "
+           "location=\"x\"/><hyperlink r:id=\"rId1\"/></hyperlinks>",
+           {{"rId1", kHyperlinkRel, "https://example.com/a", true},
+            {"rId2", kHyperlinkRel, "file:///C:/data/x.txt", true},
+            {"rId3", kHyperlinkRel, "mailto:a@example.com", true},
+            {"rId4", kHyperlinkRel, "other.xlsx", true}}));
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetHyperLinkCount(), 5);
+  const struct {
+    int32_t kind;
+    const char16_t* target;
+    const char16_t* location;
+  } expected[] = {{3, u"", u"'S'!B2"},
+                  {0, u"https://example.com/a", u""},
+                  {2, u"C:/data/x.txt", u""},
+                  {0, u"mailto:a@example.com", u""},
+                  {1, u"other.xlsx", u"x"}};
+  for (int32_t i = 0; i < 5; ++i) {
+    const THyperLink link = xls.GetHyperLink(i + 1);
+    EXPECT_EQ(static_cast<int32_t>(link.LinkType), expected[i].kind) << i;
+    EXPECT_EQ(link.Text, expected[i].target) << i;
+    EXPECT_EQ(link.Location, expected[i].location) << i;
+  }
+  EXPECT_EQ(xls.GetHyperLink(2).Hint, u"tip");
+  EXPECT_EQ(xls.GetHyperLink(1).Description, u"in");
+  EXPECT_EQ(xls.GetHyperLinkCellRange(4), TXlsCellRange::Create(4, 1, 5, 2));
+}
+
+TEST(XlsxSheetFeatures, HyperlinkTargetsResolveAgainstTheBase) {
+  const struct {
+    const char16_t* target;
+    const char16_t* base;
+    const char16_t* resolved;
+  } cases[] = {{u"", u"http://h/x/", u""},
+               {u"http://a/b", u"http://h/x/", u"http://a/b"},
+               {u"doc.xlsx", u"", u"doc.xlsx"},
+               {u"doc.xlsx", u"http://h/x/y.htm", u"http://h/x/doc.xlsx"},
+               {u"doc.xlsx", u"http://h", u"http://h/doc.xlsx"},
+               {u"/root.htm", u"http://h/x/y/", u"http://h/root.htm"},
+               {u"\\share", u"C:\\dir\\", u"C:\\share"},
+               {u"c:x", u"http://h/", u"c:x"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveXlsxHyperlinkTarget(c.target, c.base), c.resolved) << rtl::Utf16ToUtf8(c.target);
+}
+
+// ---------------------------------------------------------------- protection
+
+TEST(XlsxSheetFeatures, SheetProtectionAndRanges) {
+  TXlsFile xls;
+  TTraceLog log;
+  xls.OpenBytes(
+      Book("<sheetProtection password=\"CC1A\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" "
+           "sheet=\"1\" formatCells=\"0\"/><protectedRanges><protectedRange sqref=\"B2:C3 E5\" "
+           "name=\"First\" password=\"83AF\"/><protectedRange name=\"NoCells\"/><protectedRange "
+           "sqref=\"D4\" name=\"Second\"/></protectedRanges>"));
+  const TSheetProtection& p = xls.GetSheet(1).Protection;
+  EXPECT_EQ(p.Password, 0xCC1A);  // both given: only the 16-bit verifier
+  EXPECT_TRUE(p.HashValue.empty());
+  const TSheetProtectionOptions o = p.GetOptions();
+  EXPECT_TRUE(o.Contents && o.CellFormatting && o.SelectLockedCells && o.SelectUnlockedCells);
+  EXPECT_FALSE(o.Objects || o.Scenarios || o.ColumnFormatting || o.InsertRows || o.SortCellRange);
+  ASSERT_EQ(p.ProtectedRanges.Count(), 2);
+  EXPECT_EQ(p.ProtectedRanges.GetRange(0).Name, u"First");
+  EXPECT_EQ(p.ProtectedRanges.GetRange(0).Password, u"83AF");
+  EXPECT_EQ(p.ProtectedRanges.GetRange(0).Ranges.size(), 2u);
+  EXPECT_EQ(p.ProtectedRanges.GetRange(1).Name, u"Second");
+  EXPECT_TRUE(log.Mentions(u"NoCells"));
+}
+
+// ---------------------------------------------------------------- controls and OLE objects
+
+std::string Controls(const std::string& inner) {
+  return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice Requires=\"x14\">" +
+         inner + "</mc:Choice></mc:AlternateContent>";
+}
+
+std::string CtrlProp(const std::string& attributes) {
+  return "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" " +
+         attributes + "/>";
+}
+
+TEST(XlsxSheetFeatures, FormControlsAndOleObjects) {
+  TXlsFile xls;
+  xls.OpenBytes(Book(
+      Controls(
+          "<controls><control shapeId=\"1025\" r:id=\"rId1\" name=\"First\"/>"
+          "<control shapeId=\"1025\" r:id=\"rId2\" name=\"Check Box 1\"><controlPr defaultSize=\"0\" "
+          "autoFill=\"0\"><anchor moveWithCells=\"1\"><from><xdr:col xmlns:xdr=\"d\">1</xdr:col><xdr:colOff "
+          "xmlns:xdr=\"d\">10</xdr:colOff><xdr:row xmlns:xdr=\"d\">2</xdr:row></from><to><xdr:col "
+          "xmlns:xdr=\"d\">3</xdr:col><xdr:row "
+          "xmlns:xdr=\"d\">4</xdr:row></to></anchor></controlPr></control>"
+          "<control r:id=\"rId3\" name=\"NoShape\"/><control shapeId=\"1027\" r:id=\"rId3\" "
+          "dvAspect=\"DVASPECT_ICON\"/></controls>") +
+          Controls("<oleObjects><oleObject progId=\"Package\" dvAspect=\"DVASPECT_ICON\" shapeId=\"1030\" "
+                   "r:id=\"rId4\" autoLoad=\"1\" oleUpdate=\"OLEUPDATE_ALWAYS\"><objectPr r:id=\"rId5\" "
+                   "dde=\"1\"/></oleObject><oleObject link=\"[1]!x\" progId=\"Excel.Sheet.12\" "
+                   "shapeId=\"-3\"/></oleObjects>"),
+      {{"rId1", kCtrlPropRel, "../ctrlProps/ctrlProp1.xml"},
+       {"rId2", kCtrlPropRel, "../ctrlProps/ctrlProp2.xml"},
+       {"rId3", kCtrlPropRel, "../ctrlProps/ctrlProp3.xml"},
+       {"rId4", kOleRel, "../embeddings/oleObject1.bin"},
+       {"rId5", kImageRel, "../media/image1.emf"}},
+      {{"xl/ctrlProps/ctrlProp1.xml", CtrlProp("objectType=\"Button\"")},
+       {"xl/ctrlProps/ctrlProp2.xml",
+        CtrlProp("objectType=\"CheckBox\" checked=\"Checked\" fmlaLink=\"$A$1\" "
+                 "noThreeD=\"1\"")},
+       {"xl/ctrlProps/ctrlProp3.xml",
+        CtrlProp("objectType=\"EditBox\" fmlaTxbx=\"$B$2\" multiSel=\"1, 3,x,0\"")},
+       {"xl/embeddings/oleObject1.bin", "OLE"},
+       {"xl/media/image1.emf", "EMF"}}));
+  const auto& defs = xls.GetSheet(1).ControlDefinitions;
+  ASSERT_EQ(defs.size(), 3u);
+  const TXlsxControlDefinition& box = defs.at(1025);  // the second control of the same shape id
+  EXPECT_TRUE(box.IsControl);
+  EXPECT_EQ(box.Name, u"Check Box 1");
+  ASSERT_TRUE(box.FormControl);
+  EXPECT_EQ(box.FormControl->ObjectType, 11);
+  EXPECT_EQ(box.FormControl->Checked, 1);
+  EXPECT_EQ(box.FormControl->LinkedCell, u"$A$1");
+  EXPECT_FALSE(box.FormControl->ThreeD);
+  ASSERT_TRUE(box.Properties);
+  EXPECT_FALSE(box.Properties->DefaultSize || box.Properties->AutoFill);
+  EXPECT_TRUE(box.Properties->Locked);
+  EXPECT_EQ(box.Properties->ClipboardFormat, u"pict");
+  EXPECT_TRUE(box.Properties->Anchor.HasAnchor && box.Properties->Anchor.MoveWithCells);
+  EXPECT_EQ(box.Properties->Anchor.FromCol, 1);
+  EXPECT_EQ(box.Properties->Anchor.FromColOffset, 10);
+  EXPECT_EQ(box.Properties->Anchor.ToRow, 4);
+
+  const TXlsxControlDefinition& edit = defs.at(1027);
+  EXPECT_FALSE(edit.ShowAsIcon);  // not read on a control
+  EXPECT_EQ(edit.FormControl->ObjectType, -1);
+  EXPECT_EQ(edit.FormControl->LinkedCell, u"$B$2");
+  EXPECT_EQ(edit.FormControl->Selected, (std::vector<bool>{true, false, true}));
+
+  const TXlsxControlDefinition& ole = defs.at(1030);
+  EXPECT_FALSE(ole.IsControl);
+  EXPECT_TRUE(ole.ShowAsIcon && ole.AutoLoad);
+  EXPECT_EQ(ole.ProgId, u"Package");
+  EXPECT_EQ(ole.UpdateMode, u"OLEUPDATE_ALWAYS");
+  ASSERT_TRUE(ole.PartTree);
+  EXPECT_EQ(ole.PartTree->Data ? ole.PartTree->Data->size() : 0u, 3u);
+  ASSERT_TRUE(ole.Properties);
+  EXPECT_TRUE(ole.Properties->Dde);
+  EXPECT_EQ(std::string(ole.Properties->PictureBytes.begin(), ole.Properties->PictureBytes.end()), "EMF");
+}
+
+TEST(XlsxSheetFeatures, MultiSelectionTexts) {
+  const struct {
+    const char16_t* text;
+    std::vector<bool> flags;
+  } cases[] = {{u"", {}},
+               {u"1,3", {true, false, true}},
+               {u" 2 ,2", {false, true}},
+               {u"-1,0,abc,", {}},
+               {u"99999999999", {}}};
+  for (const auto& c : cases) EXPECT_EQ(ParseXlsxMultiSelection(c.text), c.flags) << rtl::Utf16ToUtf8(c.text);
+}
+
+TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
+  TTraceLog log;
+  TXlsFile xls;
+  xls.OpenBytes(Book(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
+                     {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
+  const auto& defs = xls.GetSheet(1).ControlDefinitions;
+  ASSERT_EQ(defs.size(), 1u);
+  EXPECT_FALSE(defs.at(5).FormControl);
+  EXPECT_FALSE(log.Messages.empty());
+
+  // A control-properties part that is not sound XML and an anchor that does not read leave the control
+  // without them; the workbook opens.
+  TXlsFile broken;
+  broken.OpenBytes(Book(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
+                                 "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
+                                 "</controls>"),
+                        {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
+                        {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));
+  const TXlsxControlDefinition& d = broken.GetSheet(1).ControlDefinitions.at(6);
+  EXPECT_FALSE(d.FormControl);
+  ASSERT_TRUE(d.Properties);
+  EXPECT_EQ(d.Properties->Anchor.FromCol, 0);
+  EXPECT_TRUE(log.Mentions(u"control properties part"));
+}
+
+// The hand-made package of tests/fixtures/workbook/make_sheetrules.py opens with a trace entry for the
+// validation window and one for the resolution, both past 65535.
+TEST(XlsxSheetFeatures, HandMadePackageOpensWithTraces) {
+  TTraceLog log;
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheetparts.xlsx");
+  EXPECT_TRUE(log.Mentions(u"70000"));
+  EXPECT_TRUE(log.Mentions(u"PrintXResolution"));
+  EXPECT_EQ(xls.GetSheet(1).ControlDefinitions.size(), 2u);
+  EXPECT_EQ(xls.GetSheet(1).PageSetup.Setup.GetYResolution(), 300);
+}
+
+}  // namespace
+}  // namespace workbook

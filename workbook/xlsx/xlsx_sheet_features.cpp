@@ -1,0 +1,780 @@
+#include "workbook/xlsx/xlsx_sheet_features.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/kept_parts.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr char16_t kX14Namespace[] = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr char16_t kX14ValidationsUri[] = u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}";
+// The largest position of a validation's input window that the DVAL record keeps.
+constexpr int64_t kMaxWindowPosition = 65535;
+
+void Note(TXlsxSheetFeatures& f, std::u16string message) {
+  if (IsErrorTraceActive()) ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+  f.Problems.push_back(std::move(message));
+}
+
+std::u16string What(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const EVadiDazException*>(&e)) return v->Message();
+  return rtl::Utf8ToUtf16(e.what());
+}
+
+// A part the package lacks while missing parts are errors ends the open.
+bool IsMissingPartError(const std::exception& e) {
+  const auto* a = dynamic_cast<const EVadiDazXlsAdapterException*>(&e);
+  return a && a->ErrorCode() == static_cast<int32_t>(TXlsAdapterError::MissingPart);
+}
+
+// Reads the attributes of the element the reader stands on, then moves past the element. A value that
+// does not convert leaves the element out with a trace entry.
+template <class F>
+void ReadAttributesThenSkip(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::u16string_view what,
+                            F&& read) {
+  try {
+    read();
+  } catch (const std::exception& e) {
+    if (IsMissingPartError(e)) throw;
+    Note(f, u"The " + std::u16string(what) + u" of a sheet is left out: " + What(e));
+  }
+  reader.SkipElement();
+}
+
+int32_t IndexOf(std::u16string_view text, std::initializer_list<std::u16string_view> names, int32_t first) {
+  int32_t i = first;
+  for (std::u16string_view n : names) {
+    if (n == text) return i;
+    ++i;
+  }
+  return 0;
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t a = text[i], b = prefix[i];
+    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
+    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b - u'A' + u'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- page setup
+
+void ReadPageSetup(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ReadAttributesThenSkip(reader, f, u"page setup", [&] {
+    TXlsxPageSetup& p = f.Page;
+    TXlsxPageSetup n = p;
+    n.HasPageSetup = true;
+    n.PaperSize = reader.GetAttributeInt(u"paperSize", 1);
+    n.Scale = reader.GetAttributeInt(u"scale", 100);
+    n.FirstPageNumber = static_cast<int16_t>(reader.GetAttributeInt64(u"firstPageNumber", 1) & 0xFFFF);
+    n.FitToWidth = reader.GetAttributeInt(u"fitToWidth", 1);
+    n.FitToHeight = reader.GetAttributeInt(u"fitToHeight", 1);
+    uint16_t o = 0;
+    // A missing orientation is the attribute's default, "default".
+    std::u16string orientation = reader.GetAttribute(u"orientation");
+    if (orientation.empty()) orientation = u"default";
+    const std::u16string comments = reader.GetAttribute(u"cellComments");
+    if (reader.GetAttribute(u"pageOrder") == u"overThenDown") o |= 0x1;
+    if (orientation == u"portrait") o |= 0x2;
+    n.UsePrinterDefaults = reader.GetAttributeBool(u"usePrinterDefaults", true);
+    if (!n.UsePrinterDefaults) o |= 0x4;
+    if (reader.GetAttributeBool(u"blackAndWhite", false)) o |= 0x8;
+    if (reader.GetAttributeBool(u"draft", false)) o |= 0x10;
+    if (!comments.empty() && comments != u"none") o |= 0x20;
+    if (orientation == u"default") o |= 0x40;
+    if (reader.GetAttributeBool(u"useFirstPageNumber", false)) o |= 0x80;
+    if (comments == u"atEnd") o |= 0x200;
+    o = static_cast<uint16_t>(o |
+                              (IndexOf(reader.GetAttribute(u"errors"), {u"blank", u"dash", u"NA"}, 1) << 10));
+    n.Options = o;
+    n.HorizontalDpi = reader.GetAttributeInt64(u"horizontalDpi", 600);
+    n.VerticalDpi = reader.GetAttributeInt64(u"verticalDpi", 600);
+    n.Copies = reader.GetAttributeInt(u"copies", 1);
+    n.PrinterSettings.clear();
+    const std::u16string id = reader.GetRelAttribute(u"id");
+    if (!id.empty()) {
+      try {
+        std::u16string contentType;
+        TRelationship relationship;
+        n.PrinterSettings = reader.ReadRelatedPartBytesById(id, 2, 2, contentType, relationship);
+      } catch (const std::exception& e) {
+        if (IsMissingPartError(e)) throw;
+        Note(f, u"The printer settings of a sheet are left out: " + What(e));
+      }
+    }
+    p = std::move(n);
+  });
+}
+
+void ReadPageMargins(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ReadAttributesThenSkip(reader, f, u"page margins", [&] {
+    TXlsxPageSetup& p = f.Page;
+    const double left = reader.GetAttributeDouble(u"left", 0), top = reader.GetAttributeDouble(u"top", 0),
+                 right = reader.GetAttributeDouble(u"right", 0),
+                 bottom = reader.GetAttributeDouble(u"bottom", 0),
+                 header = reader.GetAttributeDouble(u"header", 0),
+                 footer = reader.GetAttributeDouble(u"footer", 0);
+    p.HasMargins = true;
+    p.LeftMargin = left;
+    p.TopMargin = top;
+    p.RightMargin = right;
+    p.BottomMargin = bottom;
+    p.HeaderMargin = header;
+    p.FooterMargin = footer;
+  });
+}
+
+void ReadPrintOptions(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ReadAttributesThenSkip(reader, f, u"print options", [&] {
+    TXlsxPageSetup& p = f.Page;
+    const bool h = reader.GetAttributeBool(u"horizontalCentered", false),
+               v = reader.GetAttributeBool(u"verticalCentered", false),
+               headings = reader.GetAttributeBool(u"headings", false),
+               grid = reader.GetAttributeBool(u"gridLines", false),
+               gridSet = reader.GetAttributeBool(u"gridLinesSet", true);
+    p.HasPrintOptions = true;
+    p.HorizontalCentered = h;
+    p.VerticalCentered = v;
+    p.Headings = headings;
+    p.GridLines = grid;
+    p.GridLinesSet = gridSet;
+  });
+}
+
+void ReadHeaderFooter(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  TXlsxPageSetup& p = f.Page;
+  try {
+    const bool oddEven = reader.GetAttributeBool(u"differentOddEven", false),
+               first = reader.GetAttributeBool(u"differentFirst", false),
+               scale = reader.GetAttributeBool(u"scaleWithDoc", true),
+               align = reader.GetAttributeBool(u"alignWithMargins", true);
+    p.DifferentOddEven = oddEven;
+    p.DifferentFirst = first;
+    p.ScaleWithDoc = scale;
+    p.AlignWithMargins = align;
+  } catch (const std::exception& e) {
+    Note(f, u"The header and footer flags of a sheet are left out: " + What(e));
+  }
+  p.HasHeaderFooter = true;
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    std::u16string* field = local == u"oddHeader"     ? &p.OddHeader
+                            : local == u"oddFooter"   ? &p.OddFooter
+                            : local == u"evenHeader"  ? &p.EvenHeader
+                            : local == u"evenFooter"  ? &p.EvenFooter
+                            : local == u"firstHeader" ? &p.FirstHeader
+                            : local == u"firstFooter" ? &p.FirstFooter
+                                                      : nullptr;
+    if (field)
+      *field = reader.ReadElementText();
+    else
+      reader.ReadOuterXml();
+  });
+}
+
+void ReadBackgroundPicture(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ReadAttributesThenSkip(reader, f, u"background picture", [&] {
+    TXlsxPageSetup& p = f.Page;
+    const std::u16string id = reader.GetRelAttribute(u"id");
+    if (id.empty()) return;
+    std::u16string contentType;
+    TRelationship relationship;
+    std::vector<uint8_t> bytes = reader.ReadRelatedPartBytesById(id, 0, 0, contentType, relationship);
+    if (relationship.Target.empty() || relationship.Target == u"NULL") return;
+    const int32_t type = XlsxImageType(bytes, contentType);
+    if (type == 9 || bytes.empty()) {
+      Note(f, u"The background picture of a sheet is not an image; it is left out.");
+      return;
+    }
+    p.BackgroundType = type;
+    p.BackgroundBytes = std::move(bytes);
+  });
+}
+
+// ---------------------------------------------------------------- validations
+
+std::vector<TXlsCellRange> RangesFromText(std::u16string_view text) {
+  std::vector<TXlsCellRange> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(u" \t\r\n", start);
+    if (end == std::u16string_view::npos) end = text.size();
+    if (end > start) {
+      TXlsCellRange r = TXlsCellRange::CreateFromText(text.substr(start, end - start));
+      if (!r.IsNull()) out.push_back(TXlsCellRange::Create(r.Top - 1, r.Left - 1, r.Bottom - 1, r.Right - 1));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14) {
+  TXlsxDataValidation v;
+  v.X14 = x14;
+  try {
+    v.Type = IndexOf(reader.GetAttribute(u"type"),
+                     {u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}, 1);
+    v.ErrorStyle = IndexOf(reader.GetAttribute(u"errorStyle"), {u"warning", u"information"}, 1);
+    v.ImeMode = IndexOf(reader.GetAttribute(u"imeMode"),
+                        {u"off", u"on", u"disabled", u"hiragana", u"fullKatakana", u"halfKatakana",
+                         u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"},
+                        1);
+    v.Operator = IndexOf(reader.GetAttribute(u"operator"),
+                         {u"notBetween", u"equal", u"notEqual", u"greaterThan", u"lessThan",
+                          u"greaterThanOrEqual", u"lessThanOrEqual"},
+                         1);
+    v.AllowBlank = reader.GetAttributeBool(u"allowBlank", false);
+    v.ShowDropDown = reader.GetAttributeBool(u"showDropDown", false);
+    v.ShowInputMessage = reader.GetAttributeBool(u"showInputMessage", false);
+    v.ShowErrorMessage = reader.GetAttributeBool(u"showErrorMessage", false);
+    v.ErrorTitle = reader.GetAttribute(u"errorTitle");
+    v.Error = reader.GetAttribute(u"error");
+    v.PromptTitle = reader.GetAttribute(u"promptTitle");
+    v.Prompt = reader.GetAttribute(u"prompt");
+    if (!x14) v.Ranges = RangesFromText(reader.GetAttribute(u"sqref"));
+  } catch (const std::exception& e) {
+    Note(f, u"A data validation is left out: " + What(e));
+    reader.SkipElement();
+    return;
+  }
+  const bool hadChildren = !reader.IsEmptyElement();
+  std::u16string sqref;
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"formula1" || local == u"formula2") {
+      std::u16string& target = local == u"formula1" ? v.Formula1 : v.Formula2;
+      if (!x14) {
+        target = reader.ReadElementText();
+        return;
+      }
+      ForEachXlsxChild(reader, [&](const std::u16string& inner) {
+        if (inner == u"f")
+          target = reader.ReadElementText();
+        else
+          reader.ReadOuterXml();
+      });
+    } else if (x14 && local == u"sqref") {
+      sqref = reader.ReadElementText();
+    } else {
+      reader.ReadOuterXml();
+    }
+  });
+  if (x14) {
+    try {
+      v.Ranges = RangesFromText(sqref);
+    } catch (const std::exception& e) {
+      Note(f, u"A data validation is left out: " + What(e));
+      return;
+    }
+  }
+  if (hadChildren) {
+    v.ExplicitList = v.Type == 3 && !v.Formula1.empty() && v.Formula1[0] == u'"';
+    if (!v.Formula1.empty()) v.Formula1.insert(0, 1, u'=');
+    if (!v.Formula2.empty()) v.Formula2.insert(0, 1, u'=');
+  }
+  if (v.ExplicitList) std::replace(v.Formula1.begin(), v.Formula1.end(), u',', u'\0');
+  XlsxValidationAnchor(v.Ranges, v.AnchorRow, v.AnchorCol);
+  f.Validations.Items.push_back(std::move(v));
+}
+
+void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14) {
+  if (reader.IsEmptyElement()) {
+    reader.SkipElement();
+    return;
+  }
+  try {
+    const bool disable = reader.GetAttributeBool(u"disablePrompts", false);
+    const int64_t x = reader.GetAttributeInt64(u"xWindow", 0), y = reader.GetAttributeInt64(u"yWindow", 0);
+    TXlsxDataValidations& list = f.Validations;
+    list.HasSettings = true;
+    list.DisablePrompts = disable;
+    list.XWindow = 0;
+    list.YWindow = 0;
+    if (x < 0 || x > kMaxWindowPosition || y < 0 || y > kMaxWindowPosition)
+      Note(f, u"The input window position " + rtl::Utf8ToUtf16(std::to_string(x)) + u", " +
+                  rtl::Utf8ToUtf16(std::to_string(y)) +
+                  u" of the data validations is out of range; it is left out.");
+    else {
+      list.XWindow = x;
+      list.YWindow = y;
+    }
+  } catch (const std::exception& e) {
+    Note(f, u"The data validation settings of a sheet are left out: " + What(e));
+  }
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"dataValidation")
+      ReadDataValidation(reader, f, x14);
+    else
+      reader.ReadOuterXml();
+  });
+}
+
+// ---------------------------------------------------------------- hyperlinks
+
+void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::u16string_view base) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != u"hyperlink") {
+      reader.ReadOuterXml();
+      return;
+    }
+    ReadAttributesThenSkip(reader, f, u"hyperlink", [&] {
+      TXlsxHyperlink h;
+      h.Range = reader.GetAttributeRange(u"ref", false);
+      std::u16string address;
+      bool hasScheme = true;
+      const std::u16string id = reader.GetRelAttribute(u"id");
+      if (!id.empty()) {
+        h.Target = reader.GetRelationshipTarget(id);
+        h.Base = std::u16string(base);
+        address = ResolveXlsxHyperlinkTarget(h.Target, base);
+        hasScheme = address.find(u"://") != std::u16string::npos || address.rfind(u"mailto:", 0) == 0;
+      }
+      h.Location = reader.GetAttribute(u"location");
+      h.Tooltip = reader.GetAttribute(u"tooltip");
+      h.Display = reader.GetAttribute(u"display");
+      if (address.empty()) {
+        h.Kind = 3;
+      } else if (StartsWithNoCase(h.Target, u"file:///")) {
+        h.Kind = 2;
+        h.Target.erase(0, 8);
+      } else {
+        h.Kind = hasScheme ? 0 : 1;
+      }
+      if (h.Range.IsNull()) {
+        Note(f, u"A hyperlink names no cells; it is left out.");
+        return;
+      }
+      f.Hyperlinks.push_back(std::move(h));
+    });
+  });
+}
+
+// ---------------------------------------------------------------- protection
+
+void ReadSheetProtection(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ReadAttributesThenSkip(reader, f, u"sheet protection", [&] {
+    TXlsxSheetProtection& p = f.Protection;
+    int64_t password = 0;
+    try {
+      password = reader.GetAttributeHex(u"password", 0);
+    } catch (const std::exception& e) {
+      Note(f, u"The sheet password verifier is left out: " + What(e));
+    }
+    std::map<std::u16string, bool> attributes;
+    for (const char16_t* name :
+         {u"sheet", u"objects", u"scenarios", u"formatCells", u"formatColumns", u"formatRows",
+          u"insertColumns", u"insertRows", u"insertHyperlinks", u"deleteColumns", u"deleteRows",
+          u"selectLockedCells", u"sort", u"autoFilter", u"pivotTables", u"selectUnlockedCells"}) {
+      const std::optional<bool> v = reader.GetAttributeNullableBool(name);
+      if (v) attributes[name] = *v;
+    }
+    if ((password & 0xFFFF) != 0) {
+      p.Password = static_cast<int32_t>(password & 0xFFFF);
+      p.AlgorithmName.clear();
+      p.HashValue.clear();
+      p.SaltValue.clear();
+      p.SpinCount = 0;
+    } else if (!reader.GetAttribute(u"hashValue").empty()) {
+      p.Password = 0;
+      p.AlgorithmName = reader.GetAttribute(u"algorithmName");
+      p.HashValue = reader.GetAttribute(u"hashValue");
+      p.SaltValue = reader.GetAttribute(u"saltValue");
+      p.SpinCount = reader.GetAttributeInt(u"spinCount", 0);
+    }
+    p.HasProtection = true;
+    p.Attributes = std::move(attributes);
+  });
+}
+
+void ReadProtectedRanges(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != u"protectedRange") {
+      reader.ReadOuterXml();
+      return;
+    }
+    ReadAttributesThenSkip(reader, f, u"protected range", [&] {
+      TXlsxProtectedRange r;
+      r.Name = reader.GetAttribute(u"name");
+      r.Password = reader.GetAttribute(u"password");
+      r.SecurityDescriptor = reader.GetAttribute(u"securityDescriptor");
+      r.Ranges = RangesFromText(reader.GetAttribute(u"sqref"));
+      f.Protection.ProtectedRanges.push_back(std::move(r));
+    });
+  });
+}
+
+// ---------------------------------------------------------------- controls and OLE objects
+
+int32_t FormControlType(std::u16string_view text) {
+  static const std::pair<std::u16string_view, int32_t> kTypes[] = {
+      {u"Button", 7},  {u"CheckBox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Spin", 16},
+      {u"Scroll", 17}, {u"List", 18},     {u"GBox", 19},  {u"Drop", 20}};
+  for (const auto& [name, type] : kTypes)
+    if (name == text) return type;
+  return -1;
+}
+
+void ReadFormControlPr(TOpenXmlReader& reader, TXlsxControlDefinition& d) {
+  auto p = std::make_shared<TXlsxFormControlProperties>();
+  p->ObjectType = FormControlType(reader.GetAttribute(u"objectType"));
+  const std::u16string checked = reader.GetAttribute(u"checked");
+  p->Checked = checked == u"Unchecked" ? 0 : checked == u"Checked" ? 1 : checked == u"Mixed" ? 2 : -1;
+  p->DropLines = reader.GetAttributeInt(u"dropLines", -1);
+  p->ScrollBarWidth = reader.GetAttributeInt(u"dx", -1);
+  p->LinkedCell = reader.GetAttribute(u"fmlaLink");
+  if (p->LinkedCell.empty()) p->LinkedCell = reader.GetAttribute(u"fmlaTxbx");
+  p->ListFillRange = reader.GetAttribute(u"fmlaRange");
+  if (reader.GetAttributeBool(u"horiz", false)) p->Horizontal = true;
+  p->Increment = reader.GetAttributeInt(u"inc", 1);
+  p->LockText = reader.GetAttributeBool(u"lockText", false);
+  p->Max = reader.GetAttributeInt(u"max", 0);
+  p->Min = reader.GetAttributeInt(u"min", 0);
+  p->Selected = ParseXlsxMultiSelection(reader.GetAttribute(u"multiSel"));
+  p->ThreeD = !reader.GetAttributeBool(u"noThreeD", false);
+  p->Page = reader.GetAttributeInt(u"page", -1);
+  p->Selection = reader.GetAttributeInt(u"sel", -1);
+  const std::u16string selType = reader.GetAttribute(u"seltype");
+  p->SelectionType = selType == u"multi" ? 1 : selType == u"extend" ? 2 : 0;
+  p->Value = reader.GetAttributeInt(u"val", -1);
+  d.FormControl = std::move(p);
+}
+
+void ReadFormControlPart(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxControlDefinition& d,
+                         const TRelationship& relationship) {
+  const TPackagePartReader* current = reader.CurrentPart();
+  const std::u16string partName =
+      current && !relationship.IsExternal() ? ResolvePartTarget(current->PartName, relationship.Target) : u"";
+  if (partName.empty() || !reader.Package() || !reader.Package()->PartExists(partName)) {
+    reader.HandleMissingPart(partName.empty() ? relationship.Target : partName);
+    return;
+  }
+  reader.PushRelatedPart(relationship.Id, kX14Namespace);
+  try {
+    while (reader.Read()) {
+      if (reader.IsEndElement()) continue;
+      if (reader.GetLocalName() == u"formControlPr") {
+        try {
+          ReadFormControlPr(reader, d);
+        } catch (const std::exception& e) {
+          Note(f, u"The properties of a form control are left out: " + What(e));
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    // A part that is not sound XML leaves the control without its settings; the sheet reads on.
+    reader.PopState();
+    if (IsMissingPartError(e)) throw;
+    Note(f, u"The control properties part of a control is left out: " + What(e));
+    return;
+  }
+  reader.PopState();
+}
+
+// A whole number of an element's text, 0 when the text is none or larger than the limit (an anchor
+// that does not read never ends the sheet).
+int64_t WholeNumber(const std::u16string& text, int64_t limit) {
+  std::u16string_view t = text;
+  while (!t.empty() && (t.front() == u' ' || t.front() == u'\t' || t.front() == u'\r' || t.front() == u'\n'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == u' ' || t.back() == u'\t' || t.back() == u'\r' || t.back() == u'\n'))
+    t.remove_suffix(1);
+  const bool negative = !t.empty() && t.front() == u'-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty()) return 0;
+  int64_t n = 0;
+  for (char16_t c : t) {
+    if (c < u'0' || c > u'9') return 0;
+    n = n * 10 + (c - u'0');
+    if (n > limit) return 0;
+  }
+  return negative ? -n : n;
+}
+
+void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
+  a.HasAnchor = true;
+  a.MoveWithCells = reader.GetAttributeBool(u"moveWithCells", false);
+  a.SizeWithCells = reader.GetAttributeBool(u"sizeWithCells", false);
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != u"from" && local != u"to") {
+      reader.ReadOuterXml();
+      return;
+    }
+    const bool from = local == u"from";
+    ForEachXlsxChild(reader, [&](const std::u16string& part) {
+      if (part == u"col")
+        (from ? a.FromCol : a.ToCol) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
+      else if (part == u"row")
+        (from ? a.FromRow : a.ToRow) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
+      else if (part == u"colOff")
+        (from ? a.FromColOffset : a.ToColOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
+      else if (part == u"rowOff")
+        (from ? a.FromRowOffset : a.ToRowOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
+      else
+        reader.ReadOuterXml();
+    });
+  });
+}
+
+void ReadControlPr(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxControlDefinition& d) {
+  auto p = std::make_shared<TXlsxControlProperties>();
+  try {
+    p->Locked = reader.GetAttributeBool(u"locked", true);
+    p->DefaultSize = reader.GetAttributeBool(u"defaultSize", true);
+    p->Print = reader.GetAttributeBool(u"print", true);
+    p->Disabled = reader.GetAttributeBool(u"disabled", false);
+    p->RecalcAlways = reader.GetAttributeBool(u"recalcAlways", false);
+    p->UiObject = reader.GetAttributeBool(u"uiObject", false);
+    p->AutoFill = reader.GetAttributeBool(u"autoFill", true);
+    p->AutoLine = reader.GetAttributeBool(u"autoLine", true);
+    p->AutoPict = reader.GetAttributeBool(u"autoPict", true);
+    p->Macro = reader.GetAttribute(u"macro");
+    p->AltText = reader.GetAttribute(u"altText");
+    p->LinkedCell = reader.GetAttribute(u"linkedCell");
+    p->ListFillRange = reader.GetAttribute(u"listFillRange");
+    p->ClipboardFormat = reader.GetAttribute(u"cf");
+    if (p->ClipboardFormat.empty()) p->ClipboardFormat = u"pict";
+    if (!d.IsControl) p->Dde = reader.GetAttributeBool(u"dde", false);
+    const std::u16string id = reader.GetRelAttribute(u"id");
+    if (!id.empty()) {
+      TRelationship relationship;
+      p->PictureBytes = reader.ReadRelatedPartBytesById(id, 0, 0, p->PictureContentType, relationship);
+      p->PictureName = relationship.Target;
+    }
+  } catch (const std::exception& e) {
+    if (IsMissingPartError(e)) throw;
+    Note(f, u"The properties of a control are left out: " + What(e));
+    reader.SkipElement();
+    return;
+  }
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"anchor")
+      ReadControlAnchor(reader, p->Anchor);
+    else
+      reader.ReadOuterXml();
+  });
+  d.Properties = std::move(p);
+}
+
+bool IsControlPropertiesType(std::u16string_view type) {
+  constexpr std::u16string_view kEnd = u"/ctrlProp";
+  return type.size() >= kEnd.size() && type.substr(type.size() - kEnd.size()) == kEnd;
+}
+
+void ReadOleObjectOrControl(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxControlDefinition& d) {
+  try {
+    d.ShapeId = reader.GetAttributeInt(u"shapeId", -1);
+    if (!d.IsControl) {
+      d.ProgId = reader.GetAttribute(u"progId");
+      d.Link = reader.GetAttribute(u"link");
+      d.ShowAsIcon = reader.GetAttribute(u"dvAspect") == u"DVASPECT_ICON";
+      d.UpdateMode = reader.GetAttribute(u"oleUpdate");
+      d.AutoLoad = reader.GetAttributeBool(u"autoLoad", false);
+    }
+    const std::u16string id = reader.GetRelAttribute(u"id");
+    TRelationship relationship;
+    if (!id.empty() && reader.CurrentPart() && reader.CurrentPart()->TryGetRelationship(id, relationship)) {
+      if (IsControlPropertiesType(relationship.Type))
+        ReadFormControlPart(reader, f, d, relationship);
+      else if (!relationship.IsExternal())
+        d.PartTree = reader.ReadRelatedPartTree(id);
+    } else if (!id.empty()) {
+      reader.HandleMissingPart(id);
+    }
+    d.Name = reader.GetAttribute(u"name");
+  } catch (const std::exception& e) {
+    if (IsMissingPartError(e)) throw;
+    Note(f, u"A control or OLE object is left out: " + What(e));
+    d.ShapeId = -1;
+    reader.SkipElement();
+    return;
+  }
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"controlPr" || local == u"objectPr")
+      ReadControlPr(reader, f, d);
+    else
+      reader.ReadOuterXml();
+  });
+}
+
+void ReadControls(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool controls) {
+  const char16_t* childName = controls ? u"control" : u"oleObject";
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local != childName) {
+      reader.ReadOuterXml();
+      return;
+    }
+    TXlsxControlDefinition d;
+    d.IsControl = controls;
+    ReadOleObjectOrControl(reader, f, d);
+    if (d.ShapeId >= 0) f.Controls[d.ShapeId] = std::move(d);
+  });
+}
+
+}  // namespace
+
+int32_t XlsxImageType(const std::vector<uint8_t>& b, std::u16string_view contentType) {
+  auto starts = [&](std::initializer_list<uint8_t> sig) {
+    return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G'})) return 3;
+  if (starts({0xFF, 0xD8, 0xFF})) return 2;
+  if (starts({'G', 'I', 'F', '8'})) return 7;
+  if (starts({0xD7, 0xCD, 0xC6, 0x9A}) || starts({0x01, 0x00, 0x09, 0x00}) ||
+      starts({0x02, 0x00, 0x09, 0x00}))
+    return 1;
+  if (b.size() >= 44 && starts({0x01, 0x00, 0x00, 0x00}) && b[40] == ' ' && b[41] == 'E' && b[42] == 'M' &&
+      b[43] == 'F')
+    return 0;
+  if (starts({'I', 'I', '*', 0}) || starts({'M', 'M', 0, '*'})) return 6;
+  if (starts({'B', 'M'}) && b.size() >= 14) return 4;
+  static const std::pair<std::u16string_view, int32_t> kTypes[] = {
+      {u"image/x-emf", 0}, {u"image/x-wmf", 1}, {u"image/jpeg", 2}, {u"image/png", 3},    {u"image/bmp", 4},
+      {u"image/pict", 5},  {u"image/tiff", 6},  {u"image/gif", 7},  {u"image/svg+xml", 8}};
+  for (const auto& [type, n] : kTypes)
+    if (type == contentType) return n;
+  return 9;
+}
+
+std::u16string ResolveXlsxHyperlinkTarget(std::u16string_view target, std::u16string_view base) {
+  if (target.empty()) return {};
+  const size_t slash = target.find_first_of(u"/\\");
+  const size_t colon = target.find(u':');
+  if (colon != std::u16string_view::npos && (slash == std::u16string_view::npos || colon < slash))
+    return std::u16string(target);
+  if (base.empty()) return std::u16string(target);
+  // The scheme's separator, then the host part.
+  size_t afterScheme = 0;
+  const size_t scheme = base.find(u"://");
+  if (scheme != std::u16string_view::npos) afterScheme = scheme + 3;
+  if (target[0] == u'/' || target[0] == u'\\') {
+    size_t hostEnd = base.find_first_of(u"/\\", afterScheme);
+    if (hostEnd == std::u16string_view::npos) hostEnd = base.size();
+    return std::u16string(base.substr(0, hostEnd)) + std::u16string(target);
+  }
+  const size_t last = base.find_last_of(u"/\\");
+  if (last == std::u16string_view::npos || last < afterScheme)
+    return std::u16string(base) + u"/" + std::u16string(target);
+  return std::u16string(base.substr(0, last + 1)) + std::u16string(target);
+}
+
+std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text) {
+  std::vector<bool> out;
+  // No list needs more items than a list box can hold; larger numbers are not items.
+  constexpr int64_t kMaxItems = 32767;
+  size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    size_t end = text.find(u',', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view part = text.substr(start, end - start);
+    while (!part.empty() && (part.front() == u' ' || part.front() == u'\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == u' ' || part.back() == u'\t')) part.remove_suffix(1);
+    int64_t n = 0;
+    bool ok = !part.empty() && part.size() <= 9;
+    for (char16_t c : part) {
+      if (c < u'0' || c > u'9') {
+        ok = false;
+        break;
+      }
+      n = n * 10 + (c - u'0');
+    }
+    if (ok && n > 0 && n <= kMaxItems) {
+      if (out.size() < static_cast<size_t>(n)) out.resize(static_cast<size_t>(n), false);
+      out[static_cast<size_t>(n - 1)] = true;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row, int32_t& col) {
+  row = col = -1;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const TXlsCellRange& r = ranges[i];
+    if (i == 0 || r.Top < row || r.Left < col) {
+      row = r.Top;
+      col = r.Left;
+    }
+  }
+}
+
+bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
+                          std::u16string_view hyperlinkBase) {
+  const std::u16string local = reader.GetLocalName();
+  if (local == u"pageSetup")
+    ReadPageSetup(reader, features);
+  else if (local == u"pageMargins")
+    ReadPageMargins(reader, features);
+  else if (local == u"printOptions")
+    ReadPrintOptions(reader, features);
+  else if (local == u"headerFooter")
+    ReadHeaderFooter(reader, features);
+  else if (local == u"picture")
+    ReadBackgroundPicture(reader, features);
+  else if (local == u"dataValidations")
+    ReadDataValidations(reader, features, false);
+  else if (local == u"hyperlinks")
+    ReadHyperlinks(reader, features, hyperlinkBase);
+  else if (local == u"sheetProtection")
+    ReadSheetProtection(reader, features);
+  else if (local == u"protectedRanges")
+    ReadProtectedRanges(reader, features);
+  else if (local == u"controls" || local == u"oleObjects")
+    ReadControls(reader, features, local == u"controls");
+  else
+    return false;
+  return true;
+}
+
+void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& features) {
+  // Inside a root of its own, so that the reader has a tag to move to after the element.
+  const std::string utf8 = "<r>" + rtl::Utf16ToUtf8(xml) + "</r>";
+  TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
+  std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
+  ForEachXlsxRoot(*owned, [&](const std::u16string&) {
+    ForEachXlsxChild(*owned, [&](const std::u16string&) {
+      if (!ReadXlsxSheetFeature(*owned, features, {})) owned->ReadOuterXml();
+    });
+  });
+}
+
+void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeatures& features) {
+  try {
+    const std::string utf8 = rtl::Utf16ToUtf8(xml);
+    TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
+    std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
+    TOpenXmlReader& reader = *owned;
+    ForEachXlsxRoot(reader, [&](const std::u16string&) {
+      ForEachXlsxChild(reader, [&](const std::u16string& local) {
+        if (local != u"ext" || reader.GetAttribute(u"uri").size() != std::size(kX14ValidationsUri) - 1 ||
+            !StartsWithNoCase(reader.GetAttribute(u"uri"), kX14ValidationsUri)) {
+          reader.ReadOuterXml();
+          return;
+        }
+        ForEachXlsxChild(reader, [&](const std::u16string& child) {
+          if (child == u"dataValidations")
+            ReadDataValidations(reader, features, true);
+          else
+            reader.ReadOuterXml();
+        });
+      });
+    });
+  } catch (const std::exception& e) {
+    Note(features, u"The x14 data validations of a sheet are left out: " + What(e));
+  }
+}
+
+}  // namespace workbook
