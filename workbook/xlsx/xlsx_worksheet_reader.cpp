@@ -10,8 +10,8 @@
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
-#include "workbook/xlsx/xlsx_table_reader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
+#include "workbook/xlsx/xlsx_table_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {

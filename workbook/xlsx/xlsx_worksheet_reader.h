@@ -13,8 +13,8 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
-#include "workbook/xlsx/xlsx_table.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
+#include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
 
