@@ -18,28 +18,7 @@
 
 namespace {
 
-std::string Field(const std::u16string& text) {
-  std::string s = rtl::Utf16ToUtf8(text), out;
-  for (char c : s) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+using tessdump::Field;
 
 // The shortest text that reads back as the same double.
 std::string Number(double v) {

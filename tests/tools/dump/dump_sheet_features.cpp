@@ -1,33 +1,15 @@
 // The page setup and control lines of a workbook sheet (the workbook printer calls them).
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/tools/dump/registry.h"
 #include "workbook/model/sheet.h"
 
 namespace tessdump {
 
 namespace {
-
-std::string Text(const std::u16string& text) {
-  std::string out;
-  for (char c : rtl::Utf16ToUtf8(text)) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
 
 // Margins to ten significant digits: writers store them with 15 to 17, so the same page read from
 // two formats prints alike.
@@ -35,19 +17,6 @@ std::string Num(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.10g", v);
   return buf;
-}
-
-std::string Sha256(const std::vector<uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "?";
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
 }
 
 const char* ObjectTypeName(int32_t type) {
@@ -104,10 +73,10 @@ void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& 
       {"header", &h.DefaultHeader},  {"footer", &h.DefaultFooter},    {"evenheader", &h.EvenHeader},
       {"evenfooter", &h.EvenFooter}, {"firstheader", &h.FirstHeader}, {"firstfooter", &h.FirstFooter}};
   for (const auto& [kind, text] : texts)
-    if (!text->empty()) out << head << kind << "\t" << Text(*text) << "\n";
+    if (!text->empty()) out << head << kind << "\t" << Field(*text) << "\n";
   if (page.Pls) out << head << "pls\t" << page.GetPrinterDriverSettings().Data.size() << "\n";
   if (!sheet.BackgroundImage.empty())
-    out << head << "background\t" << sheet.BackgroundImageType << "\t" << Sha256(sheet.BackgroundImage)
+    out << head << "background\t" << sheet.BackgroundImageType << "\t" << Sha256Hex(sheet.BackgroundImage)
         << "\n";
 }
 
@@ -121,8 +90,8 @@ void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& ou
     std::u16string linked = d.FormControl ? d.FormControl->LinkedCell : std::u16string();
     if (linked.empty() && d.Properties) linked = d.Properties->LinkedCell;
     const int32_t checked = d.FormControl ? d.FormControl->Checked : -1;
-    out << "object\t" << n << "\t" << id << "\t" << kind << "\t" << Text(linked) << "\t" << checked << "\t"
-        << Text(d.Name) << "\n";
+    out << "object\t" << n << "\t" << id << "\t" << kind << "\t" << Field(linked) << "\t" << checked << "\t"
+        << Field(d.Name) << "\n";
   }
 }
 

@@ -31,28 +31,7 @@ void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& ou
 
 namespace {
 
-std::string Field(const std::u16string& text) {
-  std::string s = rtl::Utf16ToUtf8(text), out;
-  for (char c : s) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+using tessdump::Field;
 
 const char* KindName(workbook::TSheetType t) {
   switch (t) {

@@ -3,6 +3,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/rtl/unicode.h"
+
 namespace tessdump {
 std::vector<Reader>& Readers() {
   static std::vector<Reader> readers;
@@ -27,6 +29,29 @@ bool Options::WantsPart(const std::string& kind) const {
   }
   return false;
 }
+std::string Field(const std::u16string& text) {
+  std::string out;
+  for (char c : rtl::Utf16ToUtf8(text)) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

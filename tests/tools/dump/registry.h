@@ -40,6 +40,8 @@ Options& RunOptions();
 
 // The SHA-256 of the bytes as 64 lower-case hex digits.
 std::string Sha256Hex(const std::vector<uint8_t>& bytes);
+// A text as one field of a dump line: UTF-8 with backslash, tab, line feed and carriage return escaped.
+std::string Field(const std::u16string& text);
 
 struct Registrar {
   Registrar(std::vector<std::string> extensions, DumpFn fn) {

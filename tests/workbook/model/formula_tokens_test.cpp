@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -19,15 +20,6 @@ std::string Fixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-
-int32_t XlsCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 // names.xls: sheet Data holds formulas with references to Other, names Rate (workbook) and Local
 // (sheet), and the array formula {=B2:B3*10} over C6:C7.
@@ -110,13 +102,13 @@ TEST_F(FormulaTokens, AnArrayCellGivesTheArraysTokensAndSpan) {
 TEST_F(FormulaTokens, CellsWithoutAFormulaAndRowsPastTheStore) {
   EXPECT_FALSE(xls.GetCellFormulaTokens(1, 1, 1));  // a text
   EXPECT_FALSE(xls.GetCellFormulaTokens(1, 4, 9));  // nothing there
-  EXPECT_EQ(XlsCode([&] { xls.GetCellFormulaTokens(1, 100, 1); }), 37);
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetCellFormulaTokens(1, 100, 1); }), 37);
   EXPECT_ANY_THROW(xls.GetCellFormulaTokens(3, 1, 1));
 }
 
 TEST_F(FormulaTokens, ArrayFormulasAndTablesAreNotTakenAsText) {
-  EXPECT_EQ(XlsCode([&] { xls.ConvertFormulaToTokens(1, u"{=B2:B3*10}"); }), 113);
-  EXPECT_EQ(XlsCode([&] { xls.ConvertFormulaToTokens(1, u"{=TABLE(A1,B1)}"); }), 113);
+  EXPECT_EQ(XlsErrorOf([&] { xls.ConvertFormulaToTokens(1, u"{=B2:B3*10}"); }), 113);
+  EXPECT_EQ(XlsErrorOf([&] { xls.ConvertFormulaToTokens(1, u"{=TABLE(A1,B1)}"); }), 113);
 }
 
 TEST_F(FormulaTokens, TokensOfATextBecomeACellsFormula) {
@@ -191,7 +183,7 @@ TEST_F(FormulaTokens, HandBuiltTokens) {
     SCOPED_TRACE(b.What);
     ITokenList one = CreateTokenList();
     one->Add(b.Make());
-    EXPECT_EQ(XlsCode([&] { xls.ConvertTokensToFormulaText(1, 1, one); }), 10);
+    EXPECT_EQ(XlsErrorOf([&] { xls.ConvertTokensToFormulaText(1, 1, one); }), 10);
   }
 }
 

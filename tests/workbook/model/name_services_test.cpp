@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -22,24 +23,6 @@ std::string Fixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-
-// The engine error code an action raises (-1: none).
-int32_t CoreCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
-int32_t XlsCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
-}
 
 // names.xls: sheets Data and Other; names Print_Area, _FilterDatabase, Block, Rate, Local.
 class NameServices : public ::testing::Test {
@@ -97,7 +80,7 @@ TEST_F(NameServices, ErrorsOfTheNameOperations) {
        }},
   };
   for (const Case& c : cases) {
-    const int32_t code = c.Core ? CoreCode(c.Action) : XlsCode(c.Action);
+    const int32_t code = c.Core ? CoreErrorOf(c.Action) : XlsErrorOf(c.Action);
     EXPECT_EQ(code, c.Code) << c.What;
     EXPECT_EQ(xls.GetNamedRangeCount(), 5) << c.What << ": a failed edit leaves the names";
     EXPECT_EQ(U8(xls.GetNamedRange(3).Name), "Block") << c.What;
@@ -108,8 +91,8 @@ TEST_F(NameServices, ErrorsOfTheNameOperations) {
     EXPECT_NE(U8(e.Message()).find("\"NamedRangeIndex\""), std::string::npos) << U8(e.Message());
   }
   TXlsFile closed;
-  EXPECT_EQ(CoreCode([&] { closed.AddNamedRange(TXlsNamedRange::Create(u"A", 1, 1, 1, 1, 1, 0)); }), 2);
-  EXPECT_EQ(CoreCode([&] { closed.GetUsedNamedRanges(); }), 2);
+  EXPECT_EQ(CoreErrorOf([&] { closed.AddNamedRange(TXlsNamedRange::Create(u"A", 1, 1, 1, 1, 1, 0)); }), 2);
+  EXPECT_EQ(CoreErrorOf([&] { closed.GetUsedNamedRanges(); }), 2);
 }
 
 TEST_F(NameServices, AddReplacesTheSameTextAndScopeInPlace) {
@@ -205,8 +188,8 @@ TEST_F(NameServices, LinkedFilesNumberedOverTheSupBooks) {
   // A folder before the bracket belongs to the file name.
   book.GetExternSheetIndexEx(u"C:\\dir\\[Book3.xls]Sheet1", true, false, false, false, own, sheet);
   EXPECT_EQ(U8(xls.GetLinkedFileName(count + 1)), "C:\\dir\\Book3.xls");
-  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(0); }), 5);
-  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(count + 2); }), 5);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetLinkedFileName(0); }), 5);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetLinkedFileName(count + 2); }), 5);
 
   struct Case {
     const char* Text;
@@ -218,7 +201,7 @@ TEST_F(NameServices, LinkedFilesNumberedOverTheSupBooks) {
       {"[Book2.xlsx]S1:S2", false, 26}, {"[Book2.xlsx]", true, 9},
   };
   for (const Case& c : errors) {
-    EXPECT_EQ(CoreCode([&] {
+    EXPECT_EQ(CoreErrorOf([&] {
                 book.GetExternSheetIndexEx(rtl::Utf8ToUtf16(c.Text), c.AllowRanges, false, false, false, own,
                                            sheet);
               }),
@@ -236,7 +219,7 @@ TEST(LinkedFiles, AWorkbookWithoutLinksHasNoLinkedFileName) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/golden.xls");
   ASSERT_EQ(xls.GetLinkedFileCount(), 0);
-  EXPECT_EQ(CoreCode([&] { xls.GetLinkedFileName(1); }), 6);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetLinkedFileName(1); }), 6);
   EXPECT_EQ(xls.GetLinkedWorkbook(u"Book2.xlsx"), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/workspace.h"
 #include "workbook/model/xls_file.h"
@@ -18,15 +19,6 @@ namespace {
 
 std::string Fixture(const char* folder, const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/" + name;
-}
-
-int32_t CoreCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  }
-  return -1;
 }
 
 // Answers a fixed number, so a test can tell which registration was found.
@@ -171,8 +163,8 @@ TEST(Workspace, AFileIsAddedOnce) {
   TWorkspace workspace;
   workspace.Add(u"a.xls", a);
   EXPECT_EQ(a.GetWorkspace(), &workspace);
-  EXPECT_EQ(CoreCode([&] { workspace.Add(u"a.xls", b); }), 148);
-  EXPECT_EQ(CoreCode([&] { workspace.Add(u"again.xls", a); }), 148);
+  EXPECT_EQ(CoreErrorOf([&] { workspace.Add(u"a.xls", b); }), 148);
+  EXPECT_EQ(CoreErrorOf([&] { workspace.Add(u"again.xls", a); }), 148);
   workspace.Add(u"b.xls", b);
   EXPECT_EQ(workspace.GetFile(u"b.xls"), &b);
   EXPECT_EQ(workspace.GetFile(u"c.xls"), nullptr);
@@ -318,7 +310,7 @@ TEST(Calculation, WhatIfTablesOfTheActiveSheet) {
 
 TEST(Calculation, EntryPointsCheckThenReportNoEngine) {
   TXlsFile closed;
-  EXPECT_EQ(CoreCode([&] { closed.Recalc(true); }), 2);
+  EXPECT_EQ(CoreErrorOf([&] { closed.Recalc(true); }), 2);
   TXlsFile xls;
   xls.Open(Fixture("biff8", "names.xls"));
   for (int32_t round = 0; round < 2; ++round) {  // a second round would hang on a lock left taken
@@ -334,7 +326,7 @@ TEST(Calculation, EntryPointsCheckThenReportNoEngine) {
   EXPECT_TRUE(xls.RecalcCell(1, 2, 2, true).IsEmpty());
   EXPECT_EQ(xls.RecalcCell(1, 2, 3, false).AsNumber(), 3);
   EXPECT_THROW(xls.RecalcCell(1, 2, 3, true), ECalculationNotAvailable);
-  EXPECT_EQ(CoreCode([&] { xls.RecalcCell(1, 0, 3, true); }), 3);
+  EXPECT_EQ(CoreErrorOf([&] { xls.RecalcCell(1, 0, 3, true); }), 3);
   EXPECT_THROW(xls.EvaluateFormula(u"=1+1", false), ECalculationNotAvailable);
   EXPECT_THROW(xls.EvaluateFormulaText(1, 1, 1, u"=1"), ECalculationNotAvailable);
   // Cached results replace the formulas that read other sheets, then all of them.
