@@ -48,7 +48,7 @@ void TFormulaCache::Clear() {
 }
 
 void TFormulaCache::ClearResults() {
-  for (TFormulaCellRecord* r = head_; r; r = r->next_) r->SetCachedResult(TSingleFormulaValue());
+  for (TFormulaCellRecord* r = head_; r; r = r->next_) r->ClearCachedResult();
 }
 
 }  // namespace workbook

@@ -24,6 +24,8 @@ class TFormulaCellRecord : public TCellRecord {
 
   virtual const TSingleFormulaValue& CachedResult() const = 0;
   virtual void SetCachedResult(const TSingleFormulaValue& result) = 0;
+  // Leaves the formula without a cached result (not even the 0 an empty stored result reads as).
+  virtual void ClearCachedResult() { SetCachedResult(TSingleFormulaValue()); }
   virtual TParsedTokenList* Tokens() const = 0;
   virtual TArrayRecord* ArrayRecord() const = 0;
   virtual TTableRecord* TableRecord() const = 0;

@@ -96,7 +96,7 @@ class TFormulaRecord : public TFormulaCellRecord {
   void SetCachedResult(const TSingleFormulaValue& result) override;
   void SetStringResult(const std::u16string& text) { cachedResult_ = TSingleFormulaValue::FromString(text); }
   // A formula a file stored without a result (xlsx): it shows nothing until it is calculated.
-  void ClearCachedResult() { cachedResult_ = TSingleFormulaValue(); }
+  void ClearCachedResult() override { cachedResult_ = TSingleFormulaValue(); }
   TParsedTokenList* Tokens() const override { return tokens_.get(); }
   TArrayRecord* ArrayRecord() const override { return array_.get(); }
   TTableRecord* TableRecord() const override { return table_.get(); }

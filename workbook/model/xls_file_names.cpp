@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "workbook/cells/formula_cells.h"
 #include "workbook/formulas/parsed_token.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/messages.h"
@@ -569,6 +570,10 @@ void TXlsFile::DeleteExternalNames(bool recalcFirst) {
 void TXlsFile::ApplyOpenCalcSettings() {
   // Stored only: an open never calculates, whatever the recalculation mode.
   recalcPending_ = workbook_ != nullptr && workbook_->Globals->FullCalcOnLoad;
+  // Mode 2 asks for the formulas' results to be computed afresh: the stored ones are forgotten.
+  if (workbook_ != nullptr && recalcMode_ == 2)
+    for (int32_t i = 0; i < workbook_->SheetCount(); ++i)
+      workbook_->Sheet(i).Cells.FormulaCache().ClearResults();
 }
 
 }  // namespace workbook

@@ -88,6 +88,26 @@ TEST(DefinedNames, FormulaTextsNameSheetsAndNames) {
   }
 }
 
+// Recalculation mode 2 forgets every stored formula result when a file opens; the texts stay, and the
+// other modes keep the results.
+TEST(DefinedNames, RecalcModeTwoForgetsStoredResults) {
+  for (const char* file : {"names.xls", "names.xlsx"}) {
+    for (int32_t mode : {0, 2}) {
+      SCOPED_TRACE(std::string(file) + " mode " + std::to_string(mode));
+      TXlsFile xls;
+      xls.SetRecalcMode(mode);
+      xls.Open(Fixture(file));
+      for (const auto& [row, col] : {std::pair{3, 3}, std::pair{5, 1}, std::pair{6, 3}}) {
+        int32_t xf = -1;
+        const TCellValue v = xls.GetCellValueOnSheet(1, row, col, xf);
+        ASSERT_TRUE(v.IsFormula());
+        EXPECT_FALSE(v.AsFormula().Text.empty());
+        EXPECT_EQ(v.AsFormula().Result.IsEmpty(), mode == 2);
+      }
+    }
+  }
+}
+
 // The file object's reference mode writes formula texts with R1C1 references (and reads formulas written
 // in them); the omit option leaves formula cells and single-range names without text.
 TEST(DefinedNames, ReferenceModeAndOmitOption) {
