@@ -1,11 +1,29 @@
 #include "workbook/styles/xf_checksum.h"
 
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/byte_utils.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/workbook_styles.h"
 
 namespace workbook {
 
 using namespace styles_detail;
+
+namespace {
+// The trace entry of a style record that could not be read and was replaced by a plain one.
+void ReportUnreadable(const char16_t* record, int32_t position, const std::exception& e) {
+  if (!IsErrorTraceActive()) return;
+  const std::string why = " " + rtl::Utf16ToUtf8(record) + " " + std::to_string(position) +
+                          " replaced by a plain one: " + e.what();
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+      FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + rtl::Utf8ToUtf16(why), record));
+}
+}  // namespace
 
 const std::array<uint32_t, 256>& BuildXFCrcTable() {
   static const std::array<uint32_t, 256> table = [] {
@@ -40,9 +58,19 @@ TBiff8StylesLoader::TBiff8StylesLoader(TWorkbookStyles& styles)
 
 bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
   switch (id) {
-    case TFontRecord::FontId:
-      styles_.Fonts.Add(TFontRecord::Create(id, data));
+    case TFontRecord::FontId: {
+      // A font that cannot be read keeps its place (the fonts after it keep their indexes) as the
+      // default font.
+      TFontRecord* font = nullptr;
+      try {
+        font = TFontRecord::Create(id, data);
+      } catch (const std::exception& e) {
+        ReportUnreadable(u"FONT", styles_.Fonts.Count(), e);
+        font = TFontRecord::BuildFromWbFont(TWbFont::CreateDefault());
+      }
+      styles_.Fonts.Add(font);
       return true;
+    }
     case TFormatRecord::FormatId:
       styles_.Formats.AddFormat(TFormatRecord::CreateFromData(id, data));
       return true;
@@ -77,9 +105,19 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case TThemeRecord::ThemeId:
       styles_.SetTheme(NewThemeRecordFromBiff8(data, chain));
       return true;
-    case TDXFRecord::DXFId:
-      styles_.Dxfs.Add(TDXFRecord::Create(id, data));
+    case TDXFRecord::DXFId: {
+      // A differential format that cannot be read stays in the list as an empty one, so the formats
+      // after it keep their indexes; the rules that use it show the cells unchanged.
+      TDXFRecord* dxf = nullptr;
+      try {
+        dxf = TDXFRecord::Create(id, data);
+      } catch (const std::exception& e) {
+        ReportUnreadable(u"DXF", styles_.Dxfs.Count(), e);
+        dxf = TDXFRecord::CreateEmpty();
+      }
+      styles_.Dxfs.Add(dxf);
       return true;
+    }
     case 0x088E:
     case 0x088F:
     case 0x0890:

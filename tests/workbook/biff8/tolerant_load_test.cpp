@@ -39,6 +39,10 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
       {"style_short.xls", u"STYLE", u"gone", u"1.235"},
       // The format keeps the characters it holds ("0.000").
       {"format_short.xls", u"FORMAT", u"gone", u"1.235"},
+      // The differential format that cannot be read stays as an empty one.
+      {"dxf_short.xls", u"DXF", u"gone", u"1.235"},
+      // The font whose name runs past its record becomes the default font in its place.
+      {"font_short.xls", u"FONT", u"gone", u"1.235"},
       // The cell whose shared string is missing is empty; the others read as written.
       {"sst_past_end.xls", u"SST", u"", u"1.235"},
       {"sst_past_end.xlsx", u"SST", u"", u"1.235"},
