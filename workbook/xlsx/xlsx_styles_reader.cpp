@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
@@ -184,10 +185,20 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
           reader.ReadOuterXml();
           return;
         }
-        std::unique_ptr<TStyleRecord> style(TStyleRecord::CreateFromXlsx(
-            reader.GetAttribute(u"name"), reader.GetAttributeInt(u"xfId", 0),
-            reader.GetAttributeInt(u"builtinId", -1), reader.GetAttributeInt(u"iLevel", -1),
-            reader.GetAttributeBool(u"hidden", false), reader.GetAttributeBool(u"customBuiltin", false)));
+        std::unique_ptr<TStyleRecord> style;
+        try {
+          style.reset(TStyleRecord::CreateFromXlsx(
+              reader.GetAttribute(u"name"), reader.GetAttributeInt(u"xfId", 0),
+              reader.GetAttributeInt(u"builtinId", -1), reader.GetAttributeInt(u"iLevel", -1),
+              reader.GetAttributeBool(u"hidden", false), reader.GetAttributeBool(u"customBuiltin", false)));
+        } catch (const EVadiDazCoreException& e) {
+          // A user style without a usable name (empty or too long) is left out; the cells keep
+          // their formats.
+          ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+              e.Message() + u" (" + reader.FileName() + u")", u"cellStyle"));
+          reader.ReadOuterXml();
+          return;
+        }
         ForEachXlsxChild(
             reader, [&](const std::u16string&) { style->KeptElements.push_back(reader.ReadOuterXml()); });
         // Two styles of one name: the first stays.

@@ -11,6 +11,7 @@
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
+#include "workbook/styles/style_record.h"
 #include "workbook/styles/table_styles.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
@@ -169,6 +170,33 @@ TEST(XlsxWorkbookOpen, StylesKeepPartPositions) {
   EXPECT_EQ(st.GetPaletteColor(1), TUIColor::FromRgb(0x12, 0x34, 0x56));
   // A cell whose format is past the list reads format 0.
   EXPECT_EQ(xls.GetSheet(1).Cells.CellRow(0)->At(1).XF(), 0);
+}
+
+// A user cell style with an empty name or one too long to be a name is left out with a trace entry;
+// the workbook opens with its other styles.
+TEST(XlsxWorkbookOpen, CellStylesWithoutUsableNamesAreLeftOut) {
+  std::vector<std::u16string> records;
+  SetErrorTraceHandler(
+      [&records](void*, const TVadiDazErrorInfo& info) {
+        if (info.ErrorKind == TRecoveryInvalidRecord::Kind)
+          records.push_back(static_cast<const TRecoveryInvalidRecord&>(info).Record);
+      },
+      nullptr);
+  TXlsFile xls;
+  EXPECT_NO_THROW(
+      xls.OpenBytes(OneSheet("",
+                             "<cellStyleXfs count=\"2\"><xf/><xf/></cellStyleXfs><cellXfs><xf/></cellXfs>"
+                             "<cellStyles><cellStyle name=\"\" xfId=\"1\"><extLst/></cellStyle>"
+                             "<cellStyle name=\"" +
+                                 std::string(300, 'n') +
+                                 "\" xfId=\"1\"/>"
+                                 "<cellStyle name=\"Mine\" xfId=\"1\"/>"
+                                 "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>")));
+  SetErrorTraceHandler(nullptr, nullptr);
+  EXPECT_EQ(records, (std::vector<std::u16string>{u"cellStyle", u"cellStyle"}));
+  const TStyleRecordList& styles = xls.GetSheet(1).Globals->Styles.Styles;
+  EXPECT_TRUE(styles.HasStyle(u"Mine"));
+  EXPECT_TRUE(styles.HasStyle(u"Normal"));
 }
 
 // Differential formats keep which parts they give; table styles keep their elements with their
