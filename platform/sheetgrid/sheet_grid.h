@@ -341,6 +341,15 @@ class TSheetGridData {
     uint32_t Formula = 0;  // id in texts_
     uint32_t Packed = 0;   // look index, kinds and the shown-apart flag (see the k* masks)
   };
+  // A cell read as a plain text, or as a number whose shown text reads back as that very number, needs
+  // no kept source of its own while it shows that text: its source index then carries kInlineSource,
+  // kInlineNumber for a number, and the look index, and the value is the cell's text. A change of the
+  // cell's text first moves such a source into sources_.
+  static constexpr uint32_t kInlineSource = uint32_t(1) << 31;
+  static constexpr uint32_t kInlineNumber = uint32_t(1) << 30;
+  static bool Inline(uint32_t source) { return (source & kInlineSource) != 0; }
+  // The number a text reads as when it is a plain decimal ("-12.25"); nullopt for any other text.
+  static std::optional<double> PlainNumber(std::u16string_view text);
   static constexpr uint32_t kLookMask = (uint32_t(1) << 24) - 1;
   static constexpr unsigned kKindShift = 24, kResultKindShift = 27;
   static constexpr uint32_t kShownApart = uint32_t(1) << 31;
@@ -353,6 +362,8 @@ class TSheetGridData {
   // A cell's text changes: a source that showed the old text keeps it apart.
   void SetText(Cell& c, uint32_t text);
   uint32_t ShownOf(const Cell& c) const;
+  // The packed kinds and look of a cell's source, inline or kept.
+  uint32_t PackedOf(const Cell& c) const;
   uint32_t LookOf(const TCellSource& source);
   struct TSourceLook {
     uint32_t NumberFormat = 0;  // id in texts_
