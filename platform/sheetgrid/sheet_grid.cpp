@@ -77,7 +77,8 @@ void TSheetGridData::SetColumnCount(int cols) {
   colCount_ = total;
   hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }),
                 hidden_.end());
-  for (auto& r : rows_) {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto r = rows_[i];
     if (static_cast<int>(r.size()) > total) r.resize(static_cast<size_t>(total));
   }
   if (static_cast<int>(colWidths_.size()) > total) colWidths_.resize(static_cast<size_t>(total));
@@ -300,7 +301,7 @@ const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
 TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   CheckCell(col, row);
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
-  auto& r = rows_[static_cast<size_t>(row)];
+  const auto r = rows_[static_cast<size_t>(row)];
   if (static_cast<size_t>(col) >= r.size()) r.resize(static_cast<size_t>(col) + 1);
   return r[static_cast<size_t>(col)];
 }
@@ -370,9 +371,8 @@ size_t TSheetGridData::CellBytes() const {
       sources_.capacity() * sizeof(TKeptSource) >= TLargeAllocator<TKeptSource>::kLargeBytes
           ? sources_.size() * sizeof(TKeptSource)
           : sources_.capacity() * sizeof(TKeptSource);
-  size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() + sourceBytes +
+  size_t bytes = rows_.Bytes() + texts_.Bytes() + sourceBytes +
                  sourceLooks_.capacity() * sizeof(TSourceLook) + shownApart_.size() * 2 * sizeof(uint32_t);
-  for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
   return bytes;
 }
 
@@ -746,15 +746,15 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
 
 void TSheetGridData::RemoveSource(int col, int row) {
   if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return;
-  auto& r = rows_[static_cast<size_t>(row)];
+  const auto r = rows_[static_cast<size_t>(row)];
   if (static_cast<size_t>(col) < r.size()) r[static_cast<size_t>(col)].source = 0;
 }
 
 int TSheetGridData::SourceCount() const {
   int n = 0;
-  for (const auto& r : rows_) {
+  rows_.ForEachRow([&n](auto r) {
     for (const Cell& c : r) n += c.source != 0 ? 1 : 0;
-  }
+  });
   return n;
 }
 

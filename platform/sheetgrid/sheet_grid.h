@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/sheetgrid/large_alloc.h"
+#include "platform/sheetgrid/row_blocks.h"
 #include "platform/sheetgrid/text_pool.h"
 
 namespace sheetgrid {
@@ -408,7 +409,7 @@ class TSheetGridData {
   int rowCount_ = 0, colCount_ = 0;
   int fixedRows_ = 0, fixedCols_ = 0, fixedFooterRows_ = 0, fixedRightCols_ = 0;
   int defaultRowHeight_ = 21, defaultColWidth_ = 64;
-  std::vector<std::vector<Cell>> rows_;
+  TRowBlocks<Cell> rows_;
   TTextPool texts_;
   std::vector<int> rowHeights_, colWidths_;  // -1: the default
   std::vector<int> hidden_;                  // sorted real columns
