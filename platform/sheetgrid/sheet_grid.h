@@ -4,9 +4,10 @@
 // heights and column widths in pixels, hidden columns, fixed rows and columns, and outline nodes.
 //
 // Cells are addressed (column, row), both 0-based, as the grid counts; columns are real columns (a
-// hidden column keeps its index). Rows are stored one vector per row up to the row's last used
-// column; a cell is a text id and a style index, texts live end to end in a pool that holds equal
-// texts once, and styles are shared, so a million cells cost little more than their characters.
+// hidden column keeps its index). Each row holds its cells up to its last used column, cut from blocks
+// shared by the rows; a cell is a text id, a style index and a source index, texts live end to end in a pool
+// that holds equal texts once, and styles are shared, so a million cells cost little more than their
+// characters.
 #pragma once
 
 #include <cstdint>
