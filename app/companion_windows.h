@@ -19,16 +19,33 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace cds {
 class TClientDataSet;
 class TDataSet;
 }  // namespace cds
+namespace data {
+class TConnection;
+class TTable;
+}  // namespace data
+namespace sheetgrid {
+class TSheetGrid;
+}  // namespace sheetgrid
+namespace grid_excel {
+class TSheetGridExcelImport;
+class TSheetGridExcelIO;
+}  // namespace grid_excel
 
 namespace app {
 
 class TTesselyn1;
+class TDataSetModel;
+
+// The connection lines the spreadsheet window gives a local database file, by its upper-cased
+// extension (".SDB"); `password` is the database password setting, used for the InterBase lines.
+QStringList LocalTableConnectionLines(const QString& path, const QString& ext, const QString& password);
 
 // A companion window: caption, client size, and whether the border is fixed.
 class TCompanionWindow : public QDialog {
@@ -176,13 +193,31 @@ class TGSheet1 : public TCompanionWindow {
   void SaveGridAsCds(const QString& path);
   void SetBusy(bool busy);
 
+  // The local table can also be a database table (Grid1 over FDTable1 on FDConnection1) or a worksheet
+  // (GridExl1, rows and columns from 1); one of the three grids shows at a time.
+  QTableView* Grid1 = nullptr;
+  sheetgrid::TSheetGrid* GridExl1 = nullptr;
+  std::unique_ptr<data::TConnection> FDConnection1;
+  std::unique_ptr<data::TTable> FDTable1;
+  TDataSetModel* BindSourceDB1 = nullptr;
+  std::unique_ptr<grid_excel::TSheetGridExcelImport> GridExcelImport1;
+  std::unique_ptr<grid_excel::TSheetGridExcelIO> SheetGridExcelIO1;
+  void CMBDATATBLChange();
+  void Grid1SelectCell(int row);
+  void GridExl1SelectCell(int row);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   cloud::TSheetsClient Sheets();
+  // A click on a row of the grid shown sets the end, then the start of the row range, in turn.
+  void RowClicked(int row);
+  // Shows one of the three grids and hides the others.
+  void ShowGrid(QWidget* grid);
   bool busy_ = false;
+  bool skipTableChange_ = false;
 };
 
 }  // namespace app

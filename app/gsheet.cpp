@@ -1,9 +1,10 @@
-// The spreadsheet window: a local client data-set table or a downloaded sheet in Grid2, rows sent to
-// the first sheet of a spreadsheet of the user's cloud account, a sheet brought back whole and saved as
-// a client data-set file. The sign-in is the main window's (the user's own Cloud.ini; tokens in the
-// per-user configuration folder).
+// The spreadsheet window: a local table (a client data-set file or a downloaded sheet in Grid2, a
+// database table in Grid1, a worksheet in GridExl1), rows sent to the first sheet of a spreadsheet of
+// the user's cloud account, a sheet brought back whole and saved as a client data-set file. The sign-in is
+// the main window's (the user's own Cloud.ini; tokens in the per-user configuration folder).
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,19 +14,28 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
+#include "app/data_grid.h"
+#include "app/design_file.h"
+#include "app/excel_out.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/grid_import.h"
+#include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/drive.h"
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 #include "sharing/cloud_share.h"
@@ -55,12 +65,72 @@ class TSheetBusy {
   TGSheet1& w_;
 };
 
+// Tells the row of the sheet grid's current cell once a click on the grid is over.
+class TSheetGridClicks : public QObject {
+ public:
+  TSheetGridClicks(sheetgrid::TSheetGrid* grid, std::function<void(int row)> clicked)
+      : QObject(grid), grid_(grid), clicked_(std::move(clicked)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ui::Guard([this] { clicked_(grid_->Row()); })();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  sheetgrid::TSheetGrid* grid_;
+  std::function<void(int)> clicked_;
+};
+
 const char* const kConnectPrompt =
     "Press Connect Button to Connect to Google Sheets. Select a WorkSheet from the Combo Box on the Toolbar "
     "and "
     "Click the Open button. Click New to Create a New Sheet.";
 
 }  // namespace
+
+QStringList LocalTableConnectionLines(const QString& path, const QString& ext, const QString& password) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString folder = slash < 0 ? QString() : path.left(slash);
+  const QString database = QStringLiteral("Database=") + path;
+  if (ext == QLatin1String(".DBF")) {
+    return {QStringLiteral("DriverID=ODBC"),
+            QStringLiteral("ODBCDriver={Driver do Microsoft dBase (*.dbf)}"),
+            QStringLiteral("DataSource=dBase Files"),
+            QStringLiteral("ODBCAdvanced = CollatingSequence=ASCII;DefaultDir=") + folder +
+                QStringLiteral(";Deleted=0;DriverId=277;MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;"
+                               "SafeTransactions=0;Statistics=0;Threads=3;UserCommitSync=Yes"),
+            QStringLiteral("Database=") + folder,
+            database,
+            QStringLiteral("Database=") + folder};
+  }
+  if (ext == QLatin1String(".DB")) {
+    return {
+        QStringLiteral("DriverID=ODBC"),
+        QStringLiteral("ODBCAdvanced=Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
+                       "CollatingSequence=ASCII;DBQ=") +
+            folder + QStringLiteral(";DefaultDir=") + folder +
+            QStringLiteral(
+                ";Driver={Microsoft Paradox Driver (*.db )};DriverId=538;FIL=Paradox 5.X;"
+                "FILEDSN=C:\\Program Files\\Common Files\\ODBC\\Data Sources\\paradox driver.dsn"
+                ";MaxBufferSize=2048;MaxScanRows=8;PageTimeout=5;ParadoxNetPath=C:\\WINDOWS\\system32;"
+                "ParadoxNetStyle=4.x;ParadoxUserName=admin;SafeTransactions=0;Threads=3;UID=admin;"
+                "UserCommitSync=Yes;\""),
+        database, QStringLiteral("Database=") + folder};
+  }
+  if (ext == QLatin1String(".MDB")) return {QStringLiteral("DriverID=MSAcc"), database};
+  if (ext == QLatin1String(".SQL"))
+    return {QStringLiteral("DriverID=MySQL"), QStringLiteral("Server=localhost"), database};
+  if (ext == QLatin1String(".SDB")) return {QStringLiteral("DriverID=SQLite"), database};
+  // The InterBase password is the user's database password setting, never one built in.
+  if (ext == QLatin1String(".GDB"))
+    return {QStringLiteral("DriverID=IBLite"), QStringLiteral("User_Name=sysdba"),
+            QStringLiteral("Password=") + password, database};
+  // The Firebird client is the system's: no library is loaded from the program's folder.
+  if (ext == QLatin1String(".FDB"))
+    return {QStringLiteral("DriverID=FB"), QStringLiteral("BaseDriverID=IB"), database};
+  return {database};
+}
 
 TGSheet1::TGSheet1(TTesselyn1* main)
     : TCompanionWindow(main, QStringLiteral("Share Table with Google Sheets"), 1165, 634) {
@@ -115,9 +185,34 @@ TGSheet1::TGSheet1(TTesselyn1* main)
   v->addLayout(bar);
 
   auto* split = new QSplitter;
+  auto* left = new QWidget;
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
   Grid2 = new QTableWidget(0, 0);
   Grid2->setObjectName(QStringLiteral("Grid2"));
-  split->addWidget(Grid2);
+  leftLayout->addWidget(Grid2);
+  FDConnection1 = std::make_unique<data::TConnection>();
+  FDTable1 = std::make_unique<data::TTable>(FDConnection1.get());
+  BindSourceDB1 = new TDataSetModel(this);
+  BindSourceDB1->SetDataSet(FDTable1.get());
+  Grid1 = new QTableView;
+  Grid1->setObjectName(QStringLiteral("Grid1"));
+  Grid1->setModel(BindSourceDB1);
+  new TGridLink(Grid1, BindSourceDB1, [this](int, int row) { Grid1SelectCell(row); });
+  leftLayout->addWidget(Grid1);
+  GridExl1 = new sheetgrid::TSheetGrid;
+  GridExl1->setObjectName(QStringLiteral("GridExl1"));
+  GridExl1->GridData().SetColumnCount(26);
+  GridExl1->GridData().SetRowCount(50);
+  GridExl1->viewport()->installEventFilter(
+      new TSheetGridClicks(GridExl1, [this](int row) { GridExl1SelectCell(row); }));
+  leftLayout->addWidget(GridExl1);
+  GridExcelImport1 = std::make_unique<grid_excel::TSheetGridExcelImport>(&GridExl1->GridData());
+  SheetGridExcelIO1 = std::make_unique<grid_excel::TSheetGridExcelIO>();
+  SheetGridExcelIO1->SetGrid(&GridExl1->GridData());
+  Grid1->hide();
+  GridExl1->hide();
+  split->addWidget(left);
   WebBrowser1 = new QLabel;
   WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
   WebBrowser1->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -142,10 +237,18 @@ TGSheet1::TGSheet1(TTesselyn1* main)
     connect(b, &QPushButton::clicked, this, ui::Guard([this, h = handler] { (this->*h)(); }));
   }
   connect(Grid2, &QTableWidget::cellClicked, this, [this](int row, int) { Grid2SelectCell(row); });
+  connect(CMBDATATBL, &QComboBox::currentIndexChanged, this, ui::Guard([this] {
+            if (!skipTableChange_) CMBDATATBLChange();
+          }));
   FormCreate();
 }
 
-TGSheet1::~TGSheet1() = default;
+TGSheet1::~TGSheet1() {
+  // The grid lets go of its table before the table goes; a record being typed is not posted.
+  if (BindSourceDB1) BindSourceDB1->SetDataSet(nullptr);
+  if (FDTable1 && (FDTable1->State() == cds::dsEdit || FDTable1->State() == cds::dsInsert))
+    FDTable1->Cancel();
+}
 
 void TGSheet1::FormCreate() {
   DATABASE_FILE.clear();
@@ -179,6 +282,17 @@ void TGSheet1::FormShow() {
     CMBSHEETS->addItem(Main()->FileName->text());
     CMBSHEETS->setCurrentIndex(CMBSHEETS->count() - 1);
   }
+  // The table open on View/Edit comes along when this window shows none of its own.
+  if (!FDTable1->Active() && Grid2->columnCount() == 0 && !Main()->DATABASE_FILE.isEmpty() &&
+      ((Main()->FDTable1 && Main()->FDTable1->Active()) ||
+       (Main()->ClientDataSet1 && Main()->ClientDataSet1->Active()))) {
+    try {
+      OpenLocalTable(Main()->DATABASE_FILE);
+    } catch (...) {
+      ui::ShowException(std::current_exception());
+    }
+    if (!Grid1->isVisibleTo(this) && !GridExl1->isVisibleTo(this)) ShowGrid(Grid2);
+  }
   Label1->setText(QLatin1String(kConnectPrompt));
 }
 
@@ -205,19 +319,83 @@ void TGSheet1::SetBusy(bool busy) {
 void TGSheet1::OpenBtnClick() {
   ui::FileDialogRequest req;
   req.title = QStringLiteral("Open");
-  req.filters = QStringList{QStringLiteral("DataSnap Files (*.cds)")};
-  req.filterIndex = 1;
+  req.filters = QStringList{
+      QStringLiteral("DataSnap Files (*.cds)"),
+      QStringLiteral("Access Files (*.mdb)"),
+      QStringLiteral("SQLite Files (*.sdb)"),
+      QStringLiteral("Firebird Files (*.fdb)"),
+      QStringLiteral("Excell Files (*.xls)"),
+      QStringLiteral("Interbase (*.gdb)"),
+      QStringLiteral("dBase Files (*.dbf)"),
+      QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.fdb *.xls *.xlsx *.gdb *.dbf *.db)")};
+  req.filterIndex = HLDFIELD_INDEX;
   const ui::FileDialogResult r = ui::Ui().OpenFile(this, req);
   if (!r.accepted) return;
-  HLDFIELD_INDEX = 1;
+  const QString ext = ExtensionOfFile(r.path);
+  const std::pair<const char*, int> indexes[] = {{".CDS", 1}, {".MDB", 2},  {".SDB", 3}, {".FDB", 4},
+                                                 {".XLS", 5}, {".XLSX", 5}, {".GDB", 6}, {".DBF", 7}};
+  for (const auto& [e, index] : indexes) {
+    if (ext == QLatin1String(e)) HLDFIELD_INDEX = index;
+  }
   OpenLocalTable(r.path);
   DATABASE_FILE = r.path;
   Label1->setText(r.path);
 }
 
+void TGSheet1::ShowGrid(QWidget* grid) {
+  for (QWidget* g :
+       {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(GridExl1)})
+    g->setVisible(g == grid);
+}
+
 void TGSheet1::OpenLocalTable(const QString& path) {
-  if (QFileInfo(path).suffix().toUpper() != QLatin1String("CDS"))
-    throw cloud::ECloudError("Only client data-set files (.cds) open in this window.");
+  // 1. Nothing of the table shown before stays.
+  ShowGrid(nullptr);
+  PostPendingEdit(FDTable1.get());
+  if (FDTable1->Active()) FDTable1->Close();
+  FDTable1->SetFilter(u"");
+  FDTable1->SetFiltered(false);
+  FDTable1->SetIndexFieldNames(u"");
+  FDConnection1->Close();
+  skipTableChange_ = true;
+  CMBDATATBL->clear();
+  skipTableChange_ = false;
+  const QString ext = ExtensionOfFile(path);
+  if (ext != QLatin1String(".CDS")) {
+    Grid2->clear();
+    Grid2->setRowCount(0);
+    Grid2->setColumnCount(0);
+    if (IsWorkbookExtension(ext)) {
+      // 3. A workbook: its active sheet in GridExl1, its sheets in the table list.
+      GridExcelImport1->Import(path.toStdU16String(), u"");
+      const QStringList sheets = LoadSheetNameList(*SheetGridExcelIO1, path);
+      skipTableChange_ = true;
+      CMBDATATBL->addItems(sheets);
+      skipTableChange_ = false;
+      ShowGrid(GridExl1);
+      return;
+    }
+    // 4. A database file through the connection.
+    data::TConnectionParams& params = FDConnection1->Params();
+    params.Clear();
+    for (const QString& line : LocalTableConnectionLines(path, ext, Main()->SysdbaPasswordSetting()))
+      params.Add(line.toStdU16String());
+    FDConnection1->Open();
+    QString tableName = QFileInfo(path).fileName();
+    if (ext != QLatin1String(".DB") && ext != QLatin1String(".DBF")) {
+      const std::vector<std::u16string> names = FDConnection1->GetTableNames();
+      if (!names.empty()) tableName = QString::fromStdU16String(names.front());
+      skipTableChange_ = true;
+      for (const auto& n : names) CMBDATATBL->addItem(QString::fromStdU16String(n));
+      skipTableChange_ = false;
+    }
+    FDTable1->SetTableName(tableName.toStdU16String());
+    FDTable1->Open();
+    ShowGrid(Grid1);
+    for (int c = 0; c < BindSourceDB1->columnCount(); ++c) Grid1->setColumnWidth(c, 150);
+    return;
+  }
+  // 2. A client data-set file in Grid2.
   cds::TClientDataSet ds;
   ds.SetFileName(S(path));
   ds.Open();
@@ -235,16 +413,48 @@ void TGSheet1::OpenLocalTable(const QString& path) {
   }
   ds.SetFileName({});
   ds.Close();
-  Grid2->show();
+  ShowGrid(Grid2);
+}
+
+void TGSheet1::CMBDATATBLChange() {
+  Grid1->hide();
+  PostPendingEdit(FDTable1.get());
+  if (FDTable1->Active()) FDTable1->Close();
+  FDTable1->SetFilter(u"");
+  FDTable1->SetFiltered(false);
+  FDTable1->SetIndexFieldNames(u"");
+  const QString name = CMBDATATBL->currentText();
+  if (name.isEmpty() || DATABASE_FILE.isEmpty()) return;
+  if (IsWorkbookExtension(ExtensionOfFile(DATABASE_FILE))) {
+    GridExcelImport1->Import(DATABASE_FILE.toStdU16String(), name.toStdU16String());
+    ShowGrid(GridExl1);
+    return;
+  }
+  FDTable1->SetTableName(name.toStdU16String());
+  FDTable1->Open();
+  // Blob and picture columns take no room; the first column keeps its width.
+  for (int c = 1; c < FDTable1->FieldCount(); ++c) {
+    const cds::TFieldType t = FDTable1->Fields(c).DataType();
+    Grid1->setColumnWidth(c, t == cds::ftBlob || t == cds::ftGraphic ? 0 : 150);
+  }
+  ShowGrid(Grid1);
 }
 
 void TGSheet1::TClearBtnClick() {
   Grid2->clear();
   Grid2->setRowCount(0);
   Grid2->setColumnCount(0);
+  PostPendingEdit(FDTable1.get());
+  if (FDTable1->Active()) FDTable1->Close();
 }
 
-void TGSheet1::Grid2SelectCell(int row) {
+void TGSheet1::Grid1SelectCell(int row) { RowClicked(row); }
+
+void TGSheet1::Grid2SelectCell(int row) { RowClicked(row); }
+
+void TGSheet1::GridExl1SelectCell(int row) { RowClicked(row); }
+
+void TGSheet1::RowClicked(int row) {
   if (ROWSELCNTR == 1 && SpinBox1->value() <= row) {
     SpinBox2->setValue(row);
     ROWSELCNTR = 0;
@@ -346,10 +556,20 @@ void TGSheet1::TUplodBtnClick() {
   Label1->setText(QStringLiteral("Updating GSheets on GDrive - This may take several minutes."));
   Label1->repaint();
   const TSheetBusy busy(*this);
+  // The rows of the grid shown: a record per row of Grid1, the sheet's rows and columns from 1 in GridExl1.
   sharing::TGridTexts grid{Grid2->columnCount(), Grid2->rowCount(), [this](int c, int r) {
                              const QTableWidgetItem* item = Grid2->item(r, c);
                              return item ? S(item->text()) : std::string();
                            }};
+  if (Grid1->isVisibleTo(this) && FDTable1->Active()) {
+    grid = {BindSourceDB1->columnCount(), BindSourceDB1->rowCount(), [this](int c, int r) {
+              return S(BindSourceDB1->data(BindSourceDB1->index(r, c), Qt::DisplayRole).toString());
+            }};
+  } else if (GridExl1->isVisibleTo(this)) {
+    const sheetgrid::TSheetGridData& d = GridExl1->GridData();
+    grid = {d.TotalColCount() - 1, d.RowCount(),
+            [&d](int c, int r) { return rtl::Utf16ToUtf8(d.CellText(c + 1, r)); }};
+  }
   const sharing::TUploadResult result = sharing::UploadGridRows(sheets, Sheet, grid, SpinBox1->value(),
                                                                 SpinBox2->value(), SpinBox3->value(), "?");
   Label1->setText(result.CellsFailed == 0
@@ -381,7 +601,7 @@ void TGSheet1::TDwnBtnClick() {
     }
   }
   Grid2->setUpdatesEnabled(true);
-  Grid2->show();
+  ShowGrid(Grid2);
   DATABASE_FILE.clear();
   ShowSheetInBrowser();
   TSaveBtn->setEnabled(true);

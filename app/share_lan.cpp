@@ -241,15 +241,24 @@ QString TTesselyn1::ConvertForMobile(data::TTable& table) {
   out.SetFileName(path.toStdString());
   out.CreateDataSet();
   out.SaveToFile();
-  const int fields = std::min(out.FieldCount(), table.FieldCount());
-  for (table.First(); !table.Eof(); table.Next()) {
+  // The stored records are read through a table of their own: the table shown may hold a new record or
+  // an edit the user has not posted, and moving it would post that into the database. It stays as it is.
+  data::TTable source(table.Connection());
+  source.SetTableName(table.TableName());
+  source.SetIndexFieldNames(table.IndexFieldNames());
+  source.SetFilter(table.Filter());
+  source.SetFiltered(table.Filtered());
+  source.Open();
+  const int fields = std::min(out.FieldCount(), source.FieldCount());
+  for (source.First(); !source.Eof(); source.Next()) {
     out.Append();
     for (int i = 0; i < fields; ++i) {
-      if (!table.Fields(i).IsNull() && !out.Fields(i).ReadOnly())
-        out.Fields(i).SetValue(table.Fields(i).Value());
+      if (!source.Fields(i).IsNull() && !out.Fields(i).ReadOnly())
+        out.Fields(i).SetValue(source.Fields(i).Value());
     }
     out.Post();
   }
+  source.Close();
   out.SaveToFile();
   return path;
 }

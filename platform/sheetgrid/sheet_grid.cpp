@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace sheetgrid {
@@ -76,7 +77,8 @@ void TSheetGridData::SetColumnCount(int cols) {
   colCount_ = total;
   hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }),
                 hidden_.end());
-  for (auto& r : rows_) {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto r = rows_[i];
     if (static_cast<int>(r.size()) > total) r.resize(static_cast<size_t>(total));
   }
   if (static_cast<int>(colWidths_.size()) > total) colWidths_.resize(static_cast<size_t>(total));
@@ -299,7 +301,7 @@ const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
 TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   CheckCell(col, row);
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
-  auto& r = rows_[static_cast<size_t>(row)];
+  const auto r = rows_[static_cast<size_t>(row)];
   if (static_cast<size_t>(col) >= r.size()) r.resize(static_cast<size_t>(col) + 1);
   return r[static_cast<size_t>(col)];
 }
@@ -317,6 +319,18 @@ void TSheetGridData::SetCells(int col, int row, std::u16string_view text) {
 
 void TSheetGridData::SetText(Cell& c, uint32_t text) {
   if (text == c.text) return;
+  if (Inline(c.source)) {
+    // The source's value was the text the cell is losing: it is kept on its own from now on.
+    TKeptSource k;
+    const bool number = (c.source & kInlineNumber) != 0;
+    k.Value = number ? std::bit_cast<uint64_t>(PlainNumber(texts_.Get(c.text)).value_or(0)) : c.text;
+    k.Packed = (c.source & kLookMask) | uint32_t(number ? TCellSource::skNumber : TCellSource::skText)
+                                            << kKindShift;
+    if (sources_.empty()) sources_.emplace_back();
+    if (sources_.size() >= UINT32_MAX / 2) throw ESheetGridError("Too many cell sources");
+    c.source = static_cast<uint32_t>(sources_.size());
+    sources_.push_back(k);
+  }
   if (c.source != 0) {
     TKeptSource& k = sources_[c.source];
     if (!(k.Packed & kShownApart)) {
@@ -328,7 +342,7 @@ void TSheetGridData::SetText(Cell& c, uint32_t text) {
 }
 
 uint32_t TSheetGridData::ShownOf(const Cell& c) const {
-  if (!(sources_[c.source].Packed & kShownApart)) return c.text;
+  if (Inline(c.source) || !(sources_[c.source].Packed & kShownApart)) return c.text;
   const auto it = shownApart_.find(c.source);
   return it != shownApart_.end() ? it->second : 0;
 }
@@ -351,10 +365,14 @@ void TSheetGridData::ReserveSources(size_t cells) {
 }
 
 size_t TSheetGridData::CellBytes() const {
-  size_t bytes = rows_.capacity() * sizeof(rows_[0]) + texts_.Bytes() +
-                 sources_.capacity() * sizeof(TKeptSource) + sourceLooks_.capacity() * sizeof(TSourceLook) +
-                 shownApart_.size() * 2 * sizeof(uint32_t);
-  for (const auto& r : rows_) bytes += r.capacity() * sizeof(Cell);
+  // A large table's room reserved and not yet used takes no memory (its pages are the system's until
+  // touched).
+  const size_t sourceBytes =
+      sources_.capacity() * sizeof(TKeptSource) >= TLargeAllocator<TKeptSource>::kLargeBytes
+          ? sources_.size() * sizeof(TKeptSource)
+          : sources_.capacity() * sizeof(TKeptSource);
+  size_t bytes = rows_.Bytes() + texts_.Bytes() + sourceBytes +
+                 sourceLooks_.capacity() * sizeof(TSourceLook) + shownApart_.size() * 2 * sizeof(uint32_t);
   return bytes;
 }
 
@@ -561,10 +579,48 @@ std::vector<TMergeArea> TSheetGridData::MergesIn(int col1, int row1, int col2, i
 
 // ---- what cells held in the workbook they were read from ----
 
+uint32_t TSheetGridData::PackedOf(const Cell& c) const {
+  if (!Inline(c.source)) return sources_[c.source].Packed;
+  return (c.source & kLookMask) |
+         uint32_t((c.source & kInlineNumber) ? TCellSource::skNumber : TCellSource::skText) << kKindShift;
+}
+
+std::optional<double> TSheetGridData::PlainNumber(std::u16string_view text) {
+  // At most 17 significant digits, a sign and a point: longer texts are not kept inline.
+  char buffer[40];
+  if (text.empty() || text.size() > sizeof buffer) return std::nullopt;
+  bool digit = false, point = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch >= u'0' && ch <= u'9') {
+      digit = true;
+    } else if (ch == u'.' && !point) {
+      point = true;
+    } else if (!(ch == u'-' && i == 0)) {
+      return std::nullopt;
+    }
+    buffer[i] = static_cast<char>(ch);
+  }
+  if (!digit) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<TCellSource> TSheetGridData::Source(int col, int row) const {
   const Cell* c = Find(col, row);
   if (!c || c->source == 0) return std::nullopt;
-  const TKeptSource& k = sources_[c->source];
+  TKeptSource k;
+  if (Inline(c->source)) {
+    // Only an unchanged cell keeps its source inline: the value is the cell's text.
+    k.Packed = PackedOf(*c);
+    k.Value = (c->source & kInlineNumber)
+                  ? std::bit_cast<uint64_t>(PlainNumber(texts_.Get(c->text)).value_or(0))
+                  : c->text;
+  } else {
+    k = sources_[c->source];
+  }
   const TSourceLook& l = sourceLooks_[k.Packed & kLookMask];
   TCellSource s;
   s.Kind = KindOf(k.Packed);
@@ -654,12 +710,28 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
       break;
   }
   k.Formula = texts_.Add(source.Formula);
-  k.Packed = LookOf(source) | uint32_t(source.Kind & 7) << kKindShift |
-             uint32_t(source.ResultKind & 7) << kResultKindShift;
+  const uint32_t look = LookOf(source);
+  k.Packed =
+      look | uint32_t(source.Kind & 7) << kKindShift | uint32_t(source.ResultKind & 7) << kResultKindShift;
   const uint32_t shown = idOf(source.Shown);
-  if (c.source == 0) {
+  // A plain text or number shown as itself is kept in the cell (see kInlineSource); a kept source it had
+  // stays unused until the grid is cleared.
+  if (shown == c.text && k.Formula == 0) {
+    if (source.Kind == TCellSource::skText && k.Value == c.text) {
+      c.source = kInlineSource | look;
+      return;
+    }
+    if (source.Kind == TCellSource::skNumber) {
+      const std::optional<double> n = PlainNumber(cellText);
+      if (n && std::bit_cast<uint64_t>(*n) == k.Value) {
+        c.source = kInlineSource | kInlineNumber | look;
+        return;
+      }
+    }
+  }
+  if (c.source == 0 || Inline(c.source)) {
     if (sources_.empty()) sources_.emplace_back();
-    if (sources_.size() >= UINT32_MAX) throw ESheetGridError("Too many cell sources");
+    if (sources_.size() >= UINT32_MAX / 2) throw ESheetGridError("Too many cell sources");
     c.source = static_cast<uint32_t>(sources_.size());
     sources_.push_back(k);
   } else {
@@ -674,15 +746,15 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
 
 void TSheetGridData::RemoveSource(int col, int row) {
   if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return;
-  auto& r = rows_[static_cast<size_t>(row)];
+  const auto r = rows_[static_cast<size_t>(row)];
   if (static_cast<size_t>(col) < r.size()) r[static_cast<size_t>(col)].source = 0;
 }
 
 int TSheetGridData::SourceCount() const {
   int n = 0;
-  for (const auto& r : rows_) {
+  rows_.ForEachRow([&n](auto r) {
     for (const Cell& c : r) n += c.source != 0 ? 1 : 0;
-  }
+  });
   return n;
 }
 
@@ -694,7 +766,7 @@ bool TSheetGridData::Unchanged(int col, int row) const {
 bool TSheetGridData::ShowsReadNumber(int col, int row) const {
   const Cell* c = Find(col, row);
   if (!c || c->source == 0 || c->text != ShownOf(*c)) return false;
-  const uint32_t packed = sources_[c->source].Packed;
+  const uint32_t packed = PackedOf(*c);
   const TCellSource::TKind kind = KindOf(packed);
   return kind == TCellSource::skNumber ||
          (kind == TCellSource::skFormula && ResultKindOf(packed) == TCellSource::skNumber);

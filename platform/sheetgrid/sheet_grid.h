@@ -4,9 +4,10 @@
 // heights and column widths in pixels, hidden columns, fixed rows and columns, and outline nodes.
 //
 // Cells are addressed (column, row), both 0-based, as the grid counts; columns are real columns (a
-// hidden column keeps its index). Rows are stored one vector per row up to the row's last used
-// column; a cell is a text id and a style index, texts live end to end in a pool that holds equal
-// texts once, and styles are shared, so a million cells cost little more than their characters.
+// hidden column keeps its index). Each row holds its cells up to its last used column, cut from blocks
+// shared by the rows; a cell is a text id, a style index and a source index, texts live end to end in a pool
+// that holds equal texts once, and styles are shared, so a million cells cost little more than their
+// characters.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/sheetgrid/large_alloc.h"
+#include "platform/sheetgrid/row_blocks.h"
 #include "platform/sheetgrid/text_pool.h"
 
 namespace sheetgrid {
@@ -341,6 +343,15 @@ class TSheetGridData {
     uint32_t Formula = 0;  // id in texts_
     uint32_t Packed = 0;   // look index, kinds and the shown-apart flag (see the k* masks)
   };
+  // A cell read as a plain text, or as a number whose shown text reads back as that very number, needs
+  // no kept source of its own while it shows that text: its source index then carries kInlineSource,
+  // kInlineNumber for a number, and the look index, and the value is the cell's text. A change of the
+  // cell's text first moves such a source into sources_.
+  static constexpr uint32_t kInlineSource = uint32_t(1) << 31;
+  static constexpr uint32_t kInlineNumber = uint32_t(1) << 30;
+  static bool Inline(uint32_t source) { return (source & kInlineSource) != 0; }
+  // The number a text reads as when it is a plain decimal ("-12.25"); nullopt for any other text.
+  static std::optional<double> PlainNumber(std::u16string_view text);
   static constexpr uint32_t kLookMask = (uint32_t(1) << 24) - 1;
   static constexpr unsigned kKindShift = 24, kResultKindShift = 27;
   static constexpr uint32_t kShownApart = uint32_t(1) << 31;
@@ -353,6 +364,8 @@ class TSheetGridData {
   // A cell's text changes: a source that showed the old text keeps it apart.
   void SetText(Cell& c, uint32_t text);
   uint32_t ShownOf(const Cell& c) const;
+  // The packed kinds and look of a cell's source, inline or kept.
+  uint32_t PackedOf(const Cell& c) const;
   uint32_t LookOf(const TCellSource& source);
   struct TSourceLook {
     uint32_t NumberFormat = 0;  // id in texts_
@@ -397,7 +410,7 @@ class TSheetGridData {
   int rowCount_ = 0, colCount_ = 0;
   int fixedRows_ = 0, fixedCols_ = 0, fixedFooterRows_ = 0, fixedRightCols_ = 0;
   int defaultRowHeight_ = 21, defaultColWidth_ = 64;
-  std::vector<std::vector<Cell>> rows_;
+  TRowBlocks<Cell> rows_;
   TTextPool texts_;
   std::vector<int> rowHeights_, colWidths_;  // -1: the default
   std::vector<int> hidden_;                  // sorted real columns

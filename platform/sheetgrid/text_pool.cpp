@@ -98,7 +98,7 @@ void TTextPool::Reserve(size_t texts, size_t chars) {
   if (want > UINT32_MAX / 4) return;
   entries_.reserve(want);
   size_t slots = slots_.size();
-  while (slots < want * 2) slots *= 2;
+  while (slots * 3 < want * 4) slots *= 2;
   if (slots != slots_.size()) Grow(slots);
 }
 
@@ -155,8 +155,11 @@ uint32_t TTextPool::AddHashed(std::u16string_view text, uint32_t hash) {
   std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
   const auto id = static_cast<uint32_t>(entries_.size());
   entries_.push_back(TEntry{pos, static_cast<uint32_t>(text.size())});
-  if (entries_.size() * 2 > slots_.size() || entries_.size() > kTaggedIds) {
-    Grow(entries_.size() * 2 > slots_.size() ? slots_.size() * 2 : slots_.size());
+  // At most three quarters full: the tags keep the longer probe runs cheap, and the table is half the
+  // size a half-full one would need.
+  const bool full = entries_.size() * 4 > slots_.size() * 3;
+  if (full || entries_.size() > kTaggedIds) {
+    Grow(full ? slots_.size() * 2 : slots_.size());
   } else {
     slots_[i] = SlotOf(id, hash);
   }

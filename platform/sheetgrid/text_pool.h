@@ -71,7 +71,7 @@ class TTextPool {
   size_t freeBlock_ = 0;  // the block free_ points into
   // The large tables come from pages of their own (see large_alloc.h).
   std::vector<TEntry, TLargeAllocator<TEntry>> entries_;
-  // Open addressing, a power of two in size, at most half full: tagged entry ids, 0 for an empty
+  // Open addressing, a power of two in size, at most three quarters full: tagged entry ids, 0 for an empty
   // slot (the empty text is never looked up).
   using TSlots = std::vector<uint32_t, TLargeAllocator<uint32_t>>;
   TSlots slots_;

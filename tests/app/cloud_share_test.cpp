@@ -8,16 +8,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "app/companion_windows.h"
+#include "app/data_grid.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
 #include "platform/cloud/http.h"
 #include "platform/mail/mime.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
 #include "tests/platform/cloud/fake_google.h"
 #include "tests/platform/mail/test_ca.h"
@@ -331,6 +335,136 @@ TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField
   QFile list(File(QStringLiteral("GSheetList.Ini")));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(list.readAll(), QByteArray("Orders\n"));
+}
+
+// The window's local table: a database file's tables in Grid1 (the first shown, the others in the
+// table list), a workbook's sheets in GridExl1, one grid at a time, and the rows of the grid shown go up.
+TEST_F(CloudShare, SheetsWindowShowsDatabaseTablesAndWorksheetsOnTheLeft) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  StartWith(g);
+  app::TGSheet1& w = *app::GSheet1;
+  auto shown = [&w] {
+    std::string s;
+    if (w.Grid1->isVisibleTo(&w)) s += "Grid1 ";
+    if (w.Grid2->isVisibleTo(&w)) s += "Grid2 ";
+    if (w.GridExl1->isVisibleTo(&w)) s += "GridExl1 ";
+    return s;
+  };
+  auto tables = [&w] {
+    QStringList names;
+    for (int i = 0; i < w.CMBDATATBL->count(); ++i) names << w.CMBDATATBL->itemText(i);
+    return names;
+  };
+  const QString db = File(QStringLiteral("shop.sdb"));
+  QProcess sqlite;
+  sqlite.start(QStringLiteral("sqlite3"),
+               {db, QStringLiteral("CREATE TABLE Items (Id INTEGER, Name TEXT);"
+                                   "INSERT INTO Items VALUES (1,'a'),(2,'b'),(3,'c');"
+                                   "CREATE TABLE Notes (Word TEXT, Body BLOB);"
+                                   "INSERT INTO Notes VALUES ('w',x'00ff');")});
+  ASSERT_TRUE(sqlite.waitForFinished(-1));
+  // The table open on View/Edit comes along when the window shows.
+  ASSERT_TRUE(Main().OpenViewFile(db));
+  Main().DATABASE_FILE = db;
+  w.show();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(shown(), "Grid1 ");
+  EXPECT_EQ(w.BindSourceDB1->rowCount(), 3);
+  script->QueueFile({true, db, 3});
+  w.OpenBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(shown(), "Grid1 ");
+  EXPECT_EQ(tables(), (QStringList{"Items", "Notes"}));
+  EXPECT_EQ(w.BindSourceDB1->rowCount(), 3);
+  EXPECT_EQ(w.HLDFIELD_INDEX, 3);
+  EXPECT_EQ(w.Label1->text(), db);
+  // Another table of the list; its blob column takes no room.
+  w.CMBDATATBL->setCurrentIndex(1);
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(w.BindSourceDB1->rowCount(), 1);
+  EXPECT_EQ(w.BindSourceDB1->data(w.BindSourceDB1->index(0, 0), Qt::DisplayRole).toString(),
+            QStringLiteral("w"));
+  EXPECT_EQ(w.Grid1->columnWidth(1), 0);
+
+  // A dBase file is its own table: nothing in the list.
+  const QString dbf = File(QStringLiteral("memo_db3.dbf"));
+  for (const char* name : {"memo_db3.dbf", "memo_db3.dbt"}) {
+    const QString to = File(QLatin1String(name));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/data/") + QLatin1String(name), to));
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  w.OpenLocalTable(dbf);
+  EXPECT_EQ(shown(), "Grid1 ");
+  EXPECT_TRUE(tables().isEmpty());
+  EXPECT_EQ(w.BindSourceDB1->rowCount(), 3);  // four records, one of them deleted
+
+  // A workbook: its active sheet in GridExl1 and every sheet in the list; choosing one shows it.
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), book));
+  script->QueueFile({true, book, 5});
+  w.OpenBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(shown(), "GridExl1 ");
+  EXPECT_EQ(w.HLDFIELD_INDEX, 5);
+  EXPECT_EQ(tables(), (QStringList{"Sales", "Costs"}));
+  const sheetgrid::TSheetGridData& sheet = w.GridExl1->GridData();
+  EXPECT_EQ(sheet.CellText(1, 1), u"Region");
+  w.CMBDATATBL->setCurrentIndex(1);
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(sheet.CellText(1, 2), u"Rent");
+  w.CMBDATATBL->setCurrentIndex(0);
+
+  // Rows 1 and 2 of the sheet go up: an appended row each and its filled cells, columns from A.
+  w.ConnectBtn->click();
+  g.JoinBrowser();
+  w.CMBSHEETS->setEditText(QStringLiteral("Regions"));
+  w.TCrtWkBook->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  w.SpinBox1->setValue(1);
+  w.SpinBox2->setValue(2);
+  w.SpinBox3->setValue(1);
+  const size_t before = g.Requests().size();
+  w.TUplodBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  std::vector<std::string> calls;
+  const auto all = g.Requests();
+  for (size_t i = before; i < all.size(); ++i) {
+    const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
+    calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"POST batchUpdate", "POST append", "PUT A1", "POST append",
+                                             "PUT B2", "PUT E2", "GET " + w.Sheet.SpreadsheetId}));
+}
+
+// The connection lines of each kind of database file: no password or client library of the program's own.
+TEST(GSheetConnection, EachKindOfFileGetsItsLines) {
+  const QString path = QStringLiteral("/d/shop.X");
+  struct TCase {
+    const char* ext;
+    QStringList lines;
+  } const cases[] = {
+      {".SDB", {"DriverID=SQLite", "Database=/d/shop.X"}},
+      {".MDB", {"DriverID=MSAcc", "Database=/d/shop.X"}},
+      {".SQL", {"DriverID=MySQL", "Server=localhost", "Database=/d/shop.X"}},
+      {".GDB", {"DriverID=IBLite", "User_Name=sysdba", "Password=set-by-user", "Database=/d/shop.X"}},
+      {".FDB", {"DriverID=FB", "BaseDriverID=IB", "Database=/d/shop.X"}},
+      {".ABC", {"Database=/d/shop.X"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ext);
+    EXPECT_EQ(app::LocalTableConnectionLines(path, QLatin1String(c.ext), QStringLiteral("set-by-user")),
+              c.lines);
+  }
+  const QStringList dbf = app::LocalTableConnectionLines(path, QStringLiteral(".DBF"), QString());
+  ASSERT_EQ(dbf.size(), 7);
+  EXPECT_EQ(dbf[4], QStringLiteral("Database=/d"));
+  EXPECT_EQ(dbf[5], QStringLiteral("Database=/d/shop.X"));
+  EXPECT_TRUE(dbf[3].contains(QStringLiteral("DefaultDir=/d;")));
+  const QStringList paradox = app::LocalTableConnectionLines(path, QStringLiteral(".DB"), QString());
+  ASSERT_EQ(paradox.size(), 4);
+  EXPECT_TRUE(paradox[1].contains(QStringLiteral("DBQ=/d;DefaultDir=/d;")));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
 #include <random>
 
 #include "app/data_entry_form.h"
@@ -816,5 +817,54 @@ TEST_F(CreateEdit, ABackupWithoutTablesIsNotOfferedAsTheCopySource) {
     EXPECT_TRUE(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
                     .contains(QStringLiteral("Title")));
     Main().TabControl1->setCurrentWidget(Main().TabItem2);
+  }
+}
+
+// The copy of a table for a mobile peer holds the table's stored records, whatever the grid was doing:
+// a new record still being entered or a record being edited is neither written into the database nor
+// left out of the user's hands.
+TEST_F(CreateEdit, TheMobileCopyHoldsTheStoredRecordsAndLeavesTheDatabaseAlone) {
+  const QString db = File(QStringLiteral("names.sdb"));
+  RunProgram(QStringLiteral("sqlite3"),
+             {db, QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT);"
+                                 "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');")});
+  struct TCase {
+    const char* what;
+    std::function<void(data::TTable&)> pending;
+    cds::TDataSetState state;
+  } const cases[] = {
+      {"at rest", [](data::TTable&) {}, cds::dsBrowse},
+      {"a blank new record", [](data::TTable& t) { t.Append(); }, cds::dsInsert},
+      {"a new record with a name",
+       [](data::TTable& t) {
+         t.Append();
+         t.FieldByName(u"Name").SetAsString(u"d");
+       },
+       cds::dsInsert},
+      {"an edited record",
+       [](data::TTable& t) {
+         t.Edit();
+         t.FieldByName(u"Name").SetAsString(u"zz");
+       },
+       cds::dsEdit},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Choose(db);
+    Main().TDsgnOpenBtn->click();
+    data::TTable& table = *Main().DesignTable();
+    ASSERT_TRUE(table.Active());
+    c.pending(table);
+    const QString copy = Main().ConvertForMobile(table);
+    EXPECT_EQ(table.State(), c.state);
+    table.Cancel();
+    auto ds = OpenCds(copy);
+    QStringList names;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      names << QString::fromStdU16String(ds->FieldByName(u"Name").AsString());
+    EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(
+        RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral("SELECT group_concat(Name) FROM T;")}),
+        QStringLiteral("a,b,c"));
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,16 @@ TEST(SheetGridData, SourcesOfEveryKindReadBackAndKeepTheirShownText) {
       {TCellSource::skFormula, TCellSource::skError, 0, u"#DIV/0!", u"=1/0", u"#DIV/0!", true},
       {TCellSource::skFormula, TCellSource::skNumber, 41.5, u"", u"=SUM(1,", u"41.5", true},
       {TCellSource::skFormula, TCellSource::skBlank, 0, u"", u"=B9", u"", false},
+      // Plain texts and numbers shown as themselves, and near misses.
+      {TCellSource::skNumber, TCellSource::skBlank, 12.25, u"", u"", u"12.25", true},
+      {TCellSource::skNumber, TCellSource::skBlank, -7, u"", u"", u"-7", true},
+      {TCellSource::skNumber, TCellSource::skBlank, -0.0, u"", u"", u"0", true},
+      {TCellSource::skNumber, TCellSource::skBlank, 0.1 + 0.2, u"", u"", u"0.3", true},
+      {TCellSource::skNumber, TCellSource::skBlank, 1234, u"", u"", u"1,234", true},
+      {TCellSource::skNumber, TCellSource::skBlank, 1.5, u"", u"", u"1.50", true},
+      {TCellSource::skText, TCellSource::skBlank, 0, u"plain", u"", u"plain", true},
+      {TCellSource::skText, TCellSource::skBlank, 0, u"", u"", u"", true},
+      {TCellSource::skText, TCellSource::skBlank, 0, u"12", u"", u"12", true},
   };
   TSheetGridData g;
   g.SetColumnCount(2);
@@ -236,7 +247,7 @@ TEST(SheetGridData, SourcesOfEveryKindReadBackAndKeepTheirShownText) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->Kind, c.Kind);
     EXPECT_EQ(back->ResultKind, c.Result);
-    EXPECT_EQ(back->Number, c.Number);
+    EXPECT_EQ(std::bit_cast<uint64_t>(back->Number), std::bit_cast<uint64_t>(c.Number));
     EXPECT_EQ(back->Text, c.Text);
     EXPECT_EQ(back->Formula, c.Formula);
     EXPECT_EQ(back->Shown, c.Shown);
@@ -282,6 +293,51 @@ TEST(SheetGridData, TakenContentsReplaceTheGridAsOneChangeAndKeepItsListener) {
   EXPECT_EQ(loaded.RowCount(), 0);
   shown.SetCells(2, 2, u"x");
   EXPECT_EQ(told, 2);
+}
+
+// Cells read as plain texts, or as numbers whose shown text reads back as the number, keep their
+// sources without room of their own; an edit moves such a source out of the cell, value intact.
+TEST(SheetGridData, PlainTextsAndNumbersKeepTheirSourcesInTheCell) {
+  constexpr int kRows = 20000;
+  auto fill = [](TSheetGridData& g, bool plain) {
+    g.SetColumnCount(2);
+    g.SetRowCount(kRows);
+    TCellSource s;
+    s.NumberFormat = u"General";
+    for (int r = 0; r < kRows; ++r) {
+      s.Kind = TCellSource::skNumber;
+      s.Number = r + 0.5;
+      const std::string digits = std::to_string(r) + ".5";
+      // "~12.5" is no plain number: the source needs room of its own.
+      s.Shown = (plain ? u"" : u"~") + std::u16string(digits.begin(), digits.end());
+      g.SetCells(0, r, s.Shown);
+      g.SetSource(0, r, s);
+      s.Kind = TCellSource::skText;
+      s.Text = s.Shown = u"w" + std::u16string(digits.begin(), digits.end());
+      if (!plain) s.Text += u"!";
+      g.SetCells(1, r, s.Shown);
+      g.SetSource(1, r, s);
+    }
+  };
+  TSheetGridData plain, kept;
+  fill(plain, true);
+  fill(kept, false);
+  // Two 16-byte sources a row saved.
+  EXPECT_LE(plain.CellBytes() + kRows * 2 * 16, kept.CellBytes());
+  EXPECT_EQ(plain.SourceCount(), 2 * kRows);
+  EXPECT_TRUE(plain.ShowsReadNumber(0, 123));
+  EXPECT_FALSE(plain.ShowsReadNumber(1, 123));
+  plain.SetCells(0, 123, u"typed");
+  plain.SetCells(1, 123, u"typed");
+  EXPECT_FALSE(plain.ShowsReadNumber(0, 123));
+  EXPECT_EQ(plain.Source(0, 123)->Number, 123.5);
+  EXPECT_EQ(plain.Source(0, 123)->Shown, u"123.5");
+  EXPECT_EQ(plain.Source(1, 123)->Text, u"w123.5");
+  EXPECT_EQ(plain.Source(1, 123)->Kind, TCellSource::skText);
+  EXPECT_EQ(plain.Source(1, 123)->NumberFormat, u"General");
+  plain.SetCells(0, 123, u"123.5");
+  EXPECT_TRUE(plain.ShowsReadNumber(0, 123));
+  EXPECT_EQ(plain.Source(0, 124)->Number, 124.5);
 }
 
 }  // namespace
