@@ -83,6 +83,9 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
   CheckRow(destRow);
   CheckCol(destCol);
   recalcPending_ = true;
+  // The sheet's links and validations are read before their ranges follow the edit.
+  HLinks();
+  Validations(activeSheet_ + 1);
   const TXlsCellRange g0 = ZeroBased(range);
   const TXlsCellRange g = g0.Inc();
   int32_t mode = copyMode;
