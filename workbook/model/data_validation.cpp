@@ -6,6 +6,7 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
@@ -563,6 +564,22 @@ void TDataValidationList::ResolvePending(IFormulaWorkbook& workbook) {
     } catch (const EVadiDazException& e) {
       Trace(u"A data validation is left out: " + e.Message());
     }
+  }
+}
+
+void TDataValidationList::Arrange(const TStructuralEdit& edit) {
+  for (size_t i = items_.size(); i-- > 0;) {
+    std::vector<TXlsCellRange>& ranges = items_[i].Ranges;
+    for (size_t k = ranges.size(); k-- > 0;) {
+      TXlsCellRange& r = ranges[k];
+      if (ArrangeArea(edit, r.Top, r.Left, r.Bottom, r.Right) == TEditResult::Deleted)
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    if (ranges.empty()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (items_.empty()) {
+    header_.clear();
+    hasHeader_ = false;
   }
 }
 

@@ -17,6 +17,8 @@
 
 namespace workbook {
 
+struct TStructuralEdit;
+
 class IFormulaWorkbook;
 class TCellList;
 
@@ -159,6 +161,9 @@ class TDataValidationList {
   void Add(const TXlsCellRange& range, TDataValidationRule rule);
   // The first validation holding the cell, -1 when none.
   int32_t Find(int32_t row, int32_t col) const;
+  // After a structural edit of the sheet: the ranges follow it; a validation whose ranges all went goes
+  // (and the header with the last of them).
+  void Arrange(const TStructuralEdit& edit);
   const std::vector<uint8_t>& Header() const { return header_; }
   bool HasHeader() const { return hasHeader_; }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
@@ -299,6 +300,14 @@ std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
   PutUtf16(d, h.Link.Hint);
   Put16(d, 0);
   return d;
+}
+
+void THLinkList::Arrange(const TStructuralEdit& edit) {
+  for (size_t i = items_.size(); i-- > 0;) {
+    TXlsCellRange& r = items_[i].Range;
+    if (ArrangeArea(edit, r.Top, r.Left, r.Bottom, r.Right) == TEditResult::Deleted)
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 }  // namespace workbook

@@ -13,6 +13,8 @@
 
 namespace workbook {
 
+struct TStructuralEdit;
+
 struct TSheetHyperLink {
   TXlsCellRange Range;  // 0-based
   THyperLink Link;      // without the hyperlink base
@@ -26,6 +28,8 @@ class THLinkList {
   void Add(const TXlsCellRange& range, const THyperLink& link) { items_.push_back({range, link}); }
   void Delete(int32_t index) { items_.erase(items_.begin() + index); }
   void Clear() { items_.clear(); }
+  // After a structural edit of the sheet: each link's cells follow it; a link whose cells all went goes.
+  void Arrange(const TStructuralEdit& edit);
   // Every hyperlink whose range lies inside the range (containedOnly) or shares a cell with it, in
   // list order.
   void Visit(const TXlsCellRange& range, bool containedOnly,

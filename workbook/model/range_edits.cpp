@@ -27,8 +27,16 @@ TStructuralEdit ColEdit(int32_t sheet, const TXlsCellRange& block, int32_t count
                                whole ? WbConsts::MaxRowIndex : block.Bottom);
 }
 
-void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block) {
+// The parts of a sheet bound to cell ranges follow an edit of the sheet: merged ranges, hyperlinks and
+// data validations.
+void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit) {
   s.MergedCells.Arrange(edit);
+  s.HLinks.Arrange(edit);
+  s.DataValidations.Arrange(edit);
+}
+
+void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block) {
+  ArrangeRangeParts(s, edit);
   if (edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block)) {
     if (edit.Count > 0)
       s.SheetGlobals.HPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
@@ -106,6 +114,8 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   if (rowCount > 0 && SpansAllColumns(dest))
     s.SheetGlobals.HPageBreaks.CheckInsert(destRow, static_cast<int32_t>(rowCount * h));
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
+  // Comments make room like the cells; they are not copied.
+  s.Notes.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, 2, info);
   s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.
   if (colCount > 0) {
@@ -141,6 +151,7 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t s
   const bool rows = shiftMode == 2 || shiftMode == 4;
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
+  s.Notes.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
   const TStructuralEdit e =
       rows ? RowEdit(sheet, range, -range.RowCount()) : ColEdit(sheet, range, -range.ColCount());
   ArrangeSheetParts(s, e, range);
@@ -158,9 +169,10 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
   s.Cells.MoveRange(range, newRow, newCol, info, moveReferences);
+  s.Notes.MoveRange(range, newRow, newCol, info, false);
   s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
-  s.MergedCells.Arrange(e);
+  ArrangeRangeParts(s, e);
   if (SpansAllRows(range) && newRow == range.Top) s.Columns.ArrangeMoveCols(range.Left, range.Right, newCol);
   if (moveReferences) ArrangeOtherReferences(e, sheet);
 }

@@ -379,6 +379,10 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   Reset();
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+  if (format == TFileFormats::Text) {
+    OpenText(bytes, TTextOpenOptions());
+    return;
+  }
   if (bytes.empty()) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
     auto wb = std::make_unique<TWorkbook>();

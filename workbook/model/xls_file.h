@@ -29,6 +29,7 @@
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/table_definition.h"
+#include "workbook/model/text_io.h"
 #include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
@@ -749,7 +750,8 @@ class TXlsFile final : public IProtectionOwner {
   TSheet& Active() const { return CheckOpen().Sheet(activeSheet_); }
   double colWidthFactor_ = 1.0;
   double rowHeightFactor_ = 1.0;
-  std::unique_ptr<TWorkbook> workbook_;
+  // Shared with the data-sharing copies of this object (CloneSharingData).
+  std::shared_ptr<TWorkbook> workbook_;
   int32_t activeSheet_ = 0;  // 0-based
   const char* formatName_ = "";
   std::u16string fileName_;  // for the messages of the xlsx reader
@@ -1184,6 +1186,129 @@ class TXlsFile final : public IProtectionOwner {
   // sheet kind (engine error 210); then both raise EChartNotAvailable, as no chart interface is built.
   void GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
+
+  // ---- Editing: text import and export (xls_file_text.cpp), structural edits of ranges
+  // (xls_file_edits.cpp), subtotals and panes (xls_file_subtotals.cpp). Rows and columns are 1-based.
+ public:
+  // A new workbook of sheetCount empty worksheets read from the template of the version
+  // (TCoreError::ParameterOutOfRange naming "SheetCount" for a count other than 1: the template holds
+  // one sheet). No end-of-reading event.
+  void NewFile(int32_t sheetCount = 1, TExcelFileFormat version = TExcelFileFormat::v2003);
+  struct TTextOpenOptions {
+    char16_t Delimiter = u'\t';
+    int32_t FirstRow = 1;
+    int32_t FirstCol = 1;
+    std::vector<int32_t> ColumnFormats;  // TColumnImportType values
+    std::vector<std::u16string> DateFormats;
+    std::optional<TTextEncoding> Encoding;  // UTF-8 when none
+    bool DetectEncodingFromBom = true;
+    // Fields beginning with "=" or "{" become formulas only when asked: outside text is data.
+    bool FormulasFromText = false;
+  };
+  // Opens delimited text (quote character '"') as a new one-sheet workbook; empty text gives an empty
+  // sheet. The end-of-reading event follows.
+  void OpenText(const std::vector<uint8_t>& bytes, const TTextOpenOptions& options);
+  // Reads delimited text into the active sheet from (firstRow, firstCol): one cell per field, converted
+  // (general kind) or stored as typed (text kind), or left out (skip kind, its column stays empty).
+  // Quoted fields follow the double-quote rules of comma-separated files (delimiters, quotes doubled and
+  // line ends inside them); characters after a closing quote are added to the quoted text. In virtual
+  // mode the cells go to the cell-read event.
+  void ImportText(ITextReader& reader, int32_t firstRow, int32_t firstCol, char16_t delimiter, char16_t quote,
+                  const std::vector<int32_t>& columnFormats = {},
+                  const std::vector<std::u16string>* dateFormats = nullptr, bool formulasFromText = false);
+  // Reads each line as fields of the given widths (no trimming); a skipped field takes no column.
+  // A width below 1 is TCoreError::ParameterOutOfRange naming "ColumnWidths".
+  void ImportTextFixedWidth(ITextReader& reader, int32_t firstRow, int32_t firstCol,
+                            const std::vector<int32_t>& columnWidths,
+                            const std::vector<int32_t>& columnFormats = {},
+                            const std::vector<std::u16string>* dateFormats = nullptr,
+                            bool formulasFromText = false);
+  // Writes the range of the active sheet (a null range: the used rows and columns) row by row, each
+  // cell as the text its number format shows, quoted when it holds the delimiter, a quote, CR or LF
+  // (inner quotes doubled); hidden rows and columns only with includeHidden.
+  void ExportText(ITextWriter& writer, const TXlsCellRange& range, char16_t delimiter, bool includeHidden,
+                  std::u16string_view lineEnd = u"\r\n") const;
+
+  // Structural edits of the active sheet. Insert modes: 0 and 1 copy without shifting (copies repeated
+  // down or right), 2 whole rows and 3 whole columns inserted, 4 cells shifted down, 5 right. Copy
+  // mode 2 makes room only. With a source file (another sheet or another workbook) the cells, formats
+  // (added here once each), row and column settings, comments with a box, hyperlinks and merged ranges
+  // are copied block by block. Ranges are checked (TCoreError::InvalidRowIndex,
+  // TCoreError::InvalidColumnIndex), the source sheet against the source's sheets ("SourceSheet").
+  void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
+                          int32_t insertMode, int32_t copyMode = 0, const TXlsFile* source = nullptr,
+                          int32_t sourceSheet = 0);
+  // Copies one block of the source's sheet to the active sheet at (destRow, destCol).
+  void CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t insertMode,
+                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet);
+  // Deletes the range on the active sheet.
+  void DeleteRange(const TXlsCellRange& range, int32_t insertMode);
+  // Deletes the range on each sheet from firstSheet to lastSheet (nothing when lastSheet < firstSheet):
+  // mode 2 whole rows, 3 whole columns, 4 cells shifted up, 5 left, 0 and 1 clearing only.
+  void DeleteRangeOnSheets(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& range,
+                           int32_t insertMode, bool clearOnly);
+  // Moves the range to start at (newRow, newCol). Modes 0 and 1 overwrite the destination; the others
+  // make room there first (a destination inside the range is TXlsAdapterError::InsertDestinationInsideRange)
+  // and delete the place the range left. Past the sheet: TXlsAdapterError::CantMoveRangeOutsideSheet.
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t insertMode,
+                 bool moveFormulas = true);
+  // A copy of this object that shares its workbook (held by both): it selects its own active sheet.
+  std::unique_ptr<TXlsFile> CloneSharingData() const;
+
+  // The callbacks of Subtotal (each may be empty): the caption of a group (row and column of the group's
+  // last cell, its value and text) and the formats of the inserted rows and cells (the format of the
+  // row or cell above, caption cells with bold added; group ones also get the value above).
+  struct TSubtotalCallbacks {
+    std::function<std::u16string(int32_t, int32_t, const TCellValue&, const std::u16string&)> Caption;
+    std::function<TWbFormat(const TWbFormat&, const TCellValue&)> GroupRowFormat;
+    std::function<TWbFormat(const TWbFormat&, const TCellValue&)> GroupTotalCellFormat;
+    std::function<TWbFormat(const TWbFormat&, const TCellValue&)> GroupCaptionCellFormat;
+    std::function<TWbFormat(const TWbFormat&)> GrandRowFormat;
+    std::function<TWbFormat(const TWbFormat&)> GrandCaptionCellFormat;
+    std::function<TWbFormat(const TWbFormat&)> GrandTotalCellFormat;
+  };
+  // Groups the rows of the range (null: the used rows and columns) by the value of groupColumn: below
+  // each group a row is inserted with "=Subtotal(function, first:last)" in each total column and the
+  // caption in the group column; the group's rows get outline level 2. An empty group cell ends the
+  // grouping. With a grand caption a last total row covers every row, whose rows get level 1 at least.
+  void Subtotal(const TXlsCellRange& range, int32_t groupColumn, int32_t function,
+                const std::vector<int32_t>& totalColumns, const std::u16string& grandCaption,
+                const TSubtotalCallbacks& callbacks = {});
+  // Freezing, splitting and scrolling the current window of the active sheet (1-based cells). A null
+  // cell unfreezes; GetFrozenPanes gives (1, 1) when nothing is frozen.
+  void FreezePanes(const TCellAddress& cell);
+  TCellAddress GetFrozenPanes() const;
+  void SplitWindow(int32_t x, int32_t y);
+  TSheetPoint GetSplitWindow() const;
+  // Pane 3 top left, 1 top right, 2 bottom left, 0 bottom right.
+  void ScrollWindow(int32_t pane, int32_t row, int32_t col);
+  TCellAddress GetWindowScroll(int32_t pane) const;
+  // Engines outside the program (search, replace, sort, automatic page breaks): the arguments are
+  // checked, then an EVadiDazException says the engine has not been initialized.
+  TCellAddress Find(const TCellValue& value, const TXlsCellRange& range, const TCellAddress& start) const;
+  int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range);
+  void Sort(const TXlsCellRange& range, bool byRows, const std::vector<int32_t>& keys);
+  void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsCellRange& range);
+
+  // A header or footer text cut into its left, centre and right sections ("&L", "&C", "&R"; a text
+  // beginning with none of them is the centre section).
+  static void SplitPageHeaderOrFooter(const std::u16string& text, std::u16string& left,
+                                      std::u16string& centre, std::u16string& right);
+  // The range of the active sheet for the clipboard: kind 0 as tab-separated UTF-16 text (no byte-order
+  // mark, CR LF line ends) appended to out; kinds 1 (a workbook) and 2 (a picture) need engines the
+  // program does not have (checked, then an EVadiDazException).
+  void CopyToClipboardFormat(int32_t kind, const TXlsCellRange& range, std::vector<uint8_t>& out);
+  // Tab-separated text (as typed: formula-looking fields stay text) pasted at (row, col) with the insert
+  // mode; nothing for empty text.
+  void PasteFromText(int32_t row, int32_t col, int32_t insertMode, const std::u16string& text);
+  // The used range of the first sheet of a clipboard workbook (any format Open reads) pasted at (row,
+  // col); nothing when that sheet is no worksheet.
+  void PasteFromWorkbook(int32_t row, int32_t col, int32_t insertMode, std::vector<uint8_t> bytes);
+
+ private:
+  struct TTextImport;
+  bool ImportField(TTextImport& import, int32_t row, int32_t col, const std::u16string& text, int32_t kind);
+  bool StartTextImport(TTextImport& import);
 };
 
 }  // namespace workbook

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
 #include "tests/tools/dump/registry.h"
@@ -530,6 +533,34 @@ void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
       out << "prop\tcustom\t" << Field(p.Name) << "\t" << Field(p.Value) << "\n";
 }
 
+// The edits of --edit on the first sheet (see registry.h); a malformed edit is an error.
+void ApplyEdits(workbook::TXlsFile& xls, const std::string& edits) {
+  const int32_t before = xls.GetActiveSheet();
+  xls.SetActiveSheet(1);
+  std::stringstream list(edits);
+  std::string edit;
+  while (std::getline(list, edit, ';')) {
+    std::vector<std::string> f;
+    std::stringstream parts(edit);
+    for (std::string p; std::getline(parts, p, ',');) f.push_back(p);
+    const auto num = [&](size_t i) {
+      if (i >= f.size()) throw std::invalid_argument(edit);
+      return std::stoi(f[i]);
+    };
+    if (f.size() < 3) throw std::invalid_argument(edit);
+    const workbook::TXlsCellRange range = workbook::TXlsCellRange::CreateFromText(rtl::Utf8ToUtf16(f[1]));
+    if (f[0] == "insert")
+      xls.InsertAndCopyRange(range, num(2), num(3), num(4), num(5), f.size() > 6 ? num(6) : 0);
+    else if (f[0] == "delete")
+      xls.DeleteRange(range, num(2));
+    else if (f[0] == "move")
+      xls.MoveRange(range, num(2), num(3), num(4), true);
+    else
+      throw std::invalid_argument(edit);
+  }
+  xls.SetActiveSheet(before);
+}
+
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
@@ -538,12 +569,16 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     xls.Protection.OpenPassword = rtl::Utf8ToUtf16(options.Password);
     xls.Open(path);
     active = xls.GetActiveSheet();
+    if (!options.Edit.empty()) ApplyEdits(xls, options.Edit);
     if (!options.Sheet.empty()) {
       xls.SetActiveSheetByName(rtl::Utf8ToUtf16(options.Sheet));
       only = xls.GetActiveSheet();
     }
   } catch (const rtl::Exception& e) {
     err << "tesselyn-dump: " << path << ": " << e.what() << "\n";
+    return 1;
+  } catch (const std::invalid_argument& e) {
+    err << "tesselyn-dump: bad edit: " << e.what() << "\n";
     return 1;
   }
   const int32_t count = xls.SheetCount();

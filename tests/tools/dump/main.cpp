@@ -22,19 +22,21 @@ int main(int argc, char* argv[]) {
   int arg = 1;
   tessdump::Options& options = tessdump::RunOptions();
   const auto isOption = [](const std::string& a) {
-    return a == "--parts" || a == "--sheet" || a == "--password" || a == "--engine";
+    return a == "--parts" || a == "--sheet" || a == "--password" || a == "--engine" || a == "--edit";
   };
   while (arg + 1 < argc && isOption(argv[arg])) {
     const std::string name = argv[arg];
     std::string& value = name == "--parts"      ? options.Parts
                          : name == "--sheet"    ? options.Sheet
                          : name == "--password" ? options.Password
+                         : name == "--edit"     ? options.Edit
                                                 : options.Engine;
     value = argv[arg + 1];
     arg += 2;
   }
   if (arg + 1 != argc || isOption(argv[arg])) {
-    std::cerr << "usage: tesselyn-dump [--parts LIST] [--sheet NAME] [--password PW] [--engine NAME] FILE\n";
+    std::cerr << "usage: tesselyn-dump [--parts LIST] [--sheet NAME] [--password PW] [--engine NAME] [--edit "
+                 "EDITS] FILE\n";
     return 2;
   }
   const std::string path = argv[arg];

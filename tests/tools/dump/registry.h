@@ -34,6 +34,10 @@ struct Options {
   std::string Sheet;     // --sheet NAME: only that sheet (workbooks)
   std::string Password;  // --password PW: the password to open an encrypted file with
   std::string Engine;  // --engine workbook|compact: which engine reads workbooks (empty: the workbook engine)
+  // --edit EDITS: structural edits of the first sheet made before a workbook is printed, separated by
+  // ";": insert,RANGE,ROW,COL,COUNT,MODE[,COPYMODE] / delete,RANGE,MODE / move,RANGE,ROW,COL,MODE
+  // (RANGE in A1 form, 1-based rows and columns, the insert modes of the workbook engine).
+  std::string Edit;
   bool WantsPart(const std::string& kind) const;
 };
 Options& RunOptions();

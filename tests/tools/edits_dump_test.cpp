@@ -1,0 +1,73 @@
+// The same three structural edits made by the workbook engine (through the dump tool's --edit) and by
+// LibreOffice (tests/fixtures/edits/make_edits_lo.py): their cell, merge, comment, link, name and
+// validation lines agree, but for the differences listed with their reasons in edits_known.txt.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Fixture(const char* name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
+}
+
+std::string RunDumpTool(const std::string& args) {
+  std::string out;
+  FILE* p = popen((std::string(TESS_DUMP) + " " + args).c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+// The lines of the kinds compared.
+std::set<std::string> Compared(const std::string& dump) {
+  std::set<std::string> lines;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    const std::string kind = line.substr(0, line.find('\t'));
+    if (kind == "cell" || kind == "merge" || kind == "comment" || kind == "link" || kind == "name" ||
+        kind == "validation")
+      lines.insert(line);
+  }
+  return lines;
+}
+
+TEST(EditsAgainstLibreOffice, SameLinesButTheKnownDifferences) {
+  const std::string edits = "insert,A4:A4,4,1,3,2,2;delete,G1:G1,3;move,A1:A3,1,8,0";
+  const std::set<std::string> ours =
+      Compared(RunDumpTool("--parts all --edit '" + edits + "' " + Fixture("edits.xlsx")));
+  const std::set<std::string> theirs = Compared(RunDumpTool("--parts all " + Fixture("edits-lo.xlsx")));
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  // edits_known.txt: "ours<TAB>LINE" or "theirs<TAB>LINE" for a line only one side prints, each after a
+  // "#" line giving the reason.
+  std::set<std::string> onlyOurs, onlyTheirs;
+  std::ifstream known(Fixture("edits_known.txt"));
+  for (std::string line; std::getline(known, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    (line.substr(0, tab) == "ours" ? onlyOurs : onlyTheirs).insert(line.substr(tab + 1));
+  }
+  for (const std::string& line : ours) {
+    if (!theirs.count(line)) {
+      EXPECT_TRUE(onlyOurs.count(line)) << "only ours: " << line;
+    }
+  }
+  for (const std::string& line : theirs) {
+    if (!ours.count(line)) {
+      EXPECT_TRUE(onlyTheirs.count(line)) << "only LibreOffice's: " << line;
+    }
+  }
+  for (const std::string& line : onlyOurs) EXPECT_TRUE(ours.count(line) && !theirs.count(line)) << line;
+  for (const std::string& line : onlyTheirs) EXPECT_TRUE(theirs.count(line) && !ours.count(line)) << line;
+}
+
+}  // namespace

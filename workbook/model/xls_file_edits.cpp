@@ -1,0 +1,321 @@
+// The file object's structural edits of ranges: insertion with copies (from this sheet, another sheet
+// or another workbook), deletion over sheets, moves, and the data-sharing copy the block copy reads
+// its source through.
+#include <algorithm>
+
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+namespace {
+
+// The 0-based range with its bounds in order.
+TXlsCellRange ZeroBased(const TXlsCellRange& r) {
+  return TXlsCellRange::Create(std::min(r.Top, r.Bottom) - 1, std::min(r.Left, r.Right) - 1,
+                               std::max(r.Top, r.Bottom) - 1, std::max(r.Left, r.Right) - 1);
+}
+
+TXlsCellRange WidenByMode(TXlsCellRange r, int32_t mode) {
+  if (mode == 2) {
+    r.Left = 0;
+    r.Right = WbConsts::MaxColumnIndex;
+  } else if (mode == 3) {
+    r.Top = 0;
+    r.Bottom = WbConsts::MaxRowIndex;
+  }
+  return r;
+}
+
+bool IsVerticalInsertMode(int32_t mode) { return mode != 1 && mode != 3 && mode != 5; }
+
+// Where a range stands after room was made for a block of its own size at (r, c) by shifting cells
+// right in the block's rows (0-based): up to two pieces, D the row count of the first one.
+struct TPieces {
+  TXlsCellRange P1, P2;
+  bool HasP2 = false;
+  int32_t D = 0;
+};
+
+TPieces PiecesAfterRoom(const TXlsCellRange& g, int32_t r, int32_t c) {
+  const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
+  TPieces p;
+  p.P1 = g;
+  if (!(c <= g.Left && r <= g.Bottom && r + h - 1 >= g.Top)) return p;
+  if (r < g.Top) {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left + w, r + h - 1, g.Right + w);
+    p.P2 = TXlsCellRange::Create(r + h, g.Left, g.Bottom, g.Right);
+    p.HasP2 = true;
+    p.D = r + h - g.Top;
+  } else if (r == g.Top) {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left + w, g.Bottom, g.Right + w);
+  } else {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left, r - 1, g.Right);
+    p.P2 = TXlsCellRange::Create(r, g.Left + w, g.Bottom, g.Right + w);
+    p.HasP2 = true;
+    p.D = r - g.Top;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
+  CheckOpen();
+  auto copy = std::make_unique<TXlsFile>();
+  copy->workbook_ = workbook_;
+  copy->activeSheet_ = activeSheet_;
+  copy->formatName_ = formatName_;
+  copy->summaryProperties_ = summaryProperties_;
+  copy->documentSummaryProperties_ = documentSummaryProperties_;
+  copy->formulaReferenceMode_ = formulaReferenceMode_;
+  return copy;
+}
+
+void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
+                                  int32_t insertMode, int32_t copyMode, const TXlsFile* source,
+                                  int32_t sourceSheet) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  CheckRow(destRow);
+  CheckCol(destCol);
+  recalcPending_ = true;
+  // The sheet's links and validations are read before their ranges follow the edit.
+  HLinks();
+  Validations(activeSheet_ + 1);
+  const TXlsCellRange g0 = ZeroBased(range);
+  const TXlsCellRange g = g0.Inc();
+  int32_t mode = copyMode;
+  if (source) {
+    CheckIndexRange(sourceSheet, 1, source->SheetCount(), u"SourceSheet");
+    if (source == this && sourceSheet == activeSheet_ + 1)
+      source = nullptr;
+    else
+      mode = 2;
+  }
+  const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
+  TSheet& s = Active();
+  switch (insertMode) {
+    case 0:
+    case 1: {
+      const bool down = insertMode == 0;
+      const int64_t lastRow = destRow - 1 + static_cast<int64_t>(down ? count * int64_t{h} : h) - 1;
+      const int64_t lastCol = destCol - 1 + static_cast<int64_t>(down ? w : count * int64_t{w}) - 1;
+      if (count > 0 && lastRow <= WbConsts::MaxRowIndex && lastCol <= WbConsts::MaxColumnIndex &&
+          copyMode != 5) {
+        const TXlsCellRange block = TXlsCellRange::Create(
+            destRow - 1, destCol - 1, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
+        s.Cells.DeleteCellsInRange(block);
+        s.Notes.DeleteCellsInRange(block);
+      }
+      if (!source) {
+        source = this;
+        sourceSheet = activeSheet_ + 1;
+        mode = copyMode;
+      }
+      break;
+    }
+    case 2:
+      book.InsertAndCopyRange(activeSheet_, WidenByMode(g0, 2), destRow - 1, destCol - 1, count, 0, mode);
+      break;
+    case 3:
+      book.InsertAndCopyRange(activeSheet_, WidenByMode(g0, 3), destRow - 1, destCol - 1, 0, count, mode);
+      break;
+    case 4:
+      book.InsertAndCopyRange(activeSheet_, g0, destRow - 1, destCol - 1, count, 0, mode);
+      break;
+    case 5:
+      book.InsertAndCopyRange(activeSheet_, g0, destRow - 1, destCol - 1, 0, count, mode);
+      break;
+    default:
+      break;
+  }
+  if (!source || copyMode == 2 || insertMode < 0 || insertMode > 5) return;
+  // The copies, one block at a time (a copy from this sheet reads the source where it stands now).
+  TXlsCellRange from = g;
+  if (source == this && sourceSheet == activeSheet_ + 1 && insertMode >= 2) {
+    // Rows or columns went in at or before the source: it moved on.
+    const int64_t rows = IsVerticalInsertMode(insertMode) ? int64_t{count} * h : 0;
+    const int64_t cols = IsVerticalInsertMode(insertMode) ? 0 : int64_t{count} * w;
+    if (rows > 0 && destRow <= g.Top)
+      from = TXlsCellRange::Create(g.Top + static_cast<int32_t>(rows), g.Left,
+                                   g.Bottom + static_cast<int32_t>(rows), g.Right);
+    if (cols > 0 && destCol <= g.Left)
+      from = TXlsCellRange::Create(g.Top, g.Left + static_cast<int32_t>(cols), g.Bottom,
+                                   g.Right + static_cast<int32_t>(cols));
+  }
+  const bool vertical = IsVerticalInsertMode(insertMode);
+  const int32_t step = vertical ? h : w;
+  for (int64_t k = 0; k < int64_t{count} * step; k += step) {
+    const int64_t r = vertical ? destRow + k : destRow;
+    const int64_t c = vertical ? destCol : destCol + k;
+    if (r > WbConsts::MaxRowCount || c > WbConsts::MaxColumnCount) break;
+    CopyRangeBlock(from, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
+                   sourceSheet);
+  }
+}
+
+void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                              int32_t insertMode, int32_t copyMode, const TXlsFile& source,
+                              int32_t sourceSheet) {
+  TSheet& dest = Active();
+  std::unique_ptr<TXlsFile> view = source.CloneSharingData();
+  view->SetActiveSheet(sourceSheet);
+  TSheet& src = view->Active();
+  const bool sameBook = view->workbook_ == workbook_;
+  const int32_t rowOffset = destRow - range.Top, colOffset = destCol - range.Left;
+  const bool allRows = range.Top <= 1 && range.Bottom >= WbConsts::MaxRowCount;
+  const bool allCols = range.Left <= 1 && range.Right >= WbConsts::MaxColumnCount;
+
+  // A format of the source is added here once, on first use.
+  std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
+  const auto mapXF = [&](int32_t xf) {
+    if (sameBook || xf < 0) return xf;
+    if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
+    int32_t& mapped = formatMap[static_cast<size_t>(xf)];
+    if (mapped == -2) mapped = AddFormat(view->GetFormat(xf));
+    return mapped;
+  };
+
+  if (insertMode == 3 || allRows)
+    CopyColumnsFromFile(source, sourceSheet, range.Left, destCol, range.ColCount());
+
+  const int32_t lastRow = std::min(range.Bottom, view->GetRowCountOnSheet(sourceSheet));
+  for (int32_t r = range.Top; r <= lastRow; ++r) {
+    const int32_t dr = r + rowOffset;
+    if (dr > WbConsts::MaxRowCount) break;
+    if ((insertMode == 2 || allCols) && !view->IsEmptyRow(r)) {
+      SetRowHeight(dr, view->GetRowHeight(r));
+      const int32_t rowXF = view->GetRowFormat(r);
+      if (rowXF >= 0) SetRowFormat(dr, mapXF(rowXF), false);
+      SetRowOptions(dr, view->GetRowOptions(r));
+    }
+    const int32_t n = view->ColCountInRow(r);
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t col = view->ColFromIndex(r, i);
+      if (col < range.Left) continue;
+      if (col > range.Right) break;
+      const int32_t dc = col + colOffset;
+      if (dc > WbConsts::MaxColumnCount) break;
+      dest.Cells.CopyCell(src.Cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+      if (!sameBook) {
+        const int32_t xf = view->GetCellFormat(r, col);
+        if (xf >= 0) SetCellFormat(dr, dc, mapXF(xf));
+      }
+    }
+  }
+
+  // Comments with a box, the box moved with the cell.
+  const int32_t lastCommentRow = std::min(range.Bottom, view->GetCommentRowCount());
+  for (int32_t r = range.Top; r <= lastCommentRow; ++r) {
+    for (int32_t i = 1; i <= view->GetCommentCountInRow(r); ++i) {
+      const int32_t col = view->GetCommentCol(r, i);
+      if (col < range.Left || col > range.Right) continue;
+      ICommentProperties box = view->GetCommentProperties(r, i);
+      if (!box) continue;
+      box->Anchor.Row1 += rowOffset;
+      box->Anchor.Row2 += rowOffset;
+      box->Anchor.Col1 += colOffset;
+      box->Anchor.Col2 += colOffset;
+      SetCommentAt(r + rowOffset, col + colOffset, view->GetCommentText(r, i), u"", box, false, false);
+    }
+  }
+
+  // Hyperlinks wholly inside the range.
+  const TXlsCellRange range0 = range.Dec();
+  std::vector<TSheetHyperLink> links;
+  view->HLinks().Visit(range0, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
+  THLinkList& own = HLinks();
+  for (TSheetHyperLink& l : links) {
+    TXlsCellRange moved = l.Range;
+    moved.Top += rowOffset;
+    moved.Bottom += rowOffset;
+    moved.Left += colOffset;
+    moved.Right += colOffset;
+    if (moved.Bottom <= WbConsts::MaxRowIndex && moved.Right <= WbConsts::MaxColumnIndex)
+      own.Add(moved, l.Link);
+  }
+
+  // Merged ranges inside the range, unless the whole sheet is copied.
+  if (!(allRows && allCols)) {
+    std::vector<TXlsCellRange> merged;
+    for (int32_t i = 1; i <= view->GetCellMergedListCount(); ++i) {
+      const TXlsCellRange m = view->GetCellMergedList(i);
+      if (m.Top >= range.Top && m.Bottom <= range.Bottom && m.Left >= range.Left && m.Right <= range.Right)
+        merged.push_back(m);
+    }
+    for (const TXlsCellRange& m : merged)
+      if (m.Bottom + rowOffset <= WbConsts::MaxRowCount && m.Right + colOffset <= WbConsts::MaxColumnCount)
+        MergeCells(m.Top + rowOffset, m.Left + colOffset, m.Bottom + rowOffset, m.Right + colOffset);
+  }
+}
+
+void TXlsFile::DeleteRange(const TXlsCellRange& range, int32_t insertMode) {
+  CheckOpen();
+  DeleteRangeOnSheets(activeSheet_ + 1, activeSheet_ + 1, range, insertMode, true);
+}
+
+void TXlsFile::DeleteRangeOnSheets(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& range,
+                                   int32_t insertMode, bool /*clearOnly*/) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  recalcPending_ = true;
+  if (lastSheet < firstSheet) return;
+  if (insertMode < 0 || insertMode > 5) return;
+  const TXlsCellRange g0 = WidenByMode(ZeroBased(range), insertMode);
+  for (int32_t sheet = firstSheet; sheet <= lastSheet; ++sheet) {
+    CheckSheet(sheet);
+    // The sheet's links and validations are read before their ranges follow the edit.
+    const int32_t before = activeSheet_;
+    activeSheet_ = sheet - 1;
+    try {
+      HLinks();
+      Validations(sheet);
+    } catch (...) {
+      activeSheet_ = before;
+      throw;
+    }
+    activeSheet_ = before;
+    book.DeleteRange(sheet - 1, g0, insertMode);
+  }
+}
+
+void TXlsFile::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t insertMode,
+                         bool moveFormulas) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  CheckRow(newRow);
+  CheckCol(newCol);
+  TXlsCellRange g0 = ZeroBased(range);
+  if (newRow - 1 == g0.Top && newCol - 1 == g0.Left) return;
+  const int32_t h = g0.Bottom - g0.Top + 1, w = g0.Right - g0.Left + 1;
+  if (int64_t{newRow} + h - 1 > WbConsts::MaxRowCount || int64_t{newCol} + w - 1 > WbConsts::MaxColumnCount)
+    RaiseXlsAdapterError(TXlsAdapterError::CantMoveRangeOutsideSheet);
+  recalcPending_ = true;
+  HLinks();
+  Validations(activeSheet_ + 1);
+  g0 = WidenByMode(g0, insertMode);
+  const int32_t r = newRow - 1, c = newCol - 1;
+  if (insertMode == 0 || insertMode == 1) {
+    book.MoveRange(activeSheet_, g0, r, c, moveFormulas);
+    return;
+  }
+  if (ZeroBased(range).HasCell(r, c)) RaiseXlsAdapterError(TXlsAdapterError::InsertDestinationInsideRange);
+  // Where the range stands once room is made: cells shift right (modes 3 and 5) or down (2 and 4).
+  const bool right = insertMode == 3 || insertMode == 5;
+  TPieces p = right ? PiecesAfterRoom(g0, r, c) : PiecesAfterRoom(g0.Transpose(), c, r);
+  if (!right) {
+    p.P1 = p.P1.Transpose();
+    if (p.HasP2) p.P2 = p.P2.Transpose();
+  }
+  InsertAndCopyRange(range, newRow, newCol, 1, insertMode, 2);
+  book.MoveRange(activeSheet_, p.P1, r, c, moveFormulas);
+  if (p.HasP2) book.MoveRange(activeSheet_, p.P2, right ? r + p.D : r, right ? c : c + p.D, moveFormulas);
+  if (p.HasP2) book.DeleteRange(activeSheet_, p.P2, insertMode);
+  book.DeleteRange(activeSheet_, p.P1, insertMode);
+}
+
+}  // namespace workbook
