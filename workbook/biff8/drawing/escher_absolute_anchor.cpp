@@ -35,8 +35,8 @@ int64_t Pos(const IAnchorSheetSizes& sheet, TSizeOf size, int64_t unit, int32_t 
   return Add(sum, Mul(d, (sheet.*size)(at)));
 }
 
-void PosTo(const IAnchorSheetSizes& sheet, TSizeOf size, int64_t unit, int32_t last, int64_t limit, int32_t from,
-           bool keep, int64_t p, int32_t& index, int32_t& offset, int64_t& start) {
+void PosTo(const IAnchorSheetSizes& sheet, TSizeOf size, int64_t unit, int32_t last, int64_t limit,
+           int32_t from, bool keep, int64_t p, int32_t& index, int32_t& offset, int64_t& start) {
   index = from;
   start = 0;
   if (!keep) {
@@ -79,10 +79,10 @@ int64_t AnchorRowPos(const IAnchorSheetSizes& sheet, int32_t from, int32_t row, 
   return Pos(sheet, &IAnchorSheetSizes::RowHeight, 255, from, row, dy);
 }
 
-void AnchorPosToColumn(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position, int32_t& col,
-                       int32_t& dx, int64_t& start) {
-  PosTo(sheet, &IAnchorSheetSizes::ColumnWidth, 1024, WbConsts::MaxColumnIndex, 1024, from, keep, position, col,
-        dx, start);
+void AnchorPosToColumn(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position,
+                       int32_t& col, int32_t& dx, int64_t& start) {
+  PosTo(sheet, &IAnchorSheetSizes::ColumnWidth, 1024, WbConsts::MaxColumnIndex, 1024, from, keep, position,
+        col, dx, start);
 }
 
 void AnchorPosToRow(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position, int32_t& row,
@@ -105,7 +105,8 @@ void SaveAbsolutePosition(TEscherImageAnchorRecord& a, const IAnchorSheetSizes* 
         Add(Add(left, -AnchorColumnPos(s, a.Col1, a.Col1, a.Dx1)), AnchorColumnPos(s, a.Col1, a.Col2, a.Dx2));
     const int64_t bottom =
         Add(Add(top, -AnchorRowPos(s, a.Row1, a.Row1, a.Dy1)), AnchorRowPos(s, a.Row1, a.Row2, a.Dy2));
-    a.AbsolutePosition = std::make_unique<TAbsoluteAnchorRect>(TAbsoluteAnchorRect::Create(type, left, top, right, bottom));
+    a.AbsolutePosition =
+        std::make_unique<TAbsoluteAnchorRect>(TAbsoluteAnchorRect::Create(type, left, top, right, bottom));
   }
 }
 
@@ -133,16 +134,17 @@ void RestoreAbsolutePosition(TEscherImageAnchorRecord& a, const IAnchorSheetSize
   }
 }
 
-TAbsoluteAnchorRect GetRelativeRect(const TEscherImageAnchorRecord& a, const IAnchorSheetSizes& s, int32_t row,
-                                    int32_t col) {
-  if (a.IsChartSheetAnchor) return TAbsoluteAnchorRect::Create(a.AnchorType(), a.Col1, a.Row1, a.Col2, a.Row2);
-  return TAbsoluteAnchorRect::Create(a.AnchorType(), AnchorColumnPos(s, col + 1, a.Col1, a.Dx1),
-                                     AnchorRowPos(s, row, a.Row1, a.Dy1), AnchorColumnPos(s, col + 1, a.Col2, a.Dx2),
-                                     AnchorRowPos(s, row, a.Row2, a.Dy2));
+TAbsoluteAnchorRect GetRelativeRect(const TEscherImageAnchorRecord& a, const IAnchorSheetSizes& s,
+                                    int32_t row, int32_t col) {
+  if (a.IsChartSheetAnchor)
+    return TAbsoluteAnchorRect::Create(a.AnchorType(), a.Col1, a.Row1, a.Col2, a.Row2);
+  return TAbsoluteAnchorRect::Create(
+      a.AnchorType(), AnchorColumnPos(s, col + 1, a.Col1, a.Dx1), AnchorRowPos(s, row, a.Row1, a.Dy1),
+      AnchorColumnPos(s, col + 1, a.Col2, a.Dx2), AnchorRowPos(s, row, a.Row2, a.Dy2));
 }
 
-void SetFromRelativeRect(TEscherImageAnchorRecord& a, const TAbsoluteAnchorRect& r, const IAnchorSheetSizes& s,
-                         int32_t row, int32_t col) {
+void SetFromRelativeRect(TEscherImageAnchorRecord& a, const TAbsoluteAnchorRect& r,
+                         const IAnchorSheetSizes& s, int32_t row, int32_t col) {
   if (a.IsChartSheetAnchor) return;
   int64_t start = 0;
   AnchorPosToColumn(s, col + 1, false, r.Left, a.Col1, a.Dx1, start);

@@ -22,7 +22,8 @@ class IAnchorSheetSizes {
 struct TAbsoluteAnchorRect {
   int32_t AnchorType = 0;
   int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  static TAbsoluteAnchorRect Create(int32_t anchorType, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  static TAbsoluteAnchorRect Create(int32_t anchorType, int64_t left, int64_t top, int64_t right,
+                                    int64_t bottom) {
     return {anchorType, left, top, right, bottom};
   }
   bool operator==(const TAbsoluteAnchorRect&) const = default;
@@ -33,8 +34,8 @@ int64_t AnchorColumnPos(const IAnchorSheetSizes& sheet, int32_t from, int32_t co
 int64_t AnchorRowPos(const IAnchorSheetSizes& sheet, int32_t from, int32_t row, int64_t dy);
 // The column (row) and offset at a position counted from column (row) `from`; with keep the column
 // stays `from`. The start of the found column (row) comes back through `start`.
-void AnchorPosToColumn(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position, int32_t& col,
-                       int32_t& dx, int64_t& start);
+void AnchorPosToColumn(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position,
+                       int32_t& col, int32_t& dx, int64_t& start);
 void AnchorPosToRow(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position, int32_t& row,
                     int32_t& dy, int64_t& start);
 
