@@ -449,3 +449,82 @@ TEST(EscherFillTest, StopAlphasAndLineOffForAnEmptyLineFill) {
   EXPECT_FALSE(opt.GetFlag(511, 0x08, true));
   EXPECT_EQ(opt.GetValue(511, 0) & 0x00080000, 0x00080000);
 }
+
+namespace {
+
+class GridSizes : public IAnchorSheetSizes {
+ public:
+  int64_t ColumnWidth(int32_t col) const override { return col == widened ? 20 : 10; }
+  int64_t RowHeight(int32_t) const override { return 300; }
+  int32_t widened = -1;
+};
+
+std::unique_ptr<TEscherImageAnchorRecord> AnchorOfType(int32_t flags) {
+  auto a = std::make_unique<TEscherImageAnchorRecord>(TEscherRecordHeader::Create(0, 0xF010, 18), nullptr,
+                                                      nullptr, nullptr, false);
+  a->Flags = flags;
+  a->Row1 = 1;
+  a->Col1 = 1;
+  a->Dx1 = 512;
+  a->Dy1 = 0;
+  a->Row2 = 3;
+  a->Col2 = 2;
+  a->Dx2 = 0;
+  a->Dy2 = 128;
+  return a;
+}
+
+}  // namespace
+
+TEST(AbsoluteAnchorTest, SavedRectangleRestoresTheSizeAfterAColumnWidens) {
+  GridSizes sheet;
+  auto a = AnchorOfType(2);
+  SaveAbsolutePosition(*a, &sheet);
+  ASSERT_TRUE(a->AbsolutePosition);
+  EXPECT_EQ(*a->AbsolutePosition, TAbsoluteAnchorRect::Create(2, 5120, 0, 10240, 191400));
+  sheet.widened = 1;
+  RestoreAbsolutePosition(*a, &sheet);
+  EXPECT_EQ(a->Dx1, 256);
+  EXPECT_EQ(a->Col2, 1);
+  EXPECT_EQ(a->Dx2, 512);
+  EXPECT_EQ(a->Row2, 3);
+  EXPECT_EQ(a->Dy2, 128);
+
+  // Moving-and-sizing anchors keep nothing; chart-sheet anchors are never converted.
+  auto moving = AnchorOfType(0);
+  SaveAbsolutePosition(*moving, &sheet);
+  EXPECT_FALSE(moving->AbsolutePosition);
+  auto chart = AnchorOfType(2);
+  chart->IsChartSheetAnchor = true;
+  SaveAbsolutePosition(*chart, &sheet);
+  EXPECT_FALSE(chart->AbsolutePosition);
+  EXPECT_EQ(GetRelativeRect(*chart, sheet, 0, 0), TAbsoluteAnchorRect::Create(2, 1, 1, 2, 3));
+}
+
+TEST(AbsoluteAnchorTest, PositionsOnEdgesAndOffsetsAreBounded) {
+  GridSizes sheet;
+  int32_t col = 0, dx = 0;
+  int64_t start = 0;
+  AnchorPosToColumn(sheet, 0, false, 10240, col, dx, start);  // the end of column 0
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(start, 10240);
+  AnchorPosToColumn(sheet, 3, false, -15000, col, dx, start);
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(start, -20480);
+  int32_t row = 0, dy = 0;
+  AnchorPosToRow(sheet, 0, true, 300 * 300, row, dy, start);  // kept row: the offset is limited
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(dy, 255);
+
+  auto a = AnchorOfType(3);
+  SaveAbsolutePosition(*a, &sheet);
+  const TAbsoluteAnchorRect saved = *a->AbsolutePosition;
+  EXPECT_EQ(saved, TAbsoluteAnchorRect::Create(3, 10240 + 5120, 300 * 255, 20480, 3 * 300 * 255 + 128 * 300));
+  sheet.widened = 0;
+  RestoreAbsolutePosition(*a, &sheet);
+  // Column 0 doubled: the shape stays where it was on the page, now in column 0.
+  EXPECT_EQ(a->Col1, 0);
+  EXPECT_EQ(a->Dx1, 768);
+  EXPECT_EQ(*a->AbsolutePosition, saved);
+}
