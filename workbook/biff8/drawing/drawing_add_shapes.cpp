@@ -2,6 +2,7 @@
 // connectors and chart frames, each as a shape container with its shape atom, property table,
 // anchor and OBJ, so that pictures of an xlsx sheet are stored, numbered and found like those of an
 // .xls sheet.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -173,7 +175,9 @@ TEscherClientDataRecord* TDrawing::AddShapeRecords(
     clientData = cd.get();
     sp->ContainedRecords.Add(std::move(cd));
   }
-  if (d->OptByNameCache) d->OptByNameCache->Add(optRecord);
+  if (d->OptByNameCache && std::find(d->OptByNameCache->Items.begin(), d->OptByNameCache->Items.end(),
+                                     optRecord) == d->OptByNameCache->Items.end())
+    d->OptByNameCache->Add(optRecord);
   TEscherContainerRecord* into = target ? target : patriarch;
   into->ContainedRecords.Add(std::move(container));
   return clientData;
@@ -312,7 +316,8 @@ void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, 
     unknown = true;
   }
   std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
-  std::unique_ptr<TEscherOPTRecord> opt = NewOpt(container.get());
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::Picture, groupCache_, tree_->Cache(), container.get());
   TEscherOPTRecord& o = *opt;
   if (unknown) {
     o.SetEmptyBlipProperty(TEscherOPTRecord::PropPib);
@@ -377,7 +382,7 @@ TEscherContainerRecord* TDrawing::AddGroup(const TObjectProperties& p, TEscherCo
   const TDrawingSize ext = p.ChildExtent.value_or(p.Extent);
   container->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(
       groupCache_, d, container.get(), off.X, off.Y, ext.Height, ext.Width));
-  std::unique_ptr<TEscherOPTRecord> opt = NewOpt(container.get());
+  std::unique_ptr<TEscherOPTRecord> opt = NewPresetOpt(TPresetOpt::Group, groupCache_, d, container.get());
   TEscherOPTRecord& o = *opt;
   TEscherSpContainerRecord* sp = container.get();
   const TShapeProperties* shape = p.ShapeProperties.get();
@@ -394,7 +399,8 @@ TEscherClientDataRecord* TDrawing::AddAutoShape(const TObjectProperties& p, TEsc
   const TShapeProperties* shape = p.ShapeProperties.get();
   if (!shape) return nullptr;
   std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
-  std::unique_ptr<TEscherOPTRecord> opt = NewOpt(container.get());
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::Shape, groupCache_, tree_->Cache(), container.get());
   TEscherOPTRecord& o = *opt;
   TEscherSpContainerRecord* sp = container.get();
   TEscherContainerRecord* own = sp->GetParent();
@@ -413,13 +419,9 @@ TEscherClientDataRecord* TDrawing::AddAutoShape(const TObjectProperties& p, TEsc
 void TDrawing::AddChartFromProperties(const TObjectProperties& p, TEscherContainerRecord* parent,
                                       const ITheme* theme) {
   std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
-  std::unique_ptr<TEscherOPTRecord> opt = NewOpt(container.get());
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::ChartFrame, groupCache_, tree_->Cache(), container.get());
   TEscherOPTRecord& o = *opt;
-  // The frame of a chart: no fill and no line of its own (the chart draws them).
-  o.SetValue(0x007F, 0x01040104, std::nullopt);
-  o.SetValue(0x00BF, 0x00080008, std::nullopt);
-  o.SetValue(0x01BF, 0x00100000, std::nullopt);
-  o.SetValue(0x01FF, 0x00080000, std::nullopt);
   TEscherSpContainerRecord* sp = container.get();
   TEscherContainerRecord* own = sp->GetParent();
   const TShapeProperties* shape = p.ShapeProperties.get();

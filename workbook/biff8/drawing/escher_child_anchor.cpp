@@ -55,10 +55,8 @@ TEscherChildAnchorRecord::TEscherChildAnchorRecord(const TEscherRecordHeader& he
                                                    TEscherDwgGroupCache* groupCache,
                                                    TEscherDwgCache* dwgCache, TEscherContainerRecord* parent)
     : TEscherBaseChildAnchorRecord(header, groupCache, dwgCache, parent) {
-  if (!parent) return;
-  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(parent);
-  if (!sp) RaisePlain("Invalid class typecast");
-  sp->ChildAnchor = this;
+  // A child anchor outside a shape container (a damaged file) is kept as data and anchors nothing.
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(parent)) sp->ChildAnchor = this;
 }
 
 TEscherChildAnchorRecord::~TEscherChildAnchorRecord() {

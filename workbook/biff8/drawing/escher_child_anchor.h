@@ -38,7 +38,7 @@ class TEscherBaseChildAnchorRecord : public TEscherDataRecord {
 
 class TEscherChildAnchorRecord : public TEscherBaseChildAnchorRecord {
  public:
-  // The parent must be a shape container ("Invalid class typecast" otherwise); it learns its anchor.
+  // A shape container parent learns its anchor.
   TEscherChildAnchorRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
                            TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherChildAnchorRecord() override;

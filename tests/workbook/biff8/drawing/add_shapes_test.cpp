@@ -10,8 +10,10 @@
 #include "workbook/biff8/drawing/escher_child_anchor.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_fill_convert.h"
+#include "workbook/biff8/drawing/escher_loader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/excel_color.h"
@@ -527,4 +529,73 @@ TEST(AbsoluteAnchorTest, PositionsOnEdgesAndOffsetsAreBounded) {
   EXPECT_EQ(a->Col1, 0);
   EXPECT_EQ(a->Dx1, 768);
   EXPECT_EQ(*a->AbsolutePosition, saved);
+}
+
+TEST(PresetOptTest, NewTablesHoldTheirEntries) {
+  struct Case {
+    TPresetOpt Kind;
+    size_t Entries;
+    int32_t FirstId;
+    uint32_t FirstValue;
+  } cases[] = {{TPresetOpt::Picture, 3, 260, 0},
+               {TPresetOpt::Comment, 9, 128, 0},
+               {TPresetOpt::Shape, 2, 191, 0x00080008},
+               {TPresetOpt::Group, 3, 4, 0},
+               {TPresetOpt::Default, 3, 191, 0x00080008},
+               {TPresetOpt::AutoFilter, 4, 127, 0x01040104},
+               {TPresetOpt::CheckBox, 10, 127, 0x01000100},
+               {TPresetOpt::Button, 10, 127, 0x01000100},
+               {TPresetOpt::GroupBox, 8, 127, 0x01000100},
+               {TPresetOpt::ComboBox, 5, 127, 0x01000100},
+               {TPresetOpt::ListBox, 4, 127, 0x01000100},
+               {TPresetOpt::Label, 9, 127, 0x01000100},
+               {TPresetOpt::Spinner, 3, 127, 0x01040104},
+               {TPresetOpt::ChartFrame, 5, 127, 0x01040104},
+               {TPresetOpt::ControlPicture, 6, 191, 0x00080008},
+               {TPresetOpt::OleObject, 8, 191, 0x00080008}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Kind));
+    const auto entries = PresetOptEntries(c.Kind);
+    ASSERT_EQ(entries.size(), c.Entries);
+    EXPECT_EQ(entries[0].first, c.FirstId);
+    EXPECT_EQ(entries[0].second, c.FirstValue);
+  }
+  EXPECT_EQ(PresetOptEntries(TPresetOpt::OleObject, false).back(), (std::pair<int32_t, uint32_t>{831, 0}));
+
+  // A new check box's table reads like one from a file: ten entries, sixty bytes.
+  auto box = NewPresetOpt(TPresetOpt::CheckBox, nullptr, nullptr, nullptr);
+  EXPECT_EQ(box->Instance(), 10);
+  EXPECT_EQ(box->TotalDataSize, 60);
+  EXPECT_EQ(static_cast<uint32_t>(box->GetValue(127, 0)), 0x01000100u);
+  EXPECT_EQ(static_cast<uint32_t>(box->GetValue(385, 0)), 0x08000041u);
+  EXPECT_FALSE(box->GetFlag(447, 0x10, true));
+  // A comment box is hidden and filled with the info-background colour.
+  auto comment = NewPresetOpt(TPresetOpt::Comment, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(comment->GetFlag(959, 0x02, false));
+  EXPECT_EQ(
+      DecodeEscherColor(comment.get(), static_cast<uint32_t>(comment->GetValue(385, 0)), nullptr, false),
+      TDrawingColor::FromBiffSystemIndex(0x50));
+}
+
+TEST(AddShapesTest, ChildAnchorAndGroupRectangleReadFromBytes) {
+  TEscherDwgGroupCache group;
+  auto dwg = TEscherDwgCache::CreateWithCaches();
+  const Bytes bounds = {0xFF, 0xFF, 0xFF, 0xFF, 0x0A, 0, 0, 0, 0x64, 0, 0, 0, 0xC8, 0, 0, 0};
+  const Bytes bytes = Container(0xF004, {Rec(1, 0, 0xF009, bounds), Rec(0, 0, 0xF00F, bounds)});
+  auto rec = Biff(0xEC, bytes);
+  TxBaseRecord* r = rec.get();
+  int64_t position = 8;
+  auto root = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::FromBytes(bytes.data()), &group,
+                                                         dwg.get(), nullptr);
+  TEscherLoader::LoadContainer(nullptr, root.get(), r, position, false, false, nullptr, &group, dwg.get());
+  ASSERT_EQ(root->ContainedRecords.GetCount(), 2);
+  auto* rect = dynamic_cast<TEscherBaseChildAnchorRecord*>(root->ContainedRecords.GetItem(0));
+  auto* child = dynamic_cast<TEscherChildAnchorRecord*>(root->ContainedRecords.GetItem(1));
+  ASSERT_NE(rect, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetBounds(), (std::array<int64_t, 4>{-1, 10, 100, 200}));
+  EXPECT_EQ(rect->GetBounds(), child->GetBounds());
+  EXPECT_EQ(root->ChildAnchor, child);
+  dwg->Destroying = true;
+  root.reset();
 }
