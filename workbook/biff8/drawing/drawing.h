@@ -20,6 +20,7 @@ class TEscherSpContainerRecord;
 class TEscherOPTRecord;
 class TMsObj;
 class ITheme;
+class IAnchorSheetSizes;
 
 // The picture type of the bytes; only unknown bytes take the content type's type.
 TXlsImgType ImageTypeFromBytes(const TBytes& bytes, const std::u16string& contentType);
@@ -90,6 +91,9 @@ class TDrawing {
   };
   std::vector<TChartFrame> ChartFrames;
   TXlsxIdToShapeDictionary XlsxShapeIds;
+  // The sheet's column widths and row heights: shapes added from object properties save their
+  // position in fixed units against them (nil: nothing is saved).
+  const IAnchorSheetSizes* SheetSizes = nullptr;
 
   int32_t RecordId;  // 236 (MSODRAWING) or 2150 (HEADERIMAGE)
   int32_t Kind;      // 0 the sheet's objects, 14 header and footer pictures
@@ -130,6 +134,7 @@ class TDrawing {
   void AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId);
   static void ApplyShapeOptions(const TShapeProperties* shape, TEscherOPTRecord& opt,
                                 TEscherSpContainerRecord& container);
+  static void ApplyPictureTransforms(TEscherOPTRecord& opt, const TBlip& blip);
   static void ApplyObjectProperties(const ITheme* theme, const TObjectProperties& p, TEscherOPTRecord& opt,
                                     bool fromXlsx);
 

@@ -74,6 +74,8 @@ std::unique_ptr<TMsObj> NewObj(int32_t objType, int32_t objId, const TBaseImageP
   return std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(b));
 }
 
+bool IsCommentObject(const TMsObj* obj) { return obj && obj->GetObjectType() == ObjType::Comment; }
+
 double ObjectRotation(const TShapeProperties* shape) {
   if (!shape || !shape->ShapeOptions) return 0;
   return shape->ShapeOptions->GetFixed(kPropRotation, 0.0);
@@ -160,6 +162,7 @@ TEscherClientDataRecord* TDrawing::AddShapeRecords(
                                                         groupCache_, d, sp, false);
     a->LoadedDataSize = a->TotalDataSize = 18;
     a->SetAnchor(anchor);
+    if (!IsCommentObject(obj.get())) SaveAbsolutePosition(*a, SheetSizes);
     sp->ContainedRecords.Add(std::move(a));
   } else {
     const TAnchorRect r = childRect.value_or(TAnchorRect{});
@@ -227,6 +230,30 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
   if (p.Effects && p.Effects->HasOuterShadow()) SetEscherFlagBit(opt, true, escher_props::ShadowFlags, 1);
   if (!p.HyperlinkClick.IsEmpty()) opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
+}
+
+// The picture's DrawingML transforms are kept with the table; a colour made transparent and a fixed
+// opacity are also written as properties.
+void TDrawing::ApplyPictureTransforms(TEscherOPTRecord& opt, const TBlip& blip) {
+  opt.PictureExtra.Svg = blip.GetSvgBlip();
+  const TBlipTransformList* list = blip.GetTransforms();
+  if (!list) return;
+  opt.PictureExtra.Transforms = list->Clone();
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const TBlipTransform* t = list->Item(i);
+    if (const auto* change = dynamic_cast<const TColorChangeBlipTransform*>(t)) {
+      const TUIColor from = change->From.ToUIColor(nullptr), to = change->To.ToUIColor(nullptr);
+      if (!from.IsEmpty() && !to.IsEmpty() && from.A() == 255 && to.A() == 0 && from.R() == to.R() &&
+          from.G() == to.G() && from.B() == to.B())
+        opt.SetValue(
+            263,
+            static_cast<int32_t>(uint32_t(from.R()) | (uint32_t(from.G()) << 8) | (uint32_t(from.B()) << 16)),
+            std::nullopt);
+    } else if (const auto* alpha = dynamic_cast<const TAlphaModFixBlipTransform*>(t)) {
+      opt.SetFixed(escher_props::FillOpacity, opt.GetFixed(escher_props::FillOpacity, 1.0) * alpha->Amount,
+                   1.0);
+    }
+  }
 }
 
 // ---- builders
@@ -331,6 +358,7 @@ void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, 
     }
   }
   if (!image.FileName.empty()) o.SetString(kPropPibName, image.FileName);
+  if (object && object->HasPicture()) ApplyPictureTransforms(o, *object->GetPictureFill()->GetBlip());
   if (crop.CropFromTop) o.SetValue(256, crop.CropFromTop, 0);
   if (crop.CropFromBottom) o.SetValue(257, crop.CropFromBottom, 0);
   if (crop.CropFromLeft) o.SetValue(258, crop.CropFromLeft, 0);

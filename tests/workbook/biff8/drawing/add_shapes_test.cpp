@@ -599,3 +599,34 @@ TEST(AddShapesTest, ChildAnchorAndGroupRectangleReadFromBytes) {
   dwg->Destroying = true;
   root.reset();
 }
+
+TEST(AddShapesTest, PictureTransformsAndAbsolutePositionsGoWithTheShape) {
+  Fixture f;
+  GridSizes sheet;
+  f.drawing.SheetSizes = &sheet;
+  IObjectProperties p = TObjectProperties::NewAsInterface();
+  TBlipTransformList::Slots slots;
+  slots.push_back(std::make_unique<TColorChangeBlipTransform>(
+      TDrawingColor::FromRgb(255, 255, 255),
+      TDrawingColor::AddTransforms(TDrawingColor::FromRgb(255, 255, 255),
+                                   {TColorTransform::Create(TColorTransformType::Alpha, 0)}),
+      true));
+  slots.push_back(std::make_unique<TAlphaModFixBlipTransform>(0.5));
+  auto transforms = TBlipTransformList::CreateFromArray(std::move(slots), false);
+  TBlipParts parts;
+  parts.Data = Png(500, 9);
+  parts.Transforms = transforms.get();
+  p->SetPicture(
+      TBlipFill::CreateFillStyle(0, false, TBlip::CreateBlipFull(std::move(parts)), std::nullopt, nullptr));
+  p->Anchor = TClientAnchor::Create(TWbAnchorType::MoveDontResize, 1, 0, 1, 512, 3, 128, 2, 0);
+  f.drawing.AddShapeFromProperties(f.group, *p);
+  TEscherOPTRecord* opt = f.Tree().GetImageOpt(0);
+  EXPECT_EQ(static_cast<uint32_t>(opt->GetValue(263, -1)), 0x00FFFFFFu);
+  EXPECT_EQ(opt->GetValue(386, -1), 0x8000);
+  ASSERT_TRUE(opt->GetPictureTransforms());
+  EXPECT_EQ(opt->GetPictureTransforms()->Count(), 2);
+  auto* anchor = ShapeOf(opt)->FindImageAnchor();
+  ASSERT_NE(anchor, nullptr);
+  ASSERT_TRUE(anchor->AbsolutePosition);
+  EXPECT_EQ(*anchor->AbsolutePosition, TAbsoluteAnchorRect::Create(2, 5120, 0, 10240, 191400));
+}
