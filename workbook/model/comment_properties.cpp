@@ -7,12 +7,6 @@
 
 namespace workbook {
 
-bool TObjectTextProperties::Equals(const TObjectTextProperties* a, const TObjectTextProperties* b) {
-  if (!a || !b) return a == b;
-  return a->LockText == b->LockText && a->HAlignment == b->HAlignment && a->VAlignment == b->VAlignment &&
-         a->TextRotation == b->TextRotation;
-}
-
 ICommentProperties TCommentProperties::CreateStandard(int32_t row, int32_t col, const TXlsFile& sheet) {
   const TXlsCellRange range = sheet.CellMergedBounds(row, col);
   TSheetRowColSize sizes(sheet);

@@ -7,31 +7,11 @@
 #include <memory>
 
 #include "workbook/drawingml/image_properties.h"
+#include "workbook/drawingml/object_properties.h"
 
 namespace workbook {
 
 class TXlsFile;
-
-// 0 none, 1 rotated 90 degrees counter-clockwise, 2 rotated 90 degrees clockwise, 3 stacked letters.
-enum class TTextRotation : int32_t { None = 0, Rotated90Ccw = 1, Rotated90Cw = 2, Vertical = 3 };
-
-// The text-box settings of an object.
-class TObjectTextProperties {
- public:
-  TObjectTextProperties() = default;
-  TObjectTextProperties(bool lockText, int32_t hAlignment, int32_t vAlignment, TTextRotation rotation)
-      : LockText(lockText), HAlignment(hAlignment), VAlignment(vAlignment), TextRotation(rotation) {}
-  std::unique_ptr<TObjectTextProperties> Clone() const {
-    return std::make_unique<TObjectTextProperties>(*this);
-  }
-  // Both absent, or both present with equal fields.
-  static bool Equals(const TObjectTextProperties* a, const TObjectTextProperties* b);
-
-  bool LockText = true;
-  int32_t HAlignment = 1;  // left
-  int32_t VAlignment = 0;  // top
-  TTextRotation TextRotation = TTextRotation::None;
-};
 
 class TCommentProperties;
 using ICommentProperties = std::shared_ptr<TCommentProperties>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "workbook/biff8/drawing/escher_child_anchor.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
@@ -58,6 +59,10 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       return std::make_unique<TEscherImageAnchorRecord>(h, g, d, p, chartSheet);
     case 0xF011:
       return Make<TEscherClientDataRecord>(h, g, d, p);
+    case 0xF009:
+      return Make<TEscherBaseChildAnchorRecord>(h, g, d, p);
+    case 0xF00F:
+      return Make<TEscherChildAnchorRecord>(h, g, d, p);
     case 0xF012:
       return Make<TConnectorRuleRecord>(h, g, d, p);
     case 0xF013:
@@ -66,7 +71,7 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
     case 0xF017:
       return Make<TShapeRuleRecord>(h, g, d, p);
     default:
-      // Group rectangles, child anchors, split-menu colours, tertiary options, loose blips and
+      // Split-menu colours, tertiary options, loose blips and
       // every other atom: kept byte for byte.
       return Make<TEscherDataRecord>(h, g, d, p);
   }

@@ -470,8 +470,21 @@ void TEscherOPTRecord::ReplaceBlip(TEscherBSERecord* bse) {
 }
 
 void TEscherOPTRecord::SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes) {
+  SetBlipPropertyTyped(id, bytes, GetImageType(TByteView(bytes)));
+}
+
+void TEscherOPTRecord::SetEmptyBlipProperty(int32_t id) {
   if (Properties.count(id)) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
-  const int32_t position = StoreBlip(bytes, GetImageType(TByteView(bytes)));
+  const bool first = BlipProperties.empty();
+  BlipProperties.push_back(id);
+  GrowBy(6, 1);
+  Properties[id] = TEscherSubRecordValue::CreateEmpty(true);
+  if (first) RegisterInBlipCache();
+}
+
+void TEscherOPTRecord::SetBlipPropertyTyped(int32_t id, const std::vector<uint8_t>& bytes, TXlsImgType type) {
+  if (Properties.count(id)) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  const int32_t position = StoreBlip(bytes, type);
   const bool first = BlipProperties.empty();
   BlipProperties.push_back(id);
   GrowBy(6, 1);

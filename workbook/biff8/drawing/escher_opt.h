@@ -12,7 +12,9 @@
 
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/drawingml/blip.h"
+#include "workbook/drawingml/drawing_rich_string.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/drawingml/shape_properties.h"
 
 namespace workbook {
 
@@ -122,6 +124,11 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void ReplacePicture(const std::vector<uint8_t>& bytes, TXlsImgType type);
   void ReplaceBlip(TEscherBSERecord* bse);
   void SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes);
+  // The same with the picture's type given.
+  void SetBlipPropertyTyped(int32_t id, const std::vector<uint8_t>& bytes, TXlsImgType type);
+  // A picture property without a picture (bytes nobody could read): the shape counts as a picture
+  // whose type is unknown and which has no bytes.
+  void SetEmptyBlipProperty(int32_t id);
   // The DrawingML transforms of the picture and of the fill picture: a copy of those given from
   // DrawingML, else the ones the properties imply (BuildTransforms); nil when none applies.
   std::unique_ptr<TBlipTransformList> GetPictureTransforms() const;
@@ -138,6 +145,11 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t ImageIndex = 0;
   TBlipExtra PictureExtra;
   TBlipExtra FillExtra;
+  // The shape's text as DrawingML paragraphs, beside the TXO's plain runs.
+  TDrawingRichString DrawingText;
+  // The DrawingML fill and line a shape came with; they win over the table's fill and line.
+  IShapeFill ShapeFill;
+  IShapeLine ShapeLine;
 
  private:
   void AddBlipValue(int32_t id, TEscherBSERecord* bse);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/drawingml/client_anchor.h"
 
@@ -150,6 +151,8 @@ class TEscherImageAnchorRecord : public TEscherBaseClientAnchorRecord {
   int32_t Dy2 = 0;
   bool IsChartSheetAnchor = false;
   int32_t AnchorKind = 2;
+  // The rectangle saved in fixed units for anchors that keep their size (types 2 and 3).
+  std::unique_ptr<TAbsoluteAnchorRect> AbsolutePosition;
 };
 
 class TEscherHeaderAnchorRecord : public TEscherBaseClientAnchorRecord {

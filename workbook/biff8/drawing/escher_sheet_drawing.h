@@ -38,6 +38,10 @@ class TEscherSheetDrawing {
   void LoadFromRecords(TDrawingGroup& group, const std::vector<TRecordPtr<TxBaseRecord>>& records,
                        bool headerFooter, bool chartSheet);
 
+  // A new drawing without shapes: the Dg record with a fresh drawing id and cluster of the group, and
+  // the patriarch. Nothing happens when the drawing has a tree.
+  void CreateEmpty(TDrawingGroup& group);
+
   // The client-data atom whose OBJ has that object id; nil when none has it.
   TEscherClientDataRecord* FindClientDataByObjId(int32_t objectId) const;
 

@@ -1,0 +1,544 @@
+// Shapes built from object properties: a new drawing's tree, pictures, groups, autoshapes,
+// connectors and chart frames, each as a shape container with its shape atom, property table,
+// anchor and OBJ, so that pictures of an xlsx sheet are stored, numbered and found like those of an
+// .xls sheet.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_child_anchor.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_fill_convert.h"
+#include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_preset_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
+constexpr int32_t kClientAnchor = 0xF010, kClientTextbox = 0xF00D, kSolverContainer = 0xF005;
+constexpr int32_t kPictureFrame = 75, kHostControl = 201;
+constexpr int32_t kPropRotation = 4, kPropShapeName = 896, kPropDescription = 897, kPropHyperlink = 898;
+constexpr int32_t kPropConnectorStyle = 0x0303, kPropAdjust = 0x0147, kPropTextFit = 0x00BF;
+constexpr int32_t kPropLockAspect = 0x007F, kPropTextFlow = 0x0088, kPropHidden = 0x03BF;
+constexpr int32_t kPropPibName = 261;
+// The system colour (infoBk) standing in for colours that have no escher form.
+constexpr TSystemColor kDefaultColorCode = 21;
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, u"drawing"));
+}
+
+// The 1 x 1 white 24-bit bitmap without file header.
+TBytes EmptyPicture() {
+  TBytes b(43, 0);
+  b[0] = 40;
+  b[4] = 1;   // width
+  b[8] = 1;   // height
+  b[12] = 1;  // planes
+  b[14] = 24;
+  b[20] = 4;  // image size
+  b[40] = b[41] = b[42] = 0xFF;
+  return b;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// An OBJ of the type with its common flags: ftCmo, then ftEnd.
+std::unique_ptr<TMsObj> NewObj(int32_t objType, int32_t objId, const TBaseImageProperties* p) {
+  std::vector<uint8_t> b(22 + 4, 0);
+  Put16(b, 0, 0x15);
+  Put16(b, 2, 0x12);
+  Put16(b, 4, static_cast<uint32_t>(objType));
+  Put16(b, 6, static_cast<uint32_t>(objId));
+  uint32_t grbit = 0x6000;  // automatic fill and line
+  if (!p || p->Lock) grbit |= 0x0001;
+  if (p && p->DefaultSize) grbit |= 0x0004;
+  if (p && p->Published) grbit |= 0x0008;
+  if (!p || p->Print) grbit |= 0x0010;
+  if (p && p->Disabled) grbit |= 0x0080;
+  Put16(b, 8, grbit);
+  return std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(b));
+}
+
+bool IsCommentObject(const TMsObj* obj) { return obj && obj->GetObjectType() == ObjType::Comment; }
+
+double ObjectRotation(const TShapeProperties* shape) {
+  if (!shape || !shape->ShapeOptions) return 0;
+  return shape->ShapeOptions->GetFixed(kPropRotation, 0.0);
+}
+
+}  // namespace
+
+// ---- the tree
+
+void TEscherSheetDrawing::CreateEmpty(TDrawingGroup& group) {
+  if (root_) return;
+  group.EnsureGroupRecords();
+  TEscherDggRecord* dgg = group.GetDgg();
+  if (!dgg) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  cache_->Destroying = false;
+  TEscherDwgGroupCache* g = group.GroupCache();
+  TEscherDwgCache* d = cache_.get();
+  int32_t drawingId = 0, firstShapeId = 0;
+  dgg->GetNewDgIdAndCluster(drawingId, firstShapeId);
+  root_ = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::Create(0x0F, kDgContainer, 0), g, d,
+                                                   nullptr);
+  root_->ContainedRecords.Add(TEscherDgRecord::CreateNew(0, drawingId, firstShapeId - 1, g, d, root_.get()));
+  auto patriarch = std::make_unique<TEscherSpgrContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, kSpgrContainer, 0), g, d, root_.get());
+  auto own = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::Create(0x0F, kSpContainer, 0), g,
+                                                        d, patriarch.get());
+  own->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(g, d, own.get(), 0, 0, 0, 0));
+  const uint32_t spid = static_cast<uint32_t>(d->Dg->IncMaxShapeId());
+  own->ContainedRecords.Add(
+      TEscherSpRecord::CreateShape(0x02, spid, g, d, own.get(), true, false, true, false, false, false));
+  patriarch->ContainedRecords.Add(std::move(own));
+  root_->ContainedRecords.Add(std::move(patriarch));
+}
+
+void TDrawing::CreateEmptyDrawing(TDrawingGroup& group) {
+  if (!tree_) tree_ = std::make_shared<TEscherSheetDrawing>();
+  tree_->CreateEmpty(group);
+}
+
+TEscherContainerRecord* TDrawing::Patriarch() const {
+  return tree_ && tree_->Cache() ? tree_->Cache()->Patriarch : nullptr;
+}
+
+std::unique_ptr<TEscherSpContainerRecord> TDrawing::NewShapeContainer(TEscherContainerRecord* parent) {
+  TEscherDwgCache* d = tree_->Cache();
+  return std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::Create(0x0F, kSpContainer, 0),
+                                                    groupCache_, d, parent ? parent : Patriarch());
+}
+
+std::unique_ptr<TEscherOPTRecord> TDrawing::NewOpt(TEscherContainerRecord* container) {
+  auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, kOpt, 0), groupCache_,
+                                                tree_->Cache(), container);
+  opt->InitProperties();
+  opt->LoadedDataSize = 0;
+  opt->TotalDataSize = 0;
+  return opt;
+}
+
+TEscherClientDataRecord* TDrawing::AddShapeRecords(
+    std::unique_ptr<TEscherSpContainerRecord> container, TEscherContainerRecord* parent,
+    TEscherContainerRecord* target, int32_t shapeType, const TClientAnchor& anchor,
+    const std::optional<TDrawingSize>& headerAnchor, std::unique_ptr<TEscherOPTRecord> opt,
+    std::unique_ptr<TMsObj> obj, const std::optional<TAnchorRect>& childRect, bool isGroup, double rotation,
+    bool isConnector) {
+  TEscherDwgCache* d = tree_->Cache();
+  if (!d->Dg) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  const uint32_t spid = static_cast<uint32_t>(d->Dg->IncMaxShapeId());
+  TEscherContainerRecord* patriarch = Patriarch();
+  const bool child = parent && parent != patriarch;
+  TEscherSpContainerRecord* sp = container.get();
+  sp->ContainedRecords.Add(TEscherSpRecord::CreateShape((shapeType << 4) | 2, spid, groupCache_, d, sp,
+                                                        isGroup, child, false, shapeType != 0, true,
+                                                        isConnector));
+  TEscherOPTRecord* optRecord = opt.get();
+  sp->ContainedRecords.Add(std::move(opt));
+  if (headerAnchor) {
+    auto a = std::make_unique<TEscherHeaderAnchorRecord>(TEscherRecordHeader::Create(0, kClientAnchor, 8),
+                                                         groupCache_, d, sp);
+    a->LoadedDataSize = a->TotalDataSize = 8;
+    a->SetSize(headerAnchor->Width, headerAnchor->Height);
+    sp->ContainedRecords.Add(std::move(a));
+  } else if (anchor.HasValue() && !child) {
+    auto a = std::make_unique<TEscherImageAnchorRecord>(TEscherRecordHeader::Create(0, kClientAnchor, 18),
+                                                        groupCache_, d, sp, false);
+    a->LoadedDataSize = a->TotalDataSize = 18;
+    a->SetAnchor(anchor);
+    if (!IsCommentObject(obj.get())) SaveAbsolutePosition(*a, SheetSizes);
+    sp->ContainedRecords.Add(std::move(a));
+  } else {
+    const TAnchorRect r = childRect.value_or(TAnchorRect{});
+    sp->ContainedRecords.Add(TEscherChildAnchorRecord::CreateFromBounds(
+        groupCache_, d, sp, static_cast<int64_t>(r.Left), static_cast<int64_t>(r.Top),
+        static_cast<int64_t>(r.Height), static_cast<int64_t>(r.Width), rotation));
+  }
+  TEscherClientDataRecord* clientData = nullptr;
+  if (obj) {
+    auto cd = TEscherClientDataRecord::CreateNew(groupCache_, d, sp);
+    obj->Obj().SetObjId(d->MaxObjId + 1);
+    cd->AssignClientData(std::move(obj), true);
+    clientData = cd.get();
+    sp->ContainedRecords.Add(std::move(cd));
+  }
+  if (d->OptByNameCache && std::find(d->OptByNameCache->Items.begin(), d->OptByNameCache->Items.end(),
+                                     optRecord) == d->OptByNameCache->Items.end())
+    d->OptByNameCache->Add(optRecord);
+  TEscherContainerRecord* into = target ? target : patriarch;
+  into->ContainedRecords.Add(std::move(container));
+  return clientData;
+}
+
+// ---- properties into the table
+
+void TDrawing::ApplyShapeOptions(const TShapeProperties* shape, TEscherOPTRecord& opt,
+                                 TEscherSpContainerRecord& container) {
+  if (!shape) return;
+  if (container.Sp) {
+    uint32_t flags = container.Sp->GetFlags() & ~uint32_t(TEscherSpRecord::FFlipH | TEscherSpRecord::FFlipV);
+    if (shape->FlipH) flags |= TEscherSpRecord::FFlipH;
+    if (shape->FlipV) flags |= TEscherSpRecord::FFlipV;
+    container.Sp->SetFlags(flags);
+  }
+  if (shape->ShapeOptions) {
+    for (TShapeOption id : shape->ShapeOptions->Options()) {
+      const TShapeOptionValue v = shape->ShapeOptions->GetValue(id);
+      if (v.IsNumber()) {
+        opt.SetValue(id, static_cast<int32_t>(v.AsNumber()), std::nullopt);
+      } else if (v.IsByteArray()) {
+        const std::vector<uint8_t> bytes(v.GetBytes().begin(), v.GetBytes().end());
+        opt.SetComplex(id, &bytes);
+      }
+    }
+  }
+  if (!opt.HasProperty(kPropConnectorStyle)) {
+    const TEscherConnectorType style = ConnectorTypeOfShapeType(shape->ShapeType);
+    if (style != TEscherConnectorType::None)
+      opt.SetValue(kPropConnectorStyle, static_cast<int32_t>(style), std::nullopt);
+  }
+}
+
+void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectProperties& p, TEscherOPTRecord& opt,
+                                     bool fromXlsx) {
+  opt.SetString(kPropShapeName, p.ShapeName);
+  if (!p.Description.empty()) opt.SetString(kPropDescription, p.Description);
+  if (p.TextFit) opt.SetFlags(kPropTextFit, 0x00020002, false, true);
+  if (p.LockAspectRatio) opt.SetFlags(kPropLockAspect, 0x00800080, false, true);
+  if (p.TextDirection >= 1 && p.TextDirection <= 3) {
+    static constexpr int32_t flow[] = {0, 2, 3, 5};
+    opt.SetValue(kPropTextFlow, flow[p.TextDirection], std::nullopt);
+  }
+  if (p.Fill) SetEscherFill(opt, p.Fill, theme, nullptr, kDefaultColorCode, false);
+  if (p.Line) SetEscherLine(opt, p.Line, theme, nullptr, kDefaultColorCode);
+  if (p.Effects && p.Effects->HasOuterShadow()) SetEscherFlagBit(opt, true, escher_props::ShadowFlags, 1);
+  if (!p.HyperlinkClick.IsEmpty()) opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
+  if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
+}
+
+// The picture's DrawingML transforms are kept with the table; a colour made transparent and a fixed
+// opacity are also written as properties.
+void TDrawing::ApplyPictureTransforms(TEscherOPTRecord& opt, const TBlip& blip) {
+  opt.PictureExtra.Svg = blip.GetSvgBlip();
+  const TBlipTransformList* list = blip.GetTransforms();
+  if (!list) return;
+  opt.PictureExtra.Transforms = list->Clone();
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const TBlipTransform* t = list->Item(i);
+    if (const auto* change = dynamic_cast<const TColorChangeBlipTransform*>(t)) {
+      const TUIColor from = change->From.ToUIColor(nullptr), to = change->To.ToUIColor(nullptr);
+      if (!from.IsEmpty() && !to.IsEmpty() && from.A() == 255 && to.A() == 0 && from.R() == to.R() &&
+          from.G() == to.G() && from.B() == to.B())
+        opt.SetValue(
+            263,
+            static_cast<int32_t>(uint32_t(from.R()) | (uint32_t(from.G()) << 8) | (uint32_t(from.B()) << 16)),
+            std::nullopt);
+    } else if (const auto* alpha = dynamic_cast<const TAlphaModFixBlipTransform*>(t)) {
+      opt.SetFixed(escher_props::FillOpacity, opt.GetFixed(escher_props::FillOpacity, 1.0) * alpha->Amount,
+                   1.0);
+    }
+  }
+}
+
+// ---- builders
+
+TEscherClientDataRecord* TDrawing::AddShapeFromProperties(TDrawingGroup& group, const TObjectProperties& p,
+                                                          TEscherContainerRecord* parent, bool fromXlsx,
+                                                          const ITheme* theme) {
+  return AddShapeAt(group, p, parent, fromXlsx, theme, 0);
+}
+
+TEscherClientDataRecord* TDrawing::AddShapeAt(TDrawingGroup& group, const TObjectProperties& p,
+                                              TEscherContainerRecord* parent, bool fromXlsx,
+                                              const ITheme* theme, int32_t depth) {
+  if (depth >= MaxShapeNesting) {
+    Trace(u"A drawing group nests deeper than the drawing allows; its members were left out.");
+    return nullptr;
+  }
+  CreateEmptyDrawing(group);
+  groupCache_ = group.GroupCache();
+  const bool hasShape = p.ShapeProperties && !(p.ShapeProperties->ShapeType == 0 && !p.Children.empty());
+  if (!hasShape && !p.HasPicture()) {
+    if (p.Children.empty()) return nullptr;
+    TEscherContainerRecord* g = AddGroup(p, parent, theme);
+    for (const IObjectProperties& child : p.Children)
+      if (child) AddShapeAt(group, *child, g, fromXlsx, theme, depth + 1);
+    return nullptr;
+  }
+  if (p.Extension && p.Extension->Kind == TExtensionType::Chart) {
+    AddChartFromProperties(p, parent, theme);
+    return nullptr;
+  }
+  if (p.HasPicture()) {
+    AddImageFromProperties(group, p, parent, fromXlsx, theme);
+    return nullptr;
+  }
+  return AddAutoShape(p, parent, fromXlsx, theme);
+}
+
+void TDrawing::AddImageFromProperties(TDrawingGroup& group, const TObjectProperties& p,
+                                      TEscherContainerRecord* parent, bool fromXlsx, const ITheme* theme) {
+  const IBlipFill& fill = p.GetPictureFill();
+  TBytes bytes = fill->GetBlip()->GetData();
+  TObjectProperties props;  // the crop of the picture fill replaces the one of the properties
+  const std::optional<TDrawingRelativeRect>& crop = fill->GetSourceRect();
+  TCropArea area = TCropArea::CreateEmpty();
+  if (crop) {
+    const auto scale = [](double v) {
+      const double s = std::trunc(v * 65536.0);
+      if (!(s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()))
+        RaiseRangeError();
+      return static_cast<int32_t>(s);
+    };
+    area = TCropArea::Create(scale(crop->Top), scale(crop->Bottom), scale(crop->Left), scale(crop->Right));
+  }
+  const TXlsImgType type = ImageTypeFromBytes(bytes, fill->GetBlip()->GetContentType());
+  const TJpegOrientation orientation =
+      type == TXlsImgType::Jpeg ? GetJpegExifOrientationSafe(bytes) : TJpegOrientation::Normal;
+  AddImageAt(group, std::move(bytes), type, p, &p, area, parent, fromXlsx, orientation, theme);
+}
+
+void TDrawing::AddImage(TDrawingGroup& group, TBytes bytes, TXlsImgType type,
+                        const TImageProperties& properties, TEscherContainerRecord* parent, bool fromXlsx,
+                        TJpegOrientation orientation) {
+  CreateEmptyDrawing(group);
+  groupCache_ = group.GroupCache();
+  AddImageAt(group, std::move(bytes), type, properties, nullptr, properties.GetCropArea(), parent, fromXlsx,
+             orientation, nullptr);
+}
+
+void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, const TImageProperties& image,
+                          const TObjectProperties* object, const TCropArea& crop,
+                          TEscherContainerRecord* parent, bool fromXlsx, TJpegOrientation orientation,
+                          const ITheme* theme) {
+  if (bytes.empty()) {
+    bytes = EmptyPicture();
+    type = TXlsImgType::Bmp;
+  }
+  bool unknown = false;
+  try {
+    if (type == TXlsImgType::Unknown || (type == TXlsImgType::Bmp && IsBmpOver24Bits(bytes, 0)))
+      PrepareImageData(bytes, type, true);
+  } catch (const std::exception&) {
+    // Bytes nobody can decode: an editing call fails; a file being read keeps the shape without a
+    // picture to show.
+    if (!fromXlsx) throw;
+    Trace(u"A picture of the drawing could not be read; it is kept without its bytes.");
+    unknown = true;
+  }
+  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::Picture, groupCache_, tree_->Cache(), container.get());
+  TEscherOPTRecord& o = *opt;
+  if (unknown) {
+    o.SetEmptyBlipProperty(TEscherOPTRecord::PropPib);
+  } else {
+    try {
+      o.SetBlipPropertyTyped(TEscherOPTRecord::PropPib, bytes, type);
+    } catch (const std::exception&) {
+      if (!fromXlsx) throw;
+      Trace(u"A picture of the drawing could not be stored; it is kept without its bytes.");
+      o.SetEmptyBlipProperty(TEscherOPTRecord::PropPib);
+    }
+  }
+  if (!image.FileName.empty()) o.SetString(kPropPibName, image.FileName);
+  if (object && object->HasPicture()) ApplyPictureTransforms(o, *object->GetPictureFill()->GetBlip());
+  if (crop.CropFromTop) o.SetValue(256, crop.CropFromTop, 0);
+  if (crop.CropFromBottom) o.SetValue(257, crop.CropFromBottom, 0);
+  if (crop.CropFromLeft) o.SetValue(258, crop.CropFromLeft, 0);
+  if (crop.CropFromRight) o.SetValue(259, crop.CropFromRight, 0);
+  const TShapeProperties* shape = object ? object->ShapeProperties.get() : nullptr;
+  const double rotation = ObjectRotation(shape);
+  std::unique_ptr<TMsObj> obj;
+  if (!(object && object->HeaderAnchor)) obj = NewObj(ObjType::Picture, 0, &image);
+  TEscherSpContainerRecord* sp = container.get();
+  TEscherContainerRecord* own = sp->GetParent();
+  AddShapeRecords(std::move(container), own, own, kPictureFrame, image.Anchor,
+                  object ? object->HeaderAnchor : std::nullopt, std::move(opt), std::move(obj),
+                  object ? object->ChildAnchorRect : std::nullopt, false, rotation, false);
+  ApplyShapeOptions(shape, o, *sp);
+  if (object)
+    ApplyObjectProperties(theme, *object, o, fromXlsx);
+  else if (!image.ShapeName.empty())
+    o.SetString(kPropShapeName, image.ShapeName);
+  if (orientation != TJpegOrientation::Normal) {
+    const int32_t code = static_cast<int32_t>(orientation);
+    int32_t degrees = 0;
+    if (code == 2)
+      degrees = 180;
+    else if (code == 4 || code == 7)
+      degrees = 270;
+    else if (code == 5 || code == 6)
+      degrees = 90;
+    o.SetValue(kPropRotation, degrees << 16, std::nullopt);
+    const bool flipH = (shape && shape->FlipH) != (code == 1);
+    const bool flipV = (shape && shape->FlipV) != (code == 3 || code == 4 || code == 6);
+    uint32_t flags = sp->Sp->GetFlags() & ~uint32_t(TEscherSpRecord::FFlipH | TEscherSpRecord::FFlipV);
+    if (flipH) flags |= TEscherSpRecord::FFlipH;
+    if (flipV) flags |= TEscherSpRecord::FFlipV;
+    sp->Sp->SetFlags(flags);
+  }
+  (void)group;
+}
+
+TEscherContainerRecord* TDrawing::AddGroup(const TObjectProperties& p, TEscherContainerRecord* parent,
+                                           const ITheme* theme) {
+  TEscherDwgCache* d = tree_->Cache();
+  TEscherContainerRecord* into = parent ? parent : Patriarch();
+  auto group = std::make_unique<TEscherSpgrContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, kSpgrContainer, 0), groupCache_, d, into);
+  TEscherContainerRecord* g = group.get();
+  std::unique_ptr<TEscherSpContainerRecord> container = std::make_unique<TEscherSpContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, kSpContainer, 0), groupCache_, d, g);
+  const TDrawingPoint off = p.ChildOffset.value_or(p.Offset);
+  const TDrawingSize ext = p.ChildExtent.value_or(p.Extent);
+  container->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(
+      groupCache_, d, container.get(), off.X, off.Y, ext.Height, ext.Width));
+  std::unique_ptr<TEscherOPTRecord> opt = NewPresetOpt(TPresetOpt::Group, groupCache_, d, container.get());
+  TEscherOPTRecord& o = *opt;
+  TEscherSpContainerRecord* sp = container.get();
+  const TShapeProperties* shape = p.ShapeProperties.get();
+  AddShapeRecords(std::move(container), into, g, 0, p.Anchor, std::nullopt, std::move(opt),
+                  NewObj(ObjType::Group, 0, &p), p.ChildAnchorRect, true, ObjectRotation(shape), false);
+  ApplyShapeOptions(shape, o, *sp);
+  ApplyObjectProperties(theme, p, o, true);
+  into->ContainedRecords.Add(std::move(group));
+  return g;
+}
+
+TEscherClientDataRecord* TDrawing::AddAutoShape(const TObjectProperties& p, TEscherContainerRecord* parent,
+                                                bool fromXlsx, const ITheme* theme) {
+  const TShapeProperties* shape = p.ShapeProperties.get();
+  if (!shape) return nullptr;
+  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::Shape, groupCache_, tree_->Cache(), container.get());
+  TEscherOPTRecord& o = *opt;
+  TEscherSpContainerRecord* sp = container.get();
+  TEscherContainerRecord* own = sp->GetParent();
+  TEscherClientDataRecord* cd = AddShapeRecords(
+      std::move(container), own, own, shape->ShapeType, p.Anchor, std::nullopt, std::move(opt),
+      NewObj(ObjType::Shape, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), shape->IsConnector);
+  ApplyShapeOptions(shape, o, *sp);
+  const TDrawingRichString& text = !p.Text.IsEmpty() ? p.Text : shape->Text;
+  if (!text.IsEmpty()) SetShapeText(*sp, text);
+  if (shape->IsConnector) AddConnectorRule(*shape, sp->Sp ? sp->Sp->GetShapeId() : 0);
+  if (p.ShapeId >= 0) XlsxShapeIds.Add(static_cast<int32_t>(p.ShapeId), sp);
+  ApplyObjectProperties(theme, p, o, fromXlsx);
+  return cd;
+}
+
+void TDrawing::AddChartFromProperties(const TObjectProperties& p, TEscherContainerRecord* parent,
+                                      const ITheme* theme) {
+  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(parent);
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(TPresetOpt::ChartFrame, groupCache_, tree_->Cache(), container.get());
+  TEscherOPTRecord& o = *opt;
+  TEscherSpContainerRecord* sp = container.get();
+  TEscherContainerRecord* own = sp->GetParent();
+  const TShapeProperties* shape = p.ShapeProperties.get();
+  AddShapeRecords(std::move(container), own, own, kHostControl, p.Anchor, std::nullopt, std::move(opt),
+                  NewObj(ObjType::Chart, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), false);
+  ApplyShapeOptions(shape, o, *sp);
+  if (!p.Text.IsEmpty()) SetShapeText(*sp, p.Text);
+  ApplyObjectProperties(theme, p, o, true);
+  if (p.Extension) ChartFrames.push_back({sp, p.Extension});
+}
+
+void TDrawing::SetShapeText(TEscherSpContainerRecord& container, const TDrawingRichString& text) {
+  auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
+                                                          groupCache_, tree_->Cache(), &container);
+  auto txo = std::make_unique<TTXO>();
+  txo->SetRichText(TRichString::Create(text.Text()), nullptr);
+  box->AssignClientData(std::move(txo), true);
+  container.ContainedRecords.Add(std::move(box));
+  if (container.Opt) container.Opt->DrawingText = text;
+}
+
+void TDrawing::AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId) {
+  TEscherDwgCache* d = tree_->Cache();
+  if (!d->Solver) {
+    TEscherContainerRecord* patriarch = Patriarch();
+    TEscherContainerRecord* root = patriarch ? patriarch->GetParent() : nullptr;
+    if (!root) return;
+    auto solver = std::make_unique<TEscherSolverContainerRecord>(
+        TEscherRecordHeader::Create(0x0F, kSolverContainer, 0), groupCache_, d, root);
+    root->ContainedRecords.Add(std::move(solver));
+  }
+  PendingConnectors.push_back({connectorId, shape.StartConnection, shape.EndConnection});
+}
+
+void TDrawing::BindConnectorRules() {
+  TEscherDwgCache* d = tree_ ? tree_->Cache() : nullptr;
+  if (!d || !d->Solver) {
+    PendingConnectors.clear();
+    return;
+  }
+  const auto spidOf = [this](const TShapeConnector& c) -> uint32_t {
+    if (!c.IsConnected()) return 0;
+    TEscherContainerRecord* target = nullptr;
+    if (!XlsxShapeIds.TryGetValue(c.ShapeId(), target)) return 0;
+    auto* sp = dynamic_cast<TEscherSpContainerRecord*>(target);
+    return sp && sp->Sp ? sp->Sp->GetShapeId() : 0;
+  };
+  for (const TPendingConnector& c : PendingConnectors) {
+    auto rule = std::make_unique<TConnectorRuleRecord>(TEscherRecordHeader::Create(1, 0xF012, 24),
+                                                       groupCache_, d, d->Solver);
+    std::vector<uint8_t> data(24, 0);
+    const uint32_t fields[] = {static_cast<uint32_t>(++lastRuleId_ * 2),
+                               spidOf(c.Start),
+                               spidOf(c.End),
+                               c.ConnectorId,
+                               c.Start.IsConnected() ? static_cast<uint32_t>(c.Start.SiteIndex()) : 0,
+                               c.End.IsConnected() ? static_cast<uint32_t>(c.End.SiteIndex()) : 0};
+    for (size_t i = 0; i < 6; ++i)
+      for (size_t k = 0; k < 4; ++k) data[4 * i + k] = static_cast<uint8_t>(fields[i] >> (8 * k));
+    rule->SetCompleteData(std::move(data));
+    d->Solver->ContainedRecords.Add(std::move(rule));
+  }
+  PendingConnectors.clear();
+}
+
+// ---- picture types
+
+TXlsImgType ImageTypeFromBytes(const TBytes& bytes, const std::u16string& contentType) {
+  const TXlsImgType type = GetImageType(TByteView(bytes));
+  if (type != TXlsImgType::Unknown) return type;
+  static const struct {
+    const char16_t* ContentType;
+    TXlsImgType Type;
+  } table[] = {{u"image/bmp", TXlsImgType::Bmp},   {u"image/gif", TXlsImgType::Gif},
+               {u"image/jpeg", TXlsImgType::Jpeg}, {u"image/pict", TXlsImgType::Pict},
+               {u"image/png", TXlsImgType::Png},   {u"image/svg+xml", TXlsImgType::Svg},
+               {u"image/tiff", TXlsImgType::Tiff}, {u"image/x-emf", TXlsImgType::Emf},
+               {u"image/x-wmf", TXlsImgType::Wmf}};
+  for (const auto& e : table)
+    if (contentType == e.ContentType) return e.Type;
+  return TXlsImgType::Unknown;
+}
+
+TJpegOrientation GetJpegExifOrientationSafe(const TBytes& bytes) {
+  try {
+    return GetJpegExifOrientation(TByteView(bytes));
+  } catch (const std::exception&) {
+    return TJpegOrientation::Normal;
+  }
+}
+
+}  // namespace workbook
