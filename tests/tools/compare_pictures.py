@@ -5,8 +5,8 @@ python3-openpyxl.
 compare_pictures.py DUMP KNOWN [--verbose] FILE...
 
 For each file: every picture line's SHA-256 must be the SHA-256 of a media part that the drawing
-relationships of its sheet name (the zip is read here); per sheet, the number of pictures and the cell
-each anchor starts in must equal what openpyxl gives in ws._images (openpyxl runs as a black box; a file
+relationships of its sheet name (the zip is read here); per sheet, the number of pictures and the cells
+the anchors start in (as a multiset) must equal what openpyxl gives in ws._images (openpyxl runs as a black box; a file
 it cannot open is compared with the package only). Every difference is counted by kind with an
 example; KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it does not list is printed as
 "unexplained" and the exit code is 1. A file the dump cannot open is passed over.
@@ -150,9 +150,16 @@ def main(argv):
                 differ("count-%s" % ("more" if len(got) > len(want) else "fewer"),
                        "%s sheet %d: %d vs openpyxl %d" % (path, n, len(got), len(want)))
                 continue
-            for g, w in zip(got, want):
-                if w is not None and g != w:
-                    differ("anchor-start", "%s sheet %d: %s vs openpyxl %s" % (path, n, g, w))
+            # openpyxl lists anchors by kind, not in document order: the start cells are compared as
+            # a multiset (an absolute anchor gives openpyxl no cell).
+            left = list(got)
+            for w in want:
+                if w is None:
+                    continue
+                if w in left:
+                    left.remove(w)
+                else:
+                    differ("anchor-start", "%s sheet %d: %s vs openpyxl %s" % (path, n, ",".join(got), w))
     bad = 0
     for kind, (count, example) in sorted(kinds.items()):
         state = "known" if kind in known else "unexplained"

@@ -30,8 +30,17 @@ class TLoadingSheetSizes final : public IRowColSize {
   TWbFont GetDefaultFont() const override {
     int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
     if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
-    if (styles_.StyleXFs.Count() == 0) return styles_.Fonts.GetWbFont(0);
-    return styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+    TWbFont font = styles_.StyleXFs.Count() == 0
+                       ? styles_.Fonts.GetWbFont(0)
+                       : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+    // Without a font measurer (the program installs one; tools and tests may not) a font whose digit
+    // width is not known is measured as the default Calibri 11, so that anchors are still placed.
+    if (!GetFontMeasuring()) {
+      font.Name = u"Calibri";
+      font.Size20 = 220;
+      font.Style = 0;
+    }
+    return font;
   }
   int32_t GetScreenScaling() const override { return 100; }
   double GetColWidthFactor() const override { return 1.0; }
@@ -209,6 +218,8 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   for (const std::u16string& id : drawingIds) {
     try {
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
+        // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
+        if (chartSheet && object->ExtensionKind == 1) return;
         AddXlsxDrawingObject(sheet, std::move(object));
       });
     } catch (const EVadiDazXlsAdapterException&) {
