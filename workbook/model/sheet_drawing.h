@@ -12,6 +12,7 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/image_properties.h"
+#include "workbook/drawingml/shape_options.h"
 #include "workbook/model/comment_properties.h"
 
 namespace workbook {
@@ -50,6 +51,11 @@ class IDrawingShape {
   virtual void SetImageProperties(const TImageProperties& properties) = 0;
   virtual void SetPicture(const TDrawingPicture& picture) = 0;
   virtual void SetText(const TRichString& text) = 0;
+  // What an object read from a DrawingML drawing part is ("sp", "textbox", "pic", "cxnSp",
+  // "graphicFrame", "grpSp"), its text and its escher options; empty and nil for other drawings.
+  virtual std::u16string DrawingKind() const { return {}; }
+  virtual std::u16string Text() const { return {}; }
+  virtual const TShapeOptionList* ShapeOptions() const { return nullptr; }
 };
 
 class ISheetDrawing : public INoteDrawing {

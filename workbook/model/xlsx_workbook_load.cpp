@@ -17,6 +17,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_sheet_features_load.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/custom_xml.h"
@@ -358,13 +359,16 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   LoadXlsxStyles(*reader, g.Styles);
   g.Styles.FinishLoad(false);
   if (reader->ThemePartExists() || info.DefaultThemeVersion != 0) {
-    TBytes theme = reader->ThemePartExists()
-                       ? reader->ReadMainRelatedPartBytes(reader->Namespaces().RelTheme(), 0, 0)
-                       : TBytes();
     try {
+      TBytes theme = reader->ThemePartExists()
+                         ? reader->ReadMainRelatedPartBytes(reader->Namespaces().RelTheme(), 0, 0)
+                         : TBytes();
       g.Styles.LoadXlsxTheme(info.DefaultThemeVersion, theme.empty() ? nullptr : &theme);
-    } catch (const EVadiDazException&) {
+    } catch (const std::exception& e) {
       // A theme that cannot be read leaves the default one; the cells still load.
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          TXlsxMissingPartError::Kind,
+          u"The theme of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
     }
   }
 
@@ -405,6 +409,9 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
     sheet->EnsureDefaults();
+    // The drawings after the sheet's cells, rows and columns: their anchors are measured on them.
+    LoadXlsxSheetDrawings(*reader, g.GetSheetPartName(i), x.DrawingIds, *sheet, g.Styles,
+                          x.Root == TXlsxSheetRoot::Chart);
     Sheets.push_back(std::move(sheet));
     AddLoadedTables(i, std::move(x.Tables));
     if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);

@@ -55,10 +55,11 @@ void TWorkbookStyles::SetPaletteColor(int32_t k, TUIColor color) {
 }
 
 void TWorkbookStyles::LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart) {
-  if (TRecordPtr<TThemeRecord> builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
-    theme_ = std::move(builtin);
-  } else if (themePart) {
+  // The package's own theme part wins whenever there is one; a built-in theme stands in only without it.
+  if (themePart) {
     theme_->LoadThemePart(*themePart);
+  } else if (TRecordPtr<TThemeRecord> builtin = CloneBuiltinThemeRecord(defaultThemeVersion)) {
+    theme_ = std::move(builtin);
   }
   if (theme_->Theme) theme_->Theme->SetThemeVersion(defaultThemeVersion);
 }

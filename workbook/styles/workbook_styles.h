@@ -42,8 +42,8 @@ class TWorkbookStyles : public IWorkbookColors {
   TThemeRecord& GetTheme() { return *theme_; }
   const TThemeRecord& GetTheme() const { return *theme_; }
   void SetTheme(TRecordPtr<TThemeRecord> theme) { theme_ = std::move(theme); }
-  // The theme of an xlsx workbook: the built-in theme that defaultThemeVersion names, else the
-  // package's theme part (when there is one); the version number becomes the attribute's value.
+  // The theme of an xlsx workbook: the package's theme part when there is one, else the built-in
+  // theme that defaultThemeVersion names; the version number becomes the attribute's value.
   void LoadXlsxTheme(int32_t defaultThemeVersion, const std::vector<uint8_t>* themePart);
 
   // The resolved format of a cell XF; an index outside the list reads XF 0.

@@ -30,6 +30,7 @@
 namespace tessdump {
 void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+void DumpDrawingObjectLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 }  // namespace tessdump
 
 namespace {
@@ -599,6 +600,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
+    if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.

@@ -84,3 +84,15 @@ TEST(ThemeColors, FillAndFontColoursMatchLibreOffice) {
   }
   EXPECT_EQ(checked, 62);
 }
+
+// The package's theme part gives the colours whether or not workbookPr names a built-in theme.
+TEST(ThemeColors, ThePackagesThemePartWinsOverANamedBuiltInTheme) {
+  for (const char* file : {"themecolors_accent.xlsx", "themecolors_accent_version.xlsx"}) {
+    TXlsFile xls;
+    xls.Open(PathOf(file));
+    const TFileColors colors(xls);
+    // E1 is filled with accent1.
+    const TWbFormat f = xls.GetFormat(xls.GetCellFormat(1, 5));
+    EXPECT_EQ(Hex(f.FillPattern.FgColor.ToColor(&colors)), "123456") << file;
+  }
+}

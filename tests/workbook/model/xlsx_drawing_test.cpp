@@ -1,0 +1,161 @@
+// The drawing parts of xlsx sheets: pictures with the bytes of their media parts at the cells their
+// anchors start in, text boxes with their text and fill, and hand-broken drawing parts that cost only
+// the object at fault.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/file_bytes.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string Dir() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/"; }
+
+struct TTrace {
+  TTrace() {
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
+                         nullptr);
+  }
+  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  bool Has(std::u16string_view part) const {
+    if (part.empty()) return true;
+    for (const std::u16string& m : Messages)
+      if (m.find(part) != std::u16string::npos) return true;
+    return false;
+  }
+  std::vector<std::u16string> Messages;
+};
+
+struct TPictureCase {
+  const char* File;
+  // Per picture: the inserted file and the 1-based cell the anchor starts in.
+  std::vector<std::tuple<const char*, int32_t, int32_t>> Pictures;
+};
+
+class XlsxPictures : public ::testing::TestWithParam<TPictureCase> {};
+
+TEST_P(XlsxPictures, CarryTheInsertedBytesAtTheirAnchors) {
+  const TPictureCase& c = GetParam();
+  TXlsFile xls;
+  xls.Open(Dir() + c.File);
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetImageCount(), static_cast<int32_t>(c.Pictures.size()));
+  for (size_t i = 0; i < c.Pictures.size(); ++i) {
+    const auto& [inserted, row, col] = c.Pictures[i];
+    int32_t type = 9;
+    std::vector<uint8_t> bytes;
+    xls.GetImageData(static_cast<int32_t>(i + 1), u"", type, bytes);
+    EXPECT_EQ(bytes, tess_test::ReadFileBytes(Dir() + inserted)) << i;
+    const IImageProperties p = xls.GetImageProperties(static_cast<int32_t>(i + 1));
+    ASSERT_TRUE(p && p->Anchor.HasValue()) << i;
+    EXPECT_EQ(p->Anchor.Row1, row) << i;
+    EXPECT_EQ(p->Anchor.Col1, col) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, XlsxPictures,
+    ::testing::Values(
+        TPictureCase{"pictures-a.xlsx", {{"pictures_red.png", 2, 2}}},
+        TPictureCase{"pictures-a-lo.xlsx", {{"pictures_red.png", 2, 2}}},
+        TPictureCase{"pictures-b.xlsx", {{"pictures_blue.jpg", 3, 6}, {"pictures_green.gif", 10, 1}}},
+        TPictureCase{"pictures-b-lo.xlsx", {{"pictures_blue.jpg", 3, 6}, {"pictures_green.gif", 10, 1}}}));
+
+// The text box of pictures-a.xlsx: the shape after the picture.
+IDrawingShape* TextBox(TXlsFile& xls) {
+  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  if (!d) return nullptr;
+  for (int32_t i = 0; i < d->ObjectCount(); ++i)
+    if (d->Object(i)->DrawingKind() == u"textbox") return d->Object(i);
+  return nullptr;
+}
+
+constexpr TShapeOption kFillColor = 0x181;
+constexpr TShapeOption kFilled = 0x1BB;
+
+TEST(XlsxDrawing, TextBoxKeepsItsTextAnchorAndFillAsEscherOptions) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a.xlsx");
+  IDrawingShape* box = TextBox(xls);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Text(), u"Hello");
+  EXPECT_EQ(box->Anchor().Row1, 1);
+  EXPECT_EQ(box->Anchor().Col1, 5);
+  ASSERT_NE(box->ShapeOptions(), nullptr);
+  // 336699 as an escher colour (blue, green, red from the low byte up).
+  EXPECT_EQ(box->ShapeOptions()->GetNumber(kFillColor, -1), 0x996633);
+  EXPECT_TRUE(box->ShapeOptions()->GetBool(kFilled, false));
+  EXPECT_FALSE(box->HasPicture());
+}
+
+// Hand-broken copies of pictures-a.xlsx: the cells load, the fault is traced, the rest stays.
+struct TBrokenCase {
+  const char* File;
+  const char16_t* Trace;
+  int32_t Pictures;
+  bool TextBox;
+  int64_t FillColor;  // -1: no fill colour
+};
+
+class XlsxBrokenDrawing : public ::testing::TestWithParam<TBrokenCase> {};
+
+TEST_P(XlsxBrokenDrawing, CostsOnlyTheFaultyPieceAndIsTraced) {
+  const TBrokenCase& c = GetParam();
+  TTrace trace;
+  TXlsFile xls;
+  xls.Open(Dir() + c.File);
+  xls.SetActiveSheet(1);
+  int32_t xf = 0;
+  EXPECT_EQ(xls.GetCellValueWithXF(1, 1, xf).ToString(), u"noted");
+  EXPECT_EQ(xls.GetImageCount(), c.Pictures);
+  EXPECT_TRUE(trace.Has(c.Trace)) << c.File;
+  IDrawingShape* box = TextBox(xls);
+  ASSERT_EQ(box != nullptr, c.TextBox);
+  if (box) {
+    EXPECT_EQ(box->Text(), u"Hello");
+    EXPECT_EQ(box->ShapeOptions()->GetNumber(kFillColor, -1), c.FillColor);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, XlsxBrokenDrawing,
+    ::testing::Values(TBrokenCase{"pictures-a-prstclr.xlsx", u"\"notAColour\"", 1, true, -1},
+                      TBrokenCase{"pictures-a-gslst.xlsx", u"gradient fill without stops", 1, true, -1},
+                      TBrokenCase{"pictures-a-negid.xlsx", u"no valid shape id", 0, true, 0x996633},
+                      // Palette entry 3 is red: 0000FF as an escher colour.
+                      TBrokenCase{"pictures-a-legacy.xlsx", u"", 1, true, 0x0000FF},
+                      TBrokenCase{"pictures-a-external.xlsx", u"not in the package", 0, true, 0x996633},
+                      TBrokenCase{"pictures-a-deep.xlsx", u"nest too deep", 1, true, 0x996633}));
+
+int32_t Depth(IDrawingShape* shape) {
+  int32_t depth = 0;
+  while (shape && shape->MemberCount() > 0) {
+    shape = shape->Member(0);
+    ++depth;
+  }
+  return depth;
+}
+
+TEST(XlsxDrawing, GroupsNestAtMostAHundredLevels) {
+  TTrace trace;
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a-deep.xlsx");
+  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->ObjectCount(), 3) << rtl::Utf16ToUtf8(trace.Messages.empty() ? u"" : trace.Messages.back());
+  IDrawingShape* group = d->Object(2);
+  EXPECT_EQ(group->DrawingKind(), u"grpSp");
+  // The top group and 99 nested ones; the members below are dropped.
+  EXPECT_EQ(Depth(group), 99);
+  // A member lies where its top-level group lies.
+  EXPECT_EQ(group->Member(0)->Anchor().Col1, 10);
+}
+
+}  // namespace
+}  // namespace workbook

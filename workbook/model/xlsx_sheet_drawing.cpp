@@ -1,0 +1,233 @@
+#include "workbook/model/xlsx_sheet_drawing.h"
+
+#include <algorithm>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/drawingml/image_data.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet.h"
+#include "workbook/styles/workbook_styles.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_drawing_loader.h"
+
+namespace workbook {
+
+namespace {
+
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+}
+
+// The sizes of a sheet being loaded, with the workbook's default font and factors at their defaults.
+class TLoadingSheetSizes final : public IRowColSize {
+ public:
+  TLoadingSheetSizes(const TSheet& sheet, const TWorkbookStyles& styles) : sheet_(sheet), styles_(styles) {}
+
+  TWbFont GetDefaultFont() const override {
+    int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
+    if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
+    TWbFont font = styles_.StyleXFs.Count() == 0
+                       ? styles_.Fonts.GetWbFont(0)
+                       : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+    // Without a font measurer (the program installs one; tools and tests may not) a font whose digit
+    // width is not known is measured as the default Calibri 11, so that anchors are still placed.
+    if (!GetFontMeasuring()) {
+      font.Name = u"Calibri";
+      font.Size20 = 220;
+      font.Style = 0;
+    }
+    return font;
+  }
+  int32_t GetScreenScaling() const override { return 100; }
+  double GetColWidthFactor() const override { return 1.0; }
+  double GetRowHeightFactor() const override { return 1.0; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
+  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
+
+  double GetDefaultRowHeightTwips() const override { return sheet_.GetDefaultRowHeight(); }
+  bool RowHasNoRecord(int32_t row) const override { return row < 1 || !sheet_.Cells.HasRowRecord(row - 1); }
+  double GetRowHeightTwips(int32_t row, bool hiddenAsZero) const override {
+    return sheet_.GetRowHeight(row - 1, hiddenAsZero);
+  }
+  double GetColWidth(int32_t col, bool hiddenAsZero) const override {
+    return sheet_.GetColWidth(col - 1, hiddenAsZero);
+  }
+  double GetDefaultColWidth() const override { return sheet_.GetDefaultColWidth(); }
+
+ private:
+  const TSheet& sheet_;
+  const TWorkbookStyles& styles_;
+  TCachedFontWidth cache_;
+};
+
+}  // namespace
+
+class TXlsxDrawingShape final : public IDrawingShape {
+ public:
+  TXlsxDrawingShape(std::unique_ptr<TXlsxDrawingObject> object, const TXlsxDrawingShape* top)
+      : object_(std::move(object)), top_(top) {
+    for (std::unique_ptr<TXlsxDrawingObject>& child : object_->Children)
+      members_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(child), top ? top : this));
+    object_->Children.clear();
+  }
+
+  int32_t MemberCount() const override { return static_cast<int32_t>(members_.size()); }
+  IDrawingShape* Member(int32_t index) override {
+    if (index < 0 || index >= MemberCount()) return nullptr;
+    return members_[static_cast<size_t>(index)].get();
+  }
+  std::u16string Name() const override { return object_->ShapeName; }
+  void SetName(const std::u16string& name) override { object_->ShapeName = name; }
+  int64_t ShapeId() const override { return object_->ShapeId; }
+  bool HasPicture() const override {
+    return object_->Kind == TXlsxDrawingObjectKind::Picture && object_->BlipFill.HasPicture();
+  }
+  bool HasFillPicture() const override { return object_->FillBlip.HasPicture(); }
+  bool HasSvg() const override { return !object_->BlipFill.SvgBytes.empty(); }
+  TDrawingPicture Picture(bool fill, bool preferSvg) const override {
+    const TXlsxBlipData& blip = fill ? object_->FillBlip : object_->BlipFill;
+    TDrawingPicture p;
+    if (preferSvg && !blip.SvgBytes.empty()) {
+      p.Type = static_cast<int32_t>(TXlsImgType::Svg);
+      p.Bytes = blip.SvgBytes;
+      return p;
+    }
+    p.Type = blip.Type;
+    p.Bytes = blip.Bytes;
+    return p;
+  }
+  bool IsLinkedToRange() const override { return object_->HasLinkedRange; }
+  TClientAnchor Anchor() const override {
+    // A member lies where the top-level group lies.
+    return top_ ? top_->object_->Anchor : object_->Anchor;
+  }
+  void SetAnchor(const TClientAnchor& anchor) override {
+    if (top_) RaiseEscherNotSupported();
+    object_->Anchor = anchor;
+  }
+  IImageProperties ImageProperties() const override {
+    auto p = std::make_shared<TImageProperties>();
+    p->Anchor = Anchor();
+    p->IsPicture = HasPicture();
+    p->FileName = object_->BlipFill.Target;
+    p->ShapeName = object_->ShapeName;
+    p->Description = object_->Description;
+    p->Lock = object_->Locked;
+    p->Print = object_->Print;
+    p->Published = object_->Published;
+    p->Macro = object_->Macro;
+    p->PreferRelativeResize = object_->PreferRelativeResize;
+    p->LockAspectRatio = object_->LockAspectRatio;
+    p->HasLinkedRange = object_->HasLinkedRange;
+    return p;
+  }
+  void SetImageProperties(const TImageProperties& properties) override {
+    if (!top_) object_->Anchor = properties.Anchor;
+    object_->ShapeName = properties.ShapeName;
+    object_->Description = properties.Description;
+  }
+  void SetPicture(const TDrawingPicture& picture) override {
+    object_->BlipFill.Bytes = picture.Bytes;
+    object_->BlipFill.Type = picture.Type;
+  }
+  void SetText(const TRichString& text) override {
+    object_->Text = text.AsString();
+    object_->HasText = true;
+  }
+  std::u16string DrawingKind() const override {
+    if (object_->Kind == TXlsxDrawingObjectKind::Shape && object_->TextBox) return u"textbox";
+    return XlsxDrawingObjectKindName(object_->Kind);
+  }
+  std::u16string Text() const override { return object_->Text; }
+  const TShapeOptionList* ShapeOptions() const override { return &object_->Options; }
+  const TXlsxDrawingObject& Object() const { return *object_; }
+
+ private:
+  std::unique_ptr<TXlsxDrawingObject> object_;
+  const TXlsxDrawingShape* top_;
+  std::vector<std::unique_ptr<TXlsxDrawingShape>> members_;
+};
+
+TXlsxSheetDrawing::TXlsxSheetDrawing() = default;
+TXlsxSheetDrawing::~TXlsxSheetDrawing() = default;
+
+IDrawingShape* TXlsxSheetDrawing::Add(std::unique_ptr<TXlsxDrawingObject> object) {
+  objects_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(object), nullptr));
+  return objects_.back().get();
+}
+
+IDrawingShape* TXlsxSheetDrawing::Object(int32_t index) {
+  if (index < 0 || index >= ObjectCount()) return nullptr;
+  return objects_[static_cast<size_t>(index)].get();
+}
+
+void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == shape; });
+  if (it != objects_.end()) objects_.erase(it);
+}
+
+void TXlsxSheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
+  auto o = std::make_unique<TXlsxDrawingObject>();
+  o->Kind = TXlsxDrawingObjectKind::Picture;
+  o->BlipFill.Bytes = picture.Bytes;
+  o->BlipFill.Type = picture.Type;
+  o->Anchor = properties.Anchor;
+  o->ShapeName = properties.ShapeName;
+  o->Description = properties.Description;
+  Add(std::move(o));
+}
+
+TEscherClientDataRecord* TXlsxSheetDrawing::AddCommentBox(int32_t, int32_t, const TRichString&,
+                                                          const TCommentProperties&, int32_t& objectId) {
+  objectId = 0;
+  return nullptr;
+}
+
+void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object) {
+  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) {
+    Trace(u"A drawing object is left out: the sheet's drawing takes no DrawingML objects.");
+    return;
+  }
+  drawing->Add(std::move(object));
+}
+
+void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
+                           const std::vector<std::u16string>& drawingIds, TSheet& sheet,
+                           TWorkbookStyles& styles, bool chartSheet) {
+  if (drawingIds.empty() || !reader.Package()) return;
+  // The sheet part again, as the current part whose relationships name the drawings.
+  const TRelationship* rel =
+      reader.Package()->GetPartRelationships(reader.MainPartName()).Find(sheetRelationshipId);
+  if (!rel || rel->IsExternal()) return;
+  const std::u16string sheetPart = ResolvePartTarget(reader.MainPartName(), rel->Target);
+  try {
+    reader.SelectPartByUri(sheetPart, reader.Namespaces().MainNamespace());
+  } catch (const rtl::Exception& e) {
+    Trace(u"The drawings of a sheet cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    return;
+  }
+  TLoadingSheetSizes sizes(sheet, styles);
+  TXlsxDrawingLoader loader(reader, &styles);
+  for (const std::u16string& id : drawingIds) {
+    try {
+      loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
+        // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
+        if (chartSheet && object->ExtensionKind == 1) return;
+        AddXlsxDrawingObject(sheet, std::move(object));
+      });
+    } catch (const EVadiDazXlsAdapterException&) {
+      throw;  // a missing part when missing parts are errors
+    } catch (const std::exception& e) {
+      Trace(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
+}  // namespace workbook

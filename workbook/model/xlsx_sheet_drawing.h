@@ -1,0 +1,60 @@
+// The drawing objects of an xlsx sheet through the workbook interface: the objects its drawing parts
+// hold, in document order, with the members of groups below them. Pictures carry the bytes of their
+// media parts; shapes their text and their fill and line as escher options.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/model/sheet_drawing.h"
+
+namespace workbook {
+
+class TSheet;
+class TWorkbookStyles;
+class TOpenXmlReader;
+class TXlsxDrawingShape;
+
+class TXlsxSheetDrawing final : public ISheetDrawing {
+ public:
+  TXlsxSheetDrawing();
+  ~TXlsxSheetDrawing() override;
+
+  // Takes the object over as the last top-level object.
+  IDrawingShape* Add(std::unique_ptr<TXlsxDrawingObject> object);
+
+  int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
+  IDrawingShape* Object(int32_t index) override;
+  void DeleteObject(IDrawingShape* shape) override;
+  void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
+  // No box is made: nil, object id 0 (the note keeps its text itself).
+  TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,
+                                         const TCommentProperties& box, int32_t& objectId) override;
+  ICommentProperties GetCommentBox(TEscherClientDataRecord*) override { return nullptr; }
+  TEscherClientDataRecord* FindClientData(int32_t) override { return nullptr; }
+  TRichString GetText(TEscherClientDataRecord*) override { return TRichString(); }
+  void SetText(TEscherClientDataRecord*, const TRichString&) override {}
+  TEscherClientDataRecord* CopyShape(TEscherClientDataRecord*, TRecordCopyContext*,
+                                     int32_t& objectId) override {
+    objectId = 0;
+    return nullptr;
+  }
+  void RemoveShape(TEscherClientDataRecord*) override {}
+
+ private:
+  std::vector<std::unique_ptr<TXlsxDrawingShape>> objects_;
+};
+
+// Places an object read from a drawing part in the sheet's drawing (made on first use).
+void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object);
+
+// Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
+// drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be
+// read is traced and skipped.
+void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
+                           const std::vector<std::u16string>& drawingIds, TSheet& sheet,
+                           TWorkbookStyles& styles, bool chartSheet);
+
+}  // namespace workbook
