@@ -230,17 +230,19 @@ int32_t ElementInt(TOpenXmlReader& reader) {
   return static_cast<int32_t>(v);
 }
 
-void SpinValue(TVmlShape& shape, int32_t TVmlSpin::*field, int32_t value) {
-  TVmlSpin& s = shape.Spin;
-  // A spin record none of whose ranges is set starts from its defaults.
-  if (s.Min == 0 && s.Max == 0 && s.Inc == 0 && s.Page == 0 && s.Dx == 0) s = TVmlSpin();
-  if (!s.Set) {
-    const bool horizontal = s.Horizontal;
+// A spin record none of whose ranges is set (the value does not count) starts again from its defaults
+// before an element is stored in it.
+void PrepareSpin(TVmlSpin& s) {
+  if (s.Min == 0 && s.Max == 0 && s.Inc == 0 && s.Page == 0 && s.Dx == 0) {
     s = TVmlSpin();
-    s.Horizontal = horizontal;
-    s.Set = true;
+    s.Dx = 16;
   }
-  s.*field = value;
+  s.Set = true;
+}
+
+void SpinValue(TVmlShape& shape, int32_t TVmlSpin::*field, int32_t value) {
+  PrepareSpin(shape.Spin);
+  shape.Spin.*field = value;
 }
 
 void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
@@ -296,7 +298,7 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
       if (!reader.IsEmptyElement() && !Trimmed(reader.ReadElementText()).empty())
         throw EVmlShapeError("x:Horiz has content.");
       if (reader.IsEmptyElement()) reader.Read();
-      if (!shape.Spin.Set) SpinValue(shape, &TVmlSpin::Value, shape.Spin.Value);
+      PrepareSpin(shape.Spin);
       shape.Spin.Horizontal = true;
     } else if (local == u"Inc")
       SpinValue(shape, &TVmlSpin::Inc, ElementInt(reader));

@@ -70,11 +70,12 @@ struct TVmlAnchor {
   int32_t AnchorType = 0;
 };
 
-// The values of a spinner or scroll bar.
+// The values of a spinner or scroll bar. It counts as unset while its ranges and Dx are all 0; the
+// first element stored in an unset record starts it from the defaults (all 0, Dx 16, vertical).
 struct TVmlSpin {
-  int32_t Value = 0, Min = 0, Max = 0, Inc = 0, Page = 0, Dx = 16;
+  int32_t Value = 0, Min = 0, Max = 0, Inc = 0, Page = 0, Dx = 0;
   bool Horizontal = false;
-  bool Set = false;
+  bool Set = false;  // a spin element was read
 };
 
 // One v:shape.
