@@ -57,17 +57,54 @@ void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
 }
 
-// The bytes of the part the sheet part names by relationship id; empty (with a trace entry) when the
-// relationship or the part is missing.
-TBytes RelatedPartBytes(TOpenXmlReader& reader, const std::u16string& sheetPartName,
-                        const std::u16string& id) {
-  const TRelationship* rel = reader.Package()->GetPartRelationships(sheetPartName).Find(id);
-  if (!rel || rel->IsExternal()) {
-    Trace(u"The legacy drawing \"" + id + u"\" of \"" + sheetPartName + u"\" is missing.");
+// The name of the part the source part names by relationship id; empty (with a trace entry) when the
+// relationship is missing or external.
+std::u16string RelatedPartName(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                               const std::u16string& id) {
+  const TRelationship* rel = reader.Package()->GetPartRelationships(sourcePart).Find(id);
+  if (!rel || rel->IsExternal() || rel->Target.empty() || rel->Target == u"NULL") {
+    Trace(u"The part \"" + id + u"\" of \"" + sourcePart + u"\" is missing.");
     return {};
   }
-  std::u16string contentType;
-  return reader.ReadPartBytes(ResolvePartTarget(sheetPartName, rel->Target), contentType);
+  return ResolvePartTarget(sourcePart, rel->Target);
+}
+
+// Reads the legacy drawing part that the sheet part names by id with read; false when it is missing
+// or cannot be read (with a trace entry). partName gets its name.
+template <class F>
+bool ReadLegacyDrawing(TOpenXmlReader& reader, const std::u16string& sheetPartName, const std::u16string& id,
+                       std::u16string& partName, TVmlDrawing& vml, F&& read) {
+  partName = RelatedPartName(reader, sheetPartName, id);
+  if (partName.empty()) return false;
+  try {
+    std::u16string contentType;
+    const TBytes bytes = reader.ReadPartBytes(partName, contentType);
+    TReadOnlyMemoryStream stream(bytes);
+    std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
+    read(*part, vml);
+  } catch (const rtl::Exception& e) {
+    Trace(u"The legacy drawing \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    return false;
+  }
+  for (const TVmlProblem& p : vml.Problems)
+    Trace(u"The legacy drawing shape \"" + p.ShapeId + u"\" of \"" + partName + u"\" is left out: " +
+          p.Message);
+  return true;
+}
+
+// The bytes of a picture the legacy drawing names; empty when the relationship or part is missing.
+std::vector<uint8_t> PictureBytes(TOpenXmlReader& reader, const std::u16string& vmlPart,
+                                  const std::u16string& relId) {
+  if (relId.empty()) return {};
+  const std::u16string name = RelatedPartName(reader, vmlPart, relId);
+  if (name.empty()) return {};
+  try {
+    std::u16string contentType;
+    return reader.ReadPartBytes(name, contentType);
+  } catch (const rtl::Exception& e) {
+    Trace(u"The picture \"" + name + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    return {};
+  }
 }
 
 void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
@@ -107,28 +144,29 @@ ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes) {
 }
 
 void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
-                        const std::u16string& sheetPartName,
-                        const std::vector<std::u16string>& legacyDrawingIds, bool strict) {
+                        const std::u16string& sheetPartName, TLegacyInfo& legacy, bool strict) {
   if (!reader.Package() || sheetPartName.empty()) return;
+  for (const std::u16string& id : legacy.LegacyDrawingHFIds) {
+    TVmlDrawing vml;
+    std::u16string partName;
+    if (!ReadLegacyDrawing(reader, sheetPartName, id, partName, vml, ReadVmlHeaderFooterDrawing)) continue;
+    for (TVmlHeaderFooterPicture& p : vml.HeaderFooterPictures) {
+      p.Image.Bytes = PictureBytes(reader, partName, p.Image.RelId);
+      if (!p.Image.Bytes.empty()) legacy.HeaderFooterPictures.push_back(std::move(p));
+    }
+  }
   TCommentLocator locator;
   TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
-  for (const std::u16string& id : legacyDrawingIds) {
+  for (const std::u16string& id : legacy.LegacyDrawingIds) {
     TVmlDrawing vml;
-    try {
-      const TBytes bytes = RelatedPartBytes(reader, sheetPartName, id);
-      if (bytes.empty()) continue;
-      TReadOnlyMemoryStream stream(bytes);
-      std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
-      ReadVmlDrawing(*part, vml);
-    } catch (const rtl::Exception& e) {
-      Trace(u"The legacy drawing \"" + id + u"\" of \"" + sheetPartName + u"\" cannot be read: " +
-            rtl::Utf8ToUtf16(e.what()));
-    }
-    for (const TVmlProblem& p : vml.Problems)
-      Trace(u"The legacy drawing shape \"" + p.ShapeId + u"\" of \"" + sheetPartName + u"\" is left out: " +
-            p.Message);
-    for (const TVmlShape& shape : vml.Shapes) {
-      if (shape.ObjectType != 25) continue;
+    std::u16string partName;
+    if (!ReadLegacyDrawing(reader, sheetPartName, id, partName, vml, ReadVmlDrawing)) continue;
+    for (TVmlShape& shape : vml.Shapes) {
+      if (shape.ObjectType != 25) {
+        if (shape.ImageData) shape.ImageData->Bytes = PictureBytes(reader, partName, shape.ImageData->RelId);
+        legacy.ObjectProperties.Add(std::move(shape));
+        continue;
+      }
       try {
         locator.AddCommentShape(VmlNoteBox(shape, &sizes), TOneCellRef{shape.NoteRow, shape.NoteCol});
       } catch (const rtl::Exception& e) {

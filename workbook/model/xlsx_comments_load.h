@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workbook/model/comment_properties.h"
+#include "workbook/model/xlsx_legacy_info.h"
 #include "workbook/xlsx/vml_reader.h"
 
 namespace workbook {
@@ -19,11 +20,11 @@ class IRowColSize;
 // hands boxes out), visibility, text settings and fill and line flags. sizes places the pixel offsets.
 ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes);
 
-// Reads the sheet part's legacy drawings and comments parts into the sheet's notes. A comment whose
-// box is missing keeps its cell, author and text. A part that cannot be read, and a shape left out,
-// go to the error trace; the workbook loads on.
+// Reads the legacy drawings named in legacy (header and footer pictures with their bytes, and the
+// shapes other than note boxes into its object properties) and the sheet part's comments parts into
+// the sheet's notes. A comment whose box is missing keeps its cell, author and text. A part that
+// cannot be read, and a shape left out, go to the error trace; the workbook loads on.
 void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
-                        const std::u16string& sheetPartName,
-                        const std::vector<std::u16string>& legacyDrawingIds, bool strict);
+                        const std::u16string& sheetPartName, TLegacyInfo& legacy, bool strict);
 
 }  // namespace workbook

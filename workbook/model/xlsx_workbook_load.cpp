@@ -402,8 +402,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
-    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)),
-                       x.LegacyDrawingIds, strict);
+    // What the legacy drawings hand to the drawing readers.
+    auto legacy = std::make_unique<TLegacyInfo>();
+    legacy->LegacyDrawingIds = x.LegacyDrawingIds;
+    legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
+    legacy->DrawingIds = x.DrawingIds;
+    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)), *legacy,
+                       strict);
+    XlsxLegacyInfo.push_back(std::move(legacy));
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));

@@ -2,6 +2,8 @@
 // without a box, and damaged legacy drawings that cost their shapes only.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,49 @@ TEST(XlsxNotes, VmlNoteBoxKeepsCellsAndFlags) {
   EXPECT_EQ(box->TextProperties->HAlignment, 2);
   shape.ClientVisible = true;  // x:Visible: the note is always shown
   EXPECT_FALSE(VmlNoteBox(shape, &sizes)->Hidden);
+}
+
+TEST(XlsxNotes, ControlsAndHeaderPicturesAreHandedOnByLegacyId) {
+  TXlsFile xls;
+  xls.Open(Notes("notes.xlsx"));
+  const std::vector<std::unique_ptr<TLegacyInfo>>& legacy = xls.Workbook().XlsxLegacyInfo;
+  ASSERT_EQ(legacy.size(), 2u);
+  const TObjPropLoader& shapes = legacy[0]->ObjectProperties;
+  ASSERT_EQ(shapes.Count(), 1);  // the button; the note boxes went to the notes
+  const int32_t button = shapes.IndexOf(1025);
+  ASSERT_EQ(button, 0);
+  EXPECT_EQ(shapes.Shape(button).ObjectType, 7);
+  EXPECT_EQ(shapes.Shape(button).Macro, u"[0]!Greet");
+  EXPECT_EQ(shapes.Shape(button).Anchor->LeftCol, 5);
+  ASSERT_EQ(legacy[0]->HeaderFooterPictures.size(), 1u);
+  const TVmlHeaderFooterPicture& picture = legacy[0]->HeaderFooterPictures[0];
+  EXPECT_EQ(picture.Section, 1);  // centre header
+  EXPECT_EQ(picture.Kind, 0);
+  std::ifstream png(Notes("notes.png"), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(picture.Image.Bytes, bytes);
+  EXPECT_TRUE(legacy[1]->HeaderFooterPictures.empty());
+}
+
+TEST(ObjPropLoader, ShapesAreIndexedByTheirLegacyIdNumber) {
+  TObjPropLoader loader;
+  TVmlShape first, second, named;
+  first.LegacyIdText = u"_x0000_s1025";
+  first.ObjectType = 7;
+  second.LegacyIdText = std::u16string(1, u'\0') + u"s1025";
+  second.ObjectType = 11;
+  named.Name = u"Box";
+  loader.Add(first);
+  loader.Add(second);
+  loader.Add(named);
+  EXPECT_EQ(loader.Count(), 3);
+  // A second shape with the same number takes the index.
+  ASSERT_EQ(loader.IndexOf(1025), 1);
+  EXPECT_EQ(loader.Shape(1).ObjectType, 11);
+  EXPECT_EQ(loader.IndexOf(1026), -1);
+  EXPECT_FALSE(loader.Used(1));
+  loader.SetUsed(1);
+  EXPECT_TRUE(loader.Used(1));
 }
 
 }  // namespace
