@@ -33,6 +33,7 @@
 #include "workbook/model/udf.h"
 #include "workbook/model/virtual_cells.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_legacy_info.h"
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_public.h"
 #include "workbook/xlsx/xlsx_sheet_reader.h"
@@ -181,6 +182,13 @@ class TWorkbook final : public IFormulaWorkbook {
   TBytes VbaProject;
   // Per sheet (0-based), the pivot tables an xlsx package placed there: their 0-based locations.
   std::vector<std::vector<TXlsCellRange>> XlsxPivotLocations;
+
+  // Legacy drawings of an xlsx package.
+ public:
+  // Per sheet (0-based), what its legacy drawings gave beyond the notes: the shapes other than note
+  // boxes by legacy shape id and the header and footer pictures with their bytes, for the drawing
+  // readers that build shapes from them (empty for other files).
+  std::vector<std::unique_ptr<TLegacyInfo>> XlsxLegacyInfo;
 };
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.

@@ -17,6 +17,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_comments_load.h"
 #include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_sheet_features_load.h"
 #include "workbook/styles/font_record.h"
@@ -405,6 +406,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
+    // What the legacy drawings hand to the drawing readers.
+    auto legacy = std::make_unique<TLegacyInfo>();
+    legacy->LegacyDrawingIds = x.LegacyDrawingIds;
+    legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
+    legacy->DrawingIds = x.DrawingIds;
+    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)), *legacy,
+                       strict);
+    XlsxLegacyInfo.push_back(std::move(legacy));
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
     entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));

@@ -1,0 +1,30 @@
+// The notes of an xlsx sheet: the comment boxes of its legacy drawings filed by cell, then the comments
+// of its comments parts joined with them into the sheet's note list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "workbook/model/comment_properties.h"
+#include "workbook/model/xlsx_legacy_info.h"
+#include "workbook/xlsx/vml_reader.h"
+
+namespace workbook {
+
+class TOpenXmlReader;
+class TSheet;
+class TWorkbook;
+class IRowColSize;
+
+// The comment box a VML note shape describes: its anchor (1-based cells, as the workbook interface
+// hands boxes out), visibility, text settings and fill and line flags. sizes places the pixel offsets.
+ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes);
+
+// Reads the legacy drawings named in legacy (header and footer pictures with their bytes, and the
+// shapes other than note boxes into its object properties) and the sheet part's comments parts into
+// the sheet's notes. A comment whose box is missing keeps its cell, author and text. A part that
+// cannot be read, and a shape left out, go to the error trace; the workbook loads on.
+void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
+                        const std::u16string& sheetPartName, TLegacyInfo& legacy, bool strict);
+
+}  // namespace workbook

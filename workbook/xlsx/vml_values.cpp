@@ -1,0 +1,342 @@
+#include "workbook/xlsx/vml_values.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/errors.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/cells/html.h"
+
+namespace workbook {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A decimal 32-bit integer with an optional sign and nothing else.
+bool TryInt32(std::u16string_view text, int32_t& value) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == u'-' || text[0] == u'+') {
+    negative = text[0] == u'-';
+    i = 1;
+  }
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+    v = v * 10 + (text[i] - u'0');
+    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+double InvariantNumber(std::u16string_view text) {
+  double v = 0;
+  if (!rtl::TryStrToFloat(Trim(text), v, rtl::InvariantFormatSettings()))
+    throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid floating point value");
+  return v;
+}
+
+int64_t Clamped64(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+  if (v <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+// The number and the factor of a length; false for a text that gives 0.
+bool SplitLength(std::u16string_view text, bool pixels, double& number, double& factor) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  std::u16string_view digits = text;
+  std::u16string_view unit;
+  if (text.size() >= 3 && !(IsDigit(text[text.size() - 1]) && IsDigit(text[text.size() - 2]))) {
+    unit = text.substr(text.size() - 2);
+    digits = Trim(text.substr(0, text.size() - 2));
+  }
+  if (!rtl::TryStrToFloat(digits, number, rtl::InvariantFormatSettings())) return false;
+  if (unit.empty())
+    factor = 1;
+  else if (unit == u"pt")
+    factor = pixels ? 96.0 / 72.0 : 12700;
+  else if (unit == u"px")
+    factor = pixels ? 1 : 9525;
+  else if (unit == u"pc")
+    factor = pixels ? 1152.0 / 72.0 : 152400;
+  else if (unit == u"cm")
+    factor = pixels ? 96.0 / 2.54 : 360000;
+  else if (unit == u"in")
+    factor = pixels ? 96 : 914400;
+  else if (unit == u"mm")
+    factor = pixels ? 96.0 / 25.4 : 36000;
+  else
+    return false;
+  return true;
+}
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+struct TSystemColorName {
+  std::u16string_view Name;  // lower case
+  uint32_t Number;
+};
+constexpr std::array<TSystemColorName, 10> kSystemColors{{{u"buttonface", 7},
+                                                          {u"buttonhighlight", 8},
+                                                          {u"buttonshadow", 9},
+                                                          {u"buttontext", 10},
+                                                          {u"highlight", 15},
+                                                          {u"infobackground", 21},
+                                                          {u"scrollbar", 27},
+                                                          {u"window", 28},
+                                                          {u"windowframe", 29},
+                                                          {u"windowtext", 30}}};
+
+bool HtmlColor(std::u16string_view text, TVmlColor& color) {
+  const TUIColor c = THtmlColors::HtmlToColor(Trim(text));
+  if (c.IsEmpty()) return false;
+  color = TVmlColor::Rgb(c.R(), c.G(), c.B());
+  return true;
+}
+
+}  // namespace
+
+bool IsVmlTrue(std::u16string_view text) {
+  return text == u"t" || text == u"T" || text == u"true" || text == u"True";
+}
+
+bool ParseVmlBool(std::u16string_view text, bool defaultValue) {
+  return text.empty() ? defaultValue : IsVmlTrue(text);
+}
+
+bool VmlElementBool(std::u16string_view text) {
+  return !(text == u"false" || text == u"f" || text == u"False");
+}
+
+bool ParseVmlNumber(std::u16string_view text, double& value) {
+  value = 0;
+  text = Trim(text);
+  if (text.empty()) return false;
+  if (text.back() == u'f') {
+    int64_t n = 0;
+    const std::u16string_view digits = Trim(text.substr(0, text.size() - 1));
+    if (!rtl::TryStrToInt(digits, n))
+      throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(digits) + "' is not a valid integer value");
+    const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(n));
+    value = static_cast<int16_t>(low >> 16) + (low & 0xFFFF) / 65536.0;
+    return true;
+  }
+  if (text.back() == u'%') {
+    value = InvariantNumber(text.substr(0, text.size() - 1)) / 100.0;
+    return true;
+  }
+  value = InvariantNumber(text);
+  return true;
+}
+
+int32_t ParseVmlFixed(std::u16string_view text, int32_t defaultValue) {
+  text = Trim(text);
+  if (text.empty()) return defaultValue;
+  if (text.back() == u'f') {
+    int32_t n = 0;
+    return TryInt32(text.substr(0, text.size() - 1), n) ? n : defaultValue;
+  }
+  double v = 0;
+  if (!rtl::TryStrToFloat(text, v, rtl::InvariantFormatSettings())) return defaultValue;
+  v *= 65536;
+  if (v > 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v < -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int64_t VmlLengthToEmu(std::u16string_view text) {
+  double number = 0, factor = 0;
+  return SplitLength(text, false, number, factor) ? Clamped64(number * factor) : 0;
+}
+
+int64_t VmlLengthToPixels(std::u16string_view text) {
+  double number = 0, factor = 0;
+  return SplitLength(text, true, number, factor) ? Clamped64(number * factor) : 0;
+}
+
+std::optional<int32_t> ParseVmlEndCap(std::u16string_view t) {
+  if (t == u"round") return 0;
+  if (t == u"square") return 1;
+  if (t == u"flat") return 2;
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseVmlLineStyle(std::u16string_view t) {
+  if (t == u"single") return 0;
+  if (t == u"thinThin") return 1;
+  if (t == u"thickThin") return 2;
+  if (t == u"thinThick") return 3;
+  if (t == u"thickBetweenThin") return 4;
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseVmlDashStyle(std::u16string_view t) {
+  if (t == u"solid") return 0;
+  if (t == u"1 1") return 2;
+  if (t == u"dot") return 5;
+  if (t == u"dash") return 6;
+  if (t == u"longDash") return 7;
+  if (t == u"dashDot") return 8;
+  if (t == u"longDashDot") return 9;
+  if (t == u"longDashDotDot") return 10;
+  return std::nullopt;
+}
+
+std::optional<int32_t> ParseVmlJoinStyle(std::u16string_view t) {
+  if (t == u"bevel") return 0;
+  if (t == u"miter") return 1;
+  if (t == u"round") return 2;
+  return std::nullopt;
+}
+
+int32_t ParseVmlSelType(std::u16string_view t) { return t == u"Multi" ? 1 : t == u"Extend" ? 2 : 0; }
+int32_t ParseCtrlPropSelType(std::u16string_view t) { return t == u"multi" ? 1 : t == u"extend" ? 2 : 0; }
+
+int32_t ParseVmlTextVAlign(std::u16string_view t) {
+  if (t == u"Center") return 1;
+  if (t == u"Bottom") return 2;
+  if (t == u"Justify") return 3;
+  if (t == u"Distributed") return 4;
+  return 0;
+}
+
+int32_t ParseVmlTextHAlign(std::u16string_view t) {
+  if (t == u"Center") return 2;
+  if (t == u"Right") return 3;
+  if (t == u"Justify") return 5;
+  if (t == u"Distributed") return 7;
+  return 1;
+}
+
+std::vector<bool> ParseVmlIndexList(std::u16string_view text) {
+  std::vector<int32_t> numbers;
+  int32_t largest = 0;
+  size_t start = 0;
+  while (!text.empty() && start <= text.size()) {
+    size_t comma = text.find(u',', start);
+    if (comma == std::u16string_view::npos) comma = text.size();
+    int32_t n = 0;
+    if (TryInt32(text.substr(start, comma - start), n)) {
+      numbers.push_back(n);
+      largest = std::max(largest, n);
+    }
+    start = comma + 1;
+  }
+  // A list longer than any control holds is a hostile one: the flags stop at the sheet's row count.
+  constexpr int32_t kMaxItems = 1048576;
+  std::vector<bool> flags(static_cast<size_t>(std::min(largest, kMaxItems)), false);
+  for (int32_t n : numbers)
+    if (n >= 1 && n <= kMaxItems) flags[static_cast<size_t>(n - 1)] = true;
+  return flags;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> SplitVmlStyle(std::u16string_view style) {
+  std::vector<std::pair<std::u16string, std::u16string>> pairs;
+  size_t start = 0;
+  while (start < style.size()) {
+    size_t semi = style.find(u';', start);
+    if (semi == std::u16string_view::npos) semi = style.size();
+    const std::u16string_view part = Trim(style.substr(start, semi - start));
+    start = semi + 1;
+    const size_t colon = part.find(u':');
+    if (part.empty() || colon == std::u16string_view::npos || colon == 0 || colon >= part.size() - 1)
+      continue;
+    pairs.emplace_back(std::u16string(Trim(part.substr(0, colon))),
+                       std::u16string(Trim(part.substr(colon + 1))));
+  }
+  return pairs;
+}
+
+bool IsVmlStyleHidden(std::u16string_view style) {
+  for (const auto& [key, value] : SplitVmlStyle(style))
+    if (key == u"visibility" && value == u"hidden") return true;
+  return false;
+}
+
+bool ParseVmlSystemColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
+  const std::u16string lower = Lower(Trim(text));
+  for (const TSystemColorName& s : kSystemColors)
+    if (lower == s.Name) {
+      color = TVmlColor::System(s.Number);
+      return true;
+    }
+  if (lower == u"none") {
+    color = TVmlColor();
+    return false;
+  }
+  color = defaultColor;
+  return true;
+}
+
+bool ParseVmlIndexedColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
+  const size_t open = text.find(u'[');
+  const size_t close = text.find(u']');
+  if (open == std::u16string_view::npos || close == std::u16string_view::npos || close < open) {
+    color = defaultColor;
+    return false;
+  }
+  // The name ends one character before the bracket (the blank between them).
+  const std::u16string_view name = text.substr(0, open > 0 ? open - 1 : 0);
+  if (HtmlColor(name, color)) return true;
+  if (ParseVmlSystemColor(name, color, defaultColor)) return true;
+  int32_t n = 0;
+  if (!TryInt32(text.substr(open + 1, close - open - 1), n)) {
+    color = TVmlColor::System(28);
+    return false;
+  }
+  color = n >= 64 ? TVmlColor{TVmlColor::TKind::BiffSystem, static_cast<uint32_t>(n)}
+                  : TVmlColor{TVmlColor::TKind::Palette, static_cast<uint32_t>(std::max(n, 0))};
+  return true;
+}
+
+bool ParseVmlColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
+  if (text.find(u'[') != std::u16string_view::npos) return ParseVmlIndexedColor(text, color, defaultColor);
+  if (HtmlColor(text, color)) return true;
+  if (Trim(text).empty()) return false;
+  return ParseVmlSystemColor(text, color, defaultColor);
+}
+
+int64_t LegacyShapeIdNumber(std::u16string_view text) {
+  std::u16string_view rest;
+  if (text.size() >= 2 && text[0] == u'\0' && text[1] == u's')
+    rest = text.substr(2);
+  else if (text.size() >= 8 && text.substr(0, 8) == u"_x0000_s")
+    rest = text.substr(8);
+  else
+    return -1;
+  int64_t n = 0;
+  if (rest.empty() || rest.size() > 18) return -1;
+  for (char16_t c : rest) {
+    if (!IsDigit(c)) return -1;
+    n = n * 10 + (c - u'0');
+  }
+  return n;
+}
+
+}  // namespace workbook
