@@ -16,6 +16,8 @@
 
 namespace workbook {
 
+class TEscherContainerRecord;
+
 // Picture bytes and their type code: 0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 6 TIFF, 7 GIF, 8 SVG, 9 none.
 struct TDrawingPicture {
   int32_t Type = 9;
@@ -50,6 +52,8 @@ class IDrawingShape {
   virtual void SetImageProperties(const TImageProperties& properties) = 0;
   virtual void SetPicture(const TDrawingPicture& picture) = 0;
   virtual void SetText(const TRichString& text) = 0;
+  // The escher container of a shape read from an .xls drawing; nil for other drawings.
+  virtual TEscherContainerRecord* EscherContainer() const { return nullptr; }
 };
 
 class ISheetDrawing : public INoteDrawing {
