@@ -1201,7 +1201,7 @@ class TXlsFile final : public IProtectionOwner {
   void SetObjectLinkedCell(int32_t objectIndex, const std::u16string& objectPath, const TCellAddress& cell);
   // The list range of a list or combo box, 1-based, with its sheet's name when it names one; a null
   // range without.
-  TXlsCellRange GetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
+  TXlsCellRange GetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath = u"",
                                     std::u16string* sheet = nullptr) const;
   // The macro the object runs, as formula text without "="; empty without.
   std::u16string GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath = u"") const;
