@@ -144,6 +144,8 @@ class TBiff8DrawingShape final : public IDrawingShape {
   void SetPicture(const TDrawingPicture&) override { RaiseEscherNotSupported(); }
   void SetText(const TRichString&) override { RaiseEscherNotSupported(); }
 
+  TEscherContainerRecord* EscherContainer() const override { return Container; }
+
   bool IsShape() const { return dynamic_cast<TEscherSpContainerRecord*>(Container) != nullptr; }
   TEscherOPTRecord* Opt() const {
     TEscherSpContainerRecord* sp = OwnShape(Container);
@@ -281,6 +283,20 @@ TEscherClientDataRecord* TBiff8SheetDrawing::CopyShape(TEscherClientDataRecord*,
 
 void TBiff8SheetDrawing::RemoveShape(TEscherClientDataRecord* shape) {
   if (shape) Remove(dynamic_cast<TEscherContainerRecord*>(shape->Parent));
+}
+
+std::vector<TEscherClientDataRecord*> TBiff8SheetDrawing::ObjectsInReadingOrder() const {
+  std::vector<TEscherClientDataRecord*> out;
+  if (!tree_ || !tree_->Root() || !tree_->Cache() || !tree_->Cache()->ObjCache) return out;
+  for (TEscherClientDataRecord* r : tree_->Cache()->ObjCache->Items)
+    if (r->ClientData && r->ClientData->GetClientKind() == 2) out.push_back(r);
+  return out;
+}
+
+int32_t TBiff8SheetDrawing::FindObjectByShapeId(int64_t shapeId) const {
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i]->ShapeId() == shapeId) return static_cast<int32_t>(i);
+  return -2;
 }
 
 void TSheet::LoadDrawingObjects() {

@@ -42,6 +42,11 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
 
   TFontRecordList* Fonts() const { return fonts_; }
 
+  // The client-data atoms with an OBJ, in the order the file gave them.
+  std::vector<TEscherClientDataRecord*> ObjectsInReadingOrder() const;
+  // The 0-based top-level object whose shape has the id; -2 when none has it.
+  int32_t FindObjectByShapeId(int64_t shapeId) const;
+
  private:
   void Build();
   // Takes the top-level shape or member that holds the container out of the tree and the lists.

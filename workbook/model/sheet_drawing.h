@@ -17,6 +17,8 @@
 
 namespace workbook {
 
+class TEscherContainerRecord;
+
 // Picture bytes and their type code: 0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 6 TIFF, 7 GIF, 8 SVG, 9 none.
 struct TDrawingPicture {
   int32_t Type = 9;
@@ -56,6 +58,8 @@ class IDrawingShape {
   virtual std::u16string DrawingKind() const { return {}; }
   virtual std::u16string Text() const { return {}; }
   virtual const TShapeOptionList* ShapeOptions() const { return nullptr; }
+  // The escher container of a shape read from an .xls drawing; nil for other drawings.
+  virtual TEscherContainerRecord* EscherContainer() const { return nullptr; }
 };
 
 class ISheetDrawing : public INoteDrawing {

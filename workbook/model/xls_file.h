@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/biff8/drawing/control_values.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
@@ -41,6 +43,7 @@
 namespace workbook {
 
 class TFileProps;
+class TMsObj;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
@@ -1317,6 +1320,52 @@ class TXlsFile final : public IProtectionOwner {
   struct TTextImport;
   bool ImportField(TTextImport& import, int32_t row, int32_t col, const std::u16string& text, int32_t kind);
   bool StartTextImport(TTextImport& import);
+  // ---- Form controls and object queries of the active sheet (xls_file_objects.cpp). Objects are
+  // addressed as for pictures (1-based index, path; "ObjectIndex"). A control linked to a cell takes
+  // its state from the cell where the cell's value can say one; setting a state writes the cell too.
+ public:
+  // The OBJ type of the object (7 button, 11 check box, 12 option button, 18 list box, 19 group box,
+  // 20 drop-down, 25 comment ...); -1 for a shape without one.
+  int32_t GetObjectType(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // The cell the control is linked to (an option button: its group's); an empty address without.
+  TCellAddress GetObjectLinkedCell(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // Links the control (an option button: its whole group) to the cell; an empty address unlinks it.
+  void SetObjectLinkedCell(int32_t objectIndex, const std::u16string& objectPath, const TCellAddress& cell);
+  // The list range of a list or combo box, 1-based, with its sheet's name when it names one; a null
+  // range without.
+  TXlsCellRange GetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath = u"",
+                                    std::u16string* sheet = nullptr) const;
+  // The macro the object runs, as formula text without "="; empty without.
+  std::u16string GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // The text of the object's text box (a button's or a check box's caption); empty without.
+  TRichString GetObjectText(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  TCheckboxState GetCheckboxState(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetCheckboxState(int32_t objectIndex, const std::u16string& objectPath, TCheckboxState state);
+  bool GetRadioButtonState(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetRadioButtonState(int32_t objectIndex, const std::u16string& objectPath, bool checked);
+  // The object indexes (1-based, a member of a group by the index of its top-level object) of the
+  // option buttons in the button's group, in group order; empty for an object that is no option button.
+  std::vector<int32_t> GetRadioButtonGroup(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // The 1-based position of the option button in its group; 0 when it is in none.
+  int32_t GetRadioButtonIndex(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  int32_t GetComboBoxSelection(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetComboBoxSelection(int32_t objectIndex, const std::u16string& objectPath, int32_t item);
+  TSpinProperties GetObjectSpinProperties(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetObjectSpinProperties(int32_t objectIndex, const std::u16string& objectPath,
+                               const TSpinProperties& properties);
+  int32_t GetSpinValue(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  void SetSpinValue(int32_t objectIndex, const std::u16string& objectPath, int32_t value);
+  // Brings the check states of every option-button group of every sheet in line with its linked
+  // cell: the cell's number checks that button (1-based), an empty cell, #N/A or a number out of
+  // range checks none, another error or a text that is no number changes nothing.
+  void ApplyRadioButtonLinkedCells();
+
+ private:
+  TMsObj* ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const;
+  TCellValue ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath, bool& found) const;
+  void WriteLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath, bool hasValue,
+                            const TCellValue& value);
+  std::vector<TRadioGroup> RadioGroupsOfActiveSheet() const;
 };
 
 }  // namespace workbook

@@ -7,9 +7,12 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -202,7 +205,20 @@ bool TXlsFile::GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* byt
 
 IImageProperties TXlsFile::GetImageProperties(int32_t imageIndex, bool byObject,
                                               const std::u16string& objectPath) const {
-  IImageProperties p = ImageShape(imageIndex, byObject, objectPath).ImageProperties();
+  IDrawingShape& shape = ImageShape(imageIndex, byObject, objectPath);
+  IImageProperties p = shape.ImageProperties();
+  // A picture inside a group lies where its groups place it, not where the group starts.
+  TEscherContainerRecord* c = shape.EscherContainer();
+  if (p && c && c->FindRoot() != c) {
+    TSheetRowColSize sizes(*this);
+    try {
+      auto placed = std::make_shared<TImageProperties>(*p);
+      placed->Anchor = GetShapeAbsoluteAnchor(c, &sizes);
+      p = placed;
+    } catch (const std::exception&) {
+      // A place beyond the sheet keeps the group's anchor.
+    }
+  }
   return p ? p->IncCellRefs() : nullptr;
 }
 

@@ -501,6 +501,28 @@ void DumpPictures(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The object lines of an .xls sheet's drawing: every top-level form control, text box or shape (not
+// pictures, charts or comment boxes) with its index, OBJ type, first covered cell, linked cell and text.
+void DumpDrawingObjects(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetObjectCount(); ++i) {
+    try {
+      const int32_t type = xls.GetObjectType(i);
+      if (type < 0 || type == 5 || type == 8 || type == 25 || xls.ImageIndexOfObject(i) > 0) continue;
+      const workbook::TClientAnchor a = xls.GetObjectAnchor(i);
+      const workbook::TCellAddress linked = xls.GetObjectLinkedCell(i);
+      out << "object\t" << n << "\t" << i << "\t" << type << "\t"
+          << (a.HasValue() ? CellText(a.Row1 - 1, a.Col1 - 1) : std::string()) << "\t"
+          << Field(linked.HasValue() ? linked.ToA1Text() : std::u16string()) << "\t"
+          << Field(xls.GetObjectText(i).Text()) << "\n";
+    } catch (const std::exception&) {
+      // An object that cannot be read is left out.
+    }
+  }
+  xls.SetActiveSheet(active);
+}
+
 // The prop lines of an xlsx package: its standard properties by name, then its custom properties in
 // property id order.
 void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
@@ -601,6 +623,8 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
+    if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
+      DumpDrawingObjects(xls, i, out);
     if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.

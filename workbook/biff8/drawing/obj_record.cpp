@@ -158,6 +158,7 @@ void TObjRecord::ReadPictFmla(const std::vector<uint8_t>& data, int64_t pos, int
   s.Suffix = Slice(data, q, q + n);
   q += n;
   if (key) {
+    s.HasEmbeddedFormulas = true;
     s.LinkedCell = TObjFormula::CreateFromBiff8(data, q);
     s.ListFill = TObjFormula::CreateFromBiff8(data, q);
   }
@@ -220,6 +221,7 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
     } catch (const EVadiDazXlsAdapterException&) {
       // A formula that cannot be read leaves its sub-record as bytes.
       s.HasFormula = false;
+      s.HasEmbeddedFormulas = false;
       s.Formula = TObjFormula();
       s.LinkedCell = TObjFormula();
       s.ListFill = TObjFormula();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/base_record.h"
 
@@ -41,6 +42,10 @@ class TObjFormula {
   bool IsTableToken() const { return !tokens_.empty() && tokens_[0] == 0x02; }
   // One token naming a cell, a 3-D cell or a defined name.
   bool IsReferenceFormula() const;
+  // A formula of these tokens (copied).
+  static TObjFormula FromTokens(std::vector<uint8_t> tokens);
+  // The structure as stored: size, token count, 4 reserved bytes, tokens, padded to an even size.
+  std::vector<uint8_t> ToBiff8() const;
 
  private:
   std::vector<uint8_t> tokens_;
@@ -55,9 +60,18 @@ struct TObjSubrecord {
   TObjFormula Formula;
   // ftPictFmla of a control: the linked cell and the list-fill range after the key.
   TObjFormula LinkedCell, ListFill;
+  // ftPictFmla of a control: the two formulas above follow the tail.
+  bool HasEmbeddedFormulas = false;
   std::vector<uint8_t> Prefix, Suffix;
 
   uint16_t Word(int64_t offset) const;
+  // Writes a word inside the sub-record (and into its kept tail when the word lies there); false when
+  // the offset lies outside the bytes.
+  bool SetWord(int64_t offset, uint16_t value);
+  // Where the list data of ftLbsData starts in Bytes (after its formula); -1 when it cannot be told.
+  int64_t ListDataOffset() const;
+  // Replaces the formula: Bytes are rebuilt from the size word, the formula and the tail kept.
+  void SetFormula(const TObjFormula& formula);
 };
 
 class TObjRecord {
@@ -83,6 +97,10 @@ class TObjRecord {
   int32_t GetCmoFlags() const;
   // Picture option flags (false without ftPioGrbit).
   bool GetPioFlag(int32_t mask) const;
+  // For changing one sub-record's bytes in place; nil without one of that id.
+  TObjSubrecord* FindSubrecordForEdit(int32_t id);
+  // Removes the sub-record of that id; false without one.
+  bool DeleteSubrecord(int32_t id);
   bool HasPictFmla() const { return FindSubrecord(ObjFt::PictFmla) != nullptr; }
   bool IsControl() const { return HasPictFmla() && GetPioFlag(0x0010); }
   bool IsLinkedPicture() const;
@@ -111,6 +129,76 @@ class TMsObj : public TBaseClientData {
 
   const TObjRecord& Obj() const { return *obj_; }
   TObjRecord& Obj() { return *obj_; }
+
+  // ---- Object properties (obj_properties.cpp). Sub-records that are missing give the neutral
+  // answer; setters then change nothing.
+  // Object flags of the common object data.
+  static constexpr int32_t FlagLocked = 0x0001, FlagDefaultSize = 0x0004, FlagPublished = 0x0008,
+                           FlagPrint = 0x0010, FlagDisabled = 0x0080, FlagAutoFill = 0x2000,
+                           FlagAutoLine = 0x4000;
+  int32_t GetObjFlags() const { return obj_->GetCmoFlags(); }
+  bool GetObjFlag(int32_t mask) const { return (GetObjFlags() & mask) != 0; }
+  void SetObjFlag(int32_t mask, bool value);
+  bool GetLocked() const { return GetObjFlag(FlagLocked); }
+  bool GetPrint() const { return GetObjFlag(FlagPrint); }
+  bool GetDisabled() const { return GetObjFlag(FlagDisabled); }
+  int32_t GetObjType() const { return obj_->GetObjType(); }
+
+  // Picture options.
+  bool HasPictFormula() const { return obj_->HasPictFmla(); }
+  // True without a picture formula.
+  bool GetAutoPict() const;
+  bool GetDdeLink() const { return obj_->GetPioFlag(0x0002); }
+  bool GetShowAsIcon() const { return obj_->GetPioFlag(0x0008); }
+  bool HasControlFlag() const { return obj_->HasPictFmla() && obj_->GetPioFlag(0x0010); }
+  bool GetAutoLoad() const { return obj_->GetPioFlag(0x0200); }
+  bool IsLinkedPicture() const;
+
+  // Kind tests. Drop-downs with the combo flag and a list-control type are the ones Excel makes for
+  // autofilters (type 3), validations and pivot fields.
+  bool IsBuiltInDropDown() const;
+  bool IsAutoFilterDropDown() const;
+  bool IsFormControl() const;
+  bool IsControl() const { return IsFormControl(); }
+
+  // Form-control values.
+  int32_t GetCheckState() const { return obj_->GetCheckState(); }
+  // 0, 1, or 2 for any other value; whether the stored value changed.
+  bool SetCheckState(int32_t state);
+  bool Get3DShading() const;
+  void Set3DShading(bool on);
+  bool GetFirstInGroup() const;
+  void SetFirstInGroup(bool first);
+  int32_t GetNextRadioId() const;
+  void SetNextRadioId(int32_t id);
+  bool HasScrollData() const { return obj_->FindSubrecord(ObjFt::Sbs) != nullptr; }
+  TSpinProperties GetScrollProperties() const;
+  void SetScrollProperties(const TSpinProperties& properties);
+  int32_t GetScrollValue() const;
+  void SetScrollValue(int32_t value);
+  int32_t GetSelectionType() const;
+  void SetSelectionType(int32_t type);
+  int32_t GetSelection() const;
+  void SetSelection(int32_t item);
+  // Nothing without list data.
+  bool GetComboBoxProperties(TComboBoxProperties& properties) const;
+
+  // Formulas. The linked cell of a picture is its picture formula; of spinners, scroll bars, list and
+  // combo boxes the scroll formula; of every other object the check-box formula.
+  int32_t GetLinkSubrecordId() const;
+  // The tokens of the sub-record's formula; nil when it has none.
+  const TObjFormula* GetFormula(int32_t id) const;
+  // The tokens of the linked cell (for a control with an embedded link, that one); nil without.
+  const TObjFormula* GetLinkFormula() const;
+  const TObjFormula* GetInputRangeFormula() const;
+  const TObjFormula* GetMacroFormula() const { return GetFormula(ObjFt::Macro); }
+  // Gives the sub-record of that id the tokens (a sub-record is made when missing); an empty list
+  // removes the formula. For the picture formula, the embedded linked cell (or list-fill range with
+  // second) takes its own copy too.
+  void SetLinkFormula(int32_t id, const TObjFormula* formula, bool second);
+  // Removes the formula of that id; a target given receives it first. A sub-record that carries
+  // more than its formula keeps its bytes with an empty formula.
+  void RemoveLinkFormula(int32_t id, TMsObj* target);
   // The records of an embedded chart's substream, BOF to EOF, as read: the chart reader builds the
   // chart from them. Empty for other objects.
   const std::vector<TRecordPtr<TxBaseRecord>>& ChartRecords() const { return chart_; }

@@ -1,0 +1,224 @@
+// What an OBJ record says about its object: flags, kinds, check, option, scroll and list values, and the
+// formulas that link a control to cells, read and changed in place.
+#include <gtest/gtest.h>
+
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+
+using namespace workbook;
+using namespace escher_test;
+
+namespace {
+
+Bytes Sub(uint16_t ft, const Bytes& body) {
+  Bytes b;
+  Put16(b, ft);
+  Put16(b, static_cast<uint32_t>(body.size()));
+  return Cat({b, body});
+}
+Bytes W(std::initializer_list<uint32_t> words) {
+  Bytes b;
+  for (uint32_t w : words) Put16(b, w);
+  return b;
+}
+Bytes Cmo(uint16_t ot, uint16_t id, uint16_t flags = 0x6011) {
+  return Sub(0x15, Cat({W({ot, id, flags}), Bytes(12, 0)}));
+}
+// ftCblsFmla / ftSbsFmla / ftMacro: the size word is the sub-record's; token count, 4 bytes, tokens.
+Bytes FmlaSub(uint16_t ft, const Bytes& tokens) {
+  Bytes body = W({static_cast<uint32_t>(tokens.size())});
+  body.insert(body.end(), 4, 0);
+  body = Cat({body, tokens});
+  if (body.size() % 2) body.push_back(0);
+  return Sub(ft, body);
+}
+// ftLbsData: size word (ignored), the formula with its size word, then the list data to the end.
+Bytes LbsData(const Bytes& tokens, uint16_t selection, uint16_t flags, uint16_t dropLines) {
+  Bytes fmla;
+  if (tokens.empty()) {
+    fmla = W({0});
+  } else {
+    Bytes inner = Cat({W({static_cast<uint32_t>(tokens.size()), 0, 0}), tokens});
+    if (inner.size() % 2) inner.push_back(0);
+    fmla = Cat({W({static_cast<uint32_t>(inner.size())}), inner});
+  }
+  Bytes b = W({0x13, 0x1FEE});
+  return Cat({b, fmla, W({5, selection, flags, 0, 2, dropLines, 0x52, 0}), W({0, 0})});
+}
+Bytes End() { return W({0, 0}); }
+const Bytes kRefA1 = {0x24, 0, 0, 0, 0xC0};  // relative A1 as a cell reference
+
+std::unique_ptr<TMsObj> Obj(const Bytes& data) {
+  return std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(data));
+}
+
+}  // namespace
+
+TEST(ObjProperties, CheckStatesWrittenAsZeroOneOrTwo) {
+  // No check-box data: mixed, and setting changes nothing.
+  auto bare = Obj(Cat({Cmo(11, 1), End()}));
+  EXPECT_EQ(bare->GetCheckState(), 2);
+  EXPECT_FALSE(bare->SetCheckState(1));
+
+  struct Case {
+    uint16_t stored;
+    int32_t read;
+    int32_t set;
+    int32_t after;
+    bool changed;
+  };
+  for (const Case& c :
+       {Case{0, 0, 1, 1, true}, Case{1, 1, 1, 1, false}, Case{7, 2, 5, 2, true}, Case{2, 2, 0, 0, true}}) {
+    auto box = Obj(Cat({Cmo(11, 1), Sub(0x12, W({c.stored, 0, 0, 0})), End()}));
+    EXPECT_EQ(box->GetCheckState(), c.read) << c.stored;
+    EXPECT_EQ(box->SetCheckState(c.set), c.changed) << c.stored;
+    EXPECT_EQ(box->GetCheckState(), c.after) << c.stored;
+  }
+}
+
+TEST(ObjProperties, ShadingFromTheFirstSubrecordPresentAndSetInAll) {
+  // Check-box data with "no 3-D" clear, scroll data with it set: the first one answers.
+  auto obj = Obj(Cat({Cmo(11, 1), Sub(0x0C, Cat({Bytes(4, 0), W({0, 0, 100, 1, 10, 0, 16, 0x0008})})),
+                      Sub(0x12, W({0, 0, 0, 0})), End()}));
+  EXPECT_TRUE(obj->Get3DShading());
+  obj->Set3DShading(false);
+  EXPECT_FALSE(obj->Get3DShading());
+  const TObjSubrecord* sbs = obj->Obj().FindSubrecord(0x0C);
+  EXPECT_EQ(sbs->Word(22) & 0x0008, 0x0008);
+  EXPECT_EQ(obj->Obj().FindSubrecord(0x12)->Word(10) & 1, 1);
+  // Nothing present: shaded.
+  EXPECT_TRUE(Obj(Cat({Cmo(7, 1), End()}))->Get3DShading());
+}
+
+TEST(ObjProperties, ScrollPropertiesByType) {
+  const Bytes sbs = Sub(0x0C, Cat({Bytes(4, 0), W({3, 0, 100, 1, 10, 0, 16, 0})}));
+  struct Case {
+    uint16_t ot;
+    bool limits;
+  };
+  for (const Case& c : {Case{18, false}, Case{16, true}, Case{17, true}}) {
+    auto obj = Obj(Cat({Cmo(c.ot, 1), sbs, End()}));
+    EXPECT_EQ(obj->GetScrollValue(), 3);
+    obj->SetScrollProperties({-5, 50, 2, 7, true, 20});
+    const TSpinProperties p = obj->GetScrollProperties();
+    EXPECT_EQ(p.Increment, 2);
+    EXPECT_EQ(p.Page, 7);
+    EXPECT_TRUE(p.Horizontal);
+    EXPECT_EQ(p.Width, 20);
+    EXPECT_EQ(p.Min, c.limits ? -5 : 0) << c.ot;
+    EXPECT_EQ(p.Max, c.limits ? 50 : 100) << c.ot;
+  }
+  // Without scroll data: empty properties, and the empty set changes nothing.
+  auto none = Obj(Cat({Cmo(16, 1), End()}));
+  EXPECT_TRUE(none->GetScrollProperties().IsEmpty());
+  auto obj = Obj(Cat({Cmo(16, 1), sbs, End()}));
+  obj->SetScrollProperties(TSpinProperties::CreateEmpty());
+  EXPECT_EQ(obj->GetScrollProperties().Max, 100);
+}
+
+TEST(ObjProperties, KindsOfDropDownsAndLinkSubrecords) {
+  struct Case {
+    uint16_t ot;
+    uint16_t lbsFlags;  // 0xFFFF: no list data
+    bool formControl;
+    bool builtIn;
+    bool autoFilter;
+    int32_t linkId;
+  };
+  const Case cases[] = {
+      {20, 0x0301, false, true, true, 0x0E},    // autofilter arrow
+      {20, 0x0601, false, true, false, 0x0E},   // another built-in list
+      {20, 0x0008, true, false, false, 0x0E},   // a user's combo box
+      {18, 0x0000, true, false, false, 0x0E},   // list box
+      {11, 0xFFFF, true, false, false, 0x14},   // check box
+      {12, 0xFFFF, true, false, false, 0x14},   // option button
+      {8, 0xFFFF, false, false, false, 0x09},   // picture
+      {25, 0xFFFF, false, false, false, 0x14},  // comment
+  };
+  for (const Case& c : cases) {
+    auto obj = Obj(Cat({Cmo(c.ot, 1), c.lbsFlags == 0xFFFF ? End() : LbsData({}, 0, c.lbsFlags, 8)}));
+    EXPECT_EQ(obj->IsFormControl(), c.formControl) << c.ot << " " << c.lbsFlags;
+    EXPECT_EQ(obj->IsBuiltInDropDown(), c.builtIn) << c.ot << " " << c.lbsFlags;
+    EXPECT_EQ(obj->IsAutoFilterDropDown(), c.autoFilter) << c.ot << " " << c.lbsFlags;
+    EXPECT_EQ(obj->GetLinkSubrecordId(), c.linkId) << c.ot;
+  }
+}
+
+TEST(ObjProperties, ListSelectionTypeAndDropLines) {
+  auto combo = Obj(Cat({Cmo(20, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0018, 12)}));
+  EXPECT_EQ(combo->GetSelection(), 2);
+  EXPECT_EQ(combo->GetSelectionType(), 1);
+  EXPECT_FALSE(combo->Get3DShading());
+  TComboBoxProperties p;
+  ASSERT_TRUE(combo->GetComboBoxProperties(p));
+  EXPECT_EQ(p.DropLines, 12);
+  combo->SetSelection(4);
+  combo->SetSelectionType(2);
+  EXPECT_EQ(combo->GetSelection(), 4);
+  EXPECT_EQ(combo->GetSelectionType(), 2);
+  ASSERT_NE(combo->GetInputRangeFormula(), nullptr);
+  EXPECT_EQ(combo->GetInputRangeFormula()->Tokens()[0], 0x25);
+}
+
+TEST(ObjProperties, FlagsOfTheCommonData) {
+  auto obj = Obj(Cat({Cmo(7, 9, 0x0011), End()}));
+  EXPECT_TRUE(obj->GetLocked());
+  EXPECT_TRUE(obj->GetPrint());
+  EXPECT_FALSE(obj->GetDisabled());
+  obj->SetObjFlag(TMsObj::FlagPrint, false);
+  obj->SetObjFlag(TMsObj::FlagDisabled, true);
+  EXPECT_FALSE(obj->GetPrint());
+  EXPECT_TRUE(obj->GetDisabled());
+  EXPECT_EQ(obj->GetObjFlags(), 0x0081);
+  EXPECT_EQ(obj->GetId(), 9);
+}
+
+TEST(ObjProperties, OptionButtonChain) {
+  auto obj = Obj(Cat({Cmo(12, 4), Sub(0x0B, Bytes(6, 0)), Sub(0x11, W({6, 1})), End()}));
+  EXPECT_TRUE(obj->GetFirstInGroup());
+  EXPECT_EQ(obj->GetNextRadioId(), 6);
+  obj->SetFirstInGroup(false);
+  obj->SetNextRadioId(4);
+  EXPECT_FALSE(obj->GetFirstInGroup());
+  EXPECT_EQ(obj->GetNextRadioId(), 4);
+}
+
+TEST(ObjProperties, LinkFormulasMoveAndEachOwnerHasItsOwnTokens) {
+  auto from = Obj(Cat({Cmo(12, 1), FmlaSub(0x14, kRefA1), End()}));
+  auto to = Obj(Cat({Cmo(12, 2), End()}));
+  ASSERT_NE(from->GetLinkFormula(), nullptr);
+  from->RemoveLinkFormula(0x14, to.get());
+  EXPECT_EQ(from->GetLinkFormula(), nullptr);
+  EXPECT_EQ(from->Obj().FindSubrecord(0x14), nullptr);
+  ASSERT_NE(to->GetLinkFormula(), nullptr);
+  EXPECT_EQ(to->GetLinkFormula()->Tokens(), kRefA1);
+  // The added sub-record sits in its place, before the end, and reads back from its bytes.
+  EXPECT_EQ(to->Obj().SubrecordIds(), (std::vector<int32_t>{0x15, 0x14, 0x00}));
+  const TObjSubrecord* added = to->Obj().FindSubrecord(0x14);
+  Bytes rebuilt = Cat({Cmo(12, 2), added->Bytes, End()});
+  auto reread = Obj(rebuilt);
+  ASSERT_NE(reread->GetLinkFormula(), nullptr);
+  EXPECT_EQ(reread->GetLinkFormula()->Tokens(), kRefA1);
+
+  // One formula given to two objects: changing one leaves the other.
+  const TObjFormula shared = TObjFormula::FromTokens(kRefA1);
+  auto a = Obj(Cat({Cmo(11, 5), End()}));
+  auto b = Obj(Cat({Cmo(11, 6), End()}));
+  a->SetLinkFormula(0x14, &shared, false);
+  b->SetLinkFormula(0x14, &shared, false);
+  const TObjFormula other = TObjFormula::FromTokens({0x24, 4, 0, 1, 0xC0});
+  a->SetLinkFormula(0x14, &other, false);
+  EXPECT_EQ(b->GetLinkFormula()->Tokens(), kRefA1);
+  EXPECT_EQ(a->GetLinkFormula()->Tokens()[1], 4);
+  // An empty list removes it.
+  a->SetLinkFormula(0x14, nullptr, false);
+  EXPECT_EQ(a->GetLinkFormula(), nullptr);
+}
+
+TEST(ObjProperties, ListDataKeepsItsBytesWhenItsFormulaGoes) {
+  auto list = Obj(Cat({Cmo(18, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0000, 8)}));
+  list->RemoveLinkFormula(0x13, nullptr);
+  EXPECT_EQ(list->GetInputRangeFormula(), nullptr);
+  ASSERT_NE(list->Obj().FindSubrecord(0x13), nullptr);
+  EXPECT_EQ(list->GetSelection(), 2);
+}

@@ -1,0 +1,173 @@
+#include "workbook/biff8/drawing/object_queries.h"
+
+#include <cmath>
+#include <limits>
+
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/foundations/platform_errors.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr int32_t kChildAnchorId = 0xF00F, kGroupRectId = 0xF009;
+
+TEscherSpContainerRecord* OwnShapeOf(TEscherContainerRecord* c) {
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
+  if (c && c->ContainedRecords.GetCount() > 0)
+    return dynamic_cast<TEscherSpContainerRecord*>(c->ContainedRecords.GetItem(0));
+  return nullptr;
+}
+
+// Four 32-bit values of a record kept as bytes (a child anchor or a group rectangle); false when the
+// shape has no such record of 16 bytes.
+bool Rect(TEscherSpContainerRecord* sp, int32_t id, double (&v)[4]) {
+  if (!sp) return false;
+  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i) {
+    auto* r = dynamic_cast<TEscherDataRecord*>(sp->ContainedRecords.GetItem(i));
+    if (!r || r->Id != id || r->Data.size() < 16) continue;
+    for (int k = 0; k < 4; ++k) {
+      const size_t o = static_cast<size_t>(4 * k);
+      v[k] = static_cast<int32_t>(
+          static_cast<uint32_t>(r->Data[o]) | (static_cast<uint32_t>(r->Data[o + 1]) << 8) |
+          (static_cast<uint32_t>(r->Data[o + 2]) << 16) | (static_cast<uint32_t>(r->Data[o + 3]) << 24));
+    }
+    return true;
+  }
+  return false;
+}
+
+int32_t Truncated(double v) {
+  if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
+    throw EIntOverflow("Arithmetic overflow");
+  return static_cast<int32_t>(std::trunc(v));
+}
+
+}  // namespace
+
+TMsObj* ObjOf(TEscherClientDataRecord* record) {
+  return record ? dynamic_cast<TMsObj*>(record->ClientData.get()) : nullptr;
+}
+
+TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes) {
+  if (!shape) return TClientAnchor::Init();
+  TEscherContainerRecord* patriarch = shape->GetPatriarch();
+  // The containers from the shape out to the top-level object.
+  std::vector<TEscherContainerRecord*> levels;
+  for (TEscherContainerRecord* c = shape; c && c != patriarch; c = c->Parent) {
+    // The group's own shape stands for the group.
+    if (c->Parent && c->Parent != patriarch && c->Parent->ContainedRecords.GetCount() > 0 &&
+        c->Parent->ContainedRecords.GetItem(0) == c)
+      continue;
+    levels.push_back(c);
+    if (levels.size() > static_cast<size_t>(MaxEscherDepth)) return TClientAnchor::Init();
+  }
+  if (levels.empty() || !patriarch) return TClientAnchor::Init();
+  TEscherSpContainerRecord* topShape = OwnShapeOf(levels.back());
+  auto* anchorRecord = topShape ? dynamic_cast<TEscherImageAnchorRecord*>(topShape->ClientAnchor) : nullptr;
+  if (!anchorRecord) return TClientAnchor::Init();
+  TClientAnchor top;
+  try {
+    top = anchorRecord->GetAnchor();
+  } catch (const std::exception&) {
+    return TClientAnchor::Init();
+  }
+  if (levels.size() == 1) return top;
+  if (!sizes) return TClientAnchor::Init();
+  // Sizes count rows and columns from 1.
+  const TClientAnchor top1 = top.IncCellRefs();
+  double height = 0, width = 0;
+  top1.CalcImageSize(height, width, *sizes);
+  double x = 0, y = 0;
+  for (size_t i = levels.size() - 1; i-- > 0;) {
+    double child[4], group[4];
+    if (!Rect(OwnShapeOf(levels[i]), kChildAnchorId, child)) continue;
+    if (!Rect(OwnShapeOf(levels[i + 1]), kGroupRectId, group)) continue;
+    const double gw = group[2] - group[0], gh = group[3] - group[1];
+    if (gw == 0 || gh == 0) continue;
+    const double left = (child[0] - group[0]) / gw, right = (child[2] - group[0]) / gw;
+    const double topF = (child[1] - group[1]) / gh, bottom = (child[3] - group[1]) / gh;
+    x += width * left;
+    y += height * topF;
+    width *= right - left;
+    height *= bottom - topF;
+  }
+  const int32_t rowOffset = Truncated(top1.Dy1Pixels(*sizes) + y);
+  const int32_t colOffset = Truncated(top1.Dx1Pixels(*sizes) + x);
+  const TClientAnchor placed = TClientAnchor::CreateFromSize(
+      top.AnchorType, top1.Row1, rowOffset, top1.Col1, colOffset, Truncated(height), Truncated(width), sizes);
+  return placed.DecCellRefs();
+}
+
+// ---- Option-button groups
+
+namespace {
+
+TClientAnchor PlaceOf(TEscherClientDataRecord* record, IRowColSize* sizes) {
+  return GetShapeAbsoluteAnchor(record ? record->Parent : nullptr, sizes);
+}
+
+void AddToGroup(TEscherClientDataRecord* button, TRadioGroup& group) {
+  TMsObj* obj = ObjOf(button);
+  obj->SetFirstInGroup(group.Buttons.empty());
+  if (!group.Buttons.empty()) {
+    ObjOf(group.Buttons.back())->SetNextRadioId(obj->GetId());
+    // One linked cell for the group: the first button's.
+    TMsObj* first = ObjOf(group.Buttons.front());
+    if (obj->GetFormula(ObjFt::CblsFmla)) obj->RemoveLinkFormula(ObjFt::CblsFmla, first);
+  }
+  group.Buttons.push_back(button);
+  obj->SetNextRadioId(ObjOf(group.Buttons.front())->GetId());
+}
+
+bool PlaceButton(TEscherClientDataRecord* button, bool emptyOnly, std::vector<TRadioGroup>& groups,
+                 IRowColSize* sizes) {
+  const TClientAnchor place = PlaceOf(button, sizes);
+  for (size_t g = 1; g < groups.size(); ++g) {
+    if (emptyOnly && !groups[g].Buttons.empty()) continue;
+    if (PlaceOf(groups[g].GroupBox, sizes).Contains(place)) {
+      AddToGroup(button, groups[g]);
+      return true;
+    }
+  }
+  if (emptyOnly && !groups[0].Buttons.empty()) return false;
+  AddToGroup(button, groups[0]);
+  return true;
+}
+
+}  // namespace
+
+std::vector<TRadioGroup> BuildRadioGroups(const std::vector<TEscherClientDataRecord*>& objects,
+                                          IRowColSize* sizes) {
+  std::vector<TRadioGroup> groups(1);
+  std::vector<TEscherClientDataRecord*> pending;
+  for (TEscherClientDataRecord* r : objects) {
+    TMsObj* obj = ObjOf(r);
+    if (!obj) continue;
+    if (obj->GetObjType() == ObjType::OptionButton) pending.push_back(r);
+    if (obj->GetObjType() == ObjType::GroupBox) groups.push_back({r, {}});
+  }
+  // Buttons flagged first open the empty group boxes, the last read first.
+  for (size_t i = pending.size(); i-- > 0;) {
+    if (ObjOf(pending[i])->GetFirstInGroup() && PlaceButton(pending[i], true, groups, sizes))
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (TEscherClientDataRecord* r : pending) PlaceButton(r, false, groups, sizes);
+  return groups;
+}
+
+const TRadioGroup* FindRadioGroup(const std::vector<TRadioGroup>& groups,
+                                  const TEscherClientDataRecord* button) {
+  for (const TRadioGroup& g : groups)
+    for (const TEscherClientDataRecord* b : g.Buttons)
+      if (b == button) return &g;
+  return nullptr;
+}
+
+void SetCheckedButton(const TRadioGroup& group, int32_t n) {
+  for (size_t i = 0; i < group.Buttons.size(); ++i)
+    ObjOf(group.Buttons[i])->SetCheckState(static_cast<int64_t>(i) + 1 == n ? 1 : 0);
+}
+
+}  // namespace workbook

@@ -1,0 +1,52 @@
+// Questions about the objects of a sheet drawing that need the sheet's geometry: where a shape lies on
+// the sheet also when groups hold it, and the groups of option buttons (the buttons inside one group
+// box, and the buttons inside none as one sheet-wide group).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "workbook/drawingml/client_anchor.h"
+
+namespace workbook {
+
+class TEscherContainerRecord;
+class TEscherClientDataRecord;
+class TMsObj;
+class IRowColSize;
+
+// The place of the shape (or group) container on the sheet, 0-based: the anchor of the object at
+// the top, narrowed through the child anchors of every group level down to the shape. The default
+// anchor for a container outside any drawing or without a top-level anchor. Sizes are the sheet's
+// row heights and column widths (nil: a top-level object answers its own anchor; a member of a group
+// the default anchor). A size beyond 32 bits is EIntOverflow.
+TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes);
+
+// The OBJ of a client-data atom; nil for a text box or an atom without data.
+TMsObj* ObjOf(TEscherClientDataRecord* record);
+
+// One group of option buttons: the group box (nil for the sheet-wide group) and its buttons in group
+// order.
+struct TRadioGroup {
+  TEscherClientDataRecord* GroupBox = nullptr;
+  std::vector<TEscherClientDataRecord*> Buttons;
+};
+
+// Groups the option buttons of the objects (client-data atoms in the order they were read): group
+// boxes in that order after the sheet group; a button goes into the first group box that contains
+// it, else the sheet group. Buttons flagged first go first into empty boxes; then the others follow
+// in reading order. The chain of the groups is written back into the buttons: only the first is
+// flagged first, each names the next (the last the first), and only the first keeps a linked cell
+// (another button's link moves to the first). Working the groups out again gives the same groups.
+std::vector<TRadioGroup> BuildRadioGroups(const std::vector<TEscherClientDataRecord*>& objects,
+                                          IRowColSize* sizes);
+
+// The group holding the button; nil when it is no placed option button.
+const TRadioGroup* FindRadioGroup(const std::vector<TRadioGroup>& groups,
+                                  const TEscherClientDataRecord* button);
+
+// Checks the n-th button (1-based) of the group and unchecks the others; 0 or a position past the
+// last unchecks them all.
+void SetCheckedButton(const TRadioGroup& group, int32_t n);
+
+}  // namespace workbook

@@ -1,0 +1,446 @@
+// Form controls and object queries of the active sheet through the workbook interface: the OBJ record
+// behind an object, its linked cell and list range, macro and text, and the states of check boxes,
+// option buttons, lists, spinners and scroll bars with the cells they are linked to.
+#include <cmath>
+#include <memory>
+
+#include "platform/rtl/convert.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/token_list.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_row_col_size.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr int32_t kErrorNA = 42;
+
+uint16_t TokenWord(const std::vector<uint8_t>& t, size_t at) {
+  return static_cast<uint16_t>(t[at] | (t[at + 1] << 8));
+}
+
+// The cells of a one-token reference formula (cell, area or their 3-D forms), 1-based; false for
+// anything else. The sheet of a 3-D reference goes to sheet (empty for the formula's own sheet);
+// references into other files are no cells of this workbook.
+bool ReferenceOf(const TObjFormula* formula, TWorkbook& book, TXlsCellRange& range, bool& rowAbs,
+                 bool& colAbs, std::u16string& sheet) {
+  if (!formula) return false;
+  const std::vector<uint8_t>& t = formula->Tokens();
+  if (t.empty() || t[0] < 0x20 || t[0] >= 0x80) return false;
+  const uint8_t base = t[0] & 0x1F;
+  size_t at = 1;
+  const bool threeD = base == 0x1A || base == 0x1B;
+  const bool area = base == 0x05 || base == 0x1B;
+  if (base != 0x04 && base != 0x05 && !threeD) return false;
+  if (t.size() < 1 + (threeD ? 2u : 0u) + (area ? 8u : 4u)) return false;
+  sheet.clear();
+  if (threeD) {
+    bool outside = false;
+    std::u16string file, first, last;
+    try {
+      book.GetExternSheetInfo(TokenWord(t, 1), outside, file, first, last);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (outside || first.empty()) return false;
+    sheet = first;
+    at = 3;
+  }
+  uint16_t col1 = 0, col2 = 0;
+  int32_t row1 = 0, row2 = 0;
+  if (area) {
+    row1 = TokenWord(t, at);
+    row2 = TokenWord(t, at + 2);
+    col1 = TokenWord(t, at + 4);
+    col2 = TokenWord(t, at + 6);
+  } else {
+    row1 = row2 = TokenWord(t, at);
+    col1 = col2 = TokenWord(t, at + 2);
+  }
+  rowAbs = (col1 & 0x8000) == 0;
+  colAbs = (col1 & 0x4000) == 0;
+  range = TXlsCellRange::Create(row1 + 1, (col1 & 0x3FFF) + 1, row2 + 1, (col2 & 0x3FFF) + 1);
+  return true;
+}
+
+// A formula value as a number, the way formulas convert one; false when it gives none.
+bool ToNumber(const TSingleFormulaValue& v, double& out) {
+  if (v.IsNumber() || v.IsDateTime()) {
+    out = v.Number;
+    return true;
+  }
+  if (v.IsBoolean()) {
+    out = v.AsBoolean() ? 1 : 0;
+    return true;
+  }
+  if (v.IsString()) return rtl::TryStrToFloat(v.AsString(), out, rtl::InvariantFormatSettings());
+  return false;
+}
+
+bool ToBoolean(const TSingleFormulaValue& v, bool& out) {
+  if (v.IsBoolean()) {
+    out = v.AsBoolean();
+    return true;
+  }
+  if (v.IsNumber() || v.IsDateTime()) {
+    out = v.Number != 0;
+    return true;
+  }
+  if (v.IsString()) {
+    const std::u16string upper = rtl::UpperCaseAscii(v.AsString());
+    if (upper == u"TRUE" || upper == u"FALSE") {
+      out = upper == u"TRUE";
+      return true;
+    }
+  }
+  return false;
+}
+
+// The positive whole number a linked value selects; 0 for none; false when the value says nothing.
+bool SelectedNumber(const TCellValue& value, bool found, int32_t& n) {
+  if (!found) return false;
+  const TSingleFormulaValue v = value.ToFormulaValue();
+  if (v.IsEmpty()) {
+    n = 0;
+    return true;
+  }
+  if (v.IsError()) {
+    if (v.AsError() != kErrorNA) return false;
+    n = 0;
+    return true;
+  }
+  double x = 0;
+  if (!ToNumber(v, x)) return false;
+  n = x <= 0 || x >= 2147483647.0 ? 0 : static_cast<int32_t>(std::trunc(x));
+  return true;
+}
+
+std::vector<uint8_t> CellTokens(TWorkbook& book, int32_t sheet, const TCellAddress& cell) {
+  std::vector<uint8_t> t;
+  const auto put = [&t](uint32_t v) {
+    t.push_back(static_cast<uint8_t>(v));
+    t.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const uint32_t col =
+      static_cast<uint32_t>(cell.Col - 1) | (cell.ColAbsolute ? 0 : 0x4000) | (cell.RowAbsolute ? 0 : 0x8000);
+  if (sheet > 0) {
+    t.push_back(0x3A);
+    put(static_cast<uint32_t>(book.AddLocalSheetReference(sheet)));
+  } else {
+    t.push_back(0x24);
+  }
+  put(static_cast<uint32_t>(cell.Row - 1));
+  put(col);
+  return t;
+}
+
+}  // namespace
+
+TMsObj* TXlsFile::ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const {
+  IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  if (!sp && shape.EscherContainer() && shape.EscherContainer()->ContainedRecords.GetCount() > 0)
+    sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer()->ContainedRecords.GetItem(0));
+  return sp ? ObjOf(sp->FindClientData()) : nullptr;
+}
+
+std::vector<TRadioGroup> TXlsFile::RadioGroupsOfActiveSheet() const {
+  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
+  if (!drawing) return {};
+  TSheetRowColSize sizes(*this);
+  return BuildRadioGroups(drawing->ObjectsInReadingOrder(), &sizes);
+}
+
+int32_t TXlsFile::GetObjectType(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  return obj ? obj->GetObjType() : -1;
+}
+
+TCellAddress TXlsFile::GetObjectLinkedCell(int32_t objectIndex, const std::u16string& objectPath) const {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj) return TCellAddress();
+  if (obj->GetObjType() == ObjType::OptionButton) {
+    // The group's first button holds the group's link.
+    const std::vector<TRadioGroup> groups = RadioGroupsOfActiveSheet();
+    for (const TRadioGroup& g : groups)
+      for (TEscherClientDataRecord* b : g.Buttons)
+        if (ObjOf(b) == obj) obj = ObjOf(g.Buttons.front());
+  }
+  TXlsCellRange range;
+  bool rowAbs = false, colAbs = false;
+  std::u16string sheet;
+  if (!ReferenceOf(obj->GetLinkFormula(), CheckOpen(), range, rowAbs, colAbs, sheet)) return TCellAddress();
+  return sheet.empty() ? TCellAddress::CreateWithFlags(range.Top, range.Left, rowAbs, colAbs)
+                       : TCellAddress::CreateOnSheet(sheet, range.Top, range.Left, rowAbs, colAbs);
+}
+
+void TXlsFile::SetObjectLinkedCell(int32_t objectIndex, const std::u16string& objectPath,
+                                   const TCellAddress& cell) {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj) return;
+  if (obj->GetObjType() == ObjType::OptionButton) {
+    const std::vector<TRadioGroup> groups = RadioGroupsOfActiveSheet();
+    TMsObj* first = obj;
+    for (const TRadioGroup& group : groups)
+      for (TEscherClientDataRecord* b : group.Buttons)
+        if (ObjOf(b) == obj) first = ObjOf(group.Buttons.front());
+    obj = first;
+  }
+  if (!cell.HasValue()) {
+    obj->SetLinkFormula(obj->GetLinkSubrecordId(), nullptr, false);
+    return;
+  }
+  if (cell.Row < 1 || cell.Row > WbConsts::MaxRowCount) RaiseCoreError(TCoreError::InvalidRowIndex);
+  if (cell.Col < 1 || cell.Col > WbConsts::MaxColumnCount) RaiseCoreError(TCoreError::InvalidColumnIndex);
+  const int32_t sheet = cell.Sheet.empty() ? 0 : CheckOpen().GetSheetIndex(cell.Sheet, true);
+  const TObjFormula formula = TObjFormula::FromTokens(CellTokens(CheckOpen(), sheet, cell));
+  obj->SetLinkFormula(obj->GetLinkSubrecordId(), &formula, false);
+}
+
+TXlsCellRange TXlsFile::GetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
+                                            std::u16string* sheet) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  TXlsCellRange range;
+  bool rowAbs = false, colAbs = false;
+  std::u16string name;
+  if (!obj || !ReferenceOf(obj->GetInputRangeFormula(), CheckOpen(), range, rowAbs, colAbs, name))
+    return TXlsCellRange();
+  if (sheet) *sheet = name;
+  return range;
+}
+
+std::u16string TXlsFile::GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  const TObjFormula* f = obj ? obj->GetMacroFormula() : nullptr;
+  if (!f) return {};
+  TWorkbook& book = CheckOpen();
+  TBiff8FormulaInput input;
+  input.Data = f->Tokens().data();
+  input.DataSize = f->Tokens().size();
+  input.Length = f->Tokens().size();
+  input.ObjFormulaMode = true;
+  try {
+    std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book, input);
+    if (!tokens) return {};
+    TFormulaTextOptions options;
+    options.NoEquals = true;
+    options.MaxStringLength = 255;
+    return TFormulaConvertInternalToText::TokensToText(*tokens, 0, 0, &book, nullptr, options);
+  } catch (const std::exception&) {
+    // A macro formula that cannot be read shows nothing.
+    return {};
+  }
+}
+
+TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& objectPath) const {
+  IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
+  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  if (!drawing || !sp) return TRichString();
+  TEscherClientDataRecord* data = sp->FindClientData();
+  return data ? drawing->GetText(data) : TRichString();
+}
+
+TCellValue TXlsFile::ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath,
+                                         bool& found) const {
+  found = false;
+  const TCellAddress cell = GetObjectLinkedCell(objectIndex, objectPath);
+  if (!cell.HasValue()) return TCellValue();
+  found = true;
+  const int32_t sheet = cell.Sheet.empty() ? GetActiveSheet() : CheckOpen().GetSheetIndex(cell.Sheet, false);
+  if (sheet < 1) return TCellValue();
+  int32_t xf = -1;
+  return GetCellValueOnSheet(sheet, cell.Row, cell.Col, xf);
+}
+
+void TXlsFile::WriteLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath, bool hasValue,
+                                    const TCellValue& value) {
+  const TCellAddress cell = GetObjectLinkedCell(objectIndex, objectPath);
+  if (!cell.HasValue()) return;
+  const int32_t sheet = cell.Sheet.empty() ? GetActiveSheet() : CheckOpen().GetSheetIndex(cell.Sheet, false);
+  if (sheet < 1) return;
+  SetCellValueOnSheet(sheet, cell.Row, cell.Col, hasValue ? value : TCellValue());
+}
+
+TCheckboxState TXlsFile::GetCheckboxState(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  const int32_t stored = obj && obj->GetObjType() == ObjType::CheckBox ? obj->GetCheckState() : 2;
+  const auto storedState = static_cast<TCheckboxState>(stored);
+  bool found = false;
+  const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
+  if (!found) return storedState;
+  const TSingleFormulaValue v = value.ToFormulaValue();
+  if (v.IsEmpty()) return TCheckboxState::Unchecked;
+  if (v.IsError()) return v.AsError() == kErrorNA ? TCheckboxState::Mixed : storedState;
+  bool b = false;
+  if (!ToBoolean(v, b)) return storedState;
+  return b ? TCheckboxState::Checked : TCheckboxState::Unchecked;
+}
+
+void TXlsFile::SetCheckboxState(int32_t objectIndex, const std::u16string& objectPath, TCheckboxState state) {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (obj && obj->GetObjType() == ObjType::CheckBox) obj->SetCheckState(static_cast<int32_t>(state));
+  switch (state) {
+    case TCheckboxState::Unchecked:
+      WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromBoolean(false));
+      break;
+    case TCheckboxState::Checked:
+      WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromBoolean(true));
+      break;
+    case TCheckboxState::Mixed:
+      WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromError(kErrorNA));
+      break;
+    default:
+      WriteLinkedCellValue(objectIndex, objectPath, false, TCellValue());
+      break;
+  }
+}
+
+int32_t TXlsFile::GetRadioButtonIndex(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj || obj->GetObjType() != ObjType::OptionButton) return 0;
+  for (const TRadioGroup& g : RadioGroupsOfActiveSheet())
+    for (size_t i = 0; i < g.Buttons.size(); ++i)
+      if (ObjOf(g.Buttons[i]) == obj) return static_cast<int32_t>(i + 1);
+  return 0;
+}
+
+std::vector<int32_t> TXlsFile::GetRadioButtonGroup(int32_t objectIndex,
+                                                   const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  std::vector<int32_t> out;
+  if (!obj || obj->GetObjType() != ObjType::OptionButton) return out;
+  ISheetDrawing& drawing = Drawing();
+  for (const TRadioGroup& g : RadioGroupsOfActiveSheet()) {
+    bool member = false;
+    for (TEscherClientDataRecord* b : g.Buttons) member = member || ObjOf(b) == obj;
+    if (!member) continue;
+    for (TEscherClientDataRecord* b : g.Buttons) {
+      // The top-level object that holds the button.
+      TEscherRecord* top = b->Parent ? b->Parent->FindRoot() : nullptr;
+      for (int32_t i = 0; i < drawing.ObjectCount(); ++i)
+        if (drawing.Object(i)->EscherContainer() == top) out.push_back(i + 1);
+    }
+  }
+  return out;
+}
+
+bool TXlsFile::GetRadioButtonState(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  const bool stored = obj && obj->GetObjType() == ObjType::OptionButton && obj->GetCheckState() == 1;
+  bool found = false;
+  const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
+  int32_t n = 0;
+  if (!SelectedNumber(value, found, n)) return stored;
+  return n > 0 && n == GetRadioButtonIndex(objectIndex, objectPath);
+}
+
+void TXlsFile::SetRadioButtonState(int32_t objectIndex, const std::u16string& objectPath, bool checked) {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj || obj->GetObjType() != ObjType::OptionButton) {
+    // Nothing changes in the object; the linked cell is still written.
+    WriteLinkedCellValue(objectIndex, objectPath, false, TCellValue());
+    return;
+  }
+  int32_t position = 0;
+  const std::vector<TRadioGroup> groups = RadioGroupsOfActiveSheet();
+  obj->SetCheckState(checked ? 1 : 0);
+  if (checked) {
+    for (const TRadioGroup& g : groups)
+      for (size_t i = 0; i < g.Buttons.size(); ++i)
+        if (ObjOf(g.Buttons[i]) == obj) {
+          position = static_cast<int32_t>(i + 1);
+          SetCheckedButton(g, position);
+        }
+  }
+  WriteLinkedCellValue(objectIndex, objectPath, checked && position > 0,
+                       TCellValue::FromNumber(static_cast<double>(position)));
+}
+
+int32_t TXlsFile::GetComboBoxSelection(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  const int32_t stored = obj ? obj->GetSelection() : 0;
+  bool found = false;
+  const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
+  int32_t n = 0;
+  return SelectedNumber(value, found, n) ? n : stored;
+}
+
+void TXlsFile::SetComboBoxSelection(int32_t objectIndex, const std::u16string& objectPath, int32_t item) {
+  if (TMsObj* obj = ObjectObj(objectIndex, objectPath)) obj->SetSelection(item);
+  WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromNumber(item));
+}
+
+TSpinProperties TXlsFile::GetObjectSpinProperties(int32_t objectIndex,
+                                                  const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  return obj ? obj->GetScrollProperties() : TSpinProperties::CreateEmpty();
+}
+
+void TXlsFile::SetObjectSpinProperties(int32_t objectIndex, const std::u16string& objectPath,
+                                       const TSpinProperties& properties) {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj) return;
+  switch (obj->GetObjType()) {
+    case ObjType::Spinner:
+    case ObjType::ScrollBar:
+    case ObjType::ListBox:
+    case ObjType::DropDown:
+      obj->SetScrollProperties(properties);
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t TXlsFile::GetSpinValue(int32_t objectIndex, const std::u16string& objectPath) const {
+  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  const int32_t stored = obj ? obj->GetScrollValue() : 0;
+  bool found = false;
+  const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
+  int32_t n = 0;
+  return SelectedNumber(value, found, n) ? n : stored;
+}
+
+void TXlsFile::SetSpinValue(int32_t objectIndex, const std::u16string& objectPath, int32_t value) {
+  if (TMsObj* obj = ObjectObj(objectIndex, objectPath)) obj->SetScrollValue(value);
+  WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromNumber(value));
+}
+
+void TXlsFile::ApplyRadioButtonLinkedCells() {
+  TWorkbook& book = CheckOpen();
+  const int32_t active = GetActiveSheet();
+  struct TRestore {
+    TXlsFile& xls;
+    int32_t sheet;
+    ~TRestore() { xls.SetActiveSheet(sheet); }
+  } restore{*this, active};
+  for (int32_t sheet = 1; sheet <= book.SheetCount(); ++sheet) {
+    SetActiveSheet(sheet);
+    for (const TRadioGroup& g : RadioGroupsOfActiveSheet()) {
+      if (g.Buttons.empty()) continue;
+      TXlsCellRange range;
+      bool rowAbs = false, colAbs = false;
+      std::u16string name;
+      if (!ReferenceOf(ObjOf(g.Buttons.front())->GetLinkFormula(), book, range, rowAbs, colAbs, name))
+        continue;
+      const int32_t target = name.empty() ? sheet : CheckOpen().GetSheetIndex(name, false);
+      if (target < 1) continue;
+      int32_t xf = -1;
+      int32_t n = 0;
+      if (SelectedNumber(GetCellValueOnSheet(target, range.Top, range.Left, xf), true, n))
+        SetCheckedButton(g, n);
+    }
+  }
+}
+
+}  // namespace workbook
