@@ -115,7 +115,7 @@ def points(obj):
         if attr.startswith("num"):
             pts.sort(key=lambda p: p[0])
             return [(i, num(v) if v is not None else "") for i, v in pts]
-        return [(i, "" if v is None else str(v)) for i, v in pts]
+        return [(i, "" if v is None or v == "None" else str(v)) for i, v in pts]
     return []
 
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/date_serial.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
@@ -146,6 +147,18 @@ std::vector<std::u16string_view> GroupChildren(std::u16string_view element) {
   return {};
 }
 
+int32_t Clamped(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : value > high ? high : value;
+}
+
+// A number in invariant notation; empty text gives the default, other text the conversion error.
+double ParseChartDouble(const std::u16string& text, double defaultValue) {
+  if (text.empty()) return defaultValue;
+  double value = 0;
+  if (TryParseNumberText(text, false, value)) return value;
+  return StrToDoubleCulture(text, 0);
+}
+
 bool Contains(const std::vector<std::u16string_view>& names, std::u16string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -219,7 +232,7 @@ bool TXlsxChartReader::ReadBoolValue() {
 }
 
 double TXlsxChartReader::ReadDoubleValue() {
-  const double value = xml_.GetAttributeDouble(u"val", 0);
+  const double value = ParseChartDouble(Val(), 0);
   Skip();
   return value;
 }
@@ -242,7 +255,7 @@ double TXlsxChartReader::ReadPercentValueDefault(double defaultValue) {
   // "val" may carry a percent sign ("50%").
   std::u16string v = Val();
   while (!v.empty() && (v.back() == u'%' || v.back() == u' ')) v.pop_back();
-  const double value = v.empty() ? defaultValue : StrToDoubleCulture(v, 0);
+  const double value = ParseChartDouble(v, defaultValue);
   Skip();
   return value / 100;
 }
@@ -495,17 +508,17 @@ void TXlsxChartReader::ReadView3D(std::unique_ptr<TXlsxChartView3D>& view) {
   TXlsxChartView3D& v = *view;
   Children([&](const TName& name) {
     if (name == u"rotX")
-      v.RotX = std::clamp(ReadIntValue(), -90, 90);
+      v.RotX = Clamped(ReadIntValue(), -90, 90);
     else if (name == u"hPercent")
       v.HPercent = ReadPercentValue();
     else if (name == u"rotY")
-      v.RotY = std::clamp(ReadIntValue(), 0, 360);
+      v.RotY = Clamped(ReadIntValue(), 0, 360);
     else if (name == u"depthPercent")
       v.DepthPercent = ReadPercentValue();
     else if (name == u"rAngAx")
       v.RAngAx = ReadBoolValue();
     else if (name == u"perspective")
-      v.Perspective = std::clamp(ReadIntValue(), 0, 240);
+      v.Perspective = Clamped(ReadIntValue(), 0, 240);
     else if (name == u"extLst")
       Keep(v.FutureStorage);
     else
@@ -1288,7 +1301,7 @@ void TXlsxChartReader::ReadMarker(std::unique_ptr<TXlsxChartMarker>& marker) {
     } else if (name == u"size") {
       int32_t size = xml_.GetAttributeInt(u"val", 5);
       if (size == 0) size = 5;
-      m.Size = std::clamp(size, 2, 72);
+      m.Size = Clamped(size, 2, 72);
       Skip();
     } else if (name == u"spPr") {
       ReadShapeProperties(m.SpPr);
