@@ -7,6 +7,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
+#include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
@@ -1651,6 +1652,7 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
           s.ShapeXml += xml_.ReadOuterXml();
         }
       });
+      s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();
     }
   } catch (...) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbook/charts/xlsx_chart_series.h"
+#include "workbook/drawingml/client_anchor.h"
 
 namespace workbook {
 
@@ -42,6 +43,8 @@ class TChartShapeProps : public TVadiDazObject {
   double FromX = 0, FromY = 0, ToX = 0, ToY = 0;
   double ExtCx = 0, ExtCy = 0;
   int32_t AbsoluteSize = 0;  // 1 absSizeAnchor, 0 relSizeAnchor
+  // The chart anchor: rows and columns in 1/4000 of the chart area.
+  TClientAnchor Anchor;
   std::u16string ShapeXml;
 };
 using TChartShapePropsList = std::vector<std::unique_ptr<TChartShapeProps>>;

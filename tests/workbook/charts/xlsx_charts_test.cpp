@@ -17,6 +17,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/real_files.h"
+#include "workbook/charts/chart_style.h"
 #include "workbook/charts/xlsx_chart_reader.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/foundations/error_trace.h"
@@ -457,6 +458,28 @@ TEST(XlsxChartPart, UnknownChildrenAndExtensionsAreKeptOrPassedOver) {
   EXPECT_EQ(space->Chart, nullptr);
   ASSERT_NE(space->FutureStorage, nullptr);
   EXPECT_EQ(space->FutureStorage->Count(), 2);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(ChartStyle, NumbersMapToPlainAndExtendedStyles) {
+  struct TCase {
+    int32_t N, Base, Stored;
+    bool Extended;
+  };
+  for (const TCase& c : {TCase{0, 2, 2, false}, TCase{1, 1, 1, false}, TCase{48, 48, 48, false},
+                         TCase{49, 2, 2, false}, TCase{100, 2, 102, true}, TCase{101, 1, 101, true},
+                         TCase{148, 48, 148, true}, TCase{149, 2, 102, true}, TCase{-5, 2, 2, false}}) {
+    EXPECT_EQ(BaseChartStyle(c.N), c.Base) << c.N;
+    EXPECT_EQ(IsExtendedChartStyle(c.N), c.Extended) << c.N;
+    EXPECT_EQ(StoredChartStyle(c.N), c.Stored) << c.N;
+  }
+  EXPECT_EQ(NormalizeChartStyle(148), 148);
+  EXPECT_EQ(NormalizeChartStyle(100), 2);
 }
 
 }  // namespace
