@@ -484,3 +484,43 @@ TEST(ChartStyle, NumbersMapToPlainAndExtendedStyles) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Chart formulas read against a loaded workbook: a good one gives its references back, one that does
+// not parse keeps an empty token list and the trace names the chart and the formula.
+TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
+  TXlsFile xls;
+  xls.Open((kFixtures / "charts-lo.xlsx").string());
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  const std::string xml =
+      "<c:chartSpace " + kNs +
+      "><c:chart><c:plotArea><c:barChart><c:ser><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f></c:strRef></c:tx>"
+      "<c:cat><c:strRef><c:f>$A$2:$A$5</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:</c:f></"
+      "c:numRef>"
+      "</c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
+  TReadOnlyMemoryStream stream(xml.data(), xml.size());
+  auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+  reader->SetDefaultNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
+  std::vector<std::u16string> traces;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traces.push_back(info.Message); },
+                       nullptr);
+  TXlsxChartSpace space;
+  TXlsxChartReader chart(&book, *reader, 1, u"Sheet1 chart 9");
+  chart.ReadChartRoot(space);
+  SetErrorTraceHandler(nullptr, nullptr);
+  const auto series = space.AllSeries();
+  ASSERT_EQ(series.size(), 1u);
+  const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series[0], &book);
+  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Name), "Sheet1!$B$1");
+  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Categories), "$A$2:$A$5");
+  EXPECT_EQ(refs.Values, u"");
+  EXPECT_EQ(series[0]->Val->Ref->Formula->Tokens->Count(), 0);
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_NE(traces[0].find(u"Sheet1 chart 9"), std::u16string::npos);
+  EXPECT_NE(traces[0].find(u"Sheet1!$B$2:"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace workbook
