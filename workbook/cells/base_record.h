@@ -149,6 +149,22 @@ class TContinueRecord : public TxBaseRecord {
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TContinueRecord>(Data, id_); }
 };
 
+// Frees a CONTINUE chain still held by the caller's variable when the scope ends: a record built from
+// the chain takes it over and clears the variable, so only a chain nobody took is freed.
+class TChainGuard {
+ public:
+  explicit TChainGuard(TContinueRecord*& chain) : chain_(chain) {}
+  TChainGuard(const TChainGuard&) = delete;
+  TChainGuard& operator=(const TChainGuard&) = delete;
+  ~TChainGuard() {
+    TBaseRecord::FreeRecord(chain_);
+    chain_ = nullptr;
+  }
+
+ private:
+  TContinueRecord*& chain_;
+};
+
 // The 4-byte header of a BIFF record: id and data size, both little-endian.
 struct TRecordHeader {
   uint16_t Id = 0;

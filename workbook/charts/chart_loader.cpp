@@ -70,6 +70,7 @@ std::unique_ptr<TChartRecordList> LoadChartTree(const std::vector<TRecordPtr<TxB
   {
     const TxBaseRecord& chart = *records[first];
     TContinueRecord* chain = CopyChain(chart);
+    TChainGuard guard(chain);
     top->Add(MakeRecord<TChartChartRecord>(chart.Id(), chart.Data, chain));
   }
   TChartRecordList* current = top.get();
@@ -84,12 +85,8 @@ std::unique_ptr<TChartRecordList> LoadChartTree(const std::vector<TRecordPtr<TxB
       record = LoadChartAIRecord(context.Workbook, id, raw.Data);  // its CONTINUE chain is dropped
     } else {
       TContinueRecord* chain = CopyChain(raw);
-      try {
-        record = CreateChartRecord(id, raw.Data, chain);
-      } catch (...) {
-        TBaseRecord::FreeRecord(chain);
-        throw;
-      }
+      TChainGuard guard(chain);
+      record = CreateChartRecord(id, raw.Data, chain);
     }
     if (id == ChartIds::Begin) {
       TBaseRecord* owner = current->Last();

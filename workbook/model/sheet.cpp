@@ -63,13 +63,7 @@ void TSheet::FinishLoad(TBOFRecord* bof) {
 }
 
 void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
-  struct ChainGuard {
-    TContinueRecord*& c;
-    ~ChainGuard() {
-      TBaseRecord::FreeRecord(c);
-      c = nullptr;
-    }
-  } guard{chain};
+  TChainGuard guard(chain);
 
   if (IsSkippedBiff8Record(id)) return;
   // Validations are read against the workbook once it is loaded; the records stay kept as read.

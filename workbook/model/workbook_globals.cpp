@@ -126,13 +126,7 @@ void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof
 
 void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data,
                                   TContinueRecord*& chain) {
-  struct ChainGuard {
-    TContinueRecord*& c;
-    ~ChainGuard() {
-      TBaseRecord::FreeRecord(c);
-      c = nullptr;
-    }
-  } guard{chain};
+  TChainGuard guard(chain);
 
   if (id == kXct || id == kCrn) {
     LoadExternalCacheRecord(id, data);

@@ -60,11 +60,12 @@ TCellValue CachedValue(const std::u16string& type, const std::u16string& text, b
 
 void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates1904) {
   const int32_t sheetId = reader.GetAttributeInt(u"sheetId", -1);
-  if (sheetId < 0) {
+  // The same slot an .xls file's XCT and CRN records fill: one cache per sheet of the linked workbook.
+  TExternalSheetData* cells = sheetId < 0 ? nullptr : link.Book->GetSheetData(sheetId);
+  if (cells == nullptr) {
     reader.ReadOuterXml();
     return;
   }
-  auto& cells = link.CachedValues[sheetId];
   ForEachXlsxChild(reader, [&](const std::u16string& rowName) {
     if (rowName != u"row") {
       reader.ReadOuterXml();
@@ -93,7 +94,7 @@ void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates19
         }
         const std::u16string text = reader.ReadElementText();
         try {
-          cells[{row, col}] = CachedValue(type, text, dates1904);
+          cells->Add(row, col, CachedValue(type, text, dates1904));
         } catch (const rtl::Exception&) {
           Trace(u"The cached value \"" + text + u"\" of a linked workbook cannot be read; it is left out.");
         }
@@ -218,7 +219,6 @@ TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_vi
     if (reader.ErrorActions() & TOpenXmlReader::ErrorActionMissingPart) throw;
     Trace(u"The external link \"" + std::u16string(relationshipId) + u"\" cannot be read: " +
           rtl::Utf8ToUtf16(e.what()));
-    link.CachedValues.clear();
     link.Book.reset();
   }
   if (!link.Book) link.Book = TSupBookRecord::CreateExternal(u"", u"");

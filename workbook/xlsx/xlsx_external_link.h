@@ -18,9 +18,8 @@ namespace workbook {
 class TOpenXmlReader;
 
 struct TXlsxExternalLink {
+  // The link, with the values the package cached for each sheet of the linked workbook.
   std::unique_ptr<TSupBookRecord> Book;
-  // Cached values by sheet id of the linked workbook, then (row, column), 0-based.
-  std::map<int32_t, std::map<std::pair<int32_t, int32_t>, TCellValue>> CachedValues;
   // Children of the link the model does not interpret, as their XML.
   std::vector<std::u16string> Kept;
 };

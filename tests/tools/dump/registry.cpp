@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/dump_field.h"
 
 namespace tessdump {
 std::vector<Reader>& Readers() {
@@ -29,28 +30,7 @@ bool Options::WantsPart(const std::string& kind) const {
   }
   return false;
 }
-std::string Field(const std::u16string& text) {
-  std::string out;
-  for (char c : rtl::Utf16ToUtf8(text)) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/dump_field.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
@@ -282,28 +283,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
 }
 
 namespace {
-std::string Escape(const std::u16string& text) {
-  std::string utf8 = rtl::Utf16ToUtf8(text), out;
-  for (char c : utf8) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string Escape(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
 
 std::string NumberHex(double v) {
   uint64_t bits;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/foundations/error_trace.h"
@@ -25,22 +26,7 @@ namespace {
 const std::filesystem::path kFixtures =
     std::filesystem::path(CHARTS_TESTS) / ".." / ".." / "fixtures" / "charts";
 
-std::string Field(const std::u16string& text) {
-  std::string s = rtl::Utf16ToUtf8(text), out;
-  for (char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
 
 struct TLoaded {
   std::vector<std::string> Lines;  // SHEET CHART INDEX NAMEREF CATREF VALREF

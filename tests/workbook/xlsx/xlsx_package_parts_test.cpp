@@ -134,7 +134,8 @@ TEST(ExternalLinkReader, CachedValuesOfEveryType) {
   PackageFixture f(BuildPackage(Parts()), 0);
   TXlsxExternalLink link = ReadXlsxExternalLink(*f.reader, u"rId2", false);
   ASSERT_NE(link.Book, nullptr);
-  const auto& cells = link.CachedValues[0];
+  ASSERT_NE(link.Book->SheetDataSet().FindSheetData(0), nullptr);
+  const auto& cells = link.Book->SheetDataSet().FindSheetData(0)->Cells();
   EXPECT_EQ(cells.at({0, 0}), TCellValue::FromNumber(5));
   EXPECT_EQ(cells.at({0, 1}), TCellValue::FromBoolean(true));
   EXPECT_TRUE(cells.at({0, 2}).IsError());
