@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
 #include "workbook/charts/chart_style.h"
 #include "workbook/charts/xlsx_chart_reader.h"
@@ -31,22 +32,7 @@ namespace {
 const std::filesystem::path kFixtures =
     std::filesystem::path(CHARTS_TESTS) / ".." / ".." / "fixtures" / "xlsx_charts";
 
-std::string Field(const std::u16string& text) {
-  std::string s = rtl::Utf16ToUtf8(text), out;
-  for (char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
 
 std::string Num(double v) {
   char buf[64];
