@@ -29,6 +29,7 @@
 namespace workbook {
 
 class TWorkbookGlobals;
+class TXlsxChartSpace;
 
 // How a window shows its sheet.
 struct TSheetView {
@@ -268,6 +269,9 @@ class TSheet : public TBaseSection {
   int32_t BackgroundImageType = 9;
   std::vector<uint8_t> BackgroundImage;
   std::map<int32_t, TXlsxControlDefinition> ControlDefinitions;
+  // The charts of an xlsx sheet in drawing order (a chart sheet has one); an entry is nil where a
+  // chart part could not be read.
+  std::vector<std::shared_ptr<TXlsxChartSpace>> XlsxCharts;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

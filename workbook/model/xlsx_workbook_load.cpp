@@ -17,6 +17,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_chart_load.h"
 #include "workbook/model/xlsx_comments_load.h"
 #include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_sheet_features_load.h"
@@ -427,6 +428,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   }
   for (int32_t i = 0; i < SheetCount(); ++i)
     LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
+  LoadXlsxCharts(*this, *reader);
   LoadXlsxPackageParts(*this, *reader);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();

@@ -16,6 +16,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/charts/chart_series_refs.h"
+#include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -393,6 +394,19 @@ void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   using namespace workbook;
   TSheet& sheet = xls.GetSheet(n);
   IFormulaWorkbook& book = xls.FormulaWorkbook();
+  if (std::string(xls.FormatName()) == "xlsx") {
+    // xlsx: the charts of the sheet's drawings in drawing order, series of every group in order.
+    for (size_t c = 0; c < sheet.XlsxCharts.size(); ++c) {
+      if (!sheet.XlsxCharts[c]) continue;
+      const auto series = sheet.XlsxCharts[c]->AllSeries();
+      for (size_t i = 0; i < series.size(); ++i) {
+        const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series[i], &book);
+        out << "series\t" << n << "\t" << c + 1 << "\t" << i << "\t" << Field(refs.Name) << "\t"
+            << Field(refs.Categories) << "\t" << Field(refs.Values) << "\n";
+      }
+    }
+    return;
+  }
   std::vector<const TChartRecordList*> charts;
   std::vector<std::unique_ptr<TChartDef>> embedded;
   if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
@@ -625,7 +639,9 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
       DumpDrawingObjects(xls, i, out);
-    if (options.WantsPart("series") && std::string(xls.FormatName()) == "xls8") DumpSeries(xls, i, out);
+    if (options.WantsPart("series") &&
+        (std::string(xls.FormatName()) == "xls8" || std::string(xls.FormatName()) == "xlsx"))
+      DumpSeries(xls, i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {

@@ -1,0 +1,512 @@
+// xlsx charts: what the chart reader keeps of generated and real workbooks against what openpyxl
+// reads from the same chart parts (lines of tests/tools/xlsx_chart_oracle.py, committed beside the
+// fixtures), hostile copies that must still open, and small chart parts with the values their
+// elements give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/dump_field.h"
+#include "tests/support/real_files.h"
+#include "workbook/charts/chart_style.h"
+#include "workbook/charts/xlsx_chart_reader.h"
+#include "workbook/charts/xlsx_chart_refs.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/xlsx/openxml_reader.h"
+
+namespace workbook {
+namespace {
+
+const std::filesystem::path kFixtures =
+    std::filesystem::path(CHARTS_TESTS) / ".." / ".." / "fixtures" / "xlsx_charts";
+
+std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
+
+std::string Num(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string Flag(const std::optional<bool>& b) { return !b ? "" : *b ? "1" : "0"; }
+
+std::string Join(std::initializer_list<std::string> fields) {
+  std::string out;
+  bool first = true;
+  for (const std::string& f : fields) {
+    if (!first) out += "\t";
+    out += f;
+    first = false;
+  }
+  return out;
+}
+
+// A marker that names no symbol and no size: openpyxl also gives one to line series without a marker
+// element; such lines are left out on both sides.
+bool EmptyMarker(const std::string& line) {
+  static const std::regex empty("^marker\t[^\t]*\t[^\t]*\t[^\t]*\t(auto)?\t$");
+  return std::regex_match(line, empty);
+}
+
+// Quotes around plain sheet names are a writer's choice.
+std::string Unquoted(const std::string& line) {
+  static const std::regex plain("'([A-Za-z_][A-Za-z0-9_.]*)'!");
+  return std::regex_replace(line, plain, "$1!");
+}
+
+std::string LabelFlags(const TXlsxChartDLblShared& s) {
+  return Join({Flag(s.ShowLegendKey), Flag(s.ShowVal), Flag(s.ShowCatName), Flag(s.ShowSerName),
+               Flag(s.ShowPercent), Flag(s.ShowBubbleSize)});
+}
+
+// The lines of the oracle, made from the model.
+std::vector<std::string> ModelLines(TXlsFile& xls) {
+  static const char* kAxisKinds[] = {"value", "category", "date", "series"};
+  static const char* kAxPos[] = {"l", "t", "r", "b"};
+  static const char* kLegendPos[] = {"b", "tr", "t", "r", "l"};
+  static const char* kCrosses[] = {"", "", "autoZero", "max", "min"};
+  static const char* kTrendline[] = {"exp", "linear", "log", "movingAvg", "poly", "power"};
+  static const char* kErrDir[] = {"x", "y"};
+  static const char* kErrBarType[] = {"both", "minus", "plus"};
+  static const char* kErrValType[] = {"cust", "fixedVal", "percentage", "stdDev", "stdErr"};
+  static const char* kSymbol[] = {"",    "square", "diamond", "triangle", "x",      "star",
+                                  "dot", "dash",   "circle",  "plus",     "picture"};
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  std::vector<std::string> lines, axes;
+  for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
+    const TSheet& sheet = xls.GetSheet(n);
+    for (size_t c = 0; c < sheet.XlsxCharts.size(); ++c) {
+      const TXlsxChartSpace* space = sheet.XlsxCharts[c].get();
+      if (!space || !space->Chart || !space->Chart->PlotArea) continue;
+      const std::string s = std::to_string(n), ch = std::to_string(c + 1);
+      const TXlsxChartPlotArea& plot = *space->Chart->PlotArea;
+      int32_t index = 0;
+      for (size_t g = 0; g < plot.ChartGroups.size(); ++g) {
+        const TXlsxChartDefinition& group = *plot.ChartGroups[g];
+        if (group.DLbls)
+          lines.push_back(
+              Join({"dlbls", s, ch, std::to_string(g), "-", LabelFlags(group.DLbls->Group.Shared)}));
+        for (const auto& series : group.Series) {
+          const std::string i = std::to_string(index++);
+          const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series, &book);
+          lines.push_back(
+              Join({"series", s, ch, i, Field(refs.Name), Field(refs.Categories), Field(refs.Values)}));
+          const bool multiLevel = series->Cat && series->Cat->Kind == TAxDataSourceType::MultiLvlStrRef;
+          if (!multiLevel)
+            for (const TXlsxCachedPoint& p : XlsxCachedCategories(*series))
+              lines.push_back(Join({"value", s, ch, i, "cat", std::to_string(p.Idx), Field(p.Text)}));
+          for (const TXlsxCachedPoint& p : XlsxCachedValues(*series))
+            lines.push_back(Join({"value", s, ch, i, "val", std::to_string(p.Idx), Field(p.Text)}));
+          if (series->DLbls)
+            lines.push_back(
+                Join({"dlbls", s, ch, std::to_string(g), i, LabelFlags(series->DLbls->Group.Shared)}));
+          if (auto* e = dynamic_cast<const TXlsxChartSerBaseWithAxisAndErrBars*>(series.get())) {
+            if (e->Trendline)
+              lines.push_back(
+                  Join({"trendline", s, ch, i, kTrendline[static_cast<int>(e->Trendline->TrendlineType)]}));
+            const TXlsxChartErrBars* last = nullptr;
+            for (const auto& bars : e->ErrBars)
+              if (bars) last = bars.get();
+            if (last)
+              lines.push_back(Join({"errbars", s, ch, i, kErrDir[static_cast<int>(last->ErrDir)],
+                                    kErrBarType[static_cast<int>(last->ErrBarType)],
+                                    kErrValType[static_cast<int>(last->ErrValType)], Num(last->Val)}));
+          }
+          const TXlsxChartMarker* marker = nullptr;
+          if (auto* l = dynamic_cast<const TXlsxChartLineSer*>(series.get())) marker = l->Marker.get();
+          if (auto* sc = dynamic_cast<const TXlsxChartScatterSer*>(series.get())) marker = sc->Marker.get();
+          if (auto* r = dynamic_cast<const TXlsxChartRadarSer*>(series.get())) marker = r->Marker.get();
+          if (marker)
+            lines.push_back(Join({"marker", s, ch, i, marker->Automatic ? "auto" : kSymbol[marker->Symbol],
+                                  marker->Size ? std::to_string(marker->Size) : ""}));
+        }
+      }
+      const TXlsxChartLegend* legend = space->Chart->Legend.get();
+      lines.push_back(Join({"legend", s, ch, legend ? kLegendPos[legend->LegendPos] : "none"}));
+      for (const auto& a : plot.Axes) {
+        const TXlsxChartScaling* sc = a->Scaling.get();
+        axes.push_back(Join({"axis", s, ch, kAxisKinds[static_cast<int>(a->Kind)], std::to_string(a->AxId),
+                             std::to_string(a->CrossAx), kAxPos[a->AxPos], sc && sc->Min ? Num(*sc->Min) : "",
+                             sc && sc->Max ? Num(*sc->Max) : "", kCrosses[a->Crosses],
+                             a->Crosses == 1 ? Num(a->CrossesAt) : "", a->Delete ? "1" : "0"}));
+      }
+    }
+  }
+  std::sort(axes.begin(), axes.end());
+  lines.insert(lines.end(), axes.begin(), axes.end());
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (!EmptyMarker(l)) out.push_back(Unquoted(l));
+  return out;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#' && !EmptyMarker(line)) lines.push_back(Unquoted(line));
+  return lines;
+}
+
+struct TOpened {
+  std::unique_ptr<TXlsFile> Xls;
+  std::vector<std::u16string> Traces;
+};
+
+TOpened Open(const std::filesystem::path& path) {
+  TOpened o;
+  o.Xls = std::make_unique<TXlsFile>();
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { o.Traces.push_back(info.Message); },
+                       nullptr);
+  try {
+    o.Xls->Open(path.string());
+  } catch (...) {
+    SetErrorTraceHandler(nullptr, nullptr);
+    throw;
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+  return o;
+}
+
+std::string Diff(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  std::ostringstream out;
+  std::multiset<std::string> g(got.begin(), got.end()), w(want.begin(), want.end());
+  for (const std::string& l : got)
+    if (!w.count(l)) out << "only ours: " << l << "\n";
+  for (const std::string& l : want)
+    if (!g.count(l)) out << "only openpyxl: " << l << "\n";
+  return out.str();
+}
+
+// ---- Generated and real workbooks against openpyxl.
+
+class XlsxChartOracle : public testing::TestWithParam<const char*> {};
+
+TEST_P(XlsxChartOracle, ModelGivesWhatOpenpyxlReads) {
+  TOpened o = Open(kFixtures / (std::string(GetParam()) + ".xlsx"));
+  EXPECT_TRUE(o.Traces.empty()) << rtl::Utf16ToUtf8(o.Traces.front());
+  const std::vector<std::string> want = ReadLines(kFixtures / (std::string(GetParam()) + ".txt"));
+  const std::vector<std::string> got = ModelLines(*o.Xls);
+  EXPECT_EQ(got, want) << Diff(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, XlsxChartOracle, testing::Values("charts", "charts-lo"));
+
+TEST(XlsxChartOracle, RealWorkbooksGiveWhatOpenpyxlReads) {
+  if (!std::filesystem::exists(tess_test::RealFolder())) GTEST_SKIP() << "no real fixtures";
+  std::map<std::string, std::vector<std::string>> want;
+  std::string file;
+  for (const std::string& l : ReadLines(kFixtures / "real-charts.txt")) {
+    if (l.rfind("file\t", 0) == 0)
+      want[file = l.substr(5)];
+    else
+      want[file].push_back(l);
+  }
+  ASSERT_EQ(want.size(), 6u);
+  for (const auto& [rel, lines] : want) {
+    SCOPED_TRACE(rel);
+    TOpened o = Open(tess_test::RealFolder() / rel);
+    const std::vector<std::string> got = ModelLines(*o.Xls);
+    EXPECT_EQ(got, lines) << Diff(got, lines);
+  }
+}
+
+// The cells of a hostile copy still load; the broken chart is dropped with a trace naming it, the
+// others load.
+struct THostile {
+  const char* File;
+  int32_t DroppedChart;  // 1-based on Sheet1
+};
+
+class XlsxChartHostile : public testing::TestWithParam<THostile> {};
+
+TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
+  TOpened o = Open(kFixtures / GetParam().File);
+  TXlsFile& xls = *o.Xls;
+  ASSERT_EQ(xls.SheetCount(), 2);
+  int32_t xf = 0;
+  EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValueOnSheet(1, 1, 1, xf).AsStringValue()), "Quarter");
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 5, 4, xf).AsNumber(), 8);
+  const TSheet& sheet = xls.GetSheet(1);
+  ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+  for (size_t c = 0; c < 5; ++c) {
+    if (static_cast<int32_t>(c + 1) == GetParam().DroppedChart)
+      EXPECT_EQ(sheet.XlsxCharts[c], nullptr);
+    else
+      EXPECT_NE(sheet.XlsxCharts[c], nullptr) << c;
+  }
+  ASSERT_EQ(xls.GetSheet(2).XlsxCharts.size(), 1u);
+  EXPECT_NE(xls.GetSheet(2).XlsxCharts[0], nullptr);
+  bool named = false;
+  for (const auto& t : o.Traces)
+    named |= t.find(u"Sheet1 chart " + rtl::Utf8ToUtf16(std::to_string(GetParam().DroppedChart))) !=
+             std::u16string::npos;
+  EXPECT_TRUE(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, XlsxChartHostile,
+                         testing::Values(THostile{"charts-lo-bad-bool.xlsx", 1},
+                                         THostile{"charts-lo-bad-number.xlsx", 2},
+                                         THostile{"charts-lo-cut.xlsx", 3}));
+
+// ---- Small chart parts.
+
+const std::string kNs =
+    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\"";
+
+// A chart space read from the text of a chart part (no workbook: formulas keep no tokens).
+std::unique_ptr<TXlsxChartSpace> ReadPart(const std::string& body) {
+  const std::string xml = "<c:chartSpace " + kNs + ">" + body + "</c:chartSpace>";
+  TReadOnlyMemoryStream stream(xml.data(), xml.size());
+  auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+  reader->SetDefaultNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
+  reader->PushFileFormatLevel(TExcelFileFormat::v2010);
+  auto space = std::make_unique<TXlsxChartSpace>();
+  TXlsxChartReader chart(nullptr, *reader, 1);
+  chart.ReadChartRoot(*space);
+  return space;
+}
+
+std::unique_ptr<TXlsxChartSpace> ReadPlot(const std::string& plot) {
+  return ReadPart("<c:chart><c:plotArea>" + plot + "</c:plotArea></c:chart>");
+}
+
+TEST(XlsxChartPart, StyleTakesTheUnderstoodChoice) {
+  EXPECT_EQ(ReadPart("<mc:AlternateContent><mc:Choice Requires=\"c14\"><c14:style val=\"102\"/></mc:Choice>"
+                     "<mc:Fallback><c:style val=\"2\"/></mc:Fallback></mc:AlternateContent>")
+                ->Style,
+            102);
+  EXPECT_EQ(ReadPart("<c:style/>")->Style, 2);
+  EXPECT_EQ(ReadPart("")->Style, 2);
+  auto space = ReadPart("<c:date1904/><c:roundedCorners val=\"0\"/>");
+  EXPECT_TRUE(space->Date1904);
+  EXPECT_FALSE(space->RoundedCorners);
+}
+
+TEST(XlsxChartPart, CachesKeepTheirOrderAndValues) {
+  auto space = ReadPlot(
+      "<c:lineChart><c:ser><c:cat><c:strRef><c:f>Sheet1!A1:A3</c:f><c:strCache>"
+      "<c:pt idx=\"3\"><c:v>c</c:v></c:pt><c:pt idx=\"1\"><c:v>a</c:v></c:pt><c:pt "
+      "idx=\"2\"><c:v>b</c:v></c:pt>"
+      "</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:f>Sheet1!B1:B3</c:f><c:numCache><c:ptCount "
+      "val=\"5\"/>"
+      "<c:pt idx=\"3\"><c:v>#N/A</c:v></c:pt><c:pt idx=\"1\"><c:v>50%</c:v></c:pt><c:pt "
+      "idx=\"2\"><c:v>7</c:v></c:pt>"
+      "</c:numCache></c:numRef></c:val></c:ser></c:lineChart>");
+  const auto series = space->AllSeries();
+  ASSERT_EQ(series.size(), 1u);
+  std::vector<int64_t> catIdx, valIdx;
+  for (const auto& p : XlsxCachedCategories(*series[0])) catIdx.push_back(p.Idx);
+  EXPECT_EQ(catIdx, (std::vector<int64_t>{3, 1, 2}));
+  const auto& points = static_cast<TXlsxChartNumRef&>(*series[0]->Val->Ref).Cache->Points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0].Idx, 1);
+  EXPECT_DOUBLE_EQ(points[0].Value.AsNumber(), 0.5);
+  EXPECT_DOUBLE_EQ(points[1].Value.AsNumber(), 7);
+  EXPECT_TRUE(points[2].Value.IsError());
+  EXPECT_EQ(rtl::Utf16ToUtf8(ErrorCodeToText(points[2].Value.AsError())), "#N/A");
+  // Without a workbook a formula keeps an empty token list, never none.
+  ASSERT_TRUE(series[0]->Val->Ref->Formula);
+  EXPECT_EQ(series[0]->Val->Ref->Formula->Tokens->Count(), 0);
+}
+
+TEST(XlsxChartPart, ValuesThatCannotBeReadFailThePart) {
+  for (const char* body :
+       {"<c:date1904 val=\"maybe\"/>",
+        "<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
+        "<c:v>abc</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
+        "</c:chart>",
+        "<c:chart><c:plotArea><c:barChart><c:ser><c:idx val=\"x\"/></c:ser></c:barChart>"
+        "</c:plotArea></c:chart>",
+        "<c:chart><c:plotArea><c:barChart>"}) {
+    SCOPED_TRACE(body);
+    EXPECT_ANY_THROW(ReadPart(body));
+  }
+}
+
+TEST(XlsxChartPart, GroupsAndAxesKeepDocumentOrderAndDefaults) {
+  auto space = ReadPlot(
+      "<c:barChart/><c:valAx/><c:lineChart><c:ser><c:idx val=\"2\"/></c:ser><c:ser><c:idx val=\"0\"/></c:ser>"
+      "<c:ser><c:idx val=\"1\"/></c:ser></c:lineChart><c:catAx/><c:valAx/>");
+  const TXlsxChartPlotArea& plot = *space->Chart->PlotArea;
+  ASSERT_EQ(plot.ChartGroups.size(), 2u);
+  const TXlsxChartDefinition& bar = *plot.ChartGroups[0];
+  EXPECT_EQ(bar.Kind, TChartType::Bar);
+  EXPECT_EQ(bar.BarDir, 1);
+  EXPECT_EQ(bar.Grouping, 0);
+  EXPECT_DOUBLE_EQ(bar.GapWidth, 1.5);
+  EXPECT_DOUBLE_EQ(bar.Overlap, 0);
+  EXPECT_TRUE(bar.Series.empty());
+  EXPECT_EQ(plot.ChartGroups[1]->Kind, TChartType::Line);
+  std::vector<int64_t> idx;
+  for (const auto& s : plot.ChartGroups[1]->Series) idx.push_back(s->Idx);
+  EXPECT_EQ(idx, (std::vector<int64_t>{2, 0, 1}));
+  ASSERT_EQ(plot.Axes.size(), 3u);
+  EXPECT_EQ(plot.Axes[0]->Kind, TChartAxisType::Value);
+  EXPECT_EQ(plot.Axes[1]->Kind, TChartAxisType::Category);
+  EXPECT_EQ(plot.Axes[2]->Kind, TChartAxisType::Value);
+  EXPECT_EQ(plot.Axes[0]->MajorTickMark, 2);
+  EXPECT_EQ(plot.Axes[0]->TickLblPos, 3);
+  EXPECT_FALSE(plot.Axes[0]->MajorUnit.has_value());
+}
+
+TEST(XlsxChartPart, View3DIsHeldToItsRanges) {
+  auto space = ReadPart(
+      "<c:chart><c:view3D><c:rotX val=\"100\"/><c:rotY val=\"400\"/><c:perspective val=\"300\"/>"
+      "<c:hPercent val=\"150\"/></c:view3D></c:chart>");
+  const TXlsxChartView3D* view = space->Chart->View3D.get();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->RotX, 90);
+  EXPECT_EQ(view->RotY, 360);
+  EXPECT_EQ(view->Perspective, 240);
+  EXPECT_DOUBLE_EQ(view->HPercent, 1.5);
+  EXPECT_EQ(ReadPart("<c:chart><c:view3D><c:rAngAx/></c:view3D></c:chart>")->Chart->View3D->Perspective, 30);
+  EXPECT_EQ(ReadPart("<c:chart><c:view3D/></c:chart>")->Chart->View3D, nullptr);
+}
+
+TEST(XlsxChartPart, MarkerSizesAndTrendlineOrdersAreHeldToTheirRanges) {
+  struct TCase {
+    const char* Size;
+    int32_t Want;
+  };
+  for (const TCase& c : {TCase{"0", 5}, TCase{"1", 2}, TCase{"100", 72}, TCase{"7", 7}}) {
+    auto space = ReadPlot(std::string("<c:lineChart><c:ser><c:marker><c:size val=\"") + c.Size +
+                          "\"/></c:marker></c:ser></c:lineChart>");
+    EXPECT_EQ(static_cast<const TXlsxChartLineSer*>(space->AllSeries()[0])->Marker->Size, c.Want) << c.Size;
+  }
+  for (const auto& [order, want] :
+       std::vector<std::pair<const char*, int32_t>>{{"1", 2}, {"7", 2}, {"6", 6}}) {
+    auto space = ReadPlot(std::string("<c:lineChart><c:ser><c:trendline><c:order val=\"") + order +
+                          "\"/></c:trendline></c:ser></c:lineChart>");
+    EXPECT_EQ(static_cast<const TXlsxChartLineSer*>(space->AllSeries()[0])->Trendline->Order, want) << order;
+  }
+  auto marker = ReadPlot(
+      "<c:lineChart><c:ser><c:marker><c:symbol val=\"auto\"/></c:marker></c:ser>"
+      "<c:ser><c:marker><c:symbol val=\"dot\"/></c:marker></c:ser></c:lineChart>");
+  EXPECT_TRUE(static_cast<const TXlsxChartLineSer*>(marker->AllSeries()[0])->Marker->Automatic);
+  EXPECT_EQ(static_cast<const TXlsxChartLineSer*>(marker->AllSeries()[1])->Marker->Symbol, 6);
+}
+
+TEST(XlsxChartPart, CrossesAndCrossesAtTheLaterWins) {
+  auto space = ReadPlot(
+      "<c:valAx><c:crossesAt val=\"5.5\"/><c:crosses val=\"autoZero\"/></c:valAx>"
+      "<c:valAx><c:crosses val=\"max\"/><c:crossesAt val=\"5.5\"/></c:valAx>");
+  const auto& axes = space->Chart->PlotArea->Axes;
+  EXPECT_EQ(axes[0]->Crosses, 2);
+  EXPECT_DOUBLE_EQ(axes[0]->CrossesAt, 0);
+  EXPECT_EQ(axes[1]->Crosses, 1);
+  EXPECT_DOUBLE_EQ(axes[1]->CrossesAt, 5.5);
+}
+
+TEST(XlsxChartPart, LegendEntriesAndLabelPositions) {
+  auto space = ReadPart(
+      "<c:chart><c:legend><c:legendEntry><c:idx val=\"0\"/></c:legendEntry><c:legendEntry/>"
+      "<c:legendEntry><c:idx "
+      "val=\"2\"/><c:delete/></c:legendEntry></c:legend><c:plotArea><c:barChart><c:dLbls>"
+      "<c:dLblPos val=\"outEnd\"/><c:showVal/></c:dLbls></c:barChart><c:barChart><c:dLbls><c:dLblPos "
+      "val=\"OUTEND\"/>"
+      "<c:dLbl/></c:dLbls></c:barChart></c:plotArea></c:chart>");
+  const TXlsxChartLegend& legend = *space->Chart->Legend;
+  EXPECT_EQ(legend.LegendPos, 3);
+  ASSERT_EQ(legend.LegendEntries.size(), 3u);
+  EXPECT_NE(legend.LegendEntries[0], nullptr);
+  EXPECT_EQ(legend.LegendEntries[1], nullptr);
+  EXPECT_TRUE(legend.LegendEntries[2]->Delete);
+  const auto& groups = space->Chart->PlotArea->ChartGroups;
+  EXPECT_EQ(groups[0]->DLbls->Group.Shared.DLblPos, TXlsxChartDLblPos::OutEnd);
+  EXPECT_EQ(groups[0]->DLbls->Group.Shared.ShowVal, std::optional<bool>(true));
+  EXPECT_FALSE(groups[0]->DLbls->Group.Shared.ShowCatName.has_value());
+  EXPECT_EQ(groups[1]->DLbls->Group.Shared.DLblPos, TXlsxChartDLblPos::NotGiven);
+  ASSERT_EQ(groups[1]->DLbls->DLblList.size(), 1u);
+  EXPECT_EQ(groups[1]->DLbls->DLblList[0], nullptr);
+}
+
+TEST(XlsxChartPart, UnknownChildrenAndExtensionsAreKeptOrPassedOver) {
+  auto space = ReadPart(
+      "<c:externalData r:id=\"x\" xmlns:r=\"urn:r\"><c:autoUpdate val=\"0\"/></c:externalData>"
+      "<x:other xmlns:x=\"urn:x\"><c:chart/></x:other><c:extLst><c:ext uri=\"{1}\"/></c:extLst>"
+      "<c:extLst><c:ext uri=\"{2}\"/></c:extLst>");
+  EXPECT_EQ(space->Chart, nullptr);
+  ASSERT_NE(space->FutureStorage, nullptr);
+  EXPECT_EQ(space->FutureStorage->Count(), 2);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TEST(ChartStyle, NumbersMapToPlainAndExtendedStyles) {
+  struct TCase {
+    int32_t N, Base, Stored;
+    bool Extended;
+  };
+  for (const TCase& c : {TCase{0, 2, 2, false}, TCase{1, 1, 1, false}, TCase{48, 48, 48, false},
+                         TCase{49, 2, 2, false}, TCase{100, 2, 102, true}, TCase{101, 1, 101, true},
+                         TCase{148, 48, 148, true}, TCase{149, 2, 102, true}, TCase{-5, 2, 2, false}}) {
+    EXPECT_EQ(BaseChartStyle(c.N), c.Base) << c.N;
+    EXPECT_EQ(IsExtendedChartStyle(c.N), c.Extended) << c.N;
+    EXPECT_EQ(StoredChartStyle(c.N), c.Stored) << c.N;
+  }
+  EXPECT_EQ(NormalizeChartStyle(148), 148);
+  EXPECT_EQ(NormalizeChartStyle(100), 2);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Chart formulas read against a loaded workbook: a good one gives its references back, one that does
+// not parse keeps an empty token list and the trace names the chart and the formula.
+TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
+  TXlsFile xls;
+  xls.Open((kFixtures / "charts-lo.xlsx").string());
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  const std::string xml =
+      "<c:chartSpace " + kNs +
+      "><c:chart><c:plotArea><c:barChart><c:ser><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f></c:strRef></c:tx>"
+      "<c:cat><c:strRef><c:f>$A$2:$A$5</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:</c:f></"
+      "c:numRef>"
+      "</c:val></c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>";
+  TReadOnlyMemoryStream stream(xml.data(), xml.size());
+  auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+  reader->SetDefaultNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
+  std::vector<std::u16string> traces;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traces.push_back(info.Message); },
+                       nullptr);
+  TXlsxChartSpace space;
+  TXlsxChartReader chart(&book, *reader, 1, u"Sheet1 chart 9");
+  chart.ReadChartRoot(space);
+  SetErrorTraceHandler(nullptr, nullptr);
+  const auto series = space.AllSeries();
+  ASSERT_EQ(series.size(), 1u);
+  const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series[0], &book);
+  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Name), "Sheet1!$B$1");
+  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Categories), "$A$2:$A$5");
+  EXPECT_EQ(refs.Values, u"");
+  EXPECT_EQ(series[0]->Val->Ref->Formula->Tokens->Count(), 0);
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_NE(traces[0].find(u"Sheet1 chart 9"), std::u16string::npos);
+  EXPECT_NE(traces[0].find(u"Sheet1!$B$2:"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace workbook

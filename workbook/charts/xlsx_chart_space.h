@@ -1,0 +1,149 @@
+// The root of an xlsx chart (the chart space of a chart part) with the chart element, its plot area,
+// 3-D view, floor and walls, data table and pivot formats, and the holders of the shapes drawn over a
+// chart (user shapes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbook/charts/xlsx_chart_series.h"
+#include "workbook/drawingml/client_anchor.h"
+
+namespace workbook {
+
+// Theme colour slots of a colour-map override: indexes into the theme's colour order
+// (lt1 0, dk1 1, lt2 2, dk2 3, accent1..6 4..9, hlink 10, folHlink 11).
+class TColorMapOvr : public TVadiDazObject {
+ public:
+  int32_t Bg1 = 0, Tx1 = 0, Bg2 = 0, Tx2 = 0;
+  int32_t Accent[6] = {0, 0, 0, 0, 0, 0};
+  int32_t Hlink = 0, FolHlink = 0;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TPivotSource : public TVadiDazObject {
+ public:
+  std::u16string Name;
+  int32_t FmtId = 0;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TChartProtection : public TVadiDazObject {
+ public:
+  bool ChartObject = false, Data = false, Formatting = false, Selection = false, UserInterface = false;
+};
+
+// One shape drawn over a chart, from an anchor of the chart's user-shapes part: the corners as
+// fractions of the chart area, the size of an absolute-size anchor, and the shape's DrawingML.
+class TChartShapeProps : public TVadiDazObject {
+ public:
+  double FromX = 0, FromY = 0, ToX = 0, ToY = 0;
+  double ExtCx = 0, ExtCy = 0;
+  int32_t AbsoluteSize = 0;  // 1 absSizeAnchor, 0 relSizeAnchor
+  // The chart anchor: rows and columns in 1/4000 of the chart area.
+  TClientAnchor Anchor;
+  std::u16string ShapeXml;
+};
+using TChartShapePropsList = std::vector<std::unique_ptr<TChartShapeProps>>;
+
+class TXlsxChartPivotFmt : public TVadiDazObject {
+ public:
+  int64_t Idx = 0;
+  TChartSpPr SpPr;
+  TChartTxPr TxPr;
+  std::unique_ptr<TXlsxChartMarker> Marker;
+  std::unique_ptr<TXlsxChartDLbl> DLbl;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TXlsxChartPivotFmts : public TVadiDazObject {
+ public:
+  std::vector<std::unique_ptr<TXlsxChartPivotFmt>> Items;
+};
+
+class TXlsxChartView3D : public TVadiDazObject {
+ public:
+  int32_t RotX = 0;         // -90..90
+  double HPercent = 0;      // fraction
+  int32_t RotY = 0;         // 0..360
+  double DepthPercent = 0;  // fraction
+  bool RAngAx = false;
+  int32_t Perspective = 30;  // 0..240
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TXlsxChartSurface : public TVadiDazObject {
+ public:
+  double Thickness = 0;
+  TChartSpPr SpPr;
+  std::unique_ptr<TXlsxChartPictureOptions> PictureOptions;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TXlsxChartDTable : public TVadiDazObject {
+ public:
+  bool ShowHorzBorder = false, ShowVertBorder = false, ShowOutline = false, ShowKeys = false;
+  TChartSpPr SpPr;
+  TChartTxPr TxPr;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+class TXlsxChartPlotArea : public TVadiDazObject {
+ public:
+  std::unique_ptr<TXlsxChartLayout> Layout;
+  std::vector<std::unique_ptr<TXlsxChartDefinition>> ChartGroups;  // document order
+  std::vector<std::unique_ptr<TXlsxChartAxis>> Axes;               // document order
+  std::unique_ptr<TXlsxChartDTable> DTable;
+  TChartSpPr SpPr;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+
+  // The position of the first axis with the id in Axes; -1 when none.
+  int32_t AxisIndexById(int64_t id) const;
+};
+
+class TXlsxChartChartRecord : public TVadiDazObject {
+ public:
+  std::unique_ptr<TXlsxChartTitle> Title;
+  std::optional<bool> AutoTitleDeleted;
+  std::unique_ptr<TXlsxChartPivotFmts> PivotFmts;
+  std::unique_ptr<TXlsxChartView3D> View3D;
+  std::unique_ptr<TXlsxChartSurface> Floor, SideWall, BackWall;
+  std::unique_ptr<TXlsxChartPlotArea> PlotArea;
+  std::unique_ptr<TXlsxChartLegend> Legend;
+  bool PlotVisOnly = false;
+  int32_t DispBlanksAs = 0;  // 0 gap, 1 zero, 2 span
+  std::optional<bool> ShowDLblsOverMax;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+};
+
+// A chart: what its chart part holds. Kind 1 (chart) as an extension of a drawing object.
+class TXlsxChartSpace : public TVadiDazObject {
+ public:
+  std::u16string Uri;
+  int32_t Kind = 1;
+  bool Date1904 = false;
+  std::u16string Lang;
+  bool RoundedCorners = false;
+  int32_t Style = 0;  // 2 once a chart space is read
+  std::unique_ptr<TColorMapOvr> ClrMapOvr;
+  std::unique_ptr<TPivotSource> PivotSource;
+  std::unique_ptr<TChartProtection> Protection;
+  std::unique_ptr<TXlsxChartChartRecord> Chart;
+  TChartSpPr SpPr;
+  TChartTxPr TxPr;
+  // The print settings, kept as their XML (header and footer, margins, page setup).
+  std::u16string PrintSettingsXml;
+  bool HasPrintSettings = false;
+  std::unique_ptr<TChartShapePropsList> UserShapes;
+  std::unique_ptr<TFutureStorage> FutureStorage;
+  // The 1-based sheet the chart belongs to (the chart sheet, or the sheet whose drawing holds it).
+  int32_t SheetNumber = 0;
+
+  // Every series of the chart: groups in document order, each group's series in document order.
+  std::vector<const TXlsxChartSerBaseWithAxis*> AllSeries() const;
+};
+
+}  // namespace workbook

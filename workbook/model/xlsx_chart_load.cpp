@@ -1,0 +1,61 @@
+#include "workbook/model/xlsx_chart_load.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/charts/xlsx_chart_reader.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_pivot_reader.h"
+
+namespace workbook {
+
+namespace {
+
+void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
+  TWorkbookGlobals& g = *book.Globals;
+  TSheet& sheet = *book.Sheets[static_cast<size_t>(index)];
+  const std::u16string sheetPart = XlsxSheetPartName(reader, g.GetSheetPartName(index));
+  if (sheetPart.empty() || !reader.Package() || !reader.Package()->PartExists(sheetPart)) return;
+  const std::u16string& drawingType = reader.Namespaces().Get(34);
+  const std::u16string& drawingNamespace = reader.Namespaces().Get(11);
+  const std::u16string sheetName = g.GetBoundSheetName(index);
+  int32_t chartNumber = 0;
+  for (const TRelationship& r : reader.Package()->GetRelationshipsOfType(sheetPart, drawingType)) {
+    const std::u16string drawingPart = TPackageReader::RelatedPartName(sheetPart, r);
+    if (drawingPart.empty() || !reader.Package()->PartExists(drawingPart)) continue;
+    try {
+      reader.SelectPartByUri(drawingPart, drawingNamespace);
+      for (const std::u16string& id : ReadDrawingChartIds(reader)) {
+        ++chartNumber;
+        const std::u16string where = sheetName + u" chart " + rtl::Utf8ToUtf16(std::to_string(chartNumber));
+        sheet.XlsxCharts.push_back(LoadXlsxChartPart(reader, &book, index + 1, id, where));
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      const auto* engine = dynamic_cast<const EVadiDazException*>(&e);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"The drawing " + drawingPart + u" of " + sheetName + u" cannot be read for its charts: " +
+              (engine ? engine->Message() : rtl::Utf8ToUtf16(e.what())),
+          drawingPart));
+    }
+  }
+}
+
+}  // namespace
+
+void LoadXlsxCharts(TWorkbook& book, TOpenXmlReader& reader) {
+  const int32_t count = std::min<int32_t>(book.SheetCount(), book.Globals->GetBoundSheetCount());
+  for (int32_t i = 0; i < count; ++i) LoadSheetCharts(book, reader, i);
+}
+
+}  // namespace workbook
