@@ -171,7 +171,7 @@ TEST(VmlReader, NoteShapeWithAnchorCellAndText) {
   EXPECT_EQ(s.Anchor->RightOffset, 15);
   EXPECT_EQ(s.Anchor->BottomRow, 4);
   EXPECT_EQ(s.Anchor->BottomOffset, 16);
-  EXPECT_EQ(s.Anchor->AnchorType, 3);  // MoveWithCells and SizeWithCells
+  EXPECT_EQ(s.Anchor->AnchorType, 3);                    // MoveWithCells and SizeWithCells
   EXPECT_EQ(LegacyShapeIdNumber(s.LegacyIdText), 1025);  // the escape arrives decoded
   EXPECT_TRUE(s.Name.empty());
   EXPECT_TRUE(s.Hidden);
