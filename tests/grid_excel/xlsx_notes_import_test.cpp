@@ -6,6 +6,7 @@
 #include "grid_excel/grid_import.h"
 #include "platform/rtl/unicode.h"
 
+namespace grid_excel {
 namespace {
 
 TEST(XlsxNotesImport, NotesReachTheGridOnTheirCells) {
@@ -22,3 +23,4 @@ TEST(XlsxNotesImport, NotesReachTheGridOnTheirCells) {
 }
 
 }  // namespace
+}  // namespace grid_excel
