@@ -155,6 +155,9 @@ class TSheetReader {
   // Rows and columns grow to the cells the pictures start in: a picture below or right of the last
   // cell still shows.
   void ExtendToPictures(int32_t& rows, int32_t& cols);
+  // Rows and columns grow to the cells that hold a comment: a note on an empty cell past the last
+  // filled one is shown too.
+  void ExtendToComments(int32_t& rows, int32_t& cols);
   void ReadOutline(int lastRow);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
   // The format a cell shows when a table covers it: a key below -1 standing for the cell's format
@@ -572,6 +575,16 @@ void TSheetReader::ReadComments(int32_t r) {
   }
 }
 
+void TSheetReader::ExtendToComments(int32_t& rows, int32_t& cols) {
+  const int32_t last = xls_.GetCommentRowCount();
+  for (int32_t r = 1; r <= last; ++r) {
+    const int32_t count = xls_.GetCommentCountInRow(r);
+    if (count == 0) continue;
+    rows = std::max(rows, r);
+    cols = std::max(cols, xls_.GetCommentCol(r, count));  // by column: the last is the rightmost
+  }
+}
+
 void TSheetReader::ExtendToPictures(int32_t& rows, int32_t& cols) {
   try {
     for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
@@ -673,6 +686,7 @@ void TSheetReader::Run() {
   int32_t rows = xls_.GetRowCount();
   int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
   if (plan_.Images) ExtendToPictures(rows, cols);
+  if (plan_.Comments) ExtendToComments(rows, cols);
   if (plan_.Resize) {
     const int footer = plan_.Io ? std::max(0, grid_.FixedFooterRows()) : 0;
     const int right = plan_.Io ? std::max(0, grid_.FixedRightColumns()) : 0;

@@ -19,7 +19,6 @@ namespace {
 // Escher options the drawing objects carry.
 constexpr TShapeOption kFillType = 0x180;
 constexpr TShapeOption kFillColor = 0x181;
-constexpr TShapeOption kFillOpacity = 0x182;
 constexpr TShapeOption kFillBackColor = 0x183;
 constexpr TShapeOption kFilled = 0x1BB;  // fFilled
 constexpr TShapeOption kLineColor = 0x1C0;

@@ -170,9 +170,9 @@ TEST(Themes, XlsxAccent1FontColourResolvesThroughTheFilesTheme) {
     styles.FinishLoad(false);
     const TWbFormat f = styles.GetCellFormat(0);
     EXPECT_EQ(f.Font.Color, TExcelColor::FromTheme(4));
-    // Without defaultThemeVersion the file's theme part holds accent1; with a built-in version that
-    // theme is used instead of the part.
-    EXPECT_EQ(f.Font.Color.ToColor(&styles), Rgb(version == 0 ? 0xA1B2C3 : 0x4F81BD)) << version;
+    // The file's theme part holds accent1 whether or not defaultThemeVersion names a built-in theme:
+    // a workbook whose user picked another theme keeps writing the attribute.
+    EXPECT_EQ(f.Font.Color.ToColor(&styles), Rgb(0xA1B2C3)) << version;
     EXPECT_EQ(styles.GetTheme().Theme->GetThemeVersion(), version);
   }
 }

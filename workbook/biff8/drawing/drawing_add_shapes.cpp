@@ -29,7 +29,7 @@ constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer =
 constexpr int32_t kClientAnchor = 0xF010, kClientTextbox = 0xF00D, kSolverContainer = 0xF005;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
 constexpr int32_t kPropRotation = 4, kPropShapeName = 896, kPropDescription = 897, kPropHyperlink = 898;
-constexpr int32_t kPropConnectorStyle = 0x0303, kPropAdjust = 0x0147, kPropTextFit = 0x00BF;
+constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
 constexpr int32_t kPropLockAspect = 0x007F, kPropTextFlow = 0x0088, kPropHidden = 0x03BF;
 constexpr int32_t kPropPibName = 261;
 // The system colour (infoBk) standing in for colours that have no escher form.

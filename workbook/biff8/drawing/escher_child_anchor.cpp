@@ -34,7 +34,8 @@ void TEscherBaseChildAnchorRecord::SetBounds(int64_t left, int64_t top, int64_t 
 int32_t TEscherBaseChildAnchorRecord::CompareRec(const TEscherRecord& other) const {
   const auto* o = dynamic_cast<const TEscherBaseChildAnchorRecord*>(&other);
   if (!o) return -1;
-  const int32_t base = TEscherRecord::CompareRec(other);
+  // The header fields only: the bodies are compared as bounds below, not byte by byte.
+  const int32_t base = TEscherRecord::CompareRec(other);  // NOLINT(bugprone-parent-virtual-call)
   if (base != 0) return base;
   const auto a = GetBounds(), b = o->GetBounds();
   for (size_t i = 0; i < 4; ++i)

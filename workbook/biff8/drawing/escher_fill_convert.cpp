@@ -213,7 +213,7 @@ std::u16string ContentTypeOf(TXlsImgType type) {
 }
 
 IShapeFill PictureFill(const TEscherOPTRecord& opt, bool filled) {
-  const IShapeFill empty = TShapeFill::CreateShapeFill(false, TNoFill::CreateFillStyle());
+  IShapeFill empty = TShapeFill::CreateShapeFill(false, TNoFill::CreateFillStyle());
   TMemoryStream stream;
   TXlsImgType type = TXlsImgType::Unknown;
   try {

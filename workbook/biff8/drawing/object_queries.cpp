@@ -28,7 +28,7 @@ bool Rect(TEscherSpContainerRecord* sp, int32_t id, double (&v)[4]) {
     auto* r = dynamic_cast<TEscherDataRecord*>(sp->ContainedRecords.GetItem(i));
     if (!r || r->Id != id || r->Data.size() < 16) continue;
     for (int k = 0; k < 4; ++k) {
-      const size_t o = static_cast<size_t>(4 * k);
+      const size_t o = 4 * static_cast<size_t>(k);
       v[k] = static_cast<int32_t>(
           static_cast<uint32_t>(r->Data[o]) | (static_cast<uint32_t>(r->Data[o + 1]) << 8) |
           (static_cast<uint32_t>(r->Data[o + 2]) << 16) | (static_cast<uint32_t>(r->Data[o + 3]) << 24));
