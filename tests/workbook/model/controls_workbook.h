@@ -20,31 +20,19 @@
 
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 
 namespace controls_test {
 
-using Bytes = std::vector<uint8_t>;
+using escher_test::Bytes;
+using escher_test::Cat;
+using escher_test::Put16;
+using escher_test::Put32;
+using escher_test::Sub;
+using escher_test::W;
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-inline Bytes W(std::initializer_list<uint32_t> words) {
-  Bytes b;
-  for (uint32_t w : words) Put16(b, w);
-  return b;
-}
 inline uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 // A BIFF record.
@@ -57,11 +45,7 @@ inline Bytes Record(uint16_t id, const Bytes& body) {
 
 // An escher record.
 inline Bytes Esc(int32_t version, int32_t instance, int32_t type, const Bytes& body) {
-  Bytes b;
-  Put16(b, static_cast<uint32_t>((instance << 4) | version));
-  Put16(b, static_cast<uint32_t>(type));
-  Put32(b, static_cast<uint32_t>(body.size()));
-  return Cat({b, body});
+  return escher_test::Rec(version, instance, type, body);
 }
 inline Bytes EscContainer(int32_t type, const std::vector<Bytes>& children) {
   Bytes body;
@@ -70,12 +54,6 @@ inline Bytes EscContainer(int32_t type, const std::vector<Bytes>& children) {
 }
 
 // OBJ sub-records.
-inline Bytes Sub(uint16_t ft, const Bytes& body) {
-  Bytes b;
-  Put16(b, ft);
-  Put16(b, static_cast<uint32_t>(body.size()));
-  return Cat({b, body});
-}
 inline Bytes Cmo(uint16_t ot, uint16_t id) { return Sub(0x15, Cat({W({ot, id, 0x6011}), Bytes(12, 0)})); }
 inline Bytes FmlaSub(uint16_t ft, const Bytes& tokens) {
   Bytes body = Cat({W({static_cast<uint32_t>(tokens.size()), 0, 0}), tokens});

@@ -20,13 +20,6 @@ using namespace escher_test;
 
 namespace {
 
-Bytes Sub(uint16_t ft, const Bytes& body) {
-  Bytes b;
-  Put16(b, ft);
-  Put16(b, static_cast<uint32_t>(body.size()));
-  return Cat({b, body});
-}
-
 Bytes Cmo(uint16_t type, uint16_t id) {
   Bytes b;
   Put16(b, type);

@@ -45,6 +45,19 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
   return b;
 }
 inline Bytes Slice(const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); }
+// 16-bit little-endian words, one after the other.
+inline Bytes W(std::initializer_list<uint32_t> words) {
+  Bytes b;
+  for (uint32_t w : words) Put16(b, w);
+  return b;
+}
+// An OBJ sub-record: its id, its body size and the body.
+inline Bytes Sub(uint16_t ft, const Bytes& body) {
+  Bytes b;
+  Put16(b, ft);
+  Put16(b, static_cast<uint32_t>(body.size()));
+  return Cat({b, body});
+}
 
 // A BIFF record with the given CONTINUE bodies attached.
 inline workbook::TRecordPtr<workbook::TxBaseRecord> Biff(int32_t id, const Bytes& data,

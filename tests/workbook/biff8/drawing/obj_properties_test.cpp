@@ -10,17 +10,6 @@ using namespace escher_test;
 
 namespace {
 
-Bytes Sub(uint16_t ft, const Bytes& body) {
-  Bytes b;
-  Put16(b, ft);
-  Put16(b, static_cast<uint32_t>(body.size()));
-  return Cat({b, body});
-}
-Bytes W(std::initializer_list<uint32_t> words) {
-  Bytes b;
-  for (uint32_t w : words) Put16(b, w);
-  return b;
-}
 Bytes Cmo(uint16_t ot, uint16_t id, uint16_t flags = 0x6011) {
   return Sub(0x15, Cat({W({ot, id, flags}), Bytes(12, 0)}));
 }
