@@ -462,7 +462,7 @@ std::string LinesOf(const std::string& dump, const std::string& kind) {
 // objects.xls (tests/fixtures/workbook/make_objects.py, LibreOffice from python3-xlsxwriter's
 // objects.xlsx): the notes of A3 and F3 with the author LibreOffice writes (python3-xlrd reads the same
 // cells and author) and the outline levels of rows 6-8 and columns D:E (xlrd's rowinfo_map and
-// colinfo_map). The comment texts live in the sheet's drawing, which is not read yet: they are empty.
+// colinfo_map); the two pictures with the SHA-256 of the inserted files at their cells.
 TEST(DumpTool, ObjectsCommentsAndOutlines) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
   const RunResult xls = RunDump("--parts all " + dir + "objects.xls");
@@ -476,4 +476,14 @@ TEST(DumpTool, ObjectsCommentsAndOutlines) {
   const RunResult xlsx = RunDump("--parts all " + dir + "objects.xlsx");
   ASSERT_EQ(xlsx.code, 0);
   EXPECT_EQ(LinesOf(xlsx.output, "outline"), outline);
+  // The pictures of both files: the inserted PNG at B10 and JPEG at E2, byte for byte.
+  for (const RunResult* r : {&xls, &xlsx}) {
+    const std::string pictures = LinesOf(r->output, "picture");
+    EXPECT_NE(pictures.find("\tpng\t7eda3318ebf461529d47bab437fc8cc5b8faf9a4f9a1fbe480160e94c5f4d262\tB10:"),
+              std::string::npos)
+        << pictures;
+    EXPECT_NE(pictures.find("\tjpeg\t9c666e6a6e9ac4345d073d741e808710cb5a6ac59a29cad7245198ea9c70e068\tE2:"),
+              std::string::npos)
+        << pictures;
+  }
 }

@@ -17,6 +17,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/hlink_factory.h"
 
 namespace workbook {
 
@@ -243,7 +244,7 @@ std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) co
   return refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false) + text;
 }
 
-TXlsFile::TXlsFile() : Protection(nullptr, this) {}
+TXlsFile::TXlsFile() : Protection(nullptr, this) { RegisterHLinkFactory(); }
 
 int32_t TXlsFile::GetNamedRangeCount() const { return CheckOpen().Globals->Names.Count(); }
 

@@ -47,6 +47,13 @@ class TMsObj;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
+// An object of a sheet's drawing: its 1-based index among the top-level objects and its shape id.
+struct TIdAndShapeId {
+  int32_t Id = 0;
+  int64_t ShapeId = -1;
+  bool operator==(const TIdAndShapeId&) const = default;
+};
+
 class TWorkbook final : public IFormulaWorkbook {
  public:
   TWorkbook();
@@ -1337,6 +1344,12 @@ class TXlsFile final : public IProtectionOwner {
                                     std::u16string* sheet = nullptr) const;
   // The macro the object runs, as formula text without "="; empty without.
   std::u16string GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // Parses "=" and the text on the active sheet as the object's macro; an empty text removes it. A text
+  // that is no formula raises the formula reader's error.
+  void SetObjectMacro(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& macro);
+  // The top-level objects whose anchors lie inside the range (1-based), as (object index, shape id)
+  // pairs in ascending object index.
+  void GetObjectsInRange(const TXlsCellRange& range, std::vector<TIdAndShapeId>& objects) const;
   // The text of the object's text box (a button's or a check box's caption); empty without.
   TRichString GetObjectText(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   TCheckboxState GetCheckboxState(int32_t objectIndex, const std::u16string& objectPath = u"") const;

@@ -32,6 +32,7 @@ namespace tessdump {
 void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpDrawingObjectLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
+void DumpShapeFills(workbook::TXlsFile& xls, int32_t n, std::ostream& out);
 }  // namespace tessdump
 
 namespace {
@@ -639,6 +640,8 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
       DumpDrawingObjects(xls, i, out);
+    if (options.WantsNamedPart("shapefill") && std::string(xls.FormatName()) == "xls8")
+      tessdump::DumpShapeFills(xls, i, out);
     if (options.WantsPart("series") &&
         (std::string(xls.FormatName()) == "xls8" || std::string(xls.FormatName()) == "xlsx"))
       DumpSeries(xls, i, out);

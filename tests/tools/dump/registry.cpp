@@ -30,6 +30,9 @@ bool Options::WantsPart(const std::string& kind) const {
   }
   return false;
 }
+bool Options::WantsNamedPart(const std::string& kind) const {
+  return ("," + Parts + ",").find("," + kind + ",") != std::string::npos;
+}
 std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {

@@ -39,6 +39,8 @@ struct Options {
   // (RANGE in A1 form, 1-based rows and columns, the insert modes of the workbook engine).
   std::string Edit;
   bool WantsPart(const std::string& kind) const;
+  // The kind named in the list itself ("all" does not ask for it).
+  bool WantsNamedPart(const std::string& kind) const;
 };
 Options& RunOptions();
 

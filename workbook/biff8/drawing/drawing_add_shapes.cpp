@@ -28,7 +28,7 @@ namespace {
 constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
 constexpr int32_t kClientAnchor = 0xF010, kClientTextbox = 0xF00D, kSolverContainer = 0xF005;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
-constexpr int32_t kPropRotation = 4, kPropShapeName = 896, kPropDescription = 897, kPropHyperlink = 898;
+constexpr int32_t kPropRotation = 4, kPropDescription = 897, kPropHyperlink = 898;
 constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
 constexpr int32_t kPropLockAspect = 0x007F, kPropTextFlow = 0x0088, kPropHidden = 0x03BF;
 constexpr int32_t kPropPibName = 261;
@@ -72,6 +72,27 @@ std::unique_ptr<TMsObj> NewObj(int32_t objType, int32_t objId, const TBaseImageP
   if (p && p->Disabled) grbit |= 0x0080;
   Put16(b, 8, grbit);
   return std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(b));
+}
+
+// The text a slicer, table slicer or timeline shows in place of itself; empty for other objects.
+std::u16string ExtensionPlaceholderText(const TObjectProperties& p) {
+  if (!p.Extension) return {};
+  switch (p.Extension->Kind) {
+    case TExtensionType::Slicer:
+      return u"This shape represents a slicer. Slicers are supported in Excel 2010 or later. If the shape "
+             u"was "
+             u"modified in an earlier version of Excel, or if the workbook was saved in Excel 2003 or "
+             u"earlier, "
+             u"the slicer cannot be used.";
+    case TExtensionType::TableSlicer:
+      return u"This shape represents a table slicer. Table slicers are supported in Excel 2013 or later. If "
+             u"the shape was modified in an earlier version of Excel, or if the workbook was saved in Excel "
+             u"2007 or earlier, the slicer can't be used.";
+    case TExtensionType::Timeline:
+      return u"Timeline: Works in Excel or higher. Do not move or resize.";
+    default:
+      return {};
+  }
 }
 
 bool IsCommentObject(const TMsObj* obj) { return obj && obj->GetObjectType() == ObjType::Comment; }
@@ -179,8 +200,10 @@ TEscherClientDataRecord* TDrawing::AddShapeRecords(
     sp->ContainedRecords.Add(std::move(cd));
   }
   if (d->OptByNameCache && std::find(d->OptByNameCache->Items.begin(), d->OptByNameCache->Items.end(),
-                                     optRecord) == d->OptByNameCache->Items.end())
+                                     optRecord) == d->OptByNameCache->Items.end()) {
     d->OptByNameCache->Add(optRecord);
+    d->OptByNameCache->AddName(optRecord);
+  }
   TEscherContainerRecord* into = target ? target : patriarch;
   into->ContainedRecords.Add(std::move(container));
   return clientData;
@@ -217,7 +240,7 @@ void TDrawing::ApplyShapeOptions(const TShapeProperties* shape, TEscherOPTRecord
 
 void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectProperties& p, TEscherOPTRecord& opt,
                                      bool fromXlsx) {
-  opt.SetString(kPropShapeName, p.ShapeName);
+  opt.SetShapeNameProperty(p.ShapeName);
   if (!p.Description.empty()) opt.SetString(kPropDescription, p.Description);
   if (p.TextFit) opt.SetFlags(kPropTextFit, 0x00020002, false, true);
   if (p.LockAspectRatio) opt.SetFlags(kPropLockAspect, 0x00800080, false, true);
@@ -235,25 +258,8 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
 // The picture's DrawingML transforms are kept with the table; a colour made transparent and a fixed
 // opacity are also written as properties.
 void TDrawing::ApplyPictureTransforms(TEscherOPTRecord& opt, const TBlip& blip) {
-  opt.PictureExtra.Svg = blip.GetSvgBlip();
-  const TBlipTransformList* list = blip.GetTransforms();
-  if (!list) return;
-  opt.PictureExtra.Transforms = list->Clone();
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    const TBlipTransform* t = list->Item(i);
-    if (const auto* change = dynamic_cast<const TColorChangeBlipTransform*>(t)) {
-      const TUIColor from = change->From.ToUIColor(nullptr), to = change->To.ToUIColor(nullptr);
-      if (!from.IsEmpty() && !to.IsEmpty() && from.A() == 255 && to.A() == 0 && from.R() == to.R() &&
-          from.G() == to.G() && from.B() == to.B())
-        opt.SetValue(
-            263,
-            static_cast<int32_t>(uint32_t(from.R()) | (uint32_t(from.G()) << 8) | (uint32_t(from.B()) << 16)),
-            std::nullopt);
-    } else if (const auto* alpha = dynamic_cast<const TAlphaModFixBlipTransform*>(t)) {
-      opt.SetFixed(escher_props::FillOpacity, opt.GetFixed(escher_props::FillOpacity, 1.0) * alpha->Amount,
-                   1.0);
-    }
-  }
+  opt.SetPictureSvg(blip.GetSvgBlip());
+  if (const TBlipTransformList* list = blip.GetTransforms()) opt.SetPictureTransforms(list);
 }
 
 // ---- builders
@@ -273,6 +279,23 @@ TEscherClientDataRecord* TDrawing::AddShapeAt(TDrawingGroup& group, const TObjec
   }
   CreateEmptyDrawing(group);
   groupCache_ = group.GroupCache();
+  if (const std::u16string message = ExtensionPlaceholderText(p); !message.empty()) {
+    // A slicer or timeline: a white box saying what it stands for, where the object is.
+    IObjectProperties box = p.CloneObject();
+    if (box->ShapeProperties) {
+      box->ShapeProperties = std::make_shared<TShapeProperties>(*box->ShapeProperties);
+    } else {
+      box->ShapeProperties = TShapeProperties::CreateShapeProperties();
+      box->ShapeProperties->ShapeType = 1;
+    }
+    box->Text = TDrawingRichString::CreateFromText(message);
+    box->ShapeProperties->Text = TDrawingRichString();
+    box->Fill =
+        TShapeFill::CreateShapeFill(true, TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(255, 255, 255)));
+    box->Line = TShapeLine::CreateDefaultShapeLine();
+    box->Extension.reset();
+    return AddAutoShape(*box, parent, fromXlsx, theme);
+  }
   const bool hasShape = p.ShapeProperties && !(p.ShapeProperties->ShapeType == 0 && !p.Children.empty());
   if (!hasShape && !p.HasPicture()) {
     if (p.Children.empty()) return nullptr;
@@ -376,7 +399,7 @@ void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, 
   if (object)
     ApplyObjectProperties(theme, *object, o, fromXlsx);
   else if (!image.ShapeName.empty())
-    o.SetString(kPropShapeName, image.ShapeName);
+    o.SetShapeNameProperty(image.ShapeName);
   if (orientation != TJpegOrientation::Normal) {
     const int32_t code = static_cast<int32_t>(orientation);
     int32_t degrees = 0;

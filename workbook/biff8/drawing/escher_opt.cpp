@@ -155,7 +155,7 @@ TEscherOPTRecord::~TEscherOPTRecord() {
       if (store && store->ContainedRecords.IndexOf(bse) >= 0) bse->Release();
     }
     if (!BlipProperties.empty() && DwgCache->BlipCache) DwgCache->BlipCache->Remove(this);
-    if (DwgCache->OptByNameCache) DwgCache->OptByNameCache->Remove(this);
+    if (DwgCache->OptByNameCache) DwgCache->OptByNameCache->RemoveRecord(this);
   }
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(Parent))
     if (sp->Opt == this) sp->Opt = nullptr;
@@ -231,7 +231,10 @@ void TEscherOPTRecord::LoadProperties() {
       Properties[id] = TEscherSubRecordValue::CreateNumber(static_cast<int32_t>(op));
     }
   }
-  if (DwgCache && DwgCache->OptByNameCache) DwgCache->OptByNameCache->Add(this);
+  if (DwgCache && DwgCache->OptByNameCache) {
+    DwgCache->OptByNameCache->Add(this);
+    DwgCache->OptByNameCache->AddName(this);
+  }
   Data.clear();
   Data.shrink_to_fit();
 }

@@ -14,11 +14,15 @@
 #include "workbook/drawingml/blip.h"
 #include "workbook/drawingml/drawing_rich_string.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/drawingml/image_properties.h"
 #include "workbook/drawingml/shape_properties.h"
 
 namespace workbook {
 
 class TEscherBSERecord;
+class TEscherSpContainerRecord;
+class TMsObj;
+class TTXO;
 struct TXlsCellRange;
 
 enum class TEscherSubRecordValueType : int32_t {
@@ -135,6 +139,66 @@ class TEscherOPTRecord : public TEscherDataRecord {
   std::unique_ptr<TBlipTransformList> GetFillTransforms() const;
   // A transparent colour (pictureTransparent) and a fill opacity below 1 as transforms.
   std::unique_ptr<TBlipTransformList> BuildTransforms() const;
+
+  // Named properties: the flags, pictures adjustments, names and crop the rest of the engine asks for;
+  // a setter with a default removes the property at the default.
+  bool GetVisible() const;
+  void SetVisible(bool visible);
+  int32_t GetBlackWhiteMode() const { return GetValue(772, 0); }
+  bool GetPreferRelativeResize() const { return GetFlag(831, 0x10, BlipDefault); }
+  void SetPreferRelativeResize(bool value);
+  bool GetLockAspectRatio() const { return GetFlag(127, 0x80, BlipDefault); }
+  void SetLockAspectRatio(bool value);
+  bool GetGrayscale() const { return HasFlags(319, 0x40004); }
+  void SetGrayscale(bool value);
+  bool GetBiLevel() const { return HasFlags(319, 0x20002); }
+  void SetBiLevel(bool value);
+  bool GetFilled(std::optional<bool> defaultValue) const { return GetFlag(447, 0x10, defaultValue); }
+  bool HasLine() const { return HasFlags(511, 0x80008); }
+  bool HasExplicitTextMargins() const { return !GetFlag(191, 0x08, false); }
+  std::u16string GetPictureName() const { return GetString(261); }
+  void SetPictureName(const std::u16string& name) { SetString(261, name); }
+  std::u16string GetShapeNameProperty() const { return GetString(896); }
+  // A new name moves the record in the drawing's by-name index; the same name touches nothing.
+  void SetShapeNameProperty(const std::u16string& name);
+  // wzDescription, else the picture's name.
+  std::u16string GetDescription() const;
+  TCropArea GetCrop() const;
+  // An unset area removes the four sides.
+  void SetCrop(const TCropArea& crop);
+  int32_t GetTransparentColor() const { return GetValue(263, -1); }
+  void SetTransparentColor(int32_t color) { SetValue(263, color, -1); }
+  int32_t GetBrightness() const { return GetValue(265, 0); }
+  void SetBrightness(int32_t value) { SetValue(265, value, 0); }
+  int32_t GetContrast() const { return GetValue(264, 0x10000); }
+  void SetContrast(int32_t value) { SetValue(264, value, 0x10000); }
+  int32_t GetGamma() const { return GetValue(266, 0); }
+  void SetGamma(int32_t value) { SetValue(266, value, 0); }
+  double GetRotation() const { return GetFixed(4, 0); }
+  // The DrawingML name given with the shape, else the table's name.
+  std::u16string GetShapeName() const { return ShapeName.empty() ? GetShapeNameProperty() : ShapeName; }
+  void SetShapeName(const std::u16string& name) { ShapeName = name; }
+
+  // Facts of the neighbouring records of the same shape.
+  TEscherSpContainerRecord* GetShapeContainer() const;
+  // The shape atom's type; 4095 without one.
+  int32_t GetSpShapeType() const;
+  void SetSpShapeType(int32_t type);
+  // The shape atom's identifier; -1 without one.
+  int64_t GetShapeId() const;
+  bool IsConnector() const;
+  TMsObj* GetClientObject() const;
+  TTXO* GetTextObject() const;
+
+  // Picture extras given from DrawingML: the transforms are kept and what the table can say is
+  // written to it (a colour made transparent, a fixed opacity).
+  void SetPictureTransforms(const TBlipTransformList* transforms);
+  void SetFillTransforms(const TBlipTransformList* transforms);
+  void SetPicturePhotoLayer(const TBlipPhotoLayer* layer);
+  void SetFillPhotoLayer(const TBlipPhotoLayer* layer);
+  void SetPictureSvg(const TSVGBlip& svg) { PictureExtra.Svg = svg; }
+  void SetPictureExtraStrings(const std::vector<std::u16string>& strings) { PictureExtra.Strings = strings; }
+  void SetFillExtraStrings(const std::vector<std::u16string>& strings) { FillExtra.Strings = strings; }
 
   std::optional<int32_t> OrderKey;
   std::optional<bool> BlipDefault;

@@ -38,6 +38,13 @@ int64_t BlipPictureStart(const std::vector<uint8_t>& data, int64_t position, TXl
 // The picture bytes of the blip record at position, as stored (no file header added).
 void CopyBlipToStream(const std::vector<uint8_t>& data, int64_t position, TStream& stream, TXlsImgType type);
 
+// A picture re-encoded into a form every reader takes (a TIFF or GIF as PNG), with its type.
+struct TBackupImage {
+  std::vector<uint8_t> Bytes;
+  TXlsImgType Type = TXlsImgType::Unknown;
+  bool IsEmpty() const { return Bytes.empty(); }
+};
+
 class TEscherBSERecord : public TEscherDataRecord {
  public:
   static constexpr int32_t FbseSize = 36;
@@ -59,6 +66,9 @@ class TEscherBSERecord : public TEscherDataRecord {
 
   int32_t BStorePos = 0;
   TXlsCellRange LinkedRange;
+  // Made when a TIFF or GIF picture is written out; nothing writes through this engine, so it stays
+  // empty unless given.
+  TBackupImage BackupImage;
 
  private:
   // Raises on bytes that do not hold a picture of the type.

@@ -330,7 +330,7 @@ std::unique_ptr<TEscherDwgCache> TEscherDwgCache::CreateWithCaches() {
   cache->ShapeCache = std::make_unique<TEscherShapeCache>();
   cache->ObjCache = std::make_unique<TEscherRecordCache<TEscherClientDataRecord>>();
   cache->BlipCache = std::make_unique<TEscherRecordCache<TEscherOPTRecord>>();
-  cache->OptByNameCache = std::make_unique<TEscherRecordCache<TEscherOPTRecord>>();
+  cache->OptByNameCache = std::make_unique<TEscherOptByNameCache>();
   return cache;
 }
 

@@ -236,6 +236,40 @@ class TXlsxIdToShapeDictionary {
   std::unordered_map<int32_t, TEscherContainerRecord*> map_;
 };
 
+// OPT records of a drawing by shape name (ignoring case; a name two shapes bear finds none) and by
+// shape identifier, with the 1024-identifier blocks in use. Records whose shape has no identifier yet
+// wait until the next lookup by identifier.
+class TEscherOptByNameCache : public TVadiDazObject {
+ public:
+  // Files the record under its shape identifier (and in the list of every record filed).
+  void Add(TEscherOPTRecord* opt);
+  void AddName(TEscherOPTRecord* opt);
+  void RemoveName(TEscherOPTRecord* opt);
+  // The identifier leaves the index; its block too when no other identifier lies in it.
+  void Remove(int64_t shapeId);
+  // A record freed: out of the list, the name chains, the pending list and the identifier index.
+  void RemoveRecord(TEscherOPTRecord* opt);
+  TEscherOPTRecord* FindByName(const std::u16string& name) const;
+  // "@name" when the name finds one record, else empty.
+  std::u16string GetNameReference(const std::u16string& name) const;
+  TEscherOPTRecord* FindByIdText(const std::u16string& text);
+  TEscherOPTRecord* FindById(int64_t shapeId);
+  std::vector<int32_t> GetBlocks() const { return blocks_; }
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+
+  std::vector<TEscherOPTRecord*> Items;
+
+ private:
+  // Pending records filed; one still without identifier is core error 0.
+  void FlushPending();
+  void File(int64_t shapeId, TEscherOPTRecord* opt);
+  // Name chains: the head first; a name of more than one record finds none.
+  std::unordered_map<std::u16string, std::vector<TEscherOPTRecord*>> names_;
+  std::unordered_map<int64_t, TEscherOPTRecord*> ids_;
+  std::vector<int32_t> blocks_;
+  std::vector<TEscherOPTRecord*> pending_;
+};
+
 class TCoreEscherDwgCache : public TVadiDazObject {
  public:
   virtual TEscherContainerRecord* GetPatriarch() const = 0;
@@ -258,7 +292,7 @@ class TEscherDwgCache : public TCoreEscherDwgCache {
   std::unique_ptr<TEscherShapeCache> ShapeCache;
   std::unique_ptr<TEscherRecordCache<TEscherClientDataRecord>> ObjCache;
   std::unique_ptr<TEscherRecordCache<TEscherOPTRecord>> BlipCache;
-  std::unique_ptr<TEscherRecordCache<TEscherOPTRecord>> OptByNameCache;
+  std::unique_ptr<TEscherOptByNameCache> OptByNameCache;
 };
 
 class TCoreEscherDwgGroupCache : public TVadiDazObject {};
