@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
+#include <utility>
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
@@ -32,6 +34,35 @@
 #include "platform/ui/ui_service.h"
 
 namespace app {
+
+namespace {
+
+// Runs a task once the window has been painted for the first time, so that no file work delays the
+// window's first appearance; a window that is never painted runs it after two seconds all the same.
+class TAfterFirstPaint final : public QObject {
+ public:
+  TAfterFirstPaint(QWidget* window, std::function<void()> task) : QObject(window), task_(std::move(task)) {
+    window->installEventFilter(this);
+    QTimer::singleShot(2000, this, [this] { Run(); });
+  }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    // After the paint under way has ended and reached the screen.
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { Run(); });
+    return false;
+  }
+
+ private:
+  void Run() {
+    if (!task_) return;
+    const std::function<void()> task = std::exchange(task_, nullptr);
+    parent()->removeEventFilter(this);
+    deleteLater();
+    task();
+  }
+  std::function<void()> task_;
+};
+
+}  // namespace
 
 TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget* parent)
     : QMainWindow(parent), args_(args), rootOverride_(rootPath) {
@@ -204,7 +235,7 @@ void TTesselyn1::FormShow() {
       }
     };
     if (IsWorkbookExtension(ExtensionOfFile(PARM_FILE))) {
-      QTimer::singleShot(0, this, open);
+      new TAfterFirstPaint(this, open);
     } else {
       open();
     }

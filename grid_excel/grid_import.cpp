@@ -590,8 +590,13 @@ void TSheetReader::ExtendToPictures(int32_t& rows, int32_t& cols) {
     for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
       const workbook::IImageProperties p = xls_.GetImageProperties(i);
       if (!p || !p->Anchor.HasValue()) continue;
-      rows = std::max(rows, p->Anchor.Row1);
-      cols = std::max(cols, p->Anchor.Col1);
+      const workbook::TClientAnchor& a = p->Anchor;
+      rows = std::max(rows, a.Row1);
+      cols = std::max(cols, a.Col1);
+      // The grid reaches the picture's last cell, so the picture is not cut at the grid's edge. An end
+      // past the extent the picture is drawn over (see ReadPictures) leaves the grid at its first cell.
+      if (a.Row2 >= a.Row1 && a.Row2 - a.Row1 < 1024) rows = std::max(rows, a.Row2);
+      if (a.Col2 >= a.Col1 && a.Col2 - a.Col1 < 256) cols = std::max(cols, a.Col2);
     }
   } catch (const rtl::Exception&) {
     // Pictures that cannot be read do not size the grid.

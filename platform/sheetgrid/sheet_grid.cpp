@@ -79,7 +79,8 @@ void TSheetGridData::SetColumnCount(int cols) {
                 hidden_.end());
   for (size_t i = 0; i < rows_.size(); ++i) {
     const auto r = rows_[i];
-    if (static_cast<int>(r.size()) > total) r.resize(static_cast<size_t>(total));
+    const int stored = std::max(0, total - firstCol_);
+    if (static_cast<int>(r.size()) > stored) r.resize(static_cast<size_t>(stored));
   }
   if (static_cast<int>(colWidths_.size()) > total) colWidths_.resize(static_cast<size_t>(total));
   DropBeyond();
@@ -293,17 +294,32 @@ void TSheetGridData::CheckCell(int col, int row) const {
 }
 
 const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
-  if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return nullptr;
+  if (row < 0 || col < firstCol_ || static_cast<size_t>(row) >= rows_.size()) return nullptr;
   const auto& r = rows_[static_cast<size_t>(row)];
-  return static_cast<size_t>(col) < r.size() ? &r[static_cast<size_t>(col)] : nullptr;
+  const auto at = static_cast<size_t>(col - firstCol_);
+  return at < r.size() ? &r[at] : nullptr;
 }
 
 TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   CheckCell(col, row);
+  if (col < firstCol_) StoreFirstColumn();
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
   const auto r = rows_[static_cast<size_t>(row)];
-  if (static_cast<size_t>(col) >= r.size()) r.resize(static_cast<size_t>(col) + 1);
-  return r[static_cast<size_t>(col)];
+  const auto at = static_cast<size_t>(col - firstCol_);
+  if (at >= r.size()) r.resize(at + 1);
+  return r[at];
+}
+
+void TSheetGridData::StoreFirstColumn() {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const auto r = rows_[i];
+    const size_t n = r.size();
+    if (n == 0) continue;
+    r.resize(n + 1);
+    std::move_backward(r.begin(), r.begin() + n, r.begin() + n + 1);
+    r[0] = Cell();
+  }
+  firstCol_ = 0;
 }
 
 std::u16string_view TSheetGridData::CellText(int col, int row) const {
@@ -354,7 +370,8 @@ bool TSheetGridData::HasCell(int col, int row) const {
 
 void TSheetGridData::ReserveRow(int row, int cols) {
   if (row < 0 || row >= rowCount_ || cols <= 0) return;
-  cols = std::min(cols, colCount_);
+  cols = std::min(cols, colCount_) - firstCol_;
+  if (cols <= 0) return;
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
   rows_[static_cast<size_t>(row)].reserve(static_cast<size_t>(cols));
 }
@@ -745,9 +762,10 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
 }
 
 void TSheetGridData::RemoveSource(int col, int row) {
-  if (row < 0 || col < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  if (row < 0 || col < firstCol_ || static_cast<size_t>(row) >= rows_.size()) return;
   const auto r = rows_[static_cast<size_t>(row)];
-  if (static_cast<size_t>(col) < r.size()) r[static_cast<size_t>(col)].source = 0;
+  const auto at = static_cast<size_t>(col - firstCol_);
+  if (at < r.size()) r[at].source = 0;
 }
 
 int TSheetGridData::SourceCount() const {
@@ -890,6 +908,7 @@ void TSheetGridData::TakeContents(TSheetGridData&& other) {
 
 void TSheetGridData::Clear() {
   rows_.clear();
+  firstCol_ = 1;
   texts_.Clear();
   rowHeights_.clear();
   colWidths_.clear();

@@ -406,8 +406,13 @@ class TSheetGridData {
   void RebuildMergeIndex();
   void IndexMerge(size_t i);  // adds merges_[i] to the index
   void DropBeyond();
+  // Stores column 0 in every row from now on (moving each row's cells one place right).
+  void StoreFirstColumn();
 
   int rowCount_ = 0, colCount_ = 0;
+  // The first column a row stores: 1 until a cell of column 0 (the margin, empty in most grids) is
+  // touched, so the margin costs no cell per row.
+  int firstCol_ = 1;
   int fixedRows_ = 0, fixedCols_ = 0, fixedFooterRows_ = 0, fixedRightCols_ = 0;
   int defaultRowHeight_ = 21, defaultColWidth_ = 64;
   TRowBlocks<Cell> rows_;

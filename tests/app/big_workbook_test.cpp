@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/app/app_test_support.h"
@@ -33,6 +35,25 @@ const QString& BigWorkbookFile() {
   return path;
 }
 
+// Calls `seen` for each event of one type that reaches `watched`, before the object itself handles it.
+class TEventProbe final : public QObject {
+ public:
+  TEventProbe(QObject* watched, QEvent::Type type, std::function<void()> seen)
+      : watched_(watched), type_(type), seen_(std::move(seen)) {
+    watched_->installEventFilter(this);
+  }
+  ~TEventProbe() override { watched_->removeEventFilter(this); }
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == type_) seen_();
+    return false;
+  }
+
+ private:
+  QObject* watched_;
+  QEvent::Type type_;
+  std::function<void()> seen_;
+};
+
 class BigWorkbook : public apptest::ProgramFolder {
  protected:
   void OpenWithButton(const QString& path) {
@@ -44,9 +65,10 @@ class BigWorkbook : public apptest::ProgramFolder {
   }
 };
 
-// Started with the workbook on its command line, the program shows its window first: an event posted
-// after the window is shown runs while the load still goes on and the grid is still empty. The rows
-// read are reported more than once, in order, and the whole sheet is in the grid afterwards.
+// Started with the workbook on its command line, the program shows its window first, before the file
+// is touched: an event posted after the window is painted runs while the load still goes on and the
+// grid is still empty. The rows read are reported more than once, in order, and the whole sheet is in
+// the grid afterwards.
 TEST_F(BigWorkbook, TheWindowIsShownAndAnswersBeforeTheSheetIsReadAndProgressAdvances) {
   const QString book = BigWorkbookFile();
   ASSERT_FALSE(book.isEmpty());
@@ -54,15 +76,26 @@ TEST_F(BigWorkbook, TheWindowIsShownAndAnswersBeforeTheSheetIsReadAndProgressAdv
   std::vector<int> progress;
   QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
   bool answered = false, loadingWhenAnswered = false, emptyWhenAnswered = false, visibleWhenAnswered = false;
-  Main().show();
-  QTimer::singleShot(0, [&] {
-    answered = true;
-    loadingWhenAnswered = Main().RunningLoad() != nullptr;
-    emptyWhenAnswered = Main().GridExl1->GridData().RowCount() < kRows;
-    visibleWhenAnswered = Main().isVisible();
+  // The window's first paint comes before any work on the file; an event posted then is answered while
+  // the load goes on.
+  bool painted = false, loadingWhenPainted = false;
+  TEventProbe firstPaint(&Main(), QEvent::Paint, [&] {
+    if (painted) return;
+    painted = true;
+    loadingWhenPainted = Main().RunningLoad() != nullptr || Main().GridExl1->GridData().RowCount() >= kRows;
+    QTimer::singleShot(0, [&] {
+      answered = true;
+      loadingWhenAnswered = Main().RunningLoad() != nullptr;
+      emptyWhenAnswered = Main().GridExl1->GridData().RowCount() < kRows;
+      visibleWhenAnswered = Main().isVisible();
+    });
   });
-  QTRY_VERIFY_WITH_TIMEOUT(
-      answered && Main().RunningLoad() == nullptr && Main().GridExl1->GridData().RowCount() > kRows, 600000);
+  Main().show();
+  QTRY_VERIFY_WITH_TIMEOUT(Main().RunningLoad() == nullptr && Main().GridExl1->GridData().RowCount() > kRows,
+                           600000);
+  ASSERT_TRUE(painted);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(loadingWhenPainted);
   EXPECT_TRUE(loadingWhenAnswered);
   EXPECT_TRUE(emptyWhenAnswered);
   EXPECT_TRUE(visibleWhenAnswered);

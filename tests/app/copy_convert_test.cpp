@@ -244,6 +244,8 @@ TEST_F(CopyConvert, QueryWindowBuildsConditionsAndTheSortText) {
             QStringLiteral("[W] = '12 kg'"));
   EXPECT_EQ(app::TInqry1::ConditionLine(QStringLiteral("W"), QStringLiteral("="), QStringLiteral("12.5")),
             QStringLiteral("[W] = 12.5"));
+  EXPECT_EQ(app::TInqry1::ConditionLine(QStringLiteral("N"), QStringLiteral("="), QStringLiteral("O'Brien")),
+            QStringLiteral("[N] = 'O''Brien'"));
   q.ListBox1->addItems({QStringLiteral("City"), QStringLiteral("Name")});
   q.ListBox1->setCurrentRow(0);
   q.SrtAddBtnClick();

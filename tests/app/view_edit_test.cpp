@@ -1096,3 +1096,44 @@ TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.TotalColCount(); ++c) EXPECT_TRUE(g.Cells(c, r).empty());
 }
+
+// A picture reaching below the last filled row or right of the last filled column is shown whole: the
+// grid grows to the picture's last row and column, not only to its first. The GIF keeps its colours.
+TEST_F(ViewEdit, PicturesBelowTheLastFilledRowShowWholeInTheirOwnColours) {
+  Start();
+  Main().show();
+  for (const char* name : {"pictures-b.xlsx", "pictures-b-lo.xlsx"}) {
+    SCOPED_TRACE(name);
+    const QString book = File(QLatin1String(name));
+    QFile::remove(book);
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/drawingml/") + QLatin1String(name), book));
+    OpenWithButton(book);
+    sheetgrid::TSheetGrid& grid = *Main().GridExl1;
+    const sheetgrid::TSheetGridData& g = grid.GridData();
+    ASSERT_EQ(g.Pictures().size(), 2u);
+    for (const sheetgrid::TCellPicture& pic : g.Pictures()) {
+      EXPECT_GT(pic.Width, 0);
+      EXPECT_GT(pic.Height, 0);
+      EXPECT_LE(g.RowTop(pic.Row) + pic.Dy + pic.Height, g.TotalHeight()) << pic.Col << "," << pic.Row;
+      EXPECT_LE(g.ColLeft(pic.Col) + pic.Dx + pic.Width, g.TotalWidth()) << pic.Col << "," << pic.Row;
+    }
+    const sheetgrid::TCellPicture* gif = g.Bitmap(1, 10);
+    ASSERT_NE(gif, nullptr);
+    grid.SetCurrent(1, 1);
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    grid.viewport()->render(&image);
+    const QRect cell = grid.CellRect(1, 10);
+    ASSERT_FALSE(cell.isEmpty());
+    // Inside the picture, away from its edges: the drawn pixels are the GIF's green (40, 170, 60).
+    for (const QPoint at :
+         {QPoint(gif->Dx + 2, gif->Dy + 2), QPoint(gif->Dx + gif->Width / 2, gif->Dy + gif->Height / 2),
+          QPoint(gif->Dx + gif->Width - 3, gif->Dy + gif->Height - 3)}) {
+      const QColor c = image.pixelColor(cell.topLeft() + at);
+      EXPECT_TRUE(c.green() > 140 && c.red() < 80 && c.blue() < 100)
+          << c.name().toStdString() << " at " << at.x() << "," << at.y();
+    }
+  }
+  EXPECT_TRUE(script->Messages().empty());
+}

@@ -341,3 +341,64 @@ TEST(SheetGridData, PlainTextsAndNumbersKeepTheirSourcesInTheCell) {
 }
 
 }  // namespace
+
+// The margin column left of the cells (column 0, empty in a sheet's grid) takes no room in the rows; a
+// cell written into it later finds every other cell, style and source where it was.
+TEST(SheetGridData, AnEmptyMarginColumnTakesNoRoomAndAWriteIntoItMovesNothing) {
+  constexpr int kRows = 10000;
+  auto fill = [](TSheetGridData& g, int first) {
+    g.SetColumnCount(4);
+    g.SetRowCount(kRows);
+    const uint32_t bold = g.InternStyle([] {
+      sheetgrid::TCellStyle s;
+      s.FontStyle = sheetgrid::fsBold;
+      return s;
+    }());
+    TCellSource s;
+    s.Kind = TCellSource::skNumber;
+    s.NumberFormat = u"0.0";
+    for (int r = 0; r < kRows; ++r) {
+      const std::string digits = std::to_string(r);
+      const std::u16string text(digits.begin(), digits.end());
+      for (int c = first; c < first + 3; ++c)
+        g.SetCell(c, r, text + u"." + char16_t(u'1' + c - first), r % 2 ? bold : 0);
+      s.Number = r;
+      s.Shown = text + u".0";
+      g.SetCells(first + 2, r, s.Shown);
+      g.SetSource(first + 2, r, s);
+    }
+  };
+  TSheetGridData fromOne, fromZero;
+  fill(fromOne, 1);
+  fill(fromZero, 0);
+  // Three cells a row either way: no room for the empty column 0.
+  EXPECT_EQ(fromOne.CellBytes(), fromZero.CellBytes());
+  EXPECT_EQ(fromOne.CellText(0, 5), u"");
+  EXPECT_FALSE(fromOne.HasCell(0, 5));
+
+  fromOne.SetCells(0, 77, u"margin");
+  fromOne.SetColors(0, 78, 0xFF00FF00);
+  EXPECT_EQ(fromOne.Cells(0, 77), u"margin");
+  EXPECT_EQ(fromOne.Colors(0, 78), 0xFF00FF00u);
+  EXPECT_FALSE(fromOne.HasCell(0, 76));
+  for (int r : {0, 76, 77, 78, kRows - 1}) {
+    SCOPED_TRACE(r);
+    const std::string digits = std::to_string(r);
+    const std::u16string text(digits.begin(), digits.end());
+    EXPECT_EQ(fromOne.Cells(1, r), text + u".1");
+    EXPECT_EQ(fromOne.Cells(2, r), text + u".2");
+    EXPECT_EQ(fromOne.FontStyles(2, r), r % 2 ? sheetgrid::fsBold : 0);
+    EXPECT_EQ(fromOne.Cells(3, r), text + u".0");
+    ASSERT_TRUE(fromOne.Source(3, r).has_value());
+    EXPECT_EQ(fromOne.Source(3, r)->Number, r);
+    EXPECT_TRUE(fromOne.Unchanged(3, r));
+  }
+  EXPECT_EQ(fromOne.SourceCount(), kRows);
+  fromOne.SetColumnCount(2);  // cut to columns 0 and 1
+  EXPECT_EQ(fromOne.Cells(1, 9), u"9.1");
+  EXPECT_EQ(fromOne.Cells(2, 9), u"");
+  fromOne.Clear();
+  EXPECT_EQ(fromOne.Cells(1, 9), u"");
+  fromOne.SetCells(1, 9, u"again");
+  EXPECT_EQ(fromOne.Cells(1, 9), u"again");
+}
