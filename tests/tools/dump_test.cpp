@@ -142,6 +142,15 @@ std::vector<std::string> GoldenFiles(const std::string& folder) {
   return files;
 }
 
+// The dump without its lines of the kind.
+std::string WithoutLines(const std::string& dump, const std::string& kind) {
+  std::string out, line;
+  std::istringstream in(dump);
+  while (std::getline(in, line))
+    if (line.rfind(kind + "\t", 0) != 0) out += line + "\n";
+  return out;
+}
+
 // Compares the dump of the real file a golden names with the golden.
 void CompareRealGolden(const std::string& goldenPath, const std::string& options) {
   const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
@@ -405,7 +414,10 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
     const RunResult r =
         RunDump("--parts all " + (c.password.empty() ? "" : "--password " + c.password + " ") + c.file);
     EXPECT_EQ(r.code, 0) << c.file << ": " << r.output;
-    EXPECT_EQ(r.output, RunDump("--parts all " + c.twin).output) << c.file;
+    // The twins were written by other programs: their document properties differ (the encrypted
+    // .xls files carry no property set at all), so prop lines are left out of this comparison.
+    EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(RunDump("--parts all " + c.twin).output, "prop"))
+        << c.file;
     if (!c.golden.empty()) {
       EXPECT_EQ(r.output, ReadFile(dir + "dumps/" + c.golden)) << c.file;
     }

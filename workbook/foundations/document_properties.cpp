@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -198,6 +200,94 @@ std::optional<std::u16string> TFileProps::StandardPropertyText(int32_t id) const
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+void AppendEscaped(std::u16string& xml, std::u16string_view text, bool attribute) {
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'&':
+        xml += u"&amp;";
+        break;
+      case u'<':
+        xml += u"&lt;";
+        break;
+      case u'>':
+        xml += u"&gt;";
+        break;
+      case u'"':
+        if (attribute) {
+          xml += u"&quot;";
+          break;
+        }
+        xml += c;
+        break;
+      default:
+        xml += c;
+    }
+  }
+}
+
+void AppendAttribute(std::u16string& xml, std::u16string_view name, std::u16string_view value) {
+  xml += u' ';
+  xml += name;
+  xml += u"=\"";
+  AppendEscaped(xml, value, true);
+  xml += u'"';
+}
+
+}  // namespace
+
+void TCustomFileProps::WriteXlsxPart(std::u16string& xml) const {
+  const std::vector<TDocumentCustomProperty> sorted = GetSortedProperties();
+  const TDocumentCustomProperty* previous = nullptr;
+  for (const TDocumentCustomProperty& p : sorted) {
+    if (p.KindValue() == TCustomPropertyKind::Blob) continue;
+    if (p.PropId < 2) RaiseXlsAdapterError(TXlsAdapterError::InvalidCustomPropertyId, {p.PropId, p.Name});
+    if (previous && previous->PropId == p.PropId && previous->FmtId == p.FmtId)
+      RaiseXlsAdapterError(TXlsAdapterError::DuplicatedCustomPropertyId, {p.PropId});
+    previous = &p;
+    std::u16string element;
+    switch (p.KindValue()) {
+      case TCustomPropertyKind::Text:
+        element = u"lpwstr";
+        break;
+      case TCustomPropertyKind::Number:
+        element = u"r8";
+        break;
+      case TCustomPropertyKind::Integer:
+        element = u"i4";
+        break;
+      case TCustomPropertyKind::Boolean:
+        element = u"bool";
+        break;
+      case TCustomPropertyKind::Date:
+        element = u"filetime";
+        break;
+      default:
+        element = p.TypeName.empty() ? u"lpwstr" : p.TypeName;
+        break;
+    }
+    xml += u"<property";
+    if (!p.Name.empty()) AppendAttribute(xml, u"name", p.Name);
+    AppendAttribute(xml, u"pid", rtl::Utf8ToUtf16(std::to_string(p.PropId)));
+    if (!p.FmtId.empty()) AppendAttribute(xml, u"fmtid", p.FmtId);
+    if (!p.LinkTarget.empty()) AppendAttribute(xml, u"linkTarget", p.LinkTarget);
+    xml += u"><vt:" + element + u">";
+    AppendEscaped(xml, p.Value, false);
+    xml += u"</vt:" + element + u"></property>";
+  }
+}
+
+std::u16string CustomPropertiesPartXml(const TCustomFileProps& custom) {
+  std::u16string xml =
+      u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      u"<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+      u"xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+  custom.WriteXlsxPart(xml);
+  xml += u"</Properties>";
+  return xml;
 }
 
 }  // namespace workbook

@@ -58,6 +58,12 @@ class TCoreFileProps : public TVadiDazObject {
   std::u16string Category;       // 65537, category
   std::u16string ContentStatus;  // 65562, contentStatus
   std::u16string Version;        // 65564, version
+  // Whether the value was set through the workbook interface: a save writes a stored creation or
+  // last-save time only when its flag is set, and the current time otherwise.
+  bool LastSavedBySet = false;
+  bool CreatedSet = false;
+  bool LastSavedSet = false;
+  bool ApplicationSet = false;
   std::u16string ClassName() const override { return u"TCoreFileProps"; }
 };
 
@@ -148,6 +154,10 @@ class TCustomFileProps : public TVadiDazObject {
   std::vector<TDocumentCustomProperty> GetSortedProperties() const;
   std::vector<std::u16string> GetPropertyNames() const;
   bool HasWritableProperties() const;
+  // Appends the property elements of an xlsx custom-properties part (its "Properties" root declares
+  // the "vt" prefix): every record of GetSortedProperties but blobs. TXlsAdapterError 95 for an id
+  // below 2, 94 for two records in a row with the same id and format id.
+  void WriteXlsxPart(std::u16string& xml) const;
   const ByIdMap& ById() const { return byId_; }
   const ByNameMap& ByName() const { return byName_; }
 
@@ -173,6 +183,9 @@ class TFileProps : public TVadiDazObject {
   // without Extended, the custom property "_PID_LINKBASE" decoded (empty on any engine error).
   std::optional<std::u16string> StandardPropertyText(int32_t id) const;
 };
+
+// The whole custom-properties part of an xlsx package, as XML text.
+std::u16string CustomPropertiesPartXml(const TCustomFileProps& custom);
 
 // The text of a link-base property: base64 of UTF-16LE bytes, trailing pairs of zero bytes dropped.
 // Invalid base64 raises the decoder's error.

@@ -273,15 +273,21 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
       if (rule.ValidationType == T::TextLength) {
         if (value.IsError()) return false;
         v = value.IsEmpty() ? 0 : static_cast<double>(value.ToString().size());
+      } else if (value.IsBoolean()) {
+        v = value.AsBoolean() ? 1 : 0;  // a boolean compares as 1 or 0
       } else if (!AsNumber(value, v)) {
         return false;
       }
       if (rule.ValidationType == T::WholeNumber && v != std::floor(v)) return false;
+      // A formula that cannot be evaluated lets the value pass; one that gives no number breaks the rule.
       double a = 0, b = 0;
-      if (!FormulaValues(rule.FirstFormula, row, col, c, first) || !AsNumber(first[0], a)) return true;
-      if (NeedsSecond(rule.Condition) &&
-          (!FormulaValues(rule.SecondFormula, row, col, c, second) || !AsNumber(second[0], b)))
-        return true;
+      if (!FormulaValues(rule.FirstFormula, row, col, c, first)) return true;
+      if (first[0].IsEmpty() && rule.IgnoreEmptyCells) return true;
+      if (first[0].IsEmpty() || !AsNumber(first[0], a)) return false;
+      if (NeedsSecond(rule.Condition)) {
+        if (!FormulaValues(rule.SecondFormula, row, col, c, second)) return true;
+        if (second[0].IsEmpty() || !AsNumber(second[0], b)) return false;
+      }
       return Compare(rule.Condition, v, a, b);
     }
     case T::List: {
@@ -295,19 +301,14 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
         } catch (const EVadiDazException&) {
           return true;
         }
+        // The value's text against each piece, exactly (case included).
         const std::u16string all = items.AsStringValue();
+        const std::u16string text = value.ToString();
         size_t start = 0;
         while (start <= all.size()) {
           size_t end = all.find(u'\0', start);
           if (end == std::u16string::npos) end = all.size();
-          TCellValue item;
-          const std::u16string text = all.substr(start, end - start);
-          double d = 0;
-          if (!(value.IsString()) && rtl::TryStrToFloat(text, d, rtl::InvariantFormatSettings()))
-            item = TCellValue::FromNumber(d);
-          else
-            item = TCellValue::FromString(text);
-          if (SameItem(value, item)) return true;
+          if (all.compare(start, end - start, text) == 0) return true;
           start = end + 1;
         }
         return false;

@@ -5,6 +5,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/data_validation_writer.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/sheet_option_flags.h"
@@ -454,6 +455,16 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
           if (link.ScreenTip) link.ScreenTip->SaveToStream(writer, nullptr);
         }
         break;
+      case TSheetPart::DataValidations: {
+        // The validations as the interface holds them, edits included. Records never read through the
+        // interface are written as they were read, with the sheet's kept records.
+        if (sheet.DataValidations.HasPending()) break;
+        const TDataValidationRecords dv = Biff8DataValidationRecords(sheet.DataValidations, range);
+        if (dv.DV.empty()) break;
+        WriteRecord(writer, 0x01B2, dv.DVal);
+        for (const std::vector<uint8_t>& body : dv.DV) WriteRecord(writer, 0x01BE, body);
+        break;
+      }
       case TSheetPart::CodeName:
         WriteCodeName(sheet, writer);
         break;
@@ -464,7 +475,11 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
         WriteKept(writer, sheet.Feature11Records);
         break;
       case TSheetPart::KeptRecords:
-        WriteKept(writer, sheet.KeptRecords);
+        for (const auto& r : sheet.KeptRecords) {
+          // DVAL and DV come from the validations once they are read.
+          const bool validation = r && (r->Id() == 0x01B2 || r->Id() == 0x01BE);
+          if (r && !(validation && !sheet.DataValidations.HasPending())) r->SaveToStream(writer, nullptr);
+        }
         break;
       case TSheetPart::Eof:
         sheet.Eof()->SaveToStream(writer, nullptr);

@@ -1,6 +1,7 @@
 #include "workbook/model/virtual_cells.h"
 
 #include "workbook/cells/cell_records.h"
+#include "workbook/cells/formula_cells.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -28,10 +29,123 @@ void TVirtualCellReadEventArgs::SetCell(int32_t sheet, int32_t row, int32_t col,
                     : std::u16string();
 }
 
+void TVirtualCellList::AddFormulaWithData(int32_t row, int32_t col, TFormulaCellRecord* formula) {
+  if (!formula) return;
+  if (!withData_.try_emplace({row, col}, formula).second) {
+    if (withData_[{row, col}] == formula) return;
+    TBaseRecord::FreeRecord(formula);
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  }
+  owned_.insert(formula);
+}
+
+void TVirtualCellList::AddTableFormula(int32_t row, int32_t col, TFormulaCellRecord* formula) {
+  if (formula) tables_[{row, col}] = formula;
+}
+
+bool TVirtualCellList::Contains(int32_t row, int32_t col) const {
+  return withData_.count({row, col}) != 0 || tables_.count({row, col}) != 0;
+}
+
+bool TVirtualCellList::Owns(const TFormulaCellRecord* formula) const { return owned_.count(formula) != 0; }
+
+void TVirtualCellList::Clear() {
+  tables_.clear();
+  for (auto& [key, f] : withData_) TBaseRecord::FreeRecord(f);
+  withData_.clear();
+  owned_.clear();
+}
+
+TFormulaCellRecord* TVirtualCellList::Find(int32_t row, int32_t col) const {
+  auto it = withData_.find({row, col});
+  return it == withData_.end() ? nullptr : it->second;
+}
+
+bool TVirtualCellList::TryGetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) const {
+  TFormulaCellRecord* f = Find(row, col);
+  record = f ? f->ArrayRecord() : nullptr;
+  return record != nullptr;
+}
+
+bool TVirtualCellList::TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const {
+  auto it = tables_.find({row, col});
+  TFormulaCellRecord* f = it == tables_.end() ? Find(row, col) : it->second;
+  record = f ? f->TableRecord() : nullptr;
+  return record != nullptr;
+}
+
+TParsedTokenList* TVirtualCellList::GetArrayTokens(int32_t row, int32_t col) const {
+  TFormulaCellRecord* f = Find(row, col);
+  if (!f) RaiseXlsAdapterError(TXlsAdapterError::SharedFormulaNotFound);
+  if (!f->ArrayRecord()) RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row, col, 1});
+  return f->ArrayTokens();
+}
+
+TTableRecord* TVirtualCellList::GetTableRecord(int32_t row, int32_t col) const {
+  TTableRecord* record = nullptr;
+  if (!TryGetTableRecord(row, col, record)) {
+    if (!Find(row, col)) RaiseXlsAdapterError(TXlsAdapterError::SharedFormulaNotFound);
+    RaiseXlsAdapterError(TXlsAdapterError::FormulaNotSupported, {row, col, 1});
+  }
+  return record;
+}
+
+void T2dCellList::AddRange(const TXlsCellRange& range, TFormulaCellRecord* formula) {
+  // One entry per cell: a range is bounded by the sheet, but a whole-sheet array would be 17 billion
+  // cells; such a range is refused like an overlap.
+  const int64_t cells = static_cast<int64_t>(range.Bottom - range.Top + 1) * (range.Right - range.Left + 1);
+  if (cells <= 0 || cells > 1000000) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  for (int32_t r = range.Top; r <= range.Bottom; ++r)
+    for (int32_t c = range.Left; c <= range.Right; ++c) {
+      if (r == range.Top && c == range.Left) continue;
+      if (!cells_.try_emplace({r, c}, formula).second)
+        RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    }
+}
+
+TFormulaCellRecord* T2dCellList::Find(int32_t row, int32_t col) const {
+  auto it = cells_.find({row, col});
+  return it == cells_.end() ? nullptr : it->second;
+}
+
+TFormulaCellRecord* TVirtualCellReading::SharedFormulaCopy(int32_t row, int32_t col) {
+  TFormulaCellRecord* covering = covered_.Find(row, col);
+  if (!covering) return nullptr;
+  TRecordPtr<TBaseRecord> copy = covering->NewInstanceCopy();
+  auto* formula = dynamic_cast<TFormulaCellRecord*>(copy.get());
+  if (!formula) return nullptr;
+  copy.release();
+  formula->ClearCachedResult();
+  return formula;
+}
+
+void TVirtualCellReading::RegisterFormulaHost(int32_t row, int32_t col, TFormulaCellRecord* record) {
+  if (done_ || stopped_ || current_ < 0) return;
+  formulaCells_.AddFormulaWithData(row, col, record);
+}
+
+void TVirtualCellReading::RegisterTableHost(int32_t row, int32_t col, TFormulaCellRecord* record) {
+  if (done_ || stopped_ || current_ < 0) return;
+  formulaCells_.AddTableFormula(row, col, record);
+}
+
 TVirtualCellReading::~TVirtualCellReading() { DropHeld(); }
 
+void TVirtualCellReading::KeepHeldHost() {
+  // A host of an array formula or what-if table stays for the cells after it (and for its own value):
+  // the records that make it one (ARRAY, TABLE) come after its FORMULA record, so it is known only now.
+  if (!hasHeld_ || !heldIsCell_ || current_ < 0 || stopped_) return;
+  TFormulaCellRecord* f = heldCell_.FormulaRecord();
+  if (!f || !(f->ArrayRecord() || f->TableRecord())) return;
+  if (!formulaCells_.Owns(f)) formulaCells_.AddFormulaWithData(heldRow_ - 1, heldCell_.Col(), f);
+  if (f->TableRecord()) formulaCells_.AddTableFormula(heldRow_ - 1, heldCell_.Col(), f);
+}
+
 void TVirtualCellReading::DropHeld() {
-  if (hasHeld_ && heldIsCell_) heldCell_.FreeRecord();
+  if (hasHeld_ && heldIsCell_) {
+    const TFormulaCellRecord* f = heldCell_.FormulaRecord();
+    if (!f || !formulaCells_.Owns(f)) heldCell_.FreeRecord();
+  }
   hasHeld_ = false;
   heldIsCell_ = false;
   heldValue_ = TCellValue();
@@ -59,6 +173,9 @@ bool TVirtualCellReading::BeginSheet(int32_t sheet, const ICellList* cells) {
   if (found > sheet) return false;
   current_ = sheet;
   cells_ = cells;
+  formulaCells_.Clear();
+  formulaCells_.SetSheetCells(cells);
+  covered_.Clear();
   stopped_ = false;
   return true;
 }
@@ -70,9 +187,10 @@ void TVirtualCellReading::TakeNextSheet() {
 }
 
 void TVirtualCellReading::ReportHeld(int32_t sheetPosition) {
+  KeepHeldHost();
   TCellValue value;
   if (heldIsCell_)
-    heldCell_.GetValue(value, cells_, nullptr);
+    heldCell_.GetValue(value, &formulaCells_, nullptr);
   else
     value = heldValue_;
   const int32_t col = heldIsCell_ ? heldCell_.Col() : heldCol_;
@@ -85,7 +203,10 @@ void TVirtualCellReading::ReportHeld(int32_t sheetPosition) {
 }
 
 void TVirtualCellReading::HandOverCell(const TCell& cell, int32_t /*sheet*/, int32_t row) {
-  TOwnedCell owned(cell);  // freed on every road that does not hold it
+  // Freed on every road that does not hold it, unless the formula cells keep the record.
+  const TFormulaCellRecord* f = cell.FormulaRecord();
+  const bool kept = f && formulaCells_.Owns(f);
+  TOwnedCell owned(kept ? TCell::Null() : cell);
   if (done_ || stopped_ || current_ < 0) return;
   if (hasHeld_) {
     ReportHeld(current_);
@@ -93,7 +214,7 @@ void TVirtualCellReading::HandOverCell(const TCell& cell, int32_t /*sheet*/, int
   }
   hasHeld_ = true;
   heldIsCell_ = true;
-  heldCell_ = owned.Release();
+  heldCell_ = kept ? cell : owned.Release();
   heldRow_ = row;
 }
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/cells/cell_list.h"
@@ -70,6 +73,56 @@ struct TVirtualCellEndReadingEventArgs {};
 using TVirtualCellStartReadingHandler = std::function<void(TVirtualCellStartReadingEventArgs&)>;
 using TVirtualCellReadHandler = std::function<void(TVirtualCellReadEventArgs&)>;
 
+// The formula records of the sheet being read that other cells' formulas need while the cells
+// themselves are not kept: array formulas and what-if tables, by their host cell (0-based). The list
+// owns the records given to AddFormulaWithData; table formulas are looked up among them.
+class TVirtualCellList final : public ICellList {
+ public:
+  TVirtualCellList() = default;
+  ~TVirtualCellList() { Clear(); }
+  TVirtualCellList(const TVirtualCellList&) = delete;
+  TVirtualCellList& operator=(const TVirtualCellList&) = delete;
+
+  // The cells whose globals formulas read (the sheet's store).
+  void SetSheetCells(const ICellList* cells) { sheetCells_ = cells; }
+  // Takes the record over; TXlsAdapterError::ErrorReadingRecords for a cell already there (the
+  // record is then freed).
+  void AddFormulaWithData(int32_t row, int32_t col, TFormulaCellRecord* formula);
+  // Marks a record given to AddFormulaWithData as the cell's what-if table.
+  void AddTableFormula(int32_t row, int32_t col, TFormulaCellRecord* formula);
+  bool Contains(int32_t row, int32_t col) const;
+  // Whether the record is one this list owns.
+  bool Owns(const TFormulaCellRecord* formula) const;
+  void Clear();
+
+  // ICellList.
+  bool TryGetArrayRecord(int32_t row, int32_t col, TArrayRecord*& record) const override;
+  bool TryGetTableRecord(int32_t row, int32_t col, TTableRecord*& record) const override;
+  TParsedTokenList* GetArrayTokens(int32_t row, int32_t col) const override;
+  TTableRecord* GetTableRecord(int32_t row, int32_t col) const override;
+  IWorkbookGlobals* GetGlobals() const override { return sheetCells_ ? sheetCells_->GetGlobals() : nullptr; }
+
+ private:
+  using TKey = std::pair<int32_t, int32_t>;
+  TFormulaCellRecord* Find(int32_t row, int32_t col) const;
+  const ICellList* sheetCells_ = nullptr;
+  std::map<TKey, TFormulaCellRecord*> withData_;  // owned
+  std::map<TKey, TFormulaCellRecord*> tables_;    // not owned
+  std::set<const TFormulaCellRecord*> owned_;
+};
+
+// For every cell an array formula covers but its top-left one, that formula's record (not owned).
+class T2dCellList {
+ public:
+  // The range 0-based; TXlsAdapterError::ErrorReadingRecords when a cell is covered already.
+  void AddRange(const TXlsCellRange& range, TFormulaCellRecord* formula);
+  TFormulaCellRecord* Find(int32_t row, int32_t col) const;
+  void Clear() { cells_.clear(); }
+
+ private:
+  std::map<std::pair<int32_t, int32_t>, TFormulaCellRecord*> cells_;
+};
+
 // One open in virtual mode. The loader asks BeginSheet before each sheet of the file (a sheet it
 // is told not to read becomes an empty worksheet), hands the sheet's cells over through the
 // TVirtualReader interface, and calls EndSheet when the sheet's records end.
@@ -90,10 +143,17 @@ class TVirtualCellReading final : public TVirtualReader {
   void EndSheet();
   bool Finished() const { return done_; }
 
-  // TVirtualReader.
-  TFormulaCellRecord* SharedFormulaCopy(int32_t, int32_t) override { return nullptr; }
-  void RegisterFormulaHost(int32_t, int32_t, TFormulaCellRecord*) override {}
-  void RegisterTableHost(int32_t, int32_t, TFormulaCellRecord*) override {}
+  // TVirtualReader. SharedFormulaCopy gives a new formula record (no cached result) copied from the
+  // array formula covering the cell, nil when none does; the hosts of array formulas and what-if
+  // tables are kept for the cells after them (their records owned by the reading once reported).
+  TFormulaCellRecord* SharedFormulaCopy(int32_t row, int32_t col) override;
+  void RegisterFormulaHost(int32_t row, int32_t col, TFormulaCellRecord* record) override;
+  void RegisterTableHost(int32_t row, int32_t col, TFormulaCellRecord* record) override;
+  // The cells of the range (0-based) but its first take their formula from the record.
+  void AddArrayFormulaRange(const TXlsCellRange& range, TFormulaCellRecord* formula) {
+    covered_.AddRange(range, formula);
+  }
+  const TVirtualCellList& FormulaCells() const { return formulaCells_; }
   void HandOverCell(const TCell& cell, int32_t sheet, int32_t row) override;
   bool IsReadingCancelled() const override { return done_ || stopped_; }
 
@@ -103,6 +163,7 @@ class TVirtualCellReading final : public TVirtualReader {
 
  private:
   void ReportHeld(int32_t sheetPosition);
+  void KeepHeldHost();
   void TakeNextSheet();
   void DropHeld();
 
@@ -121,6 +182,8 @@ class TVirtualCellReading final : public TVirtualReader {
   bool heldIsCell_ = false;
   TCellValue heldValue_;
   int32_t heldRow_ = 0, heldCol_ = 0, heldXF_ = -1;
+  TVirtualCellList formulaCells_;
+  T2dCellList covered_;
 };
 
 }  // namespace workbook

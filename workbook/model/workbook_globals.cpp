@@ -159,6 +159,8 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       return;
     case kInterfaceHdr:
       loader.InInterfaceBlock = true;
+      // Without data it names no code page: it is kept as UTF-16 (1200).
+      if (data.empty()) data = {0xB0, 0x04};
       FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
     case kWriteProt:

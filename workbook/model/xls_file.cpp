@@ -334,8 +334,7 @@ TXlsFile::~TXlsFile() = default;
 
 void TXlsFile::Reset() {
   workbook_.reset();
-  summaryProperties_.reset();
-  documentSummaryProperties_.reset();
+  kept_.reset();
   activeSheet_ = 0;
   formatName_ = "";
 }
@@ -436,6 +435,8 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
     // too when the stream starts with a BIFF8 BOF.
     bool found = oldFormat != nullptr || ole->TrySelectStream(u"Workbook", true);
+    // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
+    const bool keepCompound = !oldFormat && found;
     if (!found && ole->TrySelectStream(u"Book", true)) {
       const int64_t size = ole->GetLength();
       if (size >= 6 && size <= static_cast<int64_t>(bytes.size())) {
@@ -467,7 +468,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       wb->VirtualReading = reading.get();
     }
     std::vector<uint8_t> workbookStream = oldFormat ? std::move(oldStream) : ole->ReadBytes(length);
-    if (!ole->NotOle2()) KeepPropertySets(*ole);
+    if (keepCompound) KeepCompoundFile(bytes);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     std::vector<uint8_t>().swap(bytes);

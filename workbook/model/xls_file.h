@@ -22,6 +22,7 @@
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/public_tokens.h"
+#include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/comment_properties.h"
@@ -207,6 +208,7 @@ enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, X
 class TWorkspace;
 class TOle2File;
 class TOle2Properties;
+struct TCustomXmlPart;
 
 class TXlsFile final : public IProtectionOwner {
  public:
@@ -1145,22 +1147,76 @@ class TXlsFile final : public IProtectionOwner {
   // The action once for each hyperlink inside the range (containedOnly) or sharing a cell with it.
   void LoopHyperLinks(const TXlsCellRange& range, bool containedOnly,
                       const std::function<void(const THyperLink&, const TXlsCellRange&)>& action) const;
-  // The workbook's hyperlink base (document property 65555); empty while no property set is kept.
-  std::u16string GetHyperLinkBase() const { return {}; }
+  // The workbook's hyperlink base: the standard document property 65555.
+  std::u16string GetHyperLinkBase() const;
 
-  // Document properties of the property sets a compound file carried: ids below 65535 from the summary
-  // set, the others (id - 65535) from the document summary set; several values joined with ";". After
-  // an xlsx open, the standard properties of its property parts. Empty for a property the file lacks.
+  // Document properties of the property sets of the kept compound file (read on first use): ids below
+  // 65535 from the summary set, the others (id - 65535) from the document summary set; several values
+  // joined with ";". Empty without a kept compound file (after an xlsx, text, Pocket Excel or older-format
+  // open) or for a property the file lacks.
   std::u16string GetDocumentProperty(int32_t id) const;
-  // The ids with a non-empty value, the summary set's first; with onlyStandard, the standard ids only.
+  // The standard property of the id from the core and extended properties when they exist (the
+  // hyperlink base without extended properties from the custom property "_PID_LINKBASE"); otherwise
+  // GetDocumentProperty.
+  std::u16string GetStandardDocumentProperty(int32_t id) const;
+  // The ids with a non-empty value; with onlyStandard, the standard ids only.
   std::vector<int32_t> GetDocumentPropertyIds(bool onlyStandard) const;
+  // Stores the text in the core or extended field of the id (building both from the property sets when
+  // absent); ids 8, 12, 13 and 18 mark their value as set. Other ids are ignored.
+  void SetStandardDocumentProperty(int32_t id, const std::u16string& text);
+  // The custom property of the name (ignoring case), the empty record of kind Other when none; the
+  // custom properties of a compound file are read from its user-defined section on first use.
+  TDocumentCustomProperty GetCustomDocumentProperty(const std::u16string& name) const;
+  std::vector<std::u16string> GetCustomDocumentPropertyNames() const;
+  // Stores or replaces the property of the record's name (an empty value removes it). A property id
+  // below 2 takes the id the name already has, else the next free one.
+  void SetCustomDocumentProperty(const TDocumentCustomProperty& property);
+  // Frees every property object and both property sets, and drops the summary set from the kept
+  // compound file.
+  void ClearDocumentProperties();
+  // Whether a save keeps the stored creation and last-save times (set by SetStandardDocumentProperty
+  // with ids 12 and 13 too).
+  bool GetPreserveCreationDate() const;
+  void SetPreserveCreationDate(bool value);
+  bool GetPreserveModifiedDate() const;
+  void SetPreserveModifiedDate(bool value);
+
+  // The VBA project: the kept bytes of an xlsm package; else the storage "_VBA_PROJECT_CUR" of the kept
+  // compound file as a compound file of its own (empty when there is none). Stored only, never run.
+  TBytes GetVbaProjectData() const;
+  bool HasVbaProjectData() const;
+  // Keeps the bytes and sets the workbook's has-macros flag; nullopt changes nothing.
+  void SetVbaProjectData(const std::optional<TBytes>& bytes);
+  // Clears the has-macros flag, the VBA bytes and the VBA storage of the kept compound file.
+  void RemoveMacros();
+  bool HasMacros() const;
+  // The "User Names" stream of a shared workbook in the kept compound file.
+  void RemoveUserNames();
+  bool HasUserNames() const;
+  // Custom XML parts of the workbook; indexes 1-based, checked with the name "Position".
+  void AddCustomXmlPart(const TCustomXmlPart& part);
+  void RemoveCustomXmlPart(int32_t index);
+  TCustomXmlPart GetCustomXmlPart(int32_t index) const;
+  // The compound file kept from a BIFF8 open, with its workbook stream emptied (empty when none).
+  const TBytes& GetKeptCompoundFile() const;
 
  private:
-  // The property sets of the compound file being opened (read when its streams are there; a set that
-  // cannot be read is left out with an error-trace entry).
-  void KeepPropertySets(TOle2File& file);
-  std::shared_ptr<TOle2Properties> summaryProperties_;
-  std::shared_ptr<TOle2Properties> documentSummaryProperties_;
+  // Keeps the compound file of the workbook stream being opened, that stream emptied (a file that
+  // cannot be copied is left out with an error-trace entry).
+  void KeepCompoundFile(const std::vector<uint8_t>& bytes);
+  // Rewrites the kept compound file without the named entries; the property sets are read again.
+  void RewriteKeptCompoundFile(const std::vector<std::u16string>& namesToDelete);
+  std::shared_ptr<TOle2Properties> PropertySet(bool documentSummary) const;
+  // The file's property container, made when missing.
+  TFileProps& DocumentProps();
+  struct TKeptCompoundFile {
+    TBytes Bytes;
+    std::shared_ptr<TOle2Properties> Summary;
+    std::shared_ptr<TOle2Properties> DocumentSummary;
+    bool SummaryRead = false;
+    bool DocumentSummaryRead = false;
+  };
+  std::shared_ptr<TKeptCompoundFile> kept_;
   THLinkList& HLinks() const;
   TXlsCellRange WidenRangeToMerged(const TXlsCellRange& range0) const;
   // The active sheet's validations with the records of the file read.

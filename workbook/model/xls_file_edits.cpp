@@ -69,8 +69,7 @@ std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
   copy->workbook_ = workbook_;
   copy->activeSheet_ = activeSheet_;
   copy->formatName_ = formatName_;
-  copy->summaryProperties_ = summaryProperties_;
-  copy->documentSummaryProperties_ = documentSummaryProperties_;
+  copy->kept_ = kept_;
   copy->formulaReferenceMode_ = formulaReferenceMode_;
   return copy;
 }

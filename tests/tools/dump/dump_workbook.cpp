@@ -538,8 +538,8 @@ void DumpDrawingObjects(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
-// The prop lines of an xlsx package: its standard properties by name, then its custom properties in
-// property id order.
+// The prop lines: the standard properties by name (an xlsx package's property parts, an .xls file's
+// property sets), then the custom properties in property id order.
 void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
   using Id = workbook::TStandardPropertyId;
   static const std::pair<int32_t, const char*> kStandard[] = {{Id::Title, "Title"},
@@ -560,15 +560,19 @@ void DumpProperties(const workbook::TXlsFile& xls, std::ostream& out) {
                                                               {Id::HyperlinkBase, "HyperlinkBase"},
                                                               {Id::ContentStatus, "ContentStatus"},
                                                               {Id::DocumentVersion, "DocumentVersion"}};
-  const workbook::TFileProps* props = xls.GetXlsxProperties();
-  if (!props) return;
   for (const auto& [id, name] : kStandard) {
-    const std::u16string value = xls.GetDocumentProperty(id);
+    const std::u16string value = xls.GetStandardDocumentProperty(id);
     if (!value.empty()) out << "prop\tstandard\t" << name << "\t" << Field(value) << "\n";
   }
-  if (props->Custom)
-    for (const workbook::TDocumentCustomProperty& p : props->Custom->GetSortedProperties())
-      out << "prop\tcustom\t" << Field(p.Name) << "\t" << Field(p.Value) << "\n";
+  // The names come in property id order; a name given twice is printed once.
+  std::vector<std::u16string> names = xls.GetCustomDocumentPropertyNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), names[i]) !=
+        names.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    out << "prop\tcustom\t" << Field(names[i]) << "\t" << Field(xls.GetCustomDocumentProperty(names[i]).Value)
+        << "\n";
+  }
 }
 
 // The edits of --edit on the first sheet (see registry.h); a malformed edit is an error.

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 namespace {
@@ -153,7 +158,8 @@ TEST_F(DataValidationFile, ExplicitListsKeepTheirItemsSeparatedByNul) {
   const TDataValidationInfo got = xls.GetDataValidation(5, 7, where);
   EXPECT_TRUE(got.ExplicitList);
   EXPECT_EQ(got.FirstFormula, std::u16string(u"=\"a\0b\0c\"", 8));
-  EXPECT_EQ(xls.CheckDataValidationValue(5, 7, TCellValue(u"B"), false), -1);
+  EXPECT_EQ(xls.CheckDataValidationValue(5, 7, TCellValue(u"b"), false), -1);
+  EXPECT_EQ(xls.CheckDataValidationValue(5, 7, TCellValue(u"B"), false), 1);  // pieces compare exactly
   EXPECT_EQ(xls.CheckDataValidationValue(5, 7, TCellValue(u"d"), false), 1);
 }
 
@@ -216,6 +222,82 @@ TEST_F(DataValidationFile, FormulasGoThroughTheEvaluatorAndInvalidCellWalksStopA
   // Without an evaluator nothing can be shown to fail.
   xls.SetDataValidationEvaluator(nullptr);
   EXPECT_TRUE(xls.GetInvalidCellsOfValidation(1, 0).empty());
+}
+
+// Stands for the calculation by a table: each formula text gives the values listed for it (a range
+// gives the values of its cells).
+struct TTableEvaluator : IDataValidationEvaluator {
+  std::map<std::u16string, std::vector<TCellValue>> Results;
+  bool Evaluate(const std::u16string& formula, int32_t, int32_t, int32_t,
+                std::vector<TCellValue>& values) override {
+    auto found = Results.find(formula);
+    if (found == Results.end()) return false;
+    values = found->second;
+    return true;
+  }
+};
+
+// The checks by type, with every formula answered by the evaluator double.
+TEST_F(DataValidationFile, ChecksByTypeAgainstTheEvaluator) {
+  auto evaluator = std::make_shared<TTableEvaluator>();
+  evaluator->Results = {{u"=$Z$1", {TCellValue(1)}},
+                        {u"=$Z$2", {TCellValue(10)}},
+                        {u"=$Z$3", {TCellValue(u"x")}},
+                        {u"=$Z$4", {TCellValue(3)}},
+                        {u"=$A$1:$A$3", {TCellValue(u"x"), TCellValue(2), TCellValue(true)}},
+                        {u"=A1>0", {TCellValue(true)}},
+                        {u"=B1>0", {TCellValue(u"maybe")}}};
+  xls.SetDataValidationEvaluator(evaluator);
+  const TCellValue empty;
+  struct TCase {
+    const char* what;
+    DT type;
+    CT condition;
+    std::u16string first, second;
+    bool allowBlank;
+    TCellValue value;
+    bool obeyed;
+  };
+  const TCase cases[] = {
+      {"whole 5 in 1..10", DT::WholeNumber, CT::Between, u"=$Z$1", u"=$Z$2", false, TCellValue(5), true},
+      {"whole 5.5", DT::WholeNumber, CT::Between, u"=$Z$1", u"=$Z$2", false, TCellValue(5.5), false},
+      {"whole 11", DT::WholeNumber, CT::Between, u"=$Z$1", u"=$Z$2", false, TCellValue(11), false},
+      {"whole empty, blanks allowed", DT::WholeNumber, CT::Between, u"=$Z$1", u"=$Z$2", true, empty, true},
+      {"whole empty as 0", DT::WholeNumber, CT::Between, u"=$Z$1", u"=$Z$2", false, empty, false},
+      {"decimal 0 not in 1..10", DT::Decimal, CT::NotBetween, u"=$Z$1", u"=$Z$2", false, TCellValue(0), true},
+      {"decimal 5 not in 1..10", DT::Decimal, CT::NotBetween, u"=$Z$1", u"=$Z$2", false, TCellValue(5),
+       false},
+      {"second formula text", DT::Decimal, CT::NotBetween, u"=$Z$1", u"=$Z$3", false, TCellValue(0), false},
+      {"text under decimal", DT::Decimal, CT::GreaterThan, u"=$Z$1", u"", false, TCellValue(u"abc"), false},
+      {"TRUE as 1", DT::Decimal, CT::EqualTo, u"=$Z$1", u"", false, TCellValue(true), true},
+      {"length abc <= 3", DT::TextLength, CT::LessThanOrEqualTo, u"=$Z$4", u"", false, TCellValue(u"abc"),
+       true},
+      {"length abcd", DT::TextLength, CT::LessThanOrEqualTo, u"=$Z$4", u"", false, TCellValue(u"abcd"),
+       false},
+      {"length of 98765", DT::TextLength, CT::LessThanOrEqualTo, u"=$Z$4", u"", false, TCellValue(98765),
+       false},
+      {"range list X", DT::List, CT::Between, u"=$A$1:$A$3", u"", false, TCellValue(u"X"), true},
+      {"range list 2", DT::List, CT::Between, u"=$A$1:$A$3", u"", false, TCellValue(2), true},
+      {"range list 3", DT::List, CT::Between, u"=$A$1:$A$3", u"", false, TCellValue(3), false},
+      {"custom true", DT::Custom, CT::Between, u"=A1>0", u"", false, TCellValue(1), true},
+      {"custom maybe", DT::Custom, CT::Between, u"=B1>0", u"", false, TCellValue(1), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataValidationInfo info = Rule(c.type, c.condition, c.first, c.second);
+    info.IgnoreEmptyCells = c.allowBlank;
+    xls.AddDataValidation(R(3, 3, 3, 3), info);
+    EXPECT_EQ(xls.CheckDataValidationValue(3, 3, c.value, false), c.obeyed ? -1 : 1);
+  }
+  // An explicit list compares its pieces exactly.
+  TDataValidationInfo list = Rule(DT::List, CT::Between, std::u16string(u"=\"a\0b\0c\"", 8));
+  list.ExplicitList = true;
+  xls.AddDataValidation(R(3, 3, 3, 3), list);
+  EXPECT_EQ(xls.CheckDataValidationValue(3, 3, TCellValue(u"b"), false), -1);
+  EXPECT_EQ(xls.CheckDataValidationValue(3, 3, TCellValue(u"B"), false), 1);
+  // Of two validations on a cell only the first is checked.
+  xls.AddDataValidation(R(5, 5, 6, 5), Rule(DT::WholeNumber, CT::GreaterThan, u"=$Z$2"));
+  EXPECT_EQ(xls.CheckDataValidationValue(5, 5, TCellValue(3), false), 2);
 }
 
 TEST_F(ProtectionAccess, WithoutProtectionRecordsTheDefaultsRead) {
@@ -327,11 +409,162 @@ TEST(DocumentPropertySets, ReadFromTheCompoundFileOnly) {
   EXPECT_NE(std::find(all.begin(), all.end(), 13), all.end());
   TXlsFile xlsx;
   xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xlsx");
-  EXPECT_EQ(U8(xlsx.GetDocumentProperty(2)), "Features");
-  EXPECT_EQ(U8(xlsx.GetDocumentProperty(65550)), "Tess Company");
-  EXPECT_TRUE(xlsx.GetDocumentProperty(77).empty());
-  const std::vector<int32_t> fromPackage = xlsx.GetDocumentPropertyIds(false);
-  EXPECT_EQ(fromPackage, (std::vector<int32_t>{2, 4, 8, 18, 65550}));
+  // No compound file is kept after an xlsx open: only the package's property parts answer.
+  EXPECT_TRUE(xlsx.GetKeptCompoundFile().empty());
+  EXPECT_TRUE(xlsx.GetDocumentProperty(2).empty());
+  EXPECT_EQ(U8(xlsx.GetStandardDocumentProperty(2)), "Features");
+  EXPECT_EQ(U8(xlsx.GetStandardDocumentProperty(65550)), "Tess Company");
+  EXPECT_TRUE(xlsx.GetStandardDocumentProperty(77).empty());
+  EXPECT_EQ(xlsx.GetDocumentPropertyIds(false), (std::vector<int32_t>{4, 8, 2, 18, 65550}));
+  EXPECT_EQ(xlsx.GetDocumentPropertyIds(true), (std::vector<int32_t>{4, 8, 2, 65550}));
+  EXPECT_EQ(U8(xlsx.GetCustomDocumentProperty(u"count").Value), "42");
+}
+
+// The custom properties of features.xls come from the user-defined section of its document summary
+// set; standard properties set through the interface go to the core and extended properties, leaving
+// the stored sets as read.
+TEST(DocumentPropertySets, CustomAndSetPropertiesOfACompoundFile) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
+  xls.SetActiveSheet(1);
+  // LibreOffice adds the application version and the company to the file's own three.
+  EXPECT_EQ(xls.GetCustomDocumentPropertyNames(),
+            (std::vector<std::u16string>{u"AppVersion", u"Checked by", u"Company", u"Count", u"Due"}));
+  const TDocumentCustomProperty count = xls.GetCustomDocumentProperty(u"COUNT");
+  EXPECT_EQ(count.KindValue(), TCustomPropertyKind::Number);
+  EXPECT_EQ(U8(count.Value), "42");
+  EXPECT_EQ(U8(xls.GetCustomDocumentProperty(u"Checked by").Value), "Ann");
+  EXPECT_EQ(U8(xls.GetCustomDocumentProperty(u"Due").Value), "2024-05-17T00:00:00Z");
+  EXPECT_EQ(xls.GetCustomDocumentProperty(u"none").KindValue(), TCustomPropertyKind::Other);
+
+  EXPECT_FALSE(xls.GetPreserveCreationDate());
+  xls.SetStandardDocumentProperty(12, u"2020-01-02T03:04:05Z");
+  EXPECT_TRUE(xls.GetPreserveCreationDate());
+  EXPECT_FALSE(xls.GetPreserveModifiedDate());
+  xls.SetPreserveModifiedDate(true);
+  EXPECT_TRUE(xls.GetPreserveModifiedDate());
+  xls.SetStandardDocumentProperty(2, u"Changed");
+  EXPECT_EQ(U8(xls.GetStandardDocumentProperty(2)), "Changed");
+  EXPECT_EQ(U8(xls.GetStandardDocumentProperty(4)), "Tess Author");  // taken over from the set
+  EXPECT_EQ(U8(xls.GetDocumentProperty(2)), "Features");
+  xls.SetStandardDocumentProperty(65555, u"https://example.com/base/");
+  EXPECT_EQ(U8(xls.GetHyperLinkBase()), "https://example.com/base/");
+
+  TDocumentCustomProperty added;
+  added.Name = u"Reviewer";
+  added.Kind = static_cast<int32_t>(TCustomPropertyKind::Text);
+  added.Value = u"Bo";
+  xls.SetCustomDocumentProperty(added);
+  EXPECT_EQ(U8(xls.GetCustomDocumentProperty(u"reviewer").Value), "Bo");
+  EXPECT_GE(xls.GetCustomDocumentProperty(u"reviewer").PropId, 2);
+  EXPECT_EQ(xls.GetCustomDocumentPropertyNames().size(), 6u);
+
+  // Clearing drops the property objects and both property streams of the kept compound file.
+  xls.ClearDocumentProperties();
+  EXPECT_TRUE(xls.GetDocumentProperty(2).empty());
+  EXPECT_TRUE(xls.GetStandardDocumentProperty(2).empty());
+  EXPECT_TRUE(xls.GetCustomDocumentPropertyNames().empty());
+  EXPECT_FALSE(xls.GetKeptCompoundFile().empty());
+}
+
+TEST(DocumentPropertySets, VbaBytesAndCustomXmlParts) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
+  xls.SetActiveSheet(1);
+  EXPECT_FALSE(xls.HasVbaProjectData());
+  EXPECT_FALSE(xls.HasMacros());
+  EXPECT_FALSE(xls.HasUserNames());
+  EXPECT_TRUE(xls.GetVbaProjectData().empty());
+  xls.SetVbaProjectData(TBytes{1, 2, 3});
+  xls.SetVbaProjectData(std::nullopt);  // keeps the bytes
+  EXPECT_TRUE(xls.HasVbaProjectData());
+  EXPECT_TRUE(xls.HasMacros());
+  EXPECT_EQ(xls.GetVbaProjectData(), (TBytes{1, 2, 3}));
+  xls.RemoveMacros();
+  EXPECT_FALSE(xls.HasVbaProjectData());
+  EXPECT_FALSE(xls.HasMacros());
+
+  const int32_t before = xls.GetCustomXmlPartCount();
+  EXPECT_EQ(ErrorCode([&] { xls.RemoveCustomXmlPart(1); }),
+            static_cast<int32_t>(TCoreError::ParameterEmptyList));
+  TCustomXmlPart part;
+  part.ItemId = GuidFromText(u"{12345678-1234-1234-1234-123456789ABC}");
+  part.Xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>caf\u00e9</root>";
+  part.Schemas = {u"urn:tess:one"};
+  xls.AddCustomXmlPart(part);
+  ASSERT_EQ(xls.GetCustomXmlPartCount(), before + 1);
+  const TCustomXmlPart back = xls.GetCustomXmlPart(1);
+  EXPECT_EQ(U8(back.Xml), U8(part.Xml));
+  EXPECT_EQ(back.Schemas, part.Schemas);
+  EXPECT_TRUE(back.ItemId == part.ItemId);
+  std::string message;
+  EXPECT_EQ(ErrorCode([&] { xls.GetCustomXmlPart(2); }, &message),
+            static_cast<int32_t>(TCoreError::ParameterOutOfRange));
+  EXPECT_NE(message.find("Position"), std::string::npos);
+  xls.RemoveCustomXmlPart(1);
+  EXPECT_EQ(xls.GetCustomXmlPartCount(), before);
+}
+
+// The custom-properties part written from features.xlsx's properties, put into a copy of the package,
+// reads back through openpyxl with the same names and values (an openpyxl without custom properties
+// opens the package, and the part is read as XML).
+TEST(CustomPropertiesPart, WrittenPartReadsBackThroughOpenpyxl) {
+  TXlsFile xlsx;
+  xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xlsx");
+  ASSERT_TRUE(xlsx.GetXlsxProperties() && xlsx.GetXlsxProperties()->Custom);
+  TCustomFileProps custom = *xlsx.GetXlsxProperties()->Custom;
+  custom.SetProperty(u"Ratio", static_cast<int32_t>(TCustomPropertyKind::Number), u"2.5", 9);
+  custom.SetProperty(u"Ok", static_cast<int32_t>(TCustomPropertyKind::Boolean), u"true", 10);
+  custom.SetProperty(u"Note", static_cast<int32_t>(TCustomPropertyKind::Text), u"a<b & \"c\"", 11);
+  const std::string xml = U8(CustomPropertiesPartXml(custom));
+  const std::string dir = std::string(TESS_BINARY_DIR);
+  const std::string partPath = dir + "/custom_props_part.xml", outPath = dir + "/custom_props.xlsx";
+  {
+    std::ofstream out(partPath, std::ios::binary);
+    out << xml;
+  }
+  const std::string script =
+      "import sys, zipfile, openpyxl\n"
+      "src, part, dst = sys.argv[1:4]\n"
+      "with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, 'w') as b:\n"
+      "    for i in a.infolist():\n"
+      "        b.writestr(i, open(part, 'rb').read() if i.filename == 'docProps/custom.xml' else a.read(i))\n"
+      "wb = openpyxl.load_workbook(dst)\n"
+      "if hasattr(wb, 'custom_doc_props'):\n"
+      "    print(';'.join('%s=%s' % (p.name, p.value) for p in wb.custom_doc_props.props))\n"
+      "else:\n"
+      "    import xml.etree.ElementTree as ET\n"
+      "    root = ET.fromstring(zipfile.ZipFile(dst).read('docProps/custom.xml'))\n"
+      "    print(';'.join('%s=%s' % (p.get('name'), p[0].text) for p in root))\n";
+  const std::string scriptPath = dir + "/custom_props_check.py";
+  {
+    std::ofstream out(scriptPath, std::ios::binary);
+    out << script;
+  }
+  FILE* pipe = popen(("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + scriptPath + " " + TESS_SOURCE_DIR +
+                      "/tests/fixtures/workbook/features.xlsx " + partPath + " " + outPath + " 2>/dev/null")
+                         .c_str(),
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  const int status = pclose(pipe);
+  for (const std::string& p : {partPath, outPath, scriptPath}) std::remove(p.c_str());
+  if (status != 0) TESS_SKIP_UNLESS_CI("python3-openpyxl is not available");
+  // openpyxl's values, or the element texts as written.
+  const std::string typed =
+      "Checked by=Ann;Count=42;Due=2024-05-17 00:00:00;Ratio=2.5;Ok=True;Note=a<b & \"c\"\n";
+  const std::string texts =
+      "Checked by=Ann;Count=42;Due=2024-05-17T00:00:00Z;Ratio=2.5;Ok=true;Note=a<b & \"c\"\n";
+  EXPECT_TRUE(out == typed || out == texts) << out;
+
+  // An id below 2 cannot be written. (Two records with one id and format id, error 94, cannot be held:
+  // they share one key.)
+  TCustomFileProps bad;
+  bad.SetProperty(u"x", 0, u"v", 1);
+  std::u16string ignored;
+  EXPECT_EQ(ErrorCode([&] { bad.WriteXlsxPart(ignored); }), 95);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -77,6 +81,41 @@ TEST(SheetProtectionOptions, XlsxAttributeDefaultsAndWriting) {
   EXPECT_EQ(written[0].first, u"sheet");
   o.Contents = false;
   EXPECT_TRUE(o.ToXlsx().empty());
+}
+
+// An opening password reaches neither an error message nor the error trace, and the file object keeps
+// none of it after the open, whether the password was right or wrong.
+TEST(OpenPassword, NeverTracedAndWipedAfterTheOpen) {
+  std::vector<std::u16string> traced;
+  SetErrorTraceHandler(
+      [](void* context, const TVadiDazErrorInfo& info) {
+        static_cast<std::vector<std::u16string>*>(context)->push_back(info.Message);
+      },
+      &traced);
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
+  for (const char* name : {"rc4md5.xls", "cryptoapi40.xls", "agile_secret.xlsx"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Protection.OpenPassword = u"Wr0ngPassw0rd";
+    std::u16string message;
+    try {
+      xls.Open(dir + name);
+    } catch (const EVadiDazException& e) {
+      message = e.Message();
+    }
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find(u"Wr0ngPassw0rd"), std::u16string::npos);
+    EXPECT_TRUE(xls.Protection.OpenPassword.empty());
+    xls.Protection.OpenPassword = u"secret";
+    xls.Open(dir + name);
+    EXPECT_TRUE(xls.IsOpen());
+    EXPECT_TRUE(xls.Protection.OpenPassword.empty());
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+  for (const std::u16string& m : traced) {
+    EXPECT_EQ(m.find(u"Wr0ngPassw0rd"), std::u16string::npos);
+    EXPECT_EQ(m.find(u"secret"), std::u16string::npos);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // external sheets, protection FEAT bodies written and read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "workbook/formulas/external_sheet_data.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/code_name.h"
+#include "workbook/model/kept_record_queries.h"
 #include "workbook/model/protection_feat.h"
 
 namespace workbook {
@@ -180,6 +182,112 @@ TEST(ProtectionFeat, WrittenAndReadBack) {
         U8(ReadProtectionFeat(back, Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut)))),
         "");
   }
+}
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+  if (b.size() < at + 2) b.resize(at + 2);
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  Put16(b, at, static_cast<uint16_t>(v));
+  Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+void PutDouble(Bytes& b, size_t at, double d) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof d);
+  Put32(b, at, static_cast<uint32_t>(bits));
+  Put32(b, at + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+TEST(KeptRecordQueries, AutoFilter12OwnerAndView) {
+  Bytes b(60, 0);
+  EXPECT_FALSE(AutoFilter12IsOutsideTable(b));
+  Put32(b, 40, 0xFFFFFFFF);
+  EXPECT_TRUE(AutoFilter12IsOutsideTable(b));
+  EXPECT_EQ(AutoFilter12ViewGuid(b), TGuid());
+  Put32(b, 44, 0x12345678);
+  Put16(b, 48, 0xABCD);
+  b[59] = 0x7F;
+  const TGuid g = AutoFilter12ViewGuid(b);
+  EXPECT_EQ(g.Data1, 0x12345678u);
+  EXPECT_EQ(g.Data2, 0xABCD);
+  EXPECT_EQ(g.Data4[7], 0x7F);
+  EXPECT_FALSE(AutoFilter12IsOutsideTable(Bytes(42, 0xFF)));  // short: read as inside a table
+  EXPECT_EQ(AutoFilter12ViewGuid(Bytes(50, 0xFF)), TGuid());
+}
+
+// A CRTMLFRT body: chain size at 12, kind at 18, first token's tag at 22 and value at 24.
+Bytes MlFrt(uint16_t kind, uint16_t tag, uint16_t value, size_t size) {
+  Bytes b(size, 0);
+  Put32(b, 12, static_cast<uint32_t>(size));
+  Put16(b, 18, kind);
+  Put16(b, 22, tag);
+  Put16(b, 24, value);
+  b.resize(size);
+  return b;
+}
+
+TEST(KeptRecordQueries, CrtMlFrtSettings) {
+  EXPECT_EQ(CrtMlFrtChartStyle(MlFrt(2, 3, 48, 29), 0), 148);
+  EXPECT_EQ(CrtMlFrtChartStyle(MlFrt(2, 3, 60, 29), 0), 2);
+  EXPECT_EQ(CrtMlFrtChartStyle(MlFrt(2, 3, 48, 28), 9), 9);
+  EXPECT_EQ(CrtMlFrtTag34Value(MlFrt(19, 34, 36, 30), -1), 2);
+  EXPECT_EQ(CrtMlFrtTag34Value(MlFrt(19, 34, 36, 31), -1), -1);
+  EXPECT_EQ(CrtMlFrtTag34Value(MlFrt(19, 34, 50, 30), -1), -1);
+  EXPECT_EQ(CrtMlFrtTag46Flag(MlFrt(4, 46, 1, 26)), std::optional<bool>(true));
+  EXPECT_EQ(CrtMlFrtTag46Flag(MlFrt(4, 46, 0, 26)), std::optional<bool>(false));
+  EXPECT_EQ(CrtMlFrtTag46Flag(MlFrt(4, 46, 1, 25)), std::nullopt);
+
+  // Tokens 89 (4 bytes), 91 (6 bytes), then 102 with 105.
+  Bytes b(20, 0);
+  Put16(b, 18, 5);
+  Put16(b, 22, 89);
+  Put16(b, 26, 91);
+  Put16(b, 32, 102);
+  Put16(b, 34, 105);
+  Put32(b, 12, static_cast<uint32_t>(b.size()));
+  EXPECT_EQ(CrtMlFrtPlotEmptyCells(b), std::optional<int32_t>(2));
+  Bytes only(26, 0);
+  Put16(only, 18, 5);
+  Put16(only, 22, 102);
+  Put16(only, 24, 104);
+  Put32(only, 12, 26);
+  EXPECT_EQ(CrtMlFrtPlotEmptyCells(only), std::nullopt);
+  Put32(only, 12, 27);  // a chain longer than the record
+  EXPECT_EQ(CrtMlFrtPlotEmptyCells(only), std::nullopt);
+}
+
+TEST(KeptRecordQueries, CrtLayout12Layouts) {
+  Bytes b(58, 0);
+  Put16(b, 16, 3 << 1);
+  EXPECT_EQ(CrtLayout12AutoLayoutType(b), 3);
+  Put16(b, 24, 1);  // height mode
+  EXPECT_EQ(CrtLayout12AutoLayoutType(b), 7);
+  Put16(b, 18, 2);
+  EXPECT_TRUE(CrtLayout12IsAutomaticPosition(b));
+  Put16(b, 18, 1);
+  Put16(b, 20, 2);
+  EXPECT_FALSE(CrtLayout12IsAutomaticPosition(b));
+  PutDouble(b, 26, 0.25);
+  PutDouble(b, 34, 0.5);
+  PutDouble(b, 42, 0.75);
+  PutDouble(b, 50, 0.125);
+  TChartLayoutRect position;
+  position.XMode = 1;
+  position.YMode = 2;
+  position.X = 0.25;
+  position.Y = 0.5;
+  EXPECT_EQ(CrtLayout12Position(b), position);
+  TChartLayoutRect layout = position;
+  layout.HeightMode = 1;
+  layout.Width = 0.75;
+  layout.Height = 0.125;
+  EXPECT_EQ(CrtLayout12Layout(b), layout);
+  Put32(b, 12, 0xFFFFFFFF);  // -1 sign-extended
+  EXPECT_TRUE(CrtLayout12ChecksumMatches(b, 0xFF00, 0x00FF, 0));
+  EXPECT_FALSE(CrtLayout12ChecksumMatches(b, 1, 2, 3));
+  EXPECT_EQ(CrtLayout12Layout(Bytes(30, 0)).Width, 0);  // short: zeros
 }
 
 }  // namespace

@@ -532,6 +532,23 @@ TEST(SplicedRecords, AValidationMissingItsRequiredFormulaPassesWithoutEvaluating
   EXPECT_EQ(evaluator->Calls, 0);
 }
 
+// An INTERFACEHDR without data is kept with the code page 1200; one with data as it was.
+TEST(SplicedRecords, AnEmptyInterfaceHeaderGetsTheUtf16CodePage) {
+  TRecordSplicer splicer(Extras());
+  Bytes records = Record(0x00E1, {});
+  const Bytes end = Record(0x00E2, {});
+  records.insert(records.end(), end.begin(), end.end());
+  splicer.IntoGlobals(0x0809, records);
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  std::vector<Bytes> headers;
+  for (const auto& r : xls.Workbook().Globals->FileEncryptionRecords)
+    if (r->Id() == 0x00E1) headers.push_back(r->Data);
+  ASSERT_GE(headers.size(), 2u);
+  EXPECT_EQ(headers[0], (Bytes{0xB0, 0x04}));
+  EXPECT_EQ(headers[1].size(), 2u);  // LibreOffice's own, as written
+}
+
 const TSupBookRecord* ExternalBook(TXlsFile& xls) {
   const TReferences& refs = xls.Workbook().Globals->References;
   for (int32_t b = 0; b < refs.SupBookCount(); ++b)
@@ -705,6 +722,59 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
       out,
       "0,6,https://example.com/new,;1,6,up\\b\xC3\xA9.xls,;2,6,\\\\srv\\share\\c.xls,;19,1,,Sheet2!B2\n");
   std::remove(path.c_str());
+}
+
+// Validations read from the file and edited through the interface are what the sheet's records carry
+// when it is written: DVAL and DV records spliced into Sheet2 (which has none) read back as the same
+// rules on the same cells.
+TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
+  struct TCapture : IRecordWriter {
+    std::vector<std::pair<int32_t, Bytes>> Records;
+    void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
+    void WriteBytes(const uint8_t* data, size_t count) override {
+      Records.back().second.insert(Records.back().second.end(), data, data + count);
+    }
+  };
+  TXlsFile source;
+  source.Open(Extras());
+  source.SetActiveSheet(1);
+  const int32_t read = source.GetDataValidationCount();
+  ASSERT_GE(read, 2);
+  TDataValidationInfo added;
+  added.Create(TDataValidationDataType::Decimal, TDataValidationConditionType::GreaterThan, u"=$A$1*2+B4",
+               u"", true, true, false, true, u"Too small", u"More than twice A1, \u00E9", true, u"Decimal",
+               u"Type a number", TDataValidationIcon::Warning);
+  source.AddDataValidation(TXlsCellRange::Create(4, 5, 5, 6), added);
+  // The same rule on E9: its relative reference written for that cell, it joins the validation.
+  TDataValidationInfo same = added;
+  same.FirstFormula = u"=$A$1*2+B9";
+  source.AddDataValidation(TXlsCellRange::Create(9, 5, 9, 5), same);
+  ASSERT_EQ(source.GetDataValidationCount(), read + 1);
+  TCapture capture;
+  source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
+  Bytes written;
+  int32_t dvCount = 0;
+  for (const auto& [id, data] : capture.Records) {
+    if (id != 0x01B2 && id != 0x01BE) continue;
+    if (id == 0x01B2) {
+      EXPECT_EQ(cfbtest::Get32(data, 14), static_cast<uint32_t>(read + 1));
+    }
+    dvCount += id == 0x01BE;
+    const Bytes r = Record(static_cast<uint16_t>(id), data);
+    written.insert(written.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(dvCount, read + 1);
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(1, written);
+  TXlsFile back;
+  back.OpenBytes(splicer.File());
+  back.SetActiveSheet(2);
+  ASSERT_EQ(back.GetDataValidationCount(), read + 1);
+  for (int32_t i = 1; i <= read + 1; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.GetDataValidationInfo(i), source.GetDataValidationInfo(i));
+    EXPECT_EQ(back.GetDataValidationRanges(i), source.GetDataValidationRanges(i));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // same five-sheet workbook as .xls and as .xlsx (tests/fixtures/workbook/make_golden.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,31 +165,32 @@ TEST(VirtualCellArgs, SetCellNamesTheNextSheetWhenTheSheetChanges) {
 namespace workbook {
 namespace {
 
-// Every cell that virtual mode reports equals what a normal open keeps, formulas with string results
-// and shared formulas included (LibreOffice's golden.xls of tests/fixtures/biff8).
-TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
-  const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/golden.xls";
+// A cell as the comparisons below see it.
+std::string Describe(int32_t sheet, int32_t row, int32_t col, const TCellValue& v, bool formulaTexts) {
+  std::string text = std::to_string(sheet) + ":" + std::to_string(row) + ":" + std::to_string(col) + "=";
+  if (v.IsFormula()) {
+    if (formulaTexts) text += rtl::Utf16ToUtf8(v.AsFormula().Text);
+    text += "|";
+    const TSingleFormulaValue& r = v.AsFormula().Result;
+    if (r.IsNumber()) text += std::to_string(r.AsNumber());
+    if (r.IsString()) text += rtl::Utf16ToUtf8(r.AsString());
+  } else if (v.IsNumber()) {
+    text += std::to_string(v.AsNumber());
+  } else if (v.IsString()) {
+    text += rtl::Utf16ToUtf8(v.RawText().Text());
+  } else if (v.IsBoolean()) {
+    text += v.AsBoolean() ? "TRUE" : "FALSE";
+  } else if (v.IsError()) {
+    text += "#" + std::to_string(v.AsError());
+  }
+  return text;
+}
+
+// The cells a normal open keeps, in sheet, row and column order, and the cells virtual mode reports.
+void NormalAndVirtualCells(const std::string& path, std::vector<std::string>& expected,
+                           std::vector<std::string>& seen, bool formulaTexts) {
   TXlsFile normal;
   normal.Open(path);
-  std::vector<std::string> expected, seen;
-  auto describe = [](int32_t sheet, int32_t row, int32_t col, const TCellValue& v) {
-    std::string text = std::to_string(sheet) + ":" + std::to_string(row) + ":" + std::to_string(col) + "=";
-    if (v.IsFormula()) {
-      text += rtl::Utf16ToUtf8(v.AsFormula().Text) + "|";
-      const TSingleFormulaValue& r = v.AsFormula().Result;
-      if (r.IsNumber()) text += std::to_string(r.AsNumber());
-      if (r.IsString()) text += rtl::Utf16ToUtf8(r.AsString());
-    } else if (v.IsNumber()) {
-      text += std::to_string(v.AsNumber());
-    } else if (v.IsString()) {
-      text += rtl::Utf16ToUtf8(v.RawText().Text());
-    } else if (v.IsBoolean()) {
-      text += v.AsBoolean() ? "TRUE" : "FALSE";
-    } else if (v.IsError()) {
-      text += "#" + std::to_string(v.AsError());
-    }
-    return text;
-  };
   for (int32_t s = 1; s <= normal.SheetCount(); ++s) {
     const TCellList& cells = normal.GetSheet(s).Cells;
     for (int32_t r = 0; r < cells.Count(); ++r) {
@@ -194,18 +198,74 @@ TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
       for (int32_t i = 0; row && i < row->Count(); ++i) {
         int32_t xf = -1;
         const int32_t col = row->At(i).Col() + 1;
-        expected.push_back(describe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf)));
+        expected.push_back(
+            Describe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf), formulaTexts));
       }
     }
   }
   TXlsFile xls;
   xls.VirtualMode = true;
   xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
-    seen.push_back(describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value));
+    seen.push_back(Describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, formulaTexts));
   };
   xls.Open(path);
+}
+
+// Every cell that virtual mode reports equals what a normal open keeps, formulas with string results
+// and shared formulas included (LibreOffice's golden.xls of tests/fixtures/biff8).
+TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
+  std::vector<std::string> expected, seen;
+  NormalAndVirtualCells(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/golden.xls", expected, seen,
+                        true);
   EXPECT_GT(expected.size(), 5u);
   EXPECT_EQ(seen, expected);
+}
+
+// Every BIFF8 file of the real fixtures that opens: virtual mode reports exactly the cells a normal open
+// keeps, with their values and formula results. (Formula texts are left out: while the file is read the
+// texts of references to other sheets and of names cannot be made yet.)
+TEST(VirtualCellsOnRealFormulas, EveryRealBiff8FileGivesTheSameCells) {
+  const std::filesystem::path real =
+      std::filesystem::path(TESS_SOURCE_DIR) / ".." / "shared" / "fixtures" / "real";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real fixtures";
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(real))
+    if (e.is_regular_file() && e.path().extension() == ".xls") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  int32_t compared = 0;
+  for (const std::string& path : files) {
+    std::vector<std::string> expected, seen;
+    try {
+      TXlsFile probe;
+      probe.Open(path);
+      if (std::string(probe.FormatName()) != "xls8") continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    SCOPED_TRACE(path);
+    try {
+      NormalAndVirtualCells(path, expected, seen, false);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    ++compared;
+    // Cells come in the order the file has them; a normal open keeps them sorted by row and column.
+    // Blank cells are left out: a normal open may hold blanks no cell record of the file gave.
+    auto blank = [](const std::string& s) { return s.back() == '='; };
+    seen.erase(std::remove_if(seen.begin(), seen.end(), blank), seen.end());
+    expected.erase(std::remove_if(expected.begin(), expected.end(), blank), expected.end());
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> onlySeen, onlyExpected;
+    std::set_difference(seen.begin(), seen.end(), expected.begin(), expected.end(),
+                        std::back_inserter(onlySeen));
+    std::set_difference(expected.begin(), expected.end(), seen.begin(), seen.end(),
+                        std::back_inserter(onlyExpected));
+    EXPECT_EQ(onlySeen, std::vector<std::string>());
+    ASSERT_EQ(onlyExpected, std::vector<std::string>());
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

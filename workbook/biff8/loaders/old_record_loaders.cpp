@@ -1,6 +1,8 @@
 #include "workbook/biff8/loaders/old_record_loaders.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -215,6 +217,7 @@ class TOldConverter {
   void LoadSubstream(TSheetOut* sheet, int32_t sheetIndex) {
     sheetIndex_ = sheetIndex;
     lastNote_ = -1;
+    columns_ = TColumnState();
     for (;;) {
       const TOldRecord r = in_.Next();
       SkipContinues();
@@ -227,7 +230,63 @@ class TOldConverter {
       if (r.Id != 0x0045 && r.Id != 0x0032) lastFont_ = SIZE_MAX;
       Convert(r, sheet);
     }
-    if (sheet) sheet->Records.Record(kEof, nullptr, 0);
+    if (sheet) {
+      ColumnFormats(*sheet);
+      sheet->Records.Record(kEof, nullptr, 0);
+    }
+  }
+
+  // BIFF2 COLUMNDEFAULT: the cell formats of columns, given to them at the sheet's end.
+  void ColumnDefault(const TOldBody& b) {
+    std::vector<int32_t> xfs;
+    try {
+      xfs = old_records::ConvertColumnDefault(b);
+    } catch (const std::exception&) {
+      // A short record: the columns keep their formats, the sheet its cells.
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"A COLUMNDEFAULT record is shorter than its columns; it is left out.", u"COLUMNDEFAULT"));
+      return;
+    }
+    const int32_t first = b.U16(0);
+    for (size_t i = 0; i < xfs.size(); ++i)
+      if (xfs[i] > 0 && first + static_cast<int64_t>(i) < kColumns)
+        columns_.XF[static_cast<size_t>(first) + i] = xfs[i];
+  }
+
+  // A COLINFO for each run of columns COLUMNDEFAULT gave a format: the width a COLWIDTH gave them, else
+  // the sheet's default width.
+  void ColumnFormats(TSheetOut& sheet) {
+    const int32_t chars = columns_.DefaultChars;
+    const int32_t standard = chars == 8    ? 2340
+                             : chars == 10 ? 2925
+                                           : static_cast<int32_t>(std::lround((chars + 0.43) * 279.04));
+    auto widthOf = [&](int32_t c) {
+      const int32_t w = columns_.Width[static_cast<size_t>(c)];
+      return w >= 0 ? w : standard;
+    };
+    for (int32_t c = 0; c < kColumns;) {
+      const int32_t xf = columns_.XF[static_cast<size_t>(c)];
+      if (xf <= 0) {
+        ++c;
+        continue;
+      }
+      int32_t last = c;
+      while (last + 1 < kColumns && columns_.XF[static_cast<size_t>(last) + 1] == xf &&
+             widthOf(last + 1) == widthOf(c) &&
+             (columns_.Width[static_cast<size_t>(last) + 1] >= 0) ==
+                 (columns_.Width[static_cast<size_t>(c)] >= 0))
+        ++last;
+      TBiff8Body out;
+      out.U16(static_cast<uint16_t>(c));
+      out.U16(static_cast<uint16_t>(last));
+      out.U16(static_cast<uint16_t>(std::min(widthOf(c), 0xFFFF)));
+      out.U16(static_cast<uint16_t>(xf));
+      out.U16(columns_.Width[static_cast<size_t>(c)] >= 0 ? 0x02 : 0);
+      out.U16(0);
+      sheet.Records.Record(0x007D, out);
+      c = last + 1;
+    }
+    columns_ = TColumnState();
   }
 
   TBiff8StreamWriter& Target(uint16_t id, TSheetOut* sheet) {
@@ -545,6 +604,7 @@ class TOldConverter {
                                   id == 0x0205 || id == 0x0206 || id == 0x0406 || id == 0x027E ||
                                   id == 0x00D6 || id == 0x00BD || id == 0x00BE);
     if (isCell) pendingString_ = false;
+    if (sheet && id == 0x0055 && b.Has(0, 2)) columns_.DefaultChars = b.U16(0);
     switch (id) {
       // BIFF2 cells: row, column, three attribute bytes, then the value.
       case 0x0001: {
@@ -687,8 +747,14 @@ class TOldConverter {
       case 0x0221:
         Array(r, sheet);
         return;
+      case 0x0020:
+        if (sheet && Biff2()) ColumnDefault(b);
+        return;
       case 0x0024:
-        if (sheet) sheet->Records.Record(0x007D, old_records::ConvertColWidth(b));
+        if (sheet) {
+          for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
+          sheet->Records.Record(0x007D, old_records::ConvertColWidth(b));
+        }
         return;
       case 0x0025:
         if (sheet) sheet->Records.Record(0x0225, old_records::ConvertDefaultRowHeightBiff2(b));
@@ -897,6 +963,15 @@ class TOldConverter {
   std::vector<int32_t> xfFonts_;       // by XF number
   int32_t sheetIndex_ = -1;
   int32_t lastNote_ = -1;
+  // The BIFF2 column widths and formats of the sheet being read.
+  static constexpr int32_t kColumns = 256;
+  struct TColumnState {
+    std::array<int32_t, kColumns> Width;
+    std::array<int32_t, kColumns> XF{};
+    int32_t DefaultChars = 8;
+    TColumnState() { Width.fill(-1); }
+  };
+  TColumnState columns_;
   size_t noteLength_ = 0;
   size_t lastFont_ = SIZE_MAX;  // offset of the last BIFF2 FONT record in fonts_
   int32_t ixfe_ = 0;

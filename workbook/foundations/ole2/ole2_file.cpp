@@ -953,12 +953,13 @@ void TOle2File::Close() {
   open_.reset();
 }
 
-TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName) {
+TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName,
+                                        const std::vector<std::u16string>& namesToDelete) {
   TReadOnlyMemoryStream in(file);
   TMemoryStream out;
   {
     auto ole = TOle2File::CreateOnStream(in);
-    ole->PrepareForWrite(out, streamName);
+    ole->PrepareForWrite(out, streamName, namesToDelete);
     ole->Close();
   }
   return out.Bytes();

@@ -211,6 +211,8 @@ class TOle2File {
 
 // On the open road: a copy of the compound file in bytes with the named stream emptied
 // (it keeps as many zero bytes as the cutoff).
-TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName);
+// Entries named in namesToDelete go with everything below them.
+TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName,
+                                        const std::vector<std::u16string>& namesToDelete = {});
 
 }  // namespace workbook

@@ -137,6 +137,38 @@ TEST(OldRecordLoaders, Biff2WorksheetOpens) {
   EXPECT_EQ(NoteText(xls, 1, 0xFFFF, 0), u"(none)");
 }
 
+// COLUMNDEFAULT gives columns the cell format the file's cells of that XF get, keeping a width a
+// COLWIDTH gave; a short one is left out and the sheet opens.
+TEST(OldRecordLoaders, ColumnDefaultFormatsColumns) {
+  auto sheet = [](const Body& columnDefault) {
+    Stream s = Biff2To4Sheet(2);
+    s.Rec(0x0043, Body().Raw({0, 0, 0x40, 0x00}));  // XF 0
+    s.Rec(0x0043, Body().Raw({0, 0, 0x41, 0x78}));  // XF 1
+    s.Rec(0x0024, Body().U8(2).U8(2).U16(0x1000));  // COLWIDTH C: 16 characters
+    s.Rec(0x0020, columnDefault);
+    s.Rec(0x0002, Cell2(0, 0).U16(1));
+    s.Rec(0x0003, Cell2(0, 1, 1).F64(2.5));  // B1 of XF 1
+    s.Rec(0x000A, Body());
+    return s.b;
+  };
+  TXlsFile xls;
+  // Columns B to D (last + 1 = 4): B and C XF 1, D none.
+  xls.OpenBytes(sheet(Body().U16(1).U16(4).Raw({0x01, 0, 0, 0x01, 0, 0, 0x00, 0, 0})));
+  xls.SetActiveSheet(1);
+  const int32_t xf1 = xls.GetCellFormatOnSheet(1, 1, 2);
+  EXPECT_EQ(xls.GetColFormat(2), xf1);
+  EXPECT_EQ(xls.GetColFormat(3), xf1);
+  EXPECT_NE(xls.GetColFormat(4), xf1);
+  EXPECT_NE(xls.GetColFormat(1), xf1);
+  EXPECT_EQ(xls.GetColWidth(3), 0x1000);
+  EXPECT_EQ(xls.GetColWidth(2), xls.GetColWidth(5));  // the default width
+  TXlsFile shortOne;
+  shortOne.OpenBytes(sheet(Body().U16(1).U16(40).Raw({0x01, 0, 0})));
+  shortOne.SetActiveSheet(1);
+  EXPECT_EQ(Value(shortOne, 1, 1, 1).AsNumber(), 1);
+  EXPECT_NE(shortOne.GetColFormat(2), shortOne.GetCellFormatOnSheet(1, 1, 2));
+}
+
 TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "Quarter 3.xls";
   {
