@@ -99,6 +99,12 @@ TEST(DumpTool, TablesAndPropertiesGolden) {
   auto r = RunDump("--parts all " + dir + "tables.xlsx");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.output, ReadFile(dir + "tables_dump.txt"));
+  // make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
+  for (const char* name : {"sheetparts", "links", "pivot"}) {
+    auto parts = RunDump("--parts all " + dir + name + ".xlsx");
+    EXPECT_EQ(parts.code, 0) << name;
+    EXPECT_EQ(parts.output, ReadFile(dir + name + "_dump.txt")) << name;
+  }
 }
 
 namespace {

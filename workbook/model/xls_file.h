@@ -39,11 +39,15 @@
 #include "workbook/model/xlsx_legacy_info.h"
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_public.h"
+#include "workbook/xlsx/xlsx_pivot_reader.h"
 #include "workbook/xlsx/xlsx_sheet_reader.h"
+#include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
 
 class TFileProps;
+class IDataConnections;
+class ICustomTableStyle;
 class TMsObj;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
@@ -193,6 +197,14 @@ class TWorkbook final : public IFormulaWorkbook {
   TBytes VbaProject;
   // Per sheet (0-based), the pivot tables an xlsx package placed there: their 0-based locations.
   std::vector<std::vector<TXlsCellRange>> XlsxPivotLocations;
+  // Whether the xlsx package was in the strict form (its connections are written back the same way).
+  bool XlsxStrict = false;
+  // The pivot caches of an xlsx package, and per sheet (0-based) its pivot tables, timelines and
+  // single-cell XML mappings.
+  TXlsxWorkbookPivotCaches XlsxPivotCaches;
+  std::vector<TXlsxPivotTableList> XlsxPivotTables;
+  std::vector<TTimelineList> XlsxTimelines;
+  std::vector<TTableSingleCellList> XlsxSingleCells;
 
   // Legacy drawings of an xlsx package.
  public:
@@ -1254,12 +1266,24 @@ class TXlsFile final : public IProtectionOwner {
   bool HasTableStyle(const std::u16string& name) const;
   void RenameTableStyle(const std::u16string& oldName, const std::u16string& newName);
   void DeleteTableStyle(const std::u16string& name);
+  // The workbook's own table style of that name (ignoring case) as a value, or nil.
+  std::shared_ptr<ICustomTableStyle> GetTableStyle(const std::u16string& name) const;
+  // The style at a 1-based position (engine error 5 outside 1..count, 6 when there is none).
+  std::shared_ptr<ICustomTableStyle> GetTableStyleAt(int32_t index) const;
+  // Replaces the style of the same name in its place, or appends it (engine errors 202, 158 for the name).
+  void SetTableStyle(const ICustomTableStyle& style);
+  void DeleteTableStyleAt(int32_t index);
+  void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
   // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6), AddChart the
   // sheet kind (engine error 210); then both raise EChartNotAvailable, as no chart interface is built.
   void GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
+  // The workbook's data connections read from its kept connections part (nil when it has none), and
+  // the connections written back into that part (nil removes it).
+  std::shared_ptr<IDataConnections> GetDataConnections() const;
+  void SetDataConnections(const IDataConnections* connections);
 
   // ---- Editing: text import and export (xls_file_text.cpp), structural edits of ranges
   // (xls_file_edits.cpp), subtotals and panes (xls_file_subtotals.cpp). Rows and columns are 1-based.

@@ -7,6 +7,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/custom_table_style.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
@@ -302,6 +303,48 @@ void TXlsFile::RenameTableStyle(const std::u16string& oldName, const std::u16str
 void TXlsFile::DeleteTableStyle(const std::u16string& name) {
   Active();
   if (!Styles().TableStyles.Remove(name)) RaiseCoreError(TCoreError::TableStyleNotFound, {name});
+}
+
+namespace {
+
+void CheckTableStyleIndex(int32_t index, int32_t count) {
+  if (count == 0) RaiseCoreError(TCoreError::ParameterEmptyList, {std::u16string(u"Index"), index});
+  if (index < 1 || index > count)
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"Index"), index, 1, count});
+}
+
+}  // namespace
+
+std::shared_ptr<ICustomTableStyle> TXlsFile::GetTableStyle(const std::u16string& name) const {
+  Active();
+  const TXlsxTableStyleRecord* style = nullptr;
+  if (!Styles().TableStyles.TryGetValue(name, style) || !style) return nullptr;
+  return TableStyleFromRecord(*style, Styles().Dxfs);
+}
+
+std::shared_ptr<ICustomTableStyle> TXlsFile::GetTableStyleAt(int32_t index) const {
+  Active();
+  const TXlsxTableStyleRecordList& styles = Styles().TableStyles;
+  CheckTableStyleIndex(index, styles.Count());
+  return TableStyleFromRecord(styles.GetItem(index - 1), Styles().Dxfs);
+}
+
+void TXlsFile::SetTableStyle(const ICustomTableStyle& style) {
+  Active();
+  CheckTableStyleName(style.GetName());
+  Styles().TableStyles.Set(TableStyleToRecord(style, Styles().Dxfs));
+}
+
+void TXlsFile::DeleteTableStyleAt(int32_t index) {
+  Active();
+  TXlsxTableStyleRecordList& styles = Styles().TableStyles;
+  CheckTableStyleIndex(index, styles.Count());
+  styles.Delete(index - 1);
+}
+
+void TXlsFile::ClearTableStyles() {
+  Active();
+  Styles().TableStyles.Clear();
 }
 
 }  // namespace workbook

@@ -3,6 +3,7 @@
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/chart_access.h"
+#include "workbook/model/data_connections.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
@@ -88,6 +89,16 @@ void TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) c
 void TXlsFile::AddChart(const TClientAnchor& /*anchor*/, int32_t /*chartStyle*/, bool /*roundedCorners*/) {
   if (Active().SheetType() != TSheetType::Worksheet) RaiseCoreError(TCoreError::ChartOnlyInWorksheets);
   throw EChartNotAvailable();
+}
+
+std::shared_ptr<IDataConnections> TXlsFile::GetDataConnections() const {
+  const TWorkbook& book = CheckOpen();
+  return ReadDataConnections(book.Globals->ConnectionsXml, book.XlsxStrict);
+}
+
+void TXlsFile::SetDataConnections(const IDataConnections* connections) {
+  TWorkbook& book = CheckOpen();
+  book.Globals->ConnectionsXml = WriteDataConnections(connections, book.XlsxStrict);
 }
 
 }  // namespace workbook

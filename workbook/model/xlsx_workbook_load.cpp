@@ -21,6 +21,7 @@
 #include "workbook/model/xlsx_comments_load.h"
 #include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_sheet_features_load.h"
+#include "workbook/model/xml_map.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/xlsx/custom_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -29,6 +30,8 @@
 #include "workbook/xlsx/xlsx_pivot_reader.h"
 #include "workbook/xlsx/xlsx_properties_reader.h"
 #include "workbook/xlsx/xlsx_styles_reader.h"
+#include "workbook/xlsx/xlsx_table_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
 namespace workbook {
@@ -291,7 +294,8 @@ namespace {
 
 // What the package holds beside the sheets: custom XML stores, the VBA project's bytes (kept, never
 // run) and the places of the sheets' pivot tables. A part that cannot be read is reported and left out.
-void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader) {
+void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
+                          const std::vector<std::vector<std::u16string>>& sheetExtensions) {
   TWorkbookGlobals& g = *book.Globals;
   try {
     TCustomDataStorageList customData;
@@ -300,6 +304,20 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader) {
     ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
         TXlsxMissingPartError::Kind,
         u"The custom XML of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  try {
+    // The connections part stays text until the interface asks for its connections.
+    if (reader.MainRelatedPartExists(reader.Namespaces().RelConnections())) {
+      reader.SelectConnectionsPart();
+      ForEachXlsxRoot(reader, [&](const std::u16string&) {
+        const std::u16string xml = reader.ReadOuterXml();
+        if (g.ConnectionsXml.empty()) g.ConnectionsXml = xml;
+      });
+    }
+  } catch (const rtl::Exception& e) {
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The data connections of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
   }
   static constexpr std::u16string_view kVbaProject =
       u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
@@ -311,10 +329,41 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader) {
         TXlsxMissingPartError::Kind,
         u"The VBA project of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
   }
-  book.XlsxPivotLocations.assign(static_cast<size_t>(book.SheetCount()), {});
-  for (int32_t i = 0; i < book.SheetCount() && i < g.GetBoundSheetCount(); ++i)
-    book.XlsxPivotLocations[static_cast<size_t>(i)] =
-        ReadXlsxPivotLocations(reader, XlsxSheetPartName(reader, g.GetSheetPartName(i)));
+  try {
+    if (reader.MainRelatedPartExists(reader.Namespaces().RelXmlMaps())) {
+      reader.SelectXmlMapsPart();
+      ReadXlsxXmlMaps(reader, *g.XmlMaps);
+    }
+  } catch (const rtl::Exception& e) {
+    g.XmlMaps = CreateXmlMap();
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The XML maps of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  try {
+    ReadXlsxWorkbookPivotCaches(reader, book.XlsxPivotCaches);
+  } catch (const rtl::Exception& e) {
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The pivot caches of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  const size_t sheets = static_cast<size_t>(book.SheetCount());
+  book.XlsxPivotLocations.assign(sheets, {});
+  book.XlsxPivotTables.clear();
+  book.XlsxPivotTables.resize(sheets);
+  book.XlsxTimelines.assign(sheets, {});
+  book.XlsxSingleCells.assign(sheets, {});
+  for (int32_t i = 0; i < book.SheetCount() && i < g.GetBoundSheetCount(); ++i) {
+    const size_t at = static_cast<size_t>(i);
+    const std::u16string part = XlsxSheetPartName(reader, g.GetSheetPartName(i));
+    book.XlsxPivotTables[at] = ReadXlsxPivotTables(reader, part, &book.XlsxPivotCaches.Main);
+    for (const auto& t : book.XlsxPivotTables[at].Items)
+      if (const TXlsxPivotLocationRecord* l = t->Location(); l && l->Ref.Assigned)
+        book.XlsxPivotLocations[at].push_back(l->Ref);
+    if (at < sheetExtensions.size())
+      book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, sheetExtensions[at]);
+    book.XlsxSingleCells[at] = ReadXlsxSheetSingleCells(reader, part, g.TableCache);
+  }
 }
 
 }  // namespace
@@ -337,6 +386,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
       TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, actions, false, true, strict);
   if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   TWorkbookGlobals& g = *Globals;
+  XlsxStrict = strict;
   fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
   g.Fonts = fonts_.get();
 
@@ -381,6 +431,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   // Formulas are read once every sheet's tables are known: a structured reference may name a table
   // of a later sheet.
   std::vector<std::vector<TXlsxCellFormula>> formulas(static_cast<size_t>(g.GetBoundSheetCount()));
+  // The kept extension lists that hold timeline references, per sheet.
+  std::vector<std::vector<std::u16string>> timelineExtensions(static_cast<size_t>(g.GetBoundSheetCount()));
   for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) {
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
@@ -407,6 +459,9 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
+    for (const std::u16string& kept : x.KeptElements)
+      if (kept.find(u"timelineRef") != std::u16string::npos)
+        timelineExtensions[static_cast<size_t>(i)].push_back(kept);
     // What the legacy drawings hand to the drawing readers.
     auto legacy = std::make_unique<TLegacyInfo>();
     legacy->LegacyDrawingIds = x.LegacyDrawingIds;
@@ -429,7 +484,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   for (int32_t i = 0; i < SheetCount(); ++i)
     LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
   LoadXlsxCharts(*this, *reader);
-  LoadXlsxPackageParts(*this, *reader);
+  LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();
   BindSheets();

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
 
@@ -140,5 +142,70 @@ size_t TXmlMapMap::GetHashCode() const {
 }
 
 std::shared_ptr<IXmlMap> CreateXmlMap() { return std::make_shared<TXmlMap>(); }
+
+namespace {
+
+// The first child element's XML (the reader on the parent, left past it); empty for a self-closing one.
+std::u16string FirstChildXml(TOpenXmlReader& r) {
+  std::u16string first;
+  bool seen = false;
+  ForEachXlsxChild(r, [&](const std::u16string&) {
+    std::u16string xml = r.ReadOuterXml();
+    if (!seen) first = std::move(xml);
+    seen = true;
+  });
+  return first;
+}
+
+void ReadMap(TOpenXmlReader& r, TXmlMapMap& m) {
+  m.ID = r.GetAttributeInt64(u"ID", 0);
+  m.Name = r.GetAttribute(u"Name");
+  m.RootElement = r.GetAttribute(u"RootElement");
+  m.SchemaID = r.GetAttribute(u"SchemaID");
+  m.ShowImportExportValidationErrors = r.GetAttributeBool(u"ShowImportExportValidationErrors", false);
+  m.AutoFit = r.GetAttributeBool(u"AutoFit", false);
+  m.Append = r.GetAttributeBool(u"Append", false);
+  m.PreserveSortAFLayout = r.GetAttributeBool(u"PreserveSortAFLayout", false);
+  m.PreserveFormat = r.GetAttributeBool(u"PreserveFormat", false);
+  ForEachXlsxChild(r, [&](const std::u16string& child) {
+    if (child != u"DataBinding") {
+      r.ReadOuterXml();
+      return;
+    }
+    TXmlMapDataBinding& b = *m.DataBinding;
+    b.DataBindingName = r.GetAttribute(u"DataBindingName");
+    b.FileBinding = r.GetAttributeBool(u"FileBinding", false);
+    b.ConnectionID = r.GetAttributeInt64(u"ConnectionID", 0);
+    b.FileBindingName = r.GetAttribute(u"FileBindingName");
+    b.DataBindingLoadMode = static_cast<int32_t>(r.GetAttributeInt64(u"DataBindingLoadMode", 0));
+    b.BindingXml = FirstChildXml(r);
+  });
+}
+
+}  // namespace
+
+void ReadXlsxXmlMaps(TOpenXmlReader& r, IXmlMap& maps) {
+  ForEachXlsxRoot(r, [&](const std::u16string& root) {
+    if (root != u"MapInfo") {
+      r.ReadOuterXml();
+      return;
+    }
+    maps.SetSelectionNamespaces(r.GetAttribute(u"SelectionNamespaces"));
+    ForEachXlsxChild(r, [&](const std::u16string& child) {
+      if (child == u"Schema") {
+        TXmlMapSchema& s = maps.AddSchema();
+        s.ID = r.GetAttribute(u"ID");
+        s.SchemaRef = r.GetAttribute(u"SchemaRef");
+        s.Namespace = r.GetAttribute(u"Namespace");
+        s.SchemaLanguage = r.GetAttribute(u"SchemaLanguage");
+        s.SchemaXml = FirstChildXml(r);
+      } else if (child == u"Map") {
+        ReadMap(r, maps.AddMap());
+      } else {
+        r.ReadOuterXml();
+      }
+    });
+  });
+}
 
 }  // namespace workbook

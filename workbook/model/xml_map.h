@@ -77,6 +77,10 @@ class IXmlMap {
 
 std::shared_ptr<IXmlMap> CreateXmlMap();
 
+class TOpenXmlReader;
+// The MapInfo roots of the current part (an xlsx XML maps part) into the maps; other roots dropped.
+void ReadXlsxXmlMaps(TOpenXmlReader& reader, IXmlMap& maps);
+
 // A cell's row and column as a hash key.
 struct TCellRowAndCol {
   int32_t Row = 0;

@@ -100,4 +100,26 @@ bool TXlsxTableStyleRecordList::Remove(const std::u16string& name) {
   return true;
 }
 
+void TXlsxTableStyleRecordList::Set(std::unique_ptr<TXlsxTableStyleRecord> style) {
+  auto it = names_.find(style->Name);
+  if (it == names_.end()) {
+    Add(std::move(style));
+    return;
+  }
+  const TXlsxTableStyleRecord* old = it->second;
+  names_.erase(it);
+  names_[style->Name] = style.get();
+  for (auto& slot : styles_)
+    if (slot.get() == old) {
+      slot = std::move(style);
+      return;
+    }
+}
+
+void TXlsxTableStyleRecordList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  names_.erase(styles_[static_cast<size_t>(index)]->Name);
+  styles_.erase(styles_.begin() + index);
+}
+
 }  // namespace workbook

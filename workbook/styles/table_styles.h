@@ -52,6 +52,14 @@ class TXlsxTableStyleRecordList {
   bool Rename(const std::u16string& oldName, const std::u16string& newName);
   // False when no style has the name.
   bool Remove(const std::u16string& name);
+  // Replaces the style of the same name (ignoring case) in its place, or appends it.
+  void Set(std::unique_ptr<TXlsxTableStyleRecord> style);
+  // An index outside the list raises EArgumentOutOfRangeException.
+  void Delete(int32_t index);
+  void Clear() {
+    styles_.clear();
+    names_.clear();
+  }
 
   std::u16string DefaultTableStyle;
   std::u16string DefaultPivotStyle;

@@ -9,45 +9,315 @@
 
 namespace workbook {
 
-std::u16string XlsxSheetPartName(TOpenXmlReader& reader, const std::u16string& relationshipId) {
-  if (!reader.Package() || relationshipId.empty()) return {};
-  const TRelationship* rel =
-      reader.Package()->GetPartRelationships(reader.MainPartName()).Find(relationshipId);
+namespace {
+
+constexpr std::u16string_view kX14Main = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr std::u16string_view kX15Main = u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+constexpr std::u16string_view kTimelineRel =
+    u"http://schemas.microsoft.com/office/2011/relationships/timeline";
+
+// Opens a part of the reader's package as a reader of its own.
+template <class F>
+void WithPart(TOpenXmlReader& reader, const std::u16string& partName, F&& onPart) {
+  std::u16string contentType;
+  const TBytes bytes = reader.ReadPartBytes(partName, contentType);
+  TReadOnlyMemoryStream stream(bytes);
+  std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
+  onPart(*part);
+}
+
+// The part a relationship of sourcePart names (empty for an external or unknown one).
+std::u16string RelatedPart(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                           const std::u16string& id) {
+  if (!reader.Package() || id.empty()) return {};
+  const TRelationship* rel = reader.Package()->GetPartRelationships(sourcePart).Find(id);
   if (!rel || rel->IsExternal()) return {};
-  return ResolvePartTarget(reader.MainPartName(), rel->Target);
+  return ResolvePartTarget(sourcePart, rel->Target);
+}
+
+void Trace(const std::u16string& what, const rtl::Exception& e) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+      TXlsxMissingPartError::Kind, what + u" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+}
+
+bool IsNamespaceDeclaration(const TXlsxAttribute& a) {
+  return a.Prefix == u"xmlns" || (a.Prefix.empty() && a.LocalName == u"xmlns");
+}
+
+// The root's attributes without the ones a rebuilt cache does not keep.
+std::vector<TXlsxAttribute> KeptAttributes(const TOpenXmlReader& r) {
+  std::vector<TXlsxAttribute> out;
+  for (TXlsxAttribute& a : r.GetAllAttributes()) {
+    if (IsNamespaceDeclaration(a)) continue;
+    if (a.LocalName == u"id" || a.LocalName == u"invalid" || a.LocalName == u"refreshOnLoad" ||
+        a.LocalName == u"upgradeOnRefresh")
+      continue;
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::unique_ptr<TWorksheetSource> ReadWorksheetSource(const TOpenXmlReader& r) {
+  auto s = std::make_unique<TWorksheetSource>();
+  s->Ref = r.GetAttributeRange(u"ref", false);
+  s->Name = r.GetAttribute(u"name");
+  s->Sheet = r.GetAttribute(u"sheet");
+  return s;
+}
+
+std::unique_ptr<TConsolidation> ReadConsolidation(TOpenXmlReader& r) {
+  auto c = std::make_unique<TConsolidation>();
+  c->AutoPage = r.GetAttributeBool(u"autoPage", false);
+  ForEachXlsxChild(r, [&](const std::u16string& child) {
+    if (child == u"pages") {
+      c->Pages = r.ReadOuterXml();
+    } else if (child == u"rangeSets") {
+      ForEachXlsxChild(r, [&](const std::u16string& set) {
+        if (set == u"rangeSet") {
+          auto rs = std::make_unique<TRangeSet>();
+          const char16_t* names[] = {u"i1", u"i2", u"i3", u"i4"};
+          for (int i = 0; i < 4; ++i) rs->PageItems[i] = r.GetAttributeInt(names[i], -1);
+          rs->WorksheetSource = ReadWorksheetSource(r);
+          c->RangeSets.push_back(std::move(rs));
+        }
+        r.ReadOuterXml();
+      });
+    } else {
+      r.ReadOuterXml();
+    }
+  });
+  return c;
+}
+
+void ReadCacheSource(TOpenXmlReader& r, TXlsxPivotCache& cache) {
+  const std::u16string type = r.GetAttribute(u"type");
+  if (type == u"external") {
+    cache.Records.push_back(std::make_unique<TXlsxPivotCacheRecord>(r.ReadOuterXml()));
+    return;
+  }
+  if (r.IsEmptyElement()) {
+    r.Read();
+    return;
+  }
+  auto source = std::make_unique<TCacheSourceRecord>();
+  source->SourceType = type;
+  source->ConnectionId = r.GetAttributeInt64(u"connectionId", -1);
+  ForEachXlsxChild(r, [&](const std::u16string& child) {
+    if (child == u"consolidation") {
+      source->Consolidation = ReadConsolidation(r);
+    } else if (child == u"worksheetSource") {
+      source->WorksheetSource = ReadWorksheetSource(r);
+      r.ReadOuterXml();
+    } else {
+      source->FutureStorage.push_back(r.ReadOuterXml());
+    }
+  });
+  cache.Records.push_back(std::move(source));
+}
+
+}  // namespace
+
+void TXlsxPivotCache::ReadDefinition(TOpenXmlReader& r) {
+  Attributes.clear();
+  Attributes.push_back(TXlsxAttribute::Create(u"", u"invalid", u"true", u""));
+  for (TXlsxAttribute& a : KeptAttributes(r)) Attributes.push_back(std::move(a));
+  ForEachXlsxChild(r, [&](const std::u16string& child) {
+    if (child == u"cacheSource")
+      ReadCacheSource(r, *this);
+    else
+      Records.push_back(std::make_unique<TXlsxPivotCacheRecord>(r.ReadOuterXml()));
+  });
+}
+
+void TXlsxPivotCacheList::AddRead(std::unique_ptr<TXlsxPivotCache> cache, int64_t cacheId,
+                                  bool inTimelineList) {
+  cache->CacheId = cacheId;
+  if (inTimelineList)
+    cache->InTimelineCaches = true;
+  else
+    cache->InPivotCaches = true;
+  byId_[cacheId] = cache.get();
+  items_.push_back(std::move(cache));
+}
+
+TXlsxPivotCache* TXlsxPivotCacheList::FindByCacheId(int64_t id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+const TXlsxPivotLocationRecord* TXlsxPivotTable::Location() const {
+  for (const auto& r : Records)
+    if (const auto* l = dynamic_cast<const TXlsxPivotLocationRecord*>(r.get())) return l;
+  return nullptr;
+}
+
+void TXlsxPivotTable::ReadDefinition(TOpenXmlReader& r, const TXlsxPivotCacheList* caches) {
+  Attributes = KeptAttributes(r);
+  const int64_t cacheId = r.GetAttributeInt64(u"cacheId", -1);
+  Cache = cacheId >= 0 && caches ? caches->FindByCacheId(cacheId) : nullptr;
+  ForEachXlsxChild(r, [&](const std::u16string& child) {
+    if (child != u"location") {
+      Records.push_back(std::make_unique<TXlsxPivotTableRecord>(r.ReadOuterXml()));
+      return;
+    }
+    auto l = std::make_unique<TXlsxPivotLocationRecord>();
+    l->Ref = r.GetAttributeRange(u"ref", false);
+    l->FirstHeaderRow = r.GetAttributeInt(u"firstHeaderRow", 0);
+    l->FirstDataRow = r.GetAttributeInt(u"firstDataRow", 0);
+    l->FirstDataCol = r.GetAttributeInt(u"firstDataCol", 0);
+    l->RowPageCount = r.GetAttributeInt(u"rowPageCount", 0);
+    l->ColPageCount = r.GetAttributeInt(u"colPageCount", 0);
+    r.ReadOuterXml();
+    Records.push_back(std::move(l));
+  });
+}
+
+void ReadXlsxWorkbookPivotCaches(TOpenXmlReader& reader, TXlsxWorkbookPivotCaches& caches) {
+  if (!reader.Package() || reader.MainPartName().empty()) return;
+  WithPart(reader, reader.MainPartName(), [&](TOpenXmlReader& part) {
+    // The cache entries are read through the main reader's package: the part reader knows no
+    // relationships, so each entry's relationship id is resolved against the main part.
+    auto add = [&](TXlsxPivotCacheList& list, bool timeline) {
+      ForEachXlsxChild(part, [&](const std::u16string& child) {
+        if (child != u"pivotCache") {
+          part.ReadOuterXml();
+          return;
+        }
+        const int64_t id = part.GetAttributeInt64(u"cacheId", -1);
+        const std::u16string rel = part.GetAttributeNs(u"id", reader.Namespaces().RelationshipsNamespace());
+        const std::u16string partName = RelatedPart(reader, reader.MainPartName(), rel);
+        auto cache = std::make_unique<TXlsxPivotCache>();
+        part.ReadOuterXml();
+        if (partName.empty() || !reader.Package()->PartExists(partName)) {
+          reader.HandleMissingPart(partName.empty() ? rel : partName);
+        } else {
+          WithPart(reader, partName, [&](TOpenXmlReader& definition) {
+            ForEachXlsxRoot(definition, [&](const std::u16string& root) {
+              if (root == u"pivotCacheDefinition")
+                cache->ReadDefinition(definition);
+              else
+                definition.ReadOuterXml();
+            });
+          });
+        }
+        list.AddRead(std::move(cache), id, timeline);
+      });
+    };
+    ForEachXlsxRoot(part, [&](const std::u16string& root) {
+      if (root != u"workbook") {
+        part.ReadOuterXml();
+        return;
+      }
+      ForEachXlsxChild(part, [&](const std::u16string& child) {
+        if (child == u"pivotCaches") {
+          add(caches.Main, false);
+        } else if (child == u"extLst") {
+          ForEachXlsxChild(part, [&](const std::u16string& ext) {
+            if (ext != u"ext") {
+              part.ReadOuterXml();
+              return;
+            }
+            ForEachXlsxChild(part, [&](const std::u16string& inner) {
+              const std::u16string ns = part.GetNamespaceUri();
+              if (inner == u"pivotCaches" && (ns == kX14Main || ns == kX15Main)) {
+                auto& list = ns == kX14Main ? caches.X14 : caches.X15;
+                if (!list) list = std::make_unique<TXlsxPivotCacheList>();
+                add(*list, false);
+              } else if (inner == u"timelineCachePivotCaches" && ns == kX15Main) {
+                add(caches.Main, true);
+              } else {
+                part.ReadOuterXml();
+              }
+            });
+          });
+        } else {
+          part.ReadOuterXml();
+        }
+      });
+    });
+  });
+}
+
+TXlsxPivotTableList ReadXlsxPivotTables(TOpenXmlReader& reader, const std::u16string& sheetPartName,
+                                        const TXlsxPivotCacheList* caches) {
+  TXlsxPivotTableList tables;
+  if (!reader.Package() || sheetPartName.empty()) return tables;
+  for (const TRelationship& r :
+       reader.Package()->GetRelationshipsOfType(sheetPartName, reader.Namespaces().Get(29))) {
+    if (r.IsExternal()) continue;
+    const std::u16string partName = ResolvePartTarget(sheetPartName, r.Target);
+    const size_t before = tables.Items.size();
+    try {
+      WithPart(reader, partName, [&](TOpenXmlReader& part) {
+        ForEachXlsxRoot(part, [&](const std::u16string& root) {
+          if (root == u"pivotTableDefinition")
+            tables.AddNew().ReadDefinition(part, caches);
+          else
+            part.ReadOuterXml();
+        });
+      });
+    } catch (const rtl::Exception& e) {
+      tables.Items.resize(before);
+      Trace(u"The pivot table \"" + partName + u"\"", e);
+    }
+  }
+  return tables;
+}
+
+TTimelineList ReadXlsxTimelines(TOpenXmlReader& reader, const std::u16string& sheetPartName,
+                                const std::vector<std::u16string>& keptElements) {
+  TTimelineList timelines;
+  if (!reader.Package() || sheetPartName.empty()) return timelines;
+  // Without a timeline relationship there is nothing to look for in the extension texts.
+  if (reader.Package()->GetRelationshipsOfType(sheetPartName, kTimelineRel).empty()) return timelines;
+  const std::u16string relNs = reader.Namespaces().RelationshipsNamespace();
+  for (const std::u16string& kept : keptElements) {
+    if (kept.find(u"timelineRef") == std::u16string::npos) continue;
+    std::vector<std::u16string> ids;
+    try {
+      const std::string utf8 = rtl::Utf16ToUtf8(kept);
+      TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
+      std::unique_ptr<TOpenXmlReader> ext = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
+      while (ext->Read()) {
+        if (ext->IsEndElement() || ext->GetLocalName() != u"timelineRef") continue;
+        for (const TXlsxAttribute& a : ext->GetAllAttributes())
+          if (a.LocalName == u"id" && !IsNamespaceDeclaration(a)) ids.push_back(a.Value);
+      }
+    } catch (const rtl::Exception& e) {
+      Trace(u"The timeline references of \"" + sheetPartName + u"\"", e);
+    }
+    for (const std::u16string& id : ids) {
+      const std::u16string partName = RelatedPart(reader, sheetPartName, id);
+      try {
+        if (partName.empty() || !reader.Package()->PartExists(partName)) {
+          reader.HandleMissingPart(partName.empty() ? id : partName);
+          continue;
+        }
+        WithPart(reader, partName, [&](TOpenXmlReader& part) {
+          bool first = true;
+          ForEachXlsxRoot(part, [&](const std::u16string&) {
+            std::u16string xml = part.ReadOuterXml();
+            if (first) timelines.push_back(TTimeline{std::move(xml)});
+            first = false;
+          });
+        });
+      } catch (const rtl::Exception& e) {
+        Trace(u"The timeline \"" + partName + u"\"", e);
+      }
+    }
+  }
+  return timelines;
+}
+
+std::u16string XlsxSheetPartName(TOpenXmlReader& reader, const std::u16string& relationshipId) {
+  return RelatedPart(reader, reader.MainPartName(), relationshipId);
 }
 
 std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,
                                                   const std::u16string& sheetPartName) {
   std::vector<TXlsCellRange> locations;
-  if (!reader.Package() || sheetPartName.empty()) return locations;
-  for (const TRelationship& r :
-       reader.Package()->GetRelationshipsOfType(sheetPartName, reader.Namespaces().Get(29))) {
-    if (r.IsExternal()) continue;
-    const std::u16string partName = ResolvePartTarget(sheetPartName, r.Target);
-    try {
-      std::u16string contentType;
-      const TBytes bytes = reader.ReadPartBytes(partName, contentType);
-      TReadOnlyMemoryStream stream(bytes);
-      std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
-      TXlsCellRange location = TXlsCellRange::CreateNull();
-      ForEachXlsxRoot(*part, [&](const std::u16string& root) {
-        if (root != u"pivotTableDefinition") {
-          part->ReadOuterXml();
-          return;
-        }
-        ForEachXlsxChild(*part, [&](const std::u16string& child) {
-          if (child == u"location") location = part->GetAttributeRange(u"ref", false);
-          part->ReadOuterXml();
-        });
-      });
-      if (location.Assigned) locations.push_back(location);
-    } catch (const rtl::Exception& e) {
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          TXlsxMissingPartError::Kind,
-          u"The pivot table \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
-    }
-  }
+  for (const auto& t : ReadXlsxPivotTables(reader, sheetPartName, nullptr).Items)
+    if (const TXlsxPivotLocationRecord* l = t->Location(); l && l->Ref.Assigned) locations.push_back(l->Ref);
   return locations;
 }
 

@@ -1,7 +1,10 @@
 #include "workbook/xlsx/xlsx_table_reader.h"
 
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -190,6 +193,56 @@ void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXls
     reader.PopState();
     reader.SkipElement();
   });
+}
+
+void ReadXlsxSingleCells(TOpenXmlReader& reader, TTableSingleCellList& list, TXlsxTableCache& cache) {
+  ForEachXlsxRoot(reader, [&](const std::u16string& root) {
+    if (root != u"singleXmlCells") {
+      reader.ReadOuterXml();
+      return;
+    }
+    for (TXlsxAttribute& a : reader.GetAllAttributes())
+      if (a.Prefix != u"xmlns" && !(a.Prefix.empty() && a.LocalName == u"xmlns"))
+        list.RootAttributes.push_back(std::move(a));
+    ForEachXlsxChild(reader, [&](const std::u16string& name) {
+      TTableSingleCell& cell = list.Items.emplace_back();
+      cell.ElementName = name;
+      for (TXlsxAttribute& a : reader.GetAllAttributes())
+        if (a.Prefix != u"xmlns" && !(a.Prefix.empty() && a.LocalName == u"xmlns"))
+          cell.Attributes.push_back(std::move(a));
+      if (!reader.AttributeView(u"r").empty()) cell.Cell = reader.GetAttributeCellAddress(u"r");
+      if (!reader.AttributeView(u"id").empty()) {
+        cell.Id = reader.GetAttributeInt(u"id", -1);
+        cache.RaiseMaxId(cell.Id);
+      }
+      ForEachXlsxChild(reader,
+                       [&](const std::u16string&) { cell.ChildXml.push_back(reader.ReadOuterXml()); });
+    });
+  });
+}
+
+TTableSingleCellList ReadXlsxSheetSingleCells(TOpenXmlReader& reader, const std::u16string& sheetPartName,
+                                              TXlsxTableCache& cache) {
+  TTableSingleCellList list;
+  if (!reader.Package() || sheetPartName.empty()) return list;
+  const auto rels = reader.Package()->GetRelationshipsOfType(sheetPartName, reader.Namespaces().Get(42));
+  if (rels.size() != 1 || rels[0].IsExternal()) return list;
+  const std::u16string partName = ResolvePartTarget(sheetPartName, rels[0].Target);
+  const int32_t maxId = cache.MaxId;
+  try {
+    std::u16string contentType;
+    const TBytes bytes = reader.ReadPartBytes(partName, contentType);
+    TReadOnlyMemoryStream stream(bytes);
+    std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
+    ReadXlsxSingleCells(*part, list, cache);
+  } catch (const rtl::Exception& e) {
+    list = TTableSingleCellList();
+    cache.MaxId = maxId;
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The single-cell mappings \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  return list;
 }
 
 }  // namespace workbook

@@ -18,5 +18,13 @@ void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXls
 void ReadXlsxTablePart(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsxTable>>& tables);
 // The reader stands on a table element; moves past it.
 std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader);
+// The single-cell XML mappings of the current part (its singleXmlCells roots; other roots dropped).
+// Each mapping's id raises the cache's MaxId. A cell that is no A1 reference raises core error 26.
+void ReadXlsxSingleCells(TOpenXmlReader& reader, TTableSingleCellList& list, TXlsxTableCache& cache);
+// The mappings of the part the sheet part's one tableSingleCells relationship names (none when the
+// sheet has no such relationship or more than one). A part that cannot be read gives none and an
+// error-trace entry.
+TTableSingleCellList ReadXlsxSheetSingleCells(TOpenXmlReader& reader, const std::u16string& sheetPartName,
+                                              TXlsxTableCache& cache);
 
 }  // namespace workbook

@@ -6,7 +6,9 @@
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/data_connections.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xml_map.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_external_link.h"
 
@@ -38,21 +40,58 @@ std::vector<std::pair<std::string, std::string>> Parts() {
        "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><externalReferences>"
            "<externalReference r:id=\"rId2\"/><externalReference "
-           "r:id=\"rId3\"/></externalReferences></workbook>"},
+           "r:id=\"rId3\"/></externalReferences><pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId7\"/>"
+           "<pivotCache cacheId=\"2\" r:id=\"rId12\"/></pivotCaches></workbook>"},
       {"xl/_rels/workbook.xml.rels",
        Rels({{"rId1", kRel + "worksheet", "worksheets/sheet1.xml"},
              {"rId2", kRel + "externalLink", "externalLinks/externalLink1.xml"},
              {"rId3", kRel + "externalLink", "externalLinks/missing.xml"},
              {"rId4", "http://schemas.microsoft.com/office/2006/relationships/vbaProject", "vbaProject.bin"},
              {"rId5", kRel + "customXml", "../customXml/item1.xml"},
-             {"rId6", kRel + "customXml", "../customXml/item2.xml"}})},
+             {"rId6", kRel + "customXml", "../customXml/item2.xml"},
+             {"rId7", kRel + "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"},
+             {"rId12", kRel + "pivotCacheDefinition", "pivotCache/missing.xml"},
+             {"rId10", kRel + "xmlMaps", "xmlMaps.xml"},
+             {"rId11", kRel + "connections", "connections.xml"}})},
       {"xl/worksheets/sheet1.xml",
        "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
            "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1*2</f><v>10</v></c></row></sheetData>"
-           "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts></worksheet>"},
+           "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts><extLst><ext "
+           "uri=\"{7E03D99C-DC04-49d9-9315-930204A7B6E9}\" "
+           "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\"><x15:timelineRefs>"
+           "<x15:timelineRef r:id=\"rId12\"/><x15:timelineRef "
+           "r:id=\"rId11\"/></x15:timelineRefs></ext></extLst>"
+           "</worksheet>"},
       {"xl/worksheets/_rels/sheet1.xml.rels",
        Rels({{"rId8", kRel + "pivotTable", "../pivotTables/pivotTable1.xml"},
-             {"rId9", kRel + "table", "../tables/table1.xml"}})},
+             {"rId9", kRel + "table", "../tables/table1.xml"},
+             {"rId10", kRel + "tableSingleCells", "../tables/tableSingleCells1.xml"},
+             {"rId11", "http://schemas.microsoft.com/office/2011/relationships/timeline",
+              "../timelines/t1.xml"},
+             {"rId12", "http://schemas.microsoft.com/office/2011/relationships/timeline",
+              "../timelines/t2.xml"}})},
+      {"xl/timelines/t1.xml", "<timelines><timeline name=\"First\"/></timelines>"},
+      {"xl/timelines/t2.xml", "<timelines><timeline name=\"Second\"/></timelines>"},
+      {"xl/tables/tableSingleCells1.xml",
+       "<singleXmlCells xmlns=\"" + main +
+           "\"><singleXmlCell id=\"9\" r=\"B2\" connectionId=\"0\"><xmlCellPr id=\"1\" uniqueName=\"x\">"
+           "<xmlPr mapId=\"1\" xpath=\"/Root/x\" xmlDataType=\"string\"/></xmlCellPr></singleXmlCell>"
+           "</singleXmlCells>"},
+      {"xl/pivotCache/pivotCacheDefinition1.xml",
+       "<pivotCacheDefinition xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
+           "\" r:id=\"rId1\" refreshOnLoad=\"1\" recordCount=\"10\"><cacheSource type=\"worksheet\">"
+           "<worksheetSource ref=\"A1:C20\" sheet=\"S\"/></cacheSource><cacheFields count=\"1\"><cacheField "
+           "name=\"a\"/></cacheFields></pivotCacheDefinition>"},
+      {"xl/xmlMaps.xml",
+       "<MapInfo xmlns=\"" + main +
+           "\" SelectionNamespaces=\"xmlns:ns1='urn:x'\"><Schema ID=\"Schema1\" Namespace=\"urn:x\">"
+           "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"/></Schema><Map ID=\"1\" "
+           "Name=\"Root_Map\" RootElement=\"Root\" SchemaID=\"Schema1\" AutoFit=\"true\"><DataBinding "
+           "FileBinding=\"true\" FileBindingName=\"data.xml\" DataBindingLoadMode=\"1\"/></Map></MapInfo>"},
+      {"xl/connections.xml",
+       "<connections xmlns=\"" + main +
+           "\"><connection id=\"1\" name=\"Db\" type=\"1\" refreshedVersion=\"3\"><dbPr connection=\"DSN=x\" "
+           "command=\"SELECT 1\"/></connection></connections>"},
       {"xl/pivotTables/pivotTable1.xml", "<pivotTableDefinition xmlns=\"" + main +
                                              "\" name=\"P\" cacheId=\"1\"><location ref=\"A3:C20\" "
                                              "firstHeaderRow=\"1\"/></pivotTableDefinition>"},
@@ -182,6 +221,97 @@ TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
   ASSERT_EQ(xls.Workbook().XlsxPivotLocations.size(), 1u);
   EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
   EXPECT_EQ(xls.GetTableCount(), 0) << "the table part the package lacks is passed over";
+}
+
+TEST_F(PackageParts, PivotCachesXmlMapsSingleCellsTimelinesAndConnections) {
+  const TWorkbook& book = xls.Workbook();
+  // The cache keeps invalid="true" first, then its attributes but the dropped ones.
+  const TXlsxPivotCacheList& caches = book.XlsxPivotCaches.Main;
+  ASSERT_EQ(caches.Count(), 2) << "a cache whose part is missing stays, empty";
+  EXPECT_TRUE(Traced(u"missing.xml"));
+  const TXlsxPivotCache& cache = caches.GetItem(0);
+  ASSERT_EQ(cache.Attributes.size(), 2u);
+  EXPECT_EQ(cache.Attributes[0].LocalName, u"invalid");
+  EXPECT_EQ(cache.Attributes[0].Value, u"true");
+  EXPECT_EQ(cache.Attributes[1].LocalName, u"recordCount");
+  EXPECT_TRUE(cache.InPivotCaches);
+  ASSERT_EQ(cache.Records.size(), 2u);
+  const auto* source = dynamic_cast<const TCacheSourceRecord*>(cache.Records[0].get());
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->SourceType, u"worksheet");
+  ASSERT_NE(source->WorksheetSource, nullptr);
+  EXPECT_EQ(source->WorksheetSource->Ref, TXlsCellRange::Create(0, 0, 19, 2));
+  EXPECT_EQ(source->WorksheetSource->Sheet, u"S");
+  // The pivot table finds its cache by id; its location is rows 2-19, columns 0-2.
+  ASSERT_EQ(book.XlsxPivotTables.at(0).Items.size(), 1u);
+  const TXlsxPivotTable& pivot = *book.XlsxPivotTables[0].Items[0];
+  EXPECT_EQ(pivot.Cache, &cache);
+  EXPECT_EQ(pivot.GetCacheId(), 1);
+  ASSERT_NE(pivot.Location(), nullptr);
+  EXPECT_EQ(pivot.Location()->Ref, TXlsCellRange::Create(2, 0, 19, 2));
+  EXPECT_EQ(pivot.Location()->FirstHeaderRow, 1);
+  EXPECT_EQ(pivot.Location()->FirstDataRow, 0);
+
+  const IXmlMap& maps = *book.Globals->XmlMaps;
+  EXPECT_EQ(maps.GetSelectionNamespaces(), u"xmlns:ns1='urn:x'");
+  ASSERT_EQ(maps.SchemaCount(), 1);
+  EXPECT_EQ(maps.GetSchema(0).Namespace, u"urn:x");
+  EXPECT_NE(maps.GetSchema(0).SchemaXml.find(u"schema"), std::u16string::npos);
+  ASSERT_EQ(maps.MapCount(), 1);
+  EXPECT_EQ(maps.GetMap(0).RootElement, u"Root");
+  EXPECT_TRUE(maps.GetMap(0).AutoFit);
+  EXPECT_TRUE(maps.GetMap(0).DataBinding->FileBinding);
+  EXPECT_EQ(maps.GetMap(0).DataBinding->DataBindingLoadMode, 1);
+
+  const TTableSingleCellList& cells = book.XlsxSingleCells.at(0);
+  ASSERT_EQ(cells.Items.size(), 1u);
+  EXPECT_EQ(cells.Items[0].Id, 9);
+  EXPECT_EQ(cells.Items[0].Cell, TCellAddress::Create(2, 2));
+  ASSERT_EQ(cells.Items[0].ChildXml.size(), 1u);
+  EXPECT_EQ(book.Globals->TableCache.MaxId, 9) << "the mapping's id raises the table ids";
+
+  ASSERT_EQ(book.XlsxTimelines.at(0).size(), 2u);
+  EXPECT_NE(book.XlsxTimelines[0][0].Xml.find(u"Second"), std::u16string::npos) << "in reference order";
+  EXPECT_NE(book.XlsxTimelines[0][1].Xml.find(u"First"), std::u16string::npos);
+
+  std::shared_ptr<IDataConnections> connections = xls.GetDataConnections();
+  ASSERT_TRUE(connections);
+  ASSERT_EQ(connections->Count(), 1);
+  EXPECT_EQ(connections->GetItem(0).DbProperties->Command, u"SELECT 1");
+  connections->GetItem(0).Name = u"Renamed";
+  xls.SetDataConnections(connections.get());
+  EXPECT_EQ(xls.GetDataConnections()->GetItem(0).Name, u"Renamed");
+  EXPECT_TRUE(xls.GetDataConnections()->Equals(*connections));
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// LibreOffice's pivot table on A3:C20 (tests/fixtures/tables/make_pivot.py).
+TEST(PivotFixture, LibreOfficePivotTableAndItsCache) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/pivot.xlsx");
+  const TWorkbook& book = xls.Workbook();
+  ASSERT_EQ(book.XlsxPivotCaches.Main.Count(), 1);
+  const TXlsxPivotCache& cache = book.XlsxPivotCaches.Main.GetItem(0);
+  ASSERT_FALSE(cache.Attributes.empty());
+  EXPECT_EQ(cache.Attributes[0].LocalName, u"invalid");
+  EXPECT_EQ(cache.Attributes[0].Value, u"true");
+  for (const TXlsxAttribute& a : cache.Attributes) EXPECT_NE(a.LocalName, u"id");
+  ASSERT_EQ(book.XlsxPivotTables.size(), 2u);
+  ASSERT_EQ(book.XlsxPivotTables[1].Items.size(), 1u);
+  const TXlsxPivotTable& pivot = *book.XlsxPivotTables[1].Items[0];
+  EXPECT_EQ(pivot.Cache, &cache);
+  ASSERT_NE(pivot.Location(), nullptr);
+  EXPECT_EQ(pivot.Location()->Ref, TXlsCellRange::Create(2, 0, 19, 2));
+  EXPECT_EQ(pivot.Location()->FirstHeaderRow, 1);
+  EXPECT_EQ(pivot.Location()->FirstDataRow, 2);
+  EXPECT_EQ(pivot.Location()->FirstDataCol, 1);
+  xls.SetActiveSheet(2);
+  EXPECT_EQ(xls.GetPivotTableCount(), 1);
 }
 
 }  // namespace

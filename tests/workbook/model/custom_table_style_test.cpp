@@ -1,0 +1,181 @@
+// Custom table styles as values (sections, equality, hashes, clones) and through the file object (get,
+// set, delete by name or position, clear); the chart entry points' checks.
+#include "workbook/model/custom_table_style.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/chart_access.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+template <class F>
+int32_t CoreCode(F&& fn) {
+  try {
+    fn();
+  } catch (const EVadiDazCoreException& e) {
+    return e.ErrorCode();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return 10000 + e.ErrorCode();
+  } catch (...) {
+    return -2;
+  }
+  return -1;
+}
+
+std::string Fixture(const char* path) { return std::string(TESS_SOURCE_DIR) + path; }
+
+TEST(CustomTableStyle, NewStyleAndSectionChecks) {
+  std::shared_ptr<ICustomTableStyle> s = CreateCustomTableStyle();
+  EXPECT_EQ(s->SectionCount(), 28);
+  EXPECT_TRUE(s->GetName().empty());
+  EXPECT_FALSE(s->GetPivot());
+  EXPECT_FALSE(s->GetTable());
+  for (int32_t i = 0; i < 28; ++i) EXPECT_EQ(s->GetSection(i), nullptr);
+  EXPECT_EQ(CoreCode([&] { s->GetSection(28); }), 5);
+  EXPECT_EQ(CoreCode([&] { s->CreateSection(-1); }), 5);
+  EXPECT_EQ(CoreCode([&] { s->DeleteSection(28); }), 5);
+  try {
+    s->GetSection(28);
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.Message(), u"Invalid value for parameter \"section\": 28 is not on the range 0 - 27");
+  }
+  TCustomTableStyleSection& first = s->CreateSection(5);
+  first.BandSize = 2;
+  EXPECT_EQ(s->CreateSection(5).BandSize, 0) << "creating again replaces the section with an empty one";
+  s->DeleteSection(5);
+  EXPECT_EQ(s->GetSection(5), nullptr);
+}
+
+TEST(CustomTableStyle, EqualityIgnoresNameCaseAndHashesAlike) {
+  std::shared_ptr<ICustomTableStyle> a = CreateCustomTableStyle();
+  std::shared_ptr<ICustomTableStyle> b = CreateCustomTableStyle();
+  a->SetName(u"Striped");
+  b->SetName(u"STRIPED");
+  a->CreateSection(1).Format->ApplyFont.Style = true;
+  b->CreateSection(1).Format->ApplyFont.Style = true;
+  EXPECT_TRUE(a->Equals(*b));
+  EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+  b->SetPivot(true);
+  EXPECT_FALSE(a->Equals(*b));
+  b->SetPivot(false);
+  b->CreateSection(2);
+  EXPECT_FALSE(a->Equals(*b)) << "a section present on one side only";
+
+  // A clone changed afterwards leaves its source as it was.
+  std::shared_ptr<ICustomTableStyle> c = a->Clone();
+  EXPECT_TRUE(c->Equals(*a));
+  c->SetName(u"Other");
+  c->GetSection(1)->BandSize = 3;
+  c->SetTable(true);
+  EXPECT_EQ(a->GetName(), u"Striped");
+  EXPECT_EQ(a->GetSection(1)->BandSize, 0);
+  EXPECT_FALSE(a->GetTable());
+}
+
+TEST(TableFormat, ValuesCountOnlyWhereTheirFlagsApply) {
+  TTableFormat a, b;
+  a.Font.Color = TExcelColor::FromArgb(0xFF0000);
+  EXPECT_TRUE(a.Equals(b)) << "the colour flag is off in both";
+  EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+  a.ApplyFont.Color = b.ApplyFont.Color = true;
+  EXPECT_FALSE(a.Equals(b));
+  TTableFormat c, d;
+  c.Fill.Pattern = 2;
+  EXPECT_FALSE(c.Equals(d)) << "the fill is always compared";
+  TTableFormat e, f;
+  e.ApplyBorders.Horizontal = f.ApplyBorders.Horizontal = true;
+  e.Borders.Left.Style = 5;  // its flag is off
+  EXPECT_TRUE(e.Equals(f));
+  EXPECT_TRUE(e.HasBorders());
+  e.Borders.Horizontal.Style = 1;
+  EXPECT_FALSE(e.Equals(f));
+  std::unique_ptr<TTableFormat> clone = e.Clone();
+  EXPECT_TRUE(clone->Equals(e));
+  EXPECT_EQ(clone->GetHashCode(), e.GetHashCode());
+  EXPECT_FALSE(clone->HasFont());
+}
+
+class TableStylesFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xls.Open(Fixture("/tests/fixtures/tables/tables.xlsx"));
+    xls.SetActiveSheet(1);
+  }
+  TXlsFile xls;
+};
+
+TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
+  std::shared_ptr<ICustomTableStyle> s = xls.GetTableStyle(u"mystyle");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->GetName(), u"MyStyle");
+  EXPECT_FALSE(s->GetPivot());
+  for (int32_t i = 0; i < 28; ++i) EXPECT_EQ(s->GetSection(i) != nullptr, i == 0 || i == 5) << i;
+  const TTableFormat& whole = *s->GetSection(0)->Format;
+  EXPECT_TRUE(whole.ApplyFont.Style);
+  EXPECT_EQ(whole.Font.Style & 2, 2) << "italic";
+  EXPECT_FALSE(whole.ApplyFill.BgColor);
+  const TCustomTableStyleSection& stripe = *s->GetSection(5);
+  EXPECT_EQ(stripe.BandSize, 2);
+  EXPECT_TRUE(stripe.Format->ApplyFill.BgColor);
+  EXPECT_EQ(stripe.Format->Fill.Pattern, 2);
+  EXPECT_FALSE(xls.GetTableStyle(u"none"));
+  EXPECT_TRUE(xls.GetTableStyleAt(1)->Equals(*s));
+  EXPECT_EQ(CoreCode([&] { xls.GetTableStyleAt(2); }), 5);
+
+  // Written back and read again, the style is equal; a new name is appended after it.
+  xls.SetTableStyle(*s);
+  EXPECT_EQ(xls.GetTableStyleCount(), 1) << "same name: replaced in its place";
+  EXPECT_TRUE(xls.GetTableStyle(u"MyStyle")->Equals(*s));
+  std::shared_ptr<ICustomTableStyle> copy = s->Clone();
+  copy->SetName(u"Copy");
+  copy->GetSection(5)->BandSize = 1;
+  xls.SetTableStyle(*copy);
+  ASSERT_EQ(xls.GetTableStyleCount(), 2);
+  EXPECT_TRUE(xls.GetTableStyleAt(2)->Equals(*copy));
+  EXPECT_EQ(xls.GetTableStyleAt(1)->GetName(), u"MyStyle");
+  s->SetName(u"MYSTYLE");
+  s->DeleteSection(5);
+  xls.SetTableStyle(*s);
+  EXPECT_EQ(xls.GetTableStyleAt(1)->GetName(), u"MYSTYLE") << "replaced, keeping its position";
+  EXPECT_EQ(xls.GetTableStyleAt(1)->GetSection(5), nullptr);
+
+  std::shared_ptr<ICustomTableStyle> unnamed = CreateCustomTableStyle();
+  EXPECT_EQ(CoreCode([&] { xls.SetTableStyle(*unnamed); }), 202);
+  unnamed->SetName(std::u16string(256, u'n'));
+  EXPECT_EQ(CoreCode([&] { xls.SetTableStyle(*unnamed); }), 158);
+  unnamed->SetName(std::u16string(255, u'n'));
+  xls.SetTableStyle(*unnamed);
+  EXPECT_EQ(xls.GetTableStyleCount(), 3);
+
+  xls.DeleteTableStyleAt(1);
+  EXPECT_EQ(xls.GetTableStyleAt(1)->GetName(), u"Copy");
+  EXPECT_FALSE(xls.HasTableStyle(u"MyStyle"));
+  EXPECT_EQ(CoreCode([&] { xls.DeleteTableStyleAt(3); }), 5);
+  xls.ClearTableStyles();
+  EXPECT_EQ(xls.GetTableStyleCount(), 0);
+  EXPECT_EQ(CoreCode([&] { xls.GetTableStyleAt(1); }), 6) << "no style at all";
+  EXPECT_EQ(CoreCode([&] { xls.DeleteTableStyleAt(1); }), 6);
+}
+
+TEST(ChartAccess, ChecksComeBeforeTheMissingChartInterface) {
+  TXlsFile xls;
+  xls.Open(Fixture("/../shared/fixtures/real/calamine/tests/any_sheets.xlsx"));
+  xls.SetActiveSheet(4);
+  ASSERT_EQ(xls.GetChartSheetFlag(), 1);
+  EXPECT_EQ(CoreCode([&] { xls.AddChart(TClientAnchor::Init(), 0, false); }), 210);
+  // A chart sheet's own chart is chosen without an object number.
+  EXPECT_THROW(xls.GetChart(0, u""), EChartNotAvailable);
+  xls.SetActiveSheet(1);
+  EXPECT_THROW(xls.AddChart(TClientAnchor::Init(), 0, false), EChartNotAvailable);
+  EXPECT_EQ(CoreCode([&] { xls.GetChart(1, u""); }), 6) << "a worksheet without objects";
+  EXPECT_THROW(xls.GetChart(1, u"\\path"), EChartNotAvailable) << "a path skips the check";
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,95 @@
+// xlsx-parts --connections FILE: the workbook's connections part read into connections and written
+//   again (nothing when the package has none); "equal" on stderr when a second reading of the written
+//   text equals the first and hashes alike, "UNEQUAL" otherwise (exit 3).
+// xlsx-parts --json FILE: one JSON object with the pivot table locations per sheet and the external
+//   links (file name and sheet names), for the comparison with openpyxl.
+// An unreadable file prints its error on stderr and exits 1.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/formulas/references.h"
+#include "workbook/model/data_connections.h"
+#include "workbook/model/xls_file.h"
+
+namespace {
+
+using namespace workbook;
+
+std::string Json(const std::u16string& text) {
+  std::string out = "\"";
+  for (char c : rtl::Utf16ToUtf8(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string A1(int32_t row, int32_t col) {
+  return rtl::Utf16ToUtf8(TCellAddress::Create(row + 1, col + 1).ToA1Text());
+}
+
+int Connections(TXlsFile& xls) {
+  std::shared_ptr<IDataConnections> first = xls.GetDataConnections();
+  if (!first) return 0;
+  const std::u16string text = WriteDataConnections(first.get(), xls.Workbook().XlsxStrict);
+  std::shared_ptr<IDataConnections> again = ReadDataConnections(text, xls.Workbook().XlsxStrict);
+  const bool equal = again && first->Equals(*again) && first->GetHashCode() == again->GetHashCode();
+  std::fputs(rtl::Utf16ToUtf8(text).c_str(), stdout);
+  std::fputs(equal ? "equal\n" : "UNEQUAL\n", stderr);
+  return equal ? 0 : 3;
+}
+
+int PartsJson(TXlsFile& xls) {
+  const TWorkbook& book = xls.Workbook();
+  std::string out = "{\"pivots\": [";
+  bool firstItem = true;
+  for (size_t s = 0; s < book.XlsxPivotLocations.size(); ++s) {
+    for (const TXlsCellRange& r : book.XlsxPivotLocations[s]) {
+      out += firstItem ? "" : ", ";
+      firstItem = false;
+      out += "[" + std::to_string(s + 1) + ", \"" + A1(r.Top, r.Left) + ":" + A1(r.Bottom, r.Right) + "\"]";
+    }
+  }
+  out += "], \"links\": [";
+  const TReferences& refs = book.Globals->References;
+  firstItem = true;
+  for (int32_t i = 0; i < refs.SupBookCount(); ++i) {
+    const TSupBookRecord& b = *refs.SupBook(i);
+    if (b.IsLocal()) continue;
+    out += firstItem ? "" : ", ";
+    firstItem = false;
+    out += "{\"file\": " + Json(b.GetFileName()) + ", \"sheets\": [";
+    for (int32_t k = 0; k < b.SheetCount(); ++k) out += (k ? ", " : "") + Json(b.GetSheetName(k, {}));
+    out += "]}";
+  }
+  out += "]}\n";
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::string(argv[1]) != "--connections" && std::string(argv[1]) != "--json")) {
+    std::fprintf(stderr, "usage: xlsx-parts --connections|--json FILE\n");
+    return 2;
+  }
+  try {
+    TXlsFile xls;
+    xls.Open(argv[2]);
+    return std::string(argv[1]) == "--connections" ? Connections(xls) : PartsJson(xls);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
