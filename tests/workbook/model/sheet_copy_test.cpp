@@ -107,6 +107,26 @@ TEST_F(SheetCopy, IntoAnotherWorkbook) {
   EXPECT_EQ(U8(source.GetCommentTextAt(4, 4).Text()), "note");
 }
 
+// Column settings from another workbook's sheet: width, options and the format, which becomes a format
+// of this workbook; a source column without settings clears the destination's.
+TEST_F(SheetCopy, ColumnsFromAnotherWorkbook) {
+  TWbFormat f = source.GetFormat(0);
+  f.Format = u"0.000";
+  const int32_t xf = source.AddFormat(f);
+  source.SetColWidth(3, 5000);
+  source.SetColFormat(3, xf, false);
+  source.SetColHidden(3, true);
+  dest.SetColWidth(6, 7000);
+  const int32_t formatsBefore = dest.GetFormatCount();
+  dest.CopyColumnsFromFile(source, 1, 3, 5, 2);
+  EXPECT_EQ(dest.GetColWidth(5), 5000);
+  EXPECT_TRUE(dest.GetColHidden(5));
+  EXPECT_EQ(dest.GetFormat(dest.GetColFormat(5)).Format, u"0.000");
+  EXPECT_EQ(dest.GetFormatCount(), formatsBefore + 1);
+  EXPECT_EQ(dest.GetColWidth(6), dest.GetDefaultColWidth());
+  EXPECT_EQ(CoreErrorOf([&] { dest.CopyColumnsFromFile(source, 1, 0, 5, 2); }), 4);
+}
+
 // The settings alone: page setup, protection and sheet globals come, cells and comments do not.
 TEST_F(SheetCopy, PartialCopyHasTheSettingsOnly) {
   source.SetCellValue(1, 1, TCellValue::FromNumber(1));
