@@ -336,6 +336,8 @@ TEST(Panes, SelectAndScroll) {
   EXPECT_EQ(CoreErrorOf([&] { xls.SelectCells({R(1, 1, 1, 16385)}); }), 4);
   xls.ScrollWindow(3, 20, 5);
   EXPECT_EQ(xls.GetWindowScroll(3), TCellAddress::Create(20, 5));
+  xls.ScrollWindow(3, 70000, 5);  // past what the window record holds: its last row, not a wrapped one
+  EXPECT_EQ(xls.GetWindowScroll(3), TCellAddress::Create(65536, 5));
 }
 
 struct TCapture : IRecordWriter {
