@@ -1,10 +1,14 @@
 // Structural edits of the workbook container: rows and columns inserted (with copies of a range),
 // deleted or moved on one sheet, and the formulas of the whole workbook following them.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "workbook/cells/formula_cells.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
 
@@ -27,22 +31,106 @@ TStructuralEdit ColEdit(int32_t sheet, const TXlsCellRange& block, int32_t count
                                whole ? WbConsts::MaxRowIndex : block.Bottom);
 }
 
-// The parts of a sheet bound to cell ranges follow an edit of the sheet: merged ranges, hyperlinks and
-// data validations.
+// A row or column of an anchor after count lines went in before `at` (a negative count: -count lines
+// deleted from `at` on, a line among them going to `at`); false when it did not change.
+bool FollowLine(int32_t& line, int32_t& offset, int32_t at, int32_t count, int32_t last) {
+  if (line < at) return false;
+  if (count > 0) {
+    line = static_cast<int32_t>(std::min<int64_t>(int64_t{line} + count, last));
+    return true;
+  }
+  const int32_t n = -count;
+  if (line >= at + n) {
+    line -= n;
+  } else {
+    line = at;
+    offset = 0;
+  }
+  return true;
+}
+
+// The sheet's drawing objects follow the edit by their anchor kind: objects that neither move nor
+// size stay; the others move with their cells (those that keep their size move as a block with their
+// first cell). Objects reaching past the block of shifted cells stay, as do objects only partly
+// inside a moved range.
+void ArrangeAnchors(TSheet& s, const TStructuralEdit& edit) {
+  if (!s.DrawingObjects) return;
+  for (int32_t i = 0; i < s.DrawingObjects->ObjectCount(); ++i) {
+    IDrawingShape* shape = s.DrawingObjects->Object(i);
+    if (!shape) continue;
+    TClientAnchor a = shape->Anchor();
+    if (a.IsNull() || a.InChartCoordinates || a.AnchorType == TWbAnchorType::DontMoveDontResize) continue;
+    const bool keepSize = a.AnchorType == TWbAnchorType::MoveDontResize;
+    bool changed = false;
+    if (edit.Kind == TStructuralEdit::TKind::Move) {
+      if (!edit.Range.HasCell(a.Row1, a.Col1) || !edit.Range.HasCell(a.Row2, a.Col2)) continue;
+      a.Row1 += edit.RowOffset;
+      a.Row2 += edit.RowOffset;
+      a.Col1 += edit.ColOffset;
+      a.Col2 += edit.ColOffset;
+      changed = true;
+    } else {
+      const bool rows = edit.Kind == TStructuralEdit::TKind::Rows;
+      int32_t& c1 = rows ? a.Col1 : a.Row1;
+      int32_t& c2 = rows ? a.Col2 : a.Row2;
+      if (c1 < edit.CrossFirst || c2 > edit.CrossLast) continue;
+      int32_t& l1 = rows ? a.Row1 : a.Col1;
+      int32_t& l2 = rows ? a.Row2 : a.Col2;
+      int32_t& o1 = rows ? a.Dy1 : a.Dx1;
+      int32_t& o2 = rows ? a.Dy2 : a.Dx2;
+      const int32_t last = rows ? WbConsts::MaxRowIndex : WbConsts::MaxColumnIndex;
+      const int32_t span = l2 - l1;
+      changed = FollowLine(l1, o1, edit.At, edit.Count, last);
+      if (keepSize) {
+        if (changed) l2 = std::min(l1 + span, last);
+      } else {
+        changed = FollowLine(l2, o2, edit.At, edit.Count, last) || changed;
+      }
+    }
+    if (!changed) continue;
+    try {
+      shape->SetAnchor(a);
+    } catch (const EVadiDazException& e) {
+      // A drawing that cannot change its objects keeps them where they were; the edit goes on.
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          0, u"The drawing objects did not follow the edit: " + e.Message()));
+      return;
+    }
+  }
+}
+
+// The parts of a sheet bound to cell ranges follow an edit of the sheet, in this order: merged ranges,
+// data validations, the drawing objects' anchors and hyperlinks.
 void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit) {
   s.MergedCells.Arrange(edit);
-  s.HLinks.Arrange(edit);
   s.DataValidations.Arrange(edit);
+  ArrangeAnchors(s, edit);
+  s.HLinks.Arrange(edit);
+}
+
+// Frozen panes follow whole rows or columns inserted above or left of the split (deleted ones bring
+// it back, never above the first deleted line); split windows keep their positions.
+void ArrangePanes(TSheet& s, const TStructuralEdit& edit) {
+  const int32_t n = std::abs(edit.Count);
+  const int32_t sign = edit.Count > 0 ? 1 : -1;
+  const bool rows = edit.Kind == TStructuralEdit::TKind::Rows;
+  const TXlsCellRange lines =
+      rows ? TXlsCellRange::Create(edit.At, 0, edit.At + n - 1, WbConsts::MaxColumnIndex)
+           : TXlsCellRange::Create(0, edit.At, WbConsts::MaxRowIndex, edit.At + n - 1);
+  for (const std::unique_ptr<TWindow>& w : s.Windows)
+    if (w && w->Pane) w->Pane->ArrangeInsertRange(lines, rows ? sign : 0, rows ? 0 : sign, w->GetFrozen());
 }
 
 void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block) {
   ArrangeRangeParts(s, edit);
   if (edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block)) {
+    ArrangePanes(s, edit);
     if (edit.Count > 0)
       s.SheetGlobals.HPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
     else
       s.SheetGlobals.HPageBreaks.DeleteRowsOrColumns(edit.At, -edit.Count);
   } else if (edit.Kind == TStructuralEdit::TKind::Cols && SpansAllRows(block)) {
+    ArrangePanes(s, edit);
     if (edit.Count > 0) {
       s.SheetGlobals.VPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
       s.Columns.ArrangeInsertCols(edit.At, edit.Count);

@@ -10,6 +10,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/code_name.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 
@@ -34,6 +35,7 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
   Windows.push_back(std::make_unique<TWindow>());
   Cells.SetFormulaFactory(&FormulaFactory);
+  Guid = NewRandomGuid();
 }
 
 TSheet::~TSheet() = default;

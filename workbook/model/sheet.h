@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,19 @@ namespace workbook {
 
 class TWorkbookGlobals;
 class TXlsxChartSpace;
+class TSheet;
+
+// What a sheet copy needs to know of the two workbooks (TSheet::CopyTo, CreatePartialCopy).
+struct TSheetCopyContext {
+  // The globals the copy resolves against; nil: the source sheet's own.
+  TWorkbookGlobals* DestGlobals = nullptr;
+  // A cell format (XF) of the source workbook as a format of the destination; nil keeps the index
+  // (a copy inside one workbook).
+  std::function<int32_t(int32_t)> MapXF;
+  // The sheet the copy made (set by the copy when nil).
+  TSheet* DestSheet = nullptr;
+  int32_t Map(int32_t xf) const { return MapXF && xf >= 0 ? MapXF(xf) : xf; }
+};
 
 // How a window shows its sheet.
 struct TSheetView {
@@ -170,6 +184,26 @@ class TSheet : public TBaseSection {
   }
 
   const std::u16string& GetCodeName() const { return CodeName; }
+
+  // Copies and emptying (sheet_copy.cpp).
+  // An empty sheet of the same kind over the globals, with the GUID.
+  virtual std::unique_ptr<TSheet> CreateSameKind(TWorkbookGlobals* globals, const TGuid& guid) const;
+  // A copy of the whole sheet for the context's workbook: a new GUID, every window not selected, no
+  // code name; formats, column formats and row formats through the context. Notes keep their text
+  // and author; their boxes and the other drawing objects are not copied.
+  std::unique_ptr<TSheet> CopyTo(TSheetCopyContext& context) const;
+  // A copy of the settings alone (sheet globals, page setup, protection, windows, default column
+  // widths): no cells, columns, comments, merged ranges, links, validations or formats.
+  std::unique_ptr<TSheet> CreatePartialCopy(TSheetCopyContext& context) const;
+  // ClearContents, then an empty sheet of the same kind with this GUID and code name, defaults made.
+  std::unique_ptr<TSheet> RecreateEmpty();
+  // Cells, comments, drawings, header pictures and tables go.
+  void ClearContents();
+  // The other sheet's default row height (which it loses), column settings, rows (in place of this
+  // sheet's, at the same numbers) and first window's WINDOW2, PANE and selection come here.
+  void TakeRowColFormatsFrom(TSheet& other);
+  // Each sheet's own identifier: new for a sheet made or copied, kept by RecreateEmpty.
+  TGuid Guid;
 
   // The format the cell (0-based) shows over the base format: with withTables and a table covering
   // the cell its table style first, then the conditional formats over it; the unassigned empty

@@ -276,8 +276,11 @@ int32_t TSheet::GetFrozenPaneKind(int32_t window) const {
 void TSheet::SetScrollPosition(int32_t pane, int32_t row, int32_t col, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
   if (w.Window2) {
-    if (pane == 1 || pane == 3) w.Window2->FirstVisibleRow = static_cast<uint16_t>(row);
-    if (pane == 2 || pane == 3) w.Window2->FirstVisibleCol = static_cast<uint16_t>(col);
+    // The record holds 16 bits: a later row or column stops at the last it can hold, never wraps.
+    if (pane == 1 || pane == 3)
+      w.Window2->FirstVisibleRow = static_cast<uint16_t>(std::clamp(row, 0, 0xFFFF));
+    if (pane == 2 || pane == 3)
+      w.Window2->FirstVisibleCol = static_cast<uint16_t>(std::clamp(col, 0, 0xFFFF));
   }
   if (w.Pane) {
     if (pane == 0 || pane == 2) w.Pane->FirstVisibleRow = row;

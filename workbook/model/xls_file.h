@@ -1378,6 +1378,12 @@ class TXlsFile final : public IProtectionOwner {
   TCellAddress GetFrozenPanes() const;
   void SplitWindow(int32_t x, int32_t y);
   TSheetPoint GetSplitWindow() const;
+  // The selection of the active pane of the current window (1-based ranges; none selects A1). A null
+  // range is TCoreError::InvalidRange; rows and columns are checked first row, first column, last row,
+  // last column.
+  void SelectCells(const std::vector<TXlsCellRange>& ranges);
+  // One range A1 when the pane has no selection.
+  std::vector<TXlsCellRange> GetSelectedCells() const;
   // Pane 3 top left, 1 top right, 2 bottom left, 0 bottom right.
   void ScrollWindow(int32_t pane, int32_t row, int32_t col);
   TCellAddress GetWindowScroll(int32_t pane) const;
@@ -1386,7 +1392,9 @@ class TXlsFile final : public IProtectionOwner {
   TCellAddress Find(const TCellValue& value, const TXlsCellRange& range, const TCellAddress& start) const;
   int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range);
   void Sort(const TXlsCellRange& range, bool byRows, const std::vector<int32_t>& keys);
-  void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsCellRange& range);
+  // The percent 0..100 ("PercentOfUsedSheet"), the page scale 50..100 ("PageScale").
+  void AutoPageBreaks(int32_t percentOfUsedSheet, int32_t pageScale);
+  void AutoPageBreaksDefault(int32_t percentOfUsedSheet) { AutoPageBreaks(percentOfUsedSheet, 100); }
 
   // A header or footer text cut into its left, centre and right sections ("&L", "&C", "&R"; a text
   // beginning with none of them is the centre section).
@@ -1398,10 +1406,42 @@ class TXlsFile final : public IProtectionOwner {
   void CopyToClipboardFormat(int32_t kind, const TXlsCellRange& range, std::vector<uint8_t>& out);
   // Tab-separated text (as typed: formula-looking fields stay text) pasted at (row, col) with the insert
   // mode; nothing for empty text.
-  void PasteFromText(int32_t row, int32_t col, int32_t insertMode, const std::u16string& text);
-  // The used range of the first sheet of a clipboard workbook (any format Open reads) pasted at (row,
-  // col); nothing when that sheet is no worksheet.
-  void PasteFromWorkbook(int32_t row, int32_t col, int32_t insertMode, std::vector<uint8_t> bytes);
+  void PasteFromTextClipboardFormat(int32_t row, int32_t col, int32_t insertMode, const std::u16string& text);
+  // The first sheet of a clipboard workbook (any format Open reads) pasted at (row, col): the range its
+  // DIMENSIONS record gives (the used range without one), its autofilter fitted into that range; with
+  // recalculate the pasted workbook is recalculated first. Nothing when that sheet is no worksheet.
+  void PasteFromXlsClipboardFormat(int32_t row, int32_t col, int32_t insertMode, std::vector<uint8_t> bytes,
+                                   bool recalculate = false);
+
+  // Printed pages of the active sheet (xls_file_pages.cpp); rows and columns 1-based.
+  // Removes every manual page break.
+  void ClearPageBreaks();
+  // Keep-together levels ("Level" 0 or more): with replace the level is set, else raised to it where
+  // lower. Level 0 over rows past the last used one makes no rows.
+  void KeepRowsTogether(int32_t row1, int32_t row2, int32_t level, bool replace);
+  void KeepColsTogether(int32_t col1, int32_t col2, int32_t level, bool replace);
+  int32_t GetKeepRowsTogether(int32_t row) const;
+  int32_t GetKeepColsTogether(int32_t col) const;
+  bool HasKeepRowsTogether() const;
+  bool HasKeepColsTogether() const;
+  // Each row's (column's) level written as a number into the column (row) with the format.
+  void DumpKeepRowsTogetherLevels(int32_t col, int32_t xf);
+  void DumpKeepColsTogetherLevels(int32_t row, int32_t xf);
+  THeaderAndFooter GetPageHeaderAndFooter() const;
+  void SetPageHeaderAndFooter(const THeaderAndFooter& value);
+  // One section of a header or footer as HTML ("" for an empty section); &A is the sheet's name, &Z and
+  // &F the file's, &G the picture HTML.
+  std::u16string GetPageHeaderOrFooterAsHtml(const std::u16string& section, const std::u16string& pictureHtml,
+                                             int32_t pageNumber, int32_t pageCount,
+                                             int32_t htmlVersion) const;
+  TXlsMargins GetPrintMargins() const;
+  void SetPrintMargins(const TXlsMargins& margins);
+  // Empty settings when the sheet has none; setting empty ones removes them.
+  TPrinterDriverSettings GetPrinterDriverSettings() const;
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& settings);
+  // New bytes and type for an existing picture (selected as GetImageData selects it).
+  void SetImageData(int32_t imageIndex, const std::vector<uint8_t>& bytes, int32_t imageType,
+                    bool byObject = false, const std::u16string& objectPath = u"");
 
  private:
   struct TTextImport;

@@ -45,7 +45,8 @@ void TXlsFile::CopyToClipboardFormat(int32_t kind, const TXlsCellRange& range, s
   }
 }
 
-void TXlsFile::PasteFromText(int32_t row, int32_t col, int32_t insertMode, const std::u16string& text) {
+void TXlsFile::PasteFromTextClipboardFormat(int32_t row, int32_t col, int32_t insertMode,
+                                            const std::u16string& text) {
   Active();
   CheckRow(row);
   CheckCol(col);
@@ -59,7 +60,8 @@ void TXlsFile::PasteFromText(int32_t row, int32_t col, int32_t insertMode, const
   InsertAndCopyRange(TXlsCellRange::Create(1, 1, rows, cols), row, col, 1, insertMode, 0, &pasted, 1);
 }
 
-void TXlsFile::PasteFromWorkbook(int32_t row, int32_t col, int32_t insertMode, std::vector<uint8_t> bytes) {
+void TXlsFile::PasteFromXlsClipboardFormat(int32_t row, int32_t col, int32_t insertMode,
+                                           std::vector<uint8_t> bytes, bool recalculate) {
   Active();
   CheckRow(row);
   CheckCol(col);
@@ -69,9 +71,40 @@ void TXlsFile::PasteFromWorkbook(int32_t row, int32_t col, int32_t insertMode, s
   if (pasted.SheetCount() < 1) return;
   pasted.SetActiveSheet(1);
   if (pasted.GetSheetType(1) != TSheetType::Worksheet) return;
-  const int32_t rows = pasted.GetRowCount(), cols = pasted.GetColCountOnSheet(1, false);
-  if (rows <= 0 || cols <= 0) return;
-  InsertAndCopyRange(TXlsCellRange::Create(1, 1, rows, cols), row, col, 1, insertMode, 0, &pasted, 1);
+  // The range the DIMENSIONS record gives (first row and column, then one past the last ones); the
+  // used range without one.
+  TXlsCellRange range =
+      TXlsCellRange::Create(1, 1, pasted.GetRowCount(), pasted.GetColCountOnSheet(1, false));
+  const std::vector<uint8_t>& d = pasted.Active().Dimensions;
+  if (d.size() >= 12) {
+    const auto dword = [&](size_t at) {
+      return static_cast<int64_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (uint32_t{d[at + 3]} << 24));
+    };
+    const auto word = [&](size_t at) { return static_cast<int64_t>(d[at] | (d[at + 1] << 8)); };
+    const int64_t r1 = dword(0) + 1, r2 = dword(4), c1 = word(8) + 1, c2 = word(10);
+    if (r1 < 1 || r2 < r1 || r2 > WbConsts::MaxRowCount || c1 < 1 || c2 < c1 || c2 > WbConsts::MaxColumnCount)
+      return;
+    range = TXlsCellRange::Create(static_cast<int32_t>(r1), static_cast<int32_t>(c1),
+                                  static_cast<int32_t>(r2), static_cast<int32_t>(c2));
+  }
+  if (range.Bottom < range.Top || range.Right < range.Left) return;
+  // The pasted sheet's autofilter is fitted into the range.
+  if (pasted.HasAutoFilter()) {
+    const TXlsCellRange filter = pasted.GetAutoFilterRange();
+    if (!filter.IsNull()) {
+      if (filter.Top < range.Top) {
+        pasted.RemoveAutoFilter();
+      } else {
+        const int32_t left = std::max(filter.Left, range.Left), right = std::min(filter.Right, range.Right);
+        if (right < left)
+          pasted.RemoveAutoFilter();
+        else if (left != filter.Left || right != filter.Right)
+          pasted.SetAutoFilter(filter.Top, left, filter.Bottom, right);
+      }
+    }
+  }
+  if (recalculate) pasted.Recalc(false);
+  InsertAndCopyRange(range, row, col, 1, insertMode, 0, &pasted, 1);
 }
 
 }  // namespace workbook

@@ -137,6 +137,37 @@ TSheetPoint TXlsFile::GetSplitWindow() const {
   return s.GetSplitWindow(0);
 }
 
+void TXlsFile::SelectCells(const std::vector<TXlsCellRange>& ranges) {
+  TSheet& s = Active();
+  std::vector<TXlsCellRange> zeroBased;
+  for (const TXlsCellRange& r : ranges) {
+    if (r.IsNull()) RaiseCoreError(TCoreError::InvalidRange, {std::u16string()});
+    CheckRow(r.Top);
+    CheckCol(r.Left);
+    CheckRow(r.Bottom);
+    CheckCol(r.Right);
+    zeroBased.push_back(r.Dec());
+  }
+  if (zeroBased.empty()) zeroBased.push_back(TXlsCellRange::Create(0, 0, 0, 0));
+  s.EnsureWindow();
+  TWindow& w = *s.Windows.front();
+  const int32_t pane = w.Pane ? w.Pane->ActivePane : 3;
+  const TXlsCellRange first = zeroBased.front();
+  w.Selection.SetPaneSelection(pane, std::move(zeroBased), first.Top, first.Left, 0);
+}
+
+std::vector<TXlsCellRange> TXlsFile::GetSelectedCells() const {
+  const TSheet& s = Active();
+  std::vector<TXlsCellRange> out;
+  if (s.WindowCount() > 0) {
+    const TWindow& w = *s.Windows.front();
+    const int32_t pane = w.Pane ? w.Pane->ActivePane : 3;
+    for (const TXlsCellRange& r : w.Selection.GetSelectedRanges(pane)) out.push_back(r.Inc());
+  }
+  if (out.empty()) out.push_back(TXlsCellRange::Create(1, 1, 1, 1));
+  return out;
+}
+
 void TXlsFile::ScrollWindow(int32_t pane, int32_t row, int32_t col) {
   TSheet& s = Active();
   CheckRow(row);
@@ -177,12 +208,10 @@ void TXlsFile::Sort(const TXlsCellRange& range, bool, const std::vector<int32_t>
   NoEngine(u"sort");
 }
 
-void TXlsFile::AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsCellRange& range) {
+void TXlsFile::AutoPageBreaks(int32_t percentOfUsedSheet, int32_t pageScale) {
   Active();
-  if (percentOfUsedSheet < 0 || percentOfUsedSheet > 100)
-    RaiseCoreError(TCoreError::ParameterOutOfRange,
-                   {std::u16string(u"PercentOfUsedSheet"), percentOfUsedSheet, int32_t{0}, int32_t{100}});
-  if (!range.IsNull()) CheckCellRanges({range});
+  CheckIndexRange(percentOfUsedSheet, 0, 100, u"PercentOfUsedSheet");
+  CheckIndexRange(pageScale, 50, 100, u"PageScale");
   NoEngine(u"render");
 }
 

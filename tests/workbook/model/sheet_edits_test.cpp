@@ -231,7 +231,7 @@ TEST_F(SheetEdits, PanesAndEngines) {
   EXPECT_EQ(CoreErrorOf([&] { xls.ScrollWindow(3, 0, 1); }), 3);
   EXPECT_THROW(xls.Sort(R(1, 1, 2, 2), true, {1}), EVadiDazException);
   EXPECT_EQ(CoreErrorOf([&] { xls.Sort(R(1, 1, 2, 2), true, {0}); }), 4);
-  EXPECT_EQ(CoreErrorOf([&] { xls.AutoPageBreaks(101, TXlsCellRange::CreateNull()); }), 5);
+  EXPECT_EQ(CoreErrorOf([&] { xls.AutoPageBreaks(101, 100); }), 5);
   TXlsFile closed;
   EXPECT_EQ(
       CoreErrorOf([&] { closed.Find(TCellValue::FromNumber(1), R(1, 1, 1, 1), TCellAddress::Create(1, 1)); }),
@@ -261,7 +261,7 @@ TEST(HeaderSections, Split) {
 }
 
 TEST_F(SheetEdits, ClipboardText) {
-  xls.PasteFromText(2, 2, 0, u"1\t=2+2\r\nx\t\"a\tb\"");
+  xls.PasteFromTextClipboardFormat(2, 2, 0, u"1\t=2+2\r\nx\t\"a\tb\"");
   EXPECT_EQ(At(2, 2) + "|" + At(2, 3) + "|" + At(3, 2) + "|" + At(3, 3), "1|=2+2|x|a\tb");
   std::vector<uint8_t> out;
   xls.CopyToClipboardFormat(0, R(2, 2, 3, 3), out);

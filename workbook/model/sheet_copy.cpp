@@ -1,0 +1,218 @@
+// Copies of a sheet (into its own workbook or another one), emptying a sheet, and the hand-over of row
+// and column settings from one sheet to another.
+#include <memory>
+#include <utility>
+
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/xlsx/custom_xml.h"
+
+namespace workbook {
+
+namespace {
+
+template <class T>
+TRecordPtr<T> CopyRecord(const TRecordPtr<T>& record) {
+  if (!record) return nullptr;
+  TRecordPtr<TBaseRecord> copy = record->NewInstanceCopy();
+  return TRecordPtr<T>(static_cast<T*>(copy.release()));
+}
+
+void CopySheetGlobals(const TSheetGlobals& from, TSheetGlobals& to) {
+  to.HasDefaultRowHeight = from.HasDefaultRowHeight;
+  to.DefaultRowOptions = from.DefaultRowOptions;
+  to.DefaultRowHeight = from.DefaultRowHeight;
+  to.HasWsBool = from.HasWsBool;
+  to.WsBool = from.WsBool;
+  to.OptionFlags = from.OptionFlags;
+  to.HasGuts = from.HasGuts;
+  to.Guts = CopyRecord(from.Guts);
+  to.Sync = CopyRecord(from.Sync);
+  to.Lpr = CopyRecord(from.Lpr);
+  to.HPageBreaks.Clear();
+  to.HPageBreaks.CopyFrom(from.HPageBreaks);
+  to.VPageBreaks.Clear();
+  to.VPageBreaks.CopyFrom(from.VPageBreaks);
+  to.PrintHeaders = from.PrintHeaders;
+  to.PrintGridLines = from.PrintGridLines;
+  to.GridSet = from.GridSet;
+}
+
+void CopyProtection(const TSheetProtection& from, TSheetProtection& to) {
+  to.Protect = from.Protect;
+  to.Password = from.Password;
+  to.ObjProtect = from.ObjProtect;
+  to.ScenProtect = from.ScenProtect;
+  to.HasSheetProtection = from.HasSheetProtection;
+  to.SheetProtectionFlags = from.SheetProtectionFlags;
+  to.SheetProtectionData = from.SheetProtectionData;
+  to.AlgorithmName = from.AlgorithmName;
+  to.HashValue = from.HashValue;
+  to.SaltValue = from.SaltValue;
+  to.SpinCount = from.SpinCount;
+  to.ProtectedRanges = from.ProtectedRanges.Clone();
+}
+
+// The settings every copy takes: sheet globals, page setup, background picture, protection and the
+// windows (none of them selected).
+void CopySettings(const TSheet& from, TSheet& to) {
+  CopySheetGlobals(from.SheetGlobals, to.SheetGlobals);
+  to.PageSetup = from.PageSetup;
+  to.BackgroundPicture = CopyRecord(from.BackgroundPicture);
+  CopyProtection(from.Protection, to.Protection);
+  to.SheetExt = from.SheetExt;
+  to.Windows.clear();
+  for (const std::unique_ptr<TWindow>& w : from.Windows) to.Windows.push_back(w->Clone());
+  for (int32_t i = 0; i < to.WindowCount(); ++i) to.SetSheetSelected(i, false);
+}
+
+void CopyColumns(const TSheet& from, TSheet& to, const TSheetCopyContext& context) {
+  to.Columns.ColInfos.Clear();
+  to.Columns.AutofitInfos.Clear();
+  to.Columns.KeepTogetherInfos.Clear();
+  to.Columns.UsesStandardWidth = from.Columns.UsesStandardWidth;
+  to.Columns.CopyFrom(from.Columns);
+  for (int32_t i = 0; i < to.Columns.ColInfos.GetCount(); ++i) {
+    auto* info = static_cast<TColInfo*>(to.Columns.ColInfos.GetItem(i));
+    info->XF = context.Map(info->XF);
+  }
+}
+
+// Rows (their ROW records with the formats mapped) and cells, each cell's format mapped.
+void CopyCells(const TSheet& from, TSheet& to, const TSheetCopyContext& context) {
+  const TCellList& source = from.Cells;
+  for (int32_t r = 0; r < source.Count(); ++r) {
+    const TCellAndRowRecordList* row = source.CellRow(r);
+    if (!row) continue;
+    if (const TRowRecord* record = row->RowRecord()) {
+      TRecordPtr<TBaseRecord> copy = record->NewInstanceCopy();
+      auto* rowCopy = static_cast<TRowRecord*>(copy.release());
+      rowCopy->XF = static_cast<uint16_t>(context.Map(rowCopy->XF));
+      to.Cells.SetRowRecord(r, rowCopy);
+    }
+    for (int32_t i = 0; i < row->Count(); ++i) {
+      const int32_t col = row->GetItem(i).Col();
+      to.Cells.CopyCell(source, r, col, r, col, 0);
+      if (context.MapXF) to.Cells.SetCellXF(r, col, context.Map(source.GetCellXF(r, col)));
+    }
+  }
+}
+
+// Notes keep their author and text; their boxes belong to the drawing, which the copy leaves out.
+void CopyNotes(const TSheet& from, TSheet& to) {
+  for (int32_t r = 0; r < from.Notes.Count(); ++r) {
+    for (int32_t i = 0; i < from.Notes.CountInRow(r); ++i) {
+      int32_t col = 0;
+      const TNoteRecord* note = from.Notes.NoteAt(r, i, col);
+      if (!note) continue;
+      TNoteRecord* copy = TNoteRecord::CreateNew(note->Author);
+      copy->SetText(note->GetText());
+      to.Notes.AddNote(r, col, copy);
+    }
+  }
+}
+
+std::unique_ptr<TSheet> MakeCopyShell(const TSheet& from, TSheetCopyContext& context) {
+  TWorkbookGlobals* globals = context.DestGlobals ? context.DestGlobals : from.Globals;
+  std::unique_ptr<TSheet> copy = from.CreateSameKind(globals, NewRandomGuid());
+  if (!context.DestSheet) context.DestSheet = copy.get();
+  return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<TSheet> TSheet::CreateSameKind(TWorkbookGlobals* globals, const TGuid& guid) const {
+  std::unique_ptr<TSheet> sheet;
+  switch (SheetType()) {
+    case TSheetType::Macro:
+      sheet = std::make_unique<TMacroSheet>(globals);
+      break;
+    case TSheetType::Chart:
+      sheet = std::make_unique<TWbChart>(globals);
+      break;
+    case TSheetType::Other:
+      sheet = std::make_unique<TWbUnsupportedSheet>(globals);
+      break;
+    default:
+      sheet = std::make_unique<TWorkSheet>(globals);
+      break;
+  }
+  sheet->Guid = guid;
+  return sheet;
+}
+
+std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
+  std::unique_ptr<TSheet> copy = MakeCopyShell(*this, context);
+  CopySettings(*this, *copy);
+  CopyColumns(*this, *copy, context);
+  CopyCells(*this, *copy, context);
+  CopyNotes(*this, *copy);
+  copy->MergedCells.CopyFrom(MergedCells);
+  copy->HLinks = HLinks;
+  for (const THyperlinkRecords& h : Hyperlinks)
+    copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
+  copy->DataValidations = DataValidations;
+  // The copy has no code name.
+  copy->CodeName.clear();
+  copy->EnsureDefaults();
+  for (int32_t i = 0; i < copy->WindowCount(); ++i) copy->SetSheetSelected(i, false);
+  return copy;
+}
+
+std::unique_ptr<TSheet> TSheet::CreatePartialCopy(TSheetCopyContext& context) const {
+  std::unique_ptr<TSheet> copy = MakeCopyShell(*this, context);
+  CopySettings(*this, *copy);
+  copy->Columns.DefColWidthChars = Columns.DefColWidthChars;
+  copy->Columns.StandardWidth = Columns.StandardWidth;
+  copy->EnsureDefaults();
+  return copy;
+}
+
+void TSheet::ClearContents() {
+  Cells.Clear();
+  Notes.Clear();
+  DrawingObjects.reset();
+  for (TDrawing* d : {&Drawing, &HeaderImages}) {
+    d->Records.clear();
+    d->AutoFilterButtons.clear();
+  }
+  if (Globals)
+    for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);
+  TableList.Clear();
+  Tables.clear();
+}
+
+std::unique_ptr<TSheet> TSheet::RecreateEmpty() {
+  ClearContents();
+  const std::u16string codeName = CodeName;
+  std::unique_ptr<TSheet> sheet = CreateSameKind(Globals, Guid);
+  sheet->EnsureDefaults();
+  sheet->CodeName = codeName;
+  return sheet;
+}
+
+void TSheet::TakeRowColFormatsFrom(TSheet& other) {
+  if (&other == this) return;
+  SheetGlobals.HasDefaultRowHeight = other.SheetGlobals.HasDefaultRowHeight;
+  SheetGlobals.DefaultRowOptions = other.SheetGlobals.DefaultRowOptions;
+  SheetGlobals.DefaultRowHeight = other.SheetGlobals.DefaultRowHeight;
+  other.SheetGlobals.HasDefaultRowHeight = false;
+  Columns.ColInfos.Clear();
+  Columns.AutofitInfos.Clear();
+  Columns.KeepTogetherInfos.Clear();
+  Columns.CopyFrom(other.Columns);
+  // The rows keep their numbers: this sheet's own rows make way, and the other sheet keeps none.
+  Cells.Clear();
+  Cells.TakeRowsFrom(other.Cells);
+  other.Cells.Clear();
+  if (other.Windows.empty()) return;
+  EnsureWindow();
+  TWindow& from = *other.Windows.front();
+  TWindow& to = *Windows.front();
+  to.Window2 = std::move(from.Window2);
+  to.Pane = std::move(from.Pane);
+  to.Selection = std::move(from.Selection);
+}
+
+}  // namespace workbook
