@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/named_range.h"
@@ -388,8 +389,14 @@ void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32
     return;
   }
   SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
-  Drawing.RemoveAutoFilterObjects();
-  Drawing.AddAutoFilterObjects(row1, blocks);
+  // One drop-down per block of the header row; a set made before goes first.
+  if (Globals) {
+    if (!Globals->DrawingGroups) Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    Drawing.AddAutoFilterButtons(Globals->DrawingGroups->Sheets, row1, blocks);
+  } else {
+    Drawing.RemoveAutoFilterObjects();
+    Drawing.AddAutoFilterObjects(row1, blocks);
+  }
   // The range as the sheet-local, hidden built-in name FilterDatabase.
   TXlsNamedRange range = TXlsNamedRange::Create(
       kFilterDatabase, sheetIndex, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
@@ -414,7 +421,7 @@ void TSheet::RemoveAutoFilter() {
   SortAndFilter.AutoFilter->Clear();
   SortAndFilter.FilterMode = false;
   SortAndFilter.DropDownObjIds.reset();
-  Drawing.RemoveAutoFilterObjects();
+  Drawing.RemoveAutoFilterButtons();
 }
 
 std::vector<std::pair<int32_t, int32_t>> TSheet::GetColumnBlocksInRow(int32_t row, int32_t firstCol,
