@@ -8,6 +8,7 @@
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/full_color_field.h"
 #include "workbook/model/sheet.h"
@@ -390,10 +391,21 @@ void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32
   }
   SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
   // One drop-down per block of the header row; a set made before goes first.
+  bool made = false;
   if (Globals) {
-    if (!Globals->DrawingGroups) Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
-    Drawing.AddAutoFilterButtons(Globals->DrawingGroups->Sheets, row1, blocks);
-  } else {
+    try {
+      if (!Globals->DrawingGroups) Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+      Drawing.AddAutoFilterButtons(Globals->DrawingGroups->Sheets, row1, blocks);
+      made = true;
+    } catch (const std::exception& e) {
+      // A drawing that cannot take the buttons keeps their places; the filter stands.
+      const std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"The autofilter buttons cannot be drawn: " + std::u16string(what.begin(), what.end()),
+          u"AUTOFILTER"));
+    }
+  }
+  if (!made) {
     Drawing.RemoveAutoFilterObjects();
     Drawing.AddAutoFilterObjects(row1, blocks);
   }

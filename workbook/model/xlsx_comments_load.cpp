@@ -149,7 +149,7 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
           DrawingGroupsOf(sheet).Sheets, placed, comment ? comment->TextProperties.get() : nullptr,
           TRichString::Create(text.Text()), nullptr);
       if (cd) note->ObjectId = static_cast<uint16_t>(cd->GetObjId());
-    } catch (const rtl::Exception& e) {
+    } catch (const std::exception& e) {
       Trace(u"The comment box of the note on " + ColumnToLetters(col0 + 1) + rtl::IntToStr(row0 + 1) +
             u" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
@@ -320,7 +320,7 @@ std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const s
                                     const std::u16string& what) {
   try {
     return ParseObjectFormula(book, sheetIndex, text);
-  } catch (const rtl::Exception& e) {
+  } catch (const std::exception& e) {
     Trace(u"The " + what + u" \"" + text + u"\" of a form control is left out: " +
           rtl::Utf8ToUtf16(e.what()));
     return {};
@@ -374,7 +374,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       const TXlsImgType type = ImageTypeFromBytes(p.Image.Bytes, u"");
       sheet.HeaderImages.SetHeaderFooterImage(DrawingGroupsOf(sheet).HeaderImages, p.Kind, p.Section,
                                               p.Image.Bytes, type, TDrawingSize{p.Width, p.Height});
-    } catch (const rtl::Exception& e) {
+    } catch (const std::exception& e) {
       Trace(u"The header or footer picture " + HeaderFooterSectionName(p.Kind, p.Section) +
             u" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
@@ -432,7 +432,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");
       c.Macro = ControlFormula(book, sheetIndex, macro, u"macro");
       if (sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts) >= 0) shapes.SetUsed(i);
-    } catch (const rtl::Exception& e) {
+    } catch (const std::exception& e) {
       Trace(u"The form control \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
