@@ -300,7 +300,10 @@ int32_t TBiff8SheetDrawing::FindObjectByShapeId(int64_t shapeId) const {
 }
 
 void TSheet::LoadDrawingObjects() {
-  if (Drawing.Records.empty() || !Globals || !Globals->DrawingGroups) return;
+  if (!Globals || !Globals->DrawingGroups) return;
+  // The header and footer pictures: a drawing of their own, found by section.
+  if (!HeaderImages.Records.empty()) HeaderImages.LoadFromStream(Globals->DrawingGroups->HeaderImages, false);
+  if (Drawing.Records.empty()) return;
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   DrawingObjects =

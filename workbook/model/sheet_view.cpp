@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/full_color_field.h"
 #include "workbook/model/sheet.h"
@@ -391,8 +393,25 @@ void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32
     return;
   }
   SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
-  Drawing.RemoveAutoFilterObjects();
-  Drawing.AddAutoFilterObjects(row1, blocks);
+  // One drop-down per block of the header row; a set made before goes first.
+  bool made = false;
+  if (Globals) {
+    try {
+      if (!Globals->DrawingGroups) Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+      Drawing.AddAutoFilterButtons(Globals->DrawingGroups->Sheets, row1, blocks);
+      made = true;
+    } catch (const std::exception& e) {
+      // A drawing that cannot take the buttons keeps their places; the filter stands.
+      const std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"The autofilter buttons cannot be drawn: " + std::u16string(what.begin(), what.end()),
+          u"AUTOFILTER"));
+    }
+  }
+  if (!made) {
+    Drawing.RemoveAutoFilterObjects();
+    Drawing.AddAutoFilterObjects(row1, blocks);
+  }
   // The range as the sheet-local, hidden built-in name FilterDatabase.
   TXlsNamedRange range = TXlsNamedRange::Create(
       kFilterDatabase, sheetIndex, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
@@ -417,7 +436,7 @@ void TSheet::RemoveAutoFilter() {
   SortAndFilter.AutoFilter->Clear();
   SortAndFilter.FilterMode = false;
   SortAndFilter.DropDownObjIds.reset();
-  Drawing.RemoveAutoFilterObjects();
+  Drawing.RemoveAutoFilterButtons();
 }
 
 std::vector<std::pair<int32_t, int32_t>> TSheet::GetColumnBlocksInRow(int32_t row, int32_t firstCol,

@@ -18,6 +18,7 @@
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/hlink_factory.h"
+#include "workbook/model/old_pictures.h"
 
 namespace workbook {
 
@@ -399,6 +400,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     // The older formats are read as the BIFF8 stream made from their records.
     const char* oldFormat = nullptr;
     std::vector<TOldNote> oldNotes;
+    std::vector<TOldPicture> oldPictures;
     auto takeOld = [&](TConvertedWorkbook converted) {
       oldFormat = converted.FormatName();
       oldNotes = std::move(converted.Notes);
@@ -451,7 +453,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
           RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
         if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
-          oldStream = takeOld(TXls95RecordLoader::Load(book));
+          oldStream = takeOld(TXls95RecordLoader::Load(book, oldPictures));
           found = true;
         }
       }
@@ -492,6 +494,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     fileFormatWhenOpened_ = 1;
     ApplyOpenCalcSettings();
     if (!oldNotes.empty()) AddOldNotes(oldNotes);
+    if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
   } catch (...) {
     Reset();
     throw;

@@ -1492,6 +1492,12 @@ class TXlsFile final : public IProtectionOwner {
   // cell: the cell's number checks that button (1-based), an empty cell, #N/A or a number out of
   // range checks none, another error or a text that is no number changes nothing.
   void ApplyRadioButtonLinkedCells();
+  // Header and footer pictures of the active sheet by page kind (0 all pages, 1 first, 2 even) and
+  // section (0 left, 1 centre, 2 right header; 3-5 the footers). Get: false (bytes untouched) without
+  // a picture. Set: empty bytes delete the section's picture; bytes nobody can read are core error 47.
+  bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
+  void SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBytes& bytes, TXlsImgType type,
+                            int64_t width, int64_t height);
 
  private:
   TMsObj* ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const;

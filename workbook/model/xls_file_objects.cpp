@@ -7,6 +7,7 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -441,6 +442,24 @@ void TXlsFile::ApplyRadioButtonLinkedCells() {
         SetCheckedButton(g, n);
     }
   }
+}
+
+bool TXlsFile::GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes,
+                                    TXlsImgType& type) const {
+  return Active().HeaderImages.GetHeaderFooterImage(pageKind, section, bytes, type);
+}
+
+void TXlsFile::SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBytes& bytes, TXlsImgType type,
+                                    int64_t width, int64_t height) {
+  TSheet& sheet = Active();
+  if (bytes.empty()) {
+    sheet.HeaderImages.DeleteHeaderFooterImage(pageKind, section);
+    return;
+  }
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  sheet.HeaderImages.SetHeaderFooterImage(sheet.Globals->DrawingGroups->HeaderImages, pageKind, section,
+                                          bytes, type, TDrawingSize{width, height});
 }
 
 }  // namespace workbook

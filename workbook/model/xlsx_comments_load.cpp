@@ -2,9 +2,15 @@
 
 #include <memory>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/comment_locator.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/formulas/biff8_formula_writer.h"
+#include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
@@ -107,11 +113,47 @@ std::vector<uint8_t> PictureBytes(TOpenXmlReader& reader, const std::u16string& 
   }
 }
 
-void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
-             const std::u16string& author) {
-  // The box is not yet part of an xlsx sheet's drawing: the note keeps its text itself.
+// The drawing groups of the workbook, made for a workbook read without them.
+TWorkbookDrawingGroups& DrawingGroupsOf(TSheet& sheet) {
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  return *sheet.Globals->DrawingGroups;
+}
+
+// Workbook fonts for the text objects of shapes: the workbook's font list.
+class TSheetFonts final : public IWorkbookFonts {
+ public:
+  explicit TSheetFonts(TWorkbookGlobals& g) : g_(g) {}
+  TWbFont GetFont(int32_t index) const override { return g_.Styles.Fonts.GetWbFont(index); }
+  int32_t AddFont(const TWbFont& font) override { return g_.Styles.Fonts.FindOrAddFont(font); }
+
+ private:
+  TWorkbookGlobals& g_;
+};
+
+void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
+             const TCommentLocator& locator) {
+  // The note keeps its text itself; its box in the sheet's drawing carries the text too and the
+  // object id the note names.
   TNoteRecord* note = TNoteRecord::CreateNew(author);
   note->SetText(text);
+  IImageProperties box;
+  if (locator.TryGetCommentShape(TOneCellRef{row0, col0}, box) && box) {
+    try {
+      auto* comment = dynamic_cast<TCommentProperties*>(box.get());
+      TImageProperties placed = *box;
+      // The box is handed out with 1-based cells; the drawing keeps them 0-based.
+      if (placed.Anchor.HasValue()) placed.Anchor = placed.Anchor.DecCellRefs();
+      // Plain text in the box: the note's runs stay with the note, the workbook's fonts unchanged.
+      TEscherClientDataRecord* cd = sheet.Drawing.AddComment(
+          DrawingGroupsOf(sheet).Sheets, placed, comment ? comment->TextProperties.get() : nullptr,
+          TRichString::Create(text.Text()), nullptr);
+      if (cd) note->ObjectId = static_cast<uint16_t>(cd->GetObjId());
+    } catch (const std::exception& e) {
+      Trace(u"The comment box of the note on " + ColumnToLetters(col0 + 1) + rtl::IntToStr(row0 + 1) +
+            u" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
   sheet.Notes.AddNote(row0, col0, note);
 }
 
@@ -204,7 +246,195 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
         continue;
     }
     // A comment whose box the legacy drawing lacks is kept all the same, with the standard box.
-    AddNote(sheet, row0, col0, c.Text, c.Author);
+    AddNote(sheet, row0, col0, c.Text, c.Author, locator);
+  }
+}
+
+namespace {
+
+// The plain text of a text box's HTML: tags dropped, line breaks of block ends and <br> kept, the
+// five named entities and numeric ones decoded.
+std::u16string PlainTextOfHtml(const std::u16string& html) {
+  std::u16string out;
+  for (size_t i = 0; i < html.size(); ++i) {
+    const char16_t c = html[i];
+    if (c == u'<') {
+      const size_t end = html.find(u'>', i);
+      if (end == std::u16string::npos) break;
+      std::u16string tag = rtl::LowerCaseAscii(html.substr(i + 1, end - i - 1));
+      if ((tag.rfind(u"br", 0) == 0 || tag == u"/div" || tag == u"/p") && !out.empty()) out += u'\n';
+      i = end;
+    } else if (c == u'&') {
+      const size_t end = html.find(u';', i);
+      if (end == std::u16string::npos || end - i > 10) {
+        out += c;
+        continue;
+      }
+      const std::u16string name = html.substr(i + 1, end - i - 1);
+      static const struct {
+        const char16_t* Name;
+        char16_t Char;
+      } entities[] = {{u"amp", u'&'},  {u"lt", u'<'},    {u"gt", u'>'},
+                      {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0xA0}};
+      bool done = false;
+      for (const auto& e : entities)
+        if (name == e.Name) {
+          out += e.Char;
+          done = true;
+        }
+      if (!done && name.size() > 1 && name[0] == u'#') {
+        int32_t code = 0;
+        const bool hex = name[1] == u'x' || name[1] == u'X';
+        for (size_t k = hex ? 2 : 1; k < name.size() && code < 0x10000; ++k) {
+          const char16_t d = name[k];
+          const int32_t v = d >= u'0' && d <= u'9'          ? d - u'0'
+                            : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                            : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                            : -1;
+          if (v < 0) {
+            code = -1;
+            break;
+          }
+          code = code * (hex ? 16 : 10) + v;
+        }
+        if (code > 0 && code < 0x10000) {
+          out += static_cast<char16_t>(code);
+          done = true;
+        }
+      }
+      if (!done) {
+        out += c;
+        continue;
+      }
+      i = end;
+    } else if (c != u'\r' && c != u'\n') {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == u'\n') out.pop_back();
+  return out;
+}
+
+// The formula tokens of the text, or none (traced) when it cannot be read.
+std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
+                                    const std::u16string& what) {
+  try {
+    return ParseObjectFormula(book, sheetIndex, text);
+  } catch (const std::exception& e) {
+    Trace(u"The " + what + u" \"" + text + u"\" of a form control is left out: " +
+          rtl::Utf8ToUtf16(e.what()));
+    return {};
+  }
+}
+
+int64_t LegacyIdNumber(const std::u16string& id) {
+  size_t at = id.size();
+  while (at > 0 && id[at - 1] >= u'0' && id[at - 1] <= u'9') --at;
+  if (at == id.size() || id.size() - at > 9) return -1;
+  int64_t n = 0;
+  for (size_t k = at; k < id.size(); ++k) n = n * 10 + (id[k] - u'0');
+  return n;
+}
+
+bool IsControlType(int32_t type) {
+  return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text) {
+  if (text.empty()) return {};
+  const std::u16string formula = text.front() == u'=' ? text : u"=" + text;
+  std::unique_ptr<TFormulaConvertTextToInternal> parser =
+      TFormulaConvertTextToInternal::Create(&book, sheetIndex, formula, true);
+  parser->Parse();
+  std::unique_ptr<TParsedTokenList> tokens(parser->ExtractTokens());
+  std::vector<uint8_t> out;
+  std::u16string failure;
+  if (!tokens || !EncodeBiff8Formula(*tokens, out, &failure))
+    throw rtl::Exception("the formula has no BIFF8 form: " + rtl::Utf16ToUtf8(failure));
+  // A formula of one reference or name is stored in reference class, as controls link cells.
+  if (!out.empty() && (out[0] & 0x60) == 0x40) {
+    const uint8_t base = out[0] & 0x1F;
+    const size_t size = base == 0x04   ? 5
+                        : base == 0x05 ? 9
+                        : base == 0x1A ? 7
+                        : base == 0x1B ? 11
+                        : base == 0x03 ? 5
+                        : base == 0x19 ? 7
+                                       : 0;
+    if (size != 0 && size == out.size()) out[0] = static_cast<uint8_t>((out[0] & 0x9F) | 0x20);
+  }
+  return out;
+}
+
+void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TLegacyInfo& legacy) {
+  for (const TVmlHeaderFooterPicture& p : legacy.HeaderFooterPictures) {
+    try {
+      const TXlsImgType type = ImageTypeFromBytes(p.Image.Bytes, u"");
+      sheet.HeaderImages.SetHeaderFooterImage(DrawingGroupsOf(sheet).HeaderImages, p.Kind, p.Section,
+                                              p.Image.Bytes, type, TDrawingSize{p.Width, p.Height});
+    } catch (const std::exception& e) {
+      Trace(u"The header or footer picture " + HeaderFooterSectionName(p.Kind, p.Section) +
+            u" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+  TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
+  TSheetFonts fonts(*sheet.Globals);
+  TObjPropLoader& shapes = legacy.ObjectProperties;
+  for (int32_t i = 0; i < shapes.Count(); ++i) {
+    const TVmlShape& v = shapes.Shape(i);
+    if (shapes.Used(i) || !IsControlType(v.ObjectType)) continue;
+    try {
+      TObjectProperties p;
+      p.ShapeProperties = std::make_shared<TShapeProperties>();
+      p.ShapeProperties->ShapeType = v.ObjectType;
+      p.Anchor = TClientAnchor::CreateNull();
+      if (v.Anchor) {
+        const TVmlAnchor& a = *v.Anchor;
+        p.Anchor = TClientAnchor::CreateFromPixelCorners(
+            static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1, a.TopOffset, a.LeftCol + 1, a.LeftOffset,
+            a.BottomRow + 1, a.BottomOffset, a.RightCol + 1, a.RightOffset, &sizes, true);
+      }
+      p.ShapeName = v.Name;
+      p.Lock = v.Locked;
+      p.Print = v.Printed;
+      p.Disabled = v.Disabled;
+      p.DefaultSize = v.DefaultSize;
+      p.TextProperties = std::make_unique<TObjectTextProperties>(v.LockText, v.HAlignment, v.VAlignment,
+                                                                 static_cast<TTextRotation>(v.TextRotation));
+      TFormControlData c;
+      c.Checked = v.Checked;
+      c.SelectionType = v.SelectionType;
+      c.FlatLook = !v.Shade3D;
+      c.Caption = PlainTextOfHtml(v.TextHtml);
+      if (v.Spin.Set) {
+        c.Spin =
+            TSpinProperties{v.Spin.Min, v.Spin.Max, v.Spin.Inc, v.Spin.Page, v.Spin.Horizontal, v.Spin.Dx};
+        c.Value = v.Spin.Value;
+      }
+      std::u16string linked = v.LinkedCellText, range = v.ListFillRangeText, macro = v.Macro;
+      // The sheet part's control definition of the same shape id completes what the VML left out.
+      const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(LegacyIdNumber(v.LegacyIdText)));
+      if (def != sheet.ControlDefinitions.end()) {
+        if (const auto& props = def->second.Properties) {
+          if (linked.empty()) linked = props->LinkedCell;
+          if (range.empty()) range = props->ListFillRange;
+          if (macro.empty()) macro = props->Macro;
+        }
+        if (const auto& form = def->second.FormControl) {
+          if (linked.empty()) linked = form->LinkedCell;
+          if (range.empty()) range = form->ListFillRange;
+        }
+        if (p.ShapeName.empty()) p.ShapeName = def->second.Name;
+      }
+      c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
+      c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");
+      c.Macro = ControlFormula(book, sheetIndex, macro, u"macro");
+      if (sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts) >= 0) shapes.SetUsed(i);
+    } catch (const std::exception& e) {
+      Trace(u"The form control \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
   }
 }
 

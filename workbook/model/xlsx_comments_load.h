@@ -27,4 +27,14 @@ ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes);
 void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
                         const std::u16string& sheetPartName, TLegacyInfo& legacy, bool strict);
 
+// The tokens of an object formula ("=" and the text parsed on the 0-based sheet); empty for an empty
+// text. A text that does not parse raises the parser's error.
+std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text);
+
+// Once every sheet is read: the header and footer pictures of the legacy drawings go into the sheet's
+// header drawing by section, and the legacy form controls no DrawingML shape took become shapes of
+// its drawing (with their captions, states and formulas; the control definitions of the sheet part
+// by shape id complete them). A control that cannot be made is traced and left out.
+void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TLegacyInfo& legacy);
+
 }  // namespace workbook

@@ -483,6 +483,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   }
   for (int32_t i = 0; i < SheetCount(); ++i)
     LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < SheetCount() && static_cast<size_t>(i) < XlsxLegacyInfo.size(); ++i)
+    AddXlsxLegacyObjects(*this, *Sheets[static_cast<size_t>(i)], i, *XlsxLegacyInfo[static_cast<size_t>(i)]);
   LoadXlsxCharts(*this, *reader);
   LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();

@@ -12,6 +12,10 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/tools/dump/registry.h"
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
@@ -516,6 +520,16 @@ void DumpPictures(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   xls.SetActiveSheet(active);
 }
 
+// The objid lines: every OBJ record held by the sheet's drawing (group members and comment boxes too),
+// with its object id and type, in the drawing's order.
+void DumpObjectIds(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
+  const auto& tree = sheet.Drawing.Tree();
+  if (!tree || !tree->Cache() || !tree->Cache()->ObjCache) return;
+  for (workbook::TEscherClientDataRecord* cd : tree->Cache()->ObjCache->Items)
+    if (const auto* obj = dynamic_cast<const workbook::TMsObj*>(cd->ClientData.get()))
+      out << "objid\t" << n << "\t" << obj->GetId() << "\t" << obj->GetObjType() << "\n";
+}
+
 // The object lines of an .xls sheet's drawing: every top-level form control, text box or shape (not
 // pictures, charts or comment boxes) with its index, OBJ type, first covered cell, linked cell and text.
 void DumpDrawingObjects(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
@@ -649,6 +663,9 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("series") &&
         (std::string(xls.FormatName()) == "xls8" || std::string(xls.FormatName()) == "xlsx"))
       DumpSeries(xls, i, out);
+    // Asked for by name only (not part of "all"): the object ids the comparison with the OBJ records
+    // of the file needs.
+    if (options.Parts == "objid") DumpObjectIds(xls.GetSheet(i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {

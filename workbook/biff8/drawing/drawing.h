@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/drawingml/object_properties.h"
@@ -17,10 +20,31 @@ namespace workbook {
 
 class TDrawingGroup;
 class TEscherSpContainerRecord;
+class IWorkbookFonts;
+class TRichString;
+enum class TObjTemplate;
 class TEscherOPTRecord;
 class TMsObj;
 class ITheme;
 class IAnchorSheetSizes;
+
+// The name of a header or footer picture's shape: "LH", "CH", "RH", "LF", "CF", "RF" for sections 0-5,
+// followed by "FIRST" (page kind 1) or "EVEN" (page kind 2); empty for any other section.
+std::u16string HeaderFooterSectionName(int32_t pageKind, int32_t section);
+
+// What a form control carries besides its shape: state, caption and formulas (as tokens, parsed by the
+// caller against the sheet).
+struct TFormControlData {
+  int32_t Checked = 0;
+  int32_t SelectionType = 0;
+  std::optional<TSpinProperties> Spin;
+  std::optional<int32_t> Value;
+  std::optional<bool> FlatLook;
+  // The caption of check boxes, option buttons, labels and group boxes; a button's text.
+  std::u16string Caption;
+  std::vector<uint8_t> LinkedCell, ListRange, Macro;
+  std::u16string ShapeName;
+};
 
 // The picture type of the bytes; only unknown bytes take the content type's type.
 TXlsImgType ImageTypeFromBytes(const TBytes& bytes, const std::u16string& contentType);
@@ -65,6 +89,46 @@ class TDrawing {
   // Prepares the drawing for a save. The records are kept as read and written back as they are, so
   // there is nothing to prepare until the drawing layer makes shapes of its own.
   void BeforeSave(bool /*saveAll*/) {}
+
+  // ---- comment boxes, form controls, autofilter buttons and header pictures (drawing_objects.cpp)
+  // A comment box (shape type 202, OBJ 25) anchored and flagged by the box properties, with the text
+  // given (fonts place its runs; nil: plain). takeAutomaticFlags: the box's automatic fill and line
+  // flags go into the OBJ. The box's client data; its object id is the one a note names.
+  TEscherClientDataRecord* AddComment(TDrawingGroup& group, const TImageProperties& box,
+                                      const TObjectTextProperties* textProperties, const TRichString& text,
+                                      IWorkbookFonts* fonts, bool takeAutomaticFlags = true);
+  // One form control or embedded-object picture chosen by the shape type of the properties (7 button,
+  // 8 ActiveX control, OLE object or linked picture, 11, 12, 14, 16-20); the control anchor is the
+  // properties' anchor one row and one column less (they count cells from 1). Any other type adds
+  // nothing. The new object's top-level index; -1 when nothing was added.
+  int32_t AddFormControl(TDrawingGroup& group, const TObjectProperties& properties,
+                         const TFormControlData& control, IWorkbookFonts* fonts);
+  // The drop-down buttons of an autofilter over one header row: one per (first column, last column)
+  // block, a merged header counting once. A set made before is removed first.
+  void AddAutoFilterButtons(TDrawingGroup& group, int32_t row,
+                            const std::vector<std::pair<int32_t, int32_t>>& blocks);
+  // Deletes the top-level autofilter drop-downs; xls error 20 when a drawing with objects has no
+  // patriarch.
+  void RemoveAutoFilterButtons();
+  // The text of a shape: into its TXO (made when missing; an empty text deletes it with the OPT's
+  // text properties 0x0080-0x00FF). Check boxes, option buttons and group boxes whose text has no
+  // run at 0 get a first run of Tahoma 8 pt.
+  void SetTxoText(TEscherSpContainerRecord& container, const TRichString& text, IWorkbookFonts* fonts,
+                  const TObjectTextProperties* textProperties);
+
+  // Header and footer pictures (the header drawing, record 2150). Setting a section that has a
+  // picture replaces its bytes (no bytes: the one-pixel white bitmap) and size; otherwise a picture
+  // named by the section is added. Bytes nobody can read are core error 47.
+  void SetHeaderFooterImage(TDrawingGroup& group, int32_t pageKind, int32_t section, TBytes bytes,
+                            TXlsImgType type, const TDrawingSize& size);
+  // Removes the section's picture; xls error 20 when a drawing with pictures has no patriarch.
+  void DeleteHeaderFooterImage(int32_t pageKind, int32_t section);
+  // The section's picture bytes and type; false (nothing written) without one.
+  bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
+  // The section's picture size; false without one.
+  bool GetHeaderFooterImageSize(int32_t pageKind, int32_t section, TDrawingSize& size) const;
+  // The picture entries named by the section, counted (a name compared without case).
+  int32_t CountHeaderFooterImages(int32_t pageKind, int32_t section) const;
 
   // ---- shapes built from object properties
   // Makes the drawing's tree (Dg record, patriarch) against the group when it has none yet.
@@ -131,6 +195,9 @@ class TDrawing {
   void AddChartFromProperties(const TObjectProperties& p, TEscherContainerRecord* parent,
                               const ITheme* theme);
   void SetShapeText(TEscherSpContainerRecord& container, const TDrawingRichString& text);
+  TEscherOPTRecord* FindHeaderFooterOpt(int32_t pageKind, int32_t section) const;
+  int32_t AddControlShape(TObjTemplate kind, const TObjectProperties& p, const TFormControlData& control,
+                          IWorkbookFonts* fonts);
   void AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId);
   static void ApplyShapeOptions(const TShapeProperties* shape, TEscherOPTRecord& opt,
                                 TEscherSpContainerRecord& container);

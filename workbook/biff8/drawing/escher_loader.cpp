@@ -9,6 +9,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -67,6 +68,14 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       return Make<TConnectorRuleRecord>(h, g, d, p);
     case 0xF013:
       return Make<TAlignRuleRecord>(h, g, d, p);
+    case TEscherXlsxShapeRecord::RecordType: {
+      // It completes the property table before it in the same shape.
+      TEscherOPTRecord* opt = nullptr;
+      if (p && p->ContainedRecords.GetCount() > 0)
+        opt =
+            dynamic_cast<TEscherOPTRecord*>(p->ContainedRecords.GetItem(p->ContainedRecords.GetCount() - 1));
+      return std::make_unique<TEscherXlsxShapeRecord>(h, g, d, p, opt);
+    }
     case 0xF014:
     case 0xF017:
       return Make<TShapeRuleRecord>(h, g, d, p);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/biff5_pictures.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 #include "workbook/biff8/loaders/extern_sheets.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
@@ -218,10 +219,21 @@ class TOldConverter {
     sheetIndex_ = sheetIndex;
     lastNote_ = -1;
     columns_ = TColumnState();
+    pendingPicture_.clear();
     for (;;) {
       const TOldRecord r = in_.Next();
+      if (r.Id == 0x007F && Biff5() && sheetIndex_ >= 0) {
+        // A picture's data goes on in the CONTINUE records after its IMDATA.
+        std::vector<uint8_t> joined(r.Body.Data(), r.Body.Data() + r.Body.Size());
+        while (!in_.AtEnd() && in_.PeekId() == 0x003C) {
+          const TOldRecord c = in_.Next();
+          joined.insert(joined.end(), c.Body.Data(), c.Body.Data() + c.Body.Size());
+        }
+        ImData(std::move(joined));
+      }
       SkipContinues();
       if (r.Id == kEof) break;
+      if (r.Id == 0x005D && Biff5()) Obj95(r);
       if (IsBofId(r.Id)) {
         // An embedded chart (or any substream) inside the sheet: skipped whole, whatever its version.
         SkipSubstream(1);
@@ -556,6 +568,25 @@ class TOldConverter {
     out.Characters(name.substr(0, 255));
     out.Bytes(formula.data() + 2, formula.size() - 2);
     names_.Record(0x0018, out);
+  }
+
+  // An old-layout OBJ: a picture waits for its IMDATA; any other object clears the wait.
+  void Obj95(const TOldRecord& r) {
+    pendingPicture_.clear();
+    TMsObj95 obj(std::vector<uint8_t>(r.Body.Data(), r.Body.Data() + r.Body.Size()));
+    if (obj.GetObjType() == 8) pendingPicture_ = obj.Data();
+  }
+
+  void ImData(std::vector<uint8_t> joined) {
+    if (pendingPicture_.empty()) return;  // an IMDATA without its picture object
+    TOldPicture p;
+    p.Sheet = sheetIndex_;
+    p.Obj = std::move(pendingPicture_);
+    pendingPicture_.clear();
+    const std::vector<uint8_t> name = TMsObj95(p.Obj).GetPictureNameBytes();
+    p.Name = DecodeOldText(name.data(), name.size(), codePage_);
+    p.ImData = std::move(joined);
+    pictures_.push_back(std::move(p));
   }
 
   void Note(const TOldRecord& r) {
@@ -959,6 +990,10 @@ class TOldConverter {
   std::vector<TBoundSheet> boundSheets_;
   std::vector<TSheetOut> sheets_;
   std::vector<TOldNote> notes_;
+  std::vector<uint8_t> pendingPicture_;
+
+ public:
+  std::vector<TOldPicture> pictures_;
   std::vector<int32_t> fontCharsets_;  // by font list position (the BIFF font index 4 is not stored)
   std::vector<int32_t> xfFonts_;       // by XF number
   int32_t sheetIndex_ = -1;
@@ -1048,6 +1083,15 @@ TConvertedWorkbook TXls95RecordLoader::Load(const std::vector<uint8_t>& bookStre
                                             const TOldCodePage& givenCodePage) {
   TOldConverter converter(bookStream, 5, givenCodePage);
   return converter.LoadBook();
+}
+
+TConvertedWorkbook TXls95RecordLoader::Load(const std::vector<uint8_t>& bookStream,
+                                            std::vector<TOldPicture>& pictures,
+                                            const TOldCodePage& givenCodePage) {
+  TOldConverter converter(bookStream, 5, givenCodePage);
+  TConvertedWorkbook result = converter.LoadBook();
+  pictures = std::move(converter.pictures_);
+  return result;
 }
 
 }  // namespace workbook

@@ -28,12 +28,24 @@ class TXls2_4RecordLoader {
   static std::u16string SheetNameForFile(const std::u16string& fileName);
 };
 
+// A picture of an Excel 5/95 sheet: its old-layout OBJ record, the IMDATA data with its CONTINUE
+// records joined, and its name decoded.
+struct TOldPicture {
+  int32_t Sheet = 0;
+  std::vector<uint8_t> Obj;
+  std::vector<uint8_t> ImData;
+  std::u16string Name;
+};
+
 class TXls95RecordLoader {
  public:
   // True for a "Book" stream that does not begin with a BIFF8 globals BOF (such a stream is read by the
   // BIFF8 reader).
   static bool IsBiff5BookStream(const uint8_t* data, size_t size);
   static TConvertedWorkbook Load(const std::vector<uint8_t>& bookStream,
+                                 const TOldCodePage& givenCodePage = std::nullopt);
+  // The same, handing out the sheets' pictures (OBJ of type 8 followed by IMDATA).
+  static TConvertedWorkbook Load(const std::vector<uint8_t>& bookStream, std::vector<TOldPicture>& pictures,
                                  const TOldCodePage& givenCodePage = std::nullopt);
 };
 

@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/foundations/platform_errors.h"
 
 using namespace workbook;
@@ -217,7 +218,7 @@ TEST(EscherLoader, ClassByRecordType) {
       {2, 0xF007, false, "BSE"},         {0, 0xF008, false, "Dg"},         {2, 0xF00A, false, "Sp"},
       {3, 0xF00B, false, "OPT"},         {0, 0xF00D, false, "TextBox"},    {0, 0xF010, false, "ImageAnchor"},
       {0, 0xF010, true, "HeaderAnchor"}, {0, 0xF011, false, "ClientData"}, {0, 0xF00E, false, "Data"},
-      {0, 0xF01E, false, "Data"},        {0, 0xF122, false, "Data"},
+      {0, 0xF01E, false, "Data"},        {3, 0xF122, false, "Tertiary"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -244,6 +245,7 @@ TEST(EscherLoader, ClassByRecordType) {
     if (e == "HeaderAnchor") ok = dynamic_cast<TEscherHeaderAnchorRecord*>(p);
     if (e == "ClientData") ok = typeid(*p) == typeid(TEscherClientDataRecord);
     if (e == "Data") ok = typeid(*p) == typeid(TEscherDataRecord);
+    if (e == "Tertiary") ok = dynamic_cast<TEscherXlsxShapeRecord*>(p);
     EXPECT_TRUE(ok);
     dwg->Destroying = true;
     r.reset();

@@ -9,6 +9,7 @@
 
 #include "tests/support/compound_file_builder.h"
 #include "tests/workbook/biff8/loaders/old_stream_builder.h"
+#include "tests/workbook/drawingml/test_graphics.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/exceptions.h"
@@ -315,8 +316,8 @@ TEST(OldRecordLoaders, BrokenAndEncryptedStreams) {
   }
 }
 
-// An Excel 5/95 workbook: globals, then two worksheets.
-Bytes Biff5Book() {
+// An Excel 5/95 workbook: globals, then two worksheets; sheet1Extra goes before the first sheet's EOF.
+Bytes Biff5Book(const Bytes& sheet1Extra = {}) {
   Stream g;
   g.Rec(0x0809, Body().U16(0x0500).U16(0x0005).U16(0).U16(0));
   g.Rec(0x0042, Body().U16(1251));
@@ -351,6 +352,7 @@ Bytes Biff5Book() {
                      {0x5A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00, 0x00, 0xC0, 0x00}));
   s1.Rec(0x001C, Body().U16(2).U16(0).U16(3).Raw({'n', 'o', 't'}));
   s1.Rec(0x001C, Body().U16(0xFFFF).U16(0).U16(0));  // nothing left of it: no second comment
+  s1.b.insert(s1.b.end(), sheet1Extra.begin(), sheet1Extra.end());
   s1.Rec(0x000A, Body());
   Stream s2;
   s2.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
@@ -385,6 +387,57 @@ TEST(OldRecordLoaders, Excel95Workbook) {
   EXPECT_EQ(NoteText(xls, 1, 2, 0), u"not");
   EXPECT_EQ(NoteText(xls, 2, 1, 1), u"note");
   EXPECT_EQ(NoteText(xls, 1, 0, 0), u"(none)");
+}
+
+// A 4 x 4 24-bit bitmap of known pixels, as the sheet's picture: OBJ (type 8, C2:E6, name "Pic"), then
+// IMDATA (cf 9) whose data runs on over two CONTINUE records.
+TEST(OldRecordLoaders, Excel95PictureReachesTheSheetAsAPng) {
+  RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+  Body obj;
+  obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
+  obj.b.resize(60, 0);
+  obj.b[30] = 1;
+  obj.Str8("Pic");
+  Bytes dib = {40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 48, 0, 0, 0};
+  dib.resize(40, 0);
+  for (int i = 0; i < 16; ++i) {
+    dib.push_back(static_cast<uint8_t>(i * 10));  // blue
+    dib.push_back(0x80);
+    dib.push_back(static_cast<uint8_t>(255 - i));
+  }
+  Bytes im = Body().U16(9).U16(1).U32(static_cast<uint32_t>(dib.size())).b;
+  im.insert(im.end(), dib.begin(), dib.begin() + 30);
+  Stream extra;
+  extra.Rec(0x005D, obj);
+  extra.Rec(0x007F, im);
+  extra.Rec(0x003C, Bytes(dib.begin() + 30, dib.begin() + 60));
+  extra.Rec(0x003C, Bytes(dib.begin() + 60, dib.end()));
+  TXlsFile xls;
+  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(extra.b)}}).Data);
+  RegisterGraphicsFactory(nullptr);
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetImageCount(), 1);
+  int32_t type = -1;
+  std::vector<uint8_t> bytes;
+  xls.GetImageData(1, u"", type, bytes);
+  EXPECT_EQ(type, static_cast<int32_t>(TXlsImgType::Png));
+  tess_test::TTestGraphicsFactory decoder;
+  TReadOnlyMemoryStream png(bytes.data(), bytes.size());
+  const std::unique_ptr<TUIImage> image = decoder.DecodeImage(png);
+  ASSERT_NE(image, nullptr);
+  const auto& pixels = dynamic_cast<const tess_test::TTestImage&>(*image).Pixels();
+  ASSERT_EQ(pixels.size(), 16u);
+  // Bottom-up rows: the first four stored pixels are the last row.
+  for (int i = 0; i < 16; ++i) {
+    const int x = i % 4, y = 3 - i / 4;
+    const uint32_t want = 0xFF000000u | (uint32_t(255 - i) << 16) | (0x80u << 8) | uint32_t(i * 10);
+    EXPECT_EQ(pixels[static_cast<size_t>(y * 4 + x)], want) << i;
+  }
+  const IImageProperties p = xls.GetImageProperties(1);
+  // The interface counts cells from 1: row 2, column C.
+  EXPECT_EQ(p->Anchor.Row1, 2);
+  EXPECT_EQ(p->Anchor.Col1, 3);
+  EXPECT_EQ(p->ShapeName, u"Pic");
 }
 
 TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
