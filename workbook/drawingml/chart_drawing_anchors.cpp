@@ -31,6 +31,30 @@ TWbAnchorType ControlAnchorType(bool moveWithCells, bool sizeWithCells) {
   return TWbAnchorType::DontMoveDontResize;
 }
 
+namespace {
+
+double EmuToPixels(int64_t emu) { return std::nearbyint(static_cast<double>(emu) / 9525.0); }
+
+int32_t PlusOne(int32_t v) {
+  int32_t r = 0;
+  if (__builtin_add_overflow(v, 1, &r)) throw EIntOverflow("Integer overflow");
+  return r;
+}
+
+}  // namespace
+
+std::optional<TClientAnchor> ControlCellAnchor(bool moveWithCells, bool sizeWithCells,
+                                               const TControlCellPosition& from,
+                                               const TControlCellPosition& to, IRowColSize* sizes) {
+  if (!sizes || !from.Present || !to.Present) return std::nullopt;
+  const int32_t row1 = PlusOne(from.Row), row2 = PlusOne(to.Row);
+  if (row1 <= 0 || row2 <= 0) return std::nullopt;
+  return TClientAnchor::CreateFromPixelCorners(
+      ControlAnchorType(moveWithCells, sizeWithCells), row1, EmuToPixels(from.RowOffsetEmu),
+      PlusOne(from.Col), EmuToPixels(from.ColOffsetEmu), row2, EmuToPixels(to.RowOffsetEmu), PlusOne(to.Col),
+      EmuToPixels(to.ColOffsetEmu), sizes, false);
+}
+
 std::optional<int32_t> ScaleLineWidth(std::optional<int32_t> width, int32_t factor) {
   if (!width) return std::nullopt;
   const int64_t product = static_cast<int64_t>(*width) * factor;

@@ -21,6 +21,21 @@ TClientAnchor ChartUserShapeAnchor(double fromX, double fromY, double toX, doubl
 // else 3.
 TWbAnchorType ControlAnchorType(bool moveWithCells, bool sizeWithCells);
 
+// A cell position of a form control's anchor as the file gives it: 0-based row and column, offsets
+// in EMU; Present false when the element was missing.
+struct TControlCellPosition {
+  bool Present = false;
+  int32_t Row = 0, Col = 0;
+  int64_t RowOffsetEmu = 0, ColOffsetEmu = 0;
+};
+
+// The cell anchor of a form control: rows and columns are the file's plus 1 and stay so (unlike the
+// anchors of drawing parts, they are not decreased afterwards); offsets become pixels and are placed
+// through the sheet's sizes. Nothing without sizes or without both positions.
+std::optional<TClientAnchor> ControlCellAnchor(bool moveWithCells, bool sizeWithCells,
+                                               const TControlCellPosition& from,
+                                               const TControlCellPosition& to, IRowColSize* sizes);
+
 // A theme line's width times a chart style's width factor; absent stays absent. A product outside
 // the 32-bit range raises the integer-overflow error.
 std::optional<int32_t> ScaleLineWidth(std::optional<int32_t> width, int32_t factor);

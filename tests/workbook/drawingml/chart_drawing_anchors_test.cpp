@@ -35,6 +35,39 @@ TEST(ChartDrawingAnchors, ControlAnchorTypeFollowsItsFlags) {
   EXPECT_EQ(ControlAnchorType(false, false), TWbAnchorType::DontMoveDontResize);
 }
 
+// A sheet of default rows and columns.
+class PlainSheet : public IRowColSize {
+ public:
+  TWbFont GetDefaultFont() const override {
+    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
+                           TFontScheme::Minor);
+  }
+  int32_t GetScreenScaling() const override { return 100; }
+  double GetColWidthFactor() const override { return 1; }
+  double GetRowHeightFactor() const override { return 1; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
+  void SetCachedFontWidth(const TCachedFontWidth&) override {}
+};
+
+TEST(ChartDrawingAnchors, ControlAnchorsKeepTheFilesCellsPlusOne) {
+  PlainSheet sheet;
+  const TControlCellPosition from{true, 1, 2, 0, 0};
+  const TControlCellPosition to{true, 4, 5, 0, 0};
+  const auto a = ControlCellAnchor(false, true, from, to, &sheet);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->AnchorType, TWbAnchorType::DontMoveDontResize);
+  EXPECT_EQ(a->Row1, 2);
+  EXPECT_EQ(a->Col1, 3);
+  EXPECT_EQ(a->Row2, 5);
+  EXPECT_EQ(a->Col2, 6);
+  EXPECT_FALSE(a->InChartCoordinates);
+  EXPECT_EQ(ControlCellAnchor(true, true, from, to, &sheet)->AnchorType, TWbAnchorType::MoveAndResize);
+  // No "to", or no sheet to measure: no anchor.
+  EXPECT_FALSE(ControlCellAnchor(true, true, from, TControlCellPosition{}, &sheet).has_value());
+  EXPECT_FALSE(ControlCellAnchor(true, true, from, to, nullptr).has_value());
+}
+
 TEST(ChartDrawingAnchors, ThemeLineWidthScalesWithoutWrapping) {
   EXPECT_EQ(ScaleLineWidth(12700, 2), std::optional<int32_t>(25400));
   EXPECT_EQ(ScaleLineWidth(std::nullopt, 2), std::nullopt);
