@@ -16,7 +16,6 @@
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
-#include "workbook/styles/font_record.h"
 
 namespace workbook {
 namespace {
