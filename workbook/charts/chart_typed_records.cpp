@@ -1,8 +1,14 @@
 #include "workbook/charts/chart_typed_records.h"
 
 #include <array>
+#include <cctype>
+#include <string>
 
+#include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_drawing_loader.h"
 
 namespace workbook {
 
@@ -111,6 +117,103 @@ std::vector<uint8_t> TChartShapePropsStreamRecord::XmlBytes() const {
 
 bool TChartShapePropsStreamRecord::ChecksumMatches(const std::vector<uint8_t>& bytes) const {
   return OfficeCrc(bytes.data(), bytes.size()) == Checksum();
+}
+
+TRecordPtr<TBaseRecord> TChartShapePropsStreamRecord::NewInstanceCopy() const {
+  auto copy = MakeRecord<TChartShapePropsStreamRecord>(id_, Data);
+  copy->parsed_ = parsed_;
+  copy->noFill_ = noFill_;
+  copy->noLine_ = noLine_;
+  copy->objectContext_ = objectContext_;
+  copy->properties_ = properties_;
+  return copy;
+}
+
+namespace {
+
+// The spPr element of the stream as the shape of a drawing part, so the drawing reader reads it:
+// its root renamed to the drawing namespace's spPr, its own namespace declarations kept.
+std::string AsDrawingPart(const std::string& xml) {
+  size_t start = 0;
+  for (;;) {
+    start = xml.find('<', start);
+    if (start == std::string::npos) return {};
+    if (start + 1 < xml.size() && (xml[start + 1] == '?' || xml[start + 1] == '!')) {
+      ++start;
+      continue;
+    }
+    break;
+  }
+  size_t nameEnd = start + 1;
+  while (nameEnd < xml.size() && !std::isspace(static_cast<unsigned char>(xml[nameEnd])) &&
+         xml[nameEnd] != '>' && xml[nameEnd] != '/')
+    ++nameEnd;
+  const std::string name = xml.substr(start + 1, nameEnd - start - 1);
+  if (name.empty()) return {};
+  std::string body = "<xdr:spPr" + xml.substr(nameEnd);
+  const std::string close = "</" + name + ">";
+  const size_t closeAt = body.rfind(close);
+  if (closeAt != std::string::npos) body.replace(closeAt, close.size(), "</xdr:spPr>");
+  return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:absoluteAnchor>"
+         "<xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/><xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"1\" "
+         "name=\"\"/><xdr:cNvSpPr/></xdr:nvSpPr>" +
+         body + "</xdr:sp><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>";
+}
+
+constexpr TShapeOption kFilledOption = 0x1BB, kLineOption = 0x1FC;
+
+}  // namespace
+
+void TChartShapePropsStreamRecord::Parse(const IWorkbookColors* colors) const {
+  if (parsed_) return;
+  parsed_ = true;
+  if (Data.size() < 16) return;
+  objectContext_ = W(12);
+  noFill_ = noLine_ = true;
+  properties_.reset();
+  const std::vector<uint8_t> bytes = XmlBytes();
+  if (bytes.empty()) return;
+  const std::string part = AsDrawingPart(std::string(bytes.begin(), bytes.end()));
+  if (part.empty()) return;
+  std::unique_ptr<TXlsxDrawingObject> shape;
+  try {
+    TReadOnlyMemoryStream stream(part.data(), part.size());
+    auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+    TXlsxDrawingLoader loader(*reader, colors);
+    loader.ReadDrawingPartContent(nullptr, false, [&](std::unique_ptr<TXlsxDrawingObject> o) {
+      if (!shape) shape = std::move(o);
+    });
+  } catch (const std::exception&) {
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        u"The shape properties of a chart element could not be read.", u"SHAPEPROPSSTREAM"));
+    return;
+  }
+  if (!shape) return;
+  noFill_ = !shape->Options.GetBool(kFilledOption, false);
+  noLine_ = !shape->Options.GetBool(kLineOption, false);
+  properties_ = std::move(shape);
+}
+
+std::shared_ptr<const TXlsxDrawingObject> TChartShapePropsStreamRecord::GetShapeProperties(
+    const IWorkbookColors* colors) const {
+  Parse(colors);
+  return properties_;
+}
+
+bool TChartShapePropsStreamRecord::GetNoFill(const IWorkbookColors* colors) const {
+  Parse(colors);
+  return noFill_;
+}
+
+bool TChartShapePropsStreamRecord::GetNoLine(const IWorkbookColors* colors) const {
+  Parse(colors);
+  return noLine_;
+}
+
+int32_t TChartShapePropsStreamRecord::GetObjectContext(const IWorkbookColors* colors) const {
+  Parse(colors);
+  return objectContext_ >= 0 && objectContext_ <= 3 ? objectContext_ + 1 : 0;
 }
 
 // ---- texts

@@ -11,6 +11,9 @@
 
 namespace workbook {
 
+struct TXlsxDrawingObject;
+class IWorkbookColors;
+
 class IWorkbookGlobals;
 
 // A typed chart record class: the same-class copy every typed record needs.
@@ -96,6 +99,24 @@ class TChartShapePropsStreamRecord : public TChartRecordOf<TChartShapePropsStrea
   // The XML bytes, cut at the end of the body.
   std::vector<uint8_t> XmlBytes() const;
   bool ChecksumMatches(const std::vector<uint8_t>& bytes) const;
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
+
+  // Parsed on the first request (colors resolves theme colours; nil: the default theme): the spPr
+  // element read as the shape properties of a drawing object (fill and line as escher options).
+  // XML that cannot be read leaves no properties, no fill and no line, with a trace.
+  std::shared_ptr<const TXlsxDrawingObject> GetShapeProperties(const IWorkbookColors* colors) const;
+  bool GetNoFill(const IWorkbookColors* colors) const;
+  bool GetNoLine(const IWorkbookColors* colors) const;
+  // 1 + the stored object context for 0..3, else 0.
+  int32_t GetObjectContext(const IWorkbookColors* colors) const;
+  bool Parsed() const { return parsed_; }
+
+ private:
+  void Parse(const IWorkbookColors* colors) const;
+  mutable bool parsed_ = false;
+  mutable bool noFill_ = false, noLine_ = false;
+  mutable int32_t objectContext_ = 0;
+  mutable std::shared_ptr<const TXlsxDrawingObject> properties_;
 };
 
 // The CRC of the Office file formats (polynomial 0xAF, 16-bit table entries) from 0.

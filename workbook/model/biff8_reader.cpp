@@ -97,6 +97,7 @@ void TRecordDispatcher::LoadWorkbook() {
       LoadSheet(*sheet);
       virtualReader_ = nullptr;
       sheet->FinishLoad(bofRecord.release());
+      if (kind == kWorksheetKind) LoadEmbeddedChartsAtOpen(*sheet, &book_);
       if (virtualReading) virtualReading->EndSheet();
     } else {
       LoadSheetFromStream(*sheet, bofRecord.release());

@@ -31,6 +31,7 @@ namespace workbook {
 
 class TWorkbookGlobals;
 class TXlsxChartSpace;
+class TChartDef;
 class TSheet;
 
 // What a sheet copy needs to know of the two workbooks (TSheet::CopyTo, CreatePartialCopy).
@@ -306,6 +307,10 @@ class TSheet : public TBaseSection {
   // The charts of an xlsx sheet in drawing order (a chart sheet has one); an entry is nil where a
   // chart part could not be read.
   std::vector<std::shared_ptr<TXlsxChartSpace>> XlsxCharts;
+  // The charts embedded in a BIFF8 worksheet, read when the workbook opens, in the order of their
+  // objects (a chart that could not be read has a nil Chart). The records stay where the sheet keeps
+  // them; these are not written.
+  std::vector<std::shared_ptr<TChartDef>> EmbeddedCharts;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

@@ -1,6 +1,9 @@
 #include "workbook/model/sheet_kinds.h"
 
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -56,10 +59,7 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     if (id == TChartDef::ChartId) {
       TBaseRecord::FreeRecord(chain);
       if (ChartDef.Empty()) KeptBeforeChart = KeptRecords.size();
-      TChartLoadContext context;
-      context.Workbook = FormulaBook;
-      context.Globals = Globals;
-      ChartDef.LoadChartRecords(stream, std::move(data), context);
+      ChartDef.LoadChartRecords(stream, std::move(data), ChartLoadContextOf(Globals, FormulaBook));
       continue;
     }
     if (id == TBOFRecord::BofId) {
@@ -139,6 +139,42 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const TSheet& sheet,
   std::vector<std::unique_ptr<TChartDef>> charts = LoadEmbeddedCharts(sheet.Drawing.Records, context);
   for (auto& chart : LoadEmbeddedCharts(sheet.KeptRecords, context)) charts.push_back(std::move(chart));
   return charts;
+}
+
+TChartLoadContext ChartLoadContextOf(TWorkbookGlobals* globals, IFormulaWorkbook* workbook) {
+  TChartLoadContext context;
+  context.Workbook = workbook;
+  context.Globals = globals;
+  if (globals) {
+    TFontRecordList* fonts = &globals->Styles.Fonts;
+    context.FontCount = fonts->Count();
+    context.MarkFontNotShareable = [fonts](int32_t position) { fonts->MarkNotShareable(position); };
+  }
+  return context;
+}
+
+void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
+  sheet.EmbeddedCharts.clear();
+  const TChartLoadContext context = ChartLoadContextOf(sheet.Globals, workbook);
+  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
+  if (drawing) {
+    for (TEscherClientDataRecord* record : drawing->ObjectsInReadingOrder()) {
+      auto* obj = dynamic_cast<TMsObj*>(record->ClientData.get());
+      if (!obj || !obj->HasChart()) continue;
+      const auto& substream = obj->ChartRecords();
+      bool hasChart = false;
+      for (const auto& r : substream) hasChart = hasChart || (r && r->Id() == TChartDef::ChartId);
+      if (!hasChart) continue;
+      auto def = std::make_shared<TChartDef>();
+      def->LoadFromSubstream(substream, context);
+      sheet.EmbeddedCharts.push_back(std::move(def));
+    }
+  } else {
+    for (auto& def : LoadEmbeddedCharts(sheet.Drawing.Records, context))
+      sheet.EmbeddedCharts.push_back(std::move(def));
+  }
+  for (auto& def : LoadEmbeddedCharts(sheet.KeptRecords, context))
+    sheet.EmbeddedCharts.push_back(std::move(def));
 }
 
 std::unique_ptr<TSheet> CreateSheetForSubstream(TWorkbookGlobals* globals, int32_t substreamType) {

@@ -87,6 +87,14 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRe
 std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const TSheet& sheet,
                                                            const TChartLoadContext& context);
 
+// What the charts of a BIFF8 workbook are read with: formulas against the workbook, and an FBI record
+// keeping its font out of the reuse of equal fonts.
+TChartLoadContext ChartLoadContextOf(TWorkbookGlobals* globals, IFormulaWorkbook* workbook);
+// Reads the charts embedded in a worksheet into its EmbeddedCharts: each chart object of its drawing
+// hands over its substream; without a readable drawing the substreams kept with the drawing records
+// are read; then those among the sheet's other records.
+void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook);
+
 // The sheet for a substream type: 0x0010 worksheet or dialog sheet, 0x0020 chart, 0x0040 macro
 // sheet, any other type an unsupported sheet.
 std::unique_ptr<TSheet> CreateSheetForSubstream(TWorkbookGlobals* globals, int32_t substreamType);

@@ -165,6 +165,14 @@ void TFontRecordList::OnDeleteEntry(const TFontRecord* record, int32_t position)
   if (it != dictionary_->end() && it->second == PositionToIndex(position)) dictionary_.reset();
 }
 
+void TFontRecordList::MarkNotShareable(int32_t position) {
+  if (position < 0 || position >= Count() || !items_[static_cast<size_t>(position)]) return;
+  TFontRecord& record = *items_[static_cast<size_t>(position)];
+  if (!record.Shareable()) return;
+  dictionary_.reset();
+  record.SetShareable(false);
+}
+
 int32_t TFontRecordList::FindOrAddFont(const TWbFont& font) {
   TRecordPtr<TFontRecord> r(TFontRecord::BuildFromWbFont(font, true));
   if (!dictionary_) BuildFontDictionary();

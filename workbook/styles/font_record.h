@@ -28,6 +28,7 @@ class TFontRecord : public TReadOnlyRecord {
   bool Equals(const TFontRecord& o) const;
   size_t GetHashCode() const;
   bool Shareable() const { return shareable_; }
+  void SetShareable(bool v) { shareable_ = v; }
 
   // Change one field of a listed record; the list's dictionary is dropped first.
   static void SetColor(TFontRecord& record, TFontRecordList& list, const TExcelColor& color);
@@ -73,6 +74,9 @@ class TFontRecordList {
   void SetFont(int32_t index, const TWbFont& font);
   void MoveFontsFrom(TFontRecordList& other);
   void DropFontDictionary() { dictionary_.reset(); }
+  // Keeps the font at the position out of the reuse of equal fonts (a chart's own font); a position
+  // outside the list changes nothing.
+  void MarkNotShareable(int32_t position);
 
  private:
   struct KeyHash {

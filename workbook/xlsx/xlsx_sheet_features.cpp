@@ -514,6 +514,7 @@ void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
       return;
     }
     const bool from = local == u"from";
+    (from ? a.HasFrom : a.HasTo) = true;
     ForEachXlsxChild(reader, [&](const std::u16string& part) {
       if (part == u"col")
         (from ? a.FromCol : a.ToCol) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));

@@ -151,6 +151,7 @@ struct TXlsxControlAnchor {
   bool SizeWithCells = false;
   int32_t FromCol = 0, FromRow = 0, ToCol = 0, ToRow = 0;
   int64_t FromColOffset = 0, FromRowOffset = 0, ToColOffset = 0, ToRowOffset = 0;
+  bool HasFrom = false, HasTo = false;
 };
 
 // controlPr of a control or objectPr of an OLE object.

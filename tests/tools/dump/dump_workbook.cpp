@@ -413,14 +413,11 @@ void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
     return;
   }
   std::vector<const TChartRecordList*> charts;
-  std::vector<std::unique_ptr<TChartDef>> embedded;
   if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
     charts.push_back(chartSheet->ChartDef.Chart.get());
   } else {
-    TChartLoadContext context;
-    context.Workbook = &book;
-    embedded = LoadEmbeddedCharts(sheet, context);
-    for (const auto& def : embedded) charts.push_back(def->Chart.get());
+    // Read when the workbook opened.
+    for (const auto& def : sheet.EmbeddedCharts) charts.push_back(def ? def->Chart.get() : nullptr);
   }
   for (size_t c = 0; c < charts.size(); ++c) {
     if (!charts[c]) continue;

@@ -353,6 +353,49 @@ TEST(ChartRecords, OfficeCrc) {
   EXPECT_TRUE(rec.ChecksumMatches(rec.XmlBytes()));
 }
 
+// The DrawingML of a SHAPEPROPSSTREAM is read on the first request only; what cannot be read leaves no
+// properties, with a trace.
+TEST(ChartRecords, ShapePropertiesStreamParsesOnRequest) {
+  auto make = [](uint16_t context, const std::string& xml) {
+    Bytes body(24, 0);
+    body[12] = static_cast<uint8_t>(context);
+    body[20] = static_cast<uint8_t>(xml.size()), body[21] = static_cast<uint8_t>(xml.size() >> 8);
+    body.insert(body.end(), xml.begin(), xml.end());
+    return TChartShapePropsStreamRecord(0x08A4, body);
+  };
+  const std::string ns =
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  TChartShapePropsStreamRecord lineOnly = make(2, "<c:spPr " + ns +
+                                                      "><a:noFill/><a:ln w=\"12700\"><a:solidFill><a:srgbClr "
+                                                      "val=\"FF0000\"/></a:solidFill></a:ln></c:spPr>");
+  EXPECT_FALSE(lineOnly.Parsed());
+  EXPECT_TRUE(lineOnly.GetNoFill(nullptr));
+  EXPECT_TRUE(lineOnly.Parsed());
+  EXPECT_FALSE(lineOnly.GetNoLine(nullptr));
+  EXPECT_EQ(lineOnly.GetObjectContext(nullptr), 3);
+  ASSERT_NE(lineOnly.GetShapeProperties(nullptr), nullptr);
+  auto copy = lineOnly.NewInstanceCopy();
+  EXPECT_EQ(static_cast<TChartShapePropsStreamRecord&>(*copy).GetShapeProperties(nullptr),
+            lineOnly.GetShapeProperties(nullptr));
+
+  TChartShapePropsStreamRecord filled =
+      make(7, "<c:spPr " + ns + "><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr>");
+  EXPECT_FALSE(filled.GetNoFill(nullptr));
+  EXPECT_TRUE(filled.GetNoLine(nullptr));
+  EXPECT_EQ(filled.GetObjectContext(nullptr), 0);
+
+  TChartShapePropsStreamRecord shortBody(0x08A4, Bytes(15, 0));
+  EXPECT_FALSE(shortBody.GetNoFill(nullptr));
+  EXPECT_EQ(shortBody.GetShapeProperties(nullptr), nullptr);
+
+  TTraceLog log;
+  TChartShapePropsStreamRecord broken = make(0, "<c:spPr " + ns + "><a:solidFill><a:srgb");
+  EXPECT_TRUE(broken.GetNoFill(nullptr));
+  EXPECT_EQ(broken.GetShapeProperties(nullptr) != nullptr, false);
+  EXPECT_FALSE(log.Messages.empty());
+}
+
 TEST(ChartRecords, GettersOverBodies) {
   auto make = [](int32_t id, Bytes body) {
     TContinueRecord* chain = nullptr;
@@ -483,6 +526,36 @@ TEST(ChartSheet, BrokenChartsAreDroppedWithATraceAndTheSheetLoads) {
     EXPECT_EQ(chart.ChartDef.Chart != nullptr, c.Kept) << c.What;
     EXPECT_EQ(log.Messages.size(), c.What == std::string("whole") ? 0u : 1u) << c.What;
   }
+}
+
+// An FBI names a font by its BIFF index (no index 4): that font leaves the reuse of equal fonts, so a
+// cell format asking for an equal font gets a font of its own.
+TEST(ChartSheet, FontOfAnFbiIsNoLongerShared) {
+  TWorkbookGlobals g;
+  TFontRecordList& fonts = g.Styles.Fonts;
+  while (fonts.Count() < 6) fonts.Add(TFontRecord::BuildFromWbFont(TWbFont::CreateDefault()));
+  const TWbFont chartFont = TWbFont::Create(u"Chart Font", 180, TExcelColor::Automatic(), 0,
+                                            TWbUnderline::None, 0, 0, TFontScheme::None);
+  fonts.SetItem(4, TFontRecord::BuildFromWbFont(chartFont));  // BIFF index 5
+  EXPECT_EQ(fonts.FindOrAddFont(chartFont), 5);
+  const int32_t before = fonts.Count();
+  for (const uint16_t index : {uint16_t(5), uint16_t(200)}) {
+    TScript s;
+    s.Record(kChart, Bytes(16, 0));
+    s.Record(kBegin, {});
+    Bytes fbi(10, 0);
+    fbi[8] = static_cast<uint8_t>(index);
+    s.Record(0x1060, fbi);
+    s.Record(kEnd, {});
+    s.Record(0x000A, {});
+    TWbChart chart(&g);
+    TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
+    chart.LoadFromStream(stream, nullptr);
+    ASSERT_NE(chart.ChartDef.Chart, nullptr);
+  }
+  EXPECT_FALSE(fonts.GetItem(4)->Shareable());
+  EXPECT_TRUE(fonts.GetItem(0)->Shareable());
+  EXPECT_EQ(fonts.FindOrAddFont(chartFont), before + 1);
 }
 
 TEST(ChartSheet, EmbeddedSubstreamLoadsFromItsRecords) {

@@ -51,14 +51,15 @@ TLoaded LoadSeries(const std::filesystem::path& path) {
     result.Kinds.push_back(xls.GetSheetType(n));
     TSheet& sheet = xls.GetSheet(n);
     std::vector<const TChartRecordList*> charts;
-    std::vector<std::unique_ptr<TChartDef>> embedded;
     if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
       if (!chartSheet->ChartDef.Empty()) charts.push_back(chartSheet->ChartDef.Chart.get());
     } else {
+      // The embedded charts are read when the workbook opens; the substreams read again agree.
       TChartLoadContext context;
       context.Workbook = &book;
-      embedded = LoadEmbeddedCharts(sheet, context);
-      for (const auto& def : embedded) charts.push_back(def->Chart.get());
+      const auto again = LoadEmbeddedCharts(sheet, context);
+      EXPECT_EQ(again.size(), sheet.EmbeddedCharts.size()) << path;
+      for (const auto& def : sheet.EmbeddedCharts) charts.push_back(def->Chart.get());
     }
     for (size_t c = 0; c < charts.size(); ++c) {
       ++result.Charts;

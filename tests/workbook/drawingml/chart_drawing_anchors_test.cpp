@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "workbook/drawingml/theme.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -34,11 +35,105 @@ TEST(ChartDrawingAnchors, ControlAnchorTypeFollowsItsFlags) {
   EXPECT_EQ(ControlAnchorType(false, false), TWbAnchorType::DontMoveDontResize);
 }
 
+// A sheet of default rows and columns.
+class PlainSheet : public IRowColSize {
+ public:
+  TWbFont GetDefaultFont() const override {
+    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
+                           TFontScheme::Minor);
+  }
+  int32_t GetScreenScaling() const override { return 100; }
+  double GetColWidthFactor() const override { return 1; }
+  double GetRowHeightFactor() const override { return 1; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
+  void SetCachedFontWidth(const TCachedFontWidth&) override {}
+};
+
+TEST(ChartDrawingAnchors, ControlAnchorsKeepTheFilesCellsPlusOne) {
+  PlainSheet sheet;
+  const TControlCellPosition from{true, 1, 2, 0, 0};
+  const TControlCellPosition to{true, 4, 5, 0, 0};
+  const auto a = ControlCellAnchor(false, true, from, to, &sheet);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->AnchorType, TWbAnchorType::DontMoveDontResize);
+  EXPECT_EQ(a->Row1, 2);
+  EXPECT_EQ(a->Col1, 3);
+  EXPECT_EQ(a->Row2, 5);
+  EXPECT_EQ(a->Col2, 6);
+  EXPECT_FALSE(a->InChartCoordinates);
+  EXPECT_EQ(ControlCellAnchor(true, true, from, to, &sheet)->AnchorType, TWbAnchorType::MoveAndResize);
+  // No "to", or no sheet to measure: no anchor.
+  EXPECT_FALSE(ControlCellAnchor(true, true, from, TControlCellPosition{}, &sheet).has_value());
+  EXPECT_FALSE(ControlCellAnchor(true, true, from, to, nullptr).has_value());
+}
+
 TEST(ChartDrawingAnchors, ThemeLineWidthScalesWithoutWrapping) {
   EXPECT_EQ(ScaleLineWidth(12700, 2), std::optional<int32_t>(25400));
   EXPECT_EQ(ScaleLineWidth(std::nullopt, 2), std::nullopt);
   EXPECT_THROW(ScaleLineWidth(std::numeric_limits<int32_t>::max(), 2), EIntOverflow);
   EXPECT_THROW(ScaleLineWidth(1 << 20, -(1 << 12)), EIntOverflow);
+}
+
+// A default theme whose line list gains a 12700 EMU line with a placeholder fill; its index.
+int32_t AddThemeLine(ITheme& theme) {
+  TLineStyleList& lines = theme.GetElements()->GetFormatScheme()->GetLineStyles();
+  TLineStyleProps p;
+  p.Width = 12700;
+  p.LineJoin = TLineJoin::Round;
+  lines.Add(TLineStyle::CreateLineStyle(
+      TSolidFill::CreateFillStyle(TDrawingColor::FromTheme(PlaceholderSchemeColor)), p));
+  return lines.Count() - 1;
+}
+
+TEST(ChartStyleResolution, LinesFromTheThemeTheEntryOrTheExplicitLine) {
+  auto theme = TTheme::CreateDefaultTheme();
+  const int32_t index = AddThemeLine(*theme);
+  bool fromStyle = false;
+  // No explicit line: the theme line, its width times the factor, recoloured with the entry's colour.
+  ILineStyle line = ResolveChartLine(theme.get(), {index, 4, 1.0, 2}, nullptr, false, fromStyle);
+  EXPECT_TRUE(fromStyle);
+  EXPECT_EQ(line->GetWidth(), std::optional<int32_t>(25400));
+  EXPECT_EQ(line->GetLineJoin(), std::optional<TLineJoin>(TLineJoin::Round));
+  EXPECT_TRUE(line->GetFill()->Equals(*TSolidFill::CreateFillStyle(TDrawingColor::FromTheme(4))));
+  // Factor 0: no theme line; a 9525 line of the theme colour, bevel joins.
+  line = ResolveChartLine(theme.get(), {index, 4, 1.0, 0}, nullptr, false, fromStyle);
+  EXPECT_TRUE(fromStyle);
+  EXPECT_EQ(line->GetWidth(), std::optional<int32_t>(9525));
+  EXPECT_EQ(line->GetLineJoin(), std::optional<TLineJoin>(TLineJoin::Bevel));
+  EXPECT_EQ(line->GetFill()->Kind(), TFillStyleType::SolidFill);
+  // An explicit line without width: 9525 unmerged; merged over the theme line, its width times 3.
+  TLineStyleProps dashed;
+  dashed.Dashing = TLineDashing::Dash;
+  const ILineStyle explicitLine =
+      TLineStyle::CreateLineStyle(TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(1, 2, 3)), dashed);
+  line = ResolveChartLine(theme.get(), {index, -1, 1.0, 3}, explicitLine, false, fromStyle);
+  EXPECT_FALSE(fromStyle);
+  EXPECT_EQ(line->GetWidth(), std::optional<int32_t>(9525));
+  EXPECT_EQ(line->GetLineJoin(), std::nullopt);
+  EXPECT_TRUE(line->GetFill()->Equals(*explicitLine->GetFill()));
+  line = ResolveChartLine(theme.get(), {index, -1, 1.0, 3}, explicitLine, true, fromStyle);
+  EXPECT_EQ(line->GetWidth(), std::optional<int32_t>(38100));
+  EXPECT_EQ(line->GetDashing(), std::optional<TLineDashing>(TLineDashing::Dash));
+  EXPECT_EQ(line->GetLineJoin(), std::optional<TLineJoin>(TLineJoin::Round));
+}
+
+TEST(ChartStyleResolution, FillsFromTheExplicitFillOrTheThemeWithATint) {
+  bool fromStyle = true;
+  EXPECT_EQ(ResolveChartFill(nullptr, {-1, 4, 1.0, 0}, nullptr, fromStyle), nullptr);
+  EXPECT_FALSE(fromStyle);
+  const IFillStyle solid = ResolveChartFill(nullptr, {0, 4, 0.4, 0}, nullptr, fromStyle);
+  EXPECT_TRUE(fromStyle);
+  ASSERT_EQ(solid->Kind(), TFillStyleType::SolidFill);
+  const TDrawingColor color = static_cast<const TSolidFill&>(*solid).GetColor();
+  ASSERT_FALSE(color.Transforms().empty());
+  EXPECT_EQ(color.Transforms().back().Kind, TColorTransformType::Tint);
+  EXPECT_EQ(color.Transforms().back().Value, 0.4);
+  const IFillStyle placeholder =
+      TSolidFill::CreateFillStyle(TDrawingColor::FromTheme(PlaceholderSchemeColor));
+  const IFillStyle recoloured = ResolveChartFill(nullptr, {0, 5, 1.0, 0}, placeholder, fromStyle);
+  EXPECT_FALSE(fromStyle);
+  EXPECT_TRUE(recoloured->Equals(*TSolidFill::CreateFillStyle(TDrawingColor::FromTheme(5))));
 }
 
 }  // namespace
