@@ -429,6 +429,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   for (int32_t i = 0; i < SheetCount(); ++i)
     LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
   LoadXlsxCharts(*this, *reader);
+  for (int32_t i = 0; i < SheetCount(); ++i) TieXlsxChartsToFrames(*Sheets[static_cast<size_t>(i)]);
   LoadXlsxPackageParts(*this, *reader);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();
