@@ -335,8 +335,10 @@ std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {
   if (reader.IsEmptyElement() || !reader.Read()) RaiseCoreError(TCoreError::InternalError);
   TXlsxShapeReader shapes(reader);
   while (!reader.IsEndElement()) {
-    const std::u16string name = reader.LocalName();
-    (*presets)[name] = shapes.ReadShape(name);
+    // A copy: the reader moves on while the preset is read.
+    std::u16string name = reader.LocalName();
+    IShapeGeom geometry = shapes.ReadShape(name);
+    (*presets)[std::move(name)] = std::move(geometry);
   }
   return presets;
 }

@@ -72,6 +72,15 @@ IObjectProperties ToProperties(const TXlsxDrawingObject& o, int32_t depth) {
                                                   static_cast<int32_t>(o.EndConnectionIdx));
   }
   p->ShapeProperties = sp;
+  // A shape filled only through its style reference takes the theme's fill style with the reference's
+  // colour; an explicit fill (or none) is already in the options.
+  constexpr TShapeOption kFillColor = 0x181, kFilled = 0x1BB;
+  const bool explicitFill = o.Options.GetValue(kFillColor).HasValue() ||
+                            o.Options.GetBool(kFilled, true) == o.Options.GetBool(kFilled, false);
+  if (!explicitFill && o.FillRefIdx >= 0 && o.FillRefColor && o.Kind != TXlsxDrawingObjectKind::Picture) {
+    p->Fill = TShapeFill::CreateFromStyleRef(o.FillRefIdx, *o.FillRefColor);
+    p->FillIsStyleRef = true;
+  }
 
   if (o.Kind == TXlsxDrawingObjectKind::GraphicFrame && o.ExtensionKind != 0) {
     auto e = std::make_shared<TXlsxObjectExtension>();

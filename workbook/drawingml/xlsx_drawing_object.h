@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/drawing_color.h"
 #include "workbook/drawingml/object_properties.h"
 #include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
@@ -107,6 +109,8 @@ struct TXlsxDrawingObject {
   TShapeOptionList Options;
   // Style references (idx; -1 none) and the font reference's colour given as 0x00RRGGBB.
   int32_t FillRefIdx = -1, LineRefIdx = -1, EffectRefIdx = -1;
+  // The colour the fill reference gives the theme's fill style.
+  std::optional<TDrawingColor> FillRefColor;
   std::u16string FontRef;  // "major", "minor" or empty
 
   // A graphic frame's content: the relationship id of its chart part (kind 1), or the kept XML of

@@ -835,7 +835,10 @@ void TXlsxDrawingLoader::ReadStyle(TXlsxDrawingObject& o, std::u16string& fault)
       Attributes(fault, [&] { *idx = reader_.GetAttributeInt(u"idx", -1); });
       // fillRef 0 and 1000 name no style; a negative index no fill at all.
       if (child == u"fillRef" && *idx < 0) o.Options.SetBool(kFilled, false);
-      reader_.ReadOuterXml();
+      if (child == u"fillRef")
+        o.FillRefColor = ReadColorChild(fault);
+      else
+        reader_.ReadOuterXml();
     } else if (child == u"fontRef") {
       o.FontRef = reader_.GetAttribute(u"idx");
       reader_.ReadOuterXml();
