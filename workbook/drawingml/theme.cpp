@@ -1,7 +1,9 @@
 #include "workbook/drawingml/theme.h"
 
 #include <map>
+#include <optional>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
@@ -297,6 +299,71 @@ TThemeTextFont ReadTextFont(TXmlReader& reader) {
                                 IntAttribute(reader, u"pitchFamily", 0), IntAttribute(reader, u"charset", 1));
 }
 
+// A whole number attribute in 1/100000 (1/60000 of a degree for angles); nothing when absent or not a
+// number.
+std::optional<double> ScaledAttribute(TXmlReader& reader, const char16_t* name, double scale) {
+  const std::u16string s = reader.GetAttribute(name);
+  if (s.empty() || s.size() > 12) return std::nullopt;
+  double v = 0;
+  size_t i = s[0] == u'-' ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  for (; i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9') return std::nullopt;
+    v = v * 10 + (s[i] - u'0');
+  }
+  return (s[0] == u'-' ? -v : v) / scale;
+}
+
+void TraceTheme(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, u"theme"));
+}
+
+// The colour element of a scheme slot (srgbClr, sysClr, prstClr, hslClr, scrgbClr); nothing for one
+// that names no colour, traced. A scheme colour cannot stand in the scheme that defines them.
+std::optional<TDrawingColor> ReadSlotColor(TXmlReader& reader, const std::u16string& name) {
+  if (name == u"srgbClr" || name == u"sysClr") {
+    uint32_t v;
+    if (ParseHex(reader.GetAttribute(name == u"srgbClr" ? u"val" : u"lastClr"), v))
+      return TDrawingColor::FromRgb(v);
+    if (name == u"sysClr") {
+      const TSystemColor system = SystemColorOfName(reader.GetAttribute(u"val"));
+      if (system != 0) return TDrawingColor::FromSystemColor(system);
+    }
+  } else if (name == u"prstClr") {
+    const TPresetColor preset = PresetColorOfName(reader.GetAttribute(u"val"));
+    if (preset != 0) return TDrawingColor::FromPreset(preset);
+  } else if (name == u"hslClr") {
+    return TDrawingColor::FromHsl(ScaledAttribute(reader, u"hue", 60000).value_or(0),
+                                  ScaledAttribute(reader, u"sat", 100000).value_or(0),
+                                  ScaledAttribute(reader, u"lum", 100000).value_or(0));
+  } else if (name == u"scrgbClr") {
+    return TDrawingColor::FromScRgb(ScaledAttribute(reader, u"r", 100000).value_or(0),
+                                    ScaledAttribute(reader, u"g", 100000).value_or(0),
+                                    ScaledAttribute(reader, u"b", 100000).value_or(0));
+  } else if (name == u"schemeClr") {
+    TraceTheme(u"A theme colour slot names a scheme colour; the slot keeps its colour.");
+    return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  TraceTheme(u"A theme colour slot's " + name + u" \"" + reader.GetAttribute(u"val") +
+             u"\" names no colour; the slot keeps its colour.");
+  return std::nullopt;
+}
+
+// The transform of an element name inside a colour ("lumMod", ...); false for other names.
+bool ReadColorTransform(TXmlReader& reader, const std::u16string& name, TColorTransform& transform) {
+  for (int32_t k = 0; k <= static_cast<int32_t>(TColorTransformType::InvGamma); ++k) {
+    const auto kind = static_cast<TColorTransformType>(k);
+    if (ColorTransformName(kind) != name) continue;
+    const bool angle = kind == TColorTransformType::Hue || kind == TColorTransformType::HueOff;
+    transform =
+        TColorTransform::Create(kind, ScaledAttribute(reader, u"val", angle ? 60000 : 100000).value_or(0));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ReadThemePart(const std::vector<uint8_t>& xml, ITheme& theme) {
@@ -305,6 +372,7 @@ void ReadThemePart(const std::vector<uint8_t>& xml, ITheme& theme) {
   IThemeColorScheme& colors = *theme.GetElements()->GetColorScheme();
   IThemeFontScheme& fonts = *theme.GetElements()->GetFontScheme();
   int32_t slot = -1;
+  std::optional<TDrawingColor> slotColor;
   int32_t fontGroup = 0;  // 1 major, 2 minor
   std::unique_ptr<TThemeFont> font;
   bool inColors = false, inFonts = false;
@@ -325,8 +393,11 @@ void ReadThemePart(const std::vector<uint8_t>& xml, ITheme& theme) {
         inFonts = false;
       else if (inFonts && (name == u"majorFont" || name == u"minorFont"))
         finishFont();
-      else if (inColors && SchemeSlot(name) >= 0)
+      else if (inColors && slot >= 0 && SchemeSlot(name) == slot) {
+        if (slotColor) colors.SetColor(slot, *slotColor);
+        slotColor.reset();
         slot = -1;
+      }
       continue;
     }
     if (name == u"theme") {
@@ -336,14 +407,13 @@ void ReadThemePart(const std::vector<uint8_t>& xml, ITheme& theme) {
       colors.SetName(reader.GetAttribute(u"name"));
     } else if (inColors && SchemeSlot(name) >= 0) {
       slot = reader.IsEmptyElement() ? -1 : SchemeSlot(name);
-    } else if (inColors && slot >= 0 && (name == u"srgbClr" || name == u"sysClr")) {
-      uint32_t v;
-      if (ParseHex(reader.GetAttribute(name == u"srgbClr" ? u"val" : u"lastClr"), v)) {
-        colors.SetColor(slot, TDrawingColor::FromRgb(v));
-      } else if (name == u"sysClr") {
-        const TSystemColor system = SystemColorOfName(reader.GetAttribute(u"val"));
-        if (system != 0) colors.SetColor(slot, TDrawingColor::FromSystemColor(system));
-      }
+      slotColor.reset();
+    } else if (inColors && slot >= 0 && !slotColor) {
+      slotColor = ReadSlotColor(reader, name);
+    } else if (inColors && slot >= 0 && slotColor) {
+      TColorTransform transform;
+      if (ReadColorTransform(reader, name, transform))
+        slotColor = TDrawingColor::AddTransforms(*slotColor, {transform});
     } else if (name == u"fontScheme") {
       inFonts = !reader.IsEmptyElement();
       fonts.SetName(reader.GetAttribute(u"name"));

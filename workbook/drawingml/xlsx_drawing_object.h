@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/drawing_color.h"
+#include "workbook/drawingml/object_properties.h"
+#include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/foundations/streams.h"
 
@@ -97,11 +101,16 @@ struct TXlsxDrawingObject {
   std::u16string Text;     // the text body's paragraphs, joined by line feeds
   bool HasText = false;
   std::u16string PresetGeometry;  // prstGeom prst; "custom" for custGeom
+  // The geometry read from prstGeom (with the shape's own adjust values) or custGeom; nil without one
+  // or when it could not be read.
+  IShapeGeom Geometry;
   TXlsxTransform Transform;
   // Fill, line and geometry as escher options (fillColor, fFilled, lineColor, lineWidth, fLine, ...).
   TShapeOptionList Options;
   // Style references (idx; -1 none) and the font reference's colour given as 0x00RRGGBB.
   int32_t FillRefIdx = -1, LineRefIdx = -1, EffectRefIdx = -1;
+  // The colour the fill reference gives the theme's fill style.
+  std::optional<TDrawingColor> FillRefColor;
   std::u16string FontRef;  // "major", "minor" or empty
 
   // A graphic frame's content: the relationship id of its chart part (kind 1), or the kept XML of
@@ -114,5 +123,13 @@ struct TXlsxDrawingObject {
   TXlsxRawAnchor RawAnchor;
   TClientAnchor Anchor = TClientAnchor::CreateNull();  // rows and columns 0-based
 };
+
+// The escher shape type of the object: a picture frame, a text box, the preset's type, 0 for a custom
+// geometry or a group, a host control for a graphic frame.
+int32_t XlsxDrawingObjectShapeType(const TXlsxDrawingObject& object);
+
+// The object (with the members of a group, at most MaxShapeNesting deep) as the object properties a
+// sheet's escher drawing adds shapes from.
+IObjectProperties XlsxDrawingObjectToProperties(const TXlsxDrawingObject& object);
 
 }  // namespace workbook

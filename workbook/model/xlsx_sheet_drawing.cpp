@@ -3,13 +3,20 @@
 #include <algorithm>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/drawingml/theme.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
@@ -67,12 +74,45 @@ class TLoadingSheetSizes final : public IRowColSize {
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t kPib = 260;
+
+// The shape container that holds a shape's own records (a group's is its first child).
+TEscherSpContainerRecord* OwnShapeOf(TEscherContainerRecord* c) {
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
+  if (c && c->ContainedRecords.GetCount() > 0)
+    return dynamic_cast<TEscherSpContainerRecord*>(c->ContainedRecords.GetItem(0));
+  return nullptr;
+}
+
+// The shapes and groups below a group container, in order.
+std::vector<TEscherContainerRecord*> EscherMembersOf(TEscherContainerRecord* group) {
+  std::vector<TEscherContainerRecord*> out;
+  if (!dynamic_cast<TEscherSpgrContainerRecord*>(group)) return out;
+  for (int32_t i = 1; i < group->ContainedRecords.GetCount(); ++i) {
+    TEscherRecord* r = group->ContainedRecords.GetItem(i);
+    if (dynamic_cast<TEscherSpContainerRecord*>(r) || dynamic_cast<TEscherSpgrContainerRecord*>(r))
+      out.push_back(static_cast<TEscherContainerRecord*>(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+// One object read from a drawing part. The escher shape it was added as (nil when it could not be
+// added) stores its picture: the bytes handed out are those of the drawing group's blip store.
 class TXlsxDrawingShape final : public IDrawingShape {
  public:
-  TXlsxDrawingShape(std::unique_ptr<TXlsxDrawingObject> object, const TXlsxDrawingShape* top)
-      : object_(std::move(object)), top_(top) {
-    for (std::unique_ptr<TXlsxDrawingObject>& child : object_->Children)
-      members_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(child), top ? top : this));
+  TXlsxDrawingShape(std::unique_ptr<TXlsxDrawingObject> object, const TXlsxDrawingShape* top,
+                    TEscherContainerRecord* container)
+      : object_(std::move(object)), top_(top), container_(container) {
+    // The escher members pair with the object's members only when none was left out.
+    std::vector<TEscherContainerRecord*> escher = EscherMembersOf(container);
+    const bool paired = escher.size() == object_->Children.size();
+    for (size_t i = 0; i < object_->Children.size(); ++i)
+      members_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(object_->Children[i]),
+                                                             top ? top : this, paired ? escher[i] : nullptr));
     object_->Children.clear();
   }
 
@@ -85,7 +125,10 @@ class TXlsxDrawingShape final : public IDrawingShape {
   void SetName(const std::u16string& name) override { object_->ShapeName = name; }
   int64_t ShapeId() const override { return object_->ShapeId; }
   bool HasPicture() const override {
-    return object_->Kind == TXlsxDrawingObjectKind::Picture && object_->BlipFill.HasPicture();
+    if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->BlipFill.HasPicture()) return false;
+    // A picture kept without bytes (they could not be decoded) has nothing to show.
+    const TEscherOPTRecord* opt = Opt();
+    return !opt || opt->FindBlip(kPib) != nullptr;
   }
   bool HasFillPicture() const override { return object_->FillBlip.HasPicture(); }
   bool HasSvg() const override { return !object_->BlipFill.SvgBytes.empty(); }
@@ -95,6 +138,14 @@ class TXlsxDrawingShape final : public IDrawingShape {
     if (preferSvg && !blip.SvgBytes.empty()) {
       p.Type = static_cast<int32_t>(TXlsImgType::Svg);
       p.Bytes = blip.SvgBytes;
+      return p;
+    }
+    if (TEscherOPTRecord* opt = Opt(); opt && !fill && opt->FindBlip(kPib)) {
+      TMemoryStream stream;
+      TXlsImgType type = TXlsImgType::Unknown;
+      opt->GetImageData(stream, type, kPib);
+      p.Type = static_cast<int32_t>(type);
+      p.Bytes = stream.Bytes();
       return p;
     }
     p.Type = blip.Type;
@@ -145,20 +196,51 @@ class TXlsxDrawingShape final : public IDrawingShape {
   }
   std::u16string Text() const override { return object_->Text; }
   const TShapeOptionList* ShapeOptions() const override { return &object_->Options; }
+  TEscherContainerRecord* EscherContainer() const override { return container_; }
   const TXlsxDrawingObject& Object() const { return *object_; }
+  const std::shared_ptr<TXlsxChartSpace>& Chart() const { return chart_; }
+  void SetChart(std::shared_ptr<TXlsxChartSpace> chart) { chart_ = std::move(chart); }
+  bool IsChartFrame() const {
+    return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind == 1;
+  }
+  // This object and the members below it, in document order.
+  void CollectChartFrames(std::vector<TXlsxDrawingShape*>& frames) {
+    if (IsChartFrame()) frames.push_back(this);
+    for (auto& m : members_) m->CollectChartFrames(frames);
+  }
 
  private:
+  TEscherOPTRecord* Opt() const {
+    TEscherSpContainerRecord* sp = OwnShapeOf(container_);
+    return sp ? sp->Opt : nullptr;
+  }
+
   std::unique_ptr<TXlsxDrawingObject> object_;
   const TXlsxDrawingShape* top_;
+  TEscherContainerRecord* container_;
+  std::shared_ptr<TXlsxChartSpace> chart_;
   std::vector<std::unique_ptr<TXlsxDrawingShape>> members_;
 };
 
 TXlsxSheetDrawing::TXlsxSheetDrawing() = default;
 TXlsxSheetDrawing::~TXlsxSheetDrawing() = default;
 
-IDrawingShape* TXlsxSheetDrawing::Add(std::unique_ptr<TXlsxDrawingObject> object) {
-  objects_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(object), nullptr));
+IDrawingShape* TXlsxSheetDrawing::Add(std::unique_ptr<TXlsxDrawingObject> object,
+                                      TEscherContainerRecord* container) {
+  objects_.push_back(std::make_unique<TXlsxDrawingShape>(std::move(object), nullptr, container));
   return objects_.back().get();
+}
+
+std::vector<TXlsxDrawingShape*> TXlsxSheetDrawing::ChartFrames() {
+  std::vector<TXlsxDrawingShape*> frames;
+  for (auto& o : objects_) o->CollectChartFrames(frames);
+  return frames;
+}
+
+std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOfFrame(int32_t index) {
+  std::vector<TXlsxDrawingShape*> frames = ChartFrames();
+  if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
+  return frames[static_cast<size_t>(index)]->Chart();
 }
 
 IDrawingShape* TXlsxSheetDrawing::Object(int32_t index) {
@@ -188,14 +270,48 @@ TEscherClientDataRecord* TXlsxSheetDrawing::AddCommentBox(int32_t, int32_t, cons
   return nullptr;
 }
 
-void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object) {
+namespace {
+
+// Adds the object to the sheet's escher drawing, in the workbook's sheet drawing group, so that its
+// picture is stored in the group's blip store (shared with equal pictures) and it gets its shape and
+// object ids. The container added; nil when the object was not added.
+TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObject& object,
+                                           const ITheme* theme) {
+  if (!sheet.Globals || object.Kind == TXlsxDrawingObjectKind::None) return nullptr;
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TDrawingGroup& group = sheet.Globals->DrawingGroups->Sheets;
+  TDrawing& drawing = sheet.Drawing;
+  try {
+    drawing.CreateEmptyDrawing(group);
+    TEscherContainerRecord* patriarch =
+        drawing.Tree() && drawing.Tree()->Cache() ? drawing.Tree()->Cache()->Patriarch : nullptr;
+    if (!patriarch) return nullptr;
+    const int32_t before = patriarch->ContainedRecords.GetCount();
+    IObjectProperties properties = XlsxDrawingObjectToProperties(object);
+    drawing.AddShapeFromProperties(group, *properties, nullptr, true, theme);
+    const int32_t after = patriarch->ContainedRecords.GetCount();
+    if (after <= before) return nullptr;
+    return dynamic_cast<TEscherContainerRecord*>(patriarch->ContainedRecords.GetItem(after - 1));
+  } catch (const EVadiDazXlsAdapterException&) {
+    throw;
+  } catch (const std::exception& e) {
+    Trace(u"A drawing object is kept without its shape: " + rtl::Utf8ToUtf16(e.what()));
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object, const ITheme* theme) {
   if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) {
     Trace(u"A drawing object is left out: the sheet's drawing takes no DrawingML objects.");
     return;
   }
-  drawing->Add(std::move(object));
+  TEscherContainerRecord* container = AddToEscherDrawing(sheet, *object, theme);
+  drawing->Add(std::move(object), container);
 }
 
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
@@ -215,12 +331,13 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   }
   TLoadingSheetSizes sizes(sheet, styles);
   TXlsxDrawingLoader loader(reader, &styles);
+  const ITheme* theme = styles.GetTheme().Theme.get();
   for (const std::u16string& id : drawingIds) {
     try {
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
         // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
         if (chartSheet && object->ExtensionKind == 1) return;
-        AddXlsxDrawingObject(sheet, std::move(object));
+        AddXlsxDrawingObject(sheet, std::move(object), theme);
       });
     } catch (const EVadiDazXlsAdapterException&) {
       throw;  // a missing part when missing parts are errors
@@ -228,6 +345,28 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
       Trace(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
+  // Connectors find the shapes they join by the DrawingML ids the shapes were added with.
+  try {
+    sheet.Drawing.BindConnectorRules();
+  } catch (const std::exception& e) {
+    Trace(u"The connector rules of a drawing are left out: " + rtl::Utf8ToUtf16(e.what()));
+  }
+}
+
+void TieXlsxChartsToFrames(TSheet& sheet) {
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) return;
+  std::vector<TXlsxDrawingShape*> frames = drawing->ChartFrames();
+  if (frames.empty()) return;
+  // The charts were read in the document order of the chart references of the sheet's drawings, the
+  // order the frames are in.
+  if (frames.size() != sheet.XlsxCharts.size()) {
+    Trace(u"The charts of a sheet are not tied to their frames: the drawings name " +
+          rtl::Utf8ToUtf16(std::to_string(sheet.XlsxCharts.size())) + u" charts for " +
+          rtl::Utf8ToUtf16(std::to_string(frames.size())) + u" chart frames.");
+    return;
+  }
+  for (size_t i = 0; i < frames.size(); ++i) frames[i]->SetChart(sheet.XlsxCharts[i]);
 }
 
 }  // namespace workbook

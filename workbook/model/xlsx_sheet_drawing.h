@@ -16,16 +16,24 @@ class TSheet;
 class TWorkbookStyles;
 class TOpenXmlReader;
 class TXlsxDrawingShape;
+class TEscherContainerRecord;
+class ITheme;
+class TXlsxChartSpace;
 
 class TXlsxSheetDrawing final : public ISheetDrawing {
  public:
   TXlsxSheetDrawing();
   ~TXlsxSheetDrawing() override;
 
-  // Takes the object over as the last top-level object.
-  IDrawingShape* Add(std::unique_ptr<TXlsxDrawingObject> object);
+  // Takes the object over as the last top-level object; container is the escher shape (or group) it
+  // was added to the sheet's escher drawing as, nil when it was not.
+  IDrawingShape* Add(std::unique_ptr<TXlsxDrawingObject> object, TEscherContainerRecord* container = nullptr);
 
   int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
+  // The graphic frames that show a chart, in document order (members of groups included).
+  std::vector<TXlsxDrawingShape*> ChartFrames();
+  // The chart tied to the frame at that position of ChartFrames; nil when none is.
+  std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
   IDrawingShape* Object(int32_t index) override;
   void DeleteObject(IDrawingShape* shape) override;
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
@@ -47,8 +55,12 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   std::vector<std::unique_ptr<TXlsxDrawingShape>> objects_;
 };
 
-// Places an object read from a drawing part in the sheet's drawing (made on first use).
-void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object);
+// Places an object read from a drawing part in the sheet's drawing (made on first use) and adds it to
+// the sheet's escher drawing through the shape builder, so that a picture is stored, numbered and
+// handed out like one of an .xls sheet. The theme (nil: the default theme) resolves style references.
+// A picture whose bytes cannot be decoded is kept without them, with a trace entry.
+void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object,
+                          const ITheme* theme = nullptr);
 
 // Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
 // drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be
@@ -56,5 +68,10 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
                            const std::vector<std::u16string>& drawingIds, TSheet& sheet,
                            TWorkbookStyles& styles, bool chartSheet);
+
+// Once the sheet's charts are read (in the document order of its drawings' chart references), each
+// chart frame of its drawing gets its chart. Counts that differ leave the frames without charts and a
+// trace entry.
+void TieXlsxChartsToFrames(TSheet& sheet);
 
 }  // namespace workbook

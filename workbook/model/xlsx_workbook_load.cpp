@@ -486,6 +486,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   for (int32_t i = 0; i < SheetCount() && static_cast<size_t>(i) < XlsxLegacyInfo.size(); ++i)
     AddXlsxLegacyObjects(*this, *Sheets[static_cast<size_t>(i)], i, *XlsxLegacyInfo[static_cast<size_t>(i)]);
   LoadXlsxCharts(*this, *reader);
+  for (int32_t i = 0; i < SheetCount(); ++i) TieXlsxChartsToFrames(*Sheets[static_cast<size_t>(i)]);
   LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/number_utils.h"
@@ -552,12 +553,8 @@ void TXlsxDrawingLoader::ReadShapeProperties(TXlsxDrawingObject& o, std::u16stri
       ReadTransform(o.Transform);
       if (o.Transform.Rotation != 0)
         o.Options.SetNumber(kRotation, static_cast<int64_t>(std::llround(o.Transform.Rotation * 65536.0)), 0);
-    } else if (child == u"prstGeom") {
-      o.PresetGeometry = reader_.GetAttribute(u"prst");
-      reader_.ReadOuterXml();
-    } else if (child == u"custGeom") {
-      o.PresetGeometry = u"custom";
-      reader_.ReadOuterXml();
+    } else if (child == u"prstGeom" || child == u"custGeom") {
+      ReadGeometry(o, child == u"custGeom");
     } else if (child == u"noFill" || child == u"solidFill" || child == u"gradFill" || child == u"blipFill" ||
                child == u"pattFill" || child == u"grpFill") {
       ReadFill(o, child, fault);
@@ -567,6 +564,32 @@ void TXlsxDrawingLoader::ReadShapeProperties(TXlsxDrawingObject& o, std::u16stri
       reader_.ReadOuterXml();
     }
   });
+}
+
+// The shape's geometry; a prstGeom's adjust values also become the escher adjust options. A geometry
+// that cannot be read (a guide named before it is defined, a formula without its arguments) costs the
+// geometry only.
+void TXlsxDrawingLoader::ReadGeometry(TXlsxDrawingObject& o, bool custom) {
+  o.PresetGeometry = custom ? std::u16string(u"custom") : reader_.GetAttribute(u"prst");
+  const std::u16string xml = reader_.ReadOuterXml();
+  try {
+    o.Geometry = ReadShapeGeometryXml(xml, custom ? std::u16string() : o.PresetGeometry);
+  } catch (const std::exception& e) {
+    Trace(u"A shape's geometry is left out: " + What(e));
+    return;
+  }
+  if (custom) return;
+  const int32_t shapeType = XlsxDrawingObjectShapeType(o);
+  const TShapeGuideList& values = o.Geometry->GetAdjustValues();
+  for (int32_t i = 0; i < values.Count(); ++i) {
+    const IShapeGuide& guide = values.GetItem(i);
+    int32_t id = 0;
+    const auto* value = guide ? dynamic_cast<const TShapeVal*>(&guide->GetFormula()) : nullptr;
+    if (!value || !AdjustNameToPropertyId(guide->GetName(), id)) continue;
+    int64_t escherDefault = 0;
+    const int64_t v = DrawingMLAdjustToEscher(id, shapeType, value->Value(), escherDefault);
+    o.Options.SetNumber(id, v, escherDefault);
+  }
 }
 
 void TXlsxDrawingLoader::ReadFill(TXlsxDrawingObject& o, const std::u16string& local, std::u16string& fault) {
@@ -812,7 +835,10 @@ void TXlsxDrawingLoader::ReadStyle(TXlsxDrawingObject& o, std::u16string& fault)
       Attributes(fault, [&] { *idx = reader_.GetAttributeInt(u"idx", -1); });
       // fillRef 0 and 1000 name no style; a negative index no fill at all.
       if (child == u"fillRef" && *idx < 0) o.Options.SetBool(kFilled, false);
-      reader_.ReadOuterXml();
+      if (child == u"fillRef")
+        o.FillRefColor = ReadColorChild(fault);
+      else
+        reader_.ReadOuterXml();
     } else if (child == u"fontRef") {
       o.FontRef = reader_.GetAttribute(u"idx");
       reader_.ReadOuterXml();

@@ -58,6 +58,7 @@ class TXlsxDrawingLoader {
   void ReadHyperlink(TXlsxDrawingLink& link);
   void ReadShapeProperties(TXlsxDrawingObject& o, std::u16string& fault);
   void ReadTransform(TXlsxTransform& t);
+  void ReadGeometry(TXlsxDrawingObject& o, bool custom);
   void ReadLine(TXlsxDrawingObject& o, std::u16string& fault);
   // A fill element (noFill, solidFill, gradFill, blipFill, pattFill, grpFill) into the fill options.
   void ReadFill(TXlsxDrawingObject& o, const std::u16string& local, std::u16string& fault);

@@ -7,6 +7,7 @@
 
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/drawingml/shape_font.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -160,6 +161,33 @@ TEST(Theme, ThemePartReader) {
   EXPECT_EQ(fonts->GetMinorFont()->GetScripts().size(), 1u);
   EXPECT_EQ(ThemeVersionOfExcelVersion(5), 166925);
   EXPECT_EQ(ThemeVersionOfExcelVersion(7), -1);
+}
+
+TEST(Theme, ThemePartColourKindsTransformsAndFaultySlots) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+      "<a:clrScheme name='C'>"
+      "<a:accent1><a:prstClr val='red'/></a:accent1>"
+      "<a:accent2><a:srgbClr val='FF0000'><a:lumMod val='50000'/></a:srgbClr></a:accent2>"
+      "<a:accent3><a:schemeClr val='accent1'/></a:accent3>"
+      "<a:accent4><a:prstClr val='notAColour'/></a:accent4>"
+      "<a:accent5><a:scrgbClr r='0' g='100000' b='0'/></a:accent5>"
+      "</a:clrScheme></a:themeElements></a:theme>";
+  std::vector<std::u16string> traced;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traced.push_back(info.Message); },
+                       nullptr);
+  auto theme = TTheme::CreateDefaultTheme();
+  const uint32_t accent3 = ResolveThemeColor(theme.get(), 6).ToArgb();
+  const uint32_t accent4 = ResolveThemeColor(theme.get(), 7).ToArgb();
+  ReadThemePart(Bytes(xml), *theme);
+  SetErrorTraceHandler(nullptr, nullptr);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), 0xFFFF0000u);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 5).ToArgb(), 0xFF800000u);
+  // A scheme colour inside the scheme and an unknown preset leave their slots as they were.
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 6).ToArgb(), accent3);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 7).ToArgb(), accent4);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 8).ToArgb(), 0xFF00FF00u);
+  EXPECT_EQ(traced.size(), 2u);
 }
 
 TEST(ShapeFont, ShapeAndChartFonts) {

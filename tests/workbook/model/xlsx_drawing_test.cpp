@@ -8,9 +8,13 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/file_bytes.h"
+#include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 
 namespace workbook {
 namespace {
@@ -92,6 +96,82 @@ TEST(XlsxDrawing, TextBoxKeepsItsTextAnchorAndFillAsEscherOptions) {
   EXPECT_EQ(box->ShapeOptions()->GetNumber(kFillColor, -1), 0x996633);
   EXPECT_TRUE(box->ShapeOptions()->GetBool(kFilled, false));
   EXPECT_FALSE(box->HasPicture());
+}
+
+TEscherSpContainerRecord* EscherShape(IDrawingShape* shape) {
+  return shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
+}
+
+TEST(XlsxDrawing, ObjectsBecomeEscherShapesWithTheirPicturesInTheBlipStore) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a.xlsx");
+  TSheet& sheet = xls.GetSheet(1);
+  ASSERT_NE(sheet.Drawing.Tree(), nullptr);
+  // The text box: a text-box shape whose table holds its fill.
+  TEscherSpContainerRecord* box = EscherShape(TextBox(xls));
+  ASSERT_TRUE(box && box->Sp && box->Opt);
+  EXPECT_EQ(box->Sp->GetShapeType(), 202);
+  EXPECT_EQ(static_cast<uint32_t>(box->Opt->GetValue(TEscherOPTRecord::PropFillColor, -1)), 0x996633u);
+  // The picture: a picture frame whose bytes come from the blip store.
+  ISheetDrawing* d = sheet.DrawingObjects.get();
+  IDrawingShape* picture = nullptr;
+  for (int32_t i = 0; i < d->ObjectCount(); ++i)
+    if (d->Object(i)->HasPicture()) picture = d->Object(i);
+  TEscherSpContainerRecord* frame = EscherShape(picture);
+  ASSERT_TRUE(frame && frame->Sp && frame->Opt);
+  EXPECT_EQ(frame->Sp->GetShapeType(), 75);
+  TEscherBSERecord* bse = frame->Opt->GetBlip(TEscherOPTRecord::PropPib);
+  ASSERT_NE(bse, nullptr);
+  EXPECT_EQ(bse->GetReferences(), 1);
+  const TDrawingPicture bytes = picture->Picture(false, false);
+  EXPECT_EQ(bytes.Bytes, tess_test::ReadFileBytes(Dir() + "pictures_red.png"));
+
+  // The same picture added again shares the stored one.
+  auto again = std::make_unique<TXlsxDrawingObject>();
+  again->Kind = TXlsxDrawingObjectKind::Picture;
+  again->BlipFill.Bytes = bytes.Bytes;
+  again->BlipFill.Type = bytes.Type;
+  again->Anchor = picture->Anchor();
+  AddXlsxDrawingObject(sheet, std::move(again));
+  EXPECT_EQ(bse->GetReferences(), 2);
+  EXPECT_EQ(xls.GetImageCount(), 2);
+}
+
+TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
+  TTrace trace;
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a.xlsx");
+  TSheet& sheet = xls.GetSheet(1);
+  auto damaged = std::make_unique<TXlsxDrawingObject>();
+  damaged->Kind = TXlsxDrawingObjectKind::Picture;
+  damaged->BlipFill.Bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 1, 2, 3};
+  damaged->Anchor = TClientAnchor::CreateNull();
+  AddXlsxDrawingObject(sheet, std::move(damaged));
+  ISheetDrawing* d = sheet.DrawingObjects.get();
+  IDrawingShape* kept = d->Object(d->ObjectCount() - 1);
+  EXPECT_NE(EscherShape(kept), nullptr);
+  EXPECT_FALSE(kept->HasPicture());
+  EXPECT_EQ(xls.GetImageCount(), 1);
+  EXPECT_TRUE(trace.Has(u"kept without its bytes"));
+}
+
+TEST(XlsxDrawing, ChartFramesGetTheirCharts) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
+  int32_t tied = 0;
+  for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
+    TSheet& sheet = xls.GetSheet(n);
+    auto* d = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+    if (!d) continue;
+    const size_t frames = d->ChartFrames().size();
+    ASSERT_EQ(frames, sheet.XlsxCharts.size()) << n;
+    for (size_t i = 0; i < frames; ++i) {
+      EXPECT_NE(d->ChartOfFrame(static_cast<int32_t>(i)), nullptr);
+      EXPECT_EQ(d->ChartOfFrame(static_cast<int32_t>(i)), sheet.XlsxCharts[i]);
+      ++tied;
+    }
+  }
+  EXPECT_GE(tied, 2);
 }
 
 // Hand-broken copies of pictures-a.xlsx: the cells load, the fault is traced, the rest stays.

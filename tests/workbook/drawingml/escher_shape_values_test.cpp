@@ -1,0 +1,88 @@
+// Lines, shadows and geometries read from hand-built escher option lists.
+#include "workbook/drawingml/escher_shape_values.h"
+
+#include <gtest/gtest.h>
+
+#include "workbook/drawingml/drawing_effects.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
+
+namespace workbook {
+namespace {
+
+constexpr int32_t kAdjustValue = 327, kLineColor = 448, kLineWidth = 459, kLineFlags = 511,
+                  kShadowOffsetX = 517, kShadowFlags = 575;
+
+double AdjustOf(const IShapeGeom& g, const std::u16string& name) {
+  IShapeGuide guide;
+  if (!g || !g->GetAdjustValues().TryGetByName(name, guide)) return -1;
+  return guide->Evaluate(0, TDrawingRelativeRect{}, TGeomStamp::New());
+}
+
+TEST(EscherShapeValues, DefaultShadowIsHalfAPointDiagonal) {
+  TShapeOptionList o;
+  EXPECT_FALSE(EscherShadowOn(o));
+  EXPECT_EQ(EscherShadowEffects(o, DecodeEscherRgb), nullptr);
+  EXPECT_EQ(EscherShadowDistance(o), 35921);
+  EXPECT_DOUBLE_EQ(EscherShadowDirection(o), 45);
+  o.SetFlagBit(kShadowFlags, true, 1);
+  IEffectStyle style = EscherShadowEffects(o, DecodeEscherRgb);
+  ASSERT_NE(style, nullptr);
+  ASSERT_TRUE(style->HasOuterShadow());
+  const TOuterShadowEffect& shadow = *style->GetEffectList()->OuterShadow;
+  EXPECT_EQ(shadow.Distance, 35921);
+  EXPECT_DOUBLE_EQ(shadow.Direction, 45);
+  // A shadow straight below.
+  o.SetNumber(kShadowOffsetX, 0, -1);
+  EXPECT_EQ(EscherShadowDistance(o), 25400);
+  EXPECT_DOUBLE_EQ(EscherShadowDirection(o), 90);
+}
+
+TEST(EscherShapeValues, LinesFollowTheLineFlagAndDefaults) {
+  TShapeOptionList o;
+  o.SetNumber(kLineColor, 0x0000FF, -1);
+  o.SetFlagBit(kLineFlags, false, 3);
+  EXPECT_EQ(EscherShapeLine(o, DecodeEscherRgb), nullptr);
+  IShapeLine drawn = EscherShapeLine(o, DecodeEscherRgb, true);
+  ASSERT_NE(drawn, nullptr);
+  o.SetFlagBit(kLineFlags, true, 3);
+  IShapeLine line = EscherShapeLine(o, DecodeEscherRgb);
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(line->LineStyle, nullptr);
+  EXPECT_EQ(line->LineStyle->GetWidth(), 9525);
+  EXPECT_EQ(line->LineStyle->GetLineCap(), TLineCap::Flat);
+  EXPECT_EQ(line->LineStyle->GetLineJoin(), TLineJoin::Miter);
+  o.SetNumber(kLineWidth, 25400, -1);
+  EXPECT_EQ(EscherShapeLine(o, DecodeEscherRgb)->LineStyle->GetWidth(), 25400);
+  // Without force a table with no line colour has no line.
+  TShapeOptionList none;
+  EXPECT_EQ(EscherShapeLine(none, DecodeEscherRgb, false, true, false), nullptr);
+}
+
+TEST(EscherShapeValues, ArrowHeadsAreMeasuredAgainstTheShape) {
+  TShapeOptionList o;
+  o.SetNumber(kAdjustValue, 16200, -1);
+  // A right arrow twice as wide as high.
+  IShapeGeom right = BuildEscherPresetGeometry(u"rightArrow", 1021, o, 200, 100);
+  EXPECT_DOUBLE_EQ(AdjustOf(right, u"adj2"), 50000);
+  EXPECT_DOUBLE_EQ(AdjustOf(right, u"adj1"), 50000);  // shaft from adjust2Value's default 5400
+  TShapeOptionList left;
+  left.SetNumber(kAdjustValue, 5400, -1);
+  EXPECT_DOUBLE_EQ(AdjustOf(BuildEscherPresetGeometry(u"leftArrow", 66, left, 200, 100), u"adj2"), 50000);
+  EXPECT_EQ(ConvertArrowAdjust(13, 16200, 0, 100), 0);  // zero size
+
+  // A rounded rectangle without adjustValue gets the preset's own value back.
+  TShapeOptionList plain;
+  IShapeGeom round = BuildEscherPresetGeometry(u"roundRect", 2, plain, 100, 100);
+  EXPECT_DOUBLE_EQ(AdjustOf(round, u"adj"), 16667);
+  EXPECT_EQ(BuildEscherPresetGeometry(u"noSuchShape", 1, plain, 1, 1), nullptr);
+
+  // The instantiated geometry of a shape type carries its guides and paths.
+  IShapeGeom shape = EscherShapeGeometry(2, plain, 100, 100);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetName(), u"roundRect");
+  EXPECT_FALSE(shape->GetPaths().empty());
+  EXPECT_EQ(EscherShapeGeometry(202, plain, 1, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,80 @@
+// Reading DrawingML geometry XML (custGeom, prstGeom and the preset shape definitions) into the
+// geometry model, the preset dictionary read once from the definitions built into the program, the
+// preset names of escher shape types, and the conversion between DrawingML and escher adjust values.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "workbook/drawingml/shape_geometry.h"
+
+namespace workbook {
+
+class TXmlReader;
+class TStream;
+
+class TXlsxShapeReader {
+ public:
+  explicit TXlsxShapeReader(TXmlReader& reader) : reader_(reader) {}
+  // Reads the current element (a preset definition, custGeom or prstGeom) into a geometry of the name
+  // and leaves the reader on the tag after the element. A guide named before it is defined, a missing
+  // required attribute or an argument that is neither a guide nor an integer raise a conversion
+  // error; a point element without exactly one point core error 0.
+  IShapeGeom ReadShape(const std::u16string& name);
+
+ private:
+  void ReadGuides(TShapeGeom& g, TShapeGuideList& list);
+  void ReadHandles(TShapeGeom& g);
+  void ReadConnections(TShapeGeom& g);
+  void ReadTextRect(TShapeGeom& g);
+  void ReadPaths(TShapeGeom& g);
+  TShapePath ReadPath(TShapeGeom& g);
+  std::vector<TShapePoint> ReadPoints(TShapeGeom& g, std::u16string_view name);
+  TShapePoint ReadSinglePoint(TShapeGeom& g, std::u16string_view name);
+  IShapeGuide ReadGuideAttribute(TShapeGeom& g, std::u16string_view attribute);
+  IShapeGuide ReadOptionalGuideAttribute(TShapeGeom& g, std::u16string_view attribute);
+  // Moves past the current element (with its content).
+  void SkipElement();
+  // The next tag; core error 0 at the end of the document.
+  void Next();
+
+  TXmlReader& reader_;
+};
+
+// A geometry read from the XML text of one custGeom or prstGeom element.
+IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name);
+// The formula of a guide's text against the geometry read so far.
+std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TShapeGeom& g);
+// The guide the text names (guides, adjust values, built-in names), else an unnamed literal;
+// conversion error for anything else.
+IShapeGuide ResolveGuideReference(const std::u16string& text, TShapeGeom& g);
+
+using TShapePresetMap = std::map<std::u16string, IShapeGeom>;
+
+class TShapePresets {
+ public:
+  // The preset geometries by name, read on first use from the built-in definitions.
+  static const TShapePresetMap& GetPresets();
+  // Reads a definitions document (root "presetShapeDefinitons"); a later preset of a name replaces an
+  // earlier one.
+  static std::unique_ptr<TShapePresetMap> Build(TStream& xml);
+};
+
+// The built-in preset definitions document.
+std::string_view PresetShapeDefinitionsXml();
+
+// The escher shape type of a preset name (0 for none) and the preset name of a type (empty for none).
+int32_t PresetNameToShapeType(const std::u16string& name);
+std::u16string ShapeTypeToPresetName(int32_t shapeType);
+
+// "adj"/"adj1" ... "adj10" to the escher adjust properties 327 ... 336.
+bool AdjustNameToPropertyId(const std::u16string& name, int32_t& propertyId);
+// A DrawingML adjust value (100000 = full) in escher units (21600 = full), clamped to 21600 except for
+// the second adjust value of block arrows; escherDefault gets the shape type's default.
+int64_t DrawingMLAdjustToEscher(int32_t propertyId, int32_t shapeType, double value, int64_t& escherDefault);
+int32_t EscherAdjustToDrawingML(int32_t value);
+
+}  // namespace workbook
