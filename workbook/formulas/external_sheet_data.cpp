@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -111,11 +112,7 @@ bool TExternalCacheReader::ReadCrn(const std::vector<uint8_t>& data) {
 
 namespace ExternNameData {
 namespace {
-
-void Put16(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
+using record_bytes::Put16;
 
 // Options, sheet index, the reserved word, then the name with its 8-bit count and option byte.
 std::vector<uint8_t> Head(uint32_t options, int32_t sheetIndex, const std::u16string& name) {

@@ -6,22 +6,16 @@
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
 namespace {
+using record_bytes::Put16;
+using record_bytes::Put32;
 
 constexpr size_t kMaxRangesPerRecord = 432;
-
-void Put16(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, v & 0xFFFF);
-  Put16(d, v >> 16);
-}
 
 // A BIFF8 unicode string with a 16-bit count; an empty text is stored as one U+0000. Texts are cut to
 // the 255 characters a box holds, so that the record stays within one record's size.

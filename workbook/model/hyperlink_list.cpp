@@ -8,6 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/structural_edit.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
@@ -199,20 +200,12 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
 }
 
 namespace {
+using record_bytes::Put16;
+using record_bytes::Put32;
 
 constexpr uint8_t kStdLink[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
                                   0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
 constexpr uint32_t kAbsolute = 0x02;
-
-void Put16(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, v & 0xFFFF);
-  Put16(d, v >> 16);
-}
 
 void PutUtf16(std::vector<uint8_t>& d, const std::u16string& s) {
   for (char16_t c : s) Put16(d, c);

@@ -1,11 +1,14 @@
 #include "workbook/model/protection_feat.h"
 
 #include "workbook/cells/excel_range.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/sheet_limits.h"
 
 namespace workbook {
 
 namespace {
+using record_bytes::Put16;
+using record_bytes::Put32;
 
 // Offsets of the body: the feature kind, the range count, the first range.
 constexpr size_t kKindAt = 12, kCountAt = 19, kRangesAt = 27;
@@ -18,16 +21,6 @@ uint32_t DWordAt(const std::vector<uint8_t>& d, size_t at) {
 
 uint16_t WordAt(const std::vector<uint8_t>& d, size_t at) {
   return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-void Put16(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, v & 0xFFFF);
-  Put16(d, v >> 16);
 }
 
 bool NeedsWide(const std::u16string& s) {

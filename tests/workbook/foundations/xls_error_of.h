@@ -29,4 +29,19 @@ inline int32_t CoreErrorOf(const std::function<void()>& f) {
   return -1;
 }
 
+// For tables mixing both kinds: the core error's code, or 10000 plus the xls error's code; -1 when f
+// raises none, -2 for any other exception.
+inline int32_t CoreOrXlsErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EVadiDazCoreException& e) {
+    return e.ErrorCode();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    return 10000 + e.ErrorCode();
+  } catch (...) {
+    return -2;
+  }
+  return -1;
+}
+
 }  // namespace workbook

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_access.h"
@@ -13,20 +14,6 @@
 
 namespace workbook {
 namespace {
-
-template <class F>
-int32_t CoreCode(F&& fn) {
-  try {
-    fn();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return 10000 + e.ErrorCode();
-  } catch (...) {
-    return -2;
-  }
-  return -1;
-}
 
 std::string Fixture(const char* path) { return std::string(TESS_SOURCE_DIR) + path; }
 
@@ -37,9 +24,9 @@ TEST(CustomTableStyle, NewStyleAndSectionChecks) {
   EXPECT_FALSE(s->GetPivot());
   EXPECT_FALSE(s->GetTable());
   for (int32_t i = 0; i < 28; ++i) EXPECT_EQ(s->GetSection(i), nullptr);
-  EXPECT_EQ(CoreCode([&] { s->GetSection(28); }), 5);
-  EXPECT_EQ(CoreCode([&] { s->CreateSection(-1); }), 5);
-  EXPECT_EQ(CoreCode([&] { s->DeleteSection(28); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { s->GetSection(28); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { s->CreateSection(-1); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { s->DeleteSection(28); }), 5);
   try {
     s->GetSection(28);
   } catch (const EVadiDazCoreException& e) {
@@ -126,7 +113,7 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
   EXPECT_EQ(stripe.Format->Fill.Pattern, 2);
   EXPECT_FALSE(xls.GetTableStyle(u"none"));
   EXPECT_TRUE(xls.GetTableStyleAt(1)->Equals(*s));
-  EXPECT_EQ(CoreCode([&] { xls.GetTableStyleAt(2); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetTableStyleAt(2); }), 5);
 
   // Written back and read again, the style is equal; a new name is appended after it.
   xls.SetTableStyle(*s);
@@ -146,9 +133,9 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
   EXPECT_EQ(xls.GetTableStyleAt(1)->GetSection(5), nullptr);
 
   std::shared_ptr<ICustomTableStyle> unnamed = CreateCustomTableStyle();
-  EXPECT_EQ(CoreCode([&] { xls.SetTableStyle(*unnamed); }), 202);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.SetTableStyle(*unnamed); }), 202);
   unnamed->SetName(std::u16string(256, u'n'));
-  EXPECT_EQ(CoreCode([&] { xls.SetTableStyle(*unnamed); }), 158);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.SetTableStyle(*unnamed); }), 158);
   unnamed->SetName(std::u16string(255, u'n'));
   xls.SetTableStyle(*unnamed);
   EXPECT_EQ(xls.GetTableStyleCount(), 3);
@@ -156,11 +143,11 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
   xls.DeleteTableStyleAt(1);
   EXPECT_EQ(xls.GetTableStyleAt(1)->GetName(), u"Copy");
   EXPECT_FALSE(xls.HasTableStyle(u"MyStyle"));
-  EXPECT_EQ(CoreCode([&] { xls.DeleteTableStyleAt(3); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTableStyleAt(3); }), 5);
   xls.ClearTableStyles();
   EXPECT_EQ(xls.GetTableStyleCount(), 0);
-  EXPECT_EQ(CoreCode([&] { xls.GetTableStyleAt(1); }), 6) << "no style at all";
-  EXPECT_EQ(CoreCode([&] { xls.DeleteTableStyleAt(1); }), 6);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetTableStyleAt(1); }), 6) << "no style at all";
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTableStyleAt(1); }), 6);
 }
 
 TEST(ChartAccess, ChecksComeBeforeTheMissingChartInterface) {
@@ -168,12 +155,12 @@ TEST(ChartAccess, ChecksComeBeforeTheMissingChartInterface) {
   xls.Open(Fixture("/../shared/fixtures/real/calamine/tests/any_sheets.xlsx"));
   xls.SetActiveSheet(4);
   ASSERT_EQ(xls.GetChartSheetFlag(), 1);
-  EXPECT_EQ(CoreCode([&] { xls.AddChart(TClientAnchor::Init(), 0, false); }), 210);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.AddChart(TClientAnchor::Init(), 0, false); }), 210);
   // A chart sheet's own chart is chosen without an object number.
   EXPECT_THROW(xls.GetChart(0, u""), EChartNotAvailable);
   xls.SetActiveSheet(1);
   EXPECT_THROW(xls.AddChart(TClientAnchor::Init(), 0, false), EChartNotAvailable);
-  EXPECT_EQ(CoreCode([&] { xls.GetChart(1, u""); }), 6) << "a worksheet without objects";
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetChart(1, u""); }), 6) << "a worksheet without objects";
   EXPECT_THROW(xls.GetChart(1, u"\\path"), EChartNotAvailable) << "a path skips the check";
 }
 

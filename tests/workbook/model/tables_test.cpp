@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -14,20 +15,6 @@ namespace workbook {
 namespace {
 
 std::string TablesFile() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/tables.xlsx"; }
-
-template <class F>
-int32_t CoreCode(F&& fn) {
-  try {
-    fn();
-  } catch (const EVadiDazCoreException& e) {
-    return e.ErrorCode();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    return 10000 + e.ErrorCode();
-  } catch (...) {
-    return -2;
-  }
-  return -1;
-}
 
 std::u16string FormulaText(const TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
   int32_t xf = 0;
@@ -67,7 +54,7 @@ TEST_F(TablesFixture, FindsTablesByNameAndCell) {
   EXPECT_EQ(xls.GetTableAtCell(1, 5, 3)->GetHashCode(), sales->GetHashCode());
 
   EXPECT_FALSE(xls.GetTable(u"Missing").has_value());
-  EXPECT_EQ(CoreCode([&] { xls.GetTableSheet(u"Missing"); }), 16);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetTableSheet(u"Missing"); }), 16);
   xls.SetActiveSheet(1);
   EXPECT_EQ(xls.GetTableCount(), 1);
   EXPECT_EQ(xls.GetTableAt(1).Name, u"Sales");
@@ -89,8 +76,8 @@ TEST_F(TablesFixture, RenameRewritesFormulasAndNames) {
   EXPECT_EQ(name.RangeFormula, u"=Revenue[Amount]");
   // Only the case changes: no name check.
   EXPECT_EQ(xls.RenameTable(u"revenue", u"REVENUE"), u"REVENUE");
-  EXPECT_EQ(CoreCode([&] { xls.RenameTable(u"REVENUE", u"1bad"); }), 10000 + 98);
-  EXPECT_EQ(CoreCode([&] { xls.RenameTable(u"Nothing", u"Other"); }), 16);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTable(u"REVENUE", u"1bad"); }), 10000 + 98);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTable(u"Nothing", u"Other"); }), 16);
   EXPECT_TRUE(xls.HasTable(u"Revenue")) << "a refused rename leaves the table as it was";
   // A name a table already has is made unique.
   EXPECT_EQ(xls.RenameTable(u"REVENUE", u"stock"), u"stock2");
@@ -113,11 +100,11 @@ TEST_F(TablesFixture, AddAndDeleteTables) {
   xls.AddTable(d);
   EXPECT_EQ(xls.GetTableAt(3).Name, u"AmountColumn1");
   d.Name = u"1bad";
-  EXPECT_EQ(CoreCode([&] { xls.AddTable(d); }), 10000 + 98);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.AddTable(d); }), 10000 + 98);
   xls.DeleteTable(u"Stock2");
   EXPECT_FALSE(xls.HasTable(u"Stock2"));
   EXPECT_EQ(xls.GetTableNameAt(1, 13, 3), u"");
-  EXPECT_EQ(CoreCode([&] { xls.DeleteTable(u"Stock2"); }), 16);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTable(u"Stock2"); }), 16);
   xls.ClearSheetTables();
   EXPECT_EQ(xls.GetTableCount(), 0);
   EXPECT_FALSE(xls.HasTable(u"Sales"));
@@ -138,7 +125,7 @@ TEST_F(TablesFixture, HeaderCellsNameTheColumns) {
   EXPECT_EQ(found.Id, 2);
   EXPECT_EQ(d.GetColumnById(2, &book, 1).Name, u"Revenue");
   EXPECT_EQ(d.GetColumnById(2, nullptr, 1).Name, u"Amount");
-  EXPECT_EQ(CoreCode([&] { d.GetColumn(3); }), 5);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { d.GetColumn(3); }), 5);
 }
 
 TEST(TableDefinition, EqualityCoversEveryPart) {
@@ -166,15 +153,15 @@ TEST_F(TablesFixture, TableStylesByName) {
   xls.SetActiveSheet(1);
   EXPECT_EQ(xls.GetTableStyleCount(), 1);
   EXPECT_TRUE(xls.HasTableStyle(u"mystyle"));
-  EXPECT_EQ(CoreCode([&] { xls.RenameTableStyle(u"MyStyle", u""); }), 202);
-  EXPECT_EQ(CoreCode([&] { xls.RenameTableStyle(u"MyStyle", std::u16string(256, u'a')); }), 158);
-  EXPECT_EQ(CoreCode([&] { xls.RenameTableStyle(u"Nope", u"Other"); }), 203);
-  EXPECT_EQ(CoreCode([&] { xls.RenameTableStyle(u"MyStyle", u"MYSTYLE"); }), 204);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTableStyle(u"MyStyle", u""); }), 202);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTableStyle(u"MyStyle", std::u16string(256, u'a')); }), 158);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTableStyle(u"Nope", u"Other"); }), 203);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.RenameTableStyle(u"MyStyle", u"MYSTYLE"); }), 204);
   xls.RenameTableStyle(u"MyStyle", std::u16string(255, u'a'));
   EXPECT_TRUE(xls.HasTableStyle(std::u16string(255, u'a')));
   xls.DeleteTableStyle(std::u16string(255, u'A'));
   EXPECT_EQ(xls.GetTableStyleCount(), 0);
-  EXPECT_EQ(CoreCode([&] { xls.DeleteTableStyle(u"MyStyle"); }), 203);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTableStyle(u"MyStyle"); }), 203);
 }
 
 TEST_F(TablesFixture, CellsShowTheirTableStyle) {
