@@ -49,9 +49,9 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   xls.SetActiveSheet(2);
   EXPECT_FALSE(shown(2, 1).HasValue()) << "the unshipped style leaves the cells unstyled";
 
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Title), u"Parts");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Author), u"Ann Example");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Company), u"Example Ltd");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Title), u"Parts");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Author), u"Ann Example");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Company), u"Example Ltd");
   const TFileProps* props = xls.GetXlsxProperties();
   ASSERT_TRUE(props && props->Custom);
   EXPECT_EQ(props->Custom->GetProperty(u"Checked by").Value, u"Bob");

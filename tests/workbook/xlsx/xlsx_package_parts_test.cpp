@@ -194,11 +194,13 @@ TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
 }
 
 TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Title), u"Sales & more");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Author), u"Ann");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Company), u"Example Ltd");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::ApplicationName), u"Maker");
-  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::CreateDateTime), u"")
+  // The property sets of a compound file answer GetDocumentProperty; a package answers the standard ids.
+  EXPECT_EQ(xls.GetDocumentProperty(TStandardPropertyId::Title), u"");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Title), u"Sales & more");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Author), u"Ann");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Company), u"Example Ltd");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::ApplicationName), u"Maker");
+  EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::CreateDateTime), u"")
       << "creation dates are not read";
   const TFileProps* props = xls.GetXlsxProperties();
   ASSERT_NE(props, nullptr);
