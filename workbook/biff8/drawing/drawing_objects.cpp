@@ -20,7 +20,7 @@ namespace workbook {
 namespace {
 
 constexpr int32_t kClientTextbox = 0xF00D;
-constexpr int32_t kTextBox = 202, kHostControl = 201, kPictureFrame = 75;
+constexpr int32_t kTextBox = 202, kHostControl = 201;
 constexpr int32_t kPropShapeName = 896;
 constexpr int32_t kFirstTextProperty = 0x0080, kLastTextProperty = 0x00FF;
 
