@@ -30,6 +30,7 @@ packages=(
   qt6-image-formats-plugins
   clang-tidy
   libsecret-1-dev
+  mold
 )
 
 missing=()
