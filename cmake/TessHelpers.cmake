@@ -13,6 +13,19 @@ function(tess_library name)
   endif()
 endfunction()
 
+# tess_mark_long_tests(): called deferred (cmake_language(DEFER CALL tess_mark_long_tests)) at the top of
+# a folder that registers script tests. The comparisons with the oracle programs (scripts over every
+# real file, named tools.*, layering.* or *_match_*) and the clang-tidy shards are the longest tests: CTest starts them first, so that none of
+# them is left running alone at the end of a run.
+function(tess_mark_long_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    if(t MATCHES "^(tidy|tools|layering)\\." OR t MATCHES "_match_")
+      set_tests_properties(${t} PROPERTIES COST 1000)
+    endif()
+  endforeach()
+endfunction()
+
 # tess_tests(NAME LABEL label SOURCES ... [DEPS ...])
 # One GoogleTest executable; every test case is registered with CTest under the label (the folder).
 function(tess_tests name)
@@ -28,6 +41,23 @@ function(tess_tests name)
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(TESS_SANITIZE)
+    # A sanitizer test process takes a third of a second to start: one CTest test per test suite
+    # there, so that a suite of 180 cases starts once. The release build registers every case.
+    set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+              -D TEST_LABEL=${ARG_LABEL} -D WORKING_DIRECTORY=${PROJECT_BINARY_DIR}
+              -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+      BYPRODUCTS ${ctest_file}
+      VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${include_file}
+      "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+      "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    return()
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

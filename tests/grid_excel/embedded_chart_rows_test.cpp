@@ -52,21 +52,28 @@ std::string ChartReferences(const fs::path& path) {
   return refs;
 }
 
-// The cell references of every series of the file's first chart as LibreOffice reads them.
-std::string LibreOfficeSeries(const fs::path& file) {
-  const fs::path out = file.parent_path() / "lo";
+// The cell references of every series of each file's chart as LibreOffice reads them. One LibreOffice
+// start converts every file (a start with a new profile costs seconds); its chart part numbers then
+// run on from one file to the next, so the one chart part is found by pattern.
+std::vector<std::string> LibreOfficeSeries(const std::vector<fs::path>& files) {
+  const fs::path out = files.front().parent_path() / "lo";
   fs::create_directories(out);
+  std::string names;
+  for (const fs::path& f : files) names += " " + ShellQuote(f.string());
   RunAndRead("soffice --headless -env:UserInstallation=file://" + (out / "profile").string() +
-             " --convert-to xlsx --outdir " + ShellQuote(out.string()) + " " + ShellQuote(file.string()) +
-             " >/dev/null 2>&1");
-  const std::string xml =
-      RunAndRead("unzip -p " + ShellQuote((out / (file.stem().string() + ".xlsx")).string()) +
-                 " xl/charts/chart1.xml 2>/dev/null");
-  std::string refs;
+             " --convert-to xlsx --outdir " + ShellQuote(out.string()) + names + " >/dev/null 2>&1");
+  std::vector<std::string> all;
   const std::regex f("<c:f>([^<]*)</c:f>");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), f); it != std::sregex_iterator(); ++it)
-    refs += (*it)[1].str() + " ";
-  return refs;
+  for (const fs::path& file : files) {
+    const std::string xml =
+        RunAndRead("unzip -p " + ShellQuote((out / (file.stem().string() + ".xlsx")).string()) +
+                   " 'xl/charts/chart*.xml' 2>/dev/null");
+    std::string refs;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), f); it != std::sregex_iterator(); ++it)
+      refs += (*it)[1].str() + " ";
+    all.push_back(refs);
+  }
+  return all;
 }
 
 TEST(EmbeddedChartRows, SeriesFollowInsertedAndDeletedRows) {
@@ -93,11 +100,13 @@ TEST(EmbeddedChartRows, SeriesFollowInsertedAndDeletedRows) {
   const bool haveLibreOffice = std::system("command -v soffice >/dev/null 2>&1") == 0;
   const fs::path dir = fs::temp_directory_path() / ("tess_chart_rows_" + std::to_string(::getpid()));
   // The rows are inserted as copies of the empty row 30.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<fs::path> saves;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path saved = dir / "saved.xls";
+    const fs::path saved = dir / ("saved" + std::to_string(saves.size()) + ".xls");
+    saves.push_back(saved);
     {
       xls_compact::TXLSFile xls;
       xls.Connect();
@@ -114,8 +123,10 @@ TEST(EmbeddedChartRows, SeriesFollowInsertedAndDeletedRows) {
     const workbook::TCellValue last = back.GetCellValueWithXF(c.lastRow, 2, xf);
     ASSERT_TRUE(last.IsNumber());
     EXPECT_EQ(last.AsNumber(), 80);
-    if (!haveLibreOffice) continue;
-    EXPECT_EQ(LibreOfficeSeries(saved), c.libreOffice);
+  }
+  if (haveLibreOffice) {
+    const std::vector<std::string> series = LibreOfficeSeries(saves);
+    for (size_t i = 0; i < saves.size(); ++i) EXPECT_EQ(series[i], cases[i].libreOffice) << cases[i].name;
   }
   fs::remove_all(dir);
   if (!haveLibreOffice) TESS_SKIP_UNLESS_CI("LibreOffice is missing");

@@ -1,0 +1,42 @@
+# Run in script mode after a test program is linked (sanitizer builds): lists the program's tests and
+# writes a CTest file that registers one test per test suite, run with a filter on that suite.
+# Variables: TEST_EXECUTABLE, CTEST_FILE, TEST_LABEL, WORKING_DIRECTORY.
+execute_process(
+  COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKING_DIRECTORY}"
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE result
+  TIMEOUT 120)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+set(suite "")
+set(count 0)
+macro(flush_suite)
+  if(suite AND count GREATER 0)
+    string(APPEND script
+      "add_test([==[${suite}.*]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
+      "LABELS [==[${TEST_LABEL}]==] ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${count})\n")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Running main\\(\\)" OR line STREQUAL "")
+    continue()
+  endif()
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    flush_suite()
+    set(suite "${CMAKE_MATCH_1}")
+    set(count 0)
+    if(suite MATCHES "^DISABLED_")
+      set(suite "")
+    endif()
+  elseif(line MATCHES "^  [^ #]" AND NOT line MATCHES "^  DISABLED_")
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+flush_suite()
+file(WRITE "${CTEST_FILE}" "${script}")
