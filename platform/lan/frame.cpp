@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <cmath>
 
+#include "platform/lan/wire.h"
+
 namespace lan {
 
 QByteArray EncodeFrameHeader(const QJsonObject& header) {
@@ -20,10 +22,8 @@ QByteArray EncodeFrameHeader(const QJsonObject& header) {
 
 qsizetype DecodeFrameHeaderLength(const QByteArray& fourBytes) {
   if (fourBytes.size() < 4) return -1;
-  quint32 n = 0;
-  for (int i = 0; i < 4; ++i) n = (n << 8) | static_cast<quint8>(fourBytes[i]);
-  if (n == 0 || n > static_cast<quint32>(kMaxFrameHeader)) return -1;
-  return static_cast<qsizetype>(n);
+  const size_t n = FrameHeaderLength(reinterpret_cast<const uint8_t*>(fourBytes.constData()));
+  return n == 0 ? -1 : static_cast<qsizetype>(n);
 }
 
 bool ParseFrameHeader(const QByteArray& json, QJsonObject& header) {

@@ -9,7 +9,7 @@
 namespace lan {
 
 // The longest header accepted; a longer one ends the connection.
-inline constexpr qsizetype kMaxFrameHeader = 16 * 1024;
+inline constexpr qsizetype kMaxFrameHeader = 16 * 1024;  // kMaxFrameHeaderBytes of wire.h
 
 QByteArray EncodeFrameHeader(const QJsonObject& header);
 

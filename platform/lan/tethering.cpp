@@ -18,14 +18,16 @@
 
 #include "platform/lan/frame.h"
 #include "platform/lan/pairing.h"
+#include "platform/lan/wire.h"
 #include "platform/rtl/safe_file_name.h"
 
 namespace lan {
 
 namespace {
 
-constexpr qint64 kChunk = 1024 * 1024;        // files go out and in through one 1 MiB buffer
-constexpr qint64 kMaxQueuedOut = 4 * kChunk;  // bytes waiting in the socket before reading more
+constexpr qint64 kChunk = 1024 * 1024;             // files go out and in through one 1 MiB buffer
+constexpr qint64 kReadChunk = kChunk + 64 * 1024;  // what one read takes from the socket
+constexpr qint64 kMaxQueuedOut = 4 * kChunk;       // bytes waiting in the socket before reading more
 constexpr qint64 kMaxNumber = qint64{1} << 53;
 constexpr qsizetype kMaxDatagram = 2048;
 constexpr int kMaxUnpairedSessions = 32;
@@ -81,13 +83,19 @@ struct TTetheringManager::TSession {
   quint64 PairedSeq = 0;
   TNonce ClientNonce{}, ServerNonce{};
   TProof ExpectedProof{};
+  TSessionKeys Keys;  // derived by the connecting side before the other side has proved the secret
   QString Secret;
+  // Frames read from the connection: straight from the socket while pairing, out of the sealed
+  // records once paired. Everything written once paired is sealed.
+  TFrameReader Frames;
+  std::unique_ptr<TRecordSealer> Sealer;
+  std::unique_ptr<TRecordOpener> Opener;
+  QString Fault;  // why a paired connection was ended, when it was a fault
   QString RemoteId, RemoteText, RemoteProfile;
   quint16 RemoteTcp = 0;
   QHostAddress Address;
   bool Deciding = false;
   // The payload being read: a file into a temporary file in its folder, or an account list.
-  bool InActive = false;
   QString InKind;
   qint64 InTransfer = 0, InRemaining = 0;
   QByteArray InText;
@@ -117,6 +125,7 @@ TTetheringManager::~TTetheringManager() {
   OnEndProfilesDiscovery = nullptr;
   OnRemoteManagerShutdown = nullptr;
   OnPairingFailed = nullptr;
+  OnConnectionFault = nullptr;
   profile_ = nullptr;
   for (auto& [key, s] : sessions_) {
     if (s->Socket) {
@@ -349,13 +358,26 @@ void TTetheringManager::Send(TSession* s, const QJsonObject& header, const QByte
   if (midStream)
     s->Pending.append(bytes);
   else
-    s->Socket->write(bytes);
+    Write(s, bytes);
 }
 
-void TTetheringManager::Drop(TSession* s) {
+void TTetheringManager::Write(TSession* s, const QByteArray& bytes) {
+  if (!s->Sealer) {
+    s->Socket->write(bytes);
+    return;
+  }
+  std::string sealed;
+  s->Sealer->Seal(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), sealed);
+  s->Socket->write(sealed.data(), static_cast<qint64>(sealed.size()));
+}
+
+void TTetheringManager::Drop(TSession* s, const QString& fault) {
   auto it = sessions_.find(s);
   if (it == sessions_.end() || s->State == TSession::TState::Closed) return;
   const bool wasPaired = s->State == TSession::TState::Paired;
+  s->Fault = fault;
+  s->Sealer.reset();
+  s->Opener.reset();
   s->State = TSession::TState::Closed;
   s->Secret.clear();
   if (s->HandshakeTimer) s->HandshakeTimer->stop();
@@ -381,13 +403,15 @@ void TTetheringManager::Drop(TSession* s) {
   for (const auto& [transfer, out] : s->Outgoing) failed.push_back(transfer);
   const TTetheringManagerInfo info = InfoOf(s);
   const bool stillPaired = PairedSession(s->RemoteId) != nullptr;
-  Later([this, s, failed, info, wasPaired, stillPaired] {
+  Later([this, s, failed, info, wasPaired, stillPaired, fault] {
     sessions_.erase(s);
     for (qint64 transfer : failed) {
       if (profile_ && profile_->OnSendFinished)
         profile_->OnSendFinished(
-            TSendResult{transfer, false, QStringLiteral("The connection to the peer was lost")});
+            TSendResult{transfer, false,
+                        fault.isEmpty() ? QStringLiteral("The connection to the peer was lost") : fault});
     }
+    if (wasPaired && !fault.isEmpty() && OnConnectionFault) OnConnectionFault(info, fault);
     if (wasPaired && !stillPaired && OnRemoteManagerShutdown) OnRemoteManagerShutdown(info);
     if (!wasPaired && !stillPaired && OnPairingFailed) OnPairingFailed(info);
   });
@@ -399,6 +423,14 @@ void TTetheringManager::Paired(TSession* s) {
   s->PairedSeq = ++seq;
   s->Secret.clear();
   s->HandshakeTimer->stop();
+  // From here on both directions are sealed, each with its own key; what the peer sent after its last
+  // pairing frame is already sealed.
+  const TSessionKey& out = s->Client ? s->Keys.ClientToServer : s->Keys.ServerToClient;
+  const TSessionKey& in = s->Client ? s->Keys.ServerToClient : s->Keys.ClientToServer;
+  s->Sealer = std::make_unique<TRecordSealer>(out);
+  s->Opener = std::make_unique<TRecordOpener>(in);
+  s->Keys = TSessionKeys{};
+  s->Opener->Append(s->Frames.TakeUnread());
   // Two copies that pair with each other at once keep one connection: the one opened by the copy
   // with the smaller identifier. Both sides decide alike.
   for (const auto& [key, other] : sessions_) {
@@ -421,42 +453,69 @@ void TTetheringManager::ReadSession(TSession* s) {
   // A question asked while a frame is handled may run the event loop, which may end the session.
   const std::shared_ptr<TSession> keep = found->second;
   while (s->State != TSession::TState::Closed && !s->Deciding) {
-    QTcpSocket* sock = s->Socket;
-    if (s->InActive) {
-      const qint64 n = std::min({s->InRemaining, sock->bytesAvailable(), kChunk});
-      if (n > 0) {
-        const QByteArray chunk = sock->read(n);
-        s->InRemaining -= chunk.size();
-        if (s->InKind == QLatin1String("accounts")) {
-          s->InText.append(chunk);
-        } else if (s->InFile && s->InFailure.isEmpty() && s->InFile->write(chunk) != chunk.size()) {
-          s->InFailure =
-              QStringLiteral("The received file could not be written: ") + s->InFile->errorString();
-          s->InFile->remove();
-          s->InFile.reset();
-        }
-      }
-      if (s->InRemaining == 0) {
-        FinishIncoming(s);
-        continue;
-      }
-      if (n == 0) return;
-      continue;
-    }
-    if (sock->bytesAvailable() < 4) return;
-    const qsizetype length = DecodeFrameHeaderLength(sock->peek(4));
-    if (length < 0) {
-      Drop(s);
+    std::string item;
+    const TFrameReader::TItem next = s->Frames.Next(item, static_cast<size_t>(kChunk));
+    if (next == TFrameReader::TItem::Fault) {
+      Drop(s, s->Sealer
+                  ? QStringLiteral("The peer sent a frame that cannot be read; the connection was ended")
+                  : QString());
       return;
     }
-    if (sock->bytesAvailable() < 4 + length) return;
-    sock->read(4);
+    if (next == TFrameReader::TItem::None) {
+      if (!FillFrames(s)) return;
+      continue;
+    }
+    if (next == TFrameReader::TItem::Data) {
+      s->InRemaining -= static_cast<qint64>(item.size());
+      if (s->InKind == QLatin1String("accounts")) {
+        s->InText.append(item.data(), static_cast<qsizetype>(item.size()));
+      } else if (s->InFile && s->InFailure.isEmpty() &&
+                 s->InFile->write(item.data(), static_cast<qint64>(item.size())) !=
+                     static_cast<qint64>(item.size())) {
+        s->InFailure = QStringLiteral("The received file could not be written: ") + s->InFile->errorString();
+        s->InFile->remove();
+        s->InFile.reset();
+      }
+      if (s->InRemaining == 0) FinishIncoming(s);
+      continue;
+    }
     QJsonObject header;
-    if (!ParseFrameHeader(sock->read(length), header)) {
+    if (!ParseFrameHeader(QByteArray::fromRawData(item.data(), static_cast<qsizetype>(item.size())),
+                          header)) {
       Drop(s);
       return;
     }
     HandleFrame(s, header);
+  }
+}
+
+bool TTetheringManager::FillFrames(TSession* s) {
+  QTcpSocket* sock = s->Socket;
+  if (!s->Opener) {
+    const QByteArray bytes = sock->read(kReadChunk);
+    if (bytes.isEmpty()) return false;
+    s->Frames.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return true;
+  }
+  for (;;) {
+    std::string plain;
+    switch (s->Opener->Next(plain)) {
+      case TRecordOpener::TResult::Record:
+        s->Frames.Append(plain);
+        return true;
+      case TRecordOpener::TResult::Fault:
+        Drop(s, QStringLiteral(
+                    "Data from %1 failed its integrity check (changed, replayed or out of order on the "
+                    "way); the connection was ended")
+                    .arg(s->RemoteProfile.isEmpty() ? s->RemoteText : s->RemoteProfile));
+        return false;
+      case TRecordOpener::TResult::NeedMore: {
+        const QByteArray bytes = sock->read(kReadChunk);
+        if (bytes.isEmpty()) return false;
+        s->Opener->Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        break;
+      }
+    }
   }
 }
 
@@ -525,11 +584,13 @@ void TTetheringManager::HandleHandshake(TSession* s, const QJsonObject& header) 
     s->RemoteProfile = profile;
     s->Secret = AskSecret(s);
     if (s->State == S::Closed) return;
-    const std::string secret = s->Secret.toStdString();
-    const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
-    const TProof mine = PairingProof(secret, TPairingRole::Client, s->ClientNonce, s->ServerNonce, me, them);
-    s->ExpectedProof = PairingProof(secret, TPairingRole::Server, s->ClientNonce, s->ServerNonce, me, them);
+    TPairingKey key = DerivePairingKey(s->Secret.toStdString(), s->ClientNonce, s->ServerNonce);
     s->Secret.clear();
+    const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
+    const TProof mine = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, me, them);
+    s->ExpectedProof = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, me, them);
+    s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, me, them);
+    key.fill(0);
     QJsonObject o;
     o.insert(QStringLiteral("kind"), QStringLiteral("proof"));
     o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
@@ -543,15 +604,18 @@ void TTetheringManager::HandleHandshake(TSession* s, const QJsonObject& header) 
       Drop(s);
       return;
     }
-    const std::string secret = s->Secret.toStdString();
+    TPairingKey key = DerivePairingKey(s->Secret.toStdString(), s->ClientNonce, s->ServerNonce);
+    s->Secret.clear();
     const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
-    const TProof expected =
-        PairingProof(secret, TPairingRole::Client, s->ClientNonce, s->ServerNonce, them, me);
+    const TProof expected = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, them, me);
     if (!ProofsEqual(theirs, expected)) {
+      key.fill(0);
       refuse();
       return;
     }
-    const TProof mine = PairingProof(secret, TPairingRole::Server, s->ClientNonce, s->ServerNonce, them, me);
+    const TProof mine = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, them, me);
+    s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, them, me);
+    key.fill(0);
     QJsonObject o;
     o.insert(QStringLiteral("kind"), QStringLiteral("welcome"));
     o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
@@ -642,13 +706,12 @@ void TTetheringManager::StartIncoming(TSession* s, const QJsonObject& header) {
       s->InFailure = QStringLiteral("The received file could not be created: ") + file->errorString();
     }
   }
-  s->InActive = true;
   s->InRemaining = size;
+  s->Frames.ExpectData(static_cast<uint64_t>(size));
   if (size == 0) FinishIncoming(s);
 }
 
 void TTetheringManager::FinishIncoming(TSession* s) {
-  s->InActive = false;
   if (s->InKind == QLatin1String("accounts")) {
     TReceivedResource r;
     r.ProfileIdentifier = s->RemoteId;
@@ -732,7 +795,7 @@ void TTetheringManager::StreamOutgoing(TSession* s) {
       o.insert(QStringLiteral("kind"), QStringLiteral("file"));
       o.insert(QStringLiteral("transfer"), s->SendQueue.front());
       o.insert(QStringLiteral("size"), out.Size);
-      sock->write(EncodeFrameHeader(o));
+      Write(s, EncodeFrameHeader(o));
       out.Streaming = true;
     }
     while (out.Sent < out.Size && sock->bytesToWrite() < kMaxQueuedOut) {
@@ -742,7 +805,7 @@ void TTetheringManager::StreamOutgoing(TSession* s) {
         Drop(s);
         return;
       }
-      sock->write(chunk);
+      Write(s, chunk);
       out.Sent += chunk.size();
     }
     if (out.Sent < out.Size) return;
@@ -751,7 +814,7 @@ void TTetheringManager::StreamOutgoing(TSession* s) {
     out.File->close();
     s->SendQueue.pop_front();
     if (!s->Pending.isEmpty()) {
-      sock->write(s->Pending);
+      Write(s, s->Pending);
       s->Pending.clear();
     }
   }

@@ -121,6 +121,9 @@ class TTetheringManager : public QObject {
   std::function<void(const TTetheringManagerInfo&)> OnRemoteManagerShutdown;
   // A connection ended before both sides had proved the secret (wrong secret, fault, time-out).
   std::function<void(const TTetheringManagerInfo&)> OnPairingFailed;
+  // A paired connection was ended for a fault the user should know of (data that failed its integrity
+  // check, a frame that cannot be read); OnRemoteManagerShutdown follows.
+  std::function<void(const TTetheringManagerInfo&, const QString&)> OnConnectionFault;
 
  private:
   friend class TTetheringAppProfile;
@@ -141,8 +144,10 @@ class TTetheringManager : public QObject {
   void FinishIncoming(TSession* s);
   void StreamOutgoing(TSession* s);
   void Paired(TSession* s);
-  void Drop(TSession* s);
+  bool FillFrames(TSession* s);
+  void Drop(TSession* s, const QString& fault = {});
   void Send(TSession* s, const QJsonObject& header, const QByteArray& payload = {});
+  void Write(TSession* s, const QByteArray& bytes);
   void Later(std::function<void()> fn);
   QString AskSecret(const TSession* s);
   TSession* PairedSession(const QString& profileId) const;

@@ -20,6 +20,7 @@
 #include "platform/lan/pairing.h"
 #include "platform/lan/settings.h"
 #include "platform/lan/tethering.h"
+#include "platform/lan/wire.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ struct Node {
   bool discoveryEnded = false;
   QList<lan::TTetheringManagerInfo> found;
   int profileEvents = 0, shutdowns = 0, pairingFailures = 0;
+  QStringList faults;
   std::vector<lan::TFileOffer> offers;
   std::vector<lan::TReceivedResource> received;
   std::vector<lan::TSendResult> sent;
@@ -91,6 +93,9 @@ struct Node {
     manager.OnEndProfilesDiscovery = [this] { ++profileEvents; };
     manager.OnRemoteManagerShutdown = [this](const lan::TTetheringManagerInfo&) { ++shutdowns; };
     manager.OnPairingFailed = [this](const lan::TTetheringManagerInfo&) { ++pairingFailures; };
+    manager.OnConnectionFault = [this](const lan::TTetheringManagerInfo&, const QString& why) {
+      faults << why;
+    };
     profile.OnFileOffered = [this](const lan::TFileOffer& offer) {
       offers.push_back(offer);
       return decide ? decide(offer) : lan::TFileDecision{};
@@ -146,16 +151,17 @@ QString WriteRandomFile(const QString& path, qint64 size) {
 TEST(PairingProof, BindsSecretRoleNoncesAndIdentifiers) {
   const lan::TNonce c = lan::NewNonce(), s = lan::NewNonce();
   EXPECT_NE(c, s);
-  const lan::TProof base = lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "a", "b");
-  EXPECT_TRUE(lan::ProofsEqual(base, lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "a", "b")));
+  const lan::TPairingKey key = lan::DerivePairingKey("7093", c, s);
+  const lan::TProof base = lan::PairingProof(key, lan::TPairingRole::Client, c, s, "a", "b");
+  EXPECT_TRUE(lan::ProofsEqual(base, lan::PairingProof(key, lan::TPairingRole::Client, c, s, "a", "b")));
   const lan::TProof changed[] = {
-      lan::PairingProof("7094", lan::TPairingRole::Client, c, s, "a", "b"),
-      lan::PairingProof("7093", lan::TPairingRole::Server, c, s, "a", "b"),
-      lan::PairingProof("7093", lan::TPairingRole::Client, s, c, "a", "b"),
-      lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "b", "a"),
+      lan::PairingProof(lan::DerivePairingKey("7094", c, s), lan::TPairingRole::Client, c, s, "a", "b"),
+      lan::PairingProof(key, lan::TPairingRole::Server, c, s, "a", "b"),
+      lan::PairingProof(key, lan::TPairingRole::Client, s, c, "a", "b"),
+      lan::PairingProof(key, lan::TPairingRole::Client, c, s, "b", "a"),
       // Lengths are part of the message: moving a character from one field to the next changes it.
-      lan::PairingProof("7093", lan::TPairingRole::Client, c, s, "ab", ""),
-      lan::PairingProof("", lan::TPairingRole::Client, c, s, "a", "b"),
+      lan::PairingProof(key, lan::TPairingRole::Client, c, s, "ab", ""),
+      lan::PairingProof(lan::DerivePairingKey("", c, s), lan::TPairingRole::Client, c, s, "a", "b"),
   };
   for (const lan::TProof& p : changed) EXPECT_FALSE(lan::ProofsEqual(base, p));
 }
@@ -284,9 +290,9 @@ TEST(Tethering, TheSecretNeverGoesOnTheWire) {
   const QByteArray cn = QByteArray::fromBase64(hello.value("nonce").toString().toLatin1());
   ASSERT_EQ(cn.size(), 32);
   std::copy(cn.begin(), cn.end(), reinterpret_cast<char*>(clientNonce.data()));
-  const lan::TProof expected =
-      lan::PairingProof(secret.toStdString(), lan::TPairingRole::Client, clientNonce, serverNonce,
-                        a.manager.Identifier().toStdString(), "fake-id");
+  const lan::TProof expected = lan::PairingProof(
+      lan::DerivePairingKey(secret.toStdString(), clientNonce, serverNonce), lan::TPairingRole::Client,
+      clientNonce, serverNonce, a.manager.Identifier().toStdString(), "fake-id");
   EXPECT_EQ(QByteArray::fromBase64(proof.value("proof").toString().toLatin1()),
             QByteArray(reinterpret_cast<const char*>(expected.data()), 32));
   EXPECT_FALSE(wire.contains(secret.toUtf8()));
@@ -367,16 +373,18 @@ TEST_F(Transfers, AccountListsArrive) {
   EXPECT_FALSE(a.profile.SendAccounts(a.ProfileOf(b), QByteArray(70 * 1024, 'x'), error));
 }
 
-// A raw peer that knows the secret but not the rules.
+// A raw peer that knows the secret but not the rules. Once paired it seals what it sends and opens what
+// it reads, as a copy of the program does.
 class RawPeer {
  public:
-  RawPeer(Node& target, const QString& secret) : target_(target) {
+  RawPeer(Node& target, const QString& secret)
+      : id_(QStringLiteral("raw-peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     sock.connectToHost(QHostAddress::LocalHost, target.manager.TcpPort());
     const lan::TNonce nonce = lan::NewNonce();
     const QByteArray cn(reinterpret_cast<const char*>(nonce.data()), 32);
     sock.write(lan::EncodeFrameHeader(QJsonObject{{"kind", "hello"},
                                                   {"manager", "DataReceiverManager1"},
-                                                  {"id", "raw-peer"},
+                                                  {"id", id_},
                                                   {"nonce", QString::fromLatin1(cn.toBase64())},
                                                   {"profile", "Tesselyn1:Mallory"},
                                                   {"tcp", 2040}}));
@@ -386,35 +394,63 @@ class RawPeer {
     const QByteArray sb = QByteArray::fromBase64(challenge.value("nonce").toString().toLatin1());
     EXPECT_EQ(sb.size(), 32);
     std::copy(sb.begin(), sb.end(), reinterpret_cast<char*>(sn.data()));
-    const lan::TProof p = lan::PairingProof(secret.toStdString(), lan::TPairingRole::Client, nonce, sn,
-                                            "raw-peer", target.manager.Identifier().toStdString());
+    const lan::TPairingKey key = lan::DerivePairingKey(secret.toStdString(), nonce, sn);
+    const std::string targetId = target.manager.Identifier().toStdString();
+    const lan::TProof p =
+        lan::PairingProof(key, lan::TPairingRole::Client, nonce, sn, id_.toStdString(), targetId);
     sock.write(lan::EncodeFrameHeader(QJsonObject{
         {"kind", "proof"},
         {"proof", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p.data()), 32).toBase64())}}));
     QJsonObject welcome;
     EXPECT_TRUE(Read(welcome));
     EXPECT_EQ(welcome.value("kind").toString(), QStringLiteral("welcome"));
+    const lan::TSessionKeys keys = lan::DeriveSessionKeys(key, nonce, sn, id_.toStdString(), targetId);
+    sealer_ = std::make_unique<lan::TRecordSealer>(keys.ClientToServer);
+    opener_ = std::make_unique<lan::TRecordOpener>(keys.ServerToClient);
+    opener_->Append(frames_.TakeUnread());
   }
   bool Read(QJsonObject& h) {
-    if (!WaitUntil([&] { return sock.bytesAvailable() >= 4; })) return false;
-    const qsizetype n = lan::DecodeFrameHeaderLength(sock.peek(4));
-    if (n < 0 || !WaitUntil([&] { return sock.bytesAvailable() >= 4 + n; })) return false;
-    return lan::ParseFrameHeader(sock.read(4 + n).mid(4), h);
+    std::string item;
+    return WaitUntil([&] {
+             if (frames_.Next(item, 1 << 20) == lan::TFrameReader::TItem::Header) return true;
+             const QByteArray bytes = sock.readAll();
+             if (!opener_) {
+               frames_.Append(bytes.toStdString());
+               return false;
+             }
+             opener_->Append(bytes.toStdString());
+             for (std::string plain; opener_->Next(plain) == lan::TRecordOpener::TResult::Record;)
+               frames_.Append(plain);
+             return false;
+           }) &&
+           lan::ParseFrameHeader(QByteArray::fromStdString(item), h);
   }
   void Frame(const QJsonObject& h, const QByteArray& payload = {}) {
-    sock.write(lan::EncodeFrameHeader(h) + payload);
+    Sealed(lan::EncodeFrameHeader(h) + payload);
+  }
+  // Bytes sealed as the paired peer seals them.
+  void Sealed(const QByteArray& plain) {
+    std::string wire;
+    sealer_->Seal(plain.toStdString(), wire);
+    sock.write(QByteArray::fromStdString(wire));
   }
   QTcpSocket sock;
 
  private:
-  Node& target_;
+  // Each raw peer is a copy of its own: a second connection of one copy would replace the first.
+  QString id_;
+  lan::TFrameReader frames_;
+  std::unique_ptr<lan::TRecordSealer> sealer_;
+  std::unique_ptr<lan::TRecordOpener> opener_;
 };
 
 TEST_F(Transfers, PeersThatBreakTheRulesLeaveNothingBehind) {
   b.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };
+  // The raw peers stay connected until the end: each connection the copy ends is a rule broken.
+  std::vector<std::unique_ptr<RawPeer>> peers;
   {
     // A climbing name lands inside the folder under its base name.
-    RawPeer peer(b, secret);
+    RawPeer& peer = *peers.emplace_back(std::make_unique<RawPeer>(b, secret));
     peer.Frame(
         QJsonObject{{"kind", "offer"}, {"transfer", 1}, {"name", "../x.cds"}, {"user", "M"}, {"size", 4}});
     QJsonObject answer;
@@ -432,18 +468,34 @@ TEST_F(Transfers, PeersThatBreakTheRulesLeaveNothingBehind) {
     QJsonObject offer;
     QJsonObject data;
     QByteArray payload;
+    bool sealed;
+    const char* told;  // what the user is told, when the fault is one to tell
   } faults[] = {
-      {"data without an offer", {}, {{"kind", "file"}, {"transfer", 9}, {"size", 4}}, "abcd"},
+      {"data without an offer", {}, {{"kind", "file"}, {"transfer", 9}, {"size", 4}}, "abcd", true, nullptr},
       {"more data than offered",
        {{"kind", "offer"}, {"transfer", 2}, {"name", "y.cds"}, {"user", "M"}, {"size", 4}},
        {{"kind", "file"}, {"transfer", 2}, {"size", 400}},
-       QByteArray(400, 'z')},
-      {"a header past the cap", {}, {}, QByteArray("\x00\x10\x00\x00", 4) + QByteArray(100, '{')},
-      {"an unknown kind", {}, {{"kind", "exec"}}, {}},
+       QByteArray(400, 'z'),
+       true,
+       nullptr},
+      {"a header past the cap",
+       {},
+       {},
+       QByteArray("\x00\x10\x00\x00", 4) + QByteArray(100, '{'),
+       true,
+       "cannot be read"},
+      {"an unknown kind", {}, {{"kind", "exec"}}, {}, true, nullptr},
+      {"a frame not sealed",
+       {},
+       {},
+       lan::EncodeFrameHeader(QJsonObject{{"kind", "done"}, {"transfer", 1}}),
+       false,
+       "integrity check"},
   };
-  int drops = b.shutdowns;
   for (const auto& f : faults) {
-    RawPeer peer(b, secret);
+    const int drops = b.shutdowns;
+    const qsizetype told = b.faults.size();
+    RawPeer& peer = *peers.emplace_back(std::make_unique<RawPeer>(b, secret));
     if (!f.offer.isEmpty()) {
       peer.Frame(f.offer);
       QJsonObject answer;
@@ -451,13 +503,131 @@ TEST_F(Transfers, PeersThatBreakTheRulesLeaveNothingBehind) {
     }
     if (!f.data.isEmpty())
       peer.Frame(f.data, f.payload);
+    else if (f.sealed)
+      peer.Sealed(f.payload);
     else
       peer.sock.write(f.payload);
     ASSERT_TRUE(WaitUntil([&] { return b.shutdowns == drops + 1; })) << f.what;
-    drops = b.shutdowns;
+    if (f.told) {
+      ASSERT_EQ(b.faults.size(), told + 1) << f.what;
+      EXPECT_TRUE(b.faults.last().contains(QLatin1String(f.told))) << b.faults.last().toStdString();
+    } else {
+      EXPECT_EQ(b.faults.size(), told) << f.what;
+    }
   }
   EXPECT_EQ(Received(), QStringList{QStringLiteral("x.cds")});
   EXPECT_EQ(b.received.size(), 1u);
+}
+
+// A man in the middle between Ann and Bob: everything goes through, unit by unit (a 4-byte length and
+// what it announces: the pairing frames, then the sealed records), and what goes from Ann to Bob may be
+// changed on the way.
+class Middle {
+ public:
+  using TTamper = std::function<QList<QByteArray>(int unit, const QByteArray& bytes)>;
+
+  Middle(quint16 bobPort, TTamper tamper) : tamper_(std::move(tamper)) {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    QObject::connect(&server_, &QTcpServer::newConnection, [this, bobPort] {
+      ann_ = server_.nextPendingConnection();
+      bob_.connectToHost(QHostAddress::LocalHost, bobPort);
+      QObject::connect(ann_, &QTcpSocket::readyRead, [this] { FromAnn(); });
+      QObject::connect(&bob_, &QTcpSocket::readyRead, [this] { ann_->write(bob_.readAll()); });
+      QObject::connect(ann_, &QTcpSocket::disconnected, [this] { bob_.disconnectFromHost(); });
+      QObject::connect(&bob_, &QTcpSocket::disconnected, [this] { ann_->disconnectFromHost(); });
+    });
+  }
+  quint16 Port() const { return server_.serverPort(); }
+  QByteArray wire;  // everything Ann sent
+
+ private:
+  void FromAnn() {
+    pending_ += ann_->readAll();
+    while (pending_.size() >= 4) {
+      const auto* p = reinterpret_cast<const uchar*>(pending_.constData());
+      const qsizetype n = 4 + ((qsizetype{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+      if (pending_.size() < n) return;
+      const QByteArray unit = pending_.left(n);
+      pending_.remove(0, n);
+      wire += unit;
+      for (const QByteArray& out : tamper_(units_++, unit)) bob_.write(out);
+    }
+  }
+
+  TTamper tamper_;
+  QTcpServer server_;
+  QTcpSocket* ann_ = nullptr;
+  QTcpSocket bob_;
+  QByteArray pending_;
+  int units_ = 0;
+};
+
+TEST(SealedFrames, AManInTheMiddleReadsNothingAndChangesNothing) {
+  // Ann's units: 0 hello, 1 proof, 2 the offer, 3 the file's header, 4-6 its three MiB, 7 the rest.
+  QByteArray held;
+  const struct {
+    const char* what;
+    Middle::TTamper tamper;
+  } cases[] = {
+      {"untouched", [](int, const QByteArray& u) { return QList<QByteArray>{u}; }},
+      {"a data byte changed",
+       [](int i, const QByteArray& u) {
+         QByteArray c = u;
+         if (i == 5) c[1000] = static_cast<char>(c[1000] ^ 0x20);
+         return QList<QByteArray>{c};
+       }},
+      {"a record replayed",
+       [](int i, const QByteArray& u) {
+         return i == 4 ? QList<QByteArray>{u, u} : QList<QByteArray>{u};
+       }},
+      {"two records swapped",
+       [&held](int i, const QByteArray& u) {
+         if (i == 4) {
+           held = u;
+           return QList<QByteArray>{};
+         }
+         return i == 5 ? QList<QByteArray>{u, held} : QList<QByteArray>{u};
+       }},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    const QString recv = dir.filePath(QStringLiteral("RecvFiles"));
+    QDir().mkpath(recv);
+    const QString orders = WriteRandomFile(dir.filePath(QStringLiteral("orders.cds")), 3 * 1024 * 1024 + 17);
+    const QString secret = FreshSecret();
+    Node ann(QStringLiteral("Tesselyn1:Ann 1"), secret), bob(QStringLiteral("Tesselyn1:Bob 2"), secret);
+    bob.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };
+    Middle middle(bob.manager.TcpPort(), c.tamper);
+    ann.manager.PairManager({bob.manager.Identifier(), QStringLiteral("DataReceiverManager1"),
+                             QHostAddress(QHostAddress::LocalHost), middle.Port()});
+    ASSERT_TRUE(WaitUntil([&] { return ann.Paired(bob) && bob.Paired(ann); })) << c.what;
+    QString error;
+    ASSERT_GT(ann.profile.SendFile(ann.ProfileOf(bob), orders, QStringLiteral("orders.cds"),
+                                   QStringLiteral("Ann"), error),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return !ann.sent.empty(); })) << c.what;
+    const QStringList left = QDir(recv).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (c.what == std::string_view("untouched")) {
+      EXPECT_TRUE(ann.sent[0].Ok) << ann.sent[0].Reason.toStdString();
+      ASSERT_EQ(bob.received.size(), 1u);
+      EXPECT_EQ(Sha256(bob.received[0].Path), Sha256(orders));
+      // Past the pairing, neither the headers nor the file's bytes can be read on the wire.
+      QFile f(orders);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      f.seek(2 * 1024 * 1024);
+      EXPECT_FALSE(middle.wire.contains(f.read(32)));
+      EXPECT_FALSE(middle.wire.contains("orders.cds"));
+      EXPECT_FALSE(middle.wire.contains("\"offer\""));
+      EXPECT_EQ(left, QStringList{QStringLiteral("orders.cds")});
+      continue;
+    }
+    EXPECT_FALSE(ann.sent[0].Ok) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return !bob.faults.isEmpty(); })) << c.what;
+    EXPECT_TRUE(bob.faults[0].contains(QStringLiteral("integrity check"))) << bob.faults[0].toStdString();
+    EXPECT_TRUE(bob.received.empty()) << c.what;
+    // Not even the part that arrived before the changed record is left.
+    EXPECT_TRUE(left.isEmpty()) << c.what << ": " << left.join(' ').toStdString();
+  }
 }
 
 }  // namespace
