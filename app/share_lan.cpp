@@ -9,7 +9,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/design_file.h"
@@ -63,6 +65,9 @@ void TTesselyn1::ConnectLanControls() {
   TethMangr1.OnRemoteManagerShutdown = [this](const lan::TTetheringManagerInfo&) {
     Shielded([&] { TethMangr1RemoteManagerShutdown(); });
   };
+  TethMangr1.OnConnectionFault = [this](const lan::TTetheringManagerInfo&, const QString& reason) {
+    Shielded([&] { TethMangr1ConnectionFault(reason); });
+  };
   TetheringAppProfile1.OnFileOffered = [this](const lan::TFileOffer& offer) {
     lan::TFileDecision d;
     d.Reason = QStringLiteral("The receiver could not take the file");
@@ -92,9 +97,38 @@ void TTesselyn1::ConnectLanControls() {
     TTesselyn1* window;
   };
   Edit1->installEventFilter(new DoubleClick(this));
+  // The warning sits under the peers and the file to send; it is brought up to date whenever the tab
+  // is shown (the secret is changed on the Options tab) and once the program folder is known.
+  PairingSecretWarning = new QLabel(TabItem4);
+  PairingSecretWarning->setObjectName(QStringLiteral("PairingSecretWarning"));
+  PairingSecretWarning->setWordWrap(true);
+  PairingSecretWarning->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+  PairingSecretWarning->setText(QStringLiteral(
+      "The pairing secret is still the default one every copy of the program knows: a computer on "
+      "this network that records one pairing can find it out. Choose your own on the Options tab "
+      "(the same on every computer that shares files)."));
+  PairingSecretWarning->hide();
+  if (auto* column = qobject_cast<QVBoxLayout*>(TabItem4->layout()))
+    column->insertWidget(2, PairingSecretWarning);
+  connect(TabControl1, &QTabWidget::currentChanged, this, [this] {
+    if (TabControl1->currentWidget() == TabItem4) UpdatePairingSecretWarning();
+  });
+  QTimer::singleShot(0, this, [this] { UpdatePairingSecretWarning(); });
+}
+
+void TTesselyn1::UpdatePairingSecretWarning() {
+  if (ROOTPATH.isEmpty()) return;
+  const bool isDefault = lan::PairingSecret(ROOTPATH.toStdString()) == lan::kDefaultPairingSecret;
+  PairingSecretWarning->setVisible(isDefault);
+}
+
+void TTesselyn1::TethMangr1ConnectionFault(const QString& reason) {
+  Label1->setText(reason);
+  ui::ShowMessage(this, reason);
 }
 
 void TTesselyn1::DiscoverPeers() {
+  UpdatePairingSecretWarning();
   CMBUSERS->clear();
   peerProfiles_.clear();
   UpdateLanSendButtons();

@@ -280,6 +280,11 @@ class TTesselyn1 : public QMainWindow {
   void AddHistoryRecord(const QString& mode);
   // The chosen peer, or nullptr when the list is empty or none is chosen.
   const lan::TTetheringProfileInfo* ChosenPeer() const;
+  // Shown on the Share Files tab while the pairing secret is still the default every copy knows.
+  QLabel* PairingSecretWarning = nullptr;
+  void UpdatePairingSecretWarning();
+  // A paired connection ended for a fault (data changed on the way, a frame that cannot be read).
+  void TethMangr1ConnectionFault(const QString& reason);
   // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
   // answer. Unset, a Yes/No question is shown; tests answer through it.
   std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;

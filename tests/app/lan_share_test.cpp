@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -282,6 +283,28 @@ TEST_F(LanShare, AccountsArriveWithoutPasswords) {
   ASSERT_TRUE(Main().SendAccountList(withPasswords));
   ASSERT_TRUE(WaitUntil([&] { return !b->ReceivedAccounts.isEmpty(); }));
   EXPECT_FALSE(b->ReceivedAccounts.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
+}
+
+// The share window warns while the pairing secret is the default every copy knows, and stops once the
+// user has chosen one on the Options tab.
+using LanSecretWarning = apptest::ProgramFolder;
+
+TEST_F(LanSecretWarning, ShowsWhileTheDefaultSecretIsInUse) {
+  Start();
+  QCoreApplication::processEvents();
+  app::TTesselyn1& m = Main();
+  m.TabControl1->setCurrentWidget(m.TabItem4);
+  EXPECT_FALSE(m.PairingSecretWarning->isHidden());
+  EXPECT_TRUE(m.PairingSecretWarning->text().contains(QStringLiteral("Options tab")));
+
+  m.PairingSecretEdit->setText(QStringLiteral("blue river 42"));
+  m.TSaveOBtn->click();
+  m.TabControl1->setCurrentIndex(0);
+  m.TabControl1->setCurrentWidget(m.TabItem4);
+  EXPECT_TRUE(m.PairingSecretWarning->isHidden());
+  Restart();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Main().PairingSecretWarning->isHidden());
 }
 
 }  // namespace

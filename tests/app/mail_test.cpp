@@ -426,6 +426,9 @@ TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
   Main().AskMailPassword = [&](const QString& prompt) {
     ++asked;
     EXPECT_TRUE(prompt.contains(QStringLiteral("ann"))) << prompt.toStdString();
+    // The question comes in the middle of the receive: no other mail operation can start meanwhile.
+    for (const QPushButton* b : {Main().EMRecvBtn, Main().EMSendBtn, Main().EMSetupBtn, Main().EMReplyBtn})
+      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     return QStringLiteral("typed-secret");
   };
   Main().EMRecvBtn->click();
