@@ -7,6 +7,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
+#include "workbook/charts/chart_user_shapes.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/formulas/text_to_tokens.h"
@@ -177,12 +178,13 @@ int32_t ChartEnumValue(std::u16string_view kind, std::u16string_view text) {
 }
 
 TXlsxChartReader::TXlsxChartReader(IFormulaWorkbook* workbook, TOpenXmlReader& xml, int32_t sheetNumber,
-                                   std::u16string chartName)
+                                   std::u16string chartName, const IWorkbookColors* colors)
     : workbook_(workbook),
       xml_(xml),
       sheetNumber_(sheetNumber),
       chartName_(std::move(chartName)),
-      chartNamespace_(xml.Namespaces().Get(12)) {}
+      chartNamespace_(xml.Namespaces().Get(12)),
+      colors_(colors) {}
 
 // ---------------------------------------------------------------- the reading pattern
 
@@ -1653,6 +1655,10 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
         }
       });
       s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
+      if (!s.ShapeXml.empty()) {
+        s.Object = ReadShapeElementObject(xml_, s.ShapeXml, colors_);
+        if (s.Object) s.Object->Anchor = s.Anchor;
+      }
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();
     }
   } catch (...) {
@@ -1683,12 +1689,13 @@ std::vector<const TXlsxChartSerBaseWithAxis*> TXlsxChartSpace::AllSeries() const
 
 std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormulaWorkbook* workbook,
                                                    int32_t sheetNumber, std::u16string_view relationshipId,
-                                                   const std::u16string& where) {
+                                                   const std::u16string& where,
+                                                   const IWorkbookColors* colors) {
   auto space = std::make_unique<TXlsxChartSpace>();
   space->SheetNumber = sheetNumber;
   std::u16string reason;
   try {
-    TXlsxChartReader reader(workbook, xml, sheetNumber, where);
+    TXlsxChartReader reader(workbook, xml, sheetNumber, where, colors);
     reader.ReadChartPart(relationshipId, *space);
     return space;
   } catch (const EVadiDazException& e) {
