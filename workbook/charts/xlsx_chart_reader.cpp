@@ -1617,7 +1617,21 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
   if (id.empty()) return;
   TChartShapePropsList& list = *space.UserShapes;
   const std::u16string drawingNamespace = xml_.Namespaces().Get(13);
-  xml_.PushRelatedPart(id, drawingNamespace);
+  // A user-shapes part the package lacks costs the shapes only (unless missing parts are errors).
+  try {
+    xml_.PushRelatedPart(id, drawingNamespace);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    std::u16string missing = id;
+    try {
+      missing = xml_.ResolveRelativeToCurrentPart(xml_.GetRelationshipTarget(id));
+    } catch (const std::exception&) {
+      // An id the chart part does not relate: the id names what is missing.
+    }
+    xml_.HandleMissingPart(missing);
+    return;
+  }
   try {
     auto point = [&](double& x, double& y) {
       Children([&](const TName& name) {

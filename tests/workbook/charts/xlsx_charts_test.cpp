@@ -669,3 +669,26 @@ TEST(XlsShapeXml, ThePackagesShapeBecomesObjectProperties) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A user-shapes part the package lacks costs the chart its shapes only: the chart loads, the trace
+// names the missing part.
+TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
+  TOpened o = Open(kFixtures / "charts-shapes-missing.xlsx");
+  const TSheet& sheet = o.Xls->GetSheet(1);
+  ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+  ASSERT_NE(sheet.XlsxCharts[0], nullptr);
+  ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
+  EXPECT_TRUE(sheet.XlsxCharts[0]->UserShapes->empty());
+  EXPECT_EQ(sheet.XlsxCharts[0]->AllSeries().size(), 3u);
+  ASSERT_EQ(o.Traces.size(), 1u);
+  EXPECT_NE(o.Traces[0].find(u"drawing4.xml"), std::u16string::npos) << rtl::Utf16ToUtf8(o.Traces[0]);
+  // The chart sheet's shapes still load.
+  ASSERT_NE(o.Xls->GetSheet(2).DrawingObjects, nullptr);
+  EXPECT_EQ(o.Xls->GetSheet(2).DrawingObjects->ObjectCount(), 2);
+}
+
+}  // namespace
+}  // namespace workbook
