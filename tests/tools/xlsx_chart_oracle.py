@@ -185,6 +185,75 @@ def chart_lines(path, values=False, details=False):
     return lines + sorted(axes)
 
 
+def chart_details(path):
+    """The charts of the file as dicts, as xlsx-chart-details prints them (compare_chart_details.py):
+    sheet, chart, legend position (None without a legend), axes (kind, id, crossAx, pos, min, max,
+    crosses, crossesAt, deleted), data labels (group, series or None, the six show flags: True, False
+    or None) and per series the trendline kind, the error bars (dir, type, valType, val) and the
+    marker (symbol, size); values the file leaves out are None."""
+    kinds = {"valAx": "value", "catAx": "category", "dateAx": "date", "serAx": "series"}
+    flags = ("showLegendKey", "showVal", "showCatName", "showSerName", "showPercent", "showBubbleSize")
+    out = []
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        z = zipfile.ZipFile(path)
+        for si, charts in enumerate(charts_by_sheet(z), 1):
+            for ci, part in enumerate(charts, 1):
+                if part is None or part not in z.namelist():
+                    continue
+                try:
+                    cs = ChartSpace.from_tree(fromstring(z.read(part)))
+                except Exception:
+                    continue
+                chart = {"sheet": si, "chart": ci, "legend": None, "axes": [], "dataLabels": [], "series": []}
+                out.append(chart)
+                if cs.chart is None:
+                    continue
+                if cs.chart.legend is not None:
+                    chart["legend"] = cs.chart.legend.legendPos
+                plot = cs.chart.plotArea
+                if plot is None:
+                    continue
+
+                def labels(group, series, d):
+                    item = {"group": group, "series": series}
+                    for f in flags:
+                        v = getattr(d, f)
+                        item[f] = None if v is None else bool(v)
+                    return item
+
+                index = 0
+                for gi, group in enumerate(plot._charts):
+                    if group.dLbls is not None:
+                        chart["dataLabels"].append(labels(gi, None, group.dLbls))
+                    for s in group.ser or []:
+                        if s.dLbls is not None:
+                            chart["dataLabels"].append(labels(gi, index, s.dLbls))
+                        item = {"index": index, "trendline": None, "errBars": None, "marker": None}
+                        if s.trendline is not None:
+                            item["trendline"] = s.trendline.trendlineType
+                        if s.errBars is not None:
+                            e = s.errBars
+                            item["errBars"] = {"dir": e.errDir, "type": e.errBarType, "valType": e.errValType,
+                                               "val": None if e.val is None else float(e.val)}
+                        # openpyxl gives every series class a marker; only these groups draw one.
+                        if s.marker is not None and group.tagname in ("lineChart", "line3DChart", "stockChart",
+                                                                        "scatterChart", "radarChart"):
+                            item["marker"] = {"symbol": s.marker.symbol,
+                                              "size": None if s.marker.size is None else int(s.marker.size)}
+                        chart["series"].append(item)
+                        index += 1
+                for a in plot._axes:
+                    sc = a.scaling
+                    chart["axes"].append({
+                        "kind": kinds.get(a.tagname, a.tagname), "id": int(a.axId), "crossAx": int(a.crossAx),
+                        "pos": a.axPos, "min": None if sc is None or sc.min is None else float(sc.min),
+                        "max": None if sc is None or sc.max is None else float(sc.max), "crosses": a.crosses,
+                        "crossesAt": None if a.crossesAt is None else float(a.crossesAt),
+                        "deleted": bool(a.delete)})
+    return out
+
+
 def main(argv):
     files = [a for a in argv[1:] if not a.startswith("--")]
     if len(files) != 1:

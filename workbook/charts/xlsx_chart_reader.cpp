@@ -7,6 +7,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
+#include "workbook/charts/chart_user_shapes.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/formulas/text_to_tokens.h"
@@ -177,12 +178,13 @@ int32_t ChartEnumValue(std::u16string_view kind, std::u16string_view text) {
 }
 
 TXlsxChartReader::TXlsxChartReader(IFormulaWorkbook* workbook, TOpenXmlReader& xml, int32_t sheetNumber,
-                                   std::u16string chartName)
+                                   std::u16string chartName, const IWorkbookColors* colors)
     : workbook_(workbook),
       xml_(xml),
       sheetNumber_(sheetNumber),
       chartName_(std::move(chartName)),
-      chartNamespace_(xml.Namespaces().Get(12)) {}
+      chartNamespace_(xml.Namespaces().Get(12)),
+      colors_(colors) {}
 
 // ---------------------------------------------------------------- the reading pattern
 
@@ -1615,7 +1617,21 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
   if (id.empty()) return;
   TChartShapePropsList& list = *space.UserShapes;
   const std::u16string drawingNamespace = xml_.Namespaces().Get(13);
-  xml_.PushRelatedPart(id, drawingNamespace);
+  // A user-shapes part the package lacks costs the shapes only (unless missing parts are errors).
+  try {
+    xml_.PushRelatedPart(id, drawingNamespace);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    std::u16string missing = id;
+    try {
+      missing = xml_.ResolveRelativeToCurrentPart(xml_.GetRelationshipTarget(id));
+    } catch (const std::exception&) {
+      // An id the chart part does not relate: the id names what is missing.
+    }
+    xml_.HandleMissingPart(missing);
+    return;
+  }
   try {
     auto point = [&](double& x, double& y) {
       Children([&](const TName& name) {
@@ -1653,6 +1669,10 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
         }
       });
       s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
+      if (!s.ShapeXml.empty()) {
+        s.Object = ReadShapeElementObject(xml_, s.ShapeXml, colors_);
+        if (s.Object) s.Object->Anchor = s.Anchor;
+      }
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();
     }
   } catch (...) {
@@ -1683,12 +1703,13 @@ std::vector<const TXlsxChartSerBaseWithAxis*> TXlsxChartSpace::AllSeries() const
 
 std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormulaWorkbook* workbook,
                                                    int32_t sheetNumber, std::u16string_view relationshipId,
-                                                   const std::u16string& where) {
+                                                   const std::u16string& where,
+                                                   const IWorkbookColors* colors) {
   auto space = std::make_unique<TXlsxChartSpace>();
   space->SheetNumber = sheetNumber;
   std::u16string reason;
   try {
-    TXlsxChartReader reader(workbook, xml, sheetNumber, where);
+    TXlsxChartReader reader(workbook, xml, sheetNumber, where, colors);
     reader.ReadChartPart(relationshipId, *space);
     return space;
   } catch (const EVadiDazException& e) {

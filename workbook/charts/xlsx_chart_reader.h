@@ -15,6 +15,7 @@
 namespace workbook {
 
 class IFormulaWorkbook;
+class IWorkbookColors;
 class TOpenXmlReader;
 
 class TXlsxChartReader {
@@ -22,8 +23,9 @@ class TXlsxChartReader {
   // workbook: what chart formulas are converted against (nil: formulas keep no tokens); sheetNumber:
   // the 1-based sheet the chart belongs to, the sheet unqualified references bind to; chartName: how
   // traces name the chart.
+  // colors resolves the theme colours of the shapes drawn over the chart (nil: the default theme).
   TXlsxChartReader(IFormulaWorkbook* workbook, TOpenXmlReader& xml, int32_t sheetNumber,
-                   std::u16string chartName = {});
+                   std::u16string chartName = {}, const IWorkbookColors* colors = nullptr);
 
   // Reads the chart part the current part relates by the id into the space, and returns to the
   // current part (also when reading fails; the failure then goes on).
@@ -123,6 +125,7 @@ class TXlsxChartReader {
   int32_t sheetNumber_;
   std::u16string chartName_;
   std::u16string chartNamespace_;
+  const IWorkbookColors* colors_;
 };
 
 // The chart parts' entry for the drawing readers: reads the chart part that the current part (a
@@ -130,7 +133,8 @@ class TXlsxChartReader {
 // an error-trace entry naming `where` (nil result); the reader is back on the drawing part either way.
 std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormulaWorkbook* workbook,
                                                    int32_t sheetNumber, std::u16string_view relationshipId,
-                                                   const std::u16string& where);
+                                                   const std::u16string& where,
+                                                   const IWorkbookColors* colors = nullptr);
 
 // The relationship ids of the charts a drawing part shows (graphic frames holding a chart), in
 // document order; the reader stands on the drawing part, which it reads to its end.

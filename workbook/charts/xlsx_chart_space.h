@@ -11,8 +11,11 @@
 
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/xlsx_drawing_object.h"
 
 namespace workbook {
+
+class TEscherContainerRecord;
 
 // Theme colour slots of a colour-map override: indexes into the theme's colour order
 // (lt1 0, dk1 1, lt2 2, dk2 3, accent1..6 4..9, hlink 10, folHlink 11).
@@ -46,6 +49,11 @@ class TChartShapeProps : public TVadiDazObject {
   // The chart anchor: rows and columns in 1/4000 of the chart area.
   TClientAnchor Anchor;
   std::u16string ShapeXml;
+  // The shape read from ShapeXml, with the chart anchor; nil when the anchor holds none. A chart
+  // sheet's shapes are handed to the sheet's drawing (Object nil then, ShapeRecord the drawing's
+  // top-level group).
+  std::unique_ptr<TXlsxDrawingObject> Object;
+  TEscherContainerRecord* ShapeRecord = nullptr;
 };
 using TChartShapePropsList = std::vector<std::unique_ptr<TChartShapeProps>>;
 

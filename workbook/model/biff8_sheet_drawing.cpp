@@ -13,6 +13,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_shape_xml.h"
 #include "workbook/styles/font_record.h"
 
 namespace workbook {
@@ -306,6 +307,7 @@ void TSheet::LoadDrawingObjects() {
   if (Drawing.Records.empty()) return;
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
+  LoadSheetShapeXml(*this);
   DrawingObjects =
       std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(), &Globals->Styles.Fonts);
 }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/charts/xlsx_chart_reader.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -13,12 +16,34 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_pivot_reader.h"
 
 namespace workbook {
 
 namespace {
+
+// The escher group that holds every shape of the sheet's drawing; nil before the drawing has one.
+TEscherContainerRecord* TopLevelGroup(const TSheet& sheet) {
+  TEscherContainerRecord* root = sheet.Drawing.Tree() ? sheet.Drawing.Tree()->Root() : nullptr;
+  if (!root) return nullptr;
+  for (int32_t i = 0; i < root->ContainedRecords.GetCount(); ++i)
+    if (auto* group = dynamic_cast<TEscherSpgrContainerRecord*>(root->ContainedRecords.GetItem(i)))
+      return group;
+  return nullptr;
+}
+
+// The shapes drawn over the chart of a chart sheet join the sheet's drawing with their chart anchors,
+// as its drawing part's objects do.
+void AddUserShapesToSheet(TSheet& sheet, TXlsxChartSpace& space, const ITheme* theme) {
+  if (!space.UserShapes) return;
+  for (const auto& shape : *space.UserShapes) {
+    if (!shape) continue;
+    if (shape->Object) AddXlsxDrawingObject(sheet, std::move(shape->Object), theme);
+    shape->ShapeRecord = TopLevelGroup(sheet);
+  }
+}
 
 void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
   TWorkbookGlobals& g = *book.Globals;
@@ -37,7 +62,9 @@ void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
       for (const std::u16string& id : ReadDrawingChartIds(reader)) {
         ++chartNumber;
         const std::u16string where = sheetName + u" chart " + rtl::Utf8ToUtf16(std::to_string(chartNumber));
-        sheet.XlsxCharts.push_back(LoadXlsxChartPart(reader, &book, index + 1, id, where));
+        sheet.XlsxCharts.push_back(LoadXlsxChartPart(reader, &book, index + 1, id, where, &g.Styles));
+        if (sheet.IsChartSheet() && sheet.XlsxCharts.back())
+          AddUserShapesToSheet(sheet, *sheet.XlsxCharts.back(), g.Styles.GetTheme().Theme.get());
       }
     } catch (const std::bad_alloc&) {
       throw;

@@ -9,6 +9,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
@@ -427,6 +428,14 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
           if (range.empty()) range = form->ListFillRange;
         }
         if (p.ShapeName.empty()) p.ShapeName = def->second.Name;
+        // The control's own anchor, when it gives both corners, places it rather than the VML's.
+        if (const auto& props = def->second.Properties; props && props->Anchor.HasAnchor) {
+          const TXlsxControlAnchor& a = props->Anchor;
+          const TControlCellPosition from{a.HasFrom, a.FromRow, a.FromCol, a.FromRowOffset, a.FromColOffset};
+          const TControlCellPosition to{a.HasTo, a.ToRow, a.ToCol, a.ToRowOffset, a.ToColOffset};
+          if (const auto anchor = ControlCellAnchor(a.MoveWithCells, a.SizeWithCells, from, to, &sizes))
+            p.Anchor = *anchor;
+        }
       }
       c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
       c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");

@@ -333,6 +333,17 @@ void TOpenXmlReader::PushRelatedPart(std::u16string_view id, std::u16string_view
   defaultNamespace_ = std::u16string(ns);
 }
 
+void TOpenXmlReader::PushContentOfCurrentPart(const std::string& xml, std::u16string_view ns) {
+  if (!currentPart_) throw EKeyNotFoundException();
+  auto part = std::make_unique<TPackagePartReader>(
+      currentPart_->PartName, currentPart_->ContentType,
+      std::make_unique<TReadOnlyMemoryStream>(xml.data(), xml.size()), currentPart_->Relationships());
+  PushState();
+  currentPart_ = std::move(part);
+  xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  defaultNamespace_ = std::u16string(ns);
+}
+
 // ---------------------------------------------------------------- moving
 
 TXmlReader& TOpenXmlReader::Xml() const {

@@ -109,6 +109,10 @@ class TOpenXmlReader : public TOpenXmlManager {
   void PushState();
   void PopState();
   void PushRelatedPart(std::u16string_view id, std::u16string_view ns);
+  // Pushes the state and reads the given XML as if it were the current part: relationships (and so
+  // pictures and other related parts) resolve as the current part's. The bytes must outlive the pushed
+  // state; PopState returns to the part.
+  void PushContentOfCurrentPart(const std::string& xml, std::u16string_view ns);
 
   // ---- Moving and testing.
   bool Read();

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,12 +19,19 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/charts/chart_style.h"
 #include "workbook/charts/xlsx_chart_reader.h"
 #include "workbook/charts/xlsx_chart_refs.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
+#include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/sheet_drawing.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xls_shape_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
@@ -506,6 +514,180 @@ TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
   ASSERT_EQ(traces.size(), 1u);
   EXPECT_NE(traces[0].find(u"Sheet1 chart 9"), std::u16string::npos);
   EXPECT_NE(traces[0].find(u"Sheet1!$B$2:"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Shapes drawn over charts: anchored in 1/4000 of the chart area; a chart sheet's shapes join the
+// sheet's drawing (the picture's bytes come through the user-shapes part's own relationships), an
+// embedded chart keeps its shapes with the chart.
+TEST(XlsxChartUserShapes, ShapesJoinTheChartSheetsDrawingAndStayWithEmbeddedCharts) {
+  TOpened o = Open(kFixtures / "charts-shapes.xlsx");
+  for (const auto& t : o.Traces) ADD_FAILURE() << rtl::Utf16ToUtf8(t);
+  TXlsFile& xls = *o.Xls;
+  ASSERT_EQ(xls.SheetCount(), 2);
+
+  const TSheet& chartSheet = xls.GetSheet(2);
+  ASSERT_EQ(chartSheet.XlsxCharts.size(), 1u);
+  ASSERT_NE(chartSheet.XlsxCharts[0], nullptr);
+  ASSERT_NE(chartSheet.XlsxCharts[0]->UserShapes, nullptr);
+  const TChartShapePropsList& shapes = *chartSheet.XlsxCharts[0]->UserShapes;
+  ASSERT_EQ(shapes.size(), 2u);
+  struct TWant {
+    int32_t AbsoluteSize, Row1, Col1, Row2, Col2;
+  };
+  const TWant want[] = {{0, 800, 400, 2400, 2000}, {1, 280, 200, 0, 0}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TChartShapeProps& s = *shapes[i];
+    EXPECT_EQ(s.AbsoluteSize, want[i].AbsoluteSize);
+    EXPECT_TRUE(s.Anchor.InChartCoordinates);
+    EXPECT_EQ(s.Anchor.AnchorType, TWbAnchorType::MoveAndResize);
+    EXPECT_EQ(s.Anchor.Row1, want[i].Row1);
+    EXPECT_EQ(s.Anchor.Col1, want[i].Col1);
+    EXPECT_EQ(s.Anchor.Row2, want[i].Row2);
+    EXPECT_EQ(s.Anchor.Col2, want[i].Col2);
+    EXPECT_EQ(s.Object, nullptr);  // handed to the sheet's drawing
+    EXPECT_NE(s.ShapeRecord, nullptr);
+  }
+  EXPECT_DOUBLE_EQ(shapes[1]->ExtCx, 952500);
+  EXPECT_DOUBLE_EQ(shapes[1]->ExtCy, 476250);
+  ASSERT_NE(chartSheet.DrawingObjects, nullptr);
+  ASSERT_EQ(chartSheet.DrawingObjects->ObjectCount(), 2);
+  IDrawingShape* note = chartSheet.DrawingObjects->Object(0);
+  EXPECT_EQ(rtl::Utf16ToUtf8(note->Name()), "Note");
+  EXPECT_EQ(rtl::Utf16ToUtf8(note->Text()), "Peak");
+  EXPECT_EQ(note->Anchor().Row1, 800);
+  EXPECT_EQ(note->Anchor().Col2, 2000);
+  EXPECT_TRUE(note->Anchor().InChartCoordinates);
+  IDrawingShape* logo = chartSheet.DrawingObjects->Object(1);
+  EXPECT_EQ(rtl::Utf16ToUtf8(logo->Name()), "Logo");
+  ASSERT_TRUE(logo->HasPicture());
+  EXPECT_EQ(logo->Picture(false, false).Bytes.size(), 69u);
+
+  // The embedded chart keeps its shape; the sheet's drawing keeps its five chart frames only.
+  const TSheet& sheet = xls.GetSheet(1);
+  ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+  ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
+  ASSERT_EQ(sheet.XlsxCharts[0]->UserShapes->size(), 1u);
+  const TChartShapeProps& remark = *sheet.XlsxCharts[0]->UserShapes->front();
+  ASSERT_NE(remark.Object, nullptr);
+  EXPECT_EQ(remark.Object->Kind, TXlsxDrawingObjectKind::Shape);
+  EXPECT_EQ(rtl::Utf16ToUtf8(remark.Object->Text), "Q4");
+  EXPECT_EQ(remark.Object->Anchor.Row1, 2000);
+  EXPECT_EQ(remark.Object->Anchor.Col1, 1000);
+  EXPECT_EQ(remark.Object->Anchor.Row2, 4000);
+  EXPECT_EQ(remark.Object->Anchor.Col2, 3000);
+  EXPECT_EQ(remark.ShapeRecord, nullptr);
+  EXPECT_EQ(sheet.DrawingObjects->ObjectCount(), 5);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A form control whose control properties carry an anchor lies where that anchor says, in the file's
+// cells plus one (not decreased as drawing anchors are); sizing with its cells alone gives type 3. The
+// copy of the notes fixture anchors the button from C4 to E7 while its VML anchor starts at F2.
+// The anchors of the shapes of a sheet's escher drawing (controls of an xlsx sheet are kept there).
+void CollectAnchors(TEscherContainerRecord* c, std::vector<TClientAnchor>& out) {
+  if (!c) return;
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c))
+    if (auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor))
+      out.push_back(anchor->GetAnchor());
+  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
+    CollectAnchors(dynamic_cast<TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)), out);
+}
+
+TEST(XlsxControlAnchor, TheControlsOwnAnchorPlacesIt) {
+  TOpened o = Open(kFixtures / "controls-anchor.xlsx");
+  const TSheet& sheet = o.Xls->GetSheet(1);
+  ASSERT_NE(sheet.Drawing.Tree(), nullptr);
+  std::vector<TClientAnchor> anchors;
+  CollectAnchors(sheet.Drawing.Tree()->Root(), anchors);
+  ASSERT_EQ(anchors.size(), 3u);  // two note boxes, then the button
+  // The escher record keeps the cells 0-based: C4 to E7 as the control's anchor gives them (the VML
+  // anchor would give F2 to G3).
+  const TClientAnchor& a = anchors[2];
+  EXPECT_EQ(a.Row1, 3);
+  EXPECT_EQ(a.Col1, 2);
+  EXPECT_EQ(a.Row2, 6);
+  EXPECT_EQ(a.Col2, 4);
+  EXPECT_EQ(a.AnchorType, TWbAnchorType::DontMoveDontResize);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+TBytes FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The DrawingML package an .xls shape keeps: its spreadsheet-drawing anchor gives the shape (a
+// picture's bytes through the shape part's relationships), a chart-drawing anchor with exactly one
+// anchor its child anchor; a package without a shape part gives nothing.
+TEST(XlsShapeXml, ThePackagesShapeBecomesObjectProperties) {
+  TBytes arrowBytes = FileBytes(kFixtures / "shape-xml.zip");
+  TReadOnlyMemoryStream arrowStream(arrowBytes);
+  const IObjectProperties arrow = LoadShapeXml(arrowStream, nullptr);
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(arrow->ShapeProperties, nullptr);
+  EXPECT_EQ(rtl::Utf16ToUtf8(arrow->ShapeProperties->ShapeName), "Arrow");
+  EXPECT_EQ(arrow->ShapeProperties->ShapeType, PresetNameToShapeType(u"rightArrow"));
+  const TChildAnchor& child = arrow->ShapeProperties->ChildAnchor;
+  ASSERT_TRUE(child.HasValue());
+  EXPECT_DOUBLE_EQ(child.Dx1, 0.25);
+  EXPECT_DOUBLE_EQ(child.Dy1, 0.5);
+  EXPECT_DOUBLE_EQ(child.Dx2, 0.75);
+  EXPECT_DOUBLE_EQ(child.Dy2, 1);
+
+  TBytes pictureBytes = FileBytes(kFixtures / "picture-xml.zip");
+  TReadOnlyMemoryStream pictureStream(pictureBytes);
+  const IObjectProperties picture = LoadShapeXml(pictureStream, nullptr);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->IsPicture);
+  EXPECT_TRUE(picture->HasPicture());
+  EXPECT_FALSE(picture->ShapeProperties->ChildAnchor.HasValue());  // two chart anchors
+
+  TBytes workbookBytes = FileBytes(kFixtures / "charts.xlsx");
+  TReadOnlyMemoryStream workbookStream(workbookBytes);
+  EXPECT_EQ(LoadShapeXml(workbookStream, nullptr), nullptr);
+  const std::string notZip = "not a package";
+  TReadOnlyMemoryStream notZipStream(notZip.data(), notZip.size());
+  EXPECT_EQ(LoadShapeXml(notZipStream, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A user-shapes part the package lacks costs the chart its shapes only: the chart loads, the trace
+// names the missing part.
+TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
+  TOpened o = Open(kFixtures / "charts-shapes-missing.xlsx");
+  const TSheet& sheet = o.Xls->GetSheet(1);
+  ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+  ASSERT_NE(sheet.XlsxCharts[0], nullptr);
+  ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
+  EXPECT_TRUE(sheet.XlsxCharts[0]->UserShapes->empty());
+  EXPECT_EQ(sheet.XlsxCharts[0]->AllSeries().size(), 3u);
+  ASSERT_EQ(o.Traces.size(), 1u);
+  EXPECT_NE(o.Traces[0].find(u"drawing4.xml"), std::u16string::npos) << rtl::Utf16ToUtf8(o.Traces[0]);
+  // The chart sheet's shapes still load.
+  ASSERT_NE(o.Xls->GetSheet(2).DrawingObjects, nullptr);
+  EXPECT_EQ(o.Xls->GetSheet(2).DrawingObjects->ObjectCount(), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/drawingml/object_properties.h"
 
 namespace workbook {
 
@@ -48,6 +49,9 @@ class TEscherXlsxShapeRecord : public TEscherDataRecord {
   TEscherOPTRecord* LinkedOpt = nullptr;
   // The package's parts as read after loading (empty when it had none or it could not be read).
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> PackageParts;
+  // The package's shape read as DrawingML object properties when the sheet's drawing loads (nil when
+  // it has none or it could not be read).
+  IObjectProperties DrawingMLShape;
 
  private:
   struct TEntry {

@@ -1,0 +1,46 @@
+#include "workbook/charts/chart_user_shapes.h"
+
+#include "platform/rtl/unicode.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_drawing_loader.h"
+
+namespace workbook {
+
+std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadAnchoredDrawingObjects(TOpenXmlReader& xml,
+                                                                            const std::u16string& anchorsXml,
+                                                                            const IWorkbookColors* colors) {
+  std::vector<std::unique_ptr<TXlsxDrawingObject>> objects;
+  const std::u16string& drawingNamespace = xml.Namespaces().SpreadsheetDrawingNamespace();
+  const std::string text = "<wsDr xmlns=\"" + rtl::Utf16ToUtf8(drawingNamespace) + "\">" +
+                           rtl::Utf16ToUtf8(anchorsXml) + "</wsDr>";
+  auto sink = [&](std::unique_ptr<TXlsxDrawingObject> o) { objects.push_back(std::move(o)); };
+  if (xml.CurrentPart()) {
+    xml.PushContentOfCurrentPart(text, drawingNamespace);
+    struct TPop {
+      TOpenXmlReader& r;
+      ~TPop() { r.PopState(); }
+    } pop{xml};
+    TXlsxDrawingLoader(xml, colors).ReadDrawingPartContent(nullptr, false, sink);
+  } else {
+    TReadOnlyMemoryStream stream(text.data(), text.size());
+    auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+    TXlsxDrawingLoader(*reader, colors).ReadDrawingPartContent(nullptr, false, sink);
+  }
+  return objects;
+}
+
+std::unique_ptr<TXlsxDrawingObject> ReadShapeElementObject(TOpenXmlReader& xml,
+                                                           const std::u16string& shapeXml,
+                                                           const IWorkbookColors* colors) {
+  auto objects =
+      ReadAnchoredDrawingObjects(xml,
+                                 u"<absoluteAnchor><pos x=\"0\" y=\"0\"/><ext cx=\"0\" cy=\"0\"/>" +
+                                     shapeXml + u"<clientData/></absoluteAnchor>",
+                                 colors);
+  for (auto& o : objects)
+    if (o && o->Kind != TXlsxDrawingObjectKind::None) return std::move(o);
+  return nullptr;
+}
+
+}  // namespace workbook
