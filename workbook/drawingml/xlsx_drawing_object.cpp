@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "workbook/drawingml/line_style.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
 
 namespace workbook {
@@ -80,6 +81,28 @@ IObjectProperties ToProperties(const TXlsxDrawingObject& o, int32_t depth) {
   if (!explicitFill && o.FillRefIdx >= 0 && o.FillRefColor && o.Kind != TXlsxDrawingObjectKind::Picture) {
     p->Fill = TShapeFill::CreateFromStyleRef(o.FillRefIdx, *o.FillRefColor);
     p->FillIsStyleRef = true;
+  }
+  // A line given only through its style reference (idx 1 to 999, or above 1000) takes the theme's line
+  // style in the reference's colour; what the shape's own ln says (width, dashing, arrows) stays.
+  constexpr TShapeOption kLineColor = 0x1C0, kLine = 0x1FC, kLineWidth = 0x1CB, kLineDashing = 0x1CE;
+  constexpr TShapeOption kStartArrow = 0x1D0, kEndArrow = 0x1D1, kStartWidth = 0x1D2, kStartLength = 0x1D3,
+                         kEndWidth = 0x1D4, kEndLength = 0x1D5;
+  const bool explicitLine = o.Options.GetValue(kLineColor).HasValue() ||
+                            o.Options.GetBool(kLine, true) == o.Options.GetBool(kLine, false);
+  if (!explicitLine && o.LineRefIdx > 0 && o.LineRefIdx != 1000 && o.LineRefColor) {
+    const int32_t index = (o.LineRefIdx > 1000 ? o.LineRefIdx - 1000 : o.LineRefIdx) - 1;
+    TLineStyleProps own;
+    const auto number = [&](TShapeOption id) { return static_cast<int32_t>(o.Options.GetNumber(id, 1)); };
+    if (o.Options.GetValue(kLineWidth).HasValue()) own.Width = number(kLineWidth);
+    if (o.Options.GetValue(kLineDashing).HasValue())
+      own.Dashing = static_cast<TLineDashing>(number(kLineDashing));
+    if (o.Options.GetValue(kStartArrow).HasValue())
+      own.HeadArrow = TLineArrow::Create(number(kStartArrow), number(kStartLength), number(kStartWidth));
+    if (o.Options.GetValue(kEndArrow).HasValue())
+      own.TailArrow = TLineArrow::Create(number(kEndArrow), number(kEndLength), number(kEndWidth));
+    p->Line = TShapeLine::CreateShapeLineRef(true, TLineStyle::CreateLineStyle(nullptr, own), *o.LineRefColor,
+                                             index);
+    p->LineIsStyleRef = true;
   }
 
   if (o.Kind == TXlsxDrawingObjectKind::GraphicFrame && o.ExtensionKind != 0) {

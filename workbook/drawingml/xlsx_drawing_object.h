@@ -111,6 +111,8 @@ struct TXlsxDrawingObject {
   int32_t FillRefIdx = -1, LineRefIdx = -1, EffectRefIdx = -1;
   // The colour the fill reference gives the theme's fill style.
   std::optional<TDrawingColor> FillRefColor;
+  // The colour the line reference gives the theme's line style.
+  std::optional<TDrawingColor> LineRefColor;
   std::u16string FontRef;  // "major", "minor" or empty
 
   // A graphic frame's content: the relationship id of its chart part (kind 1), or the kept XML of

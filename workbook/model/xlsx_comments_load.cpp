@@ -1,10 +1,13 @@
 #include "workbook/model/xlsx_comments_load.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/comment_locator.h"
+#include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -343,6 +346,64 @@ bool IsControlType(int32_t type) {
 
 }  // namespace
 
+namespace {
+
+// Form controls that the sheet part defines with their properties and anchor but that no legacy
+// drawing shape stands for become shapes from their definitions alone.
+void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheetIndex,
+                                   const std::set<int64_t>& drawn, IRowColSize& sizes, TSheetFonts& fonts) {
+  for (const auto& [id, def] : sheet.ControlDefinitions) {
+    if (!def.IsControl || !def.FormControl || !def.Properties || drawn.count(id)) continue;
+    const TXlsxFormControlProperties& form = *def.FormControl;
+    const TXlsxControlProperties& props = *def.Properties;
+    if (!IsControlType(form.ObjectType) || !props.Anchor.HasAnchor) continue;
+    try {
+      const TXlsxControlAnchor& a = props.Anchor;
+      const TWbAnchorType type = a.MoveWithCells && a.SizeWithCells ? TWbAnchorType::MoveAndResize
+                                 : a.MoveWithCells                  ? TWbAnchorType::MoveDontResize
+                                                                    : TWbAnchorType::DontMoveDontResize;
+      auto pixels = [](int64_t emu) { return static_cast<int32_t>(emu / 9525); };
+      TObjectProperties p;
+      p.ShapeProperties = std::make_shared<TShapeProperties>();
+      p.ShapeProperties->ShapeType = form.ObjectType;
+      p.Anchor = TClientAnchor::CreateFromPixelCorners(
+          type, a.FromRow + 1, pixels(a.FromRowOffset), a.FromCol + 1, pixels(a.FromColOffset), a.ToRow + 1,
+          pixels(a.ToRowOffset), a.ToCol + 1, pixels(a.ToColOffset), &sizes, true);
+      p.ShapeName = def.Name;
+      p.Lock = props.Locked;
+      p.Print = props.Print;
+      p.Disabled = props.Disabled;
+      p.DefaultSize = props.DefaultSize;
+      p.TextProperties = std::make_unique<TObjectTextProperties>(form.LockText, 1, 0, TTextRotation::None);
+      TFormControlData c;
+      c.Checked = std::max(form.Checked, 0);
+      c.SelectionType = form.SelectionType;
+      c.FlatLook = !form.ThreeD;
+      if (form.ObjectType == 16 || form.ObjectType == 17) {
+        TSpinProperties spin;
+        spin.Min = form.Min;
+        spin.Max = form.Max;
+        spin.Increment = form.Increment;
+        spin.Page = std::max(form.Page, 0);
+        spin.Horizontal = form.Horizontal;
+        if (form.ScrollBarWidth > 0) spin.Width = form.ScrollBarWidth;
+        c.Spin = spin;
+      }
+      if (form.Value >= 0) c.Value = form.Value;
+      const std::u16string linked = form.LinkedCell.empty() ? props.LinkedCell : form.LinkedCell;
+      const std::u16string range = form.ListFillRange.empty() ? props.ListFillRange : form.ListFillRange;
+      c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
+      c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");
+      c.Macro = ControlFormula(book, sheetIndex, props.Macro, u"macro");
+      sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts);
+    } catch (const std::exception& e) {
+      Trace(u"The form control \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text) {
   if (text.empty()) return {};
   const std::u16string formula = text.front() == u'=' ? text : u"=" + text;
@@ -383,9 +444,11 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
   TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
   TSheetFonts fonts(*sheet.Globals);
   TObjPropLoader& shapes = legacy.ObjectProperties;
+  std::set<int64_t> vmlControls;
   for (int32_t i = 0; i < shapes.Count(); ++i) {
     const TVmlShape& v = shapes.Shape(i);
     if (shapes.Used(i) || !IsControlType(v.ObjectType)) continue;
+    vmlControls.insert(LegacyIdNumber(v.LegacyIdText));
     try {
       TObjectProperties p;
       p.ShapeProperties = std::make_shared<TShapeProperties>();
@@ -426,6 +489,8 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
         if (const auto& form = def->second.FormControl) {
           if (linked.empty()) linked = form->LinkedCell;
           if (range.empty()) range = form->ListFillRange;
+          // The control's own properties hold its state where the drawing left it unsaid.
+          if (c.Checked == 0 && form->Checked > 0) c.Checked = form->Checked;
         }
         if (p.ShapeName.empty()) p.ShapeName = def->second.Name;
         // The control's own anchor, when it gives both corners, places it rather than the VML's.
@@ -445,6 +510,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       Trace(u"The form control \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
+  AddXlsxControlsWithoutDrawing(book, sheet, sheetIndex, vmlControls, sizes, fonts);
 }
 
 }  // namespace workbook

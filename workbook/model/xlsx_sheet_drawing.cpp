@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/drawingml/image_data.h"
@@ -203,6 +204,7 @@ class TXlsxDrawingShape final : public IDrawingShape {
   bool IsChartFrame() const {
     return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind == 1;
   }
+  std::vector<std::unique_ptr<TXlsxDrawingShape>>& Members() { return members_; }
   // This object and the members below it, in document order.
   void CollectChartFrames(std::vector<TXlsxDrawingShape*>& frames) {
     if (IsChartFrame()) frames.push_back(this);
@@ -248,9 +250,45 @@ IDrawingShape* TXlsxSheetDrawing::Object(int32_t index) {
   return objects_[static_cast<size_t>(index)].get();
 }
 
+namespace {
+
+// Takes the shape out of the list or the members below it; nil when it is in neither.
+std::unique_ptr<TXlsxDrawingShape> ExtractShape(std::vector<std::unique_ptr<TXlsxDrawingShape>>& list,
+                                                const IDrawingShape* shape, int32_t depth) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == shape) {
+      std::unique_ptr<TXlsxDrawingShape> out = std::move(*it);
+      list.erase(it);
+      return out;
+    }
+    if (depth < MaxShapeNesting)
+      if (auto out = ExtractShape((*it)->Members(), shape, depth + 1)) return out;
+  }
+  return nullptr;
+}
+
+// The shape ids of the container and every container below it.
+void CollectShapeIds(const TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(c); sp && sp->Sp)
+    ids.push_back(sp->Sp->GetShapeId());
+  if (depth >= MaxShapeNesting) return;
+  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
+    if (const auto* child = dynamic_cast<const TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
+      CollectShapeIds(child, ids, depth + 1);
+}
+
+}  // namespace
+
 void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
-  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == shape; });
-  if (it != objects_.end()) objects_.erase(it);
+  std::unique_ptr<TXlsxDrawingShape> removed = ExtractShape(objects_, shape, 0);
+  if (!removed) return;
+  TEscherContainerRecord* container = removed->EscherContainer();
+  if (!container) return;
+  std::vector<uint32_t> ids;
+  CollectShapeIds(container, ids, 0);
+  if (escher_ && escher_->Tree() && escher_->Tree()->Cache())
+    for (uint32_t id : ids) RemoveRulesOfShape(escher_->Tree()->Cache()->Solver, id);
+  if (container->Parent) container->Parent->ContainedRecords.Remove(container);
 }
 
 void TXlsxSheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
@@ -311,6 +349,7 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
     return;
   }
   TEscherContainerRecord* container = AddToEscherDrawing(sheet, *object, theme);
+  drawing->SetEscherDrawing(&sheet.Drawing);
   drawing->Add(std::move(object), container);
 }
 

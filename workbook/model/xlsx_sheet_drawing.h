@@ -19,6 +19,7 @@ class TXlsxDrawingShape;
 class TEscherContainerRecord;
 class ITheme;
 class TXlsxChartSpace;
+class TDrawing;
 
 class TXlsxSheetDrawing final : public ISheetDrawing {
  public:
@@ -35,7 +36,11 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   // The chart tied to the frame at that position of ChartFrames; nil when none is.
   std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
   IDrawingShape* Object(int32_t index) override;
+  // Takes the object (a top-level object or a group member) out of the drawing together with its escher
+  // shape and the connector rules that name it.
   void DeleteObject(IDrawingShape* shape) override;
+  // The sheet's escher drawing the objects' shapes were added to (nil: none).
+  void SetEscherDrawing(TDrawing* drawing) { escher_ = drawing; }
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
   // No box is made: nil, object id 0 (the note keeps its text itself).
   TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,
@@ -53,6 +58,7 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
 
  private:
   std::vector<std::unique_ptr<TXlsxDrawingShape>> objects_;
+  TDrawing* escher_ = nullptr;
 };
 
 // Places an object read from a drawing part in the sheet's drawing (made on first use) and adds it to

@@ -22,7 +22,11 @@ TRecordPtr<TThemeRecord> TThemeRecord::CreateCopy(const std::shared_ptr<ITheme>&
   return r;
 }
 
-TRecordPtr<TBaseRecord> TThemeRecord::NewInstanceCopy() const { return CreateCopy(Theme, RawData.get()); }
+TRecordPtr<TBaseRecord> TThemeRecord::NewInstanceCopy() const {
+  TRecordPtr<TThemeRecord> copy = CreateCopy(Theme, RawData.get());
+  copy->Kept = Kept;
+  return copy;
+}
 
 void TThemeRecord::SetModified() {
   if (Theme) Theme->SetThemeVersion(0);
@@ -31,7 +35,7 @@ void TThemeRecord::SetModified() {
 
 void TThemeRecord::LoadThemePart(const std::vector<uint8_t>& xml) {
   if (!Theme) Theme = TTheme::CreateDefaultTheme();
-  ReadThemePart(xml, *Theme);
+  ReadThemePartXml(xml, *Theme, &Kept);
 }
 
 uint32_t ThemeVersionOfData(const std::vector<uint8_t>& body) {
@@ -89,6 +93,7 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
   } catch (const std::exception& e) {
     // A theme that cannot be read leaves the default theme; the cells still load.
     Theme = TTheme::CreateDefaultTheme();
+    Kept = {};
     Theme->SetThemeVersion(static_cast<int32_t>(version));
     RawData.reset();
     if (IsErrorTraceActive()) {

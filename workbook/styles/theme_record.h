@@ -9,6 +9,7 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/styles/styles_common.h"
+#include "workbook/styles/theme_part_reader.h"
 
 namespace workbook {
 
@@ -28,10 +29,11 @@ class TThemeRecord : public TReadOnlyRecord {
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return ThemeId; }
   void SetModified();
-  // Reads a theme part's XML into this record's theme.
+  // Reads a theme part's XML into this record's theme; what the theme does not interpret goes to Kept.
   void LoadThemePart(const std::vector<uint8_t>& xml);
 
   std::shared_ptr<ITheme> Theme;
+  TThemeKeptXml Kept;
   std::unique_ptr<std::vector<uint8_t>> RawData;
 
  private:

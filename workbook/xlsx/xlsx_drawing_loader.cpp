@@ -1,10 +1,14 @@
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/drawingml/line_style.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -26,6 +30,17 @@ constexpr TShapeOption kLineColor = 0x1C0;
 constexpr TShapeOption kLineWidth = 0x1CB;
 constexpr TShapeOption kLine = 0x1FC;  // fLine
 constexpr TShapeOption kRotation = 0x004;
+// Text box insets (EMU), wrapping and anchoring.
+constexpr TShapeOption kTextLeft = 0x081, kTextTop = 0x082, kTextRight = 0x083, kTextBottom = 0x084;
+constexpr TShapeOption kWrapText = 0x085, kAnchorText = 0x087;
+// Line details: dashing, arrow heads with their widths and lengths, join and cap.
+constexpr TShapeOption kLineDashing = 0x1CE, kLineStartArrowhead = 0x1D0, kLineEndArrowhead = 0x1D1;
+constexpr TShapeOption kLineStartArrowWidth = 0x1D2, kLineStartArrowLength = 0x1D3;
+constexpr TShapeOption kLineEndArrowWidth = 0x1D4, kLineEndArrowLength = 0x1D5;
+constexpr TShapeOption kLineJoinStyle = 0x1D6, kLineEndCapStyle = 0x1D7;
+// The outer shadow: colour, opacity (16.16), offsets (EMU) and the flag group holding fShadow (bit 1).
+constexpr TShapeOption kShadowColor = 0x201, kShadowOpacity = 0x204, kShadowOffsetX = 0x205,
+                       kShadowOffsetY = 0x206, kShadowFlags = 0x23F;
 
 constexpr std::u16string_view kChartUri = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 constexpr std::u16string_view kStrictChartUri = u"http://purl.oclc.org/ooxml/drawingml/chart";
@@ -560,8 +575,44 @@ void TXlsxDrawingLoader::ReadShapeProperties(TXlsxDrawingObject& o, std::u16stri
       ReadFill(o, child, fault);
     } else if (child == u"ln") {
       ReadLine(o, fault);
+    } else if (child == u"effectLst") {
+      ReadEffectList(o, fault);
     } else {
       reader_.ReadOuterXml();
+    }
+  });
+}
+
+// The outer shadow of an effect list becomes the escher shadow (on, colour, opacity and offsets);
+// the other effects have no escher form and are passed over.
+void TXlsxDrawingLoader::ReadEffectList(TXlsxDrawingObject& o, std::u16string& fault) {
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child != u"outerShdw") {
+      reader_.ReadOuterXml();
+      return;
+    }
+    int64_t distance = 0;
+    double direction = 0;
+    try {
+      distance = reader_.GetAttributeCoordinate(u"dist", 0);
+      direction = reader_.GetAttributeAngle(u"dir", 0);
+    } catch (const std::exception& e) {
+      Trace(u"A shadow's offset is left out: " + What(e));
+    }
+    const std::optional<TDrawingColor> color = ReadColorChild(fault);
+    TShapeOptionList& opt = o.Options;
+    opt.SetFlagBit(kShadowFlags, true, 1);
+    const double radians = direction * 3.141592653589793 / 180.0;
+    const auto offset = [](double v) {
+      return std::clamp<int64_t>(static_cast<int64_t>(std::llround(v)), INT32_MIN, INT32_MAX);
+    };
+    opt.SetNumber(kShadowOffsetX, offset(static_cast<double>(distance) * std::cos(radians)), 25400);
+    opt.SetNumber(kShadowOffsetY, offset(static_cast<double>(distance) * std::sin(radians)), 25400);
+    if (color) {
+      SetRgbOption(opt, kShadowColor, ColorToRgb(*color));
+      for (const TColorTransform& t : color->GetTransforms())
+        if (t.Kind == TColorTransformType::Alpha)
+          opt.SetNumber(kShadowOpacity, std::llround(std::clamp(t.Value, 0.0, 1.0) * 65536.0), 65536);
     }
   });
 }
@@ -664,6 +715,10 @@ void TXlsxDrawingLoader::ReadLine(TXlsxDrawingObject& o, std::u16string& fault) 
   } catch (const std::exception& e) {
     Trace(u"A line width is left out: " + What(e));
   }
+  // The escher cap style numbers round, square and flat as DrawingML's rnd, sq and flat.
+  const std::u16string cap = reader_.GetAttribute(u"cap");
+  if (const std::optional<TLineCap> c = LineCapOfName(cap))
+    opt.SetNumber(kLineEndCapStyle, static_cast<int64_t>(*c), 2);
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
     if (child == u"noFill") {
       opt.SetBool(kLine, false);
@@ -673,6 +728,33 @@ void TXlsxDrawingLoader::ReadLine(TXlsxDrawingObject& o, std::u16string& fault) 
         SetRgbOption(opt, kLineColor, ColorToRgb(*c));
         opt.SetBool(kLine, true);
       }
+    } else if (child == u"prstDash") {
+      // The escher dashing styles follow the DrawingML presets in the same order.
+      opt.SetNumber(kLineDashing, static_cast<int64_t>(LineDashingOfName(reader_.GetAttribute(u"val"))), 0);
+      reader_.ReadOuterXml();
+    } else if (child == u"round" || child == u"bevel" || child == u"miter") {
+      const TLineJoin join = child == u"round"   ? TLineJoin::Round
+                             : child == u"bevel" ? TLineJoin::Bevel
+                                                 : TLineJoin::Miter;
+      opt.SetNumber(kLineJoinStyle, static_cast<int64_t>(join), 2);
+      reader_.ReadOuterXml();
+    } else if (child == u"headEnd" || child == u"tailEnd") {
+      const bool head = child == u"headEnd";
+      const std::u16string type = reader_.GetAttribute(u"type");
+      const int64_t style = type == u"triangle"  ? 1
+                            : type == u"stealth" ? 2
+                            : type == u"diamond" ? 3
+                            : type == u"oval"    ? 4
+                            : type == u"arrow"   ? 5
+                                                 : 0;
+      const auto size = [&](std::u16string_view attr) -> int64_t {
+        const std::u16string v = reader_.GetAttribute(attr);
+        return v == u"sm" ? 0 : v == u"lg" ? 2 : 1;
+      };
+      opt.SetNumber(head ? kLineStartArrowhead : kLineEndArrowhead, style, 0);
+      opt.SetNumber(head ? kLineStartArrowWidth : kLineEndArrowWidth, size(u"w"), 1);
+      opt.SetNumber(head ? kLineStartArrowLength : kLineEndArrowLength, size(u"len"), 1);
+      reader_.ReadOuterXml();
     } else {
       reader_.ReadOuterXml();
     }
@@ -837,6 +919,8 @@ void TXlsxDrawingLoader::ReadStyle(TXlsxDrawingObject& o, std::u16string& fault)
       if (child == u"fillRef" && *idx < 0) o.Options.SetBool(kFilled, false);
       if (child == u"fillRef")
         o.FillRefColor = ReadColorChild(fault);
+      else if (child == u"lnRef")
+        o.LineRefColor = ReadColorChild(fault);
       else
         reader_.ReadOuterXml();
     } else if (child == u"fontRef") {
@@ -848,10 +932,41 @@ void TXlsxDrawingLoader::ReadStyle(TXlsxDrawingObject& o, std::u16string& fault)
   });
 }
 
+// The body properties: the insets (EMU, each with its default when absent), wrapping and the vertical
+// anchor with its centring as escher text options.
+void TXlsxDrawingLoader::ReadBodyProperties(TXlsxDrawingObject& o) {
+  TShapeOptionList& opt = o.Options;
+  const std::pair<const char16_t*, TShapeOption> insets[] = {
+      {u"lIns", kTextLeft}, {u"tIns", kTextTop}, {u"rIns", kTextRight}, {u"bIns", kTextBottom}};
+  for (const auto& [name, option] : insets) {
+    try {
+      const int64_t fallback = option == kTextLeft || option == kTextRight ? 91440 : 45720;
+      const int64_t v = reader_.GetAttributeCoordinate(name, fallback);
+      opt.SetNumber(option, std::clamp<int64_t>(v, 0, INT32_MAX), fallback);
+    } catch (const std::exception& e) {
+      Trace(u"A text inset is left out: " + What(e));
+    }
+  }
+  if (reader_.GetAttribute(u"wrap") == u"none") opt.SetNumber(kWrapText, 2, 0);
+  const std::u16string anchor = reader_.GetAttribute(u"anchor");
+  int64_t vertical = anchor == u"ctr" ? 1 : anchor == u"b" ? 2 : 0;
+  try {
+    if (reader_.GetAttributeBool(u"anchorCtr", false)) vertical += 3;
+  } catch (const std::exception& e) {
+    Trace(u"A text anchor's centring is left out: " + What(e));
+  }
+  opt.SetNumber(kAnchorText, vertical, 0);
+  reader_.ReadOuterXml();
+}
+
 void TXlsxDrawingLoader::ReadTextBody(TXlsxDrawingObject& o) {
   o.HasText = true;
   bool firstParagraph = true;
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child == u"bodyPr") {
+      ReadBodyProperties(o);
+      return;
+    }
     if (child != u"p") {
       reader_.ReadOuterXml();
       return;

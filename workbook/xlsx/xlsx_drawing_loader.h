@@ -60,6 +60,8 @@ class TXlsxDrawingLoader {
   void ReadTransform(TXlsxTransform& t);
   void ReadGeometry(TXlsxDrawingObject& o, bool custom);
   void ReadLine(TXlsxDrawingObject& o, std::u16string& fault);
+  void ReadEffectList(TXlsxDrawingObject& o, std::u16string& fault);
+  void ReadBodyProperties(TXlsxDrawingObject& o);
   // A fill element (noFill, solidFill, gradFill, blipFill, pattFill, grpFill) into the fill options.
   void ReadFill(TXlsxDrawingObject& o, const std::u16string& local, std::u16string& fault);
   // The colour child of the current element (solidFill, fgClr, gs, ...).

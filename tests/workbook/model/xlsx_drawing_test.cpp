@@ -137,6 +137,63 @@ TEST(XlsxDrawing, ObjectsBecomeEscherShapesWithTheirPicturesInTheBlipStore) {
   EXPECT_EQ(xls.GetImageCount(), 2);
 }
 
+// Deleting a drawing object also takes its escher shape (and with a picture, its share of the stored
+// picture) out of the sheet's escher drawing; a group member goes from its group's shape.
+TEST(XlsxDrawing, DeletedObjectsLeaveTheEscherDrawing) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a.xlsx");
+  xls.SetActiveSheet(1);
+  TSheet& sheet = xls.GetSheet(1);
+  ASSERT_TRUE(sheet.Drawing.Tree() && sheet.Drawing.Tree()->Cache());
+  TEscherContainerRecord* patriarch = sheet.Drawing.Tree()->Cache()->Patriarch;
+  ASSERT_NE(patriarch, nullptr);
+  const int32_t shapes = patriarch->ContainedRecords.GetCount();
+  IDrawingShape* box = TextBox(xls);
+  ASSERT_NE(box, nullptr);
+  TEscherContainerRecord* boxShape = box->EscherContainer();
+  ASSERT_NE(boxShape, nullptr);
+  ASSERT_GE(patriarch->ContainedRecords.IndexOf(boxShape), 0);
+  const int32_t objects = xls.GetObjectCount();
+  sheet.DrawingObjects->DeleteObject(box);
+  EXPECT_EQ(xls.GetObjectCount(), objects - 1);
+  EXPECT_EQ(patriarch->ContainedRecords.GetCount(), shapes - 1);
+  EXPECT_EQ(TextBox(xls), nullptr);
+  // The picture stays, with its bytes.
+  EXPECT_EQ(xls.GetImageCount(), 1);
+
+  // A group of two added by hand: deleting a member leaves the group's shape with one member.
+  auto group = std::make_unique<TXlsxDrawingObject>();
+  group->Kind = TXlsxDrawingObjectKind::Group;
+  group->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 10, 0, 10, 0, 12, 0, 12, 0);
+  for (int32_t i = 0; i < 2; ++i) {
+    auto member = std::make_unique<TXlsxDrawingObject>();
+    member->Kind = TXlsxDrawingObjectKind::Shape;
+    member->PresetGeometry = u"rect";
+    member->Transform.Present = true;
+    member->Transform.X = i * 100;
+    member->Transform.Cx = 50;
+    member->Transform.Cy = 50;
+    group->Children.push_back(std::move(member));
+  }
+  group->Transform.Present = true;
+  group->Transform.Cx = group->Transform.ChildCx = 150;
+  group->Transform.Cy = group->Transform.ChildCy = 50;
+  AddXlsxDrawingObject(sheet, std::move(group));
+  ISheetDrawing* d = sheet.DrawingObjects.get();
+  IDrawingShape* added = d->Object(d->ObjectCount() - 1);
+  ASSERT_EQ(added->MemberCount(), 2);
+  TEscherContainerRecord* groupShape = added->EscherContainer();
+  ASSERT_NE(groupShape, nullptr);
+  const int32_t before = groupShape->ContainedRecords.GetCount();
+  d->DeleteObject(added->Member(0));
+  EXPECT_EQ(added->MemberCount(), 1);
+  EXPECT_EQ(groupShape->ContainedRecords.GetCount(), before - 1);
+  // The whole group goes with one delete.
+  const int32_t top = patriarch->ContainedRecords.GetCount();
+  d->DeleteObject(added);
+  EXPECT_EQ(patriarch->ContainedRecords.GetCount(), top - 1);
+}
+
 TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
   TTrace trace;
   TXlsFile xls;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Compares tesselyn-dump's validation, link, protection and page lines of xlsx files with
-python3-openpyxl's reading of them (written by make_sheet_features_oracle.py).
+python3-openpyxl's reading of them (headers and footers as openpyxl writes them back) (written by make_sheet_features_oracle.py).
 
   compare_sheet_features.py DUMP --oracle ORACLE.jsonl --known KNOWN.txt ROOT [ROOT...]
 
@@ -17,6 +17,7 @@ import subprocess
 import sys
 
 KINDS = ("validation", "link", "protection", "page")
+HEADER_FOOTER = ("header", "footer", "evenheader", "evenfooter", "firstheader", "firstfooter")
 
 
 def dump_lines(dump, path):
@@ -31,9 +32,9 @@ def dump_lines(dump, path):
         if parts[0] == "validation":
             for r in parts[2].split(" "):
                 out.append("\t".join(parts[:2] + [r] + parts[3:]))
-        elif parts[0] == "page" and len(parts) > 2 and parts[2] not in ("landscape", "portrait", "setup",
-                                                                         "margins"):
-            continue  # header, footer, print flags, printer settings, background: not compared
+        elif parts[0] == "page" and len(parts) > 2 and parts[2] not in HEADER_FOOTER + (
+                "landscape", "portrait", "setup", "margins"):
+            continue  # print flags, printer settings, background: not compared
         else:
             out.append(line)
     return out

@@ -15,6 +15,8 @@ with these lines (N the 1-based sheet, tabs between fields):
   page N landscape|portrait
   page N margins LEFT RIGHT TOP BOTTOM HEADER FOOTER              only when the sheet states margins
   page N setup PAPER SCALE FITWxFITH FIRST OPTIONS XDPIxYDPI COPIES  when the sheet has a page setup
+  page N header|footer|evenheader|evenfooter|firstheader|firstfooter TEXT   each text that is not empty,
+                                                                  as openpyxl writes it back
 Whether a sheet states margins or a page setup is read from its XML (openpyxl gives defaults for both).
 Run it again after the real-file folder changes:
   make_sheet_features_oracle.py tests/workbook/xlsx/sheet_features_oracle.jsonl ../shared/fixtures/real \\
@@ -164,6 +166,13 @@ def sheet_lines(n, ws, xml):
             n, int(ps.paperSize or 1), int(ps.scale or 100), int(ps.fitToWidth if ps.fitToWidth is not None else 1),
             int(ps.fitToHeight if ps.fitToHeight is not None else 1), first, option_word(ps),
             dpi(ps.horizontalDpi), dpi(ps.verticalDpi), int(ps.copies or 1)))
+    hf = ws.HeaderFooter
+    for kind, attr in (("header", "oddHeader"), ("footer", "oddFooter"), ("evenheader", "evenHeader"),
+                       ("evenfooter", "evenFooter"), ("firstheader", "firstHeader"),
+                       ("firstfooter", "firstFooter")):
+        text = str(getattr(hf, attr)) if getattr(hf, attr) is not None else ""
+        if text:
+            out.append("page\t%d\t%s\t%s" % (n, kind, field(text)))
     if re.search(r"<(?:\w+:)?pageMargins\b", xml):
         m = ws.page_margins
         out.append("page\t%d\tmargins\t%s\t%s\t%s\t%s\t%s\t%s" % (

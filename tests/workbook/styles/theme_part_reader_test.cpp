@@ -1,0 +1,186 @@
+// The theme part reader: format scheme lists, kept elements by level and faults that cost one entry.
+#include "workbook/styles/theme_part_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/styles/drawing_fills.h"
+#include "workbook/styles/theme_record.h"
+
+using namespace workbook;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+struct TraceCatcher {
+  std::vector<std::u16string> Messages;
+  TraceCatcher() {
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
+                         nullptr);
+  }
+  ~TraceCatcher() { SetErrorTraceHandler(nullptr, nullptr); }
+};
+
+const char* const kTheme =
+    "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' name='T'>"
+    "<a:themeElements>"
+    "<a:clrScheme name='C'><a:accent1><a:srgbClr val='123456'/></a:accent1>"
+    "<a:accent2><a:srgbClr val='654321'/></a:accent2><a:extLst><a:ext uri='c'/></a:extLst></a:clrScheme>"
+    "<a:fontScheme name='F'>"
+    "<a:majorFont><a:latin typeface='Maj'/><a:extLst><a:ext uri='major'/></a:extLst></a:majorFont>"
+    "<a:minorFont><a:latin typeface='Min'/><a:extLst><a:ext uri='minor'/></a:extLst></a:minorFont>"
+    "<a:extLst><a:ext uri='fonts'/></a:extLst></a:fontScheme>"
+    "<a:fmtScheme name='S'>"
+    "<a:fillStyleLst>"
+    "<a:solidFill><a:schemeClr val='phClr'/></a:solidFill>"
+    "<a:gradFill rotWithShape='1'><a:gsLst/></a:gradFill>"  // an empty stop list: left out
+    "<a:gradFill flip='x'><a:gsLst><a:gs pos='0'><a:schemeClr val='phClr'><a:tint val='50000'/></a:schemeClr>"
+    "</a:gs><a:gs pos='100%'><a:srgbClr val='FF0000'/></a:gs></a:gsLst><a:lin ang='5400000' scaled='0'/>"
+    "</a:gradFill>"
+    "<a:solidFill/>"  // no colour: adds nothing
+    "<a:pattFill/>"
+    "</a:fillStyleLst>"
+    "<a:lnStyleLst>"
+    "<a:ln w='6350' cap='flat' cmpd='sng' algn='ctr'><a:solidFill><a:schemeClr val='phClr'/></a:solidFill>"
+    "<a:prstDash val='dash'/><a:miter lim='800000'/><a:headEnd type='triangle' len='sm'/>"
+    "<a:custDash><a:ds d='1' sp='1'/></a:custDash></a:ln>"
+    "<a:ln w='12700'/><a:notALine/>"
+    "</a:lnStyleLst>"
+    "<a:effectStyleLst>"
+    "<a:effectStyle><a:effectLst/></a:effectStyle>"
+    "<a:effectStyle><a:effectLst><a:outerShdw blurRad='40000' dist='23000' dir='5400000' rotWithShape='0'>"
+    "<a:srgbClr val='000000'><a:alpha val='35000'/></a:srgbClr></a:outerShdw></a:effectLst>"
+    "<a:scene3d><a:camera prst='orthographicFront'/></a:scene3d></a:effectStyle>"
+    "</a:effectStyleLst>"
+    "<a:bgFillStyleLst><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill><a:grpFill/></a:bgFillStyleLst>"
+    "<a:somethingNew/>"  // an unknown child of the format scheme is dropped
+    "</a:fmtScheme>"
+    "<a:elementsExtra/>"
+    "</a:themeElements>"
+    "<a:objectDefaults/><a:extraClrSchemeLst/>"
+    "</a:theme>";
+
+}  // namespace
+
+TEST(ThemePartReader, FormatSchemeListsAndKeptElements) {
+  TraceCatcher traces;
+  auto theme = TTheme::CreateDefaultTheme();
+  TThemeKeptXml kept;
+  ReadThemePartXml(Bytes(kTheme), *theme, &kept);
+  EXPECT_EQ(theme->GetName(), u"T");
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 5).ToArgb(), 0xFF654321u);
+
+  IThemeFormatScheme& formats = *theme->GetElements()->GetFormatScheme();
+  EXPECT_EQ(formats.GetName(), u"S");
+  TFillStyleList& fills = formats.GetFillStyles();
+  ASSERT_EQ(fills.Count(), 3);
+  EXPECT_EQ(fills.GetItem(0)->GetFillType(), TFillStyleType::SolidFill);
+  const auto* gradient = dynamic_cast<const TGradientFill*>(fills.GetItem(1).get());
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_EQ(gradient->GetFlip(), TDrawingTileFlip::X);
+  ASSERT_EQ(gradient->GetStops().size(), 2u);
+  EXPECT_DOUBLE_EQ(gradient->GetStops()[1].Position(), 1.0);
+  EXPECT_TRUE(gradient->GetStops()[0].Color().IsPlaceholder());
+  const auto* linear = dynamic_cast<const TDrawingLinearGradient*>(gradient->GetGradient());
+  ASSERT_NE(linear, nullptr);
+  EXPECT_DOUBLE_EQ(linear->Angle, 90.0);
+  const auto* pattern = dynamic_cast<const TPatternFill*>(fills.GetItem(2).get());
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->GetPattern(), 22);
+
+  TLineStyleList& lines = formats.GetLineStyles();
+  ASSERT_EQ(lines.Count(), 2);
+  const TLineStyle& line = *lines.GetItem(0);
+  EXPECT_EQ(line.GetWidth(), 6350);
+  EXPECT_EQ(line.GetLineCap(), TLineCap::Flat);
+  EXPECT_EQ(line.GetCompoundLineType(), TCompoundLineType::Single);
+  EXPECT_EQ(line.GetPenAlignment(), TPenAlignment::Center);
+  EXPECT_EQ(line.GetDashing(), TLineDashing::Dash);
+  EXPECT_EQ(line.GetLineJoin(), TLineJoin::Miter);
+  EXPECT_DOUBLE_EQ(line.GetMiterLimit().value(), 8.0);
+  EXPECT_EQ(line.GetHeadArrow()->Style, 1);
+  EXPECT_EQ(line.GetHeadArrow()->Length, 0);
+  ASSERT_EQ(line.GetExtraElements().size(), 1u);
+  EXPECT_NE(line.GetExtraElements()[0].find(u"custDash"), std::u16string::npos);
+  EXPECT_EQ(lines.GetItem(1)->GetFill(), nullptr);
+
+  TEffectStyleList& effects = formats.GetEffectStyles();
+  ASSERT_EQ(effects.Count(), 2);
+  // An empty effect list gives no list.
+  ASSERT_TRUE(effects.GetItem(0)->GetEffectProperties());
+  EXPECT_EQ(effects.GetItem(0)->GetEffectProperties()->GetEffectList(), nullptr);
+  const TEffectList* list = effects.GetItem(1)->GetEffectProperties()->GetEffectList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->OuterShadow);
+  EXPECT_EQ(list->OuterShadow->BlurRadius, 40000);
+  EXPECT_EQ(list->OuterShadow->Distance, 23000);
+  EXPECT_DOUBLE_EQ(list->OuterShadow->Direction, 90.0);
+  EXPECT_FALSE(list->OuterShadow->RotateWithShape);
+  EXPECT_EQ(list->OuterShadow->Alignment, TDrawingRectAlign::Bottom);
+  EXPECT_NE(effects.GetItem(1)->GetScene3D().find(u"orthographicFront"), std::u16string::npos);
+
+  TFillStyleList& backgrounds = formats.GetBackgroundFillStyles();
+  ASSERT_EQ(backgrounds.Count(), 2);
+  EXPECT_EQ(backgrounds.GetItem(1)->GetFillType(), TFillStyleType::GroupFill);
+
+  // The empty stop list was traced; nothing else was.
+  ASSERT_EQ(traces.Messages.size(), 1u);
+  EXPECT_NE(traces.Messages[0].find(u"fill style"), std::u16string::npos);
+
+  // Kept by level: the theme's and the elements' unknown children, the schemes' extension lists and
+  // each font's own.
+  ASSERT_EQ(kept.Theme.size(), 2u);
+  EXPECT_NE(kept.Theme[0].find(u"objectDefaults"), std::u16string::npos);
+  ASSERT_EQ(kept.Elements.size(), 1u);
+  EXPECT_NE(kept.Elements[0].find(u"elementsExtra"), std::u16string::npos);
+  ASSERT_EQ(kept.ColorScheme.size(), 1u);
+  ASSERT_EQ(kept.FontScheme.size(), 1u);
+  EXPECT_NE(kept.FontScheme[0].find(u"fonts"), std::u16string::npos);
+  ASSERT_EQ(kept.MajorFont.size(), 1u);
+  EXPECT_NE(kept.MajorFont[0].find(u"major"), std::u16string::npos);
+  ASSERT_EQ(kept.MinorFont.size(), 1u);
+  EXPECT_NE(kept.MinorFont[0].find(u"minor"), std::u16string::npos);
+  EXPECT_EQ(theme->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface, u"Maj");
+}
+
+TEST(ThemePartReader, MissingPartsKeepWhatTheThemeHeld) {
+  // No format scheme: the lists stay; no accent6: slot 9 stays; a faulty slot costs that slot only.
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+      "<a:clrScheme name='C'><a:accent1><a:prstClr val='noSuchColour'/></a:accent1>"
+      "<a:accent2><a:srgbClr val='ABCDEF'/></a:accent2></a:clrScheme>"
+      "</a:themeElements></a:theme>";
+  TraceCatcher traces;
+  auto theme = TTheme::CreateDefaultTheme();
+  theme->GetElements()->GetFormatScheme()->GetFillStyles().Add(TNoFill::CreateFillStyle());
+  const uint32_t accent1 = ResolveThemeColor(theme.get(), 4).ToArgb();
+  const uint32_t accent6 = ResolveThemeColor(theme.get(), 9).ToArgb();
+  ReadThemePartXml(Bytes(xml), *theme, nullptr);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), accent1);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 5).ToArgb(), 0xFFABCDEFu);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 9).ToArgb(), accent6);
+  EXPECT_EQ(theme->GetElements()->GetFormatScheme()->GetFillStyles().Count(), 1);
+  EXPECT_EQ(traces.Messages.size(), 1u);
+}
+
+TEST(ThemePartReader, BuiltinThemesCarryTheirFormatSchemes) {
+  for (int32_t version : {124226, 153222, 164011, 166925}) {
+    TRecordPtr<TThemeRecord> r(CloneBuiltinThemeRecord(version));
+    ASSERT_TRUE(r) << version;
+    IThemeFormatScheme& formats = *r->Theme->GetElements()->GetFormatScheme();
+    EXPECT_EQ(formats.GetFillStyles().Count(), 3) << version;
+    EXPECT_EQ(formats.GetBackgroundFillStyles().Count(), 3) << version;
+    EXPECT_EQ(formats.GetEffectStyles().Count(), 3) << version;
+    ASSERT_EQ(formats.GetLineStyles().Count(), 3) << version;
+    const int32_t widths[] = {9525, 25400, 38100};
+    for (int32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(formats.GetLineStyles().GetItem(i)->GetWidth(), widths[i]) << version;
+    EXPECT_EQ(formats.GetFillStyles().GetItem(0)->GetFillType(), TFillStyleType::SolidFill) << version;
+    EXPECT_EQ(formats.GetFillStyles().GetItem(1)->GetFillType(), TFillStyleType::GradientFill) << version;
+  }
+}
