@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/shape_packages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_shape_xml.h"
@@ -307,6 +308,7 @@ void TSheet::LoadDrawingObjects() {
   if (Drawing.Records.empty()) return;
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
+  ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
   LoadSheetShapeXml(*this);
   DrawingObjects =
       std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(), &Globals->Styles.Fonts);

@@ -16,6 +16,7 @@
 #include "workbook/biff8/loaders/old_workbook.h"
 #include "workbook/cells/apply_format.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_address_range.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -49,6 +50,8 @@ class TFileProps;
 class IDataConnections;
 class ICustomTableStyle;
 class TMsObj;
+class THeaderOrFooterImageProperties;
+class TShapeProperties;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
@@ -1498,8 +1501,45 @@ class TXlsFile final : public IProtectionOwner {
   bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
   void SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBytes& bytes, TXlsImgType type,
                             int64_t width, int64_t height);
+  // The section's picture properties (header size, crop, colour settings, flags); nil without one.
+  std::shared_ptr<THeaderOrFooterImageProperties> GetHeaderFooterImageProperties(int32_t pageKind,
+                                                                                 int32_t section) const;
+  // The shape properties of the object (its members as children, each with its object path): anchor,
+  // name, visibility, shape id and type, flips, object type and flags, text and, with details, the
+  // fill, line and the shape's options. Nil for an object of an xlsx drawing part.
+  std::shared_ptr<TShapeProperties> GetObjectShapeProperties(int32_t objectIndex,
+                                                             const std::u16string& objectPath,
+                                                             bool withDetails) const;
+  // The list range of a list or combo box (other objects are left unchanged); an empty range removes it.
+  void SetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
+                           const TCellAddressRange& range);
+  // Controls added to the active sheet; each answers the new control's 1-based object index. The
+  // anchor (1-based cells) is checked first: one without a value is core error 171 naming "anchor",
+  // even when no file is open. A sheet whose drawing came from an xlsx drawing part takes no controls
+  // ("not supported").
+  int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TCheckboxState state,
+                      const TCellAddress& linkedCell, const std::u16string& name);
+  int32_t AddRadioButton(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name);
+  int32_t AddGroupBox(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name);
+  int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name);
+  // A button with the text centred both ways; an empty macro leaves it without one.
+  int32_t AddButton(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name,
+                    const std::u16string& macro);
+  int32_t AddComboBox(const TClientAnchor& anchor, const std::u16string& name, const TCellAddress& linkedCell,
+                      const TCellAddressRange& inputRange, int32_t selectedItem);
+  int32_t AddListBox(const TClientAnchor& anchor, const std::u16string& name, const TCellAddress& linkedCell,
+                     const TCellAddressRange& inputRange, TListBoxSelectionType selectionType,
+                     int32_t selectedItem);
+  // Spinners and scroll bars: set properties replace the defaults; a linked cell is linked, its value
+  // left as it is.
+  int32_t AddSpinner(const TClientAnchor& anchor, const std::u16string& name, const TCellAddress& linkedCell,
+                     const TSpinProperties& properties);
+  int32_t AddScrollBar(const TClientAnchor& anchor, const std::u16string& name,
+                       const TCellAddress& linkedCell, const TSpinProperties& properties);
 
  private:
+  int32_t AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,
+                     const std::u16string& name, int32_t selectionType = 0);
   TMsObj* ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const;
   TCellValue ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath, bool& found) const;
   void WriteLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath, bool hasValue,

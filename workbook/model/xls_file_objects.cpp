@@ -7,17 +7,20 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/font_record.h"
 
 namespace workbook {
 
@@ -141,6 +144,39 @@ std::vector<uint8_t> CellTokens(TWorkbook& book, int32_t sheet, const TCellAddre
   }
   put(static_cast<uint32_t>(cell.Row - 1));
   put(col);
+  return t;
+}
+
+// The workbook's font list as the drawing asks for it (captions store their runs' fonts there).
+class TSheetFontList final : public IWorkbookFonts {
+ public:
+  explicit TSheetFontList(TFontRecordList& fonts) : fonts_(fonts) {}
+  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
+  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
+
+ private:
+  TFontRecordList& fonts_;
+};
+
+std::vector<uint8_t> AreaTokens(TWorkbook& book, int32_t sheet, const TCellAddressRange& range) {
+  std::vector<uint8_t> t;
+  const auto put = [&t](uint32_t v) {
+    t.push_back(static_cast<uint8_t>(v));
+    t.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto colWord = [](const TCellAddress& c) {
+    return static_cast<uint32_t>(c.Col - 1) | (c.ColAbsolute ? 0 : 0x4000) | (c.RowAbsolute ? 0 : 0x8000);
+  };
+  if (sheet > 0) {
+    t.push_back(0x3B);
+    put(static_cast<uint32_t>(book.AddLocalSheetReference(sheet)));
+  } else {
+    t.push_back(0x25);
+  }
+  put(static_cast<uint32_t>(range.TopLeft.Row - 1));
+  put(static_cast<uint32_t>(range.BottomRight.Row - 1));
+  put(colWord(range.TopLeft));
+  put(colWord(range.BottomRight));
   return t;
 }
 
@@ -460,6 +496,155 @@ void TXlsFile::SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBy
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   sheet.HeaderImages.SetHeaderFooterImage(sheet.Globals->DrawingGroups->HeaderImages, pageKind, section,
                                           bytes, type, TDrawingSize{width, height});
+}
+
+void TXlsFile::SetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
+                                   const TCellAddressRange& range) {
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  if (!obj || (obj->GetObjType() != ObjType::ListBox && obj->GetObjType() != ObjType::DropDown)) return;
+  if (range.IsEmpty()) {
+    obj->SetLinkFormula(ObjFt::LbsData, nullptr, false);
+    return;
+  }
+  if (!range.IsValid(true)) RaiseCoreError(TCoreError::InvalidRowIndex);
+  const std::u16string& sheetName = range.TopLeft.Sheet;
+  const int32_t sheet = sheetName.empty() ? 0 : CheckOpen().GetSheetIndex(sheetName, true);
+  const TObjFormula formula = TObjFormula::FromTokens(AreaTokens(CheckOpen(), sheet, range));
+  obj->SetLinkFormula(ObjFt::LbsData, &formula, false);
+}
+
+std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t objectIndex,
+                                                                     const std::u16string& objectPath,
+                                                                     bool withDetails) const {
+  IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
+  TSheet& sheet = Active();
+  TSheetFontList fonts(sheet.Globals->Styles.Fonts);
+  TEscherContainerRecord* container = shape.EscherContainer();
+  IShapeProperties p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails);
+  // The interface counts rows and columns from 1; a group's member keeps the default anchor.
+  const bool topLevel = container && container->Parent && container->Parent == container->GetPatriarch();
+  if (p && topLevel && p->Anchor.HasValue()) p->Anchor = p->Anchor.IncCellRefs();
+  return p;
+}
+
+IHeaderOrFooterImageProperties TXlsFile::GetHeaderFooterImageProperties(int32_t pageKind,
+                                                                        int32_t section) const {
+  return Active().HeaderImages.GetHeaderFooterImageProperties(pageKind, section);
+}
+
+// ---- adding controls
+
+int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,
+                             const std::u16string& name, int32_t selectionType) {
+  if (!anchor.HasValue()) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"anchor")});
+  CheckOpen();
+  TSheet& sheet = Active();
+  // Objects read from an xlsx drawing part live outside the escher drawing the controls go into.
+  if (sheet.DrawingObjects && !dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+    RaiseEscherNotSupported();
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TObjectProperties p;
+  // The drawing counts the properties' cells from 1, as the anchor given here does.
+  p.Anchor = anchor;
+  p.ShapeProperties = TShapeProperties::CreateShapeProperties();
+  p.ShapeProperties->ShapeType = objType;
+  if (objType == ObjType::Button)
+    p.TextProperties = std::make_unique<TObjectTextProperties>(true, 2, 1, TTextRotation::None);
+  TFormControlData control;
+  control.ShapeName = name;
+  control.SelectionType = selectionType;
+  if (text) control.Caption = text->Text();
+  if (objType == ObjType::Spinner || objType == ObjType::ScrollBar) {
+    control.Spin = TSpinProperties::CreateDefault();
+    control.Value = 0;
+  }
+  TSheetFontList fonts(sheet.Globals->Styles.Fonts);
+  if (sheet.Drawing.AddFormControl(sheet.Globals->DrawingGroups->Sheets, p, control, &fonts) < 0)
+    RaiseEscherNotSupported();
+  sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
+      sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);
+  const int32_t index = GetObjectCount();
+  if (text && !text->Runs().empty()) {
+    // The caption keeps its own fonts.
+    auto* sp = dynamic_cast<TEscherSpContainerRecord*>(Drawing().Object(index - 1)->EscherContainer());
+    if (sp) sheet.Drawing.SetTxoText(*sp, *text, &fonts, p.TextProperties.get());
+  }
+  return index;
+}
+
+int32_t TXlsFile::AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TCheckboxState state,
+                              const TCellAddress& linkedCell, const std::u16string& name) {
+  const int32_t index = AddControl(anchor, ObjType::CheckBox, &text, name);
+  if (state != TCheckboxState::Unchecked)
+    if (TMsObj* obj = ObjectObj(index, u"")) obj->SetCheckState(static_cast<int32_t>(state));
+  if (linkedCell.HasValue()) {
+    SetObjectLinkedCell(index, u"", linkedCell);
+    SetCheckboxState(index, u"", state);
+  }
+  return index;
+}
+
+int32_t TXlsFile::AddRadioButton(const TClientAnchor& anchor, const TRichString& text,
+                                 const std::u16string& name) {
+  return AddControl(anchor, ObjType::OptionButton, &text, name);
+}
+
+int32_t TXlsFile::AddGroupBox(const TClientAnchor& anchor, const TRichString& text,
+                              const std::u16string& name) {
+  return AddControl(anchor, ObjType::GroupBox, &text, name);
+}
+
+int32_t TXlsFile::AddLabel(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name) {
+  return AddControl(anchor, ObjType::Label, &text, name);
+}
+
+int32_t TXlsFile::AddButton(const TClientAnchor& anchor, const TRichString& text, const std::u16string& name,
+                            const std::u16string& macro) {
+  const int32_t index = AddControl(anchor, ObjType::Button, &text, name);
+  SetObjectMacro(index, u"", macro);
+  return index;
+}
+
+int32_t TXlsFile::AddComboBox(const TClientAnchor& anchor, const std::u16string& name,
+                              const TCellAddress& linkedCell, const TCellAddressRange& inputRange,
+                              int32_t selectedItem) {
+  const int32_t index = AddControl(anchor, ObjType::DropDown, nullptr, name);
+  if (inputRange.IsSet()) SetObjectInputRange(index, u"", inputRange);
+  if (linkedCell.HasValue()) {
+    SetObjectLinkedCell(index, u"", linkedCell);
+    SetComboBoxSelection(index, u"", selectedItem);
+  }
+  return index;
+}
+
+int32_t TXlsFile::AddListBox(const TClientAnchor& anchor, const std::u16string& name,
+                             const TCellAddress& linkedCell, const TCellAddressRange& inputRange,
+                             TListBoxSelectionType selectionType, int32_t selectedItem) {
+  const int32_t index =
+      AddControl(anchor, ObjType::ListBox, nullptr, name, static_cast<int32_t>(selectionType));
+  if (inputRange.IsSet()) SetObjectInputRange(index, u"", inputRange);
+  if (linkedCell.HasValue()) {
+    SetObjectLinkedCell(index, u"", linkedCell);
+    SetComboBoxSelection(index, u"", selectedItem);
+  }
+  return index;
+}
+
+int32_t TXlsFile::AddSpinner(const TClientAnchor& anchor, const std::u16string& name,
+                             const TCellAddress& linkedCell, const TSpinProperties& properties) {
+  const int32_t index = AddControl(anchor, ObjType::Spinner, nullptr, name);
+  if (!properties.IsEmpty()) SetObjectSpinProperties(index, u"", properties);
+  if (linkedCell.HasValue()) SetObjectLinkedCell(index, u"", linkedCell);
+  return index;
+}
+
+int32_t TXlsFile::AddScrollBar(const TClientAnchor& anchor, const std::u16string& name,
+                               const TCellAddress& linkedCell, const TSpinProperties& properties) {
+  const int32_t index = AddControl(anchor, ObjType::ScrollBar, nullptr, name);
+  if (!properties.IsEmpty()) SetObjectSpinProperties(index, u"", properties);
+  if (linkedCell.HasValue()) SetObjectLinkedCell(index, u"", linkedCell);
+  return index;
 }
 
 }  // namespace workbook

@@ -4,6 +4,9 @@
 #include "workbook/biff8/drawing/biff5_pictures.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/loaders/old_formula_converter.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
@@ -34,6 +37,39 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
   }
 }
 
+namespace {
+
+// The link formula of the picture just added (the drawing's last top-level shape), from its BIFF5
+// tokens. References to other sheets have no place in this workbook's sheet references yet: such a
+// picture keeps no link, with a trace entry.
+void LinkOldPicture(TSheet& sheet, const std::vector<uint8_t>& biff5) {
+  TEscherDwgCache* cache = sheet.Drawing.Tree() ? sheet.Drawing.Tree()->Cache() : nullptr;
+  TEscherContainerRecord* patriarch = cache ? cache->Patriarch : nullptr;
+  const int32_t count = patriarch ? patriarch->ContainedRecords.GetCount() : 0;
+  auto* shape = count > 1
+                    ? dynamic_cast<TEscherSpContainerRecord*>(patriarch->ContainedRecords.GetItem(count - 1))
+                    : nullptr;
+  TEscherClientDataRecord* data = shape ? shape->FindClientData() : nullptr;
+  auto* obj = data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
+  if (!obj) return;
+  try {
+    TBiff5FormulaConverter converter;
+    TOldFormulaContext context;
+    context.Version = 5;
+    converter.ConvertToBiff8(biff5.data(), biff5.size(), 0, biff5.size(), context);
+    const TObjFormula formula = TObjFormula::FromTokens(converter.Expression());
+    obj->SetLinkFormula(ObjFt::PictFmla, &formula, false);
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        u"The cells a picture shows cannot be read; it keeps its picture: " +
+            std::u16string(what.begin(), what.end()),
+        u"OBJ"));
+  }
+}
+
+}  // namespace
+
 void AddOldPictures(TWorkbook& book, const std::vector<TOldPicture>& pictures) {
   for (const TOldPicture& p : pictures) {
     if (p.Sheet < 0 || p.Sheet >= book.SheetCount()) continue;
@@ -51,7 +87,10 @@ void AddOldPictures(TWorkbook& book, const std::vector<TOldPicture>& pictures) {
       TImageProperties properties;
       properties.Anchor = TMsObj95(p.Obj).GetAnchor();
       properties.ShapeName = p.Name;
+      const std::vector<uint8_t> link = TMsObj95(p.Obj).GetPictureFormulaTokens();
+      properties.HasLinkedRange = !link.empty();
       sheet.Drawing.AddImage(sheet.Globals->DrawingGroups->Sheets, std::move(bytes), type, properties);
+      if (!link.empty()) LinkOldPicture(sheet, link);
       if (!sheet.DrawingObjects && sheet.Drawing.Tree())
         sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
             sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);

@@ -192,7 +192,8 @@ void TXlsxDrawingLoader::ReadDrawingPartContent(IRowColSize* sizes, bool chartSh
                                                 const TObjectSink& sink) {
   try {
     ForEachXlsxRoot(reader_, [&](const std::u16string& local) {
-      if (local == u"wsDr")
+      // The DrawingML copy of a shape kept in an .xls holds its anchor under an "anchor" root.
+      if (local == u"wsDr" || local == u"anchor")
         ReadWsDr(sizes, chartSheet, sink);
       else
         reader_.ReadOuterXml();

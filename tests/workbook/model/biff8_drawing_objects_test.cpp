@@ -5,7 +5,11 @@
 #include <string>
 
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/drawingml/shape_options.h"
+#include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 using namespace workbook;
@@ -90,4 +94,59 @@ TEST(Biff8DrawingObjects, PicturesInsideAGroupLieWhereTheGroupPlacesThem) {
   }
   // The second lies to the right of the first.
   EXPECT_GT(xls.GetImageProperties(5)->Anchor.Dx1, xls.GetImageProperties(4)->Anchor.Dx1);
+}
+
+TEST(Biff8DrawingObjects, AShapeIdNoObjectHasFindsNothing) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(xls.Workbook().Sheet(0).DrawingObjects.get());
+  ASSERT_NE(drawing, nullptr);
+  const int64_t group = xls.GetObjectShapeId(6);
+  EXPECT_EQ(drawing->FindObjectByShapeId(group), 5);
+  // The drawing says -2 for an id no top-level object has (a member's among them); the workbook
+  // interface says -1.
+  const int64_t member = group + 1;
+  EXPECT_EQ(drawing->FindObjectByShapeId(member), -2);
+  EXPECT_EQ(drawing->FindObjectByShapeId(99999), -2);
+  EXPECT_EQ(xls.FindObjectByShapeId(99999), -1);
+}
+
+TEST(Biff8DrawingObjects, ShapePropertiesOfObjectsAndGroupMembers) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  const int32_t picture = xls.ObjectIndexOfImage(1);
+  const std::shared_ptr<TShapeProperties> first = xls.GetObjectShapeProperties(picture, u"", true);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->ShapeId, xls.GetObjectShapeId(picture));
+  EXPECT_EQ(first->ShapeType, 75);  // a picture frame
+  EXPECT_EQ(first->ObjectType, 8);
+  EXPECT_EQ(first->Anchor.Row1, 2);  // B2, 1-based
+  EXPECT_EQ(first->Anchor.Col1, 2);
+  EXPECT_EQ(first->ShapeName, xls.GetObjectName(picture));
+  EXPECT_TRUE(first->Visible);
+  EXPECT_FALSE(first->IsInternal);
+  ASSERT_TRUE(first->ShapeOptions);
+  EXPECT_FALSE(first->ShapeOptions->Options().empty());
+
+  // A comment box is internal and carries its note's text.
+  const std::shared_ptr<TShapeProperties> box = xls.GetObjectShapeProperties(1, u"", false);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->ObjectType, 25);
+  EXPECT_EQ(box->ShapeType, 202);
+  EXPECT_TRUE(box->IsInternal);
+  EXPECT_TRUE(!box->ShapeOptions || box->ShapeOptions->Options().empty());
+
+  // The group: its members as children with their paths; a member alone answers the default anchor.
+  const std::shared_ptr<TShapeProperties> group = xls.GetObjectShapeProperties(6, u"", false);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->ObjectPath, u"\\6");
+  ASSERT_GE(group->GetChildCount(), 2);
+  EXPECT_EQ(group->GetChild(1)->ObjectPath, u"\\6\\1");
+  EXPECT_EQ(group->GetChild(2)->ObjectPath, u"\\6\\2");
+  EXPECT_EQ(group->GetChild(1)->ShapeType, 75);
+  const std::shared_ptr<TShapeProperties> member = xls.GetObjectShapeProperties(1, u"\\6\\1", false);
+  ASSERT_TRUE(member);
+  EXPECT_EQ(member->ObjectPath, u"\\6\\1");
+  EXPECT_TRUE(member->Anchor.Equals(TClientAnchor::Init()));
+  EXPECT_EQ(member->ShapeId, group->GetChild(1)->ShapeId);
 }

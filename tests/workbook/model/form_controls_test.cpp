@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/controls_workbook.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/xls_file.h"
@@ -162,4 +163,97 @@ TEST(FormControls, SpinAndListValuesFromTheirCells) {
   xls.SetComboBoxSelection(kList, u"", 2);
   int32_t xf = -1;
   EXPECT_EQ(xls.GetCellValueOnSheet(1, 3, 2, xf), TCellValue::FromNumber(2));
+}
+
+namespace {
+// Rows 2-4, columns C-E (1-based, as the interface counts them).
+TClientAnchor Place(int32_t row) {
+  return TClientAnchor::Create(static_cast<TWbAnchorType>(2), row, 0, 3, 0, row + 2, 0, 5, 0);
+}
+TCellAddressRange ListCells() {
+  return TCellAddressRange::Create(TCellAddress::Create(10, 1), TCellAddress::Create(14, 1));
+}
+}  // namespace
+
+TEST(FormControls, AddingNeedsAnAnchorBeforeAnOpenFile) {
+  TXlsFile closed;
+  int32_t code = 0;
+  try {
+    closed.AddCheckbox(TClientAnchor::CreateNull(), TRichString::Create(u"x"), TCheckboxState::Unchecked,
+                       TCellAddress(), u"");
+  } catch (const EVadiDazCoreException& e) {
+    code = e.ErrorCode();
+    EXPECT_EQ(e.Message(), u"The parameter \"anchor\" cannot be null.");
+  }
+  EXPECT_EQ(code, 171);
+  EXPECT_EQ(
+      CoreErrorOf([&] { closed.AddSpinner(Place(2), u"", TCellAddress(), TSpinProperties::CreateEmpty()); }),
+      2);
+}
+
+TEST(FormControls, ControlsAddedThroughTheInterface) {
+  TXlsFile xls;
+  xls.NewFile();
+  int32_t xf = -1;
+  const int32_t check = xls.AddCheckbox(Place(2), TRichString::Create(u"Tick"), TCheckboxState::Checked,
+                                        TCellAddress::Create(1, 1), u"Tick box");
+  EXPECT_EQ(check, 1);
+  EXPECT_EQ(xls.GetObjectType(check), 11);
+  EXPECT_EQ(xls.GetObjectName(check), u"Tick box");
+  EXPECT_EQ(xls.GetCheckboxState(check), TCheckboxState::Checked);
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 1, 1, xf), TCellValue::FromBoolean(true));
+  const TClientAnchor at = xls.GetObjectAnchor(check);
+  EXPECT_EQ(at.Row1, 2);
+  EXPECT_EQ(at.Col1, 3);
+  EXPECT_EQ(at.Row2, 4);
+  EXPECT_EQ(at.Col2, 5);
+  const TRichString caption = xls.GetObjectText(check);
+  EXPECT_EQ(caption.Text(), u"Tick");
+  ASSERT_GE(caption.RunCount(), 1);
+  EXPECT_EQ(caption.GetRun(0).Font.Name, u"Tahoma");
+  EXPECT_EQ(caption.GetRun(0).Font.Size20, 160);
+
+  // A spinner starts at 0 of 0-100 by 1; its linked cell is not written.
+  const int32_t spin =
+      xls.AddSpinner(Place(6), u"Spin", TCellAddress::Create(2, 1), TSpinProperties::CreateEmpty());
+  EXPECT_EQ(spin, xls.GetObjectCount());
+  EXPECT_EQ(xls.GetObjectType(spin), 16);
+  EXPECT_EQ(xls.GetObjectSpinProperties(spin), TSpinProperties::CreateDefault());
+  const TCellAddress spinLink = xls.GetObjectLinkedCell(spin);
+  EXPECT_EQ(spinLink.Row, 2);
+  EXPECT_EQ(spinLink.Col, 1);
+  EXPECT_TRUE(xls.GetCellValueOnSheet(1, 2, 1, xf).IsEmpty());
+  const TSpinProperties wide{5, 50, 5, 10, true, 20};
+  const int32_t scroll = xls.AddScrollBar(Place(8), u"", TCellAddress(), wide);
+  EXPECT_EQ(xls.GetObjectType(scroll), 17);
+  EXPECT_EQ(xls.GetObjectSpinProperties(scroll), wide);
+
+  const int32_t combo = xls.AddComboBox(Place(10), u"Combo", TCellAddress::Create(3, 1), ListCells(), 3);
+  EXPECT_EQ(xls.GetObjectType(combo), 20);
+  const TXlsCellRange list = xls.GetObjectInputRange(combo);
+  EXPECT_EQ(list.Top, 10);
+  EXPECT_EQ(list.Bottom, 14);
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 3, 1, xf), TCellValue::FromNumber(3));
+  EXPECT_EQ(xls.GetComboBoxSelection(combo), 3);
+  const int32_t listBox =
+      xls.AddListBox(Place(12), u"", TCellAddress(), ListCells(), TListBoxSelectionType::Multi, 0);
+  EXPECT_EQ(xls.GetObjectType(listBox), 18);
+  EXPECT_EQ(xls.GetObjectInputRange(listBox).Bottom, 14);
+
+  const int32_t button = xls.AddButton(Place(14), TRichString::Create(u"Go"), u"Run", u"");
+  EXPECT_EQ(xls.GetObjectType(button), 7);
+  EXPECT_EQ(xls.GetObjectText(button).Text(), u"Go");
+  EXPECT_TRUE(xls.GetObjectMacro(button).empty());
+  EXPECT_EQ(xls.GetObjectType(xls.AddLabel(Place(16), TRichString::Create(u"Note"), u"")), 14);
+  EXPECT_EQ(xls.GetObjectType(xls.AddGroupBox(Place(18), TRichString::Create(u"Box"), u"")), 19);
+
+  // Two option buttons outside any group box form the sheet's group.
+  const int32_t first = xls.AddRadioButton(Place(30), TRichString::Create(u"One"), u"");
+  const int32_t second = xls.AddRadioButton(Place(33), TRichString::Create(u"Two"), u"");
+  EXPECT_EQ(xls.GetRadioButtonGroup(first), (std::vector<int32_t>{first, second}));
+  xls.SetRadioButtonState(first, u"", true);
+  xls.SetRadioButtonState(second, u"", true);
+  EXPECT_FALSE(xls.GetRadioButtonState(first));
+  EXPECT_TRUE(xls.GetRadioButtonState(second));
+  EXPECT_EQ(xls.GetObjectCount(), second);
 }

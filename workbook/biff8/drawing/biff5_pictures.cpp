@@ -1,5 +1,7 @@
 #include "workbook/biff8/drawing/biff5_pictures.h"
 
+#include <algorithm>
+
 #include "workbook/drawingml/graphics.h"
 
 namespace workbook {
@@ -52,6 +54,19 @@ std::vector<uint8_t> TMsObj95::GetPictureNameBytes() const {
   const size_t n = static_cast<size_t>(GetNameLength());
   return {data_.begin() + static_cast<std::ptrdiff_t>(kNameAt + 1),
           data_.begin() + static_cast<std::ptrdiff_t>(kNameAt + 1 + n)};
+}
+
+std::vector<uint8_t> TMsObj95::GetPictureFormulaTokens() const {
+  if (GetObjType() != 8 || data_.size() <= 50 || Word(data_, 50) == 0) return {};
+  const size_t macro = data_.size() > 26 ? Word(data_, 26) : 0;
+  const size_t at = kNameAt + static_cast<size_t>(GetNameFieldSize()) + macro;
+  if (at + 2 > data_.size()) return {};
+  const size_t length = Word(data_, at);
+  const size_t start = at + 6;
+  if (start >= data_.size()) return {};
+  const size_t n = std::min(length, data_.size() - start);
+  return {data_.begin() + static_cast<std::ptrdiff_t>(start),
+          data_.begin() + static_cast<std::ptrdiff_t>(start + n)};
 }
 
 TXlsImgType ImDataImageType(const std::vector<uint8_t>& record) {

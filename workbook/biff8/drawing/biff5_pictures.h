@@ -25,6 +25,10 @@ class TMsObj95 {
   int32_t GetNameLength() const;
   // The name's 8-bit characters (pictures only), cut where the record ends.
   std::vector<uint8_t> GetPictureNameBytes() const;
+  // The BIFF5 tokens of a picture's link formula (Excel 5/95 layout): none when the picture-formula
+  // length at 50 is 0; else the length word at 60 + name field + macro formula length, the tokens 6
+  // bytes further, cut where the record ends.
+  std::vector<uint8_t> GetPictureFormulaTokens() const;
   const std::vector<uint8_t>& Data() const { return data_; }
 
  private:

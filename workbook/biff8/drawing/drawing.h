@@ -27,6 +27,7 @@ class TEscherOPTRecord;
 class TMsObj;
 class ITheme;
 class IAnchorSheetSizes;
+class IDrawingTextWorkbook;
 
 // The name of a header or footer picture's shape: "LH", "CH", "RH", "LF", "CF", "RF" for sections 0-5,
 // followed by "FIRST" (page kind 1) or "EVEN" (page kind 2); empty for any other section.
@@ -45,6 +46,14 @@ struct TFormControlData {
   std::vector<uint8_t> LinkedCell, ListRange, Macro;
   std::u16string ShapeName;
 };
+
+// What a header or footer picture shows: the picture settings of any picture and the size it is
+// printed at.
+class THeaderOrFooterImageProperties : public TBaseImageProperties {
+ public:
+  TDrawingSize Size;
+};
+using IHeaderOrFooterImageProperties = std::shared_ptr<THeaderOrFooterImageProperties>;
 
 // The picture type of the bytes; only unknown bytes take the content type's type.
 TXlsImgType ImageTypeFromBytes(const TBytes& bytes, const std::u16string& contentType);
@@ -116,6 +125,13 @@ class TDrawing {
   void SetTxoText(TEscherSpContainerRecord& container, const TRichString& text, IWorkbookFonts* fonts,
                   const TObjectTextProperties* textProperties);
 
+  // The text of an autoshape or chart frame given as DrawingML: its TXO takes the text as rich text
+  // (fonts from the runs over the shape's font reference; no fonts: plain), and the shape keeps the
+  // DrawingML text unless the TXO's runs say more than it (then it is made from the TXO's text).
+  void SetShapeTextFromDrawingText(TEscherSpContainerRecord& container, const TDrawingRichString& text,
+                                   const IDrawingTextWorkbook* workbook, const TShapeProperties* shape,
+                                   const TObjectTextProperties* textProperties, IWorkbookFonts* fonts);
+
   // Header and footer pictures (the header drawing, record 2150). Setting a section that has a
   // picture replaces its bytes (no bytes: the one-pixel white bitmap) and size; otherwise a picture
   // named by the section is added. Bytes nobody can read are core error 47.
@@ -127,6 +143,9 @@ class TDrawing {
   bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
   // The section's picture size; false without one.
   bool GetHeaderFooterImageSize(int32_t pageKind, int32_t section, TDrawingSize& size) const;
+  // The section's picture settings (size, file name, crop, colour settings, resize and colour-mode
+  // flags); nil without a picture.
+  IHeaderOrFooterImageProperties GetHeaderFooterImageProperties(int32_t pageKind, int32_t section) const;
   // The picture entries named by the section, counted (a name compared without case).
   int32_t CountHeaderFooterImages(int32_t pageKind, int32_t section) const;
 

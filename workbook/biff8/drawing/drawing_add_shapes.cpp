@@ -26,7 +26,7 @@ namespace workbook {
 namespace {
 
 constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
-constexpr int32_t kClientAnchor = 0xF010, kClientTextbox = 0xF00D, kSolverContainer = 0xF005;
+constexpr int32_t kClientAnchor = 0xF010, kSolverContainer = 0xF005;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
 constexpr int32_t kPropRotation = 4, kPropDescription = 897, kPropHyperlink = 898;
 constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
@@ -485,13 +485,7 @@ void TDrawing::AddChartFromProperties(const TObjectProperties& p, TEscherContain
 }
 
 void TDrawing::SetShapeText(TEscherSpContainerRecord& container, const TDrawingRichString& text) {
-  auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
-                                                          groupCache_, tree_->Cache(), &container);
-  auto txo = std::make_unique<TTXO>();
-  txo->SetRichText(TRichString::Create(text.Text()), nullptr);
-  box->AssignClientData(std::move(txo), true);
-  container.ContainedRecords.Add(std::move(box));
-  if (container.Opt) container.Opt->DrawingText = text;
+  SetShapeTextFromDrawingText(container, text, nullptr, nullptr, nullptr, nullptr);
 }
 
 void TDrawing::AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId) {

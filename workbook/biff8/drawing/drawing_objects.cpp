@@ -12,6 +12,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/obj_templates.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -23,6 +24,9 @@ constexpr int32_t kClientTextbox = 0xF00D;
 constexpr int32_t kTextBox = 202, kHostControl = 201;
 constexpr int32_t kPropShapeName = 896;
 constexpr int32_t kFirstTextProperty = 0x0080, kLastTextProperty = 0x00FF;
+constexpr int32_t kPropCropTop = 0x0100, kPropCropBottom = 0x0101, kPropCropLeft = 0x0102,
+                  kPropCropRight = 0x0103, kPropPictureName = 0x0105, kPropTransparent = 0x0107,
+                  kPropContrast = 0x0108, kPropBrightness = 0x0109, kPropGamma = 0x010A;
 
 // The stored alignment codes of a TXO's option word for the alignments the properties give.
 int32_t TxoOptions(const TObjectTextProperties& t) {
@@ -138,6 +142,31 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
   }
   box->AssignClientData(std::move(txo), true);
   container.ContainedRecords.Add(std::move(box));
+}
+
+void TDrawing::SetShapeTextFromDrawingText(
+    TEscherSpContainerRecord& container, const TDrawingRichString& text, const IDrawingTextWorkbook* workbook,
+    const TShapeProperties* shape, const TObjectTextProperties* textProperties, IWorkbookFonts* fonts) {
+  const TRichString rich =
+      text.IsEmpty() ? TRichString() : ToRichString(text, workbook, shape ? shape->ShapeFont.get() : nullptr);
+  const bool runAdded = !rich.Text().empty() && TakesTahomaRun(container) && rich.IndexOfRunAt(0) < 0;
+  SetTxoText(container, rich, fonts, textProperties);
+  if (!container.Opt) return;
+  bool formatted = false;
+  for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i) {
+    auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i));
+    if (const auto* txo = box ? dynamic_cast<const TTXO*>(box->ClientData.get()) : nullptr) {
+      formatted = !txo->Runs().empty();
+      break;
+    }
+  }
+  // The given text says everything the TXO's runs say, unless those runs are all the formatting.
+  if (!formatted || text.IsEmpty() || runAdded) {
+    container.Opt->DrawingText = text;
+    return;
+  }
+  const int32_t alignment = textProperties ? textProperties->HAlignment : 1;
+  container.Opt->DrawingText = FromRichString(rich, workbook, CellHAlignToDrawingAlign(alignment));
 }
 
 // ---- comment boxes
@@ -390,6 +419,37 @@ bool TDrawing::GetHeaderFooterImageSize(int32_t pageKind, int32_t section, TDraw
       return true;
     }
   return false;
+}
+
+IHeaderOrFooterImageProperties TDrawing::GetHeaderFooterImageProperties(int32_t pageKind,
+                                                                        int32_t section) const {
+  const TEscherOPTRecord* opt = FindHeaderFooterOpt(pageKind, section);
+  if (!opt) return nullptr;
+  auto p = std::make_shared<THeaderOrFooterImageProperties>();
+  GetHeaderFooterImageSize(pageKind, section, p->Size);
+  p->FileName = opt->GetString(kPropPictureName);
+  p->SetCropArea(TCropArea::Create(opt->GetValue(kPropCropTop, 0), opt->GetValue(kPropCropBottom, 0),
+                                   opt->GetValue(kPropCropLeft, 0), opt->GetValue(kPropCropRight, 0)));
+  p->TransparentColor = opt->HasProperty(kPropTransparent)
+                            ? static_cast<int64_t>(static_cast<uint32_t>(opt->GetValue(kPropTransparent, 0)))
+                            : -1;
+  p->Brightness = opt->GetValue(kPropBrightness, 0);
+  p->Contrast = opt->GetValue(kPropContrast, 65536);
+  p->Gamma = opt->GetValue(kPropGamma, 0);
+  p->Lock = true;
+  p->Print = true;
+  p->Published = false;
+  p->Disabled = false;
+  p->DefaultSize = false;
+  p->AutoFill = false;
+  p->AutoPict = true;
+  p->AutoLine = false;
+  p->Macro.clear();
+  p->PreferRelativeResize = opt->GetPreferRelativeResize();
+  p->LockAspectRatio = opt->GetLockAspectRatio();
+  p->BiLevel = opt->GetBiLevel();
+  p->Grayscale = opt->GetGrayscale();
+  return p;
 }
 
 }  // namespace workbook

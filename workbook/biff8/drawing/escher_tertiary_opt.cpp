@@ -176,6 +176,7 @@ void TEscherXlsxShapeRecord::AfterLoad(TExcelFile* /*workbook*/) {
         u"The DrawingML copy of a shape cannot be read: " + std::u16string(what.begin(), what.end()),
         u"drawing"));
   }
+  PackageOpt = PackageParts.empty() ? nullptr : LinkedOpt;
   LinkedOpt = nullptr;
 }
 

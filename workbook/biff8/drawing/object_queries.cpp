@@ -3,8 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "workbook/biff8/drawing/escher_fill_convert.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_txo_text.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/shape_options.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -98,6 +104,101 @@ TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize*
   const TClientAnchor placed = TClientAnchor::CreateFromSize(
       top.AnchorType, top1.Row1, rowOffset, top1.Col1, colOffset, Truncated(height), Truncated(width), sizes);
   return placed.DecCellRefs();
+}
+
+// ---- Shape properties
+
+namespace {
+
+constexpr int32_t kPropShapeName = 0x0380;
+
+IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std::u16string& path,
+                                   const IWorkbookColors* colors, const IWorkbookFonts* fonts,
+                                   bool withDetails, bool topLevel, int32_t depth) {
+  IShapeProperties p = TShapeProperties::CreateShapeProperties();
+  p->ObjectPath = path;
+  TEscherSpContainerRecord* own = OwnShapeOf(container);
+  if (!own) return p;
+  if (TEscherOPTRecord* opt = own->Opt) {
+    p->ShapeName = opt->GetString(kPropShapeName);
+    p->Visible = opt->GetVisible();
+    if (withDetails) {
+      p->ShapeFill = opt->ShapeFill ? opt->ShapeFill : GetEscherFill(*opt, colors, true, false);
+      p->ShapeLine = opt->ShapeLine;
+      p->ShapeOptions = std::make_shared<TShapeOptionList>();
+      for (const auto& [id, value] : opt->Properties)
+        if (value.IsNumber()) p->ShapeOptions->SetNumber(id, value.AsNumber(), int64_t{-1} << 40);
+    }
+  }
+  if (topLevel) {
+    if (auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(own->ClientAnchor)) {
+      try {
+        p->Anchor = anchor->GetAnchor();
+      } catch (const std::exception&) {
+        p->Anchor = TClientAnchor::Init();
+      }
+    }
+  } else {
+    p->Anchor = TClientAnchor::Init();
+  }
+  if (TEscherSpRecord* sp = own->Sp) {
+    p->ShapeId = sp->GetShapeId();
+    p->ShapeType = sp->GetShapeType();
+    p->FlipH = (sp->GetFlags() & TEscherSpRecord::FFlipH) != 0;
+    p->FlipV = (sp->GetFlags() & TEscherSpRecord::FFlipV) != 0;
+    p->IsConnector = (sp->GetFlags() & TEscherSpRecord::FConnector) != 0;
+  }
+  TMsObj* obj = ObjOf(own->FindClientData());
+  if (obj) {
+    p->ObjectType = obj->GetObjType();
+    p->Print = obj->GetPrint();
+    p->Locked = obj->GetLocked();
+    p->IsInternal = obj->IsAutoFilterDropDown() || obj->GetObjType() == ObjType::Comment;
+  }
+  for (int32_t i = 0; i < own->ContainedRecords.GetCount(); ++i) {
+    auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(own->ContainedRecords.GetItem(i));
+    auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
+    if (!txo) continue;
+    TDrawingRichString text = own->Opt ? own->Opt->DrawingText : TDrawingRichString();
+    TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
+                         CellHAlignToDrawingAlign(txo->GetHAlignment()), text);
+    p->Text = text;
+    p->SetTextHAlign(static_cast<THWbAlignment>(txo->GetHAlignment()));
+    p->SetTextVAlign(static_cast<TVWbAlignment>(txo->GetVAlignment()));
+    p->SetTextLocked(txo->GetLockText());
+    break;
+  }
+  // A group's members: the group's own shape comes first among its children.
+  if (container != own && depth < MaxEscherDepth) {
+    for (int32_t i = 1; i < container->ContainedRecords.GetCount(); ++i) {
+      auto* member = dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i));
+      if (!member) continue;
+      const std::string position = std::to_string(i);
+      p->AddChild(ShapePropertiesAt(member, path + u"\\" + std::u16string(position.begin(), position.end()),
+                                    colors, fonts, withDetails, false, depth + 1));
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
+                                       const IWorkbookFonts* fonts, bool withDetails) {
+  if (!container) return nullptr;
+  // "\" and the position within the parent, from the container up to the top-level object.
+  std::u16string path;
+  int32_t depth = 0;
+  for (TEscherContainerRecord* c = container; c->Parent && c->Parent->Parent; c = c->Parent) {
+    int32_t position = -1;
+    for (int32_t i = 0; i < c->Parent->ContainedRecords.GetCount(); ++i)
+      if (c->Parent->ContainedRecords.GetItem(i) == c) position = i;
+    if (position < 0 || ++depth > MaxEscherDepth) RaiseCoreError(TCoreError::InternalError);
+    const std::string text = std::to_string(position);
+    path = u"\\" + std::u16string(text.begin(), text.end()) + path;
+  }
+  const bool topLevel = container->Parent && container->Parent == container->GetPatriarch();
+  return ShapePropertiesAt(container, path, colors, fonts, withDetails, topLevel, 0);
 }
 
 // ---- Option-button groups

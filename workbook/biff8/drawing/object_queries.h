@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/shape_properties.h"
 
 namespace workbook {
 
@@ -14,6 +16,8 @@ class TEscherContainerRecord;
 class TEscherClientDataRecord;
 class TMsObj;
 class IRowColSize;
+class IWorkbookColors;
+class IWorkbookFonts;
 
 // The place of the shape (or group) container on the sheet, 0-based: the anchor of the object at
 // the top, narrowed through the child anchors of every group level down to the shape. The default
@@ -21,6 +25,17 @@ class IRowColSize;
 // row heights and column widths (nil: a top-level object answers its own anchor; a member of a group
 // the default anchor). A size beyond 32 bits is EIntOverflow.
 TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes);
+
+// The shape properties of a top-level object or a group's member (its container) with its object
+// path (a backslash and the position within the parent, from the top down): anchor (a member: the
+// default anchor), name, visibility, shape id and type, flips, connector flag, the OBJ's type, print and lock
+// flags (an autofilter drop-down or a comment box flagged internal), the text box's text as DrawingML text
+// with its alignment and lock, and the group's members as children with their paths extended. With details
+// also the fill, the line the shape came with and every numeric property of the table as an option. colors
+// (nil: the default palette) resolves fill colours, fonts (may be nil) the text's runs. A container that is
+// not among its parent's children is core error 0.
+IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
+                                       const IWorkbookFonts* fonts, bool withDetails);
 
 // The OBJ of a client-data atom; nil for a text box or an atom without data.
 TMsObj* ObjOf(TEscherClientDataRecord* record);

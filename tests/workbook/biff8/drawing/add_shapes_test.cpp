@@ -15,6 +15,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
@@ -629,4 +630,53 @@ TEST(AddShapesTest, PictureTransformsAndAbsolutePositionsGoWithTheShape) {
   ASSERT_NE(anchor, nullptr);
   ASSERT_TRUE(anchor->AbsolutePosition);
   EXPECT_EQ(*anchor->AbsolutePosition, TAbsoluteAnchorRect::Create(2, 5120, 0, 10240, 191400));
+}
+
+namespace {
+
+// Calibri 11 (7-pixel digits): rows of 20 pixels, columns of 200.
+class WideColumns : public IRowColSize {
+ public:
+  TWbFont GetDefaultFont() const override {
+    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
+                           TFontScheme::Minor);
+  }
+  int32_t GetScreenScaling() const override { return 100; }
+  double GetColWidthFactor() const override { return 1; }
+  double GetRowHeightFactor() const override { return 1; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
+  void SetCachedFontWidth(const TCachedFontWidth&) override {}
+  double GetColWidth(int32_t, bool) const override { return 200 * 256.0 / 7; }
+  double GetDefaultColWidth() const override { return 200 * 256.0 / 7; }
+};
+
+}  // namespace
+
+TEST(AbsoluteAnchorTest, AChildFillingTheRightHalfOfAGroupLiesInItsRightHalf) {
+  Fixture f;
+  WideColumns sheet;
+  IObjectProperties member = Picture(Png(200, 7), u"right", TClientAnchor::CreateNull());
+  member->ChildAnchorRect = TAnchorRect{500, 0, 500, 1000};
+  // The group covers column B (200 pixels) and rows 1-2.
+  const TClientAnchor groupAnchor =
+      TClientAnchor::Create(TWbAnchorType::MoveAndResize, 0, 0, 1, 0, 2, 0, 2, 0);
+  f.drawing.AddShapeFromProperties(f.group, *Group({member}, groupAnchor));
+  auto* child = dynamic_cast<TEscherContainerRecord*>(f.Tree().GetImageOpt(0)->Parent);
+  ASSERT_NE(child, nullptr);
+  TEscherContainerRecord* group = child->Parent;
+  ASSERT_NE(group, nullptr);
+
+  double top = 0, left = 0, height = 0, width = 0;
+  GetShapeAbsoluteAnchor(group, &sheet).IncCellRefs().CalcImageBounds(top, left, height, width, sheet);
+  EXPECT_DOUBLE_EQ(left, 200);
+  EXPECT_DOUBLE_EQ(width, 200);
+  const TClientAnchor placed = GetShapeAbsoluteAnchor(child, &sheet);
+  placed.IncCellRefs().CalcImageBounds(top, left, height, width, sheet);
+  EXPECT_NEAR(left, 300, 0.5);
+  EXPECT_NEAR(width, 100, 0.5);
+  EXPECT_NEAR(top, 0, 0.5);
+  EXPECT_NEAR(height, 40, 0.5);
+  // Without the sheet's sizes a member answers the default anchor.
+  EXPECT_TRUE(GetShapeAbsoluteAnchor(child, nullptr).Equals(TClientAnchor::Init()));
 }

@@ -142,3 +142,30 @@ TEST(Biff5Pictures, ABitmapOverContinueRecordsBecomesAPngWithItsPixels) {
   EXPECT_EQ(ImDataImageType(env2), TXlsImgType::Unknown);
   workbook::RegisterGraphicsFactory(nullptr);
 }
+
+TEST(Biff5Pictures, PictureFormulaTokensAfterTheNameAndMacro) {
+  // Name field of 4 bytes ("Pic"), no macro, then length 5, four bytes, and a reference to B3.
+  const std::vector<uint8_t> ref = {0x44, 2, 0, 1, 0};
+  std::vector<uint8_t> d = Obj95(8, 6, 1, "Pic");
+  ASSERT_EQ(d.size(), 64u);
+  Put16(d, 50, 11);
+  d.insert(d.end(), {5, 0, 0, 0, 0, 0});
+  d.insert(d.end(), ref.begin(), ref.end());
+  EXPECT_EQ(TMsObj95(d).GetPictureFormulaTokens(), ref);
+
+  // A macro formula moves it on; a length past the record is cut where the record ends.
+  std::vector<uint8_t> withMacro = Obj95(8, 6, 1, "Pic");
+  Put16(withMacro, 50, 11);
+  Put16(withMacro, 26, 3);
+  withMacro.insert(withMacro.end(), {0xAA, 0xBB, 0xCC, 9, 0, 0, 0, 0, 0, 0x44, 2});
+  EXPECT_EQ(TMsObj95(withMacro).GetPictureFormulaTokens(), (std::vector<uint8_t>{0x44, 2}));
+
+  // No formula: the length at 50 is 0, the object is no picture, or the record ends first.
+  std::vector<uint8_t> none = d;
+  Put16(none, 50, 0);
+  EXPECT_TRUE(TMsObj95(none).GetPictureFormulaTokens().empty());
+  std::vector<uint8_t> chart = d;
+  Put16(chart, 4, 5);
+  EXPECT_TRUE(TMsObj95(chart).GetPictureFormulaTokens().empty());
+  EXPECT_TRUE(TMsObj95(std::vector<uint8_t>(d.begin(), d.begin() + 66)).GetPictureFormulaTokens().empty());
+}

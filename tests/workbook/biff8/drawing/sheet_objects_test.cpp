@@ -282,6 +282,77 @@ TEST(SheetObjects, HeaderPicturesBySectionKindAndNameWithoutCase) {
   EXPECT_TRUE(header.GetHeaderFooterImage(2, 0, got, type));
 }
 
+TEST(SheetObjects, ShapeTextFromDrawingTextReplacesTheTextObject) {
+  Drawn d;
+  TObjectProperties rect;
+  rect.ShapeProperties = std::make_shared<TShapeProperties>();
+  rect.ShapeProperties->ShapeType = 1;
+  rect.Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 1, 0, 1, 0, 3, 0, 3, 0);
+  rect.Text = TDrawingRichString::CreateFromText(u"old", TDrawingAlignment::Left);
+  d.drawing.AddShapeFromProperties(d.group, rect);
+  TObjectProperties check = Control(ObjType::CheckBox, 5, 2, 6, 4);
+  d.drawing.AddFormControl(d.group, check, TFormControlData{}, &d.fonts);
+  const auto shapes = d.Shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  const auto textBoxes = [](const TEscherSpContainerRecord* sp) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
+      n += dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)) != nullptr;
+    return n;
+  };
+
+  // The shape's one text object takes the new text; the shape keeps the DrawingML text given.
+  const TDrawingRichString fresh = TDrawingRichString::CreateFromText(u"new text", TDrawingAlignment::Left);
+  d.drawing.SetShapeTextFromDrawingText(*shapes[0], fresh, nullptr, nullptr, nullptr, &d.fonts);
+  EXPECT_EQ(textBoxes(shapes[0]), 1);
+  ASSERT_NE(TxoOf(shapes[0]), nullptr);
+  EXPECT_EQ(TxoOf(shapes[0])->Text(), u"new text");
+  EXPECT_EQ(shapes[0]->Opt->DrawingText.Text(), u"new text");
+
+  // A check box gets its caption, starting in Tahoma 8 pt, from the DrawingML text.
+  d.drawing.SetShapeTextFromDrawingText(*shapes[1],
+                                        TDrawingRichString::CreateFromText(u"Tick", TDrawingAlignment::Left),
+                                        nullptr, nullptr, nullptr, &d.fonts);
+  ASSERT_NE(TxoOf(shapes[1]), nullptr);
+  const TRichString caption = TxoOf(shapes[1])->GetRichText(&d.fonts);
+  EXPECT_EQ(caption.Text(), u"Tick");
+  ASSERT_GE(caption.RunCount(), 1);
+  EXPECT_EQ(caption.GetRun(0).Font.Name, u"Tahoma");
+  EXPECT_EQ(shapes[1]->Opt->DrawingText.Text(), u"Tick");
+
+  // An empty text takes the text object away.
+  d.drawing.SetShapeTextFromDrawingText(*shapes[0], TDrawingRichString(), nullptr, nullptr, nullptr,
+                                        &d.fonts);
+  EXPECT_EQ(textBoxes(shapes[0]), 0);
+  EXPECT_TRUE(shapes[0]->Opt->DrawingText.IsEmpty());
+}
+
+TEST(SheetObjects, HeaderPicturePropertiesOfItsSection) {
+  TDrawingGroup group{TDrawingGroup::HeaderGroupRecordId, 14};
+  TDrawing header{TDrawing::HeaderImageId, 14};
+  TBytes bmp(43, 0);
+  bmp[0] = 40;
+  bmp[4] = bmp[8] = bmp[12] = 1;
+  bmp[14] = 24;
+  bmp[20] = 4;
+  EXPECT_FALSE(header.GetHeaderFooterImageProperties(0, 1));
+  header.SetHeaderFooterImage(group, 2, 4, bmp, TXlsImgType::Bmp, {30, 15});
+  const IHeaderOrFooterImageProperties p = header.GetHeaderFooterImageProperties(2, 4);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Size.Width, 30);
+  EXPECT_EQ(p->Size.Height, 15);
+  EXPECT_TRUE(p->GetCropArea().Equals(TCropArea::CreateEmpty()));
+  EXPECT_EQ(p->TransparentColor, -1);
+  EXPECT_EQ(p->Contrast, 65536);
+  EXPECT_EQ(p->Brightness, 0);
+  EXPECT_EQ(p->Gamma, 0);
+  EXPECT_TRUE(p->AutoPict);
+  EXPECT_FALSE(p->AutoFill);
+  EXPECT_FALSE(p->Grayscale);
+  // Another kind of the same section has none.
+  EXPECT_FALSE(header.GetHeaderFooterImageProperties(0, 4));
+}
+
 namespace {
 
 std::unique_ptr<TEscherXlsxShapeRecord> Tertiary(int32_t entries, std::vector<uint8_t> data) {

@@ -440,6 +440,39 @@ TEST(OldRecordLoaders, Excel95PictureReachesTheSheetAsAPng) {
   EXPECT_EQ(p->ShapeName, u"Pic");
 }
 
+// The same bitmap picture linked to the cells B3 of its sheet: its OBJ carries the picture formula
+// after its name.
+TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
+  RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+  Body obj;
+  obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
+  obj.b.resize(60, 0);
+  obj.b[30] = 1;
+  obj.b[50] = 11;  // a picture formula follows
+  obj.Str8("Pic");
+  // Length 4, four bytes, then a BIFF5 reference: row 2 with both relative flags clear, column 1.
+  const Bytes formula = {4, 0, 0, 0, 0, 0, 0x44, 2, 0, 1};
+  obj.b.insert(obj.b.end(), formula.begin(), formula.end());
+  Bytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0};
+  dib.resize(40, 0);
+  dib.insert(dib.end(), {10, 20, 30, 0});
+  Bytes im = Body().U16(9).U16(1).U32(static_cast<uint32_t>(dib.size())).b;
+  im.insert(im.end(), dib.begin(), dib.end());
+  Stream extra;
+  extra.Rec(0x005D, obj);
+  extra.Rec(0x007F, im);
+  TXlsFile xls;
+  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(extra.b)}}).Data);
+  RegisterGraphicsFactory(nullptr);
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetImageCount(), 1);
+  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_EQ(drawing->ObjectCount(), 1);
+  EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
+  EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
+}
+
 TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
   const Bytes biff8 = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00};
   EXPECT_FALSE(TXls95RecordLoader::IsBiff5BookStream(biff8.data(), biff8.size()));
