@@ -34,6 +34,8 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   std::vector<TXlsxDrawingShape*> ChartFrames();
   // The chart tied to the frame at that position of ChartFrames; nil when none is.
   std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
+  // The chart tied to the object when it is a chart frame of this drawing; nil otherwise.
+  std::shared_ptr<TXlsxChartSpace> ChartOf(const IDrawingShape* shape);
   IDrawingShape* Object(int32_t index) override;
   void DeleteObject(IDrawingShape* shape) override;
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
