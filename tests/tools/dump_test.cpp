@@ -107,6 +107,18 @@ TEST(DumpTool, TablesAndPropertiesGolden) {
   }
 }
 
+// A renamed table: the formula and the defined name on its column follow the new name.
+TEST(DumpTool, RenamedTableRewritesStructuredReferences) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
+  auto r = RunDump("--edit renametable,Sales,Revenue --parts table,name " + dir + "tables.xlsx");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.output.find("\tF2\tnumber\t990\t990\t=SUM(Revenue[Amount])\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("name\t0\tAmountColumn\t=Revenue[Amount]\n"), std::string::npos)
+      << "the defined name";
+  EXPECT_NE(r.output.find("table\t1\tRevenue\tB2:D10\t"), std::string::npos);
+  EXPECT_EQ(r.output.find("Sales["), std::string::npos) << "no reference keeps the old name";
+}
+
 namespace {
 uint64_t Fnv1a64(const std::string& text) {
   uint64_t h = 0xCBF29CE484222325ull;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "workbook/foundations/exceptions.h"
@@ -10,6 +11,21 @@
 namespace workbook {
 
 class TFileProps;
+class TSheet;
+class TChartDef;
+class TXlsxChartSpace;
+
+// The chart the chart interface is handed and the cells its series read.
+struct TChartChoice {
+  // The chart's definition: a DrawingML chart part (the xlsx adapter), or else BIFF8 chart records.
+  std::shared_ptr<TXlsxChartSpace> XlsxChart;
+  const TChartDef* Biff8Chart = nullptr;
+  bool XlsxAdapter() const { return XlsxChart != nullptr; }
+  // The cells: the active worksheet's own, or for any other sheet a new empty store of the workbook
+  // the choice owns (then OwnCells holds it).
+  TSheet* Cells = nullptr;
+  std::shared_ptr<TSheet> OwnCells;
+};
 
 class EChartNotAvailable : public EVadiDazException {
  public:

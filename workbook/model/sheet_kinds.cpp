@@ -153,20 +153,48 @@ TChartLoadContext ChartLoadContextOf(TWorkbookGlobals* globals, IFormulaWorkbook
   return context;
 }
 
+namespace {
+
+// The OBJ of a drawing object whose substream holds a chart; nil for any other object.
+TMsObj* ChartObjectOf(TEscherClientDataRecord* record) {
+  auto* obj = dynamic_cast<TMsObj*>(record->ClientData.get());
+  if (!obj || !obj->HasChart()) return nullptr;
+  for (const auto& r : obj->ChartRecords())
+    if (r && r->Id() == TChartDef::ChartId) return obj;
+  return nullptr;
+}
+
+}  // namespace
+
+const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& shape) {
+  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
+  if (!drawing || !own) return nullptr;
+  // The charts were read in this order when the workbook opened.
+  size_t position = 0;
+  for (TEscherClientDataRecord* record : drawing->ObjectsInReadingOrder()) {
+    if (!ChartObjectOf(record)) continue;
+    if (record == own) {
+      if (position >= sheet.EmbeddedCharts.size()) return nullptr;
+      const TChartDef* def = sheet.EmbeddedCharts[position].get();
+      return def && def->Chart ? def : nullptr;
+    }
+    ++position;
+  }
+  return nullptr;
+}
+
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
   sheet.EmbeddedCharts.clear();
   const TChartLoadContext context = ChartLoadContextOf(sheet.Globals, workbook);
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
   if (drawing) {
     for (TEscherClientDataRecord* record : drawing->ObjectsInReadingOrder()) {
-      auto* obj = dynamic_cast<TMsObj*>(record->ClientData.get());
-      if (!obj || !obj->HasChart()) continue;
-      const auto& substream = obj->ChartRecords();
-      bool hasChart = false;
-      for (const auto& r : substream) hasChart = hasChart || (r && r->Id() == TChartDef::ChartId);
-      if (!hasChart) continue;
+      TMsObj* obj = ChartObjectOf(record);
+      if (!obj) continue;
       auto def = std::make_shared<TChartDef>();
-      def->LoadFromSubstream(substream, context);
+      def->LoadFromSubstream(obj->ChartRecords(), context);
       sheet.EmbeddedCharts.push_back(std::move(def));
     }
   } else {

@@ -14,6 +14,8 @@
 
 namespace workbook {
 
+class IDrawingShape;
+
 // The chart records of a chart: the CHART record and everything up to the END that closes it, with
 // the depth of the BEGIN … END nesting.
 class TChartDef : public TCoreChartDef {
@@ -94,6 +96,9 @@ TChartLoadContext ChartLoadContextOf(TWorkbookGlobals* globals, IFormulaWorkbook
 // hands over its substream; without a readable drawing the substreams kept with the drawing records
 // are read; then those among the sheet's other records.
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook);
+// The embedded chart of a BIFF8 worksheet that the drawing object shows; nil when the object is no
+// chart object of the sheet's drawing or its chart could not be read.
+const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& shape);
 
 // The sheet for a substream type: 0x0010 worksheet or dialog sheet, 0x0020 chart, 0x0040 macro
 // sheet, any other type an unsupported sheet.

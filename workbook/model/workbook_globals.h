@@ -171,6 +171,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TXlsxTableCache TableCache;
   TCustomDataStorageList CustomDataProps;
   std::u16string ConnectionsXml;
+  // Parts of the package kept for a later save (user customization, web-extension task panes, Power
+  // Pivot data, package-level parts of other kinds).
+  TKeptPackageParts KeptPackageParts;
 
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.

@@ -26,6 +26,7 @@
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
+#include "workbook/model/chart_access.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/data_validation.h"
 #include "workbook/model/hyperlink_list.h"
@@ -1279,9 +1280,13 @@ class TXlsFile final : public IProtectionOwner {
   void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
-  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6), AddChart the
-  // sheet kind (engine error 210); then both raise EChartNotAvailable, as no chart interface is built.
-  void GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and chooses the
+  // chart and its cells (ChooseChart); false when the object holds no chart. AddChart checks the sheet
+  // kind (engine error 210). Then both raise EChartNotAvailable, as no chart interface is built.
+  bool GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  // The chart of the object (1-based; with an empty path on a chart sheet, the sheet's own chart) and
+  // the cells it reads; none when the object holds no chart.
+  std::optional<TChartChoice> ChooseChart(int32_t objectIndex, const std::u16string& objectPath) const;
   void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
   // The workbook's data connections read from its kept connections part (nil when it has none), and
   // the connections written back into that part (nil removes it).

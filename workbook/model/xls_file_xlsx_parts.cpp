@@ -5,7 +5,9 @@
 #include "workbook/model/chart_access.h"
 #include "workbook/model/data_connections.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 
 namespace workbook {
 
@@ -69,9 +71,20 @@ std::u16string XlsxDocumentProperty(const TFileProps& props, int32_t id) {
   return {};
 }
 
-void TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) const {
+std::optional<TChartChoice> TXlsFile::ChooseChart(int32_t objectIndex,
+                                                  const std::u16string& objectPath) const {
   TSheet& sheet = Active();
-  if (!(objectPath.empty() && sheet.IsChartSheet())) {
+  TChartChoice choice;
+  const bool ownChart = objectPath.empty() && sheet.IsChartSheet();
+  if (ownChart) {
+    if (!sheet.XlsxCharts.empty() && sheet.XlsxCharts.front()) {
+      choice.XlsxChart = sheet.XlsxCharts.front();
+    } else {
+      const auto* chartSheet = dynamic_cast<const TWbChart*>(&sheet);
+      if (!chartSheet || !chartSheet->ChartDef.Chart) return std::nullopt;
+      choice.Biff8Chart = &chartSheet->ChartDef;
+    }
+  } else {
     const bool skipCheck =
         !objectPath.empty() && (objectPath[0] == u'\\' || objectPath[0] == u'@' || objectPath[0] == u'|');
     const int32_t count = GetObjectCount();
@@ -82,7 +95,26 @@ void TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) c
         RaiseCoreError(TCoreError::ParameterOutOfRange,
                        {std::u16string(u"ObjectIndex"), objectIndex, 1, count});
     }
+    if (!sheet.DrawingObjects) return std::nullopt;
+    const IDrawingShape& shape = ObjectShape(objectIndex, objectPath, true);
+    if (auto* xlsx = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get()))
+      choice.XlsxChart = xlsx->ChartOf(&shape);
+    else
+      choice.Biff8Chart = EmbeddedChartOfShape(sheet, shape);
+    if (!choice.XlsxChart && !choice.Biff8Chart) return std::nullopt;
   }
+  // A worksheet's chart reads the sheet's cells; any other sheet's a new empty store.
+  if (sheet.SheetType() == TSheetType::Worksheet) {
+    choice.Cells = &sheet;
+  } else {
+    choice.OwnCells = std::make_shared<TWorkSheet>(sheet.Globals);
+    choice.Cells = choice.OwnCells.get();
+  }
+  return choice;
+}
+
+bool TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) const {
+  if (!ChooseChart(objectIndex, objectPath)) return false;
   throw EChartNotAvailable();
 }
 

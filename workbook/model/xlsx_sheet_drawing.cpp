@@ -245,6 +245,12 @@ std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOfFrame(int32_t index) 
   return frames[static_cast<size_t>(index)]->Chart();
 }
 
+std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOf(const IDrawingShape* shape) {
+  for (TXlsxDrawingShape* frame : ChartFrames())
+    if (frame == shape) return frame->Chart();
+  return nullptr;
+}
+
 IDrawingShape* TXlsxSheetDrawing::Object(int32_t index) {
   if (index < 0 || index >= ObjectCount()) return nullptr;
   return objects_[static_cast<size_t>(index)].get();

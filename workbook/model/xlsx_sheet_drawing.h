@@ -35,6 +35,8 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   std::vector<TXlsxDrawingShape*> ChartFrames();
   // The chart tied to the frame at that position of ChartFrames; nil when none is.
   std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
+  // The chart tied to the object when it is a chart frame of this drawing; nil otherwise.
+  std::shared_ptr<TXlsxChartSpace> ChartOf(const IDrawingShape* shape);
   IDrawingShape* Object(int32_t index) override;
   // Takes the object (a top-level object or a group member) out of the drawing together with its escher
   // shape and the connector rules that name it.

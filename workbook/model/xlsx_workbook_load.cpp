@@ -292,18 +292,26 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
 
 namespace {
 
-// What the package holds beside the sheets: custom XML stores, the VBA project's bytes (kept, never
-// run) and the places of the sheets' pivot tables. A part that cannot be read is reported and left out.
+// What the package holds beside the sheets: custom XML stores, parts kept for a later save, the VBA
+// project's bytes (kept, never run) and the places of the sheets' pivot tables. A part that cannot be read is
+// reported and left out.
 void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
                           const std::vector<std::vector<std::u16string>>& sheetExtensions) {
   TWorkbookGlobals& g = *book.Globals;
   try {
-    TCustomDataStorageList customData;
-    ReadCustomXmlStores(reader, g.CustomXmlParts, customData);
+    ReadCustomXmlStores(reader, g.CustomXmlParts, g.CustomDataProps);
   } catch (const rtl::Exception& e) {
     ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
         TXlsxMissingPartError::Kind,
         u"The custom XML of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  }
+  try {
+    ReadKeptPackageParts(reader, g.KeptPackageParts);
+  } catch (const rtl::Exception& e) {
+    g.KeptPackageParts = TKeptPackageParts();
+    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+        TXlsxMissingPartError::Kind,
+        u"The kept parts of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
   }
   try {
     // The connections part stays text until the interface asks for its connections.

@@ -17,6 +17,15 @@ namespace {
 constexpr char16_t kCustomDataPropsRel[] =
     u"http://schemas.microsoft.com/office/2007/relationships/customDataProps";
 constexpr char16_t kCustomDataRel[] = u"http://schemas.microsoft.com/office/2007/relationships/customData";
+constexpr char16_t kUserCustomizationRel[] =
+    u"http://schemas.microsoft.com/office/2006/relationships/ui/userCustomization";
+constexpr char16_t kWebExtensionTaskPanesRel[] =
+    u"http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes";
+constexpr char16_t kPowerPivotDataRel[] =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/powerPivotData";
+constexpr char16_t kVbaProjectRel[] = u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+constexpr char16_t kCorePropertiesRel[] =
+    u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 
 bool NoTag(TXmlReader& xml) { return !xml.IsEndElement() && !xml.IsEmptyElement() && xml.Eof(); }
 
@@ -311,6 +320,40 @@ void ReadCustomXmlStores(TOpenXmlReader& reader, TCustomDataStorageList& customX
   };
   readStores(ns.RelCustomXml(), ns.RelCustomXmlProps(), true, customXml);
   readStores(kCustomDataPropsRel, kCustomDataRel, false, customData);
+}
+
+void ReadKeptPackageParts(TOpenXmlReader& reader, TKeptPackageParts& kept) {
+  kept = TKeptPackageParts();
+  TPackageReader* package = reader.Package();
+  if (package == nullptr) return;
+  const TOpenXmlNamespaces& ns = reader.Namespaces();
+  const std::u16string main = reader.MainPartName();
+  auto treesOf = [&](std::u16string_view source, std::u16string_view type) {
+    std::vector<std::shared_ptr<const TPartsAndRelationships>> trees;
+    for (const TRelationship& r : package->GetRelationshipsOfType(source, type))
+      trees.push_back(r.IsExternal() ? std::make_unique<TPartsAndRelationships>()
+                                     : reader.LoadPartTree(source, r, false));
+    return trees;
+  };
+  for (const TRelationship& r : package->GetRelationshipsOfType(u"", kUserCustomizationRel)) {
+    if (r.IsExternal()) continue;
+    const std::u16string name = ResolvePartTarget(u"", r.Target);
+    if (!package->PartExists(name)) {
+      reader.HandleMissingPart(name);
+      break;
+    }
+    std::u16string contentType;
+    kept.UserCustomization = reader.ReadPartBytes(name, contentType);
+    break;
+  }
+  kept.WebExtensionTaskPanes = treesOf(u"", kWebExtensionTaskPanesRel);
+  if (!main.empty()) kept.PowerPivotData = treesOf(main, kPowerPivotDataRel);
+  const std::vector<std::u16string> ownReaders = {
+      ns.RelOfficeDocument(), kCorePropertiesRel,       ns.RelExtendedProperties(), ns.RelCustomProperties(),
+      kCustomDataPropsRel,    kVbaProjectRel,           kUserCustomizationRel,      ns.RelThumbnail(),
+      ns.RelCustomXml(),      kWebExtensionTaskPanesRel};
+  for (auto& tree : reader.ReadRelatedPartTreesExceptTypes(u"", ownReaders))
+    kept.OtherPackageParts.push_back(std::move(tree));
 }
 
 }  // namespace workbook

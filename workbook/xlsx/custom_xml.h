@@ -103,6 +103,13 @@ void ReadExtLst(TOpenXmlReader& reader, std::unique_ptr<TFutureStorage>& storage
 void ReadCustomXmlStores(TOpenXmlReader& reader, TCustomDataStorageList& customXml,
                          TCustomDataStorageList& customData);
 
+// Fills the kept package parts (replacing what they held): the first user customization's bytes, a
+// part tree for each web-extension task-pane relationship of the package and each Power Pivot
+// relationship of the workbook part, and one for every other package relationship whose type no reader
+// of its own takes (document properties, custom XML and data, the VBA project and the thumbnail are
+// read elsewhere or not kept). A related part the package lacks follows the reader's missing-part rule.
+void ReadKeptPackageParts(TOpenXmlReader& reader, TKeptPackageParts& kept);
+
 // GUID text with or without braces; rtl::EConvertError on anything else.
 TGuid GuidFromText(std::u16string_view text);
 TGuid NewRandomGuid();

@@ -123,4 +123,14 @@ std::unique_ptr<TPartsAndRelationships> BuildPartTree(
     TPackageReader& package, std::u16string_view sourcePartName, const TRelationship& relationship,
     const std::function<void(const std::u16string& partName)>& onMissing = {}, int maxDepth = 32);
 
+// Package content kept as read for a later save (never run, and nothing outside the package is
+// followed): the user customization of the ribbon, the task panes of web extensions, Power Pivot data
+// and the package-level parts of kinds the program does not read.
+struct TKeptPackageParts {
+  TBytes UserCustomization;
+  std::vector<std::shared_ptr<const TPartsAndRelationships>> WebExtensionTaskPanes;
+  std::vector<std::shared_ptr<const TPartsAndRelationships>> PowerPivotData;
+  std::vector<std::shared_ptr<const TPartsAndRelationships>> OtherPackageParts;
+};
+
 }  // namespace workbook

@@ -377,6 +377,31 @@ void DumpTables(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
   }
 }
 
+// The tabledef lines of a sheet (asked for by name only, not by "all"): each table as the workbook
+// interface describes it: sheet, name, range, header row and totals row (0/1), style name, first
+// column, last column, row stripes and column stripes (0/1), then one "id:name" field per column.
+void DumpTableDefinitions(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
+  const int32_t active = xls.GetActiveSheet();
+  xls.SetActiveSheet(n);
+  for (int32_t i = 1; i <= xls.GetTableCount(); ++i) {
+    const workbook::TTableDefinition d = xls.GetTableAt(i);
+    std::string range = CellText(d.Range.Top - 1, d.Range.Left - 1);
+    if (d.Range.Bottom != d.Range.Top || d.Range.Right != d.Range.Left)
+      range += ":" + CellText(d.Range.Bottom - 1, d.Range.Right - 1);
+    const workbook::TTableStyle& st = d.TableStyle;
+    out << "tabledef\t" << n << "\t" << Field(d.Name) << "\t" << range << "\t" << (d.HasHeaderRow ? 1 : 0)
+        << "\t" << (d.HasTotalsRow ? 1 : 0) << "\t" << Field(st.Name) << "\t" << (st.ShowFirstColumn ? 1 : 0)
+        << "\t" << (st.ShowLastColumn ? 1 : 0) << "\t" << (st.ShowRowStripes ? 1 : 0) << "\t"
+        << (st.ShowColumnStripes ? 1 : 0);
+    for (int32_t c = 0; c < d.GetColumnCount(); ++c) {
+      const workbook::TTableColumnDefinition column = d.GetColumn(c);
+      out << "\t" << column.Id << ":" << Field(column.Name);
+    }
+    out << "\n";
+  }
+  xls.SetActiveSheet(active);
+}
+
 // The link lines of a sheet, one per hyperlink in list order: sheet, the first cell of its range, the
 // target with "#" and the location inside it when there is one.
 void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
@@ -601,6 +626,10 @@ void ApplyEdits(workbook::TXlsFile& xls, const std::string& edits) {
       return std::stoi(f[i]);
     };
     if (f.size() < 3) throw std::invalid_argument(edit);
+    if (f[0] == "renametable") {
+      xls.RenameTable(rtl::Utf8ToUtf16(f[1]), rtl::Utf8ToUtf16(f[2]));
+      continue;
+    }
     const workbook::TXlsCellRange range = workbook::TXlsCellRange::CreateFromText(rtl::Utf8ToUtf16(f[1]));
     if (f[0] == "insert")
       xls.InsertAndCopyRange(range, num(2), num(3), num(4), num(5), f.size() > 6 ? num(6) : 0);
@@ -650,6 +679,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
     if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
+    if (options.WantsNamedPart("tabledef")) DumpTableDefinitions(xls, i, out);
     if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);

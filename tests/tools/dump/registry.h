@@ -36,7 +36,8 @@ struct Options {
   std::string Engine;  // --engine workbook|compact: which engine reads workbooks (empty: the workbook engine)
   // --edit EDITS: structural edits of the first sheet made before a workbook is printed, separated by
   // ";": insert,RANGE,ROW,COL,COUNT,MODE[,COPYMODE] / delete,RANGE,MODE / move,RANGE,ROW,COL,MODE
-  // (RANGE in A1 form, 1-based rows and columns, the insert modes of the workbook engine).
+  // (RANGE in A1 form, 1-based rows and columns, the insert modes of the workbook engine) /
+  // renametable,OLD,NEW.
   std::string Edit;
   bool WantsPart(const std::string& kind) const;
   // The kind named in the list itself ("all" does not ask for it).

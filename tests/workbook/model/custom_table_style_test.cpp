@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_access.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -161,7 +163,79 @@ TEST(ChartAccess, ChecksComeBeforeTheMissingChartInterface) {
   xls.SetActiveSheet(1);
   EXPECT_THROW(xls.AddChart(TClientAnchor::Init(), 0, false), EChartNotAvailable);
   EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetChart(1, u""); }), 6) << "a worksheet without objects";
-  EXPECT_THROW(xls.GetChart(1, u"\\path"), EChartNotAvailable) << "a path skips the check";
+  // A path skips the check; one that names no object holds no chart.
+  EXPECT_EQ(xls.GetChart(1, u"\\path"), false);
+}
+
+// Which chart each object of a worksheet hands over (none for other objects), read against the
+// worksheet's own cells.
+TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
+  for (const char* name : {"charts.xlsx", "charts.xls"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Open(Fixture("/tests/fixtures/charts/") + name);
+    const bool xlsx = std::string(name).ends_with("xlsx");
+    xls.SetActiveSheet(1);
+    TSheet& data = xls.Workbook().Sheet(0);
+    const int32_t objects = xls.GetObjectCount();
+    const size_t charts = xlsx ? data.XlsxCharts.size() : data.EmbeddedCharts.size();
+    ASSERT_GE(charts, 2u);
+    size_t found = 0;
+    int32_t firstChart = 0;
+    for (int32_t i = 1; i <= objects; ++i) {
+      const std::optional<TChartChoice> c = xls.ChooseChart(i, u"");
+      if (!c) {
+        EXPECT_FALSE(xls.GetChart(i, u"")) << "an object without a chart";
+        continue;
+      }
+      if (firstChart == 0) firstChart = i;
+      EXPECT_EQ(c->XlsxAdapter(), xlsx);
+      if (xlsx)
+        EXPECT_EQ(c->XlsxChart, data.XlsxCharts[found]);
+      else
+        EXPECT_EQ(c->Biff8Chart, data.EmbeddedCharts[found].get());
+      EXPECT_EQ(c->Cells, &data);
+      EXPECT_EQ(c->OwnCells, nullptr);
+      ++found;
+    }
+    EXPECT_EQ(found, charts) << "every chart object, in order";
+    // Addressed by shape id, the first chart again.
+    const std::optional<TChartChoice> byId =
+        xls.ChooseChart(0, u"|" + rtl::Utf8ToUtf16(std::to_string(xls.GetObjectShapeId(firstChart))));
+    ASSERT_TRUE(byId.has_value());
+    EXPECT_EQ(byId->XlsxChart, xls.ChooseChart(firstChart, u"")->XlsxChart);
+    EXPECT_EQ(byId->Biff8Chart, xls.ChooseChart(firstChart, u"")->Biff8Chart);
+    EXPECT_THROW(xls.GetChart(firstChart, u""), EChartNotAvailable);
+    EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.ChooseChart(objects + 1, u""); }), 5);
+  }
+}
+
+// A chart sheet's own chart, read against a new empty cell store.
+TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
+  for (const char* path :
+       {"/tests/fixtures/charts/charts.xlsx", "/../shared/fixtures/real/calamine/tests/any_sheets.xls"}) {
+    SCOPED_TRACE(path);
+    TXlsFile xls;
+    xls.Open(Fixture(path));
+    const bool xlsx = std::string(path).ends_with("xlsx");
+    int32_t chartSheet = 0;
+    for (int32_t s = 1; s <= xls.SheetCount() && chartSheet == 0; ++s) {
+      xls.SetActiveSheet(s);
+      if (xls.GetChartSheetFlag() == 1) chartSheet = s;
+    }
+    ASSERT_NE(chartSheet, 0);
+    const std::optional<TChartChoice> own = xls.ChooseChart(0, u"");
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->XlsxAdapter(), xlsx);
+    if (!xlsx) {
+      EXPECT_EQ(own->Biff8Chart, &dynamic_cast<TWbChart&>(xls.Workbook().Sheet(chartSheet - 1)).ChartDef);
+    }
+    ASSERT_NE(own->OwnCells, nullptr);
+    EXPECT_EQ(own->Cells, own->OwnCells.get());
+    EXPECT_NE(own->Cells, &xls.Workbook().Sheet(chartSheet - 1));
+    EXPECT_EQ(own->Cells->SheetType(), TSheetType::Worksheet);
+    EXPECT_THROW(xls.GetChart(0, u""), EChartNotAvailable);
+  }
 }
 
 }  // namespace

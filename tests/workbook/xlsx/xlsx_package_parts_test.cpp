@@ -293,6 +293,74 @@ namespace workbook {
 namespace {
 
 // LibreOffice's pivot table on A3:C20 (tests/fixtures/tables/make_pivot.py).
+// Parts no reader interprets are kept as part trees for a later save; a thumbnail is not kept, and a
+// relationship cycle ends the tree.
+TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
+  const std::string main = kMainNs;
+  const std::string other = "urn:example:other";
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", kRel + "worksheet", "worksheets/sheet1.xml"},
+             {"rId2", kRel + "powerPivotData", "model/item.data"},
+             {"rId3", "http://schemas.microsoft.com/office/2007/relationships/customDataProps",
+              "../customData/props1.xml"}})},
+      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData/></worksheet>"},
+      {"xl/model/item.data", "model"},
+      {"customData/props1.xml", "<props/>"},
+      {"customData/_rels/props1.xml.rels",
+       Rels({{"rId1", "http://schemas.microsoft.com/office/2007/relationships/customData", "data1.bin"}})},
+      {"customData/data1.bin", "data"},
+      {"docProps/thumbnail.jpeg", "jpeg"},
+      {"userCustomization/customUI.xml", "<customUI/>"},
+      {"xl/webextensions/taskpanes.xml", "<taskpanes/>"},
+      {"xl/webextensions/_rels/taskpanes.xml.rels",
+       Rels({{"rId1", "http://schemas.microsoft.com/office/2011/relationships/webextension",
+              "webextension1.xml"}})},
+      {"xl/webextensions/webextension1.xml", "<webextension/>"},
+      {"other/a.bin", "a"},
+      {"other/_rels/a.bin.rels", Rels({{"rId1", other, "b.bin"}})},
+      {"other/b.bin", "b"},
+      {"other/_rels/b.bin.rels", Rels({{"rId1", other, "a.bin"}})},
+      {"[Content_Types].xml",
+       ContentTypes("<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/>"
+                    "<Default Extension=\"data\" ContentType=\"application/x-data\"/>"
+                    "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>")},
+      {"_rels/.rels",
+       Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
+             {"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail",
+              "docProps/thumbnail.jpeg"},
+             {"rId3", "http://schemas.microsoft.com/office/2006/relationships/ui/userCustomization",
+              "userCustomization/customUI.xml"},
+             {"rId4", "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes",
+              "xl/webextensions/taskpanes.xml"},
+             {"rId5", other, "other/a.bin"}})},
+  };
+  std::vector<std::u16string> trace;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); }, nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(BuildPackage(parts));
+  SetErrorTraceHandler(nullptr, nullptr);
+  EXPECT_TRUE(trace.empty()) << rtl::Utf16ToUtf8(trace.front());
+  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TKeptPackageParts& kept = g.KeptPackageParts;
+  EXPECT_EQ(std::string(kept.UserCustomization.begin(), kept.UserCustomization.end()), "<customUI/>");
+  ASSERT_EQ(kept.WebExtensionTaskPanes.size(), 1u);
+  ASSERT_EQ(kept.WebExtensionTaskPanes[0]->ChildCount(), 1u);
+  EXPECT_EQ(kept.WebExtensionTaskPanes[0]->Child(0).Relationship.Target, u"webextension1.xml");
+  ASSERT_EQ(kept.PowerPivotData.size(), 1u);
+  EXPECT_EQ(kept.PowerPivotData[0]->Data->size(), 5u);
+  ASSERT_EQ(kept.OtherPackageParts.size(), 1u) << "only the part of an unknown kind; no thumbnail";
+  const TPartsAndRelationships& a = *kept.OtherPackageParts[0];
+  EXPECT_EQ(a.Relationship.Type, U(other));
+  ASSERT_EQ(a.ChildCount(), 1u);
+  EXPECT_EQ(a.Child(0).ChildCount(), 0u) << "b's way back to a is not followed";
+  ASSERT_EQ(g.CustomDataProps.Count(), 1);
+  ASSERT_EQ(g.CustomDataProps.Items(0).Props.size(), 1u);
+}
+
 TEST(PivotFixture, LibreOfficePivotTableAndItsCache) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/pivot.xlsx");
