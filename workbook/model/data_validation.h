@@ -151,6 +151,8 @@ class TDataValidationList {
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TDataValidation& Item(int32_t index) const { return items_.at(static_cast<size_t>(index)); }
+  // The rule of a validation to change in place (the name pass renumbers its formulas' name tokens).
+  TDataValidationRule& RuleAt(int32_t index) { return items_.at(static_cast<size_t>(index)).Rule; }
   // Removes every validation and the header.
   void Clear();
   // Takes the range out of every validation; validations left without ranges go, and the header with

@@ -155,6 +155,7 @@ void TWorkbook::WalkCellFormulaNames(TDeletedRanges& ranges) {
       }
     }
   }
+  WalkRuleFormulaNames(ranges);
 }
 
 void TWorkbook::DeleteName(int32_t index) {

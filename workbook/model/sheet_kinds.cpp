@@ -4,6 +4,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/chart_series_data.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -60,6 +61,15 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
       TBaseRecord::FreeRecord(chain);
       if (ChartDef.Empty()) KeptBeforeChart = KeptRecords.size();
       ChartDef.LoadChartRecords(stream, std::move(data), ChartLoadContextOf(Globals, FormulaBook));
+      continue;
+    }
+    if (id == TChartSIIndexRecord::SIIndexId) {
+      // A data set of the chart: the cell records after it are its cells. It stays among the kept
+      // records, where it is written back in place with its cells.
+      TBaseRecord::FreeRecord(chain);
+      auto* set = new TChartSIIndexRecord(std::move(data));
+      KeptRecords.emplace_back(set);
+      set->LoadCells(stream);
       continue;
     }
     if (id == TBOFRecord::BofId) {

@@ -11,6 +11,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/full_color_field.h"
+#include "workbook/model/kept_record_queries.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -62,18 +63,6 @@ TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
 
 constexpr uint16_t kFrozen = 0x0008, kFrozenNoSplit = 0x0100, kPageBreakPreview = 0x0800;
 
-TGuid GuidAt(const std::vector<uint8_t>& d, size_t off) {
-  TGuid g;
-  if (d.size() < off + 16) return g;
-  g.Data1 = static_cast<uint32_t>(d[off] | (d[off + 1] << 8) | (d[off + 2] << 16)) |
-            (static_cast<uint32_t>(d[off + 3]) << 24);
-  g.Data2 = static_cast<uint16_t>(d[off + 4] | (d[off + 5] << 8));
-  g.Data3 = static_cast<uint16_t>(d[off + 6] | (d[off + 7] << 8));
-  std::copy(d.begin() + static_cast<std::ptrdiff_t>(off + 8),
-            d.begin() + static_cast<std::ptrdiff_t>(off + 16), g.Data4.begin());
-  return g;
-}
-
 }  // namespace
 
 bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
@@ -100,10 +89,11 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
       return true;
     }
     case TAutoFilter::AutoFilter12Id: {
-      const TGuid guid = GuidAt(data, 44);
-      if (guid == TGuid()) {
+      // A table's filter goes with the table features; any other joins the autofilter its GUID names
+      // (all zero: the sheet's own), and is dropped when no custom view has that GUID.
+      if (!AutoFilter12IsOutsideTable(data)) {
         Feature11Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
-      } else if (TAutoFilter* filter = GetAutoFilterForView(guid)) {
+      } else if (TAutoFilter* filter = GetAutoFilterForView(AutoFilter12ViewGuid(data))) {
         filter->FilterRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       }
       return true;

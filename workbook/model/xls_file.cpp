@@ -493,8 +493,9 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     formatName_ = oldFormat ? oldFormat : "xls8";
     fileFormatWhenOpened_ = 1;
     ApplyOpenCalcSettings();
-    if (!oldNotes.empty()) AddOldNotes(oldNotes);
+    // Pictures first: the notes' boxes join the drawings they made.
     if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
+    if (!oldNotes.empty()) AddOldNotes(oldNotes);
   } catch (...) {
     Reset();
     throw;

@@ -119,6 +119,10 @@ class TWorkbook final : public IFormulaWorkbook {
   void DeleteName(int32_t index);
   // Walks every cell formula of the sheets (array formulas included) through the name pass.
   void WalkCellFormulaNames(TDeletedRanges& ranges);
+  // Walks the data-validation and conditional-format formulas of every sheet through the name pass
+  // (validations still held as records are read first); while renumbering, those formulas take the
+  // new name indexes.
+  void WalkRuleFormulaNames(TDeletedRanges& ranges);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
@@ -990,6 +994,12 @@ class TXlsFile final : public IProtectionOwner {
   void SetCommentPropertiesByIndex(int32_t row, int32_t index, const ICommentProperties& properties);
   // The cell's comment (an empty one when it has none) gets the box, its text kept.
   void SetCommentProperties(int32_t row, int32_t col, const ICommentProperties& properties);
+  // The anchor of a comment box that holds the text, for the active sheet. The box keeps the top-left
+  // corner of `start` (1-based cells); the text, measured in the workbook's default font, takes
+  // `growth` times its own area in a box `aspectRatio` times as wide as high, or `fixedWidth` pixels
+  // wide when that is above 0. Unless `shrink`, the box is never smaller than `start`'s.
+  TClientAnchor CalcCommentAnchor(const TRichString& text, double aspectRatio, double growth,
+                                  double fixedWidth, bool shrink, const TClientAnchor& start) const;
 
   // Outlines of the active sheet: levels 0..7 ("OutlineLevel": TCoreError::ParameterOutOfRange). A
   // node is the summary row (column) of a group: with summaries below (right) a row from 3 on whose

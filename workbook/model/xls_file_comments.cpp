@@ -1,7 +1,11 @@
 // The comments of the active sheet through the workbook interface: rows, columns and positions are
 // 1-based here and 0-based in the sheet's note list.
+#include <algorithm>
+#include <cmath>
+
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -139,6 +143,63 @@ void TXlsFile::SetCommentPropertiesByIndex(int32_t row, int32_t index, const ICo
 
 void TXlsFile::SetCommentProperties(int32_t row, int32_t col, const ICommentProperties& properties) {
   SetCommentAt(row, col, TRichString(), u"", properties, false, true);
+}
+
+namespace {
+
+// The lines of a text, each as its number of characters.
+std::vector<double> LineLengths(const std::u16string& text) {
+  std::vector<double> lines(1, 0.0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    if (text[i] == u'\n' || text[i] == u'\r')
+      lines.push_back(0.0);
+    else
+      lines.back() += 1.0;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TClientAnchor TXlsFile::CalcCommentAnchor(const TRichString& text, double aspectRatio, double growth,
+                                          double fixedWidth, bool shrink, const TClientAnchor& start) const {
+  Active();  // needs an open file
+  if (!start.HasValue()) return start;
+  TSheetRowColSize sizes(*this);
+  // The default font's size in pixels: an average character is a little over half of it wide, a line
+  // a quarter more than it high; the box keeps a margin of 4 pixels on each side.
+  const TWbFont font = sizes.GetDefaultFont();
+  const double fontPx = std::max(1.0, (font.Size20 > 0 ? font.Size20 : 200) / 20.0 * 96.0 / 72.0);
+  const double charPx = fontPx * 0.55;
+  const double linePx = fontPx * 1.25;
+  constexpr double kMargin = 8.0;
+  constexpr double kMaxWidth = 1200.0;
+  const std::vector<double> lines = LineLengths(text.Text());
+
+  double width = fixedWidth;
+  if (width <= 0) {
+    double area = 0;
+    for (double n : lines) area += std::max(1.0, n) * charPx * linePx;
+    area *= std::max(1.0, growth);
+    const double ratio = aspectRatio > 0 ? aspectRatio : 1.0;
+    width = std::sqrt(area * ratio) + kMargin;
+  }
+  width = std::clamp(width, charPx + kMargin, kMaxWidth);
+  // The height the text takes once wrapped at that width.
+  const double perLine = std::max(1.0, std::floor((width - kMargin) / charPx));
+  double rowsOfText = 0;
+  for (double n : lines) rowsOfText += std::max(1.0, std::ceil(n / perLine));
+  double height = rowsOfText * linePx + kMargin;
+
+  double startHeight = 0, startWidth = 0;
+  start.CalcImageSize(startHeight, startWidth, sizes);
+  if (!shrink) {
+    width = std::max(width, startWidth);
+    height = std::max(height, startHeight);
+  }
+  return TClientAnchor::CreateFromSize(start.AnchorType, start.Row1, start.Dy1Pixels(sizes), start.Col1,
+                                       start.Dx1Pixels(sizes), height, width, &sizes);
 }
 
 }  // namespace workbook

@@ -1,6 +1,9 @@
-// The cell notes of the older formats: each becomes a note of its sheet that keeps its text itself (the
-// old files have no drawing objects behind their notes); the pictures of Excel 5/95 files become
+// The cell notes of the older formats: each becomes a comment of its sheet with a box in the sheet's
+// drawing sized for its text (the old files store no box); the pictures of Excel 5/95 files become
 // pictures of their sheets' drawings.
+#include <algorithm>
+
+#include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/biff5_pictures.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -10,30 +13,73 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/old_pictures.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
 
+namespace {
+
+// Workbook fonts for the text of a comment box: the workbook's font list.
+class TOldSheetFonts final : public IWorkbookFonts {
+ public:
+  explicit TOldSheetFonts(TWorkbookGlobals& g) : g_(g) {}
+  TWbFont GetFont(int32_t index) const override { return g_.Styles.Fonts.GetWbFont(index); }
+  int32_t AddFont(const TWbFont& font) override { return g_.Styles.Fonts.FindOrAddFont(font); }
+
+ private:
+  TWorkbookGlobals& g_;
+};
+
+}  // namespace
+
 void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
   TWorkbook& book = CheckOpen();
+  const int32_t remembered = activeSheet_;
+  std::vector<int32_t> boxedSheets;
   for (const TOldNote& n : notes) {
     if (n.Sheet < 0 || n.Sheet >= book.SheetCount() || n.Row > 0xFFFF || n.Col > 255) continue;
-    // A NOTE body of the BIFF8 layout with no object and no author.
-    const std::vector<uint8_t> body = {static_cast<uint8_t>(n.Row),
-                                       static_cast<uint8_t>(n.Row >> 8),
-                                       static_cast<uint8_t>(n.Col),
-                                       static_cast<uint8_t>(n.Col >> 8),
-                                       0,
-                                       0,
-                                       0,
-                                       0,
-                                       0,
-                                       0};
-    TNoteRecord* note = TNoteRecord::CreateFromBiff(body);
-    note->SetText(TRichString::FromString(n.Text));
-    book.Sheet(n.Sheet).Notes.AddNote(n.Row, n.Col, note);
+    TSheet& sheet = book.Sheet(n.Sheet);
+    // The box is placed with the sheet's own row heights and column widths.
+    activeSheet_ = n.Sheet;
+    const TRichString text = TRichString::FromString(n.Text);
+    TNoteRecord* note = TNoteRecord::CreateNew(u"");
+    note->SetText(text);
+    try {
+      // The standard box beside the cell, grown to hold the whole text.
+      const ICommentProperties standard = TCommentProperties::CreateStandard(n.Row + 1, n.Col + 1, *this);
+      TImageProperties box = *standard;
+      box.Anchor = CalcCommentAnchor(text, 1.6, 1.2, 0.0, false, box.Anchor).DecCellRefs();
+      if (!sheet.Globals->DrawingGroups)
+        sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+      TOldSheetFonts fonts(*sheet.Globals);
+      TEscherClientDataRecord* shape =
+          sheet.Drawing.AddComment(sheet.Globals->DrawingGroups->Sheets, box, nullptr, text, &fonts);
+      if (shape) {
+        note->ObjectId = static_cast<uint16_t>(shape->GetObjId());
+        if (std::find(boxedSheets.begin(), boxedSheets.end(), n.Sheet) == boxedSheets.end())
+          boxedSheets.push_back(n.Sheet);
+      }
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"The box of a note cannot be made; the note keeps its text: " +
+              std::u16string(what.begin(), what.end()),
+          u"NOTE " + ColumnToLetters(n.Col + 1) + rtl::IntToStr(n.Row + 1)));
+    }
+    sheet.Notes.AddNote(n.Row, n.Col, note);
+  }
+  activeSheet_ = remembered;
+  // The sheets' drawings are read anew with their boxes (and any pictures added before), and the notes
+  // find their boxes by object id.
+  for (int32_t index : boxedSheets) {
+    TSheet& sheet = book.Sheet(index);
+    if (!sheet.Drawing.Tree()) continue;
+    sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
+        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);
+    sheet.LinkNotes();
   }
 }
 

@@ -13,8 +13,10 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/data_validation.h"
 #include "workbook/model/workspace.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/cf_public.h"
 
 namespace workbook {
 namespace {
@@ -148,6 +150,52 @@ TEST_F(NameServices, UsedNamesAndDeletion) {
   TXlsFile none;
   none.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/golden.xls");
   EXPECT_TRUE(none.GetUsedNamedRanges().empty());
+}
+
+// Names used only by a validation or a conditional format count as used: deleting one keeps it with an
+// empty formula, and deleting an unused name before them renumbers the rules' tokens.
+TEST_F(NameServices, RuleFormulasTakePartInTheNamePass) {
+  // Block (3) is used by no cell; Rate (4) and Local (5) are.
+  ASSERT_FALSE(xls.GetUsedNamedRanges()[2]);
+  xls.SetActiveSheet(1);
+  TDataValidationInfo list;
+  list.Create(TDataValidationDataType::List, TDataValidationConditionType::Between, u"=Block", u"", true,
+              true, false, false, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+  xls.AddDataValidation(TXlsCellRange::Create(1, 5, 3, 5), list);
+  EXPECT_TRUE(xls.GetUsedNamedRanges()[2]);
+  xls.DeleteNamedRange(3);
+  EXPECT_EQ(xls.GetNamedRangeCount(), 5);
+  EXPECT_EQ(U8(xls.GetNamedRange(3).Name), "Block");
+
+  // The same for a conditional format only.
+  xls.ClearDataValidations();
+  EXPECT_FALSE(xls.GetUsedNamedRanges()[2]);
+  auto rule = std::make_shared<TConditionalExpressionRule>(1, false, u"=A1>SUM(Block)");
+  rule->GetFormatDef()->ApplyFontStyle = true;
+  rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  xls.AddConditionalFormat(TConditionalFormat::Create({TXlsCellRange::Create(1, 6, 2, 6)}, {rule}, false));
+  EXPECT_TRUE(xls.GetUsedNamedRanges()[2]);
+  xls.ClearConditionalFormats();
+
+  // Rules naming the names after Block follow its deletion.
+  TDataValidationInfo whole;
+  whole.Create(TDataValidationDataType::WholeNumber, TDataValidationConditionType::Between, u"=Rate",
+               u"=Local", true, false, false, false, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+  xls.AddDataValidation(TXlsCellRange::Create(1, 5, 1, 5), whole);
+  auto later = std::make_shared<TConditionalExpressionRule>(1, false, u"=A1>Local");
+  later->GetFormatDef()->ApplyFontStyle = true;
+  later->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  xls.AddConditionalFormat(TConditionalFormat::Create({TXlsCellRange::Create(1, 6, 2, 6)}, {later}, false));
+  xls.DeleteNamedRange(3);
+  ASSERT_EQ(xls.GetNamedRangeCount(), 4);
+  TXlsCellRange at;
+  const TDataValidationInfo back = xls.GetDataValidation(1, 5, at);
+  EXPECT_EQ(U8(back.FirstFormula), "=Rate");
+  EXPECT_EQ(U8(back.SecondFormula), "=Local");
+  const TConditionalFormat format = xls.GetConditionalFormat(1);
+  auto* expression = dynamic_cast<TConditionalExpressionRule*>(format.Rules.at(0).get());
+  ASSERT_NE(expression, nullptr);
+  EXPECT_EQ(U8(expression->GetFormula()), "=A1>Local");
 }
 
 TEST_F(NameServices, ParserServicesAndNameEvaluation) {

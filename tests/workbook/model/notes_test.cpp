@@ -12,7 +12,9 @@
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
@@ -293,6 +295,48 @@ TEST(Comments, WithoutADrawingTheNoteKeepsItsText) {
   xls.SetComment(2, 2, TRichString::Create(u"plain"), u"Ann");
   EXPECT_EQ(xls.GetCommentText(2, 1).Text(), u"plain");
   EXPECT_EQ(xls.GetCommentProperties(2, 1), nullptr);
+}
+
+// A comment box fitted to its text: the top-left corner stays, the width follows the aspect ratio or
+// the fixed width, the height the wrapped lines; unless shrinking, never smaller than the start.
+TEST(Comments, BoxAnchorFittedToTheText) {
+  TCommentBook b;
+  TXlsFile& xls = b.xls;
+  const TClientAnchor start = TCommentProperties::CreateStandard(3, 2, xls)->Anchor;
+  TSheetRowColSize sizes(xls);
+  double startHeight = 0, startWidth = 0;
+  start.CalcImageSize(startHeight, startWidth, sizes);
+  struct Case {
+    const char* What;
+    std::u16string Text;
+    double FixedWidth;
+    bool Shrink;
+    double MinWidth, MaxWidth, MinHeight, MaxHeight;
+  };
+  const std::u16string longText(2000, u'x');
+  const Case cases[] = {
+      {"short text keeps the start", u"ok", 0, false, startWidth - 1, startWidth + 1, startHeight - 1,
+       startHeight + 1},
+      {"short text shrinks", u"ok", 0, true, 1, startWidth - 20, 1, startHeight - 20},
+      {"long text grows both ways", longText, 0, false, 300, 1200, 200, 1000},
+      {"a fixed width grows the height only", longText, 200, false, 199, 201, 600, 5000},
+      {"each line counts", u"a\nb\nc\nd\ne\nf\ng\nh", 0, true, 1, 100, 100, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TClientAnchor a =
+        xls.CalcCommentAnchor(TRichString::Create(c.Text), 1.6, 1.2, c.FixedWidth, c.Shrink, start);
+    EXPECT_EQ(a.Row1, start.Row1);
+    EXPECT_EQ(a.Col1, start.Col1);
+    EXPECT_EQ(a.Dy1Pixels(sizes), start.Dy1Pixels(sizes));
+    EXPECT_EQ(a.Dx1Pixels(sizes), start.Dx1Pixels(sizes));
+    double height = 0, width = 0;
+    a.CalcImageSize(height, width, sizes);
+    EXPECT_GE(width, c.MinWidth);
+    EXPECT_LE(width, c.MaxWidth);
+    EXPECT_GE(height, c.MinHeight);
+    EXPECT_LE(height, c.MaxHeight);
+  }
 }
 
 }  // namespace

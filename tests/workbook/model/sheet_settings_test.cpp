@@ -2,6 +2,7 @@
 // drawing records of scripted worksheet streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -356,6 +357,48 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
   EXPECT_TRUE(sheet.SortAndFilter.AutoFilter->FilterRecords.empty());
 }
 
+// AUTOFILTER12 by its list id and GUID: a table's goes with the table features, any other to the
+// autofilter the GUID names (all zero: the sheet's own), or nowhere when no custom view has the GUID.
+TEST(SheetSortAndFilter, AutoFilter12JoinsTheFilterItNames) {
+  const auto filter12 = [](uint32_t listId, const Bytes& guid) {
+    Bytes d = Future(0x087E, Bytes(28, 0));
+    Put16(d, listId & 0xFFFF);
+    Put16(d, listId >> 16);
+    d.insert(d.end(), guid.begin(), guid.end());
+    return d;
+  };
+  struct Case {
+    const char* What;
+    uint32_t ListId;
+    Bytes Guid;
+    size_t Sheet, View, Features;
+  };
+  const Case cases[] = {
+      {"the sheet's own", 0xFFFFFFFFu, Bytes(16, 0), 1, 0, 0},
+      {"a custom view's", 0xFFFFFFFFu, Guid(1), 0, 1, 0},
+      {"no such view", 0xFFFFFFFFu, Guid(90), 0, 0, 0},
+      {"a table's", 7, Bytes(16, 0), 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TWorkbookGlobals g;
+    TWorkSheet sheet(&g);
+    Bytes begin = Guid(1);
+    begin.resize(64, 0);
+    TScript s;
+    s.Record(0x01AA, begin);
+    s.Record(0x01AB, Words({1}));
+    s.Record(0x087E, filter12(c.ListId, c.Guid));
+    Load(sheet, s);
+    TCustomView* view = nullptr;
+    ASSERT_TRUE(sheet.CustomViews.TryGetView(GuidOf(Guid(1)), view));
+    EXPECT_EQ(sheet.SortAndFilter.AutoFilter->FilterRecords.size(), c.Sheet);
+    EXPECT_EQ(view->AutoFilter.FilterRecords.size(), c.View);
+    EXPECT_EQ(sheet.Feature11Records.size(), c.Features);
+    EXPECT_TRUE(sheet.KeptRecords.empty());
+  }
+}
+
 TEST(SheetSortAndFilter, CustomViews) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
@@ -376,6 +419,7 @@ TEST(SheetSortAndFilter, CustomViews) {
   s.Record(0x01AB, Words({1}));
   s.Record(0x089C, HeaderFooter(guidB, 0x02, {"", "", "B1", ""}));
   Bytes filter12 = Future(0x087E, Bytes(32, 0));
+  std::fill(filter12.begin() + 40, filter12.end(), 0xFF);  // list id 0xFFFFFFFF: no table's filter
   filter12.insert(filter12.end(), guidA.begin(), guidA.end());
   s.Record(0x087E, filter12);
   Load(sheet, s);

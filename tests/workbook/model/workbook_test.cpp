@@ -17,6 +17,9 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/chart_series_data.h"
+#include "workbook/model/record_stream.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -89,6 +92,72 @@ TEST(ChartSheet, BeginEndTreeAndBrokenNesting) {
             -1);
   EXPECT_EQ(XlsErrorOf([&] { EXPECT_EQ(load({0x1034})->ChartDef.Chart, nullptr); }), -1);
   EXPECT_EQ(XlsErrorOf([&] { EXPECT_NE(load({0x1033})->ChartDef.Chart, nullptr); }), -1);
+}
+
+// A cell record body: row, column, XF 7, then the value bytes.
+Bytes CellBody(uint32_t row, uint32_t col, const Bytes& value) {
+  Bytes d;
+  Put16(d, row);
+  Put16(d, col);
+  Put16(d, 7);
+  d.insert(d.end(), value.begin(), value.end());
+  return d;
+}
+
+struct TBytesWriter final : IRecordWriter {
+  Bytes Out;
+  void WriteHeader(int32_t id, int32_t size) override {
+    Put16(Out, static_cast<uint32_t>(id));
+    Put16(Out, static_cast<uint32_t>(size));
+  }
+  void WriteBytes(const uint8_t* data, size_t count) override { Out.insert(Out.end(), data, data + count); }
+};
+
+TEST(ChartSheet, DataSetsKeepTheCellsAfterTheirSIIndex) {
+  TScript s;
+  s.Record(0x1002, Bytes(16, 0));  // CHART
+  s.Record(0x1033, {});
+  s.Record(0x1034, {});
+  s.Record(0x1065, {1, 0});
+  s.Record(0x0203, CellBody(0, 0, Bytes(8, 0)));
+  s.Record(0x0203, CellBody(1, 2, Bytes(8, 0)));
+  s.Record(0x0203, CellBody(0, 1, Bytes(8, 0)));
+  s.Record(0x0204, CellBody(2, 0, {1, 0, 0, 'x'}));  // LABEL "x" stays a LABEL
+  s.Record(0x0203, CellBody(0, 0, Bytes(8, 0x11)));  // the same cell again replaces the first
+  s.Record(0x1065, {2, 0});                          // directly followed by the next set: no cells
+  s.Record(0x1065, {3, 0});
+  s.Record(0x0201, CellBody(4, 4, {}));
+  s.Record(0x023E, Bytes(18, 0));  // WINDOW2 ends the cells
+  s.Eof();
+  TWorkbookGlobals g;
+  auto chart = std::make_unique<TWbChart>(&g);
+  TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
+  chart->LoadFromStream(stream, nullptr);
+  const std::vector<TChartSIIndexRecord*> sets = ChartSeriesData(*chart);
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0]->Index(), 1);
+  ASSERT_EQ(sets[0]->Cells().size(), 4u);
+  EXPECT_EQ(sets[0]->Cells()[0].Data[6], 0x11);
+  EXPECT_EQ(sets[0]->Cells()[3].Id, 0x0204);
+  EXPECT_TRUE(sets[1]->Cells().empty());
+  ASSERT_EQ(sets[2]->Cells().size(), 1u);
+  EXPECT_EQ(chart->Windows.size(), 1u);
+
+  // Written back in place with its cells, each with XF 0.
+  TBytesWriter w;
+  sets[2]->SaveToStream(w, nullptr);
+  EXPECT_EQ(w.Out, (Bytes{0x65, 0x10, 2, 0, 3, 0, 0x01, 0x02, 6, 0, 4, 0, 4, 0, 0, 0}));
+  EXPECT_EQ(sets[2]->TotalSize(), static_cast<int64_t>(w.Out.size()));
+
+  // Removing column 1 of cells at columns 0, 1, 2 leaves columns 0 and 1.
+  TRecordPtr<TBaseRecord> copy = sets[0]->CopyTo(nullptr);
+  auto* set = dynamic_cast<TChartSIIndexRecord*>(copy.get());
+  ASSERT_NE(set, nullptr);
+  set->DeleteSeriesColumn(1);
+  std::vector<std::pair<int32_t, int32_t>> places;
+  for (const TChartDataCell& c : set->Cells()) places.emplace_back(c.Row, c.Col);
+  EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 0}}));
+  EXPECT_EQ(sets[0]->Cells().size(), 4u);  // the copy has its own cells
 }
 
 TEST(UnsupportedSheet, KeepsNestedSubstreamToItsEof) {
