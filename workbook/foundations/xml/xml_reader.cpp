@@ -46,9 +46,12 @@ void TXmlReader::ClearAttributes() {
 
 void TXmlReader::SetName(std::u16string_view raw) {
   // Names of a part mostly differ in length or first letter: those are tested before the rest.
+  // Names are short: compared in place rather than through a library call.
   auto same = [raw](const std::u16string& name) {
-    return name.size() == raw.size() && (raw.empty() || name[0] == raw[0]) &&
-           std::memcmp(name.data(), raw.data(), raw.size() * sizeof(char16_t)) == 0;
+    if (name.size() != raw.size()) return false;
+    for (size_t i = 0; i < raw.size(); ++i)
+      if (name[i] != raw[i]) return false;
+    return true;
   };
   if (same(names_[currentName_].Raw)) return;
   const size_t key = raw.empty() ? 0 : (raw.size() * 7 + raw[0] * 3 + raw.back()) & (NameIndexSize - 1);
