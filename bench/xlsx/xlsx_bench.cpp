@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   TimeCommand(std::string("/usr/bin/python3 '") + BENCH_XLSX_PEER + "' '" + path + "' > /dev/null", peer);
   std::printf("unzip -p                %7.3f   %7.3f\n", inflate.Cpu, inflate.Wall);
   std::printf("openpyxl read-only      %7.3f   %7.3f\n", peer.Cpu, peer.Wall);
-  std::printf("engine (open + texts) / inflate floor = %.2f cpu, %.2f wall (goal <= 4)\n",
+  std::printf("engine (open + texts) / inflate floor = %.2f cpu, %.2f wall (goal <= 3)\n",
               total.Cpu / inflate.Cpu, total.Wall / inflate.Wall);
   std::printf("engine open alone     / inflate floor = %.2f cpu, %.2f wall\n", open.Cpu / inflate.Cpu,
               open.Wall / inflate.Wall);

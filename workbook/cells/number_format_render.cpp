@@ -267,11 +267,45 @@ double TenToThe(int32_t n) {
   return n >= 0 && n <= 22 ? kTable[n] : std::pow(10.0, n);
 }
 
-// The digits of a mantissa written as d.ddd...e[+-]xx.
-int32_t SignificantDigits(const char* first, const char* last) {
-  int32_t n = 0;
-  for (; first < last && *first != 'e'; ++first) n += *first != '.';
-  return n;
+// The shortest digits of a positive value that is a whole number of millionths or coarser, with at
+// most 15 digits: the value times 10^k rounded to a whole number N reads back as the value when N / 10^k
+// (both exact, the division correctly rounded) gives it again, and no other decimal of at most 15 digits
+// reads back as the same value. The first k that works has the fewest digits. False for other values.
+bool FewDecimalDigits(double a, char* mant, int32_t& m, int32_t& exp10) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  for (int32_t k = 0; k < 7; ++k) {
+    const double scaled = a * kPowers[k];
+    if (scaled >= 1e15) return false;
+    const double whole = std::nearbyint(scaled);
+    if (whole < 1 || whole / kPowers[k] != a) continue;
+    char digits[20];
+    int32_t n = 0;
+    for (auto v = static_cast<uint64_t>(whole); v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    exp10 = n - 1 - k;
+    int32_t zeros = 0;
+    while (zeros < n - 1 && digits[zeros] == '0') ++zeros;
+    m = 0;
+    for (int32_t i = n - 1; i >= zeros; --i) mant[m++] = digits[i];
+    return true;
+  }
+  return false;
+}
+
+// The digits (without the point) and the exponent of a number written as d.ddd...e[+-]xx.
+void ParseScientific(const char* first, const char* last, char* mant, int32_t& m, int32_t& exp10) {
+  m = 0;
+  const char* e = first;
+  for (; e < last && *e != 'e'; ++e)
+    if (*e != '.') mant[m++] = *e;
+  exp10 = 0;
+  bool negativeExp = false;
+  for (++e; e < last; ++e) {
+    if (*e == '-')
+      negativeExp = true;
+    else if (*e >= '0' && *e <= '9')
+      exp10 = exp10 * 10 + (*e - '0');
+  }
+  if (negativeExp) exp10 = -exp10;
 }
 
 }  // namespace
@@ -299,23 +333,36 @@ void AppendGeneralNumberText(double x, TGeneralDigits digits, std::u16string& ou
   // read back as the value are those digits whenever they are no more than p and p is at most 15:
   // the value then lies nearer to them than half a step of p digits. Only longer ones are rounded.
   char buf[64];
-  auto conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
-  if (p > 15 || SignificantDigits(buf, conv.ptr) > p)
-    conv = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1);
   char mant[24];
   int32_t m = 0;
-  const char* e = buf;
-  for (; e < conv.ptr && *e != 'e'; ++e)
-    if (*e != '.') mant[m++] = *e;
   int32_t exp10 = 0;
-  bool negativeExp = false;
-  for (++e; e < conv.ptr; ++e) {
-    if (*e == '-')
-      negativeExp = true;
-    else if (*e >= '0' && *e <= '9')
-      exp10 = exp10 * 10 + (*e - '0');
+  if (p > 15 || !FewDecimalDigits(a, mant, m, exp10))
+    ParseScientific(buf, std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr, mant, m,
+                    exp10);
+  if (p > 15) {
+    ParseScientific(buf, std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1).ptr,
+                    mant, m, exp10);
+  } else if (m > p) {
+    // The shortest digits are rounded to p. That gives the digits of the binary value rounded to p,
+    // except when the dropped digits are a lone 5: the value may then lie on either side of the tie.
+    if (m == p + 1 && mant[p] == '5') {
+      ParseScientific(buf, std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1).ptr,
+                      mant, m, exp10);
+    } else {
+      const bool up = mant[p] >= '5';
+      m = p;
+      if (up) {
+        int32_t k = m - 1;
+        while (k >= 0 && mant[k] == '9') mant[k--] = '0';
+        if (k >= 0) {
+          ++mant[k];
+        } else {
+          mant[0] = '1';
+          ++exp10;
+        }
+      }
+    }
   }
-  if (negativeExp) exp10 = -exp10;
   while (m > 1 && mant[m - 1] == '0') --m;
   const int32_t E = exp10 + 1;
   const char16_t sep = GetCurrentFormatSettings().Format().DecimalSeparator;

@@ -427,8 +427,8 @@ bool TOpenXmlReader::SkipRestOfBlock() {
   return Read();
 }
 
-bool TOpenXmlReader::LeaveAlternateContent(bool value) {
-  if (alternateContentDepth_ <= 0 || !xml_->IsEndElement()) return value;
+bool TOpenXmlReader::LeaveAlternateContentBlock(bool value) {
+  if (!xml_->IsEndElement()) return value;
   const std::u16string name = GetElementName();
   const std::u16string_view mc = MarkupCompatibilityNamespace;
   if (name.size() <= mc.size() || name.compare(0, mc.size(), mc) != 0 || name[mc.size()] != u':')

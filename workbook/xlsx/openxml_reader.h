@@ -212,7 +212,11 @@ class TOpenXmlReader : public TOpenXmlManager {
   bool XmlMove();
   bool PartEnded() const;
   bool EnterAlternateContent();
-  bool LeaveAlternateContent(bool value);
+  // Most elements are outside any alternate-content block: that test stays inline.
+  bool LeaveAlternateContent(bool value) {
+    return alternateContentDepth_ <= 0 ? value : LeaveAlternateContentBlock(value);
+  }
+  bool LeaveAlternateContentBlock(bool value);
   bool LeaveEmptyBranch();
   bool SkipRestOfBlock();
   bool RequiresUnderstood(std::u16string_view requiredPrefixes, std::u16string& firstNamespace);

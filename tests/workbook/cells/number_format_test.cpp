@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/rtl/format_settings.h"
@@ -384,6 +386,40 @@ TEST_F(NumberFormatTest, GeneralFormat) {
   };
   for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.value;
   EXPECT_EQ(U8(FormatGeneralNumberText(std::nan(""))), "#NUM!");
+}
+
+// General shows ten significant digits of the binary value, rounded once: rounding carries through
+// nines into the exponent, and a value near a tie between two ten-digit numbers goes to the side its
+// binary value lies on.
+TEST_F(NumberFormatTest, GeneralRoundsTheBinaryValueOnce) {
+  const Case cases[] = {
+      {9999999999.5, "General", "1E+10"},
+      {0.99999999996, "General", "1"},
+      {1.00000000005, "General", "1"},
+      {2.0000000005, "General", "2.000000001"},
+      {1234567890.5, "General", "1234567890"},
+      {1234567891.5, "General", "1234567892"},
+      {0.30000000000000004, "General", "0.3"},
+      {123456.78905, "General", "123456.7891"},
+      {99999.999995, "General", "100000"},
+      {0.00099999999995, "General", "0.001"},
+      {-7.77777777777, "General", "-7.777777778"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.value;
+  // A sweep against the C library's ten-digit rounding of the same values.
+  uint64_t seed = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    // Odd steps: values of at most 15 digits with up to six decimals; even steps: full-precision ones.
+    const double x = i % 2 ? static_cast<double>((seed >> 11) % 100000000000000ULL) / std::pow(10.0, i % 7)
+                           : std::ldexp(static_cast<double>(seed >> 11), -53) * std::pow(10.0, i % 6);
+    if (x < 1e-3 || x >= 1e10) continue;
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%.9e", x);
+    const std::string shown = U8(FormatGeneralNumberText(x));
+    ASSERT_EQ(std::strtod(shown.c_str(), nullptr), std::strtod(expected, nullptr))
+        << shown << " " << expected;
+  }
 }
 
 TEST_F(NumberFormatTest, ValueKinds) {

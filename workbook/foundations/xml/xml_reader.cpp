@@ -46,14 +46,24 @@ void TXmlReader::ClearAttributes() {
 
 void TXmlReader::SetName(std::u16string_view raw) {
   // Names of a part mostly differ in length or first letter: those are tested before the rest.
+  // Names are short: compared in place rather than through a library call.
   auto same = [raw](const std::u16string& name) {
-    return name.size() == raw.size() && (raw.empty() || name[0] == raw[0]) &&
-           std::memcmp(name.data(), raw.data(), raw.size() * sizeof(char16_t)) == 0;
+    if (name.size() != raw.size()) return false;
+    for (size_t i = 0; i < raw.size(); ++i)
+      if (name[i] != raw[i]) return false;
+    return true;
   };
   if (same(names_[currentName_].Raw)) return;
+  const size_t key = raw.empty() ? 0 : (raw.size() * 7 + raw[0] * 3 + raw.back()) & (NameIndexSize - 1);
+  const size_t hinted = nameIndex_[key];
+  if (hinted < namesUsed_ && same(names_[hinted].Raw)) {
+    currentName_ = hinted;
+    return;
+  }
   for (size_t i = 0; i < namesUsed_; ++i) {
     if (same(names_[i].Raw)) {
       currentName_ = i;
+      nameIndex_[key] = static_cast<uint8_t>(i);
       return;
     }
   }
@@ -74,6 +84,7 @@ void TXmlReader::SetName(std::u16string_view raw) {
   name.Prefix.assign(prefix);
   name.Local.assign(local);
   currentName_ = slot;
+  nameIndex_[key] = static_cast<uint8_t>(slot);
 }
 
 void TXmlReader::OpenElement(std::u16string_view name) {

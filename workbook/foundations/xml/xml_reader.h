@@ -125,6 +125,9 @@ class TXmlReader {
   size_t currentName_ = 0;
   size_t namesUsed_ = 1;
   size_t nextNameSlot_ = 1;
+  // Where a name was last seen, by length and first and last letter; checked against the slot.
+  static constexpr size_t NameIndexSize = 64;
+  std::array<uint8_t, NameIndexSize> nameIndex_{};
   std::array<TXmlAtt, InlineAttributeSlots> attributes_;
   int32_t attributeCount_ = 0;
   std::vector<TXmlAtt> overflow_;
