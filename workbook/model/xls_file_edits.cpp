@@ -238,6 +238,10 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       own.Add(moved, l.Link);
   }
 
+  // Conditional formats of the same sheet lying inside the range cover the copy too.
+  if (!(allRows && allCols) && &src == &dest)
+    dest.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range, true), rowOffset, colOffset);
+
   // Merged ranges inside the range, unless the whole sheet is copied.
   if (!(allRows && allCols)) {
     std::vector<TXlsCellRange> merged;
