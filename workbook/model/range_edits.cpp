@@ -100,9 +100,11 @@ void ArrangeAnchors(TSheet& s, const TStructuralEdit& edit) {
 }
 
 // The parts of a sheet bound to cell ranges follow an edit of the sheet, in this order: merged ranges,
-// data validations, the drawing objects' anchors and hyperlinks.
-void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit) {
+// conditional formats, data validations, the drawing objects' anchors and hyperlinks.
+void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit, IFormulaWorkbook* workbook,
+                       bool formulas = true) {
   s.MergedCells.Arrange(edit);
+  s.ConditionalFormats.Arrange(edit, workbook, formulas);
   s.DataValidations.Arrange(edit);
   ArrangeAnchors(s, edit);
   s.HLinks.Arrange(edit);
@@ -121,8 +123,9 @@ void ArrangePanes(TSheet& s, const TStructuralEdit& edit) {
     if (w && w->Pane) w->Pane->ArrangeInsertRange(lines, rows ? sign : 0, rows ? 0 : sign, w->GetFrozen());
 }
 
-void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block) {
-  ArrangeRangeParts(s, edit);
+void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block,
+                       IFormulaWorkbook* workbook) {
+  ArrangeRangeParts(s, edit, workbook);
   if (edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block)) {
     ArrangePanes(s, edit);
     if (edit.Count > 0)
@@ -209,7 +212,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   // The same edits the cell store made, in its order: columns first, then rows.
   if (colCount > 0) {
     const TStructuralEdit e = ColEdit(sheet, dest, static_cast<int32_t>(colCount * w));
-    ArrangeSheetParts(s, e, dest);
+    ArrangeSheetParts(s, e, dest, this);
     ArrangeOtherReferences(e, sheet);
   }
   if (wholeCols && copyMode != 2 && SpansAllRows(range)) {
@@ -223,7 +226,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   }
   if (rowCount > 0) {
     const TStructuralEdit e = RowEdit(sheet, dest, static_cast<int32_t>(rowCount * h));
-    ArrangeSheetParts(s, e, dest);
+    ArrangeSheetParts(s, e, dest, this);
     ArrangeOtherReferences(e, sheet);
   }
 }
@@ -243,7 +246,7 @@ void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t s
   s.Notes.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
   const TStructuralEdit e =
       rows ? RowEdit(sheet, range, -range.RowCount()) : ColEdit(sheet, range, -range.ColCount());
-  ArrangeSheetParts(s, e, range);
+  ArrangeSheetParts(s, e, range, this);
   ArrangeOtherReferences(e, sheet);
 }
 
@@ -261,7 +264,7 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   s.Notes.MoveRange(range, newRow, newCol, info, false);
   s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
-  ArrangeRangeParts(s, e);
+  ArrangeRangeParts(s, e, this, moveReferences);
   if (SpansAllRows(range) && newRow == range.Top) s.Columns.ArrangeMoveCols(range.Left, range.Right, newCol);
   if (moveReferences) ArrangeOtherReferences(e, sheet);
 }

@@ -43,6 +43,9 @@ struct TSheetCopyContext {
   std::function<int32_t(int32_t)> MapXF;
   // The sheet the copy made (set by the copy when nil).
   TSheet* DestSheet = nullptr;
+  // Where the copy will stand among the destination's sheets (0-based), for the tables it carries;
+  // -1 while unknown.
+  int32_t DestSheetIndex = -1;
   int32_t Map(int32_t xf) const { return MapXF && xf >= 0 ? MapXF(xf) : xf; }
 };
 

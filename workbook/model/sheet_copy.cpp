@@ -1,11 +1,19 @@
 // Copies of a sheet (into its own workbook or another one), emptying a sheet, and the hand-over of row
 // and column settings from one sheet to another.
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
+#include "workbook/styles/dxf_record.h"
 #include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
@@ -113,6 +121,109 @@ void CopyNotes(const TSheet& from, TSheet& to) {
   }
 }
 
+void Trace(const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
+}
+
+// A differential format of the source workbook as one of the destination's (an equal one is shared);
+// -1 stays -1.
+int32_t CopyDxf(int32_t index, const TWorkbookGlobals& from, TWorkbookGlobals& to) {
+  if (index < 0 || &from == &to) return index;
+  if (index >= from.Styles.Dxfs.Count()) return -1;
+  TRecordPtr<TDXFRecord> dxf = RecordAs<TDXFRecord>(from.Styles.Dxfs.GetItem(index)->NewInstanceCopy());
+  bool existed = false;
+  const int32_t result = to.Styles.Dxfs.FindOrAdd(dxf.get(), existed);
+  if (!existed) static_cast<void>(dxf.release());  // the list took it over
+  return result;
+}
+
+// A formula that names other sheets or defined names means something else in another workbook.
+bool NamesOtherParts(const TRuleFormula& f) { return f.Parsed && UsesExternSheets(*f.Parsed, true); }
+
+bool RuleFitsAnotherWorkbook(const TConditionalFormatRuleDXF& rule) {
+  if (rule.UsesExternSheets || NamesOtherParts(rule.Formula1) || NamesOtherParts(rule.Formula2)) return false;
+  for (const TConditionalFormatValueListDXF* values :
+       {rule.DataBarDef ? &rule.DataBarDef->Values : nullptr,
+        rule.IconSetDef ? &rule.IconSetDef->Values : nullptr,
+        rule.ColorScaleDef ? &rule.ColorScaleDef->Values : nullptr}) {
+    if (!values) continue;
+    for (const TConditionalFormatValueObjectDXF& v : *values)
+      if (v.UsesExternSheets || NamesOtherParts(v.Formula)) return false;
+  }
+  return true;
+}
+
+// Conditional formats with their rules; into another workbook their differential formats come along,
+// and a rule whose formulas name other sheets or defined names is left out with a trace entry.
+void CopyConditionalFormats(const TSheet& from, TSheet& to) {
+  const bool other = from.Globals && to.Globals && from.Globals != to.Globals;
+  for (int32_t i = 0; i < from.ConditionalFormats.Count(); ++i) {
+    TConditionalFormatDXF format = from.ConditionalFormats.GetItem(i);
+    if (other) {
+      std::vector<TConditionalFormatRuleDXF> kept;
+      for (TConditionalFormatRuleDXF& rule : format.Rules) {
+        if (!RuleFitsAnotherWorkbook(rule)) {
+          Trace(u"A conditional format's rule names other sheets or names; the copy leaves it out.");
+          continue;
+        }
+        rule.DxfIndex = CopyDxf(rule.DxfIndex, *from.Globals, *to.Globals);
+        kept.push_back(std::move(rule));
+      }
+      if (kept.empty()) continue;
+      format.Rules = std::move(kept);
+    }
+    to.ConditionalFormats.Add(std::move(format));
+  }
+}
+
+// The top-level pictures of the drawing, each with its bytes (and SVG form), anchor, name and
+// description. Shapes, groups, charts, controls and comment boxes are not copied.
+void CopyPictures(const TSheet& from, TSheet& to) {
+  if (!from.DrawingObjects) return;
+  for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
+    const IDrawingShape* shape = from.DrawingObjects->Object(i);
+    if (!shape || shape->MemberCount() > 0 || !shape->HasPicture()) continue;
+    const TDrawingPicture picture = shape->Picture(false, false);
+    if (picture.Bytes.empty()) continue;
+    auto object = std::make_unique<TXlsxDrawingObject>();
+    object->Kind = TXlsxDrawingObjectKind::Picture;
+    object->BlipFill.Bytes = picture.Bytes;
+    object->BlipFill.Type = picture.Type;
+    if (shape->HasSvg()) object->BlipFill.SvgBytes = shape->Picture(false, true).Bytes;
+    object->Anchor = shape->Anchor();
+    object->ShapeName = shape->Name();
+    if (const IImageProperties p = shape->ImageProperties()) object->Description = p->Description;
+    try {
+      AddXlsxDrawingObject(to, std::move(object));
+    } catch (const EVadiDazException& e) {
+      Trace(u"A picture is left out of the sheet's copy: " + e.Message());
+    }
+  }
+}
+
+// Tables, each under a name no table of the destination workbook has (the registry makes it unique)
+// and a new id; into another workbook their differential formats come along.
+void CopyTables(const TSheet& from, TSheet& to, const TSheetCopyContext& context) {
+  if (!to.Globals) return;
+  for (int32_t i = 0; i < from.TableList.Count(); ++i) {
+    std::unique_ptr<TXlsxTable> table = from.TableList.GetItem(i).Clone();
+    table->SheetIndex = context.DestSheetIndex;
+    table->Id = to.Globals->TableCache.NextId();
+    if (from.Globals && from.Globals != to.Globals) {
+      for (int32_t* dxf :
+           {&table->HeaderRowDxfId, &table->DataDxfId, &table->TotalsRowDxfId, &table->HeaderRowBorderDxfId,
+            &table->TableBorderDxfId, &table->TotalsRowBorderDxfId})
+        *dxf = CopyDxf(*dxf, *from.Globals, *to.Globals);
+      for (const std::unique_ptr<TXlsxTableColumn>& c : table->Columns)
+        for (int32_t* dxf : {&c->HeaderRowDxfId, &c->DataDxfId, &c->TotalsRowDxfId})
+          *dxf = CopyDxf(*dxf, *from.Globals, *to.Globals);
+    }
+    to.TableList.Add(std::move(table));
+    to.Globals->TableCache.AddTable(to.TableList.Last(), nullptr);
+  }
+  to.SyncTableStyles();
+}
+
 std::unique_ptr<TSheet> MakeCopyShell(const TSheet& from, TSheetCopyContext& context) {
   TWorkbookGlobals* globals = context.DestGlobals ? context.DestGlobals : from.Globals;
   std::unique_ptr<TSheet> copy = from.CreateSameKind(globals, NewRandomGuid());
@@ -153,6 +264,13 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   for (const THyperlinkRecords& h : Hyperlinks)
     copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
   copy->DataValidations = DataValidations;
+  copy->SortAndFilter = std::move(*SortAndFilter.Clone());
+  copy->CustomViews = std::move(*CustomViews.Clone());
+  CopyConditionalFormats(*this, *copy);
+  CopyPictures(*this, *copy);
+  CopyTables(*this, *copy, context);
+  // Not copied: comment boxes (no drawing of the model makes one; the notes keep text and author),
+  // shapes, groups, controls and charts (their records and series formulas have no copy in the model).
   // The copy has no code name.
   copy->CodeName.clear();
   copy->EnsureDefaults();

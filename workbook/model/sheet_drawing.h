@@ -52,6 +52,9 @@ class IDrawingShape {
   // Anchor, shape name and description from the properties; nothing else changes.
   virtual void SetImageProperties(const TImageProperties& properties) = 0;
   virtual void SetPicture(const TDrawingPicture& picture) = 0;
+  // Gives the picture an SVG form (its bytes shown where SVG is drawn); a drawing that keeps none
+  // ignores it.
+  virtual void SetPictureSvg(const std::vector<uint8_t>& /*svg*/) {}
   virtual void SetText(const TRichString& text) = 0;
   // What an object read from a DrawingML drawing part is ("sp", "textbox", "pic", "cxnSp",
   // "graphicFrame", "grpSp"), its text and its escher options; empty and nil for other drawings.

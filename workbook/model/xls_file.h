@@ -1460,6 +1460,10 @@ class TXlsFile final : public IProtectionOwner {
   // New bytes and type for an existing picture (selected as GetImageData selects it).
   void SetImageData(int32_t imageIndex, const std::vector<uint8_t>& bytes, int32_t imageType,
                     bool byObject = false, const std::u16string& objectPath = u"");
+  // New PNG bytes for a picture, with an SVG form when svg is not empty; nil bytes only check the
+  // index. False when the object found holds no picture (nothing changes).
+  bool SetImageDataByPath(int32_t imageIndex, const std::vector<uint8_t>* bytes, bool byObject,
+                          const std::u16string& objectPath, const std::vector<uint8_t>& svg = {});
 
  private:
   struct TTextImport;

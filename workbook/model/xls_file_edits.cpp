@@ -2,7 +2,10 @@
 // or another workbook), deletion over sheets, moves, and the data-sharing copy the block copy reads
 // its source through.
 #include <algorithm>
+#include <memory>
 
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -238,6 +241,10 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       own.Add(moved, l.Link);
   }
 
+  // Conditional formats of the same sheet lying inside the range cover the copy too.
+  if (!(allRows && allCols) && &src == &dest)
+    dest.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range, true), rowOffset, colOffset);
+
   // Merged ranges inside the range, unless the whole sheet is copied.
   if (!(allRows && allCols)) {
     std::vector<TXlsCellRange> merged;
@@ -249,6 +256,21 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
     for (const TXlsCellRange& m : merged)
       if (m.Bottom + rowOffset <= WbConsts::MaxRowCount && m.Right + colOffset <= WbConsts::MaxColumnCount)
         MergeCells(m.Top + rowOffset, m.Left + colOffset, m.Bottom + rowOffset, m.Right + colOffset);
+  }
+
+  // The whole sheet from another sheet or workbook: its conditional formats replace this sheet's (their
+  // formats made differential formats of this workbook, their formulas read here). One that cannot be
+  // taken over is left out with a trace entry.
+  if (allRows && allCols && &src != &dest) {
+    ClearConditionalFormats();
+    for (int32_t i = 1; i <= view->GetConditionalFormatCount(); ++i) {
+      try {
+        AddConditionalFormat(view->GetConditionalFormat(i));
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A conditional format of the copied sheet is left out: " + e.Message()));
+      }
+    }
   }
 }
 

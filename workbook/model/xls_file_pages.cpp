@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "workbook/drawingml/image_data.h"
 #include "workbook/model/header_footer.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
@@ -115,6 +116,16 @@ void TXlsFile::SetImageData(int32_t imageIndex, const std::vector<uint8_t>& byte
                             bool byObject, const std::u16string& objectPath) {
   IDrawingShape& shape = ImageShape(imageIndex, byObject, objectPath);
   shape.SetPicture({imageType, bytes});
+}
+
+bool TXlsFile::SetImageDataByPath(int32_t imageIndex, const std::vector<uint8_t>* bytes, bool byObject,
+                                  const std::u16string& objectPath, const std::vector<uint8_t>& svg) {
+  IDrawingShape& shape = ImageShape(imageIndex, byObject, objectPath);
+  if (!bytes) return true;
+  if (!shape.HasPicture()) return false;
+  shape.SetPicture({static_cast<int32_t>(TXlsImgType::Png), *bytes});
+  if (!svg.empty()) shape.SetPictureSvg(svg);
+  return true;
 }
 
 }  // namespace workbook

@@ -186,7 +186,11 @@ class TXlsxDrawingShape final : public IDrawingShape {
   void SetPicture(const TDrawingPicture& picture) override {
     object_->BlipFill.Bytes = picture.Bytes;
     object_->BlipFill.Type = picture.Type;
+    // The picture store hands out the bytes of a picture it holds: it takes the new ones too.
+    if (TEscherOPTRecord* opt = Opt(); opt && opt->FindBlip(kPib) && !picture.Bytes.empty())
+      opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
   }
+  void SetPictureSvg(const std::vector<uint8_t>& svg) override { object_->BlipFill.SvgBytes = svg; }
   void SetText(const TRichString& text) override {
     object_->Text = text.AsString();
     object_->HasText = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/constant_tokens.h"
@@ -10,6 +11,8 @@
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -330,6 +333,109 @@ void TConditionalFormatDXFList::MergeX14Rules(bool pivot, std::vector<TExcelRang
     kept.push_back(std::move(rule));
   }
   if (!kept.empty()) AddFromRules(pivot, std::move(kept), std::move(ranges));
+}
+
+namespace {
+
+// The formula's references after the edit; the bytes of a BIFF8 rule become parsed tokens when
+// something changed.
+void ArrangeRuleFormula(TRuleFormula& formula, const TStructuralEdit& edit, const TFormulaPlace& place,
+                        IFormulaWorkbook* workbook) {
+  if (!formula.Present || (formula.Tokens.empty() && !formula.Parsed)) return;
+  std::shared_ptr<const TParsedTokenList> tokens = formula.Parsed;
+  if (!tokens) {
+    if (!workbook) return;
+    tokens = RuleFormulaTokens(formula, *workbook);
+    if (!tokens) return;
+  }
+  std::unique_ptr<TParsedTokenList> copy = tokens->Clone(false, nullptr);
+  if (!ArrangeTokens(*copy, edit, place, workbook)) return;
+  formula.Parsed = std::shared_ptr<const TParsedTokenList>(std::move(copy));
+  formula.Tokens.clear();
+}
+
+void ArrangeValueFormulas(TConditionalFormatValueListDXF& values, const TStructuralEdit& edit,
+                          const TFormulaPlace& place, IFormulaWorkbook* workbook) {
+  for (TConditionalFormatValueObjectDXF& v : values) ArrangeRuleFormula(v.Formula, edit, place, workbook);
+}
+
+// A cell of the format that the edit keeps, as it was before the edit: its first cell when that stays,
+// else a corner of one of its ranges. Offsets seen from a cell that goes would turn a format's
+// reference to its own cells into an error.
+TFormulaPlace KeptCell(const TConditionalFormatDXF& format, const TStructuralEdit& edit) {
+  std::vector<std::pair<int32_t, int32_t>> cells{{format.Bounds.FirstRow, format.Bounds.FirstCol}};
+  for (const TExcelRange& r : format.Ranges) {
+    cells.emplace_back(r.FirstRow, r.FirstCol);
+    cells.emplace_back(r.FirstRow, r.LastCol);
+    cells.emplace_back(r.LastRow, r.FirstCol);
+    cells.emplace_back(r.LastRow, r.LastCol);
+  }
+  for (const auto& [row, col] : cells) {
+    int32_t r = row, c = col;
+    if (ArrangeCell(edit, r, c) != TEditResult::Deleted) return {edit.Sheet, row, col};
+  }
+  return {edit.Sheet, format.Bounds.FirstRow, format.Bounds.FirstCol};
+}
+
+}  // namespace
+
+void TConditionalFormatDXFList::Arrange(const TStructuralEdit& edit, IFormulaWorkbook* workbook,
+                                        bool formulas) {
+  if (edit.IsEmpty() || items_.empty()) return;
+  for (size_t i = items_.size(); i-- > 0;) {
+    TConditionalFormatDXF& format = items_[i];
+    // Relative references are offsets from the cell tested; seen from a cell of the format they name
+    // cells of the sheet, and those cells follow the edit.
+    const TFormulaPlace place = KeptCell(format, edit);
+    for (TConditionalFormatRuleDXF& rule : format.Rules) {
+      if (!formulas) break;
+      try {
+        ArrangeRuleFormula(rule.Formula1, edit, place, workbook);
+        ArrangeRuleFormula(rule.Formula2, edit, place, workbook);
+        if (rule.DataBarDef) ArrangeValueFormulas(rule.DataBarDef->Values, edit, place, workbook);
+        if (rule.IconSetDef) ArrangeValueFormulas(rule.IconSetDef->Values, edit, place, workbook);
+        if (rule.ColorScaleDef) ArrangeValueFormulas(rule.ColorScaleDef->Values, edit, place, workbook);
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A conditional format's formula did not follow the edit: " + e.Message()));
+      }
+    }
+    std::vector<TExcelRange>& ranges = format.Ranges;
+    for (size_t k = ranges.size(); k-- > 0;) {
+      TExcelRange& r = ranges[k];
+      if (ArrangeArea(edit, r.FirstRow, r.FirstCol, r.LastRow, r.LastCol) == TEditResult::Deleted)
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    if (ranges.empty())
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      format.UpdateBounds();
+  }
+  indexDirty_ = true;
+  ++version_;
+}
+
+void TConditionalFormatDXFList::CopyRanges(const TExcelRange& block, int32_t rowOffset, int32_t colOffset) {
+  if (rowOffset == 0 && colOffset == 0) return;
+  bool changed = false;
+  for (TConditionalFormatDXF& format : items_) {
+    const size_t count = format.Ranges.size();
+    for (size_t k = 0; k < count; ++k) {
+      const TExcelRange r = format.Ranges[k];
+      if (!r.InsideArea(block.FirstRow, block.FirstCol, block.LastRow, block.LastCol)) continue;
+      const int64_t lastRow = int64_t{r.LastRow} + rowOffset, lastCol = int64_t{r.LastCol} + colOffset;
+      if (int64_t{r.FirstRow} + rowOffset < 0 || int64_t{r.FirstCol} + colOffset < 0 ||
+          lastRow > WbConsts::MaxRowIndex || lastCol > WbConsts::MaxColumnIndex)
+        continue;
+      format.Ranges.emplace_back(r.FirstRow + rowOffset, r.FirstCol + colOffset,
+                                 static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
+      changed = true;
+    }
+    format.UpdateBounds();
+  }
+  if (!changed) return;
+  indexDirty_ = true;
+  ++version_;
 }
 
 void TConditionalFormatDXFList::FixPriorities() {

@@ -13,6 +13,7 @@
 
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/cells/structural_edit.h"
 #include "workbook/styles/quad_tree.h"
 
 namespace workbook {
@@ -333,6 +334,18 @@ class TConditionalFormatDXFList {
   void MergeX14Rules(bool pivot, std::vector<TExcelRange> ranges,
                      std::vector<TConditionalFormatRuleDXF> rules);
   void ClearRuleIds() { ruleIds_.clear(); }
+
+  // The formats follow a structural edit of their own sheet (edit.Sheet): each range moves, grows or
+  // is cut as an area reference would be, and a format left without ranges goes. The references of
+  // the rule formulas and value objects follow as those of a cell formula on the format's first cell
+  // do (relative ones keep pointing at the same cells as seen from there). A formula that cannot be
+  // read stays as it was, with a trace entry. workbook resolves 3-D references (nil leaves them).
+  // Without formulas only the ranges follow (a move that leaves references where they were).
+  void Arrange(const TStructuralEdit& edit, IFormulaWorkbook* workbook, bool formulas = true);
+  // After the cells of block (0-based) were copied rowOffset rows and colOffset columns away on the
+  // same sheet: each range lying wholly inside the block joins its format again at the copy's place
+  // (the formulas, offsets from the cell tested, stay). A copy reaching past the sheet is left out.
+  void CopyRanges(const TExcelRange& block, int32_t rowOffset, int32_t colOffset);
 
   // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
   // priorities of the sheet are made distinct first (equal ones keep their file order).

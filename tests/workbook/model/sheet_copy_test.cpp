@@ -19,6 +19,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/cf_public.h"
 
 namespace workbook {
 namespace {
@@ -105,6 +106,65 @@ TEST_F(SheetCopy, IntoAnotherWorkbook) {
   // The source keeps what it had.
   EXPECT_EQ(U8(source.GetSheet(1).CodeName), "Sheet1Code");
   EXPECT_EQ(U8(source.GetCommentTextAt(4, 4).Text()), "note");
+}
+
+// A copy into another workbook carries the pictures (bytes and anchors), the conditional formats (their
+// differential formats added to the other workbook), the autofilter, the custom views and the tables; a
+// table whose name the other workbook has takes a free one.
+TEST_F(SheetCopy, CarriesPicturesFormatsFilterViewsAndTables) {
+  source.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/pictures-b.xlsx");
+  source.SetActiveSheet(1);
+  for (int32_t r = 1; r <= 5; ++r) source.SetCellValue(r, 1, TCellValue::FromNumber(r));
+  auto rule = std::make_shared<TConditionalExpressionRule>(1, false, u"=XFD1>3");  // the cell to the left
+  rule->GetFormatDef()->ApplyFontStyle = true;
+  rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  source.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {rule}, false));
+  source.SetAutoFilter(1, 1, 5, 1);
+  TTableDefinition table;
+  table.Name = u"Sales";
+  table.Range = R(10, 4, 12, 5);
+  table.HasHeaderRow = true;
+  table.AddColumn({u"A", 1});
+  table.AddColumn({u"B", 2});
+  source.AddTable(table);
+  TSheet& from = source.GetSheet(1);
+  std::vector<uint8_t> view(64, 0);
+  view[0] = 7;  // the view's GUID starts the record
+  from.CustomViews.AddView(view);
+  // The other workbook has a table of that name (it goes with the sheet the copy replaces).
+  dest.SetActiveSheet(1);
+  table.Range = R(2, 2, 4, 3);
+  dest.AddTable(table);
+  const int32_t dxfsBefore = dest.Workbook().Globals->Styles.Dxfs.Count();
+
+  TSheetCopyContext context;
+  context.DestGlobals = dest.Workbook().Globals.get();
+  context.DestSheetIndex = 0;
+  std::unique_ptr<TSheet> copy = from.CopyTo(context);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->CustomViews.Count(), 1);
+  EXPECT_EQ(copy->SortAndFilter.AutoFilter->InfoCount, from.SortAndFilter.AutoFilter->InfoCount);
+  EXPECT_EQ(dest.Workbook().Globals->Styles.Dxfs.Count(), dxfsBefore + 1);
+  dest.DeleteTable(u"Sales");
+  dest.Workbook().Sheets[0] = std::move(copy);
+  dest.Workbook().BindSheets();
+  dest.SetActiveSheet(1);
+
+  ASSERT_EQ(dest.GetImageCount(), 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    int32_t type = 9, sourceType = 9;
+    std::vector<uint8_t> bytes, sourceBytes;
+    dest.GetImageData(i, u"", type, bytes);
+    source.GetImageData(i, u"", sourceType, sourceBytes);
+    EXPECT_EQ(bytes, sourceBytes) << i;
+    EXPECT_TRUE(dest.GetImageProperties(i)->Anchor.Equals(source.GetImageProperties(i)->Anchor)) << i;
+  }
+  for (int32_t r = 1; r <= 5; ++r) dest.SetCellValue(r, 1, TCellValue::FromNumber(r));
+  const TWbFormat base = dest.GetDefaultFormat();
+  EXPECT_TRUE(dest.GetCellConditionalFormat(base, 5, 2, false).HasValue());
+  EXPECT_TRUE(dest.GetCellConditionalFormat(base, 2, 2, false).IsNull());
+  EXPECT_EQ(dest.GetTableNameAt(1, 11, 4), u"Sales2");
+  EXPECT_EQ(source.GetTableNameAt(1, 11, 4), u"Sales");
 }
 
 // Column settings from another workbook's sheet: width, options and the format, which becomes a format
@@ -321,6 +381,86 @@ TEST(PartsFollowEdits, InsertDeleteAndMove) {
     c.edit(xls);
     EXPECT_EQ(Parts(xls), c.parts) << c.name;
   }
+}
+
+// The conditional formats of a sheet and the expression of their first rule: "B5:C8 E10 =A1>..."
+// ("none" without formats). Formulas read as written for A1: "A1" is the cell tested.
+std::string FormatsText(TXlsFile& xls) {
+  std::string out;
+  for (int32_t i = 1; i <= xls.GetConditionalFormatCount(); ++i) {
+    const TConditionalFormat f = xls.GetConditionalFormat(i);
+    for (const TXlsCellRange& r : f.Ranges)
+      out += (r.Top == r.Bottom && r.Left == r.Right ? U8(TCellAddress::Create(r.Top, r.Left).ToA1Text())
+                                                     : A1(r)) +
+             " ";
+    auto* e = dynamic_cast<TConditionalExpressionRule*>(f.Rules.at(0).get());
+    out += e ? U8(e->GetFormula()) : "?";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// Conditional formats follow the edits like the other parts: their ranges as areas do, the absolute
+// references of their formulas to the cells they named, and the relative ones (offsets from the cell
+// tested) as seen from a cell of the format that stays.
+TEST(PartsFollowEdits, ConditionalFormats) {
+  rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
+  struct Case {
+    const char* name;
+    std::function<void(TXlsFile&)> edit;
+    const char* formats;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](TXlsFile&) {}, "B5:C8 E10 =A1>$E$6+A3"},
+      {"three rows at row 4", [](TXlsFile& x) { x.InsertAndCopyRange(R(4, 1, 4, 1), 4, 1, 3, 2, 2); },
+       "B8:C11 E13 =A1>$E$9+A3"},
+      // Inside the format: it grows, and the cell two rows below its first cell is now four rows below.
+      {"two rows at row 6", [](TXlsFile& x) { x.InsertAndCopyRange(R(6, 1, 6, 1), 6, 1, 2, 2, 2); },
+       "B5:C10 E12 =A1>$E$8+A5"},
+      // The first rows of the format go: the cells left keep testing themselves; $E$6 is gone.
+      {"rows 5-6 deleted", [](TXlsFile& x) { x.DeleteRange(R(5, 1, 6, 1), 2); }, "B5:C6 E8 =A1>#REF!+A3"},
+      {"rows 5-10 deleted", [](TXlsFile& x) { x.DeleteRange(R(5, 1, 10, 1), 2); }, "none"},
+      {"column A deleted", [](TXlsFile& x) { x.DeleteRange(R(1, 1, 1, 1), 3); }, "A5:B8 D10 =A1>$D$6+A3"},
+      {"a column at column B", [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 2, 1, 2), 1, 2, 1, 3, 2); },
+       "C5:D8 F10 =A1>$F$6+A3"},
+      {"cells shifted down in B:C", [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 2, 1, 3), 1, 2, 1, 4, 2); },
+       "B6:C9 E10 =A1>$E$6+A3"},
+      {"the format's cells moved to B20", [](TXlsFile& x) { x.MoveRange(R(5, 2, 8, 3), 20, 2, 0); },
+       "B20:C23 E10 =A1>$E$6+A3"},
+      {"E5:E6 moved to H5", [](TXlsFile& x) { x.MoveRange(R(5, 5, 6, 5), 5, 8, 0); },
+       "B5:C8 E10 =A1>$H$6+A3"},
+      // A copy of the format's cells on the same sheet is covered by the format too.
+      {"the format's cells copied to B20",
+       [](TXlsFile& x) { x.InsertAndCopyRange(R(5, 2, 8, 3), 20, 2, 1, 0); },
+       "B5:C8 E10 B20:C23 =A1>$E$6+A3"},
+  };
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    xls.NewFile();
+    auto rule = std::make_shared<TConditionalExpressionRule>(1, false, u"=A1>$E$6+A3");
+    rule->GetFormatDef()->ApplyFontStyle = true;
+    rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+    xls.AddConditionalFormat(TConditionalFormat::Create({R(5, 2, 8, 3), R(10, 5, 10, 5)}, {rule}, false));
+    c.edit(xls);
+    EXPECT_EQ(FormatsText(xls), c.formats) << c.name;
+  }
+}
+
+// A format read from an .xls file (its formula as BIFF8 bytes) follows a column inserted between its
+// cells and the cells it tests, and still shows on the cells whose value passes.
+TEST(PartsFollowEdits, ConditionalFormatReadFromXls) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xls");
+  xls.SetActiveSheet(1);
+  xls.InsertAndCopyRange(R(1, 2, 1, 2), 1, 2, 1, 3, 2);  // a column at B: C1:C10 becomes D1:D10
+  const TConditionalFormat f = xls.GetConditionalFormat(2);
+  ASSERT_EQ(f.Ranges.size(), 1u);
+  EXPECT_EQ(f.Ranges[0], R(1, 4, 10, 4));
+  auto* e = dynamic_cast<TConditionalExpressionRule*>(f.Rules.at(0).get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(U8(e->GetFormula()), "=XFB1>3");  // three columns left of the cell tested: still column A
+  const TWbFormat base = xls.GetDefaultFormat();
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 5, 4, false).HasValue());  // A5 = 5
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 2, 4, false).IsNull());    // A2 = 2
 }
 
 // Selection and scrolling of the current window.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/styles/cf_public.h"
 
 namespace workbook {
 namespace {
@@ -184,6 +186,30 @@ TEST_F(SheetEdits, CloneSharesTheWorkbook) {
   EXPECT_EQ(At(3, 3), "shared");
   xls.NewFile();  // the clone keeps the workbook it shares
   EXPECT_EQ(U8(clone->GetStringFromCellOnSheet(1, 3, 3)), "shared");
+}
+
+// The whole sheet from another workbook: its conditional formats replace this sheet's, and show on the
+// copied cells.
+TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsConditionalFormats) {
+  TXlsFile other;
+  other.NewFile();
+  for (int32_t r = 1; r <= 5; ++r) other.SetCellValue(r, 1, TCellValue::FromNumber(r));
+  const auto bold = [](const char16_t* formula) {
+    auto rule = std::make_shared<TConditionalExpressionRule>(1, false, formula);
+    rule->GetFormatDef()->ApplyFontStyle = true;
+    rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+    return rule;
+  };
+  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {bold(u"=XFD1>3")}, false));
+  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 4, 1, 4)}, {bold(u"=TRUE")}, false));
+
+  xls.InsertAndCopyRange(R(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount), 1, 1, 1, 0, 0, &other, 1);
+  ASSERT_EQ(xls.GetConditionalFormatCount(), 1);
+  EXPECT_EQ(xls.GetConditionalFormat(1).Ranges, std::vector<TXlsCellRange>{R(1, 2, 5, 2)});
+  const TWbFormat base = xls.GetDefaultFormat();
+  EXPECT_EQ(xls.GetCellConditionalFormat(base, 5, 2, false).Font.Style & TWbFontStyle::Bold,
+            TWbFontStyle::Bold);
+  EXPECT_TRUE(xls.GetCellConditionalFormat(base, 3, 2, false).IsNull());
 }
 
 // Rows 2-6 of column A hold A, A, B, B, B; column C the amounts.

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/file_bytes.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -192,6 +193,42 @@ TEST(XlsxDrawing, DeletedObjectsLeaveTheEscherDrawing) {
   const int32_t top = patriarch->ContainedRecords.GetCount();
   d->DeleteObject(added);
   EXPECT_EQ(patriarch->ContainedRecords.GetCount(), top - 1);
+}
+
+// New PNG bytes with an SVG form for the second picture: the picture hands out the new bytes (also
+// through the picture store that held the old ones) and its SVG form; nil bytes only check the index;
+// an object found by path that holds no picture changes nothing.
+TEST(XlsxDrawing, PictureBytesReplacedByPath) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-b.xlsx");
+  xls.SetActiveSheet(1);
+  const std::vector<uint8_t> red = tess_test::ReadFileBytes(Dir() + "pictures_red.png");
+  const std::string svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  const std::vector<uint8_t> svg(svgText.begin(), svgText.end());
+  EXPECT_TRUE(xls.SetImageDataByPath(2, &red, false, u"", svg));
+  int32_t type = 9;
+  std::vector<uint8_t> bytes;
+  xls.GetImageData(2, u"", type, bytes);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(bytes, red);
+  EXPECT_TRUE(xls.ImageHasSvg(2));
+  xls.GetImageData(2, u"", type, bytes, false, false, false, true);
+  EXPECT_EQ(type, 8);
+  EXPECT_EQ(bytes, svg);
+  xls.GetImageData(1, u"", type, bytes);  // the other picture keeps its bytes
+  EXPECT_EQ(bytes, tess_test::ReadFileBytes(Dir() + "pictures_blue.jpg"));
+
+  EXPECT_TRUE(xls.SetImageDataByPath(1, nullptr, false, u""));
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetImageDataByPath(3, nullptr, false, u""); }), 5);
+
+  TXlsFile boxes;
+  boxes.Open(Dir() + "pictures-a.xlsx");
+  boxes.SetActiveSheet(1);
+  int32_t box = 0;
+  for (int32_t i = 1; i <= boxes.GetObjectCount(); ++i)
+    if (boxes.GetSheet(1).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox") box = i;
+  ASSERT_GT(box, 0);
+  EXPECT_FALSE(boxes.SetImageDataByPath(box, &red, true, u""));
 }
 
 TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
