@@ -195,7 +195,9 @@ IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const 
       if (c->Parent->ContainedRecords.GetItem(i) == c) position = i;
     if (position < 0 || ++depth > MaxEscherDepth) RaiseCoreError(TCoreError::InternalError);
     const std::string text = std::to_string(position);
-    path = u"\\" + std::u16string(text.begin(), text.end()) + path;
+    std::u16string level = u"\\";
+    level.append(text.begin(), text.end());
+    path.insert(0, level);
   }
   const bool topLevel = container->Parent && container->Parent == container->GetPatriarch();
   return ShapePropertiesAt(container, path, colors, fonts, withDetails, topLevel, 0);
