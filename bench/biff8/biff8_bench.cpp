@@ -1,14 +1,16 @@
 // BIFF8 reading against xlrd, in the same run: a 650,000-cell .xls (65,000 rows x 10 columns of
 // numbers, texts and dates, made by LibreOffice on first use) opened and every cell value read.
-// After the benchmark xlrd reads the same file and the ratio of processor times is printed, with the
-// growth of the peak resident memory of both.
+// After the benchmark xlrd reads the same file and the ratio of processor times (best runs) is printed,
+// with the growth of the peak resident memory of both and the load average.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -44,7 +46,15 @@ std::string Input() {
   return path;
 }
 
-double openSeconds = 0;
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double openFirstSeconds = -1;  // the first run pays the one-time set-up of the engine's tables
+double openSeconds = 1e100;    // the best run: other work on the machine counts as little as it can
 int openRuns = 0;
 long openGrowthKb = -1;
 int64_t openCells = 0;
@@ -76,7 +86,8 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(total);
-    openSeconds += CpuSeconds() - t0;
+    if (openFirstSeconds < 0) openFirstSeconds = CpuSeconds() - t0;
+    openSeconds = std::min(openSeconds, CpuSeconds() - t0);
     ++openRuns;
     if (openGrowthKb < 0) openGrowthKb = PeakKb() - peakBefore;
   }
@@ -84,7 +95,7 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFileValuesAndShownTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double loadSeconds = 0;
+double loadSeconds = 1e100;
 int loadRuns = 0;
 long peakGrowthKb = -1;
 
@@ -111,7 +122,7 @@ void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(sum);
-    loadSeconds += CpuSeconds() - t0;
+    loadSeconds = std::min(loadSeconds, CpuSeconds() - t0);
     ++loadRuns;
     if (peakGrowthKb < 0) peakGrowthKb = PeakKb() - peakBefore;
   }
@@ -155,24 +166,32 @@ int main(int argc, char** argv) {
   if (loadRuns == 0 && openRuns == 0) return 0;
   const std::string command =
       std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
-  FILE* p = popen(command.c_str(), "r");
-  double xlrdSeconds = 0;
+  // xlrd's best of three runs, as ours.
+  double xlrdSeconds = 1e100;
   long xlrdKb = 0, xlrdCells = 0;
-  if (!p || std::fscanf(p, "%lf %ld %ld", &xlrdSeconds, &xlrdKb, &xlrdCells) != 3) {
-    std::printf("xlrd did not run\n");
-    if (p) pclose(p);
-    return 0;
+  for (int run = 0; run < 3; ++run) {
+    FILE* p = popen(command.c_str(), "r");
+    double seconds = 0;
+    if (!p || std::fscanf(p, "%lf %ld %ld", &seconds, &xlrdKb, &xlrdCells) != 3) {
+      std::printf("xlrd did not run\n");
+      if (p) pclose(p);
+      return 0;
+    }
+    pclose(p);
+    xlrdSeconds = std::min(xlrdSeconds, seconds);
   }
-  pclose(p);
-  const double ours = loadRuns > 0 ? loadSeconds / loadRuns : 0;
+  std::printf("load average %s\n", LoadAverage().c_str());
+  const double ours = loadRuns > 0 ? loadSeconds : 0;
   std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours,
               xlrdSeconds, xlrdCells, xlrdSeconds / ours);
   std::printf("peak memory growth: ours %ld KB, xlrd %ld KB\n", peakGrowthKb, xlrdKb);
   if (openRuns > 0 && openCells > 0) {
-    const double open = openSeconds / openRuns;
+    const double open = openSeconds;
     std::printf(
         "open file + values + shown texts: ours %.3f s, xlrd values only %.3f s: %.1fx faster (goal >= 5x)\n",
         open, xlrdSeconds, xlrdSeconds / open);
+    std::printf("  first run (with the engine's one-time set-up): %.3f s: %.1fx faster\n", openFirstSeconds,
+                xlrdSeconds / openFirstSeconds);
     std::printf("open file: peak memory growth %ld KB, %.1f bytes per cell (goal <= 40 at the margin)\n",
                 openGrowthKb, openGrowthKb * 1024.0 / static_cast<double>(openCells));
   }
