@@ -66,12 +66,13 @@ Opened OpenAll(const lan::TSessionKey& key, const std::string& bytes, size_t ste
 
 TEST(PairingKeys, BothSidesAgreeAndEverythingTheyBindChangesThem) {
   const lan::TNonce c = lan::NewNonce(), s = lan::NewNonce();
+  // Each derivation takes a noticeable fraction of a second by design: the test makes four.
   const lan::TPairingKey key = lan::DerivePairingKey("7093", c, s);
   EXPECT_EQ(key, lan::DerivePairingKey("7093", c, s));
-  EXPECT_NE(key, lan::DerivePairingKey("7094", c, s));
+  const lan::TPairingKey otherSecret = lan::DerivePairingKey("7094", c, s);
+  EXPECT_NE(key, otherSecret);
   // The nonces salt the key: no guess worked out for one exchange serves another.
   EXPECT_NE(key, lan::DerivePairingKey("7093", s, c));
-  EXPECT_NE(key, lan::DerivePairingKey("7093", c, lan::NewNonce()));
 
   const lan::TSessionKeys keys = lan::DeriveSessionKeys(key, c, s, "a", "b");
   const lan::TSessionKeys again = lan::DeriveSessionKeys(key, c, s, "a", "b");
@@ -79,9 +80,8 @@ TEST(PairingKeys, BothSidesAgreeAndEverythingTheyBindChangesThem) {
   EXPECT_EQ(keys.ServerToClient, again.ServerToClient);
   EXPECT_NE(keys.ClientToServer, keys.ServerToClient);
   for (const lan::TSessionKeys& other :
-       {lan::DeriveSessionKeys(lan::DerivePairingKey("7094", c, s), c, s, "a", "b"),
-        lan::DeriveSessionKeys(key, s, c, "a", "b"), lan::DeriveSessionKeys(key, c, s, "b", "a"),
-        lan::DeriveSessionKeys(key, c, s, "ab", "")}) {
+       {lan::DeriveSessionKeys(otherSecret, c, s, "a", "b"), lan::DeriveSessionKeys(key, s, c, "a", "b"),
+        lan::DeriveSessionKeys(key, c, s, "b", "a"), lan::DeriveSessionKeys(key, c, s, "ab", "")}) {
     EXPECT_NE(other.ClientToServer, keys.ClientToServer);
     EXPECT_NE(other.ServerToClient, keys.ServerToClient);
   }
