@@ -27,7 +27,8 @@ namespace {
 
 template <typename Pred>
 bool WaitUntil(Pred pred) {
-  QDeadlineTimer deadline(30000);
+  // A hang guard, not a measure: the sanitizer build pairs several copies in one thread, slowly.
+  QDeadlineTimer deadline(120000);
   while (!pred()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
