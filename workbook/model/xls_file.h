@@ -1219,6 +1219,9 @@ class TXlsFile final : public IProtectionOwner {
   // The "User Names" stream of a shared workbook in the kept compound file.
   void RemoveUserNames();
   bool HasUserNames() const;
+  // The task panes of web extensions an xlsx package holds, kept as read (never run).
+  bool HasWebExtensionTaskPanes() const;
+  void RemoveWebExtensionTaskPanes();
   // Custom XML parts of the workbook; indexes 1-based, checked with the name "Position".
   void AddCustomXmlPart(const TCustomXmlPart& part);
   void RemoveCustomXmlPart(int32_t index);

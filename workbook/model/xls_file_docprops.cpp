@@ -393,6 +393,16 @@ bool TXlsFile::HasMacros() const {
   return workbook_->Globals->HasMacros();
 }
 
+bool TXlsFile::HasWebExtensionTaskPanes() const {
+  Active();
+  return !workbook_->Globals->KeptPackageParts.WebExtensionTaskPanes.empty();
+}
+
+void TXlsFile::RemoveWebExtensionTaskPanes() {
+  Active();
+  workbook_->Globals->KeptPackageParts.WebExtensionTaskPanes.clear();
+}
+
 void TXlsFile::RemoveUserNames() {
   Active();
   if (kept_ && HasRootEntry(kept_->Bytes, kUserNamesStream))

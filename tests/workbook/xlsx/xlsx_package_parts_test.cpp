@@ -359,6 +359,10 @@ TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
   EXPECT_EQ(a.Child(0).ChildCount(), 0u) << "b's way back to a is not followed";
   ASSERT_EQ(g.CustomDataProps.Count(), 1);
   ASSERT_EQ(g.CustomDataProps.Items(0).Props.size(), 1u);
+  EXPECT_TRUE(xls.HasWebExtensionTaskPanes());
+  xls.RemoveWebExtensionTaskPanes();
+  EXPECT_FALSE(xls.HasWebExtensionTaskPanes());
+  EXPECT_EQ(kept.PowerPivotData.size(), 1u) << "the other kept parts stay";
 }
 
 TEST(PivotFixture, LibreOfficePivotTableAndItsCache) {
