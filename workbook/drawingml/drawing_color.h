@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/cells/ui_color.h"
@@ -23,6 +24,10 @@ using TSystemColor = int32_t;
 
 // The scheme number of the placeholder colour (DrawingML "phClr").
 inline constexpr TDrawingThemeColor PlaceholderSchemeColor = -1;
+
+// The theme colour a DrawingML scheme-colour name stands for (lt1 … folHlink, bg1, tx1, bg2, tx2,
+// phClr); -2 for an unknown name.
+TDrawingThemeColor SchemeColorOfName(std::u16string_view name);
 
 class TDrawingColor {
  public:

@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/shape_packages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr int32_t kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259, kPib = 260,
                   kPibName = 261, kTransparent = 263, kContrast = 264, kBrightness = 265, kGamma = 266,
                   kPictureFlags = 319, kFillBlip = 390, kShapeName = 896, kDescription = 897;
-
-class TFontsOf final : public IWorkbookFonts {
- public:
-  explicit TFontsOf(TFontRecordList& fonts) : fonts_(fonts) {}
-  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
-  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
-
- private:
-  TFontRecordList& fonts_;
-};
 
 TEscherSpContainerRecord* OwnShape(TEscherContainerRecord* c) {
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
@@ -263,7 +254,7 @@ TRichString TBiff8SheetDrawing::GetText(TEscherClientDataRecord* shape) {
   TTXO* txo = TextOf(shape);
   if (!txo) return TRichString();
   if (!fonts_) return txo->GetRichText(nullptr);
-  TFontsOf fonts(*fonts_);
+  TFontListFonts fonts(*fonts_);
   return txo->GetRichText(&fonts);
 }
 
@@ -274,7 +265,7 @@ void TBiff8SheetDrawing::SetText(TEscherClientDataRecord* shape, const TRichStri
     txo->SetRichText(text, nullptr);
     return;
   }
-  TFontsOf fonts(*fonts_);
+  TFontListFonts fonts(*fonts_);
   txo->SetRichText(text, &fonts);
 }
 

@@ -17,6 +17,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
@@ -146,17 +147,6 @@ std::vector<uint8_t> CellTokens(TWorkbook& book, int32_t sheet, const TCellAddre
   put(col);
   return t;
 }
-
-// The workbook's font list as the drawing asks for it (captions store their runs' fonts there).
-class TSheetFontList final : public IWorkbookFonts {
- public:
-  explicit TSheetFontList(TFontRecordList& fonts) : fonts_(fonts) {}
-  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
-  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
-
- private:
-  TFontRecordList& fonts_;
-};
 
 std::vector<uint8_t> AreaTokens(TWorkbook& book, int32_t sheet, const TCellAddressRange& range) {
   std::vector<uint8_t> t;
@@ -518,7 +508,7 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
                                                                      bool withDetails) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
   TSheet& sheet = Active();
-  TSheetFontList fonts(sheet.Globals->Styles.Fonts);
+  TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TEscherContainerRecord* container = shape.EscherContainer();
   IShapeProperties p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.
@@ -559,7 +549,7 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
     control.Spin = TSpinProperties::CreateDefault();
     control.Value = 0;
   }
-  TSheetFontList fonts(sheet.Globals->Styles.Fonts);
+  TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   if (sheet.Drawing.AddFormControl(sheet.Globals->DrawingGroups->Sheets, p, control, &fonts) < 0)
     RaiseEscherNotSupported();
   sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(

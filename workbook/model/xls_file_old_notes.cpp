@@ -14,26 +14,14 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/comment_properties.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/old_pictures.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
 
-namespace {
-
-// Workbook fonts for the text of a comment box: the workbook's font list.
-class TOldSheetFonts final : public IWorkbookFonts {
- public:
-  explicit TOldSheetFonts(TWorkbookGlobals& g) : g_(g) {}
-  TWbFont GetFont(int32_t index) const override { return g_.Styles.Fonts.GetWbFont(index); }
-  int32_t AddFont(const TWbFont& font) override { return g_.Styles.Fonts.FindOrAddFont(font); }
-
- private:
-  TWorkbookGlobals& g_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
   TWorkbook& book = CheckOpen();
@@ -54,7 +42,7 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
       box.Anchor = CalcCommentAnchor(text, 1.6, 1.2, 0.0, false, box.Anchor).DecCellRefs();
       if (!sheet.Globals->DrawingGroups)
         sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
-      TOldSheetFonts fonts(*sheet.Globals);
+      TFontListFonts fonts(sheet.Globals->Styles.Fonts);
       TEscherClientDataRecord* shape =
           sheet.Drawing.AddComment(sheet.Globals->DrawingGroups->Sheets, box, nullptr, text, &fonts);
       if (shape) {

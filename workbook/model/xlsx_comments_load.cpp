@@ -18,6 +18,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -123,17 +124,6 @@ TWorkbookDrawingGroups& DrawingGroupsOf(TSheet& sheet) {
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   return *sheet.Globals->DrawingGroups;
 }
-
-// Workbook fonts for the text objects of shapes: the workbook's font list.
-class TSheetFonts final : public IWorkbookFonts {
- public:
-  explicit TSheetFonts(TWorkbookGlobals& g) : g_(g) {}
-  TWbFont GetFont(int32_t index) const override { return g_.Styles.Fonts.GetWbFont(index); }
-  int32_t AddFont(const TWbFont& font) override { return g_.Styles.Fonts.FindOrAddFont(font); }
-
- private:
-  TWorkbookGlobals& g_;
-};
 
 void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
              const TCommentLocator& locator) {
@@ -351,7 +341,8 @@ namespace {
 // Form controls that the sheet part defines with their properties and anchor but that no legacy
 // drawing shape stands for become shapes from their definitions alone.
 void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheetIndex,
-                                   const std::set<int64_t>& drawn, IRowColSize& sizes, TSheetFonts& fonts) {
+                                   const std::set<int64_t>& drawn, IRowColSize& sizes,
+                                   TFontListFonts& fonts) {
   for (const auto& [id, def] : sheet.ControlDefinitions) {
     if (!def.IsControl || !def.FormControl || !def.Properties || drawn.count(id)) continue;
     const TXlsxFormControlProperties& form = *def.FormControl;
@@ -442,7 +433,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
     }
   }
   TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
-  TSheetFonts fonts(*sheet.Globals);
+  TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TObjPropLoader& shapes = legacy.ObjectProperties;
   std::set<int64_t> vmlControls;
   for (int32_t i = 0; i < shapes.Count(); ++i) {

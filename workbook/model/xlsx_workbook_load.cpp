@@ -15,6 +15,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/model/xlsx_chart_load.h"
@@ -37,17 +38,6 @@
 namespace workbook {
 
 namespace {
-
-// The workbook's fonts as the rich texts of the shared strings and cells use them.
-class TGlobalsFonts final : public IWorkbookFonts {
- public:
-  explicit TGlobalsFonts(TFontRecordList& fonts) : fonts_(fonts) {}
-  TWbFont GetFont(int32_t index) const override { return fonts_.GetWbFont(index); }
-  int32_t AddFont(const TWbFont& font) override { return fonts_.FindOrAddFont(font); }
-
- private:
-  TFontRecordList& fonts_;
-};
 
 void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
   d[at] = static_cast<uint8_t>(v & 0xFF);
@@ -395,7 +385,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   TWorkbookGlobals& g = *Globals;
   XlsxStrict = strict;
-  fonts_ = std::make_unique<TGlobalsFonts>(g.Styles.Fonts);
+  fonts_ = std::make_unique<TFontListFonts>(g.Styles.Fonts);
   g.Fonts = fonts_.get();
 
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);

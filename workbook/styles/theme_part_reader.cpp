@@ -41,18 +41,6 @@ int32_t SchemeSlotOfName(std::u16string_view name) {
   return -1;
 }
 
-// The scheme colour a schemeClr names outside the colour scheme; -2 for an unknown name.
-int32_t SchemeColorOfName(std::u16string_view name) {
-  const int32_t slot = SchemeSlotOfName(name);
-  if (slot >= 0) return slot;
-  if (name == u"bg1") return 256;
-  if (name == u"tx1") return 257;
-  if (name == u"bg2") return 258;
-  if (name == u"tx2") return 259;
-  if (name == u"phClr") return PlaceholderSchemeColor;
-  return -2;
-}
-
 // Pattern numbers in the order of the DrawingML preset pattern names.
 int32_t PatternOfName(std::u16string_view name) {
   static constexpr std::u16string_view kPatterns[] = {

@@ -75,20 +75,6 @@ void Attributes(std::u16string& fault, F&& read) {
   }
 }
 
-int32_t SchemeColorOfName(std::u16string_view name) {
-  static constexpr std::u16string_view kNames[] = {u"lt1",     u"dk1",     u"lt2",     u"dk2",
-                                                   u"accent1", u"accent2", u"accent3", u"accent4",
-                                                   u"accent5", u"accent6", u"hlink",   u"folHlink"};
-  for (int32_t i = 0; i < 12; ++i)
-    if (kNames[i] == name) return i;
-  if (name == u"bg1") return 256;
-  if (name == u"tx1") return 257;
-  if (name == u"bg2") return 258;
-  if (name == u"tx2") return 259;
-  if (name == u"phClr") return PlaceholderSchemeColor;
-  return -2;
-}
-
 // The preset colour of a name in any of its spellings: dark, light, medium for dk, lt, med; Grey for Gray.
 TPresetColor PresetColorOfSpelling(std::u16string name) {
   static constexpr std::pair<std::u16string_view, std::u16string_view> kPrefixes[] = {
