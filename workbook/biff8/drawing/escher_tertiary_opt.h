@@ -51,6 +51,9 @@ class TEscherXlsxShapeRecord : public TEscherDataRecord {
   TEscherOPTRecord* PackageOpt = nullptr;
   // The package's parts as read after loading (empty when it had none or it could not be read).
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> PackageParts;
+  // A group shape read from DrawingML: the child offset and extent of its transform as x1, y1, x2, y2
+  // (empty for other shapes).
+  std::vector<int64_t> GroupTransform;
 
  private:
   struct TEntry {
