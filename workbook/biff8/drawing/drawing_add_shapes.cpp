@@ -251,7 +251,10 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
   if (p.Fill) SetEscherFill(opt, p.Fill, theme, nullptr, kDefaultColorCode, false);
   if (p.Line) SetEscherLine(opt, p.Line, theme, nullptr, kDefaultColorCode);
   if (p.Effects && p.Effects->HasOuterShadow()) SetEscherFlagBit(opt, true, escher_props::ShadowFlags, 1);
-  if (!p.HyperlinkClick.IsEmpty()) opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
+  if (!p.HyperlinkClick.IsEmpty()) {
+    opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
+    opt.Hyperlink = p.HyperlinkClick;
+  }
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
 }
 

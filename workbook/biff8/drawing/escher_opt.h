@@ -214,6 +214,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
   // The DrawingML fill and line a shape came with; they win over the table's fill and line.
   IShapeFill ShapeFill;
   IShapeLine ShapeLine;
+  // The click hyperlink the shape came with from DrawingML (empty otherwise).
+  TDrawingHyperlink Hyperlink;
 
  private:
   void AddBlipValue(int32_t id, TEscherBSERecord* bse);

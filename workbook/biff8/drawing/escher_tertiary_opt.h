@@ -55,6 +55,9 @@ class TEscherXlsxShapeRecord : public TEscherDataRecord {
   // The package's shape read as DrawingML object properties when the sheet's drawing loads (nil when
   // it has none or it could not be read).
   IObjectProperties DrawingMLShape;
+  // A group shape read from DrawingML: the child offset and extent of its transform as x1, y1, x2, y2
+  // (empty for other shapes).
+  std::vector<int64_t> GroupTransform;
 
  private:
   struct TEntry {

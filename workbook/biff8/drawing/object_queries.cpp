@@ -5,6 +5,7 @@
 
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_txo_text.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -125,9 +126,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     if (withDetails) {
       p->ShapeFill = opt->ShapeFill ? opt->ShapeFill : GetEscherFill(*opt, colors, true, false);
       p->ShapeLine = opt->ShapeLine;
-      p->ShapeOptions = std::make_shared<TShapeOptionList>();
-      for (const auto& [id, value] : opt->Properties)
-        if (value.IsNumber()) p->ShapeOptions->SetNumber(id, value.AsNumber(), int64_t{-1} << 40);
+      p->ShapeOptions = GetShapeOptions(*opt);
     }
   }
   if (topLevel) {

@@ -31,7 +31,7 @@ TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize*
 // default anchor), name, visibility, shape id and type, flips, connector flag, the OBJ's type, print and lock
 // flags (an autofilter drop-down or a comment box flagged internal), the text box's text as DrawingML text
 // with its alignment and lock, and the group's members as children with their paths extended. With details
-// also the fill, the line the shape came with and every numeric property of the table as an option. colors
+// also the fill, the line the shape came with and the property table as an option list. colors
 // (nil: the default palette) resolves fill colours, fonts (may be nil) the text's runs. A container that is
 // not among its parent's children is core error 0.
 IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
