@@ -238,6 +238,10 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
       if (!locator.AddComment(c.ShapeId, std::make_unique<TXlsxCommentInfo>(
                                              TCellAddress::Create(c.Row, c.Col), c.Text, c.Author)))
         continue;
+      // Without a box of the legacy drawing on its cell, the note's box is the drawing's shape of that id.
+      IImageProperties box;
+      if (!locator.TryGetCommentShape(TOneCellRef{row0, col0}, box))
+        legacy.CommentBoxShapes[c.ShapeId] = TOneCellRef{row0, col0};
     }
     // A comment whose box the legacy drawing lacks is kept all the same, with the standard box.
     AddNote(sheet, row0, col0, c.Text, c.Author, locator);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbook/biff8/drawing/comment_locator.h"
 #include "workbook/xlsx/vml_reader.h"
 
 namespace workbook {
@@ -41,6 +42,9 @@ struct TLegacyInfo {
   TObjPropLoader ObjectProperties;
   // The header and footer pictures with their bytes, in reading order.
   std::vector<TVmlHeaderFooterPicture> HeaderFooterPictures;
+  // The cells (0-based) of the notes whose box is a shape of the DrawingML drawing, by that shape's id:
+  // a strict package names a comment's box by shape id instead of placing it in a legacy drawing.
+  std::unordered_map<int64_t, TOneCellRef> CommentBoxShapes;
 };
 
 }  // namespace workbook

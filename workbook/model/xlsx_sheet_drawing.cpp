@@ -1,7 +1,9 @@
 #include "workbook/model/xlsx_sheet_drawing.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -10,14 +12,18 @@
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/note_record.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_legacy_info.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
@@ -363,19 +369,62 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   drawing->Add(std::move(object), container);
 }
 
+namespace {
+
+std::u16string NoteCellName(const TOneCellRef& cell) {
+  return ColumnToLetters(cell.Col + 1) + rtl::IntToStr(cell.Row + 1);
+}
+
+// Makes the shape the box of the note on the cell: the box takes the shape's anchor and name and the
+// note's text, and the note names the box's object id. False when there is no note or no box was made.
+bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCellRef& cell) {
+  TNoteRecord* note = sheet.Notes.GetNote(cell.Row, cell.Col);
+  if (!note || !sheet.Globals || !object.Anchor.HasValue()) return false;
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TCommentProperties box;
+  box.Anchor = object.Anchor;  // already 0-based, as the drawing keeps it
+  box.CropArea = TCropArea::CreateEmpty();
+  box.ShapeName = object.ShapeName;
+  box.Description = object.Description;
+  TEscherClientDataRecord* cd =
+      sheet.Drawing.AddComment(sheet.Globals->DrawingGroups->Sheets, box, nullptr,
+                               TRichString::Create(note->GetText().Text()), nullptr);
+  if (!cd) return false;
+  note->ObjectId = static_cast<uint16_t>(cd->GetObjId());
+  return true;
+}
+
+}  // namespace
+
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
                            const std::vector<std::u16string>& drawingIds, TSheet& sheet,
-                           TWorkbookStyles& styles, bool chartSheet) {
-  if (drawingIds.empty() || !reader.Package()) return;
+                           TWorkbookStyles& styles, bool chartSheet, TLegacyInfo* legacy) {
+  std::unordered_map<int64_t, TOneCellRef> noteBoxes;
+  if (legacy) noteBoxes.swap(legacy->CommentBoxShapes);
+  // Notes whose box no drawing holds keep the standard box the workbook gives a note without one.
+  auto traceMissingBoxes = [&] {
+    for (const auto& [id, cell] : noteBoxes)
+      Trace(u"The box of the note on " + NoteCellName(cell) + u" (shape " + rtl::IntToStr(id) +
+            u") is not in the sheet's drawing: the note keeps the standard box.");
+  };
+  if (drawingIds.empty() || !reader.Package()) {
+    traceMissingBoxes();
+    return;
+  }
   // The sheet part again, as the current part whose relationships name the drawings.
   const TRelationship* rel =
       reader.Package()->GetPartRelationships(reader.MainPartName()).Find(sheetRelationshipId);
-  if (!rel || rel->IsExternal()) return;
+  if (!rel || rel->IsExternal()) {
+    traceMissingBoxes();
+    return;
+  }
   const std::u16string sheetPart = ResolvePartTarget(reader.MainPartName(), rel->Target);
   try {
     reader.SelectPartByUri(sheetPart, reader.Namespaces().MainNamespace());
   } catch (const rtl::Exception& e) {
     Trace(u"The drawings of a sheet cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    traceMissingBoxes();
     return;
   }
   TLoadingSheetSizes sizes(sheet, styles);
@@ -386,6 +435,17 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
         // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
         if (chartSheet && object->ExtensionKind == 1) return;
+        if (const auto box = noteBoxes.find(object->ShapeId); box != noteBoxes.end()) {
+          const TOneCellRef cell = box->second;
+          noteBoxes.erase(box);
+          try {
+            if (MakeNoteBox(sheet, *object, cell)) return;
+          } catch (const std::exception& e) {
+            Trace(u"The box of the note on " + NoteCellName(cell) + u" is left out: " +
+                  rtl::Utf8ToUtf16(e.what()));
+            return;
+          }
+        }
         AddXlsxDrawingObject(sheet, std::move(object), theme);
       });
     } catch (const EVadiDazXlsAdapterException&) {
@@ -394,6 +454,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
       Trace(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
+  traceMissingBoxes();
   // Connectors find the shapes they join by the DrawingML ids the shapes were added with.
   try {
     sheet.Drawing.BindConnectorRules();

@@ -20,6 +20,7 @@ class TEscherContainerRecord;
 class ITheme;
 class TXlsxChartSpace;
 class TDrawing;
+struct TLegacyInfo;
 
 class TXlsxSheetDrawing final : public ISheetDrawing {
  public:
@@ -72,10 +73,12 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
 
 // Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
 // drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be
-// read is traced and skipped.
+// read is traced and skipped. With legacy given, a top-level shape whose id a note names for its box
+// (CommentBoxShapes) becomes that note's box instead of a shape of its own; a note whose shape none of
+// the drawings holds keeps the standard box, with a trace entry.
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
                            const std::vector<std::u16string>& drawingIds, TSheet& sheet,
-                           TWorkbookStyles& styles, bool chartSheet);
+                           TWorkbookStyles& styles, bool chartSheet, TLegacyInfo* legacy = nullptr);
 
 // Once the sheet's charts are read (in the document order of its drawings' chart references), each
 // chart frame of its drawing gets its chart. Counts that differ leave the frames without charts and a

@@ -474,7 +474,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     sheet->EnsureDefaults();
     // The drawings after the sheet's cells, rows and columns: their anchors are measured on them.
     LoadXlsxSheetDrawings(*reader, g.GetSheetPartName(i), x.DrawingIds, *sheet, g.Styles,
-                          x.Root == TXlsxSheetRoot::Chart);
+                          x.Root == TXlsxSheetRoot::Chart, XlsxLegacyInfo.back().get());
     Sheets.push_back(std::move(sheet));
     AddLoadedTables(i, std::move(x.Tables));
     if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);

@@ -9,6 +9,11 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/comment_locator.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
@@ -79,6 +84,38 @@ TEST(XlsxNotes, LibreOfficeNotesLandOnTheirCells) {
             (std::vector<TNote>{{2, 1, u"Tess", u"First note"}, {9, 3, u"Tess", u"Second note"}}));
   EXPECT_NE(xls.GetSheet(1).Notes.GetNote(2, 1), nullptr);
   EXPECT_EQ(xls.GetSheet(1).Notes.GetNote(1, 0), nullptr);
+}
+
+// A strict package names each comment's box by shape id: the shape of the DrawingML drawing with that id
+// becomes the note's box (its anchor, not a shape of its own); a comment naming a shape the drawing
+// lacks keeps its note with the standard box and a trace entry.
+TEST(XlsxNotes, StrictCommentsTakeTheirBoxesByShapeId) {
+  TTrace trace;
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/notes-strict.xlsx");
+  EXPECT_EQ(NotesOf(xls, 1), (std::vector<TNote>{{2, 1, u"Ann", u"Box by id"}, {7, 3, u"Ann", u"No box"}}));
+  const TSheet& sheet = xls.GetSheet(1);
+  const TNoteRecord* boxed = sheet.Notes.GetNote(2, 1);
+  ASSERT_NE(boxed, nullptr);
+  ASSERT_NE(boxed->ObjectId, 0);
+  TEscherClientDataRecord* cd = sheet.Drawing.FindClientDataByObjId(boxed->ObjectId);
+  ASSERT_NE(cd, nullptr);
+  EXPECT_EQ(dynamic_cast<TMsObj*>(cd->ClientData.get())->GetObjType(), ObjType::Comment);
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(cd->GetParent());
+  ASSERT_TRUE(sp && sp->Sp && sp->FindImageAnchor());
+  EXPECT_EQ(sp->Sp->Instance(), 202);
+  // The shape "Note box" spans E2:G7 (0-based columns 4-6, rows 1-6).
+  const TClientAnchor a = sp->FindImageAnchor()->GetAnchor();
+  EXPECT_EQ((std::vector<int32_t>{a.Row1, a.Col1, a.Row2, a.Col2}), (std::vector<int32_t>{1, 4, 6, 6}));
+  // The box is not also an object of its own: only the plain rectangle is.
+  ASSERT_NE(sheet.DrawingObjects, nullptr);
+  EXPECT_EQ(sheet.DrawingObjects->ObjectCount(), 1);
+
+  const TNoteRecord* unboxed = sheet.Notes.GetNote(7, 3);
+  ASSERT_NE(unboxed, nullptr);
+  EXPECT_EQ(unboxed->ObjectId, 0);
+  ASSERT_EQ(trace.Messages.size(), 1u);
+  EXPECT_NE(trace.Messages[0].find(u"D8"), std::u16string::npos);
 }
 
 TEST(CommentLocator, CellsAndShapeIds) {
