@@ -159,6 +159,7 @@ class TSheetReader {
   // filled one is shown too.
   void ExtendToComments(int32_t& rows, int32_t& cols);
   void ReadOutline(int lastRow);
+  void FoldHiddenGroup(int firstRow, int rows);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
   // The format a cell shows when a table covers it: a key below -1 standing for the cell's format
   // with the table's style laid over it (Look finds it), else the cell's own XF.
@@ -638,6 +639,21 @@ void TSheetReader::ReadPictures() {
   }
 }
 
+// A group the file keeps folded has every row hidden: the node is folded instead and the rows keep their
+// heights, so unfolding the group shows them.
+void TSheetReader::FoldHiddenGroup(int firstRow, int rows) {
+  for (int r = firstRow; r < firstRow + rows; ++r)
+    if (!xls_.GetRowHidden(r)) return;
+  const int extra = plan_.Io ? 1 : 0;
+  for (int r = firstRow; r < firstRow + rows; ++r) {
+    const int gr = r + rowOffset_;
+    if (gr < 0 || gr >= grid_.RowCount()) continue;
+    grid_.SetRowHeights(
+        gr, std::max(0, RoundEven(xls_.GetRowHeight(r, false) / RowUnitsPerPixel() * z_) + extra));
+  }
+  grid_.SetNodeExpanded(static_cast<int>(grid_.Nodes().size()) - 1, false);
+}
+
 void TSheetReader::ReadOutline(int lastRow) {
   // Row levels read once; most sheets have none.
   std::vector<uint8_t> levels;
@@ -662,8 +678,10 @@ void TSheetReader::ReadOutline(int lastRow) {
       int run = 1;
       while (a + run <= lastRow && levelOf(a + run) >= level) ++run;
       // The row above the run heads the group; node rows are sheet row numbers.
-      if (a - 1 >= 0 && a - 1 < grid_.RowCount())
+      if (a - 1 >= 0 && a - 1 < grid_.RowCount()) {
         grid_.AddNode(a - 1, std::min(run + 1, grid_.RowCount() - (a - 1)));
+        if (plan_.Sizes) FoldHiddenGroup(a, run);
+      }
       a += run;
     }
   }

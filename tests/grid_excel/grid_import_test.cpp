@@ -215,6 +215,28 @@ TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
   ASSERT_EQ(grid.Nodes().size(), 1u);
 }
 
+// A row group the file keeps folded (its rows hidden) arrives as a folded node over rows that keep their
+// heights: unfolding it shows them.
+TEST(GridImport, AFoldedRowGroupUnfolds) {
+  sheetgrid::TSheetGridData grid;
+  TSheetGridExcelImport import(&grid);
+  const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/objects.xls";
+  import.Import(std::u16string(path.begin(), path.end()), u"");
+  int folded = -1;
+  for (size_t i = 0; i < grid.Nodes().size(); ++i)
+    if (grid.Nodes()[i].Row == 5 && grid.Nodes()[i].Span == 4) folded = static_cast<int>(i);
+  ASSERT_GE(folded, 0);
+  EXPECT_FALSE(grid.Nodes()[static_cast<size_t>(folded)].Expanded);
+  for (int row = 6; row <= 8; ++row) {
+    EXPECT_FALSE(grid.RowVisible(row)) << row;
+    EXPECT_GT(grid.RowHeights(row), 0) << row;
+  }
+  EXPECT_TRUE(grid.RowVisible(9));
+  grid.SetNodeExpanded(folded, true);
+  EXPECT_TRUE(grid.RowVisible(6));
+  EXPECT_TRUE(grid.RowVisible(8));
+}
+
 // A workbook read only to be shown gives back each row once it is in the grid; the grid is the same as
 // with the rows kept, outline included. A sheet with formulas keeps its rows.
 TEST(GridImport, RowsReleasedAsReadGiveTheSameGrid) {
