@@ -1,6 +1,7 @@
-// One set of pictures put into a workbook through the compact engine's picture calls and read back by
-// the workbook engine: the drawing group keeps each distinct picture once, the picture used on two
-// sheets counts both uses, and every stored picture is written out equal to the file inserted.
+// One set of pictures put into a workbook through the compact engine's picture calls (the bitmap
+// formats it takes; it refuses metafiles) and read back by the workbook engine: the drawing group keeps
+// each distinct picture once, the picture used on two sheets counts both uses, and every stored picture
+// is written out equal to the file inserted.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -37,7 +38,6 @@ const Inserted kPictures[] = {
     {"small.png", xls_compact::xli_Png, workbook::TXlsImgType::Png},
     {"big.jpg", xls_compact::xli_Jpeg, workbook::TXlsImgType::Jpeg},
     {"colour.bmp", xls_compact::xli_Bmp, workbook::TXlsImgType::Bmp},
-    {"shape.emf", xls_compact::xli_Emf, workbook::TXlsImgType::Emf},
 };
 
 std::vector<uint8_t> MakeBook() {
@@ -61,8 +61,8 @@ TEST(CompactPictures, TheWorkbookEngineReadsEachDistinctPictureOnceAndEqualToIts
   std::unique_ptr<workbook::TWorkbook> book = workbook::LoadXlsBytes(MakeBook());
   ASSERT_NE(book->Globals->DrawingGroups, nullptr);
   const workbook::TDrawingGroup& group = book->Globals->DrawingGroups->Sheets;
-  // Five insertions of four files: the second sheet's PNG shares the first one's record.
-  ASSERT_EQ(group.PictureCount(), 4);
+  // Four insertions of three files: the second sheet's PNG shares the first one's record.
+  ASSERT_EQ(group.PictureCount(), 3);
   for (const Inserted& p : kPictures) {
     SCOPED_TRACE(p.file);
     const std::vector<uint8_t> source = tess_test::ReadFileBytes(Fixture(p.file));

@@ -468,8 +468,10 @@ TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
   ASSERT_EQ(xls.GetImageCount(), 1);
   ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
   ASSERT_NE(drawing, nullptr);
-  ASSERT_EQ(drawing->ObjectCount(), 1);
+  // The picture, then the box of the sheet's note on C3.
+  ASSERT_EQ(drawing->ObjectCount(), 2);
   EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
+  EXPECT_FALSE(drawing->Object(1)->IsLinkedToRange());
   EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
 }
 
