@@ -314,6 +314,9 @@ class TSheet : public TBaseSection {
   // objects (a chart that could not be read has a nil Chart). The records stay where the sheet keeps
   // them; these are not written.
   std::vector<std::shared_ptr<TChartDef>> EmbeddedCharts;
+  // For each embedded chart read from the drawing, the object that holds it (compared, never
+  // followed: the object may have been deleted since); nil for charts from other records.
+  std::vector<const TEscherClientDataRecord*> EmbeddedChartObjects;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

@@ -180,23 +180,20 @@ const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& 
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
-  if (!drawing || !own) return nullptr;
-  // The charts were read in this order when the workbook opened.
-  size_t position = 0;
-  for (TEscherClientDataRecord* record : drawing->ObjectsInReadingOrder()) {
-    if (!ChartObjectOf(record)) continue;
-    if (record == own) {
-      if (position >= sheet.EmbeddedCharts.size()) return nullptr;
-      const TChartDef* def = sheet.EmbeddedCharts[position].get();
-      return def && def->Chart ? def : nullptr;
-    }
-    ++position;
+  if (!drawing || !own || !ChartObjectOf(own)) return nullptr;
+  // Found by the object that held it when the workbook opened: positions shift once an object is
+  // deleted.
+  for (size_t i = 0; i < sheet.EmbeddedChartObjects.size() && i < sheet.EmbeddedCharts.size(); ++i) {
+    if (sheet.EmbeddedChartObjects[i] != own) continue;
+    const TChartDef* def = sheet.EmbeddedCharts[i].get();
+    return def && def->Chart ? def : nullptr;
   }
   return nullptr;
 }
 
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
   sheet.EmbeddedCharts.clear();
+  sheet.EmbeddedChartObjects.clear();
   const TChartLoadContext context = ChartLoadContextOf(sheet.Globals, workbook);
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
   if (drawing) {
@@ -206,6 +203,7 @@ void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
       auto def = std::make_shared<TChartDef>();
       def->LoadFromSubstream(obj->ChartRecords(), context);
       sheet.EmbeddedCharts.push_back(std::move(def));
+      sheet.EmbeddedChartObjects.push_back(record);
     }
   } else {
     for (auto& def : LoadEmbeddedCharts(sheet.Drawing.Records, context))

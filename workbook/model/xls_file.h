@@ -213,6 +213,8 @@ class TWorkbook final : public IFormulaWorkbook {
   std::vector<TXlsxPivotTableList> XlsxPivotTables;
   std::vector<TTimelineList> XlsxTimelines;
   std::vector<TTableSingleCellList> XlsxSingleCells;
+  // Per sheet (0-based), the query tables an xlsx package related to its sheet part.
+  std::vector<TXlsxQueryTableList> XlsxQueryTables;
 
   // Legacy drawings of an xlsx package.
  public:

@@ -351,6 +351,7 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
   book.XlsxPivotTables.resize(sheets);
   book.XlsxTimelines.assign(sheets, {});
   book.XlsxSingleCells.assign(sheets, {});
+  book.XlsxQueryTables.assign(sheets, {});
   for (int32_t i = 0; i < book.SheetCount() && i < g.GetBoundSheetCount(); ++i) {
     const size_t at = static_cast<size_t>(i);
     const std::u16string part = XlsxSheetPartName(reader, g.GetSheetPartName(i));
@@ -361,6 +362,7 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
     if (at < sheetExtensions.size())
       book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, sheetExtensions[at]);
     book.XlsxSingleCells[at] = ReadXlsxSheetSingleCells(reader, part, g.TableCache);
+    book.XlsxQueryTables[at] = ReadXlsxSheetQueryTables(reader, part);
   }
 }
 

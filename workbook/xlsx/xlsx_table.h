@@ -194,4 +194,10 @@ struct TTableSingleCellList {
   std::vector<TXlsxAttribute> RootAttributes;
 };
 
+// A query table a sheet part relates to, kept as the outer XML of its part's root for a later save.
+struct TXlsxQueryTable {
+  std::u16string Xml;
+};
+using TXlsxQueryTableList = std::vector<TXlsxQueryTable>;
+
 }  // namespace workbook

@@ -245,4 +245,35 @@ TTableSingleCellList ReadXlsxSheetSingleCells(TOpenXmlReader& reader, const std:
   return list;
 }
 
+TXlsxQueryTableList ReadXlsxSheetQueryTables(TOpenXmlReader& reader, const std::u16string& sheetPartName) {
+  TXlsxQueryTableList list;
+  if (!reader.Package() || sheetPartName.empty()) return list;
+  for (const TRelationship& rel :
+       reader.Package()->GetRelationshipsOfType(sheetPartName, reader.Namespaces().Get(17))) {
+    if (rel.IsExternal()) continue;
+    const std::u16string partName = ResolvePartTarget(sheetPartName, rel.Target);
+    if (!reader.Package()->PartExists(partName)) {
+      reader.HandleMissingPart(partName);
+      continue;
+    }
+    try {
+      std::u16string contentType;
+      const TBytes bytes = reader.ReadPartBytes(partName, contentType);
+      TReadOnlyMemoryStream stream(bytes);
+      std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
+      std::u16string xml;
+      ForEachXlsxRoot(*part, [&](const std::u16string&) {
+        std::u16string outer = part->ReadOuterXml();
+        if (xml.empty()) xml = std::move(outer);
+      });
+      if (!xml.empty()) list.push_back(TXlsxQueryTable{std::move(xml)});
+    } catch (const rtl::Exception& e) {
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          TXlsxMissingPartError::Kind,
+          u"The query table \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    }
+  }
+  return list;
+}
+
 }  // namespace workbook

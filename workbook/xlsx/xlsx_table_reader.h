@@ -26,5 +26,9 @@ void ReadXlsxSingleCells(TOpenXmlReader& reader, TTableSingleCellList& list, TXl
 // error-trace entry.
 TTableSingleCellList ReadXlsxSheetSingleCells(TOpenXmlReader& reader, const std::u16string& sheetPartName,
                                               TXlsxTableCache& cache);
+// The query tables of every part the sheet part relates to by the queryTable relationship, in
+// relationship order, each its part's first root element. A part that is missing or cannot be read
+// is left out with an error-trace entry (a missing one raises when missing parts are errors).
+TXlsxQueryTableList ReadXlsxSheetQueryTables(TOpenXmlReader& reader, const std::u16string& sheetPartName);
 
 }  // namespace workbook

@@ -210,6 +210,27 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
   }
 }
 
+// Deleting a chart object leaves every other object with its own chart.
+TEST(ChartAccess, AChartKeepsItsObjectAfterAnEarlierChartIsDeleted) {
+  TXlsFile xls;
+  xls.Open(Fixture("/tests/fixtures/charts/charts.xls"));
+  xls.SetActiveSheet(1);
+  std::vector<int32_t> chartObjects;
+  for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
+    if (xls.ChooseChart(i, u"")) chartObjects.push_back(i);
+  ASSERT_GE(chartObjects.size(), 2u);
+  const int32_t first = chartObjects[0];
+  const int32_t second = chartObjects[1];
+  const TChartDef* secondChart = xls.ChooseChart(second, u"")->Biff8Chart;
+  ASSERT_NE(secondChart, nullptr);
+  ASSERT_NE(secondChart, xls.ChooseChart(first, u"")->Biff8Chart);
+  xls.DeleteObject(first, u"");
+  // The second chart's object moved up one place; it still hands over its own chart.
+  const std::optional<TChartChoice> after = xls.ChooseChart(second - 1, u"");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->Biff8Chart, secondChart);
+}
+
 // A chart sheet's own chart, read against a new empty cell store.
 TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
   for (const char* path :

@@ -69,7 +69,14 @@ std::vector<std::pair<std::string, std::string>> Parts() {
              {"rId11", "http://schemas.microsoft.com/office/2011/relationships/timeline",
               "../timelines/t1.xml"},
              {"rId12", "http://schemas.microsoft.com/office/2011/relationships/timeline",
-              "../timelines/t2.xml"}})},
+              "../timelines/t2.xml"},
+             {"rId13", kRel + "queryTable", "../queryTables/queryTable1.xml"},
+             {"rId14", kRel + "queryTable", "../queryTables/gone.xml"},
+             {"rId15", kRel + "queryTable", "../queryTables/queryTable3.xml"}})},
+      {"xl/queryTables/queryTable1.xml",
+       "<queryTable xmlns=\"" + main +
+           "\" name=\"Orders\" connectionId=\"1\"><queryTableRefresh nextId=\"2\"/></queryTable>"},
+      {"xl/queryTables/queryTable3.xml", "<queryTable name=\"Cut\"><queryTableRefresh"},
       {"xl/timelines/t1.xml", "<timelines><timeline name=\"First\"/></timelines>"},
       {"xl/timelines/t2.xml", "<timelines><timeline name=\"Second\"/></timelines>"},
       {"xl/tables/tableSingleCells1.xml",
@@ -271,6 +278,15 @@ TEST_F(PackageParts, PivotCachesXmlMapsSingleCellsTimelinesAndConnections) {
   EXPECT_EQ(cells.Items[0].Cell, TCellAddress::Create(2, 2));
   ASSERT_EQ(cells.Items[0].ChildXml.size(), 1u);
   EXPECT_EQ(book.Globals->TableCache.MaxId, 9) << "the mapping's id raises the table ids";
+
+  // Of three query-table relationships one names a part the package lacks and one a cut-off part.
+  ASSERT_EQ(book.XlsxQueryTables.at(0).size(), 1u);
+  const std::u16string& query = book.XlsxQueryTables[0][0].Xml;
+  EXPECT_EQ(query.rfind(u"<queryTable", 0), 0u) << rtl::Utf16ToUtf8(query);
+  EXPECT_NE(query.find(u"\"Orders\""), std::u16string::npos) << rtl::Utf16ToUtf8(query);
+  EXPECT_NE(query.find(u"<queryTableRefresh nextId=\"2\""), std::u16string::npos) << "kept whole";
+  EXPECT_TRUE(Traced(u"gone.xml"));
+  EXPECT_TRUE(Traced(u"queryTable3.xml"));
 
   ASSERT_EQ(book.XlsxTimelines.at(0).size(), 2u);
   EXPECT_NE(book.XlsxTimelines[0][0].Xml.find(u"Second"), std::u16string::npos) << "in reference order";
