@@ -95,6 +95,9 @@ struct TTetheringManager::TSession {
   quint16 RemoteTcp = 0;
   QHostAddress Address;
   bool Deciding = false;
+  // A duplicate connection to a peer that already has another: no new transfer starts on it, and it
+  // closes once both sides have said so and nothing is in flight on it.
+  bool Retiring = false, RetireReceived = false;
   // The payload being read: a file into a temporary file in its folder, or an account list.
   QString InKind;
   qint64 InTransfer = 0, InRemaining = 0;
@@ -105,6 +108,10 @@ struct TTetheringManager::TSession {
   std::map<qint64, TOut> Outgoing;
   std::deque<qint64> SendQueue;  // accepted transfers, streamed one after the other
   QByteArray Pending;            // frames waiting for the payload in progress to end
+
+  bool Busy() const {
+    return !Outgoing.empty() || !Accepted.empty() || !SendQueue.empty() || Deciding || InRemaining > 0;
+  }
 };
 
 // --- The manager ---
@@ -314,7 +321,7 @@ void TTetheringManager::UnPairManager(const TTetheringManagerInfo& manager) {
 QList<TTetheringManagerInfo> TTetheringManager::PairedManagers() const {
   std::vector<const TSession*> paired;
   for (const auto& [key, s] : sessions_) {
-    if (s->State == TSession::TState::Paired) paired.push_back(s.get());
+    if (s->State == TSession::TState::Paired && !s->Retiring) paired.push_back(s.get());
   }
   std::sort(paired.begin(), paired.end(),
             [](const TSession* a, const TSession* b) { return a->PairedSeq < b->PairedSeq; });
@@ -338,9 +345,15 @@ TTetheringManagerInfo TTetheringManager::InfoOf(const TSession* s) const {
 
 TTetheringManager::TSession* TTetheringManager::PairedSession(const QString& profileId) const {
   for (const auto& [key, s] : sessions_) {
-    if (s->State == TSession::TState::Paired && s->RemoteId == profileId) return key;
+    if (s->State == TSession::TState::Paired && !s->Retiring && s->RemoteId == profileId) return key;
   }
   return nullptr;
+}
+
+int TTetheringManager::OpenConnections() const {
+  return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) {
+    return e.second->State != TSession::TState::Closed;
+  }));
 }
 
 QString TTetheringManager::AskSecret(const TSession* s) {
@@ -375,6 +388,17 @@ void TTetheringManager::Drop(TSession* s, const QString& fault) {
   auto it = sessions_.find(s);
   if (it == sessions_.end() || s->State == TSession::TState::Closed) return;
   const bool wasPaired = s->State == TSession::TState::Paired;
+  if (wasPaired && !s->Retiring) {
+    // The connection in use went away while its duplicate was retiring: the duplicate stays.
+    for (const auto& [key, other] : sessions_) {
+      if (key == s || other->State != TSession::TState::Paired || other->RemoteId != s->RemoteId ||
+          !other->Retiring)
+        continue;
+      other->Retiring = false;
+      other->RetireReceived = false;
+      break;
+    }
+  }
   s->Fault = fault;
   s->Sealer.reset();
   s->Opener.reset();
@@ -432,19 +456,39 @@ void TTetheringManager::Paired(TSession* s) {
   s->Keys = TSessionKeys{};
   s->Opener->Append(s->Frames.TakeUnread());
   // Two copies that pair with each other at once keep one connection: the one opened by the copy
-  // with the smaller identifier. Both sides decide alike.
+  // with the smaller identifier. Both sides decide alike. A transfer may already have started on the
+  // other one (each side used the connection that paired first), so it is retired, not cut: no new
+  // transfer starts on it and it closes once both sides have said so and nothing is in flight.
   for (const auto& [key, other] : sessions_) {
-    if (key == s || other->State != TSession::TState::Paired || other->RemoteId != s->RemoteId) continue;
+    if (key == s || other->State != TSession::TState::Paired || other->RemoteId != s->RemoteId ||
+        other->Retiring)
+      continue;
     auto clientOf = [this](const TSession* x) { return x->Client ? id_ : x->RemoteId; };
     TSession* loser = clientOf(s) == std::min(id_, s->RemoteId) ? key : s;
-    // The other side's connection stays paired, so the peer does not go away.
-    Drop(loser);
+    Retire(loser);
     if (loser == s) return;
     break;
   }
   Later([this] {
     if (OnEndProfilesDiscovery) OnEndProfilesDiscovery();
   });
+}
+
+void TTetheringManager::Retire(TSession* s) {
+  if (s->Retiring) return;
+  s->Retiring = true;
+  // Everything this side started on the connection was sent before this frame, so the peer, once it
+  // has read it, has seen every transfer still to finish.
+  QJsonObject o;
+  o.insert(QStringLiteral("kind"), QStringLiteral("retire"));
+  Send(s, o);
+  CloseIfRetired(s);
+}
+
+void TTetheringManager::CloseIfRetired(TSession* s) {
+  if (sessions_.count(s) && s->State == TSession::TState::Paired && s->Retiring && s->RetireReceived &&
+      !s->Busy())
+    Drop(s);
 }
 
 void TTetheringManager::ReadSession(TSession* s) {
@@ -476,7 +520,10 @@ void TTetheringManager::ReadSession(TSession* s) {
         s->InFile->remove();
         s->InFile.reset();
       }
-      if (s->InRemaining == 0) FinishIncoming(s);
+      if (s->InRemaining == 0) {
+        FinishIncoming(s);
+        CloseIfRetired(s);
+      }
       continue;
     }
     QJsonObject header;
@@ -486,6 +533,7 @@ void TTetheringManager::ReadSession(TSession* s) {
       return;
     }
     HandleFrame(s, header);
+    CloseIfRetired(s);
   }
 }
 
@@ -533,6 +581,8 @@ void TTetheringManager::HandleFrame(TSession* s, const QJsonObject& header) {
     StartIncoming(s, header);
   else if (kind == QLatin1String("done"))
     HandleDone(s, header);
+  else if (kind == QLatin1String("retire"))
+    s->RetireReceived = true;
   else
     Drop(s);
 }

@@ -111,6 +111,8 @@ class TTetheringManager : public QObject {
   void UnPairManager(const TTetheringManagerInfo& manager);
   QList<TTetheringManagerInfo> PairedManagers() const;
   QList<TTetheringProfileInfo> RemoteProfiles() const;
+  // Connections not yet closed, paired or not (one per peer once duplicates have been retired).
+  int OpenConnections() const;
 
   std::function<void(const QList<TTetheringManagerInfo>&)> OnEndManagersDiscovery;
   // Asked for the pairing secret each time a pairing starts; the secret stays on this computer.
@@ -144,6 +146,8 @@ class TTetheringManager : public QObject {
   void FinishIncoming(TSession* s);
   void StreamOutgoing(TSession* s);
   void Paired(TSession* s);
+  void Retire(TSession* s);
+  void CloseIfRetired(TSession* s);
   bool FillFrames(TSession* s);
   void Drop(TSession* s, const QString& fault = {});
   void Send(TSession* s, const QJsonObject& header, const QByteArray& payload = {});

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "platform/lan/frame.h"
 #include "platform/lan/pairing.h"
@@ -302,6 +303,48 @@ TEST(Tethering, TheSecretNeverGoesOnTheWire) {
       QJsonObject{{"kind", "welcome"}, {"proof", QString::fromLatin1(sn.toBase64())}}));
   ASSERT_TRUE(WaitUntil([&] { return a.pairingFailures == 1; }));
   EXPECT_TRUE(a.manager.RemoteProfiles().isEmpty());
+}
+
+// Two copies that pair with each other at the same moment open two connections; each side starts its
+// send on the connection that paired first on its side, which for one of them is the connection both
+// later retire. Both sends still arrive, and one connection is left.
+TEST(Tethering, SendsStartedWhileCrossingPairingsSettleArrive) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString secret = FreshSecret();
+  Node a(QStringLiteral("Tesselyn1:Ann 1"), secret), b(QStringLiteral("Tesselyn1:Bob 2"), secret);
+  const lan::TTetheringManagerInfo seenB = a.Discover(b), seenA = b.Discover(a);
+  for (Node* n : {&a, &b})
+    n->decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, dir.path(), o.Name}; };
+  const QString file = WriteRandomFile(dir.filePath(QStringLiteral("orders.cds")), 512 * 1024 + 3);
+  a.manager.PairManager(seenB);
+  b.manager.PairManager(seenA);
+  bool aSent = false, bSent = false;
+  QString error;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (auto [from, to, sent] : {std::tuple{&a, &b, &aSent}, std::tuple{&b, &a, &bSent}}) {
+      if (*sent || !from->Paired(*to)) continue;
+      *sent = from->profile.SendFile(from->ProfileOf(*to), file,
+                                     from->profile.Text.right(5) + QStringLiteral(".cds"),
+                                     QStringLiteral("x"), error) > 0;
+      EXPECT_TRUE(*sent) << error.toStdString();
+    }
+    return aSent && bSent && a.sent.size() == 1 && b.sent.size() == 1;
+  }));
+  for (Node* n : {&a, &b}) EXPECT_TRUE(n->sent[0].Ok) << n->sent[0].Reason.toStdString();
+  EXPECT_EQ(Sha256(dir.filePath(QStringLiteral("Ann 1.cds"))).toStdString(), Sha256(file).toStdString());
+  EXPECT_EQ(Sha256(dir.filePath(QStringLiteral("Bob 2.cds"))).toStdString(), Sha256(file).toStdString());
+  EXPECT_TRUE(
+      WaitUntil([&] { return a.manager.OpenConnections() == 1 && b.manager.OpenConnections() == 1; }));
+  EXPECT_TRUE(a.Paired(b) && b.Paired(a));
+  // Neither side saw the peer go away (strangers' failed pairings from other copies may be counted).
+  EXPECT_EQ(a.shutdowns + b.shutdowns, 0);
+  EXPECT_TRUE(a.faults.isEmpty() && b.faults.isEmpty());
+  // The connection left carries the next send.
+  ASSERT_GT(a.profile.SendFile(a.ProfileOf(b), file, QStringLiteral("again.cds"), QStringLiteral("x"), error),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return a.sent.size() == 2; }));
+  EXPECT_TRUE(a.sent[1].Ok);
 }
 
 class Transfers : public ::testing::Test {
