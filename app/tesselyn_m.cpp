@@ -210,8 +210,11 @@ void TTesselyn1::FormShow() {
   if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
   TetheringAppProfile1.Enabled = true;
-  // No free port leaves this copy off the network; the rest of the program works as before.
-  if (TethMangr1.SetEnabled(true)) {
+  // No free port leaves this copy off the network; the rest of the program works as before. Runs
+  // that must not be seen by other copies (the window tests, many at once) keep it off altogether.
+  if (qEnvironmentVariableIsSet("TESSELYN_LAN_OFF")) {
+    // Share Files stays empty until Connect is clicked.
+  } else if (TethMangr1.SetEnabled(true)) {
     DiscoverPeers();
   } else {
     Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());

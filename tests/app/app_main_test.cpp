@@ -30,6 +30,9 @@ class AppEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
+    // Windows shown by the tests stay off the network (dozens run at once and would all pair with
+    // each other); the exchange tests turn it on for their own copies.
+    qputenv("TESSELYN_LAN_OFF", "1");
     app_ = new ui::TessApplication(argc, argv);
   }
   void TearDown() override { delete app_; }

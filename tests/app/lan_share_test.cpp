@@ -22,6 +22,7 @@
 #include "app_test_support.h"
 #include "platform/lan/settings.h"
 #include "platform/lan/tethering.h"
+#include "tests/platform/lan/test_network.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ bool WaitUntil(Pred pred) {
   return true;
 }
 
-lan::TLanNetwork TestNetwork() {
-  lan::TLanNetwork n = lan::TLanNetwork::Loopback();
-  n.DiscoveryMs = 400;
-  return n;
-}
+lan::TLanNetwork TestNetwork() { return lantest::TestNetwork(400); }
 
 QByteArray Sha256(const QString& path) {
   QFile f(path);
@@ -82,6 +79,7 @@ class LanShare : public apptest::ProgramFolder {
  protected:
   void SetUp() override {
     apptest::ProgramFolder::SetUp();
+    qunsetenv("TESSELYN_LAN_OFF");
     ASSERT_TRUE(dirB_.isValid());
     rootB = dirB_.path();
     // Each test pairs with a secret of its own, so copies run by other tests at the same time stay out.
@@ -90,6 +88,7 @@ class LanShare : public apptest::ProgramFolder {
   void TearDown() override {
     b.reset();
     apptest::ProgramFolder::TearDown();
+    qputenv("TESSELYN_LAN_OFF", "1");
   }
 
   // Starts both windows (Ann's and Bob's) and waits until each lists the other.

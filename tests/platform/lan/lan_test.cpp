@@ -22,6 +22,7 @@
 #include "platform/lan/settings.h"
 #include "platform/lan/tethering.h"
 #include "platform/lan/wire.h"
+#include "tests/platform/lan/test_network.h"
 
 namespace {
 
@@ -57,11 +58,7 @@ QString FreshSecret() {
   return QStringLiteral("secret-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-lan::TLanNetwork TestNetwork() {
-  lan::TLanNetwork n = lan::TLanNetwork::Loopback();
-  n.DiscoveryMs = 300;
-  return n;
-}
+lan::TLanNetwork TestNetwork() { return lantest::TestNetwork(300); }
 
 // One copy of the program as the exchange sees it.
 struct Node {
@@ -222,9 +219,14 @@ TEST(Tethering, CopiesWithTheSameSecretFindAndPairEachOther) {
   const lan::TTetheringManagerInfo seen = a.Discover(b);
   EXPECT_EQ(seen.ManagerText, QStringLiteral("DataReceiverManager1"));
   EXPECT_EQ(seen.Port, b.manager.TcpPort());
-  EXPECT_GE(a.manager.UdpPort(), 2020);
-  EXPECT_LE(a.manager.UdpPort(), 2039);
-  EXPECT_GE(a.manager.TcpPort(), 2040);
+  EXPECT_GE(a.manager.UdpPort(), a.manager.Network().FirstUdpPort);
+  EXPECT_LE(a.manager.UdpPort(), a.manager.Network().LastUdpPort);
+  EXPECT_GE(a.manager.TcpPort(), a.manager.Network().FirstTcpPort);
+  // Real runs announce on the ports every copy of the program listens on.
+  const lan::TLanNetwork real;
+  EXPECT_EQ(real.FirstUdpPort, 2020);
+  EXPECT_EQ(real.LastUdpPort, 2039);
+  EXPECT_EQ(real.FirstTcpPort, 2040);
   a.manager.PairManager(seen);
   ASSERT_TRUE(
       WaitUntil([&] { return a.Paired(b) && b.Paired(a) && a.profileEvents > 0 && b.profileEvents > 0; }));

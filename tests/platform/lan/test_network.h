@@ -1,0 +1,24 @@
+// The network the exchange tests run on: 127.0.0.1, with a block of ports taken at random once per
+// test program, so copies started by other test programs at the same time neither see its copies nor
+// take its ports.
+#pragma once
+
+#include <QRandomGenerator>
+
+#include "platform/lan/tethering.h"
+
+namespace lantest {
+
+inline lan::TLanNetwork TestNetwork(int discoveryMs) {
+  // Below the range the system hands out for outgoing connections.
+  static const quint16 base = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(600) * 16);
+  lan::TLanNetwork n = lan::TLanNetwork::Loopback();
+  n.FirstUdpPort = base;
+  n.LastUdpPort = base + 7;
+  n.FirstTcpPort = base + 8;
+  n.LastTcpPort = base + 15;
+  n.DiscoveryMs = discoveryMs;
+  return n;
+}
+
+}  // namespace lantest
