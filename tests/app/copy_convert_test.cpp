@@ -653,6 +653,10 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   const QString src = SourceDb();
   OpenSides(src, xls);
   EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
+  // The sheet's field lines repeat the From lines, each with the sheet field suffix.
+  EXPECT_EQ(Lines(m.ListBox2), (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
+                                            QStringLiteral("Name - String - 20 - String - 255"),
+                                            QStringLiteral("Price - Float - 0 - String - 255")}));
   m.ListBox1->setCurrentRow(1);  // Name
   m.ListBox2->setCurrentRow(0);
   m.CpySelMatBtnClick();
@@ -1203,6 +1207,74 @@ TEST_F(PrintLayout, AColumnPastTheMarginStartsANewLine) {
     // The names take two lines, so the rule lies at 1.06 and the values start 0.15 below it.
     EXPECT_NEAR(value->y, 1.21 + lineBelow, kInch);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A text longer than the To string field is cut to its size; a source without records posts nothing and
+// still reports its count.
+TEST_F(CopyConvert, LongTextsAreCutToTheTargetSizeAndAnEmptySourceStillReports) {
+  Start();
+  auto& m = Main();
+  const QString dst = File(QStringLiteral("short.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Code", cds::ftString, 3);
+    ds.CreateDataSet();
+    ds.SaveToFile(dst.toStdString());
+    ds.Close();
+  }
+  const QString src = SourceDb();
+  OpenSides(src, dst);
+  m.ListBox1->setCurrentRow(1);  // Name, 20 characters
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
+  auto out = apptest::OpenCds(dst);
+  QStringList codes;
+  for (out->First(); !out->Eof(); out->Next()) codes << QString::fromStdU16String(out->Fields(0).AsString());
+  out->Close();
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("Bob"), QStringLiteral("O'B"), QStringLiteral("Bob"),
+                                QStringLiteral("Car")}));
+
+  const QString empty = File(QStringLiteral("empty.sdb"));
+  Sqlite(empty, QStringLiteral("CREATE TABLE Parts (Name varchar(20));"));
+  OpenSides(empty, dst);
+  m.CpyAutoBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), empty + QStringLiteral(" - Parts Copied 0 To: ") + dst);
+  EXPECT_EQ(apptest::OpenCds(dst)->RecordCount(), 4);
+}
+
+// A binary field, shown as "(blob)" in the table grid, arrives empty in the sheet grid; the other
+// values of its record arrive.
+TEST_F(CopyConvert, ABinaryFieldArrivesEmptyInTheSheetGrid) {
+  Start();
+  Main().show();
+  const QString file = File(QStringLiteral("pictures.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 10);
+    ds.FieldDefs().Add(u"Pic", cds::ftBlob);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.Fields(0).SetAsString(u"x");
+    ds.Fields(1).SetAsBytes({1, 2, 3});
+    ds.Post();
+    ds.SaveToFile(file.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(file);
+  Main().Label1->setText(file);
+  Main().TCrtExlBtnClick();
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  EXPECT_EQ(g.Cells(2, 1), u"Pic");
+  EXPECT_EQ(g.Cells(1, 2), u"x");
+  EXPECT_EQ(g.Cells(2, 2), u"");
+  EXPECT_TRUE(script->FileRequests().empty());
 }
 
 }  // namespace
