@@ -753,6 +753,12 @@ TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
   m.CMBCOPYFRTBL->setCurrentIndex(1);
   m.CMBCOPYFRTBLChange();
   EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  // One line per data column of the chosen sheet, as when the file was opened: none for the grid's
+  // fixed column.
+  const int dataColumns = m.GridExl1->GridData().TotalColCount() - 1;
+  EXPECT_EQ(m.ListBox1->count(), dataColumns);
+  EXPECT_EQ(Lines(m.ListBox1).value(dataColumns - 1),
+            QStringLiteral("Field%1 - String - 255").arg(dataColumns));
   for (int i = 0; i < 2; ++i) {
     m.ListBox1->setCurrentRow(i);
     m.ListBox2->setCurrentRow(i);
@@ -1275,6 +1281,51 @@ TEST_F(CopyConvert, ABinaryFieldArrivesEmptyInTheSheetGrid) {
   EXPECT_EQ(g.Cells(1, 2), u"x");
   EXPECT_EQ(g.Cells(2, 2), u"");
   EXPECT_TRUE(script->FileRequests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A workbook of two sheets converts into a table per sheet, named after the sheet, whose fields are the
+// sheet's field lines: text fields of 255 characters holding every row of the sheet.
+TEST_F(Convert, AWorkbookSourceGivesATableOfTextFieldsPerSheet) {
+  Start();
+  auto& m = Main();
+  const QString xls = File(QStringLiteral("regions.xls"));
+  struct Sheet {
+    const char* name;
+    int rows, cols;
+  };
+  for (const Sheet& s : {Sheet{"North", 2, 2}, Sheet{"South", 3, 3}}) {
+    sheetgrid::TSheetGridData grid;
+    app::ResetGrid(grid, s.cols + 1, s.rows + 1);
+    for (int r = 1; r <= s.rows; ++r)
+      for (int c = 1; c <= s.cols; ++c)
+        grid.SetCells(c, r, QStringLiteral("%1%2").arg(QChar(u'a' + c - 1)).arg(r).toStdU16String());
+    grid_excel::TSheetGridExcelIO io(&grid);
+    app::ExportGridToXls(io, xls, QString::fromLatin1(s.name));
+  }
+  m.AddFileToConvert(xls);
+  QTreeWidgetItem* excel = m.TreeView1->topLevelItem(5);
+  ASSERT_EQ(excel->childCount(), 1);
+  ASSERT_EQ(excel->child(0)->childCount(), 2);
+  const QString target = File(QStringLiteral("regions.sdb"));
+  m.CMBCNVTOFILE->setCurrentIndex(1);
+  m.Edit7->setText(target);
+  m.Edit8->setText(app::FileNamePart(target));
+  m.ConvertBtnClick();
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_EQ(
+      Sqlite(target, QStringLiteral(
+                         "SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('North')")),
+      QStringLiteral("Field1 VARCHAR(255), Field2 VARCHAR(255)"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT count(*) FROM pragma_table_info('South')")),
+            QStringLiteral("3"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT group_concat(Field1, ',') FROM North")),
+            QStringLiteral("a1,a2"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT group_concat(Field3, ',') FROM South")),
+            QStringLiteral("c1,c2,c3"));
 }
 
 }  // namespace
