@@ -1329,3 +1329,41 @@ TEST_F(Convert, AWorkbookSourceGivesATableOfTextFieldsPerSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet copied into a data set stops at the first value the target field refuses: the error box tells
+// it, the records posted before stay in the file and no count is shown.
+TEST_F(CopyConvert, ASheetCopyStopsAtTheFirstValueTheTargetRefuses) {
+  Start();
+  auto& m = Main();
+  sheetgrid::TSheetGridData grid;
+  app::ResetGrid(grid, 2, 4);
+  const char16_t* values[] = {u"1", u"2", u"x"};
+  for (int r = 0; r < 3; ++r) grid.SetCells(1, r + 1, values[r]);
+  const QString xls = File(QStringLiteral("numbers.xls"));
+  grid_excel::TSheetGridExcelIO io(&grid);
+  app::ExportGridToXls(io, xls, QStringLiteral("Numbers"));
+  const QString cdsFile = File(QStringLiteral("numbers.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"N", cds::ftInteger);
+    ds.CreateDataSet();
+    ds.SaveToFile(cdsFile.toStdString());
+    ds.Close();
+  }
+  OpenSides(xls, cdsFile);
+  m.ListBox1->setCurrentRow(0);
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.Label1->setText(QStringLiteral("before"));
+  m.CpyCopyBtn->click();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_EQ(m.Label1->text(), QStringLiteral("before"));
+  EXPECT_EQ(m.REC_COUNT, 2);
+  auto out = apptest::OpenCds(cdsFile);
+  EXPECT_EQ(out->RecordCount(), 2);
+}
+
+}  // namespace
