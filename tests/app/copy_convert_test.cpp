@@ -1367,3 +1367,40 @@ TEST_F(CopyConvert, ASheetCopyStopsAtTheFirstValueTheTargetRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// An auto-increment target numbers its own records: the From value mapped to it is not stored, and the
+// other values of the record are.
+TEST_F(CopyConvert, AnAutoIncrementTargetNumbersItsOwnRecords) {
+  Start();
+  auto& m = Main();
+  const QString src = File(QStringLiteral("ids.sdb"));
+  Sqlite(src,
+         QStringLiteral(
+             "CREATE TABLE Ids (ID int, Name varchar(10)); INSERT INTO Ids VALUES (70, 'p'), (80, 'q');"));
+  const QString dst = File(QStringLiteral("ids.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"ID", cds::ftAutoInc);
+    ds.FieldDefs().Add(u"Name", cds::ftString, 10);
+    ds.CreateDataSet();
+    ds.SaveToFile(dst.toStdString());
+    ds.Close();
+  }
+  OpenSides(src, dst);
+  for (int i = 0; i < 2; ++i) {
+    m.ListBox1->setCurrentRow(i);
+    m.ListBox2->setCurrentRow(i);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Ids Copied 2 To: ") + dst);
+  auto out = apptest::OpenCds(dst);
+  QStringList rows;
+  for (out->First(); !out->Eof(); out->Next())
+    rows << QString::fromStdU16String(out->Fields(0).AsString() + u" " + out->Fields(1).AsString());
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("1 p"), QStringLiteral("2 q")}));
+}
+
+}  // namespace
