@@ -47,6 +47,32 @@ QString FolderOf(const QString& path) {
   return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+// One more try for a refused Access or Firebird file, after the sign-on: an Access file asks for its
+// password, a Firebird file for a user and password preset with the system account. False when the
+// sign-on was cancelled; a second refusal is the driver's to tell.
+bool ConvertSignOnRetry(TTesselyn1& w, data::TConnection& c, const QString& file, const QString& ext) {
+  data::TConnectionParams& params = c.Params();
+  if (ext == QLatin1String(".MDB")) {
+    if (!DBLogin1 || !DBLogin1->Execute(false)) return false;
+    params.Clear();
+    params.Add(u"DriverID=MSAcc");
+    params.Add(U16(QStringLiteral("Database=") + file));
+    params.Add(U16(QStringLiteral("Password=") + w.PASSWORD));
+  } else {
+    w.USER_ID = QLatin1String(kDefaultDbUser);
+    w.PASSWORD = w.SysdbaPasswordSetting();
+    if (!DBLogin1 || !DBLogin1->Execute(true)) return false;
+    params.Clear();
+    params.Add(u"DriverID=FB");
+    params.Add(u"BaseDriverID=IB");
+    params.Add(U16(QStringLiteral("Database=") + file));
+    params.Add(U16(QStringLiteral("Password=") + w.PASSWORD));
+    params.Add(U16(QStringLiteral("User_Name=") + w.USER_ID));
+  }
+  c.Open();
+  return true;
+}
+
 }  // namespace
 
 void TTesselyn1::TClrCnvBtnClick() {
@@ -70,7 +96,7 @@ void TTesselyn1::TClrCnvBtnClick() {
 
 void TTesselyn1::TOpnFileCvnBtnClick() {
   ui::FileDialogRequest request;
-  request.title = QStringLiteral("Select File To Convert");
+  request.title = QStringLiteral("Select File To Copy From");
   request.filters = {QStringLiteral("DataSnap Files (*.cds)"),
                      QStringLiteral("Access Files (*.mdb)"),
                      QStringLiteral("SQLite Files (*.sdb)"),
@@ -110,18 +136,26 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
                          : ext == QLatin1String(".GDB") ? 3
                          : ext == QLatin1String(".FDB") ? 4
                                                         : 2;
-    QComboBox names;
+    // The listing connection is closed on every way out.
+    struct CloseListing {
+      data::TConnection& c;
+      ~CloseListing() { c.Close(); }
+    } closeListing{*FDConnection5};
+    QStringList children;
     try {
+      QComboBox names;
       ConnectCopySide(*FDConnection5, file, ext, &names, true);
+      for (int i = 0; i < names.count(); ++i) children << names.itemText(i);
     } catch (const std::exception& e) {
       FDConnection5->Close();
-      ui::ShowMessage(
-          this, QStringLiteral("The file %1 cannot be opened: %2").arg(file, QString::fromUtf8(e.what())));
-      return;
+      if (ext != QLatin1String(".MDB") && ext != QLatin1String(".FDB")) {
+        ui::ShowMessage(
+            this, QStringLiteral("The file %1 cannot be opened: %2").arg(file, QString::fromUtf8(e.what())));
+        return;
+      }
+      if (!ConvertSignOnRetry(*this, *FDConnection5, file, ext)) return;
+      for (const std::u16string& n : FDConnection5->GetTableNames()) children << QString::fromStdU16String(n);
     }
-    FDConnection5->Close();
-    QStringList children;
-    for (int i = 0; i < names.count(); ++i) children << names.itemText(i);
     if (!children.isEmpty()) addNode(category, file, children);
   }
 }

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <random>
 
+#include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/graph_win.h"
 #include "app/print_table.h"
@@ -651,6 +653,10 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   const QString src = SourceDb();
   OpenSides(src, xls);
   EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
+  // The sheet's field lines repeat the From lines, each with the sheet field suffix.
+  EXPECT_EQ(Lines(m.ListBox2), (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
+                                            QStringLiteral("Name - String - 20 - String - 255"),
+                                            QStringLiteral("Price - Float - 0 - String - 255")}));
   m.ListBox1->setCurrentRow(1);  // Name
   m.ListBox2->setCurrentRow(0);
   m.CpySelMatBtnClick();
@@ -747,6 +753,12 @@ TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
   m.CMBCOPYFRTBL->setCurrentIndex(1);
   m.CMBCOPYFRTBLChange();
   EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  // One line per data column of the chosen sheet, as when the file was opened: none for the grid's
+  // fixed column.
+  const int dataColumns = m.GridExl1->GridData().TotalColCount() - 1;
+  EXPECT_EQ(m.ListBox1->count(), dataColumns);
+  EXPECT_EQ(Lines(m.ListBox1).value(dataColumns - 1),
+            QStringLiteral("Field%1 - String - 255").arg(dataColumns));
   for (int i = 0; i < 2; ++i) {
     m.ListBox1->setCurrentRow(i);
     m.ListBox2->setCurrentRow(i);
@@ -905,6 +917,490 @@ TEST_F(CopyConvert, AnXlsxFromFileListsTheFieldsOfItsFirstSheet) {
     EXPECT_EQ(lines.front(), QStringLiteral("Field1 - String - 255"));
     EXPECT_EQ(lines.back(), QStringLiteral("Field5 - String - 255"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the convert tree ----
+
+// An Access or Firebird file the listing connection refuses is tried once more after the sign-on, with
+// the lines of its kind; the second refusal reaches the error box and nothing enters the tree.
+TEST_F(Convert, ARefusedAccessOrFirebirdFileIsTriedAgainAfterTheSignOn) {
+  Start();
+  Main().show();
+  auto& m = Main();
+  struct Case {
+    const char* file;
+    int category;
+    bool asksUser;
+    const char16_t* driver;
+  };
+  const Case cases[] = {{"missing.mdb", 0, false, u"MSAcc"}, {"missing.fdb", 4, true, u"FB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = File(QString::fromLatin1(c.file));
+    const size_t before = script->Messages().size();
+    m.USER_ID = QStringLiteral("someone");
+    m.PASSWORD = QStringLiteral("earlier");
+    bool userShown = !c.asksUser;
+    QString shownUser, shownPassword;
+    QTimer::singleShot(0, [&] {
+      app::TDBLogin1& d = *app::DBLogin1;
+      userShown = d.UserID->isVisible();
+      shownUser = d.UserID->text();
+      shownPassword = d.Password->text();
+      d.Password->setText(QStringLiteral("typed"));
+      d.OKBtnClick();
+    });
+    script->QueueFile({true, file, 1});
+    m.TOpnFileCvnBtn->click();
+    EXPECT_EQ(script->FileRequests().back().title, QStringLiteral("Select File To Copy From"));
+    EXPECT_EQ(userShown, c.asksUser);
+    const auto& params = m.FDConnection5->Params();
+    EXPECT_EQ(params.Value(u"DriverID"), std::u16string(c.driver));
+    EXPECT_EQ(params.Value(u"Database"), file.toStdU16String());
+    EXPECT_EQ(params.Value(u"Password"), u"typed");
+    if (c.asksUser) {
+      // The sign-on starts from the system account.
+      EXPECT_EQ(shownUser, QStringLiteral("sysdba"));
+      EXPECT_EQ(shownPassword, m.SysdbaPasswordSetting());
+      EXPECT_EQ(params.Value(u"BaseDriverID"), u"IB");
+      EXPECT_EQ(params.Value(u"User_Name"), u"sysdba");
+    } else {
+      EXPECT_EQ(shownPassword, QStringLiteral("earlier"));
+    }
+    ASSERT_EQ(script->Messages().size(), before + 1);
+    EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error);
+    EXPECT_EQ(m.TreeView1->topLevelItem(c.category)->childCount(), 0);
+  }
+  // A cancelled sign-on ends the open quietly.
+  const size_t before = script->Messages().size();
+  QTimer::singleShot(0, [] { app::DBLogin1->CancelBtn->click(); });
+  script->QueueFile({true, File(QStringLiteral("missing.fdb")), 1});
+  m.TOpnFileCvnBtn->click();
+  EXPECT_EQ(script->Messages().size(), before);
+  EXPECT_EQ(m.TreeView1->topLevelItem(4)->childCount(), 0);
+}
+
+// The target checks, each with its message, in the order they are made.
+TEST_F(Convert, TheTargetIsCheckedBeforeAnythingIsConverted) {
+  Start();
+  auto& m = Main();
+  const QString dir = File(QString());
+  struct Case {
+    QString folderPath, fileName;
+    int type;
+    const char* message;  // nullptr: the target passes
+  };
+  const Case cases[] = {
+      {QStringLiteral("  "), QStringLiteral("a.sdb"), 1,
+       "Folder Path cannot be blank. Double Click to Find Folder."},
+      {QStringLiteral("/no/such/folder/a.sdb"), QStringLiteral("a.sdb"), 1,
+       "Folder Path Invalid. Double Click to Find Folder."},
+      {dir + QStringLiteral("a.sdb"), QStringLiteral(" "), 1,
+       "File Name cannot be blank. Enter File Name with Extension."},
+      {dir + QStringLiteral("a.sdb"), QStringLiteral("a.cds"), 1,
+       "File Name and File Type Selected to Create, must have the same File Extension."},
+      {dir + QStringLiteral("a.cds"), QStringLiteral("a.sdb"), 0,
+       "File Name and File Type Selected to Create, must have the same File Extension."},
+      {dir + QStringLiteral("a.xls"), QStringLiteral("a.xlsx"), 4,
+       "File Name and File Type Selected to Create, must have the same File Extension."},
+      // The InterBase and Firebird types take any extension.
+      {dir + QStringLiteral("a.gdb"), QStringLiteral("a.fdb"), 2, nullptr},
+      {dir + QStringLiteral("a.fdb"), QStringLiteral("a.txt"), 3, nullptr},
+      {dir + QStringLiteral("a.xls"), QStringLiteral("a.XLS"), 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName.toStdString() + " " + std::to_string(c.type));
+    const size_t before = script->Messages().size();
+    m.Edit7->setText(c.folderPath);
+    m.Edit8->setText(c.fileName);
+    m.CMBCNVTOFILE->setCurrentIndex(c.type);
+    EXPECT_EQ(m.ValidateConvertTarget(), c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(script->Messages().size(), before + 1);
+      EXPECT_EQ(script->Messages().back().text, QString::fromLatin1(c.message));
+    } else {
+      EXPECT_EQ(script->Messages().size(), before);
+    }
+  }
+}
+
+// Delete asks before it removes a file with its tables and leaves the categories alone; Clear Convert
+// gives back the seven empty categories.
+TEST_F(Convert, DeleteAsksForAFileNodeAndClearGivesBackTheCategories) {
+  Start();
+  auto& m = Main();
+  const QString cds = File(QStringLiteral("one.cds"));
+  m.AddFileToConvert(cds);
+  m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+  QTreeWidgetItem* dataSnap = m.TreeView1->topLevelItem(1);
+  ASSERT_EQ(dataSnap->childCount(), 1);
+  m.TreeView1->setCurrentItem(dataSnap);
+  m.TDelFileBtnClick();
+  EXPECT_TRUE(script->Messages().empty());
+  EXPECT_EQ(m.TreeView1->topLevelItemCount(), 7);
+  m.TreeView1->setCurrentItem(dataSnap->child(0));
+  script->QueueAnswer(ui::MsgButton::No);
+  m.TDelFileBtnClick();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].text,
+            QStringLiteral("Do You Want to Delete - ") + cds + QStringLiteral(" ?"));
+  EXPECT_EQ(dataSnap->childCount(), 1);
+  script->QueueAnswer(ui::MsgButton::Yes);
+  m.TDelFileBtnClick();
+  EXPECT_EQ(dataSnap->childCount(), 0);
+
+  m.Edit7->setText(QStringLiteral("x"));
+  m.TClrCnvBtnClick();
+  QStringList categories;
+  for (int i = 0; i < m.TreeView1->topLevelItemCount(); ++i) {
+    categories << m.TreeView1->topLevelItem(i)->text(0);
+    EXPECT_EQ(m.TreeView1->topLevelItem(i)->childCount(), 0);
+  }
+  EXPECT_EQ(categories,
+            (QStringList{QStringLiteral("MS Access"), QStringLiteral("DataSnap"), QStringLiteral("DBExpress"),
+                         QStringLiteral("InterBase"), QStringLiteral("FireBird"), QStringLiteral("Excel"),
+                         QStringLiteral("dBase")}));
+  EXPECT_TRUE(m.Edit7->text().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the printed list's layout ----
+
+// A word of a PDF and its place in inches of the printed page (8.3 by 10.8 inches over the printable
+// area).
+struct TPdfWord {
+  int page = 0;
+  double x = 0, y = 0, height = 0;
+  QString text;
+};
+
+// The printable area lies inside equal margins on every side; the margin is found from the word "Date",
+// which the header prints 0.30 inch from the area's left edge.
+std::vector<TPdfWord> PdfWords(const QString& pdf) {
+  const QString xml =
+      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  static const QRegularExpression re(QString::fromLatin1(
+      R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+  struct TRaw {
+    int page;
+    double x, y, bottom;
+    QString text;
+  };
+  std::vector<TRaw> raw;
+  int page = 0;
+  double width = 0, height = 0, margin = -1;
+  for (auto it = re.globalMatch(xml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (!m.captured(1).isEmpty()) {
+      ++page;
+      width = m.captured(1).toDouble();
+      height = m.captured(2).toDouble();
+      continue;
+    }
+    raw.push_back(
+        {page, m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6)});
+    if (margin < 0 && raw.back().text == QLatin1String("Date"))
+      margin = (raw.back().x - 0.30 * width / 8.3) / (1 - 0.60 / 8.3);
+  }
+  std::vector<TPdfWord> words;
+  if (margin < 0) return words;
+  const double perInchX = (width - 2 * margin) / 8.3, perInchY = (height - 2 * margin) / 10.8;
+  for (const TRaw& r : raw)
+    words.push_back(
+        {r.page, (r.x - margin) / perInchX, (r.y - margin) / perInchY, (r.bottom - r.y) / perInchY, r.text});
+  return words;
+}
+
+const TPdfWord* FindWord(const std::vector<TPdfWord>& words, const QString& text, int page = 0) {
+  for (const TPdfWord& w : words)
+    if (w.text == text && (page == 0 || w.page == page)) return &w;
+  return nullptr;
+}
+
+class PrintLayout : public CopyConvert {
+ protected:
+  // Prints the client data set with the font factor 3 into a PDF and reads its words back.
+  std::vector<TPdfWord> Print(const QString& cdsFile) {
+    Main().show();
+    Main().OpenViewFile(cdsFile);
+    Main().Label1->setText(cdsFile);
+    Main().MULTPLYFONT = 3;
+    Main().TPrintBtnClick();
+    const QString pdf = cdsFile + QStringLiteral(".pdf");
+    app::PrntTabl1->OutputFileName = pdf;
+    app::PrntTabl1->OKBtnClick();
+    app::PrntTabl1->close();
+    return PdfWords(pdf);
+  }
+};
+
+constexpr double kInch = 0.03;  // how near a printed word lies to its place
+
+// Fewer than six fields stand 1.5 inches apart from 1.80; the rule under the names lies at 0.91 inch,
+// each record takes 0.21 inch below it, and a page holds 45 records.
+TEST_F(PrintLayout, NamesValuesRulesAndPagesLieWhereTheListPutsThem) {
+  Start();
+  const std::vector<TPdfWord> words = Print(OutputCds(File(QStringLiteral("layout.cds")), 60));
+  struct Place {
+    const char* text;
+    int page;
+    double x, y;
+  };
+  const Place places[] = {
+      {"Date", 1, 0.30, 0.20},  {"Time", 1, 0.30, 0.32},   {"Page", 1, 7.01, 0.20}, {"1", 1, 7.80, 0.20},
+      {"Month", 1, 1.80, 0.85}, {"Amount", 1, 3.30, 0.85}, {"Note", 1, 4.80, 0.85}, {"M1", 1, 1.80, 1.06},
+      {"10.5", 1, 3.30, 1.06},  {"M2", 1, 1.80, 1.27},     {"n3", 1, 4.80, 1.48},   {"M45", 1, 1.80, 10.30},
+      {"2", 2, 7.80, 0.20},     {"Month", 2, 1.80, 0.85},  {"M46", 2, 1.80, 1.06},  {"M60", 2, 1.80, 4.00},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.text);
+    const TPdfWord* w = FindWord(words, QString::fromLatin1(p.text), p.page);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(w->x, p.x, kInch);
+    EXPECT_NEAR(w->y, p.y, kInch);
+  }
+  EXPECT_EQ(FindWord(words, QStringLiteral("M46"), 1), nullptr);
+  // The rule under the names, and the one under the first record.
+  std::vector<double> rules;
+  for (const TPdfWord& w : words)
+    if (w.page == 1 && w.text.startsWith(QStringLiteral("-----"))) rules.push_back(w.y);
+  ASSERT_GE(rules.size(), 2u);
+  EXPECT_NEAR(rules[0], 0.91, kInch);
+  EXPECT_NEAR(rules[1], 1.12, kInch);
+  // Sizes with the factor 3: header 30, title 48, names and values 33.
+  const double names = FindWord(words, QStringLiteral("Month"))->height;
+  EXPECT_NEAR(FindWord(words, QStringLiteral("Date"))->height / names, 30.0 / 33.0, 0.04);
+  EXPECT_NEAR(FindWord(words, QStringLiteral("Report"))->height / names, 48.0 / 33.0, 0.04);
+  EXPECT_NEAR(FindWord(words, QStringLiteral("M1"))->height / names, 1.0, 0.04);
+}
+
+// Six fields or more stand an inch apart from 1.30; a column past 7.65 inches starts a new line at 0.40,
+// and the next follows an inch further, so no value is printed over another.
+TEST_F(PrintLayout, AColumnPastTheMarginStartsANewLine) {
+  Start();
+  cds::TClientDataSet ds;
+  for (int i = 1; i <= 9; ++i)
+    ds.FieldDefs().Add(QStringLiteral("F%1").arg(i).toStdU16String(), cds::ftString, 8);
+  ds.CreateDataSet();
+  ds.Append();
+  for (int i = 0; i < 9; ++i) ds.Fields(i).SetAsString(QStringLiteral("v%1").arg(i + 1).toStdU16String());
+  ds.Post();
+  const QString file = File(QStringLiteral("wide.cds"));
+  ds.SaveToFile(file.toStdString());
+  ds.Close();
+  const std::vector<TPdfWord> words = Print(file);
+  const TPdfWord* first = FindWord(words, QStringLiteral("F1"));
+  ASSERT_NE(first, nullptr);
+  for (int i = 1; i <= 9; ++i) {
+    SCOPED_TRACE(i);
+    const double x = i <= 7 ? 0.30 + i : 0.40 + (i - 8);
+    const double lineBelow = i <= 7 ? 0 : 0.15;
+    const TPdfWord* name = FindWord(words, QStringLiteral("F%1").arg(i));
+    const TPdfWord* value = FindWord(words, QStringLiteral("v%1").arg(i));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_NEAR(name->x, x, kInch);
+    EXPECT_NEAR(value->x, x, kInch);
+    EXPECT_NEAR(name->y, 0.85 + lineBelow, kInch);
+    // The names take two lines, so the rule lies at 1.06 and the values start 0.15 below it.
+    EXPECT_NEAR(value->y, 1.21 + lineBelow, kInch);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A text longer than the To string field is cut to its size; a source without records posts nothing and
+// still reports its count.
+TEST_F(CopyConvert, LongTextsAreCutToTheTargetSizeAndAnEmptySourceStillReports) {
+  Start();
+  auto& m = Main();
+  const QString dst = File(QStringLiteral("short.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Code", cds::ftString, 3);
+    ds.CreateDataSet();
+    ds.SaveToFile(dst.toStdString());
+    ds.Close();
+  }
+  const QString src = SourceDb();
+  OpenSides(src, dst);
+  m.ListBox1->setCurrentRow(1);  // Name, 20 characters
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
+  auto out = apptest::OpenCds(dst);
+  QStringList codes;
+  for (out->First(); !out->Eof(); out->Next()) codes << QString::fromStdU16String(out->Fields(0).AsString());
+  out->Close();
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("Bob"), QStringLiteral("O'B"), QStringLiteral("Bob"),
+                                QStringLiteral("Car")}));
+
+  const QString empty = File(QStringLiteral("empty.sdb"));
+  Sqlite(empty, QStringLiteral("CREATE TABLE Parts (Name varchar(20));"));
+  OpenSides(empty, dst);
+  m.CpyAutoBtnClick();
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), empty + QStringLiteral(" - Parts Copied 0 To: ") + dst);
+  EXPECT_EQ(apptest::OpenCds(dst)->RecordCount(), 4);
+}
+
+// A binary field, shown as "(blob)" in the table grid, arrives empty in the sheet grid; the other
+// values of its record arrive.
+TEST_F(CopyConvert, ABinaryFieldArrivesEmptyInTheSheetGrid) {
+  Start();
+  Main().show();
+  const QString file = File(QStringLiteral("pictures.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Name", cds::ftString, 10);
+    ds.FieldDefs().Add(u"Pic", cds::ftBlob);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.Fields(0).SetAsString(u"x");
+    ds.Fields(1).SetAsBytes({1, 2, 3});
+    ds.Post();
+    ds.SaveToFile(file.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(file);
+  Main().Label1->setText(file);
+  Main().TCrtExlBtnClick();
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  EXPECT_EQ(g.Cells(2, 1), u"Pic");
+  EXPECT_EQ(g.Cells(1, 2), u"x");
+  EXPECT_EQ(g.Cells(2, 2), u"");
+  EXPECT_TRUE(script->FileRequests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A workbook of two sheets converts into a table per sheet, named after the sheet, whose fields are the
+// sheet's field lines: text fields of 255 characters holding every row of the sheet.
+TEST_F(Convert, AWorkbookSourceGivesATableOfTextFieldsPerSheet) {
+  Start();
+  auto& m = Main();
+  const QString xls = File(QStringLiteral("regions.xls"));
+  struct Sheet {
+    const char* name;
+    int rows, cols;
+  };
+  for (const Sheet& s : {Sheet{"North", 2, 2}, Sheet{"South", 3, 3}}) {
+    sheetgrid::TSheetGridData grid;
+    app::ResetGrid(grid, s.cols + 1, s.rows + 1);
+    for (int r = 1; r <= s.rows; ++r)
+      for (int c = 1; c <= s.cols; ++c)
+        grid.SetCells(c, r, QStringLiteral("%1%2").arg(QChar(u'a' + c - 1)).arg(r).toStdU16String());
+    grid_excel::TSheetGridExcelIO io(&grid);
+    app::ExportGridToXls(io, xls, QString::fromLatin1(s.name));
+  }
+  m.AddFileToConvert(xls);
+  QTreeWidgetItem* excel = m.TreeView1->topLevelItem(5);
+  ASSERT_EQ(excel->childCount(), 1);
+  ASSERT_EQ(excel->child(0)->childCount(), 2);
+  const QString target = File(QStringLiteral("regions.sdb"));
+  m.CMBCNVTOFILE->setCurrentIndex(1);
+  m.Edit7->setText(target);
+  m.Edit8->setText(app::FileNamePart(target));
+  m.ConvertBtnClick();
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_EQ(
+      Sqlite(target, QStringLiteral(
+                         "SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('North')")),
+      QStringLiteral("Field1 VARCHAR(255), Field2 VARCHAR(255)"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT count(*) FROM pragma_table_info('South')")),
+            QStringLiteral("3"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT group_concat(Field1, ',') FROM North")),
+            QStringLiteral("a1,a2"));
+  EXPECT_EQ(Sqlite(target, QStringLiteral("SELECT group_concat(Field3, ',') FROM South")),
+            QStringLiteral("c1,c2,c3"));
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet copied into a data set stops at the first value the target field refuses: the error box tells
+// it, the records posted before stay in the file and no count is shown.
+TEST_F(CopyConvert, ASheetCopyStopsAtTheFirstValueTheTargetRefuses) {
+  Start();
+  auto& m = Main();
+  sheetgrid::TSheetGridData grid;
+  app::ResetGrid(grid, 2, 4);
+  const char16_t* values[] = {u"1", u"2", u"x"};
+  for (int r = 0; r < 3; ++r) grid.SetCells(1, r + 1, values[r]);
+  const QString xls = File(QStringLiteral("numbers.xls"));
+  grid_excel::TSheetGridExcelIO io(&grid);
+  app::ExportGridToXls(io, xls, QStringLiteral("Numbers"));
+  const QString cdsFile = File(QStringLiteral("numbers.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"N", cds::ftInteger);
+    ds.CreateDataSet();
+    ds.SaveToFile(cdsFile.toStdString());
+    ds.Close();
+  }
+  OpenSides(xls, cdsFile);
+  m.ListBox1->setCurrentRow(0);
+  m.ListBox2->setCurrentRow(0);
+  m.CpySelMatBtnClick();
+  m.Label1->setText(QStringLiteral("before"));
+  m.CpyCopyBtn->click();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
+  EXPECT_EQ(m.Label1->text(), QStringLiteral("before"));
+  EXPECT_EQ(m.REC_COUNT, 2);
+  auto out = apptest::OpenCds(cdsFile);
+  EXPECT_EQ(out->RecordCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// An auto-increment target numbers its own records: the From value mapped to it is not stored, and the
+// other values of the record are.
+TEST_F(CopyConvert, AnAutoIncrementTargetNumbersItsOwnRecords) {
+  Start();
+  auto& m = Main();
+  const QString src = File(QStringLiteral("ids.sdb"));
+  Sqlite(src,
+         QStringLiteral(
+             "CREATE TABLE Ids (ID int, Name varchar(10)); INSERT INTO Ids VALUES (70, 'p'), (80, 'q');"));
+  const QString dst = File(QStringLiteral("ids.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"ID", cds::ftAutoInc);
+    ds.FieldDefs().Add(u"Name", cds::ftString, 10);
+    ds.CreateDataSet();
+    ds.SaveToFile(dst.toStdString());
+    ds.Close();
+  }
+  OpenSides(src, dst);
+  for (int i = 0; i < 2; ++i) {
+    m.ListBox1->setCurrentRow(i);
+    m.ListBox2->setCurrentRow(i);
+    m.CpySelMatBtnClick();
+  }
+  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Ids Copied 2 To: ") + dst);
+  auto out = apptest::OpenCds(dst);
+  QStringList rows;
+  for (out->First(); !out->Eof(); out->Next())
+    rows << QString::fromStdU16String(out->Fields(0).AsString() + u" " + out->Fields(1).AsString());
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("1 p"), QStringLiteral("2 q")}));
 }
 
 }  // namespace

@@ -58,11 +58,27 @@ int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
   return BitOps::CompareByteArrays(Str.PhoneticData, o->Str.PhoneticData);
 }
 
+namespace {
+
+// Fonts for runs read where no workbook resolves their indexes: every index is the default font, so
+// the runs keep their places.
+class TDefaultFonts final : public IWorkbookFonts {
+ public:
+  TWbFont GetFont(int32_t) const override { return TWbFont::CreateDefault(); }
+  int32_t AddFont(const TWbFont&) override { return 0; }
+};
+
+}  // namespace
+
 void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TFormulaTextSettings*) const {
-  IWorkbookFonts* fonts = nullptr;
-  if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
-  if (!Str.Runs.empty() && Str.RunsSize > 0 && fonts) {
-    value = TCellValue::FromRichString(TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, *fonts));
+  // The run bytes decide: a string that has them is a rich string, with the workbook's fonts when
+  // the cell list leads to a workbook and with the default font otherwise.
+  if (!Str.Runs.empty() && Str.RunsSize > 0) {
+    IWorkbookFonts* fonts = nullptr;
+    if (cells && cells->GetGlobals()) fonts = cells->GetGlobals()->GetFonts();
+    static TDefaultFonts defaults;
+    value = TCellValue::FromRichString(
+        TRichString::CreateFromBiffRuns(Str.Text, Str.Runs, fonts ? *fonts : defaults));
     return;
   }
   value.SetString(Str.Text);

@@ -375,6 +375,28 @@ TEST(SharedStrings, RunsAndPhoneticDataMakeSeparateEntries) {
   sst.GetEntry(1)->GetCellValue(v, &cells, nullptr);
   ASSERT_EQ(v.AsRichString().RunCount(), 1);
   EXPECT_EQ(v.AsRichString().GetRun(0).Font.Name, u"F2");
+  // Where no workbook resolves the font, the runs stay in their places with the default font; an
+  // entry without runs is a plain text either way.
+  testing_doubles::FakeGlobals noFonts;
+  TCellList withoutFonts(&noFonts, nullptr, nullptr, false);
+  TCellList withoutGlobals(nullptr, nullptr, nullptr, false);
+  for (const ICellList* list :
+       {static_cast<const ICellList*>(&withoutFonts), static_cast<const ICellList*>(&withoutGlobals),
+        static_cast<const ICellList*>(nullptr)}) {
+    SCOPED_TRACE(list == &withoutFonts ? "globals without fonts" : list ? "no globals" : "no cell list");
+    TCellValue rv;
+    sst.GetEntry(1)->GetCellValue(rv, list, nullptr);
+    ASSERT_TRUE(rv.IsString());
+    ASSERT_EQ(rv.AsRichString().RunCount(), 1);
+    EXPECT_EQ(rv.AsRichString().GetRun(0).FirstChar, 1);
+    EXPECT_EQ(rv.AsRichString().GetRun(0).Font, TWbFont::CreateDefault());
+    EXPECT_EQ(rv.AsRichString().Text(), u"ab");
+    TCellValue pv;
+    sst.GetEntry(0)->GetCellValue(pv, list, nullptr);
+    ASSERT_TRUE(pv.IsString());
+    EXPECT_EQ(pv.AsRichString().RunCount(), 0);
+    EXPECT_EQ(pv.AsRichString().Text(), u"ab");
+  }
 }
 
 TEST(SharedStrings, StringBoundariesAtCONTINUERecords) {
