@@ -320,10 +320,10 @@ void TWorkbook::SetAutoFilter(int sheet, int row, int col1, int col2) {
   TXlsNamedRange range;
   range.Name = u"\x000D";
   range.OptionFlags = 0x21;
-  range.NameSheetIndex = sheet + 1;
+  range.NameSheetIndex = sheet;
   range.RangeFormula = u"=$" + ColumnNumberToLetters(col1 + 1) + u"$" + rows + u":$" +
                        ColumnNumberToLetters(col2 + 1) + u"$" + rows;
-  FGlobals->AddName(CreateNameRecord(range, FGlobals->SheetNameByIndex(sheet), &ws->CellList()));
+  FGlobals->AddName(range, &ws->CellList());
 }
 
 TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {
