@@ -79,6 +79,8 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     FSlots.push_back(slot);
   };
   while (true) {
+    // A sheet's BOF before the globals' EOF: the sections are not a workbook's.
+    if (header.Id == 0x0809) RaiseMessage(ErrWrongExcelRecords);
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
       case 0x000A:
