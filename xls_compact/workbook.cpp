@@ -258,10 +258,14 @@ void TWorkbook::FixCodeNames() {
   std::vector<std::u16string> used;
   if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA)))
     used.push_back(XlsUpperCase(c->SheetName()));
+  // Chart, macro and dialog sheets keep their code names; a worksheet's new one must differ from them.
   for (auto& s : FSheets) {
-    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()); ws && !ws->CodeName().empty()) {
-      used.push_back(XlsUpperCase(ws->CodeName()));
-    }
+    std::u16string name;
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()))
+      name = ws->CodeName();
+    else if (auto* other = dynamic_cast<TOtherSheet*>(s.get()))
+      name = other->CodeName();
+    if (!name.empty()) used.push_back(XlsUpperCase(name));
   }
   auto isUsed = [&](const std::u16string& n) {
     return std::find(used.begin(), used.end(), XlsUpperCase(n)) != used.end();

@@ -150,6 +150,8 @@ class TSheet {
 class TOtherSheet : public TSheet {
  public:
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  // The sheet's code name (CODENAME), empty without one.
+  std::u16string CodeName() const;
   void SaveToStream(TBiffStream& stream) override;
   // A chart sheet's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {

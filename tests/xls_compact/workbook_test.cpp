@@ -447,6 +447,29 @@ TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   EXPECT_EQ(again.SaveWorkbookStream(), stream);
 }
 
+// In a workbook with macros a worksheet's new code name differs from the code names of its other sheets,
+// macro and chart sheets included.
+TEST(Workbook, NewCodeNamesAvoidThoseOfOtherSheetKinds) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  std::vector<TRec> records;
+  size_t bofs = 0;
+  for (TRec& r : RecordsOf(wb.SaveWorkbookStream())) {
+    const bool macroSheet = r.Id == 0x0809 && bofs++ == 2;  // the globals, Sheet1, then Sheet2
+    if (macroSheet) r.Body[2] = 0x40;
+    records.push_back(r);
+    if (bofs == 1 && r.Id == 0x0809) records.push_back({0x00D3, {}});  // the macro project
+    if (macroSheet) records.push_back({0x01BA, {6, 0, 0, 'S', 'h', 'e', 'e', 't', '1'}});
+  }
+  TWorkbook again;
+  again.LoadFromWorkbookStream(StreamOf(records));
+  ASSERT_NE(again.WorkSheet(0), nullptr);
+  ASSERT_EQ(again.WorkSheet(1), nullptr);
+  (void)again.SaveWorkbookStream();
+  EXPECT_EQ(again.WorkSheet(0)->CodeName(), u"Sheet2");
+}
+
 // Sheets whose BOUNDSHEET offsets do not point at a sheet's BOF are taken in the order they follow the
 // globals, with EOF records between the sections passed over; a stray record there is refused.
 TEST(Workbook, SheetsAreFoundInOrderWhenTheirOffsetsAreWrong) {
