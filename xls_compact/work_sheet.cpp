@@ -782,6 +782,13 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
   }
 }
 
+std::u16string TOtherSheet::CodeName() const {
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (auto* c = dynamic_cast<TCodeNameRecord*>(FRecords[i])) return c->SheetName();
+  }
+  return {};
+}
+
 std::u16string TWorkSheet::CodeName() const {
   for (int i = 0; i < FRecords.Count(); ++i) {
     if (auto* c = dynamic_cast<TCodeNameRecord*>(FRecords[i])) return c->SheetName();

@@ -77,14 +77,7 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
   globals->LoadFromStream(stream, header,
                           std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
   std::vector<std::unique_ptr<TSheet>> sheets;
-  const size_t size = stream.Bytes().size();
-  for (int i = 0; i < globals->SheetCount(); ++i) {
-    const uint32_t offset = globals->BoundSheets().Sheet(i)->Offset();
-    if (offset >= size) RaiseMessage(ErrWrongExcelRecords);
-    stream.Seek(offset);
-    if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
-    auto sheetBof =
-        std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release()));
+  auto loadSheet = [&](std::unique_ptr<TBOFRecord> sheetBof) {
     if (sheetBof->BOFType() == 0x0010) {
       auto ws = std::make_unique<TWorkSheet>(globals.get());
       ws->LoadFromStream(stream, header, std::move(sheetBof));
@@ -93,6 +86,34 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
       auto other = std::make_unique<TOtherSheet>();
       other->LoadFromStream(stream, header, std::move(sheetBof));
       sheets.push_back(std::move(other));
+    }
+  };
+  const std::vector<uint8_t>& read = stream.Bytes();
+  // A sheet is read where its BOUNDSHEET record says; when one of them does not point at a sheet's BOF
+  // the sheets are taken in the order they follow the globals.
+  bool offsetsPointAtSheets = true;
+  for (int i = 0; i < globals->SheetCount() && offsetsPointAtSheets; ++i) {
+    const size_t offset = globals->BoundSheets().Sheet(i)->Offset();
+    offsetsPointAtSheets = offset + 8 <= read.size() && rtl::LoadLE<uint16_t>(&read[offset]) == 0x0809 &&
+                           rtl::LoadLE<uint16_t>(&read[offset + 6]) != 0x0005;
+  }
+  if (offsetsPointAtSheets) {
+    for (int i = 0; i < globals->SheetCount(); ++i) {
+      stream.Seek(globals->BoundSheets().Sheet(i)->Offset());
+      if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+      loadSheet(
+          std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release())));
+    }
+  } else {
+    // An EOF between the sections is passed over; any other record there is not a workbook's.
+    while (static_cast<int>(sheets.size()) < globals->SheetCount()) {
+      const bool atEnd = stream.NextEof(3);
+      std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
+      if (r->Id == 0x0809) {
+        loadSheet(std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(r.release())));
+      } else if (r->Id != 0x000A || atEnd) {
+        RaiseMessage(ErrWrongExcelRecords);
+      }
     }
   }
   // The sheets' drawings go before the drawing group they take their ids from.
@@ -237,10 +258,14 @@ void TWorkbook::FixCodeNames() {
   std::vector<std::u16string> used;
   if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA)))
     used.push_back(XlsUpperCase(c->SheetName()));
+  // Chart, macro and dialog sheets keep their code names; a worksheet's new one must differ from them.
   for (auto& s : FSheets) {
-    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()); ws && !ws->CodeName().empty()) {
-      used.push_back(XlsUpperCase(ws->CodeName()));
-    }
+    std::u16string name;
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()))
+      name = ws->CodeName();
+    else if (auto* other = dynamic_cast<TOtherSheet*>(s.get()))
+      name = other->CodeName();
+    if (!name.empty()) used.push_back(XlsUpperCase(name));
   }
   auto isUsed = [&](const std::u16string& n) {
     return std::find(used.begin(), used.end(), XlsUpperCase(n)) != used.end();
@@ -320,10 +345,10 @@ void TWorkbook::SetAutoFilter(int sheet, int row, int col1, int col2) {
   TXlsNamedRange range;
   range.Name = u"\x000D";
   range.OptionFlags = 0x21;
-  range.NameSheetIndex = sheet + 1;
+  range.NameSheetIndex = sheet;
   range.RangeFormula = u"=$" + ColumnNumberToLetters(col1 + 1) + u"$" + rows + u":$" +
                        ColumnNumberToLetters(col2 + 1) + u"$" + rows;
-  FGlobals->AddName(CreateNameRecord(range, FGlobals->SheetNameByIndex(sheet), &ws->CellList()));
+  FGlobals->AddName(range, &ws->CellList());
 }
 
 TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {

@@ -71,8 +71,17 @@ class TWorkbookGlobals : public TFormulaReferences {
   TBaseRecord* FindRecord(uint16_t id) const;
   // Adds a global record before the end of the globals.
   void AddRecord(std::unique_ptr<TBaseRecord> record);
-  // Adds a defined name, replacing one of the same text and scope.
+  // Adds a defined name record; one of the same scope and the same text (without regard to case) is
+  // replaced in its place, so formulas that refer to names by their position keep their names.
   void AddName(std::unique_ptr<TNameRecord> name);
+  // Adds the defined name of a range: the validity is decided first (a built-in name gets option flag
+  // 0x20 in Range). A name of the same scope and text is replaced in its place; otherwise an invalid name
+  // raises "Invalid named range", a valid one is appended and a built-in one takes the COUNTRY record
+  // away. References without a sheet point to the name's sheet (the first sheet for a global name).
+  void AddName(TXlsNamedRange& Range, TCellList* CellList);
+  // The name of that scope (-1 global) and text (without regard to case), the last one first; none when
+  // absent.
+  TNameRecord* GetName(int sheet, std::u16string_view name) const;
   // Whether a text may name a defined name: 1 to 254 characters; not "R" or "r"; none of the control
   // characters, the blank and the punctuation U+0021-U+002F, U+003A-U+003E, "@", "[", "]", "{", "}", "~"
   // and U+007F-U+00BF (except U+00B5); a first character from "A" on; not one or two ASCII letters
@@ -141,6 +150,8 @@ class TSheet {
 class TOtherSheet : public TSheet {
  public:
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  // The sheet's code name (CODENAME), empty without one.
+  std::u16string CodeName() const;
   void SaveToStream(TBiffStream& stream) override;
   // A chart sheet's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {

@@ -79,6 +79,8 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     FSlots.push_back(slot);
   };
   while (true) {
+    // A sheet's BOF before the globals' EOF: the sections are not a workbook's.
+    if (header.Id == 0x0809) RaiseMessage(ErrWrongExcelRecords);
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
       case 0x000A:
@@ -616,9 +618,13 @@ void TWorkbookGlobals::DeleteCountry() {
 }
 
 void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {
-  for (int i = FNames.Count() - 1; i >= 0; --i) {
+  const std::u16string upper = XlsUpperCase(name->Name());
+  for (int i = 0; i < FNames.Count(); ++i) {
     TNameRecord* n = FNames.Name(i);
-    if (n && n->Name() == name->Name() && n->GetW(8) == name->GetW(8)) FNames.Delete(i);
+    if (n && n->RangeSheet() == name->RangeSheet() && XlsUpperCase(n->Name()) == upper) {
+      FNames.SetItems(i, std::move(name));
+      return;
+    }
   }
   if (std::find(FSlots.begin(), FSlots.end(), TSlot::Names) == FSlots.end()) {
     // Names go after the sheet list and the references, before the drawings and the strings.
@@ -637,6 +643,31 @@ void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {
     FSlots.insert(FSlots.begin() + static_cast<std::ptrdiff_t>(at), TSlot::Names);
   }
   FNames.Add(std::move(name));
+}
+
+void TWorkbookGlobals::AddName(TXlsNamedRange& Range, TCellList* CellList) {
+  int32_t flags = Range.OptionFlags;
+  const bool valid = IsValidRangeName(Range.Name, flags);
+  Range.OptionFlags = flags;
+  const int scope = std::max(Range.NameSheetIndex, -1);
+  const std::u16string upper = XlsUpperCase(Range.Name);
+  bool replaces = false;
+  for (int i = 0; i < FNames.Count() && !replaces; ++i) {
+    const TNameRecord* n = FNames.Name(i);
+    replaces = n && n->RangeSheet() == scope && XlsUpperCase(n->Name()) == upper;
+  }
+  if (!replaces && !valid) RaiseMessage(ErrInvalidNamedRange, {Range.Name});
+  AddName(CreateNameRecord(Range, SheetNameByIndex(std::max(Range.NameSheetIndex, 0)), CellList));
+  if (!replaces) CheckInternalNames(flags);
+}
+
+TNameRecord* TWorkbookGlobals::GetName(int sheet, std::u16string_view name) const {
+  const std::u16string upper = XlsUpperCase(name);
+  for (int i = FNames.Count() - 1; i >= 0; --i) {
+    TNameRecord* n = FNames.Name(i);
+    if (n && n->RangeSheet() == sheet && XlsUpperCase(n->Name()) == upper) return n;
+  }
+  return nullptr;
 }
 
 }  // namespace xls_compact

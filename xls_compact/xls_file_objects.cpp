@@ -112,23 +112,7 @@ void TXLSFile::AddRange(TXlsNamedRange& NamedRange) {
   } restore{NamedRange, saved};
   NamedRange.NameSheetIndex = saved - 1;
 
-  // The validity is decided first: it marks a built-in name in the option flags.
-  int32_t flags = NamedRange.OptionFlags;
-  const bool valid = TWorkbookGlobals::IsValidRangeName(NamedRange.Name, flags);
-  NamedRange.OptionFlags = flags;
-  auto record = CreateNameRecord(NamedRange, GetActiveSheetName(), &ws->CellList());
-  TNameRecordList& names = Book().Globals().Names();
-  const std::u16string upper = XlsUpperCase(NamedRange.Name);
-  for (int i = 0; i < names.Count(); ++i) {
-    TNameRecord* n = names.Name(i);
-    if (n && n->RangeSheet() == record->RangeSheet() && XlsUpperCase(n->Name()) == upper) {
-      names.SetItems(i, std::move(record));
-      return;
-    }
-  }
-  if (!valid) RaiseMessage(ErrInvalidNamedRange, {NamedRange.Name});
-  names.Add(std::move(record));
-  Book().Globals().CheckInternalNames(flags);
+  Book().Globals().AddName(NamedRange, &ws->CellList());
 }
 
 // ---------------------------------------------------------------- hyperlinks

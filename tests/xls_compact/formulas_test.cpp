@@ -268,6 +268,40 @@ TEST(TokenArrange, InsertedAndDeletedRowsMoveReferences) {
   }
 }
 
+// Deleted columns shrink an area the way deleted rows do: an area inside the deleted block becomes an
+// error, one that ends inside it ends right before it, whole-row areas keep their last column.
+TEST(TokenArrange, DeletedColumnsShrinkAreas) {
+  struct Case {
+    const char16_t* formula;
+    int colPos, colCount;  // columns colPos .. colPos + colCount - 1 are deleted
+    const char* after;
+  };
+  const Case cases[] = {
+      {u"=SUM(C1:E1)", 0, 1, "=SUM(B1:D1)"},       {u"=SUM($C$1:E1)", 0, 1, "=SUM($B$1:D1)"},
+      {u"=SUM(B1:C1)", 1, 2, "=SUM(#REF!)"},       {u"=SUM(A1:D1)", 1, 2, "=SUM(A1:B1)"},
+      {u"=SUM(A1:C1)", 2, 3, "=SUM(A1:B1)"},       {u"=SUM(C1:F1)", 1, 3, "=SUM(B1:C1)"},
+      {u"=SUM(A1:A3)", 1, 1, "=SUM(A1:A3)"},       {u"=SUM(1:1)", 0, 1, "=SUM(A1:IV1)"},
+      {u"=C1+SUM(D1:D2)", 1, 1, "=B1+SUM(C1:C2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.formula));
+    Sheet sheet;
+    Bytes t = Parse(sheet, c.formula);
+    TSheetInfo info;
+    info.InsSheet = info.FormulaSheet = 0;
+    ArrangeTokensInsertRowsAndCols(t.data(), 0, t.size(), 0x10000, 0, 0, c.colPos, -c.colCount, 0, info,
+                                   true);
+    EXPECT_EQ(U8(Print(sheet, t)), c.after);
+  }
+  // Through the cell store: the formula in A5 follows column B's deletion.
+  Sheet sheet;
+  sheet.list().SetFormula(4, 0, u"=SUM(C1:E1)");
+  TSheetInfo info;
+  info.InsSheet = info.FormulaSheet = 0;
+  sheet.cells.DeleteCols(1, 1, info);
+  EXPECT_EQ(U8(sheet.list().GetFormula(4, 0)), "=SUM(B1:D1)");
+}
+
 TEST(TokenArrange, CopiesSharedFormulasAndBadTokens) {
   Sheet sheet;
   // Copying =A1+$B$1 two rows down moves only the relative reference; two rows up it leaves the sheet.

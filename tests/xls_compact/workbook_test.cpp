@@ -447,6 +447,86 @@ TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   EXPECT_EQ(again.SaveWorkbookStream(), stream);
 }
 
+// In a workbook with macros a worksheet's new code name differs from the code names of its other sheets,
+// macro and chart sheets included.
+TEST(Workbook, NewCodeNamesAvoidThoseOfOtherSheetKinds) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  std::vector<TRec> records;
+  size_t bofs = 0;
+  for (TRec& r : RecordsOf(wb.SaveWorkbookStream())) {
+    const bool macroSheet = r.Id == 0x0809 && bofs++ == 2;  // the globals, Sheet1, then Sheet2
+    if (macroSheet) r.Body[2] = 0x40;
+    records.push_back(r);
+    if (bofs == 1 && r.Id == 0x0809) records.push_back({0x00D3, {}});  // the macro project
+    if (macroSheet) records.push_back({0x01BA, {6, 0, 0, 'S', 'h', 'e', 'e', 't', '1'}});
+  }
+  TWorkbook again;
+  again.LoadFromWorkbookStream(StreamOf(records));
+  ASSERT_NE(again.WorkSheet(0), nullptr);
+  ASSERT_EQ(again.WorkSheet(1), nullptr);
+  (void)again.SaveWorkbookStream();
+  EXPECT_EQ(again.WorkSheet(0)->CodeName(), u"Sheet2");
+}
+
+// Sheets whose BOUNDSHEET offsets do not point at a sheet's BOF are taken in the order they follow the
+// globals, with EOF records between the sections passed over; a stray record there is refused.
+TEST(Workbook, SheetsAreFoundInOrderWhenTheirOffsetsAreWrong) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  wb.WorkSheet(0)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(1), -1, nullptr, false);
+  wb.WorkSheet(1)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(2), -1, nullptr, false);
+  const std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  struct Case {
+    const char* what;
+    uint32_t offset;   // written into every BOUNDSHEET record
+    uint16_t between;  // a record put between the globals and the first sheet, 0 for none
+    bool loads;
+  };
+  const Case cases[] = {
+      {"offsets 0", 0, 0, true},
+      {"offsets past the end", 0x7FFFFF00u, 0, true},
+      {"an EOF between the sections", 0, 0x000A, true},
+      {"a stray record between the sections", 0, 0x0203, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TRec> changed;
+    int eofs = 0;
+    for (const TRec& r : records) {
+      changed.push_back(r);
+      if (r.Id == 0x000A && eofs++ == 0 && c.between)
+        changed.push_back({c.between, Bytes(c.between == 0x000A ? 0 : 14)});
+    }
+    Bytes stream = StreamOf(changed);
+    for (size_t pos = 0; pos + 4 <= stream.size(); pos += 4 + (stream[pos + 2] | (stream[pos + 3] << 8))) {
+      if ((stream[pos] | (stream[pos + 1] << 8)) != 0x0085) continue;
+      for (size_t k = 0; k < 4; ++k) stream[pos + 4 + k] = static_cast<uint8_t>(c.offset >> (8 * k));
+    }
+    TWorkbook again;
+    if (!c.loads) {
+      EXPECT_THROW(again.LoadFromWorkbookStream(stream), rtl::Exception);
+      continue;
+    }
+    again.LoadFromWorkbookStream(stream);
+    ASSERT_EQ(again.SheetCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+      ASSERT_NE(again.WorkSheet(s), nullptr);
+      int xf;
+      bool isFormula;
+      EXPECT_EQ(again.WorkSheet(s)->CellList().GetValueX2(0, 0, xf, isFormula).AsDouble(), s + 1);
+    }
+  }
+  // Globals that end without their EOF run into the first sheet's BOF.
+  std::vector<TRec> noGlobalsEof = records;
+  noGlobalsEof.erase(
+      std::find_if(noGlobalsEof.begin(), noGlobalsEof.end(), [](const TRec& r) { return r.Id == 0x000A; }));
+  TWorkbook broken;
+  EXPECT_THROW(broken.LoadFromWorkbookStream(StreamOf(noGlobalsEof)), rtl::Exception);
+}
+
 }  // namespace
 }  // namespace xls_compact
 

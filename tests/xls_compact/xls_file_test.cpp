@@ -545,5 +545,71 @@ TEST(XlsFile, BuiltInNameRemovesTheCountryRecord) {
   }
 }
 
+// A defined name reads its references without a sheet on the name's own sheet (the first sheet for a
+// global one); a name of the same scope and text, in any case, is replaced where it stands.
+TEST(XlsFile, DefinedNamesTakeTheirSheetAndAreReplacedInPlace) {
+  auto xls = NewBook(2);
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Formula;
+    int Sheet;  // 1-based, 0 for a global name
+    int Count;  // names afterwards
+    int Index;  // where the name stands
+    const char* Reads;
+  };
+  const TCase cases[] = {
+      {u"Total", u"=$A$1", 2, 1, 1, "='Sheet2'!$A$1"},
+      {u"Other", u"=$B$1:$B$3", 0, 2, 2, "='Sheet1'!$B$1:$B$3"},
+      {u"TOTAL", u"=$C$3", 2, 2, 1, "='Sheet2'!$C$3"},
+      {u"Total", u"=$D$4", 1, 3, 3, "='Sheet1'!$D$4"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Name) + " " + U8(c.Formula));
+    TXlsNamedRange range;
+    range.Name = c.Name;
+    range.RangeFormula = c.Formula;
+    range.NameSheetIndex = c.Sheet;
+    xls->AddRange(range);
+    EXPECT_EQ(range.NameSheetIndex, c.Sheet);
+    EXPECT_EQ(xls->GetRangeCount(), c.Count);
+    EXPECT_EQ(U8(xls->GetRangeFormula(c.Index)), c.Reads);
+  }
+  EXPECT_EQ(U8(xls->GetRangeName(1)), "TOTAL");
+  EXPECT_EQ(U8(xls->GetRangeName(2)), "Other");
+  TXlsNamedRange bad;
+  bad.Name = u"A1";
+  bad.RangeFormula = u"=$A$1";
+  EXPECT_THROW(xls->AddRange(bad), rtl::Exception);
+  EXPECT_EQ(xls->GetRangeCount(), 3);
+}
+
+// The filter name of a sheet belongs to that sheet; setting the filter again replaces it where it stands,
+// so the names after it keep their positions, and the COUNTRY record goes as with any built-in name.
+TEST(XlsFile, AutoFilterNameKeepsItsSheetAndPlace) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 1);
+  ASSERT_NE(wb.Globals().FindRecord(0x008C), nullptr);
+  wb.SetAutoFilter(1, 0, 0, 2);
+  const TNameRecord* filter = wb.Globals().GetName(1, std::u16string(1, char16_t{13}));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->RangeSheet(), 1);
+  EXPECT_EQ(filter->GetR1(), 0);
+  EXPECT_EQ(filter->GetC2(), 2);
+  EXPECT_EQ(wb.Globals().FindRecord(0x008C), nullptr);
+  TXlsNamedRange later;
+  later.Name = u"Later";
+  later.RangeFormula = u"=$A$1";
+  later.NameSheetIndex = -1;
+  wb.Globals().AddName(later, &wb.WorkSheet(0)->CellList());
+  wb.SetAutoFilter(1, 4, 0, 1);
+  ASSERT_EQ(wb.Globals().Names().Count(), 2);
+  EXPECT_EQ(wb.Globals().Names().Name(0)->GetR1(), 4);
+  EXPECT_EQ(wb.Globals().Names().Name(0)->RangeSheet(), 1);
+  EXPECT_EQ(U8(wb.Globals().Names().Name(1)->Name()), "Later");
+  EXPECT_EQ(wb.Globals().GetName(-1, u"LATER"), wb.Globals().Names().Name(1));
+  EXPECT_EQ(wb.Globals().GetName(0, u"Later"), nullptr);
+}
+
 }  // namespace
 }  // namespace xls_compact

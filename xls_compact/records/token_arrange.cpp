@@ -280,7 +280,21 @@ class Walker {
         if (r2 >= p_.InsRowPos && r2 != 65535 && !MoveRow(token, r2, p_.InsRowOffset, p_.InsRowPos, true))
           return;
       }
-      if (p_.InsColOffset >= 0) {
+      if (p_.InsColOffset < 0) {
+        // Deleted columns shrink an area the way deleted rows do; whole-row areas keep their last column.
+        const int P = p_.InsColPos, K = -p_.InsColOffset;
+        const int a = c1 & 0xFF, b = c2 & 0xFF;
+        auto setCol = [](uint16_t& word, int col) { word = static_cast<uint16_t>((word & 0xFF00) | col); };
+        if (a < P) {
+          if (!(b == 255 || b < P)) setCol(c2, std::max(b - K, P - 1));
+        } else if (b < P + K) {
+          MakeErrorToken(token);
+          return;
+        } else {
+          setCol(c1, a < P + K ? P : a - K);
+          if (b != 255) setCol(c2, b - K);
+        }
+      } else {
         if ((c1 & 0xFF) >= p_.InsColPos && !MoveCol(token, c1, p_.InsColOffset, p_.InsColPos, true)) return;
         if ((c2 & 0xFF) >= p_.InsColPos && (c2 & 0xFF) != 255 &&
             !MoveCol(token, c2, p_.InsColOffset, p_.InsColPos, true))
