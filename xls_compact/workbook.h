@@ -306,6 +306,12 @@ class TWorkSheet : public TSheet {
   void Save(TBiffStream& stream, const TXlsCellRange* range);
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
+  // Adds count copies of every link wholly inside rows top..bottom and columns left..right, copy k moved
+  // by k * rowStep + rowShift rows and k * colStep + colShift columns.
+  void CopyHyperLinks(const TXlsCellRange& source, int count, int rowShift, int rowStep, int colShift,
+                      int colStep);
+  // Links stand in the order of their first row, then first column (the order they are written in).
+  void SortHyperLinks();
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
   // What a sheet's load carries from one record to the next.
