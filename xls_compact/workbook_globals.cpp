@@ -434,7 +434,7 @@ void TWorkbookGlobals::DeleteBoundSheets(int first, int count) {
     if (static_cast<int>(e.SupBook) != book || e.First >= 0xFFFE) continue;
     FExternsChanged = true;
     if (e.First >= first && e.Last < first + count) {
-      e.First = e.Last = 0xFFFE;  // every sheet of the reference went: #REF!
+      e.First = e.Last = kDeletedSheetRef;  // every sheet of the reference went: #REF!
       continue;
     }
     auto shift = [&](uint16_t v) {

@@ -377,3 +377,34 @@ TEST(WorkbookOperations, ScreenTipsFollowTheirLinks) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// A deleted sheet's references are marked deleted in the extern-sheet list (0xFFFF), those to later
+// sheets move down and the workbook's own SUPBOOK counts one sheet less.
+TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 2);
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  cells.SetFormula(0, 0, u"=Sheet2!A1");
+  cells.SetFormula(1, 0, u"=Sheet3!A1");
+  wb.DeleteSheets(1, 1);
+  EXPECT_EQ(cells.GetFormula(0, 0), u"=#REF!A1");
+  EXPECT_EQ(cells.GetFormula(1, 0), u"='Sheet3'!A1");
+  const std::vector<uint8_t> s = wb.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint16_t>(s[at] | (s[at + 1] << 8)); };
+  std::vector<uint16_t> entries;
+  int supBookSheets = -1;
+  for (size_t p = 0; p + 4 <= s.size() && w(p) != 0x000A; p += 4 + w(p + 2)) {
+    if (w(p) == 0x01AE) supBookSheets = w(p + 4);
+    if (w(p) != 0x0017) continue;
+    for (size_t k = 0; k < 3u * w(p + 4); ++k) entries.push_back(w(p + 6 + 2 * k));
+  }
+  EXPECT_EQ(supBookSheets, 2);
+  EXPECT_EQ(entries, (std::vector<uint16_t>{0, 0xFFFF, 0xFFFF, 0, 1, 1}));
+}
+
+}  // namespace
+}  // namespace xls_compact
