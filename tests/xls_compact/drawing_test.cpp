@@ -410,5 +410,83 @@ TEST(DrawingRowIndex, DeletingAPositionRenumbersTheLaterOnes) {
   EXPECT_EQ(rows.GetItems(7).Positions, (std::vector<int32_t>{0, 3}));
 }
 
+// A workbook whose first sheet holds three pictures (shape ids 1025 at rows 1..2, 1026 at rows 1..2 and
+// 1027 at rows 10..12) tied by a connector rule (id 2) from 1025 to the given end shape, with 1026 as the
+// connector. The rule is put into the sheet drawing as a file of another program would hold it: a solver
+// container in an MSODRAWING record of its own after the last object.
+TWorkbook& MakeConnectedBook(TWorkbook& wb, uint32_t endShape) {
+  TWorkbook made;
+  made.NewFile();
+  for (int row : {1, 1, 10})
+    made.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(1, row, 2, row + 1), at_MoveAndResize);
+  Bytes s = made.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint32_t>(s[at] | (s[at + 1] << 8)); };
+  Bytes solver = {0x1F, 0x00, 0x05, 0xF0, 32, 0, 0, 0, 0x00, 0x00, 0x12, 0xF0, 24, 0, 0, 0};
+  for (uint32_t v : {2u, 1025u, endShape, 1026u, 0u, 0u}) {
+    for (int k = 0; k < 4; ++k) solver.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  }
+  size_t firstDrawing = 0, afterLastObj = 0, p = 0;
+  for (; p + 4 <= s.size(); p += 4 + w(p + 2)) {
+    if (w(p) == 0x00EC && firstDrawing == 0) firstDrawing = p;
+    if (w(p) == 0x005D) afterLastObj = p + 4 + w(p + 2);
+  }
+  EXPECT_NE(firstDrawing, 0u);
+  EXPECT_NE(afterLastObj, 0u);
+  const uint32_t dg = rtl::LoadLE<uint32_t>(&s[firstDrawing + 8]);
+  rtl::StoreLE<uint32_t>(&s[firstDrawing + 8], dg + static_cast<uint32_t>(solver.size()));
+  Bytes record = {0xEC, 0x00, static_cast<uint8_t>(solver.size()), 0x00};
+  record.insert(record.end(), solver.begin(), solver.end());
+  s.insert(s.begin() + static_cast<std::ptrdiff_t>(afterLastObj), record.begin(), record.end());
+  wb.LoadFromWorkbookStream(s);
+  return wb;
+}
+
+// The rules of the first sheet after a save and a new load: "rule id: start end connector" each, and the
+// instance the solver container was saved with.
+std::string SavedRules(TWorkbook& wb) {
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  TEscherSolverContainerRecord* solver = again.WorkSheet(0)->Drawing().RecordCache().Solver;
+  if (!solver) return "no solver";
+  std::string out = "instance " + std::to_string(solver->Pre >> 4) + ":";
+  for (int i = 0; i < solver->Count(); ++i) {
+    const auto* rule = static_cast<TEscherDataRecord*>(solver->Items(i));
+    out += " " + std::to_string(rule->GetDW(0)) + ":";
+    for (size_t k = 1; k <= 3; ++k) out += " " + std::to_string(rule->GetDW(4 * k));
+  }
+  return out;
+}
+
+// Connector rules follow their shapes: a deleted end clears its id, a deleted connector takes its rule
+// along, copied rows copy the rule of a copied connector with a new rule id, and an id that names no shape
+// is kept as read.
+TEST(DrawingSolver, ConnectorRulesFollowTheirShapes) {
+  struct Case {
+    const char* what;
+    uint32_t endShape;
+    std::function<void(TWorkbook&)> change;
+    std::string rules;
+  };
+  const std::vector<Case> cases = {
+      {"loaded", 1027, nullptr, "instance 1: 2: 1025 1027 1026"},
+      {"start deleted", 1027, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(0); },
+       "instance 1: 2: 0 1027 1026"},
+      {"connector deleted", 1027, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(1); }, "instance 0:"},
+      {"rows 1..2 copied to row 20", 1027,
+       [](TWorkbook& wb) { wb.InsertAndCopyRowsAndCols(0, 1, 2, 20, 1, 0, 0, 0, 0, false); },
+       "instance 2: 2: 1025 1027 1026 4: 1028 0 1029"},
+      {"end names no shape", 999, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(0); },
+       "instance 1: 2: 0 999 1026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbook wb;
+    MakeConnectedBook(wb, c.endShape);
+    EXPECT_EQ(ShapeIds(wb.WorkSheet(0)->Drawing()), (std::vector<uint32_t>{1024, 1025, 1026, 1027}));
+    if (c.change) c.change(wb);
+    EXPECT_EQ(SavedRules(wb), c.rules);
+  }
+}
+
 }  // namespace
 }  // namespace xls_compact
