@@ -287,6 +287,44 @@ TEST(DrawingAnchors, DeletedRowsMoveAnchorsByTheirFlag) {
   }
 }
 
+// Inserted rows and columns move anchors that move with their cells and leave the ones fixed on the sheet
+// at their place; an anchor at the last column stays there.
+TEST(DrawingAnchors, InsertedRowsAndColumnsMoveAnchorsByTheirFlag) {
+  struct TCase {
+    uint16_t Flag;
+    int Col1, Row1, Col2, Row2;  // the picture's cells
+    int RowPos, RowCount, ColPos, ColCount;
+    TClientAnchor After;  // flag, col1, dx1, row1, dy1, col2, dx2, row2, dy2
+  };
+  const std::vector<TCase> cases = {
+      {0, 1, 7, 2, 12, 0, 3, 0, 0, {0, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {1, 1, 7, 2, 12, 0, 3, 0, 0, {1, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {2, 1, 7, 2, 12, 0, 3, 0, 0, {2, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {3, 1, 7, 2, 12, 0, 3, 0, 0, {3, 1, 0, 7, 0, 2, 0, 12, 0}},
+      {0, 255, 1, 255, 2, 0, 0, 10, 2, {0, 255, 0, 1, 0, 255, 0, 2, 0}},
+      {2, 3, 1, 5, 2, 0, 0, 2, 4, {2, 7, 0, 1, 0, 9, 0, 2, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Flag);
+    TDrawingGroup group;
+    TDrawing d(&group);
+    TUniformSheet sheet;
+    d.AddImage(kRedPng, xli_Png, Cells(c.Col1, c.Row1, c.Col2, c.Row2), at_MoveAndResize, &sheet);
+    TClientAnchor a = d.GetAnchor(0);
+    a.Flag = c.Flag;
+    d.SetAnchor(0, a, &sheet);
+    TSheetInfo info;
+    info.InsSheet = info.FormulaSheet = 0;
+    d.ArrangeInsertRowsAndCols(c.RowPos, c.RowCount, c.ColPos, c.ColCount, info, &sheet);
+    EXPECT_EQ(d.GetAnchor(0), c.After);
+  }
+  TUniformSheet sheet;
+  int col = 0, dx = 0;
+  ColFromX(&sheet, 1024 * 300 + 5, col, dx);  // beyond the last column
+  EXPECT_EQ(col, 255);
+  EXPECT_EQ(dx, 1024);
+}
+
 TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
   struct TCase {
     size_t Atom;
