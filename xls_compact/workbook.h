@@ -61,6 +61,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   // TFormulaReferences.
   std::u16string GetSheetName(int externSheet) override;
   std::u16string GetName(int externSheet, int nameIndex) override;
+  // The name of the index-th EXTERNNAME record of a SUPBOOK that is not the workbook's own.
+  std::u16string ExternalName(int book, int nameIndex) const;
   bool FindSheet(std::u16string_view name, int& sheetIndex) override;
   int AddExternSheet(int firstSheet, int lastSheet) override;
   // The sheet index of an extern-sheet entry (-1 for another workbook or a bad entry).
