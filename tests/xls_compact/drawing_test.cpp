@@ -526,5 +526,36 @@ TEST(DrawingSolver, ConnectorRulesFollowTheirShapes) {
   }
 }
 
+// Objects take the next free object id after the highest of the sheet, and a NOTE whose object id names
+// no object of the drawing has no comment box: its text is empty and setting one changes nothing.
+TEST(DrawingComments, ObjectIdsFollowTheHighestAndUnmatchedNotesHaveNoBox) {
+  TWorkbook wb;
+  wb.NewFile();
+  for (int row = 0; row < 4; ++row) wb.WorkSheet(0)->SetComment(row, 0, u"note", Cells(1, row, 3, row + 3));
+  wb.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(5, 1, 7, 5), at_MoveAndDontResize);
+  Bytes s = wb.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint16_t>(s[at] | (s[at + 1] << 8)); };
+  std::vector<uint16_t> objIds;
+  size_t firstNote = 0;
+  for (size_t p = 0; p + 4 <= s.size(); p += 4 + w(p + 2)) {
+    if (w(p) == 0x005D) objIds.push_back(w(p + 4 + 6));
+    if (w(p) == 0x001C && firstNote == 0) firstNote = p;
+  }
+  EXPECT_EQ(objIds, (std::vector<uint16_t>{1, 2, 3, 4, 5}));
+  ASSERT_NE(firstNote, 0u);
+  s[firstNote + 4 + 6] = 99;  // the first NOTE names an object that is not there
+  TWorkbook again;
+  again.LoadFromWorkbookStream(s);
+  TNoteList& notes = again.WorkSheet(0)->Notes();
+  ASSERT_EQ(notes.Count(), 4);
+  TNoteRecord* lost = notes.Find(0, 0);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->Dwg, nullptr);
+  EXPECT_EQ(lost->GetText(), u"");
+  lost->SetText(u"changed");
+  EXPECT_EQ(lost->GetText(), u"");
+  EXPECT_EQ(notes.Find(1, 0)->GetText(), u"note");
+}
+
 }  // namespace
 }  // namespace xls_compact
