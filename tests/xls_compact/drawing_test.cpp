@@ -557,5 +557,24 @@ TEST(DrawingComments, ObjectIdsFollowTheHighestAndUnmatchedNotesHaveNoBox) {
   EXPECT_EQ(notes.Find(1, 0)->GetText(), u"note");
 }
 
+// An auto-filter puts one button on each column of its range, over the cell and the column after it and
+// down to the next row; a range that ends before it begins puts none, and removing the filter takes them.
+TEST(DrawingAutoFilter, OneButtonPerColumnOfTheRange) {
+  TDrawingGroup group;
+  TDrawing d(&group);
+  TUniformSheet sheet;
+  d.AddAutoFilter(0, 5, 3, &sheet);
+  EXPECT_TRUE(!d.HasTree() || d.RecordCache().Anchor.empty());
+  d.AddAutoFilter(0, 3, 5, &sheet);
+  std::vector<TClientAnchor> anchors;
+  for (TEscherClientAnchorRecord* a : d.RecordCache().Anchor) anchors.push_back(a->GetAnchor());
+  EXPECT_EQ(anchors,
+            (std::vector<TClientAnchor>{
+                {1, 3, 0, 0, 0, 4, 0, 1, 0}, {1, 4, 0, 0, 0, 5, 0, 1, 0}, {1, 5, 0, 0, 0, 6, 0, 1, 0}}));
+  EXPECT_EQ(d.DrawingCount(), 0);  // buttons are not pictures
+  d.RemoveAutoFilter();
+  EXPECT_TRUE(d.RecordCache().Anchor.empty());
+}
+
 }  // namespace
 }  // namespace xls_compact
