@@ -476,6 +476,7 @@ bool LinkMeets(const TBaseRecord& link, const TXlsCellRange& range) {
 
 void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
   if (!FBOF || !FEOF) RaiseMessage(ErrSectionNotLoaded);
+  SortHyperLinks();
   FBOF->SaveToStream(stream);
   // The records before WINDOW2 come first, the containers next, then WINDOW2 and the records after it,
   // the merged cells and conditional formats, the hyperlinks and the code name. Records kept between the
@@ -598,6 +599,50 @@ void TWorkSheet::ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int col
       FSlots.erase(FSlots.begin() + i);
     }
   }
+}
+
+void TWorkSheet::CopyHyperLinks(const TXlsCellRange& source, int count, int rowShift, int rowStep,
+                                int colShift, int colStep) {
+  const int present = FRecords.Count();
+  for (int i = 0; i < present; ++i) {
+    TBaseRecord* link = FRecords[i];
+    if (!link || link->Id != 0x01B8) continue;
+    TXlsCellRange r;
+    try {
+      r = HyperLinkRange(*link);
+    } catch (const EExcelException&) {
+      continue;  // a link whose cells cannot be read stays where it is
+    }
+    if (r.Top < source.Top || r.Bottom > source.Bottom || r.Left < source.Left || r.Right > source.Right)
+      continue;
+    for (int k = 0; k < count; ++k) {
+      std::unique_ptr<TBaseRecord> copy = link->CopyTo();
+      const int dr = rowShift + k * rowStep, dc = colShift + k * colStep;
+      if (r.Top + dr < 0 || r.Bottom + dr > 65535) RaiseMessage(ErrTooManyEntries, {r.Bottom + dr, 65535});
+      if (r.Left + dc < 0 || r.Right + dc > 255) RaiseMessage(ErrTooManyEntries, {r.Right + dc, 255});
+      copy->SetW(0, static_cast<uint32_t>(r.Top + dr));
+      copy->SetW(2, static_cast<uint32_t>(r.Bottom + dr));
+      copy->SetW(4, static_cast<uint32_t>(r.Left + dc));
+      copy->SetW(6, static_cast<uint32_t>(r.Right + dc));
+      FRecords.Add(std::move(copy));
+      FSlots.push_back(TSlot::Record);
+    }
+  }
+}
+
+void TWorkSheet::SortHyperLinks() {
+  std::vector<int> at;
+  std::vector<std::unique_ptr<TBaseRecord>> links;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == 0x01B8) at.push_back(i);
+  }
+  for (int i : at) links.push_back(FRecords.Release(i));
+  auto key = [](const std::unique_ptr<TBaseRecord>& r) {
+    // A link too short to name its cells keeps its place after the readable ones.
+    return r->DataSize() >= 8 ? std::pair<int, int>(r->GetW(0), r->GetW(4)) : std::pair<int, int>(65536, 0);
+  };
+  std::stable_sort(links.begin(), links.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  for (size_t k = 0; k < at.size(); ++k) FRecords.SetItems(at[k], std::move(links[k]));
 }
 
 bool TWorkSheet::HasSlot(TSlot slot) const {
@@ -745,8 +790,11 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
                                           int lastCol, int destCol, int colCount, const TSheetInfo& info,
                                           bool onlyFormulas) {
   if (rowCount > 0) {
-    FHPageBreaks.InsertRows(destRow, (lastRow - firstRow + 1) * rowCount);
-    ArrangeHyperLinks(destRow, (lastRow - firstRow + 1) * rowCount, 0x10000, 0);
+    const int h = lastRow - firstRow + 1;
+    FHPageBreaks.InsertRows(destRow, h * rowCount);
+    ArrangeHyperLinks(destRow, h * rowCount, 0x10000, 0);
+    const int top = firstRow >= destRow ? firstRow + h * rowCount : firstRow;
+    CopyHyperLinks({0, top, 255, top + h - 1}, rowCount, destRow - top, h, 0, 0);
     FCells->InsertAndCopyRows(firstRow, lastRow, destRow, rowCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstRow, lastRow, destRow, rowCount, false);
     ArrangeRangeRecords(
@@ -756,8 +804,11 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
         });
   }
   if (colCount > 0) {
-    FVPageBreaks.InsertRows(destCol, (lastCol - firstCol + 1) * colCount);
-    ArrangeHyperLinks(0x10000, 0, destCol, (lastCol - firstCol + 1) * colCount);
+    const int w = lastCol - firstCol + 1;
+    FVPageBreaks.InsertRows(destCol, w * colCount);
+    ArrangeHyperLinks(0x10000, 0, destCol, w * colCount);
+    const int left = firstCol >= destCol ? firstCol + w * colCount : firstCol;
+    CopyHyperLinks({left, 0, left + w - 1, 65535}, colCount, 0, 0, destCol - left, w);
     FCells->InsertAndCopyCols(firstCol, lastCol, destCol, colCount, info, onlyFormulas);
     FMergedCells.InsertAndCopyRowsOrCols(firstCol, lastCol, destCol, colCount, true);
     ArrangeRangeRecords(

@@ -463,9 +463,9 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
   if (source) {
     for (int i = 0; i < count; ++i) {
       TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
-      static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get())
-          ->CellList()
-          .ArrangeInsertSheet(info);
+      auto* copy = static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get());
+      copy->CellList().ArrangeInsertSheet(info);
+      copy->Drawing().ArrangeCopySheet(info);  // embedded charts that show the source's cells
     }
   }
   FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));

@@ -61,6 +61,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   // TFormulaReferences.
   std::u16string GetSheetName(int externSheet) override;
   std::u16string GetName(int externSheet, int nameIndex) override;
+  // The name of the index-th EXTERNNAME record of a SUPBOOK that is not the workbook's own.
+  std::u16string ExternalName(int book, int nameIndex) const;
   bool FindSheet(std::u16string_view name, int& sheetIndex) override;
   int AddExternSheet(int firstSheet, int lastSheet) override;
   // The sheet index of an extern-sheet entry (-1 for another workbook or a bad entry).
@@ -317,6 +319,12 @@ class TWorkSheet : public TSheet {
   void Save(TBiffStream& stream, const TXlsCellRange* range);
   int LinkRecordIndex(int index) const;  // the FRecords index of the index-th hyperlink
   void ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount);
+  // Adds count copies of every link wholly inside rows top..bottom and columns left..right, copy k moved
+  // by k * rowStep + rowShift rows and k * colStep + colShift columns.
+  void CopyHyperLinks(const TXlsCellRange& source, int count, int rowShift, int rowStep, int colShift,
+                      int colStep);
+  // Links stand in the order of their first row, then first column (the order they are written in).
+  void SortHyperLinks();
   // A value cell (or MULRK / MULBLANK) read straight into the packed store; false for other records.
   bool LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf);
   // What a sheet's load carries from one record to the next.

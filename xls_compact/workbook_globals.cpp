@@ -436,7 +436,7 @@ void TWorkbookGlobals::DeleteBoundSheets(int first, int count) {
     if (static_cast<int>(e.SupBook) != book || e.First >= 0xFFFE) continue;
     FExternsChanged = true;
     if (e.First >= first && e.Last < first + count) {
-      e.First = e.Last = 0xFFFE;  // every sheet of the reference went: #REF!
+      e.First = e.Last = kDeletedSheetRef;  // every sheet of the reference went: #REF!
       continue;
     }
     auto shift = [&](uint16_t v) {
@@ -474,6 +474,7 @@ std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
   if (e.SupBook >= FSupBooks.size()) return u"#REF!";
   const std::vector<uint8_t> d = AllData(*FSupBooks[e.SupBook]);
   if (d.size() < 4) return u"#REF!";
+  if (d.size() == 4 && rtl::LoadLE<uint16_t>(d.data() + 2) == 0x3A01) return {};  // add-in functions
   const size_t tabs = rtl::LoadLE<uint16_t>(d.data());
   std::u16string file;
   size_t bytes = 0;
@@ -501,13 +502,46 @@ std::u16string TWorkbookGlobals::GetSheetName(int externSheet) {
 }
 
 std::u16string TWorkbookGlobals::GetName(int externSheet, int nameIndex) {
-  if (externSheet >= 0) RaiseMessage(ErrBadToken, {0x39});
+  if (externSheet >= 0) {
+    const int entries = static_cast<int>(FExterns.size());
+    if (externSheet >= entries)
+      RaiseMessage(ErrIndexOutOfBounds, {externSheet, u"Sheet Reference", 0, entries - 1});
+    const int book = FExterns[static_cast<size_t>(externSheet)].SupBook;
+    if (book != InternalSupBook()) return ExternalName(book, nameIndex);
+  }
   if (nameIndex < 0 || nameIndex >= FNames.Count() || !FNames.Name(nameIndex)) {
     RaiseMessage(ErrIndexOutOfBounds, {nameIndex, u"Name", 0, FNames.Count() - 1});
   }
   const TNameRecord* n = FNames.Name(nameIndex);
   std::u16string text = n->Name();
   if ((n->GetW(0) & 0x20) && text.size() == 1 && text[0] < 14) text = kBuiltInNames[text[0]];
+  return text;
+}
+
+std::u16string TWorkbookGlobals::ExternalName(int book, int nameIndex) const {
+  const int books = static_cast<int>(FSupBooks.size());
+  if (book >= books) RaiseMessage(ErrIndexOutOfBounds, {book, u"idx", 0, books - 1});
+  // The EXTERNNAME records that follow the SUPBOOK belong to it.
+  std::vector<const TBaseRecord*> names;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] != FSupBooks[static_cast<size_t>(book)]) continue;
+    for (int k = i + 1; k < FRecords.Count() && FRecords[k] && (FRecords[k]->Id & 0xFEFF) == 0x0023; ++k)
+      names.push_back(FRecords[k]);
+    break;
+  }
+  const int count = static_cast<int>(names.size());
+  if (nameIndex < 0 || nameIndex >= count)
+    RaiseMessage(ErrIndexOutOfBounds, {nameIndex, u"Name Index", 0, count - 1});
+  // Length at byte 6, option byte at 7 (bit 0: 16-bit characters), the characters from byte 8.
+  const std::vector<uint8_t> d = AllData(*names[static_cast<size_t>(nameIndex)]);
+  if (d.size() < 8) RaiseMessage(ErrReadingRecord);
+  const size_t n = d[6];
+  const bool wide = d[7] & 1;
+  if (d.size() < 8 + n * (wide ? 2 : 1)) RaiseMessage(ErrReadingRecord);
+  std::u16string text;
+  for (size_t c = 0; c < n; ++c)
+    text +=
+        wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(&d[8 + 2 * c])) : static_cast<char16_t>(d[8 + c]);
   return text;
 }
 

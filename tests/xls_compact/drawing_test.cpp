@@ -287,6 +287,44 @@ TEST(DrawingAnchors, DeletedRowsMoveAnchorsByTheirFlag) {
   }
 }
 
+// Inserted rows and columns move anchors that move with their cells and leave the ones fixed on the sheet
+// at their place; an anchor at the last column stays there.
+TEST(DrawingAnchors, InsertedRowsAndColumnsMoveAnchorsByTheirFlag) {
+  struct TCase {
+    uint16_t Flag;
+    int Col1, Row1, Col2, Row2;  // the picture's cells
+    int RowPos, RowCount, ColPos, ColCount;
+    TClientAnchor After;  // flag, col1, dx1, row1, dy1, col2, dx2, row2, dy2
+  };
+  const std::vector<TCase> cases = {
+      {0, 1, 7, 2, 12, 0, 3, 0, 0, {0, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {1, 1, 7, 2, 12, 0, 3, 0, 0, {1, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {2, 1, 7, 2, 12, 0, 3, 0, 0, {2, 1, 0, 10, 0, 2, 0, 15, 0}},
+      {3, 1, 7, 2, 12, 0, 3, 0, 0, {3, 1, 0, 7, 0, 2, 0, 12, 0}},
+      {0, 255, 1, 255, 2, 0, 0, 10, 2, {0, 255, 0, 1, 0, 255, 0, 2, 0}},
+      {2, 3, 1, 5, 2, 0, 0, 2, 4, {2, 7, 0, 1, 0, 9, 0, 2, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Flag);
+    TDrawingGroup group;
+    TDrawing d(&group);
+    TUniformSheet sheet;
+    d.AddImage(kRedPng, xli_Png, Cells(c.Col1, c.Row1, c.Col2, c.Row2), at_MoveAndResize, &sheet);
+    TClientAnchor a = d.GetAnchor(0);
+    a.Flag = c.Flag;
+    d.SetAnchor(0, a, &sheet);
+    TSheetInfo info;
+    info.InsSheet = info.FormulaSheet = 0;
+    d.ArrangeInsertRowsAndCols(c.RowPos, c.RowCount, c.ColPos, c.ColCount, info, &sheet);
+    EXPECT_EQ(d.GetAnchor(0), c.After);
+  }
+  TUniformSheet sheet;
+  int col = 0, dx = 0;
+  ColFromX(&sheet, 1024 * 300 + 5, col, dx);  // beyond the last column
+  EXPECT_EQ(col, 255);
+  EXPECT_EQ(dx, 1024);
+}
+
 TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
   struct TCase {
     size_t Atom;
@@ -408,6 +446,134 @@ TEST(DrawingRowIndex, DeletingAPositionRenumbersTheLaterOnes) {
   rows.Delete(3, 0);
   EXPECT_TRUE(rows.GetItems(3).Positions.empty());
   EXPECT_EQ(rows.GetItems(7).Positions, (std::vector<int32_t>{0, 3}));
+}
+
+// A workbook whose first sheet holds three pictures (shape ids 1025 at rows 1..2, 1026 at rows 1..2 and
+// 1027 at rows 10..12) tied by a connector rule (id 2) from 1025 to the given end shape, with 1026 as the
+// connector. The rule is put into the sheet drawing as a file of another program would hold it: a solver
+// container in an MSODRAWING record of its own after the last object.
+TWorkbook& MakeConnectedBook(TWorkbook& wb, uint32_t endShape) {
+  TWorkbook made;
+  made.NewFile();
+  for (int row : {1, 1, 10})
+    made.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(1, row, 2, row + 1), at_MoveAndResize);
+  Bytes s = made.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint32_t>(s[at] | (s[at + 1] << 8)); };
+  Bytes solver = {0x1F, 0x00, 0x05, 0xF0, 32, 0, 0, 0, 0x00, 0x00, 0x12, 0xF0, 24, 0, 0, 0};
+  for (uint32_t v : {2u, 1025u, endShape, 1026u, 0u, 0u}) {
+    for (int k = 0; k < 4; ++k) solver.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  }
+  size_t firstDrawing = 0, afterLastObj = 0, p = 0;
+  for (; p + 4 <= s.size(); p += 4 + w(p + 2)) {
+    if (w(p) == 0x00EC && firstDrawing == 0) firstDrawing = p;
+    if (w(p) == 0x005D) afterLastObj = p + 4 + w(p + 2);
+  }
+  EXPECT_NE(firstDrawing, 0u);
+  EXPECT_NE(afterLastObj, 0u);
+  const uint32_t dg = rtl::LoadLE<uint32_t>(&s[firstDrawing + 8]);
+  rtl::StoreLE<uint32_t>(&s[firstDrawing + 8], dg + static_cast<uint32_t>(solver.size()));
+  Bytes record = {0xEC, 0x00, static_cast<uint8_t>(solver.size()), 0x00};
+  record.insert(record.end(), solver.begin(), solver.end());
+  s.insert(s.begin() + static_cast<std::ptrdiff_t>(afterLastObj), record.begin(), record.end());
+  wb.LoadFromWorkbookStream(s);
+  return wb;
+}
+
+// The rules of the first sheet after a save and a new load: "rule id: start end connector" each, and the
+// instance the solver container was saved with.
+std::string SavedRules(TWorkbook& wb) {
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  TEscherSolverContainerRecord* solver = again.WorkSheet(0)->Drawing().RecordCache().Solver;
+  if (!solver) return "no solver";
+  std::string out = "instance " + std::to_string(solver->Pre >> 4) + ":";
+  for (int i = 0; i < solver->Count(); ++i) {
+    const auto* rule = static_cast<TEscherDataRecord*>(solver->Items(i));
+    out += " " + std::to_string(rule->GetDW(0)) + ":";
+    for (size_t k = 1; k <= 3; ++k) out += " " + std::to_string(rule->GetDW(4 * k));
+  }
+  return out;
+}
+
+// Connector rules follow their shapes: a deleted end clears its id, a deleted connector takes its rule
+// along, copied rows copy the rule of a copied connector with a new rule id, and an id that names no shape
+// is kept as read.
+TEST(DrawingSolver, ConnectorRulesFollowTheirShapes) {
+  struct Case {
+    const char* what;
+    uint32_t endShape;
+    std::function<void(TWorkbook&)> change;
+    std::string rules;
+  };
+  const std::vector<Case> cases = {
+      {"loaded", 1027, nullptr, "instance 1: 2: 1025 1027 1026"},
+      {"start deleted", 1027, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(0); },
+       "instance 1: 2: 0 1027 1026"},
+      {"connector deleted", 1027, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(1); }, "instance 0:"},
+      {"rows 1..2 copied to row 20", 1027,
+       [](TWorkbook& wb) { wb.InsertAndCopyRowsAndCols(0, 1, 2, 20, 1, 0, 0, 0, 0, false); },
+       "instance 2: 2: 1025 1027 1026 4: 1028 0 1029"},
+      {"end names no shape", 999, [](TWorkbook& wb) { wb.WorkSheet(0)->DeleteImage(0); },
+       "instance 1: 2: 0 999 1026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbook wb;
+    MakeConnectedBook(wb, c.endShape);
+    EXPECT_EQ(ShapeIds(wb.WorkSheet(0)->Drawing()), (std::vector<uint32_t>{1024, 1025, 1026, 1027}));
+    if (c.change) c.change(wb);
+    EXPECT_EQ(SavedRules(wb), c.rules);
+  }
+}
+
+// Objects take the next free object id after the highest of the sheet, and a NOTE whose object id names
+// no object of the drawing has no comment box: its text is empty and setting one changes nothing.
+TEST(DrawingComments, ObjectIdsFollowTheHighestAndUnmatchedNotesHaveNoBox) {
+  TWorkbook wb;
+  wb.NewFile();
+  for (int row = 0; row < 4; ++row) wb.WorkSheet(0)->SetComment(row, 0, u"note", Cells(1, row, 3, row + 3));
+  wb.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(5, 1, 7, 5), at_MoveAndDontResize);
+  Bytes s = wb.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint16_t>(s[at] | (s[at + 1] << 8)); };
+  std::vector<uint16_t> objIds;
+  size_t firstNote = 0;
+  for (size_t p = 0; p + 4 <= s.size(); p += 4 + w(p + 2)) {
+    if (w(p) == 0x005D) objIds.push_back(w(p + 4 + 6));
+    if (w(p) == 0x001C && firstNote == 0) firstNote = p;
+  }
+  EXPECT_EQ(objIds, (std::vector<uint16_t>{1, 2, 3, 4, 5}));
+  ASSERT_NE(firstNote, 0u);
+  s[firstNote + 4 + 6] = 99;  // the first NOTE names an object that is not there
+  TWorkbook again;
+  again.LoadFromWorkbookStream(s);
+  TNoteList& notes = again.WorkSheet(0)->Notes();
+  ASSERT_EQ(notes.Count(), 4);
+  TNoteRecord* lost = notes.Find(0, 0);
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(lost->Dwg, nullptr);
+  EXPECT_EQ(lost->GetText(), u"");
+  lost->SetText(u"changed");
+  EXPECT_EQ(lost->GetText(), u"");
+  EXPECT_EQ(notes.Find(1, 0)->GetText(), u"note");
+}
+
+// An auto-filter puts one button on each column of its range, over the cell and the column after it and
+// down to the next row; a range that ends before it begins puts none, and removing the filter takes them.
+TEST(DrawingAutoFilter, OneButtonPerColumnOfTheRange) {
+  TDrawingGroup group;
+  TDrawing d(&group);
+  TUniformSheet sheet;
+  d.AddAutoFilter(0, 5, 3, &sheet);
+  EXPECT_TRUE(!d.HasTree() || d.RecordCache().Anchor.empty());
+  d.AddAutoFilter(0, 3, 5, &sheet);
+  std::vector<TClientAnchor> anchors;
+  for (TEscherClientAnchorRecord* a : d.RecordCache().Anchor) anchors.push_back(a->GetAnchor());
+  EXPECT_EQ(anchors,
+            (std::vector<TClientAnchor>{
+                {1, 3, 0, 0, 0, 4, 0, 1, 0}, {1, 4, 0, 0, 0, 5, 0, 1, 0}, {1, 5, 0, 0, 0, 6, 0, 1, 0}}));
+  EXPECT_EQ(d.DrawingCount(), 0);  // buttons are not pictures
+  d.RemoveAutoFilter();
+  EXPECT_TRUE(d.RecordCache().Anchor.empty());
 }
 
 }  // namespace

@@ -349,3 +349,51 @@ TEST(RangeRecords, TheTemplateSavesAsItsRecordsLessTheOnesASaveLeavesOut) {
 
 }  // namespace
 }  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// The sheet each area of a chart's series points at, with its rows: "sheet:r1..r2".
+std::string ChartAreasWithSheets(TWorkbook& wb, const Bytes& stream) {
+  std::string s;
+  for (const Rec& r : Records(stream)) {
+    if (r.Id != 0x1051 || r.Data.size() < 19 || r.Data[8] != 0x3B) continue;
+    s += std::to_string(wb.Globals().SheetOfExtern(W(r.Data, 9))) + ":" + std::to_string(W(r.Data, 11)) +
+         ".." + std::to_string(W(r.Data, 13)) + " ";
+  }
+  return s;
+}
+
+// Copying the rows that hold an embedded chart copies the chart, and the copy's series follow the copied
+// rows (a block of data with its chart copied as a whole).
+TEST(RangeRecords, CopiedChartsShowTheCopiedRows) {
+  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  TWorkbook wb;
+  wb.LoadFromFile(dir + "poi/test-data/spreadsheet/EmbeddedChartHeaderTest.xls");
+  wb.InsertAndCopyRowsAndCols(0, 0, 60, 100, 1, 0, 0, 0, 0, false);
+  EXPECT_EQ(
+      ChartAreasWithSheets(wb, wb.SaveWorkbookStream()),
+      "0:1..1 0:0..0 0:2..2 0:0..0 0:3..3 0:0..0 0:101..101 0:100..100 0:102..102 0:100..100 0:103..103 "
+      "0:100..100 ");
+}
+
+// A copied sheet's embedded chart shows the copy's cells when it showed its own sheet's, and keeps
+// pointing at another sheet when it did.
+TEST(RangeRecords, CopiedSheetsChartsFollowTheCopy) {
+  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  TWorkbook own;
+  own.LoadFromFile(dir + "poi/test-data/spreadsheet/EmbeddedChartHeaderTest.xls");
+  const std::string source = "0:1..1 0:0..0 0:2..2 0:0..0 0:3..3 0:0..0 ";
+  EXPECT_EQ(ChartAreasWithSheets(own, own.SaveWorkbookStream()), source);
+  own.InsertSheets(0, 1, 1);
+  EXPECT_EQ(ChartAreasWithSheets(own, own.SaveWorkbookStream()),
+            source + "1:1..1 1:0..0 1:2..2 1:0..0 1:3..3 1:0..0 ");
+
+  TWorkbook cross;
+  cross.LoadFromFile(dir + "calamine/tests/xls_cross_sheet_chart.xls");
+  cross.InsertSheets(0, 1, 1);  // the data sheet moves to 2; both charts show it
+  EXPECT_EQ(ChartAreasWithSheets(cross, cross.SaveWorkbookStream()), "2:0..7 2:0..7 2:0..7 2:0..7 ");
+}
+
+}  // namespace
+}  // namespace xls_compact

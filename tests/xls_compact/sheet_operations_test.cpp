@@ -187,10 +187,11 @@ TEST(WorkbookOperations, HyperLinksWrittenReadAndMoved) {
   ASSERT_EQ(w2.HyperLinkCount(), 4);
   EXPECT_EQ(w2.GetHyperLinkCellRange(1), (TXlsCellRange{0, 5, 0, 5}));
   EXPECT_EQ(w2.GetHyperLinkCellRange(2), (TXlsCellRange{0, 6, 0, 6}));
-  again.InsertAndCopyRowsAndCols(0, 0, 0, 0, 1, 0, 0, 0, 0, false);  // a row inserted at the top
+  again.InsertAndCopyRowsAndCols(0, 0, 0, 0, 1, 0, 0, 0, 0, false);  // row 0 copied above itself
   EXPECT_EQ(w2.GetHyperLinkCellRange(0), (TXlsCellRange{0, 1, 0, 1}));
+  EXPECT_EQ(w2.GetHyperLinkCellRange(4), (TXlsCellRange{0, 0, 0, 0}));  // the link of the copied row
   w2.DeleteHyperLink(0);
-  EXPECT_EQ(w2.HyperLinkCount(), 3);
+  EXPECT_EQ(w2.HyperLinkCount(), 4);
 }
 
 TEST(WorkbookOperations, MergesSurviveASave) {
@@ -299,6 +300,118 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   TWorkbook last;
   last.LoadFromBytes(wb.SaveToBytes());
   EXPECT_EQ(last.SheetCount(), 3);
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// The cells of every link, in the sheet's order: "R5C1:R5C1 ...".
+std::string LinkRanges(TWorkSheet& ws) {
+  std::string s;
+  for (int i = 0; i < ws.HyperLinkCount(); ++i) {
+    const TXlsCellRange r = ws.GetHyperLinkCellRange(i);
+    s += "R" + std::to_string(r.Top) + "C" + std::to_string(r.Left) + ":R" + std::to_string(r.Bottom) + "C" +
+         std::to_string(r.Right) + " ";
+  }
+  return s;
+}
+
+// Links are written in the order of their cells; copied rows and columns copy the links that lie wholly
+// inside them and move the others out of the way.
+TEST(WorkbookOperations, HyperLinksSortedAndCopiedWithTheirCells) {
+  struct Case {
+    const char* what;
+    std::vector<TXlsCellRange> links;  // added in this order
+    std::function<void(TWorkbook&)> change;
+    std::string expected;
+  };
+  const THyperLink url{hl_URL, u"", u"", u"", u"http://example.org", u""};
+  const std::vector<Case> cases = {
+      {"added B5, A2, A1",
+       {{1, 4, 1, 4}, {0, 1, 0, 1}, {0, 0, 0, 0}},
+       nullptr,
+       "R0C0:R0C0 R1C0:R1C0 R4C1:R4C1 "},
+      {"row 5 copied twice to row 10",
+       {{0, 12, 0, 12}, {0, 8, 0, 8}, {2, 5, 2, 5}, {0, 5, 0, 6}},
+       [](TWorkbook& wb) { wb.InsertAndCopyRowsAndCols(0, 5, 5, 10, 2, 0, 0, 0, 0, false); },
+       "R5C0:R6C0 R5C2:R5C2 R8C0:R8C0 R10C2:R10C2 R11C2:R11C2 R14C0:R14C0 "},
+      {"rows 6..7 copied above themselves",
+       {{0, 6, 0, 7}, {3, 7, 3, 7}},
+       [](TWorkbook& wb) { wb.InsertAndCopyRowsAndCols(0, 6, 7, 2, 1, 0, 0, 0, 0, false); },
+       "R2C0:R3C0 R3C3:R3C3 R8C0:R9C0 R9C3:R9C3 "},
+      {"rows 4..6 deleted",
+       {{0, 5, 0, 5}, {0, 9, 0, 9}, {0, 2, 0, 2}, {1, 3, 1, 8}},
+       [](TWorkbook& wb) { wb.DeleteRowsAndCols(0, 4, 3, 0, 0); },
+       "R2C0:R2C0 R3C1:R5C1 R6C0:R6C0 "},
+      {"rows 1..5 deleted over the start of a link",
+       {{0, 3, 0, 8}},
+       [](TWorkbook& wb) { wb.DeleteRowsAndCols(0, 1, 5, 0, 0); },
+       "R1C0:R3C0 "},
+      {"column B copied to column E",
+       {{1, 0, 1, 3}, {5, 0, 5, 0}, {1, 2, 2, 2}},
+       [](TWorkbook& wb) { wb.InsertAndCopyRowsAndCols(0, 0, 0, 0, 0, 1, 1, 4, 1, false); },
+       "R0C1:R3C1 R0C4:R3C4 R0C6:R0C6 R2C1:R2C2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWorkbook wb;
+    wb.NewFile();
+    for (const TXlsCellRange& r : c.links) wb.WorkSheet(0)->AddHyperLink(r, url);
+    if (c.change) c.change(wb);
+    TWorkbook again;
+    again.LoadFromBytes(wb.SaveToBytes());
+    EXPECT_EQ(LinkRanges(*again.WorkSheet(0)), c.expected);
+  }
+}
+
+// A link's screen tip names the link's cells wherever the link has moved to.
+TEST(WorkbookOperations, ScreenTipsFollowTheirLinks) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.WorkSheet(0)->AddHyperLink({2, 4, 3, 5}, {hl_URL, u"", u"", u"", u"http://example.org", u"tip"});
+  wb.InsertAndCopyRowsAndCols(0, 0, 0, 1, 3, 0, 0, 0, 0, false);
+  const std::vector<uint8_t> s = wb.SaveWorkbookStream();
+  std::vector<uint16_t> range;
+  for (size_t p = 0; p + 4 <= s.size(); p += 4 + static_cast<size_t>(s[p + 2] | (s[p + 3] << 8))) {
+    if ((s[p] | (s[p + 1] << 8)) != 0x0800) continue;
+    for (size_t k = 0; k < 4; ++k)
+      range.push_back(static_cast<uint16_t>(s[p + 6 + 2 * k] | (s[p + 7 + 2 * k] << 8)));
+  }
+  EXPECT_EQ(range, (std::vector<uint16_t>{7, 8, 2, 3}));
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+namespace xls_compact {
+namespace {
+
+// A deleted sheet's references are marked deleted in the extern-sheet list (0xFFFF), those to later
+// sheets move down and the workbook's own SUPBOOK counts one sheet less.
+TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
+  TWorkbook wb;
+  wb.NewFile();
+  wb.InsertSheets(-1, 1, 2);
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  cells.SetFormula(0, 0, u"=Sheet2!A1");
+  cells.SetFormula(1, 0, u"=Sheet3!A1");
+  wb.DeleteSheets(1, 1);
+  EXPECT_EQ(cells.GetFormula(0, 0), u"=#REF!A1");
+  EXPECT_EQ(cells.GetFormula(1, 0), u"='Sheet3'!A1");
+  const std::vector<uint8_t> s = wb.SaveWorkbookStream();
+  auto w = [&](size_t at) { return static_cast<uint16_t>(s[at] | (s[at + 1] << 8)); };
+  std::vector<uint16_t> entries;
+  int supBookSheets = -1;
+  for (size_t p = 0; p + 4 <= s.size() && w(p) != 0x000A; p += 4 + w(p + 2)) {
+    if (w(p) == 0x01AE) supBookSheets = w(p + 4);
+    if (w(p) != 0x0017) continue;
+    for (size_t k = 0; k < 3u * w(p + 4); ++k) entries.push_back(w(p + 6 + 2 * k));
+  }
+  EXPECT_EQ(supBookSheets, 2);
+  EXPECT_EQ(entries, (std::vector<uint16_t>{0, 0xFFFF, 0xFFFF, 0, 1, 1}));
 }
 
 }  // namespace

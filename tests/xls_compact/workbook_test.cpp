@@ -596,6 +596,70 @@ TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
   }
 }
 
+// Names of other books and of add-ins, reached through an extern-sheet entry, read as their EXTERNNAME
+// records hold them; an add-in has no sheet part.
+TEST(Workbook, ExternalNamesReadFromTheirBooksNameRecords) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  size_t at = 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].Id == 0x0085) at = i + 1;
+  auto externName = [](const std::u16string& name, bool wide) {
+    Bytes b(8 + name.size() * (wide ? 2 : 1), 0);
+    b[6] = static_cast<uint8_t>(name.size());
+    b[7] = wide ? 1 : 0;
+    for (size_t k = 0; k < name.size(); ++k) {
+      if (wide) {
+        b[8 + 2 * k] = static_cast<uint8_t>(name[k]);
+        b[9 + 2 * k] = static_cast<uint8_t>(name[k] >> 8);
+      } else {
+        b[8 + k] = static_cast<uint8_t>(name[k]);
+      }
+    }
+    return TRec{0x0023, b};
+  };
+  Bytes book{1, 0};
+  for (const std::string& text : {std::string("\x01\x01"
+                                              "Cdata\x03"
+                                              "book.xls"),
+                                  std::string("S1")}) {
+    book.push_back(static_cast<uint8_t>(text.size()));
+    book.push_back(0);
+    book.push_back(0);
+    for (char c : text) book.push_back(static_cast<uint8_t>(c));
+  }
+  const Bytes entries{2, 0, 0, 0, 0xFE, 0xFF, 0xFE, 0xFF, 1, 0, 0xFE, 0xFF, 0xFE, 0xFF};
+  records.insert(records.begin() + static_cast<long>(at),
+                 {TRec{0x01AE, {1, 0, 0x01, 0x3A}}, externName(u"EOMONTH", false), TRec{0x01AE, book},
+                  externName(u"Rate", false), externName(u"\u00C9t\u00E9", true), TRec{0x0017, entries}});
+  TWorkbook again;
+  again.LoadFromWorkbookStream(StreamOf(records));
+  TWorkbookGlobals& g = again.Globals();
+  struct Case {
+    int externSheet, index;
+    std::string text;  // or the error
+  };
+  const Case cases[] = {
+      {0, 0, "EOMONTH"},
+      {1, 0, "'C:\\data\\book.xls'!Rate"},
+      {1, 1, "'C:\\data\\book.xls'!\u00C9t\u00E9"},
+      {1, 2, "The index \"2\" of the property \"Name Index\" is not in the range 0-1"},
+      {2, 0, "The index \"2\" of the property \"Sheet Reference\" is not in the range 0-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string got;
+    try {
+      got = rtl::Utf16ToUtf8(g.GetSheetName(c.externSheet == 2 ? 0 : c.externSheet) +
+                             g.GetName(c.externSheet, c.index));
+    } catch (const rtl::Exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace xls_compact
 

@@ -129,6 +129,12 @@ void TMsObj::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int 
   ArrangeChartFormulas(FChart, rowPos, rowCount, colPos, colCount, info);
 }
 
+void TMsObj::ArrangeCopyRowsAndCols(int rowOffset, int colOffset) {
+  ArrangeChartFormulasCopy(FChart, rowOffset, colOffset);
+}
+
+void TMsObj::ArrangeCopySheet(const TSheetInfo& info) { ArrangeChartFormulasCopySheet(FChart, info); }
+
 void TMsObj::SaveToStream(TBiffStream& stream) {
   if (!FObjRecord) RaiseMessage(ErrWrongExcelRecords);
   FObjRecord->SaveToStream(stream);

@@ -46,6 +46,8 @@ class TMsObj : public TBaseClientData {
   // An embedded chart's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                 const TSheetInfo& info) override;
+  void ArrangeCopyRowsAndCols(int rowOffset, int colOffset) override;
+  void ArrangeCopySheet(const TSheetInfo& info) override;
   std::unique_ptr<TBaseClientData> CopyTo() const override;
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header,
                       std::unique_ptr<TBaseRecord> first) override;

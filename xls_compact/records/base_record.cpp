@@ -127,7 +127,12 @@ TKeptLinkRecord::TKeptLinkRecord(const TKeptLinkRecord& o) : TBaseRecord(o) {
 
 void TKeptLinkRecord::SaveToStream(TBiffStream& stream) {
   TBaseRecord::SaveToStream(stream);
-  if (tip_) tip_->SaveToStream(stream);
+  if (!tip_) return;
+  // The tip names the link's cells, wherever the link has moved to.
+  if (tip_->DataSize() >= 10 && DataSize() >= 8) {
+    for (size_t k = 0; k < 4; ++k) tip_->SetW(2 + 2 * k, GetW(2 * k));
+  }
+  tip_->SaveToStream(stream);
 }
 
 int64_t TKeptLinkRecord::TotalSize() const {

@@ -11,5 +11,10 @@ namespace xls_compact {
 // "Error in Chart formula. Token Id: 0x.."). Formulas split over CONTINUE records are left alone.
 void ArrangeChartFormulas(TBaseRecordList& records, int rowPos, int rowCount, int colPos, int colCount,
                           const TSheetInfo& info);
+// A copied chart: its relative references move by the offsets of the copy.
+void ArrangeChartFormulasCopy(TBaseRecordList& records, int rowOffset, int colOffset);
+// A chart on a copied sheet: references to the sheet it was copied from (info.FormulaSheet) now name the
+// copy (info.InsSheet).
+void ArrangeChartFormulasCopySheet(TBaseRecordList& records, const TSheetInfo& info);
 
 }  // namespace xls_compact

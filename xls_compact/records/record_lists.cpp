@@ -30,6 +30,12 @@ std::unique_ptr<TBaseRecord> TBaseRecordList::Extract(int index) {
   return r;
 }
 
+std::unique_ptr<TBaseRecord> TBaseRecordList::Release(int index) {
+  auto r = std::move(items_.at(static_cast<size_t>(index)));
+  if (r) FTotalSize -= r->TotalSize();
+  return r;
+}
+
 void TBaseRecordList::SetItems(int index, std::unique_ptr<TBaseRecord> r) {
   auto& slot = items_.at(static_cast<size_t>(index));
   if (slot) FTotalSize -= slot->TotalSize();

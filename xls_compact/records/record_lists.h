@@ -33,6 +33,8 @@ class TBaseRecordList : public TOwningList<TBaseRecord> {
   void Insert(int index, std::unique_ptr<TBaseRecord> r);
   void Delete(int index);
   std::unique_ptr<TBaseRecord> Extract(int index);
+  // Takes the record out and leaves its place empty.
+  std::unique_ptr<TBaseRecord> Release(int index);
   void SetItems(int index, std::unique_ptr<TBaseRecord> r);
   void Clear();
   void AdaptSize(int64_t delta) { FTotalSize += delta; }
