@@ -77,4 +77,77 @@ std::vector<TXlsxCachedPoint> XlsxCachedValues(const TXlsxChartSerBaseWithAxis& 
   return NumPoints(series.Val->Ref->Cache.get());
 }
 
+namespace {
+
+using TFormulaVisit = std::function<void(TXlsxChartFormulaRecord&)>;
+
+void VisitRef(TXlsxChartRef* ref, const TFormulaVisit& visit) {
+  if (ref && ref->Formula) visit(*ref->Formula);
+}
+
+void VisitTx(TXlsxChartTx* tx, const TFormulaVisit& visit) {
+  if (tx) VisitRef(tx->StrRef.get(), visit);
+}
+
+void VisitTitle(TXlsxChartTitle* title, const TFormulaVisit& visit) {
+  if (title) VisitTx(title->Tx.get(), visit);
+}
+
+void VisitNumSource(TXlsxChartNumDataSource* source, const TFormulaVisit& visit) {
+  if (source) VisitRef(source->Ref.get(), visit);
+}
+
+void VisitLabel(TXlsxChartDLbl* label, const TFormulaVisit& visit) {
+  if (label) VisitTx(label->Group.Tx.get(), visit);
+}
+
+void VisitLabels(TXlsxChartDLbls* labels, const TFormulaVisit& visit) {
+  if (!labels) return;
+  for (const std::unique_ptr<TXlsxChartDLbl>& label : labels->DLblList) VisitLabel(label.get(), visit);
+}
+
+void VisitSeries(TXlsxChartSerBaseWithAxis& series, const TFormulaVisit& visit) {
+  if (series.Tx) VisitRef(series.Tx->StrRef.get(), visit);
+  if (series.Cat) VisitRef(series.Cat->Ref.get(), visit);
+  VisitNumSource(series.Val.get(), visit);
+  VisitRef(series.DataLabelsRange.get(), visit);
+  VisitLabels(series.DLbls.get(), visit);
+  if (auto* withBars = dynamic_cast<TXlsxChartSerBaseWithAxisAndErrBars*>(&series)) {
+    for (const std::unique_ptr<TXlsxChartErrBars>& bars : withBars->ErrBars) {
+      if (!bars) continue;
+      VisitNumSource(bars->Plus.get(), visit);
+      VisitNumSource(bars->Minus.get(), visit);
+    }
+    if (withBars->Trendline && withBars->Trendline->TrendlineLbl)
+      VisitTx(withBars->Trendline->TrendlineLbl->Tx.get(), visit);
+  }
+  if (auto* bubble = dynamic_cast<TXlsxChartBubbleSer*>(&series))
+    VisitNumSource(bubble->BubbleSize.get(), visit);
+}
+
+}  // namespace
+
+void ForEachXlsxChartFormula(TXlsxChartSpace& chart,
+                             const std::function<void(TXlsxChartFormulaRecord&)>& visit) {
+  TXlsxChartChartRecord* c = chart.Chart.get();
+  if (!c) return;
+  VisitTitle(c->Title.get(), visit);
+  if (c->PivotFmts)
+    for (const std::unique_ptr<TXlsxChartPivotFmt>& f : c->PivotFmts->Items)
+      if (f) VisitLabel(f->DLbl.get(), visit);
+  if (!c->PlotArea) return;
+  for (const std::unique_ptr<TXlsxChartDefinition>& group : c->PlotArea->ChartGroups) {
+    if (!group) continue;
+    VisitLabels(group->DLbls.get(), visit);
+    for (const std::unique_ptr<TXlsxChartSerBaseWithAxis>& series : group->Series)
+      if (series) VisitSeries(*series, visit);
+  }
+  for (const std::unique_ptr<TXlsxChartAxis>& axis : c->PlotArea->Axes) {
+    if (!axis) continue;
+    VisitTitle(axis->Title.get(), visit);
+    if (axis->DispUnits && axis->DispUnits->DispUnitsLbl)
+      VisitTx(axis->DispUnits->DispUnitsLbl->Tx.get(), visit);
+  }
+}
+
 }  // namespace workbook

@@ -2,6 +2,7 @@
 // name, categories and values as formula texts without "=", and the values its caches hold.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,11 @@ struct TXlsxCachedPoint {
 // and of the values, in cache order.
 std::vector<TXlsxCachedPoint> XlsxCachedCategories(const TXlsxChartSerBaseWithAxis& series);
 std::vector<TXlsxCachedPoint> XlsxCachedValues(const TXlsxChartSerBaseWithAxis& series);
+
+// Calls visit for every formula the chart holds: series names, categories, values, bubble sizes,
+// custom error bars and label ranges, and the references of titles and labels (chart, axes, data
+// labels, trendline labels, display-unit labels, pivot formats). Missing parts are passed over.
+void ForEachXlsxChartFormula(TXlsxChartSpace& chart,
+                             const std::function<void(TXlsxChartFormulaRecord&)>& visit);
 
 }  // namespace workbook

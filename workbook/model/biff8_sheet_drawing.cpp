@@ -258,6 +258,11 @@ TRichString TBiff8SheetDrawing::GetText(TEscherClientDataRecord* shape) {
   return txo->GetRichText(&fonts);
 }
 
+const TObjFormula* TBiff8SheetDrawing::GetTextLinkFormula(TEscherClientDataRecord* shape) {
+  TTXO* txo = TextOf(shape);
+  return txo && !txo->Formula.Empty() ? &txo->Formula : nullptr;
+}
+
 void TBiff8SheetDrawing::SetText(TEscherClientDataRecord* shape, const TRichString& text) {
   TTXO* txo = TextOf(shape);
   if (!txo) RaiseEscherNotSupported();

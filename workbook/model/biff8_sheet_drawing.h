@@ -10,6 +10,8 @@
 
 namespace workbook {
 
+class TObjFormula;
+
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
 class TFontRecordList;
@@ -36,6 +38,8 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   TEscherClientDataRecord* FindClientData(int32_t objectId) override;
   TRichString GetText(TEscherClientDataRecord* shape) override;
   void SetText(TEscherClientDataRecord* shape, const TRichString& text) override;
+  // The formula that links the shape's text to a cell; nil when the text is not linked.
+  const TObjFormula* GetTextLinkFormula(TEscherClientDataRecord* shape);
   TEscherClientDataRecord* CopyShape(TEscherClientDataRecord* shape, TRecordCopyContext* context,
                                      int32_t& objectId) override;
   void RemoveShape(TEscherClientDataRecord* shape) override;

@@ -159,6 +159,7 @@ void TWorkbook::WalkCellFormulaNames(TDeletedRanges& ranges) {
     }
   }
   WalkRuleFormulaNames(ranges);
+  WalkObjectFormulaNames(ranges);
 }
 
 void TWorkbook::DeleteName(int32_t index) {

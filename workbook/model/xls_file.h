@@ -123,6 +123,10 @@ class TWorkbook final : public IFormulaWorkbook {
   // (validations still held as records are read first); while renumbering, those formulas take the
   // new name indexes.
   void WalkRuleFormulaNames(TDeletedRanges& ranges);
+  // Walks the chart link formulas (BIFF8 and xlsx charts) and the drawing objects' formulas of every
+  // sheet through the name pass; while renumbering, they take the new name indexes, the BIFF8 records
+  // kept for saving included.
+  void WalkObjectFormulaNames(TDeletedRanges& ranges);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.

@@ -77,6 +77,24 @@ bool ReferenceOf(const TObjFormula* formula, TWorkbook& book, TXlsCellRange& ran
   return true;
 }
 
+// The formula is one cell or area reference token (plain or 3-D) and nothing else.
+bool IsSingleReference(const TObjFormula& formula) {
+  const std::vector<uint8_t>& t = formula.Tokens();
+  if (t.empty()) return false;
+  switch (t[0] & 0x1F) {
+    case 0x04:
+      return t.size() == 5;
+    case 0x05:
+      return t.size() == 9;
+    case 0x1A:
+      return t.size() == 7;
+    case 0x1B:
+      return t.size() == 11;
+    default:
+      return false;
+  }
+}
+
 // A formula value as a number, the way formulas convert one; false when it gives none.
 bool ToNumber(const TSingleFormulaValue& v, double& out) {
   if (v.IsNumber() || v.IsDateTime()) {
@@ -274,7 +292,25 @@ TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& o
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   if (!drawing || !sp) return TRichString();
   TEscherClientDataRecord* data = sp->FindClientData();
-  return data ? drawing->GetText(data) : TRichString();
+  if (!data) return TRichString();
+  const TRichString stored = drawing->GetText(data);
+  // A text box linked to a cell shows the cell's text with the stored runs that still fit; the stored
+  // text stays when the link is no single cell reference or its sheet is gone.
+  const TObjFormula* link = drawing->GetTextLinkFormula(data);
+  TXlsCellRange range;
+  bool rowAbs = false, colAbs = false;
+  std::u16string sheetName;
+  if (!link || !IsSingleReference(*link) || !ReferenceOf(link, CheckOpen(), range, rowAbs, colAbs, sheetName))
+    return stored;
+  const int32_t sheet = sheetName.empty() ? GetActiveSheet() : CheckOpen().GetSheetIndex(sheetName, false);
+  if (sheet < 1) return stored;
+  const std::u16string shown = GetStringFromCellOnSheet(sheet, range.Top, range.Left);
+  std::vector<TRTFRun> runs;
+  for (int32_t i = 0; i < stored.RunCount(); ++i)
+    if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
+  const TRichString linked = TRichString::CreateWithRuns(shown, runs);
+  drawing->SetText(data, linked);
+  return linked;
 }
 
 TCellValue TXlsFile::ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath,

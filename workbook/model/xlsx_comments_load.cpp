@@ -334,9 +334,7 @@ int64_t LegacyIdNumber(const std::u16string& id) {
   return n;
 }
 
-bool IsControlType(int32_t type) {
-  return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
-}
+bool IsControlType(int32_t type) { return IsXlsxFormControlType(type); }
 
 }  // namespace
 
@@ -351,19 +349,26 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
     if (!def.IsControl || !def.FormControl || !def.Properties || drawn.count(id)) continue;
     const TXlsxFormControlProperties& form = *def.FormControl;
     const TXlsxControlProperties& props = *def.Properties;
-    if (!IsControlType(form.ObjectType) || !props.Anchor.HasAnchor) continue;
+    // The control's own anchor places it; without one, the DrawingML shape that stands for it.
+    if (!IsControlType(form.ObjectType) || (!props.Anchor.HasAnchor && !def.DrawingAnchor.HasValue()))
+      continue;
     try {
-      const TXlsxControlAnchor& a = props.Anchor;
-      const TWbAnchorType type = a.MoveWithCells && a.SizeWithCells ? TWbAnchorType::MoveAndResize
-                                 : a.MoveWithCells                  ? TWbAnchorType::MoveDontResize
-                                                                    : TWbAnchorType::DontMoveDontResize;
-      auto pixels = [](int64_t emu) { return static_cast<int32_t>(emu / 9525); };
       TObjectProperties p;
       p.ShapeProperties = std::make_shared<TShapeProperties>();
       p.ShapeProperties->ShapeType = form.ObjectType;
-      p.Anchor = TClientAnchor::CreateFromPixelCorners(
-          type, a.FromRow + 1, pixels(a.FromRowOffset), a.FromCol + 1, pixels(a.FromColOffset), a.ToRow + 1,
-          pixels(a.ToRowOffset), a.ToCol + 1, pixels(a.ToColOffset), &sizes, true);
+      if (props.Anchor.HasAnchor) {
+        const TXlsxControlAnchor& a = props.Anchor;
+        const TWbAnchorType type = a.MoveWithCells && a.SizeWithCells ? TWbAnchorType::MoveAndResize
+                                   : a.MoveWithCells                  ? TWbAnchorType::MoveDontResize
+                                                                      : TWbAnchorType::DontMoveDontResize;
+        auto pixels = [](int64_t emu) { return static_cast<int32_t>(emu / 9525); };
+        p.Anchor = TClientAnchor::CreateFromPixelCorners(
+            type, a.FromRow + 1, pixels(a.FromRowOffset), a.FromCol + 1, pixels(a.FromColOffset), a.ToRow + 1,
+            pixels(a.ToRowOffset), a.ToCol + 1, pixels(a.ToColOffset), &sizes, true);
+      } else {
+        // The drawing keeps its anchors 0-based; controls are added with 1-based cells.
+        p.Anchor = def.DrawingAnchor.IncCellRefs();
+      }
       p.ShapeName = def.Name;
       p.Lock = props.Locked;
       p.Print = props.Print;
@@ -398,6 +403,10 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
 }
 
 }  // namespace
+
+bool IsXlsxFormControlType(int32_t type) {
+  return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
+}
 
 std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text) {
   if (text.empty()) return {};
@@ -476,6 +485,8 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       // The sheet part's control definition of the same shape id completes what the VML left out.
       const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(LegacyIdNumber(v.LegacyIdText)));
       if (def != sheet.ControlDefinitions.end()) {
+        // The DrawingML shape that stands for the control places it rather than the VML shape.
+        if (def->second.DrawingAnchor.HasValue()) p.Anchor = def->second.DrawingAnchor.IncCellRefs();
         if (const auto& props = def->second.Properties) {
           if (linked.empty()) linked = props->LinkedCell;
           if (range.empty()) range = props->ListFillRange;

@@ -31,6 +31,9 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
 // text. A text that does not parse raises the parser's error.
 std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text);
 
+// Object types of the form controls the legacy drawings and control definitions build.
+bool IsXlsxFormControlType(int32_t type);
+
 // Once every sheet is read: the header and footer pictures of the legacy drawings go into the sheet's
 // header drawing by section, and the legacy form controls no DrawingML shape took become shapes of
 // its drawing (with their captions, states and formulas; the control definitions of the sheet part

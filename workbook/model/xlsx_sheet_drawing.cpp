@@ -23,9 +23,11 @@
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_comments_load.h"
 #include "workbook/model/xlsx_legacy_info.h"
 #include "workbook/styles/workbook_styles.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/vml_values.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 
 namespace workbook {
@@ -395,6 +397,26 @@ bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCell
   return true;
 }
 
+// A DrawingML shape that stands for a form control (its compatibility extension names the control's
+// legacy shape id) is no object of its own: the control is built once, from its definition or its
+// legacy drawing shape, and its definition keeps the shape's anchor. False for any other shape.
+bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLegacyInfo* legacy) {
+  if (object.SourceShapeId.empty()) return false;
+  const int64_t id = LegacyShapeIdNumber(object.SourceShapeId);
+  if (id < 0 || id > INT32_MAX) return false;
+  const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(id));
+  const bool defined = def != sheet.ControlDefinitions.end() && def->second.IsControl &&
+                       def->second.FormControl && IsXlsxFormControlType(def->second.FormControl->ObjectType);
+  bool drawn = false;
+  if (legacy) {
+    const int32_t at = legacy->ObjectProperties.IndexOf(id);
+    drawn = at >= 0 && IsXlsxFormControlType(legacy->ObjectProperties.Shape(at).ObjectType);
+  }
+  if (!defined && !drawn) return false;
+  if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor;
+  return true;
+}
+
 }  // namespace
 
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
@@ -446,6 +468,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
             return;
           }
         }
+        if (TakeControlShape(sheet, *object, legacy)) return;
         AddXlsxDrawingObject(sheet, std::move(object), theme);
       });
     } catch (const EVadiDazXlsAdapterException&) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
+#include "workbook/drawingml/client_anchor.h"
 
 namespace workbook {
 
@@ -188,6 +189,9 @@ struct TXlsxControlDefinition {
   std::shared_ptr<TPartsAndRelationships> PartTree;
   std::shared_ptr<TXlsxControlProperties> Properties;
   std::shared_ptr<TXlsxFormControlProperties> FormControl;
+  // The anchor of the DrawingML shape that stands for the control (its compatibility extension names
+  // the control's shape id), rows and columns 0-based; no value without such a shape.
+  TClientAnchor DrawingAnchor = TClientAnchor::CreateNull();
 };
 
 struct TXlsxSheetFeatures {

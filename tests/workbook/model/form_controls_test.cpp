@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/controls_workbook.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/xls_file.h"
 
@@ -256,4 +261,35 @@ TEST(FormControls, ControlsAddedThroughTheInterface) {
   EXPECT_FALSE(xls.GetRadioButtonState(first));
   EXPECT_TRUE(xls.GetRadioButtonState(second));
   EXPECT_EQ(xls.GetObjectCount(), second);
+}
+
+// A text box linked to a cell shows the cell's text as its format shows it; linked to a cell of a
+// sheet that is gone, or by more than one reference, it keeps its stored text.
+TEST(FormControls, ATextLinkedToACellShowsTheCellsText) {
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Link;
+    const char16_t* Shown;
+  };
+  // ptgRef A1; ptgRef3d over EXTERNSHEET entries 0 (this workbook's first sheet) and 5 (none);
+  // two references.
+  const Case cases[] = {
+      {"a cell of the sheet", {0x24, 0, 0, 0, 0xC0}, u"50%"},
+      {"a cell of a sheet that does not exist", {0x3A, 5, 0, 0, 0, 0, 0xC0}, u"Old"},
+      {"two references", {0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0}, u"Old"},
+  };
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    xls.NewFile();
+    TWbFormat percent = xls.GetFormat(0);
+    percent.Format = u"0%";
+    xls.SetCellValue(1, 1, TCellValue::FromNumber(0.5), xls.AddFormat(percent));
+    const int32_t label = xls.AddLabel(Place(2), TRichString::Create(u"Old"), u"");
+    TTXO* txo = nullptr;
+    for (TEscherClientDataRecord* r : xls.GetSheet(1).Drawing.Tree()->Cache()->ObjCache->Items)
+      if (auto* t = dynamic_cast<TTXO*>(r->ClientData.get())) txo = t;
+    ASSERT_NE(txo, nullptr) << c.What;
+    txo->Formula = TObjFormula::FromTokens(c.Link);
+    EXPECT_EQ(xls.GetObjectText(label).Text(), c.Shown) << c.What;
+  }
 }

@@ -50,5 +50,45 @@ TEST(XlsxControls, ACheckBoxDefinedOnlyByItsControlPropertiesBecomesASheetObject
   EXPECT_EQ(a.Col2, 4);
 }
 
+TClientAnchor EscherAnchor(const TMsObj& obj, const TSheet& sheet) {
+  for (TEscherClientDataRecord* cd : sheet.Drawing.Tree()->Cache()->ObjCache->Items) {
+    if (cd->ClientData.get() != &obj) continue;
+    auto* sp = dynamic_cast<TEscherSpContainerRecord*>(cd->GetParent());
+    if (sp && sp->FindImageAnchor()) return sp->FindImageAnchor()->GetAnchor();
+  }
+  return TClientAnchor::CreateNull();
+}
+
+// Check boxes a hidden DrawingML shape stands for (its compatibility extension names the control's
+// shape id): each is one object, placed by its control properties' anchor, else by the shape's.
+TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/controls-drawingml.xlsx");
+  const TSheet& sheet = xls.GetSheet(1);
+  // The drawing holds the two check boxes and the rectangle: the controls' shapes make no objects
+  // (neither there nor among the sheet's DrawingML objects, where only the rectangle stands).
+  EXPECT_EQ(Objects(sheet).size(), 3u);
+  EXPECT_EQ(xls.GetObjectCount(), 1);
+  std::vector<const TMsObj*> boxes;
+  for (const TMsObj* obj : Objects(sheet))
+    if (obj->GetObjType() == ObjType::CheckBox) boxes.push_back(obj);
+  ASSERT_EQ(boxes.size(), 2u);
+  struct Expected {
+    int32_t Row1, Col1, Row2, Col2;
+    int32_t Checked;
+  };
+  // 1025: no anchor of its own, its shape's D5:F7; 1026: its own C10:E11 (its shape at H2:J4 gives way).
+  const Expected expected[] = {{4, 3, 6, 5, 1}, {9, 2, 10, 4, 0}};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const TClientAnchor a = EscherAnchor(*boxes[i], sheet);
+    ASSERT_TRUE(a.HasValue()) << i;
+    EXPECT_EQ(a.Row1, expected[i].Row1) << i;
+    EXPECT_EQ(a.Col1, expected[i].Col1) << i;
+    EXPECT_EQ(a.Row2, expected[i].Row2) << i;
+    EXPECT_EQ(a.Col2, expected[i].Col2) << i;
+    EXPECT_EQ(boxes[i]->GetCheckState(), expected[i].Checked) << i;
+  }
+}
+
 }  // namespace
 }  // namespace workbook

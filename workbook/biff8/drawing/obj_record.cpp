@@ -136,6 +136,12 @@ std::vector<int32_t> TObjRecord::SubrecordIds() const {
   return ids;
 }
 
+std::vector<uint8_t> TObjRecord::ToBiff8() const {
+  std::vector<uint8_t> out;
+  for (const TObjSubrecord& s : subrecords_) out.insert(out.end(), s.Bytes.begin(), s.Bytes.end());
+  return out;
+}
+
 void TObjRecord::ReadPictFmla(const std::vector<uint8_t>& data, int64_t pos, int64_t end,
                               TObjSubrecord& s) const {
   int64_t q = pos + 4;

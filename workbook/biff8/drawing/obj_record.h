@@ -89,6 +89,8 @@ class TObjRecord {
   const std::vector<TObjSubrecord>& Subrecords() const { return subrecords_; }
   // The ids in record order.
   std::vector<int32_t> SubrecordIds() const;
+  // The record's data as written: every sub-record's bytes in order.
+  std::vector<uint8_t> ToBiff8() const;
 
   // Common object data; 0 (type -1) without it.
   int32_t GetObjType() const;
@@ -203,6 +205,7 @@ class TMsObj : public TBaseClientData {
   // chart from them. Empty for other objects.
   const std::vector<TRecordPtr<TxBaseRecord>>& ChartRecords() const { return chart_; }
   void SetChartRecords(std::vector<TRecordPtr<TxBaseRecord>> records) { chart_ = std::move(records); }
+  std::vector<TRecordPtr<TxBaseRecord>>& ChartRecordsForEdit() { return chart_; }
   // The IMDATA record (with its CONTINUE records) that followed a picture's OBJ; nil without one.
   const TxBaseRecord* ImData() const { return imData_.get(); }
   void SetImData(TRecordPtr<TxBaseRecord> record) { imData_ = std::move(record); }

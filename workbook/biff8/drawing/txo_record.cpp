@@ -1,5 +1,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 
+#include <algorithm>
+
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -53,6 +55,55 @@ void TTXO::LoadFromRecord(const TxBaseRecord& record) {
     runs_.push_back({b[0] | (b[1] << 8), (b[2] | (b[3] << 8)) & 0x03FF});
   }
   KeepFrom(runCount > 0 ? (runs ? runs->Continue() : nullptr) : runs, PendingRecords);
+}
+
+std::vector<std::vector<uint8_t>> TTXO::ToBiff8Records() const {
+  constexpr size_t kMaxCharBytes = 8222;
+  constexpr size_t kMaxRunBytes = 8224;
+  auto word = [](std::vector<uint8_t>& out, size_t at, int64_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  std::vector<TTxoRun> runs = runs_;
+  if (!text_.empty() && runs.empty()) runs = {{0, 0}, {static_cast<int32_t>(text_.size()), 0}};
+  if (text_.empty()) runs.clear();
+  std::vector<std::vector<uint8_t>> out(1, std::vector<uint8_t>(16, 0));
+  std::vector<uint8_t>& txo = out[0];
+  word(txo, 0, Options);
+  word(txo, 2, Rotation);
+  for (size_t i = 0; i < ControlInfo.size(); ++i) txo[4 + i] = ControlInfo[i];
+  word(txo, 10, static_cast<int64_t>(text_.size()));
+  word(txo, 12, static_cast<int64_t>(runs.size()) * 8);
+  word(txo, 14, EmptyFontIndex < 0 ? 0 : EmptyFontIndex);
+  const std::vector<uint8_t> formula = Formula.ToBiff8();
+  txo.insert(txo.end(), formula.begin(), formula.end());
+  if (text_.empty()) return out;
+  bool wide = false;
+  for (const char16_t c : text_) wide = wide || c > 0xFF;
+  const size_t perChar = wide ? 2 : 1;
+  const size_t perRecord = kMaxCharBytes / perChar;
+  for (size_t first = 0; first < text_.size(); first += perRecord) {
+    const size_t count = std::min(perRecord, text_.size() - first);
+    std::vector<uint8_t> piece(1, wide ? 1 : 0);
+    for (size_t i = first; i < first + count; ++i) {
+      piece.push_back(static_cast<uint8_t>(text_[i]));
+      if (wide) piece.push_back(static_cast<uint8_t>(text_[i] >> 8));
+    }
+    out.push_back(std::move(piece));
+  }
+  std::vector<uint8_t> piece;
+  for (const TTxoRun& r : runs) {
+    if (piece.size() + 8 > kMaxRunBytes) {
+      out.push_back(piece);
+      piece.clear();
+    }
+    const size_t at = piece.size();
+    piece.resize(at + 8, 0);
+    word(piece, at, r.FirstChar);
+    word(piece, at + 2, r.FontIndex);
+  }
+  out.push_back(std::move(piece));
+  return out;
 }
 
 TRichString TTXO::GetRichText(const IWorkbookFonts* fonts) const {

@@ -31,6 +31,12 @@ class TTXO : public TBaseClientData {
   // records left after the runs (or all of them when the text is empty) go to PendingRecords.
   void LoadFromRecord(const TxBaseRecord& record);
 
+  // The data of the records that store the object: the TXO record first, then its CONTINUE records,
+  // those of the text (each starting with its option byte: 8-bit characters when every character
+  // fits, else UTF-16; at most 8222 bytes of characters each) and those of the runs (8 bytes each, a
+  // text without runs gets a run at 0 and one at its end). An empty text has no CONTINUE records.
+  std::vector<std::vector<uint8_t>> ToBiff8Records() const;
+
   // A text object has no object id of its own.
   int32_t GetId() const override { return 0; }
   int32_t GetClientKind() const override { return 1; }

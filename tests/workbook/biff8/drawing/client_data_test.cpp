@@ -363,3 +363,109 @@ TEST(SolverRules, ConnectorRulesResolveAndGoWithTheirShapesAlignRulesStay) {
   ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
   EXPECT_EQ(solver->ContainedRecords.GetItem(0), alignRule);
 }
+
+namespace {
+
+// A record with its CONTINUE records made of the data pieces: the first is the record's own.
+TRecordPtr<TxBaseRecord> RecordOfPieces(int32_t id, const std::vector<Bytes>& pieces) {
+  TContinueRecord* chain = nullptr;
+  TContinueRecord* tail = nullptr;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    auto* link = new TContinueRecord(pieces[i]);
+    if (!chain)
+      chain = link;
+    else
+      tail->AddContinue(link);
+    tail = link;
+  }
+  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, pieces.at(0), chain));
+}
+
+}  // namespace
+
+// OBJ records are written as their sub-records stand (the reserved bytes of the common data zero), so
+// a record read back gives the same bytes.
+TEST(ObjRecord, WrittenAsItsSubrecordsStand) {
+  Bytes pio;
+  Put16(pio, 0x0001);
+  const Bytes lbs = Cat({{0x13, 0, 0xEE, 0x1F, 0, 0}, Bytes(14, 0), kEnd});
+  const Bytes macro = {0x04, 0, 0x0C, 0, 0x05, 0, 0, 0, 0, 0, 0x23, 0x03, 0, 0, 0, 0};
+  const Bytes records[] = {
+      Cat({Cmo(8, 3), Sub(0x07, {2, 0}), Sub(0x08, pio), kEnd}),
+      Cat({Cmo(18, 5), lbs}),
+      Cat({Cmo(7, 9), macro, kEnd}),
+  };
+  for (const Bytes& data : records) {
+    const Bytes written = TObjRecord::CreateFromBiff8(data)->ToBiff8();
+    Bytes expected = data;
+    for (size_t i = 10; i < 22; ++i) expected[i] = 0;  // the reserved bytes of the common data
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(TObjRecord::CreateFromBiff8(written)->ToBiff8(), written);
+  }
+}
+
+// A text object written and read back keeps its options, text, runs and linked-cell formula; long
+// texts take several CONTINUE records, an empty text none.
+TEST(Txo, WrittenRecordsReadBack) {
+  struct Case {
+    const char* What;
+    std::u16string Text;
+    std::vector<TTxoRun> Runs;  // as read back
+    bool Linked;
+    size_t Records;
+  };
+  const std::u16string wide = u"ab\u043B";
+  const std::u16string longText(9000, u'x');
+  const Case cases[] = {
+      {"8-bit text with runs and a link", u"alpha", {{0, 5}, {2, 6}, {5, 0}}, true, 3},
+      {"16-bit text", wide, {{0, 0}, {3, 0}}, false, 3},
+      {"a text over two records", longText, {{0, 0}, {9000, 0}}, false, 4},
+      {"no text", u"", {}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    // The object to write: read from records of its text and runs (a text given without runs is
+    // written with the two default runs the case expects).
+    std::vector<TTxoRun> runs = c.Runs;
+    if (!c.Text.empty() && c.Runs.size() == 2 && c.Runs[0].FontIndex == 0) runs.clear();
+    Bytes text(1, 1);
+    for (char16_t ch : c.Text) Put16(text, ch);
+    Bytes runBytes;
+    for (const TTxoRun& r : runs) {
+      Put16(runBytes, static_cast<uint16_t>(r.FirstChar));
+      Put16(runBytes, static_cast<uint16_t>(r.FontIndex));
+      Put16(runBytes, 0);
+      Put16(runBytes, 0);
+    }
+    Bytes head(18, 0);
+    head[10] = static_cast<uint8_t>(c.Text.size());
+    head[11] = static_cast<uint8_t>(c.Text.size() >> 8);
+    head[12] = static_cast<uint8_t>(runBytes.size());
+    TTXO t;
+    if (!c.Text.empty()) {
+      if (runBytes.empty()) runBytes.assign(8, 0);  // left to the drawing as escher data
+      t.LoadFromRecord(*RecordOfPieces(0x1B6, {head, text, runBytes}));
+    }
+    t.Options = 0x0214;
+    t.Rotation = 2;
+    t.EmptyFontIndex = 7;
+    if (c.Linked) t.Formula = TObjFormula::FromTokens({0x24, 0, 0, 1, 0});  // B1
+
+    const std::vector<Bytes> written = t.ToBiff8Records();
+    EXPECT_EQ(written.size(), c.Records);
+    for (size_t i = 1; i < written.size(); ++i) EXPECT_LE(written[i].size(), 8224u);
+    TTXO back;
+    back.LoadFromRecord(*RecordOfPieces(0x1B6, written));
+    EXPECT_EQ(back.Text(), c.Text);
+    ASSERT_EQ(back.Runs().size(), c.Runs.size());
+    for (size_t i = 0; i < c.Runs.size(); ++i) {
+      EXPECT_EQ(back.Runs()[i].FirstChar, c.Runs[i].FirstChar) << i;
+      EXPECT_EQ(back.Runs()[i].FontIndex, c.Runs[i].FontIndex) << i;
+    }
+    EXPECT_EQ(back.Options, 0x0214);
+    EXPECT_EQ(back.Rotation, 2);
+    EXPECT_EQ(back.EmptyFontIndex, 7);
+    EXPECT_EQ(back.Formula.Tokens(), c.Linked ? Bytes({0x24, 0, 0, 1, 0}) : Bytes());
+    EXPECT_TRUE(back.PendingRecords.empty());
+  }
+}
