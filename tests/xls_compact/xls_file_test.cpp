@@ -545,5 +545,69 @@ TEST(XlsFile, BuiltInNameRemovesTheCountryRecord) {
   }
 }
 
+// The sheet of the given number (from 1) turned into a chart sheet: its BOF names the chart kind, so the
+// workbook keeps it as records.
+void MakeChartSheet(TXLSFile& xls, int sheet) {
+  TWorkbook& wb = *xls.GetTWorkbook();
+  std::vector<uint8_t> stream = wb.SaveWorkbookStream();
+  int bofs = 0;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const int id = stream[at] | (stream[at + 1] << 8);
+    const size_t size = static_cast<size_t>(stream[at + 2] | (stream[at + 3] << 8));
+    if (id == 0x0809 && bofs++ == sheet) {
+      stream[at + 6] = 0x20;
+      stream[at + 7] = 0x00;
+    }
+    at += 4 + size;
+  }
+  wb.LoadFromWorkbookStream(std::move(stream));
+}
+
+// Zoom, panes, header, footer and margins are read and written on a chart sheet as on a worksheet; the
+// cell-bound settings give their values for other sheets.
+TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
+  auto xls = NewBook(2);
+  xls->SetActiveSheet(2);
+  xls->SetSheetZoom(150);
+  xls->FreezePanes(3, 2);
+  xls->SetPageHeader(u"&CChart");
+  MakeChartSheet(*xls, 2);
+  ASSERT_FALSE(xls->IsWorksheet(2));
+  EXPECT_EQ(xls->GetSheetZoom(), 150);
+  int r = 0, c = 0;
+  xls->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(3, 2));
+  EXPECT_EQ(U8(xls->GetPageHeader()), "&CChart");
+  EXPECT_DOUBLE_EQ(xls->GetMargins().Left, 0.7480314960629921);
+
+  xls->FreezePanes(1, 1);
+  xls->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, 1));
+  xls->SplitWindow(300, 200);
+  xls->SetPageFooter(u"&P");
+  TXlsMargins m = xls->GetMargins();
+  m.Left = 1.25;
+  m.Top = 0.5;
+  xls->SetMargins(m);
+  EXPECT_EQ(xls->GetDefaultColWidth(), 10);
+  EXPECT_EQ(xls->GetPrintPaperSize(), 0);
+  EXPECT_EQ(xls->GetAutoFilterRange(), (TXlsCellRange{-1, -1, -1, -1}));
+
+  auto again = Reopened(*xls);
+  again->SetActiveSheet(2);
+  ASSERT_FALSE(again->IsWorksheet(2));
+  again->GetSplitWindow(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(300, 200));
+  again->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, 1));
+  EXPECT_EQ(U8(again->GetPageFooter()), "&P");
+  EXPECT_DOUBLE_EQ(again->GetMargins().Left, 1.25);
+  EXPECT_DOUBLE_EQ(again->GetMargins().Top, 0.5);
+  EXPECT_DOUBLE_EQ(again->GetMargins().Right, 0.7480314960629921);
+  // The first sheet is untouched.
+  again->SetActiveSheet(1);
+  EXPECT_EQ(again->GetSheetZoom(), 100);
+  EXPECT_TRUE(again->GetPageFooter().empty());
+}
 }  // namespace
 }  // namespace xls_compact
