@@ -609,5 +609,25 @@ TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
   EXPECT_EQ(again->GetSheetZoom(), 100);
   EXPECT_TRUE(again->GetPageFooter().empty());
 }
+
+// Code names are read, set and kept unique over every sheet kind.
+TEST(XlsFile, CodeNamesOfAChartSheet) {
+  auto xls = NewBook(2);
+  xls->SetActiveSheetCodeName(u"Main");
+  MakeChartSheet(*xls, 2);
+  xls->SetActiveSheet(2);
+  EXPECT_TRUE(xls->GetActiveSheetCodeName().empty());
+  EXPECT_THROW(xls->SetActiveSheetCodeName(u"Main"), rtl::Exception);
+  xls->SetActiveSheetCodeName(u"Graph");
+  EXPECT_EQ(U8(xls->GetActiveSheetCodeName()), "Graph");
+  xls->SetActiveSheet(1);
+  EXPECT_THROW(xls->SetActiveSheetCodeName(u"Graph"), rtl::Exception);
+  EXPECT_EQ(U8(xls->GetActiveSheetCodeName()), "Main");
+  auto again = Reopened(*xls);
+  again->SetActiveSheet(2);
+  EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph");
+  again->SetActiveSheetCodeName(u"Graph2");
+  EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph2");
+}
 }  // namespace
 }  // namespace xls_compact
