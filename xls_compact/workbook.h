@@ -224,6 +224,9 @@ class TWorkSheet : public TSheet {
   TDrawing& Drawing() { return *FDrawing; }
   // True when the sheet's drawing could not be read and is kept as the records it came in.
   bool DrawingKeptAsBytes() const { return FDrawingKept; }
+  // The used area its DIMENSIONS record gave when the sheet was read (last row and column exclusive),
+  // or none when it had none.
+  const std::optional<TDimensionsRec>& LoadedDimensions() const { return FLoadedDimensions; }
   int DrawingCount() const { return FDrawing->DrawingCount(); }
   // The workbook's drawing group is completed first; no bytes stores a 1x1 placeholder bitmap.
   void AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
@@ -350,6 +353,7 @@ class TWorkSheet : public TSheet {
   TGeometry FGeometry{this};
   bool FGeometryKept = false;  // FGeometry's sums still hold for a picture or comment to be added
   bool FDrawingKept = false;   // the drawing's records are kept as bytes
+  std::optional<TDimensionsRec> FLoadedDimensions;
 };
 
 class TWorkbook {

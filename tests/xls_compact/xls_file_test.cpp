@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -479,6 +480,40 @@ TEST(XlsFile, PastesAWorkbookIntoTheSheet) {
   EXPECT_EQ(U8(target->GetCellValue(6, 3).AsString()), "x");
   EXPECT_EQ(U8(target->GetFormatList(target->GetCellFormat(5, 4)).Format), "0%");
   EXPECT_EQ(target->FormatListCount(), count + 1);
+}
+
+// The pasted block starts where the source sheet's DIMENSIONS record starts, so empty rows and columns
+// at the top and left of a copied block keep their place; a record that starts after the first cell
+// does not cut it off.
+TEST(XlsFile, PasteStartsAtTheSourceDimensions) {
+  struct TCase {
+    uint32_t FirstRow;
+    uint16_t FirstCol;
+    int Row, Col;  // where the source's B3 lands when pasted at (5, 3)
+  };
+  const TCase cases[] = {{2, 1, 5, 3}, {0, 0, 7, 4}, {1, 0, 6, 4}, {6, 5, 5, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FirstRow * 100 + c.FirstCol);
+    auto source = NewBook();
+    source->SetCellValue(3, 2, rtl::Variant::FromDouble(42));
+    TMemoryStream saved;
+    source->Save(false, u"", nullptr, nullptr, &saved);
+    std::vector<uint8_t> file = saved.Bytes();
+    // The sheet's DIMENSIONS record (rows 2 to 3, columns 0 to 2 as written) with the case's start.
+    const std::vector<uint8_t> dim = {0x00, 0x02, 0x0E, 0x00, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+    const auto at = std::search(file.begin(), file.end(), dim.begin(), dim.end());
+    ASSERT_NE(at, file.end());
+    for (int b = 0; b < 4; ++b) at[4 + b] = static_cast<uint8_t>(c.FirstRow >> (8 * b));
+    at[12] = static_cast<uint8_t>(c.FirstCol);
+    at[13] = static_cast<uint8_t>(c.FirstCol >> 8);
+    TMemoryStream bytes;
+    bytes.Write(file.data(), file.size());
+    bytes.SetPosition(0);
+    auto target = NewBook();
+    target->PasteFromXlsClipboardFormat(5, 3, bytes);
+    EXPECT_DOUBLE_EQ(target->GetCellValue(c.Row, c.Col).AsDouble(), 42);
+    EXPECT_EQ(target->MaxRow(), c.Row);
+  }
 }
 
 }  // namespace
