@@ -375,6 +375,8 @@ class TXLSFile : public TExcelFile {
   TBaseRecord* SheetRecord(uint16_t id);
   // A record of the active sheet of any kind with the id, or none.
   TBaseRecord* AnySheetRecord(uint16_t id);
+  // Whether the active sheet exists and is a chart or other sheet kept as records.
+  bool ActiveSheetIsKeptSheet();
   void ApplyAutofit(TWorkSheet& ws, int row1, int row2, bool all, bool keepAuto, double adjustment);
 
   TXLSAdapter* FAdapter;

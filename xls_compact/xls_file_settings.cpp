@@ -289,24 +289,35 @@ void TXLSFile::AutofitRowsOnWorkbook(bool AutofitNotAutofittingRows, bool KeepSi
 
 // ---------------------------------------------------------------- structure
 
+// Rows and columns are inserted, copied and deleted on worksheets; on a chart or other kept sheet these do
+// nothing (a sheet number outside the workbook still raises).
+bool TXLSFile::ActiveSheetIsKeptSheet() {
+  TSheet* s = ActiveAnySheet();
+  return s && !s->IsWorksheet();
+}
+
 void TXLSFile::InsertAndCopyRows(int FirstRow, int LastRow, int DestRow, int aCount, bool OnlyFormulas) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, FirstRow - 1, LastRow - 1, DestRow - 1, aCount, 0, 0, 0,
                                   0, OnlyFormulas);
   IsFileModified = true;
 }
 
 void TXLSFile::InsertAndCopyCols(int FirstCol, int LastCol, int DestCol, int aCount, bool OnlyFormulas) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, 0, 0, 0, 0, FirstCol - 1, LastCol - 1, DestCol - 1,
                                   aCount, OnlyFormulas);
   IsFileModified = true;
 }
 
 void TXLSFile::DeleteRows(int aRow, int aCount) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().DeleteRowsAndCols(FActiveSheet - 1, aRow - 1, aCount, 0, 0);
   IsFileModified = true;
 }
 
 void TXLSFile::DeleteCols(int aCol, int aCount) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().DeleteRowsAndCols(FActiveSheet - 1, 0, 0, aCol - 1, aCount);
   IsFileModified = true;
 }

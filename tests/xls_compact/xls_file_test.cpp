@@ -627,6 +627,13 @@ TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
   EXPECT_EQ(xls->GetDefaultColWidth(), 10);
   EXPECT_EQ(xls->GetPrintPaperSize(), 0);
   EXPECT_EQ(xls->GetAutoFilterRange(), (TXlsCellRange{-1, -1, -1, -1}));
+  // Rows and columns are not inserted or deleted there: nothing changes, nothing is invalidated.
+  xls->SetInvalidateFormulas(false);
+  xls->InsertAndCopyRows(1, 2, 5, 1, false);
+  xls->InsertAndCopyCols(1, 2, 5, 1, false);
+  xls->DeleteRows(1, 1);
+  xls->DeleteCols(1, 1);
+  EXPECT_FALSE(xls->GetInvalidateFormulas());
 
   auto again = Reopened(*xls);
   again->SetActiveSheet(2);
