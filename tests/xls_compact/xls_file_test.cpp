@@ -100,6 +100,9 @@ TEST(XlsFile, SetCellStringTypesTheText) {
       {u"5,678", rtl::VarType::Double, "5678", ""},
       {u"5,678,901.5", rtl::VarType::Double, "5678901.5", ""},
       {u"5,67", rtl::VarType::String, "5,67", ""},
+      // The user's currency ("$", before the number, negatives in red parentheses, 2 decimals).
+      {u"$5,678.50", rtl::VarType::Double, "5678.5", "$###,###.00_);[Red]\\($###,###.00\\)"},
+      {u"7$", rtl::VarType::Double, "7", "$###,###_);[Red]\\($###,###\\)"},
       {u" true ", rtl::VarType::Boolean, "True", ""},
       {u"FALSE", rtl::VarType::Boolean, "False", ""},
       {u"Truth", rtl::VarType::String, "Truth", ""},
@@ -634,6 +637,12 @@ TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
   xls->DeleteRows(1, 1);
   xls->DeleteCols(1, 1);
   EXPECT_FALSE(xls->GetInvalidateFormulas());
+  // No links there: none counted, none added, an index raises.
+  THyperLink link;
+  link.Description = u"x";
+  xls->AddHyperLink({1, 1, 1, 1}, link);
+  EXPECT_EQ(xls->HyperLinkCount(), 0);
+  EXPECT_THROW(xls->GetHyperLink(1), rtl::Exception);
 
   auto again = Reopened(*xls);
   again->SetActiveSheet(2);
