@@ -11,6 +11,8 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
@@ -679,6 +681,101 @@ TEST(XlsFile, CodeNamesOfAChartSheet) {
   EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph");
   again->SetActiveSheetCodeName(u"Graph2");
   EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph2");
+}
+
+// A store that hands out one workbook under any name and counts the requests.
+class TOneBookStore : public TXlsBaseTemplateStore {
+ public:
+  explicit TOneBookStore(ByteArray bytes) : bytes_(std::move(bytes)) {}
+  ByteArray GetStoredFile(const std::u16string& Name) override {
+    names.push_back(U8(Name));
+    return bytes_;
+  }
+  bool IsUpToDate() override { return true; }
+  void Refresh() override {}
+  std::vector<std::string> names;
+
+ private:
+  ByteArray bytes_;
+};
+
+ByteArray BookWithValue(double value) {
+  auto xls = NewBook();
+  xls->SetCellValue(1, 1, rtl::Variant::FromDouble(value));
+  TMemoryStream out;
+  xls->Save(false, u"", nullptr, nullptr, &out);
+  return out.Bytes();
+}
+
+// Through an adapter with a store a file comes from the store even when the disk has one of that name;
+// without the store, relative names are looked for in the adapter's folder, and a file without an
+// adapter opens the name as given.
+TEST(XlsFile, AdapterOpensFromItsStoreOrItsFolder) {
+  const std::string dir = TempPath("adapter");
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/book.xls";
+  {
+    const ByteArray disk = BookWithValue(1);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+  }
+  TOneBookStore store(BookWithValue(2));
+  TXLSAdapter adapter;
+  adapter.SetBasePathToOpen(rtl::Utf8ToUtf16(dir));
+  adapter.SetTemplateStore(&store);
+  auto fromStore = adapter.GetWorkbook();
+  fromStore->Connect();
+  fromStore->OpenFile(rtl::Utf8ToUtf16(path));
+  EXPECT_DOUBLE_EQ(fromStore->GetCellValue(1, 1).AsDouble(), 2);
+  EXPECT_EQ(store.names, std::vector<std::string>{path});
+
+  adapter.StoreRemoved(&store);
+  EXPECT_EQ(adapter.TemplateStore(), nullptr);
+  auto searched = adapter.GetWorkbook();
+  searched->Connect();
+  searched->OpenFileAndSearch(u"book.xls");
+  EXPECT_DOUBLE_EQ(searched->GetCellValue(1, 1).AsDouble(), 1);
+  EXPECT_THROW(searched->OpenFileAndSearch(u"missing.xls"), rtl::Exception);
+  EXPECT_THROW(searched->OpenFile(u"book.xls"), std::exception);  // not searched: the working folder
+
+  TXLSFile plain;
+  plain.Connect();
+  EXPECT_THROW(plain.OpenFileAndSearch(u"book.xls"), std::exception);
+  plain.OpenFileAndSearch(rtl::Utf8ToUtf16(path));
+  EXPECT_DOUBLE_EQ(plain.GetCellValue(1, 1).AsDouble(), 1);
+}
+
+// Saving into a stream asks for no file name, checks no file and calls neither callback; a new workbook
+// carries the template's document property streams unchanged.
+TEST(XlsFile, SaveIntoAStreamKeepsThePropertyStreams) {
+  const std::string path = TempPath("stream_only.xls");
+  { std::ofstream(path) << "x"; }
+  auto xls = NewBook();
+  int calls = 0;
+  TMemoryStream out;
+  xls->Save(
+      false, rtl::Utf8ToUtf16(path), [&](void*, int32_t, std::u16string&) { ++calls; },
+      [&](void*, int32_t, TStream*&) { ++calls; }, &out);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(std::filesystem::file_size(path), 1u);
+
+  const std::vector<uint8_t> tmpl(NewWorkbookTemplate().begin(), NewWorkbookTemplate().end());
+  TMemoryStream tmplStream;
+  tmplStream.Write(tmpl.data(), tmpl.size());
+  tmplStream.SetPosition(0);
+  out.SetPosition(0);
+  TOle2File saved(&out), original(&tmplStream);
+  for (const char16_t* name : {u"\u0005SummaryInformation", u"\u0005DocumentSummaryInformation"}) {
+    auto read = [name](TOle2File& f) {
+      f.SelectStream(name);
+      std::vector<uint8_t> bytes(static_cast<size_t>(f.Length()));
+      f.ReadMem(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      return bytes;
+    };
+    const std::vector<uint8_t> kept = read(saved);
+    EXPECT_EQ(kept.size(), 4096u) << U8(name);
+    EXPECT_EQ(kept, read(original)) << U8(name);
+  }
 }
 }  // namespace
 }  // namespace xls_compact
