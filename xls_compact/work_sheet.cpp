@@ -45,6 +45,60 @@ void TOtherSheet::SaveToStream(TBiffStream& stream) {
   FEOF->SaveToStream(stream);
 }
 
+namespace {
+// Walks the records of a sheet kept as records, skipping the substreams (BOF to EOF) kept inside it; the
+// visitor gets each index of the sheet's own records and stops the walk by returning true.
+template <typename TVisit>
+void EachOwnRecord(const TBaseRecordList& records, TVisit visit) {
+  int depth = 0;
+  for (int i = 0; i < records.Count(); ++i) {
+    const TBaseRecord* r = records[i];
+    if (!r) continue;
+    if (r->Id == 0x0809) {
+      ++depth;
+      continue;
+    }
+    if (depth > 0) {
+      if (r->Id == 0x000A) --depth;
+      continue;
+    }
+    if (visit(i)) return;
+  }
+}
+}  // namespace
+
+TBaseRecord* TOtherSheet::FindRecord(uint16_t id) const {
+  TBaseRecord* found = nullptr;
+  EachOwnRecord(FRecords, [&](int i) {
+    if (FRecords[i]->Id != id) return false;
+    found = FRecords[i];
+    return true;
+  });
+  return found;
+}
+
+TBaseRecord* TOtherSheet::InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                             std::initializer_list<uint16_t> beforeIds) {
+  int at = FRecords.Count();
+  EachOwnRecord(FRecords, [&](int i) {
+    if (std::find(beforeIds.begin(), beforeIds.end(), FRecords[i]->Id) == beforeIds.end()) return false;
+    at = i;
+    return true;
+  });
+  TBaseRecord* ref = record.get();
+  FRecords.Insert(at, std::move(record));
+  return ref;
+}
+
+void TOtherSheet::DeleteRecords(uint16_t id) {
+  std::vector<int> own;
+  EachOwnRecord(FRecords, [&](int i) {
+    if (FRecords[i]->Id == id) own.push_back(i);
+    return false;
+  });
+  for (auto it = own.rbegin(); it != own.rend(); ++it) FRecords.Delete(*it);
+}
+
 TWorkSheet::TWorkSheet(TWorkbookGlobals* globals)
     : FGlobals(globals),
       FCells(std::make_unique<TCells>(&globals->SST(), &FColInfo)),
@@ -315,6 +369,8 @@ bool TWorkSheet::LoadRecord(TBiffStream& stream, TRecordHeader& header, std::uni
       FSlots.resize(static_cast<size_t>(FRecords.Count()), TSlot::Record);
       return true;
     case RecordId::Dimensions:
+      if (auto* d = dynamic_cast<TDimensionsRecord*>(r.get()); d && d->DataSize() >= 12 && !FLoadedDimensions)
+        FLoadedDimensions = d->Dim();
       if (!state.cellsPlaced) AddSlot(TSlot::Cells);
       state.cellsPlaced = true;
       return true;

@@ -145,6 +145,14 @@ class TSheet {
   virtual ~TSheet() = default;
   virtual void SaveToStream(TBiffStream& stream) = 0;
   virtual bool IsWorksheet() const { return false; }
+  // The first record of the sheet itself with the id (not of a substream kept inside it), or none.
+  virtual TBaseRecord* FindRecord(uint16_t id) const = 0;
+  // Inserts a record before the first of the sheet's own records whose id is one of beforeIds (at the
+  // end when none is there); returns it.
+  virtual TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                          std::initializer_list<uint16_t> beforeIds) = 0;
+  // Removes every record of the sheet itself with the id.
+  virtual void DeleteRecords(uint16_t id) = 0;
   std::unique_ptr<TBOFRecord> FBOF;
   std::unique_ptr<TEOFRecord> FEOF;
 };
@@ -155,6 +163,10 @@ class TOtherSheet : public TSheet {
   // The sheet's code name (CODENAME), empty without one.
   std::u16string CodeName() const;
   void SaveToStream(TBiffStream& stream) override;
+  TBaseRecord* FindRecord(uint16_t id) const override;
+  TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
+                                  std::initializer_list<uint16_t> beforeIds) override;
+  void DeleteRecords(uint16_t id) override;
   // A chart sheet's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
     ArrangeChartFormulas(FRecords, rowPos, rowCount, colPos, colCount, info);
@@ -213,18 +225,21 @@ class TWorkSheet : public TSheet {
   // Makes sure the sheet has a GUTS record (before DEFAULTROWHEIGHT) for outline levels.
   void EnsureGuts();
   // The first record of the sheet with the id (cells and merged ranges excluded), or none.
-  TBaseRecord* FindRecord(uint16_t id) const;
+  TBaseRecord* FindRecord(uint16_t id) const override;
   // Inserts a record before the first record whose id is one of beforeIds (at the end when none is
   // there); returns it.
   TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
-                                  std::initializer_list<uint16_t> beforeIds);
+                                  std::initializer_list<uint16_t> beforeIds) override;
   // Removes every record with the id.
-  void DeleteRecords(uint16_t id);
+  void DeleteRecords(uint16_t id) override;
 
   // Pictures, in drawing order (index from 0; cells from 0, as the anchors hold them).
   TDrawing& Drawing() { return *FDrawing; }
   // True when the sheet's drawing could not be read and is kept as the records it came in.
   bool DrawingKeptAsBytes() const { return FDrawingKept; }
+  // The used area its DIMENSIONS record gave when the sheet was read (last row and column exclusive),
+  // or none when it had none.
+  const std::optional<TDimensionsRec>& LoadedDimensions() const { return FLoadedDimensions; }
   int DrawingCount() const { return FDrawing->DrawingCount(); }
   // The workbook's drawing group is completed first; no bytes stores a 1x1 placeholder bitmap.
   void AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, const TImageProperties& props,
@@ -357,6 +372,7 @@ class TWorkSheet : public TSheet {
   TGeometry FGeometry{this};
   bool FGeometryKept = false;  // FGeometry's sums still hold for a picture or comment to be added
   bool FDrawingKept = false;   // the drawing's records are kept as bytes
+  std::optional<TDimensionsRec> FLoadedDimensions;
 };
 
 class TWorkbook {

@@ -166,19 +166,34 @@ void TXLSFile::SetActiveSheetName(const std::u16string& value) {
   Book().SetSheetName(FActiveSheet - 1, name);
 }
 
+namespace {
+// The code name of a sheet of any kind (its CODENAME record), empty without one.
+std::u16string SheetCodeName(TSheet& sheet) {
+  if (sheet.IsWorksheet()) return static_cast<TWorkSheet&>(sheet).CodeName();
+  auto* c = dynamic_cast<TCodeNameRecord*>(sheet.FindRecord(0x01BA));
+  return c ? c->SheetName() : std::u16string();
+}
+}  // namespace
+
 std::u16string TXLSFile::GetActiveSheetCodeName() {
-  TWorkSheet* ws = ActiveWorkSheet();
-  return ws ? ws->CodeName() : std::u16string();
+  TSheet* s = ActiveAnySheet();
+  return s ? SheetCodeName(*s) : std::u16string();
 }
 
 void TXLSFile::SetActiveSheetCodeName(const std::u16string& value) {
   TWorkbook& book = Book();
   for (int i = 0; i < book.SheetCount(); ++i) {
-    if (TWorkSheet* ws = book.WorkSheet(i); ws && ws->CodeName() == value) {
-      RaiseMessage(ErrDuplicatedSheetName, {value});
-    }
+    if (SheetCodeName(book.Sheet(i)) == value) RaiseMessage(ErrDuplicatedSheetName, {value});
   }
-  if (TWorkSheet* ws = ActiveWorkSheet()) ws->SetCodeName(value);
+  TSheet* s = ActiveAnySheet();
+  if (!s) return;
+  if (s->IsWorksheet()) {
+    static_cast<TWorkSheet*>(s)->SetCodeName(value);
+  } else if (auto* c = dynamic_cast<TCodeNameRecord*>(s->FindRecord(0x01BA))) {
+    c->SetSheetName(value);
+  } else {
+    s->InsertRecordBefore(TCodeNameRecord::CreateNew(value), {});
+  }
 }
 
 TXlsSheetVisible TXLSFile::GetActiveSheetVisible() {

@@ -371,8 +371,12 @@ class TXLSFile : public TExcelFile {
   void SetCellStringWith(int aRow, int aCol, const std::u16string& Text, const TWbFormat* Fm,
                          const std::u16string& DateFormat, const std::u16string& TimeFormat);
   int PictureIndex(int row, int aPos);
-  // A sheet-level record of the active sheet (any sheet kind) with the id, or none.
+  // A sheet-level record of the active worksheet with the id, or none.
   TBaseRecord* SheetRecord(uint16_t id);
+  // A record of the active sheet of any kind with the id, or none.
+  TBaseRecord* AnySheetRecord(uint16_t id);
+  // Whether the active sheet exists and is a chart or other sheet kept as records.
+  bool ActiveSheetIsKeptSheet();
   void ApplyAutofit(TWorkSheet& ws, int row1, int row2, bool all, bool keepAuto, double adjustment);
 
   TXLSAdapter* FAdapter;

@@ -582,7 +582,8 @@ void TXLSFile::PasteFromXlsClipboardFormat(int Row, int Col, TStream& Stream) {
   IsFileModified = true;
   TWorkbookGlobals& sg = source.Book().Globals();
   TWorkbookGlobals& tg = Book().Globals();
-  // The source area starts at its first used row and column.
+  // The source area starts where its DIMENSIONS record says (a copied block may begin with empty
+  // cells), else at its first used row and column; a cell outside a too small record is pasted too.
   int firstRow = -1, firstCol = 256;
   for (int r = 0; r < cells.Count(); ++r) {
     TCellRecordList* row = cells.Row(r);
@@ -592,6 +593,10 @@ void TXLSFile::PasteFromXlsClipboardFormat(int Row, int Col, TStream& Stream) {
     firstCol = std::min(firstCol, row->Column(0));
   }
   if (firstRow < 0) return;
+  if (const auto& dim = src->LoadedDimensions()) {
+    firstRow = static_cast<int>(std::min<uint32_t>(dim->FirstRow, static_cast<uint32_t>(firstRow)));
+    firstCol = std::min<int>(dim->FirstCol, firstCol);
+  }
   for (int r = firstRow; r < cells.Count(); ++r) {
     TCellRecordList* row = cells.Row(r);
     if (!row) continue;

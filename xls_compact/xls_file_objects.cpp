@@ -128,7 +128,12 @@ void CheckLinkIndex(int index, int count) {
 }
 }  // namespace
 
-int TXLSFile::HyperLinkCount() { return ActiveWorkSheetOrRaise().HyperLinkCount(); }
+// A chart or other kept sheet has no links: it counts none and takes none, while reading or changing a
+// link by its index there raises the invalid type-cast error.
+int TXLSFile::HyperLinkCount() {
+  TWorkSheet* ws = ActiveWorkSheet();
+  return ws ? ws->HyperLinkCount() : 0;
+}
 
 THyperLink TXLSFile::GetHyperLink(int HyperLinkIndex) {
   TWorkSheet& ws = ActiveWorkSheetOrRaise();
@@ -161,7 +166,7 @@ void TXLSFile::SetHyperLinkCellRange(int HyperLinkIndex, const TXlsCellRange& Ce
 }
 
 void TXLSFile::AddHyperLink(const TXlsCellRange& CellRange, const THyperLink& value) {
-  ActiveWorkSheetOrRaise().AddHyperLink(ZeroBased(CellRange), value);
+  if (TWorkSheet* ws = ActiveWorkSheet()) ws->AddHyperLink(ZeroBased(CellRange), value);
 }
 
 void TXLSFile::DeleteHyperLink(int HyperLinkIndex) {

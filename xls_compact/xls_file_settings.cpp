@@ -289,24 +289,35 @@ void TXLSFile::AutofitRowsOnWorkbook(bool AutofitNotAutofittingRows, bool KeepSi
 
 // ---------------------------------------------------------------- structure
 
+// Rows and columns are inserted, copied and deleted on worksheets; on a chart or other kept sheet these do
+// nothing (a sheet number outside the workbook still raises).
+bool TXLSFile::ActiveSheetIsKeptSheet() {
+  TSheet* s = ActiveAnySheet();
+  return s && !s->IsWorksheet();
+}
+
 void TXLSFile::InsertAndCopyRows(int FirstRow, int LastRow, int DestRow, int aCount, bool OnlyFormulas) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, FirstRow - 1, LastRow - 1, DestRow - 1, aCount, 0, 0, 0,
                                   0, OnlyFormulas);
   IsFileModified = true;
 }
 
 void TXLSFile::InsertAndCopyCols(int FirstCol, int LastCol, int DestCol, int aCount, bool OnlyFormulas) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().InsertAndCopyRowsAndCols(FActiveSheet - 1, 0, 0, 0, 0, FirstCol - 1, LastCol - 1, DestCol - 1,
                                   aCount, OnlyFormulas);
   IsFileModified = true;
 }
 
 void TXLSFile::DeleteRows(int aRow, int aCount) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().DeleteRowsAndCols(FActiveSheet - 1, aRow - 1, aCount, 0, 0);
   IsFileModified = true;
 }
 
 void TXLSFile::DeleteCols(int aCol, int aCount) {
+  if (ActiveSheetIsKeptSheet()) return;
   Book().DeleteRowsAndCols(FActiveSheet - 1, 0, 0, aCol - 1, aCount);
   IsFileModified = true;
 }
@@ -381,6 +392,24 @@ TBaseRecord* TXLSFile::SheetRecord(uint16_t id) {
   return ws ? ws->FindRecord(id) : nullptr;
 }
 
+TBaseRecord* TXLSFile::AnySheetRecord(uint16_t id) {
+  TSheet* s = ActiveAnySheet();
+  return s ? s->FindRecord(id) : nullptr;
+}
+
+namespace {
+TWindow2Record* SheetWindow2(TSheet* s) {
+  if (!s) return nullptr;
+  if (s->IsWorksheet()) return static_cast<TWorkSheet*>(s)->Window2();
+  return dynamic_cast<TWindow2Record*>(s->FindRecord(0x023E));
+}
+
+TPaneRecord* SheetPane(TSheet* s) {
+  auto* pane = s ? dynamic_cast<TPaneRecord*>(s->FindRecord(0x0041)) : nullptr;
+  return pane && pane->DataSize() >= 10 ? pane : nullptr;
+}
+}  // namespace
+
 bool TXLSFile::GetShowGridLines() {
   TWorkSheet* ws = ActiveWorkSheet();
   return !ws || !ws->Window2() || ws->Window2()->ShowGridLines();
@@ -401,8 +430,9 @@ void TXLSFile::SetShowGridHeaders(bool value) {
   if (ws && ws->Window2()) ws->Window2()->SetShowGridHeaders(value);
 }
 
+// The zoom is read on every sheet kind (chart sheets keep one too); it is set on worksheets.
 int TXLSFile::GetSheetZoom() {
-  auto* r = dynamic_cast<TSCLRecord*>(SheetRecord(0x00A0));
+  auto* r = dynamic_cast<TSCLRecord*>(AnySheetRecord(0x00A0));
   return r && r->DataSize() >= 4 ? r->Zoom() : 100;
 }
 
@@ -416,21 +446,22 @@ void TXLSFile::SetSheetZoom(int value) {
   if (TWindow2Record* w = ws->Window2()) w->SetSheetZoom(value);
 }
 
+// Panes are frozen and split on any sheet kind that has a window record.
 void TXLSFile::FreezePanes(int Row, int Col) {
-  TWorkSheet* ws = ActiveWorkSheet();
-  if (!ws || !ws->Window2()) return;
-  TWindow2Record* w = ws->Window2();
+  TSheet* s = ActiveAnySheet();
+  TWindow2Record* w = SheetWindow2(s);
+  if (!w) return;
   if (Row <= 1 && Col <= 1) {
     w->SetIsFrozen(false);
     w->SetIsFrozenButNoSplit(false);
-    ws->DeleteRecords(0x0041);
+    s->DeleteRecords(0x0041);
     return;
   }
-  auto* pane = dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041));
-  if (!pane || pane->DataSize() < 10) {
-    ws->DeleteRecords(0x0041);
+  TPaneRecord* pane = SheetPane(s);
+  if (!pane) {
+    s->DeleteRecords(0x0041);
     pane = static_cast<TPaneRecord*>(
-        ws->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+        s->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
   }
   const int rows = std::max(Row - 1, 0), cols = std::max(Col - 1, 0);
   pane->SetColSplit(static_cast<uint32_t>(cols));
@@ -444,23 +475,24 @@ void TXLSFile::FreezePanes(int Row, int Col) {
 
 void TXLSFile::GetFrozenPanes(int& Row, int& Col) {
   Row = Col = 1;
-  TWorkSheet* ws = ActiveWorkSheet();
-  auto* pane = ws ? dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041)) : nullptr;
-  if (!ws || !ws->Window2() || !ws->Window2()->IsFrozen() || !pane || pane->DataSize() < 10) return;
+  TSheet* s = ActiveAnySheet();
+  TWindow2Record* w = SheetWindow2(s);
+  TPaneRecord* pane = SheetPane(s);
+  if (!w || !w->IsFrozen() || !pane) return;
   Row = pane->RowSplit() + 1;
   Col = pane->ColSplit() + 1;
 }
 
 void TXLSFile::SplitWindow(int xOffset, int yOffset) {
-  TWorkSheet* ws = ActiveWorkSheet();
-  if (!ws || !ws->Window2()) return;
-  TWindow2Record* w = ws->Window2();
+  TSheet* s = ActiveAnySheet();
+  TWindow2Record* w = SheetWindow2(s);
+  if (!w) return;
   w->SetIsFrozen(false);
   w->SetIsFrozenButNoSplit(false);
-  ws->DeleteRecords(0x0041);
+  s->DeleteRecords(0x0041);
   if (xOffset == 0 && yOffset == 0) return;
   auto* pane = static_cast<TPaneRecord*>(
-      ws->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+      s->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
   pane->SetColSplit(static_cast<uint32_t>(std::clamp(xOffset, 0, 0xFFFF)));
   pane->SetRowSplit(static_cast<uint32_t>(std::clamp(yOffset, 0, 0xFFFF)));
   pane->SetActivePane(xOffset && yOffset ? 0 : yOffset ? 2 : 1);
@@ -468,9 +500,10 @@ void TXLSFile::SplitWindow(int xOffset, int yOffset) {
 
 void TXLSFile::GetSplitWindow(int& xOffset, int& yOffset) {
   xOffset = yOffset = 0;
-  TWorkSheet* ws = ActiveWorkSheet();
-  auto* pane = ws ? dynamic_cast<TPaneRecord*>(ws->FindRecord(0x0041)) : nullptr;
-  if (!pane || pane->DataSize() < 10 || (ws->Window2() && ws->Window2()->IsFrozen())) return;
+  TSheet* s = ActiveAnySheet();
+  TPaneRecord* pane = SheetPane(s);
+  TWindow2Record* w = SheetWindow2(s);
+  if (!pane || (w && w->IsFrozen())) return;
   xOffset = pane->ColSplit();
   yOffset = pane->RowSplit();
 }
@@ -496,8 +529,10 @@ void TXLSFile::SetPrintGridLines(bool value) {
     r->SetValue(value);
 }
 
+// Headers, footers and margins belong to every sheet kind that prints; on a chart sheet a missing one
+// goes before the chart's own records (UNITS, CHART).
 std::u16string TXLSFile::GetPageHeader() {
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(SheetRecord(0x0014));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(0x0014));
   try {
     return r ? r->Text() : std::u16string();
   } catch (const std::exception&) {
@@ -506,7 +541,7 @@ std::u16string TXLSFile::GetPageHeader() {
 }
 
 std::u16string TXLSFile::GetPageFooter() {
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(SheetRecord(0x0015));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(0x0015));
   try {
     return r ? r->Text() : std::u16string();
   } catch (const std::exception&) {
@@ -515,37 +550,38 @@ std::u16string TXLSFile::GetPageFooter() {
 }
 
 void TXLSFile::SetPageHeader(const std::u16string& value) {
-  TWorkSheet* ws = ActiveWorkSheet();
+  TSheet* ws = ActiveAnySheet();
   if (!ws) return;
   auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0014));
   if (!r)
     r = static_cast<TPageHeaderFooterRecord*>(
         ws->InsertRecordBefore(std::make_unique<TPageHeaderRecord>(0x0014, TRecordData{}),
-                               {0x0015, 0x0083, 0x0084, 0x0026, 0x00A1}));
+                               {0x0015, 0x0083, 0x0084, 0x0026, 0x00A1, 0x1001, 0x1002}));
   r->SetText(value);
 }
 
 void TXLSFile::SetPageFooter(const std::u16string& value) {
-  TWorkSheet* ws = ActiveWorkSheet();
+  TSheet* ws = ActiveAnySheet();
   if (!ws) return;
   auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0015));
   if (!r)
-    r = static_cast<TPageHeaderFooterRecord*>(ws->InsertRecordBefore(
-        std::make_unique<TPageFooterRecord>(0x0015, TRecordData{}), {0x0083, 0x0084, 0x0026, 0x00A1}));
+    r = static_cast<TPageHeaderFooterRecord*>(
+        ws->InsertRecordBefore(std::make_unique<TPageFooterRecord>(0x0015, TRecordData{}),
+                               {0x0083, 0x0084, 0x0026, 0x00A1, 0x1001, 0x1002}));
   r->SetText(value);
 }
 
 TXlsMargins TXLSFile::GetMargins() {
   TXlsMargins m;
   auto margin = [&](uint16_t id, double def) {
-    auto* r = dynamic_cast<TMarginRecord*>(SheetRecord(id));
+    auto* r = dynamic_cast<TMarginRecord*>(AnySheetRecord(id));
     return r && r->DataSize() == 8 ? r->Value() : def;
   };
   m.Left = margin(0x0026, kDefaultSideMargin);
   m.Right = margin(0x0027, kDefaultSideMargin);
   m.Top = margin(0x0028, kDefaultTopMargin);
   m.Bottom = margin(0x0029, kDefaultTopMargin);
-  if (auto* s = dynamic_cast<TSetupRecord*>(SheetRecord(0x00A1)); s && s->DataSize() >= 34) {
+  if (auto* s = dynamic_cast<TSetupRecord*>(AnySheetRecord(0x00A1)); s && s->DataSize() >= 34) {
     m.Header = s->HeaderMargin();
     m.Footer = s->FooterMargin();
   }
@@ -553,7 +589,7 @@ TXlsMargins TXLSFile::GetMargins() {
 }
 
 void TXLSFile::SetMargins(const TXlsMargins& value) {
-  TWorkSheet* ws = ActiveWorkSheet();
+  TSheet* ws = ActiveAnySheet();
   if (!ws) return;
   auto set = [&](uint16_t id, double v, std::initializer_list<uint16_t> before) {
     auto* r = dynamic_cast<TMarginRecord*>(ws->FindRecord(id));
@@ -564,10 +600,10 @@ void TXLSFile::SetMargins(const TXlsMargins& value) {
     }
     r->SetValue(v);
   };
-  set(0x0026, value.Left, {0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
-  set(0x0027, value.Right, {0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
-  set(0x0028, value.Top, {0x0029, 0x004D, 0x00A1, 0x0055, 0x0200});
-  set(0x0029, value.Bottom, {0x004D, 0x00A1, 0x0055, 0x0200});
+  set(0x0026, value.Left, {0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
+  set(0x0027, value.Right, {0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
+  set(0x0028, value.Top, {0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
+  set(0x0029, value.Bottom, {0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
   if (auto* s = dynamic_cast<TSetupRecord*>(ws->FindRecord(0x00A1)); s && s->DataSize() >= 34) {
     s->SetHeaderMargin(value.Header);
     s->SetFooterMargin(value.Footer);

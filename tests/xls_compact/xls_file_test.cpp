@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
@@ -99,6 +102,9 @@ TEST(XlsFile, SetCellStringTypesTheText) {
       {u"5,678", rtl::VarType::Double, "5678", ""},
       {u"5,678,901.5", rtl::VarType::Double, "5678901.5", ""},
       {u"5,67", rtl::VarType::String, "5,67", ""},
+      // The user's currency ("$", before the number, negatives in red parentheses, 2 decimals).
+      {u"$5,678.50", rtl::VarType::Double, "5678.5", "$###,###.00_);[Red]\\($###,###.00\\)"},
+      {u"7$", rtl::VarType::Double, "7", "$###,###_);[Red]\\($###,###\\)"},
       {u" true ", rtl::VarType::Boolean, "True", ""},
       {u"FALSE", rtl::VarType::Boolean, "False", ""},
       {u"Truth", rtl::VarType::String, "Truth", ""},
@@ -481,6 +487,40 @@ TEST(XlsFile, PastesAWorkbookIntoTheSheet) {
   EXPECT_EQ(target->FormatListCount(), count + 1);
 }
 
+// The pasted block starts where the source sheet's DIMENSIONS record starts, so empty rows and columns
+// at the top and left of a copied block keep their place; a record that starts after the first cell
+// does not cut it off.
+TEST(XlsFile, PasteStartsAtTheSourceDimensions) {
+  struct TCase {
+    uint32_t FirstRow;
+    uint16_t FirstCol;
+    int Row, Col;  // where the source's B3 lands when pasted at (5, 3)
+  };
+  const TCase cases[] = {{2, 1, 5, 3}, {0, 0, 7, 4}, {1, 0, 6, 4}, {6, 5, 5, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FirstRow * 100 + c.FirstCol);
+    auto source = NewBook();
+    source->SetCellValue(3, 2, rtl::Variant::FromDouble(42));
+    TMemoryStream saved;
+    source->Save(false, u"", nullptr, nullptr, &saved);
+    std::vector<uint8_t> file = saved.Bytes();
+    // The sheet's DIMENSIONS record (rows 2 to 3, columns 0 to 2 as written) with the case's start.
+    const std::vector<uint8_t> dim = {0x00, 0x02, 0x0E, 0x00, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+    const auto at = std::search(file.begin(), file.end(), dim.begin(), dim.end());
+    ASSERT_NE(at, file.end());
+    for (int b = 0; b < 4; ++b) at[4 + b] = static_cast<uint8_t>(c.FirstRow >> (8 * b));
+    at[12] = static_cast<uint8_t>(c.FirstCol);
+    at[13] = static_cast<uint8_t>(c.FirstCol >> 8);
+    TMemoryStream bytes;
+    bytes.Write(file.data(), file.size());
+    bytes.SetPosition(0);
+    auto target = NewBook();
+    target->PasteFromXlsClipboardFormat(5, 3, bytes);
+    EXPECT_DOUBLE_EQ(target->GetCellValue(c.Row, c.Col).AsDouble(), 42);
+    EXPECT_EQ(target->MaxRow(), c.Row);
+  }
+}
+
 }  // namespace
 }  // namespace xls_compact
 
@@ -611,5 +651,197 @@ TEST(XlsFile, AutoFilterNameKeepsItsSheetAndPlace) {
   EXPECT_EQ(wb.Globals().GetName(0, u"Later"), nullptr);
 }
 
+// The sheet of the given number (from 1) turned into a chart sheet: its BOF names the chart kind, so the
+// workbook keeps it as records.
+void MakeChartSheet(TXLSFile& xls, int sheet) {
+  TWorkbook& wb = *xls.GetTWorkbook();
+  std::vector<uint8_t> stream = wb.SaveWorkbookStream();
+  int bofs = 0;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const int id = stream[at] | (stream[at + 1] << 8);
+    const size_t size = static_cast<size_t>(stream[at + 2] | (stream[at + 3] << 8));
+    if (id == 0x0809 && bofs++ == sheet) {
+      stream[at + 6] = 0x20;
+      stream[at + 7] = 0x00;
+    }
+    at += 4 + size;
+  }
+  wb.LoadFromWorkbookStream(std::move(stream));
+}
+
+// Zoom, panes, header, footer and margins are read and written on a chart sheet as on a worksheet; the
+// cell-bound settings give their values for other sheets.
+TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
+  auto xls = NewBook(2);
+  xls->SetActiveSheet(2);
+  xls->SetSheetZoom(150);
+  xls->FreezePanes(3, 2);
+  xls->SetPageHeader(u"&CChart");
+  MakeChartSheet(*xls, 2);
+  ASSERT_FALSE(xls->IsWorksheet(2));
+  EXPECT_EQ(xls->GetSheetZoom(), 150);
+  int r = 0, c = 0;
+  xls->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(3, 2));
+  EXPECT_EQ(U8(xls->GetPageHeader()), "&CChart");
+  EXPECT_DOUBLE_EQ(xls->GetMargins().Left, 0.7480314960629921);
+
+  xls->FreezePanes(1, 1);
+  xls->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, 1));
+  xls->SplitWindow(300, 200);
+  xls->SetPageFooter(u"&P");
+  TXlsMargins m = xls->GetMargins();
+  m.Left = 1.25;
+  m.Top = 0.5;
+  xls->SetMargins(m);
+  EXPECT_EQ(xls->GetDefaultColWidth(), 10);
+  EXPECT_EQ(xls->GetPrintPaperSize(), 0);
+  EXPECT_EQ(xls->GetAutoFilterRange(), (TXlsCellRange{-1, -1, -1, -1}));
+  // Rows and columns are not inserted or deleted there: nothing changes, nothing is invalidated.
+  xls->SetInvalidateFormulas(false);
+  xls->InsertAndCopyRows(1, 2, 5, 1, false);
+  xls->InsertAndCopyCols(1, 2, 5, 1, false);
+  xls->DeleteRows(1, 1);
+  xls->DeleteCols(1, 1);
+  EXPECT_FALSE(xls->GetInvalidateFormulas());
+  // No links there: none counted, none added, an index raises.
+  THyperLink link;
+  link.Description = u"x";
+  xls->AddHyperLink({1, 1, 1, 1}, link);
+  EXPECT_EQ(xls->HyperLinkCount(), 0);
+  EXPECT_THROW(xls->GetHyperLink(1), rtl::Exception);
+
+  auto again = Reopened(*xls);
+  again->SetActiveSheet(2);
+  ASSERT_FALSE(again->IsWorksheet(2));
+  again->GetSplitWindow(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(300, 200));
+  again->GetFrozenPanes(r, c);
+  EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, 1));
+  EXPECT_EQ(U8(again->GetPageFooter()), "&P");
+  EXPECT_DOUBLE_EQ(again->GetMargins().Left, 1.25);
+  EXPECT_DOUBLE_EQ(again->GetMargins().Top, 0.5);
+  EXPECT_DOUBLE_EQ(again->GetMargins().Right, 0.7480314960629921);
+  // The first sheet is untouched.
+  again->SetActiveSheet(1);
+  EXPECT_EQ(again->GetSheetZoom(), 100);
+  EXPECT_TRUE(again->GetPageFooter().empty());
+}
+
+// Code names are read, set and kept unique over every sheet kind.
+TEST(XlsFile, CodeNamesOfAChartSheet) {
+  auto xls = NewBook(2);
+  xls->SetActiveSheetCodeName(u"Main");
+  MakeChartSheet(*xls, 2);
+  xls->SetActiveSheet(2);
+  EXPECT_TRUE(xls->GetActiveSheetCodeName().empty());
+  EXPECT_THROW(xls->SetActiveSheetCodeName(u"Main"), rtl::Exception);
+  xls->SetActiveSheetCodeName(u"Graph");
+  EXPECT_EQ(U8(xls->GetActiveSheetCodeName()), "Graph");
+  xls->SetActiveSheet(1);
+  EXPECT_THROW(xls->SetActiveSheetCodeName(u"Graph"), rtl::Exception);
+  EXPECT_EQ(U8(xls->GetActiveSheetCodeName()), "Main");
+  auto again = Reopened(*xls);
+  again->SetActiveSheet(2);
+  EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph");
+  again->SetActiveSheetCodeName(u"Graph2");
+  EXPECT_EQ(U8(again->GetActiveSheetCodeName()), "Graph2");
+}
+
+// A store that hands out one workbook under any name and counts the requests.
+class TOneBookStore : public TXlsBaseTemplateStore {
+ public:
+  explicit TOneBookStore(ByteArray bytes) : bytes_(std::move(bytes)) {}
+  ByteArray GetStoredFile(const std::u16string& Name) override {
+    names.push_back(U8(Name));
+    return bytes_;
+  }
+  bool IsUpToDate() override { return true; }
+  void Refresh() override {}
+  std::vector<std::string> names;
+
+ private:
+  ByteArray bytes_;
+};
+
+ByteArray BookWithValue(double value) {
+  auto xls = NewBook();
+  xls->SetCellValue(1, 1, rtl::Variant::FromDouble(value));
+  TMemoryStream out;
+  xls->Save(false, u"", nullptr, nullptr, &out);
+  return out.Bytes();
+}
+
+// Through an adapter with a store a file comes from the store even when the disk has one of that name;
+// without the store, relative names are looked for in the adapter's folder, and a file without an
+// adapter opens the name as given.
+TEST(XlsFile, AdapterOpensFromItsStoreOrItsFolder) {
+  const std::string dir = TempPath("adapter");
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/book.xls";
+  {
+    const ByteArray disk = BookWithValue(1);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+  }
+  TOneBookStore store(BookWithValue(2));
+  TXLSAdapter adapter;
+  adapter.SetBasePathToOpen(rtl::Utf8ToUtf16(dir));
+  adapter.SetTemplateStore(&store);
+  auto fromStore = adapter.GetWorkbook();
+  fromStore->Connect();
+  fromStore->OpenFile(rtl::Utf8ToUtf16(path));
+  EXPECT_DOUBLE_EQ(fromStore->GetCellValue(1, 1).AsDouble(), 2);
+  EXPECT_EQ(store.names, std::vector<std::string>{path});
+
+  adapter.StoreRemoved(&store);
+  EXPECT_EQ(adapter.TemplateStore(), nullptr);
+  auto searched = adapter.GetWorkbook();
+  searched->Connect();
+  searched->OpenFileAndSearch(u"book.xls");
+  EXPECT_DOUBLE_EQ(searched->GetCellValue(1, 1).AsDouble(), 1);
+  EXPECT_THROW(searched->OpenFileAndSearch(u"missing.xls"), rtl::Exception);
+  EXPECT_THROW(searched->OpenFile(u"book.xls"), std::exception);  // not searched: the working folder
+
+  TXLSFile plain;
+  plain.Connect();
+  EXPECT_THROW(plain.OpenFileAndSearch(u"book.xls"), std::exception);
+  plain.OpenFileAndSearch(rtl::Utf8ToUtf16(path));
+  EXPECT_DOUBLE_EQ(plain.GetCellValue(1, 1).AsDouble(), 1);
+}
+
+// Saving into a stream asks for no file name, checks no file and calls neither callback; a new workbook
+// carries the template's document property streams unchanged.
+TEST(XlsFile, SaveIntoAStreamKeepsThePropertyStreams) {
+  const std::string path = TempPath("stream_only.xls");
+  { std::ofstream(path) << "x"; }
+  auto xls = NewBook();
+  int calls = 0;
+  TMemoryStream out;
+  xls->Save(
+      false, rtl::Utf8ToUtf16(path), [&](void*, int32_t, std::u16string&) { ++calls; },
+      [&](void*, int32_t, TStream*&) { ++calls; }, &out);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(std::filesystem::file_size(path), 1u);
+
+  const std::vector<uint8_t> tmpl(NewWorkbookTemplate().begin(), NewWorkbookTemplate().end());
+  TMemoryStream tmplStream;
+  tmplStream.Write(tmpl.data(), tmpl.size());
+  tmplStream.SetPosition(0);
+  out.SetPosition(0);
+  TOle2File saved(&out), original(&tmplStream);
+  for (const char16_t* name : {u"\u0005SummaryInformation", u"\u0005DocumentSummaryInformation"}) {
+    auto read = [name](TOle2File& f) {
+      f.SelectStream(name);
+      std::vector<uint8_t> bytes(static_cast<size_t>(f.Length()));
+      f.ReadMem(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      return bytes;
+    };
+    const std::vector<uint8_t> kept = read(saved);
+    EXPECT_EQ(kept.size(), 4096u) << U8(name);
+    EXPECT_EQ(kept, read(original)) << U8(name);
+  }
+}
 }  // namespace
 }  // namespace xls_compact
