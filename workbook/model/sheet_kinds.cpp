@@ -51,8 +51,7 @@ bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& s
   return false;
 }
 
-void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
@@ -88,7 +87,7 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     LoadRecord(id, std::move(data), chain);
   }
   EnsureDefaults();
-  if (keptBof) SetBof(keptBof.release());
+  if (bof) SetBof(std::move(bof));
 }
 
 void TWbChart::EnsureDefaults() {
@@ -106,8 +105,7 @@ void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRec
   TSheet::LoadRecord(id, std::move(data), chain);
 }
 
-void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   int32_t nesting = 1;
   while (nesting > 0) {
     std::vector<uint8_t> data;
@@ -118,7 +116,7 @@ void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* 
     if (id == kEof) --nesting;
   }
   EnsureDefaults();
-  if (keptBof) SetBof(keptBof.release());
+  if (bof) SetBof(std::move(bof));
 }
 
 std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRecordPtr<TxBaseRecord>>& kept,
