@@ -10,29 +10,19 @@ either side cannot open are passed over. A folder stands for the .xlsx and .xlsm
 packages holding a comments or legacy drawing part are compared.
 """
 import os
-import subprocess
 import sys
 import warnings
 
-
-def unescape(s):
-    out, i = [], 0
-    while i < len(s):
-        if s[i] == "\\" and i + 1 < len(s):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
-            i += 2
-        else:
-            out.append(s[i])
-            i += 1
-    return "".join(out)
+import compare_support
+from compare_support import unescape
 
 
 def dump_comments(dump, path):
-    r = subprocess.run([dump, "--parts", "comment", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "comment", path)
+    if lines is None:
         return None
     names, comments = {}, []
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "sheet" and len(f) >= 3:
             names[f[1]] = unescape(f[2])
@@ -65,22 +55,12 @@ def has_comment_parts(path):
 
 
 def main(argv):
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    if os.path.exists(known_path):
-        for line in open(known_path, encoding="utf-8"):
-            if line.strip() and not line.startswith("#"):
-                k, _, reason = line.rstrip("\n").partition("\t")
-                known[k] = reason
+    (dump, known_path), verbose, paths = compare_support.parse_args(argv, 2)
+    known = compare_support.load_known(known_path, optional=True)
+    files = compare_support.walk_files(paths, (".xlsx", ".xlsm"))
     kinds = {}
     compared = total = 0
     for path in files:
-        if os.path.isdir(path):
-            files.extend(sorted(os.path.join(d, f) for d, _, fs in os.walk(path) for f in fs
-                                if f.lower().endswith((".xlsx", ".xlsm"))))
-            continue
         if not has_comment_parts(path):
             continue
         mine = dump_comments(dump, path)
@@ -107,14 +87,7 @@ def main(argv):
             if not [m for m in mine if m[:2] == c[:2]]:
                 kinds.setdefault("only in openpyxl", []).append("%s: %r" % (os.path.basename(path), c))
     print("files compared: %d, comments in openpyxl: %d" % (compared, total))
-    bad = False
-    for kind, items in sorted(kinds.items()):
-        reason = known.get(kind)
-        if reason is None:
-            bad = True
-        print("%s\t%d\t%s" % (kind, len(items), reason or "unexplained"))
-        for item in items if verbose else items[:3]:
-            print("    " + item)
+    bad = compare_support.report_reasons(kinds, known, verbose, 3)
     return 1 if bad else 0
 
 

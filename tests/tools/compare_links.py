@@ -9,20 +9,10 @@ example; KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it doe
 "unexplained" and the exit code is 1. Files either side cannot open are passed over.
 """
 import os
-import subprocess
 import sys
 
-
-def unescape(s):
-    out, i = [], 0
-    while i < len(s):
-        if s[i] == "\\" and i + 1 < len(s):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
-            i += 2
-        else:
-            out.append(s[i])
-            i += 1
-    return "".join(out)
+import compare_support
+from compare_support import unescape
 
 
 def cell(row, col):
@@ -34,11 +24,11 @@ def cell(row, col):
 
 
 def dump_links(dump, path):
-    r = subprocess.run([dump, "--parts", "link", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "link", path)
+    if lines is None:
         return None
     links = []
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "link" and len(f) >= 4:
             links.append((int(f[1]), f[2], unescape(f[3])))
@@ -59,15 +49,8 @@ def xlrd_links(path):
 
 
 def main(argv):
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    if os.path.exists(known_path):
-        for line in open(known_path, encoding="utf-8"):
-            if line.strip() and not line.startswith("#"):
-                k, _, reason = line.rstrip("\n").partition("\t")
-                known[k] = reason
+    (dump, known_path), verbose, files = compare_support.parse_args(argv, 2)
+    known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
     for path in files:
@@ -87,14 +70,7 @@ def main(argv):
             if not [m for m in mine if m[:2] == link[:2]]:
                 kinds.setdefault("only in xlrd", []).append("%s: %r" % (os.path.basename(path), link))
     print("files compared: %d" % compared)
-    bad = False
-    for kind, items in sorted(kinds.items()):
-        reason = known.get(kind)
-        if reason is None:
-            bad = True
-        print("%s\t%d\t%s" % (kind, len(items), reason or "unexplained"))
-        for item in items if verbose else items[:3]:
-            print("    " + item)
+    bad = compare_support.report_reasons(kinds, known, verbose, 3)
     return 1 if bad else 0
 
 

@@ -12,16 +12,18 @@ KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it does not lis
 """
 import os
 import re
-import subprocess
 import sys
+
+import compare_support
+from compare_support import unescape
 
 
 def dump_names(dump, path):
-    r = subprocess.run([dump, "--parts", "name", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "name", path)
+    if lines is None:
         return None
     names = []
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "name" and len(f) >= 4:
             names.append((unescape(f[2]), int(f[1]), unescape(f[3])))
@@ -65,18 +67,6 @@ def xlrd_names(path):
     return names
 
 
-def unescape(field):
-    out, i = [], 0
-    while i < len(field):
-        if field[i] == "\\" and i + 1 < len(field):
-            out.append({"t": "\t", "n": "\n", "r": "\r"}.get(field[i + 1], field[i + 1]))
-            i += 2
-        else:
-            out.append(field[i])
-            i += 1
-    return "".join(out)
-
-
 def norm(text):
     """The same reference written alike: whole rows and columns of an .xls sheet in their short form,
     numbers without a fraction of zero, no quotes or blanks."""
@@ -116,15 +106,8 @@ def compare(mine, theirs):
 
 
 def main(argv):
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    if os.path.exists(known_path):
-        for line in open(known_path, encoding="utf-8"):
-            if line.strip() and not line.startswith("#"):
-                k, _, reason = line.rstrip("\n").partition("\t")
-                known[k] = reason
+    (dump, known_path), verbose, files = compare_support.parse_args(argv, 2)
+    known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
     for path in files:
@@ -140,14 +123,7 @@ def main(argv):
         for kind, detail in compare(mine, theirs):
             kinds.setdefault(kind, []).append("%s: %s" % (os.path.basename(path), detail))
     print("files compared: %d" % compared)
-    bad = False
-    for kind, items in sorted(kinds.items()):
-        reason = known.get(kind)
-        if reason is None:
-            bad = True
-        print("%s\t%d\t%s" % (kind, len(items), reason or "unexplained"))
-        for item in items if verbose else items[:1]:
-            print("    " + item)
+    bad = compare_support.report_reasons(kinds, known, verbose, 1)
     return 1 if bad else 0
 
 

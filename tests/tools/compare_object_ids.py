@@ -16,10 +16,11 @@ a trace entry (no objid lines where the file has OBJ records). A kind KNOWN does
 import collections
 import os
 import struct
-import subprocess
 import sys
 
 import olefile
+
+import compare_support
 
 
 def records(data):
@@ -76,12 +77,11 @@ def file_objects(path):
 
 
 def dump_objects(dump, path):
-    r = subprocess.run([dump, "--parts", "objid", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                       timeout=300)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "objid", path, timeout=300)
+    if lines is None:
         return None
     sheets = {}
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "objid" and len(f) >= 4:
             sheets.setdefault(int(f[1]), collections.Counter())[(int(f[2]), int(f[3]))] += 1
@@ -89,24 +89,10 @@ def dump_objects(dump, path):
 
 
 def main(argv):
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    paths = []
-    for a in argv[3:]:
-        if a == "--verbose":
-            continue
-        if os.path.isdir(a):
-            for root, _dirs, files in os.walk(a):
-                paths += [os.path.join(root, f) for f in files if f.lower().endswith(".xls")]
-        else:
-            paths.append(a)
-    known = {}
-    with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                kind, _, reason = line.rstrip("\n").partition("\t")
-                known[kind] = reason
-    kinds = collections.OrderedDict()
+    (dump, known_path), verbose, paths = compare_support.parse_args(argv, 2)
+    paths = compare_support.walk_files(paths, (".xls",))
+    known = compare_support.load_known(known_path)
+    kinds = {}
     compared = 0
     for path in sorted(paths):
         expected = file_objects(path)
@@ -129,14 +115,7 @@ def main(argv):
             detail = "%s sheet %d: file %s dump %s" % (os.path.basename(path), sheet,
                                                        sorted((e - g).elements())[:4], sorted((g - e).elements())[:4])
             kinds.setdefault(kind, []).append(detail)
-    failed = False
-    for kind, items in kinds.items():
-        status = "known" if kind in known else "unexplained"
-        failed |= kind not in known
-        print("%s\t%s\t%d\t%s" % (status, kind, len(items), items[0]))
-        if verbose:
-            for item in items[1:]:
-                print("\t" + item)
+    failed = compare_support.report_states(kinds, known, verbose)
     print("compared %d files" % compared)
     return 1 if failed or compared == 0 else 0
 

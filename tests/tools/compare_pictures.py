@@ -13,23 +13,23 @@ example; KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it doe
 """
 import hashlib
 import posixpath
-import re
-import subprocess
 import sys
 import warnings
 import zipfile
 from xml.etree import ElementTree
+
+import compare_support
 
 REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
 def dump_pictures(dump, path):
-    r = subprocess.run([dump, "--parts", "picture", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "picture", path)
+    if lines is None:
         return None
     pictures = {}
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "picture" and len(f) >= 6:
             pictures.setdefault(int(f[1]), []).append((f[4], f[5].split(":")[0]))
@@ -113,18 +113,12 @@ def openpyxl_pictures(path):
 
 
 def main(argv):
-    dump, known_path = argv[0], argv[1]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[2:] if a != "--verbose"]
-    known = {}
-    for line in open(known_path, encoding="utf-8"):
-        if line.strip() and not line.startswith("#"):
-            kind, _, reason = line.rstrip("\n").partition("\t")
-            known[kind] = reason
+    (dump, known_path), verbose, files = compare_support.parse_args(argv, 2)
+    known = compare_support.load_known(known_path)
     kinds = {}
 
     def differ(kind, example):
-        kinds.setdefault(kind, [0, example])[0] += 1
+        kinds.setdefault(kind, []).append(example)
 
     compared = 0
     for path in files:
@@ -160,17 +154,10 @@ def main(argv):
                     left.remove(w)
                 else:
                     differ("anchor-start", "%s sheet %d: %s vs openpyxl %s" % (path, n, ",".join(got), w))
-    bad = 0
-    for kind, (count, example) in sorted(kinds.items()):
-        state = "known" if kind in known else "unexplained"
-        if state == "unexplained":
-            bad += 1
-        print("%s\t%s\t%d\t%s" % (state, kind, count, example))
+    bad = compare_support.report_states(kinds, known, verbose)
     print("compared %d files" % compared)
-    if verbose:
-        print(known)
     return 1 if bad else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(main(sys.argv))

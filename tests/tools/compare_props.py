@@ -11,8 +11,10 @@ example; KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it doe
 "unexplained" and the exit code is 1. Files either side cannot open are passed over.
 """
 import os
-import subprocess
 import sys
+
+import compare_support
+from compare_support import unescape
 
 OLE = {"Title": "title", "Subject": "subject", "Author": "author", "Keywords": "keywords",
        "Comments": "comments", "LastSavedBy": "last_saved_by", "Category": "category",
@@ -21,25 +23,12 @@ XLSX = {"Title": "title", "Subject": "subject", "Author": "creator", "Keywords":
         "Comments": "description", "LastSavedBy": "lastModifiedBy", "Category": "category"}
 
 
-def unescape(s):
-    out, i = [], 0
-    while i < len(s):
-        if s[i] == "\\" and i + 1 < len(s):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
-            i += 2
-        else:
-            out.append(s[i])
-            i += 1
-    return "".join(out)
-
-
 def dump_props(dump, path):
-    r = subprocess.run([dump, "--parts", "prop", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                       timeout=120)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "prop", path, timeout=120)
+    if lines is None:
         return None
     props = {}
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "prop" and len(f) >= 4 and f[1] == "standard":
             props[f[2]] = unescape(f[3])
@@ -81,15 +70,8 @@ def oracle_props(path):
 
 
 def main(argv):
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    if os.path.exists(known_path):
-        for line in open(known_path, encoding="utf-8"):
-            if line.strip() and not line.startswith("#"):
-                k, _, reason = line.rstrip("\n").partition("\t")
-                known[k] = reason
+    (dump, known_path), verbose, files = compare_support.parse_args(argv, 2)
+    known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
     for path in files:
@@ -108,14 +90,7 @@ def main(argv):
                 kinds.setdefault(name, []).append(
                     "%s: %r vs %r" % (os.path.basename(path), mine.get(name, ""), value))
     print("files compared: %d" % compared)
-    bad = False
-    for kind, items in sorted(kinds.items()):
-        reason = known.get(kind)
-        if reason is None:
-            bad = True
-        print("%s\t%d\t%s" % (kind, len(items), reason or "unexplained"))
-        for item in items if verbose else items[:3]:
-            print("    " + item)
+    bad = compare_support.report_reasons(kinds, known, verbose, 3)
     return 1 if bad else 0
 
 

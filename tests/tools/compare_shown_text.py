@@ -31,6 +31,8 @@ import subprocess
 import sys
 import tempfile
 
+from compare_support import unescape
+
 FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
 WORKERS = 2
 # LibreOffice's private profile: never recalculate formulas on load (1), so that both sides show the
@@ -45,19 +47,6 @@ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 </oor:items>
 """
 TIMEOUT = 90
-
-
-def unescape(field):
-    out, i = [], 0
-    while i < len(field):
-        c = field[i]
-        if c == "\\" and i + 1 < len(field):
-            out.append({"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}.get(field[i + 1], field[i + 1]))
-            i += 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def column_letters(col):

@@ -10,31 +10,19 @@ name and its four flags, column ids and names. openpyxl runs as a black box. Eve
 ("KIND<TAB>reason"); a kind it does not list is printed as "unexplained" and the exit code is 1. Files
 either side cannot open are passed over.
 """
-import subprocess
 import sys
 import warnings
 
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        c = text[i]
-        if c == "\\" and i + 1 < len(text):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(text[i + 1], text[i + 1]))
-            i += 2
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+import compare_support
+from compare_support import unescape
 
 
 def dump_tables(dump, path):
-    r = subprocess.run([dump, "--parts", "table,tabledef", path], stdout=subprocess.PIPE,
-                       stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "table,tabledef", path)
+    if lines is None:
         return None, None
     tables, defs = [], []
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in lines:
         f = line.split("\t")
         if f[0] == "table" and len(f) >= 7:
             tables.append((int(f[1]), unescape(f[2]), f[3], int(f[4]), int(f[5]), unescape(f[6])))
@@ -73,47 +61,38 @@ def openpyxl_tables(path):
 
 
 def main(argv):
-    if len(argv) < 3:
+    fixed, verbose, files = compare_support.parse_args(argv, 2)
+    if fixed is None:
         print(__doc__)
         return 2
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                kind, _, reason = line.rstrip("\n").partition("\t")
-                known[kind] = reason
+    dump, known_path = fixed
+    known = compare_support.load_known(known_path)
     kinds, compared = {}, 0
+
+    def differ(kind, path, ours, theirs):
+        kinds.setdefault(kind, []).append("e.g. %s: %r vs %r" % (path, ours, theirs))
+
     for path in files:
         (ours, our_defs), (theirs, their_defs) = dump_tables(dump, path), openpyxl_tables(path)
         if ours is None or theirs is None:
             continue
         compared += 1
         if len(ours) != len(theirs):
-            kinds.setdefault("count", []).append((path, ours, theirs))
+            differ("count", path, ours, theirs)
             continue
         for a, b in zip(sorted(ours), sorted(theirs)):
             for i, kind in enumerate(["sheet", "name", "range", "header", "totals", "style"]):
                 if a[i] != b[i]:
-                    kinds.setdefault(kind, []).append((path, a, b))
+                    differ(kind, path, a, b)
         if len(our_defs) != len(their_defs):
-            kinds.setdefault("def-count", []).append((path, our_defs, their_defs))
+            differ("def-count", path, our_defs, their_defs)
             continue
         for a, b in zip(sorted(our_defs), sorted(their_defs)):
             for i, kind in enumerate(["def-sheet", "def-name", "def-range", "def-header", "def-totals",
                                       "def-style", "def-flags", "def-columns"]):
                 if a[i] != b[i]:
-                    kinds.setdefault(kind, []).append((path, a, b))
-    bad = 0
-    for kind, items in sorted(kinds.items()):
-        state = "known" if kind in known else "unexplained"
-        bad += state == "unexplained"
-        print("%s\t%s\t%d\te.g. %s: %r vs %r" % (state, kind, len(items), items[0][0], items[0][1], items[0][2]))
-        if verbose:
-            for p, a, b in items:
-                print("\t", p, a, b)
+                    differ(kind, path, a, b)
+    bad = compare_support.report_states(kinds, known, verbose)
     print("compared %d files" % compared)
     return 1 if bad else 0
 

@@ -10,10 +10,10 @@ example; KNOWN lists kinds with their reasons ("KIND<TAB>reason"); a kind it doe
 """
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare_support  # noqa: E402
 import xlsx_chart_oracle  # noqa: E402
 
 PLAIN = re.compile(r"'([A-Za-z_][A-Za-z0-9_.]*)'!")
@@ -24,25 +24,19 @@ def norm(line):
 
 
 def dump_series(dump, path):
-    r = subprocess.run([dump, "--parts", "series", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if r.returncode != 0:
+    lines = compare_support.dump_lines(dump, "series", path)
+    if lines is None:
         return None
-    return [norm(l) for l in r.stdout.decode("utf-8", "replace").splitlines() if l.startswith("series\t")]
+    return [norm(l) for l in lines if l.startswith("series\t")]
 
 
 def main(argv):
-    if len(argv) < 3:
+    fixed, verbose, files = compare_support.parse_args(argv, 2)
+    if fixed is None:
         print(__doc__)
         return 2
-    dump, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                kind, _, reason = line.rstrip("\n").partition("\t")
-                known[kind] = reason
+    dump, known_path = fixed
+    known = compare_support.load_known(known_path)
     kinds, compared, total = {}, 0, 0
     for path in files:
         try:
@@ -68,15 +62,7 @@ def main(argv):
             for i, name in ((4, "name"), (5, "categories"), (6, "values")):
                 if fa[i] != fb[i]:
                     kinds.setdefault(name, []).append((path, fa[i], fb[i]))
-    bad = 0
-    for kind, items in sorted(kinds.items()):
-        state = "known" if kind in known else "unexplained"
-        if state == "unexplained":
-            bad += 1
-        print("%s\t%s\t%d\t%s" % (state, kind, len(items), items[0]))
-        if verbose:
-            for item in items:
-                print("\t", item)
+    bad = compare_support.report_states(kinds, known, verbose)
     print("files compared: %d, series: %d" % (compared, total))
     return 1 if bad else 0
 

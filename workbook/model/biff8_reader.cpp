@@ -96,11 +96,11 @@ void TRecordDispatcher::LoadWorkbook() {
       virtualReader_ = virtualReading;
       LoadSheet(*sheet);
       virtualReader_ = nullptr;
-      sheet->FinishLoad(bofRecord.release());
+      sheet->FinishLoad(std::move(bofRecord));
       if (kind == kWorksheetKind) LoadEmbeddedChartsAtOpen(*sheet, &book_);
       if (virtualReading) virtualReading->EndSheet();
     } else {
-      LoadSheetFromStream(*sheet, bofRecord.release());
+      LoadSheetFromStream(*sheet, std::move(bofRecord));
       if (virtualReading) virtualReading->EndSheet();  // a chart or other sheet: no cells
     }
     book_.Sheets.push_back(std::move(sheet));
@@ -109,8 +109,7 @@ void TRecordDispatcher::LoadWorkbook() {
   globals.SheetCount = book_.SheetCount();
 }
 
-void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TRecordDispatcher::LoadGlobals(TRecordPtr<TBOFRecord> bof) {
   TWorkbookGlobals& globals = *book_.Globals;
   TWorkbookLoader state(globals.Styles, &book_);
   while (!loader_.AtEnd()) {
@@ -143,7 +142,7 @@ void TRecordDispatcher::LoadGlobals(TBOFRecord* bof) {
   cellXFs_.resize(static_cast<size_t>(map.PositionCount()));
   for (int32_t n = 0; n < map.PositionCount(); ++n) cellXFs_[static_cast<size_t>(n)] = map.GetCellXF(n);
   xfMap_ = std::make_unique<TBiff8XFMap>(map);
-  globals.SetBof(keptBof.release());
+  globals.SetBof(std::move(bof));
 }
 
 void TRecordDispatcher::KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kept, int32_t depth) {
@@ -159,12 +158,11 @@ void TRecordDispatcher::KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kep
   } while (depth > 0);
 }
 
-void TRecordDispatcher::LoadSheetFromStream(TSheet& sheet, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TRecordDispatcher::LoadSheetFromStream(TSheet& sheet, TRecordPtr<TBOFRecord> bof) {
   const size_t start = loader_.RecordStart();
   TBiffRecordStream stream(loader_.StreamData() + start, loader_.StreamSize() - start);
   if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) chart->FormulaBook = &book_;
-  sheet.LoadFromStream(stream, keptBof.release());
+  sheet.LoadFromStream(stream, std::move(bof));
   loader_.SeekToOffset(static_cast<int64_t>(start + stream.Position()));
 }
 

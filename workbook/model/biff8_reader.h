@@ -27,7 +27,7 @@ class TRecordDispatcher {
   // The whole stream: globals first, then one substream per sheet of the directory.
   void LoadWorkbook();
   // The globals section, its BOF already read (kept by the globals), up to and including its EOF.
-  void LoadGlobals(TBOFRecord* bof);
+  void LoadGlobals(TRecordPtr<TBOFRecord> bof);
   // A worksheet or macro sheet section, its BOF already read, up to and including its EOF.
   void LoadSheet(TSheet& sheet);
   // A substream the reader does not read: its records kept raw, nested BOF/EOF pairs included.
@@ -56,7 +56,7 @@ class TRecordDispatcher {
   void LoadFormula(TSheet& sheet);
   void LoadMergedCells(TSheet& sheet);
   // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).
-  void LoadSheetFromStream(TSheet& sheet, TBOFRecord* bof);
+  void LoadSheetFromStream(TSheet& sheet, TRecordPtr<TBOFRecord> bof);
 
   // A cell's XF as the file numbers it (cell and style XFs in one list) to the model's cell XF.
   int32_t CellXF(int32_t fileXF) const {

@@ -15,7 +15,6 @@
 #include "workbook/model/shape_packages.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_shape_xml.h"
 #include "workbook/styles/font_record.h"
 
 namespace workbook {
@@ -305,7 +304,6 @@ void TSheet::LoadDrawingObjects() {
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
-  LoadSheetShapeXml(*this);
   DrawingObjects =
       std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(), &Globals->Styles.Fonts);
 }

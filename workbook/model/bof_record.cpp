@@ -12,13 +12,13 @@ std::vector<uint8_t> TBOFRecord::Template(uint16_t type) {
   return d;
 }
 
-TBOFRecord* TBOFRecord::CreateFromData(std::vector<uint8_t> data) {
+TRecordPtr<TBOFRecord> TBOFRecord::CreateFromData(std::vector<uint8_t> data) {
   if (data.size() < 4 || (data[0] | (data[1] << 8)) != Biff8Version)
     RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
-  return new TBOFRecord(std::move(data));
+  return MakeRecord<TBOFRecord>(std::move(data));
 }
 
-TBOFRecord* TBOFRecord::CreateDefault(int32_t version, int32_t build) {
+TRecordPtr<TBOFRecord> TBOFRecord::CreateDefault(int32_t version, int32_t build) {
   std::vector<uint8_t> d = Template(5);
   if (build >= 1) {
     d[4] = static_cast<uint8_t>(build & 0xFF);
@@ -37,20 +37,20 @@ TBOFRecord* TBOFRecord::CreateDefault(int32_t version, int32_t build) {
       d[9] = static_cast<uint8_t>(d[9] & 0x3F);
     }
   }
-  return new TBOFRecord(std::move(d));
+  return MakeRecord<TBOFRecord>(std::move(d));
 }
 
-TBOFRecord* TBOFRecord::CreateForSheetType(int32_t kind) {
+TRecordPtr<TBOFRecord> TBOFRecord::CreateForSheetType(int32_t kind) {
   uint16_t type = kind == 1 ? 0x0020 : kind == 3 ? 0x0040 : 0x0010;
-  return new TBOFRecord(Template(type));
+  return MakeRecord<TBOFRecord>(Template(type));
 }
 
-TBOFRecord* TBOFRecord::CreateWorksheet() { return new TBOFRecord(Template(0x0010)); }
+TRecordPtr<TBOFRecord> TBOFRecord::CreateWorksheet() { return MakeRecord<TBOFRecord>(Template(0x0010)); }
 
-TBOFRecord* TBOFRecord::CreateFromOldBof(const std::vector<uint8_t>& oldData) {
+TRecordPtr<TBOFRecord> TBOFRecord::CreateFromOldBof(const std::vector<uint8_t>& oldData) {
   uint16_t type = oldData.size() >= 4 ? static_cast<uint16_t>(oldData[2] | (oldData[3] << 8)) : 0x0010;
   if (type == 5) return CreateDefault(4);
-  return new TBOFRecord(Template(type));
+  return MakeRecord<TBOFRecord>(Template(type));
 }
 
 int32_t TBOFRecord::SubstreamType() const { return Data.size() >= 4 ? GetWord(2) : 0; }

@@ -18,14 +18,14 @@ class TBOFRecord : public TxBaseRecord {
 
   // A BOF read from a file: a version other than BIFF8 (or data too short to hold it) is
   // TXlsAdapterError::OldUnsupportedExcelVersion.
-  static TBOFRecord* CreateFromData(std::vector<uint8_t> data);
+  static TRecordPtr<TBOFRecord> CreateFromData(std::vector<uint8_t> data);
   // A globals BOF for an Excel version (4 = 2007 ...) and build (0 or less: none).
-  static TBOFRecord* CreateDefault(int32_t version, int32_t build = 0);
+  static TRecordPtr<TBOFRecord> CreateDefault(int32_t version, int32_t build = 0);
   // kind: 0 worksheet, 1 chart, 2 dialog, 3 macro sheet.
-  static TBOFRecord* CreateForSheetType(int32_t kind);
-  static TBOFRecord* CreateWorksheet();
+  static TRecordPtr<TBOFRecord> CreateForSheetType(int32_t kind);
+  static TRecordPtr<TBOFRecord> CreateWorksheet();
   // The BIFF8 form of an older BOF's substream type.
-  static TBOFRecord* CreateFromOldBof(const std::vector<uint8_t>& oldData);
+  static TRecordPtr<TBOFRecord> CreateFromOldBof(const std::vector<uint8_t>& oldData);
 
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TBOFRecord>(Data); }
   // The substream type word; 0 when the data is too short.
@@ -44,7 +44,7 @@ class TBaseSection : public TVadiDazObject {
  public:
   TBOFRecord* Bof() const { return bof_.get(); }
   TxBaseRecord* Eof() const { return eof_.get(); }
-  void SetBof(TBOFRecord* bof) { bof_.reset(bof); }
+  void SetBof(TRecordPtr<TBOFRecord> bof) { bof_ = std::move(bof); }
   void SetEof(TxBaseRecord* eof) { eof_.reset(eof); }
   // Size of the BOF and EOF as written; a section without one of them is TXlsAdapterError::SectionNotLoaded.
   virtual int64_t TotalSize() const;

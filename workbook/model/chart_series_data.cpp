@@ -13,8 +13,9 @@ bool IsChartDataCellId(int32_t id) {
          id == TChartSIIndexRecord::LabelId || id == TChartSIIndexRecord::BoolErrId;
 }
 
-TChartSIIndexRecord* TChartSIIndexRecord::Create(int32_t index) {
-  return new TChartSIIndexRecord({static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)});
+TRecordPtr<TChartSIIndexRecord> TChartSIIndexRecord::Create(int32_t index) {
+  return MakeRecord<TChartSIIndexRecord>(
+      std::vector<uint8_t>{static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)});
 }
 
 void TChartSIIndexRecord::LoadCells(TBiffRecordStream& stream) {

@@ -31,7 +31,7 @@ class TChartSIIndexRecord final : public TxBaseRecord {
   // The record of an SIINDEX body (its index is the word at offset 0; a shorter body reads as 0).
   explicit TChartSIIndexRecord(std::vector<uint8_t> data) : TxBaseRecord(SIIndexId, std::move(data)) {}
   // An empty data set with that index.
-  static TChartSIIndexRecord* Create(int32_t index);
+  static TRecordPtr<TChartSIIndexRecord> Create(int32_t index);
 
   int32_t Index() const { return Data.size() >= 2 ? Data[0] | (Data[1] << 8) : 0; }
   // Reads the cell records that follow in the stream; the first record of another id ends them and is

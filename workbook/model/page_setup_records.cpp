@@ -170,10 +170,10 @@ std::vector<uint8_t> TPlsRecord::ReadChunk(TStream& stream) {
   return chunk;
 }
 
-TPlsRecord* TPlsRecord::CreateFromBlob(const std::vector<uint8_t>& blob) {
+TRecordPtr<TPlsRecord> TPlsRecord::CreateFromBlob(const std::vector<uint8_t>& blob) {
   TMemoryStream stream(blob);
   TContinueRecord* none = nullptr;
-  TRecordPtr<TPlsRecord> pls(new TPlsRecord(PlsId, ReadChunk(stream), none));
+  TRecordPtr<TPlsRecord> pls = MakeRecord<TPlsRecord>(PlsId, ReadChunk(stream), none);
   TContinueRecord* last = nullptr;
   while (stream.GetPosition() < stream.GetSize()) {
     auto* link = new TContinueRecord(ReadChunk(stream));
@@ -183,7 +183,7 @@ TPlsRecord* TPlsRecord::CreateFromBlob(const std::vector<uint8_t>& blob) {
       pls->AddContinue(link);
     last = link;
   }
-  return pls.release();
+  return pls;
 }
 
 std::vector<uint8_t> TPlsRecord::GetBlob() const {

@@ -118,7 +118,7 @@ class TPlsRecord final : public TxBaseRecord {
   TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues);
   // A PLS whose data is the blob's first 8224 bytes and whose CONTINUE records (id 60) carry the
   // rest in chunks of 8224; an empty blob gives a PLS without data.
-  static TPlsRecord* CreateFromBlob(const std::vector<uint8_t>& blob);
+  static TRecordPtr<TPlsRecord> CreateFromBlob(const std::vector<uint8_t>& blob);
   // The next min(8224, bytes left) bytes of the stream.
   static std::vector<uint8_t> ReadChunk(TStream& stream);
   // The data followed by the data of each CONTINUE record: the settings as one blob.

@@ -1,65 +1,67 @@
 #include "workbook/model/shape_packages.h"
 
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/xlsx/openxml_reader.h"
-#include "workbook/xlsx/xlsx_drawing_loader.h"
+#include "workbook/model/xls_shape_xml.h"
 
 namespace workbook {
 
 namespace {
 
-bool IsShapePart(const std::u16string& name) {
-  static const std::u16string tail = u"shapexml.xml";
-  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+void Trace(const std::exception& e) {
+  const auto* engine = dynamic_cast<const EVadiDazException*>(&e);
+  ReportRecoverableError(
+      std::make_unique<TRecoveryInvalidRecord>(u"The DrawingML copy of a shape cannot be read: " +
+                                                   (engine ? engine->Message() : rtl::Utf8ToUtf16(e.what())),
+                                               u"drawing"));
 }
 
-void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, u"drawing"));
+// The DrawingML form holds what the escher properties could not say: its fill, line and geometry
+// replace theirs.
+void ApplyOptions(const TXlsxDrawingObject& shape, TEscherOPTRecord& opt) {
+  for (TShapeOption id : shape.Options.Options()) {
+    const TShapeOptionValue v = shape.Options.GetValue(id);
+    if (v.IsNumber() && !v.IsPictureReference()) {
+      opt.SetValue(id, static_cast<int32_t>(v.AsNumber()), std::nullopt);
+    } else if (v.IsByteArray()) {
+      const std::vector<uint8_t> data(v.GetBytes().begin(), v.GetBytes().end());
+      opt.SetComplex(id, &data);
+    }
+  }
 }
 
 }  // namespace
 
 void ApplyShapePackage(TEscherXlsxShapeRecord& record, const IWorkbookColors* colors) {
-  TEscherOPTRecord* opt = record.PackageOpt;
-  record.PackageOpt = nullptr;
-  if (!opt) return;
-  for (const auto& [name, bytes] : record.PackageParts) {
-    if (!IsShapePart(name)) continue;
-    std::unique_ptr<TXlsxDrawingObject> shape;
-    try {
-      TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
-      std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
-      TXlsxDrawingLoader loader(*reader, colors);
-      loader.ReadDrawingPartContent(nullptr, false, [&shape](std::unique_ptr<TXlsxDrawingObject> o) {
-        if (!shape) shape = std::move(o);
-      });
-    } catch (const std::exception& e) {
-      const std::string what = e.what();
-      Trace(u"The DrawingML copy of a shape cannot be read: " + std::u16string(what.begin(), what.end()));
-      return;
-    }
-    if (!shape) return;
-    // The DrawingML form holds what the escher properties could not say: its fill, line and
-    // geometry replace theirs.
-    for (TShapeOption id : shape->Options.Options()) {
-      const TShapeOptionValue v = shape->Options.GetValue(id);
-      if (v.IsNumber() && !v.IsPictureReference()) {
-        opt->SetValue(id, static_cast<int32_t>(v.AsNumber()), std::nullopt);
-      } else if (v.IsByteArray()) {
-        const std::vector<uint8_t> data(v.GetBytes().begin(), v.GetBytes().end());
-        opt->SetComplex(id, &data);
-      }
-    }
+  TEscherOPTRecord* opt = std::exchange(record.PackageOpt, nullptr);
+  // Without parts the record has no package, or one its loading found damaged and traced.
+  if (record.PackageParts.empty()) return;
+  record.PackageParts.clear();
+  TShapeXml read;
+  try {
+    const std::vector<uint8_t> bytes = record.GetShapePackage();
+    TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
+    read = ReadShapeXml(stream, colors);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    Trace(e);
     return;
   }
+  record.DrawingMLShape = std::move(read.Properties);
+  if (opt && read.Shape) ApplyOptions(*read.Shape, *opt);
 }
 
 void ApplyShapePackages(TEscherContainerRecord* root, const IWorkbookColors* colors) {

@@ -40,8 +40,7 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
 
 TSheet::~TSheet() = default;
 
-void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
@@ -49,11 +48,10 @@ void TSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
     LoadRecord(id, std::move(data), chain);
     LastRecordId = id;
   }
-  FinishLoad(keptBof.release());
+  FinishLoad(std::move(bof));
 }
 
-void TSheet::FinishLoad(TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TSheet::FinishLoad(TRecordPtr<TBOFRecord> bof) {
   if (condFmtLoader_) {
     condFmtLoader_->FinishInto(Globals->Styles.Dxfs, ConditionalFormats);
     condFmtLoader_.reset();
@@ -61,7 +59,7 @@ void TSheet::FinishLoad(TBOFRecord* bof) {
   if (SheetType() == TSheetType::Worksheet) LoadDrawingObjects();
   LinkNotes();
   EnsureDefaults();
-  if (keptBof) SetBof(keptBof.release());
+  if (bof) SetBof(std::move(bof));
 }
 
 void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {

@@ -86,12 +86,12 @@ class TSheet : public TBaseSection {
 
   // Reads the sheet substream after its BOF up to and with its EOF (the stream's end before it is
   // TXlsAdapterError::ErrorReadingRecords), completes the sheet and keeps the BOF.
-  virtual void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof);
+  virtual void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof);
   // Files one record of the sheet substream; records without a part of their own are kept in order.
   virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   // After the sheet's last record (LoadFromStream and the BIFF8 record dispatcher): completes what the
   // records left open, makes the default records and keeps the BOF (nil: a default one).
-  void FinishLoad(TBOFRecord* bof);
+  void FinishLoad(TRecordPtr<TBOFRecord> bof);
   virtual void EnsureDefaults();
 
   TWindow& GetCurrentWindow();

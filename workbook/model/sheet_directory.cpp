@@ -9,7 +9,7 @@
 
 namespace workbook {
 
-TBoundSheetRecord* TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
+TRecordPtr<TBoundSheetRecord> TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
   if (data.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   uint32_t pos = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
   uint16_t options = static_cast<uint16_t>(data[4] | (data[5] << 8));
@@ -23,7 +23,7 @@ TBoundSheetRecord* TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>&
     name.push_back(wide ? static_cast<char16_t>(data[8 + 2 * k] | (data[9 + 2 * k] << 8))
                         : static_cast<char16_t>(data[8 + k]));
   }
-  return new TBoundSheetRecord(pos, options, std::move(name));
+  return MakeRecord<TBoundSheetRecord>(pos, options, std::move(name));
 }
 
 TXlsSheetVisible TBoundSheetRecord::GetVisible() const {
@@ -96,10 +96,9 @@ TBoundSheetRecord& TBoundSheetList::Get(int32_t i) const {
   return *Records[static_cast<size_t>(i)];
 }
 
-void TBoundSheetList::AddRecord(TBoundSheetRecord* record) {
-  TRecordPtr<TBoundSheetRecord> keep(record);
+void TBoundSheetList::AddRecord(TRecordPtr<TBoundSheetRecord> record) {
   SheetNames.Add(record->Name, Count());
-  Records.push_back(std::move(keep));
+  Records.push_back(std::move(record));
 }
 
 void TBoundSheetList::AddTabId(uint32_t id) {

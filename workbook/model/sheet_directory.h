@@ -22,7 +22,7 @@ class TBoundSheetRecord : public TBaseRecord {
   TBoundSheetRecord(uint32_t streamPosition, uint16_t options, std::u16string name)
       : StreamPosition(streamPosition), OptionFlags(options), Name(std::move(name)) {}
   // Reads BIFF8 data; data too short for its name is TXlsAdapterError::ErrorReadingRecords.
-  static TBoundSheetRecord* CreateFromData(const std::vector<uint8_t>& data);
+  static TRecordPtr<TBoundSheetRecord> CreateFromData(const std::vector<uint8_t>& data);
 
   TXlsSheetVisible GetVisible() const;
   void SetVisible(TXlsSheetVisible v);
@@ -70,7 +70,8 @@ class TBoundSheetList : public TVadiDazObject {
   // Index outside the list: TXlsAdapterError::InvalidSheetNumber.
   TBoundSheetRecord& Get(int32_t i) const;
   // Takes the record over (also when it is refused for a duplicate name, TXlsAdapterError::SheetNameExists).
-  void AddRecord(TBoundSheetRecord* record);
+  void AddRecord(TRecordPtr<TBoundSheetRecord> record);
+  void AddRecord(TBoundSheetRecord* record) { AddRecord(TRecordPtr<TBoundSheetRecord>(record)); }
   void AddTabId(uint32_t id);
   void LoadTabIds(const std::vector<uint8_t>& data);
   uint32_t GetTabId(int32_t i);

@@ -2,6 +2,7 @@
 
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/chart_series_data.h"
@@ -9,9 +10,7 @@
 
 namespace workbook {
 
-namespace {
-constexpr int32_t kEof = 0x000A;
-}  // namespace
+namespace {}  // namespace
 
 void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData,
                                  const TChartLoadContext& context) {
@@ -21,7 +20,7 @@ void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t>
   for (;;) {
     // The sheet's EOF (or the stream's end) closes a chart whose blocks are still open.
     const int32_t peek = stream.PeekId();
-    if (peek < 0 || peek == kEof) break;
+    if (peek < 0 || peek == Biff8Id::Eof) break;
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     int32_t id = stream.Next(data, chain);
@@ -51,8 +50,7 @@ bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& s
   return false;
 }
 
-void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
@@ -81,14 +79,14 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
         int32_t inner = stream.Next(data, chain);
         KeptRecords.emplace_back(new TxBaseRecord(inner, std::move(data), chain));
         if (inner == TBOFRecord::BofId) ++nesting;
-        if (inner == kEof) --nesting;
+        if (inner == Biff8Id::Eof) --nesting;
       }
       continue;
     }
     LoadRecord(id, std::move(data), chain);
   }
   EnsureDefaults();
-  if (keptBof) SetBof(keptBof.release());
+  if (bof) SetBof(std::move(bof));
 }
 
 void TWbChart::EnsureDefaults() {
@@ -106,8 +104,7 @@ void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRec
   TSheet::LoadRecord(id, std::move(data), chain);
 }
 
-void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
+void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   int32_t nesting = 1;
   while (nesting > 0) {
     std::vector<uint8_t> data;
@@ -115,10 +112,10 @@ void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* 
     int32_t id = stream.Next(data, chain);
     KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
     if (id == TBOFRecord::BofId) ++nesting;
-    if (id == kEof) --nesting;
+    if (id == Biff8Id::Eof) --nesting;
   }
   EnsureDefaults();
-  if (keptBof) SetBof(keptBof.release());
+  if (bof) SetBof(std::move(bof));
 }
 
 std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRecordPtr<TxBaseRecord>>& kept,
@@ -130,7 +127,7 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRe
     size_t end = i + 1;
     for (int32_t nesting = 1; end < kept.size() && nesting > 0; ++end) {
       if (kept[end]->Id() == TBOFRecord::BofId) ++nesting;
-      if (kept[end]->Id() == kEof) --nesting;
+      if (kept[end]->Id() == Biff8Id::Eof) --nesting;
     }
     for (size_t k = i; k < end; ++k) {
       if (kept[k]->Id() != TChartDef::ChartId) continue;

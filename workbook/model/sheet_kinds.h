@@ -51,7 +51,7 @@ class TWbChart : public TSheet {
   explicit TWbChart(TWorkbookGlobals* globals) : TSheet(globals, false) {}
   TSheetType SheetType() const override { return TSheetType::Chart; }
   bool IsChartSheet() const override { return true; }
-  void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) override;
+  void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) override;
   void EnsureDefaults() override;
   TChartDef ChartDef;
   // What the chart's AI formulas are read against (set by the workbook loader; nil: no formulas).
@@ -77,7 +77,7 @@ class TWbUnsupportedSheet : public TSheet {
  public:
   explicit TWbUnsupportedSheet(TWorkbookGlobals* globals) : TSheet(globals, false) {}
   TSheetType SheetType() const override { return TSheetType::Other; }
-  void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof) override;
+  void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) override;
 };
 
 // The charts embedded in a sheet, read from the chart substreams (BOF of type 0x0020 … its EOF) among

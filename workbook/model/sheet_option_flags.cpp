@@ -1,5 +1,7 @@
 #include "workbook/model/sheet_option_flags.h"
 
+#include "workbook/foundations/biff8_record_ids.h"
+
 namespace workbook {
 
 namespace {
@@ -47,11 +49,13 @@ uint16_t EncodeWsBool(const TSheetOptionFlags& f) {
 }
 
 void WriteWsBool(IRecordWriter& writer, const TSheetOptionFlags& flags) {
-  WriteWordRecord(writer, 0x0081, EncodeWsBool(flags));
+  WriteWordRecord(writer, Biff8Id::WsBool, EncodeWsBool(flags));
 }
-void WritePrintHeaders(IRecordWriter& writer, bool value) { WriteWordRecord(writer, 0x002A, value ? 1 : 0); }
+void WritePrintHeaders(IRecordWriter& writer, bool value) {
+  WriteWordRecord(writer, Biff8Id::PrintHeaders, value ? 1 : 0);
+}
 void WritePrintGridLines(IRecordWriter& writer, bool value) {
-  WriteWordRecord(writer, 0x002B, value ? 1 : 0);
+  WriteWordRecord(writer, Biff8Id::PrintGridlines, value ? 1 : 0);
 }
 void WriteChartUnits(IRecordWriter& writer, uint16_t value) { WriteWordRecord(writer, 0x1001, value); }
 

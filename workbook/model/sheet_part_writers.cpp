@@ -7,6 +7,7 @@
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -21,10 +22,7 @@ namespace {
 
 using namespace record_bytes;
 
-constexpr int32_t kContinueId = 0x003C;
-constexpr int32_t kDimensionsId = 0x0200, kStringId = 0x0207, kArrayId = 0x0221, kTableId = 0x0236;
 constexpr int32_t kRowsPerBlock = 32;
-constexpr int32_t kDbCellId = 0x00D7;
 
 // A BIFF8 string: 16-bit count, option byte 1, UTF-16LE.
 void PutWideString(std::vector<uint8_t>& d, const std::u16string& text) {
@@ -96,7 +94,7 @@ void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
   const size_t width = wide ? 2 : 1;
   std::vector<uint8_t> d;
   Put16(d, static_cast<int32_t>(std::min<size_t>(text.size(), 0xFFFF)));
-  int32_t id = kStringId;
+  int32_t id = Biff8Id::String;
   size_t at = 0;
   const size_t count = std::min<size_t>(text.size(), 0xFFFF);
   do {
@@ -106,7 +104,7 @@ void WriteStringResult(IRecordWriter& writer, const std::u16string& text) {
     at += fits;
     Emit(writer, id, d);
     d.clear();
-    id = kContinueId;
+    id = Biff8Id::Continue;
   } while (at < count);
 }
 
@@ -131,7 +129,7 @@ void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, i
     Put16(a, array->Options);
     Put32(a, 0);
     PutExpression(a, array->Tokens(), row, col);
-    Emit(writer, kArrayId, a);
+    Emit(writer, Biff8Id::Array, a);
   }
   if (const TTableRecord* table = f.TableRecord()) {
     std::vector<uint8_t> t;
@@ -144,7 +142,7 @@ void WriteFormula(IRecordWriter& writer, const TFormulaRecord& f, int32_t row, i
     Put16(t, table->ColInput1);
     Put16(t, table->RowInput2);
     Put16(t, table->ColInput2);
-    Emit(writer, kTableId, t);
+    Emit(writer, Biff8Id::Table, t);
   }
   const TSingleFormulaValue& v = f.CachedResult();
   if (v.Kind == TFormulaValueType::StringValue && !v.Text.empty()) WriteStringResult(writer, v.Text);
@@ -380,7 +378,7 @@ void WriteSheetCells(const TSheet& sheet, IRecordWriter& out, const TXlsCellRang
   Put16(dim, plan.LastCol < 0 ? 0 : plan.FirstCol);
   Put16(dim, plan.LastCol < 0 ? 0 : plan.LastCol + 1);
   Put16(dim, 0);
-  Emit(writer, kDimensionsId, dim);
+  Emit(writer, Biff8Id::Dimensions, dim);
 
   // Per block of 32 rows: the ROW records (a row without one gets the default height so readers see
   // its cells' span), the cells, and a DBCELL that points back at the first ROW record and at the
@@ -408,7 +406,7 @@ void WriteSheetCells(const TSheet& sheet, IRecordWriter& out, const TXlsCellRang
     if (dbCells) dbCells->push_back(writer.Position);
     Put32(db, static_cast<uint32_t>(writer.Position - firstRowRecord));
     for (int32_t offset : offsets) Put16(db, offset);
-    Emit(writer, kDbCellId, db);
+    Emit(writer, Biff8Id::DbCell, db);
     at = end;
   }
 }

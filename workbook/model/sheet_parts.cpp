@@ -52,7 +52,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
       return true;
     case SyncId:
-      Sync.reset(TSyncRecord::CreateFromData(data));
+      Sync = TSyncRecord::CreateFromData(data);
       return true;
     case LprId:
       Lpr.reset(new TLprRecord(id, data));
@@ -91,7 +91,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
 void TSheetGlobals::EnsureDefaults() {
   if (!HasGuts) {
     HasGuts = true;
-    Guts.reset(TGutsRecord::Create());
+    Guts = TGutsRecord::Create();
   }
   if (!HasDefaultRowHeight) {
     HasDefaultRowHeight = true;
@@ -101,14 +101,14 @@ void TSheetGlobals::EnsureDefaults() {
 }
 
 void TWindow::SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet) {
-  Window2.reset(TWindow2Record::CreateFromData(Window2Id, data));
+  Window2 = TWindow2Record::CreateFromData(Window2Id, data);
   Window2->IsChartSheet = isChartSheet;
 }
 
 void TWindow::EnsureDefaults(int32_t sheetType) {
   if (HasWindow2()) return;
   const bool chart = sheetType == 1;
-  Window2.reset(TWindow2Record::Create(chart));
+  Window2 = TWindow2Record::Create(chart);
   Window2->SetOptions(chart ? 0x00B6 : 0x06B6);
 }
 
@@ -122,7 +122,7 @@ int32_t TWindow::GetZoom() const { return Scl ? Scl->GetZoom() : 100; }
 
 void TWindow::SetZoom(int32_t percent) {
   if (!Scl)
-    Scl.reset(TSCLRecord::CreateZoom(percent));
+    Scl = TSCLRecord::CreateZoom(percent);
   else
     Scl->SetZoom(percent);
 }
@@ -137,9 +137,7 @@ void TWindow::SetPlv(const std::vector<uint8_t>& data) {
   Plv.reset(new TPlvRecord(PlvId, data, none));
 }
 
-void TWindow::SetPane(const std::vector<uint8_t>& data) {
-  Pane.reset(TPaneRecord::CreateFromData(PaneId, data));
-}
+void TWindow::SetPane(const std::vector<uint8_t>& data) { Pane = TPaneRecord::CreateFromData(PaneId, data); }
 
 int32_t TWindow::Window2Word(size_t offset) const {
   if (!Window2) return 0;
@@ -197,7 +195,7 @@ void TWindow::SetNormalZoom(int32_t percent) {
 }
 
 void TWindow::SetPlv(int32_t zoom, int32_t flags) {
-  if (!Plv) Plv.reset(TPlvRecord::CreateWith(0, false, false, false));
+  if (!Plv) Plv = TPlvRecord::CreateWith(0, false, false, false);
   Plv->SetZoom(zoom);
   Plv->Data[14] = static_cast<uint8_t>(flags & 0xFF);
   Plv->Data[15] = static_cast<uint8_t>((flags >> 8) & 0xFF);
@@ -222,7 +220,7 @@ int32_t TWindow::PaneWord(size_t offset) const {
 }
 
 void TWindow::SetPaneWord(size_t offset, int32_t value) {
-  if (!Pane) Pane.reset(TPaneRecord::Create());
+  if (!Pane) Pane = TPaneRecord::Create();
   const int32_t v = value & 0xFFFF;
   switch (offset) {
     case 0:
@@ -249,7 +247,7 @@ void TWindow::EnsurePane(bool present) {
   if (!present)
     Pane.reset();
   else if (!Pane)
-    Pane.reset(TPaneRecord::Create());
+    Pane = TPaneRecord::Create();
 }
 
 void TWindow::UpdateActivePane() {
@@ -495,7 +493,7 @@ void TPageSetup::SetPrinterDriverSettings(const TPrinterDriverSettings& settings
     Pls.reset();
     return;
   }
-  Pls.reset(TPlsRecord::CreateFromBlob(settings.Data));
+  Pls = TPlsRecord::CreateFromBlob(settings.Data);
   SetPrintOptions(GetPrintOptions(chartSheet) & ~TSetupRecord::NoPrinterSettings);
 }
 

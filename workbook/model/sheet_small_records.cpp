@@ -14,9 +14,9 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
 TGutsRecord::TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
     : TxBaseRecord(id, Padded(std::move(data), 8), chain) {}
 
-TGutsRecord* TGutsRecord::Create() {
+TRecordPtr<TGutsRecord> TGutsRecord::Create() {
   TContinueRecord* none = nullptr;
-  auto* r = new TGutsRecord(GutsId, std::vector<uint8_t>(8, 0), none);
+  auto r = MakeRecord<TGutsRecord>(GutsId, std::vector<uint8_t>(8, 0), none);
   r->NeedsRecalc = true;
   return r;
 }
@@ -43,9 +43,9 @@ TDefaultRowHeightRecord::TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t
                                                  TContinueRecord*& chain)
     : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
 
-TDefaultRowHeightRecord* TDefaultRowHeightRecord::Create() {
+TRecordPtr<TDefaultRowHeightRecord> TDefaultRowHeightRecord::Create() {
   TContinueRecord* none = nullptr;
-  auto* r = new TDefaultRowHeightRecord(DefaultRowHeightId, std::vector<uint8_t>(4, 0), none);
+  auto r = MakeRecord<TDefaultRowHeightRecord>(DefaultRowHeightId, std::vector<uint8_t>(4, 0), none);
   r->SetWord(2, 255);
   return r;
 }
@@ -59,8 +59,8 @@ TRecordPtr<TBaseRecord> TDefaultRowHeightRecord::NewInstanceCopy() const {
   return MakeRecord<TDefaultRowHeightRecord>(id_, Data, none);
 }
 
-TSyncRecord* TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
-  auto* r = new TSyncRecord();
+TRecordPtr<TSyncRecord> TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
+  auto r = MakeRecord<TSyncRecord>();
   if (data.size() >= 2) r->Row = static_cast<uint16_t>(data[0] | (data[1] << 8));
   if (data.size() >= 4) r->Column = static_cast<uint16_t>(data[2] | (data[3] << 8));
   return r;

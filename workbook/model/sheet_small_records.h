@@ -16,7 +16,7 @@ class TGutsRecord final : public TxBaseRecord {
   // Read from a file: NeedsRecalc false.
   TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   // A new record: 8 zero bytes, NeedsRecalc true.
-  static TGutsRecord* Create();
+  static TRecordPtr<TGutsRecord> Create();
   int32_t GetRowOutlineLevels() const { return GetWord(4); }
   int32_t GetColOutlineLevels() const { return GetWord(6); }
   int32_t GetRowGutterSize() const { return GetWord(0); }
@@ -38,7 +38,7 @@ class TDefaultRowHeightRecord final : public TxBaseRecord {
   static constexpr uint16_t CustomHeight = 0x1, ZeroHeight = 0x2, ThickTop = 0x4, ThickBottom = 0x8;
   TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
   // Options 0, height 255.
-  static TDefaultRowHeightRecord* Create();
+  static TRecordPtr<TDefaultRowHeightRecord> Create();
   uint16_t GetOptions() const { return GetWord(0); }
   void SetOptions(uint16_t v) { SetWord(0, v); }
   int32_t GetHeight() const { return GetWord(2); }
@@ -50,7 +50,7 @@ class TDefaultRowHeightRecord final : public TxBaseRecord {
 class TSyncRecord final : public TBaseRecord {
  public:
   static constexpr int32_t SyncId = 0x0097;
-  static TSyncRecord* CreateFromData(const std::vector<uint8_t>& data);
+  static TRecordPtr<TSyncRecord> CreateFromData(const std::vector<uint8_t>& data);
   TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return SyncId; }

@@ -167,7 +167,7 @@ TSheetView TSheet::GetSheetView(int32_t window) const {
 
 void TSheet::SetSheetView(const TSheetView& v, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
-  if (!w.Plv) w.Plv.reset(TPlvRecord::CreateWith(0, false, true, false));
+  if (!w.Plv) w.Plv = TPlvRecord::CreateWith(0, false, true, false);
   w.Plv->SetZoom(v.PageLayoutZoom);
   w.Plv->SetPageLayoutView(v.ViewKind == 1);
   w.Plv->SetShowRuler(v.ShowRuler);
@@ -299,7 +299,7 @@ void TSheet::EnsurePane(bool present, int32_t window) {
   if (!present)
     w.Pane.reset();
   else if (!w.Pane)
-    w.Pane.reset(TPaneRecord::Create());
+    w.Pane = TPaneRecord::Create();
 }
 
 TExcelColor TSheet::GetTabColor() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -293,7 +294,7 @@ void WriteChartSheet(TWbChart& sheet, IRecordWriter& writer, const TXlsCellRange
   for (size_t i = 0; i < before; ++i)
     if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
   WriteKept(writer, sheet.ChartDef.Records);
-  if (!sheet.Dimensions.empty()) WriteRecord(writer, 0x0200, sheet.Dimensions);
+  if (!sheet.Dimensions.empty()) WriteRecord(writer, Biff8Id::Dimensions, sheet.Dimensions);
   for (size_t i = before; i < sheet.KeptRecords.size(); ++i)
     if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
   for (const auto& w : sheet.Windows)
@@ -354,7 +355,7 @@ void WriteIndex(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
     const bool known = positions && static_cast<size_t>(i) < positions->DbCells.size();
     put32(known ? save.StreamOffset + positions->DbCells[static_cast<size_t>(i)] : 0);
   }
-  WriteRecord(writer, 0x020B, d);
+  WriteRecord(writer, Biff8Id::Index, d);
 }
 
 }  // namespace
@@ -444,7 +445,7 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
         if (sheet.HLinks.Loaded) {
           // The links as the interface holds them, edits included.
           for (int32_t i = 0; i < sheet.HLinks.Count(); ++i) {
-            WriteRecord(writer, 0x01B8, WriteBiff8HyperLink(sheet.HLinks.Item(i)));
+            WriteRecord(writer, Biff8Id::HLink, WriteBiff8HyperLink(sheet.HLinks.Item(i)));
             const std::vector<uint8_t> tip = WriteBiff8ScreenTip(sheet.HLinks.Item(i));
             if (!tip.empty()) WriteRecord(writer, 0x0800, tip);
           }
@@ -461,8 +462,8 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
         if (sheet.DataValidations.HasPending()) break;
         const TDataValidationRecords dv = Biff8DataValidationRecords(sheet.DataValidations, range);
         if (dv.DV.empty()) break;
-        WriteRecord(writer, 0x01B2, dv.DVal);
-        for (const std::vector<uint8_t>& body : dv.DV) WriteRecord(writer, 0x01BE, body);
+        WriteRecord(writer, Biff8Id::DVal, dv.DVal);
+        for (const std::vector<uint8_t>& body : dv.DV) WriteRecord(writer, Biff8Id::Dv, body);
         break;
       }
       case TSheetPart::CodeName:
@@ -477,7 +478,7 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
       case TSheetPart::KeptRecords:
         for (const auto& r : sheet.KeptRecords) {
           // DVAL and DV come from the validations once they are read.
-          const bool validation = r && (r->Id() == 0x01B2 || r->Id() == 0x01BE);
+          const bool validation = r && (r->Id() == Biff8Id::DVal || r->Id() == Biff8Id::Dv);
           if (r && !(validation && !sheet.DataValidations.HasPending())) r->SaveToStream(writer, nullptr);
         }
         break;

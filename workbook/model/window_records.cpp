@@ -27,16 +27,16 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
 
 // WINDOW2
 
-TWindow2Record* TWindow2Record::Create(bool isChartSheet) {
-  auto* r = new TWindow2Record();
+TRecordPtr<TWindow2Record> TWindow2Record::Create(bool isChartSheet) {
+  auto r = MakeRecord<TWindow2Record>();
   r->IsChartSheet = isChartSheet;
   r->DataLength = isChartSheet ? 10 : 18;
   return r;
 }
 
-TWindow2Record* TWindow2Record::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
+TRecordPtr<TWindow2Record> TWindow2Record::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
   if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  auto* r = new TWindow2Record();
+  auto r = MakeRecord<TWindow2Record>();
   r->id_ = id;
   r->options_ = WordAt(data, 0);
   r->FirstVisibleRow = WordAt(data, 2);
@@ -122,9 +122,9 @@ void TWindow2Record::SaveToPxl(TPxlStream& stream) const {
 TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
     : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
 
-TSCLRecord* TSCLRecord::CreateZoom(int32_t zoom) {
+TRecordPtr<TSCLRecord> TSCLRecord::CreateZoom(int32_t zoom) {
   TContinueRecord* none = nullptr;
-  auto* r = new TSCLRecord(SclId, std::vector<uint8_t>(4, 0), none);
+  auto r = MakeRecord<TSCLRecord>(SclId, std::vector<uint8_t>(4, 0), none);
   r->SetZoom(zoom);
   return r;
 }
@@ -150,9 +150,10 @@ TRecordPtr<TBaseRecord> TSCLRecord::NewInstanceCopy() const {
 TPlvRecord::TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
     : TxBaseRecord(id, Padded(std::move(data), 16), chain) {}
 
-TPlvRecord* TPlvRecord::CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler, bool whitespaceHidden) {
+TRecordPtr<TPlvRecord> TPlvRecord::CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
+                                              bool whitespaceHidden) {
   TContinueRecord* none = nullptr;
-  auto* r = new TPlvRecord(PlvId, std::vector<uint8_t>(16, 0), none);
+  auto r = MakeRecord<TPlvRecord>(PlvId, std::vector<uint8_t>(16, 0), none);
   r->SetWord(0, PlvId);
   r->SetWord(12, static_cast<uint16_t>(zoom));
   r->Data[14] =
@@ -171,8 +172,8 @@ TRecordPtr<TBaseRecord> TPlvRecord::NewInstanceCopy() const {
 
 // PANE
 
-TPaneRecord* TPaneRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
-  auto* r = new TPaneRecord();
+TRecordPtr<TPaneRecord> TPaneRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
+  auto r = MakeRecord<TPaneRecord>();
   r->id_ = id;
   r->X = WordAt(data, 0);
   r->Y = WordAt(data, 2);

@@ -22,9 +22,9 @@ class TWindow2Record final : public TBaseRecord {
                             Selected = 0x0200, Shown = 0x0400, PageBreakPreview = 0x0800;
 
   // A new record: options 0xB6, automatic gridline colour, 10 bytes for chart sheets, else 18.
-  static TWindow2Record* Create(bool isChartSheet);
+  static TRecordPtr<TWindow2Record> Create(bool isChartSheet);
   // Data of neither 10 nor 18 bytes is TXlsAdapterError::ErrorReadingRecords.
-  static TWindow2Record* CreateFromData(int32_t id, const std::vector<uint8_t>& data);
+  static TRecordPtr<TWindow2Record> CreateFromData(int32_t id, const std::vector<uint8_t>& data);
 
   // The stored word, except that a chart-sheet window only keeps its selected bit and shows zeros.
   uint16_t GetOptions() const;
@@ -94,7 +94,7 @@ class TSCLRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t SclId = 0x00A0;
   TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
-  static TSCLRecord* CreateZoom(int32_t zoom);
+  static TRecordPtr<TSCLRecord> CreateZoom(int32_t zoom);
   // 100 for a zero denominator, else numerator * 100 / denominator rounded half to even.
   int32_t GetZoom() const;
   // Numerator: the zoom limited to 10..400; denominator 100.
@@ -106,7 +106,8 @@ class TPlvRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t PlvId = 0x088B;
   TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
-  static TPlvRecord* CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler, bool whitespaceHidden);
+  static TRecordPtr<TPlvRecord> CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
+                                           bool whitespaceHidden);
   int32_t GetZoom() const { return GetWord(12); }
   void SetZoom(int32_t z);
   bool GetPageLayoutView() const { return (Data[14] & 1) != 0; }
@@ -126,9 +127,9 @@ class TPlvRecord final : public TxBaseRecord {
 class TPaneRecord final : public TBaseRecord {
  public:
   static constexpr int32_t PaneId = 0x0041;
-  static TPaneRecord* Create() { return new TPaneRecord(); }
+  static TRecordPtr<TPaneRecord> Create() { return MakeRecord<TPaneRecord>(); }
   // Short data reads as zeros past its end.
-  static TPaneRecord* CreateFromData(int32_t id, const std::vector<uint8_t>& data);
+  static TRecordPtr<TPaneRecord> CreateFromData(int32_t id, const std::vector<uint8_t>& data);
 
   // The active pane made one that exists for the splits.
   void FixActivePane();

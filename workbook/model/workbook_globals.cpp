@@ -108,9 +108,8 @@ void TWorkbookGlobals::RemoveCountry() {
 }
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
-void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof,
+void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof,
                                       int32_t excel2007Extensions) {
-  TRecordPtr<TBOFRecord> keptBof(bof);
   Styles.Excel2007Extensions = excel2007Extensions;
   TWorkbookLoader loader(Styles);
   int32_t id = 0;
@@ -120,8 +119,8 @@ void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof
     id = stream.Next(data, chain);  // the stream's end before the EOF: TXlsAdapterError::ErrorReadingRecords
     LoadRecord(loader, id, std::move(data), chain);
   } while (id != kEof);
-  FinishLoad(loader, keptBof == nullptr);
-  if (keptBof) SetBof(keptBof.release());
+  FinishLoad(loader, bof == nullptr);
+  if (bof) SetBof(std::move(bof));
 }
 
 void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data,
@@ -147,8 +146,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       SetEof(new TxBaseRecord(id, std::move(data)));
       return;
     case TBoundSheetRecord::BoundSheetId: {
-      TBoundSheetRecord* r = TBoundSheetRecord::CreateFromData(data);
-      BoundSheets.AddRecord(r);
+      BoundSheets.AddRecord(TBoundSheetRecord::CreateFromData(data));
       return;
     }
     case TBoundSheetList::TabIdId:

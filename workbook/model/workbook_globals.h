@@ -49,7 +49,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
 
   // Reads the globals substream after its BOF (which the stream has given already; nil: none) up
   // to and with its EOF. A stream that ends before the EOF is TXlsAdapterError::ErrorReadingRecords.
-  void LoadFromStream(TBiffRecordStream& stream, TBOFRecord* bof, int32_t excel2007Extensions = 0);
+  void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof, int32_t excel2007Extensions = 0);
   // Files one globals record; the record dispatcher calls it for every record of the substream.
   // The chain of CONTINUE records is taken over.
   void LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);

@@ -13,8 +13,8 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
 }
 }  // namespace
 
-TRecalcIdRecord* TRecalcIdRecord::CreateWithCalcId(uint32_t calcId) {
-  auto* r = new TRecalcIdRecord(RecalcIdId, std::vector<uint8_t>(8, 0));
+TRecordPtr<TRecalcIdRecord> TRecalcIdRecord::CreateWithCalcId(uint32_t calcId) {
+  auto r = MakeRecord<TRecalcIdRecord>(RecalcIdId, std::vector<uint8_t>(8, 0));
   r->SetCalcId(calcId);
   return r;
 }
@@ -49,9 +49,9 @@ uint32_t TRecalcIdRecord::CalcIdOfVersion(int32_t version) {
   }
 }
 
-TBookExtRecord* TBookExtRecord::CreateDefault() {
+TRecordPtr<TBookExtRecord> TBookExtRecord::CreateDefault() {
   std::vector<uint8_t> d(22, 0);
-  auto* r = new TBookExtRecord(BookExtId, std::move(d));
+  auto r = MakeRecord<TBookExtRecord>(BookExtId, std::move(d));
   r->SetWord(0, BookExtId);
   r->SetCardinal(12, 22);
   r->Data[20] = 2;
@@ -82,13 +82,13 @@ TMTRSettingsRecord::TMTRSettingsRecord(int32_t id, std::vector<uint8_t> data)
   if (Data[20] == 0 && Data[21] == 0) Data[20] = 1;
 }
 
-TMTRSettingsRecord* TMTRSettingsRecord::CreateDefault() {
+TRecordPtr<TMTRSettingsRecord> TMTRSettingsRecord::CreateDefault() {
   std::vector<uint8_t> d(24, 0);
   d[0] = static_cast<uint8_t>(MtrSettingsId & 0xFF);
   d[1] = static_cast<uint8_t>(MtrSettingsId >> 8);
   d[12] = 1;
   d[20] = 1;
-  return new TMTRSettingsRecord(MtrSettingsId, std::move(d));
+  return MakeRecord<TMTRSettingsRecord>(MtrSettingsId, std::move(d));
 }
 
 int32_t TMTRSettingsRecord::GetRecalcThreads() const {

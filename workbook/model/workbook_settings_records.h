@@ -15,7 +15,7 @@ class TRecalcIdRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t RecalcIdId = 0x01C1;
   using TxBaseRecord::TxBaseRecord;
-  static TRecalcIdRecord* CreateWithCalcId(uint32_t calcId);
+  static TRecordPtr<TRecalcIdRecord> CreateWithCalcId(uint32_t calcId);
   // 0 for data shorter than 8 bytes.
   uint32_t GetCalcId() const { return Data.size() < 8 ? 0 : GetCardinal(4); }
   // A shorter record first becomes 8 bytes long with its type at offset 0.
@@ -29,7 +29,7 @@ class TBookExtRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t BookExtId = 0x0863;
   using TxBaseRecord::TxBaseRecord;
-  static TBookExtRecord* CreateDefault();
+  static TRecordPtr<TBookExtRecord> CreateDefault();
   bool GetFlag(int32_t bit) const { return Data.size() >= 18 && (GetWord(16) & (1u << bit)) != 0; }
   void SetFlag(int32_t bit, bool value);
   // False (and setting does nothing) when the data does not reach the offset.
@@ -56,7 +56,9 @@ class TBookBoolRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t BookBoolId = 0x00DA;
   TBookBoolRecord(int32_t id, std::vector<uint8_t> data);
-  static TBookBoolRecord* CreateDefault() { return new TBookBoolRecord(BookBoolId, {0, 0}); }
+  static TRecordPtr<TBookBoolRecord> CreateDefault() {
+    return MakeRecord<TBookBoolRecord>(BookBoolId, std::vector<uint8_t>{0, 0});
+  }
   bool GetSaveExternalLinkValues() const { return (GetWord(0) & 1) == 0; }
   void SetSaveExternalLinkValues(bool v) { SetFlag(1, !v); }
   // 0 the user decides, 1 never update, 2 always update.
@@ -75,7 +77,7 @@ class TMTRSettingsRecord final : public TxBaseRecord {
   static constexpr int32_t MtrSettingsId = 0x089A;
   // A thread count of 0 reads as 1.
   TMTRSettingsRecord(int32_t id, std::vector<uint8_t> data);
-  static TMTRSettingsRecord* CreateDefault();
+  static TRecordPtr<TMTRSettingsRecord> CreateDefault();
   // 0 not multi-threaded, -1 as many threads as processors, else the thread count.
   int32_t GetRecalcThreads() const;
   // 0 off, -1 automatic, else that many threads (at most 1024).
@@ -100,8 +102,9 @@ class TForceFullCalculationRecord final : public TFrtFlagRecord {
  public:
   static constexpr int32_t ForceFullCalculationId = 0x08A3;
   using TFrtFlagRecord::TFrtFlagRecord;
-  static TForceFullCalculationRecord* CreateDefault() {
-    return new TForceFullCalculationRecord(ForceFullCalculationId, Default(ForceFullCalculationId, 0));
+  static TRecordPtr<TForceFullCalculationRecord> CreateDefault() {
+    return MakeRecord<TForceFullCalculationRecord>(ForceFullCalculationId,
+                                                   Default(ForceFullCalculationId, 0));
   }
   bool GetForceFullCalculation() const { return Flag() == 1; }
   void SetForceFullCalculation(bool v) { SetFlagValue(v ? 1 : 0); }
@@ -114,8 +117,8 @@ class TCompressPicturesRecord final : public TFrtFlagRecord {
  public:
   static constexpr int32_t CompressPicturesId = 0x089B;
   using TFrtFlagRecord::TFrtFlagRecord;
-  static TCompressPicturesRecord* CreateDefault() {
-    return new TCompressPicturesRecord(CompressPicturesId, Default(CompressPicturesId, 1));
+  static TRecordPtr<TCompressPicturesRecord> CreateDefault() {
+    return MakeRecord<TCompressPicturesRecord>(CompressPicturesId, Default(CompressPicturesId, 1));
   }
   bool GetAutoCompressPictures() const { return Flag() == 1; }
   void SetAutoCompressPictures(bool v) { SetFlagValue(v ? 1 : 0); }
@@ -128,7 +131,9 @@ class TCompat12Record final : public TFrtFlagRecord {
  public:
   static constexpr int32_t Compat12Id = 0x088C;
   using TFrtFlagRecord::TFrtFlagRecord;
-  static TCompat12Record* CreateDefault() { return new TCompat12Record(Compat12Id, Default(Compat12Id, 0)); }
+  static TRecordPtr<TCompat12Record> CreateDefault() {
+    return MakeRecord<TCompat12Record>(Compat12Id, Default(Compat12Id, 0));
+  }
   bool GetCheckCompatibility() const { return Flag() == 0; }
   void SetCheckCompatibility(bool v) { SetFlagValue(v ? 0 : 1); }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TCompat12Record>(id_, Data); }

@@ -111,7 +111,7 @@ TOutlineLine Line(const TXlsFile& xls, TSheet& sheet, bool rows) {
 }
 
 void MarkGutsForRecalc(TSheet& sheet) {
-  if (!sheet.SheetGlobals.Guts) sheet.SheetGlobals.Guts.reset(TGutsRecord::Create());
+  if (!sheet.SheetGlobals.Guts) sheet.SheetGlobals.Guts = TGutsRecord::Create();
   sheet.SheetGlobals.Guts->NeedsRecalc = true;
 }
 

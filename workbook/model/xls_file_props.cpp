@@ -265,7 +265,7 @@ TXlsFile::TSheetView TXlsFile::GetSheetView() const {
 void TXlsFile::SetSheetView(const TSheetView& view) {
   TWindow& w = ActiveWindow();
   auto limit = [](int32_t z) { return z == 0 ? 0 : std::clamp(z, 10, 400); };
-  if (!w.Plv) w.Plv.reset(TPlvRecord::CreateWith(0, false, true, false));
+  if (!w.Plv) w.Plv = TPlvRecord::CreateWith(0, false, true, false);
   w.Plv->SetZoom(limit(view.ZoomPageLayout));
   w.Plv->SetPageLayoutView(view.Kind == 1);
   w.Plv->SetShowRuler(view.ShowRuler);

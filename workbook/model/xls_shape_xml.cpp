@@ -1,20 +1,13 @@
 #include "workbook/model/xls_shape_xml.h"
 
-#include <exception>
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/rtl/unicode.h"
-#include "workbook/biff8/drawing/drawing.h"
-#include "workbook/biff8/drawing/escher_sheet_drawing.h"
-#include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/charts/chart_user_shapes.h"
 #include "workbook/drawingml/shape_properties.h"
-#include "workbook/foundations/error_trace.h"
-#include "workbook/foundations/exceptions.h"
-#include "workbook/model/sheet.h"
-#include "workbook/model/workbook_globals.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/package/zip_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -65,28 +58,22 @@ std::vector<TCorners> ReadChartAnchors(TOpenXmlReader& xml) {
   return anchors;
 }
 
-void CollectPackages(TEscherContainerRecord* container, std::vector<TEscherXlsxShapeRecord*>& out,
-                     int32_t depth) {
-  if (!container || depth > 64) return;
-  for (int32_t i = 0; i < container->ContainedRecords.GetCount(); ++i) {
-    TEscherRecord* r = container->ContainedRecords.GetItem(i);
-    if (auto* tertiary = dynamic_cast<TEscherXlsxShapeRecord*>(r))
-      out.push_back(tertiary);
-    else if (auto* inner = dynamic_cast<TEscherContainerRecord*>(r))
-      CollectPackages(inner, out, depth + 1);
-  }
+bool IsShapePartName(const std::u16string& name) {
+  static constexpr std::u16string_view tail = u"shapexml.xml";
+  return name.size() >= tail.size() && std::u16string_view(name).substr(name.size() - tail.size()) == tail;
 }
 
-}  // namespace
+// A package that keeps no relationships: its part named shapexml.xml, if any.
+std::u16string ShapePartByName(TPackageReader& package) {
+  TZippyReader& zip = package.Zip();
+  for (int32_t i = 0; i < zip.Entries().Count(); ++i)
+    if (IsShapePartName(zip.Entries()[i].Name)) return zip.Entries()[i].Name;
+  return {};
+}
 
-IObjectProperties LoadShapeXml(TStream& package, const IWorkbookColors* colors) {
-  bool strict = false;
-  auto reader = TOpenXmlReader::CreateOnPackage(package, true, nullptr, u"", TOpenXmlReader::AllErrorActions,
-                                                false, false, strict);
-  if (reader->NotAPackage()) return nullptr;
-  reader->SelectPackageShapePart();
-  if (!reader->CurrentPart()) return nullptr;
-  TOpenXmlReader& xml = *reader;
+// The anchors of the part the reader is on.
+TShapeXml ReadShapePart(TOpenXmlReader& xml, const IWorkbookColors* colors) {
+  TShapeXml result;
   const std::u16string drawingNamespace = xml.Namespaces().SpreadsheetDrawingNamespace();
   IObjectProperties properties = TObjectProperties::NewAsInterface();
   properties->ShapeProperties = TShapeProperties::CreateShapeProperties();
@@ -105,11 +92,14 @@ IObjectProperties LoadShapeXml(TStream& package, const IWorkbookColors* colors) 
           anchors += outer;
       });
       for (auto& object : ReadAnchoredDrawingObjects(xml, anchors, colors)) {
-        if (!object || object->Kind == TXlsxDrawingObjectKind::None) continue;
-        IObjectProperties read = XlsxDrawingObjectToProperties(*object);
-        if (!read) continue;
-        if (!read->ShapeProperties) read->ShapeProperties = TShapeProperties::CreateShapeProperties();
-        properties = std::move(read);
+        if (!object) continue;
+        if (object->Kind != TXlsxDrawingObjectKind::None) {
+          if (IObjectProperties read = XlsxDrawingObjectToProperties(*object)) {
+            if (!read->ShapeProperties) read->ShapeProperties = TShapeProperties::CreateShapeProperties();
+            properties = std::move(read);
+          }
+        }
+        if (!result.Shape) result.Shape = std::move(object);
       }
     } else if (IsChartNamespace(ns)) {
       const std::vector<TCorners> anchors = ReadChartAnchors(xml);
@@ -123,30 +113,29 @@ IObjectProperties LoadShapeXml(TStream& package, const IWorkbookColors* colors) 
     }
     more = xml.IsEndElement() || xml.IsEmptyElement() || !xml.Eof();
   }
-  return properties;
+  result.Properties = std::move(properties);
+  return result;
 }
 
-void LoadSheetShapeXml(TSheet& sheet) {
-  if (!sheet.Drawing.Tree()) return;
-  std::vector<TEscherXlsxShapeRecord*> records;
-  CollectPackages(sheet.Drawing.Tree()->Root(), records, 0);
-  const IWorkbookColors* colors = sheet.Globals ? &sheet.Globals->Styles : nullptr;
-  for (TEscherXlsxShapeRecord* record : records) {
-    try {
-      const std::vector<uint8_t> bytes = record->GetShapePackage();
-      if (bytes.empty()) continue;
-      TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
-      record->DrawingMLShape = LoadShapeXml(stream, colors);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception& e) {
-      const auto* engine = dynamic_cast<const EVadiDazException*>(&e);
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          u"The DrawingML copy of a shape is left out: " +
-              (engine ? engine->Message() : rtl::Utf8ToUtf16(e.what())),
-          u"drawing"));
-    }
-  }
+}  // namespace
+
+TShapeXml ReadShapeXml(TStream& package, const IWorkbookColors* colors) {
+  bool strict = false;
+  auto reader = TOpenXmlReader::CreateOnPackage(package, true, nullptr, u"", TOpenXmlReader::AllErrorActions,
+                                                false, false, strict);
+  if (reader->NotAPackage()) return {};
+  reader->SelectPackageShapePart();
+  if (reader->CurrentPart()) return ReadShapePart(*reader, colors);
+  // Without relationships (nor content types) the part named as a shape part is read on its own.
+  const std::u16string name = ShapePartByName(*reader->Package());
+  if (name.empty()) return {};
+  std::unique_ptr<TStream> part = reader->Package()->Zip().OpenEntry(name);
+  std::unique_ptr<TOpenXmlReader> alone = TOpenXmlReader::CreateOnXmlStream(*part, false);
+  return ReadShapePart(*alone, colors);
+}
+
+IObjectProperties LoadShapeXml(TStream& package, const IWorkbookColors* colors) {
+  return ReadShapeXml(package, colors).Properties;
 }
 
 }  // namespace workbook

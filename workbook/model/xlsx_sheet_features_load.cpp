@@ -42,7 +42,7 @@ void ApplyXlsxPageSetup(TSheet& sheet, const TXlsxPageSetup& p) {
     if (p.VerticalDpi >= 0 && p.VerticalDpi <= kLargest)
       Setting([&] { s.SetYResolution(static_cast<int32_t>(p.VerticalDpi)); });
     Setting([&] { s.SetCopies(p.Copies); });
-    if (!p.PrinterSettings.empty()) page.Pls.reset(TPlsRecord::CreateFromBlob(p.PrinterSettings));
+    if (!p.PrinterSettings.empty()) page.Pls = TPlsRecord::CreateFromBlob(p.PrinterSettings);
     if (!p.UsePrinterDefaults) s.SetNoPrinterSettings();
   }
   if (p.HasMargins) {

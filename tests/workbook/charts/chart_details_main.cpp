@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/json_text.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/sheet.h"
@@ -28,23 +29,7 @@ namespace {
 
 using namespace workbook;
 
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(const std::string& s) { return tess_test::JsonQuote(s); }
 
 std::string Num(double v) {
   char buf[64];

@@ -19,6 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import compare_support  # noqa: E402
 import xlsx_chart_oracle  # noqa: E402
 
 AXIS_FIELDS = ("crossAx", "pos", "min", "max", "crosses", "crossesAt", "deleted")
@@ -87,18 +88,12 @@ def compare_chart(ours, theirs, note):
 
 
 def main(argv):
-    if len(argv) < 4:
+    fixed, verbose, files = compare_support.parse_args(argv, 2)
+    if not files:
         print(__doc__)
         return 2
-    program, known_path = argv[1], argv[2]
-    verbose = "--verbose" in argv
-    files = [a for a in argv[3:] if a != "--verbose"]
-    known = {}
-    with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                kind, _, reason = line.rstrip("\n").partition("\t")
-                known[kind] = reason
+    program, known_path = fixed
+    known = compare_support.load_known(known_path)
     r = subprocess.run([program] + files, stdout=subprocess.PIPE, check=True)
     model = json.loads(r.stdout.decode("utf-8"))
     kinds = {}
@@ -121,18 +116,7 @@ def main(argv):
             charts += 1
             compare_chart(ours_by[key], theirs_by[key],
                           lambda kind, where, o, t: note(kind, "%s %s" % (os.path.basename(path), where), o, t))
-    bad = 0
-    for kind, items in sorted(kinds.items()):
-        state = "known" if kind in known else "unexplained"
-        if state == "unexplained":
-            bad += 1
-        print("%s\t%s\t%d\t%s" % (state, kind, len(items), items[0]))
-        if verbose:
-            for item in items:
-                print("\t", item)
-    for kind in sorted(set(known) - set(kinds)):
-        bad += 1
-        print("stale\t%s\t(listed as known, no longer seen)" % kind)
+    bad = compare_support.report_states(kinds, known, verbose, stale=True)
     print("files compared: %d, charts: %d" % (len(files), charts))
     return 1 if bad else 0
 

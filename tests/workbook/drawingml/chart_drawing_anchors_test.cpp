@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "tests/workbook/cells/calibri_sheet.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -35,23 +36,8 @@ TEST(ChartDrawingAnchors, ControlAnchorTypeFollowsItsFlags) {
   EXPECT_EQ(ControlAnchorType(false, false), TWbAnchorType::DontMoveDontResize);
 }
 
-// A sheet of default rows and columns.
-class PlainSheet : public IRowColSize {
- public:
-  TWbFont GetDefaultFont() const override {
-    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
-                           TFontScheme::Minor);
-  }
-  int32_t GetScreenScaling() const override { return 100; }
-  double GetColWidthFactor() const override { return 1; }
-  double GetRowHeightFactor() const override { return 1; }
-  bool ActiveSheetShowsFormulas() const override { return false; }
-  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
-  void SetCachedFontWidth(const TCachedFontWidth&) override {}
-};
-
 TEST(ChartDrawingAnchors, ControlAnchorsKeepTheFilesCellsPlusOne) {
-  PlainSheet sheet;
+  tess_test::TCalibriSheet sheet;
   const TControlCellPosition from{true, 1, 2, 0, 0};
   const TControlCellPosition to{true, 4, 5, 0, 0};
   const auto a = ControlCellAnchor(false, true, from, to, &sheet);

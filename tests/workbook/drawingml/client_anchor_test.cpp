@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "tests/workbook/cells/calibri_sheet.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -16,19 +17,8 @@ namespace {
 
 // A sheet of Calibri 11 (7-pixel digits): default rows of 20 pixels, columns of 64 pixels; a few
 // rows may carry records. Every size look-up is counted.
-class CountingSheet : public IRowColSize {
+class CountingSheet : public tess_test::TCalibriSheet {
  public:
-  TWbFont GetDefaultFont() const override {
-    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
-                           TFontScheme::Minor);
-  }
-  int32_t GetScreenScaling() const override { return 100; }
-  double GetColWidthFactor() const override { return 1; }
-  double GetRowHeightFactor() const override { return 1; }
-  bool ActiveSheetShowsFormulas() const override { return false; }
-  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
-  void SetCachedFontWidth(const TCachedFontWidth&) override {}
-
   double GetDefaultRowHeightTwips() const override { return ++lookups, 300; }
   bool RowHasNoRecord(int32_t row) const override { return ++lookups, rows.count(row) == 0; }
   double GetRowHeightTwips(int32_t row, bool) const override { return ++lookups, rows.at(row); }

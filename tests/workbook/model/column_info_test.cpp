@@ -454,7 +454,7 @@ TEST(ColumnList, GutsTakesTheDeepestColumnLevel) {
   TColInfoList list;
   list.SetColOutlineLevel(2, 4, 1);
   list.SetColOutlineLevel(3, 3, 3);
-  std::unique_ptr<TGutsRecord> guts(TGutsRecord::Create());
+  TRecordPtr<TGutsRecord> guts = TGutsRecord::Create();
   list.UpdateGutsColLevel(*guts);
   EXPECT_EQ(guts->GetColOutlineLevels(), 4);  // levels count the outermost one
   EXPECT_EQ(guts->GetColGutterSize(), 29 + 12 * 3);

@@ -191,8 +191,8 @@ TEST(WorkbookGlobals, DuplicateSheetNameDiffersOnlyInCase) {
 }
 
 TEST(WorkbookGlobals, OldBofVersionIsRefused) {
-  EXPECT_EQ(XlsErrorOf([] { delete TBOFRecord::CreateFromData(Bof(0x0500, 5)); }), 16);
-  EXPECT_EQ(XlsErrorOf([] { delete TBOFRecord::CreateFromData(Bytes{0x00}); }), 16);
+  EXPECT_EQ(XlsErrorOf([] { TBOFRecord::CreateFromData(Bof(0x0500, 5)); }), 16);
+  EXPECT_EQ(XlsErrorOf([] { TBOFRecord::CreateFromData(Bytes{0x00}); }), 16);
 }
 
 TEST(WorkbookGlobals, StreamEndingBeforeEofIsAnErrorNotALoop) {
@@ -320,7 +320,7 @@ TEST(SheetDirectory, VisibilityBits) {
   r.SetVisible(TXlsSheetVisible::VeryHidden);
   EXPECT_EQ(r.OptionFlags, 0x0202);
   // A name longer than the data.
-  EXPECT_EQ(XlsErrorOf([] { delete TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 9, 0, 'a'}); }), 4);
+  EXPECT_EQ(XlsErrorOf([] { TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 9, 0, 'a'}); }), 4);
 }
 
 TEST(BofRecord, ExcelVersionAndDefaults) {

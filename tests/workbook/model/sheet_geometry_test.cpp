@@ -79,7 +79,7 @@ TEST(SheetWindow, Window2LengthsAndChartSheetOptions) {
   EXPECT_EQ(w->FirstVisibleRow, 3);
   EXPECT_EQ(w->FirstVisibleCol, 4);
   EXPECT_EQ(w->TotalSizeNoHeaders(), 10);
-  EXPECT_EQ(XlsErrorOf([] { delete TWindow2Record::CreateFromData(0x023E, Bytes(16, 0)); }), 4);
+  EXPECT_EQ(XlsErrorOf([] { TWindow2Record::CreateFromData(0x023E, Bytes(16, 0)); }), 4);
 
   TRecordPtr<TWindow2Record> full(
       TWindow2Record::CreateFromData(0x023E, Words({0x060F, 0, 0, 64, 0, 60, 150, 7, 0})));

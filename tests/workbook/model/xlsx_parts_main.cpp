@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/json_text.h"
 #include "workbook/formulas/references.h"
 #include "workbook/model/data_connections.h"
 #include "workbook/model/xls_file.h"
@@ -17,22 +18,7 @@ namespace {
 
 using namespace workbook;
 
-std::string Json(const std::u16string& text) {
-  std::string out = "\"";
-  for (char c : rtl::Utf16ToUtf8(text)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Json(const std::u16string& text) { return tess_test::JsonQuote(rtl::Utf16ToUtf8(text)); }
 
 std::string A1(int32_t row, int32_t col) {
   return rtl::Utf16ToUtf8(TCellAddress::Create(row + 1, col + 1).ToA1Text());

@@ -50,7 +50,8 @@ class TEscherXlsxShapeRecord : public TEscherDataRecord {
   // The property table the package's shape completes once its DrawingML is read (by the workbook,
   // which has the DrawingML reader); set by AfterLoad when the package was read, nil otherwise.
   TEscherOPTRecord* PackageOpt = nullptr;
-  // The package's parts as read after loading (empty when it had none or it could not be read).
+  // The package's parts as read after loading (empty when it had none or it could not be read, and
+  // once the sheet's drawing has read the package's shape).
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> PackageParts;
   // The package's shape read as DrawingML object properties when the sheet's drawing loads (nil when
   // it has none or it could not be read).

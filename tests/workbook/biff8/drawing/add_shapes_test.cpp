@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "tests/workbook/cells/calibri_sheet.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_child_anchor.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -635,18 +636,8 @@ TEST(AddShapesTest, PictureTransformsAndAbsolutePositionsGoWithTheShape) {
 namespace {
 
 // Calibri 11 (7-pixel digits): rows of 20 pixels, columns of 200.
-class WideColumns : public IRowColSize {
+class WideColumns : public tess_test::TCalibriSheet {
  public:
-  TWbFont GetDefaultFont() const override {
-    return TWbFont::Create(u"Calibri", 220, TExcelColor::Automatic(), 0, TWbUnderline::None, 2, 0,
-                           TFontScheme::Minor);
-  }
-  int32_t GetScreenScaling() const override { return 100; }
-  double GetColWidthFactor() const override { return 1; }
-  double GetRowHeightFactor() const override { return 1; }
-  bool ActiveSheetShowsFormulas() const override { return false; }
-  TCachedFontWidth GetCachedFontWidth() const override { return {}; }
-  void SetCachedFontWidth(const TCachedFontWidth&) override {}
   double GetColWidth(int32_t, bool) const override { return 200 * 256.0 / 7; }
   double GetDefaultColWidth() const override { return 200 * 256.0 / 7; }
 };
