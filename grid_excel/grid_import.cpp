@@ -181,8 +181,9 @@ class TSheetReader {
   std::vector<workbook::TTableStyleTarget> tables_;
   std::vector<workbook::TWbFormat> tableFormats_;
   std::vector<int32_t> tableFormatXfs_;
-  std::u16string scratch_;  // a cell text being changed for the grid
-  std::u16string owned_;    // a formula or HTML text shown
+  std::u16string scratch_;           // a cell text being changed for the grid
+  std::u16string owned_;             // a formula or HTML text shown
+  workbook::TRichString shownText_;  // the cell's shown text, its storage kept from cell to cell
   // The cells of the row being read whose texts wait for FlushRow: their texts end to end in
   // rowChars_, their values in values_ (kept from row to row, so their storage is reused).
   struct TPending {
@@ -409,7 +410,8 @@ void TSheetReader::ReadCell(int32_t r, int32_t c) {
   if (pending_.size() == values_.size()) values_.emplace_back();
   workbook::TCellValue& value = values_[pending_.size()];
   workbook::TUIColor color;
-  const workbook::TRichString rich = xls_.GetCellValueAndRichString(sheet_, r, c, value, xf, color);
+  const workbook::TRichString& rich = shownText_;
+  xls_.GetCellValueAndShownText(sheet_, r, c, value, xf, color, shownText_);
   if (xf < 0) xf = xls_.GetCellVisibleXF(r, c);
   const TShownKind kind = ShownKind(value);
 

@@ -12,12 +12,33 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/rtl/files.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/xls_file.h"
+
+// Every heap allocation of the process is counted, for the allocations per cell of the fetches.
+namespace {
+int64_t allocationCount = 0;
+}  // namespace
+
+// The replacements pair malloc with free by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  ++allocationCount;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -68,18 +89,19 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
     const double t0 = CpuSeconds();
     TXlsFile xls;
     xls.Open(path);
+    // As the grid import: one value and one shown text, their storage kept from cell to cell.
     openCells = 0;
     size_t total = 0;
+    TCellValue v;
+    TRichString shown;
     for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
       const TCellList& list = xls.GetSheet(sheet).Cells;
       for (int32_t r = 0; r < list.Count(); ++r) {
         const TCellAndRowRecordList* row = list.CellRow(r);
         for (int32_t i = 0; row && i < row->Count(); ++i) {
-          TCellValue v;
           int32_t xf;
           TUIColor color;
-          const TRichString shown =
-              xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color);
+          xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
           total += shown.Text().size() + (v.IsNumber() ? 1 : 0);
           ++openCells;
         }
@@ -94,6 +116,48 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(openCells);
 }
 BENCHMARK(BM_OpenFileValuesAndShownTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Heap allocations per cell of the two fetches of a cell's value and shown text: the one that returns
+// a new rich string per cell, and the one that writes into a kept one (as the grid import does).
+void CountFetchAllocations(double& perCellReturned, double& perCellKept) {
+  TXlsFile xls;
+  xls.Open(Input());
+  int64_t cells = 0;
+  size_t total = 0;
+  int64_t before = allocationCount;
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    const TCellList& list = xls.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        TCellValue v;
+        int32_t xf;
+        TUIColor color;
+        total +=
+            xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color).Text().size();
+        ++cells;
+      }
+    }
+  }
+  perCellReturned = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
+  before = allocationCount;
+  TCellValue v;
+  TRichString shown;
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    const TCellList& list = xls.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        int32_t xf;
+        TUIColor color;
+        xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
+        total += shown.Text().size();
+      }
+    }
+  }
+  perCellKept = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
+  benchmark::DoNotOptimize(total);
+}
 
 double loadSeconds = 1e100;
 int loadRuns = 0;
@@ -137,16 +201,17 @@ int OpenOnce(const char* path) {
   xls.Open(path);
   int64_t cells = 0;
   size_t total = 0;
+  TCellValue v;
+  TRichString shown;
   for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
     const TCellList& list = xls.GetSheet(sheet).Cells;
     for (int32_t r = 0; r < list.Count(); ++r) {
       const TCellAndRowRecordList* row = list.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i) {
-        TCellValue v;
         int32_t xf;
         TUIColor color;
-        total +=
-            xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color).Text().size();
+        xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
+        total += shown.Text().size();
         ++cells;
       }
     }
@@ -194,6 +259,12 @@ int main(int argc, char** argv) {
                 xlrdSeconds / openFirstSeconds);
     std::printf("open file: peak memory growth %ld KB, %.1f bytes per cell (goal <= 40 at the margin)\n",
                 openGrowthKb, openGrowthKb * 1024.0 / static_cast<double>(openCells));
+    double returned = 0, kept = 0;
+    CountFetchAllocations(returned, kept);
+    std::printf(
+        "heap allocations per cell of value + shown text: %.2f returning a rich string, %.2f into a kept "
+        "one\n",
+        returned, kept);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -126,7 +127,10 @@ void RemoveStaleTemporaryFiles(const std::string& path) {
   }
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+namespace {
+
+// Opens a file for a whole-file read: a regular file, or EFileError naming it. size is its size now.
+int OpenForWholeRead(const std::string& path, size_t& size) {
   RemoveStaleTemporaryFiles(path);
   // Non-blocking open, so a named pipe cannot stall the program before it is refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -147,8 +151,14 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
     throw EFileError("Cannot open file \"" + path + "\": not a regular file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // Read straight into the result: sized from the file, grown only when the file grew meanwhile.
-  std::vector<uint8_t> out(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  return fd;
+}
+
+// Reads the whole file into a buffer of the expected size, grown (grow(used, more)) only when the file
+// grew meanwhile; returns the bytes read.
+template <typename Buffer, typename Grow>
+size_t ReadWholeFile(const std::string& path, int fd, Buffer& out, Grow grow) {
   size_t used = 0;
   uint8_t probe[4096];
   for (;;) {
@@ -162,11 +172,47 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
       Fail("Cannot read file", path, err);
     }
     if (r == 0) break;
-    if (full) out.insert(out.end(), probe, probe + r);
+    if (full) grow(used, probe, static_cast<size_t>(r));
     used += static_cast<size_t>(r);
   }
   ::close(fd);
+  return used;
+}
+
+// A page buffer seen as the read loop wants it.
+struct TPageSink {
+  TPageBuffer& Buffer;
+  size_t size() const { return Buffer.Size(); }
+  uint8_t* data() { return Buffer.Data(); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  size_t size = 0;
+  const int fd = OpenForWholeRead(path, size);
+  // Read straight into the result: sized from the file, grown only when the file grew meanwhile.
+  std::vector<uint8_t> out(size);
+  const size_t used = ReadWholeFile(path, fd, out, [&out](size_t, const uint8_t* more, size_t n) {
+    out.insert(out.end(), more, more + n);
+  });
   out.resize(used);
+  return out;
+}
+
+TPageBuffer ReadFilePages(const std::string& path) {
+  size_t size = 0;
+  const int fd = OpenForWholeRead(path, size);
+  TPageBuffer out(size);
+  TPageSink sink{out};
+  const size_t used = ReadWholeFile(path, fd, sink, [&out](size_t done, const uint8_t* more, size_t n) {
+    // The file grew while it was read: a buffer twice the size, the bytes so far copied over.
+    TPageBuffer larger(std::max<size_t>(2 * (done + n), 4096));
+    if (done > 0) std::memcpy(larger.Data(), out.Data(), done);
+    std::memcpy(larger.Data() + done, more, n);
+    out = std::move(larger);
+  });
+  out.Shrink(used);
   return out;
 }
 

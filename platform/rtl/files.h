@@ -6,10 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/page_buffer.h"
+
 namespace rtl {
 
 // Paths are UTF-8 with "/" separators. Failures throw EFileError naming the file.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The same read into a page buffer: a large file costs a few page faults, and its pages can be
+// handed back while it is read.
+TPageBuffer ReadFilePages(const std::string& path);
 // Raises EFileError when an existing file may not be written: it lacks write permission for the user
 // (access), or every write bit of its mode is off (so that a read-only file stays so for root too).
 void CheckTargetWritable(const std::string& path);

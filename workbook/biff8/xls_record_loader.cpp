@@ -21,7 +21,16 @@ void TRecordBody::Fail() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRe
 
 TXlsRecordLoader::TXlsRecordLoader(std::vector<uint8_t> stream, TSST* sst, TFunctionCache* functionCache)
     : TBaseRecordLoader(sst, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, functionCache),
-      stream_(std::move(stream)) {}
+      stream_(std::move(stream)),
+      data_(stream_.data()),
+      size_(stream_.size()) {}
+
+TXlsRecordLoader::TXlsRecordLoader(rtl::TPageBuffer&& stream, TSST* sst, TFunctionCache* functionCache)
+    : TBaseRecordLoader(sst, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, functionCache),
+      pages_(std::move(stream)),
+      data_(pages_.Data()),
+      size_(pages_.Size()),
+      nextRelease_(pages_.OwnPages() ? kReleaseStep : SIZE_MAX) {}
 
 TXlsRecordLoader::~TXlsRecordLoader() = default;
 
@@ -29,11 +38,11 @@ void TXlsRecordLoader::ReadHeader() {
   if (AtEndOfStream()) {
     RecordHeader.Id = static_cast<uint16_t>(Biff8Id::Eof);
     RecordHeader.Size = 0;
-    pos_ = stream_.size();
+    pos_ = size_;
     atEnd_ = true;
   } else {
     atEnd_ = false;
-    RecordHeader = TRecordHeader::Read(stream_.data() + pos_, stream_.size() - pos_);
+    RecordHeader = TRecordHeader::Read(data_ + pos_, size_ - pos_);
     RecordHeader.CheckedSize();
     pos_ += TRecordHeader::ByteSize;
   }
@@ -44,10 +53,10 @@ void TXlsRecordLoader::NextHeader() { ReadHeader(); }
 
 TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
   const size_t n = static_cast<size_t>(RecordHeader.CheckedSize());
-  const size_t left = pos_ <= stream_.size() ? stream_.size() - pos_ : 0;
+  const size_t left = pos_ <= size_ ? size_ - pos_ : 0;
   if (n > left) RaiseXlsAdapterError(TXlsAdapterError::EndOfStreamReached, {static_cast<int64_t>(n - left)});
   lastId_ = RecordHeader.Id;
-  TRecordBody body(stream_.data() + pos_, n);
+  TRecordBody body(data_ + pos_, n);
   pos_ += n;
   if (position) {
     position->Row = n >= 3 ? body.Reader().At<uint16_t>(0) : 0;
@@ -104,22 +113,37 @@ int32_t TXlsRecordLoader::ReadRecordPieces(TRecordPieces& pieces) {
 
 void TXlsRecordLoader::ReleaseReadBytes() {
   if (!headerRead_ || atEnd_ || pos_ < TRecordHeader::ByteSize) return;
+  if (data_ != stream_.data()) {
+    // A stream in a page buffer: only pages of its own can go (a small one stays whole).
+    if (pages_.OwnPages()) ReleasePassedPagesNow();
+    return;
+  }
   const size_t start = pos_ - TRecordHeader::ByteSize;
-  if (start < stream_.size() / 2) return;
+  if (start < size_ / 2) return;
   std::vector<uint8_t> rest(stream_.begin() + static_cast<std::ptrdiff_t>(start), stream_.end());
   stream_.swap(rest);
   std::vector<uint8_t>().swap(rest);
+  data_ = stream_.data();
+  size_ = stream_.size();
   pos_ -= start;
+}
+
+void TXlsRecordLoader::ReleasePassedPagesNow() {
+  // Only whole large pages before the current record's header go: the record itself stays readable.
+  const size_t start = RecordStart();
+  if (start > size_) return;
+  const size_t released = pages_.ReleaseBefore(start);
+  nextRelease_ = released + kReleaseStep;
 }
 
 void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
   size_t p = RecordStart();
   TBytes body;
-  while (p + TRecordHeader::ByteSize <= stream_.size()) {
-    const int32_t id = stream_[p] | (stream_[p + 1] << 8);
-    const size_t stored = static_cast<size_t>(stream_[p + 2] | (stream_[p + 3] << 8));
+  while (p + TRecordHeader::ByteSize <= size_) {
+    const int32_t id = data_[p] | (data_[p + 1] << 8);
+    const size_t stored = static_cast<size_t>(data_[p + 2] | (data_[p + 3] << 8));
     const size_t start = p + TRecordHeader::ByteSize;
-    const size_t length = std::min(stored, stream_.size() - start);
+    const size_t length = std::min(stored, size_ - start);
     p = start + length;
     switch (id) {
       case Biff8Id::Bof:
@@ -134,13 +158,11 @@ void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
         break;
     }
     if (length == 0) continue;
-    body.assign(stream_.begin() + static_cast<std::ptrdiff_t>(start),
-                stream_.begin() + static_cast<std::ptrdiff_t>(start + length));
+    body.assign(data_ + start, data_ + start + length);
     const TBytes plain = engine.DecodeBytes(body, static_cast<int64_t>(start), 0,
                                             static_cast<int32_t>(length), static_cast<int32_t>(length));
     const size_t keep = id == Biff8Id::BoundSheet ? std::min<size_t>(4, length) : 0;
-    std::copy(plain.begin() + static_cast<std::ptrdiff_t>(keep), plain.end(),
-              stream_.begin() + static_cast<std::ptrdiff_t>(start + keep));
+    std::copy(plain.begin() + static_cast<std::ptrdiff_t>(keep), plain.end(), data_ + start + keep);
   }
 }
 
@@ -210,7 +232,7 @@ TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
 
 void TXlsRecordLoader::SeekToOffset(int64_t offset) {
   const size_t current = headerRead_ ? pos_ - TRecordHeader::ByteSize : pos_;
-  if (offset < 0 || static_cast<uint64_t>(offset) < current || static_cast<uint64_t>(offset) > stream_.size())
+  if (offset < 0 || static_cast<uint64_t>(offset) < current || static_cast<uint64_t>(offset) > size_)
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   pos_ = static_cast<size_t>(offset);
   ReadHeader();

@@ -119,6 +119,11 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
   }
 
   TCellAndRowRecordList& list = RowForLoading(row);
+  // A row made before its cells (by its ROW record) starts as wide as the row loaded last: rows of a
+  // sheet tend to hold as many cells, and the row is then filled without growing.
+  if (list.Capacity() == 0 && row != lastLoadedRow_ && lastLoadedRow_ >= 0 && lastLoadedRow_ < Count())
+    if (const TBaseRowColRecordList* last = rows_[static_cast<size_t>(lastLoadedRow_)].get())
+      list.SetCapacity(last->Count());
   int32_t index;
   if (mergeIntoFormulas && cell.HasRecordOrValue() && list.FindCol(cell.Col(), index)) {
     TCell stored = list.At(index);

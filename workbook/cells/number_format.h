@@ -226,6 +226,10 @@ class TCompiledNumberFormat {
   // format, take no per-cell parsing; the rest goes to the full engine.
   TRichString FormatValueRich(const TCellValue& value, TUIColor& color,
                               const INumberFormatWorkbook* workbook = nullptr) const;
+  // The same into out, whose storage is kept: numbers and general texts take no allocation once out
+  // has grown to the texts shown.
+  void FormatValueRichInto(const TCellValue& value, TUIColor& color, const INumberFormatWorkbook* workbook,
+                           TRichString& out) const;
   // Whether the number x is shown by a plan (a test hook: false means the full engine shows it).
   bool HasPlanFor(double x) const {
     std::u16string ignored;

@@ -407,6 +407,22 @@ TRichString TCompiledNumberFormat::FormatValueRich(const TCellValue& value, TUIC
   return TWbNumberFormat::FormatValueRich(value, format_, color, workbook);
 }
 
+void TCompiledNumberFormat::FormatValueRichInto(const TCellValue& value, TUIColor& color,
+                                                const INumberFormatWorkbook* workbook,
+                                                TRichString& out) const {
+  if (!brackets_) {
+    if (value.IsNumber()) {
+      AppendNumber(value.AsNumber(), workbook, out.ClearForText());
+      return;
+    }
+    if (general_ && value.IsString()) {
+      out = value.AsRichString();  // copied into the storage out has
+      return;
+    }
+  }
+  out = FormatValueRich(value, color, workbook);
+}
+
 const TCompiledNumberFormat& TNumberFormatCache::Get(int32_t key, std::u16string_view format) {
   std::unique_ptr<TCompiledNumberFormat>* slot = nullptr;
   if (key >= 0 && key < kDirectKeys) {

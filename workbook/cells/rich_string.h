@@ -86,6 +86,12 @@ class TRichString {
     text_.assign(text);
     runs_.clear();
   }
+  // Empties the string and hands out its text to be filled in place (its storage kept; no runs).
+  std::u16string& ClearForText() {
+    text_.clear();
+    runs_.clear();
+    return text_;
+  }
   TRichString Clone() const { return *this; }
   TRichString Substring(int32_t start, int32_t count) const;
   TRichString SubstringFrom(int32_t start) const { return Substring(start, Length() - start); }

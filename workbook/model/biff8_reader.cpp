@@ -113,6 +113,8 @@ void TRecordDispatcher::LoadGlobals(TRecordPtr<TBOFRecord> bof) {
   TWorkbookGlobals& globals = *book_.Globals;
   TWorkbookLoader state(globals.Styles, &book_);
   while (!loader_.AtEnd()) {
+    // Between two records no view of an earlier one is held: the pages passed can go.
+    loader_.ReleasePassedPages();
     const int32_t id = loader_.RecordHeader.Id;
     if (id == Biff8Id::FilePass) {
       ApplyFilePass(loader_, book_.Encryption);  // the records after it are decoded in place
@@ -208,6 +210,9 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   TRCX position;
   for (;;) {
     if (loader_.AtEnd()) break;  // the stream ends the sheet
+    // Every handler takes what it needs of its record (copies, parsed tokens, cell values) before it
+    // returns, so between two records the pages passed can go.
+    loader_.ReleasePassedPages();
     const int32_t id = loader_.RecordHeader.Id;
     LoadSheetRecord(sheet, id, position);
     if (id == Biff8Id::Eof) return;
@@ -448,6 +453,16 @@ void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {
 void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
   {
     // The stream goes as soon as its records are read.
+    TXlsRecordLoader loader(std::move(stream), &Globals->GetSST(), &GetFunctionCache());
+    TRecordDispatcher dispatcher(loader, *this);
+    dispatcher.LoadWorkbook();
+  }
+  Globals->GetSST().FreeLoadIndex();
+  BindSheets();
+}
+
+void TWorkbook::LoadFromBiff8(rtl::TPageBuffer&& stream) {
+  {
     TXlsRecordLoader loader(std::move(stream), &Globals->GetSST(), &GetFunctionCache());
     TRecordDispatcher dispatcher(loader, *this);
     dispatcher.LoadWorkbook();

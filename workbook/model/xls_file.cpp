@@ -23,8 +23,8 @@
 namespace workbook {
 
 namespace {
-bool IsZipPackage(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
+bool IsZipPackage(const uint8_t* bytes, size_t size) {
+  return size >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
 }
 }  // namespace
 
@@ -340,11 +340,33 @@ void TXlsFile::Reset() {
   formatName_ = "";
 }
 
+// The bytes of the file being opened: the caller's vector, or the file read into a page buffer (a large
+// file then costs a few page faults). The readers that take a vector (text, the older formats) get a
+// copy of a page buffer.
+struct TXlsFile::TOpenInput {
+  std::vector<uint8_t> Vector;
+  rtl::TPageBuffer Pages;
+  bool InPages = false;
+
+  const uint8_t* Data() const { return InPages ? Pages.Data() : Vector.data(); }
+  size_t Size() const { return InPages ? Pages.Size() : Vector.size(); }
+  const std::vector<uint8_t>& AsVector() {
+    if (InPages && Vector.empty() && !Pages.Empty()) Vector.assign(Pages.Data(), Pages.Data() + Pages.Size());
+    return Vector;
+  }
+  void Free() {
+    std::vector<uint8_t>().swap(Vector);
+    Pages.Clear();
+  }
+};
+
 void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
-  std::vector<uint8_t> bytes = rtl::ReadFileBytes(fileName);
+  TOpenInput input;
+  input.Pages = rtl::ReadFilePages(fileName);
+  input.InPages = true;
   fileName_ = rtl::Utf8ToUtf16(fileName);
   try {
-    OpenBytes(std::move(bytes), format);
+    OpenInput(input, format);
   } catch (...) {
     fileName_.clear();
     throw;
@@ -372,6 +394,12 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
 }
 
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
+  TOpenInput input;
+  input.Vector = std::move(bytes);
+  OpenInput(input, format);
+}
+
+void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
   struct TWipeOpenPassword {
     std::u16string& password;
@@ -381,16 +409,18 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   if (format == TFileFormats::Text) {
-    OpenText(bytes, TTextOpenOptions());
+    OpenText(input.AsVector(), TTextOpenOptions());
     return;
   }
-  if (bytes.empty()) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
+  const uint8_t* bytes = input.Data();
+  const size_t byteCount = input.Size();
+  if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
     auto wb = std::make_unique<TWorkbook>();
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
-    TReadOnlyMemoryStream stream(bytes);
+    TReadOnlyMemoryStream stream(bytes, byteCount);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
-    if (IsZipPackage(bytes) && format != TFileFormats::Xls && format != TFileFormats::Text &&
+    if (IsZipPackage(bytes, byteCount) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
       wb->LoadFromXlsx(stream, fileName_);
       FinishXlsxOpen(std::move(wb));
@@ -408,11 +438,12 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     };
     std::vector<uint8_t> oldStream;
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
-        TXls2_4RecordLoader::IsXls2_4Stream(bytes.data(), bytes.size()))
-      oldStream = takeOld(TXls2_4RecordLoader::Load(bytes, TXls2_4RecordLoader::SheetNameForFile(fileName_)));
+        TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
+      oldStream = takeOld(
+          TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_)));
     else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
-             TPxlRecordLoader::IsPxlStream(bytes.data(), bytes.size()))
-      oldStream = takeOld(TPxlRecordLoader::Load(bytes, fileName_));
+             TPxlRecordLoader::IsPxlStream(bytes, byteCount))
+      oldStream = takeOld(TPxlRecordLoader::Load(input.AsVector(), fileName_));
     if (ole->NotOle2() && !oldFormat) {
       if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
       // Every other kind of file: no reader of this engine takes it.
@@ -441,7 +472,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
     const bool keepCompound = !oldFormat && found;
     if (!found && ole->TrySelectStream(u"Book", true)) {
       const int64_t size = ole->GetLength();
-      if (size >= 6 && size <= static_cast<int64_t>(bytes.size())) {
+      if (size >= 6 && size <= static_cast<int64_t>(byteCount)) {
         const auto head = ole->ReadBytes(6);
         found = head[0] == 0x09 && head[1] == 0x08 && head[4] == 0x00 && head[5] == 0x06;
       }
@@ -449,7 +480,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       if (!found && ole->TrySelectStream(u"Book", true)) {
         // An Excel 5/95 workbook.
         const int64_t bookSize = ole->GetLength();
-        if (bookSize < 0 || bookSize > static_cast<int64_t>(bytes.size()))
+        if (bookSize < 0 || bookSize > static_cast<int64_t>(byteCount))
           RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
         if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
@@ -462,19 +493,28 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
       RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
                                                        : TXlsAdapterError::UnsupportedFileFormat);
     int64_t length = oldFormat ? 0 : ole->GetLength();
-    if (length < 0 || length > static_cast<int64_t>(bytes.size()))
+    if (length < 0 || length > static_cast<int64_t>(byteCount))
       RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     std::unique_ptr<TVirtualCellReading> reading;
     if (VirtualMode) {
       reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
       wb->VirtualReading = reading.get();
     }
-    std::vector<uint8_t> workbookStream = oldFormat ? std::move(oldStream) : ole->ReadBytes(length);
-    if (keepCompound) KeepCompoundFile(bytes);
+    // A BIFF8 workbook stream is read into a page buffer: filling it costs a few page faults, and the
+    // reader hands its pages back as it moves on.
+    rtl::TPageBuffer workbookStream;
+    if (!oldFormat) {
+      workbookStream = rtl::TPageBuffer(static_cast<size_t>(length));
+      ole->Read(workbookStream.Data(), length);
+    }
+    if (keepCompound) KeepCompoundFile(bytes, byteCount);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
-    std::vector<uint8_t>().swap(bytes);
-    wb->LoadFromBiff8(std::move(workbookStream));
+    input.Free();
+    if (oldFormat)
+      wb->LoadFromBiff8(std::move(oldStream));
+    else
+      wb->LoadFromBiff8(std::move(workbookStream));
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     encryption.WipePassword();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/page_buffer.h"
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/loaders/old_workbook.h"
@@ -79,6 +80,9 @@ class TWorkbook final : public IFormulaWorkbook {
   void LoadFromBiff8(const uint8_t* data, size_t size) {
     LoadFromBiff8(std::vector<uint8_t>(data, data + size));
   }
+  // The same from a stream in a page buffer: the pages of the records read are handed back as the
+  // reading moves on, so the stream does not stay whole beside the cells read from it.
+  void LoadFromBiff8(rtl::TPageBuffer&& stream);
   int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
   // Formulas written as text read R1C1 references (the file object's formula reference mode).
   bool R1C1References() const override { return FormulaTextsR1C1; }
@@ -686,6 +690,10 @@ class TXlsFile final : public IProtectionOwner {
   // GetRichStringFromCellOnSheet gives it) from one fetch of the cell.
   TRichString GetCellValueAndRichString(int32_t sheet, int32_t row, int32_t col, TCellValue& value,
                                         int32_t& xf, TUIColor& color) const;
+  // The same with the shown text written into shown, whose storage is kept: a caller that reads many
+  // cells through one value and one shown text makes no allocation per number or plain text cell.
+  void GetCellValueAndShownText(int32_t sheet, int32_t row, int32_t col, TCellValue& value, int32_t& xf,
+                                TUIColor& color, TRichString& shown) const;
   // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
   std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
 
@@ -1238,7 +1246,10 @@ class TXlsFile final : public IProtectionOwner {
  private:
   // Keeps the compound file of the workbook stream being opened, that stream emptied (a file that
   // cannot be copied is left out with an error-trace entry).
-  void KeepCompoundFile(const std::vector<uint8_t>& bytes);
+  void KeepCompoundFile(const uint8_t* data, size_t size);
+  // The bytes of a file being opened: a vector given by the caller or a file read into pages.
+  struct TOpenInput;
+  void OpenInput(TOpenInput& input, TFileFormats format);
   // Rewrites the kept compound file without the named entries; the property sets are read again.
   void RewriteKeptCompoundFile(const std::vector<std::u16string>& namesToDelete);
   std::shared_ptr<TOle2Properties> PropertySet(bool documentSummary) const;

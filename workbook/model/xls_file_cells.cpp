@@ -128,6 +128,13 @@ TRichString TXlsFile::GetRichStringFromCellOnSheet(int32_t sheet, int32_t row, i
 
 TRichString TXlsFile::GetCellValueAndRichString(int32_t sheet, int32_t row, int32_t col, TCellValue& value,
                                                 int32_t& xf, TUIColor& color) const {
+  TRichString shown;
+  GetCellValueAndShownText(sheet, row, col, value, xf, color, shown);
+  return shown;
+}
+
+void TXlsFile::GetCellValueAndShownText(int32_t sheet, int32_t row, int32_t col, TCellValue& value,
+                                        int32_t& xf, TUIColor& color, TRichString& shown) const {
   CheckOpen();
   CheckRow(row);
   CheckCol(col);
@@ -140,7 +147,7 @@ TRichString TXlsFile::GetCellValueAndRichString(int32_t sheet, int32_t row, int3
   if (cellXF < 0 || cellXF >= Styles().CellXFs.Count()) cellXF = 0;
   const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
   color = TUIColor::Empty();
-  return Styles().GetCompiledFormat(cellXF).FormatValueRich(value, color, &context);
+  Styles().GetCompiledFormat(cellXF).FormatValueRichInto(value, color, &context, shown);
 }
 
 std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const {

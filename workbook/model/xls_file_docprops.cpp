@@ -62,10 +62,10 @@ bool HasRootEntry(const TBytes& compound, std::u16string_view name) {
 
 }  // namespace
 
-void TXlsFile::KeepCompoundFile(const std::vector<uint8_t>& bytes) {
+void TXlsFile::KeepCompoundFile(const uint8_t* data, size_t size) {
   try {
     auto kept = std::make_shared<TKeptCompoundFile>();
-    kept->Bytes = CopyOle2ContainerWithEmptyStream(bytes, u"Workbook");
+    kept->Bytes = CopyOle2ContainerWithEmptyStream(data, size, u"Workbook");
     kept_ = std::move(kept);
   } catch (const std::exception& e) {
     kept_.reset();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/page_buffer.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -724,4 +726,81 @@ TEST(Biff8SheetSave, RecordOrderPerSheetKind) {
     EXPECT_EQ(XlsError([&] { sheet.SaveToStream(none); }), 29);
     EXPECT_EQ(XlsError([&] { sheet.TotalSize(); }), 29);
   }
+}
+
+// A stream read from a page buffer hands back the pages its records have passed while the sheet is
+// read: formulas with string results, shared formulas, cells and kept records on both sides of every
+// handed-back page read as from the stream held whole.
+TEST(Biff8RecordLoop, PassedPagesGoWhileTheSheetIsRead) {
+  Stream s = Globals({{"S", 0}}, {u"shared text"});
+  s.Bof(0x10);
+  const std::string pad(220, 'x');
+  const int rows = 6000;
+  for (int r = 0; r < rows; ++r) {
+    Bytes literal{0x17, uint8_t(pad.size()), 0};
+    literal.insert(literal.end(), pad.begin(), pad.end());
+    s.Formula(r, 0, literal, true);
+    Bytes result{uint8_t(pad.size()), 0, 0};
+    result.insert(result.end(), pad.begin(), pad.end());
+    result.back() = uint8_t('a' + r % 26);  // each row's cached text its own
+    s.Rec(0x0207, result);
+    s.Number(r, 1, r + 0.5).LabelSst(r, 2, 0);
+    // D{r} = C{r}+1 through a shared formula block of its own.
+    Bytes exp{0x01};
+    PutWord(exp, uint32_t(r));
+    PutWord(exp, 3);
+    s.Formula(r, 3, exp);
+    Bytes shr;
+    PutWord(shr, uint32_t(r));
+    PutWord(shr, uint32_t(r));
+    shr.push_back(3);
+    shr.push_back(3);
+    shr.push_back(0);
+    shr.push_back(1);
+    const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
+    PutWord(shr, uint32_t(tokens.size()));
+    shr.insert(shr.end(), tokens.begin(), tokens.end());
+    s.Rec(0x04BC, shr);
+    s.Rec(0x0999, {uint8_t(r), uint8_t(r >> 8)});  // kept as read
+  }
+  s.Eof();
+  constexpr size_t kLargePage = size_t(2) << 20;
+  ASSERT_GT(s.bytes.size(), kLargePage + kLargePage / 2);
+
+  // The loader hands back the whole large pages before the record being read.
+  {
+    rtl::TPageBuffer pages(s.bytes.size());
+    std::copy(s.bytes.begin(), s.bytes.end(), pages.Data());
+    TXlsRecordLoader loader(std::move(pages), nullptr, nullptr);
+    loader.ReadHeader();
+    size_t lastStart = 0;
+    while (!loader.AtEnd()) {
+      loader.ReleasePassedPages();
+      lastStart = loader.RecordStart();
+      loader.ReadBody(nullptr);
+    }
+    EXPECT_GE(loader.ReleasedBytes(), kLargePage);
+    EXPECT_LE(loader.ReleasedBytes(), lastStart);
+  }
+
+  auto whole = LoadBiff8Workbook(s.bytes);
+  rtl::TPageBuffer pages(s.bytes.size());
+  std::copy(s.bytes.begin(), s.bytes.end(), pages.Data());
+  TWorkbook paged;
+  paged.LoadFromBiff8(std::move(pages));
+  const TSheet& a = *whole->Sheets.at(0);
+  const TSheet& b = *paged.Sheets.at(0);
+  ASSERT_EQ(b.Cells.Count(), rows);
+  int differences = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const TCellValue va = ValueAt(a, r, c), vb = ValueAt(b, r, c);
+      if (!(va == vb) || (va.IsFormula() && va.AsFormula().Text != vb.AsFormula().Text)) ++differences;
+    }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(b.KeptRecords.size(), a.KeptRecords.size());
+  const TCellValue last = ValueAt(b, rows - 1, 0);
+  ASSERT_TRUE(last.IsFormula());
+  EXPECT_EQ(last.AsFormula().Result.AsString().back(), u'a' + (rows - 1) % 26);
+  EXPECT_EQ(ValueAt(b, rows - 1, 3).AsFormula().Text, u"=C" + rtl::Utf8ToUtf16(std::to_string(rows)) + u"+1");
 }

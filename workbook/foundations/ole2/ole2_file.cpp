@@ -955,7 +955,12 @@ void TOle2File::Close() {
 
 TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName,
                                         const std::vector<std::u16string>& namesToDelete) {
-  TReadOnlyMemoryStream in(file);
+  return CopyOle2ContainerWithEmptyStream(file.data(), file.size(), streamName, namesToDelete);
+}
+
+TBytes CopyOle2ContainerWithEmptyStream(const uint8_t* data, size_t size, std::u16string_view streamName,
+                                        const std::vector<std::u16string>& namesToDelete) {
+  TReadOnlyMemoryStream in(data, size);
   TMemoryStream out;
   {
     auto ole = TOle2File::CreateOnStream(in);

@@ -214,5 +214,7 @@ class TOle2File {
 // Entries named in namesToDelete go with everything below them.
 TBytes CopyOle2ContainerWithEmptyStream(const TBytes& file, std::u16string_view streamName,
                                         const std::vector<std::u16string>& namesToDelete = {});
+TBytes CopyOle2ContainerWithEmptyStream(const uint8_t* data, size_t size, std::u16string_view streamName,
+                                        const std::vector<std::u16string>& namesToDelete = {});
 
 }  // namespace workbook
