@@ -655,6 +655,9 @@ void TTetheringManager::ReadLater(TSession* s) {
 
 void TTetheringManager::AwaitKey(TSession* s) {
   s->State = TSession::TState::AwaitKey;
+  // The time our own derivation takes (longer when others wait before it) is not the peer's: its time
+  // to pair starts again once the key is there.
+  if (s->HandshakeTimer) s->HandshakeTimer->stop();
   awaitingKey_.push_back(sessions_.at(s));
   StartKeyDerivations();
 }
@@ -693,7 +696,12 @@ void TTetheringManager::StartKeyDerivations() {
       }
       OPENSSL_cleanse(secret.data(), secret.size());
       QMetaObject::invokeMethod(
-          this, [this, s, ok, key]() mutable { KeyDerived(s, ok, key); }, Qt::QueuedConnection);
+          this,
+          [this, s, ok, key]() mutable {
+            KeyDerived(s, ok, key);
+            key.fill(0);
+          },
+          Qt::QueuedConnection);
       key.fill(0);
     });
   }
@@ -732,6 +740,7 @@ void TTetheringManager::ProveAsClient(TSession* s, TPairingKey& key) {
   o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
   s->State = TSession::TState::AwaitWelcome;
   Send(s, o);
+  if (s->HandshakeTimer) s->HandshakeTimer->start(network_.HandshakeMs);
   ReadLater(s);
 }
 

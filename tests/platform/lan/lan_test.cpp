@@ -316,7 +316,14 @@ lan::TLanNetwork DirectNetwork() {
   lan::TLanNetwork n = TestNetwork();
   n.FirstUdpPort = n.LastUdpPort = 0;
   n.FirstTcpPort = n.LastTcpPort = 0;
+  n.HandshakeMs = 60000;
   return n;
+}
+
+// A cheap stand-in for the pairing key (an HMAC over the secret and both nonces): both sides derive the
+// same key from the same secret, without the cost of the real rounds.
+lan::TPairingKey QuickKey(std::string_view secret, const lan::TNonce& c, const lan::TNonce& s) {
+  return lan::PairingProof(lan::TPairingKey{}, lan::TPairingRole::Client, c, s, secret, "quick");
 }
 const QString kManager = QStringLiteral("DataReceiverManager1");
 
@@ -366,9 +373,7 @@ TEST(PairingLimits, AStrangerRepeatingBadProofsIsRefusedBeforeAnyDerivation) {
     limited.FailedPairingWindowMs = 60000;
     b.manager.SetNetwork(limited);
     // Made-up proofs fail whatever the key: a cheap stand-in derivation keeps the test quick.
-    b.manager.DeriveKey = [](std::string_view, const lan::TNonce&, const lan::TNonce&) {
-      return lan::TPairingKey{};
-    };
+    b.manager.DeriveKey = QuickKey;
     std::vector<std::unique_ptr<Stranger>> tries;
     std::vector<bool> challenged;
     if (atOnce) {
@@ -416,7 +421,7 @@ TEST(PairingKeys, TheWindowThreadRunsWhileAKeyIsDerived) {
     auto fired = std::make_shared<QSemaphore>();
     QTimer::singleShot(0, QCoreApplication::instance(), [fired] { fired->release(); });
     if (fired->tryAcquire(1, 20000)) ++timerFired;
-    return lan::DerivePairingKey(text, c, s);
+    return QuickKey(text, c, s);
   };
   a.manager.DeriveKey = waitForTimer;
   b.manager.DeriveKey = waitForTimer;
@@ -439,12 +444,13 @@ TEST(PairingKeys, AtMostTheAllowedNumberAreDerivedAtOnce) {
     most = std::max(most.load(), ++inside);
     go.tryAcquire(1, 20000);
     --inside;
-    return lan::DerivePairingKey(text, c, s);
+    return QuickKey(text, c, s);
   };
   std::vector<std::unique_ptr<Node>> peers;
   for (int i = 0; i < 3; ++i) {
     peers.push_back(std::make_unique<Node>(QStringLiteral("Tesselyn1:Peer %1").arg(i), secret, kManager,
                                            DirectNetwork()));
+    peers.back()->manager.DeriveKey = QuickKey;
     peers.back()->manager.PairManager(InfoOf(b));
   }
   ASSERT_TRUE(WaitUntil(
@@ -468,11 +474,12 @@ TEST(PairingKeys, ASessionEndedWhileItsKeyIsDerivedIsLeftAlone) {
     const QString secret = FreshSecret();
     Node a(QStringLiteral("Tesselyn1:Ann 1"), secret, kManager, DirectNetwork());
     auto b = std::make_unique<Node>(QStringLiteral("Tesselyn1:Bob 2"), secret, kManager, DirectNetwork());
+    a.manager.DeriveKey = QuickKey;
     QSemaphore entered, go;
     b->manager.DeriveKey = [&](std::string_view text, const lan::TNonce& c, const lan::TNonce& s) {
       entered.release();
       go.tryAcquire(1, 20000);
-      return lan::DerivePairingKey(text, c, s);
+      return QuickKey(text, c, s);
     };
     a.manager.PairManager(InfoOf(*b));
     ASSERT_TRUE(WaitUntil([&] { return entered.tryAcquire(); }));
