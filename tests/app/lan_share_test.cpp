@@ -39,6 +39,9 @@ bool WaitUntil(Pred pred) {
 lan::TLanNetwork TestNetwork() {
   lan::TLanNetwork n = lan::TLanNetwork::Loopback();
   n.DiscoveryMs = 400;
+  // Every copy of a test shares one process and the machine with other tests: the keys derived at
+  // once by all of them may take a while, which is no peer's fault.
+  n.HandshakeMs = 60000;
   return n;
 }
 

@@ -63,6 +63,9 @@ QString FreshSecret() {
 lan::TLanNetwork TestNetwork() {
   lan::TLanNetwork n = lan::TLanNetwork::Loopback();
   n.DiscoveryMs = 300;
+  // Every copy of a test shares one process and the machine with other tests: the keys derived at
+  // once by all of them may take a while, which is no peer's fault.
+  n.HandshakeMs = 60000;
   return n;
 }
 
@@ -316,7 +319,6 @@ lan::TLanNetwork DirectNetwork() {
   lan::TLanNetwork n = TestNetwork();
   n.FirstUdpPort = n.LastUdpPort = 0;
   n.FirstTcpPort = n.LastTcpPort = 0;
-  n.HandshakeMs = 60000;
   return n;
 }
 
