@@ -1,5 +1,6 @@
 #include "platform/lan/tethering.h"
 
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
@@ -61,11 +63,21 @@ TLanNetwork TLanNetwork::Loopback() {
   TLanNetwork n;
   n.BindAddress = QHostAddress(QHostAddress::LocalHost);
   n.AnnounceAddress = QHostAddress(QHostAddress::LocalHost);
+  n.MaxFailedPairings = 0;
   return n;
 }
 
 struct TTetheringManager::TSession {
-  enum class TState { Connecting, AwaitHello, AwaitChallenge, AwaitProof, AwaitWelcome, Paired, Closed };
+  enum class TState {
+    Connecting,
+    AwaitHello,
+    AwaitChallenge,
+    AwaitProof,
+    AwaitKey,  // the pairing key is being derived: nothing more is read meanwhile
+    AwaitWelcome,
+    Paired,
+    Closed
+  };
   struct TOut {
     std::unique_ptr<QFile> File;
     qint64 Size = 0, Sent = 0;
@@ -83,7 +95,9 @@ struct TTetheringManager::TSession {
   quint64 PairedSeq = 0;
   TNonce ClientNonce{}, ServerNonce{};
   TProof ExpectedProof{};
-  TSessionKeys Keys;  // derived by the connecting side before the other side has proved the secret
+  TProof TheirProof{};   // the connecting side's proof, checked once the key is derived
+  bool Attempt = false;  // a pairing of an accepted connection that counts against its address
+  TSessionKeys Keys;     // derived by the connecting side before the other side has proved the secret
   QString Secret;
   // Frames read from the connection: straight from the socket while pairing, out of the sealed
   // records once paired. Everything written once paired is sealed.
@@ -117,7 +131,10 @@ struct TTetheringManager::TSession {
 // --- The manager ---
 
 TTetheringManager::TTetheringManager(QObject* parent)
-    : QObject(parent), id_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    : QObject(parent),
+      id_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      workers_(std::make_unique<QThreadPool>()) {
+  clock_.start();
   discoveryTimer_ = new QTimer(this);
   discoveryTimer_->setSingleShot(true);
   connect(discoveryTimer_, &QTimer::timeout, this, [this] {
@@ -127,6 +144,9 @@ TTetheringManager::TTetheringManager(QObject* parent)
 }
 
 TTetheringManager::~TTetheringManager() {
+  // A derivation cannot be stopped half way: wait for those running (a fraction of a second). Their
+  // results, queued to this object, are discarded with it.
+  workers_->waitForDone();
   OnEndManagersDiscovery = nullptr;
   OnRequestManagerPassword = nullptr;
   OnEndProfilesDiscovery = nullptr;
@@ -150,7 +170,10 @@ bool TTetheringManager::SetEnabled(bool enabled) {
     discovering_ = false;
     std::vector<TSession*> all;
     for (auto& [key, s] : sessions_) all.push_back(key);
+    // Our own closing is no failure of the peers' addresses.
+    for (TSession* s : all) SettleAttempt(s, false);
     for (TSession* s : all) Drop(s);
+    awaitingKey_.clear();
     delete udp_;
     udp_ = nullptr;
     delete tcp_;
@@ -266,7 +289,7 @@ void TTetheringManager::AcceptConnections() {
     const auto unpaired = std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) {
       return e.second->State != TSession::TState::Paired && e.second->State != TSession::TState::Closed;
     });
-    if (unpaired >= kMaxUnpairedSessions) {
+    if (unpaired >= kMaxUnpairedSessions || AddressRefused(PlainIpv4(sock->peerAddress()))) {
       sock->abort();
       sock->deleteLater();
       continue;
@@ -496,7 +519,7 @@ void TTetheringManager::ReadSession(TSession* s) {
   if (found == sessions_.end()) return;
   // A question asked while a frame is handled may run the event loop, which may end the session.
   const std::shared_ptr<TSession> keep = found->second;
-  while (s->State != TSession::TState::Closed && !s->Deciding) {
+  while (s->State != TSession::TState::Closed && s->State != TSession::TState::AwaitKey && !s->Deciding) {
     std::string item;
     const TFrameReader::TItem next = s->Frames.Next(item, static_cast<size_t>(kChunk));
     if (next == TFrameReader::TItem::Fault) {
@@ -590,12 +613,6 @@ void TTetheringManager::HandleFrame(TSession* s, const QJsonObject& header) {
 void TTetheringManager::HandleHandshake(TSession* s, const QJsonObject& header) {
   using S = TSession::TState;
   const QString kind = header.value(QStringLiteral("kind")).toString();
-  auto refuse = [&] {
-    QJsonObject o;
-    o.insert(QStringLiteral("kind"), QStringLiteral("refused"));
-    Send(s, o);
-    Drop(s);
-  };
   if (s->State == S::AwaitHello && kind == QLatin1String("hello")) {
     QString manager, id, profile;
     qint64 tcp = 0;
@@ -634,43 +651,25 @@ void TTetheringManager::HandleHandshake(TSession* s, const QJsonObject& header) 
     s->RemoteProfile = profile;
     s->Secret = AskSecret(s);
     if (s->State == S::Closed) return;
-    TPairingKey key = DerivePairingKey(s->Secret.toStdString(), s->ClientNonce, s->ServerNonce);
-    s->Secret.clear();
-    const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
-    const TProof mine = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, me, them);
-    s->ExpectedProof = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, me, them);
-    s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, me, them);
-    key.fill(0);
-    QJsonObject o;
-    o.insert(QStringLiteral("kind"), QStringLiteral("proof"));
-    o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
-    s->State = S::AwaitWelcome;
-    Send(s, o);
+    AwaitKey(s);
     return;
   }
   if (s->State == S::AwaitProof && kind == QLatin1String("proof")) {
-    TProof theirs{};
-    if (!Decode32(header, "proof", theirs)) {
+    if (!Decode32(header, "proof", s->TheirProof)) {
       Drop(s);
       return;
     }
-    TPairingKey key = DerivePairingKey(s->Secret.toStdString(), s->ClientNonce, s->ServerNonce);
-    s->Secret.clear();
-    const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
-    const TProof expected = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, them, me);
-    if (!ProofsEqual(theirs, expected)) {
-      key.fill(0);
-      refuse();
+    // An address that failed too often, or that has as many pairings still being checked, gets no
+    // derivation (nor does its failure count again).
+    if (AddressRefused(s->Address)) {
+      Refuse(s);
       return;
     }
-    const TProof mine = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, them, me);
-    s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, them, me);
-    key.fill(0);
-    QJsonObject o;
-    o.insert(QStringLiteral("kind"), QStringLiteral("welcome"));
-    o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
-    Send(s, o);
-    Paired(s);
+    if (network_.MaxFailedPairings > 0) {
+      s->Attempt = true;
+      ++attempts_[s->Address.toString()].Pending;
+    }
+    AwaitKey(s);
     return;
   }
   if (s->State == S::AwaitWelcome && kind == QLatin1String("welcome")) {
@@ -684,6 +683,167 @@ void TTetheringManager::HandleHandshake(TSession* s, const QJsonObject& header) 
   }
   // "refused" or anything out of order ends the connection.
   Drop(s);
+}
+
+void TTetheringManager::Refuse(TSession* s) {
+  QJsonObject o;
+  o.insert(QStringLiteral("kind"), QStringLiteral("refused"));
+  Send(s, o);
+  Drop(s);
+}
+
+void TTetheringManager::ReadLater(TSession* s) {
+  const auto it = sessions_.find(s);
+  if (it == sessions_.end()) return;
+  Later([this, s, owner = std::weak_ptr<TSession>(it->second)] {
+    const auto now = sessions_.find(s);
+    if (now != sessions_.end() && now->second == owner.lock()) ReadSession(s);
+  });
+}
+
+// --- The pairing key, derived off the manager's thread ---
+
+void TTetheringManager::AwaitKey(TSession* s) {
+  s->State = TSession::TState::AwaitKey;
+  // The time our own derivation takes (longer when others wait before it) is not the peer's: its time
+  // to pair starts again once the key is there.
+  if (s->HandshakeTimer) s->HandshakeTimer->stop();
+  awaitingKey_.push_back(sessions_.at(s));
+  StartKeyDerivations();
+}
+
+void TTetheringManager::StartKeyDerivations() {
+  const int most = std::max(1, network_.MaxKeyDerivations);
+  while (runningDerivations_ < most && !awaitingKey_.empty()) {
+    std::shared_ptr<TSession> owner = std::move(awaitingKey_.front());
+    awaitingKey_.pop_front();
+    TSession* s = owner.get();
+    const auto live = sessions_.find(s);
+    if (live == sessions_.end() || live->second != owner || s->State != TSession::TState::AwaitKey) {
+      // Closed while it waited: the peer went away, or the pairing took too long.
+      SettleAttempt(s, true);
+      continue;
+    }
+    ++runningDerivations_;
+    ++keyDerivations_;
+    deriving_.emplace(s, std::move(owner));
+    std::string secret = s->Secret.toStdString();
+    s->Secret.clear();
+    if (workers_->maxThreadCount() != most) workers_->setMaxThreadCount(most);
+    // The worker sees copies only; the session stays with this thread and is looked up again when the
+    // key comes back.
+    workers_->start([this, s, derive = DeriveKey, secret = std::move(secret), clientNonce = s->ClientNonce,
+                     serverNonce = s->ServerNonce]() mutable {
+      TPairingKey key{};
+      bool ok = false;
+      try {
+        if (derive) {
+          key = derive(secret, clientNonce, serverNonce);
+          ok = true;
+        }
+      } catch (...) {
+        ok = false;
+      }
+      OPENSSL_cleanse(secret.data(), secret.size());
+      QMetaObject::invokeMethod(
+          this,
+          [this, s, ok, key]() mutable {
+            KeyDerived(s, ok, key);
+            key.fill(0);
+          },
+          Qt::QueuedConnection);
+      key.fill(0);
+    });
+  }
+}
+
+void TTetheringManager::KeyDerived(TSession* s, bool ok, TPairingKey key) {
+  --runningDerivations_;
+  std::shared_ptr<TSession> owner;
+  if (const auto it = deriving_.find(s); it != deriving_.end()) {
+    owner = std::move(it->second);
+    deriving_.erase(it);
+  }
+  const auto live = sessions_.find(s);
+  if (!owner || live == sessions_.end() || live->second != owner || s->State != TSession::TState::AwaitKey) {
+    // Dropped while its key was derived (closed, timed out, unpaired or disabled): nothing to answer.
+    if (owner) SettleAttempt(s, true);
+  } else if (!ok) {
+    SettleAttempt(s, true);
+    Drop(s);
+  } else if (s->Client) {
+    ProveAsClient(s, key);
+  } else {
+    CheckClientProof(s, key);
+  }
+  key.fill(0);
+  StartKeyDerivations();
+}
+
+void TTetheringManager::ProveAsClient(TSession* s, TPairingKey& key) {
+  const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
+  const TProof mine = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, me, them);
+  s->ExpectedProof = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, me, them);
+  s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, me, them);
+  QJsonObject o;
+  o.insert(QStringLiteral("kind"), QStringLiteral("proof"));
+  o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
+  s->State = TSession::TState::AwaitWelcome;
+  Send(s, o);
+  if (s->HandshakeTimer) s->HandshakeTimer->start(network_.HandshakeMs);
+  ReadLater(s);
+}
+
+void TTetheringManager::CheckClientProof(TSession* s, TPairingKey& key) {
+  const std::string me = id_.toStdString(), them = s->RemoteId.toStdString();
+  const TProof expected = PairingProof(key, TPairingRole::Client, s->ClientNonce, s->ServerNonce, them, me);
+  if (!ProofsEqual(s->TheirProof, expected)) {
+    SettleAttempt(s, true);
+    Refuse(s);
+    return;
+  }
+  SettleAttempt(s, false);
+  const TProof mine = PairingProof(key, TPairingRole::Server, s->ClientNonce, s->ServerNonce, them, me);
+  s->Keys = DeriveSessionKeys(key, s->ClientNonce, s->ServerNonce, them, me);
+  QJsonObject o;
+  o.insert(QStringLiteral("kind"), QStringLiteral("welcome"));
+  o.insert(QStringLiteral("proof"), B64(mine.data(), mine.size()));
+  Send(s, o);
+  Paired(s);
+  // What the peer sent after its proof waited in the socket.
+  ReadLater(s);
+}
+
+// --- Pairing attempts by address ---
+
+bool TTetheringManager::AddressRefused(const QHostAddress& address) {
+  if (network_.MaxFailedPairings <= 0) return false;
+  const auto it = attempts_.find(address.toString());
+  if (it == attempts_.end()) return false;
+  std::deque<qint64>& failures = it->second.Failures;
+  const qint64 oldest = clock_.elapsed() - network_.FailedPairingWindowMs;
+  while (!failures.empty() && failures.front() <= oldest) failures.pop_front();
+  if (failures.empty() && it->second.Pending == 0) {
+    attempts_.erase(it);
+    return false;
+  }
+  return static_cast<qint64>(failures.size()) + it->second.Pending >= network_.MaxFailedPairings;
+}
+
+void TTetheringManager::SettleAttempt(TSession* s, bool failed) {
+  if (!s->Attempt) return;
+  s->Attempt = false;
+  const auto it = attempts_.find(s->Address.toString());
+  if (it == attempts_.end()) return;
+  it->second.Pending = std::max(0, it->second.Pending - 1);
+  if (failed) it->second.Failures.push_back(clock_.elapsed());
+  // Addresses whose failures left the window are forgotten, so strangers cannot grow the table.
+  const qint64 oldest = clock_.elapsed() - network_.FailedPairingWindowMs;
+  for (auto a = attempts_.begin(); a != attempts_.end();) {
+    std::deque<qint64>& failures = a->second.Failures;
+    while (!failures.empty() && failures.front() <= oldest) failures.pop_front();
+    a = failures.empty() && a->second.Pending == 0 ? attempts_.erase(a) : std::next(a);
+  }
 }
 
 void TTetheringManager::HandleOffer(TSession* s, const QJsonObject& header) {

@@ -4,16 +4,22 @@
 // Every event is delivered on the thread the manager lives on (the user-interface thread).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
+
+#include "platform/lan/pairing.h"
 
 class QTcpServer;
+class QThreadPool;
 class QUdpSocket;
 class QTimer;
 
@@ -30,6 +36,17 @@ struct TLanNetwork {
   int DiscoveryMs = 1500;
   // How long a connection may take to pair before it is dropped.
   int HandshakeMs = 10000;
+  // Pairing keys derived at once, on worker threads (each takes a core for about a quarter second);
+  // pairings beyond them wait their turn.
+  int MaxKeyDerivations = 2;
+  // An address whose pairings failed this often within the window (a wrong proof, or a connection
+  // closed before its proof could be checked) is refused at once, before any key is derived, until
+  // the oldest failure leaves the window. Pairings of an address still being checked count against
+  // it, so a burst of connections gets no more derivations. 0 turns the limit off.
+  int MaxFailedPairings = 3;
+  int FailedPairingWindowMs = 60000;
+  // The loopback network of tests: every copy has the same address there, so the per-address limit
+  // is off (one copy with another secret would shut out all the others).
   static TLanNetwork Loopback();
 };
 
@@ -127,6 +144,15 @@ class TTetheringManager : public QObject {
   // check, a frame that cannot be read); OnRemoteManagerShutdown follows.
   std::function<void(const TTetheringManagerInfo&, const QString&)> OnConnectionFault;
 
+  // The pairing key derivation, called on a worker thread with copies of its inputs. Tests put a
+  // counting or waiting one in its place.
+  std::function<TPairingKey(std::string_view, const TNonce&, const TNonce&)> DeriveKey = DerivePairingKey;
+  // Key derivations begun since the manager was made, and those not yet back on the manager's thread.
+  qint64 KeyDerivations() const { return keyDerivations_; }
+  int RunningKeyDerivations() const { return runningDerivations_; }
+  // Pairings waiting for a free worker to derive their key.
+  int WaitingKeyDerivations() const { return static_cast<int>(awaitingKey_.size()); }
+
  private:
   friend class TTetheringAppProfile;
   struct TSession;
@@ -139,6 +165,15 @@ class TTetheringManager : public QObject {
   void ReadSession(TSession* s);
   void HandleFrame(TSession* s, const QJsonObject& header);
   void HandleHandshake(TSession* s, const QJsonObject& header);
+  void AwaitKey(TSession* s);
+  void StartKeyDerivations();
+  void KeyDerived(TSession* s, bool ok, TPairingKey key);
+  void ProveAsClient(TSession* s, TPairingKey& key);
+  void CheckClientProof(TSession* s, TPairingKey& key);
+  void Refuse(TSession* s);
+  void ReadLater(TSession* s);
+  bool AddressRefused(const QHostAddress& address);
+  void SettleAttempt(TSession* s, bool failed);
   void HandleOffer(TSession* s, const QJsonObject& header);
   void HandleAnswer(TSession* s, const QJsonObject& header);
   void HandleDone(TSession* s, const QJsonObject& header);
@@ -173,6 +208,21 @@ class TTetheringManager : public QObject {
   std::map<TSession*, std::shared_ptr<TSession>> sessions_;
   qint64 nextTransfer_ = 0;
   TTetheringAppProfile* profile_ = nullptr;
+  // Key derivations: the sessions waiting for a worker, and those whose key is being derived (owned
+  // here until the result is back, so a session dropped meanwhile is never freed under it).
+  std::unique_ptr<QThreadPool> workers_;
+  std::deque<std::shared_ptr<TSession>> awaitingKey_;
+  std::map<TSession*, std::shared_ptr<TSession>> deriving_;
+  int runningDerivations_ = 0;
+  qint64 keyDerivations_ = 0;
+  // Pairing attempts of accepted connections by address: the times of recent failures (ms of clock_)
+  // and the attempts still being checked.
+  struct TAttempts {
+    std::deque<qint64> Failures;
+    int Pending = 0;
+  };
+  std::map<QString, TAttempts> attempts_;
+  QElapsedTimer clock_;
 };
 
 // The app profile bound to a manager: its text is the identity the peers list; it sends files and

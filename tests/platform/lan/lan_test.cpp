@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -75,10 +79,11 @@ struct Node {
   std::function<lan::TFileDecision(const lan::TFileOffer&)> decide;
 
   Node(const QString& profileText, const QString& secretText,
-       const QString& managerText = QStringLiteral("DataReceiverManager1"))
+       const QString& managerText = QStringLiteral("DataReceiverManager1"),
+       const lan::TLanNetwork& network = TestNetwork())
       : secret(secretText) {
     manager.Text = managerText;
-    manager.SetNetwork(TestNetwork());
+    manager.SetNetwork(network);
     profile.Text = profileText;
     profile.Enabled = true;
     manager.OnEndManagersDiscovery = [this](const QList<lan::TTetheringManagerInfo>& list) {
@@ -347,6 +352,200 @@ TEST(Tethering, SendsStartedWhileCrossingPairingsSettleArrive) {
             0);
   ASSERT_TRUE(WaitUntil([&] { return a.sent.size() == 2; }));
   EXPECT_TRUE(a.sent[1].Ok);
+}
+
+// The pairing tests below reach their peers directly: their copies take any free ports, away from the
+// discovery ports, so copies run by other tests at the same time neither find them nor run short of
+// ports.
+lan::TLanNetwork DirectNetwork() {
+  lan::TLanNetwork n = TestNetwork();
+  n.FirstUdpPort = n.LastUdpPort = 0;
+  n.FirstTcpPort = n.LastTcpPort = 0;
+  return n;
+}
+
+// A cheap stand-in for the pairing key (an HMAC over the secret and both nonces): both sides derive the
+// same key from the same secret, without the cost of the real rounds.
+lan::TPairingKey QuickKey(std::string_view secret, const lan::TNonce& c, const lan::TNonce& s) {
+  return lan::PairingProof(lan::TPairingKey{}, lan::TPairingRole::Client, c, s, secret, "quick");
+}
+const QString kManager = QStringLiteral("DataReceiverManager1");
+
+lan::TTetheringManagerInfo InfoOf(const Node& n) {
+  return {n.manager.Identifier(), n.manager.Text, QHostAddress(QHostAddress::LocalHost), n.manager.TcpPort()};
+}
+
+// A stranger's connection, from the given loopback address: it says hello as a copy does and answers
+// the challenge with a proof it made up.
+class Stranger {
+ public:
+  Stranger(const Node& target, const QString& from = QStringLiteral("127.0.0.1")) {
+    sock_.bind(QHostAddress(from));
+    sock_.connectToHost(QHostAddress::LocalHost, target.manager.TcpPort());
+    const lan::TNonce nonce = lan::NewNonce();
+    sock_.write(lan::EncodeFrameHeader(QJsonObject{
+        {"kind", "hello"},
+        {"manager", "DataReceiverManager1"},
+        {"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {"nonce",
+         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(nonce.data()), 32).toBase64())},
+        {"profile", "Tesselyn1:Eve"},
+        {"tcp", 2040}}));
+  }
+  bool Closed() const { return sock_.state() == QAbstractSocket::UnconnectedState; }
+  // True when challenged, false when the connection was closed without a word.
+  bool Challenged() {
+    EXPECT_TRUE(WaitUntil([&] { return sock_.bytesAvailable() > 0 || Closed(); }));
+    return sock_.readAll().contains("\"challenge\"");
+  }
+  void SendBadProof() {
+    const QByteArray proof = QByteArray(32, 'p').toBase64();
+    sock_.write(
+        lan::EncodeFrameHeader(QJsonObject{{"kind", "proof"}, {"proof", QString::fromLatin1(proof)}}));
+  }
+
+ private:
+  QTcpSocket sock_;
+};
+
+TEST(PairingLimits, AStrangerRepeatingBadProofsIsRefusedBeforeAnyDerivation) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "all at once" : "one after another");
+    Node b(QStringLiteral("Tesselyn1:Bob 2"), FreshSecret(), kManager, DirectNetwork());
+    lan::TLanNetwork limited = DirectNetwork();
+    limited.MaxFailedPairings = 3;
+    limited.FailedPairingWindowMs = 60000;
+    b.manager.SetNetwork(limited);
+    // Made-up proofs fail whatever the key: a cheap stand-in derivation keeps the test quick.
+    b.manager.DeriveKey = QuickKey;
+    std::vector<std::unique_ptr<Stranger>> tries;
+    std::vector<bool> challenged;
+    if (atOnce) {
+      // Six connections prove at the same time: the attempts still being checked count as failures.
+      for (int i = 0; i < 6; ++i) tries.push_back(std::make_unique<Stranger>(b));
+      for (auto& t : tries) challenged.push_back(t->Challenged());
+      for (auto& t : tries) t->SendBadProof();
+      ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(tries.begin(), tries.end(), [](const auto& t) { return t->Closed(); });
+      }));
+      EXPECT_EQ(challenged, std::vector<bool>(6, true));
+    } else {
+      for (int i = 0; i < 6; ++i) {
+        Stranger& t = *tries.emplace_back(std::make_unique<Stranger>(b));
+        challenged.push_back(t.Challenged());
+        if (challenged.back()) t.SendBadProof();
+        ASSERT_TRUE(WaitUntil([&] { return t.Closed(); })) << i;
+      }
+      EXPECT_EQ(challenged, (std::vector<bool>{true, true, true, false, false, false}));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return b.manager.RunningKeyDerivations() == 0; }));
+    EXPECT_EQ(b.manager.KeyDerivations(), 3);
+    // Refused at once from now on, before any derivation; another address is not.
+    Stranger again(b);
+    EXPECT_FALSE(again.Challenged());
+    Stranger elsewhere(b, QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(elsewhere.Challenged());
+    elsewhere.SendBadProof();
+    ASSERT_TRUE(WaitUntil([&] { return elsewhere.Closed(); }));
+    EXPECT_EQ(b.manager.KeyDerivations(), 4);
+    EXPECT_TRUE(b.manager.RemoteProfiles().isEmpty());
+  }
+}
+
+// A derivation that cannot end before the window thread has run an event (a timer): it waits for it
+// on the worker.
+TEST(PairingKeys, TheWindowThreadRunsWhileAKeyIsDerived) {
+  const QString secret = FreshSecret();
+  Node a(QStringLiteral("Tesselyn1:Ann 1"), secret, kManager, DirectNetwork()),
+      b(QStringLiteral("Tesselyn1:Bob 2"), secret, kManager, DirectNetwork());
+  std::atomic<int> calls{0}, offWindow{0}, timerFired{0};
+  const auto waitForTimer = [&](std::string_view text, const lan::TNonce& c, const lan::TNonce& s) {
+    ++calls;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offWindow;
+    auto fired = std::make_shared<QSemaphore>();
+    QTimer::singleShot(0, QCoreApplication::instance(), [fired] { fired->release(); });
+    if (fired->tryAcquire(1, 20000)) ++timerFired;
+    return QuickKey(text, c, s);
+  };
+  a.manager.DeriveKey = waitForTimer;
+  b.manager.DeriveKey = waitForTimer;
+  a.manager.PairManager(InfoOf(b));
+  ASSERT_TRUE(WaitUntil([&] { return a.Paired(b) && b.Paired(a); }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(offWindow, 2);
+  EXPECT_EQ(timerFired, 2);
+}
+
+TEST(PairingKeys, AtMostTheAllowedNumberAreDerivedAtOnce) {
+  const QString secret = FreshSecret();
+  Node b(QStringLiteral("Tesselyn1:Bob 2"), secret, kManager, DirectNetwork());
+  lan::TLanNetwork one = DirectNetwork();
+  one.MaxKeyDerivations = 1;
+  b.manager.SetNetwork(one);
+  QSemaphore go;
+  std::atomic<int> inside{0}, most{0};
+  b.manager.DeriveKey = [&](std::string_view text, const lan::TNonce& c, const lan::TNonce& s) {
+    most = std::max(most.load(), ++inside);
+    go.tryAcquire(1, 20000);
+    --inside;
+    return QuickKey(text, c, s);
+  };
+  std::vector<std::unique_ptr<Node>> peers;
+  for (int i = 0; i < 3; ++i) {
+    peers.push_back(std::make_unique<Node>(QStringLiteral("Tesselyn1:Peer %1").arg(i), secret, kManager,
+                                           DirectNetwork()));
+    peers.back()->manager.DeriveKey = QuickKey;
+    peers.back()->manager.PairManager(InfoOf(b));
+  }
+  ASSERT_TRUE(WaitUntil(
+      [&] { return b.manager.RunningKeyDerivations() == 1 && b.manager.WaitingKeyDerivations() == 2; }));
+  EXPECT_EQ(b.manager.KeyDerivations(), 1);
+  go.release(3);
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::all_of(peers.begin(), peers.end(),
+                       [&](const auto& p) { return p->Paired(b) && b.Paired(*p); });
+  }));
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(b.manager.KeyDerivations(), 3);
+}
+
+// Ann's proof reaches Bob, whose derivation is held until the session is gone: the key that comes back
+// later is not used, and nothing of the session is touched after it was freed.
+TEST(PairingKeys, ASessionEndedWhileItsKeyIsDerivedIsLeftAlone) {
+  enum class TEnd { PeerLeaves, Disabled, ManagerDestroyed };
+  for (const TEnd end : {TEnd::PeerLeaves, TEnd::Disabled, TEnd::ManagerDestroyed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const QString secret = FreshSecret();
+    Node a(QStringLiteral("Tesselyn1:Ann 1"), secret, kManager, DirectNetwork());
+    auto b = std::make_unique<Node>(QStringLiteral("Tesselyn1:Bob 2"), secret, kManager, DirectNetwork());
+    a.manager.DeriveKey = QuickKey;
+    QSemaphore entered, go;
+    b->manager.DeriveKey = [&](std::string_view text, const lan::TNonce& c, const lan::TNonce& s) {
+      entered.release();
+      go.tryAcquire(1, 20000);
+      return QuickKey(text, c, s);
+    };
+    a.manager.PairManager(InfoOf(*b));
+    ASSERT_TRUE(WaitUntil([&] { return entered.tryAcquire(); }));
+    ASSERT_EQ(b->manager.RunningKeyDerivations(), 1);
+    if (end == TEnd::ManagerDestroyed) {
+      go.release();
+      b.reset();
+    } else {
+      if (end == TEnd::PeerLeaves)
+        a.manager.SetEnabled(false);
+      else
+        b->manager.SetEnabled(false);
+      ASSERT_TRUE(WaitUntil([&] { return b->pairingFailures == 1; }));
+      go.release();
+      ASSERT_TRUE(WaitUntil([&] { return b->manager.RunningKeyDerivations() == 0; }));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(b->manager.RemoteProfiles().isEmpty());
+      EXPECT_EQ(b->profileEvents, 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return a.pairingFailures == 1; }));
+    EXPECT_TRUE(a.manager.RemoteProfiles().isEmpty());
+  }
 }
 
 class Transfers : public ::testing::Test {

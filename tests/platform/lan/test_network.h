@@ -18,6 +18,9 @@ inline lan::TLanNetwork TestNetwork(int discoveryMs) {
   n.FirstTcpPort = base + 8;
   n.LastTcpPort = base + 15;
   n.DiscoveryMs = discoveryMs;
+  // Every copy of a test shares one process and the machine with other tests: the keys derived at
+  // once by all of them may take a while, which is no peer's fault.
+  n.HandshakeMs = 60000;
   return n;
 }
 
