@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/name_records.h"
+#include "workbook/formulas/structured_reference.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -201,9 +205,12 @@ void CopyPictures(const TSheet& from, TSheet& to) {
   }
 }
 
+// The tables a copy carries that took a new name: old name, new name.
+using TTableRenames = std::vector<std::pair<std::u16string, std::u16string>>;
+
 // Tables, each under a name no table of the destination workbook has (the registry makes it unique)
 // and a new id; into another workbook their differential formats come along.
-void CopyTables(const TSheet& from, TSheet& to, const TSheetCopyContext& context) {
+void CopyTables(const TSheet& from, TSheet& to, const TSheetCopyContext& context, TTableRenames& renames) {
   if (!to.Globals) return;
   for (int32_t i = 0; i < from.TableList.Count(); ++i) {
     std::unique_ptr<TXlsxTable> table = from.TableList.GetItem(i).Clone();
@@ -218,10 +225,53 @@ void CopyTables(const TSheet& from, TSheet& to, const TSheetCopyContext& context
         for (int32_t* dxf : {&c->HeaderRowDxfId, &c->DataDxfId, &c->TotalsRowDxfId})
           *dxf = CopyDxf(*dxf, *from.Globals, *to.Globals);
     }
+    const std::u16string before = table->DisplayName;
     to.TableList.Add(std::move(table));
-    to.Globals->TableCache.AddTable(to.TableList.Last(), nullptr);
+    TXlsxTable& added = to.TableList.Last();
+    to.Globals->TableCache.AddTable(added, nullptr);
+    if (added.DisplayName != before) renames.emplace_back(before, added.DisplayName);
   }
   to.SyncTableStyles();
+}
+
+// Points the structured references of a formula that name a table the copy carries under a new name
+// at that name. Each reference is looked at once, so a new name that is also the old name of another
+// copied table is not renamed again; references to a table of another workbook stay.
+void RenameCopiedTables(TParsedTokenList* tokens, const TTableRenames& renames) {
+  if (!tokens) return;
+  for (TBaseParsedToken* token : tokens->Tokens()) {
+    if (!token || token->GetKindId() != ptg::StructRef) continue;
+    auto* reference = static_cast<TStructRefToken*>(token);
+    if (reference->ExternSheet >= 0) continue;
+    for (const auto& [oldName, newName] : renames) {
+      if (!StrEqualsMode(reference->TableName, oldName, 1)) continue;
+      reference->TableName = newName;
+      break;
+    }
+  }
+}
+
+// The copy's formulas, and the names of its scope in the destination (those at the place the copy
+// will take), name the copied tables.
+void RenameCopiedTableReferences(TSheet& copy, const TSheetCopyContext& context,
+                                 const TTableRenames& renames) {
+  if (renames.empty()) return;
+  TCellList& cells = copy.Cells;
+  for (int32_t r = 0; r < cells.Count(); ++r) {
+    TCellAndRowRecordList* row = cells.CellRow(r);
+    for (int32_t i = 0; row != nullptr && i < row->Count(); ++i) {
+      TFormulaCellRecord* f = row->At(i).FormulaRecord();
+      if (f == nullptr) continue;
+      RenameCopiedTables(f->Tokens(), renames);
+      RenameCopiedTables(f->ArrayTokens(), renames);
+    }
+  }
+  if (context.DestSheetIndex < 0 || !copy.Globals) return;
+  TNameRecordList& names = copy.Globals->Names;
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    TNameRecord* name = names.GetItem(i);
+    if (name->SheetIndex == context.DestSheetIndex) RenameCopiedTables(&name->Tokens(), renames);
+  }
 }
 
 std::unique_ptr<TSheet> MakeCopyShell(const TSheet& from, TSheetCopyContext& context) {
@@ -268,7 +318,9 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   copy->CustomViews = std::move(*CustomViews.Clone());
   CopyConditionalFormats(*this, *copy);
   CopyPictures(*this, *copy);
-  CopyTables(*this, *copy, context);
+  TTableRenames renames;
+  CopyTables(*this, *copy, context, renames);
+  RenameCopiedTableReferences(*copy, context, renames);
   // Not copied: comment boxes (no drawing of the model makes one; the notes keep text and author),
   // shapes, groups, controls and charts (their records and series formulas have no copy in the model).
   // The copy has no code name.

@@ -258,9 +258,9 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
         MergeCells(m.Top + rowOffset, m.Left + colOffset, m.Bottom + rowOffset, m.Right + colOffset);
   }
 
-  // The whole sheet from another sheet or workbook: its conditional formats replace this sheet's (their
-  // formats made differential formats of this workbook, their formulas read here). One that cannot be
-  // taken over is left out with a trace entry.
+  // The whole sheet from another sheet or workbook: its conditional formats and data validations
+  // replace this sheet's (their formats made differential formats of this workbook, their formulas read
+  // here). One that cannot be taken over is left out with a trace entry.
   if (allRows && allCols && &src != &dest) {
     ClearConditionalFormats();
     for (int32_t i = 1; i <= view->GetConditionalFormatCount(); ++i) {
@@ -269,6 +269,25 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       } catch (const EVadiDazException& e) {
         ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
             0, u"A conditional format of the copied sheet is left out: " + e.Message()));
+      }
+    }
+    // Its data validations replace this sheet's the same way: each rule is read as text on the source
+    // and parsed here, at its first cell, and then given every range of the source's validation.
+    ClearDataValidations();
+    TDataValidationList& validations = Validations(activeSheet_ + 1);
+    TWorkbook& book = CheckOpen();
+    for (int32_t i = 1; i <= view->GetDataValidationCount(); ++i) {
+      try {
+        const TDataValidationInfo info = view->GetDataValidationInfo(i);
+        const std::vector<TXlsCellRange> ranges = view->GetDataValidationRanges(i);
+        if (ranges.empty()) continue;
+        const TXlsCellRange first = ranges.front().Dec();
+        book.SetFormulaActiveSheet(activeSheet_ + 1);
+        const TDataValidationRule rule = RuleFromInfo(info, book, first.Top, first.Left, false);
+        for (const TXlsCellRange& r : ranges) validations.Add(r.Dec(), rule);
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A data validation of the copied sheet is left out: " + e.Message()));
       }
     }
   }

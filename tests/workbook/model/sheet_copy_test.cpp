@@ -167,6 +167,78 @@ TEST_F(SheetCopy, CarriesPicturesFormatsFilterViewsAndTables) {
   EXPECT_EQ(source.GetTableNameAt(1, 11, 4), u"Sales");
 }
 
+// A table that takes a new name in the other workbook is the one the copy's formulas name: cell and
+// array formulas and the names of the copy's scope; names of other scopes stay.
+TEST_F(SheetCopy, CopiedTableKeepsItsReferences) {
+  dest.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xlsx");
+  TTableDefinition table;
+  table.Name = u"Sales";
+  table.Range = R(1, 1, 4, 2);
+  table.HasHeaderRow = true;
+  table.AddColumn({u"A", 1});
+  table.AddColumn({u"B", 2});
+  const auto headers = [](TXlsFile& xls, int32_t row, int32_t col) {
+    xls.SetCellValueString(row, col, u"A");
+    xls.SetCellValueString(row, col + 1, u"B");
+  };
+  headers(source, 1, 1);
+  source.AddTable(table);
+  for (int32_t r = 2; r <= 4; ++r) source.SetCellValue(r, 1, TCellValue::FromNumber(r));
+  const auto formula = [](const char16_t* text, int32_t rows) {
+    return TCellValue::FromFormula(TFormula::Create(text, {}, TFormulaSpan::Create(rows, 1, true)));
+  };
+  source.SetCellValue(6, 1, formula(u"=SUM(Sales[A])", 1));
+  source.SetCellValue(7, 1, formula(u"=Sales[A]*2", 3));
+  // The other workbook has a table of that name on its second sheet, and names on both scopes.
+  dest.SetActiveSheet(2);
+  table.Range = R(1, 4, 3, 5);
+  headers(dest, 1, 4);
+  dest.AddTable(table);
+  table.Name = u"Other";
+  table.Range = R(6, 4, 8, 5);
+  headers(dest, 6, 4);
+  dest.AddTable(table);
+  dest.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Local", 1, 0, u"=SUM(Sales[B])"));
+  dest.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Local", 2, 0, u"=SUM(Other[A])"));
+  dest.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Global", 0, 0, u"=SUM(Sales[B])"));
+
+  TSheetCopyContext context;
+  context.DestGlobals = dest.Workbook().Globals.get();
+  context.DestSheetIndex = 0;
+  std::unique_ptr<TSheet> copy = source.GetSheet(1).CopyTo(context);
+  ASSERT_TRUE(copy);
+  dest.Workbook().Sheets[0] = std::move(copy);
+  dest.Workbook().BindSheets();
+  dest.SetActiveSheet(1);
+
+  struct Case {
+    const char* kind;
+    std::function<std::u16string()> text;
+    const char* expected;
+  };
+  const auto cellText = [&](int32_t row, int32_t col) {
+    return [&, row, col] {
+      int32_t xf = -1;
+      const TCellValue v = dest.GetCellValueWithXF(row, col, xf);
+      return v.IsFormula() ? v.AsFormula().Text : u"-";
+    };
+  };
+  const auto nameText = [&](const char16_t* name, int32_t scope) {
+    return [&, name, scope] { return dest.GetNamedRangeOnSheet(name, 0, scope).RangeFormula; };
+  };
+  const std::vector<Case> cases = {
+      {"cell formula", cellText(6, 1), "=SUM(Sales2[A])"},
+      {"array formula", cellText(7, 1), "=Sales2[A]*2"},
+      {"name of another sheet's scope", nameText(u"Local", 2), "=SUM(Other[A])"},
+      {"name of the copy's scope", nameText(u"Local", 1), "=SUM(Sales2[B])"},
+      {"workbook name", nameText(u"Global", 0), "=SUM(Sales[B])"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(U8(c.text()), c.expected) << c.kind;
+  EXPECT_EQ(dest.GetTableNameAt(1, 2, 1), u"Sales2");
+  int32_t xf = -1;
+  EXPECT_EQ(U8(source.GetCellValueWithXF(6, 1, xf).AsFormula().Text), "=SUM(Sales[A])");
+}
+
 // Column settings from another workbook's sheet: width, options and the format, which becomes a format
 // of this workbook; a source column without settings clears the destination's.
 TEST_F(SheetCopy, ColumnsFromAnotherWorkbook) {

@@ -212,6 +212,47 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsConditionalFormats) {
   EXPECT_TRUE(xls.GetCellConditionalFormat(base, 3, 2, false).IsNull());
 }
 
+// The whole sheet from another workbook (made here, or read from xlsx and xls): its data validations
+// replace this sheet's with their rules and ranges, a relative formula still seen from its own cells.
+TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsValidations) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  for (const char* name : {"", "features.xlsx", "features.xls"}) {
+    SCOPED_TRACE(name);
+    xls.NewFile();
+    TDataValidationInfo info;
+    info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, u"=A2>0", u"", true,
+                true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+    xls.AddDataValidation(R(1, 4, 3, 4), info);
+    TXlsFile other;
+    if (*name) {
+      other.Open(dir + name);
+    } else {
+      other.NewFile();
+      other.AddDataValidation(R(2, 2, 5, 2), info);
+      other.AddDataValidation(R(8, 3, 9, 3), info);
+    }
+    other.SetActiveSheet(1);
+    ASSERT_GT(other.GetDataValidationCount(), 0);
+
+    xls.InsertAndCopyRange(R(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount), 1, 1, 1, 0, 0, &other,
+                           1);
+    TXlsCellRange where;
+    EXPECT_EQ(xls.GetDataValidation(2, 4, where).ValidationType, TDataValidationDataType::AnyValue);
+    ASSERT_EQ(xls.GetDataValidationCount(), other.GetDataValidationCount());
+    for (int32_t i = 1; i <= other.GetDataValidationCount(); ++i) {
+      const std::vector<TXlsCellRange> ranges = other.GetDataValidationRanges(i);
+      for (const TXlsCellRange& r : ranges) {
+        const TDataValidationInfo want = other.GetDataValidation(r.Top, r.Left, where);
+        const TDataValidationInfo got = xls.GetDataValidation(r.Top, r.Left, where);
+        EXPECT_EQ(got.ValidationType, want.ValidationType) << i;
+        EXPECT_EQ(U8(got.FirstFormula), U8(want.FirstFormula)) << i;
+        EXPECT_EQ(U8(got.SecondFormula), U8(want.SecondFormula)) << i;
+      }
+      EXPECT_EQ(xls.GetDataValidationRanges(i), ranges) << i;
+    }
+  }
+}
+
 // Rows 2-6 of column A hold A, A, B, B, B; column C the amounts.
 TEST_F(SheetEdits, SubtotalGroupsAndGrandTotal) {
   PutText(1, 1, u"Key");
