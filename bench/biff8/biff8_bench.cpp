@@ -74,6 +74,18 @@ std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
+// Calls fn(sheet, row, column), all counted from 1, for every stored cell, sheet by sheet and row by row.
+template <typename Fn>
+void ForEachCell(TXlsFile& xls, Fn fn) {
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    const TCellList& list = xls.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) fn(sheet, r + 1, row->At(i).Col() + 1);
+    }
+  }
+}
+
 double openFirstSeconds = -1;  // the first run pays the one-time set-up of the engine's tables
 double openSeconds = 1e100;    // the best run: other work on the machine counts as little as it can
 int openRuns = 0;
@@ -94,19 +106,13 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
     size_t total = 0;
     TCellValue v;
     TRichString shown;
-    for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-      const TCellList& list = xls.GetSheet(sheet).Cells;
-      for (int32_t r = 0; r < list.Count(); ++r) {
-        const TCellAndRowRecordList* row = list.CellRow(r);
-        for (int32_t i = 0; row && i < row->Count(); ++i) {
-          int32_t xf;
-          TUIColor color;
-          xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
-          total += shown.Text().size() + (v.IsNumber() ? 1 : 0);
-          ++openCells;
-        }
-      }
-    }
+    ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+      int32_t xf;
+      TUIColor color;
+      xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
+      total += shown.Text().size() + (v.IsNumber() ? 1 : 0);
+      ++openCells;
+    });
     benchmark::DoNotOptimize(total);
     if (openFirstSeconds < 0) openFirstSeconds = CpuSeconds() - t0;
     openSeconds = std::min(openSeconds, CpuSeconds() - t0);
@@ -125,36 +131,23 @@ void CountFetchAllocations(double& perCellReturned, double& perCellKept) {
   int64_t cells = 0;
   size_t total = 0;
   int64_t before = allocationCount;
-  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-    const TCellList& list = xls.GetSheet(sheet).Cells;
-    for (int32_t r = 0; r < list.Count(); ++r) {
-      const TCellAndRowRecordList* row = list.CellRow(r);
-      for (int32_t i = 0; row && i < row->Count(); ++i) {
-        TCellValue v;
-        int32_t xf;
-        TUIColor color;
-        total +=
-            xls.GetCellValueAndRichString(sheet, r + 1, row->At(i).Col() + 1, v, xf, color).Text().size();
-        ++cells;
-      }
-    }
-  }
+  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+    TCellValue v;
+    int32_t xf;
+    TUIColor color;
+    total += xls.GetCellValueAndRichString(sheet, row, col, v, xf, color).Text().size();
+    ++cells;
+  });
   perCellReturned = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
   before = allocationCount;
   TCellValue v;
   TRichString shown;
-  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-    const TCellList& list = xls.GetSheet(sheet).Cells;
-    for (int32_t r = 0; r < list.Count(); ++r) {
-      const TCellAndRowRecordList* row = list.CellRow(r);
-      for (int32_t i = 0; row && i < row->Count(); ++i) {
-        int32_t xf;
-        TUIColor color;
-        xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
-        total += shown.Text().size();
-      }
-    }
-  }
+  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+    int32_t xf;
+    TUIColor color;
+    xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
+    total += shown.Text().size();
+  });
   perCellKept = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
   benchmark::DoNotOptimize(total);
 }
@@ -203,19 +196,13 @@ int OpenOnce(const char* path) {
   size_t total = 0;
   TCellValue v;
   TRichString shown;
-  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-    const TCellList& list = xls.GetSheet(sheet).Cells;
-    for (int32_t r = 0; r < list.Count(); ++r) {
-      const TCellAndRowRecordList* row = list.CellRow(r);
-      for (int32_t i = 0; row && i < row->Count(); ++i) {
-        int32_t xf;
-        TUIColor color;
-        xls.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, v, xf, color, shown);
-        total += shown.Text().size();
-        ++cells;
-      }
-    }
-  }
+  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+    int32_t xf;
+    TUIColor color;
+    xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
+    total += shown.Text().size();
+    ++cells;
+  });
   std::printf("%lld cells, %zu characters shown, peak %ld KB\n", static_cast<long long>(cells), total,
               PeakKb());
   return 0;

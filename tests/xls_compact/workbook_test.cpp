@@ -379,6 +379,17 @@ std::vector<TRec> RecordsOf(const Bytes& s) {
   return out;
 }
 
+// A new workbook's stream as records, and the place just after its last BOUNDSHEET.
+std::vector<TRec> NewBookRecords(size_t& afterSheets) {
+  TWorkbook wb;
+  wb.NewFile();
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  afterSheets = 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].Id == 0x0085) afterSheets = i + 1;
+  return records;
+}
+
 // Writes the records back, the BOUNDSHEET offsets pointing at the sheets' BOF records in order.
 Bytes StreamOf(const std::vector<TRec>& records) {
   Bytes s;
@@ -570,12 +581,8 @@ TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::Utf16ToUtf8(c.text));
-    TWorkbook wb;
-    wb.NewFile();
-    std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
     size_t at = 0;
-    for (size_t i = 0; i < records.size(); ++i)
-      if (records[i].Id == 0x0085) at = i + 1;
+    std::vector<TRec> records = NewBookRecords(at);
     Bytes sup{2, 0};
     for (const std::string& s : {c.path, std::string("S1"), std::string("S2")}) {
       const Bytes b = Biff8String(s);
@@ -599,12 +606,8 @@ TEST(Workbook, ExternalBookReferencesDecodeTheirPath) {
 // Names of other books and of add-ins, reached through an extern-sheet entry, read as their EXTERNNAME
 // records hold them; an add-in has no sheet part.
 TEST(Workbook, ExternalNamesReadFromTheirBooksNameRecords) {
-  TWorkbook wb;
-  wb.NewFile();
-  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
   size_t at = 0;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (records[i].Id == 0x0085) at = i + 1;
+  std::vector<TRec> records = NewBookRecords(at);
   auto externName = [](const std::u16string& name, bool wide) {
     Bytes b(8 + name.size() * (wide ? 2 : 1), 0);
     b[6] = static_cast<uint8_t>(name.size());
