@@ -86,6 +86,22 @@ void ForEachCell(TXlsFile& xls, Fn fn) {
   }
 }
 
+// Every cell's value and shown text fetched as the grid import fetches them, their storage kept from
+// cell to cell; the texts' total length (and the number of cells, when asked).
+size_t FetchShownTexts(TXlsFile& xls, int64_t* cells = nullptr) {
+  size_t total = 0;
+  TCellValue v;
+  TRichString shown;
+  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+    int32_t xf;
+    TUIColor color;
+    xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
+    total += shown.Text().size();
+    if (cells) ++*cells;
+  });
+  return total;
+}
+
 double openFirstSeconds = -1;  // the first run pays the one-time set-up of the engine's tables
 double openSeconds = 1e100;    // the best run: other work on the machine counts as little as it can
 int openRuns = 0;
@@ -140,14 +156,7 @@ void CountFetchAllocations(double& perCellReturned, double& perCellKept) {
   });
   perCellReturned = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
   before = allocationCount;
-  TCellValue v;
-  TRichString shown;
-  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
-    int32_t xf;
-    TUIColor color;
-    xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
-    total += shown.Text().size();
-  });
+  total += FetchShownTexts(xls);
   perCellKept = static_cast<double>(allocationCount - before) / static_cast<double>(cells);
   benchmark::DoNotOptimize(total);
 }
@@ -193,16 +202,7 @@ int OpenOnce(const char* path) {
   TXlsFile xls;
   xls.Open(path);
   int64_t cells = 0;
-  size_t total = 0;
-  TCellValue v;
-  TRichString shown;
-  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
-    int32_t xf;
-    TUIColor color;
-    xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
-    total += shown.Text().size();
-    ++cells;
-  });
+  const size_t total = FetchShownTexts(xls, &cells);
   std::printf("%lld cells, %zu characters shown, peak %ld KB\n", static_cast<long long>(cells), total,
               PeakKb());
   return 0;
