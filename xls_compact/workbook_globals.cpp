@@ -520,7 +520,7 @@ std::u16string TWorkbookGlobals::GetName(int externSheet, int nameIndex) {
 
 std::u16string TWorkbookGlobals::ExternalName(int book, int nameIndex) const {
   const int books = static_cast<int>(FSupBooks.size());
-  if (book >= books) RaiseMessage(ErrIndexOutOfBounds, {book, u"idx", 0, books - 1});
+  if (book < 0 || book >= books) RaiseMessage(ErrIndexOutOfBounds, {book, u"idx", 0, books - 1});
   // The EXTERNNAME records that follow the SUPBOOK belong to it.
   std::vector<const TBaseRecord*> names;
   for (int i = 0; i < FRecords.Count(); ++i) {
