@@ -149,10 +149,10 @@ void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
       case Biff8Id::Bof:
       case Biff8Id::InterfaceHdr:
       case Biff8Id::FilePass:
-      case 0x0138:  // RRDHEAD
-      case 0x0194:  // USREXCL
-      case 0x0195:  // FILELOCK
-      case 0x0196:  // RRDINFO
+      case Biff8Id::RrdHead:
+      case Biff8Id::UsrExcl:
+      case Biff8Id::FileLock:
+      case Biff8Id::RrdInfo:
         continue;
       default:
         break;

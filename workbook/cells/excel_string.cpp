@@ -5,13 +5,13 @@
 
 #include "workbook/cells/record_loader.h"
 #include "workbook/cells/text_hash.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
 namespace {
-constexpr int32_t HfPictureId = 0x0866;
 
 [[noreturn]] void ReadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord); }
 
@@ -89,7 +89,7 @@ void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* dest
           record->AddContinue(link);
           next = link;
           record = next;
-          position = record->Id() == HfPictureId ? 14 : 0;
+          position = record->Id() == Biff8Id::HfPicture ? 14 : 0;
           continue;
         }
       }

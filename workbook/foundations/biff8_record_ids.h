@@ -31,7 +31,33 @@ inline constexpr int32_t Formula = 0x0006, Eof = 0x000A, CalcCount = 0x000C, Cal
                          Table = 0x0236, Window2 = 0x023E, Rk = 0x027E, Style = 0x0293, Format = 0x041E,
                          ShrFmla = 0x04BC, Bof = 0x0809, ContinueBigName = 0x043C, ContinueFrt = 0x0812,
                          ContinueFrt11 = 0x0875, ContinueFrt12 = 0x087F, CrtMlFrtContinue = 0x089F,
-                         FileSharing = 0x005B, WriteAccess = 0x005C, Prot4Rev = 0x01AF, Prot4RevPass = 0x01BC;
+                         FileSharing = 0x005B, WriteAccess = 0x005C, Prot4Rev = 0x01AF, Prot4RevPass = 0x01BC,
+                         Xct = 0x0059, ImData = 0x007F, Crn = 0x005A, Template = 0x0060, ObProj = 0x00D3,
+                         Bitmap = 0x00E9, PhoneticInfo = 0x00EF, UsesElfs = 0x0160, Dsf = 0x0161,
+                         SupBook = 0x01AE, RefreshAll = 0x01B7, CodeName = 0x01BA, EntExU2 = 0x01C2,
+                         ExternNameBiff3 = 0x0223, SheetExt = 0x0862, HfPicture = 0x0866, Feat = 0x0868,
+                         FeatHdr11 = 0x0871, Feat11 = 0x0872, List12 = 0x0877, Feat12 = 0x0878,
+                         Compat12 = 0x088C, TableStyles = 0x088E, TableStyle = 0x088F,
+                         TableStyleElement = 0x0890, NameCmt = 0x0894, MtrSettings = 0x089A,
+                         CompressPictures = 0x089B, HeaderFooter = 0x089C, ForceFullCalculation = 0x08A3;
+// The screen tip that follows a HLINK record.
+inline constexpr int32_t HLinkTooltip = 0x0800;
+// Shared-workbook and revision-log records.
+inline constexpr int32_t RrdHead = 0x0138, UsrExcl = 0x0194, FileLock = 0x0195, RrdInfo = 0x0196;
+// Pivot table records.
+inline constexpr int32_t SxView = 0x00B0, Sxvd = 0x00B1, Sxvi = 0x00B2, Sxivd = 0x00B4, Sxli = 0x00B5,
+                         Sxpi = 0x00B6, Sxdi = 0x00C5, SxRule = 0x00F0, SxEx = 0x00F1, SxFilt = 0x00F2,
+                         SxSelect = 0x00F7, SxPair = 0x00F8, SxFmla = 0x00F9, SxFormat = 0x00FB,
+                         SxVdEx = 0x0100, SxFormula = 0x0103, SxDbEx = 0x0122, QsiSxTag = 0x0802,
+                         SxViewEx9 = 0x080C, SxAddl = 0x0810;
+// Chart records met outside the chart reader: the units record and the font-basis records.
+inline constexpr int32_t ChartUnits = 0x1001, Fbi = 0x1060, Fbi2 = 0x1068;
+}  // namespace Biff8Id
+
+// The substream kinds of a BOF record (its second word).
+namespace Biff8BofKind {
+inline constexpr uint16_t Globals = 0x0005, Worksheet = 0x0010, Chart = 0x0020, MacroSheet = 0x0040,
+                          Workspace = 0x0100;
 }
 
 }  // namespace workbook

@@ -7,10 +7,11 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
-inline constexpr int32_t BitmapRecordId = 0x00E9;
+inline constexpr int32_t BitmapRecordId = Biff8Id::Bitmap;
 
 // The record data gathered over its CONTINUE records: at most the declared size + 8 bytes, and never
 // more than the record and its CONTINUE records hold (Complete is false when they hold less).

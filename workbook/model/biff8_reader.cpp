@@ -10,6 +10,7 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
@@ -26,9 +27,6 @@ namespace {
 constexpr int32_t kMaxBiff8Col = 255;
 // Substreams inside substreams (a chart in a drawing in a chart...) end the read past this depth.
 constexpr int32_t kMaxSubstreamDepth = 4;
-
-// The BOF kinds of the substreams.
-constexpr int32_t kGlobalsKind = 0x0005, kWorksheetKind = 0x0010, kMacroKind = 0x0040;
 
 // The globals keep the drawing-group records as read; the groups are read from them. A group that
 // cannot be read is dropped with an error-trace entry and the workbook loads.
@@ -57,7 +55,7 @@ void TRecordDispatcher::LoadWorkbook() {
   bof.Require(4);
   if (bof.Reader().At<uint16_t>(0) != TBOFRecord::Biff8Version)
     RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
-  if (bof.Reader().At<uint16_t>(2) != kGlobalsKind)
+  if (bof.Reader().At<uint16_t>(2) != Biff8BofKind::Globals)
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadGlobals(TBOFRecord::CreateFromData(bof.Copy()));
   // The globals' bytes are read: a workbook whose globals are most of the stream lets them go now.
@@ -92,12 +90,12 @@ void TRecordDispatcher::LoadWorkbook() {
       KeepSubstream(skipped, 1);
       sheet = std::make_unique<TWorkSheet>(&globals);
       sheet->FinishLoad(nullptr);
-    } else if (kind == kWorksheetKind || kind == kMacroKind) {
+    } else if (kind == Biff8BofKind::Worksheet || kind == Biff8BofKind::MacroSheet) {
       virtualReader_ = virtualReading;
       LoadSheet(*sheet);
       virtualReader_ = nullptr;
       sheet->FinishLoad(std::move(bofRecord));
-      if (kind == kWorksheetKind) LoadEmbeddedChartsAtOpen(*sheet, &book_);
+      if (kind == Biff8BofKind::Worksheet) LoadEmbeddedChartsAtOpen(*sheet, &book_);
       if (virtualReading) virtualReading->EndSheet();
     } else {
       LoadSheetFromStream(*sheet, std::move(bofRecord));

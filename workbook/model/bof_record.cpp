@@ -1,5 +1,6 @@
 #include "workbook/model/bof_record.h"
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -41,15 +42,20 @@ TRecordPtr<TBOFRecord> TBOFRecord::CreateDefault(int32_t version, int32_t build)
 }
 
 TRecordPtr<TBOFRecord> TBOFRecord::CreateForSheetType(int32_t kind) {
-  uint16_t type = kind == 1 ? 0x0020 : kind == 3 ? 0x0040 : 0x0010;
+  uint16_t type = kind == 1   ? Biff8BofKind::Chart
+                  : kind == 3 ? Biff8BofKind::MacroSheet
+                              : Biff8BofKind::Worksheet;
   return MakeRecord<TBOFRecord>(Template(type));
 }
 
-TRecordPtr<TBOFRecord> TBOFRecord::CreateWorksheet() { return MakeRecord<TBOFRecord>(Template(0x0010)); }
+TRecordPtr<TBOFRecord> TBOFRecord::CreateWorksheet() {
+  return MakeRecord<TBOFRecord>(Template(Biff8BofKind::Worksheet));
+}
 
 TRecordPtr<TBOFRecord> TBOFRecord::CreateFromOldBof(const std::vector<uint8_t>& oldData) {
-  uint16_t type = oldData.size() >= 4 ? static_cast<uint16_t>(oldData[2] | (oldData[3] << 8)) : 0x0010;
-  if (type == 5) return CreateDefault(4);
+  uint16_t type =
+      oldData.size() >= 4 ? static_cast<uint16_t>(oldData[2] | (oldData[3] << 8)) : Biff8BofKind::Worksheet;
+  if (type == Biff8BofKind::Globals) return CreateDefault(4);
   return MakeRecord<TBOFRecord>(Template(type));
 }
 

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
-inline constexpr int32_t CodeNameRecordId = 0x01BA;
+inline constexpr int32_t CodeNameRecordId = Biff8Id::CodeName;
 
 bool IsCodeNameLetter(char16_t c);
 bool IsCodeNameChar(char16_t c);

@@ -8,6 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/structural_edit.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -288,7 +289,7 @@ std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
 std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
   std::vector<uint8_t> d;
   if (h.Link.Hint.empty()) return d;
-  Put16(d, 0x0800);  // the record id again
+  Put16(d, Biff8Id::HLinkTooltip);  // the record id again
   PutCells(d, h.Range);
   PutUtf16(d, h.Link.Hint);
   Put16(d, 0);

@@ -19,6 +19,7 @@
 #include "workbook/formulas/name_tokens.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -28,8 +29,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kObjId = 0x005D;
-constexpr int32_t kTxoId = 0x01B6;
 constexpr int32_t kAiId = 0x1051;
 constexpr size_t kAiFixed = 8;
 constexpr size_t kTxoFormulaAt = 16;
@@ -149,10 +148,10 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
         data.insert(data.end(), renumbered->Tokens.begin(), renumbered->Tokens.end());
         data.insert(data.end(), renumbered->Extra.begin(), renumbered->Extra.end());
       }
-    } else if (r->Id() == kObjId) {
+    } else if (r->Id() == Biff8Id::Obj) {
       std::unique_ptr<TObjRecord> obj = TObjRecord::CreateFromBiff8(data);
       if (PassObjRecord(book, *obj, ranges)) data = obj->ToBiff8();
-    } else if (r->Id() == kTxoId && data.size() > kTxoFormulaAt + 1 &&
+    } else if (r->Id() == Biff8Id::Txo && data.size() > kTxoFormulaAt + 1 &&
                (data[kTxoFormulaAt] | data[kTxoFormulaAt + 1]) != 0) {
       int64_t end = kTxoFormulaAt;
       TObjFormula formula;

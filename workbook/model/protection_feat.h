@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/protection.h"
 
 namespace workbook {
 
-inline constexpr int32_t FeatRecordId = 0x0868;
+inline constexpr int32_t FeatRecordId = Biff8Id::Feat;
 
 // True for a FEAT body whose repeated id is FEAT and whose feature kind is enhanced protection (2).
 bool IsProtectionFeatRecord(const std::vector<uint8_t>& data);

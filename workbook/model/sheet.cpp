@@ -5,6 +5,7 @@
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_records.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -13,23 +14,6 @@
 #include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
-
-namespace {
-enum : int32_t {
-  kEof = 0x000A,
-  kRow = 0x0208,
-  kDimensions = 0x0200,
-  kCodeName = 0x01BA,
-  kSheetExt = 0x0862,
-  kHLink = 0x01B8,
-  kScreenTip = 0x0800,
-  kBgPic = 0x00E9,
-  kNote = 0x001C,
-  kDv = 0x01BE,
-  kDVal = 0x01B2,
-  kFeat = 0x0868,
-};
-}  // namespace
 
 TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
@@ -67,9 +51,9 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
 
   if (IsSkippedBiff8Record(id)) return;
   // Validations are read against the workbook once it is loaded; the records stay kept as read.
-  if (id == kDv) DataValidations.KeepBiff8Record(data);
-  if (id == kDVal) DataValidations.KeepBiff8Header(data);
-  if (id == kFeat) {
+  if (id == Biff8Id::Dv) DataValidations.KeepBiff8Record(data);
+  if (id == Biff8Id::DVal) DataValidations.KeepBiff8Header(data);
+  if (id == Biff8Id::Feat) {
     // A feature record may run on into CONTINUE records: read as one body.
     for (const TContinueRecord* c = chain; c != nullptr; c = c->Continue())
       data.insert(data.end(), c->Data.begin(), c->Data.end());
@@ -95,16 +79,16 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
     return;
   }
   switch (id) {
-    case kEof:
+    case Biff8Id::Eof:
       SetEof(new TxBaseRecord(id, std::move(data)));
       return;
-    case kRow: {
+    case Biff8Id::Row: {
       if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       int32_t row = data[0] | (data[1] << 8);
       Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data));
       return;
     }
-    case kDimensions:
+    case Biff8Id::Dimensions:
       Dimensions = std::move(data);
       return;
     case TWindow::Window2Id: {
@@ -129,18 +113,18 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       MergedCells.LoadFromRecord(&record);
       return;
     }
-    case kCodeName:
+    case Biff8Id::CodeName:
       // The name may run on into CONTINUE records.
       CodeName = TCodeNameRecord(id, std::move(data), chain).GetName();
       return;
-    case kSheetExt:
+    case Biff8Id::SheetExt:
       SheetExt = std::move(data);
       return;
-    case kHLink:
+    case Biff8Id::HLink:
       Hyperlinks.push_back({TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain)), nullptr});
       return;
-    case kScreenTip:
-      if (LastRecordId == kHLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
+    case Biff8Id::HLinkTooltip:
+      if (LastRecordId == Biff8Id::HLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
         Hyperlinks.back().ScreenTip.reset(new TxBaseRecord(id, std::move(data), chain));
         return;
       }
@@ -148,10 +132,10 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
-    case kBgPic:
+    case Biff8Id::Bitmap:
       BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kNote:
+    case Biff8Id::Note:
       LoadNote(data);
       return;
     default:
@@ -221,7 +205,7 @@ void TSheet::FixGuts() {
 
 void TSheet::EnsureDefaults() {
   if (!Bof()) SetBof(TBOFRecord::CreateForSheetType(static_cast<int32_t>(SheetType())));
-  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  if (!Eof()) SetEof(new TxBaseRecord(Biff8Id::Eof, {}));
   SheetGlobals.EnsureDefaults();
   GetCurrentWindow().EnsureDefaults(static_cast<int32_t>(SheetType()));
 }

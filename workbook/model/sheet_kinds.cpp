@@ -122,7 +122,7 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRe
                                                            const TChartLoadContext& context) {
   std::vector<std::unique_ptr<TChartDef>> charts;
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i]->Id() != TBOFRecord::BofId || ChartWord(kept[i]->Data, 2) != 0x0020) continue;
+    if (kept[i]->Id() != TBOFRecord::BofId || ChartWord(kept[i]->Data, 2) != Biff8BofKind::Chart) continue;
     // The substream up to its matching EOF (nested pairs included).
     size_t end = i + 1;
     for (int32_t nesting = 1; end < kept.size() && nesting > 0; ++end) {
@@ -212,11 +212,11 @@ void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
 
 std::unique_ptr<TSheet> CreateSheetForSubstream(TWorkbookGlobals* globals, int32_t substreamType) {
   switch (substreamType) {
-    case 0x0010:
+    case Biff8BofKind::Worksheet:
       return std::make_unique<TWorkSheet>(globals);
-    case 0x0020:
+    case Biff8BofKind::Chart:
       return std::make_unique<TWbChart>(globals);
-    case 0x0040:
+    case Biff8BofKind::MacroSheet:
       return std::make_unique<TMacroSheet>(globals);
     default:
       return std::make_unique<TWbUnsupportedSheet>(globals);

@@ -57,6 +57,8 @@ void WritePrintHeaders(IRecordWriter& writer, bool value) {
 void WritePrintGridLines(IRecordWriter& writer, bool value) {
   WriteWordRecord(writer, Biff8Id::PrintGridlines, value ? 1 : 0);
 }
-void WriteChartUnits(IRecordWriter& writer, uint16_t value) { WriteWordRecord(writer, 0x1001, value); }
+void WriteChartUnits(IRecordWriter& writer, uint16_t value) {
+  WriteWordRecord(writer, Biff8Id::ChartUnits, value);
+}
 
 }  // namespace workbook

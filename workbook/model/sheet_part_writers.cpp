@@ -444,14 +444,13 @@ void WriteStandardWidth(const TColInfoList& columns, IRecordWriter& writer) {
 }
 
 constexpr size_t kMaxHeaderFooterLength = 255;
-constexpr int32_t kHeaderFooterId = 0x089C;
 
 // HEADERFOOTER: the future-record header, the GUID, the four flags, the four counts and the texts
 // (the even ones when the even pages differ, the first-page ones when the first page differs).
 void WriteHeaderFooterExt(const THeaderAndFooter& hf, IRecordWriter& writer, const TGuid& guid) {
   if (!hf.DiffEvenPages && !hf.DiffFirstPage && !hf.AlignMargins && hf.ScaleWithDoc) return;
   std::vector<uint8_t> d;
-  Put16(d, kHeaderFooterId);
+  Put16(d, Biff8Id::HeaderFooter);
   d.insert(d.end(), 10, 0);
   Put32(d, guid.Data1);
   Put16(d, guid.Data2);
@@ -469,7 +468,7 @@ void WriteHeaderFooterExt(const THeaderAndFooter& hf, IRecordWriter& writer, con
     Put8(d, 1);
     for (char16_t c : *t) Put16(d, c);
   }
-  Emit(writer, kHeaderFooterId, d);
+  Emit(writer, Biff8Id::HeaderFooter, d);
 }
 
 void WritePageSetup(const TPageSetup& setup, IRecordWriter& writer, bool chartSheet, const TGuid& guid) {

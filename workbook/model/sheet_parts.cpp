@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -27,17 +28,17 @@ double DoubleOr0(const std::vector<uint8_t>& d) {
 
 bool IsSkippedBiff8Record(int32_t id) {
   switch (id) {
-    case 0x0059:  // XCT
-    case 0x005A:  // CRN
-    case 0x00D7:  // DBCELL
-    case 0x00ED:  // MSODRAWINGSELECTION
-    case 0x00EF:  // PHONETICINFO
-    case 0x00FF:  // EXTSST
-    case 0x0161:  // DSF
-    case 0x01C2:  // ENTEXU2
-    case 0x020B:  // INDEX
-    case 0x1060:  // FBI
-    case 0x1068:  // FBI2
+    case Biff8Id::Xct:
+    case Biff8Id::Crn:
+    case Biff8Id::DbCell:
+    case Biff8Id::MsoDrawingSelection:
+    case Biff8Id::PhoneticInfo:
+    case Biff8Id::ExtSst:
+    case Biff8Id::Dsf:
+    case Biff8Id::EntExU2:
+    case Biff8Id::Index:
+    case Biff8Id::Fbi:
+    case Biff8Id::Fbi2:
       return true;
     default:
       return false;

@@ -8,6 +8,7 @@
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/full_color_field.h"
@@ -19,37 +20,28 @@ namespace workbook {
 
 namespace {
 
-enum : int32_t {
-  kHeaderFooter = 0x089C,
-  kFeatHdr11 = 0x0871,
-  kFeat11 = 0x0872,
-  kList12 = 0x0877,
-  kFeat12 = 0x0878,
-  kSheetExtTab = 0x0862,
-};
-
 bool IsPivotRecord(int32_t id) {
   switch (id) {
-    case 0x00B0:  // SXVIEW
-    case 0x00B1:  // SXVD
-    case 0x00B2:  // SXVI
-    case 0x00B4:  // SXIVD
-    case 0x00B5:  // SXLI
-    case 0x00B6:  // SXPI
-    case 0x00C5:  // SXDI
-    case 0x00F0:  // SXRULE
-    case 0x00F1:  // SXEX
-    case 0x00F2:  // SXFILT
-    case 0x00F7:  // SXSELECT
-    case 0x00F8:  // SXPAIR
-    case 0x00F9:  // SXFMLA
-    case 0x00FB:  // SXFORMAT
-    case 0x0100:  // SXVDEX
-    case 0x0103:  // SXFORMULA
-    case 0x0122:  // SXDBEX
-    case 0x0802:  // QSISXTAG
-    case 0x080C:  // SXVIEWEX9
-    case 0x0810:  // SXADDL
+    case Biff8Id::SxView:
+    case Biff8Id::Sxvd:
+    case Biff8Id::Sxvi:
+    case Biff8Id::Sxivd:
+    case Biff8Id::Sxli:
+    case Biff8Id::Sxpi:
+    case Biff8Id::Sxdi:
+    case Biff8Id::SxRule:
+    case Biff8Id::SxEx:
+    case Biff8Id::SxFilt:
+    case Biff8Id::SxSelect:
+    case Biff8Id::SxPair:
+    case Biff8Id::SxFmla:
+    case Biff8Id::SxFormat:
+    case Biff8Id::SxVdEx:
+    case Biff8Id::SxFormula:
+    case Biff8Id::SxDbEx:
+    case Biff8Id::QsiSxTag:
+    case Biff8Id::SxViewEx9:
+    case Biff8Id::SxAddl:
       return true;
     default:
       return false;
@@ -79,7 +71,7 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
   if (currentView_ && currentView_->LoadRecord(id, data, chain)) return true;
   if (Protection.LoadRecord(id, data)) return true;
   switch (id) {
-    case kHeaderFooter: {
+    case Biff8Id::HeaderFooter: {
       THeaderAndFooter ext;
       TGuid guid;
       if (TPageSetup::ReadHeaderFooterExt(data, ext, guid)) {
@@ -98,10 +90,10 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
       }
       return true;
     }
-    case kFeatHdr11:
-    case kFeat11:
-    case kList12:
-    case kFeat12:
+    case Biff8Id::FeatHdr11:
+    case Biff8Id::Feat11:
+    case Biff8Id::List12:
+    case Biff8Id::Feat12:
       Feature11Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return true;
     case TSortAndFilter::SortDataId:

@@ -275,7 +275,7 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   PutWord(d, static_cast<int32_t>(sheet.CodeName.size()));
   d.push_back(1);
   for (char16_t c : sheet.CodeName) PutWord(d, c);
-  WriteRecord(writer, 0x01BA, d);
+  WriteRecord(writer, Biff8Id::CodeName, d);
 }
 
 // A chart sheet: BOF, the sheet extension, header pictures, page setup, background picture,
@@ -284,7 +284,7 @@ void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
 // feature records and EOF.
 void WriteChartSheet(TWbChart& sheet, IRecordWriter& writer, const TXlsCellRange* range) {
   sheet.Bof()->SaveToStream(writer, nullptr);
-  if (!sheet.SheetExt.empty()) WriteRecord(writer, 0x0862, sheet.SheetExt);
+  if (!sheet.SheetExt.empty()) WriteRecord(writer, Biff8Id::SheetExt, sheet.SheetExt);
   WriteKept(writer, sheet.HeaderImages.Records);
   WritePageSetup(sheet.PageSetup, writer, true);
   if (sheet.BackgroundPicture) sheet.BackgroundPicture->SaveToStream(writer, nullptr);
@@ -447,7 +447,7 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
           for (int32_t i = 0; i < sheet.HLinks.Count(); ++i) {
             WriteRecord(writer, Biff8Id::HLink, WriteBiff8HyperLink(sheet.HLinks.Item(i)));
             const std::vector<uint8_t> tip = WriteBiff8ScreenTip(sheet.HLinks.Item(i));
-            if (!tip.empty()) WriteRecord(writer, 0x0800, tip);
+            if (!tip.empty()) WriteRecord(writer, Biff8Id::HLinkTooltip, tip);
           }
           break;
         }
@@ -470,7 +470,7 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
         WriteCodeName(sheet, writer);
         break;
       case TSheetPart::SheetExt:
-        if (!sheet.SheetExt.empty()) WriteRecord(writer, 0x0862, sheet.SheetExt);
+        if (!sheet.SheetExt.empty()) WriteRecord(writer, Biff8Id::SheetExt, sheet.SheetExt);
         break;
       case TSheetPart::Feature11Records:
         WriteKept(writer, sheet.Feature11Records);

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
@@ -15,45 +16,6 @@
 namespace workbook {
 
 namespace {
-
-enum : int32_t {
-  kEof = 0x000A,
-  kProtect = 0x0012,
-  kPassword = 0x0013,
-  kWindowProtect = 0x0019,
-  kDate1904 = 0x0022,
-  kPrecision = 0x000E,
-  kBackup = 0x0040,
-  kCodePage = 0x0042,
-  kWriteProt = 0x0086,
-  kCountry = 0x008C,
-  kHideObj = 0x008D,
-  kTemplate = 0x0060,
-  kWriteAccess = 0x005C,
-  kFileSharing = 0x005B,
-  kObProj = 0x00D3,
-  kBookBool = 0x00DA,
-  kInterfaceHdr = 0x00E1,
-  kInterfaceEnd = 0x00E2,
-  kSst = 0x00FC,
-  kUsesElfs = 0x0160,
-  kProt4Rev = 0x01AF,
-  kRefreshAll = 0x01B7,
-  kCodeName = 0x01BA,
-  kProt4RevPass = 0x01BC,
-  kMtrSettings = 0x089A,
-  kCompressPictures = 0x089B,
-  kCompat12 = 0x088C,
-  kForceFullCalculation = 0x08A3,
-  kExternSheet = 0x0017,
-  kName = 0x0018,
-  kExternName = 0x0023,
-  kExternNameOld = 0x0223,  // the earlier id of EXTERNNAME, read the same way
-  kSupBook = 0x01AE,
-  kXct = 0x0059,
-  kCrn = 0x005A,
-  kNameCmt = 0x0894,
-};
 
 // A BIFF8 unicode string with a 16-bit count at the offset; what the data cannot hold is cut.
 std::u16string ReadWideCountString(const std::vector<uint8_t>& d, size_t off) {
@@ -104,7 +66,8 @@ TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {
 
 void TWorkbookGlobals::RemoveCountry() {
   HasCountry = false;
-  std::erase_if(KeptRecords, [](const TRecordPtr<TxBaseRecord>& r) { return r && r->Id() == kCountry; });
+  std::erase_if(KeptRecords,
+                [](const TRecordPtr<TxBaseRecord>& r) { return r && r->Id() == Biff8Id::Country; });
 }
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 
@@ -118,7 +81,7 @@ void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOF
     TContinueRecord* chain = nullptr;
     id = stream.Next(data, chain);  // the stream's end before the EOF: TXlsAdapterError::ErrorReadingRecords
     LoadRecord(loader, id, std::move(data), chain);
-  } while (id != kEof);
+  } while (id != Biff8Id::Eof);
   FinishLoad(loader, bof == nullptr);
   if (bof) SetBof(std::move(bof));
 }
@@ -127,13 +90,13 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
                                   TContinueRecord*& chain) {
   TChainGuard guard(chain);
 
-  if (id == kXct || id == kCrn) {
+  if (id == Biff8Id::Xct || id == Biff8Id::Crn) {
     LoadExternalCacheRecord(id, data);
     return;
   }
   if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
-    if (id == kInterfaceEnd) loader.InInterfaceBlock = false;
+    if (id == Biff8Id::InterfaceEnd) loader.InInterfaceBlock = false;
     FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
     return;
   }
@@ -142,7 +105,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   // The 16-bit value of the one-value records; 0 when the record is too short.
   const int32_t word = rtl::TryReadLE<uint16_t>(data, 0).value_or(0);
   switch (id) {
-    case kEof:
+    case Biff8Id::Eof:
       SetEof(new TxBaseRecord(id, std::move(data)));
       return;
     case TBoundSheetRecord::BoundSheetId: {
@@ -155,53 +118,53 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case TWindow1Record::Window1Id:
       Windows.emplace_back(new TWindow1Record(std::move(data)));
       return;
-    case kInterfaceHdr:
+    case Biff8Id::InterfaceHdr:
       loader.InInterfaceBlock = true;
       // Without data it names no code page: it is kept as UTF-16 (1200).
       if (data.empty()) data = {0xB0, 0x04};
       FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kWriteProt:
-    case kWriteAccess:
-    case kFileSharing:
+    case Biff8Id::WriteProt:
+    case Biff8Id::WriteAccess:
+    case Biff8Id::FileSharing:
       FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kWindowProtect:
-    case kProtect:
-    case kPassword:
-    case kProt4Rev:
-    case kProt4RevPass:
+    case Biff8Id::WindowProtect:
+    case Biff8Id::Protect:
+    case Biff8Id::Password:
+    case Biff8Id::Prot4Rev:
+    case Biff8Id::Prot4RevPass:
       WorkbookProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kDate1904:
+    case Biff8Id::DateMode:
       Dates1904 = word == 1;
       return;
-    case kBackup:
+    case Biff8Id::Backup:
       Backup = word == 1;
       return;
-    case kHideObj:
+    case Biff8Id::HideObj:
       HideObjects = word;
       return;
-    case kPrecision:
+    case Biff8Id::Precision:
       PrecisionAsDisplayed = word == 0;
       return;
-    case kRefreshAll:
+    case Biff8Id::RefreshAll:
       RefreshAll = word == 1;
       return;
-    case kTemplate:
+    case Biff8Id::Template:
       IsTemplate = true;
       return;
-    case kUsesElfs:
+    case Biff8Id::UsesElfs:
       UsesElfs = word == 1;
       return;
-    case kCodePage:
+    case Biff8Id::CodePage:
       CodePage = word;
       return;
-    case kCountry:
+    case Biff8Id::Country:
       HasCountry = true;
       KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kBookBool:
+    case Biff8Id::BookBool:
       BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(word));
       return;
     case TRecalcIdRecord::RecalcIdId:
@@ -210,38 +173,38 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case TBookExtRecord::BookExtId:
       BookExt.reset(new TBookExtRecord(id, std::move(data)));
       return;
-    case kMtrSettings:
+    case Biff8Id::MtrSettings:
       MtrSettings.reset(new TMTRSettingsRecord(id, std::move(data)));
       CalcThreadCount = MtrSettings->GetRecalcThreads();
       return;
-    case kForceFullCalculation:
+    case Biff8Id::ForceFullCalculation:
       ForceFullCalculation = TForceFullCalculationRecord(id, std::move(data)).GetForceFullCalculation();
       return;
-    case kCompressPictures:
+    case Biff8Id::CompressPictures:
       CompressPictures = TCompressPicturesRecord(id, std::move(data)).GetAutoCompressPictures();
       return;
-    case kCompat12:
+    case Biff8Id::Compat12:
       Compat12 = std::make_unique<bool>(TCompat12Record(id, std::move(data)).GetCheckCompatibility());
       return;
-    case kCodeName:
+    case Biff8Id::CodeName:
       CodeName = ReadWideCountString(data, 0);
       return;
-    case kObProj:
+    case Biff8Id::ObProj:
       ObProj.reset(new TxBaseRecord(id, std::move(data), chain));
       return;
-    case kSst: {
+    case Biff8Id::Sst: {
       const TxBaseRecord table(id, std::move(data), chain);
       sst_->Load(table);
       return;
     }
-    case kSupBook:
-    case kExternSheet:
-    case kExternName:
-    case kExternNameOld:
-    case kName:
-    case kNameCmt:
+    case Biff8Id::SupBook:
+    case Biff8Id::ExternSheet:
+    case Biff8Id::ExternName:
+    case Biff8Id::ExternNameBiff3:
+    case Biff8Id::Name:
+    case Biff8Id::NameCmt:
       if (loader.FormulaWorkbook == nullptr) break;
-      LoadReferenceRecord(*loader.FormulaWorkbook, id == kExternNameOld ? kExternName : id,
+      LoadReferenceRecord(*loader.FormulaWorkbook, id == Biff8Id::ExternNameBiff3 ? Biff8Id::ExternName : id,
                           WithContinues(std::move(data), chain));
       return;
     default:
@@ -259,11 +222,11 @@ void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uin
       externalCache_ = std::make_unique<TExternalCacheReader>(record->SheetDataSet());
   }
   const bool read =
-      externalCache_ && (id == kXct ? externalCache_->ReadXct(data) : externalCache_->ReadCrn(data));
+      externalCache_ && (id == Biff8Id::Xct ? externalCache_->ReadXct(data) : externalCache_->ReadCrn(data));
   if (!read)
     ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
-        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), id == kXct ? u"XCT" : u"CRN", -1,
-        u""));
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), id == Biff8Id::Xct ? u"XCT" : u"CRN",
+        -1, u""));
 }
 
 void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id,
@@ -271,7 +234,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
   // Name tokens and 3-D references count entries by position: a record that cannot be read leaves
   // an empty entry in its place, with an error-trace entry, and the workbook still opens.
   switch (id) {
-    case kSupBook:
+    case Biff8Id::SupBook:
       try {
         References.AddSupBook(TSupBookRecord::CreateFromData(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
@@ -279,7 +242,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
         References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
       }
       return;
-    case kExternSheet:
+    case Biff8Id::ExternSheet:
       try {
         References.LoadExternSheet(data.data(), data.size());
       } catch (const EVadiDazException& e) {
@@ -294,7 +257,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
         }
       }
       return;
-    case kExternName:
+    case Biff8Id::ExternName:
       if (References.SupBookCount() == 0) {
         // No book to name into: skipped.
         ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
@@ -309,7 +272,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
         References.AddExternName(empty, sizeof empty);
       }
       return;
-    case kName:
+    case Biff8Id::Name:
       try {
         Names.Add(TNameRecord::CreateFromBiff8(workbook, data.data(), data.size()));
       } catch (const EVadiDazException& e) {
@@ -317,7 +280,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
         Names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"", u"", -1));
       }
       return;
-    case kNameCmt:
+    case Biff8Id::NameCmt:
       try {
         Names.AttachComment(*TNameCmtRecord::Create(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
@@ -337,7 +300,7 @@ void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
 
 void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
   if (makeBof && !Bof()) SetBof(TBOFRecord::CreateDefault(4));
-  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  if (!Eof()) SetEof(new TxBaseRecord(Biff8Id::Eof, {}));
   if (Windows.empty()) Windows.emplace_back(TWindow1Record::CreateDefault());
   Styles.FinishLoad(false);
 }
@@ -418,7 +381,7 @@ void TWorkbookGlobals::SetHasMacros(bool value) {
   if (!value) {
     ObProj.reset();
   } else if (!ObProj) {
-    ObProj.reset(new TxBaseRecord(kObProj, {}));
+    ObProj.reset(new TxBaseRecord(Biff8Id::ObProj, {}));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -118,9 +119,9 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       styles_.Dxfs.Add(dxf);
       return true;
     }
-    case 0x088E:
-    case 0x088F:
-    case 0x0890:
+    case Biff8Id::TableStyles:
+    case Biff8Id::TableStyle:
+    case Biff8Id::TableStyleElement:
       styles_.KeptRecords.emplace_back(new TxBaseRecord(id, data, chain));
       return true;
     default:

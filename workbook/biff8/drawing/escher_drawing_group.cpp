@@ -8,6 +8,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/record_loader.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
@@ -16,7 +17,6 @@
 namespace workbook {
 
 namespace {
-constexpr int32_t kMsoDrawingGroupId = 0x00EB, kMsoDrawingId = 0x00EC, kHfPictureId = 0x0866;
 constexpr int32_t kDggId = 0xF006, kDgId = 0xF008;
 }  // namespace
 
@@ -357,8 +357,9 @@ void LoadDrawingGroupsFromRecords(TWorkbookDrawingGroups& groups,
   size_t i = 0;
   while (i < records.size()) {
     const int32_t id = records[i]->Id();
-    TDrawingGroup* group =
-        id == kMsoDrawingGroupId ? &groups.Sheets : (id == kHfPictureId ? &groups.HeaderImages : nullptr);
+    TDrawingGroup* group = id == Biff8Id::MsoDrawingGroup
+                               ? &groups.Sheets
+                               : (id == Biff8Id::HfPicture ? &groups.HeaderImages : nullptr);
     if (!group) {
       ++i;
       continue;
@@ -367,7 +368,7 @@ void LoadDrawingGroupsFromRecords(TWorkbookDrawingGroups& groups,
       // A second run of one kind: the first one stays.
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords),
-          id == kMsoDrawingGroupId ? u"MSODRAWINGGROUP" : u"HFPicture"));
+          id == Biff8Id::MsoDrawingGroup ? u"MSODRAWINGGROUP" : u"HFPicture"));
       while (i < records.size() && records[i]->Id() == id) ++i;
       continue;
     }
@@ -378,11 +379,11 @@ void LoadDrawingGroupsFromRecords(TWorkbookDrawingGroups& groups,
 TXlsEscherRecord* CreateEscherCarrierRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain,
                                             bool inGlobals) {
   switch (id) {
-    case kMsoDrawingGroupId:
+    case Biff8Id::MsoDrawingGroup:
       return new TDrawingGroupRecord(id, std::move(data), chain);
-    case kMsoDrawingId:
+    case Biff8Id::MsoDrawing:
       return new TDrawingRecord(id, std::move(data), chain);
-    case kHfPictureId:
+    case Biff8Id::HfPicture:
       if (inGlobals) return new THeaderImageGroupRecord(id, std::move(data), chain);
       return new THeaderImageRecord(id, std::move(data), chain);
     default:

@@ -12,6 +12,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/excel_string.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -19,8 +20,6 @@ namespace workbook {
 
 namespace {
 constexpr int32_t kPibName = 261, kShapeName = 896;
-constexpr int32_t kMsoDrawingId = 0x00EC, kHfPictureId = 0x0866;
-constexpr int32_t BofRecordId = 0x0809, EofRecordId = 0x000A, ImDataRecordId = 0x007F;
 }  // namespace
 
 TEscherSheetDrawing::TEscherSheetDrawing() : cache_(TEscherDwgCache::CreateWithCaches()) {}
@@ -81,15 +80,15 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
   pending = ChainData(record.Continue());
   if (obj->GetObjectType() == ObjType::Chart) {
     // The chart's substream follows its OBJ: BOF to the EOF that closes it.
-    if (feed.Next() >= list.size() || list[feed.Next()]->Id() != BofRecordId) RecordsError();
+    if (feed.Next() >= list.size() || list[feed.Next()]->Id() != Biff8Id::Bof) RecordsError();
     std::vector<TRecordPtr<TxBaseRecord>> chart;
     int32_t depth = 0;
     do {
       if (feed.Next() >= list.size()) RecordsError();
       const TxBaseRecord* r = list[feed.Next()];
       feed.Skip();
-      if (r->Id() == BofRecordId) ++depth;
-      if (r->Id() == EofRecordId) {
+      if (r->Id() == Biff8Id::Bof) ++depth;
+      if (r->Id() == Biff8Id::Eof) {
         --depth;
         // CONTINUE records after the chart's EOF carry the escher stream on.
         if (depth == 0) pending = ChainData(r->Continue());
@@ -98,7 +97,7 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
     } while (depth > 0);
     obj->SetChartRecords(std::move(chart));
   }
-  if (feed.Next() < list.size() && list[feed.Next()]->Id() == ImDataRecordId) {
+  if (feed.Next() < list.size() && list[feed.Next()]->Id() == Biff8Id::ImData) {
     obj->SetImData(TRecordPtr<TxBaseRecord>(TRecordListFeed::CopyRecord(*list[feed.Next()])));
     feed.Skip();
   }
@@ -109,7 +108,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
                                           const std::vector<TRecordPtr<TxBaseRecord>>& records,
                                           bool headerFooter, bool chartSheet) {
   Drop();
-  const int32_t id = headerFooter ? kHfPictureId : kMsoDrawingId;
+  const int32_t id = headerFooter ? Biff8Id::HfPicture : Biff8Id::MsoDrawing;
   const int64_t prefix = headerFooter ? 14 : 0;
   std::vector<const TxBaseRecord*> list;
   for (const TRecordPtr<TxBaseRecord>& r : records)

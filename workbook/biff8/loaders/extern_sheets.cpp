@@ -1,6 +1,7 @@
 #include "workbook/biff8/loaders/extern_sheets.h"
 
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -60,7 +61,7 @@ std::vector<uint8_t> TExternSheetList::Biff8Records(int32_t sheetCount) const {
   TBiff8Body self;
   self.U16(static_cast<uint16_t>(sheetCount));
   self.U16(0x0401);
-  out.Record(0x01AE, self);
+  out.Record(Biff8Id::SupBook, self);
   std::vector<int32_t> supBookOf(entries_.size(), 0);
   int32_t next = 1;
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -73,7 +74,7 @@ std::vector<uint8_t> TExternSheetList::Biff8Records(int32_t sheetCount) const {
     book.String16(u"\x01" + e.FileName);
     book.String16(e.FirstSheetName);
     if (two) book.String16(e.LastSheetName);
-    out.Record(0x01AE, book);
+    out.Record(Biff8Id::SupBook, book);
     supBookOf[i] = next++;
   }
   TBiff8Body sheets;
@@ -90,7 +91,7 @@ std::vector<uint8_t> TExternSheetList::Biff8Records(int32_t sheetCount) const {
       sheets.U16(two ? 1 : 0);
     }
   }
-  out.Record(0x0017, sheets);
+  out.Record(Biff8Id::ExternSheet, sheets);
   return out.Take();
 }
 

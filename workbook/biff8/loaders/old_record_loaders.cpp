@@ -14,6 +14,7 @@
 #include "workbook/biff8/loaders/extern_sheets.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
 #include "workbook/biff8/loaders/old_record_conversions.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -37,7 +38,8 @@ namespace {
 
 constexpr uint16_t kEof = 0x000A;
 constexpr size_t kMaxRecordSize = 8234;  // a size of this or more is no record
-constexpr uint16_t kWorksheetKind = 0x0010, kGlobalsKind = 0x0005, kChartDataKind = 0x8000;
+// The BOF kind of the data sheet of an embedded chart object.
+constexpr uint16_t kChartDataKind = 0x8000;
 
 bool IsBofId(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
 
@@ -121,7 +123,7 @@ int32_t BuiltInNameCode(const std::u16string& name) {
 struct TSheetOut {
   std::u16string Name;
   uint16_t Options = 0;
-  uint16_t Kind = kWorksheetKind;
+  uint16_t Kind = Biff8BofKind::Worksheet;
   TBiff8StreamWriter Records;
 };
 
@@ -146,9 +148,10 @@ class TOldConverter {
   TConvertedWorkbook LoadBook() {
     const TOldRecord bof = in_.Next();
     if (!IsBofId(bof.Id)) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (bof.Body.Has(0, 4) && bof.Body.U16(0) == 0x0600 && bof.Body.U16(2) == kGlobalsKind && !codePageGiven_)
+    if (bof.Body.Has(0, 4) && bof.Body.U16(0) == 0x0600 && bof.Body.U16(2) == Biff8BofKind::Globals &&
+        !codePageGiven_)
       codePage_.reset();
-    if (bof.Body.Has(2, 2) && bof.Body.U16(2) == kWorksheetKind) {
+    if (bof.Body.Has(2, 2) && bof.Body.U16(2) == Biff8BofKind::Worksheet) {
       // A workbook stream of one worksheet and no globals.
       TSheetOut sheet;
       sheet.Name = u"Sheet1";
@@ -172,15 +175,15 @@ class TOldConverter {
         continue;
       }
       const TOldRecord sheetBof = in_.Next();
-      sheet.Kind = sheetBof.Body.Has(2, 2) ? sheetBof.Body.U16(2) : kWorksheetKind;
+      sheet.Kind = sheetBof.Body.Has(2, 2) ? sheetBof.Body.U16(2) : Biff8BofKind::Worksheet;
       sheets_.push_back(std::move(sheet));
       TSheetOut& out = sheets_.back();
       if (out.Kind == kChartDataKind) {
         // The data sheet of an embedded chart object: its cells are read as a worksheet's.
-        out.Kind = kWorksheetKind;
+        out.Kind = Biff8BofKind::Worksheet;
         out.Options &= 0x00FF;
       }
-      if (out.Kind == kWorksheetKind || out.Kind == 0x0040) {
+      if (out.Kind == Biff8BofKind::Worksheet || out.Kind == Biff8BofKind::MacroSheet) {
         LoadSubstream(&out, static_cast<int32_t>(i));
       } else {
         // Chart sheets, modules and other kinds: only their BOF and EOF.
@@ -295,7 +298,7 @@ class TOldConverter {
       out.U16(static_cast<uint16_t>(xf));
       out.U16(columns_.Width[static_cast<size_t>(c)] >= 0 ? 0x02 : 0);
       out.U16(0);
-      sheet.Records.Record(0x007D, out);
+      sheet.Records.Record(Biff8Id::ColInfo, out);
       c = last + 1;
     }
     columns_ = TColumnState();
@@ -422,7 +425,7 @@ class TOldConverter {
       CachedValue(header, sheet);
       return;
     }
-    sheet->Records.Record(0x0006, out);
+    sheet->Records.Record(Biff8Id::Formula, out);
   }
 
   void CachedValue(const std::vector<uint8_t>& header, TSheetOut* sheet) {
@@ -437,16 +440,16 @@ class TOldConverter {
         case 2:
           cell.U8(header[8]);
           cell.U8(header[6] == 2 ? 1 : 0);
-          sheet->Records.Record(0x0205, cell);
+          sheet->Records.Record(Biff8Id::BoolErr, cell);
           return;
         default:
           cell.String16(u"");
-          sheet->Records.Record(0x0204, cell);
+          sheet->Records.Record(Biff8Id::Label, cell);
           return;
       }
     }
     cell.Bytes(header.data() + 6, 8);
-    sheet->Records.Record(0x0203, cell);
+    sheet->Records.Record(Biff8Id::Number, cell);
   }
 
   void StringResult(const TOldRecord& r, TSheetOut* sheet) {
@@ -456,12 +459,12 @@ class TOldConverter {
     if (pendingString_) {
       out.Bytes(pendingCell_);
       out.String16(text);
-      sheet->Records.Record(0x0204, out);
+      sheet->Records.Record(Biff8Id::Label, out);
       pendingString_ = false;
       return;
     }
     out.String16(text);
-    sheet->Records.Record(0x0207, out);
+    sheet->Records.Record(Biff8Id::String, out);
   }
 
   void Array(const TOldRecord& r, TSheetOut* sheet) {
@@ -483,7 +486,7 @@ class TOldConverter {
       tokens = 14;
     }
     try {
-      sheet->Records.Record(0x0221, ConvertTokens(b, header, 12, tokens, size, codePage_, false));
+      sheet->Records.Record(Biff8Id::Array, ConvertTokens(b, header, 12, tokens, size, codePage_, false));
     } catch (const rtl::Exception& e) {
       ReportFormula(b.U16(0), b.U8(4), e);
     }
@@ -494,7 +497,8 @@ class TOldConverter {
     const TOldBody& b = r.Body;
     std::vector<uint8_t> header = b.Slice(0, 10);
     try {
-      sheet->Records.Record(0x04BC, ConvertTokens(b, header, 8, 10, b.U16(8), formulaCodePage_, false));
+      sheet->Records.Record(Biff8Id::ShrFmla,
+                            ConvertTokens(b, header, 8, 10, b.U16(8), formulaCodePage_, false));
     } catch (const rtl::Exception& e) {
       ReportFormula(b.U16(0), b.U8(4), e);
     }
@@ -567,7 +571,7 @@ class TOldConverter {
     out.U32(0);  // no menu, description, help or status texts
     out.Characters(name.substr(0, 255));
     out.Bytes(formula.data() + 2, formula.size() - 2);
-    names_.Record(0x0018, out);
+    names_.Record(Biff8Id::Name, out);
   }
 
   // An old-layout OBJ: a picture waits for its IMDATA; any other object clears the wait.
@@ -618,13 +622,13 @@ class TOldConverter {
     const TOldBody b(excel5);
     fontCharsets_.push_back(b.U8(12));
     lastFont_ = fonts_.Size();
-    fonts_.Record(0x0031, old_records::Biff5FontToBiff8(b, codePage_));
+    fonts_.Record(Biff8Id::Font, old_records::Biff5FontToBiff8(b, codePage_));
   }
 
   void XF(const std::vector<uint8_t>& excel5) {
     const TOldBody b(excel5);
     xfFonts_.push_back(b.U16(0));
-    xfs_.Record(0x00E0, old_records::Biff5XFToBiff8(b));
+    xfs_.Record(Biff8Id::XF, old_records::Biff5XFToBiff8(b));
   }
 
   void Convert(const TOldRecord& r, TSheetOut* sheet) {
@@ -642,7 +646,7 @@ class TOldConverter {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
-        sheet->Records.Record(0x0201, out);
+        sheet->Records.Record(Biff8Id::Blank, out);
         return;
       }
       case 0x0002: {
@@ -653,7 +657,7 @@ class TOldConverter {
         uint8_t bytes[8];
         std::memcpy(bytes, &value, 8);
         out.Bytes(bytes, 8);
-        sheet->Records.Record(0x0203, out);
+        sheet->Records.Record(Biff8Id::Number, out);
         return;
       }
       case 0x0003:
@@ -664,7 +668,7 @@ class TOldConverter {
         body[4] = static_cast<uint8_t>(xf);
         body[5] = static_cast<uint8_t>(xf >> 8);
         body.resize(id == 0x0003 ? 14 : 8, 0);
-        sheet->Records.Record(id == 0x0003 ? 0x0203 : 0x0205, body);
+        sheet->Records.Record(id == 0x0003 ? Biff8Id::Number : Biff8Id::BoolErr, body);
         return;
       }
       case 0x0004: {
@@ -672,7 +676,7 @@ class TOldConverter {
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
         out.String16(ReadOldString(b, 7, 1, codePage_));
-        sheet->Records.Record(0x0204, out);
+        sheet->Records.Record(Biff8Id::Label, out);
         return;
       }
       case 0x0006:
@@ -685,7 +689,7 @@ class TOldConverter {
         StringResult(r, sheet);
         return;
       case 0x0008:
-        if (sheet) sheet->Records.Record(0x0208, old_records::ConvertRowBiff2(b));
+        if (sheet) sheet->Records.Record(Biff8Id::Row, old_records::ConvertRowBiff2(b));
         return;
       case 0x000C:
       case 0x000D:
@@ -771,7 +775,7 @@ class TOldConverter {
           out.U16(static_cast<uint16_t>(formatCount_++));
           out.String16(ReadOldString(b, id == 0x041E ? 2 : 0, 1, codePage_));
         }
-        formats_.Record(0x041E, out);
+        formats_.Record(Biff8Id::Format, out);
         return;
       }
       case 0x0021:
@@ -784,11 +788,12 @@ class TOldConverter {
       case 0x0024:
         if (sheet) {
           for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
-          sheet->Records.Record(0x007D, old_records::ConvertColWidth(b));
+          sheet->Records.Record(Biff8Id::ColInfo, old_records::ConvertColWidth(b));
         }
         return;
       case 0x0025:
-        if (sheet) sheet->Records.Record(0x0225, old_records::ConvertDefaultRowHeightBiff2(b));
+        if (sheet)
+          sheet->Records.Record(Biff8Id::DefaultRowHeight, old_records::ConvertDefaultRowHeightBiff2(b));
         return;
       case 0x002F:
         RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
@@ -802,19 +807,19 @@ class TOldConverter {
         lastFont_ = SIZE_MAX;
         return;
       case 0x0036:
-        if (sheet) sheet->Records.Record(0x0236, old_records::ConvertTable(b));
+        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable(b));
         return;
       case 0x0037:
-        if (sheet) sheet->Records.Record(0x0236, old_records::ConvertTable2(b));
+        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable2(b));
         return;
       case 0x003D:
         globals_.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertWindow1(b));
         return;
       case 0x003E:
-        if (sheet) sheet->Records.Record(0x023E, old_records::Window2FromBiff2(b));
+        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff2(b));
         return;
       case 0x023E:
-        if (sheet) sheet->Records.Record(0x023E, old_records::Window2FromBiff3(b));
+        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff3(b));
         return;
       case 0x0042:
         if (!codePageGiven_) codePage_ = CodePageOfRecord(b.U16(0));
@@ -860,7 +865,7 @@ class TOldConverter {
         return;
       }
       case 0x007D:
-        if (sheet) sheet->Records.Record(0x007D, old_records::SetColumnsUserSetBit(b));
+        if (sheet) sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
         return;
       case 0x0085: {
         TBoundSheet s;
@@ -886,7 +891,7 @@ class TOldConverter {
           out.U16(b.U8(end + 1 + 2 * i));
           out.U16(b.U8(end + 2 + 2 * i));
         }
-        sheet->Records.Record(0x00D6, out);
+        sheet->Records.Record(Biff8Id::RString, out);
         return;
       }
       case 0x00E0:
@@ -896,7 +901,7 @@ class TOldConverter {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 6));
         out.String16(ReadOldString(b, 6, 2, CellCodePage(b.U16(4))));
-        sheet->Records.Record(0x0204, out);
+        sheet->Records.Record(Biff8Id::Label, out);
         return;
       }
       case 0x0243:
@@ -915,7 +920,7 @@ class TOldConverter {
         } else {
           out.String16(ReadOldString(b, 2, 1, codePage_));
         }
-        styles_.Record(0x0293, out);
+        styles_.Record(Biff8Id::Style, out);
         return;
       }
       case 0x04BC:
@@ -930,11 +935,11 @@ class TOldConverter {
 
   TConvertedWorkbook Assemble() {
     TBiff8StreamWriter head;
-    head.Record(0x0809, Biff8Bof(kGlobalsKind));
+    head.Record(Biff8Id::Bof, Biff8Bof(Biff8BofKind::Globals));
     {
       TBiff8Body cp;
       cp.U16(1200);
-      head.Record(0x0042, cp);
+      head.Record(Biff8Id::CodePage, cp);
     }
     head.Append(globals_.Take());
     head.Append(fonts_.Take());
@@ -960,14 +965,14 @@ class TOldConverter {
       d[1] = static_cast<uint8_t>(at >> 8);
       d[2] = static_cast<uint8_t>(at >> 16);
       d[3] = static_cast<uint8_t>(at >> 24);
-      head.Record(0x0085, bounds[i]);
+      head.Record(Biff8Id::BoundSheet, bounds[i]);
       offset += 4 + 16 + sheets_[i].Records.Size() + (sheets_[i].Records.Size() == 0 ? 4 : 0);
     }
     head.Append(references);
     head.Append(names);
     head.Record(kEof, nullptr, 0);
     for (TSheetOut& s : sheets_) {
-      head.Record(0x0809, Biff8Bof(s.Kind));
+      head.Record(Biff8Id::Bof, Biff8Bof(s.Kind));
       if (s.Records.Size() == 0) s.Records.Record(kEof, nullptr, 0);
       head.Append(s.Records.Take());
     }
@@ -1042,7 +1047,7 @@ bool TXls2_4RecordLoader::IsXls2_4Stream(const uint8_t* data, size_t size, int32
       return false;
   }
   const int32_t kind = data[6] | (data[7] << 8);
-  if (kind != kWorksheetKind) return false;
+  if (kind != Biff8BofKind::Worksheet) return false;
   if (version) *version = v;
   return true;
 }

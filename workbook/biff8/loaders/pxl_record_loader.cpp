@@ -6,6 +6,7 @@
 #include "workbook/biff8/loaders/extern_sheets.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
 #include "workbook/biff8/loaders/old_text.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -20,17 +21,35 @@ constexpr int32_t kFirstFormatIndex = 233;
 
 struct TPxlId {
   uint8_t Id;
-  uint16_t Biff8Id;
+  uint16_t RecordId;
   uint8_t Size1, Size2;
 };
 
 constexpr TPxlId kIds[] = {
-    {0x01, 0x0201, 5, 5},   {0x03, 0x0203, 13, 13}, {0x04, 0x0204, 7, 7},   {0x05, 0x0205, 7, 7},
-    {0x06, 0x0006, 16, 16}, {0x07, 0x0207, 2, 2},   {0x08, 0x0208, 8, 8},   {0x09, 0x0809, 4, 4},
-    {0x0A, 0x000A, 0, 0},   {0x18, 0x0018, 5, 7},   {0x1D, 0x001D, 9, 9},   {0x1E, 0x041E, 1, 1},
-    {0x25, 0x0225, 4, 4},   {0x2F, 0x002F, 14, 14}, {0x31, 0x0031, 15, 15}, {0x3D, 0x003D, 4, 4},
-    {0x3E, 0x023E, 3, 5},   {0x41, 0x0041, 9, 9},   {0x42, 0x0042, 2, 2},   {0x55, 0x0055, 6, 6},
-    {0x7D, 0x007D, 6, 9},   {0x85, 0x0085, 2, 2},   {0x8C, 0x008C, 4, 4},   {0xE0, 0x00E0, 22, 22},
+    {0x01, Biff8Id::Blank, 5, 5},
+    {0x03, Biff8Id::Number, 13, 13},
+    {0x04, Biff8Id::Label, 7, 7},
+    {0x05, Biff8Id::BoolErr, 7, 7},
+    {0x06, Biff8Id::Formula, 16, 16},
+    {0x07, Biff8Id::String, 2, 2},
+    {0x08, Biff8Id::Row, 8, 8},
+    {0x09, Biff8Id::Bof, 4, 4},
+    {0x0A, Biff8Id::Eof, 0, 0},
+    {0x18, Biff8Id::Name, 5, 7},
+    {0x1D, Biff8Id::Selection, 9, 9},
+    {0x1E, Biff8Id::Format, 1, 1},
+    {0x25, Biff8Id::DefaultRowHeight, 4, 4},
+    {0x2F, Biff8Id::FilePass, 14, 14},
+    {0x31, Biff8Id::Font, 15, 15},
+    {0x3D, Biff8Id::Window1, 4, 4},
+    {0x3E, Biff8Id::Window2, 3, 5},
+    {0x41, Biff8Id::Pane, 9, 9},
+    {0x42, Biff8Id::CodePage, 2, 2},
+    {0x55, Biff8Id::DefColWidth, 6, 6},
+    {0x7D, Biff8Id::ColInfo, 6, 9},
+    {0x85, Biff8Id::BoundSheet, 2, 2},
+    {0x8C, Biff8Id::Country, 4, 4},
+    {0xE0, Biff8Id::XF, 22, 22},
 };
 
 // A pxl colour: bit 7 the automatic colour, else a palette entry.
@@ -55,7 +74,7 @@ class TPxlConverter {
   TConvertedWorkbook Load() {
     // The globals, then one substream per sheet, in stream order (the file stores no sheet positions).
     const uint16_t first = NextRecord();
-    if (first != 0x0809) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
+    if (first != Biff8Id::Bof) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
     const uint16_t bofVersion = body_.U16(0);
     if (bofVersion == 9)
       version_ = 1;
@@ -66,9 +85,9 @@ class TPxlConverter {
     Substream(nullptr);
     while (position_ < size_) {
       const uint16_t id = NextRecord();
-      if (id != 0x0809) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
+      if (id != Biff8Id::Bof) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
       sheets_.emplace_back();
-      sheets_.back().Record(0x0809, Biff8Bof(body_.U16(2)));
+      sheets_.back().Record(Biff8Id::Bof, Biff8Bof(body_.U16(2)));
       Substream(&sheets_.back());
     }
     return Assemble();
@@ -79,7 +98,7 @@ class TPxlConverter {
   uint16_t NextRecord() {
     if (position_ >= size_) {
       body_ = TOldBody();
-      return 0x000A;
+      return Biff8Id::Eof;
     }
     const uint8_t id = data_[position_++];
     const TPxlId* known = nullptr;
@@ -88,7 +107,7 @@ class TPxlConverter {
     if (!known) RaiseXlsAdapterError(TXlsAdapterError::UnknownPxlToken, {static_cast<int32_t>(id)});
     const size_t n = version_ == 2 ? known->Size2 : known->Size1;
     body_ = TOldBody(Take(n), n);
-    return known->Biff8Id;
+    return known->RecordId;
   }
 
   // count bytes from the stream, checked.
@@ -139,40 +158,40 @@ class TPxlConverter {
   void Substream(TBiff8StreamWriter* sheet) {
     for (;;) {
       const uint16_t id = NextRecord();
-      if (id == 0x000A) break;
-      if (id == 0x0809) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
+      if (id == Biff8Id::Eof) break;
+      if (id == Biff8Id::Bof) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
       Convert(id, sheet);
     }
-    if (sheet) sheet->Record(0x000A, nullptr, 0);
+    if (sheet) sheet->Record(Biff8Id::Eof, nullptr, 0);
   }
 
   void Convert(uint16_t id, TBiff8StreamWriter* sheet) {
     const TOldBody& b = body_;
     TBiff8StreamWriter& here = sheet ? *sheet : globals_;
     switch (id) {
-      case 0x0201:
+      case Biff8Id::Blank:
         here.Record(id, CellHeader());
         return;
-      case 0x0203: {
+      case Biff8Id::Number: {
         TBiff8Body out = CellHeader();
         out.Bytes(b.Data() + 5, 8);
         here.Record(id, out);
         return;
       }
-      case 0x0204: {
+      case Biff8Id::Label: {
         TBiff8Body out = CellHeader();
         out.String16(Text(b.U16(5)));
         here.Record(id, out);
         return;
       }
-      case 0x0205: {
+      case Biff8Id::BoolErr: {
         TBiff8Body out = CellHeader();
         out.U8(b.U8(5));
         out.U8(b.U8(6));
         here.Record(id, out);
         return;
       }
-      case 0x0006: {
+      case Biff8Id::Formula: {
         TBiff8Body out = CellHeader();
         out.Bytes(b.Data() + 5, 8);
         out.U16(b.U8(13) & 0x5B);
@@ -183,13 +202,13 @@ class TPxlConverter {
         here.Record(id, out);
         return;
       }
-      case 0x0207: {
+      case Biff8Id::String: {
         TBiff8Body out;
         out.String16(Text(version_ == 1 ? b.U8(0) : b.U16(0)));
         here.Record(id, out);
         return;
       }
-      case 0x0208: {
+      case Biff8Id::Row: {
         const bool hidden = (b.U8(4) & 0x01) != 0;
         TBiff8Body out;
         out.U16(b.U16(0));
@@ -202,7 +221,7 @@ class TPxlConverter {
         here.Record(id, out);
         return;
       }
-      case 0x0018: {
+      case Biff8Id::Name: {
         const size_t at = version_ == 2 ? 2 : 0;
         const bool hiddenName = version_ == 2 && (b.U8(0) & 0x01) != 0;
         const size_t length = b.U8(at);
@@ -222,7 +241,7 @@ class TPxlConverter {
         names_.Record(id, out);
         return;
       }
-      case 0x001D: {
+      case Biff8Id::Selection: {
         TBiff8Body out;
         out.U8(3);
         out.U16(b.U16(6));
@@ -236,30 +255,30 @@ class TPxlConverter {
         here.Record(id, out);
         return;
       }
-      case 0x041E: {
+      case Biff8Id::Format: {
         TBiff8Body out;
         out.U16(static_cast<uint16_t>(formatIndex_++));
         out.String16(Text(b.U8(0)));
         formats_.Record(id, out);
         return;
       }
-      case 0x0225: {
+      case Biff8Id::DefaultRowHeight: {
         TBiff8Body out;
         out.U16((b.U8(0) & 0x01) ? 2 : 0);
         out.U16(b.U16(2));
         here.Record(id, out);
         return;
       }
-      case 0x002F:
+      case Biff8Id::FilePass:
         RaiseXlsAdapterError(TXlsAdapterError::FileIsPasswordProtected, {fileName_});
-      case 0x0031: {
+      case Biff8Id::Font: {
         TBiff8Body out(b.Slice(0, 14));
         out.SetU16(4, PxlColor(b.U8(4)));
         out.String8(Text(b.U8(14)));
         fonts_.Record(id, out);
         return;
       }
-      case 0x003D: {
+      case Biff8Id::Window1: {
         std::vector<uint8_t> out(18, 0);
         out[8] = 0x38;
         out[10] = b.U8(2);
@@ -270,7 +289,7 @@ class TPxlConverter {
         globals_.Record(id, out);
         return;
       }
-      case 0x023E: {
+      case Biff8Id::Window2: {
         uint16_t options = 0xB6;
         if (version_ == 2) {
           if (b.U8(3) & 0x08) options |= 0x0008;
@@ -288,19 +307,19 @@ class TPxlConverter {
         here.Record(id, out);
         return;
       }
-      case 0x0041: {
+      case Biff8Id::Pane: {
         std::vector<uint8_t> out = b.Slice(0, 9);
         out.push_back(0);
         here.Record(id, out);
         return;
       }
-      case 0x0055: {
+      case Biff8Id::DefColWidth: {
         TBiff8Body out;
         out.U16(b.U8(3));
         here.Record(id, out);
         return;
       }
-      case 0x007D: {
+      case Biff8Id::ColInfo: {
         TBiff8Body out;
         uint16_t first, last, width, xf;
         bool hidden;
@@ -326,13 +345,13 @@ class TPxlConverter {
         here.Record(id, out);
         return;
       }
-      case 0x0085:
+      case Biff8Id::BoundSheet:
         sheetNames_.push_back(Text(b.U8(1)));
         return;
-      case 0x008C:
+      case Biff8Id::Country:
         globals_.Record(id, b.Data(), b.Size());
         return;
-      case 0x00E0:
+      case Biff8Id::XF:
         xfs_.Record(id, ConvertXF());
         return;
       default:
@@ -386,10 +405,10 @@ class TPxlConverter {
 
   TConvertedWorkbook Assemble() {
     TBiff8StreamWriter head;
-    head.Record(0x0809, Biff8Bof(0x0005));
+    head.Record(Biff8Id::Bof, Biff8Bof(Biff8BofKind::Globals));
     TBiff8Body cp;
     cp.U16(1200);
-    head.Record(0x0042, cp);
+    head.Record(Biff8Id::CodePage, cp);
     head.Append(globals_.Take());
     head.Append(fonts_.Take());
     head.Append(formats_.Take());
@@ -400,7 +419,7 @@ class TPxlConverter {
     style[6] = 0x20;
     style[18] = 0xC0;
     style[19] = 0x20;
-    head.Record(0x00E0, style);
+    head.Record(Biff8Id::XF, style);
     head.Append(xfs_.Take());
     // As many sheets as substreams; names from the BOUNDSHEET records where the file has them.
     std::vector<TBiff8Body> bounds(sheets_.size());
@@ -422,12 +441,12 @@ class TPxlConverter {
     for (size_t i = 0; i < sheets_.size(); ++i) {
       std::vector<uint8_t>& d = bounds[i].Data();
       for (int k = 0; k < 4; ++k) d[static_cast<size_t>(k)] = static_cast<uint8_t>(offset >> (8 * k));
-      head.Record(0x0085, bounds[i]);
+      head.Record(Biff8Id::BoundSheet, bounds[i]);
       offset += sheets_[i].Size();
     }
     head.Append(references);
     head.Append(names);
-    head.Record(0x000A, nullptr, 0);
+    head.Record(Biff8Id::Eof, nullptr, 0);
     for (TBiff8StreamWriter& s : sheets_) head.Append(s.Take());
     if (sheets_.empty()) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
     TConvertedWorkbook result;
