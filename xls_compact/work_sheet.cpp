@@ -25,11 +25,11 @@ void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
   FBOF = std::move(bof);
   while (true) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
-    if (r->Id == 0x000A) {
+    if (r->Id == RecordId::Eof) {
       FEOF.reset(static_cast<TEOFRecord*>(r.release()));
       return;
     }
-    if (r->Id == 0x0809) {
+    if (r->Id == RecordId::Bof) {
       FRecords.Add(std::move(r));
       KeepSubstream(stream, header, FRecords);
       continue;
@@ -54,12 +54,12 @@ void EachOwnRecord(const TBaseRecordList& records, TVisit visit) {
   for (int i = 0; i < records.Count(); ++i) {
     const TBaseRecord* r = records[i];
     if (!r) continue;
-    if (r->Id == 0x0809) {
+    if (r->Id == RecordId::Bof) {
       ++depth;
       continue;
     }
     if (depth > 0) {
-      if (r->Id == 0x000A) --depth;
+      if (r->Id == RecordId::Eof) --depth;
       continue;
     }
     if (visit(i)) return;
@@ -165,17 +165,19 @@ void TWorkSheet::LoadDrawing(TBiffStream& stream, TRecordHeader& header, std::un
 
 TAutoFilterInfoRecord* TWorkSheet::AutoFilterInfo(bool create) {
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i] && FRecords[i]->Id == 0x009D) return dynamic_cast<TAutoFilterInfoRecord*>(FRecords[i]);
+    if (FRecords[i] && FRecords[i]->Id == RecordId::AutoFilterInfo)
+      return dynamic_cast<TAutoFilterInfoRecord*>(FRecords[i]);
   }
   if (!create) return nullptr;
   int at = FRecords.Count();
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells || (FRecords[i] && FRecords[i]->Id == 0x0055)) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Cells ||
+        (FRecords[i] && FRecords[i]->Id == RecordId::DefColWidth)) {
       at = i;
       break;
     }
   }
-  auto info = std::make_unique<TAutoFilterInfoRecord>(0x009D, TRecordData(2, 0));
+  auto info = std::make_unique<TAutoFilterInfoRecord>(RecordId::AutoFilterInfo, TRecordData(2, 0));
   TAutoFilterInfoRecord* r = info.get();
   FRecords.Insert(at, std::move(info));
   FSlots.insert(FSlots.begin() + at, TSlot::Record);
@@ -185,7 +187,8 @@ TAutoFilterInfoRecord* TWorkSheet::AutoFilterInfo(bool create) {
 void TWorkSheet::RemoveAutoFilterRecords() {
   for (int i = FRecords.Count() - 1; i >= 0; --i) {
     const TBaseRecord* r = FRecords[i];
-    if (r && (r->Id == 0x009B || r->Id == 0x009D || r->Id == 0x009E)) {
+    if (r && (r->Id == RecordId::FilterMode || r->Id == RecordId::AutoFilterInfo ||
+              r->Id == RecordId::AutoFilter)) {
       FRecords.Delete(i);
       FSlots.erase(FSlots.begin() + i);
     }
@@ -199,9 +202,9 @@ void TWorkSheet::ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condF
   for (int i = FRecords.Count() - 1; i >= 0; --i) {
     TBaseRecord* r = FRecords[i];
     if (!r) continue;
-    if (r->Id == 0x01B0) {
+    if (r->Id == RecordId::CondFmt) {
       if (auto* c = dynamic_cast<TCondFmt*>(r)) condFmt(*c);
-    } else if (r->Id == 0x01BE) {
+    } else if (r->Id == RecordId::Dv) {
       auto* v = dynamic_cast<TDVRecord*>(r);
       if (v && !validation(*v)) {
         FRecords.Delete(i);
@@ -213,10 +216,10 @@ void TWorkSheet::ArrangeRangeRecords(const std::function<void(TCondFmt&)>& condF
   if (!dropped) return;
   // The DVAL record counts the validations after it; without any left it goes too.
   int validations = 0;
-  for (int i = 0; i < FRecords.Count(); ++i) validations += FRecords[i] && FRecords[i]->Id == 0x01BE;
+  for (int i = 0; i < FRecords.Count(); ++i) validations += FRecords[i] && FRecords[i]->Id == RecordId::Dv;
   for (int i = FRecords.Count() - 1; i >= 0; --i) {
     TBaseRecord* r = FRecords[i];
-    if (!r || r->Id != 0x01B2) continue;
+    if (!r || r->Id != RecordId::DVal) continue;
     if (validations == 0) {
       FRecords.Delete(i);
       FSlots.erase(FSlots.begin() + i);
@@ -256,13 +259,13 @@ void TWorkSheet::SetComment(int row, int col, std::u16string_view text, const TI
 bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std::vector<uint8_t>& buf) {
   const uint16_t id = header.Id;
   switch (id) {
-    case 0x0201:
-    case 0x0203:
-    case 0x027E:
-    case 0x0205:
-    case 0x00FD:
-    case 0x00BD:
-    case 0x00BE:
+    case RecordId::Blank:
+    case RecordId::Number:
+    case RecordId::Rk:
+    case RecordId::BoolErr:
+    case RecordId::LabelSst:
+    case RecordId::MulRk:
+    case RecordId::MulBlank:
       break;
     default:
       return false;
@@ -273,12 +276,12 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
   // The next header; CONTINUE records have no place after these records and are passed over.
   do {
     if (!ReadHeader(stream, header))
-      header = {0x000A, 0};
-    else if (header.Id == 0x003C && header.Size) {
+      header = {RecordId::Eof, 0};
+    else if (header.Id == RecordId::Continue && header.Size) {
       std::vector<uint8_t> skip(header.Size);
       stream.ReadMem(skip.data(), header.Size);
     }
-  } while (header.Id == 0x003C);
+  } while (header.Id == RecordId::Continue);
   auto need = [&](bool ok) {
     if (!ok) RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(id)});
   };
@@ -287,27 +290,27 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
   const int row = rtl::LoadLE<uint16_t>(d);
   const int col = rtl::LoadLE<uint16_t>(d + 2);
   switch (id) {
-    case 0x0201:
+    case RecordId::Blank:
       FCells->AddPacked(row, TCellRecordList::MakeBlank(col, rtl::LoadLE<uint16_t>(d + 4)));
       break;
-    case 0x0203: {
+    case RecordId::Number: {
       need(size >= 14);
       double v;
       std::memcpy(&v, d + 6, 8);
       FCells->AddPacked(row, TCellRecordList::MakeNumber(col, rtl::LoadLE<uint16_t>(d + 4), v));
       break;
     }
-    case 0x027E:
+    case RecordId::Rk:
       need(size >= 10);
       FCells->AddPacked(
           row, TCellRecordList::MakeRK(col, rtl::LoadLE<uint16_t>(d + 4), rtl::LoadLE<uint32_t>(d + 6)));
       break;
-    case 0x0205:
+    case RecordId::BoolErr:
       need(size >= 8);
       FCells->AddPacked(row,
                         TCellRecordList::MakeBoolErr(col, rtl::LoadLE<uint16_t>(d + 4), d[6], d[7] != 0));
       break;
-    case 0x00FD: {
+    case RecordId::LabelSst: {
       need(size >= 10);
       TSST& sst = FGlobals->SST();
       const uint32_t index = rtl::LoadLE<uint32_t>(d + 6);
@@ -321,7 +324,7 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
       sst.AddRef(entry);
       break;
     }
-    case 0x00BD:
+    case RecordId::MulRk:
       need((size - 6) % 6 == 0);
       for (size_t k = 0; k < (size - 6) / 6; ++k) {
         const uint8_t* e = d + 4 + 6 * k;
@@ -329,7 +332,7 @@ bool TWorkSheet::LoadSimpleCell(TBiffStream& stream, TRecordHeader& header, std:
                                                        rtl::LoadLE<uint32_t>(e + 2)));
       }
       break;
-    case 0x00BE:
+    case RecordId::MulBlank:
       need((size - 6) % 2 == 0);
       for (size_t k = 0; k < (size - 6) / 2; ++k) {
         FCells->AddPacked(
@@ -505,12 +508,12 @@ namespace {
 // Records that belong to a sheet's drawing (or hang on its objects) when they are kept as read.
 bool IsDrawingRecord(uint16_t id) {
   switch (id) {
-    case 0x00EC:  // MSODRAWING
-    case 0x00ED:  // MSODRAWINGSELECTION
-    case 0x005D:  // OBJ
-    case 0x01B6:  // TXO
-    case 0x007F:  // IMDATA
-    case 0x001C:  // NOTE
+    case RecordId::MsoDrawing:
+    case RecordId::MsoDrawingSelection:
+    case RecordId::Obj:
+    case RecordId::Txo:
+    case RecordId::ImData:
+    case RecordId::Note:
       return true;
     default:
       return false;
@@ -543,10 +546,12 @@ void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
   const int count = FRecords.Count();
   int window2 = count, cells = count;
   for (int i = 0; i < count; ++i) {
-    if (window2 == count && FRecords[i] && FRecords[i]->Id == 0x023E) window2 = i;
+    if (window2 == count && FRecords[i] && FRecords[i]->Id == RecordId::Window2) window2 = i;
     if (cells == count && FSlots[static_cast<size_t>(i)] == TSlot::Cells) cells = i;
   }
-  auto isLate = [](const TBaseRecord* r) { return r->Id == 0x01B0 || r->Id == 0x01B8 || r->Id == 0x01BA; };
+  auto isLate = [](const TBaseRecord* r) {
+    return r->Id == RecordId::CondFmt || r->Id == RecordId::HLink || r->Id == RecordId::CodeName;
+  };
   auto saveRecords = [&](int from, int to) {
     int depth = 0;         // inside an embedded chart's substream
     bool dropped = false;  // the last record was left out (its loose CONTINUE records go with it)
@@ -554,9 +559,9 @@ void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
       TBaseRecord* r = FRecords[i];
       if (FSlots[static_cast<size_t>(i)] != TSlot::Record || isLate(r)) continue;
       if (range) {
-        if (r->Id == 0x0809) ++depth;
-        const bool drop = depth > 0 || IsDrawingRecord(r->Id) || (dropped && r->Id == 0x003C);
-        if (r->Id == 0x000A && depth > 0) --depth;
+        if (r->Id == RecordId::Bof) ++depth;
+        const bool drop = depth > 0 || IsDrawingRecord(r->Id) || (dropped && r->Id == RecordId::Continue);
+        if (r->Id == RecordId::Eof && depth > 0) --depth;
         dropped = drop;
         if (drop) continue;
       }
@@ -583,16 +588,16 @@ void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
     FMergedCells.SaveRangeToStream(stream, *range);
   else
     FMergedCells.SaveToStream(stream);
-  for (uint16_t id : {uint16_t{0x01B0}, uint16_t{0x01B8}, uint16_t{0x01BA}}) {
+  for (uint16_t id : {RecordId::CondFmt, RecordId::HLink, RecordId::CodeName}) {
     for (int i = 0; i < count; ++i) {
       TBaseRecord* r = FRecords[i];
       if (!r || r->Id != id) continue;
       if (!range) {
         r->SaveToStream(stream);
-      } else if (id == 0x01B0) {
+      } else if (id == RecordId::CondFmt) {
         if (auto* condFmt = dynamic_cast<TCondFmt*>(r)) condFmt->SaveRangeToStream(stream, *range);
         // A CONDFMT kept as read (its ranges could not be read) cannot be cut to the range.
-      } else if (id != 0x01B8 || LinkMeets(*r, *range)) {
+      } else if (id != RecordId::HLink || LinkMeets(*r, *range)) {
         r->SaveToStream(stream);
       }
     }
@@ -603,14 +608,14 @@ void TWorkSheet::Save(TBiffStream& stream, const TXlsCellRange* range) {
 int TWorkSheet::LinkRecordIndex(int index) const {
   int n = 0;
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i] && FRecords[i]->Id == 0x01B8 && n++ == index) return i;
+    if (FRecords[i] && FRecords[i]->Id == RecordId::HLink && n++ == index) return i;
   }
   RaiseMessage(ErrIndexOutOfBounds, {index, u"HyperLink", 0, n - 1});
 }
 
 int TWorkSheet::HyperLinkCount() const {
   int n = 0;
-  for (int i = 0; i < FRecords.Count(); ++i) n += FRecords[i] && FRecords[i]->Id == 0x01B8;
+  for (int i = 0; i < FRecords.Count(); ++i) n += FRecords[i] && FRecords[i]->Id == RecordId::HLink;
   return n;
 }
 
@@ -649,7 +654,7 @@ void TWorkSheet::DeleteHyperLink(int index) {
 
 void TWorkSheet::ArrangeHyperLinks(int rowPos, int rowCount, int colPos, int colCount) {
   for (int i = FRecords.Count() - 1; i >= 0; --i) {
-    if (!FRecords[i] || FRecords[i]->Id != 0x01B8) continue;
+    if (!FRecords[i] || FRecords[i]->Id != RecordId::HLink) continue;
     if (!ArrangeHyperLink(*FRecords[i], rowPos, rowCount, colPos, colCount)) {
       FRecords.Delete(i);
       FSlots.erase(FSlots.begin() + i);
@@ -662,7 +667,7 @@ void TWorkSheet::CopyHyperLinks(const TXlsCellRange& source, int count, int rowS
   const int present = FRecords.Count();
   for (int i = 0; i < present; ++i) {
     TBaseRecord* link = FRecords[i];
-    if (!link || link->Id != 0x01B8) continue;
+    if (!link || link->Id != RecordId::HLink) continue;
     TXlsCellRange r;
     try {
       r = HyperLinkRange(*link);
@@ -690,7 +695,7 @@ void TWorkSheet::SortHyperLinks() {
   std::vector<int> at;
   std::vector<std::unique_ptr<TBaseRecord>> links;
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i] && FRecords[i]->Id == 0x01B8) at.push_back(i);
+    if (FRecords[i] && FRecords[i]->Id == RecordId::HLink) at.push_back(i);
   }
   for (int i : at) links.push_back(FRecords.Release(i));
   auto key = [](const std::unique_ptr<TBaseRecord>& r) {
@@ -711,7 +716,7 @@ std::unique_ptr<TWorkSheet> TWorkSheet::CopyTo() const {
   copy->FEOF.reset(static_cast<TEOFRecord*>(FEOF->CopyTo().release()));
   for (int i = 0; i < FRecords.Count(); ++i) {
     // A copy keeps no code name of its own: two sheets may not share one.
-    if (FRecords[i] && FRecords[i]->Id == 0x01BA) continue;
+    if (FRecords[i] && FRecords[i]->Id == RecordId::CodeName) continue;
     copy->FRecords.Add(FRecords[i] ? FRecords[i]->CopyTo() : nullptr);
     copy->FSlots.push_back(FSlots[static_cast<size_t>(i)]);
   }
@@ -754,15 +759,16 @@ TRowColSettings TWorkSheet::RowColSettings() {
 
 TRowColSettings TWorkSheet::ReadRowColSettings() {
   TRowColSettings settings(FCells.get(), &FColInfo, &FRecords);
-  settings.LoadDefaults(dynamic_cast<TDefRowHeightRecord*>(FindRecord(0x0225)),
-                        dynamic_cast<TStandardWidthRecord*>(FindRecord(0x0099)),
-                        dynamic_cast<TDefColWidthRecord*>(FindRecord(0x0055)));
+  settings.LoadDefaults(dynamic_cast<TDefRowHeightRecord*>(FindRecord(RecordId::DefaultRowHeight)),
+                        dynamic_cast<TStandardWidthRecord*>(FindRecord(RecordId::StandardWidth)),
+                        dynamic_cast<TDefColWidthRecord*>(FindRecord(RecordId::DefColWidth)));
   return settings;
 }
 
 void TWorkSheet::EnsureGuts() {
-  if (dynamic_cast<TGutsRecord*>(FindRecord(0x0080))) return;
-  InsertRecordBefore(std::make_unique<TGutsRecord>(0x0080, TRecordData(8, 0)), {0x0225, 0x0081, 0x0055});
+  if (dynamic_cast<TGutsRecord*>(FindRecord(RecordId::Guts))) return;
+  InsertRecordBefore(std::make_unique<TGutsRecord>(RecordId::Guts, TRecordData(8, 0)),
+                     {RecordId::DefaultRowHeight, RecordId::WsBool, RecordId::DefColWidth});
 }
 
 TBaseRecord* TWorkSheet::FindRecord(uint16_t id) const {
@@ -781,7 +787,7 @@ TBaseRecord* TWorkSheet::InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
     if (slot == TSlot::Cells || slot == TSlot::ColInfo) {
       // Records that belong before the cells never go after them.
       for (uint16_t id : beforeIds) {
-        if (id == 0x0200 || id == 0x007D) at = i;
+        if (id == RecordId::Dimensions || id == RecordId::ColInfo) at = i;
       }
       continue;
     }
@@ -808,7 +814,8 @@ void TWorkSheet::DeleteRecords(uint16_t id) {
 
 TWindow2Record* TWorkSheet::Window2() const {
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i] && FRecords[i]->Id == 0x023E) return dynamic_cast<TWindow2Record*>(FRecords[i]);
+    if (FRecords[i] && FRecords[i]->Id == RecordId::Window2)
+      return dynamic_cast<TWindow2Record*>(FRecords[i]);
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/workbook_stream.h"
 #include "xls_compact/xls_stream.h"
@@ -71,14 +72,14 @@ void TWorkbook::LoadFromWorkbookStream(std::vector<uint8_t> stream) {
 void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
   TMemoryBiffStream stream(std::move(bytes));
   TRecordHeader header;
-  if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+  if (!ReadHeader(stream, header) || header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
   std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);
   auto globals = std::make_unique<TWorkbookGlobals>();
   globals->LoadFromStream(stream, header,
                           std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
   std::vector<std::unique_ptr<TSheet>> sheets;
   auto loadSheet = [&](std::unique_ptr<TBOFRecord> sheetBof) {
-    if (sheetBof->BOFType() == 0x0010) {
+    if (sheetBof->BOFType() == BofKind::Worksheet) {
       auto ws = std::make_unique<TWorkSheet>(globals.get());
       ws->LoadFromStream(stream, header, std::move(sheetBof));
       sheets.push_back(std::move(ws));
@@ -94,13 +95,14 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
   bool offsetsPointAtSheets = true;
   for (int i = 0; i < globals->SheetCount() && offsetsPointAtSheets; ++i) {
     const size_t offset = globals->BoundSheets().Sheet(i)->Offset();
-    offsetsPointAtSheets = offset + 8 <= read.size() && rtl::LoadLE<uint16_t>(&read[offset]) == 0x0809 &&
-                           rtl::LoadLE<uint16_t>(&read[offset + 6]) != 0x0005;
+    offsetsPointAtSheets = offset + 8 <= read.size() &&
+                           rtl::LoadLE<uint16_t>(&read[offset]) == RecordId::Bof &&
+                           rtl::LoadLE<uint16_t>(&read[offset + 6]) != BofKind::Globals;
   }
   if (offsetsPointAtSheets) {
     for (int i = 0; i < globals->SheetCount(); ++i) {
       stream.Seek(globals->BoundSheets().Sheet(i)->Offset());
-      if (!ReadHeader(stream, header) || header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+      if (!ReadHeader(stream, header) || header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
       loadSheet(
           std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(ReadRecordById(stream, header).release())));
     }
@@ -109,9 +111,9 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
     while (static_cast<int>(sheets.size()) < globals->SheetCount()) {
       const bool atEnd = stream.NextEof(3);
       std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
-      if (r->Id == 0x0809) {
+      if (r->Id == RecordId::Bof) {
         loadSheet(std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(r.release())));
-      } else if (r->Id != 0x000A || atEnd) {
+      } else if (r->Id != RecordId::Eof || atEnd) {
         RaiseMessage(ErrWrongExcelRecords);
       }
     }
@@ -228,7 +230,8 @@ void TWorkbook::SaveToFile(const std::string& path) { rtl::WriteFileAtomic(path,
 
 TWindow1Record* TWorkbookGlobals::Window1() const {
   for (int i = 0; i < FRecords.Count(); ++i) {
-    if (FRecords[i] && FRecords[i]->Id == 0x003D) return dynamic_cast<TWindow1Record*>(FRecords[i]);
+    if (FRecords[i] && FRecords[i]->Id == RecordId::Window1)
+      return dynamic_cast<TWindow1Record*>(FRecords[i]);
   }
   return nullptr;
 }
@@ -254,9 +257,9 @@ std::u16string IdentifierBase(std::u16string_view sheetName, std::u16string& dig
 }  // namespace
 
 void TWorkbook::FixCodeNames() {
-  if (!FGlobals->FindRecord(0x00D3)) return;  // no macros: code names stay as they are
+  if (!FGlobals->FindRecord(RecordId::ObProj)) return;  // no macros: code names stay as they are
   std::vector<std::u16string> used;
-  if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(0x01BA)))
+  if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(RecordId::CodeName)))
     used.push_back(XlsUpperCase(c->SheetName()));
   // Chart, macro and dialog sheets keep their code names; a worksheet's new one must differ from them.
   for (auto& s : FSheets) {
@@ -475,7 +478,7 @@ void TWorkbook::DeleteSheets(int first, int count) {
   const int sheets = static_cast<int>(FSheets.size());
   if (first < 0 || first >= sheets) RaiseMessage(ErrInvalidSheetNo, {first, 0, sheets});
   // The macro project refers to its sheets: they stay.
-  if (FGlobals->FindRecord(0x00D3)) RaiseMessage(ErrCantDeleteSheetWithMacros);
+  if (FGlobals->FindRecord(RecordId::ObProj)) RaiseMessage(ErrCantDeleteSheetWithMacros);
   RemoveSheets(first, count);
 }
 

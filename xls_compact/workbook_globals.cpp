@@ -10,6 +10,7 @@
 #include "xls_compact/records/data_validation.h"
 #include "xls_compact/records/hyperlinks.h"
 #include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/workbook.h"
 #include "xls_compact/workbook_stream.h"
@@ -80,26 +81,26 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
   };
   while (true) {
     // A sheet's BOF before the globals' EOF: the sections are not a workbook's.
-    if (header.Id == 0x0809) RaiseMessage(ErrWrongExcelRecords);
+    if (header.Id == RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     switch (r->Id) {
-      case 0x000A:
+      case RecordId::Eof:
         FEOF.reset(static_cast<TEOFRecord*>(r.release()));
         EnsureStyleSlots();
         return;
-      case 0x0085:
+      case RecordId::BoundSheet:
         addSlot(TSlot::BoundSheets);
         FBoundSheets.Add(std::move(r));
         continue;
-      case 0x00FC:
+      case RecordId::Sst:
         if (FSST.Count() == 0) FSST.Load(static_cast<TSSTRecord&>(*r));
         addSlot(TSlot::SST);
         continue;
-      case 0x0018:
+      case RecordId::Name:
         addSlot(TSlot::Names);
         FNames.Add(std::move(r));
         continue;
-      case 0x0017: {
+      case RecordId::ExternSheet: {
         if (FExternSheetRecord) continue;  // a second list is not Excel's; the first one answers
         const std::vector<uint8_t> d = AllData(*r);
         const size_t count = d.size() >= 2 ? rtl::LoadLE<uint16_t>(d.data()) : 0;
@@ -112,31 +113,31 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
         addSlot(TSlot::ExternSheet);
         continue;
       }
-      case 0x01AE:
+      case RecordId::SupBook:
         FSupBooks.push_back(r.get());
         break;
-      case 0x0031:
+      case RecordId::Font:
         if (dynamic_cast<TFontRecord*>(r.get())) {
           addSlot(TSlot::Fonts);
           FFonts.Add(std::move(r));
           continue;
         }
         break;
-      case 0x041E:
+      case RecordId::Format:
         if (dynamic_cast<TFormatRecord*>(r.get())) {
           addSlot(TSlot::Formats);
           FFormats.Add(std::move(r));
           continue;
         }
         break;
-      case 0x00E0:
+      case RecordId::XF:
         if (dynamic_cast<TXFRecord*>(r.get())) {
           addSlot(TSlot::XFs);
           FXFs.Add(std::move(r));
           continue;
         }
         break;
-      case 0x00EB: {
+      case RecordId::MsoDrawingGroup: {
         if (FDrawingGroup.HasTree() || FDrawingGroup.KeptAsBytes) break;
         const int64_t start = RecordStart(stream, *r);
         try {
@@ -183,7 +184,7 @@ void TWorkbookGlobals::EnsureStyleSlots() {
       at = FRecords.Count();
       for (int i = 0; i < FRecords.Count(); ++i) {
         const TSlot slot = FSlots[static_cast<size_t>(i)];
-        if (slot == TSlot::BoundSheets || (slot == TSlot::Record && FRecords[i]->Id == 0x0293)) {
+        if (slot == TSlot::BoundSheets || (slot == TSlot::Record && FRecords[i]->Id == RecordId::Style)) {
           at = i;
           break;
         }
@@ -196,7 +197,7 @@ void TWorkbookGlobals::EnsureStyleSlots() {
 }
 
 TPaletteRecord* TWorkbookGlobals::Palette() const {
-  return dynamic_cast<TPaletteRecord*>(FindRecord(0x0092));
+  return dynamic_cast<TPaletteRecord*>(FindRecord(RecordId::Palette));
 }
 
 TPaletteRecord& TWorkbookGlobals::EnsurePalette() {
@@ -205,7 +206,7 @@ TPaletteRecord& TWorkbookGlobals::EnsurePalette() {
   int at = -1;
   for (int i = 0; i < FRecords.Count(); ++i) {
     const TSlot slot = FSlots[static_cast<size_t>(i)];
-    if (slot == TSlot::XFs || (slot == TSlot::Record && FRecords[i]->Id == 0x0293)) at = i + 1;
+    if (slot == TSlot::XFs || (slot == TSlot::Record && FRecords[i]->Id == RecordId::Style)) at = i + 1;
   }
   if (at < 0) at = FRecords.Count();
   auto palette = TPaletteRecord::CreateStandard();
@@ -282,7 +283,7 @@ namespace {
 // deleted, or one sheet saved alone) the sheets are numbered anew.
 void SaveTabIds(TBiffStream& stream, const TBaseRecord& read, int sheets) {
   if (read.Data.size() == static_cast<size_t>(sheets) * 2) {
-    WriteRecordHeader(stream, 0x013D, static_cast<uint16_t>(read.Data.size()));
+    WriteRecordHeader(stream, RecordId::TabId, static_cast<uint16_t>(read.Data.size()));
     if (!read.Data.empty()) stream.WriteMem(read.Data.data(), read.Data.size());
     return;
   }
@@ -291,7 +292,7 @@ void SaveTabIds(TBiffStream& stream, const TBaseRecord& read, int sheets) {
     ids.push_back(static_cast<uint8_t>(s));
     ids.push_back(static_cast<uint8_t>(s >> 8));
   }
-  WriteRecordHeader(stream, 0x013D, static_cast<uint16_t>(ids.size()));
+  WriteRecordHeader(stream, RecordId::TabId, static_cast<uint16_t>(ids.size()));
   if (!ids.empty()) stream.WriteMem(ids.data(), ids.size());
 }
 }  // namespace
@@ -334,12 +335,12 @@ void TWorkbookGlobals::Save(TBiffStream& stream, std::vector<int64_t>& sheetOffs
     const TSlot slot = FSlots[static_cast<size_t>(i)];
     if (range && slot == TSlot::Record) {
       const uint16_t id = FRecords[i]->Id;
-      const bool drop = id == 0x00EB || (dropped && id == 0x003C);
+      const bool drop = id == RecordId::MsoDrawingGroup || (dropped && id == RecordId::Continue);
       dropped = drop;
       if (drop) continue;
     }
     if (slot == TSlot::SST ||
-        (slot == TSlot::Record && (FRecords[i]->Id == 0x00FC || FRecords[i]->Id == 0x00FF)))
+        (slot == TSlot::Record && (FRecords[i]->Id == RecordId::Sst || FRecords[i]->Id == RecordId::ExtSst)))
       addedNames();
     switch (slot) {
       case TSlot::Record:
@@ -349,7 +350,7 @@ void TWorkbookGlobals::Save(TBiffStream& stream, std::vector<int64_t>& sheetOffs
           copy->SaveToStream(stream);
           break;
         }
-        if (FRecords[i]->Id == 0x013D) {
+        if (FRecords[i]->Id == RecordId::TabId) {
           SaveTabIds(stream, *FRecords[i], range ? 1 : FBoundSheets.Count());
           break;
         }
@@ -525,7 +526,8 @@ std::u16string TWorkbookGlobals::ExternalName(int book, int nameIndex) const {
   std::vector<const TBaseRecord*> names;
   for (int i = 0; i < FRecords.Count(); ++i) {
     if (FRecords[i] != FSupBooks[static_cast<size_t>(book)]) continue;
-    for (int k = i + 1; k < FRecords.Count() && FRecords[k] && (FRecords[k]->Id & 0xFEFF) == 0x0023; ++k)
+    for (int k = i + 1;
+         k < FRecords.Count() && FRecords[k] && (FRecords[k]->Id & 0xFEFF) == RecordId::ExternName; ++k)
       names.push_back(FRecords[k]);
     break;
   }
@@ -566,7 +568,7 @@ int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
       if (FSlots[static_cast<size_t>(i)] == TSlot::BoundSheets) {
         at = i + 1;
         if (at < FRecords.Count() && FSlots[static_cast<size_t>(at)] == TSlot::Record &&
-            FRecords[at]->Id == 0x008C)
+            FRecords[at]->Id == RecordId::Country)
           ++at;
         break;
       }
@@ -574,7 +576,7 @@ int TWorkbookGlobals::AddExternSheet(int firstSheet, int lastSheet) {
     TRecordData d(4);
     rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(FBoundSheets.Count()));
     rtl::StoreLE<uint16_t>(d.data() + 2, 0x0401);
-    auto sup = std::make_unique<TBaseRecord>(0x01AE, std::move(d));
+    auto sup = std::make_unique<TBaseRecord>(RecordId::SupBook, std::move(d));
     FSupBooks.insert(FSupBooks.begin(), sup.get());  // written first, so it is SUPBOOK 0
     for (TExternEntry& e : FExterns) ++e.SupBook;
     FExternsChanged = true;
@@ -643,7 +645,8 @@ void TWorkbookGlobals::CheckInternalNames(int32_t optionFlags) {
 
 void TWorkbookGlobals::DeleteCountry() {
   for (int i = FRecords.Count() - 1; i >= 0; --i) {
-    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] && FRecords[i]->Id == 0x008C) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i] &&
+        FRecords[i]->Id == RecordId::Country) {
       FRecords.Delete(i);
       FSlots.erase(FSlots.begin() + i);
       return;
@@ -664,10 +667,10 @@ void TWorkbookGlobals::AddName(std::unique_ptr<TNameRecord> name) {
     // Names go after the sheet list and the references, before the drawings and the strings.
     size_t at = FSlots.size();
     for (size_t i = 0; i < FSlots.size(); ++i) {
-      const bool late =
-          FSlots[i] == TSlot::SST || FSlots[i] == TSlot::DrawingGroup ||
-          (FSlots[i] == TSlot::Record && FRecords[static_cast<int>(i)] &&
-           (FRecords[static_cast<int>(i)]->Id == 0x00FF || FRecords[static_cast<int>(i)]->Id == 0x0863));
+      const bool late = FSlots[i] == TSlot::SST || FSlots[i] == TSlot::DrawingGroup ||
+                        (FSlots[i] == TSlot::Record && FRecords[static_cast<int>(i)] &&
+                         (FRecords[static_cast<int>(i)]->Id == RecordId::ExtSst ||
+                          FRecords[static_cast<int>(i)]->Id == RecordId::BookExt));
       if (late) {
         at = i;
         break;

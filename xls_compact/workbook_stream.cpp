@@ -1,6 +1,7 @@
 #include "xls_compact/workbook_stream.h"
 
 #include "platform/rtl/files.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -26,8 +27,8 @@ void KeepSubstream(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& 
   int depth = 1;
   while (depth > 0) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
-    if (r->Id == 0x0809) ++depth;
-    if (r->Id == 0x000A) --depth;
+    if (r->Id == RecordId::Bof) ++depth;
+    if (r->Id == RecordId::Eof) --depth;
     into.Add(std::move(r));
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/unicode.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/print_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_stream.h"
@@ -170,7 +171,7 @@ namespace {
 // The code name of a sheet of any kind (its CODENAME record), empty without one.
 std::u16string SheetCodeName(TSheet& sheet) {
   if (sheet.IsWorksheet()) return static_cast<TWorkSheet&>(sheet).CodeName();
-  auto* c = dynamic_cast<TCodeNameRecord*>(sheet.FindRecord(0x01BA));
+  auto* c = dynamic_cast<TCodeNameRecord*>(sheet.FindRecord(RecordId::CodeName));
   return c ? c->SheetName() : std::u16string();
 }
 }  // namespace
@@ -189,7 +190,7 @@ void TXLSFile::SetActiveSheetCodeName(const std::u16string& value) {
   if (!s) return;
   if (s->IsWorksheet()) {
     static_cast<TWorkSheet*>(s)->SetCodeName(value);
-  } else if (auto* c = dynamic_cast<TCodeNameRecord*>(s->FindRecord(0x01BA))) {
+  } else if (auto* c = dynamic_cast<TCodeNameRecord*>(s->FindRecord(RecordId::CodeName))) {
     c->SetSheetName(value);
   } else {
     s->InsertRecordBefore(TCodeNameRecord::CreateNew(value), {});
@@ -211,7 +212,7 @@ int TXLSFile::ActiveSheetKind() {
   // A dialog sheet is a worksheet whose WSBOOL says so.
   if (kind == 0x10 && s->IsWorksheet()) {
     auto* ws = static_cast<TWorkSheet*>(s);
-    if (auto* b = dynamic_cast<TWsBoolRecord*>(ws->FindRecord(0x0081)); b && (b->Value() & 0x10))
+    if (auto* b = dynamic_cast<TWsBoolRecord*>(ws->FindRecord(RecordId::WsBool)); b && (b->Value() & 0x10))
       return 0x110;
   }
   return kind;
@@ -256,44 +257,50 @@ void TXLSFile::DeleteSheet(int aSheetCount) {
 
 // ---------------------------------------------------------------- workbook options
 
-bool TXLSFile::GetIsXltTemplate() { return FWorkbook && FWorkbook->Globals().FindRecord(0x0060); }
+bool TXLSFile::GetIsXltTemplate() { return FWorkbook && FWorkbook->Globals().FindRecord(RecordId::Template); }
 
 void TXLSFile::SetIsXltTemplate(bool value) {
   TWorkbookGlobals& g = Book().Globals();
   if (value == GetIsXltTemplate()) return;
   if (value)
-    g.InsertFirstRecord(std::make_unique<TTemplateRecord>(0x0060, TRecordData{}));
+    g.InsertFirstRecord(std::make_unique<TTemplateRecord>(RecordId::Template, TRecordData{}));
   else
-    g.DeleteRecords(0x0060);
+    g.DeleteRecords(RecordId::Template);
 }
 
 bool TXLSFile::GetOptions1904Dates() {
-  auto* r = FWorkbook ? dynamic_cast<T1904Record*>(FWorkbook->Globals().FindRecord(0x0022)) : nullptr;
+  auto* r =
+      FWorkbook ? dynamic_cast<T1904Record*>(FWorkbook->Globals().FindRecord(RecordId::DateMode)) : nullptr;
   return r && r->DataSize() >= 2 && r->Is1904();
 }
 
 void TXLSFile::SetOptions1904Dates(bool value) {
-  if (auto* r = dynamic_cast<T1904Record*>(Book().Globals().FindRecord(0x0022)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<T1904Record*>(Book().Globals().FindRecord(RecordId::DateMode));
+      r && r->DataSize() >= 2)
     r->SetIs1904(value);
 }
 
 bool TXLSFile::GetOptionsPrecisionAsDisplayed() {
-  auto* r = FWorkbook ? dynamic_cast<TPrecisionRecord*>(FWorkbook->Globals().FindRecord(0x000E)) : nullptr;
+  auto* r = FWorkbook ? dynamic_cast<TPrecisionRecord*>(FWorkbook->Globals().FindRecord(RecordId::Precision))
+                      : nullptr;
   return r && r->DataSize() >= 2 && r->PrecisionAsDisplayed();
 }
 
 void TXLSFile::SetOptionsPrecisionAsDisplayed(bool value) {
-  if (auto* r = dynamic_cast<TPrecisionRecord*>(Book().Globals().FindRecord(0x000E)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<TPrecisionRecord*>(Book().Globals().FindRecord(RecordId::Precision));
+      r && r->DataSize() >= 2)
     r->SetPrecisionAsDisplayed(value);
 }
 
 bool TXLSFile::GetOptionsSaveExternalLinkValues() {
-  auto* r = FWorkbook ? dynamic_cast<TBookBoolRecord*>(FWorkbook->Globals().FindRecord(0x00DA)) : nullptr;
+  auto* r = FWorkbook ? dynamic_cast<TBookBoolRecord*>(FWorkbook->Globals().FindRecord(RecordId::BookBool))
+                      : nullptr;
   return r && r->DataSize() >= 2 && r->SaveExternalLinkValues();
 }
 
 void TXLSFile::SetOptionsSaveExternalLinkValues(bool value) {
-  if (auto* r = dynamic_cast<TBookBoolRecord*>(Book().Globals().FindRecord(0x00DA)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<TBookBoolRecord*>(Book().Globals().FindRecord(RecordId::BookBool));
+      r && r->DataSize() >= 2)
     r->SetSaveExternalLinkValues(value);
 }
 
@@ -301,7 +308,7 @@ bool TXLSFile::GetOptionsR1C1() {
   TWorkbook& book = Book();
   for (int i = 0; i < book.SheetCount(); ++i) {
     if (TWorkSheet* ws = book.WorkSheet(i)) {
-      auto* r = dynamic_cast<TRefModeRecord*>(ws->FindRecord(0x000F));
+      auto* r = dynamic_cast<TRefModeRecord*>(ws->FindRecord(RecordId::RefMode));
       return r && r->DataSize() >= 2 && r->IsR1C1();
     }
   }
@@ -312,7 +319,7 @@ void TXLSFile::SetOptionsR1C1(bool value) {
   TWorkbook& book = Book();
   for (int i = 0; i < book.SheetCount(); ++i) {
     if (TWorkSheet* ws = book.WorkSheet(i)) {
-      if (auto* r = dynamic_cast<TRefModeRecord*>(ws->FindRecord(0x000F)); r && r->DataSize() >= 2)
+      if (auto* r = dynamic_cast<TRefModeRecord*>(ws->FindRecord(RecordId::RefMode)); r && r->DataSize() >= 2)
         r->SetIsR1C1(value);
     }
   }

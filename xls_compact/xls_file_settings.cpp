@@ -8,6 +8,7 @@
 #include "xls_compact/number_format.h"
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/print_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
@@ -401,11 +402,11 @@ namespace {
 TWindow2Record* SheetWindow2(TSheet* s) {
   if (!s) return nullptr;
   if (s->IsWorksheet()) return static_cast<TWorkSheet*>(s)->Window2();
-  return dynamic_cast<TWindow2Record*>(s->FindRecord(0x023E));
+  return dynamic_cast<TWindow2Record*>(s->FindRecord(RecordId::Window2));
 }
 
 TPaneRecord* SheetPane(TSheet* s) {
-  auto* pane = s ? dynamic_cast<TPaneRecord*>(s->FindRecord(0x0041)) : nullptr;
+  auto* pane = s ? dynamic_cast<TPaneRecord*>(s->FindRecord(RecordId::Pane)) : nullptr;
   return pane && pane->DataSize() >= 10 ? pane : nullptr;
 }
 }  // namespace
@@ -432,16 +433,17 @@ void TXLSFile::SetShowGridHeaders(bool value) {
 
 // The zoom is read on every sheet kind (chart sheets keep one too); it is set on worksheets.
 int TXLSFile::GetSheetZoom() {
-  auto* r = dynamic_cast<TSCLRecord*>(AnySheetRecord(0x00A0));
+  auto* r = dynamic_cast<TSCLRecord*>(AnySheetRecord(RecordId::Scl));
   return r && r->DataSize() >= 4 ? r->Zoom() : 100;
 }
 
 void TXLSFile::SetSheetZoom(int value) {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return;
-  auto* r = dynamic_cast<TSCLRecord*>(ws->FindRecord(0x00A0));
+  auto* r = dynamic_cast<TSCLRecord*>(ws->FindRecord(RecordId::Scl));
   if (!r)
-    r = static_cast<TSCLRecord*>(ws->InsertRecordBefore(TSCLRecord::CreateFromData(value), {0x0041, 0x001D}));
+    r = static_cast<TSCLRecord*>(
+        ws->InsertRecordBefore(TSCLRecord::CreateFromData(value), {RecordId::Pane, RecordId::Selection}));
   r->SetZoom(value);
   if (TWindow2Record* w = ws->Window2()) w->SetSheetZoom(value);
 }
@@ -454,14 +456,14 @@ void TXLSFile::FreezePanes(int Row, int Col) {
   if (Row <= 1 && Col <= 1) {
     w->SetIsFrozen(false);
     w->SetIsFrozenButNoSplit(false);
-    s->DeleteRecords(0x0041);
+    s->DeleteRecords(RecordId::Pane);
     return;
   }
   TPaneRecord* pane = SheetPane(s);
   if (!pane) {
-    s->DeleteRecords(0x0041);
-    pane = static_cast<TPaneRecord*>(
-        s->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+    s->DeleteRecords(RecordId::Pane);
+    pane = static_cast<TPaneRecord*>(s->InsertRecordBefore(
+        std::make_unique<TPaneRecord>(RecordId::Pane, TRecordData(10, 0)), {RecordId::Selection}));
   }
   const int rows = std::max(Row - 1, 0), cols = std::max(Col - 1, 0);
   pane->SetColSplit(static_cast<uint32_t>(cols));
@@ -489,10 +491,10 @@ void TXLSFile::SplitWindow(int xOffset, int yOffset) {
   if (!w) return;
   w->SetIsFrozen(false);
   w->SetIsFrozenButNoSplit(false);
-  s->DeleteRecords(0x0041);
+  s->DeleteRecords(RecordId::Pane);
   if (xOffset == 0 && yOffset == 0) return;
-  auto* pane = static_cast<TPaneRecord*>(
-      s->InsertRecordBefore(std::make_unique<TPaneRecord>(0x0041, TRecordData(10, 0)), {0x001D}));
+  auto* pane = static_cast<TPaneRecord*>(s->InsertRecordBefore(
+      std::make_unique<TPaneRecord>(RecordId::Pane, TRecordData(10, 0)), {RecordId::Selection}));
   pane->SetColSplit(static_cast<uint32_t>(std::clamp(xOffset, 0, 0xFFFF)));
   pane->SetRowSplit(static_cast<uint32_t>(std::clamp(yOffset, 0, 0xFFFF)));
   pane->SetActivePane(xOffset && yOffset ? 0 : yOffset ? 2 : 1);
@@ -520,19 +522,20 @@ void CheckWord(int value, const char16_t* name) {
 }  // namespace
 
 bool TXLSFile::GetPrintGridLines() {
-  auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(0x002B));
+  auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(RecordId::PrintGridlines));
   return !r || r->DataSize() < 2 || r->Value();
 }
 
 void TXLSFile::SetPrintGridLines(bool value) {
-  if (auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(0x002B)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<TPrintGridLinesRecord*>(SheetRecord(RecordId::PrintGridlines));
+      r && r->DataSize() >= 2)
     r->SetValue(value);
 }
 
 // Headers, footers and margins belong to every sheet kind that prints; on a chart sheet a missing one
 // goes before the chart's own records (UNITS, CHART).
 std::u16string TXLSFile::GetPageHeader() {
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(0x0014));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(RecordId::Header));
   try {
     return r ? r->Text() : std::u16string();
   } catch (const std::exception&) {
@@ -541,7 +544,7 @@ std::u16string TXLSFile::GetPageHeader() {
 }
 
 std::u16string TXLSFile::GetPageFooter() {
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(0x0015));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(AnySheetRecord(RecordId::Footer));
   try {
     return r ? r->Text() : std::u16string();
   } catch (const std::exception&) {
@@ -552,22 +555,24 @@ std::u16string TXLSFile::GetPageFooter() {
 void TXLSFile::SetPageHeader(const std::u16string& value) {
   TSheet* ws = ActiveAnySheet();
   if (!ws) return;
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0014));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(RecordId::Header));
   if (!r)
     r = static_cast<TPageHeaderFooterRecord*>(
-        ws->InsertRecordBefore(std::make_unique<TPageHeaderRecord>(0x0014, TRecordData{}),
-                               {0x0015, 0x0083, 0x0084, 0x0026, 0x00A1, 0x1001, 0x1002}));
+        ws->InsertRecordBefore(std::make_unique<TPageHeaderRecord>(RecordId::Header, TRecordData{}),
+                               {RecordId::Footer, RecordId::HCenter, RecordId::VCenter, RecordId::LeftMargin,
+                                RecordId::Setup, RecordId::ChartUnits, RecordId::Chart}));
   r->SetText(value);
 }
 
 void TXLSFile::SetPageFooter(const std::u16string& value) {
   TSheet* ws = ActiveAnySheet();
   if (!ws) return;
-  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(0x0015));
+  auto* r = dynamic_cast<TPageHeaderFooterRecord*>(ws->FindRecord(RecordId::Footer));
   if (!r)
     r = static_cast<TPageHeaderFooterRecord*>(
-        ws->InsertRecordBefore(std::make_unique<TPageFooterRecord>(0x0015, TRecordData{}),
-                               {0x0083, 0x0084, 0x0026, 0x00A1, 0x1001, 0x1002}));
+        ws->InsertRecordBefore(std::make_unique<TPageFooterRecord>(RecordId::Footer, TRecordData{}),
+                               {RecordId::HCenter, RecordId::VCenter, RecordId::LeftMargin, RecordId::Setup,
+                                RecordId::ChartUnits, RecordId::Chart}));
   r->SetText(value);
 }
 
@@ -577,11 +582,11 @@ TXlsMargins TXLSFile::GetMargins() {
     auto* r = dynamic_cast<TMarginRecord*>(AnySheetRecord(id));
     return r && r->DataSize() == 8 ? r->Value() : def;
   };
-  m.Left = margin(0x0026, kDefaultSideMargin);
-  m.Right = margin(0x0027, kDefaultSideMargin);
-  m.Top = margin(0x0028, kDefaultTopMargin);
-  m.Bottom = margin(0x0029, kDefaultTopMargin);
-  if (auto* s = dynamic_cast<TSetupRecord*>(AnySheetRecord(0x00A1)); s && s->DataSize() >= 34) {
+  m.Left = margin(RecordId::LeftMargin, kDefaultSideMargin);
+  m.Right = margin(RecordId::RightMargin, kDefaultSideMargin);
+  m.Top = margin(RecordId::TopMargin, kDefaultTopMargin);
+  m.Bottom = margin(RecordId::BottomMargin, kDefaultTopMargin);
+  if (auto* s = dynamic_cast<TSetupRecord*>(AnySheetRecord(RecordId::Setup)); s && s->DataSize() >= 34) {
     m.Header = s->HeaderMargin();
     m.Footer = s->FooterMargin();
   }
@@ -600,11 +605,19 @@ void TXLSFile::SetMargins(const TXlsMargins& value) {
     }
     r->SetValue(v);
   };
-  set(0x0026, value.Left, {0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
-  set(0x0027, value.Right, {0x0028, 0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
-  set(0x0028, value.Top, {0x0029, 0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
-  set(0x0029, value.Bottom, {0x004D, 0x00A1, 0x0055, 0x0200, 0x1001, 0x1002});
-  if (auto* s = dynamic_cast<TSetupRecord*>(ws->FindRecord(0x00A1)); s && s->DataSize() >= 34) {
+  set(RecordId::LeftMargin, value.Left,
+      {RecordId::RightMargin, RecordId::TopMargin, RecordId::BottomMargin, RecordId::Pls, RecordId::Setup,
+       RecordId::DefColWidth, RecordId::Dimensions, RecordId::ChartUnits, RecordId::Chart});
+  set(RecordId::RightMargin, value.Right,
+      {RecordId::TopMargin, RecordId::BottomMargin, RecordId::Pls, RecordId::Setup, RecordId::DefColWidth,
+       RecordId::Dimensions, RecordId::ChartUnits, RecordId::Chart});
+  set(RecordId::TopMargin, value.Top,
+      {RecordId::BottomMargin, RecordId::Pls, RecordId::Setup, RecordId::DefColWidth, RecordId::Dimensions,
+       RecordId::ChartUnits, RecordId::Chart});
+  set(RecordId::BottomMargin, value.Bottom,
+      {RecordId::Pls, RecordId::Setup, RecordId::DefColWidth, RecordId::Dimensions, RecordId::ChartUnits,
+       RecordId::Chart});
+  if (auto* s = dynamic_cast<TSetupRecord*>(ws->FindRecord(RecordId::Setup)); s && s->DataSize() >= 34) {
     s->SetHeaderMargin(value.Header);
     s->SetFooterMargin(value.Footer);
   }
@@ -622,114 +635,117 @@ TWsBoolRecord* WsBool(TBaseRecord* r) {
 }  // namespace
 
 bool TXLSFile::GetPrintToFit() {
-  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool));
   return w && w->FitToPage();
 }
 
 void TXLSFile::SetPrintToFit(bool value) {
-  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetFitToPage(value);
+  if (TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool))) w->SetFitToPage(value);
 }
 
 uint8_t TXLSFile::GetPrintOptions() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? static_cast<uint8_t>(s->PrintOptions()) : 0;
 }
 
 void TXLSFile::SetPrintOptions(uint8_t value) {
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintOptions(value);
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup))) s->SetPrintOptions(value);
 }
 
 int TXLSFile::GetPrintScale() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->Scale() : 100;
 }
 
 void TXLSFile::SetPrintScale(int value) {
   CheckWord(value, u"PrintScale");
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetScale(static_cast<uint32_t>(value));
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup))) s->SetScale(static_cast<uint32_t>(value));
 }
 
 uint16_t TXLSFile::GetPrintNumberOfHorizontalPages() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->FitWidth() : 1;
 }
 
 uint16_t TXLSFile::GetPrintNumberOfVerticalPages() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->FitHeight() : 1;
 }
 
 void TXLSFile::SetPrintNumberOfHorizontalPages(uint16_t value) {
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetFitWidth(value);
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup))) s->SetFitWidth(value);
 }
 
 void TXLSFile::SetPrintNumberOfVerticalPages(uint16_t value) {
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetFitHeight(value);
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup))) s->SetFitHeight(value);
 }
 
 bool TXLSFile::GetPrintHCentered() {
-  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0083));
+  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(RecordId::HCenter));
   return r && r->DataSize() >= 2 && r->Centered();
 }
 
 bool TXLSFile::GetPrintVCentered() {
-  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0084));
+  auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(RecordId::VCenter));
   return r && r->DataSize() >= 2 && r->Centered();
 }
 
 void TXLSFile::SetPrintHCentered(bool value) {
-  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0083)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(RecordId::HCenter)); r && r->DataSize() >= 2)
     r->SetCentered(value);
 }
 
 void TXLSFile::SetPrintVCentered(bool value) {
-  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(0x0084)); r && r->DataSize() >= 2)
+  if (auto* r = dynamic_cast<TPrintCenteredRecord*>(SheetRecord(RecordId::VCenter)); r && r->DataSize() >= 2)
     r->SetCentered(value);
 }
 
 int TXLSFile::GetPrintCopies() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->PrintCopies() : 1;
 }
 
 int TXLSFile::GetPrintPaperSize() {
   if (!ActiveWorkSheet()) return 0;
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->PrintPaperSize() : 1;
 }
 
 int TXLSFile::GetPrintXResolution() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->PrintXResolution() : 600;
 }
 
 int TXLSFile::GetPrintYResolution() {
-  TSetupRecord* s = Setup(SheetRecord(0x00A1));
+  TSetupRecord* s = Setup(SheetRecord(RecordId::Setup));
   return s ? s->PrintYResolution() : 600;
 }
 
 void TXLSFile::SetPrintCopies(int value) {
   CheckWord(value, u"PrintCopies");
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintCopies(static_cast<uint32_t>(value));
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup))) s->SetPrintCopies(static_cast<uint32_t>(value));
 }
 
 void TXLSFile::SetPrintPaperSize(int value) {
   CheckWord(value, u"PrintPaperSize");
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintPaperSize(static_cast<uint32_t>(value));
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup)))
+    s->SetPrintPaperSize(static_cast<uint32_t>(value));
 }
 
 void TXLSFile::SetPrintXResolution(int value) {
   CheckWord(value, u"PrintXResolution");
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintXResolution(static_cast<uint32_t>(value));
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup)))
+    s->SetPrintXResolution(static_cast<uint32_t>(value));
 }
 
 void TXLSFile::SetPrintYResolution(int value) {
   CheckWord(value, u"PrintYResolution");
-  if (TSetupRecord* s = Setup(SheetRecord(0x00A1))) s->SetPrintYResolution(static_cast<uint32_t>(value));
+  if (TSetupRecord* s = Setup(SheetRecord(RecordId::Setup)))
+    s->SetPrintYResolution(static_cast<uint32_t>(value));
 }
 
 TPrinterDriverSettings TXLSFile::GetPrinterDriverSettings() {
-  auto* r = dynamic_cast<TPlsRecord*>(SheetRecord(0x004D));
+  auto* r = dynamic_cast<TPlsRecord*>(SheetRecord(RecordId::Pls));
   if (!r) return {};
   try {
     return r->PrinterData();
@@ -741,37 +757,38 @@ TPrinterDriverSettings TXLSFile::GetPrinterDriverSettings() {
 void TXLSFile::SetPrinterDriverSettings(const TPrinterDriverSettings& value) {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return;
-  ws->DeleteRecords(0x004D);
+  ws->DeleteRecords(RecordId::Pls);
   if (value.Data.empty()) return;
-  ws->InsertRecordBefore(TPlsRecord::CreateFromData(value), {0x00A1, 0x0055, 0x0200});
-  if (TSetupRecord* s = Setup(ws->FindRecord(0x00A1))) s->SetW(10, s->GetW(10) & ~4u);
+  ws->InsertRecordBefore(TPlsRecord::CreateFromData(value),
+                         {RecordId::Setup, RecordId::DefColWidth, RecordId::Dimensions});
+  if (TSetupRecord* s = Setup(ws->FindRecord(RecordId::Setup))) s->SetW(10, s->GetW(10) & ~4u);
 }
 
 bool TXLSFile::GetOutlineSummaryRowsBelowDetail() {
-  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool));
   return !w || w->OutlineSummaryRowsBelowDetail();
 }
 
 bool TXLSFile::GetOutlineSummaryColsRightOfDetail() {
-  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool));
   return !w || w->OutlineSummaryColsRightOfDetail();
 }
 
 bool TXLSFile::GetOutlineAutomaticStyles() {
-  TWsBoolRecord* w = WsBool(SheetRecord(0x0081));
+  TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool));
   return w && w->OutlineAutomaticStyles();
 }
 
 void TXLSFile::SetOutlineSummaryRowsBelowDetail(bool value) {
-  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineSummaryRowsBelowDetail(value);
+  if (TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool))) w->SetOutlineSummaryRowsBelowDetail(value);
 }
 
 void TXLSFile::SetOutlineSummaryColsRightOfDetail(bool value) {
-  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineSummaryColsRightOfDetail(value);
+  if (TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool))) w->SetOutlineSummaryColsRightOfDetail(value);
 }
 
 void TXLSFile::SetOutlineAutomaticStyles(bool value) {
-  if (TWsBoolRecord* w = WsBool(SheetRecord(0x0081))) w->SetOutlineAutomaticStyles(value);
+  if (TWsBoolRecord* w = WsBool(SheetRecord(RecordId::WsBool))) w->SetOutlineAutomaticStyles(value);
 }
 
 // ---------------------------------------------------------------- autofilter
@@ -795,10 +812,11 @@ void TXLSFile::SetAutoFilter(int row, int col1, int col2) {
     RemoveAutoFilter();
     return;
   }
-  auto* info = dynamic_cast<TAutoFilterInfoRecord*>(ws->FindRecord(0x009D));
+  auto* info = dynamic_cast<TAutoFilterInfoRecord*>(ws->FindRecord(RecordId::AutoFilterInfo));
   if (!info) {
     info = static_cast<TAutoFilterInfoRecord*>(ws->InsertRecordBefore(
-        std::make_unique<TAutoFilterInfoRecord>(0x009D, TRecordData(2, 0)), {0x0055, 0x0200}));
+        std::make_unique<TAutoFilterInfoRecord>(RecordId::AutoFilterInfo, TRecordData(2, 0)),
+        {RecordId::DefColWidth, RecordId::Dimensions}));
   }
   info->SetDropDownCount(static_cast<uint32_t>(col2 - col1 + 1));
   ws->RemoveAutoFilterButtons();
@@ -816,13 +834,13 @@ void TXLSFile::SetAutoFilter(int row, int col1, int col2) {
 void TXLSFile::RemoveAutoFilter() {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return;
-  ws->DeleteRecords(0x009D);
-  ws->DeleteRecords(0x009E);
-  ws->DeleteRecords(0x009B);
+  ws->DeleteRecords(RecordId::AutoFilterInfo);
+  ws->DeleteRecords(RecordId::AutoFilter);
+  ws->DeleteRecords(RecordId::FilterMode);
   ws->RemoveAutoFilterButtons();
 }
 
-bool TXLSFile::HasAutoFilter() { return SheetRecord(0x009D) != nullptr; }
+bool TXLSFile::HasAutoFilter() { return SheetRecord(RecordId::AutoFilterInfo) != nullptr; }
 
 TXlsCellRange TXLSFile::GetAutoFilterRange() {
   if (!ActiveWorkSheet()) return {-1, -1, -1, -1};

@@ -2,6 +2,7 @@
 
 #include "xls_compact/records/chart_records.h"
 #include "xls_compact/records/structure_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -43,8 +44,8 @@ void KeepChart(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& into
   int depth = 0;
   do {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
-    if (r->Id == 0x0809) ++depth;
-    if (r->Id == 0x000A) --depth;
+    if (r->Id == RecordId::Bof) ++depth;
+    if (r->Id == RecordId::Eof) --depth;
     into.Add(std::move(r));
   } while (depth > 0);
 }
@@ -90,9 +91,9 @@ void TMsObj::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::uni
   HasPictFmla = false;
   const int type = ObjectType();
   if (type == 5) {
-    if (header.Id != 0x0809) RaiseMessage(ErrWrongExcelRecords);
+    if (header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
     KeepChart(stream, header, FChart);
-  } else if (type == 8 && header.Id == 0x007F) {
+  } else if (type == 8 && header.Id == RecordId::ImData) {
     FImData = ReadRecordById(stream, header);
   }
   // The sub-records: where they end, the drawing data of the next shapes may begin.

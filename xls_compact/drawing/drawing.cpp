@@ -4,6 +4,7 @@
 
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/records/record_support.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -173,7 +174,7 @@ class TEscherRecordWriter final : public TEscherWriter {
  private:
   void Flush() {
     if (fill_ == 0) return;
-    const uint16_t id = chunksInPart_ > 0 ? 0x003C : (started_ ? 0x00EC : firstId_);
+    const uint16_t id = chunksInPart_ > 0 ? RecordId::Continue : (started_ ? RecordId::MsoDrawing : firstId_);
     WriteRecordHeader(stream_, id, static_cast<uint16_t>(fill_));
     stream_.WriteMem(chunk_, fill_);
     started_ = true;
@@ -251,7 +252,7 @@ void TDrawingGroup::EnsureDwgGroup() {
 void TDrawingGroup::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
                                    std::unique_ptr<TBaseRecord> first) {
   if (FDggContainer) RaiseMessage(ErrWrongExcelRecords);
-  TEscherSource src(stream, header, std::move(first), 0x00EB);
+  TEscherSource src(stream, header, std::move(first), RecordId::MsoDrawingGroup);
   try {
     FDggContainer = LoadTree(src, &FRecordCache, &FNoCache);
   } catch (...) {
@@ -261,7 +262,7 @@ void TDrawingGroup::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
 }
 
 void TDrawingGroup::SaveToStream(TBiffStream& stream) {
-  if (FDggContainer) SaveEscherTree(stream, *FDggContainer, 0x00EB);
+  if (FDggContainer) SaveEscherTree(stream, *FDggContainer, RecordId::MsoDrawingGroup);
 }
 
 int64_t TDrawingGroup::TotalSize() const { return FDggContainer ? EscherTreeSize(*FDggContainer) : 0; }
@@ -297,7 +298,7 @@ void TDrawing::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
   if (!FDrawingGroup) RaiseMessage(ErrDrawingGroupNil);
   if (FDgContainer) RaiseMessage(ErrWrongExcelRecords);
   NewCaches();
-  TEscherSource src(stream, header, std::move(first), 0x00EC);
+  TEscherSource src(stream, header, std::move(first), RecordId::MsoDrawing);
   // Until the whole tree is read, records that go leave the drawing group's counts and clusters alone.
   FRecordCache.Destroying = true;
   FRecordCache.Discarding = true;
@@ -316,7 +317,7 @@ void TDrawing::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
 }
 
 void TDrawing::SaveToStream(TBiffStream& stream) {
-  if (FDgContainer) SaveEscherTree(stream, *FDgContainer, 0x00EC);
+  if (FDgContainer) SaveEscherTree(stream, *FDgContainer, RecordId::MsoDrawing);
 }
 
 int64_t TDrawing::TotalSize() const { return FDgContainer ? EscherTreeSize(*FDgContainer) : 0; }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "xls_compact/drawing/drawing.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -44,7 +45,7 @@ std::unique_ptr<TNoteRecord> TNoteRecord::CreateFromData(int row, int col, std::
                                                          TDrawingSheet* sheet) {
   if (row < 0 || row > 65535) RaiseMessage(ErrIndexOutOfBounds, {row, u"Row", 0, 65535});
   if (col < 0 || col > 255) RaiseMessage(ErrIndexOutOfBounds, {col, u"Column", 0, 255});
-  auto note = std::make_unique<TNoteRecord>(0x001C, TRecordData(12, 0));
+  auto note = std::make_unique<TNoteRecord>(RecordId::Note, TRecordData(12, 0));
   note->SetRow(static_cast<uint32_t>(row));
   note->SetColumn(static_cast<uint32_t>(col));
   note->Dwg = drawing.AddNewComment(props, sheet);

@@ -9,6 +9,7 @@
 
 #include "xls_compact/records/cell_variant.h"
 #include "xls_compact/records/record_support.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -79,7 +80,7 @@ class TBaseRecord {
 
 class TContinueRecord : public TBaseRecord {
  public:
-  explicit TContinueRecord(TRecordData data) : TBaseRecord(0x003C, std::move(data)) {}
+  explicit TContinueRecord(TRecordData data) : TBaseRecord(RecordId::Continue, std::move(data)) {}
   TContinueRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {}
   XLS_RECORD_COPY(TContinueRecord)
 };
@@ -164,7 +165,7 @@ class TKeptFormulaRecord : public TCellRecord {
   TKeptFormulaRecord(uint16_t id, TRecordData data) : TCellRecord(id, std::move(data)) {}
   TKeptFormulaRecord(const TKeptFormulaRecord& o);
   XLS_RECORD_COPY(TKeptFormulaRecord)
-  bool AcceptsFollower(uint16_t id) const override { return id == 0x0236 || id == 0x0221; }
+  bool AcceptsFollower(uint16_t id) const override { return id == RecordId::Table || id == RecordId::Array; }
   void AttachFollower(std::unique_ptr<TBaseRecord> follower) override;
   bool ProducesStringRecord() const override { return true; }
   bool IsFormula() const override { return true; }
@@ -190,7 +191,7 @@ class TKeptLinkRecord : public TBaseRecord {
   using TBaseRecord::TBaseRecord;
   TKeptLinkRecord(const TKeptLinkRecord& o);
   XLS_RECORD_COPY(TKeptLinkRecord)
-  bool AcceptsFollower(uint16_t id) const override { return id == 0x0800; }
+  bool AcceptsFollower(uint16_t id) const override { return id == RecordId::HLinkTooltip; }
   void AttachFollower(std::unique_ptr<TBaseRecord> follower) override { tip_ = std::move(follower); }
   void SaveToStream(TBiffStream& stream) override;
   int64_t TotalSize() const override;

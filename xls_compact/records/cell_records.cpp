@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/rtl/unicode.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -68,7 +69,7 @@ bool TBlankRecord::CanJoinNext(const TCellRecord* next, int maxCol) const {
 }
 
 void TBlankRecord::SaveFirstMul(TBiffStream& stream, uint16_t joinedSize) {
-  WriteRecordHeader(stream, 0x00BE, static_cast<uint16_t>(joinedSize - 4));
+  WriteRecordHeader(stream, RecordId::MulBlank, static_cast<uint16_t>(joinedSize - 4));
   stream.WriteMem(Data.data(), 6);
 }
 
@@ -138,7 +139,7 @@ bool TRKRecord::CanJoinNext(const TCellRecord* next, int maxCol) const {
 }
 
 void TRKRecord::SaveFirstMul(TBiffStream& stream, uint16_t joinedSize) {
-  WriteRecordHeader(stream, 0x00BD, static_cast<uint16_t>(joinedSize - 4));
+  WriteRecordHeader(stream, RecordId::MulRk, static_cast<uint16_t>(joinedSize - 4));
   stream.WriteMem(Data.data(), 4);
   WriteXfAndRk(stream, *this);
 }
@@ -163,7 +164,7 @@ std::unique_ptr<TCellRecord> TMulRKRecord::ExtractOneRecord() {
   rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
   std::memcpy(&d[4], &Data[4 + 6 * static_cast<size_t>(CurrentCol)], 6);
   ++CurrentCol;
-  return std::make_unique<TRKRecord>(0x027E, std::move(d));
+  return std::make_unique<TRKRecord>(RecordId::Rk, std::move(d));
 }
 
 TMulBlankRecord::TMulBlankRecord(uint16_t id, TRecordData data) : TMultipleValueRecord(id, std::move(data)) {
@@ -177,7 +178,7 @@ std::unique_ptr<TCellRecord> TMulBlankRecord::ExtractOneRecord() {
   rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(GetW(2) + CurrentCol));
   std::memcpy(&d[4], &Data[4 + 2 * static_cast<size_t>(CurrentCol)], 2);
   ++CurrentCol;
-  return std::make_unique<TBlankRecord>(0x0201, std::move(d));
+  return std::make_unique<TBlankRecord>(RecordId::Blank, std::move(d));
 }
 
 }  // namespace xls_compact

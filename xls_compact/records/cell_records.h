@@ -3,6 +3,7 @@
 #pragma once
 
 #include "xls_compact/records/base_record.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -15,7 +16,7 @@ class TBlankRecord : public TCellRecord {
   TBlankRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TBlankRecord)
   static std::unique_ptr<TBlankRecord> CreateFromData(int row, int col, int xf) {
-    return TCellRecord::CreateFromData<TBlankRecord>(0x0201, 6, row, col, xf);
+    return TCellRecord::CreateFromData<TBlankRecord>(RecordId::Blank, 6, row, col, xf);
   }
   bool CanJoinNext(const TCellRecord* next, int maxCol) const override;
   void SaveFirstMul(TBiffStream& stream, uint16_t joinedSize) override;
@@ -31,7 +32,7 @@ class TBoolErrRecord : public TCellRecord {
   TBoolErrRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TBoolErrRecord)
   static std::unique_ptr<TBoolErrRecord> CreateFromData(int row, int col, int xf) {
-    return TCellRecord::CreateFromData<TBoolErrRecord>(0x0205, 8, row, col, xf);
+    return TCellRecord::CreateFromData<TBoolErrRecord>(RecordId::BoolErr, 8, row, col, xf);
   }
   TXlsVariant GetValue() const override;
   void AssignValue(const TXlsVariant& v) override;
@@ -42,7 +43,7 @@ class TNumberRecord : public TCellRecord {
   TNumberRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TNumberRecord)
   static std::unique_ptr<TNumberRecord> CreateFromData(int row, int col, int xf) {
-    return TCellRecord::CreateFromData<TNumberRecord>(0x0203, 14, row, col, xf);
+    return TCellRecord::CreateFromData<TNumberRecord>(RecordId::Number, 14, row, col, xf);
   }
   TXlsVariant GetValue() const override { return TXlsVariant::FromDouble(GetDouble(6)); }
   void AssignValue(const TXlsVariant& v) override { SetDouble(6, v.AsDouble()); }
@@ -53,7 +54,7 @@ class TRKRecord : public TCellRecord {
   TRKRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TRKRecord)
   static std::unique_ptr<TRKRecord> CreateFromData(int row, int col, int xf) {
-    return TCellRecord::CreateFromData<TRKRecord>(0x027E, 10, row, col, xf);
+    return TCellRecord::CreateFromData<TRKRecord>(RecordId::Rk, 10, row, col, xf);
   }
   TXlsVariant GetValue() const override { return TXlsVariant::FromDouble(DecodeRK(GetDW(6))); }
   void AssignValue(const TXlsVariant& v) override;

@@ -5,6 +5,7 @@
 
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -160,19 +161,19 @@ TPackedCell TCellRecordList::MakeRecord(std::unique_ptr<TCellRecord> record) {
 void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
   const int col = record->Column(), xf = record->XF();
   switch (record->Id) {
-    case 0x0201:
+    case RecordId::Blank:
       Append(MakeBlank(col, xf));
       return;
-    case 0x0203:
+    case RecordId::Number:
       Append(MakeNumber(col, xf, record->GetDouble(6)));
       return;
-    case 0x027E:
+    case RecordId::Rk:
       Append(MakeRK(col, xf, record->GetDW(6)));
       return;
-    case 0x0205:
+    case RecordId::BoolErr:
       Append(MakeBoolErr(col, xf, record->GetByte(6), record->GetByte(7) != 0));
       return;
-    case 0x00FD: {
+    case RecordId::LabelSst: {
       auto* label = static_cast<TLabelSSTRecord*>(record.get());
       if (label->SST && label->SST == FSST && label->pSSTEntry >= 0) {
         FSST->AddRef(label->pSSTEntry);  // the record drops its own reference when it goes
@@ -275,7 +276,7 @@ int64_t SaveValue(RowWriter& w, int col, int xf, const TXlsVariant& v) {
   if (v.IsNumber()) {
     if (w.Writing()) {
       const double d = v.AsDouble();
-      w.Header(0x0203, 14);
+      w.Header(RecordId::Number, 14);
       w.Word(w.Row());
       w.Word(static_cast<uint32_t>(col));
       w.Word(static_cast<uint32_t>(xf));
@@ -287,7 +288,7 @@ int64_t SaveValue(RowWriter& w, int col, int xf, const TXlsVariant& v) {
     if (w.Writing()) {
       const bool isError = v.Kind() == TXlsVarKind::Error;
       const int code = isError ? ErrorTextToCode(v.Text()) : (v.AsBoolean() ? 1 : 0);
-      w.Header(0x0205, 8);
+      w.Header(RecordId::BoolErr, 8);
       w.Word(w.Row());
       w.Word(static_cast<uint32_t>(col));
       w.Word(static_cast<uint32_t>(xf));
@@ -301,7 +302,7 @@ int64_t SaveValue(RowWriter& w, int col, int xf, const TXlsVariant& v) {
     const std::u16string text = v.Text().substr(0, kMaxChars);
     const std::vector<uint8_t> bytes = TExcelString(2, text).Bytes();
     if (w.Writing()) {
-      w.Header(0x0204, 6 + bytes.size());
+      w.Header(RecordId::Label, 6 + bytes.size());
       w.Word(w.Row());
       w.Word(static_cast<uint32_t>(col));
       w.Word(static_cast<uint32_t>(xf));
@@ -310,7 +311,7 @@ int64_t SaveValue(RowWriter& w, int col, int xf, const TXlsVariant& v) {
     return 10 + static_cast<int64_t>(bytes.size());
   }
   if (w.Writing()) {
-    w.Header(0x0201, 6);
+    w.Header(RecordId::Blank, 6);
     w.Word(w.Row());
     w.Word(static_cast<uint32_t>(col));
     w.Word(static_cast<uint32_t>(xf));
@@ -343,7 +344,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
         const size_t size = 6 + per * count;
         total += 4 + static_cast<int64_t>(size);
         if (w.Writing()) {
-          w.Header(c.Kind == TCellKind::Blank ? 0x00BE : 0x00BD, size);
+          w.Header(c.Kind == TCellKind::Blank ? RecordId::MulBlank : RecordId::MulRk, size);
           w.Word(w.Row());
           w.Word(c.Col);
           for (size_t k = i; k < j; ++k) {
@@ -360,7 +361,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
       case TCellKind::Blank:
         total += 10;
         if (w.Writing()) {
-          w.Header(0x0201, 6);
+          w.Header(RecordId::Blank, 6);
           w.Word(w.Row());
           w.Word(c.Col);
           w.Word(c.XF);
@@ -369,7 +370,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
       case TCellKind::RK:
         total += 14;
         if (w.Writing()) {
-          w.Header(0x027E, 10);
+          w.Header(RecordId::Rk, 10);
           w.Word(w.Row());
           w.Word(c.Col);
           w.Word(c.XF);
@@ -379,7 +380,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
       case TCellKind::Number:
         total += 18;
         if (w.Writing()) {
-          w.Header(0x0203, 14);
+          w.Header(RecordId::Number, 14);
           w.Word(w.Row());
           w.Word(c.Col);
           w.Word(c.XF);
@@ -390,7 +391,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
       case TCellKind::Error:
         total += 12;
         if (w.Writing()) {
-          w.Header(0x0205, 8);
+          w.Header(RecordId::BoolErr, 8);
           w.Word(w.Row());
           w.Word(c.Col);
           w.Word(c.XF);
@@ -401,7 +402,7 @@ int64_t TCellRecordList::SaveOrSizeRange(TBiffStream* stream, int row, const TXl
       case TCellKind::Text:
         total += 14;
         if (w.Writing()) {
-          w.Header(0x00FD, 10);
+          w.Header(RecordId::LabelSst, 10);
           w.Word(w.Row());
           w.Word(c.Col);
           w.Word(c.XF);

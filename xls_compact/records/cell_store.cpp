@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xls_compact/records/formula_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -429,7 +430,7 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
 
   if (stream) {
     uint8_t dim[18] = {};
-    rtl::StoreLE<uint16_t>(dim, 0x0200);
+    rtl::StoreLE<uint16_t>(dim, RecordId::Dimensions);
     rtl::StoreLE<uint16_t>(dim + 2, 14);
     // A range that holds none of the sheet's rows or columns has empty dimensions.
     if (!range || (top <= bottom && left <= right)) {
@@ -709,7 +710,7 @@ TGutsRecord& TRowColSettings::EnsureGuts() {
       break;
     }
   }
-  auto guts = std::make_unique<TGutsRecord>(0x0080, TRecordData(8, 0));
+  auto guts = std::make_unique<TGutsRecord>(RecordId::Guts, TRecordData(8, 0));
   TGutsRecord& ref = *guts;
   FFirstRecords->Insert(at, std::move(guts));
   return ref;

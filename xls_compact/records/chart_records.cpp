@@ -1,6 +1,7 @@
 #include "xls_compact/records/chart_records.h"
 
 #include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -13,7 +14,7 @@ template <class Move>
 void ForEachChartFormula(TBaseRecordList& records, Move move) {
   for (int i = 0; i < records.Count(); ++i) {
     TBaseRecord* r = records[i];
-    if (!r || r->Id != 0x1051 || r->Continue || r->Data.size() < 8) continue;
+    if (!r || r->Id != RecordId::ChartAi || r->Continue || r->Data.size() < 8) continue;
     const size_t cce = r->GetW(6);
     if (cce == 0 || 8 + cce > r->Data.size()) continue;
     try {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/record_ids.h"
+
 namespace xls_compact {
 
 // Some writers leave out the reserved word (10 or 11 bytes); its absence is read as 0.
@@ -61,7 +63,7 @@ int64_t TColInfoList::SaveOrSize(TBiffStream* stream, const TXlsCellRange& range
     const int lastCol = std::min<int>(items_[static_cast<size_t>(j - 1)].Column, 256);
     if (stream) {
       uint8_t d[16];
-      rtl::StoreLE<uint16_t>(d, 0x007D);
+      rtl::StoreLE<uint16_t>(d, RecordId::ColInfo);
       rtl::StoreLE<uint16_t>(d + 2, 12);
       rtl::StoreLE<uint16_t>(d + 4, first.Column);
       rtl::StoreLE<uint16_t>(d + 6, static_cast<uint32_t>(lastCol));

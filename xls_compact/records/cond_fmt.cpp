@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -107,7 +108,7 @@ void TCFRecord::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, i
   }
 }
 
-TCondFmt::TCondFmt(const TBaseRecord& condFmt) : TBaseRecord(0x01B0, {}) {
+TCondFmt::TCondFmt(const TBaseRecord& condFmt) : TBaseRecord(RecordId::CondFmt, {}) {
   const TBaseRecord* r = &condFmt;
   size_t pos = 0;
   uint8_t b[12];
@@ -159,7 +160,7 @@ void TCondFmt::Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges
   for (size_t k = 0; k < ranges.size(); k += MaxRangesPerRecord) {
     const size_t m = std::min<size_t>(MaxRangesPerRecord, ranges.size() - k);
     std::vector<uint8_t> d(18 + 8 * m);
-    rtl::StoreLE<uint16_t>(&d[0], 0x01B0);
+    rtl::StoreLE<uint16_t>(&d[0], RecordId::CondFmt);
     rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(14 + 8 * m));
     rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(cfs_.size()));
     rtl::StoreLE<uint16_t>(&d[6], flag_);

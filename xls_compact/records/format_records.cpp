@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
@@ -153,7 +154,7 @@ std::unique_ptr<TPaletteRecord> TPaletteRecord::CreateStandard() {
   rtl::StoreLE<uint16_t>(d.data(), 56);
   for (int i = 0; i < 56; ++i)
     rtl::StoreLE<uint32_t>(&d[2 + 4 * static_cast<size_t>(i)], RgbToColor(kStandardPalette[i]));
-  return std::make_unique<TPaletteRecord>(0x0092, std::move(d));
+  return std::make_unique<TPaletteRecord>(RecordId::Palette, std::move(d));
 }
 
 uint32_t TPaletteRecord::GetColor(int index) const {
@@ -196,7 +197,7 @@ std::unique_ptr<TFontRecord> TFontRecord::CreateFromWbFont(const TWbFont& font) 
   d[12] = font.CharSet;
   d[13] = 0;
   name.CopyToPtr(d.data(), 14);
-  return std::make_unique<TFontRecord>(0x0031, std::move(d));
+  return std::make_unique<TFontRecord>(RecordId::Font, std::move(d));
 }
 
 std::u16string TFontRecord::Name() const {
@@ -257,7 +258,7 @@ std::unique_ptr<TFormatRecord> TFormatRecord::CreateFromData(std::u16string_view
   TRecordData d(2 + s.TotalSize());
   rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(id));
   s.CopyToPtr(d.data(), 2);
-  return std::make_unique<TFormatRecord>(0x041E, std::move(d));
+  return std::make_unique<TFormatRecord>(RecordId::Format, std::move(d));
 }
 
 std::u16string TFormatRecord::Value() const {
@@ -395,7 +396,7 @@ std::unique_ptr<TXFRecord> TXFRecord::CreateFromFormat(const TWbFormat& fmt, TFo
                                      (pattern << 26));
   rtl::StoreLE<uint16_t>(&d[18], (static_cast<uint32_t>(fmt.FillPattern.FgColorIndex + 7) & 0x7F) |
                                      ((static_cast<uint32_t>(fmt.FillPattern.BgColorIndex + 7) & 0x7F) << 7));
-  return std::make_unique<TXFRecord>(0x00E0, std::move(d));
+  return std::make_unique<TXFRecord>(RecordId::XF, std::move(d));
 }
 
 void TXFRecord::FillUsedColors(std::vector<bool>& used, const TFontRecordList& fonts) const {

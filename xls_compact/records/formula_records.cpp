@@ -7,6 +7,7 @@
 #include "xls_compact/records/excel_string.h"
 #include "xls_compact/records/token_arrange.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -184,7 +185,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uin
 }
 
 void TFormulaRecord::AttachFollower(std::unique_ptr<TBaseRecord> follower) {
-  if (follower->Id == 0x0236) {
+  if (follower->Id == RecordId::Table) {
     FTableRecord.reset(static_cast<TTableRecord*>(follower.release()));
   } else {
     FArrayRecord.reset(static_cast<TArrayRecord*>(follower.release()));
@@ -280,14 +281,14 @@ int64_t TFormulaRecord::SaveStringRecord(TBiffStream* stream, bool headers) cons
   const size_t first = std::min<size_t>(bytes.size(), 8219);
   int64_t total = static_cast<int64_t>(first) + (headers ? 4 : 0);
   if (stream) {
-    WriteRecordHeader(*stream, 0x0207, static_cast<uint16_t>(first));
+    WriteRecordHeader(*stream, RecordId::String, static_cast<uint16_t>(first));
     stream->WriteMem(bytes.data(), first);
   }
   size_t pos = first;
   while (pos < bytes.size()) {
     const size_t n = std::min<size_t>(bytes.size() - pos, 8218);
     if (stream) {
-      WriteRecordHeader(*stream, 0x003C, static_cast<uint16_t>(n + 1));
+      WriteRecordHeader(*stream, RecordId::Continue, static_cast<uint16_t>(n + 1));
       stream->WriteMem(&option, 1);
       stream->WriteMem(bytes.data() + pos, n);
     }
@@ -364,7 +365,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromTokens(const TXlsNamedRange&
   }
   std::copy(nameBytes.begin(), nameBytes.end(), d.begin() + 14);
   std::copy(formula.begin(), formula.end(), d.begin() + 14 + static_cast<long>(nameBytes.size()));
-  return std::make_unique<TNameRecord>(0x0018, std::move(d));
+  return std::make_unique<TNameRecord>(RecordId::Name, std::move(d));
 }
 
 void TNameRecord::RaiseBadName(int token) const { RaiseMessage(ErrBadName, {Name(), token}); }

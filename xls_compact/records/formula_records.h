@@ -7,6 +7,7 @@
 
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/record_lists.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_types.h"
 
 namespace xls_compact {
@@ -66,7 +67,7 @@ class TFormulaRecord : public TCellRecord {
   TXlsVariant GetValue() const override { return FormulaValue; }
   void SetFormulaValue(const TXlsVariant& v) { FormulaValue = v; }
   bool IsFormula() const override { return true; }
-  bool AcceptsFollower(uint16_t id) const override { return id == 0x0236 || id == 0x0221; }
+  bool AcceptsFollower(uint16_t id) const override { return id == RecordId::Table || id == RecordId::Array; }
   void AttachFollower(std::unique_ptr<TBaseRecord> follower) override;
   bool ProducesStringRecord() const override { return true; }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xls_compact/vocabulary/record_ids.h"
+
 namespace xls_compact {
 
 namespace {
@@ -218,17 +220,17 @@ std::unique_ptr<TBaseRecord> CreateHyperLinkRecord(const TXlsCellRange& range, c
   }
   rtl::StoreLE<uint32_t>(&d[28], flags);
   if (d.size() > 8224) RaiseMessage(ErrInvalidStringRecord);  // a link that one record cannot hold
-  auto record = std::make_unique<TKeptLinkRecord>(0x01B8, std::move(d));
+  auto record = std::make_unique<TKeptLinkRecord>(RecordId::HLink, std::move(d));
   if (!link.Hint.empty()) {
     std::vector<uint8_t> t(12 + 2 * link.Hint.size(), 0);
     if (t.size() > 8224) RaiseMessage(ErrInvalidStringRecord);
-    rtl::StoreLE<uint16_t>(&t[0], 0x0800);
+    rtl::StoreLE<uint16_t>(&t[0], RecordId::HLinkTooltip);
     rtl::StoreLE<uint16_t>(&t[2], static_cast<uint32_t>(range.Top));
     rtl::StoreLE<uint16_t>(&t[4], static_cast<uint32_t>(range.Bottom));
     rtl::StoreLE<uint16_t>(&t[6], static_cast<uint32_t>(range.Left));
     rtl::StoreLE<uint16_t>(&t[8], static_cast<uint32_t>(range.Right));
     for (size_t i = 0; i < link.Hint.size(); ++i) rtl::StoreLE<uint16_t>(&t[10 + 2 * i], link.Hint[i]);
-    record->AttachFollower(std::make_unique<TBaseRecord>(0x0800, std::move(t)));
+    record->AttachFollower(std::make_unique<TBaseRecord>(RecordId::HLinkTooltip, std::move(t)));
   }
   return record;
 }

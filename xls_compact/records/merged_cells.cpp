@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/record_ids.h"
+
 namespace xls_compact {
 
 namespace {
@@ -20,7 +22,7 @@ void Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges) {
   for (size_t k = 0; k < ranges.size(); k += TMergedCells::MaxRangesPerRecord) {
     const size_t m = std::min<size_t>(TMergedCells::MaxRangesPerRecord, ranges.size() - k);
     std::vector<uint8_t> d(6 + 8 * m);
-    rtl::StoreLE<uint16_t>(&d[0], 0x00E5);
+    rtl::StoreLE<uint16_t>(&d[0], RecordId::MergeCells);
     rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 8 * m));
     rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(m));
     for (size_t i = 0; i < m; ++i) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/record_ids.h"
+
 namespace xls_compact {
 
 bool TPageBreakList::Find(int key, size_t& index) const {
@@ -52,7 +54,7 @@ void TPageBreakList::SaveBreaks(TBiffStream& stream, size_t first, size_t last) 
   if (last <= first) return;
   const size_t n = last - first;
   std::vector<uint8_t> d(6 + 6 * n);
-  rtl::StoreLE<uint16_t>(&d[0], FHorizontal ? 0x001B : 0x001A);
+  rtl::StoreLE<uint16_t>(&d[0], FHorizontal ? RecordId::HorizontalPageBreaks : RecordId::VerticalPageBreaks);
   rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 6 * n));
   rtl::StoreLE<uint16_t>(&d[4], static_cast<uint32_t>(n));
   for (size_t i = 0; i < n; ++i) {

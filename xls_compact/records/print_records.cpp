@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -34,7 +35,7 @@ void TSetupRecord::SetValue(const TSetupRec& v) {
 }
 
 std::unique_ptr<TPlsRecord> TPlsRecord::CreateFromData(const TPrinterDriverSettings& settings) {
-  auto r = std::make_unique<TPlsRecord>(0x004D, TRecordData(2, 0));
+  auto r = std::make_unique<TPlsRecord>(RecordId::Pls, TRecordData(2, 0));
   r->SetPrinterData(settings);
   return r;
 }

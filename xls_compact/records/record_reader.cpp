@@ -9,6 +9,7 @@
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/sst.h"
 #include "xls_compact/records/structure_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -21,136 +22,136 @@ std::unique_ptr<TBaseRecord> Make(uint16_t id, TRecordData&& data) {
 
 std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
   switch (id) {
-    case 0x0006:
+    case RecordId::Formula:
       return Make<TFormulaRecord>(id, std::move(data));
-    // Some writers still use the id of older versions; it is the same record and is saved as 0x0006.
-    case 0x0406:
-      return Make<TFormulaRecord>(0x0006, std::move(data));
-    case 0x0018:
+    // Some writers still use the id of older versions; it is the same record and is saved as FORMULA.
+    case RecordId::FormulaBiff4:
+      return Make<TFormulaRecord>(RecordId::Formula, std::move(data));
+    case RecordId::Name:
       return Make<TNameRecord>(id, std::move(data));
-    case 0x000A:
+    case RecordId::Eof:
       return Make<TEOFRecord>(id, std::move(data));
-    case 0x000E:
+    case RecordId::Precision:
       return Make<TPrecisionRecord>(id, std::move(data));
-    case 0x000F:
+    case RecordId::RefMode:
       return Make<TRefModeRecord>(id, std::move(data));
-    case 0x0014:
+    case RecordId::Header:
       return Make<TPageHeaderRecord>(id, std::move(data));
-    case 0x0015:
+    case RecordId::Footer:
       return Make<TPageFooterRecord>(id, std::move(data));
-    case 0x001C:
+    case RecordId::Note:
       return Make<TBaseRowColRecord>(id, std::move(data));  // NOTE
-    case 0x0022:
+    case RecordId::DateMode:
       return Make<T1904Record>(id, std::move(data));
-    case 0x0026:
-    case 0x0027:
-    case 0x0028:
-    case 0x0029:
+    case RecordId::LeftMargin:
+    case RecordId::RightMargin:
+    case RecordId::TopMargin:
+    case RecordId::BottomMargin:
       return Make<TMarginRecord>(id, std::move(data));
-    case 0x002B:
+    case RecordId::PrintGridlines:
       return Make<TPrintGridLinesRecord>(id, std::move(data));
-    case 0x002F:
+    case RecordId::FilePass:
       RaiseMessage(ErrFileIsPasswordProtected);
-    case 0x0031:
+    case RecordId::Font:
       return Make<TFontRecord>(id, std::move(data));
-    case 0x003C:
+    case RecordId::Continue:
       return Make<TContinueRecord>(id, std::move(data));
-    case 0x003D:
+    case RecordId::Window1:
       return Make<TWindow1Record>(id, std::move(data));
-    case 0x0041:
+    case RecordId::Pane:
       return Make<TPaneRecord>(id, std::move(data));
-    case 0x004D:
+    case RecordId::Pls:
       return Make<TPlsRecord>(id, std::move(data));
-    case 0x0055:
+    case RecordId::DefColWidth:
       return Make<TDefColWidthRecord>(id, std::move(data));
-    case 0x005D:
+    case RecordId::Obj:
       return Make<TObjRecord>(id, std::move(data));
-    case 0x0060:
+    case RecordId::Template:
       return Make<TTemplateRecord>(id, std::move(data));
-    case 0x007D:
+    case RecordId::ColInfo:
       return Make<TColInfoRecord>(id, std::move(data));
-    case 0x0080:
+    case RecordId::Guts:
       return Make<TGutsRecord>(id, std::move(data));
-    case 0x0081:
+    case RecordId::WsBool:
       return Make<TWsBoolRecord>(id, std::move(data));
-    case 0x0083:
-    case 0x0084:
+    case RecordId::HCenter:
+    case RecordId::VCenter:
       return Make<TPrintCenteredRecord>(id, std::move(data));
-    case 0x0085:
+    case RecordId::BoundSheet:
       return Make<TBoundSheetRecord>(id, std::move(data));
-    case 0x0092:
+    case RecordId::Palette:
       return Make<TPaletteRecord>(id, std::move(data));
-    case 0x0099:
+    case RecordId::StandardWidth:
       return Make<TStandardWidthRecord>(id, std::move(data));
-    case 0x009D:
+    case RecordId::AutoFilterInfo:
       return Make<TAutoFilterInfoRecord>(id, std::move(data));
-    case 0x00A0:
+    case RecordId::Scl:
       return Make<TSCLRecord>(id, std::move(data));
-    case 0x00A1:
+    case RecordId::Setup:
       return Make<TSetupRecord>(id, std::move(data));
-    case 0x00BD:
+    case RecordId::MulRk:
       return Make<TMulRKRecord>(id, std::move(data));
-    case 0x00BE:
+    case RecordId::MulBlank:
       return Make<TMulBlankRecord>(id, std::move(data));
-    case 0x00D3:
+    case RecordId::ObProj:
       return Make<TObProjRecord>(id, std::move(data));
-    case 0x00D6:
+    case RecordId::RString:
       return Make<TRStringRecord>(id, std::move(data));
-    case 0x00D7:
-    case 0x00ED:
-    case 0x00FF:
-    case 0x020B:
-    case 0x1060:
+    case RecordId::DbCell:
+    case RecordId::MsoDrawingSelection:
+    case RecordId::ExtSst:
+    case RecordId::Index:
+    case RecordId::Fbi:
       return Make<TIgnoreRecord>(id, std::move(data));
-    case 0x00DA:
+    case RecordId::BookBool:
       return Make<TBookBoolRecord>(id, std::move(data));
-    case 0x00E0:
+    case RecordId::XF:
       return Make<TXFRecord>(id, std::move(data));
-    case 0x00FC:
+    case RecordId::Sst:
       return Make<TSSTRecord>(id, std::move(data));
-    case 0x00FD:
+    case RecordId::LabelSst:
       return Make<TLabelSSTRecord>(id, std::move(data));
-    case 0x01B1:
+    case RecordId::Cf:
       return Make<TCFRecord>(id, std::move(data));
-    case 0x01B6:
+    case RecordId::Txo:
       return Make<TTXORecord>(id, std::move(data));
-    case 0x01B8:
+    case RecordId::HLink:
       return Make<TKeptLinkRecord>(id, std::move(data));
-    case 0x01BA:
+    case RecordId::CodeName:
       return Make<TCodeNameRecord>(id, std::move(data));
-    case 0x01BE:
+    case RecordId::Dv:
       return Make<TDVRecord>(id, std::move(data));
-    case 0x0200:
+    case RecordId::Dimensions:
       return Make<TDimensionsRecord>(id, std::move(data));
-    case 0x0201:
+    case RecordId::Blank:
       return Make<TBlankRecord>(id, std::move(data));
-    case 0x0203:
+    case RecordId::Number:
       return Make<TNumberRecord>(id, std::move(data));
-    case 0x0204:
+    case RecordId::Label:
       return Make<TLabelRecord>(id, std::move(data));
-    case 0x0205:
+    case RecordId::BoolErr:
       return Make<TBoolErrRecord>(id, std::move(data));
-    case 0x027E:
+    case RecordId::Rk:
       return Make<TRKRecord>(id, std::move(data));
-    case 0x0207:
+    case RecordId::String:
       return Make<TStringRecord>(id, std::move(data));
-    case 0x0208:
+    case RecordId::Row:
       return Make<TRowRecord>(id, std::move(data));
-    case 0x0221:
+    case RecordId::Array:
       return Make<TArrayRecord>(id, std::move(data));
-    case 0x0236:
+    case RecordId::Table:
       return Make<TTableRecord>(id, std::move(data));
-    case 0x04BC:
+    case RecordId::ShrFmla:
       return Make<TShrFmlaRecord>(id, std::move(data));
-    case 0x0225:
+    case RecordId::DefaultRowHeight:
       return Make<TDefRowHeightRecord>(id, std::move(data));
-    case 0x023E:
+    case RecordId::Window2:
       return Make<TWindow2Record>(id, std::move(data));
-    case 0x0293:
+    case RecordId::Style:
       return Make<TStyleRecord>(id, std::move(data));
-    case 0x041E:
+    case RecordId::Format:
       return Make<TFormatRecord>(id, std::move(data));
-    case 0x0809:
+    case RecordId::Bof:
       return Make<TBOFRecord>(id, std::move(data));
     default:
       return Make<TBaseRecord>(id, std::move(data));
@@ -165,7 +166,7 @@ TRecordData ReadData(TBiffStream& stream, uint16_t size) {
 
 void ReadAhead(TBiffStream& stream, TRecordHeader& header) {
   if (stream.NextEof(3)) {
-    header.Id = 0x000A;
+    header.Id = RecordId::Eof;
     header.Size = 0;
     return;
   }
@@ -182,9 +183,9 @@ std::unique_ptr<TBaseRecord> ReadRecordById(TBiffStream& stream, TRecordHeader& 
   ReadAhead(stream, header);
 
   switch (header.Id) {
-    case 0x003C: {
+    case RecordId::Continue: {
       TBaseRecord* last = record.get();
-      while (header.Id == 0x003C) {
+      while (header.Id == RecordId::Continue) {
         auto c = std::make_unique<TContinueRecord>(ReadData(stream, header.Size));
         TBaseRecord* next = c.get();
         last->AddContinue(std::move(c));
@@ -193,13 +194,13 @@ std::unique_ptr<TBaseRecord> ReadRecordById(TBiffStream& stream, TRecordHeader& 
       }
       break;
     }
-    case 0x0236:
-    case 0x0221:
-    case 0x0800:
+    case RecordId::Table:
+    case RecordId::Array:
+    case RecordId::HLinkTooltip:
       if (!record->AcceptsFollower(header.Id)) RaiseMessage(ErrWrongExcelRecords);
       record->AttachFollower(ReadRecordById(stream, header));
       break;
-    case 0x0207:
+    case RecordId::String:
       if (!record->ProducesStringRecord()) RaiseMessage(ErrWrongExcelRecords);
       break;
     default:

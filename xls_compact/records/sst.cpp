@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -163,7 +164,7 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
     if (stream) stream->WriteMem(buf.data(), used);
     total += static_cast<int64_t>(used);
     recordStart += static_cast<int64_t>(used);
-    rtl::StoreLE<uint16_t>(&buf[0], 0x003C);
+    rtl::StoreLE<uint16_t>(&buf[0], RecordId::Continue);
     rtl::StoreLE<uint16_t>(&buf[2], 0);
     used = 4;
   };
@@ -177,7 +178,7 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
     rtl::StoreLE<uint32_t>(&MemSST[static_cast<size_t>(items_[i]) + 10], static_cast<uint32_t>(i));
     totalRefs += RefCount(items_[i]);
   }
-  rtl::StoreLE<uint16_t>(&buf[0], 0x00FC);
+  rtl::StoreLE<uint16_t>(&buf[0], RecordId::Sst);
   uint8_t head[8];
   rtl::StoreLE<uint32_t>(head, totalRefs);
   rtl::StoreLE<uint32_t>(head + 4, static_cast<uint32_t>(items_.size()));
@@ -294,7 +295,7 @@ TLabelSSTRecord::~TLabelSSTRecord() {
 }
 
 std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateFromData(int aRow, int aCol, int aXF, TSST* aSST) {
-  auto r = TCellRecord::CreateFromData<TLabelSSTRecord>(0x00FD, 10, aRow, aCol, aXF);
+  auto r = TCellRecord::CreateFromData<TLabelSSTRecord>(RecordId::LabelSst, 10, aRow, aCol, aXF);
   r->SST = aSST;
   return r;
 }

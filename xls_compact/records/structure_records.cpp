@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xls_compact/records/excel_string.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -20,7 +21,7 @@ std::unique_ptr<TBoundSheetRecord> TBoundSheetRecord::CreateNew(uint16_t optionF
   TRecordData d(6 + s.TotalSize(), 0);
   rtl::StoreLE<uint16_t>(&d[4], optionFlags);
   s.CopyToPtr(d.data(), 6);
-  return std::make_unique<TBoundSheetRecord>(0x0085, std::move(d));
+  return std::make_unique<TBoundSheetRecord>(RecordId::BoundSheet, std::move(d));
 }
 
 std::u16string TBoundSheetRecord::SheetName() const {
@@ -39,7 +40,7 @@ void TBoundSheetRecord::SetSheetName(std::u16string_view name) {
 }
 
 std::unique_ptr<TCodeNameRecord> TCodeNameRecord::CreateNew(std::u16string_view name) {
-  auto r = std::make_unique<TCodeNameRecord>(0x01BA, TRecordData{});
+  auto r = std::make_unique<TCodeNameRecord>(RecordId::CodeName, TRecordData{});
   r->SetSheetName(name);
   return r;
 }
@@ -67,7 +68,7 @@ TObjRecord::TObjRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::mov
 std::unique_ptr<TTXORecord> TTXORecord::CreateFromData() {
   TRecordData d(18, 0);
   rtl::StoreLE<uint16_t>(d.data(), 0x0212);
-  return std::make_unique<TTXORecord>(0x01B6, std::move(d));
+  return std::make_unique<TTXORecord>(RecordId::Txo, std::move(d));
 }
 
 // ---------------------------------------------------------------- ROW
@@ -83,7 +84,7 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(int row) {
   rtl::StoreLE<uint16_t>(&d[6], 255);
   d[13] = 1;
   rtl::StoreLE<uint16_t>(&d[14], 15);
-  return std::make_unique<TRowRecord>(0x0208, std::move(d));
+  return std::make_unique<TRowRecord>(RecordId::Row, std::move(d));
 }
 
 uint16_t TRowRecord::XF() const { return IsFormatted() ? (GetW(14) & 0x0FFF) : 15; }
@@ -182,7 +183,7 @@ void TPaneRecord::EnsureSelectedVisible() {
 }
 
 std::unique_ptr<TSCLRecord> TSCLRecord::CreateFromData(int zoom) {
-  auto r = std::make_unique<TSCLRecord>(0x00A0, TRecordData(4, 0));
+  auto r = std::make_unique<TSCLRecord>(RecordId::Scl, TRecordData(4, 0));
   r->SetZoom(zoom);
   return r;
 }

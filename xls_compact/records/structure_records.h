@@ -3,6 +3,7 @@
 #pragma once
 
 #include "xls_compact/records/base_record.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -16,7 +17,7 @@ class TBOFRecord : public TBaseRecord {
 class TEOFRecord : public TBaseRecord {
  public:
   using TBaseRecord::TBaseRecord;
-  TEOFRecord() : TBaseRecord(0x000A, {}) {}
+  TEOFRecord() : TBaseRecord(RecordId::Eof, {}) {}
   XLS_RECORD_COPY(TEOFRecord)
 };
 
@@ -25,7 +26,7 @@ class TTemplateRecord : public TBaseRecord {
   using TBaseRecord::TBaseRecord;
   XLS_RECORD_COPY(TTemplateRecord)
   static int GetSize(bool hasTemplate) { return hasTemplate ? 4 : 0; }
-  static void SaveNewRecord(TBiffStream& stream) { WriteRecordHeader(stream, 0x0060, 0); }
+  static void SaveNewRecord(TBiffStream& stream) { WriteRecordHeader(stream, RecordId::Template, 0); }
 };
 
 class TBoundSheetRecord : public TBaseRecord {
