@@ -36,15 +36,28 @@ const char* TConvertedWorkbook::FormatName() const {
 
 namespace {
 
-constexpr uint16_t kEof = 0x000A;
+constexpr uint16_t kEof = Biff8Id::Eof;
+// The ids of the Excel 2-4 records that BIFF8 gave up or numbers otherwise; the others are the BIFF8 ids.
+namespace OldId {
+constexpr uint16_t BlankBiff2 = 0x0001, IntegerBiff2 = 0x0002, NumberBiff2 = 0x0003, LabelBiff2 = 0x0004,
+                   BoolErrBiff2 = 0x0005, StringBiff2 = 0x0007, RowBiff2 = 0x0008, BofBiff2 = 0x0009,
+                   FormatBiff2 = 0x001E, ColumnDefault = 0x0020, ArrayBiff2 = 0x0021, ColWidth = 0x0024,
+                   DefaultRowHeightBiff2 = 0x0025, Font2 = 0x0032, TableBiff2 = 0x0036, Table2Biff2 = 0x0037,
+                   Window2Biff2 = 0x003E, XfBiff2 = 0x0043, Ixfe = 0x0044, FontColor = 0x0045,
+                   FormulaBiff3 = 0x0206, BofBiff3 = 0x0209, NameBiff3 = 0x0218, FontBiff3 = 0x0231,
+                   XfBiff3 = 0x0243, FormulaBiff4 = 0x0406, BofBiff4 = 0x0409, XfBiff4 = 0x0443;
+}  // namespace OldId
 constexpr size_t kMaxRecordSize = 8234;  // a size of this or more is no record
 // The BOF kind of the data sheet of an embedded chart object.
 constexpr uint16_t kChartDataKind = 0x8000;
 
-bool IsBofId(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+bool IsBofId(uint16_t id) {
+  return id == OldId::BofBiff2 || id == OldId::BofBiff3 || id == OldId::BofBiff4 || id == Biff8Id::Bof;
+}
 
 bool IsContinueId(uint16_t id) {
-  return id == 0x003C || id == 0x043C || id == 0x0812 || id == 0x0875 || id == 0x087F || id == 0x089F;
+  return id == Biff8Id::Continue || id == Biff8Id::ContinueBigName || id == Biff8Id::ContinueFrt ||
+         id == Biff8Id::ContinueFrt11 || id == Biff8Id::ContinueFrt12 || id == Biff8Id::CrtMlFrtContinue;
 }
 
 struct TOldRecord {
@@ -225,10 +238,10 @@ class TOldConverter {
     pendingPicture_.clear();
     for (;;) {
       const TOldRecord r = in_.Next();
-      if (r.Id == 0x007F && Biff5() && sheetIndex_ >= 0) {
+      if (r.Id == Biff8Id::ImData && Biff5() && sheetIndex_ >= 0) {
         // A picture's data goes on in the CONTINUE records after its IMDATA.
         std::vector<uint8_t> joined(r.Body.Data(), r.Body.Data() + r.Body.Size());
-        while (!in_.AtEnd() && in_.PeekId() == 0x003C) {
+        while (!in_.AtEnd() && in_.PeekId() == Biff8Id::Continue) {
           const TOldRecord c = in_.Next();
           joined.insert(joined.end(), c.Body.Data(), c.Body.Data() + c.Body.Size());
         }
@@ -236,13 +249,13 @@ class TOldConverter {
       }
       SkipContinues();
       if (r.Id == kEof) break;
-      if (r.Id == 0x005D && Biff5()) Obj95(r);
+      if (r.Id == Biff8Id::Obj && Biff5()) Obj95(r);
       if (IsBofId(r.Id)) {
         // An embedded chart (or any substream) inside the sheet: skipped whole, whatever its version.
         SkipSubstream(1);
         continue;
       }
-      if (r.Id != 0x0045 && r.Id != 0x0032) lastFont_ = SIZE_MAX;
+      if (r.Id != OldId::FontColor && r.Id != OldId::Font2) lastFont_ = SIZE_MAX;
       Convert(r, sheet);
     }
     if (sheet) {
@@ -306,22 +319,22 @@ class TOldConverter {
 
   TBiff8StreamWriter& Target(uint16_t id, TSheetOut* sheet) {
     switch (id) {
-      case 0x0019:
-      case 0x0022:
-      case 0x003D:
-      case 0x0040:
-      case 0x005B:
-      case 0x005C:
-      case 0x0060:
-      case 0x0086:
-      case 0x008C:
-      case 0x008D:
-      case 0x0092:
-      case 0x00DA:
-      case 0x000E:
-      case 0x01AF:
-      case 0x01B7:
-      case 0x01BC:
+      case Biff8Id::WindowProtect:
+      case Biff8Id::DateMode:
+      case Biff8Id::Window1:
+      case Biff8Id::Backup:
+      case Biff8Id::FileSharing:
+      case Biff8Id::WriteAccess:
+      case Biff8Id::Template:
+      case Biff8Id::WriteProt:
+      case Biff8Id::Country:
+      case Biff8Id::HideObj:
+      case Biff8Id::Palette:
+      case Biff8Id::BookBool:
+      case Biff8Id::Precision:
+      case Biff8Id::Prot4Rev:
+      case Biff8Id::RefreshAll:
+      case Biff8Id::Prot4RevPass:
         return globals_;
       default:
         return sheet ? sheet->Records : globals_;
@@ -387,18 +400,18 @@ class TOldConverter {
     size_t tokens = 0, size = 0;
     uint16_t xf = 0;
     int32_t version = version_;
-    if (r.Id == 0x0006 && Biff2()) {
+    if (r.Id == Biff8Id::Formula && Biff2()) {
       for (size_t i = 0; i < 4; ++i) header[i] = b.U8(i);
       for (size_t i = 7; i < 16; ++i) header[i - 1] = b.U8(i);
       xf = CellXF2(b);
       size = b.U8(16);
       tokens = 17;
-    } else if (!Biff5() && (r.Id == 0x0206 || r.Id == 0x0406)) {
+    } else if (!Biff5() && (r.Id == OldId::FormulaBiff3 || r.Id == OldId::FormulaBiff4)) {
       for (size_t i = 0; i < 16; ++i) header[i] = b.U8(i);
       xf = b.U16(4);
       size = b.U16(16);
       tokens = 18;
-      version = r.Id == 0x0206 ? 3 : 4;
+      version = r.Id == OldId::FormulaBiff3 ? 3 : 4;
     } else {
       for (size_t i = 0; i < 20; ++i) header[i] = b.U8(i);
       xf = b.U16(4);
@@ -454,7 +467,8 @@ class TOldConverter {
 
   void StringResult(const TOldRecord& r, TSheetOut* sheet) {
     if (!sheet) return;
-    const std::u16string text = ReadOldString(r.Body, 0, r.Id == 0x0007 ? 1 : 2, formulaCodePage_);
+    const std::u16string text =
+        ReadOldString(r.Body, 0, r.Id == OldId::StringBiff2 ? 1 : 2, formulaCodePage_);
     TBiff8Body out;
     if (pendingString_) {
       out.Bytes(pendingCell_);
@@ -517,7 +531,7 @@ class TOldConverter {
       size = b.U16(4);
       sheetTab = b.U16(8);
       nameAt = 14;
-    } else if (r.Id == 0x0018) {
+    } else if (r.Id == Biff8Id::Name) {
       const uint8_t o = b.U8(0), kind = b.U8(1);
       if (o & 0x02) {
         options |= 0x0008;
@@ -539,7 +553,7 @@ class TOldConverter {
     b.Require(nameAt, nameBytes);
     std::u16string name = DecodeOldText(b.Data() + nameAt, length, codePage_);
     if (!Biff5()) {
-      const int32_t code = r.Id == 0x0018 ? BuiltInNameCode(name) : -1;
+      const int32_t code = r.Id == Biff8Id::Name ? BuiltInNameCode(name) : -1;
       if (code >= 0) {
         name = std::u16string(1, static_cast<char16_t>(code));
         options |= 0x0020;
@@ -635,21 +649,23 @@ class TOldConverter {
     const TOldBody& b = r.Body;
     const uint16_t id = r.Id;
     TBiff8StreamWriter& target = Target(id, sheet);
-    const bool isCell = sheet && (id <= 0x0006 || id == 0x0201 || id == 0x0203 || id == 0x0204 ||
-                                  id == 0x0205 || id == 0x0206 || id == 0x0406 || id == 0x027E ||
-                                  id == 0x00D6 || id == 0x00BD || id == 0x00BE);
+    const bool isCell =
+        sheet &&
+        (id <= Biff8Id::Formula || id == Biff8Id::Blank || id == Biff8Id::Number || id == Biff8Id::Label ||
+         id == Biff8Id::BoolErr || id == OldId::FormulaBiff3 || id == OldId::FormulaBiff4 ||
+         id == Biff8Id::Rk || id == Biff8Id::RString || id == Biff8Id::MulRk || id == Biff8Id::MulBlank);
     if (isCell) pendingString_ = false;
-    if (sheet && id == 0x0055 && b.Has(0, 2)) columns_.DefaultChars = b.U16(0);
+    if (sheet && id == Biff8Id::DefColWidth && b.Has(0, 2)) columns_.DefaultChars = b.U16(0);
     switch (id) {
       // BIFF2 cells: row, column, three attribute bytes, then the value.
-      case 0x0001: {
+      case OldId::BlankBiff2: {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
         sheet->Records.Record(Biff8Id::Blank, out);
         return;
       }
-      case 0x0002: {
+      case OldId::IntegerBiff2: {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
@@ -660,18 +676,18 @@ class TOldConverter {
         sheet->Records.Record(Biff8Id::Number, out);
         return;
       }
-      case 0x0003:
-      case 0x0005: {
+      case OldId::NumberBiff2:
+      case OldId::BoolErrBiff2: {
         if (!sheet) return;
         std::vector<uint8_t> body = old_records::ShortenCellAttributes(b);
         const uint16_t xf = CellXF2(b);
         body[4] = static_cast<uint8_t>(xf);
         body[5] = static_cast<uint8_t>(xf >> 8);
-        body.resize(id == 0x0003 ? 14 : 8, 0);
-        sheet->Records.Record(id == 0x0003 ? Biff8Id::Number : Biff8Id::BoolErr, body);
+        body.resize(id == OldId::NumberBiff2 ? 14 : 8, 0);
+        sheet->Records.Record(id == OldId::NumberBiff2 ? Biff8Id::Number : Biff8Id::BoolErr, body);
         return;
       }
-      case 0x0004: {
+      case OldId::LabelBiff2: {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
@@ -679,152 +695,152 @@ class TOldConverter {
         sheet->Records.Record(Biff8Id::Label, out);
         return;
       }
-      case 0x0006:
-      case 0x0206:
-      case 0x0406:
+      case Biff8Id::Formula:
+      case OldId::FormulaBiff3:
+      case OldId::FormulaBiff4:
         Formula(r, sheet);
         return;
-      case 0x0007:
-      case 0x0207:
+      case OldId::StringBiff2:
+      case Biff8Id::String:
         StringResult(r, sheet);
         return;
-      case 0x0008:
+      case OldId::RowBiff2:
         if (sheet) sheet->Records.Record(Biff8Id::Row, old_records::ConvertRowBiff2(b));
         return;
-      case 0x000C:
-      case 0x000D:
-      case 0x000E:
-      case 0x000F:
-      case 0x0010:
-      case 0x0011:
-      case 0x0012:
-      case 0x0013:
-      case 0x0019:
-      case 0x001D:
-      case 0x0022:
-      case 0x0026:
-      case 0x0027:
-      case 0x0028:
-      case 0x0029:
-      case 0x002A:
-      case 0x002B:
-      case 0x0040:
-      case 0x0041:
-      case 0x0055:
-      case 0x005F:
-      case 0x0060:
-      case 0x0063:
-      case 0x0080:
-      case 0x0081:
-      case 0x0082:
-      case 0x0083:
-      case 0x0084:
-      case 0x0086:
-      case 0x008C:
-      case 0x008D:
-      case 0x0092:
-      case 0x0099:
-      case 0x00A0:
-      case 0x00DA:
-      case 0x00DD:
-      case 0x01AF:
-      case 0x01B7:
-      case 0x01BC:
-      case 0x0225:
-      case 0x0236:
+      case Biff8Id::CalcCount:
+      case Biff8Id::CalcMode:
+      case Biff8Id::Precision:
+      case Biff8Id::RefMode:
+      case Biff8Id::Delta:
+      case Biff8Id::Iteration:
+      case Biff8Id::Protect:
+      case Biff8Id::Password:
+      case Biff8Id::WindowProtect:
+      case Biff8Id::Selection:
+      case Biff8Id::DateMode:
+      case Biff8Id::LeftMargin:
+      case Biff8Id::RightMargin:
+      case Biff8Id::TopMargin:
+      case Biff8Id::BottomMargin:
+      case Biff8Id::PrintHeaders:
+      case Biff8Id::PrintGridlines:
+      case Biff8Id::Backup:
+      case Biff8Id::Pane:
+      case Biff8Id::DefColWidth:
+      case Biff8Id::SaveRecalc:
+      case Biff8Id::Template:
+      case Biff8Id::ObjProtect:
+      case Biff8Id::Guts:
+      case Biff8Id::WsBool:
+      case Biff8Id::GridSet:
+      case Biff8Id::HCenter:
+      case Biff8Id::VCenter:
+      case Biff8Id::WriteProt:
+      case Biff8Id::Country:
+      case Biff8Id::HideObj:
+      case Biff8Id::Palette:
+      case Biff8Id::StandardWidth:
+      case Biff8Id::Scl:
+      case Biff8Id::BookBool:
+      case Biff8Id::ScenProtect:
+      case Biff8Id::Prot4Rev:
+      case Biff8Id::RefreshAll:
+      case Biff8Id::Prot4RevPass:
+      case Biff8Id::DefaultRowHeight:
+      case Biff8Id::Table:
         target.Record(id, b.Data(), b.Size());
         return;
-      case 0x0201:
-      case 0x0203:
-      case 0x0205:
-      case 0x027E:
-      case 0x00BD:
-      case 0x00BE:
-      case 0x00E5:
-      case 0x0208:
+      case Biff8Id::Blank:
+      case Biff8Id::Number:
+      case Biff8Id::BoolErr:
+      case Biff8Id::Rk:
+      case Biff8Id::MulRk:
+      case Biff8Id::MulBlank:
+      case Biff8Id::MergeCells:
+      case Biff8Id::Row:
         if (sheet) sheet->Records.Record(id, b.Data(), b.Size());
         return;
-      case 0x0014:
-      case 0x0015: {
+      case Biff8Id::Header:
+      case Biff8Id::Footer: {
         TBiff8Body out;
         if (b.Size() > 0) out.String16(ReadOldString(b, 0, 1, codePage_));
         target.Record(id, out);
         return;
       }
-      case 0x0017:
+      case Biff8Id::ExternSheet:
         if (!Biff5()) externSheetsInFile_.Add(ReadOldString(b, 0, 1, codePage_));
         return;
-      case 0x0018:
-      case 0x0218:
+      case Biff8Id::Name:
+      case OldId::NameBiff3:
         Name(r);
         return;
-      case 0x001A:
-      case 0x001B:
+      case Biff8Id::VerticalPageBreaks:
+      case Biff8Id::HorizontalPageBreaks:
         target.Record(id, old_records::ConvertPageBreaks(b));
         return;
-      case 0x001C:
+      case Biff8Id::Note:
         Note(r);
         return;
-      case 0x001E:
-      case 0x041E: {
+      case OldId::FormatBiff2:
+      case Biff8Id::Format: {
         TBiff8Body out;
-        if (Biff5() && id == 0x041E) {
+        if (Biff5() && id == Biff8Id::Format) {
           out.U16(b.U16(0));
           out.String16(ReadOldString(b, 2, 1, codePage_));
         } else {
           out.U16(static_cast<uint16_t>(formatCount_++));
-          out.String16(ReadOldString(b, id == 0x041E ? 2 : 0, 1, codePage_));
+          out.String16(ReadOldString(b, id == Biff8Id::Format ? 2 : 0, 1, codePage_));
         }
         formats_.Record(Biff8Id::Format, out);
         return;
       }
-      case 0x0021:
-      case 0x0221:
+      case OldId::ArrayBiff2:
+      case Biff8Id::Array:
         Array(r, sheet);
         return;
-      case 0x0020:
+      case OldId::ColumnDefault:
         if (sheet && Biff2()) ColumnDefault(b);
         return;
-      case 0x0024:
+      case OldId::ColWidth:
         if (sheet) {
           for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
           sheet->Records.Record(Biff8Id::ColInfo, old_records::ConvertColWidth(b));
         }
         return;
-      case 0x0025:
+      case OldId::DefaultRowHeightBiff2:
         if (sheet)
           sheet->Records.Record(Biff8Id::DefaultRowHeight, old_records::ConvertDefaultRowHeightBiff2(b));
         return;
-      case 0x002F:
+      case Biff8Id::FilePass:
         RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
-      case 0x0031:
+      case Biff8Id::Font:
         // The Excel 5 layout, or BIFF2's (whose colour a FONTCOLOR record may give next).
         Font(Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertFont(b, true));
         if (Biff5()) lastFont_ = SIZE_MAX;
         return;
-      case 0x0231:
+      case OldId::FontBiff3:
         Font(old_records::ConvertFont(b, false));
         lastFont_ = SIZE_MAX;
         return;
-      case 0x0036:
+      case OldId::TableBiff2:
         if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable(b));
         return;
-      case 0x0037:
+      case OldId::Table2Biff2:
         if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable2(b));
         return;
-      case 0x003D:
+      case Biff8Id::Window1:
         globals_.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertWindow1(b));
         return;
-      case 0x003E:
+      case OldId::Window2Biff2:
         if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff2(b));
         return;
-      case 0x023E:
+      case Biff8Id::Window2:
         if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff3(b));
         return;
-      case 0x0042:
+      case Biff8Id::CodePage:
         if (!codePageGiven_) codePage_ = CodePageOfRecord(b.U16(0));
         return;
-      case 0x0043: {
+      case OldId::XfBiff2: {
         if (xfCount_ == 0) {
           XF(old_records::ConvertXF2(b, true, true));
           XF(old_records::ConvertXF2(b, false, true));
@@ -836,10 +852,10 @@ class TOldConverter {
         }
         return;
       }
-      case 0x0044:
+      case OldId::Ixfe:
         ixfe_ = b.U16(0);
         return;
-      case 0x0045: {
+      case OldId::FontColor: {
         // The colour of the last BIFF2 FONT (FONT2 records may stand between).
         if (lastFont_ == SIZE_MAX) return;
         const uint16_t colour = old_records::MapColorIndex(b.U16(0));
@@ -851,23 +867,23 @@ class TOldConverter {
         lastFont_ = SIZE_MAX;
         return;
       }
-      case 0x005B: {
+      case Biff8Id::FileSharing: {
         TBiff8Body out(b.Slice(0, 4));
         out.String16(ReadOldString(b, 4, 1, codePage_));
         globals_.Record(id, out);
         return;
       }
-      case 0x005C: {
+      case Biff8Id::WriteAccess: {
         TBiff8Body out;
         out.String16(ReadOldString(b, 0, 1, codePage_));
         while (out.Size() < 112) out.U8(0x20);
         globals_.Record(id, out.Data().data(), std::min<size_t>(out.Size(), 112));
         return;
       }
-      case 0x007D:
+      case Biff8Id::ColInfo:
         if (sheet) sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
         return;
-      case 0x0085: {
+      case Biff8Id::BoundSheet: {
         TBoundSheet s;
         s.Position = b.U32(0);
         s.Options = b.U16(4);
@@ -875,10 +891,10 @@ class TOldConverter {
         boundSheets_.push_back(std::move(s));
         return;
       }
-      case 0x00A1:
+      case Biff8Id::Setup:
         target.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertSetup(b));
         return;
-      case 0x00D6: {
+      case Biff8Id::RString: {
         if (!sheet) return;
         const uint16_t xf = b.U16(4);
         size_t end = 0;
@@ -894,23 +910,23 @@ class TOldConverter {
         sheet->Records.Record(Biff8Id::RString, out);
         return;
       }
-      case 0x00E0:
+      case Biff8Id::XF:
         XF(b.Slice(0, b.Size()));
         return;
-      case 0x0204: {
+      case Biff8Id::Label: {
         if (!sheet) return;
         TBiff8Body out(b.Slice(0, 6));
         out.String16(ReadOldString(b, 6, 2, CellCodePage(b.U16(4))));
         sheet->Records.Record(Biff8Id::Label, out);
         return;
       }
-      case 0x0243:
+      case OldId::XfBiff3:
         XF(old_records::ConvertXF3(b));
         return;
-      case 0x0443:
+      case OldId::XfBiff4:
         XF(old_records::ConvertXF4(b));
         return;
-      case 0x0293: {
+      case Biff8Id::Style: {
         const uint16_t xf = b.U16(0);
         TBiff8Body out;
         out.U16(xf);
@@ -923,7 +939,7 @@ class TOldConverter {
         styles_.Record(Biff8Id::Style, out);
         return;
       }
-      case 0x04BC:
+      case Biff8Id::ShrFmla:
         SharedFormula(r, sheet);
         return;
       default:
