@@ -18,6 +18,7 @@ packages=(
   libreoffice-calc-nogui
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
+  fonts-wqy-microhei
   xdotool
   clang-format
   libexpat1-dev

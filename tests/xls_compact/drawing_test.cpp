@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <typeinfo>
 
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
@@ -323,6 +326,149 @@ TEST(DrawingAnchors, InsertedRowsAndColumnsMoveAnchorsByTheirFlag) {
   ColFromX(&sheet, 1024 * 300 + 5, col, dx);  // beyond the last column
   EXPECT_EQ(col, 255);
   EXPECT_EQ(dx, 1024);
+}
+
+std::string FailureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rtl::Exception& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+// Records find the top-level shape they belong to (a child of the patriarch, which may be a group); a
+// copy of that shape lands under the patriarch with its anchor moved, and a picture's anchor is reached
+// only when its top-level shape is the picture's own shape.
+TEST(DrawingShapes, RecordsFindAndCopyTheirTopLevelShape) {
+  TDrawingGroup group;
+  TDrawing d(&group);
+  TUniformSheet sheet;
+  d.AddImage(kRedPng, xli_Png, Cells(1, 2, 3, 4), at_MoveAndResize, &sheet);
+  TEscherDwgCache& cache = d.RecordCache();
+  TEscherDwgGroupCache* g = group.RecordCache();
+  TEscherOPTRecord* opt = cache.Blip[0];
+  TEscherSpgrContainerRecord* patriarch = cache.Patriarch;
+  ASSERT_NE(patriarch, nullptr);
+  EXPECT_EQ(opt->FindRoot(), opt->FParent);
+  EXPECT_EQ(opt->FParent->FParent, patriarch);
+  EXPECT_EQ(patriarch->FindRoot(), nullptr);
+  EXPECT_EQ(cache.Dg->FindRoot(), nullptr);
+  TEscherDataRecord loose({0x0000, 0xF123, 0}, g, nullptr, nullptr);
+  EXPECT_EQ(loose.FindRoot(), &loose);
+  EXPECT_EQ(FailureOf([&] { cache.Dg->CopyDwg(0, 0, &sheet); }), "Error loading Escher record");
+  EXPECT_EQ(FailureOf([&] { loose.CopyDwg(0, 0, &sheet); }), "Error loading Escher record");
+
+  d.Root()->ClearCopiedTo();
+  const int shapes = patriarch->Count();
+  TEscherRecord* copy = opt->CopyDwg(10, 2, &sheet);
+  ASSERT_EQ(patriarch->Count(), shapes + 1);
+  EXPECT_NE(copy, opt);
+  const TEscherRecord& copied = *copy;
+  EXPECT_TRUE(typeid(copied) == typeid(TEscherOPTRecord));
+  EXPECT_EQ(copy->FindRoot(), patriarch->LastRecord());
+  EXPECT_EQ(copy->FParent, patriarch->LastRecord());
+  ASSERT_EQ(d.DrawingCount(), 2);
+  EXPECT_EQ(d.GetAnchor(1), (TClientAnchor{0, 3, 0, 12, 0, 5, 0, 14, 0}));
+  EXPECT_EQ(g->BStore->Count(), 1);
+  EXPECT_EQ(static_cast<TEscherBSERecord*>(g->BStore->Items(0))->References(), 2u);
+
+  // A picture inside a group shape: its top-level shape is the group, which has no anchor of its own.
+  auto* grp =
+      static_cast<TEscherContainerRecord*>(patriarch->Add(std::make_unique<TEscherSpgrContainerRecord>(
+          TEscherRecordHeader{0x000F, 0xF003, 0}, g, &cache, patriarch)));
+  auto* inner = static_cast<TEscherContainerRecord*>(grp->Add(
+      std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader{0x000F, 0xF004, 0}, g, &cache, grp)));
+  TEscherOPTRecord* grouped = TEscherOPTRecord::CreateFromDataImg(kRedPng, xli_Png, u"", g, &cache, inner);
+  const TClientAnchor innerAnchor{0, 6, 0, 7, 0, 8, 0, 9, 0};
+  TEscherClientAnchorRecord* a =
+      TEscherClientAnchorRecord::CreateFromData(innerAnchor, g, &cache, inner, &sheet);
+  EXPECT_EQ(grouped->FindRoot(), grp);
+  ASSERT_EQ(d.DrawingCount(), 3);
+  EXPECT_EQ(d.GetAnchor(2), TClientAnchor{});
+  EXPECT_EQ(d.GetDrawingRow(2), 0);
+  d.SetAnchor(2, {0, 1, 0, 1, 0, 2, 0, 2, 0}, &sheet);
+  EXPECT_EQ(a->GetAnchor(), innerAnchor);
+  EXPECT_EQ(d.GetDrawingRow(0), 2);
+}
+
+// A file may count fewer uses of a picture than its shapes make: deleting one shape keeps the picture for
+// the other, in memory and in the saved file.
+TEST(DrawingPictures, UndercountedPictureStaysWhileAShapeShowsIt) {
+  TWorkbook made;
+  made.NewFile();
+  for (int row : {0, 5})
+    made.WorkSheet(0)->AddImage(kRedPng, xli_Png, Cells(0, row, 1, row + 1), at_MoveAndResize);
+  Bytes s = made.SaveWorkbookStream();
+  const Bytes entry = {0x62, 0x00, 0x07, 0xF0};  // the header of a PNG's entry in the blip store
+  const auto at = std::search(s.begin(), s.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, s.end());
+  ASSERT_EQ(rtl::LoadLE<uint32_t>(&*at + 8 + 24), 2u);
+  rtl::StoreLE<uint32_t>(&*at + 8 + 24, 1);
+  TWorkbook wb;
+  wb.LoadFromWorkbookStream(s);
+  wb.WorkSheet(0)->DeleteImage(0);
+  ASSERT_EQ(wb.Globals().DrawingGroup().RecordCache()->BStore->Count(), 1);
+  TXlsImgTypes type;
+  EXPECT_EQ(wb.WorkSheet(0)->GetDrawingFromStream(0, type), kRedPng);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  EXPECT_EQ(again.WorkSheet(0)->GetDrawingFromStream(0, type), kRedPng);
+}
+
+// A copied sheet's drawing is a tree of its own (a new drawing id and shape ids) whose pictures share the
+// stored entries; the copy keeps its pictures when the source sheet goes.
+TEST(DrawingPictures, CopiedSheetsShareTheirPictures) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet* source = wb.WorkSheet(0);
+  source->AddImage(kRedPng, xli_Png, Cells(1, 1, 2, 2), at_MoveAndResize);
+  source->AddImage(kRedPng, xli_Png, Cells(4, 4, 5, 5), at_MoveAndDontResize);
+  source->SetComment(0, 0, u"note", Cells(1, 0, 3, 4));
+  wb.InsertSheets(0, 0, 1);  // a copy of the sheet in front of it
+  TWorkSheet* copy = wb.WorkSheet(0);
+  ASSERT_EQ(copy->DrawingCount(), 2);
+  EXPECT_EQ(copy->GetAnchor(1), wb.WorkSheet(1)->GetAnchor(1));
+  EXPECT_EQ(copy->GetComment(0, 0), u"note");
+  EXPECT_EQ(copy->Drawing().RecordCache().Dg->Instance(), 2);
+  EXPECT_EQ(ShapeIds(copy->Drawing()), (std::vector<uint32_t>{2048, 2049, 2050, 2051}));
+  TEscherBStoreRecord* store = wb.Globals().DrawingGroup().RecordCache()->BStore;
+  ASSERT_EQ(store->Count(), 1);
+  EXPECT_EQ(static_cast<TEscherBSERecord*>(store->Items(0))->References(), 4u);
+  wb.DeleteSheets(1, 1);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  ASSERT_EQ(again.WorkSheet(0)->DrawingCount(), 2);
+  TXlsImgTypes type;
+  EXPECT_EQ(again.WorkSheet(0)->GetDrawingFromStream(1, type), kRedPng);
+  EXPECT_EQ(again.Globals().DrawingGroup().RecordCache()->BStore->Count(), 1);
+}
+
+// The blip store keeps its entries in the order they came (loaded, then added) rather than by digest, so
+// positions that drawings kept as bytes name never move; pictures of one size are told apart.
+TEST(DrawingPictures, StoredPicturesKeepTheOrderTheyCameIn) {
+  const Bytes late = {'z', 'z', 'z'}, early = {'a', 'a', 'a'};  // digests f3ab... and 47bc...
+  TWorkbook wb;
+  wb.NewFile();
+  wb.WorkSheet(0)->AddImage(late, xli_Png, Cells(0, 0, 1, 1), at_MoveAndResize);
+  wb.WorkSheet(0)->AddImage(early, xli_Png, Cells(0, 3, 1, 4), at_MoveAndResize);
+  TWorkbook again;
+  again.LoadFromWorkbookStream(wb.SaveWorkbookStream());
+  again.WorkSheet(0)->AddImage({'m', 'm', 'm'}, xli_Png, Cells(0, 6, 1, 7), at_MoveAndResize);
+  TEscherBStoreRecord* store = again.Globals().DrawingGroup().RecordCache()->BStore;
+  ASSERT_EQ(store->Count(), 3);
+  std::vector<Bytes> stored;
+  for (int i = 0; i < store->Count(); ++i) {
+    TXlsImgTypes type;
+    stored.push_back(static_cast<TEscherBSERecord*>(store->Items(i))->SaveGraphicToStream(type));
+  }
+  EXPECT_EQ(stored, (std::vector<Bytes>{late, early, {'m', 'm', 'm'}}));
+  TWorkbook last;
+  last.LoadFromWorkbookStream(again.SaveWorkbookStream());
+  TXlsImgTypes type;
+  EXPECT_EQ(last.WorkSheet(0)->GetDrawingFromStream(0, type), late);
+  EXPECT_EQ(last.WorkSheet(0)->GetDrawingFromStream(1, type), early);
+  EXPECT_EQ(last.WorkSheet(0)->GetDrawingFromStream(2, type), (Bytes{'m', 'm', 'm'}));
 }
 
 TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {

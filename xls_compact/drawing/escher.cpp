@@ -338,15 +338,22 @@ TEscherBStoreRecord::~TEscherBStoreRecord() {
   if (DwgGroupCache->BStore == this) DwgGroupCache->BStore = nullptr;
 }
 
-void TEscherBStoreRecord::AddRef(int position) {
-  if (position < 1 || position > Count()) RaiseMessage(ErrWrongExcelRecords);
-  static_cast<TEscherBSERecord*>(Items(position - 1))->AddRef();
+namespace {
+
+// The picture entry at a 1-based position of the store; a position outside it, or a record of
+// another kind there, is a damaged file.
+TEscherBSERecord* EntryAt(const TEscherBStoreRecord& store, int position) {
+  if (position < 1 || position > store.Count()) RaiseMessage(ErrWrongExcelRecords);
+  auto* entry = dynamic_cast<TEscherBSERecord*>(store.Items(position - 1));
+  if (!entry) RaiseMessage(ErrWrongExcelRecords);
+  return entry;
 }
 
-void TEscherBStoreRecord::Release(int position) {
-  if (position < 1 || position > Count()) RaiseMessage(ErrWrongExcelRecords);
-  static_cast<TEscherBSERecord*>(Items(position - 1))->Release();
-}
+}  // namespace
+
+void TEscherBStoreRecord::AddRef(int position) { EntryAt(*this, position)->AddRef(); }
+
+void TEscherBStoreRecord::Release(int position) { EntryAt(*this, position)->Release(); }
 
 void TEscherBStoreRecord::SaveToStream(TEscherWriter& writer) {
   if (Changed) Pre = static_cast<uint16_t>((Count() << 4) | 0x000F);
@@ -381,7 +388,7 @@ void TEscherBSERecord::AddRef() { SetDW(24, GetDW(24) + 1); }
 void TEscherBSERecord::Release() {
   const uint32_t refs = GetDW(24);
   if (refs > 0) SetDW(24, refs - 1);
-  if (refs <= 1 && DwgGroupCache->BStore && !DwgGroupCache->KeepBlipPositions &&
+  if (refs <= 1 && Holders == 0 && DwgGroupCache->BStore && !DwgGroupCache->KeepBlipPositions &&
       FParent == DwgGroupCache->BStore) {
     DwgGroupCache->BStore->Changed = true;
     DwgGroupCache->BStore->Remove(this);  // destroys this entry
@@ -508,7 +515,10 @@ TEscherOPTRecord::TEscherOPTRecord(const TEscherRecordHeader& header, TEscherDwg
 
 TEscherOPTRecord::~TEscherOPTRecord() {
   if (DwgCache && !DwgCache->Destroying) {
-    for (TEscherBSERecord* e : BlipPtr) e->Release();
+    for (TEscherBSERecord* e : BlipPtr) {
+      --e->Holders;
+      e->Release();
+    }
     if (DwgCache->HasCaches) Forget(DwgCache->Blip, this);
   }
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(FParent); sp && sp->Opt == this) sp->Opt = nullptr;
@@ -530,11 +540,13 @@ void TEscherOPTRecord::AfterCreate() {
       TEscherBSERecord* entry = nullptr;
       if (store && v >= 1 && v <= static_cast<uint32_t>(store->Count()))
         entry = dynamic_cast<TEscherBSERecord*>(store->Items(static_cast<int>(v) - 1));
+      // An entry too short to hold its reference count is no picture.
+      if (entry && entry->Data.size() < 36) entry = nullptr;
       if (!entry) {
         if (sheet) RaiseMessage(ErrWrongExcelRecords);
-        if (w & 0x8000) complexOffset += v;
         continue;
       }
+      ++entry->Holders;
       BlipPtr.push_back(entry);
       BlipPos.push_back(6 * i + 2);
       if (BlipPtr.size() == 1 && sheet) DwgCache->Blip.push_back(this);
@@ -587,8 +599,10 @@ void TEscherOPTRecord::ChangeRef(TEscherBSERecord* entry) {
   if (BlipPtr.size() != 1) RaiseMessage(ErrProcessingEscher);
   if (entry == BlipPtr[0]) return;
   entry->AddRef();
+  ++entry->Holders;
   TEscherBSERecord* old = BlipPtr[0];
   BlipPtr[0] = entry;
+  --old->Holders;
   old->Release();
 }
 
@@ -630,7 +644,10 @@ void TEscherOPTRecord::CopyContents(TEscherRecord& copy, int rowOffset, int colO
   c.BlipPtr = BlipPtr;
   c.BlipPos = BlipPos;
   c.FShapeName = FShapeName;
-  for (TEscherBSERecord* e : BlipPtr) e->AddRef();
+  for (TEscherBSERecord* e : BlipPtr) {
+    e->AddRef();
+    ++e->Holders;
+  }
   if (!BlipPtr.empty() && c.DwgCache && c.DwgCache->HasCaches) c.DwgCache->Blip.push_back(&c);
 }
 
@@ -680,6 +697,7 @@ TEscherOPTRecord* TEscherOPTRecord::CreateFromDataImg(const std::vector<uint8_t>
                                   {0x03BF, 0x00080000}},
                                  complex, g, d, parent);
   r->BlipPtr.push_back(static_cast<TEscherBSERecord*>(g->BStore->Items(pos)));
+  ++r->BlipPtr.back()->Holders;
   r->BlipPos.push_back(2);
   if (d && d->HasCaches) d->Blip.push_back(r);
   return r;

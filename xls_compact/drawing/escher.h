@@ -221,8 +221,12 @@ class TEscherBSERecord : public TEscherDataRecord {
  public:
   using TEscherDataRecord::TEscherDataRecord;
   void AddRef();
+  // One reference less; the entry leaves the store when none is left and no shape properties record
+  // in memory still names it (a file may count fewer references than its shapes make).
   void Release();
   uint32_t References() const { return GetDW(24); }
+  // The shape properties records in memory that name this entry.
+  uint32_t Holders = 0;
   int CompareRec(const TEscherRecord& other) const override;
   // Picture bytes as a file holds them (a bitmap gets its 14-byte file header back).
   std::vector<uint8_t> SaveGraphicToStream(TXlsImgTypes& type) const;
