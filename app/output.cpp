@@ -172,19 +172,24 @@ void TTesselyn1::TCrtExlBtnClick() {
     CopyTableToExcelGrid();
     return;
   }
+  SaveGridAsXls(QStringLiteral("Create Excel File"), QStringLiteral("Sheet1"));
+}
+
+bool TTesselyn1::SaveGridAsXls(const QString& title, const QString& sheet) {
   ui::FileDialogRequest request;
-  request.title = QStringLiteral("Create Excel File");
+  request.title = title;
   request.fileName = ProposedExcelName(Label1->text(), ViewFile());
   request.filters = {QStringLiteral("Excel Files (*.xls)")};
   // The question about an existing file is asked below, about the name actually written.
   request.confirmOverwrite = false;
   const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
-  if (!chosen.accepted || chosen.path.isEmpty()) return;
+  if (!chosen.accepted || chosen.path.isEmpty()) return false;
   const QString file = ExcelTargetName(chosen.path);
   bool replaceFile = false;
-  if (!ConfirmExcelTarget(this, file, QStringLiteral("Sheet1"), replaceFile)) return;
-  ExportGridToXls(SheetGridExcelIO1, file, QStringLiteral("Sheet1"), replaceFile, &GridExl1TextCells);
+  if (!ConfirmExcelTarget(this, file, sheet, replaceFile)) return false;
+  ExportGridToXls(SheetGridExcelIO1, file, sheet, replaceFile, &GridExl1TextCells);
   TellFormulasKeptAsValues(this, SheetGridExcelIO1, file);
+  return true;
 }
 
 }  // namespace app

@@ -324,7 +324,8 @@ class TTesselyn1 : public QMainWindow {
   // Whether the sheet shown in GridExl1 was changed since it was read (cells, formats or sizes).
   bool SheetChanged() const;
   // Before the shown sheet goes (another sheet, another file, the program closing): a changed sheet
-  // asks Save / Discard / Cancel. Save writes the sheet back into its workbook, its other sheets kept.
+  // asks Save / Discard / Cancel. Save writes the sheet back into its workbook, its other sheets kept;
+  // for a workbook of a form this program cannot write, Save asks for an .xls to write it into.
   // True when the caller may go on.
   bool KeepOrDropSheetChanges(const QString& before);
   // The shown sheet as read: nothing to ask about.
@@ -504,6 +505,10 @@ class TTesselyn1 : public QMainWindow {
   void WriteDelimitedText(const QString& fileName);
   void TCrtHTMLBtnClick();
   void TCrtExlBtnClick();
+  // Asks for an .xls name (proposing one beside the open file) and writes the View/Edit sheet grid
+  // there as the sheet `sheet`, asking first about an existing file. False when the user declined; a
+  // failing write raises its error.
+  bool SaveGridAsXls(const QString& title, const QString& sheet);
   void CopyTableToExcelGrid();
   void TPrintBtnClick();
   // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither

@@ -613,29 +613,36 @@ bool TTesselyn1::KeepOrDropSheetChanges(const QString& before) {
   GridExl1->CommitEdit();
   if (!SheetChanged()) return true;
   const QString file = ViewFile();
+  // A workbook of a form this program cannot write is not offered as the place to save: Yes saves
+  // the sheet as an Excel 97-2003 workbook under a name the user chooses.
+  const bool newer = grid_excel::HasNewerWorkbookExtension(file.toStdU16String());
+  const QString yes = newer ? QStringLiteral(
+                                  "%1 is an Excel 2007 or later workbook, which this program cannot write.\n"
+                                  "Yes: save the sheet as an Excel 97-2003 workbook (.xls) before %2.")
+                                  .arg(file, before)
+                            : QStringLiteral("Yes: save them into %1 before %2.").arg(file, before);
   const ui::MsgButton answer = ui::AskYesNoCancel(
-      this, QStringLiteral("The sheet \"%1\" of %2 has changes that are not saved.\n"
-                           "Yes: save them into %2 before %3. No: discard them. Cancel: stay on the sheet.")
-                .arg(shownSheet_, file, before));
+      this, QStringLiteral("The sheet \"%1\" of %2 has changes that are not saved.\n%3 No: discard them. "
+                           "Cancel: stay on the sheet.")
+                .arg(shownSheet_, file, yes));
   if (answer == ui::MsgButton::No) {
     sheetShown_ = false;
     return true;
   }
   if (answer != ui::MsgButton::Yes) return false;
-  if (grid_excel::HasNewerWorkbookExtension(file.toStdU16String())) {
-    ui::ShowMessage(this,
-                    QStringLiteral("%1 is an Excel 2007 or later workbook, which this program cannot write. "
-                                   "Use Create Excel to save the sheet as an .xls file.")
-                        .arg(file));
-    return false;
-  }
   try {
+    if (newer) {
+      // A cancelled choice of name stays on the sheet, its changes kept.
+      if (!SaveGridAsXls(QStringLiteral("Save the Sheet as an Excel 97-2003 Workbook"), shownSheet_))
+        return false;
+      sheetShown_ = false;
+      return true;
+    }
     ExportGridToXls(SheetGridExcelIO1, file, shownSheet_, false, &GridExl1TextCells);
   } catch (const std::exception& e) {
-    ui::ShowMessage(this,
-                    QStringLiteral("The sheet \"%1\" could not be saved into %2: %3\nThe changes are still "
-                                   "in the grid.")
-                        .arg(shownSheet_, file, QString::fromUtf8(e.what())));
+    ui::ShowMessage(
+        this, QStringLiteral("The sheet \"%1\" could not be saved: %2\nThe changes are still in the grid.")
+                  .arg(shownSheet_, QString::fromUtf8(e.what())));
     return false;
   }
   TellFormulasKeptAsValues(this, SheetGridExcelIO1, file);

@@ -196,6 +196,17 @@ void TSheetGrid::SyncWithData() {
   viewport()->update();
 }
 
+void TSheetGrid::NoteOverhang(int overhang) {
+  if (overhangWidth_ != data_->TotalWidth()) {
+    overhangWidth_ = data_->TotalWidth();
+    overhang_ = 0;
+  }
+  if (overhang <= overhang_) return;
+  overhang_ = overhang;
+  // The scroll bar is set once the paint is over.
+  QTimer::singleShot(0, this, [this] { UpdateScrollBars(); });
+}
+
 int TSheetGrid::FixedHeight() const {
   return static_cast<int>(std::min<int64_t>(data_->RowTop(data_->FixedRows()), viewport()->height()));
 }
@@ -206,7 +217,8 @@ int TSheetGrid::FixedWidth() const {
 
 void TSheetGrid::UpdateScrollBars() {
   const int64_t scrollH = data_->TotalHeight() - data_->RowTop(data_->FixedRows());
-  const int64_t scrollW = data_->TotalWidth() - data_->ColLeft(data_->FixedColumns());
+  if (overhangWidth_ != data_->TotalWidth()) overhang_ = 0;
+  const int64_t scrollW = data_->TotalWidth() + overhang_ - data_->ColLeft(data_->FixedColumns());
   const int pageH = std::max(1, viewport()->height() - FixedHeight());
   const int pageW = std::max(1, viewport()->width() - FixedWidth());
   verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(scrollH - pageH, 0, INT32_MAX)));
@@ -361,9 +373,10 @@ QRect TSheetGrid::SpillRect(int col, int row, const QRect& rect, TTextAlign alig
   constexpr int kMaxNeighbours = 64;
   if (right) {
     int grown = 0;
-    for (int c = col + 1; grown < share && c <= col + kMaxNeighbours && free(c); ++c) {
-      grown += data_->VisibleColWidth(c);
-    }
+    int c = col + 1;
+    for (; grown < share && c <= col + kMaxNeighbours && free(c); ++c) grown += data_->VisibleColWidth(c);
+    // Right of the last column the sheet is empty: the text runs on there as over empty cells.
+    if (c == data_->TotalColCount()) grown = std::max(grown, share);
     out.setRight(out.right() + grown);
   }
   if (left) {
@@ -525,7 +538,10 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
   };
   const int firstScrollRow = std::max(fixedRows, d.RowAt(ContentY(fh)));
   const int lastScrollRow = lastRow(ContentY(vp.height() - 1));
-  const int firstScrollCol = std::max(fixedCols, d.ColAt(ContentX(fw)));
+  // Scrolled past the last column (over the text it runs on with): no column in sight, but the one
+  // before is looked at for that text.
+  const bool pastLastCol = d.ColAt(ContentX(fw)) < 0 && ContentX(fw) >= d.TotalWidth();
+  const int firstScrollCol = pastLastCol ? d.TotalColCount() : std::max(fixedCols, d.ColAt(ContentX(fw)));
   const int lastScrollCol = lastCol(ContentX(vp.width() - 1));
 
   struct Band {
@@ -534,7 +550,9 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
   const Band rowBands[2] = {{0, fixedRows - 1},
                             {firstScrollRow, d.RowAt(ContentY(fh)) < 0 ? -1 : lastScrollRow}};
   const Band colBands[2] = {{0, fixedCols - 1},
-                            {firstScrollCol, d.ColAt(ContentX(fw)) < 0 ? -1 : lastScrollCol}};
+                            {firstScrollCol, pastLastCol                 ? firstScrollCol - 1
+                                             : d.ColAt(ContentX(fw)) < 0 ? -1
+                                                                         : lastScrollCol}};
   const QRect clips[2][2] = {
       {QRect(0, 0, fw, fh), QRect(fw, 0, vp.width() - fw, fh)},
       {QRect(0, fh, fw, vp.height() - fh), QRect(fw, fh, vp.width() - fw, vp.height() - fh)}};
@@ -543,7 +561,7 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
   for (int rb = 1; rb >= 0; --rb) {
     for (int cb = 1; cb >= 0; --cb) {
       const Band rows = rowBands[rb], cols = colBands[cb];
-      if (rows.last < rows.first || cols.last < cols.first) continue;
+      if (rows.last < rows.first || (cols.last < cols.first && !(cb == 1 && pastLastCol))) continue;
       p.save();
       p.setClipRect(clips[rb][cb]);
       std::vector<TSpill> spills;
@@ -580,11 +598,16 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
           break;
         }
       }
+      // The widest run past the last column widens the scrolled width, so that it can be seen whole.
+      const int gridRight = ViewX(d.TotalColCount());
+      int overhang = 0;
       for (const TSpill& sp : spills) {
         p.setFont(sp.Font);
         p.setPen(sp.Color);
         p.drawText(sp.Rect, sp.Flags, sp.Text);
+        if (cb == 1) overhang = std::max(overhang, sp.Rect.right() + 3 - gridRight);
       }
+      NoteOverhang(overhang);
       // Merged areas in sight, each drawn once as its base cell over the whole area.
       for (const TMergeArea& m : d.MergesIn(cols.first, rows.first, cols.last, rows.last)) {
         const QRect area(ViewX(m.Col), ViewY(m.Row),

@@ -91,6 +91,9 @@ class TSheetGrid : public QAbstractScrollArea {
   void DataChanged();
   void SyncWithData();
   void UpdateScrollBars();
+  // Text of the last column runs on right of the grid: the scrolled width takes the widest seen so
+  // far (pixels past the last column) while the columns keep their total width.
+  void NoteOverhang(int overhang);
   // Height of the fixed rows and width of the fixed columns, in pixels.
   int FixedHeight() const;
   int FixedWidth() const;
@@ -128,6 +131,8 @@ class TSheetGrid : public QAbstractScrollArea {
   bool updatePending_ = false;
   QHash<quint64, QImage> pictureCache_;
   uint64_t pictureCacheVersion_ = 0;
+  int overhang_ = 0;
+  int64_t overhangWidth_ = -1;
 };
 
 }  // namespace sheetgrid

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -198,6 +199,55 @@ TEST_F(SaveGuard, AChangedSheetAsksBeforeItGoes) {
   EXPECT_GT(script->Messages().size(), before);
   EXPECT_EQ(script->PendingAnswers(), 0u);
   EXPECT_EQ(Bytes(book), saved);
+}
+
+// ---- Fault: a changed sheet of an .xlsx offered Yes to save it into the .xlsx, which the program then
+// refused ----
+
+// The question about a changed sheet of an .xlsx says the workbook cannot be written and offers Yes
+// for an Excel 97-2003 copy: Yes asks for its name (proposing one beside the workbook); a cancelled
+// name stays on the sheet with its edit; a name given writes the sheet there and goes on. The .xlsx
+// itself is never touched.
+TEST_F(SaveGuard, AChangedSheetOfAnXlsxIsOfferedAnXlsCopy) {
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), book));
+  const QByteArray original = Bytes(book);
+  Start();
+  Main().show();
+  Main().OpenViewFile(book);
+  Main().DATABASE_FILE = book;
+  Main().Label1->setText(book);
+  QComboBox* sheets = Main().CMBDATATBL;
+  ASSERT_EQ(sheets->currentText(), QStringLiteral("Sales"));
+  Type(2, 4, QStringLiteral("typed"));
+
+  // Yes, then no name: nothing written, the sheet and its edit stay.
+  script->QueueAnswer(ui::MsgButton::Yes);
+  script->QueueFileCancel();
+  sheets->setCurrentIndex(1);
+  ASSERT_FALSE(script->Messages().empty());
+  const QString question = script->Messages().front().text;
+  EXPECT_TRUE(question.contains(QStringLiteral("cannot write"))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("Excel 97-2003"))) << question.toStdString();
+  EXPECT_FALSE(question.contains(QStringLiteral("save them into"))) << question.toStdString();
+  ASSERT_EQ(script->FileRequests().size(), 1u);
+  EXPECT_EQ(script->FileRequests().back().fileName, File(QStringLiteral("sales_costs.xls")));
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Sales"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(2, 4), u"typed");
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("sales_costs.xls"))));
+
+  // Yes with a name (its extension made .xls): the sheet is written there, then the other one shows.
+  script->QueueAnswer(ui::MsgButton::Yes);
+  script->QueueFile({true, File(QStringLiteral("copy.xlsx")), 1});
+  sheets->setCurrentIndex(1);
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Costs"));
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Item");
+  const QString copy = Xlrd(File(QStringLiteral("copy.xls")), QStringLiteral("Sales"));
+  EXPECT_TRUE(copy.startsWith(QStringLiteral("Sales "))) << copy.toStdString();
+  EXPECT_TRUE(copy.contains(QStringLiteral("B4='typed'"))) << copy.toStdString();
+  EXPECT_FALSE(QFile::exists(File(QStringLiteral("copy.xlsx"))));
+  EXPECT_EQ(Bytes(book), original);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
 }
 
 }  // namespace

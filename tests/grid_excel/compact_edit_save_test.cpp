@@ -118,5 +118,51 @@ TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {
   fs::remove_all(dir);
 }
 
+// Rich text written into a new workbook is saved with its runs: our reader and xlrd (with the
+// formatting information) read the text, where the run starts and the run's bold red font.
+TEST(CompactEditSave, RichTextOfANewWorkbookKeepsItsRuns) {
+  const fs::path dir = fs::temp_directory_path() / ("tess_compact_rich_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string saved = (dir / "rich.xls").string();
+  int boldIndex = -1;
+  {
+    xls_compact::TXLSFile xls(nullptr, true);
+    xls.NewFile(1);
+    xls.SetActiveSheet(1);
+    xls_compact::TWbFont bold = xls.GetFontList(0);
+    bold.Style = xls_compact::SetOfTWbFontStyle{xls_compact::flsBold};
+    bold.ColorIndex = 3;  // red (Excel index 10)
+    boldIndex = xls.AddFont(bold);
+    xls_compact::TXlsCellValue value;
+    value.Value = rtl::Variant::FromString(u"plain bold");
+    // First characters are 1-based here.
+    xls.AssignCellValueX2(1, 1, value, {xls_compact::TRTFRun{7, static_cast<uint16_t>(boldIndex)}});
+    xls.Save(false, rtl::Utf8ToUtf16(saved), nullptr);
+  }
+  ASSERT_GT(boldIndex, 4);  // a font of its own, past the four built-in ones and the unused index 4
+
+  workbook::TXlsFile ours;
+  ours.Open(saved);
+  int32_t xf = -1;
+  const workbook::TCellValue value = ours.GetCellValueWithXF(1, 1, xf);
+  const workbook::TRichString& text = value.AsRichString();
+  EXPECT_EQ(rtl::Utf16ToUtf8(text.Text()), "plain bold");
+  ASSERT_EQ(text.RunCount(), 1);
+  EXPECT_EQ(text.GetRun(0).FirstChar, 6);
+  EXPECT_TRUE((text.GetRun(0).Font.Style & workbook::TWbFontStyle::Bold) != 0);
+
+  const fs::path py = dir / "runs.py";
+  std::ofstream(py) << "import sys, xlrd\n"
+                       "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                       "s = b.sheet_by_index(0)\n"
+                       "for start, font in s.rich_text_runlist_map.get((0, 0), []):\n"
+                       "  f = b.font_list[font]\n"
+                       "  print(repr(s.cell_value(0, 0)), start, font, f.weight, f.colour_index)\n";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(saved) + " 2>&1"),
+            "'plain bold' 6 " + std::to_string(boldIndex) + " 700 10\n");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace grid_excel

@@ -1,6 +1,7 @@
 #include "workbook/model/biff8_sheet_drawing.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -86,7 +87,7 @@ class TBiff8DrawingShape final : public IDrawingShape {
     return sp && sp->Sp ? static_cast<int64_t>(sp->Sp->GetShapeId()) : -1;
   }
   bool HasPicture() const override { return IsShape() && Opt() && Opt()->HasPicture(); }
-  bool HasFillPicture() const override { return IsShape() && Opt() && Opt()->GetBlip(kFillBlip) != nullptr; }
+  bool HasFillPicture() const override { return IsShape() && Opt() && Opt()->FindBlip(kFillBlip) != nullptr; }
   bool HasSvg() const override { return false; }
   TDrawingPicture Picture(bool fill, bool /*preferSvg*/) const override {
     TDrawingPicture p;
@@ -154,24 +155,37 @@ class TBiff8DrawingShape final : public IDrawingShape {
 };
 
 TBiff8SheetDrawing::TBiff8SheetDrawing(std::shared_ptr<TWorkbookDrawingGroups> groups,
-                                       std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts)
-    : groups_(std::move(groups)), tree_(std::move(tree)), fonts_(fonts) {
+                                       std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts,
+                                       TDrawing* drawing)
+    : groups_(std::move(groups)), tree_(std::move(tree)), fonts_(fonts), drawing_(drawing) {
   Build();
 }
 
 TBiff8SheetDrawing::~TBiff8SheetDrawing() = default;
 
+TEscherContainerRecord* TBiff8SheetDrawing::Patriarch() const {
+  TEscherContainerRecord* root = tree_ ? tree_->Root() : nullptr;
+  if (!root) return nullptr;
+  for (int32_t i = 0; i < root->ContainedRecords.GetCount(); ++i)
+    if (auto* patriarch = dynamic_cast<TEscherSpgrContainerRecord*>(root->ContainedRecords.GetItem(i)))
+      return patriarch;
+  return nullptr;
+}
+
 void TBiff8SheetDrawing::Build() {
   objects_.clear();
-  TEscherContainerRecord* root = tree_ ? tree_->Root() : nullptr;
-  if (!root) return;
-  for (int32_t i = 0; i < root->ContainedRecords.GetCount(); ++i) {
-    if (auto* patriarch = dynamic_cast<TEscherSpgrContainerRecord*>(root->ContainedRecords.GetItem(i))) {
-      for (TEscherContainerRecord* c : MembersOf(patriarch))
-        objects_.push_back(std::make_unique<TBiff8DrawingShape>(c));
-      return;
-    }
-  }
+  if (TEscherContainerRecord* patriarch = Patriarch())
+    for (TEscherContainerRecord* c : MembersOf(patriarch))
+      objects_.push_back(std::make_unique<TBiff8DrawingShape>(c));
+}
+
+void TBiff8SheetDrawing::TakeLastObject() {
+  // A shape added goes last into the patriarch; the objects known before stay as they are.
+  TEscherContainerRecord* patriarch = Patriarch();
+  const std::vector<TEscherContainerRecord*> members =
+      patriarch ? MembersOf(patriarch) : std::vector<TEscherContainerRecord*>();
+  if (!members.empty() && (objects_.empty() || objects_.back()->Container != members.back()))
+    objects_.push_back(std::make_unique<TBiff8DrawingShape>(members.back()));
 }
 
 IDrawingShape* TBiff8SheetDrawing::Object(int32_t index) {
@@ -226,14 +240,28 @@ void TBiff8SheetDrawing::DeleteObject(IDrawingShape* shape) {
   Remove(s->Container);
 }
 
-void TBiff8SheetDrawing::AddPicture(const TDrawingPicture&, const TImageProperties&) {
-  RaiseEscherNotSupported();
+bool TBiff8SheetDrawing::CanAdd() const {
+  // Shapes go into the tree this drawing shows: the sheet's drawing must hold that tree.
+  return drawing_ && groups_ && tree_ && drawing_->Tree() == tree_;
 }
 
-TEscherClientDataRecord* TBiff8SheetDrawing::AddCommentBox(int32_t, int32_t, const TRichString&,
-                                                           const TCommentProperties&, int32_t& objectId) {
+void TBiff8SheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
+  if (!CanAdd()) RaiseEscherNotSupported();
+  drawing_->AddImage(groups_->Sheets, picture.Bytes, static_cast<TXlsImgType>(picture.Type), properties);
+  TakeLastObject();
+}
+
+TEscherClientDataRecord* TBiff8SheetDrawing::AddCommentBox(int32_t, int32_t, const TRichString& text,
+                                                           const TCommentProperties& box, int32_t& objectId) {
   objectId = 0;
-  return nullptr;
+  if (!CanAdd()) return nullptr;
+  std::optional<TFontListFonts> fonts;
+  if (fonts_) fonts.emplace(*fonts_);
+  TEscherClientDataRecord* shape =
+      drawing_->AddComment(groups_->Sheets, box, box.GetTextProperties(), text, fonts ? &*fonts : nullptr);
+  TakeLastObject();
+  if (shape) objectId = shape->GetObjId();
+  return shape;
 }
 
 ICommentProperties TBiff8SheetDrawing::GetCommentBox(TEscherClientDataRecord* shape) {
@@ -304,8 +332,8 @@ void TSheet::LoadDrawingObjects() {
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
-  DrawingObjects =
-      std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(), &Globals->Styles.Fonts);
+  DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
+                                                        &Globals->Styles.Fonts, &Drawing);
 }
 
 }  // namespace workbook

@@ -17,20 +17,24 @@ class TEscherContainerRecord;
 class TFontRecordList;
 struct TWorkbookDrawingGroups;
 class TBiff8DrawingShape;
+class TDrawing;
 
 class TBiff8SheetDrawing final : public ISheetDrawing {
  public:
-  // Keeps the tree and the groups its pictures live in; fonts (may be nil) give the texts' runs.
+  // Keeps the tree and the groups its pictures live in; fonts (may be nil) give the texts' runs. The
+  // sheet's drawing (may be nil: nothing can be added) makes the pictures and comment boxes added.
   TBiff8SheetDrawing(std::shared_ptr<TWorkbookDrawingGroups> groups,
-                     std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts);
+                     std::shared_ptr<TEscherSheetDrawing> tree, TFontRecordList* fonts,
+                     TDrawing* drawing = nullptr);
   ~TBiff8SheetDrawing() override;
 
   int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
   IDrawingShape* Object(int32_t index) override;
   void DeleteObject(IDrawingShape* shape) override;
-  // Not supported on a drawing read from a file.
+  // Not supported without the sheet's drawing.
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
-  // No box is made: nil, object id 0 (the note keeps its text itself).
+  // The box with its text as the last top-level object; without the sheet's drawing no box is made:
+  // nil, object id 0 (the note keeps its text itself).
   TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,
                                          const TCommentProperties& box, int32_t& objectId) override;
   ICommentProperties GetCommentBox(TEscherClientDataRecord* shape) override;
@@ -53,12 +57,17 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
 
  private:
   void Build();
+  TEscherContainerRecord* Patriarch() const;
+  // Wraps the shape just added as the last top-level object.
+  void TakeLastObject();
+  bool CanAdd() const;
   // Takes the top-level shape or member that holds the container out of the tree and the lists.
   void Remove(TEscherContainerRecord* container);
 
   std::shared_ptr<TWorkbookDrawingGroups> groups_;
   std::shared_ptr<TEscherSheetDrawing> tree_;
   TFontRecordList* fonts_;
+  TDrawing* drawing_;
   std::vector<std::unique_ptr<TBiff8DrawingShape>> objects_;
 };
 

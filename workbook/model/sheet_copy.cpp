@@ -343,10 +343,7 @@ void TSheet::ClearContents() {
   Cells.Clear();
   Notes.Clear();
   DrawingObjects.reset();
-  for (TDrawing* d : {&Drawing, &HeaderImages}) {
-    d->Records.clear();
-    d->AutoFilterButtons.clear();
-  }
+  for (TDrawing* d : {&Drawing, &HeaderImages}) d->Clear();
   if (Globals)
     for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);
   TableList.Clear();

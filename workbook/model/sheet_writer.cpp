@@ -317,6 +317,8 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
     return;
   }
   if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
+  // The drawing's records as its objects stand now.
+  if (range == nullptr) sheet.DrawingToFile(true);
   if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) {
     WriteChartSheet(*chart, writer, range);
     return;

@@ -17,6 +17,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/hlink_factory.h"
 #include "workbook/model/old_pictures.h"
 
@@ -28,7 +29,11 @@ bool IsZipPackage(const uint8_t* bytes, size_t size) {
 }
 }  // namespace
 
-TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {}
+TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {
+  // Rich texts written into any workbook, read from either format or new, find their fonts here.
+  fonts_ = std::make_unique<TFontListFonts>(Globals->Styles.Fonts);
+  Globals->Fonts = fonts_.get();
+}
 
 TSheet& TWorkbook::Sheet(int32_t index) const {
   if (index < 0 || index >= SheetCount()) throw EArgumentOutOfRangeException("Index out of bounds");

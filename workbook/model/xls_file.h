@@ -1326,9 +1326,9 @@ class TXlsFile final : public IProtectionOwner {
   // ---- Editing: text import and export (xls_file_text.cpp), structural edits of ranges
   // (xls_file_edits.cpp), subtotals and panes (xls_file_subtotals.cpp). Rows and columns are 1-based.
  public:
-  // A new workbook of sheetCount empty worksheets read from the template of the version
-  // (TCoreError::ParameterOutOfRange naming "SheetCount" for a count other than 1: the template holds
-  // one sheet). No end-of-reading event.
+  // A new workbook of sheetCount empty worksheets of the version's template, "Sheet1" ... "SheetN"
+  // (TCoreError::ParameterOutOfRange naming "SheetCount" for a count outside 1..65531). Sheet 1 is
+  // active. No end-of-reading event.
   void NewFile(int32_t sheetCount = 1, TExcelFileFormat version = TExcelFileFormat::v2003);
   struct TTextOpenOptions {
     char16_t Delimiter = u'\t';

@@ -286,6 +286,48 @@ std::u16string TXlsFile::GetObjectMacro(int32_t objectIndex, const std::u16strin
   }
 }
 
+namespace {
+
+// The text of a shape's text box. A text box linked to a cell shows the cell's text with the stored
+// runs that still fit, and keeps it; the stored text stays when the link is no single cell reference
+// or its sheet is gone.
+TRichString ShownObjectText(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherClientDataRecord* data) {
+  const TRichString stored = drawing.GetText(data);
+  const TObjFormula* link = drawing.GetTextLinkFormula(data);
+  TXlsCellRange range;
+  bool rowAbs = false, colAbs = false;
+  std::u16string sheetName;
+  if (!link || !IsSingleReference(*link) ||
+      !ReferenceOf(link, xls.Workbook(), range, rowAbs, colAbs, sheetName))
+    return stored;
+  const int32_t sheet =
+      sheetName.empty() ? xls.GetActiveSheet() : xls.Workbook().GetSheetIndex(sheetName, false);
+  if (sheet < 1) return stored;
+  const std::u16string shown = xls.GetStringFromCellOnSheet(sheet, range.Top, range.Left);
+  std::vector<TRTFRun> runs;
+  for (int32_t i = 0; i < stored.RunCount(); ++i)
+    if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
+  const TRichString linked = TRichString::CreateWithRuns(shown, runs);
+  drawing.SetText(data, linked);
+  return linked;
+}
+
+// Every linked text box at or below the container takes the text it shows.
+void ShowLinkedTexts(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherContainerRecord* container,
+                     int32_t depth) {
+  if (!container || depth > MaxEscherDepth) return;
+  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(container)) {
+    TEscherClientDataRecord* data = sp->FindClientData();
+    if (data && drawing.GetTextLinkFormula(data)) ShownObjectText(xls, drawing, data);
+    return;
+  }
+  for (int32_t i = 0; i < container->ContainedRecords.GetCount(); ++i)
+    ShowLinkedTexts(xls, drawing,
+                    dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)), depth + 1);
+}
+
+}  // namespace
+
 TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& objectPath) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
@@ -293,24 +335,7 @@ TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& o
   if (!drawing || !sp) return TRichString();
   TEscherClientDataRecord* data = sp->FindClientData();
   if (!data) return TRichString();
-  const TRichString stored = drawing->GetText(data);
-  // A text box linked to a cell shows the cell's text with the stored runs that still fit; the stored
-  // text stays when the link is no single cell reference or its sheet is gone.
-  const TObjFormula* link = drawing->GetTextLinkFormula(data);
-  TXlsCellRange range;
-  bool rowAbs = false, colAbs = false;
-  std::u16string sheetName;
-  if (!link || !IsSingleReference(*link) || !ReferenceOf(link, CheckOpen(), range, rowAbs, colAbs, sheetName))
-    return stored;
-  const int32_t sheet = sheetName.empty() ? GetActiveSheet() : CheckOpen().GetSheetIndex(sheetName, false);
-  if (sheet < 1) return stored;
-  const std::u16string shown = GetStringFromCellOnSheet(sheet, range.Top, range.Left);
-  std::vector<TRTFRun> runs;
-  for (int32_t i = 0; i < stored.RunCount(); ++i)
-    if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
-  const TRichString linked = TRichString::CreateWithRuns(shown, runs);
-  drawing->SetText(data, linked);
-  return linked;
+  return ShownObjectText(*this, *drawing, data);
 }
 
 TCellValue TXlsFile::ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath,
@@ -546,6 +571,9 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
   TSheet& sheet = Active();
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TEscherContainerRecord* container = shape.EscherContainer();
+  // Text boxes linked to cells show the cells' texts here too.
+  if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+    ShowLinkedTexts(*this, *drawing, container, 0);
   IShapeProperties p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.
   const bool topLevel = container && container->Parent && container->Parent == container->GetPatriarch();
@@ -589,7 +617,7 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
   if (sheet.Drawing.AddFormControl(sheet.Globals->DrawingGroups->Sheets, p, control, &fonts) < 0)
     RaiseEscherNotSupported();
   sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-      sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);
+      sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
   const int32_t index = GetObjectCount();
   if (text && !text->Runs().empty()) {
     // The caption keeps its own fonts.

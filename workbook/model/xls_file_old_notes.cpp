@@ -66,7 +66,7 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
     TSheet& sheet = book.Sheet(index);
     if (!sheet.Drawing.Tree()) continue;
     sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);
+        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
     sheet.LinkNotes();
   }
 }
@@ -127,7 +127,7 @@ void AddOldPictures(TWorkbook& book, const std::vector<TOldPicture>& pictures) {
       if (!link.empty()) LinkOldPicture(sheet, link);
       if (!sheet.DrawingObjects && sheet.Drawing.Tree())
         sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-            sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts);
+            sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
     } catch (const std::exception& e) {
       const std::string what = e.what();
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(

@@ -6,11 +6,15 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
 
 namespace {
+
+// A new file holds at most this many sheets.
+constexpr int32_t kMaxNewFileSheets = 65531;
 
 bool StartsWith(const std::vector<uint8_t>& b, std::initializer_list<uint8_t> p) {
   if (b.size() < p.size()) return false;
@@ -62,10 +66,9 @@ bool TStringTextReader::ReadLine(std::u16string& line) {
 // ---- New files and the text open.
 
 void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat version) {
-  // The template holds one sheet; more are not made here.
-  if (sheetCount != 1)
+  if (sheetCount < 1 || sheetCount > kMaxNewFileSheets)
     RaiseCoreError(TCoreError::ParameterOutOfRange,
-                   {std::u16string(u"SheetCount"), sheetCount, int32_t{1}, int32_t{1}});
+                   {std::u16string(u"SheetCount"), sheetCount, int32_t{1}, kMaxNewFileSheets});
   // The template is read as any workbook, without the end-of-reading event and outside virtual mode.
   std::function<void()> endReading = std::move(OnEndReading);
   const bool virtualMode = VirtualMode;
@@ -73,7 +76,20 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat version) {
   VirtualMode = false;
   try {
     OpenBytes(GetEmptyWorkbookStream(version), TFileFormats::Xls);
+    // The template holds one sheet; the others follow it as empty worksheets of the same version,
+    // named "Sheet" and the first number not yet used.
+    TWorkbook& book = *workbook_;
+    TWorkbookGlobals& globals = *book.Globals;
+    for (int32_t k = 1; k < sheetCount; ++k) {
+      globals.InsertBoundSheets(book.SheetCount(), 0, u"Sheet", 1);
+      std::unique_ptr<TWorkSheet> sheet = TWorkSheet::CreateEmpty(&globals, 0, version);
+      sheet->SetWindowCount(std::max(globals.WindowCount(), 1));
+      book.Sheets.push_back(std::move(sheet));
+    }
+    globals.SheetCount = book.SheetCount();
+    book.BindSheets();
   } catch (...) {
+    Reset();
     OnEndReading = std::move(endReading);
     VirtualMode = virtualMode;
     throw;

@@ -15,7 +15,6 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/font_list_fonts.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/model/xlsx_chart_load.h"
@@ -387,8 +386,6 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   TWorkbookGlobals& g = *Globals;
   XlsxStrict = strict;
-  fonts_ = std::make_unique<TFontListFonts>(g.Styles.Fonts);
-  g.Fonts = fonts_.get();
 
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   MacroEnabled = info.MacroEnabled;

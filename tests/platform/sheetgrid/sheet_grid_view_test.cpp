@@ -420,6 +420,55 @@ TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
   EXPECT_EQ(redIn(2, 2), 0);  // cut at the neighbour with text
 }
 
+// ---- Fault: text in the last column stopped at the grid's right edge instead of running on over the
+// empty area beside it as it does over empty columns ----
+
+// A text that runs on past the last column is drawn whole there; where the window is too narrow the
+// grid scrolls on to its end.
+TEST(SheetGridView, TextRunsOnPastTheLastColumn) {
+  const QString text = QStringLiteral("A title much wider than its column and the columns after it");
+  struct TCase {
+    int Col;    // of the text; the grid's columns are 0 (fixed) to 3
+    int Width;  // of the window
+  } const cases[] = {{3, 900}, {2, 900}, {3, 300}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Col * 10000 + c.Width);
+    sheetgrid::TSheetGrid grid;
+    auto& d = grid.GridData();
+    d.SetColumnCount(4);
+    d.SetRowCount(3);
+    d.SetFixedRows(1);
+    d.SetFixedColumns(1);
+    d.SetDefaultColumnWidth(60);
+    d.SetCells(c.Col, 1, text.toStdU16String());
+    d.SetFontColors(c.Col, 1, 0xFFFF0000);
+    grid.resize(c.Width, 150);
+    grid.show();
+    QImage image = Paint(grid);
+    QScrollBar* h = grid.horizontalScrollBar();
+    QApplication::processEvents();  // the scroll range follows the paint
+    h->setValue(h->maximum());
+    image = Paint(grid);
+    // Where a column starts on screen (the fixed column 0 is 60 wide).
+    const auto viewX = [&](int col) {
+      return static_cast<int>(d.ColLeft(col) - d.ColLeft(1)) + 60 - h->value();
+    };
+    // The text starts in its cell and ends where its width says, whatever the scrolled position.
+    const int end = viewX(c.Col) + 2 + QFontMetrics(grid.font()).horizontalAdvance(text);
+    const QRect row(0, static_cast<int>(d.RowTop(1)), image.width(),
+                    static_cast<int>(d.RowTop(2) - d.RowTop(1)));
+    int rightmost = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.red() > 150 && px.green() < 120 && px.blue() < 120) rightmost = std::max(rightmost, x);
+      }
+    EXPECT_GT(rightmost, viewX(4));  // past the grid
+    EXPECT_NEAR(rightmost, end, 4);
+    EXPECT_LT(rightmost, grid.viewport()->width());
+  }
+}
+
 namespace {
 
 // ---- Fault: a long date read from a workbook ran on over its neighbour or, next to a filled cell,

@@ -1,5 +1,6 @@
 // Every .xls of the shared real-file collection opens or ends with the engine's error: never a crash
-// (run under AddressSanitizer too). The values are compared with xlrd's by compare_xlrd.py.
+// (run under AddressSanitizer too). The values are compared with xlrd's by compare_xlrd.py. The sheet
+// drawings read from them are written from their trees and read back the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,17 +8,21 @@
 #include <string>
 
 #include "platform/rtl/files.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/biff8_reader.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 
 namespace {
 
-TEST(Biff8RealFiles, OpenOrFailCleanly) {
-  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
-  int opened = 0, refused = 0;
+// The .xls files of the collection, in name order.
+std::vector<std::filesystem::path> RealFiles(const std::filesystem::path& root) {
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     std::string ext = e.path().extension().string();
@@ -25,6 +30,25 @@ TEST(Biff8RealFiles, OpenOrFailCleanly) {
     if (e.is_regular_file() && ext == ".xls") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<TRecordPtr<TxBaseRecord>>& records) {
+  std::vector<uint8_t> out;
+  for (const auto& head : records)
+    for (const TxBaseRecord* r = head.get(); r; r = r->Continue()) {
+      out.push_back(static_cast<uint8_t>(r->Id()));
+      out.push_back(static_cast<uint8_t>(r->Id() >> 8));
+      out.insert(out.end(), r->Data.begin(), r->Data.end());
+    }
+  return out;
+}
+
+TEST(Biff8RealFiles, OpenOrFailCleanly) {
+  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  int opened = 0, refused = 0;
+  const std::vector<std::filesystem::path> files = RealFiles(root);
   for (const auto& path : files) {
     try {
       auto book = LoadXlsBytes(rtl::ReadFileBytes(path.string()));
@@ -38,6 +62,45 @@ TEST(Biff8RealFiles, OpenOrFailCleanly) {
   EXPECT_GT(opened, 0);
   RecordProperty("opened", opened);
   RecordProperty("refused", refused);
+}
+
+// Each sheet drawing read from a real file is written from its tree; the records read back into a tree
+// with the same pictures (type and anchor) and objects, which writes the same records again.
+TEST(Biff8RealFiles, DrawingsWrittenFromTheirTreesReadBackTheSame) {
+  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  int drawings = 0;
+  for (const auto& path : RealFiles(root)) {
+    std::unique_ptr<TWorkbook> book;
+    try {
+      book = LoadXlsBytes(rtl::ReadFileBytes(path.string()));
+    } catch (const std::exception&) {
+      continue;  // files the engine refuses are the test above's
+    }
+    if (!book->Globals || !book->Globals->DrawingGroups) continue;
+    for (size_t s = 0; s < book->Sheets.size(); ++s) {
+      const std::shared_ptr<TEscherSheetDrawing>& tree = book->Sheets[s]->Drawing.Tree();
+      if (!tree || !tree->Root()) continue;
+      SCOPED_TRACE(path.string() + " sheet " + std::to_string(s));
+      ++drawings;
+      const std::vector<TRecordPtr<TxBaseRecord>> written = EscherTreeToRecords(*tree->Root(), 0x00EC);
+      TEscherSheetDrawing again;
+      again.LoadFromRecords(book->Globals->DrawingGroups->Sheets, written, false, false);
+      ASSERT_NE(again.Root(), nullptr);
+      ASSERT_EQ(again.GetImageCount(), tree->GetImageCount());
+      for (int32_t i = 0; i < tree->GetImageCount(); ++i) {
+        EXPECT_EQ(again.GetImageType(i), tree->GetImageType(i)) << i;
+        const TClientAnchor a = tree->GetImageAnchor(i), b = again.GetImageAnchor(i);
+        EXPECT_EQ(std::vector<int32_t>({a.Row1, a.Col1, a.Dy1, a.Dx1, a.Row2, a.Col2, a.Dy2, a.Dx2}),
+                  std::vector<int32_t>({b.Row1, b.Col1, b.Dy1, b.Dx1, b.Row2, b.Col2, b.Dy2, b.Dx2}))
+            << i;
+      }
+      ASSERT_NE(again.Cache()->ObjCache, nullptr);
+      EXPECT_EQ(again.Cache()->ObjCache->Items.size(), tree->Cache()->ObjCache->Items.size());
+      EXPECT_EQ(Bytes(EscherTreeToRecords(*again.Root(), 0x00EC)), Bytes(written));
+    }
+  }
+  RecordProperty("drawings", drawings);
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/biff8/mem_ole2.h"
+#include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
@@ -41,10 +44,25 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The bytes of records as a writer puts them in the stream: each with its CONTINUE records.
+std::vector<uint8_t> RecordBytes(const std::vector<TRecordPtr<TxBaseRecord>>& records) {
+  std::vector<uint8_t> out;
+  for (const auto& head : records)
+    for (const TxBaseRecord* r = head.get(); r; r = r->Continue()) {
+      const size_t n = r->Data.size();
+      out.insert(out.end(), {static_cast<uint8_t>(r->Id()), static_cast<uint8_t>(r->Id() >> 8),
+                             static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
+      out.insert(out.end(), r->Data.begin(), r->Data.end());
+    }
+  return out;
+}
+
 // The file with its workbook stream made of the original globals (sheet offsets moved) and every sheet
 // as the sheet writers give it.
 // withSst false: the save has no shared-string index, every text goes out in its cell.
-std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true) {
+// withDrawingGroup: the globals' drawing group as the workbook holds it now, in place of the one read.
+std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true,
+                            bool withDrawingGroup = false) {
   TReadOnlyMemoryStream in(file);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
@@ -56,13 +74,25 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
   TSaveData save;  // the file position of each cell XF: the k-th XF record that is not a style's
   int32_t xfCount = 0;
   TSST sst;
-  size_t globalsEnd = 0;
+  std::vector<uint8_t> globals;
+  bool groupWritten = false;
   while (!records.AtEnd()) {
     const size_t at = records.Position();
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     const int32_t id = records.Next(data, chain);
-    if (id == 0x0085) sheetOffsets.push_back(at + 4);
+    if (id == 0x0085) sheetOffsets.push_back(globals.size() + 4);
+    if (id == 0x00EB && withDrawingGroup) {
+      if (!groupWritten && book.Globals->DrawingGroups && book.Globals->DrawingGroups->Sheets.Root()) {
+        const std::vector<uint8_t> group =
+            RecordBytes(EscherTreeToRecords(*book.Globals->DrawingGroups->Sheets.Root(), 0x00EB));
+        globals.insert(globals.end(), group.begin(), group.end());
+      }
+      groupWritten = true;
+    } else {
+      globals.insert(globals.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                     stream.begin() + static_cast<std::ptrdiff_t>(records.Position()));
+    }
     if (id == 0x00E0 && data.size() >= 6) {
       if ((data[4] & 0x04) == 0) save.CellXFs.push_back(xfCount);
       ++xfCount;
@@ -73,10 +103,7 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
     } else {
       TxBaseRecord drop(id, std::move(data), chain);
     }
-    if (id == 0x000A) {
-      globalsEnd = records.Position();
-      break;
-    }
+    if (id == 0x000A) break;
   }
   std::vector<TSSTEntry*> entries;
   for (int32_t i = 0; i < sst.LoadIndexCount(); ++i) entries.push_back(sst.GetEntry(i));
@@ -89,7 +116,7 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
     };
   TBiff8CFRuleWriter rules(&book.Globals->Styles.Dxfs);
 
-  std::vector<uint8_t> out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(globalsEnd));
+  std::vector<uint8_t> out = std::move(globals);
   EXPECT_EQ(sheetOffsets.size(), book.Sheets.size());
   for (size_t i = 0; i < book.Sheets.size() && i < sheetOffsets.size(); ++i) {
     const uint32_t offset = static_cast<uint32_t>(out.size());
@@ -693,3 +720,125 @@ TEST(SheetWriteFormulas, ARuleFormulaWithoutABiff8FormIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string XlrdNotes(const std::string& path) {
+  return tess_test::RunAndRead("/usr/bin/python3 " +
+                               tess_test::ShellQuote(std::string(BIFF8_TESTS) + "/xlrd_notes_dump.py") + " " +
+                               tess_test::ShellQuote(path) + " 2>&1");
+}
+
+std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
+  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  std::ofstream o(path, std::ios::binary);
+  o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// Every character 7 pixels wide: a new comment's standard box is measured with it.
+class TFixedFont : public IMeasuringFont {
+ public:
+  double TextWidth(std::u16string_view text, double) const override { return 7.0 * text.size(); }
+  double LineHeight(double) const override { return 20; }
+};
+class TFixedMeasuring : public IFontMeasuring {
+ public:
+  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFixedFont>();
+  }
+  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFixedFont>();
+  }
+};
+struct TMeasuringInstalled {
+  TMeasuringInstalled() { SetFontMeasuring(std::make_shared<TFixedMeasuring>()); }
+  ~TMeasuringInstalled() { SetFontMeasuring(nullptr); }
+};
+
+// The picture types of the active sheet, in picture order.
+std::vector<int32_t> PictureTypes(const TXlsFile& xls) {
+  std::vector<int32_t> types;
+  for (int32_t i = 1; i <= xls.GetImageCount(); ++i) {
+    int32_t type = 9;
+    std::vector<uint8_t> bytes;
+    xls.GetImageData(i, u"", type, bytes);
+    types.push_back(type);
+  }
+  return types;
+}
+
+}  // namespace
+
+// A sheet with pictures, a group and comments, read from a file: a picture deleted, a picture and a
+// comment added, and the sheet saved. The save holds what the drawing holds now, here and in
+// python3-xlrd; the comments read before keep their texts.
+TEST(SheetWriteDrawing, ObjectsAddedAndDeletedAreSaved) {
+  TMeasuringInstalled measuring;
+  const std::string source = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/drawing.xls";
+  const std::vector<uint8_t> file = ReadFile(source);
+  ASSERT_FALSE(file.empty());
+  TXlsFile xls;
+  xls.Open(source);
+  // The red PNG, the blue JPEG, the red PNG again, then the green PNG and the grey JPEG of the group.
+  ASSERT_EQ(PictureTypes(xls), (std::vector<int32_t>{3, 2, 3, 3, 2}));
+  int32_t type = 9;
+  std::vector<uint8_t> red;
+  xls.GetImageData(1, u"", type, red);
+  xls.DeleteImage(2);
+  const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
+  xls.AddImage(red, type, TImageProperties::CreateImageProperties(at, u"", u"Added"));
+  xls.SetComment(5, 5, TRichString::Create(u"gamma"), u"Tess");
+
+  const std::string written =
+      WriteTemp(Resave(file, xls.Workbook(), true, true), "sheet_write_drawing_edits.xls");
+  TXlsFile back;
+  back.Open(written);
+  EXPECT_EQ(PictureTypes(back), (std::vector<int32_t>{3, 3, 3, 2, 3}));
+  EXPECT_EQ(back.GetImageName(5), u"Added");
+  std::vector<uint8_t> bytes;
+  back.GetImageData(5, u"", type, bytes);
+  EXPECT_EQ(bytes, red);
+  EXPECT_EQ(back.GetImageProperties(5)->Anchor.Row1, 30);
+  EXPECT_EQ(back.GetObjectCount(), xls.GetObjectCount());
+  EXPECT_EQ(back.GetCommentTextAt(5, 5).Text(), u"gamma");
+  EXPECT_EQ(back.GetCommentTextAt(1, 1).Text(), u"alpha");
+  EXPECT_EQ(back.GetCommentTextAt(3, 3).Text(), u"beta");
+
+  const std::string notes = XlrdNotes(written);
+  if (notes.find("Traceback") != std::string::npos &&
+      XlrdNotes(source).find("Traceback") != std::string::npos)
+    TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(notes, "note 0 0 0 'alpha'\nnote 0 2 2 'beta'\nnote 0 4 4 'gamma'\n");
+}
+
+// A comment removed with its note leaves no box, no OBJ and no TXO behind in the save.
+TEST(SheetWriteDrawing, ARemovedCommentIsGoneFromTheSave) {
+  const std::string source = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/drawing.xls";
+  const std::vector<uint8_t> file = ReadFile(source);
+  ASSERT_FALSE(file.empty());
+  TXlsFile xls;
+  xls.Open(source);
+  const int32_t objects = xls.GetObjectCount();
+  xls.SetComment(1, 1, TRichString(), u"", nullptr, true);
+  EXPECT_EQ(xls.GetObjectCount(), objects - 1);
+  const std::vector<uint8_t> saved = Resave(file, xls.Workbook());
+  const auto count = [](const std::vector<uint8_t>& bytes, int32_t wanted) {
+    int32_t n = 0;
+    ForEachRecord(bytes, [&n, wanted](int32_t id, const std::vector<uint8_t>&) { n += id == wanted; });
+    return n;
+  };
+  for (int32_t id : {0x005D, 0x01B6, 0x001C}) EXPECT_EQ(count(saved, id), count(file, id) - 1) << id;
+  const std::string written = WriteTemp(saved, "sheet_write_drawing_removed.xls");
+  TXlsFile back;
+  back.Open(written);
+  EXPECT_EQ(back.GetObjectCount(), objects - 1);
+  EXPECT_EQ(back.GetCommentTextAt(1, 1).Text(), u"");
+  EXPECT_EQ(back.GetCommentTextAt(3, 3).Text(), u"beta");
+  EXPECT_EQ(back.GetImageCount(), 5);
+  const std::string notes = XlrdNotes(written);
+  if (notes.find("Traceback") != std::string::npos &&
+      XlrdNotes(source).find("Traceback") != std::string::npos)
+    TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(notes, "note 0 2 2 'beta'\n");
+}

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
@@ -149,4 +152,36 @@ TEST(Biff8DrawingObjects, ShapePropertiesOfObjectsAndGroupMembers) {
   EXPECT_EQ(member->ObjectPath, u"\\6\\1");
   EXPECT_TRUE(member->Anchor.Equals(TClientAnchor::Init()));
   EXPECT_EQ(member->ShapeId, group->GetChild(1)->ShapeId);
+}
+
+// A shape whose picture and fill picture references are 0 names no picture: its drawing loads, and the
+// shape is neither a picture nor one with a fill picture.
+TEST(Biff8DrawingObjects, APictureReferenceZeroIsNoPicture) {
+  using namespace escher_test;
+  auto groups = std::make_shared<TWorkbookDrawingGroups>();
+  groups->Sheets.EnsureGroupRecords();
+  Bytes opt, sp, anchor;
+  for (uint32_t id : {0x4104u, 0x4186u}) {
+    Put16(opt, id);
+    Put32(opt, 0);
+  }
+  Put32(sp, 1025);
+  Put32(sp, 0x0A00);
+  for (int i = 0; i < 9; ++i) Put16(anchor, i < 5 ? 1 : 3);
+  std::vector<TRecordPtr<TxBaseRecord>> records;
+  // The patriarch's own shape, then the picture.
+  const Bytes own =
+      Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {1, 4, 0, 0, 5, 0, 0, 0})});
+  const Bytes picture = Container(0xF004, {Rec(2, 75, 0xF00A, sp), Rec(3, 2, 0xF00B, opt),
+                                           Rec(0, 0, 0xF010, anchor), Rec(0, 0, 0xF011, {})});
+  records.push_back(Biff(0xEC, Container(0xF002, {Container(0xF003, {own, picture})})));
+  records.push_back(Biff(0x5D, Cat({Sub(0x15, Cat({W({8, 1, 0x6011}), Bytes(12, 0)})), W({0, 0})})));
+  auto tree = std::make_shared<TEscherSheetDrawing>();
+  tree->LoadFromRecords(groups->Sheets, records, false, false);
+  ASSERT_NE(tree->Root(), nullptr);
+  TBiff8SheetDrawing drawing(groups, tree, nullptr);
+  ASSERT_EQ(drawing.ObjectCount(), 1);
+  EXPECT_FALSE(drawing.Object(0)->HasPicture());
+  EXPECT_FALSE(drawing.Object(0)->HasFillPicture());
+  EXPECT_EQ(drawing.Object(0)->Picture(true, false).Bytes.size(), 0u);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/sst.h"
@@ -260,6 +262,47 @@ TEST(CellEditing, CopyBetweenWorkbooks) {
   dest.Cells.CopyCellFormat(source.Cells, 9, 9, 6, 0);
   EXPECT_TRUE(dest.Cells.GetCell(6, 0).IsBlank());
   EXPECT_EQ(dest.Cells.GetCell(6, 0).XF(), 0);
+}
+
+// ---- Fault: rich text written into a new workbook (or any read from an .xls) failed with the
+// engine's internal error: the cells had no way to the workbook's fonts ----
+
+// A text with a bold red run goes into a cell of a new or loaded workbook of either format and reads
+// back with its run; the run's font is added to the workbook once, however many cells use it.
+TEST(CellEditing, RichTextGoesIntoNewAndLoadedWorkbooks) {
+  const std::string fixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  struct TSource {
+    const char* Name;
+    std::function<void(TXlsFile&)> Open;
+  } const sources[] = {
+      {"new 97-2003", [](TXlsFile& x) { x.NewFile(1); }},
+      {"new 2021 of three sheets", [](TXlsFile& x) { x.NewFile(3, TExcelFileFormat::v2021); }},
+      {"shapes.xls", [&](TXlsFile& x) { x.Open(fixtures + "shapes.xls"); }},
+      {"golden.xlsx", [&](TXlsFile& x) { x.Open(fixtures + "golden.xlsx"); }},
+  };
+  for (const TSource& source : sources) {
+    SCOPED_TRACE(source.Name);
+    TXlsFile xls;
+    source.Open(xls);
+    TWbFont bold = xls.GetDefaultFont();
+    bold.Style |= TWbFontStyle::Bold;
+    bold.Color = TExcelColor::FromArgb(0xFFC00000);
+    const std::vector<TRTFRun> runs = {TRTFRun::Create(6, bold)};
+    const int32_t fontsBefore = xls.GetFontCount();
+    xls.SetCellValueRich(200, 3, TRichString::CreateWithRuns(u"plain bold", runs));
+    xls.SetCellValueRich(201, 3, TRichString::CreateWithRuns(u"other bold", runs));
+    EXPECT_EQ(xls.GetFontCount(), fontsBefore + 1);
+    for (const int32_t row : {200, 201}) {
+      int32_t xf = -1;
+      const TCellValue value = xls.GetCellValueWithXF(row, 3, xf);
+      ASSERT_EQ(value.Kind(), TCellValueType::StringValue);
+      const TRichString& text = value.AsRichString();
+      EXPECT_TRUE(text.Text() == (row == 200 ? u"plain bold" : u"other bold"));
+      ASSERT_EQ(text.RunCount(), 1);
+      EXPECT_EQ(text.GetRun(0).FirstChar, 6);
+      EXPECT_TRUE(text.GetRun(0).Font == bold);
+    }
+  }
 }
 
 TEST(CellEditing, CopyDataTableMovesIt) {

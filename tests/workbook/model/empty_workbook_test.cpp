@@ -12,6 +12,7 @@
 
 #include "platform/rtl/files.h"
 #include "tests/support/ci_required.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/sheet.h"
@@ -149,6 +150,59 @@ TEST(EmptyWorkbook, CreateEmptyWorksheet) {
     EXPECT_EQ(sheet->PageSetup.LeftMargin >= 0, c.Modern);
     EXPECT_EQ(sheet->GetCurrentWindow().Plv != nullptr, c.Modern);
     EXPECT_DOUBLE_EQ(sheet->GetPrintMargins().Header, c.Modern ? 0.3 : 0.0);
+  }
+}
+
+// ---- Fault: a new file of more than one sheet was refused ----
+
+// NewFile takes 1 to 65531 sheets: the template's sheet "Sheet1", active and selected, then empty
+// worksheets of the same version "Sheet2" ... "SheetN"; 0 and 65532 are refused naming "SheetCount",
+// and leave no file open.
+TEST(EmptyWorkbook, NewFileTakesOneTo65531Sheets) {
+  struct TCase {
+    int32_t Count;
+    TExcelFileFormat Format;
+    int32_t RowHeight;  // of every sheet; 0: refused
+  } const cases[] = {
+      {0, TExcelFileFormat::v2003, 0},       {1, TExcelFileFormat::v2003, 255},
+      {2, TExcelFileFormat::v2003, 255},     {3, TExcelFileFormat::v2021, 285},
+      {65531, TExcelFileFormat::v2003, 255}, {65532, TExcelFileFormat::v2003, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Count);
+    TXlsFile xls;
+    if (c.RowHeight == 0) {
+      try {
+        xls.NewFile(c.Count, c.Format);
+        ADD_FAILURE() << "accepted";
+      } catch (const EVadiDazCoreException& e) {
+        EXPECT_EQ(e.ErrorCode(), 5);
+        EXPECT_EQ(std::string(e.what()), "Invalid value for parameter \"SheetCount\": " +
+                                             std::to_string(c.Count) + " is not on the range 1 - 65531");
+      }
+      EXPECT_FALSE(xls.IsOpen());
+      continue;
+    }
+    xls.NewFile(c.Count, c.Format);
+    ASSERT_EQ(xls.SheetCount(), c.Count);
+    EXPECT_EQ(xls.GetActiveSheet(), 1);
+    const int32_t windows = xls.Workbook().Globals->WindowCount();
+    for (int32_t n = 1; n <= c.Count; ++n) {
+      if (n > 3 && n < c.Count) continue;  // the first ones and the last stand for all
+      SCOPED_TRACE(n);
+      const std::string name = "Sheet" + std::to_string(n);
+      EXPECT_TRUE(xls.GetSheetName(n) == std::u16string(name.begin(), name.end()));
+      TSheet& sheet = xls.GetSheet(n);
+      EXPECT_EQ(xls.GetSheetType(n), TSheetType::Worksheet);
+      EXPECT_EQ(sheet.GetDefaultRowHeight(), c.RowHeight);
+      EXPECT_EQ(sheet.WindowCount(), windows);
+      EXPECT_EQ(sheet.GetSheetSelected(0), n == 1);
+    }
+    // The last sheet takes a value like the first.
+    xls.SetActiveSheet(c.Count);
+    xls.SetCellValueString(2, 2, u"last");
+    int32_t xf = -1;
+    EXPECT_TRUE(xls.GetCellValueWithXF(2, 2, xf).AsRichString().Text() == u"last");
   }
 }
 

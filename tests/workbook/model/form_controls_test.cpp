@@ -13,6 +13,7 @@
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/xls_file.h"
 
 using namespace workbook;
@@ -263,8 +264,9 @@ TEST(FormControls, ControlsAddedThroughTheInterface) {
   EXPECT_EQ(xls.GetObjectCount(), second);
 }
 
-// A text box linked to a cell shows the cell's text as its format shows it; linked to a cell of a
-// sheet that is gone, or by more than one reference, it keeps its stored text.
+// A text box linked to a cell shows the cell's text as its format shows it, in its text and in its
+// shape properties; linked to a cell of a sheet that is gone, or by more than one reference, it keeps
+// its stored text.
 TEST(FormControls, ATextLinkedToACellShowsTheCellsText) {
   struct Case {
     const char* What;
@@ -290,6 +292,10 @@ TEST(FormControls, ATextLinkedToACellShowsTheCellsText) {
       if (auto* t = dynamic_cast<TTXO*>(r->ClientData.get())) txo = t;
     ASSERT_NE(txo, nullptr) << c.What;
     txo->Formula = TObjFormula::FromTokens(c.Link);
+    // The shape's properties show the same text, asked first.
+    const std::shared_ptr<TShapeProperties> shape = xls.GetObjectShapeProperties(label, u"", false);
+    ASSERT_NE(shape, nullptr) << c.What;
+    EXPECT_EQ(shape->Text.Text(), c.Shown) << c.What;
     EXPECT_EQ(xls.GetObjectText(label).Text(), c.Shown) << c.What;
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -526,6 +527,35 @@ TEST(SheetWriters, NotesToDrawingMovesLinkedBoxes) {
   sheet.Notes.FixUp(&drawing);
   sheet.NotesToDrawing();
   EXPECT_EQ(drawing.anchor, std::make_pair(6, 3));
+}
+
+// A CONDFMT read with more CF records after it than it counts keeps them all with its block: the save
+// writes them right after their CONDFMT, counted there, and no CF anywhere else.
+TEST(SheetWriters, CFRecordsPastTheirCountStayWithTheirBlock) {
+  TWorkbookGlobals globals;
+  TWorkSheet sheet(&globals);
+  const auto load = [&sheet](int32_t id, std::vector<uint8_t> data) {
+    TContinueRecord* none = nullptr;
+    sheet.LoadRecord(id, std::move(data), none);
+  };
+  // CONDFMT: one rule announced, block 1, bounds and one range A1:A1.
+  load(CondFmt, {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  // Three expression rules without formulas or formats.
+  for (int i = 0; i < 3; ++i) load(CF, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  sheet.FinishLoad(nullptr);
+  ASSERT_EQ(sheet.ConditionalFormats.Count(), 1);
+  EXPECT_EQ(sheet.ConditionalFormats.GetItem(0).Rules.size(), 3u);
+
+  TFakeRules fake;
+  TCapture capture;
+  sheet.SaveToStream(capture, &fake);
+  const std::vector<int32_t> ids = Ids(capture.Records);
+  const auto at = std::find(ids.begin(), ids.end(), CondFmt);
+  ASSERT_NE(at, ids.end());
+  const size_t head = static_cast<size_t>(at - ids.begin());
+  EXPECT_EQ(capture.Records[head].Word(0), 3);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), CF), 3);
+  for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(ids.at(head + i), CF) << i;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "workbook/biff8/drawing/drawing.h"
 
+#include "workbook/biff8/drawing/escher_writer.h"
+
 namespace workbook {
 
 bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
@@ -30,6 +32,22 @@ void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet) {
   auto tree = std::make_shared<TEscherSheetDrawing>();
   tree->LoadFromRecords(group, Records, RecordId == HeaderImageId, chartSheet);
   if (tree->Root()) tree_ = std::move(tree);
+  treeFromRecords_ = tree_ != nullptr;
+}
+
+void TDrawing::BeforeSave(bool /*saveAll*/) {
+  if (RecordId != MsoDrawingId || !tree_ || !tree_->Root()) return;
+  // Records the tree was not read from (a drawing that could not be read) are never replaced.
+  if (!Records.empty() && !treeFromRecords_) return;
+  Records = EscherTreeToRecords(*tree_->Root(), MsoDrawingId);
+  treeFromRecords_ = true;
+}
+
+void TDrawing::Clear() {
+  Records.clear();
+  AutoFilterButtons.clear();
+  tree_.reset();
+  treeFromRecords_ = false;
 }
 
 }  // namespace workbook

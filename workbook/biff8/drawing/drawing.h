@@ -1,7 +1,7 @@
-// The drawing of one sheet: its drawing records as read (kept for saving) and the escher tree read
-// from them, with the OBJ and TXO client data attached to the shapes. A sheet has two: the drawing of
-// its objects (MSODRAWING, with OBJ, TXO, IMDATA and the substreams of embedded charts between) and the
-// drawing of its header and footer pictures (HFPicture, 14-byte prefix).
+// The drawing of one sheet: its drawing records as read and the escher tree read from them (a save
+// writes the sheet's objects from the tree), with the OBJ and TXO client data attached to the shapes. A sheet
+// has two: the drawing of its objects (MSODRAWING, with OBJ, TXO, IMDATA and the substreams of embedded
+// charts between) and the drawing of its header and footer pictures (HFPicture, 14-byte prefix).
 #pragma once
 
 #include <cstdint>
@@ -95,9 +95,12 @@ class TDrawing {
   // One drop-down per block of the header row; blocks are (first column, last column) pairs.
   void AddAutoFilterObjects(int32_t headerRow, const std::vector<std::pair<int32_t, int32_t>>& blocks);
   void RemoveAutoFilterObjects() { AutoFilterButtons.clear(); }
-  // Prepares the drawing for a save. The records are kept as read and written back as they are, so
-  // there is nothing to prepare until the drawing layer makes shapes of its own.
-  void BeforeSave(bool /*saveAll*/) {}
+  // Prepares the drawing for a save: the records of a sheet's drawing are built anew from its tree,
+  // so that shapes added or removed since the file was read are saved as they are now. Header and
+  // footer pictures, and drawing records that could not be read into a tree, are written as read.
+  void BeforeSave(bool saveAll);
+  // Forgets the records, the tree and the autofilter buttons: the sheet has no drawing.
+  void Clear();
 
   // ---- comment boxes, form controls, autofilter buttons and header pictures (drawing_objects.cpp)
   // A comment box (shape type 202, OBJ 25) anchored and flagged by the box properties, with the text
@@ -225,6 +228,8 @@ class TDrawing {
                                     bool fromXlsx);
 
   std::shared_ptr<TEscherSheetDrawing> tree_;
+  // The tree was read from Records (so it stands for them on save).
+  bool treeFromRecords_ = false;
   TEscherDwgGroupCache* groupCache_ = nullptr;
   std::vector<TPendingConnector> PendingConnectors;
   uint32_t lastRuleId_ = 0;

@@ -440,12 +440,25 @@ void TEscherOPTRecord::SetPictureCellRange(const TXlsCellRange& range) {
   if (TEscherBSERecord* bse = FindBlip(PropPib)) bse->LinkedRange = range;
 }
 
+namespace {
+
+// The store's first entry equal to the record, else the record appended. The entries keep their
+// places: picture references written before (drawings saved as they were read) still name them.
+int32_t FindOrAppendBlip(TEscherBStoreRecord& store, std::unique_ptr<TEscherBSERecord> fresh) {
+  for (int32_t i = 0; i < store.ContainedRecords.GetCount(); ++i) {
+    const TEscherRecord* entry = store.ContainedRecords.GetItem(i);
+    if (entry && entry->CompareRec(*fresh) == 0) return i;
+  }
+  return store.ContainedRecords.Add(std::move(fresh));
+}
+
+}  // namespace
+
 int32_t TEscherOPTRecord::StoreBlip(const std::vector<uint8_t>& bytes, TXlsImgType type) {
   TEscherBStoreRecord* store = DwgGroupCache ? DwgGroupCache->BStore : nullptr;
   if (!store) NoBStore();
-  std::unique_ptr<TEscherBSERecord> fresh = EscherGraphToBSE::Convert(bytes, type, DwgGroupCache, DwgCache);
-  int32_t index = 0;
-  if (!store->ContainedRecords.Find(*fresh, index)) store->ContainedRecords.Insert(index, std::move(fresh));
+  const int32_t index =
+      FindOrAppendBlip(*store, EscherGraphToBSE::Convert(bytes, type, DwgGroupCache, DwgCache));
   static_cast<TEscherBSERecord*>(store->ContainedRecords.GetItem(index))->AddRef();
   return index;
 }
@@ -453,9 +466,8 @@ int32_t TEscherOPTRecord::StoreBlip(const std::vector<uint8_t>& bytes, TXlsImgTy
 void TEscherOPTRecord::ReplacePicture(const std::vector<uint8_t>& bytes, TXlsImgType type) {
   TEscherBStoreRecord* store = DwgGroupCache ? DwgGroupCache->BStore : nullptr;
   if (!store) NoBStore();
-  std::unique_ptr<TEscherBSERecord> fresh = EscherGraphToBSE::Convert(bytes, type, DwgGroupCache, DwgCache);
-  int32_t index = 0;
-  if (!store->ContainedRecords.Find(*fresh, index)) store->ContainedRecords.Insert(index, std::move(fresh));
+  const int32_t index =
+      FindOrAppendBlip(*store, EscherGraphToBSE::Convert(bytes, type, DwgGroupCache, DwgCache));
   ReplaceBlip(static_cast<TEscherBSERecord*>(store->ContainedRecords.GetItem(index)));
 }
 

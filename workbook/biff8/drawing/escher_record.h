@@ -1,8 +1,8 @@
 // The Office drawing record tree of BIFF8 files: the 8-byte record header, the record base with its
 // container and atom forms, the owned child list, and the two caches every record points to (the
 // drawing's and the workbook drawing group's). Reading, copying and saving live in their own files;
-// the copy, save and split operations are declared here and raise "not supported": nothing saves
-// through this model.
+// the copy, save and split operations are declared here and raise "not supported": a sheet's drawing
+// is saved by the writer of escher_writer.h.
 #pragma once
 
 #include <algorithm>

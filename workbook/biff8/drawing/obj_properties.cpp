@@ -364,7 +364,7 @@ const TObjFormula* TMsObj::GetInputRangeFormula() const {
 void TMsObj::SetLinkFormula(int32_t id, const TObjFormula* formula, bool second) {
   if (!formula || formula->Empty()) {
     if (id == ObjFt::PictFmla) {
-      if (TObjSubrecord* s = obj_->FindSubrecordForEdit(id); s && s->HasFormula) {
+      if (TObjSubrecord* s = obj_->FindSubrecordForEdit(id); s && s->HasEmbeddedFormulas) {
         (second ? s->ListFill : s->LinkedCell) = TObjFormula();
         s->SetFormula(s->Formula);
       }
@@ -373,9 +373,14 @@ void TMsObj::SetLinkFormula(int32_t id, const TObjFormula* formula, bool second)
     RemoveLinkFormula(id, nullptr);
     return;
   }
-  // Every formula takes its own copy of the tokens: no two owners of one list.
+  // Every formula takes its own copy of the tokens: no two owners of one list. A control's picture
+  // formula names the control: the list goes to the linked cell or list-fill formula after it only.
   TObjSubrecord* s = obj_->FindSubrecordForEdit(id);
-  if (id == ObjFt::PictFmla && s && s->HasFormula) (second ? s->ListFill : s->LinkedCell) = *formula;
+  if (id == ObjFt::PictFmla && s && s->HasEmbeddedFormulas) {
+    (second ? s->ListFill : s->LinkedCell) = *formula;
+    s->SetFormula(s->Formula);
+    return;
+  }
   if (s) {
     s->SetFormula(*formula);
     return;

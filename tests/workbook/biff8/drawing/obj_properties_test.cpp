@@ -211,3 +211,53 @@ TEST(ObjProperties, ListDataKeepsItsBytesWhenItsFormulaGoes) {
   ASSERT_NE(list->Obj().FindSubrecord(0x13), nullptr);
   EXPECT_EQ(list->GetSelection(), 2);
 }
+
+namespace {
+// An ObjFmla structure: its size word, token count, 4 reserved bytes and the tokens (padded even).
+Bytes Fmla(const Bytes& tokens) {
+  if (tokens.empty()) return W({0});
+  Bytes inner = Cat({W({static_cast<uint32_t>(tokens.size()), 0, 0}), tokens});
+  if (inner.size() % 2) inner.push_back(0);
+  return Cat({W({static_cast<uint32_t>(inner.size())}), inner});
+}
+// ftPictFmla of a control (picture flags with the control bit): the control's formula, the key size
+// and key, then the linked-cell and list-fill formulas.
+Bytes ControlPictFmla(const Bytes& control, const Bytes& linked, const Bytes& fill) {
+  Bytes key;
+  Put32(key, 2);
+  key.insert(key.end(), {'k', 'y'});
+  return Sub(0x09, Cat({Fmla(control), key, Fmla(linked), Fmla(fill)}));
+}
+const Bytes kControl = {0x24, 7, 0, 7, 0xC0};  // H8 as the control's own formula
+}  // namespace
+
+// A picture formula keeps its own tokens when a linked cell or list-fill range is given: each formula
+// of the sub-record takes only what is meant for it, and the record reads back the same. A picture
+// formula without the control's formulas takes the tokens itself.
+TEST(ObjProperties, EachPictureFormulaKeepsItsOwnTokens) {
+  const TObjFormula a1 = TObjFormula::FromTokens(kRefA1);
+  const Bytes pio = Sub(0x08, W({0x0010}));
+  struct Case {
+    const char* What;
+    bool Second;
+    Bytes Main, Linked, Fill;
+  };
+  for (const Case& c : {Case{"linked cell", false, kControl, kRefA1, {}},
+                        Case{"list-fill range", true, kControl, {}, kRefA1}}) {
+    auto obj = Obj(Cat({Cmo(8, 4), pio, ControlPictFmla(kControl, {}, {}), End()}));
+    obj->SetLinkFormula(0x09, &a1, c.Second);
+    const TObjSubrecord* s = obj->Obj().FindSubrecord(0x09);
+    ASSERT_NE(s, nullptr) << c.What;
+    auto reread = Obj(Cat({Cmo(8, 4), pio, s->Bytes, End()}));
+    for (const TObjSubrecord* sub : {s, reread->Obj().FindSubrecord(0x09)}) {
+      ASSERT_NE(sub, nullptr) << c.What;
+      EXPECT_EQ(sub->Formula.Tokens(), c.Main) << c.What;
+      EXPECT_EQ(sub->LinkedCell.Tokens(), c.Linked) << c.What;
+      EXPECT_EQ(sub->ListFill.Tokens(), c.Fill) << c.What;
+    }
+  }
+  // A plain picture's formula is the one link it has.
+  auto picture = Obj(Cat({Cmo(8, 5), Sub(0x08, W({0})), Sub(0x09, Fmla(kControl)), End()}));
+  picture->SetLinkFormula(0x09, &a1, false);
+  EXPECT_EQ(picture->Obj().FindSubrecord(0x09)->Formula.Tokens(), kRefA1);
+}

@@ -313,3 +313,30 @@ TEST(PictureStore, NamesDoNotDecideEquality) {
   auto c = LoadedBse(6, {'a', 0}, Rec(0, 0x6E0, 0xF01E, Cat({Bytes(17, 1), Png(19), {1}})));
   EXPECT_NE(a->CompareRec(*c), 0);
 }
+
+// Pictures added to a store keep the places of those before them (picture references saved as they
+// were read still name the same pictures): a new picture goes last, an equal one is shared where it is.
+TEST(PictureStore, APictureAddedGoesLastAndTheOthersKeepTheirPlaces) {
+  TDrawingGroup group(TDrawingGroup::SheetGroupRecordId, 0);
+  group.EnsureGroupRecords();
+  TEscherDwgCache dwg;
+  TEscherBStoreRecord& store = *group.GetBStore();
+  // Sizes in descending order, so that an ordered store would put each new one first.
+  for (size_t n : {900u, 800u})
+    store.ContainedRecords.Add(EscherGraphToBSE::Convert(Png(n), TXlsImgType::Png, group.GroupCache(), &dwg));
+  const std::vector<TEscherBSERecord*> before = {group.Picture(0), group.Picture(1)};
+  auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(3, 0xF00B, 0), group.GroupCache(),
+                                                &dwg, nullptr);
+  opt->SetDataAndLoad({});
+  struct Case {
+    size_t Size;
+    int32_t Position;
+  };
+  for (const Case& c : {Case{700, 2}, Case{800, 1}, Case{100, 3}}) {
+    EXPECT_EQ(opt->StoreBlip(Png(c.Size), TXlsImgType::Png), c.Position) << c.Size;
+    EXPECT_EQ(group.Picture(0), before[0]) << c.Size;
+    EXPECT_EQ(group.Picture(1), before[1]) << c.Size;
+  }
+  EXPECT_EQ(group.PictureCount(), 4);
+  dwg.Destroying = true;
+}

@@ -1,12 +1,14 @@
 // A sheet's drawing read from the records the sheet keeps: shapes split by OBJ records, pictures in the
 // order their shapes name them, anchors of top-level shapes and of shapes inside groups, and records
-// left as they were.
+// left as they were; and the records a save writes from the tree.
 #include <gtest/gtest.h>
 
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
 
@@ -121,4 +123,108 @@ TEST(SheetDrawing, DrawingThatCannotBeReadIsDroppedWithATrace) {
   EXPECT_EQ(traces, 1);
   EXPECT_EQ(drawing.Root(), nullptr);
   EXPECT_EQ(drawing.GetImageCount(), 0);
+}
+
+namespace {
+
+// The escher stream of the records of that id (their CONTINUE records included), and the ids in order.
+Bytes StreamOf(const std::vector<TRecordPtr<TxBaseRecord>>& records, int32_t id, std::vector<int32_t>* ids) {
+  Bytes out;
+  for (const auto& r : records) {
+    if (ids) ids->push_back(r->Id());
+    if (r->Id() != id) continue;
+    for (const TxBaseRecord* piece = r.get(); piece; piece = piece->Continue())
+      out.insert(out.end(), piece->Data.begin(), piece->Data.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+// The tree read from records split anywhere is written as one drawing record up to each client-data
+// atom, the shape's OBJ after it; the escher bytes are those read, and they read back the same.
+TEST(SheetDrawing, ATreeIsWrittenAsDrawingRecordsEndingAtEachObject) {
+  Fixture f;
+  const Bytes name = {'a', 0, 0, 0};
+  const Bytes first = PictureShape(1025, 2, true, name);
+  const Bytes second = PictureShape(1026, 1, true);
+  const Bytes tree = Rec(
+      15, 0, 0xF002, Cat({Rec(0, 1, 0xF008, {2, 0, 0, 0, 2, 4, 0, 0}), Container(0xF003, {first, second})}));
+  const Bytes obj1 = Cat({Sub(0x15, Cat({W({8, 1, 0x6011}), Bytes(12, 0)})), W({0, 0})});
+  const Bytes obj2 = Cat({Sub(0x15, Cat({W({8, 2, 0x6011}), Bytes(12, 0)})), W({0, 0})});
+  const size_t cut = 8 + 16 + 8 + first.size();
+  std::vector<TRecordPtr<TxBaseRecord>> records;
+  records.push_back(Biff(0xEC, Slice(tree, 0, 10), {Slice(tree, 10, cut)}));
+  records.push_back(Biff(0x5D, obj1));
+  records.push_back(Biff(0xEC, Slice(tree, cut, tree.size())));
+  records.push_back(Biff(0x5D, obj2));
+  TEscherSheetDrawing drawing;
+  drawing.LoadFromRecords(f.group, records, false, false);
+  ASSERT_NE(drawing.Root(), nullptr);
+
+  const std::vector<TRecordPtr<TxBaseRecord>> written = EscherTreeToRecords(*drawing.Root(), 0xEC);
+  std::vector<int32_t> ids;
+  EXPECT_EQ(StreamOf(written, 0xEC, &ids), tree);
+  EXPECT_EQ(ids, (std::vector<int32_t>{0xEC, 0x5D, 0xEC, 0x5D}));
+  EXPECT_EQ(written[0]->Data.size(), cut);
+  EXPECT_EQ(written[1]->Data, obj1);
+  EXPECT_EQ(written[3]->Data, obj2);
+
+  TEscherSheetDrawing again;
+  again.LoadFromRecords(f.group, written, false, false);
+  ASSERT_NE(again.Root(), nullptr);
+  ASSERT_EQ(again.GetImageCount(), 2);
+  EXPECT_EQ(again.GetImageFileName(0), u"a");
+  EXPECT_EQ(again.GetImageType(0), TXlsImgType::Jpeg);
+  EXPECT_EQ(again.GetImageType(1), TXlsImgType::Png);
+  EXPECT_EQ(again.GetImageAnchor(1).Row2, 4);
+}
+
+// Escher data longer than one BIFF8 record goes on in CONTINUE records of at most 8224 bytes, and the
+// drawing reads back whole.
+TEST(SheetDrawing, ADrawingLongerThanOneRecordGoesOnInContinueRecords) {
+  Fixture f;
+  std::vector<TRecordPtr<TxBaseRecord>> records;
+  records.push_back(Biff(0xEC, Container(0xF002, {Container(0xF003, {PictureShape(1025, 1, true)})})));
+  records.push_back(Biff(0x5D, Cat({Sub(0x15, Cat({W({8, 1, 0x6011}), Bytes(12, 0)})), W({0, 0})})));
+  TEscherSheetDrawing drawing;
+  drawing.LoadFromRecords(f.group, records, false, false);
+  ASSERT_NE(drawing.GetImageOpt(0), nullptr);
+  const std::u16string name(9000, u'n');
+  drawing.GetImageOpt(0)->SetString(896, name);
+
+  const std::vector<TRecordPtr<TxBaseRecord>> written = EscherTreeToRecords(*drawing.Root(), 0xEC);
+  ASSERT_EQ(written.size(), 2u);
+  const TxBaseRecord& head = *written[0];
+  EXPECT_EQ(head.Data.size(), 8224u);
+  size_t total = head.Data.size(), pieces = 0;
+  for (const TxBaseRecord* c = head.Continue(); c; c = c->Continue()) {
+    EXPECT_EQ(c->Id(), 0x3C);
+    EXPECT_LE(c->Data.size(), 8224u);
+    total += c->Data.size();
+    ++pieces;
+  }
+  EXPECT_EQ(pieces, 2u);  // 18,000 bytes of name and the records around them
+  EXPECT_GT(total, 18000u);
+
+  TEscherSheetDrawing again;
+  again.LoadFromRecords(f.group, written, false, false);
+  ASSERT_NE(again.Root(), nullptr);
+  EXPECT_EQ(again.GetImageShapeName(0), name);
+}
+
+// A picture reference 0 names no picture: the drawing loads with the shape, counts no picture, and
+// writes the reference back as it was.
+TEST(SheetDrawing, APictureReferenceZeroIsNoPicture) {
+  Fixture f;
+  const Bytes tree = Container(0xF002, {Container(0xF003, {PictureShape(1025, 0, true)})});
+  std::vector<TRecordPtr<TxBaseRecord>> records;
+  records.push_back(Biff(0xEC, tree));
+  records.push_back(Biff(0x5D, Cat({Sub(0x15, Cat({W({8, 1, 0x6011}), Bytes(12, 0)})), W({0, 0})})));
+  TEscherSheetDrawing drawing;
+  drawing.LoadFromRecords(f.group, records, false, false);
+  ASSERT_NE(drawing.Root(), nullptr);
+  EXPECT_TRUE(drawing.Root()->Loaded());
+  EXPECT_EQ(drawing.GetImageCount(), 0);
+  EXPECT_EQ(StreamOf(EscherTreeToRecords(*drawing.Root(), 0xEC), 0xEC, nullptr), tree);
 }

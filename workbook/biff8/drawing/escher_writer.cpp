@@ -1,0 +1,204 @@
+#include "workbook/biff8/drawing/escher_writer.h"
+
+#include <algorithm>
+
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+
+namespace workbook {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& d, uint32_t v) {
+  d.push_back(static_cast<uint8_t>(v & 0xFF));
+  d.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+void Put32(std::vector<uint8_t>& d, uint32_t v) {
+  for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+// The table's entries in ascending id order, then their complex bytes in the same order.
+std::vector<uint8_t> OptData(const TEscherOPTRecord& opt) {
+  std::vector<uint8_t> entries, complex;
+  TEscherBStoreRecord* store = opt.DwgGroupCache ? opt.DwgGroupCache->BStore : nullptr;
+  for (const auto& [id, value] : opt.Properties) {
+    const uint32_t pid = static_cast<uint32_t>(id) & 0x3FFF;
+    switch (value.Kind()) {
+      case TEscherSubRecordValueType::ComplexData: {
+        const std::vector<uint8_t>& bytes = value.AsComplexData();
+        Put16(entries, pid | 0x8000 | (value.IsBlipData() ? 0x4000 : 0));
+        Put32(entries, static_cast<uint32_t>(bytes.size()));
+        complex.insert(complex.end(), bytes.begin(), bytes.end());
+        break;
+      }
+      case TEscherSubRecordValueType::BSE: {
+        // The picture's 1-based place in the store; a picture no longer there is no picture.
+        const int32_t at = store ? store->ContainedRecords.IndexOf(value.AsBSE()) : -1;
+        Put16(entries, pid | 0x4000);
+        Put32(entries, at < 0 ? 0u : static_cast<uint32_t>(at + 1));
+        break;
+      }
+      case TEscherSubRecordValueType::EmptyBlip:
+        Put16(entries, pid | 0x4000);
+        Put32(entries, 0);
+        break;
+      case TEscherSubRecordValueType::Number:
+        Put16(entries, pid);
+        Put32(entries, static_cast<uint32_t>(value.AsNumber()));
+        break;
+      case TEscherSubRecordValueType::Empty:
+        break;
+    }
+  }
+  entries.insert(entries.end(), complex.begin(), complex.end());
+  return entries;
+}
+
+// Flags, then column, offset, row and offset of each corner, as words; a declared length other than
+// the 18 bytes of the fields keeps its length.
+std::vector<uint8_t> ImageAnchorData(const TEscherImageAnchorRecord& a) {
+  std::vector<uint8_t> d;
+  for (int32_t v : {a.Flags, a.Col1, a.Dx1, a.Row1, a.Dy1, a.Col2, a.Dx2, a.Row2, a.Dy2})
+    Put16(d, static_cast<uint32_t>(v));
+  d.resize(static_cast<size_t>(std::max(a.TotalDataSize, 0)), 0);
+  return d;
+}
+
+std::vector<uint8_t> HeaderAnchorData(const TEscherHeaderAnchorRecord& a) {
+  std::vector<uint8_t> d;
+  Put32(d, a.Width);
+  Put32(d, a.Height);
+  d.resize(static_cast<size_t>(std::max(a.TotalDataSize, 0)), 0);
+  return d;
+}
+
+int32_t EntryCount(const TEscherOPTRecord& opt) {
+  int32_t n = 0;
+  for (const auto& entry : opt.Properties)
+    if (entry.second.Kind() != TEscherSubRecordValueType::Empty) ++n;
+  return n;
+}
+
+class TEscherStreamWriter {
+ public:
+  explicit TEscherStreamWriter(int32_t recordId) : recordId_(recordId) {}
+
+  void Write(const TEscherRecord& r, int32_t depth) {
+    if (depth > MaxEscherDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
+    if (r.IsContainer()) {
+      const auto& c = static_cast<const TEscherContainerRecord&>(r);
+      PutHeader(r.Pre | 0x0F, r.Id, static_cast<uint32_t>(Size(r, depth) - 8));
+      for (int32_t i = 0; i < c.ContainedRecords.GetCount(); ++i)
+        if (const TEscherRecord* child = c.ContainedRecords.GetItem(i)) Write(*child, depth + 1);
+      return;
+    }
+    const std::vector<uint8_t> data = EscherAtomData(r);
+    int32_t pre = r.Pre;
+    if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&r))
+      pre = (EntryCount(*opt) << 4) | (pre & 0x0F);
+    PutHeader(pre, r.Id, static_cast<uint32_t>(data.size()));
+    stream_.insert(stream_.end(), data.begin(), data.end());
+    if (const auto* cd = dynamic_cast<const TEscherClientDataRecord*>(&r); cd && cd->ClientData)
+      WriteClientData(*cd->ClientData);
+  }
+
+  std::vector<TRecordPtr<TxBaseRecord>> Finish() {
+    Flush();
+    return std::move(records_);
+  }
+
+ private:
+  static int64_t Size(const TEscherRecord& r, int32_t depth) {
+    if (depth > MaxEscherDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
+    if (!r.IsContainer()) return 8 + static_cast<int64_t>(EscherAtomData(r).size());
+    const auto& c = static_cast<const TEscherContainerRecord&>(r);
+    int64_t size = 8;
+    for (int32_t i = 0; i < c.ContainedRecords.GetCount(); ++i)
+      if (const TEscherRecord* child = c.ContainedRecords.GetItem(i)) size += Size(*child, depth + 1);
+    if (size > 0x7FFFFFFF) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
+    return size;
+  }
+
+  void PutHeader(int32_t pre, int32_t id, uint32_t size) {
+    Put16(stream_, static_cast<uint32_t>(pre));
+    Put16(stream_, static_cast<uint32_t>(id));
+    Put32(stream_, size);
+  }
+
+  // The client records follow the drawing record that ends with their atom.
+  void WriteClientData(const TBaseClientData& data) {
+    Flush();
+    if (const auto* obj = dynamic_cast<const TMsObj*>(&data)) {
+      // CONTINUE records after an OBJ carry the escher stream on: the OBJ stays one record.
+      records_.push_back(TxBaseRecord::CreateFromData(TObjRecord::RecordId, obj->Obj().ToBiff8()));
+      for (const TRecordPtr<TxBaseRecord>& r : obj->ChartRecords())
+        if (r) records_.emplace_back(TRecordListFeed::CopyRecord(*r));
+      if (obj->ImData()) records_.emplace_back(TRecordListFeed::CopyRecord(*obj->ImData()));
+      return;
+    }
+    if (const auto* txo = dynamic_cast<const TTXO*>(&data)) {
+      const std::vector<std::vector<uint8_t>> parts = txo->ToBiff8Records();
+      if (parts.empty()) return;
+      TRecordPtr<TxBaseRecord> head(new TxBaseRecord(TTXO::RecordId, parts[0]));
+      TxBaseRecord* tail = head.get();
+      for (size_t i = 1; i < parts.size(); ++i) {
+        auto* link = new TContinueRecord(parts[i]);
+        tail->AddContinue(link);
+        tail = link;
+      }
+      records_.push_back(std::move(head));
+    }
+  }
+
+  // The data in one record of the id and as many CONTINUE records as the rest needs.
+  static TRecordPtr<TxBaseRecord> Split(int32_t id, const std::vector<uint8_t>& data) {
+    const size_t limit = static_cast<size_t>(MaxDrawingRecordData);
+    const size_t first = std::min(data.size(), limit);
+    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(
+        id, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(first))));
+    TxBaseRecord* tail = head.get();
+    for (size_t at = first; at < data.size(); at += limit) {
+      const size_t end = std::min(data.size(), at + limit);
+      auto* link = new TContinueRecord(std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                            data.begin() + static_cast<std::ptrdiff_t>(end)));
+      tail->AddContinue(link);
+      tail = link;
+    }
+    return head;
+  }
+
+  void Flush() {
+    if (stream_.empty()) return;
+    records_.push_back(Split(recordId_, stream_));
+    stream_.clear();
+  }
+
+  int32_t recordId_;
+  std::vector<uint8_t> stream_;
+  std::vector<TRecordPtr<TxBaseRecord>> records_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> EscherAtomData(const TEscherRecord& record) {
+  if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&record)) return OptData(*opt);
+  if (const auto* a = dynamic_cast<const TEscherImageAnchorRecord*>(&record)) return ImageAnchorData(*a);
+  if (const auto* a = dynamic_cast<const TEscherHeaderAnchorRecord*>(&record)) return HeaderAnchorData(*a);
+  if (const auto* d = dynamic_cast<const TEscherDataRecord*>(&record)) return d->Data;
+  return std::vector<uint8_t>(static_cast<size_t>(std::max(record.TotalDataSize, 0)), 0);
+}
+
+std::vector<TRecordPtr<TxBaseRecord>> EscherTreeToRecords(const TEscherContainerRecord& root,
+                                                          int32_t recordId) {
+  TEscherStreamWriter writer(recordId);
+  writer.Write(root, 0);
+  return writer.Finish();
+}
+
+}  // namespace workbook

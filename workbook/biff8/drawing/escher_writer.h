@@ -1,0 +1,28 @@
+// The records a save writes for a drawing's escher tree: the escher stream in drawing records, each
+// ending with the client-data atom of a shape and followed by that shape's OBJ record (with an embedded
+// chart's substream and IMDATA) or TXO record; a drawing record longer than the BIFF8 limit goes on in
+// CONTINUE records. Atoms that keep their bytes are written as they are; a property table is written
+// from its table and a cell anchor from its fields.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "workbook/cells/base_record.h"
+
+namespace workbook {
+
+class TEscherContainerRecord;
+class TEscherRecord;
+
+// The most data one BIFF8 record carries; longer drawing data goes on in CONTINUE records.
+inline constexpr int64_t MaxDrawingRecordData = 8224;
+
+// The records of the tree under root, drawing records of that id (MSODRAWING).
+std::vector<TRecordPtr<TxBaseRecord>> EscherTreeToRecords(const TEscherContainerRecord& root,
+                                                          int32_t recordId);
+
+// The data of one atom as saved (a container's data are its children and are not built here).
+std::vector<uint8_t> EscherAtomData(const TEscherRecord& record);
+
+}  // namespace workbook
