@@ -52,11 +52,11 @@ struct TBook {
     for (const char16_t* f : {u"General", u"0.00", u"#,##0.00", u"0%", u"m/d/yyyy", u"h:mm:ss"}) {
       TWbFormat format = styles.GetCellFormat(0);
       format.Format = f;
-      std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(format, false, styles, true));
+      TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromWbFormat(format, false, styles, true);
       int32_t index = 0;
       if (!styles.CellXFs.FindXF(*xf, index)) {
         index = styles.CellXFs.Count();
-        styles.CellXFs.Add(xf.release());
+        styles.CellXFs.Add(std::move(xf));
       }
       xfs.push_back(index);
     }

@@ -186,36 +186,32 @@ TxBaseRecord* TXlsRecordLoader::LoadContinue() { return ReadRecord(nullptr); }
 
 TBaseRecord* TXlsRecordLoader::LoadTxoRecord() {
   const int32_t id = RecordHeader.Id;
-  TxBaseRecord* record = ReadRecord(nullptr);
-  if (id == Biff8Id::Obj || id == Biff8Id::Txo) return record;
-  record->Release();
-  return nullptr;
+  TRecordPtr<TxBaseRecord> record(ReadRecord(nullptr));
+  return id == Biff8Id::Obj || id == Biff8Id::Txo ? record.release() : nullptr;
 }
 
 TBaseRecord* TXlsRecordLoader::LoadBofRecord() {
   const int32_t id = RecordHeader.Id;
-  TxBaseRecord* record = ReadRecord(nullptr);
-  if (id == Biff8Id::Bof) return record;
-  record->Release();
-  return nullptr;
+  TRecordPtr<TxBaseRecord> record(ReadRecord(nullptr));
+  return id == Biff8Id::Bof ? record.release() : nullptr;
 }
 
-TBaseRowColRecord* TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
+TRecordPtr<TBaseRowColRecord> TXlsRecordLoader::LoadRowColRecord(TRCX& position) {
   const int32_t id = RecordHeader.Id;
   TRecordBody body = ReadBody(&position);
   switch (id) {
     case Biff8Id::Blank:
       body.Require(6);
       SetCellPosition(position, body);
-      return TBlankRecord::Instance();
+      return TRecordPtr<TBaseRowColRecord>(TBlankRecord::Instance());  // shared: its release does nothing
     case Biff8Id::Number:
       body.Require(14);
       SetCellPosition(position, body);
-      return new TNumberRecord(body.Reader().At<double>(6));
+      return MakeRecord<TNumberRecord>(body.Reader().At<double>(6));
     case Biff8Id::Rk:
       body.Require(10);
       SetCellPosition(position, body);
-      return new TRKRecord(static_cast<int32_t>(body.Reader().At<uint32_t>(6)));
+      return MakeRecord<TRKRecord>(static_cast<int32_t>(body.Reader().At<uint32_t>(6)));
     case Biff8Id::BoolErr:
       body.Require(8);
       SetCellPosition(position, body);

@@ -75,7 +75,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   // A cell record (BLANK, NUMBER, LABEL, BOOLERR, RK, RSTRING) as its record object with the position
   // set; nil for other ids (consumed).
   using TBaseRecordLoader::LoadRowColRecord;
-  TBaseRowColRecord* LoadRowColRecord(TRCX& position);
+  TRecordPtr<TBaseRowColRecord> LoadRowColRecord(TRCX& position);
 
   // True when fewer than 4 bytes are left where a header is due.
   bool AtEndOfStream() const { return pos_ + 3 >= size_; }

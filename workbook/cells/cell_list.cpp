@@ -162,30 +162,24 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVir
   }
 }
 
-void TCellList::SetRowRecord(int32_t row, TRowRecord* record) {
-  if (row < 0 || row > WbConsts::MaxRowIndex) {
-    TBaseRecord::FreeRecord(record);
-    RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
-  }
+void TCellList::SetRowRecord(int32_t row, TRecordPtr<TRowRecord> record) {
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
   if (row < Count()) {
     TCellAndRowRecordList& list = RowForLoading(row);
-    if (list.HasRowRecord())
-      TBaseRecord::FreeRecord(record);
-    else
-      list.SetRowRecord(record);
+    if (!list.HasRowRecord()) list.SetRowRecord(record.release());
     return;
   }
   while (Count() < row) rows_.push_back(CreateRowList(0));
   auto list = std::make_unique<TCellAndRowRecordList>(cache_.get(), PrevRowCount(row));
-  list->SetRowRecord(record);
+  list->SetRowRecord(record.release());
   rows_.push_back(std::move(list));
 }
 
-TRowRecord* TCellList::NewDefaultRowRecord() const {
+TRecordPtr<TRowRecord> TCellList::NewDefaultRowRecord() const {
   int32_t height = 255, options = 0;
   bool automatic = false;
   if (sheetGlobals_ && sheetGlobals_->GetDefaultRowHeight(options, height)) automatic = (options & 1) == 0;
-  return new TRowRecord(height, automatic);
+  return MakeRecord<TRowRecord>(height, automatic);
 }
 
 void TCellList::FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNoteList* notes) {
@@ -195,9 +189,9 @@ void TCellList::FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNo
     if (!list) continue;
     if (list->Count() > 0) {
       if (!list->HasRowRecord()) {
-        TRowRecord* r = NewDefaultRowRecord();
+        TRecordPtr<TRowRecord> r = NewDefaultRowRecord();
         r->SetHeight(defaultHeight);
-        list->SetRowRecord(r);
+        list->SetRowRecord(r.release());
       }
       continue;
     }

@@ -189,7 +189,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
                       TSST* sst);
   void AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVirtualReader* reader = nullptr);
   // The first ROW record of a row wins; the store takes the record over.
-  void SetRowRecord(int32_t row, TRowRecord* record);
+  void SetRowRecord(int32_t row, TRecordPtr<TRowRecord> record);
   void FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNoteList* notes);
   // Moves every row of the other store to the end of this one; their formula records report to this
   // store's cache from then on.
@@ -305,7 +305,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   IWorkbookGlobals* GetGlobals() const override { return globals_; }
 
  private:
-  TRowRecord* NewDefaultRowRecord() const;
+  TRecordPtr<TRowRecord> NewDefaultRowRecord() const;
   TCellAndRowRecordList& RowForLoading(int32_t row);
   TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
   TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) override;

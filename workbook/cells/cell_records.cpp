@@ -264,9 +264,9 @@ TCell TMultipleValueRecord::NextCell() {
 
 TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 : 0x40) { SetHeight(height); }
 
-TRowRecord* TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
+TRecordPtr<TRowRecord> TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  auto* r = new TRowRecord(ReadLE<uint16_t>(data, 6) & 0x7FFF, true);
+  auto r = MakeRecord<TRowRecord>(ReadLE<uint16_t>(data, 6) & 0x7FFF, true);
   uint32_t options = ReadLE<uint32_t>(data, 12);
   r->Flags = static_cast<uint8_t>(options & 0xFF);
   r->XF = static_cast<uint16_t>((options >> 16) & 0xFFF);

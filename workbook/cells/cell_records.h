@@ -111,8 +111,12 @@ class TBlankRecord final : public TCellRecord {
 // BOOLERR: a boolean or an error code.
 class TBoolErrRecord : public TCellRecord {
  public:
-  static TBoolErrRecord* CreateBoolean(bool value) { return new TBoolErrRecord(value ? 1 : 0, false); }
-  static TBoolErrRecord* CreateError(int32_t code) { return new TBoolErrRecord(uint8_t(code), true); }
+  static TRecordPtr<TBoolErrRecord> CreateBoolean(bool value) {
+    return MakeRecord<TBoolErrRecord>(static_cast<uint8_t>(value ? 1 : 0), false);
+  }
+  static TRecordPtr<TBoolErrRecord> CreateError(int32_t code) {
+    return MakeRecord<TBoolErrRecord>(static_cast<uint8_t>(code), true);
+  }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
     return MakeRecord<TBoolErrRecord>(Value, IsError);
   }
@@ -132,7 +136,9 @@ class TBoolErrRecord : public TCellRecord {
 // cell store turns it into a shared string.
 class TLabelRecord : public TCellRecord {
  public:
-  static TLabelRecord* CreateOnData(std::vector<uint8_t> data) { return new TLabelRecord(std::move(data)); }
+  static TRecordPtr<TLabelRecord> CreateOnData(std::vector<uint8_t> data) {
+    return MakeRecord<TLabelRecord>(std::move(data));
+  }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TLabelRecord>(Data); }
   int32_t Id() const override { return CellRecordId::Label; }
   int64_t TotalSizeNoHeaders() const override { return static_cast<int64_t>(Data.size()); }
@@ -177,6 +183,9 @@ struct TCell {
 
   // An RK record, or a NUMBER record with a finite value, is folded inline and released.
   static TCell Create(int32_t col, int32_t xf, TBaseRowColRecord* record);
+  static TCell Create(int32_t col, int32_t xf, TRecordPtr<TBaseRowColRecord> record) {
+    return Create(col, xf, record.release());
+  }
   static TCell CreateRK(int32_t col, int32_t xf, int32_t rk);
   // RK form when it reads back exactly, else the double inline.
   static TCell CreateNumber(int32_t col, int32_t xf, double value);
@@ -263,7 +272,7 @@ class TRowRecord : public TBaseRowColRecord {
   // flags 0 when automatic, else 0x40; XF 0.
   TRowRecord(int32_t height, bool autoHeight);
   // From BIFF8 ROW data (16 bytes; shorter data is TXlsAdapterError::ErrorReadingRecords).
-  static TRowRecord* CreateFromBiff(const std::vector<uint8_t>& data);
+  static TRecordPtr<TRowRecord> CreateFromBiff(const std::vector<uint8_t>& data);
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::Row; }
   int64_t TotalSizeNoHeaders() const override { return 16; }

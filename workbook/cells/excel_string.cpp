@@ -78,14 +78,11 @@ void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* dest
     if (available == 0) {
       TxBaseRecord* next = record->Continue();
       if (!next && loader) {
-        TxBaseRecord* loaded = loader->LoadContinue();
+        TRecordPtr<TxBaseRecord> loaded(loader->LoadContinue());
         if (loaded) {
-          if (loaded->Id() != record->Id()) {
-            loaded->Release();
-            ReadError();
-          }
+          if (loaded->Id() != record->Id()) ReadError();
           auto* link = new TContinueRecord(std::move(loaded->Data), loaded->Id());
-          loaded->Release();
+          loaded.reset();
           record->AddContinue(link);
           next = link;
           record = next;

@@ -7,9 +7,9 @@
 
 namespace workbook {
 
-TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
+TRecordPtr<TNoteRecord> TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  std::unique_ptr<TNoteRecord> n(new TNoteRecord());
+  auto n = MakeRecord<TNoteRecord>();
   n->OptionFlags = ReadLE<uint16_t>(data, 4);
   n->ObjectId = ReadLE<uint16_t>(data, 6);
   int64_t count = ReadLE<uint16_t>(data, 8);
@@ -23,7 +23,7 @@ TNoteRecord* TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
       n->Author[i] =
           charSize == 1 ? char16_t(data[11 + i]) : char16_t(data[11 + 2 * i] | (data[12 + 2 * i] << 8));
   }
-  return n.release();
+  return n;
 }
 
 TNoteRecord::~TNoteRecord() {
@@ -61,8 +61,8 @@ void TNoteRecord::FixUp(INoteDrawing* drawing, bool loading, TRecordCopyContext*
   copiedFrom_ = nullptr;
 }
 
-TNoteRecord* TNoteRecord::CreateNew(const std::u16string& author, INoteDrawing* drawing,
-                                    TEscherClientDataRecord* shape, int32_t objectId) {
+TRecordPtr<TNoteRecord> TNoteRecord::CreateNew(const std::u16string& author, INoteDrawing* drawing,
+                                               TEscherClientDataRecord* shape, int32_t objectId) {
   auto n = MakeRecord<TNoteRecord>();
   n->Author = author;
   n->ObjectId = static_cast<uint16_t>(objectId);
@@ -70,7 +70,7 @@ TNoteRecord* TNoteRecord::CreateNew(const std::u16string& author, INoteDrawing* 
     n->drawing_ = drawing;
     n->shape_ = shape;
   }
-  return n.release();
+  return n;
 }
 
 TRichString TNoteRecord::GetText() const {
@@ -97,17 +97,11 @@ std::vector<uint8_t> TNoteRecord::AuthorBytes() const {
   return bytes;
 }
 
-void TNoteList::AddNote(int32_t row, int32_t col, TNoteRecord* note) {
-  if (row < 0 || row > WbConsts::MaxRowIndex) {
-    TBaseRecord::FreeRecord(note);
-    RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
-  }
-  if (col < 0 || col > WbConsts::MaxColumnIndex) {
-    TBaseRecord::FreeRecord(note);
-    RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
-  }
+void TNoteList::AddNote(int32_t row, int32_t col, TRecordPtr<TNoteRecord> note) {
+  if (row < 0 || row > WbConsts::MaxRowIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidRow, {row});
+  if (col < 0 || col > WbConsts::MaxColumnIndex) RaiseXlsAdapterError(TXlsAdapterError::InvalidColumn, {col});
   while (Count() <= row) AddRow(CreateRowList(0));
-  GetRow(row).AddOrReplace(TCell::Create(col, 0, note));
+  GetRow(row).AddOrReplace(TCell::Create(col, 0, std::move(note)));
 }
 
 TNoteRecord* TNoteList::GetNote(int32_t row, int32_t col) const {

@@ -39,10 +39,10 @@ class TNoteRecord final : public TBaseRowColRecord {
   // From NOTE data: flags at 4, object id at 6, author at 8 (16-bit count, option byte, characters).
   // Data that ends before the option byte gives an empty author; shorter data, or characters the data
   // does not hold, are TXlsAdapterError::ErrorReadingRecord.
-  static TNoteRecord* CreateFromBiff(const std::vector<uint8_t>& data);
+  static TRecordPtr<TNoteRecord> CreateFromBiff(const std::vector<uint8_t>& data);
   // A new note by the author; linked to its box when drawing and shape are given.
-  static TNoteRecord* CreateNew(const std::u16string& author, INoteDrawing* drawing = nullptr,
-                                TEscherClientDataRecord* shape = nullptr, int32_t objectId = 0);
+  static TRecordPtr<TNoteRecord> CreateNew(const std::u16string& author, INoteDrawing* drawing = nullptr,
+                                           TEscherClientDataRecord* shape = nullptr, int32_t objectId = 0);
   // Removes its shape from the drawing when it is linked; never throws.
   ~TNoteRecord() override;
 
@@ -116,7 +116,7 @@ class TNoteList final : public TBaseRowColList {
     return std::make_unique<TNoteRecordList>(capacity);
   }
   // Takes the note over; a second note of the same cell replaces the first.
-  void AddNote(int32_t row, int32_t col, TNoteRecord* note);
+  void AddNote(int32_t row, int32_t col, TRecordPtr<TNoteRecord> note);
   bool HasNotesInRow(int32_t row) const { return RowCountAt(row) > 0; }
   TNoteRecord* GetNote(int32_t row, int32_t col) const;
   // Links every note to its shape once the sheet's drawing is loaded. Each note whose object id

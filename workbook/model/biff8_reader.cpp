@@ -321,11 +321,9 @@ void TRecordDispatcher::LoadRk(TSheet& sheet, TRCX& position) {
 }
 
 void TRecordDispatcher::LoadRowColCell(TSheet& sheet, TRCX& position) {
-  TBaseRowColRecord* record = loader_.LoadRowColRecord(position);
-  if (position.Col > kMaxBiff8Col)
-    TBaseRecord::FreeRecord(record);
-  else
-    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), record), position.Row,
+  TRecordPtr<TBaseRowColRecord> record = loader_.LoadRowColRecord(position);
+  if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), std::move(record)), position.Row,
                         virtualReader_);
   lastFormula_ = nullptr;
 }
@@ -434,9 +432,9 @@ void TRecordDispatcher::LoadRow(TSheet& sheet) {
   TRecordBody body = loader_.ReadBody(nullptr);
   body.Require(16);
   // The row's format to the model's cell XF, like the cells'.
-  TRowRecord* row = TRowRecord::CreateFromBiff(body.Copy());
+  TRecordPtr<TRowRecord> row = TRowRecord::CreateFromBiff(body.Copy());
   row->XF = static_cast<uint16_t>(CellXF(row->XF));
-  sheet.Cells.SetRowRecord(body.Reader().At<uint16_t>(0), row);
+  sheet.Cells.SetRowRecord(body.Reader().At<uint16_t>(0), std::move(row));
 }
 
 void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {

@@ -161,8 +161,8 @@ int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules, co
 
 void TSheet::LoadNote(const std::vector<uint8_t>& data) {
   try {
-    TNoteRecord* note = TNoteRecord::CreateFromBiff(data);
-    Notes.AddNote(data[0] | (data[1] << 8), data[2] | (data[3] << 8), note);
+    TRecordPtr<TNoteRecord> note = TNoteRecord::CreateFromBiff(data);
+    Notes.AddNote(data[0] | (data[1] << 8), data[2] | (data[3] << 8), std::move(note));
   } catch (const EVadiDazXlsAdapterException& e) {
     if (!TolerantLoading) throw;
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(e.Message(), u"NOTE"));

@@ -98,10 +98,9 @@ void CopyCells(const TSheet& from, TSheet& to, const TSheetCopyContext& context)
     const TCellAndRowRecordList* row = source.CellRow(r);
     if (!row) continue;
     if (const TRowRecord* record = row->RowRecord()) {
-      TRecordPtr<TBaseRecord> copy = record->NewInstanceCopy();
-      auto* rowCopy = static_cast<TRowRecord*>(copy.release());
+      TRecordPtr<TRowRecord> rowCopy = RecordAs<TRowRecord>(record->NewInstanceCopy());
       rowCopy->XF = static_cast<uint16_t>(context.Map(rowCopy->XF));
-      to.Cells.SetRowRecord(r, rowCopy);
+      to.Cells.SetRowRecord(r, std::move(rowCopy));
     }
     for (int32_t i = 0; i < row->Count(); ++i) {
       const int32_t col = row->GetItem(i).Col();
@@ -118,9 +117,9 @@ void CopyNotes(const TSheet& from, TSheet& to) {
       int32_t col = 0;
       const TNoteRecord* note = from.Notes.NoteAt(r, i, col);
       if (!note) continue;
-      TNoteRecord* copy = TNoteRecord::CreateNew(note->Author);
+      TRecordPtr<TNoteRecord> copy = TNoteRecord::CreateNew(note->Author);
       copy->SetText(note->GetText());
-      to.Notes.AddNote(r, col, copy);
+      to.Notes.AddNote(r, col, std::move(copy));
     }
   }
 }

@@ -311,10 +311,10 @@ int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
   if (from == nullptr || from == this || xf < 0 || xf >= from->Styles.CellXFs.Count()) return xf;
   TWbFormat format = from->GetCellFormat(xf);
   format.IsStyle = false;
-  std::unique_ptr<TXFRecord> record(TXFRecord::CreateFromWbFormat(format, false, Styles, true));
+  TRecordPtr<TXFRecord> record = TXFRecord::CreateFromWbFormat(format, false, Styles, true);
   int32_t index = 0;
   if (Styles.CellXFs.FindXF(*record, index)) return index;
-  Styles.CellXFs.Add(record.release());
+  Styles.CellXFs.Add(std::move(record));
   return Styles.CellXFs.Count() - 1;
 }
 

@@ -54,7 +54,7 @@ TRichString TXlsFile::GetCommentTextAt(int32_t row, int32_t col) const {
 void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, const std::u16string& author,
                           const TCommentProperties& box) {
   TSheet& sheet = Active();
-  TNoteRecord* note = nullptr;
+  TRecordPtr<TNoteRecord> note;
   if (sheet.DrawingObjects) {
     int32_t objectId = 0;
     TEscherClientDataRecord* shape = sheet.DrawingObjects->AddCommentBox(row0, col0, text, box, objectId);
@@ -65,7 +65,7 @@ void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, c
     note = TNoteRecord::CreateNew(author);
     note->SetText(text);
   }
-  sheet.Notes.AddNote(row0, col0, note);
+  sheet.Notes.AddNote(row0, col0, std::move(note));
 }
 
 void TXlsFile::SetCommentTextByIndex(int32_t row, int32_t index, const TRichString& text,

@@ -94,10 +94,10 @@ int32_t TXlsFile::AddFormat(const TWbFormat& format) {
   TWorkbookStyles& styles = Styles();
   if (format.IsStyle) RaiseCoreError(TCoreError::StyleFormatInAddFormat);
   const TWbFormat f = NormalizedColors(format);
-  std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(f, false, styles, true));
+  TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromWbFormat(f, false, styles, true);
   int32_t index = 0;
   if (styles.CellXFs.FindXF(*xf, index)) return index;
-  styles.CellXFs.Add(xf.release());
+  styles.CellXFs.Add(std::move(xf));
   return styles.CellXFs.Count() - 1;
 }
 
@@ -107,9 +107,9 @@ void TXlsFile::SetFormat(int32_t xf, const TWbFormat& format) {
   CheckIndexRange(xf, 0, list.Count() - 1, u"FormatIndex");
   if (list.GetItem(xf)->IsStyle != format.IsStyle) RaiseCoreError(TCoreError::StyleAndCellFormatMixed);
   const bool defaultStyle = format.IsStyle && xf == 0;
-  std::unique_ptr<TXFRecord> record(TXFRecord::CreateFromWbFormat(format, defaultStyle, styles, true));
+  TRecordPtr<TXFRecord> record = TXFRecord::CreateFromWbFormat(format, defaultStyle, styles, true);
   list.Delete(xf);
-  list.Insert(xf, record.release());
+  list.Insert(xf, std::move(record));
   if (format.IsStyle) styles.CellXFs.UpdateChangedStyleInCellXF(xf, *list.GetItem(xf), false);
 }
 
@@ -243,11 +243,11 @@ void TXlsFile::SetStyle(const std::u16string& name, const TWbFormat& format) {
   TWorkbookStyles& styles = Styles();
   TWbFormat style = format.DeepCopy();
   style.IsStyle = true;
-  std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(style, false, styles, true));
+  TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromWbFormat(style, false, styles, true);
   int32_t index = 0;
   if (!styles.StyleXFs.FindXF(*xf, index)) {
     index = styles.StyleXFs.Count();
-    styles.StyleXFs.Add(xf.release());
+    styles.StyleXFs.Add(std::move(xf));
   }
   styles.Styles.SetStyle(ValidateStyleName(name, true), index);
 }

@@ -33,7 +33,7 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
     // The box is placed with the sheet's own row heights and column widths.
     activeSheet_ = n.Sheet;
     const TRichString text = TRichString::FromString(n.Text);
-    TNoteRecord* note = TNoteRecord::CreateNew(u"");
+    TRecordPtr<TNoteRecord> note = TNoteRecord::CreateNew(u"");
     note->SetText(text);
     try {
       // The standard box beside the cell, grown to hold the whole text.
@@ -57,7 +57,7 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
               std::u16string(what.begin(), what.end()),
           u"NOTE " + ColumnToLetters(n.Col + 1) + rtl::IntToStr(n.Row + 1)));
     }
-    sheet.Notes.AddNote(n.Row, n.Col, note);
+    sheet.Notes.AddNote(n.Row, n.Col, std::move(note));
   }
   activeSheet_ = remembered;
   // The sheets' drawings are read anew with their boxes (and any pictures added before), and the notes

@@ -129,7 +129,7 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
              const TCommentLocator& locator) {
   // The note keeps its text itself; its box in the sheet's drawing carries the text too and the
   // object id the note names.
-  TNoteRecord* note = TNoteRecord::CreateNew(author);
+  TRecordPtr<TNoteRecord> note = TNoteRecord::CreateNew(author);
   note->SetText(text);
   IImageProperties box;
   if (locator.TryGetCommentShape(TOneCellRef{row0, col0}, box) && box) {
@@ -148,7 +148,7 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
             u" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
-  sheet.Notes.AddNote(row0, col0, note);
+  sheet.Notes.AddNote(row0, col0, std::move(note));
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ std::optional<TConditionalFormatRuleDXF> TCF12Record::CreateRule(TDXFRecordList&
   pos += paramSize;
   if (pos < static_cast<int64_t>(Data.size())) ReadRuleDefinition(type, rule, pos);
   if (hasDxf) {
-    ownDxfs.Add(RecordAs<TDXFRecord>(scratch.GetItem(0)->NewInstanceCopy()).release());
+    ownDxfs.Add(RecordAs<TDXFRecord>(scratch.GetItem(0)->NewInstanceCopy()));
     rule.DxfIndex = ownDxfs.Count() - 1;
   }
   return rule;

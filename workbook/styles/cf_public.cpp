@@ -367,7 +367,7 @@ void DxfToFormatDef(const TDXFRecord& dxf, TConditionalFormatDefStandard& def) {
 }
 
 int32_t FormatDefToDxf(const TConditionalFormatDefStandard& def, const TConditionalFormatContext& context) {
-  std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
+  TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
   if (def.AppliesFont()) {
     dxf->Font = TWbFont::Create(u".", def.FontSize, def.FontColor, def.FontStyle,
                                 static_cast<TWbUnderline>(def.FontUnderline), 0, 0, TFontScheme::None);

@@ -63,7 +63,7 @@ void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
     const int32_t index = Byte(d_, pos_ + 1);
     const std::u16string text = TFormatRecordList::GetCFBuiltInFormat(index);
     if (!text.empty() && Applies(DxfnBit::NumberFormatIgnored))
-      dxf_.NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
+      dxf_.NumberFormat = TFormatRecord::Create(text, index, false, u"");
     pos_ += 2;
   } else {
     const uint16_t size = ReadLE<uint16_t>(d_, pos_);
@@ -265,7 +265,7 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
   const uint8_t type = Byte(Data, 0);
   const uint16_t size1 = ReadLE<uint16_t>(Data, 2), size2 = ReadLE<uint16_t>(Data, 4);
   int64_t pos = 6;
-  std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
+  TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
   ReadDxfn(formats, Data, pos, *dxf);
   TConditionalFormatRuleDXF rule;
   Need(Data, pos, size1);
@@ -277,7 +277,7 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
     rule.Operator = Byte(Data, 1);
     rule.RuleType = TConditionalFormatKind::CellIs;
   }
-  ownDxfs.Add(dxf.release());
+  ownDxfs.Add(std::move(dxf));
   rule.DxfIndex = ownDxfs.Count() - 1;
   return rule;
 }

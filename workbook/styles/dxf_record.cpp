@@ -59,7 +59,7 @@ void TDXFRecord::SetNumberFormatText(const std::u16string& text, TFormatRecordLi
   if (stored)
     NumberFormat = RecordAs<TFormatRecord>(stored->NewInstanceCopy());
   else
-    NumberFormat.reset(TFormatRecord::Create(text, index, false, u""));
+    NumberFormat = TFormatRecord::Create(text, index, false, u"");
 }
 
 void TDXFRecord::SetFill(const TWbFillPattern& fill, const TWbApplyFillPattern& flags) {
@@ -105,10 +105,10 @@ IExcelGradient ReadXFPropGradient(const std::vector<uint8_t>& d, int64_t p) {
 }
 }  // namespace
 
-TDXFRecord* TDXFRecord::Create(int32_t, const std::vector<uint8_t>& data) {
-  std::unique_ptr<TDXFRecord> r(new TDXFRecord());
+TRecordPtr<TDXFRecord> TDXFRecord::Create(int32_t, const std::vector<uint8_t>& data) {
+  auto r = MakeRecord<TDXFRecord>();
   r->LoadFromBiff8(data);
-  return r.release();
+  return r;
 }
 
 namespace {
@@ -127,7 +127,7 @@ class TXFPropReader {
   void Finish() {
     if (dxf_.Fill.Pattern == 40 && dxf_.Fill.Gradient) dxf_.Fill.Gradient->SetStops(&stops_);
     if (!formatText_.empty() && formatIndex_ >= 0)
-      dxf_.NumberFormat.reset(TFormatRecord::Create(formatText_, formatIndex_, false, u""));
+      dxf_.NumberFormat = TFormatRecord::Create(formatText_, formatIndex_, false, u"");
   }
 
  private:
@@ -559,11 +559,12 @@ TDXFRecord* TDXFRecordList::GetItem(int32_t i) const {
   return items_[static_cast<size_t>(i)].get();
 }
 
-void TDXFRecordList::Add(TDXFRecord* record) {
-  items_.emplace_back(record);
+void TDXFRecordList::Add(TRecordPtr<TDXFRecord> record) {
+  const TDXFRecord* added = record.get();
+  items_.push_back(std::move(record));
   // Among equal entries (an xlsx dxfs list may repeat one) the first keeps the cache entry, so that
   // a lookup finds the first equal format.
-  cache_.emplace(record, Count() - 1);
+  cache_.emplace(added, Count() - 1);
 }
 
 void TDXFRecordList::Delete(int32_t i) {
@@ -592,7 +593,7 @@ int32_t TDXFRecordList::FindOrAdd(TDXFRecord* record, bool& existed) {
     return it->second;
   }
   existed = false;
-  Add(record);
+  Add(TRecordPtr<TDXFRecord>(record));
   return Count() - 1;
 }
 

@@ -39,14 +39,14 @@ bool SameBorderSide(const TWbOneBorder& a, const TWbOneBorder& b);
 class TDXFRecord : public TReadOnlyRecord {
  public:
   static constexpr int32_t DXFId = 0x088D;
-  static TDXFRecord* CreateEmpty() { return new TDXFRecord(); }
+  static TRecordPtr<TDXFRecord> CreateEmpty() { return MakeRecord<TDXFRecord>(); }
   // A BIFF8 DXF body; property data past the body raises ERangeError.
-  static TDXFRecord* Create(int32_t recordId, const std::vector<uint8_t>& data);
+  static TRecordPtr<TDXFRecord> Create(int32_t recordId, const std::vector<uint8_t>& data);
 
   void EnsureFont();
   void EnsureBorders();
   void EnsureBorderFlags();
-  void SetNumberFormat(TFormatRecord* record) { NumberFormat.reset(record); }
+  void SetNumberFormat(TRecordPtr<TFormatRecord> record) { NumberFormat = std::move(record); }
   // The number format of a text through the workbook's formats: the index find-or-add gives, with a
   // record of its own also when the text is a built-in format (whose slot holds no record).
   void SetNumberFormatText(const std::u16string& text, TFormatRecordList& formats);
@@ -88,7 +88,7 @@ class TDXFRecordList {
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   TDXFRecord* GetItem(int32_t i) const;
-  void Add(TDXFRecord* record);
+  void Add(TRecordPtr<TDXFRecord> record);
   void Delete(int32_t i);
   // An equal DXF's index (existed true; the caller keeps and frees the record), or the record is
   // appended and taken over.

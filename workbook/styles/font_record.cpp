@@ -7,8 +7,8 @@ namespace workbook {
 
 using namespace styles_detail;
 
-TFontRecord* TFontRecord::Create(int32_t recordId, const std::vector<uint8_t>& data) {
-  std::unique_ptr<TFontRecord> r(new TFontRecord());
+TRecordPtr<TFontRecord> TFontRecord::Create(int32_t recordId, const std::vector<uint8_t>& data) {
+  auto r = MakeRecord<TFontRecord>();
   r->recordId_ = recordId;
   int64_t offset = 14;
   r->Name = ReadBiff8String(data, offset, false);
@@ -48,11 +48,11 @@ TFontRecord* TFontRecord::Create(int32_t recordId, const std::vector<uint8_t>& d
   r->CharSet = Byte(data, 12);
   r->Reserved = Byte(data, 13);
   r->OptionBit0 = (options & 1) != 0;
-  return r.release();
+  return r;
 }
 
-TFontRecord* TFontRecord::BuildFromWbFont(const TWbFont& font, bool shareable) {
-  auto* r = new TFontRecord();
+TRecordPtr<TFontRecord> TFontRecord::BuildFromWbFont(const TWbFont& font, bool shareable) {
+  auto r = MakeRecord<TFontRecord>();
   r->Name = font.Name;
   r->Size = font.Size20;
   r->Color = font.Color;
@@ -119,8 +119,8 @@ TFontRecord* TFontRecordList::GetItem(int32_t position) const {
   return items_[static_cast<size_t>(position)].get();
 }
 
-void TFontRecordList::SetItem(int32_t position, TFontRecord* record) {
-  TRecordPtr<TFontRecord> keep(record);
+void TFontRecordList::SetItem(int32_t position, TRecordPtr<TFontRecord> record) {
+  TRecordPtr<TFontRecord> keep = std::move(record);
   if (position < 0 || position >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
   auto& slot = items_[static_cast<size_t>(position)];
   if (slot) OnDeleteEntry(slot.get(), position);
@@ -128,13 +128,14 @@ void TFontRecordList::SetItem(int32_t position, TFontRecord* record) {
   if (slot) OnAddEntry(slot.get(), position);
 }
 
-void TFontRecordList::Add(TFontRecord* record) {
-  items_.emplace_back(record);
-  OnAddEntry(record, Count() - 1);
+void TFontRecordList::Add(TRecordPtr<TFontRecord> record) {
+  const TFontRecord* added = record.get();
+  items_.push_back(std::move(record));
+  OnAddEntry(added, Count() - 1);
 }
 
-int32_t TFontRecordList::AddFontRecord(TFontRecord* record) {
-  Add(record);
+int32_t TFontRecordList::AddFontRecord(TRecordPtr<TFontRecord> record) {
+  Add(std::move(record));
   return Count() - 1 < 4 ? Count() - 1 : Count();
 }
 
@@ -174,12 +175,12 @@ void TFontRecordList::MarkNotShareable(int32_t position) {
 }
 
 int32_t TFontRecordList::FindOrAddFont(const TWbFont& font) {
-  TRecordPtr<TFontRecord> r(TFontRecord::BuildFromWbFont(font, true));
+  TRecordPtr<TFontRecord> r = TFontRecord::BuildFromWbFont(font, true);
   if (!dictionary_) BuildFontDictionary();
   auto it = dictionary_->find(r.get());
   if (it != dictionary_->end()) return it->second;
   const int32_t before = Count();
-  Add(r.release());
+  Add(std::move(r));
   return before > 3 ? before + 1 : before;
 }
 
@@ -215,10 +216,10 @@ void TFontRecordList::SetFont(int32_t index, const TWbFont& font) {
 void TFontRecordList::MoveFontsFrom(TFontRecordList& other) {
   if (other.items_.empty()) return;
   if (items_.empty())
-    Add(other.items_[0].release());
+    Add(std::move(other.items_[0]));
   else
-    SetItem(0, other.items_[0].release());
-  for (size_t i = 1; i < other.items_.size(); ++i) Add(other.items_[i].release());
+    SetItem(0, std::move(other.items_[0]));
+  for (size_t i = 1; i < other.items_.size(); ++i) Add(std::move(other.items_[i]));
   other.dictionary_.reset();
 }
 

@@ -19,8 +19,8 @@ class TFontRecord : public TReadOnlyRecord {
   static constexpr int32_t FontId = 0x0031;
   TFontRecord() = default;
   // A BIFF8 FONT body; short bodies raise ERangeError.
-  static TFontRecord* Create(int32_t recordId, const std::vector<uint8_t>& data);
-  static TFontRecord* BuildFromWbFont(const TWbFont& font, bool shareable = true);
+  static TRecordPtr<TFontRecord> Create(int32_t recordId, const std::vector<uint8_t>& data);
+  static TRecordPtr<TFontRecord> BuildFromWbFont(const TWbFont& font, bool shareable = true);
 
   TWbFont GetWbFont() const;
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
@@ -63,10 +63,10 @@ class TFontRecordList {
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // Index outside the list: EArgumentOutOfRangeException.
   TFontRecord* GetItem(int32_t position) const;
-  void SetItem(int32_t position, TFontRecord* record);
+  void SetItem(int32_t position, TRecordPtr<TFontRecord> record);
   // Appends without looking for an equal font; the list takes the record over.
-  void Add(TFontRecord* record);
-  int32_t AddFontRecord(TFontRecord* record);
+  void Add(TRecordPtr<TFontRecord> record);
+  int32_t AddFontRecord(TRecordPtr<TFontRecord> record);
   int32_t FindOrAddFont(const TWbFont& font);
   // Never raises: an empty list gives the default font, a bad index position 0.
   TWbFont GetWbFont(int32_t index) const;

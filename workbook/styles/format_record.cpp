@@ -10,8 +10,8 @@ namespace workbook {
 
 using namespace styles_detail;
 
-TFormatRecord* TFormatRecord::Create(const std::u16string& text, int32_t index, bool allowLongText,
-                                     const std::u16string& fileName) {
+TRecordPtr<TFormatRecord> TFormatRecord::Create(const std::u16string& text, int32_t index, bool allowLongText,
+                                                const std::u16string& fileName) {
   if (index < 0) RaiseXlsAdapterError(TXlsAdapterError::TooManyCustomFormats);
   if (text.size() > 255) {
     if (!allowLongText) RaiseXlsAdapterError(TXlsAdapterError::FormatStringTooLong, {text});
@@ -19,15 +19,14 @@ TFormatRecord* TFormatRecord::Create(const std::u16string& text, int32_t index, 
       ReportRecoverableError(std::make_unique<TRecoveryInvalidFormat>(
           FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat), fileName, text));
   }
-  auto* r = new TFormatRecord();
+  auto r = MakeRecord<TFormatRecord>();
   r->Index = index;
   r->Text = text;
   return r;
 }
 
-TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data) {
-  auto* r = new TFormatRecord();
-  std::unique_ptr<TFormatRecord> guard(r);
+TRecordPtr<TFormatRecord> TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data) {
+  auto r = MakeRecord<TFormatRecord>();
   r->Index = ReadLE<uint16_t>(data, 0);
   int64_t offset = 2;
   // A text that declares one character more than the record holds (some writers count a terminator
@@ -49,11 +48,11 @@ TFormatRecord* TFormatRecord::CreateFromData(int32_t, const std::vector<uint8_t>
                 std::u16string(why.begin(), why.end()),
             u"FORMAT"));
       }
-      return guard.release();
+      return r;
     }
   }
   r->Text = ReadBiff8String(data, offset, true);
-  return guard.release();
+  return r;
 }
 
 TRecordPtr<TBaseRecord> TFormatRecord::NewInstanceCopy() const {
@@ -295,8 +294,8 @@ std::u16string TFormatRecordList::GetPxlFormatString(int32_t index) const {
   return u"";
 }
 
-void TFormatRecordList::AddFormat(TFormatRecord* record) {
-  TRecordPtr<TFormatRecord> r(record);
+void TFormatRecordList::AddFormat(TRecordPtr<TFormatRecord> record) {
+  TRecordPtr<TFormatRecord> r = std::move(record);
   const int32_t i = r->Index;
   if (i < 0) RaiseXlsAdapterError(TXlsAdapterError::TooManyCustomFormats);
   lowest_ = slots_.empty() ? i : std::min(lowest_, i);

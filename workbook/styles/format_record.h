@@ -18,10 +18,10 @@ class TFormatRecord : public TReadOnlyRecord {
   // Validating constructor: a negative index raises TXlsAdapterError::TooManyCustomFormats; a text over 255
   // characters raises TXlsAdapterError::FormatStringTooLong unless long texts are allowed (then it is
   // reported when tracing).
-  static TFormatRecord* Create(const std::u16string& text, int32_t index, bool allowLongText,
-                               const std::u16string& fileName);
+  static TRecordPtr<TFormatRecord> Create(const std::u16string& text, int32_t index, bool allowLongText,
+                                          const std::u16string& fileName);
   // A BIFF8 FORMAT body: index, then the text with a 16-bit count.
-  static TFormatRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data);
+  static TRecordPtr<TFormatRecord> CreateFromData(int32_t recordId, const std::vector<uint8_t>& data);
 
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return FormatId; }
@@ -42,7 +42,7 @@ class TFormatRecordList {
   TFormatRecordList(const TFormatRecordList&) = delete;
   TFormatRecordList& operator=(const TFormatRecordList&) = delete;
 
-  void AddFormat(TFormatRecord* record);
+  void AddFormat(TRecordPtr<TFormatRecord> record);
   std::u16string GetFormatString(int32_t index) const;
   // 0..49; another index raises ERangeError.
   static std::u16string GetBuiltInFormat(int32_t index);

@@ -136,12 +136,12 @@ bool TPaletteRecord::IsDefaultPalette() const {
   return true;
 }
 
-TPaletteRecord* NewDefaultPaletteRecord() {
-  return new TPaletteRecord(TPaletteRecord::PaletteId, DefaultBody());
+TRecordPtr<TPaletteRecord> NewDefaultPaletteRecord() {
+  return MakeRecord<TPaletteRecord>(TPaletteRecord::PaletteId, DefaultBody());
 }
 
 const TPaletteRecord& DefaultPalette() {
-  static const TRecordPtr<TPaletteRecord> palette(NewDefaultPaletteRecord());
+  static const TRecordPtr<TPaletteRecord> palette = NewDefaultPaletteRecord();
   return *palette;
 }
 

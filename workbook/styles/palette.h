@@ -47,7 +47,7 @@ class TPaletteRecord : public TxBaseRecord {
   int32_t changeCount_ = 0;
 };
 
-TPaletteRecord* NewDefaultPaletteRecord();
+TRecordPtr<TPaletteRecord> NewDefaultPaletteRecord();
 // The process-wide default palette.
 const TPaletteRecord& DefaultPalette();
 // The fixed colours of BIFF colour indexes 0..7: black, white, red, green, blue, yellow, magenta, cyan.

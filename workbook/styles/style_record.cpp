@@ -286,10 +286,9 @@ std::u16string ValidateStyleName(const std::u16string& name, bool raise) {
   return name;
 }
 
-TStyleRecord* TStyleRecord::Create(const std::u16string& name, int32_t xf, int32_t builtinId, int32_t level,
-                                   bool hidden, bool custom, int32_t category) {
-  auto* r = new TStyleRecord();
-  std::unique_ptr<TStyleRecord> guard(r);
+TRecordPtr<TStyleRecord> TStyleRecord::Create(const std::u16string& name, int32_t xf, int32_t builtinId,
+                                              int32_t level, bool hidden, bool custom, int32_t category) {
+  auto r = MakeRecord<TStyleRecord>();
   r->Name = ValidateStyleName(name, true);
   r->XF = xf;
   r->BuiltinId = builtinId;
@@ -297,27 +296,28 @@ TStyleRecord* TStyleRecord::Create(const std::u16string& name, int32_t xf, int32
   r->Hidden = hidden;
   r->Custom = custom;
   r->Category = category;
-  return guard.release();
+  return r;
 }
 
-TStyleRecord* TStyleRecord::CreateBuiltin(int32_t id, int32_t xf, int32_t level) {
+TRecordPtr<TStyleRecord> TStyleRecord::CreateBuiltin(int32_t id, int32_t xf, int32_t level) {
   return Create(BuiltinStyleName(id, level), xf, id, level, false, false, BuiltinStyleCategory(id));
 }
 
-TStyleRecord* TStyleRecord::CreateUser(const std::u16string& name, int32_t xf, bool hidden) {
+TRecordPtr<TStyleRecord> TStyleRecord::CreateUser(const std::u16string& name, int32_t xf, bool hidden) {
   return Create(name, xf, -1, -1, hidden, false, 0);
 }
 
-TStyleRecord* TStyleRecord::CreateFromXlsx(const std::u16string& name, int32_t xf, int32_t builtinId,
-                                           int32_t level, bool hidden, bool custom) {
+TRecordPtr<TStyleRecord> TStyleRecord::CreateFromXlsx(const std::u16string& name, int32_t xf,
+                                                      int32_t builtinId, int32_t level, bool hidden,
+                                                      bool custom) {
   if (builtinId >= 0)
     return Create(BuiltinStyleName(builtinId, level), xf, builtinId, level, hidden, custom,
                   BuiltinStyleCategory(builtinId));
   return Create(name, xf, builtinId, level, hidden, custom, 0);
 }
 
-TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data,
-                                           const TBiff8XFMap* map) {
+TRecordPtr<TStyleRecord> TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& data,
+                                                      const TBiff8XFMap* map) {
   const uint16_t w = ReadLE<uint16_t>(data, 0);
   int32_t xf = w & 0x0FFF;
   if (map) {
@@ -327,8 +327,7 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
     const int32_t index = map->GetXF(xf, isStyle);
     xf = (xf < map->PositionCount() && isStyle) ? index : -1;
   }
-  auto* r = new TStyleRecord();
-  std::unique_ptr<TStyleRecord> guard(r);
+  auto r = MakeRecord<TStyleRecord>();
   r->XF = xf;
   if (w & 0x8000) {
     r->BuiltinId = Byte(data, 2);
@@ -350,7 +349,7 @@ TStyleRecord* TStyleRecord::CreateFromData(int32_t, const std::vector<uint8_t>& 
     int64_t offset = 2;
     r->Name = ReadBiff8String(data, offset, true);
   }
-  return guard.release();
+  return r;
 }
 
 TRecordPtr<TBaseRecord> TStyleRecord::NewInstanceCopy() const {
@@ -411,15 +410,17 @@ void TStyleRecordList::OnAddEntry(TStyleRecord* record) {
   names_[record->Name] = record;
 }
 
-void TStyleRecordList::Add(TStyleRecord* record) {
-  items_.emplace_back(record);
-  OnAddEntry(record);
+void TStyleRecordList::Add(TRecordPtr<TStyleRecord> record) {
+  TStyleRecord* added = record.get();
+  items_.push_back(std::move(record));
+  OnAddEntry(added);
   sorted_ = false;
 }
 
-void TStyleRecordList::InsertAt(int32_t position, TStyleRecord* record) {
-  items_.emplace(items_.begin() + position, record);
-  OnAddEntry(record);
+void TStyleRecordList::InsertAt(int32_t position, TRecordPtr<TStyleRecord> record) {
+  TStyleRecord* added = record.get();
+  items_.insert(items_.begin() + position, std::move(record));
+  OnAddEntry(added);
 }
 
 TStyleRecord* TStyleRecordList::TryGetStyle(const std::u16string& name) const {
@@ -524,9 +525,9 @@ void TStyleRecordList::EnsureLevelStyles() {
     const int32_t id = (i % 2 == 1) ? 1 : 2;
     const int32_t level = (i - 1) / 2;
     if (FindStyleXF(BuiltinStyleName(id, level)) == -1) {
-      TStyleRecord* r = TStyleRecord::CreateBuiltin(id, i, level);
+      TRecordPtr<TStyleRecord> r = TStyleRecord::CreateBuiltin(id, i, level);
       r->NotSaved = true;
-      Add(r);
+      Add(std::move(r));
     }
   }
 }

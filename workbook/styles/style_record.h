@@ -31,15 +31,15 @@ class TStyleExRecord;
 class TStyleRecord : public TReadOnlyRecord {
  public:
   static constexpr int32_t StyleId = 0x0293;
-  static TStyleRecord* Create(const std::u16string& name, int32_t xf, int32_t builtinId, int32_t level,
-                              bool hidden, bool custom, int32_t category);
-  static TStyleRecord* CreateBuiltin(int32_t id, int32_t xf, int32_t level);
-  static TStyleRecord* CreateUser(const std::u16string& name, int32_t xf, bool hidden);
-  static TStyleRecord* CreateFromXlsx(const std::u16string& name, int32_t xf, int32_t builtinId,
-                                      int32_t level, bool hidden, bool custom);
+  static TRecordPtr<TStyleRecord> Create(const std::u16string& name, int32_t xf, int32_t builtinId,
+                                         int32_t level, bool hidden, bool custom, int32_t category);
+  static TRecordPtr<TStyleRecord> CreateBuiltin(int32_t id, int32_t xf, int32_t level);
+  static TRecordPtr<TStyleRecord> CreateUser(const std::u16string& name, int32_t xf, bool hidden);
+  static TRecordPtr<TStyleRecord> CreateFromXlsx(const std::u16string& name, int32_t xf, int32_t builtinId,
+                                                 int32_t level, bool hidden, bool custom);
   // A BIFF8 STYLE body; the map turns the BIFF8 XF number into a style XF index.
-  static TStyleRecord* CreateFromData(int32_t recordId, const std::vector<uint8_t>& data,
-                                      const TBiff8XFMap* map);
+  static TRecordPtr<TStyleRecord> CreateFromData(int32_t recordId, const std::vector<uint8_t>& data,
+                                                 const TBiff8XFMap* map);
 
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return StyleId; }
@@ -82,8 +82,8 @@ class TStyleRecordList {
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   TStyleRecord* GetItem(int32_t position) const;
-  void Add(TStyleRecord* record);
-  void InsertAt(int32_t position, TStyleRecord* record);
+  void Add(TRecordPtr<TStyleRecord> record);
+  void InsertAt(int32_t position, TRecordPtr<TStyleRecord> record);
   TStyleRecord* TryGetStyle(const std::u16string& name) const;
   bool HasStyle(const std::u16string& name) const { return TryGetStyle(name) != nullptr; }
   int32_t FindStyleXF(const std::u16string& name) const;

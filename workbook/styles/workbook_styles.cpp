@@ -50,7 +50,7 @@ int32_t TWorkbookStyles::GetCustomPaletteCount() const {
 }
 
 void TWorkbookStyles::SetPaletteColor(int32_t k, TUIColor color) {
-  if (!palette_) palette_.reset(NewDefaultPaletteRecord());
+  if (!palette_) palette_ = NewDefaultPaletteRecord();
   palette_->SetColor(k, color);
 }
 

@@ -62,34 +62,34 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case TFontRecord::FontId: {
       // A font that cannot be read keeps its place (the fonts after it keep their indexes) as the
       // default font.
-      TFontRecord* font = nullptr;
+      TRecordPtr<TFontRecord> font;
       try {
         font = TFontRecord::Create(id, data);
       } catch (const std::exception& e) {
         ReportUnreadable(u"FONT", styles_.Fonts.Count(), e);
         font = TFontRecord::BuildFromWbFont(TWbFont::CreateDefault());
       }
-      styles_.Fonts.Add(font);
+      styles_.Fonts.Add(std::move(font));
       return true;
     }
     case TFormatRecord::FormatId:
       styles_.Formats.AddFormat(TFormatRecord::CreateFromData(id, data));
       return true;
     case TXFRecord::XFId: {
-      TXFRecord* xf = TXFRecord::Create(id, data, styles_.Borders, styles_.Fills, &map_);
-      map_.AddXF(xf);
+      map_.AddXF(TXFRecord::Create(id, data, styles_.Borders, styles_.Fills, &map_));
       XFCrcUpdate(data.data(), std::min<size_t>(data.size(), 20), runningChecksum_);
       ++xfCount_;
       return true;
     }
     case TStyleRecord::StyleId:
-      if (TStyleRecord* style = TStyleRecord::CreateFromData(id, data, &map_)) styles_.Styles.Add(style);
+      if (TRecordPtr<TStyleRecord> style = TStyleRecord::CreateFromData(id, data, &map_))
+        styles_.Styles.Add(std::move(style));
       return true;
     case TStyleExRecord::StyleExId:
       styles_.Styles.ApplyStyleEx(TStyleExRecord(data));
       return true;
     case TPaletteRecord::PaletteId:
-      styles_.SetPalette(new TPaletteRecord(id, data, chain));
+      styles_.SetPalette(MakeRecord<TPaletteRecord>(id, data, chain));
       return true;
     case TClrtClientRecord::ClrtClientId:
       styles_.KeptRecords.emplace_back(new TClrtClientRecord(id, data, chain));
@@ -109,14 +109,14 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case TDXFRecord::DXFId: {
       // A differential format that cannot be read stays in the list as an empty one, so the formats
       // after it keep their indexes; the rules that use it show the cells unchanged.
-      TDXFRecord* dxf = nullptr;
+      TRecordPtr<TDXFRecord> dxf;
       try {
         dxf = TDXFRecord::Create(id, data);
       } catch (const std::exception& e) {
         ReportUnreadable(u"DXF", styles_.Dxfs.Count(), e);
         dxf = TDXFRecord::CreateEmpty();
       }
-      styles_.Dxfs.Add(dxf);
+      styles_.Dxfs.Add(std::move(dxf));
       return true;
     }
     case Biff8Id::TableStyles:

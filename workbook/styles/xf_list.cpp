@@ -15,12 +15,12 @@ TXFRecord* TXFRecordList::GetItem(int32_t i) const {
   return items_[static_cast<size_t>(i)].get();
 }
 
-void TXFRecordList::Add(TXFRecord* xf) { Insert(Count(), xf); }
+void TXFRecordList::Add(TRecordPtr<TXFRecord> xf) { Insert(Count(), std::move(xf)); }
 
-void TXFRecordList::Insert(int32_t i, TXFRecord* xf) {
-  TRecordPtr<TXFRecord> keep(xf);
+void TXFRecordList::Insert(int32_t i, TRecordPtr<TXFRecord> record) {
   if (i < 0 || i > Count()) throw EArgumentOutOfRangeException("Index out of bounds");
-  items_.insert(items_.begin() + i, std::move(keep));
+  TXFRecord* xf = record.get();
+  items_.insert(items_.begin() + i, std::move(record));
   if (i != Count() - 1) ShiftCachedIndexes(i, 1);
   cache_.erase(xf);
   cache_.emplace(xf, i);
@@ -114,12 +114,12 @@ void TXFRecordList::EnsureDefaultStyleXF(TWorkbookStyles& styles) {
   if (!styles.Styles.HasStyle(BuiltinStyleName(0, 0))) styles.Styles.SetStyle(BuiltinStyleName(0, 0), 0);
 }
 
-void TBiff8XFMap::AddXF(TXFRecord* xf) {
+void TBiff8XFMap::AddXF(TRecordPtr<TXFRecord> xf) {
   TBiff8XFPos pos;
   pos.IsStyle = xf->IsStyle;
   pos.List = xf->IsStyle ? &styleXFs_ : &cellXFs_;
   pos.Index = pos.List->Count();
-  pos.List->Add(xf);
+  pos.List->Add(std::move(xf));
   positions_.push_back(pos);
 }
 

@@ -22,8 +22,8 @@ class TXFRecordList {
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // An index outside the list raises EArgumentOutOfRangeException.
   TXFRecord* GetItem(int32_t i) const;
-  void Add(TXFRecord* xf);
-  void Insert(int32_t i, TXFRecord* xf);
+  void Add(TRecordPtr<TXFRecord> xf);
+  void Insert(int32_t i, TRecordPtr<TXFRecord> record);
   void Delete(int32_t i);
   void Clear();
   bool FindXF(const TXFRecord& xf, int32_t& index) const;
@@ -55,7 +55,7 @@ struct TBiff8XFPos {
 class TBiff8XFMap {
  public:
   TBiff8XFMap(TXFRecordList& styleXFs, TXFRecordList& cellXFs) : styleXFs_(styleXFs), cellXFs_(cellXFs) {}
-  void AddXF(TXFRecord* xf);
+  void AddXF(TRecordPtr<TXFRecord> xf);
   int32_t GetCellXF(int32_t n) const;
   int32_t GetStyleXF(int32_t n) const;
   int32_t GetXF(int32_t n, bool& isStyle) const;

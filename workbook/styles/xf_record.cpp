@@ -43,20 +43,21 @@ void TXFRecord::Init(int32_t id) {
   hash_ = 0;
 }
 
-TXFRecord* TXFRecord::Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
-                             TPatternList& fills, const TBiff8XFMap* map) {
-  std::unique_ptr<TXFRecord> xf(new TXFRecord());
+TRecordPtr<TXFRecord> TXFRecord::Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
+                                        TPatternList& fills, const TBiff8XFMap* map) {
+  auto xf = MakeRecord<TXFRecord>();
   xf->Init(id);
   xf->LoadFromBiff8(data, borders, fills, map);
-  return xf.release();
+  return xf;
 }
 
-TXFRecord* TXFRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
-                                     TPatternList& fills, const TBiff8XFMap* map) {
-  std::unique_ptr<TXFRecord> xf(new TXFRecord());
+TRecordPtr<TXFRecord> TXFRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data,
+                                                TBorderList& borders, TPatternList& fills,
+                                                const TBiff8XFMap* map) {
+  auto xf = MakeRecord<TXFRecord>();
   xf->Init(id);
   xf->LoadFromBiff5(data, borders, fills, map);
-  return xf.release();
+  return xf;
 }
 
 void TXFRecord::SetParentAndLinks(uint16_t word45, uint32_t usedBits, const TBiff8XFMap* map) {
@@ -151,12 +152,13 @@ void TXFRecord::LoadFromBiff5(const std::vector<uint8_t>& data, TBorderList& bor
   SetParentAndLinks(w45, (b7 >> 2) & 0x3F, map);
 }
 
-TXFRecord* TXFRecord::CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border,
-                                       bool isStyle, int32_t parent, THWbAlignment hAlign,
-                                       TVWbAlignment vAlign, bool locked, bool hidden, bool wrap, bool shrink,
-                                       bool quotePrefix, uint8_t rotation, uint8_t readingOrder,
-                                       uint8_t indent, bool pivotButton, const TLinkedStyle& links) {
-  auto* xf = new TXFRecord();
+TRecordPtr<TXFRecord> TXFRecord::CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border,
+                                                  bool isStyle, int32_t parent, THWbAlignment hAlign,
+                                                  TVWbAlignment vAlign, bool locked, bool hidden, bool wrap,
+                                                  bool shrink, bool quotePrefix, uint8_t rotation,
+                                                  uint8_t readingOrder, uint8_t indent, bool pivotButton,
+                                                  const TLinkedStyle& links) {
+  auto xf = MakeRecord<TXFRecord>();
   xf->Init(XFId);
   xf->FontIndex = font;
   xf->FormatIndex = format;
@@ -180,9 +182,9 @@ TXFRecord* TXFRecord::CreateFromValues(int32_t font, int32_t format, int32_t fil
   return xf;
 }
 
-TXFRecord* TXFRecord::CreateFromWbFormat(const TWbFormat& format, bool isDefault, TWorkbookStyles& styles,
-                                         bool createParent) {
-  std::unique_ptr<TXFRecord> xf(new TXFRecord());
+TRecordPtr<TXFRecord> TXFRecord::CreateFromWbFormat(const TWbFormat& format, bool isDefault,
+                                                    TWorkbookStyles& styles, bool createParent) {
+  auto xf = MakeRecord<TXFRecord>();
   xf->Init(XFId);
   if (isDefault) {
     xf->FontIndex = 0;
@@ -205,11 +207,11 @@ TXFRecord* TXFRecord::CreateFromWbFormat(const TWbFormat& format, bool isDefault
       int32_t level = 0;
       const int32_t id = BuiltinStyleIdFromName(name, level);
       if (createParent && id >= 0) {
-        std::unique_ptr<TXFRecord> style(CreateFromWbFormat(BuiltinStyleFormat(id), false, styles, false));
+        TRecordPtr<TXFRecord> style = CreateFromWbFormat(BuiltinStyleFormat(id), false, styles, false);
         int32_t index;
         if (!styles.StyleXFs.FindXF(*style, index)) {
           index = styles.StyleXFs.Count();
-          styles.StyleXFs.Add(style.release());
+          styles.StyleXFs.Add(std::move(style));
         }
         styles.Styles.SetStyle(name, index);
         parent = index;
@@ -244,7 +246,7 @@ TXFRecord* TXFRecord::CreateFromWbFormat(const TWbFormat& format, bool isDefault
     fl[6] = xf->Protection.Equals(p.Protection);
   }
   xf->LinkedStyle.Flags[0] = false;
-  return xf.release();
+  return xf;
 }
 
 int32_t TXFRecord::FontListIndex(const TFontRecordList& fonts) const {

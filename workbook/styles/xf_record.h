@@ -50,18 +50,20 @@ class TXFRecord : public TReadOnlyRecord {
 
   void Init(int32_t id);
   // A BIFF8 body (20 bytes); shorter bodies raise ERangeError.
-  static TXFRecord* Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
-                           TPatternList& fills, const TBiff8XFMap* map);
+  static TRecordPtr<TXFRecord> Create(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
+                                      TPatternList& fills, const TBiff8XFMap* map);
   // A BIFF5/BIFF7 body (16 bytes).
-  static TXFRecord* CreateFromData(int32_t id, const std::vector<uint8_t>& data, TBorderList& borders,
-                                   TPatternList& fills, const TBiff8XFMap* map);
-  static TXFRecord* CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border, bool isStyle,
-                                     int32_t parent, THWbAlignment hAlign, TVWbAlignment vAlign, bool locked,
-                                     bool hidden, bool wrap, bool shrink, bool quotePrefix, uint8_t rotation,
-                                     uint8_t readingOrder, uint8_t indent, bool pivotButton,
-                                     const TLinkedStyle& links);
-  static TXFRecord* CreateFromWbFormat(const TWbFormat& format, bool isDefault, TWorkbookStyles& styles,
-                                       bool createParent);
+  static TRecordPtr<TXFRecord> CreateFromData(int32_t id, const std::vector<uint8_t>& data,
+                                              TBorderList& borders, TPatternList& fills,
+                                              const TBiff8XFMap* map);
+  static TRecordPtr<TXFRecord> CreateFromValues(int32_t font, int32_t format, int32_t fill, int32_t border,
+                                                bool isStyle, int32_t parent, THWbAlignment hAlign,
+                                                TVWbAlignment vAlign, bool locked, bool hidden, bool wrap,
+                                                bool shrink, bool quotePrefix, uint8_t rotation,
+                                                uint8_t readingOrder, uint8_t indent, bool pivotButton,
+                                                const TLinkedStyle& links);
+  static TRecordPtr<TXFRecord> CreateFromWbFormat(const TWbFormat& format, bool isDefault,
+                                                  TWorkbookStyles& styles, bool createParent);
 
   void GetWbFormat(TWbFormat& out, const TStyleRecordList& styles, const TFontRecordList& fonts,
                    const TFormatRecordList& formats, const TBorderList& borders,

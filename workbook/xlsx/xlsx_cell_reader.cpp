@@ -194,7 +194,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
 
   int32_t height = DefaultRowHeight;
   if (hasHeight) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
-  auto* rowRecord = new TRowRecord(height, !customHeight);
+  auto rowRecord = MakeRecord<TRowRecord>(height, !customHeight);
   uint8_t flags = static_cast<uint8_t>(outlineLevel & 7);
   if (collapsed) flags |= 0x10;
   if (hidden) flags |= 0x20;
@@ -203,7 +203,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   rowRecord->Flags = flags;
   if (customFormat && s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_))
     rowRecord->XF = static_cast<uint16_t>(s);
-  cells_.SetRowRecord(row, rowRecord);
+  cells_.SetRowRecord(row, std::move(rowRecord));
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();

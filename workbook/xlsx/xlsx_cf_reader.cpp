@@ -232,7 +232,7 @@ class TRuleReader {
           formula2_ = std::move(t);
         ++count;
       } else if (local == u"dxf" && x14_) {
-        std::unique_ptr<TDXFRecord> dxf = ReadXlsxDxf(reader_);
+        TRecordPtr<TDXFRecord> dxf = ReadXlsxDxf(reader_);
         bool existed = false;
         rule.DxfIndex = dxfs_.FindOrAdd(dxf.get(), existed);
         if (!existed) static_cast<void>(dxf.release());  // the list keeps it

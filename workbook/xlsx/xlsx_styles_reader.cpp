@@ -83,7 +83,7 @@ void ReadXfChildren(TOpenXmlReader& reader, TXFRecord& xf) {
   });
 }
 
-TXFRecord* ReadXf(TOpenXmlReader& reader, bool isStyle) {
+TRecordPtr<TXFRecord> ReadXf(TOpenXmlReader& reader, bool isStyle) {
   TLinkedStyle links;
   static constexpr std::array<std::u16string_view, 6> kApply = {u"applyNumberFormat", u"applyFont",
                                                                 u"applyAlignment",    u"applyBorder",
@@ -101,12 +101,12 @@ TXFRecord* ReadXf(TOpenXmlReader& reader, bool isStyle) {
   const int32_t parent = isStyle ? TXFRecord::NoParent : reader.GetAttributeInt(u"xfId", 0);
   const bool quotePrefix = isStyle ? false : reader.GetAttributeBool(u"quotePrefix", false);
   const bool pivotButton = reader.GetAttributeBool(u"pivotButton", false);
-  std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromValues(
+  TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromValues(
       font, format < 0 ? 0 : format, fill < 0 ? 0 : fill, border < 0 ? 0 : border, isStyle,
       parent < 0 ? 0 : parent, THWbAlignment::General, TVWbAlignment::Bottom, true, false, false, false,
-      quotePrefix, 0, 0, 0, pivotButton, links));
+      quotePrefix, 0, 0, 0, pivotButton, links);
   ReadXfChildren(reader, *xf);
-  return xf.release();
+  return xf;
 }
 
 void ReadXfList(TOpenXmlReader& reader, TXFRecordList& list, bool isStyle) {
@@ -185,12 +185,12 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
           reader.ReadOuterXml();
           return;
         }
-        std::unique_ptr<TStyleRecord> style;
+        TRecordPtr<TStyleRecord> style;
         try {
-          style.reset(TStyleRecord::CreateFromXlsx(
+          style = TStyleRecord::CreateFromXlsx(
               reader.GetAttribute(u"name"), reader.GetAttributeInt(u"xfId", 0),
               reader.GetAttributeInt(u"builtinId", -1), reader.GetAttributeInt(u"iLevel", -1),
-              reader.GetAttributeBool(u"hidden", false), reader.GetAttributeBool(u"customBuiltin", false)));
+              reader.GetAttributeBool(u"hidden", false), reader.GetAttributeBool(u"customBuiltin", false));
         } catch (const EVadiDazCoreException& e) {
           // A user style without a usable name (empty or too long) is left out; the cells keep
           // their formats.
@@ -202,7 +202,7 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         ForEachXlsxChild(
             reader, [&](const std::u16string&) { style->KeptElements.push_back(reader.ReadOuterXml()); });
         // Two styles of one name: the first stays.
-        if (!styles.Styles.HasStyle(style->Name)) styles.Styles.Add(style.release());
+        if (!styles.Styles.HasStyle(style->Name)) styles.Styles.Add(std::move(style));
       });
     } else if (local == u"colors") {
       ReadColors(reader, styles);
@@ -362,8 +362,8 @@ void ReadDxfAlignment(TOpenXmlReader& reader, TDXFRecord& dxf) {
   reader.ReadOuterXml();
 }
 
-std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
-  std::unique_ptr<TDXFRecord> dxf(TDXFRecord::CreateEmpty());
+TRecordPtr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
+  TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"alignment") {
       ReadDxfAlignment(reader, *dxf);
@@ -387,8 +387,8 @@ std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormat
             0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" + reader.FileName() +
                    u")"));
       } else {
-        dxf->NumberFormat.reset(TFormatRecord::Create(reader.GetAttribute(u"formatCode"), id,
-                                                      allowLongFormats, reader.FileName()));
+        dxf->NumberFormat = TFormatRecord::Create(reader.GetAttribute(u"formatCode"), id, allowLongFormats,
+                                                  reader.FileName());
       }
       reader.ReadOuterXml();
     } else if (local == u"protection") {
@@ -406,14 +406,14 @@ std::unique_ptr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormat
 
 }  // namespace
 
-std::unique_ptr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats) {
+TRecordPtr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats) {
   return ReadDxf(reader, allowLongFormats);
 }
 
 void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"dxf")
-      dxfs.Add(ReadDxf(reader, allowLongFormats).release());
+      dxfs.Add(ReadDxf(reader, allowLongFormats));
     else
       reader.ReadOuterXml();
   });

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_format.h"
 
 namespace workbook {
@@ -31,7 +32,7 @@ void LoadXlsxStyles(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
 // their XML). A dxf number format without an id is left out and reported through the error trace.
 void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats = true);
 // One dxf element (the reader stands on it; moves past it) as a new differential format.
-std::unique_ptr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats = true);
+TRecordPtr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats = true);
 // The current tableStyles element: the default style names and each tableStyle with its elements,
 // every DXF index moved by offset; elements without a DXF index or of an unknown type are dropped,
 // and of two elements of one type the first stays.

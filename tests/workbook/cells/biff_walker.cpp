@@ -204,9 +204,9 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
     case BoolErr: {
       if (d.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       CheckCol(W(d, 2));
-      TCellRecord* v = d[7] ? static_cast<TCellRecord*>(TBoolErrRecord::CreateError(d[6]))
-                            : static_cast<TCellRecord*>(TBoolErrRecord::CreateBoolean(d[6] != 0));
-      cells->AddCell(TCell::Create(W(d, 2), W(d, 4), v), W(d, 0));
+      TRecordPtr<TBoolErrRecord> v =
+          d[7] ? TBoolErrRecord::CreateError(d[6]) : TBoolErrRecord::CreateBoolean(d[6] != 0);
+      cells->AddCell(TCell::Create(W(d, 2), W(d, 4), std::move(v)), W(d, 0));
       return;
     }
     case LabelSst: {

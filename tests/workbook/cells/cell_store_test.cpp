@@ -309,17 +309,17 @@ TEST_F(CellStore, ReadingOutsideTheSheetIsAnError) {
 
 TEST_F(CellStore, FixRowsGivesRowsRecordsAndDropsTrailingDefaultRows) {
   TNoteList notes;
-  cells.AddCell(TCell::CreateNumber(0, 0, 1), 0);    // cells, no ROW record
-  cells.SetRowRecord(2, new TRowRecord(255, true));  // default, in the middle
+  cells.AddCell(TCell::CreateNumber(0, 0, 1), 0);            // cells, no ROW record
+  cells.SetRowRecord(2, MakeRecord<TRowRecord>(255, true));  // default, in the middle
   cells.AddCell(TCell::CreateNumber(0, 0, 1), 3);
-  cells.SetRowRecord(3, new TRowRecord(300, false));
-  cells.SetRowRecord(3, new TRowRecord(400, false));  // the first ROW record wins
-  cells.SetRowRecord(5, new TRowRecord(255, true));   // default, trailing
-  cells.SetRowRecord(6, new TRowRecord(255, true));
-  cells.SetRowRecord(7, new TRowRecord(255, true));  // has a note
+  cells.SetRowRecord(3, MakeRecord<TRowRecord>(300, false));
+  cells.SetRowRecord(3, MakeRecord<TRowRecord>(400, false));  // the first ROW record wins
+  cells.SetRowRecord(5, MakeRecord<TRowRecord>(255, true));   // default, trailing
+  cells.SetRowRecord(6, MakeRecord<TRowRecord>(255, true));
+  cells.SetRowRecord(7, MakeRecord<TRowRecord>(255, true));  // has a note
   notes.AddNote(7, 0, TNoteRecord::CreateFromBiff({7, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
-  cells.SetRowRecord(8, new TRowRecord(255, true));
-  cells.SetRowRecord(9, new TRowRecord(255, true));
+  cells.SetRowRecord(8, MakeRecord<TRowRecord>(255, true));
+  cells.SetRowRecord(9, MakeRecord<TRowRecord>(255, true));
   cells.FixRows(255, 0, &notes);
   EXPECT_EQ(cells.Count(), 8);
   EXPECT_TRUE(cells.HasRowRecord(0));
@@ -356,10 +356,10 @@ TEST_F(CellStore, DefaultXFAsksTheColumnFirst) {
   cols.last = 4;
   cols.xf = 21;
   TCellList store(&globals, &cols, nullptr, false);
-  TRowRecord* row = new TRowRecord(255, true);
+  auto row = MakeRecord<TRowRecord>(255, true);
   row->Flags |= 0x80;
   row->XF = 33;
-  store.SetRowRecord(1, row);
+  store.SetRowRecord(1, std::move(row));
   EXPECT_EQ(store.DefaultXF(1, 3), 21);
   EXPECT_EQ(store.DefaultXF(1, 5), 33);
   EXPECT_EQ(store.DefaultXF(0, 5), 0);
@@ -488,19 +488,17 @@ TEST(CellRecords, BaseSizesValuesAndRowRecords) {
   EXPECT_TRUE(v.IsEmpty());
   EXPECT_EQ(bare.TotalSizeNoHeaders(), 6);
   EXPECT_EQ(bare.TotalSize(), 10);
-  TBoolErrRecord* err = TBoolErrRecord::CreateError(7);
+  TRecordPtr<TBoolErrRecord> err = TBoolErrRecord::CreateError(7);
   err->GetCellValue(v, nullptr, nullptr);
   EXPECT_EQ(v.AsError(), 7);
-  err->Release();
   // ROW data: row 3, height 300 with the default-height bit, flags hidden + has format, XF 21.
   std::vector<uint8_t> row = {3, 0, 0, 0, 4, 0, 0x2C, 0x81, 0, 0, 0, 0, 0xA0, 0x01, 21, 0};
-  TRowRecord* r = TRowRecord::CreateFromBiff(row);
+  TRecordPtr<TRowRecord> r = TRowRecord::CreateFromBiff(row);
   EXPECT_EQ(r->Height(), 300);
   EXPECT_TRUE(r->IsHidden());
   EXPECT_TRUE(r->GetHasFormat());
   EXPECT_EQ(r->GetFormatXF(), 21);
   EXPECT_TRUE(r->IsModified(true, 300));
-  r->Release();
   EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff({1, 2, 3}); }), 4);
 }
 

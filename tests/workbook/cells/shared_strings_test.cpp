@@ -13,6 +13,7 @@
 #include "workbook/cells/text_hash.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 using namespace workbook;
@@ -490,13 +491,14 @@ TEST(Notes, ReadLinkCopyAndDestroy) {
   Bytes data = Cat({U16(1), U16(2), U16(2), U16(5), U16(3), {0}, Latin1("Ann"), {0}});
   FakeDrawing drawing;
   TNoteList notes;
-  TNoteRecord* note = TNoteRecord::CreateFromBiff(data);
+  TRecordPtr<TNoteRecord> owned = TNoteRecord::CreateFromBiff(data);
+  TNoteRecord* note = owned.get();
   EXPECT_EQ(note->OptionFlags, 2);
   EXPECT_EQ(note->ObjectId, 5);
   EXPECT_EQ(note->Author, u"Ann");
   EXPECT_EQ(note->GetText().Text(), u"");
   EXPECT_EQ(note->TotalSizeNoHeaders(), 15);
-  notes.AddNote(1, 2, note);
+  notes.AddNote(1, 2, std::move(owned));
   EXPECT_TRUE(notes.HasNotesInRow(1));
   EXPECT_FALSE(notes.HasNotesInRow(0));
   notes.FixUp(&drawing);
@@ -517,13 +519,32 @@ TEST(Notes, ReadLinkCopyAndDestroy) {
   EXPECT_EQ(drawing.shapes, (std::vector<int>{6}));
 }
 
+// A note for a cell outside the sheet raises the position's error and is released with its box.
+TEST(Notes, AddedOutsideTheSheetIsReleased) {
+  struct Case {
+    int32_t row, col;
+    int error;
+  } cases[] = {
+      {-1, 0, 37}, {WbConsts::MaxRowIndex + 1, 0, 37}, {0, -1, 38}, {0, WbConsts::MaxColumnIndex + 1, 38}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+    FakeDrawing drawing;
+    TNoteList notes;
+    EXPECT_EQ(XlsErrorCode([&] {
+                notes.AddNote(c.row, c.col, TNoteRecord::CreateNew(u"a", &drawing, drawing.Handle(5), 5));
+              }),
+              c.error);
+    EXPECT_EQ(drawing.shapes, (std::vector<int>{6}));
+    EXPECT_EQ(notes.Count(), 0);
+  }
+}
+
 TEST(Notes, AuthorsAndShortData) {
-  TNoteRecord* n = TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(0)}));
+  TRecordPtr<TNoteRecord> n = TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(0)}));
   EXPECT_EQ(n->Author, u"");
   EXPECT_EQ(n->SavedAuthor(), u"a");
   n->Author = std::u16string(60, u'q');
   EXPECT_EQ(n->SavedAuthor().size(), 54u);
-  n->Release();
   EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff({1, 2, 3}); }), 14);
   EXPECT_EQ(XlsErrorCode([] {
               TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(9), {0}}));

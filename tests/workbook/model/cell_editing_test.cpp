@@ -134,12 +134,12 @@ TEST(CellEditing, EmptyValuesCompareWithTheRowFormatBeforeTheColumnFormat) {
     TWorkbookGlobals g;
     TWorkSheet sheet(&g);
     sheet.Columns.SetColFormat(2, 2, 7);
-    auto* row = new TRowRecord(255, true);
+    auto row = MakeRecord<TRowRecord>(255, true);
     if (c.rowFormatted) {
       row->Flags = 0x80;
       row->XF = 5;
     }
-    sheet.Cells.SetRowRecord(3, row);
+    sheet.Cells.SetRowRecord(3, std::move(row));
     sheet.Cells.SetCellValue(3, 2, TCellValue(), c.xf);
     const TCell cell = sheet.Cells.GetCell(3, 2);
     EXPECT_EQ(cell.IsNull(), c.expectedXF < 0);
@@ -171,10 +171,10 @@ TEST(CellEditing, FixRowsKeepsTrailingRowsThatDifferByAFlag) {
     TWorkbookGlobals g;
     TWorkSheet sheet(&g);
     sheet.Cells.SetCellValue(0, 0, TCellValue::FromNumber(1), -1);
-    auto* row = new TRowRecord(c.height, c.flags == 0);
+    auto row = MakeRecord<TRowRecord>(c.height, c.flags == 0);
     row->Flags = c.flags;
     row->XF = c.xf;
-    sheet.Cells.SetRowRecord(5, row);
+    sheet.Cells.SetRowRecord(5, std::move(row));
     sheet.Cells.FixRows(255, 0, nullptr);
     EXPECT_EQ(sheet.Cells.HasRowRecord(5), c.kept);
   }

@@ -479,9 +479,9 @@ TEST(ConditionalFormatApply, TableStyleFirstThenConditionalFormats) {
   TSheet& sheet = xls.GetSheet(1);
   TWorkbookStyles& styles = sheet.Globals->Styles;
   auto addDxf = [&](const std::function<void(TDXFRecord&)>& fill) {
-    TDXFRecord* d = TDXFRecord::CreateEmpty();
+    TRecordPtr<TDXFRecord> d = TDXFRecord::CreateEmpty();
     fill(*d);
-    styles.Dxfs.Add(d);
+    styles.Dxfs.Add(std::move(d));
     return styles.Dxfs.Count() - 1;
   };
   const int32_t boldDxf = addDxf([](TDXFRecord& d) {

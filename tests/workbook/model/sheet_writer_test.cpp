@@ -181,7 +181,7 @@ TEST(ConditionalFormatWriter, RangeSavesSkippedRulesAndEmptyFormats) {
 // The rule serialisers: what CFData, CF12Data and CFExData write reads back as the same rule.
 TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
   TDXFRecordList dxfs;
-  TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+  TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
   dxf->Font = TWbFont::CreateDefault();
   dxf->FontFlags = TWbApplyFont::Create();
   dxf->FontFlags.StyleMask = TWbFontStyle::Bold | TWbFontStyle::Italic;
@@ -193,7 +193,7 @@ TEST(CFRuleWriter, RulesReadBackThroughTheRecordReaders) {
   dxf->Fill.Pattern = 2;
   dxf->Fill.FgColor = TExcelColor::FromBiffIndex(13);
   dxf->SetNumberFormat(TFormatRecord::Create(u"0.0\"x\"", 170, false, u""));
-  dxfs.Add(dxf);
+  dxfs.Add(std::move(dxf));
   TBiff8CFRuleWriter writer(&dxfs);
   TFormatRecordList formats;
   TConditionalFormatDXF format;
@@ -326,10 +326,10 @@ TEST(CFRuleWriter, AlignmentOfARuleFormatReadsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TDXFRecordList dxfs;
-    TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+    TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
     dxf->Alignment.VAlignment = TVWbAlignment::Top;
     c.set(dxf->Alignment, dxf->AlignmentFlags);
-    dxfs.Add(dxf);
+    dxfs.Add(std::move(dxf));
     TBiff8CFRuleWriter writer(&dxfs);
     TConditionalFormatRuleDXF rule = RuleOf(TConditionalFormatKind::Expression, 1, 0);
     rule.Formula1 = TRuleFormula::FromNumber(1);
@@ -429,8 +429,7 @@ TEST(SheetWriters, PartsReadBackThroughTheSheet) {
   sheet.Protection.Protect = 1;
   sheet.Protection.Password = 0xCE4B;
   sheet.Protection.ObjProtect = 1;
-  TNoteRecord* note = TNoteRecord::CreateFromBiff({0, 0, 0, 0, 2, 0, 9, 0, 3, 0, 0, 'A', 'n', 'n'});
-  sheet.Notes.AddNote(4, 2, note);
+  sheet.Notes.AddNote(4, 2, TNoteRecord::CreateFromBiff({0, 0, 0, 0, 2, 0, 9, 0, 3, 0, 0, 'A', 'n', 'n'}));
 
   TCapture capture;
   sheet.SaveToStream(capture);

@@ -13,11 +13,11 @@ namespace {
 int32_t AddXF(TWorkbookStyles& styles, const std::u16string& numberFormat) {
   TWbFormat format = styles.GetCellFormat(0);
   format.Format = numberFormat;
-  std::unique_ptr<TXFRecord> xf(TXFRecord::CreateFromWbFormat(format, false, styles, true));
+  TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromWbFormat(format, false, styles, true);
   int32_t index = 0;
   if (!styles.CellXFs.FindXF(*xf, index)) {
     index = styles.CellXFs.Count();
-    styles.CellXFs.Add(xf.release());
+    styles.CellXFs.Add(std::move(xf));
   }
   return index;
 }

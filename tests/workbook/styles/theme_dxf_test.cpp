@@ -235,7 +235,7 @@ TEST(Dxf, Biff8Properties) {
 
 TEST(Dxf, EqualityFirstEqualLookupAndApply) {
   auto solid = [](TExcelColor fg, TExcelColor bg) {
-    TDXFRecord* d = TDXFRecord::CreateEmpty();
+    TRecordPtr<TDXFRecord> d = TDXFRecord::CreateEmpty();
     TWbFillPattern f = TWbFillPattern::Create();
     f.Pattern = 2;
     f.FgColor = fg;
@@ -260,8 +260,8 @@ TEST(Dxf, EqualityFirstEqualLookupAndApply) {
   EXPECT_EQ(list.FindOrAdd(probe.get(), existed), 1);
   EXPECT_TRUE(existed);
   EXPECT_EQ(list.Count(), 3);
-  TDXFRecord* fresh = solid(TExcelColor::FromRgbTint(0, 255, 0, 0), red);
-  EXPECT_EQ(list.FindOrAdd(fresh, existed), 3);
+  TRecordPtr<TDXFRecord> fresh = solid(TExcelColor::FromRgbTint(0, 255, 0, 0), red);
+  EXPECT_EQ(list.FindOrAdd(fresh.release(), existed), 3);
   EXPECT_FALSE(existed);
   list.Delete(1);
   EXPECT_EQ(list.FindOrAdd(probe.get(), existed), 1);  // the equal entry that moved down

@@ -213,14 +213,10 @@ void TDrawingGroup::LoadFromStream(TExcelFile* workbook, TBaseRecordLoader* load
                                                    dwgCache, nullptr);
   while (!root_->Loaded()) {
     if (!current->Continue() && position >= current->DataSize()) {
-      TxBaseRecord* next = loader ? loader->LoadContinue() : nullptr;
-      if (!next) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      if (next->Id() != recordId_) {
-        next->Release();
-        RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      }
-      owned.reset(next);
-      current = next;
+      TRecordPtr<TxBaseRecord> next(loader ? loader->LoadContinue() : nullptr);
+      if (!next || next->Id() != recordId_) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+      current = next.get();
+      owned = std::move(next);
       position = 0;
       ReadRecordChainData(current, position, nullptr, 0, prefix, nullptr);
     }
