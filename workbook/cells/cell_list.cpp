@@ -64,7 +64,9 @@ TCellList::~TCellList() {
 }
 
 std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRowList(int32_t capacity) {
-  return std::make_unique<TCellAndRowRecordList>(cache_.get(), capacity);
+  auto row = std::make_unique<TCellAndRowRecordList>(cache_.get(), 0);
+  if (capacity > 0) row->ReserveIn(arena_, capacity);
+  return row;
 }
 
 void TCellList::Clear() {
@@ -82,7 +84,8 @@ int32_t TCellList::DefaultXF(int32_t row, int32_t col) const {
 }
 
 TCellAndRowRecordList& TCellList::RowForLoading(int32_t row) {
-  while (Count() <= row) rows_.push_back(CreateRowList(PrevRowCount(Count())));
+  // Rows take their room when their first cell comes.
+  while (Count() <= row) rows_.push_back(CreateRowList(0));
   TBaseRowColRecordList* r = rows_[static_cast<size_t>(row)].get();
   if (!r) {
     rows_[static_cast<size_t>(row)] = CreateRowList(0);
@@ -118,12 +121,23 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
     return;
   }
 
+  // A new row: the row loaded last is complete and gives back the room it did not fill (in place,
+  // before this one takes room after it).
+  int32_t lastWidth = 0;
+  if (row != lastLoadedRow_ && lastLoadedRow_ >= 0 && lastLoadedRow_ < Count()) {
+    if (TBaseRowColRecordList* last = rows_[static_cast<size_t>(lastLoadedRow_)].get()) {
+      last->TrimExcess();
+      lastWidth = last->Count();
+    }
+  }
   TCellAndRowRecordList& list = RowForLoading(row);
-  // A row made before its cells (by its ROW record) starts as wide as the row loaded last: rows of a
-  // sheet tend to hold as many cells, and the row is then filled without growing.
-  if (list.Capacity() == 0 && row != lastLoadedRow_ && lastLoadedRow_ >= 0 && lastLoadedRow_ < Count())
-    if (const TBaseRowColRecordList* last = rows_[static_cast<size_t>(lastLoadedRow_)].get())
-      list.SetCapacity(last->Count());
+  if (list.Count() == list.Capacity()) {
+    // The row grows in the store's arena. A row without room yet starts as wide as the row loaded
+    // last: rows of a sheet tend to hold as many cells, and the row is then filled without growing.
+    const int32_t capacity = list.GrownCapacity();
+    list.ReserveIn(arena_, list.Capacity() == 0 ? std::max(capacity, lastWidth) : capacity);
+  }
+  lastLoadedRow_ = row;
   int32_t index;
   if (mergeIntoFormulas && cell.HasRecordOrValue() && list.FindCol(cell.Col(), index)) {
     TCell stored = list.At(index);
@@ -147,12 +161,6 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
   } else {
     list.AddOrReplace(cell);
   }
-
-  if (row != lastLoadedRow_) {
-    if (lastLoadedRow_ >= 0 && lastLoadedRow_ < Count())
-      if (TBaseRowColRecordList* last = rows_[static_cast<size_t>(lastLoadedRow_)].get()) last->TrimExcess();
-    lastLoadedRow_ = row;
-  }
 }
 
 void TCellList::AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVirtualReader* reader) {
@@ -170,8 +178,8 @@ void TCellList::SetRowRecord(int32_t row, TRecordPtr<TRowRecord> record) {
     return;
   }
   while (Count() < row) rows_.push_back(CreateRowList(0));
-  auto list = std::make_unique<TCellAndRowRecordList>(cache_.get(), PrevRowCount(row));
-  list->SetRowRecord(record.release());
+  std::unique_ptr<TBaseRowColRecordList> list = CreateRowList(0);
+  static_cast<TCellAndRowRecordList*>(list.get())->SetRowRecord(record.release());
   rows_.push_back(std::move(list));
 }
 

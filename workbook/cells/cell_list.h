@@ -316,6 +316,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   const ISheetDefaults* sheetGlobals_;
   int32_t lastLoadedRow_ = -1;
   std::unique_ptr<TFormulaCache> cache_;
+  TCellArena arena_;  // the room of the rows' entries
   bool macroSheet_;
   ICellFormulaFactory* formulaFactory_ = nullptr;
 };

@@ -3,34 +3,147 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/page_buffer.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
+namespace {
+
+// The arena's first block holds 4096 entries (48 KB); each next one twice as many, up to a million.
+constexpr size_t kFirstBlockCells = 4096;
+constexpr size_t kLargestBlockCells = size_t(1) << 20;
+
+}  // namespace
+
+// One block of an arena: its entries in a page buffer (pages of their own for the large blocks, which
+// the system may back with large pages: a few page faults instead of one per small page). It counts
+// the arena and the rows that hold room in it, and goes with the last of them.
+class TCellBlock {
+ public:
+  explicit TCellBlock(size_t cells)
+      : pages_(cells * sizeof(TCell)), cells_(reinterpret_cast<TCell*>(pages_.Data())), capacity_(cells) {}
+
+  // count entries after the room handed out so far, or nil when they do not fit; the taker holds a
+  // reference.
+  TCell* Take(size_t count) {
+    if (count > capacity_ - used_) return nullptr;
+    TCell* p = cells_ + used_;
+    used_ += count;
+    ++refs_;
+    return p;
+  }
+  // Whether the room ending at end is the last handed out.
+  bool IsLast(const TCell* end) const { return end == cells_ + used_; }
+  // More room for the last room handed out (ending at end).
+  bool Extend(const TCell* end, size_t extra) {
+    if (!IsLast(end) || extra > capacity_ - used_) return false;
+    used_ += extra;
+    return true;
+  }
+  // The last room handed out (ending at end) gives back its last entries.
+  void Shrink(const TCell* end, size_t less) {
+    if (IsLast(end)) used_ -= less;
+  }
+  void Release() {
+    if (--refs_ == 0) delete this;
+  }
+
+ private:
+  rtl::TPageBuffer pages_;
+  TCell* cells_;
+  size_t capacity_;
+  size_t used_ = 0;
+  int64_t refs_ = 1;  // the arena's
+};
+
+TCellArena::~TCellArena() {
+  if (block_) block_->Release();
+}
+
+TCell* TCellArena::Take(int32_t count, TCellBlock*& block) {
+  const size_t n = static_cast<size_t>(count);
+  if (block_) {
+    if (TCell* p = block_->Take(n)) {
+      block = block_;
+      return p;
+    }
+  }
+  nextBlockCells_ =
+      nextBlockCells_ == 0 ? kFirstBlockCells : std::min(nextBlockCells_ * 2, kLargestBlockCells);
+  auto* fresh = new TCellBlock(std::max(nextBlockCells_, n));
+  if (block_) block_->Release();
+  block_ = fresh;
+  block = block_;
+  return block_->Take(n);
+}
+
 TBaseRowColRecordList::TBaseRowColRecordList(int32_t capacity) {
   if (capacity > 0) SetCapacity(capacity);
 }
 
-TBaseRowColRecordList::~TBaseRowColRecordList() { ReleaseAll(); }
+TBaseRowColRecordList::~TBaseRowColRecordList() {
+  ReleaseAll();
+  FreeItems();
+}
+
+void TBaseRowColRecordList::FreeItems() {
+  if (block_) {
+    block_->Shrink(items_ + capacity_, static_cast<size_t>(capacity_));
+    block_->Release();
+  } else {
+    delete[] items_;
+  }
+  items_ = nullptr;
+  block_ = nullptr;
+}
 
 void TBaseRowColRecordList::SetCapacity(int32_t capacity) {
   capacity = std::max(capacity, count_);
   if (capacity == capacity_) return;
-  std::unique_ptr<TCell[]> items;
-  if (capacity > 0) {
-    items.reset(new TCell[static_cast<size_t>(capacity)]);
-    if (count_ > 0) std::memcpy(items.get(), items_.get(), sizeof(TCell) * static_cast<size_t>(count_));
+  if (capacity == 0) {
+    FreeItems();
+    capacity_ = 0;
+    return;
   }
-  items_ = std::move(items);
+  if (block_) {
+    const size_t have = static_cast<size_t>(capacity_), want = static_cast<size_t>(capacity);
+    if (capacity < capacity_) {
+      // Room inside a block is only given back at the end of the room handed out.
+      if (block_->IsLast(items_ + have)) {
+        block_->Shrink(items_ + have, have - want);
+        capacity_ = capacity;
+      }
+      return;
+    }
+    if (block_->Extend(items_ + have, want - have)) {
+      capacity_ = capacity;
+      return;
+    }
+  }
+  auto* items = new TCell[static_cast<size_t>(capacity)];
+  if (count_ > 0) std::memcpy(items, items_, sizeof(TCell) * static_cast<size_t>(count_));
+  FreeItems();
+  items_ = items;
   capacity_ = capacity;
 }
 
-void TBaseRowColRecordList::Grow() {
-  // 0 -> 4, doubling below 1000, then 1000 at a time.
-  int32_t capacity = capacity_ == 0 ? 4 : (capacity_ < 1000 ? capacity_ * 2 : capacity_ + 1000);
-  SetCapacity(capacity);
+void TBaseRowColRecordList::ReserveIn(TCellArena& arena, int32_t capacity) {
+  if (capacity <= capacity_) return;
+  const size_t have = static_cast<size_t>(capacity_), want = static_cast<size_t>(capacity);
+  if (block_ && block_->Extend(items_ + have, want - have)) {
+    capacity_ = capacity;
+    return;
+  }
+  TCellBlock* block = nullptr;
+  TCell* items = arena.Take(capacity, block);
+  if (count_ > 0) std::memcpy(items, items_, sizeof(TCell) * static_cast<size_t>(count_));
+  FreeItems();
+  items_ = items;
+  block_ = block;
+  capacity_ = capacity;
 }
 
 void TBaseRowColRecordList::CheckIndex(int32_t index) const {

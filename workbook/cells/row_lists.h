@@ -11,6 +11,27 @@
 
 namespace workbook {
 
+class TCellBlock;
+
+// Room for the cell entries of many rows, handed out front to back from large blocks, so that reading
+// a sheet costs no heap block per row and its rows lie side by side. A block goes once the arena and
+// every row that took room in it have let it go, so rows may outlive the arena and move to other
+// stores. The row that took room last can grow and shrink in place.
+class TCellArena {
+ public:
+  TCellArena() = default;
+  ~TCellArena();
+  TCellArena(const TCellArena&) = delete;
+  TCellArena& operator=(const TCellArena&) = delete;
+
+ private:
+  friend class TBaseRowColRecordList;
+  // Room for count entries in the present block, or in a new one when it has too little left.
+  TCell* Take(int32_t count, TCellBlock*& block);
+  TCellBlock* block_ = nullptr;
+  size_t nextBlockCells_ = 0;
+};
+
 // A row: entries 0..Count-1 sorted by strictly increasing column. The list owns the records of its
 // entries and lets them go through Release. Every insertion and deletion is announced to the
 // OnAddEntry / OnDeleteEntry hooks.
@@ -24,8 +45,16 @@ class TBaseRowColRecordList {
 
   int32_t Count() const { return count_; }
   int32_t Capacity() const { return capacity_; }
-  // Never below the count.
+  // Never below the count. Room taken from an arena shrinks only in place (when it is the room the
+  // arena handed out last) and grows in place when it can, else into a heap array of the row's own.
   void SetCapacity(int32_t capacity);
+  // Room for at least capacity entries from the arena: grown in place when the row's room is the last
+  // the arena handed out, else moved into new room there.
+  void ReserveIn(TCellArena& arena, int32_t capacity);
+  // The capacity the next growth gives: 4, doubling below 1000, then 1000 more at a time.
+  int32_t GrownCapacity() const {
+    return capacity_ == 0 ? 4 : (capacity_ < 1000 ? capacity_ * 2 : capacity_ + 1000);
+  }
   void TrimExcess() { SetCapacity(count_); }
   // "Index out of bounds" outside 0..Count-1.
   TCell GetItem(int32_t index) const;
@@ -61,8 +90,11 @@ class TBaseRowColRecordList {
   void CheckIndex(int32_t index) const;
 
  private:
-  void Grow();
-  std::unique_ptr<TCell[]> items_;
+  void Grow() { SetCapacity(GrownCapacity()); }
+  // Lets the entries' room go (the entries themselves are not touched).
+  void FreeItems();
+  TCell* items_ = nullptr;
+  TCellBlock* block_ = nullptr;  // the arena block items_ lies in; nil: a heap array of the row's own
   int32_t count_ = 0;
   int32_t capacity_ = 0;
 };

@@ -215,6 +215,49 @@ TEST(RowList, GrowsAndTrims) {
   EXPECT_EQ(row.Capacity(), 5);
 }
 
+TEST(RowList, ArenaRoomGrowsInPlaceMovesWhenItCannotAndOutlivesTheArena) {
+  TBaseRowColRecordList first, second, third, fromHeap;
+  {
+    TCellArena arena;
+    first.ReserveIn(arena, 3);
+    second.ReserveIn(arena, 2);
+    for (int c = 0; c < 3; ++c) first.AddOrReplace(TCell::CreateRK(c, 1, c * 4 + 2));
+    second.AddOrReplace(TCell::CreateRK(7, 2, 2));
+    // The room handed out last grows in place; the first row's room is followed by the second's, so it
+    // moves into new room with its entries.
+    second.ReserveIn(arena, 6);
+    EXPECT_EQ(second.Capacity(), 6);
+    first.ReserveIn(arena, 5);
+    EXPECT_EQ(first.Capacity(), 5);
+    first.AddOrReplace(TCell::CreateRK(9, 1, 2));
+    // Trimming gives back room in place only at the end of what was handed out.
+    second.TrimExcess();
+    EXPECT_EQ(second.Capacity(), 6);
+    first.TrimExcess();
+    EXPECT_EQ(first.Capacity(), 4);
+    // Room handed out last grows in place; room followed by other room grows into a heap array.
+    first.AddOrReplace(TCell::CreateRK(10, 1, 2));
+    EXPECT_EQ(first.Capacity(), 8);
+    third.ReserveIn(arena, 2);
+    third.AddOrReplace(TCell::CreateRK(1, 3, 2));
+    for (int c = 11; c < 16; ++c) first.AddOrReplace(TCell::CreateRK(c, 1, 2));
+    EXPECT_EQ(first.Capacity(), 16);
+    // A heap array moves into the arena.
+    fromHeap.AddOrReplace(TCell::CreateRK(1, 0, 2));
+    fromHeap.ReserveIn(arena, 9);
+    EXPECT_EQ(fromHeap.Capacity(), 9);
+  }
+  // The arena is gone; its rows keep their entries.
+  const int firstCols[] = {0, 1, 2, 9, 10, 11, 12, 13, 14, 15};
+  ASSERT_EQ(first.Count(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(first.At(i).Col(), firstCols[i]);
+  EXPECT_EQ(first.At(2).InlineNumber(), 2);
+  for (const TBaseRowColRecordList* row : {&second, &third, &fromHeap}) ASSERT_EQ(row->Count(), 1);
+  EXPECT_EQ(second.At(0).Col(), 7);
+  EXPECT_EQ(third.At(0).XF(), 3);
+  EXPECT_EQ(fromHeap.At(0).Col(), 1);
+}
+
 TEST(RowStore, AddRowAtDeleteRowAndCounts) {
   LoggingRows rows;
   rows.AddRow(rows.CreateRowList(0));
@@ -424,6 +467,38 @@ TEST_F(CellStore, MovedRowsReportToTheNewStoresFormulaCache) {
   cells.AddCell(TCell::CreateNumber(0, 0, 1), 1);  // replacing the formula unlinks it from our cache
   EXPECT_EQ(cells.FormulaCache().Count(), 0);
   EXPECT_EQ(ValueOf(cells, 1, 1), 5);
+}
+
+TEST_F(CellStore, RowsOfManyWidthsReadBackAfterLoadingAndAfterMovingToAnotherStore) {
+  // Rows of 0 to 12 cells, with rows left out, over more room than one arena block holds; a row that
+  // gets a cell again after later rows were loaded, and a cell that replaces another.
+  auto scratch = std::make_unique<TCellList>(&globals, nullptr, nullptr, false);
+  auto width = [](int32_t r) { return (r * 7) % 13; };
+  auto value = [](int32_t r, int32_t c) { return r * 100.0 + c + 0.5; };
+  const int32_t rows = 1500;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (r % 10 == 3) continue;
+    if (r % 50 == 0) scratch->SetRowRecord(r, new TRowRecord(300, false));
+    for (int32_t c = 0; c < width(r); ++c) scratch->AddCell(TCell::CreateNumber(c * 2, 1, value(r, c)), r);
+  }
+  scratch->AddCell(TCell::CreateNumber(1, 1, -1), 1);
+  scratch->AddCell(TCell::CreateNumber(0, 1, -2), 2);
+  auto check = [&](const TCellList& store) {
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t n = r % 10 == 3 ? 0 : width(r);
+      ASSERT_EQ(store.RowCountAt(r), n + (r == 1 && n > 0 ? 1 : 0)) << r;
+      for (int32_t c = 0; c < n; ++c) {
+        const double expected = r == 2 && c == 0 ? -2 : value(r, c);
+        ASSERT_EQ(ValueOf(store, r, c * 2), expected) << r << " " << c;
+      }
+    }
+    EXPECT_EQ(ValueOf(store, 1, 1), -1);
+    EXPECT_TRUE(store.HasRowRecord(50));
+  };
+  check(*scratch);
+  cells.TakeRowsFrom(*scratch);
+  scratch.reset();
+  check(cells);
 }
 
 TEST_F(CellStore, MultipleValueRecordsAddEachCell) {
