@@ -20,7 +20,7 @@ void TBaseRowColRecordList::SetCapacity(int32_t capacity) {
   if (capacity == capacity_) return;
   std::unique_ptr<TCell[]> items;
   if (capacity > 0) {
-    items.reset(new TCell[static_cast<size_t>(capacity)]);
+    items = std::make_unique_for_overwrite<TCell[]>(static_cast<size_t>(capacity));
     if (count_ > 0) std::memcpy(items.get(), items_.get(), sizeof(TCell) * static_cast<size_t>(count_));
   }
   items_ = std::move(items);
