@@ -36,7 +36,7 @@ class TWorkbookStyles : public IWorkbookColors {
   int32_t GetCustomPaletteCount() const override;
 
   const TPaletteRecord& GetPalette() const { return palette_ ? *palette_ : DefaultPalette(); }
-  void SetPalette(TPaletteRecord* palette) { palette_.reset(palette); }
+  void SetPalette(TRecordPtr<TPaletteRecord> palette) { palette_ = std::move(palette); }
   // Sets a palette colour, making the workbook's own palette first when it has none.
   void SetPaletteColor(int32_t k, TUIColor color);
   TThemeRecord& GetTheme() { return *theme_; }

@@ -88,10 +88,10 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       styles_.Styles.ApplyStyleEx(TStyleExRecord(data));
       return true;
     case TPaletteRecord::PaletteId:
-      styles_.SetPalette(new TPaletteRecord(id, data, chain));
+      styles_.SetPalette(MakeRecord<TPaletteRecord>(id, data, chain));
       return true;
     case TClrtClientRecord::ClrtClientId:
-      styles_.KeptRecords.emplace_back(new TClrtClientRecord(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TClrtClientRecord>(id, data, chain));
       return true;
     case TXFCRCRecord::XFCRCId: {
       TXFCRCRecord crc(data);
@@ -121,7 +121,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case 0x088E:
     case 0x088F:
     case 0x0890:
-      styles_.KeptRecords.emplace_back(new TxBaseRecord(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, data, chain));
       return true;
     default:
       return false;

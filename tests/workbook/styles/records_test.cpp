@@ -333,7 +333,7 @@ TEST(Palette, ShortRecordsAndFixedColours) {
   std::vector<uint8_t> grey(226, 0x80);
   grey[0] = 56;
   grey[1] = 0;
-  styles.SetPalette(new TPaletteRecord(0x92, grey));
+  styles.SetPalette(MakeRecord<TPaletteRecord>(0x92, grey));
   const TUIColor fixed[8] = {TUIColor::FromRgb(0, 0, 0),     TUIColor::FromRgb(255, 255, 255),
                              TUIColor::FromRgb(255, 0, 0),   TUIColor::FromRgb(0, 255, 0),
                              TUIColor::FromRgb(0, 0, 255),   TUIColor::FromRgb(255, 255, 0),
