@@ -193,8 +193,8 @@ void FormatFromDxf(const TDXFRecord& dxf, TTableFormat& f) {
   }
 }
 
-TDXFRecord* DxfFromFormat(const TTableFormat& f) {
-  TDXFRecord* dxf = TDXFRecord::CreateEmpty();
+TRecordPtr<TDXFRecord> DxfFromFormat(const TTableFormat& f) {
+  TRecordPtr<TDXFRecord> dxf = MakeRecord<TDXFRecord>();
   if (f.HasFont()) {
     dxf->EnsureFont();
     dxf->FontFlags = TWbApplyFont::Create();
@@ -256,10 +256,10 @@ std::unique_ptr<TXlsxTableStyleRecord> TableStyleToRecord(const ICustomTableStyl
   for (int32_t i = 0; i < style.SectionCount() && i < TXlsxTableStyleRecord::ElementSlots; ++i) {
     const TCustomTableStyleSection* s = style.GetSection(i);
     if (!s) continue;
-    TDXFRecord* dxf = DxfFromFormat(*s->Format);
+    TRecordPtr<TDXFRecord> dxf = DxfFromFormat(*s->Format);
     bool existed = false;
-    const int32_t index = dxfs.FindOrAdd(dxf, existed);
-    if (existed) delete dxf;
+    const int32_t index = dxfs.FindOrAdd(dxf.get(), existed);
+    if (!existed) static_cast<void>(dxf.release());  // the list took it over
     record->SetElement(i, s->BandSize, index);
   }
   return record;

@@ -96,7 +96,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
   }
   switch (id) {
     case kEof:
-      SetEof(new TxBaseRecord(id, std::move(data)));
+      SetEof(MakeRecord<TxBaseRecord>(id, std::move(data)));
       return;
     case kRow: {
       if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
@@ -141,7 +141,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       return;
     case kScreenTip:
       if (LastRecordId == kHLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
-        Hyperlinks.back().ScreenTip.reset(new TxBaseRecord(id, std::move(data), chain));
+        Hyperlinks.back().ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
         return;
       }
       if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
@@ -149,13 +149,13 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
     case kBgPic:
-      BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));
+      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
       return;
     case kNote:
       LoadNote(data);
       return;
     default:
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
   }
 }
@@ -221,7 +221,7 @@ void TSheet::FixGuts() {
 
 void TSheet::EnsureDefaults() {
   if (!Bof()) SetBof(TBOFRecord::CreateForSheetType(static_cast<int32_t>(SheetType())));
-  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  if (!Eof()) SetEof(MakeRecord<TxBaseRecord>(kEof, std::vector<uint8_t>{}));
   SheetGlobals.EnsureDefaults();
   GetCurrentWindow().EnsureDefaults(static_cast<int32_t>(SheetType()));
 }

@@ -134,7 +134,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
     if (id == kInterfaceEnd) loader.InInterfaceBlock = false;
-    FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
     return;
   }
   if (loader.Styles.LoadRecord(id, data, chain)) return;
@@ -143,7 +143,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   const int32_t word = rtl::TryReadLE<uint16_t>(data, 0).value_or(0);
   switch (id) {
     case kEof:
-      SetEof(new TxBaseRecord(id, std::move(data)));
+      SetEof(MakeRecord<TxBaseRecord>(id, std::move(data)));
       return;
     case TBoundSheetRecord::BoundSheetId: {
       BoundSheets.AddRecord(TBoundSheetRecord::CreateFromData(data));
@@ -153,25 +153,25 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       BoundSheets.LoadTabIds(data);
       return;
     case TWindow1Record::Window1Id:
-      Windows.emplace_back(new TWindow1Record(std::move(data)));
+      Windows.push_back(MakeRecord<TWindow1Record>(std::move(data)));
       return;
     case kInterfaceHdr:
       loader.InInterfaceBlock = true;
       // Without data it names no code page: it is kept as UTF-16 (1200).
       if (data.empty()) data = {0xB0, 0x04};
-      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case kWriteProt:
     case kWriteAccess:
     case kFileSharing:
-      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case kWindowProtect:
     case kProtect:
     case kPassword:
     case kProt4Rev:
     case kProt4RevPass:
-      WorkbookProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      WorkbookProtectionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case kDate1904:
       Dates1904 = word == 1;
@@ -199,19 +199,19 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       return;
     case kCountry:
       HasCountry = true;
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case kBookBool:
       BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(word));
       return;
     case TRecalcIdRecord::RecalcIdId:
-      RecalcId.reset(new TRecalcIdRecord(id, std::move(data)));
+      RecalcId = MakeRecord<TRecalcIdRecord>(id, std::move(data));
       return;
     case TBookExtRecord::BookExtId:
-      BookExt.reset(new TBookExtRecord(id, std::move(data)));
+      BookExt = MakeRecord<TBookExtRecord>(id, std::move(data));
       return;
     case kMtrSettings:
-      MtrSettings.reset(new TMTRSettingsRecord(id, std::move(data)));
+      MtrSettings = MakeRecord<TMTRSettingsRecord>(id, std::move(data));
       CalcThreadCount = MtrSettings->GetRecalcThreads();
       return;
     case kForceFullCalculation:
@@ -227,7 +227,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       CodeName = ReadWideCountString(data, 0);
       return;
     case kObProj:
-      ObProj.reset(new TxBaseRecord(id, std::move(data), chain));
+      ObProj = std::make_unique<TxBaseRecord>(id, std::move(data), chain);
       return;
     case kSst: {
       const TxBaseRecord table(id, std::move(data), chain);
@@ -247,7 +247,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     default:
       break;
   }
-  KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+  KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
 }
 
 void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uint8_t>& data) {
@@ -337,7 +337,7 @@ void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
 
 void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
   if (makeBof && !Bof()) SetBof(TBOFRecord::CreateDefault(4));
-  if (!Eof()) SetEof(new TxBaseRecord(kEof, {}));
+  if (!Eof()) SetEof(MakeRecord<TxBaseRecord>(kEof, std::vector<uint8_t>{}));
   if (Windows.empty()) Windows.emplace_back(TWindow1Record::CreateDefault());
   Styles.FinishLoad(false);
 }
@@ -418,7 +418,7 @@ void TWorkbookGlobals::SetHasMacros(bool value) {
   if (!value) {
     ObProj.reset();
   } else if (!ObProj) {
-    ObProj.reset(new TxBaseRecord(kObProj, {}));
+    ObProj = std::make_unique<TxBaseRecord>(kObProj, std::vector<uint8_t>{});
   }
 }
 

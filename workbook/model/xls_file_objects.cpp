@@ -293,7 +293,7 @@ TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& o
   if (!drawing || !sp) return TRichString();
   TEscherClientDataRecord* data = sp->FindClientData();
   if (!data) return TRichString();
-  const TRichString stored = drawing->GetText(data);
+  TRichString stored = drawing->GetText(data);
   // A text box linked to a cell shows the cell's text with the stored runs that still fit; the stored
   // text stays when the link is no single cell reference or its sheet is gone.
   const TObjFormula* link = drawing->GetTextLinkFormula(data);
@@ -308,7 +308,7 @@ TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& o
   std::vector<TRTFRun> runs;
   for (int32_t i = 0; i < stored.RunCount(); ++i)
     if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
-  const TRichString linked = TRichString::CreateWithRuns(shown, runs);
+  TRichString linked = TRichString::CreateWithRuns(shown, runs);
   drawing->SetText(data, linked);
   return linked;
 }
