@@ -40,7 +40,7 @@ QString ProposedExcelName(const QString& shown, const QString& openFile) {
   // The open file names the grid best; the status bar text may be something else (or just ".").
   const QString base = !openFile.isEmpty() ? openFile : shown;
   if (base.isEmpty() || QFileInfo(base).completeBaseName().isEmpty()) return QString();
-  const QString candidate = ExcelTargetName(base);
+  QString candidate = ExcelTargetName(base);
   const auto sameFile = [&](const QString& a) {
     if (openFile.isEmpty()) return false;
     const QFileInfo x(a), y(openFile);
@@ -50,7 +50,7 @@ QString ProposedExcelName(const QString& shown, const QString& openFile) {
   if (!sameFile(candidate) && !QFileInfo::exists(candidate)) return candidate;
   const QString stem = candidate.left(candidate.size() - 4);
   for (int n = 2; n < 10000; ++n) {
-    const QString free = QStringLiteral("%1 (%2).xls").arg(stem).arg(n);
+    QString free = QStringLiteral("%1 (%2).xls").arg(stem).arg(n);
     if (!QFileInfo::exists(free)) return free;
   }
   return QString();

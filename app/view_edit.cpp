@@ -66,7 +66,7 @@ bool HasSqliteHeader(const QString& fileName) {
 // The road of a file: its extension, except that a SQLite database goes the SQLite road, and an empty
 // file named as one of SQLite's usual names does too.
 QString RoadOf(const QString& fileName) {
-  const QString ext = ExtensionOf(fileName);
+  QString ext = ExtensionOf(fileName);
   if (ext == QLatin1String(".SDB") || ext == QLatin1String(".CDS") || IsWorkbook(ext)) return ext;
   if (HasSqliteHeader(fileName)) return QStringLiteral(".SDB");
   if ((ext == QLatin1String(".SQLITE") || ext == QLatin1String(".SQLITE3")) &&
@@ -77,7 +77,7 @@ QString RoadOf(const QString& fileName) {
 
 // The message of a failure that may already name the file: the file is named once.
 QString FailureText(const QString& lead, const QString& fileName, const std::exception& e) {
-  const QString reason = QString::fromUtf8(e.what());
+  QString reason = QString::fromUtf8(e.what());
   if (reason.contains(fileName)) return reason;
   return lead.arg(fileName, reason);
 }

@@ -109,6 +109,15 @@ std::vector<std::u16string> LoadExistingLines(const std::string& path) {
   return lines;
 }
 
+// One cell of the table: its class, spans and width, then its picture and text.
+std::u16string CellTag(int classIndex, const std::u16string& spans, const std::u16string& width,
+                       const std::u16string& image, const std::u16string& text) {
+  std::u16string tag = u"<TD class=\"c";
+  tag.append(Num(classIndex)).append(u"\"").append(spans).append(width).append(u">");
+  tag.append(image).append(text).append(u"</td>");
+  return tag;
+}
+
 }  // namespace
 
 std::u16string HtmlEscape(std::u16string_view text, bool allChars) {
@@ -328,8 +337,7 @@ std::u16string TSheetGridHTMLWriter::BuildHtmlTable(const std::u16string& pageFo
       if (raw.empty()) text = u"&nbsp;";
       std::u16string width;
       if (std::u16string w = columnWidth(x); !w.empty()) width = u" WIDTH=" + w;
-      table.push_back(u"<TD class=\"c" + Num(cell.ClassIndex) + u"\"" + cell.Spans + width + u">" +
-                      cell.Image + text + u"</td>");
+      table.push_back(CellTag(cell.ClassIndex, cell.Spans, width, cell.Image, text));
     }
     table.push_back(u"</TR>");
     firstRow = 1;
@@ -361,8 +369,7 @@ std::u16string TSheetGridHTMLWriter::BuildHtmlTable(const std::u16string& pageFo
       if (!header) {
         if (std::u16string w = columnWidth(x - firstCol); !w.empty()) width = u" width=" + w;
       }
-      table.push_back(u"<TD class=\"c" + Num(cell.ClassIndex) + u"\"" + cell.Spans + width + u">" +
-                      cell.Image + text + u"</td>");
+      table.push_back(CellTag(cell.ClassIndex, cell.Spans, width, cell.Image, text));
     }
     table.push_back(u"</TR>");
   }

@@ -632,9 +632,9 @@ void TSheetReader::ReadPictures() {
         width += colPx(a.Col2) * a.GetDx2Clamped() / 1024.0 - dx;
         height += rowPx(a.Row2) * a.GetDy2Clamped() / 255.0 - dy;
       }
-      grid_.CreateBitmap(gc, gr, std::move(bytes), std::max(0, static_cast<int>(width + 0.5)),
-                         std::max(0, static_cast<int>(height + 0.5)), static_cast<int>(dx + 0.5),
-                         static_cast<int>(dy + 0.5));
+      grid_.CreateBitmap(gc, gr, std::move(bytes), std::max(0, static_cast<int>(std::lround(width))),
+                         std::max(0, static_cast<int>(std::lround(height))),
+                         static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
     } catch (const rtl::Exception&) {
       // A picture that cannot be read is left out; the sheet still opens.
     }
@@ -662,7 +662,7 @@ void TSheetReader::ReadOutline(int lastRow) {
   bool any = false;
   for (int a = plan_.XlsStartRow; a <= lastRow; ++a) {
     const int level = xls_.GetRowOutlineLevel(a);
-    if (level > 0 && levels.empty()) levels.assign(static_cast<size_t>(lastRow - plan_.XlsStartRow + 1), 0);
+    if (level > 0 && levels.empty()) levels.assign(static_cast<size_t>(lastRow - plan_.XlsStartRow) + 1, 0);
     if (level > 0) {
       levels[static_cast<size_t>(a - plan_.XlsStartRow)] = static_cast<uint8_t>(level);
       any = true;

@@ -129,7 +129,7 @@ std::string ConvertDBaseFile(const std::string& dbfPath) {
     }
     ds.Post();
   }
-  const std::string result = ResultPathOf(absolute);
+  std::string result = ResultPathOf(absolute);
   ds.SaveToFile(result);
   return result;
 }

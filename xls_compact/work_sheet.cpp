@@ -697,6 +697,7 @@ void TWorkSheet::SortHyperLinks() {
   for (int i = 0; i < FRecords.Count(); ++i) {
     if (FRecords[i] && FRecords[i]->Id == RecordId::HLink) at.push_back(i);
   }
+  links.reserve(at.size());
   for (int i : at) links.push_back(FRecords.Release(i));
   auto key = [](const std::unique_ptr<TBaseRecord>& r) {
     // A link too short to name its cells keeps its place after the readable ones.

@@ -466,7 +466,8 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
   if (source) {
     for (int i = 0; i < count; ++i) {
       TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
-      auto* copy = static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before + i)].get());
+      auto* copy =
+          static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before) + static_cast<size_t>(i)].get());
       copy->CellList().ArrangeInsertSheet(info);
       copy->Drawing().ArrangeCopySheet(info);  // embedded charts that show the source's cells
     }

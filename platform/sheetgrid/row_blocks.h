@@ -19,6 +19,7 @@ namespace sheetgrid {
 template <typename T>
 class TRowBlocks {
   static_assert(std::is_trivially_copyable_v<T>);
+  struct TRow;  // declared before the row references that name it
 
  public:
   // One row: valid until the next call that grows a row (or packs the rows).

@@ -111,7 +111,7 @@ bool LooksLikeFormattedNumber(const QString& t) {
 }
 
 // Drops the zeros that end the fraction of a fixed or scientific number text, and a point left alone.
-QString TrimFraction(QString s) {
+QString TrimFraction(const QString& s) {
   const qsizetype e = s.indexOf(QLatin1Char('E'));
   QString exponent = e < 0 ? QString() : s.mid(e);
   QString mantissa = e < 0 ? s : s.left(e);
@@ -156,12 +156,12 @@ QString TSheetGrid::FitCellText(const QString& text, TTextFit kind, int width, c
       // Fewer decimals first, as long as a significant digit stays; then the scientific form with a
       // shorter mantissa.
       for (int decimals = 15; decimals >= 0; --decimals) {
-        const QString s = TrimFraction(QString::number(v, 'f', decimals));
+        QString s = TrimFraction(QString::number(v, 'f', decimals));
         if (v != 0 && s == QLatin1String("0")) break;
         if (fm.horizontalAdvance(s) <= width) return s;
       }
       for (int decimals = 14; decimals >= 0; --decimals) {
-        const QString s = TrimFraction(QString::number(v, 'E', decimals));
+        QString s = TrimFraction(QString::number(v, 'E', decimals));
         if (fm.horizontalAdvance(s) <= width) return s;
       }
     }
@@ -769,6 +769,7 @@ void TSheetGrid::EditCurrent(const QString& startText, bool replace) {
   if (rect.isEmpty()) return;
   editCol_ = col_;
   editRow_ = row_;
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the viewport, its Qt parent, owns it
   editor_ = new QLineEdit(viewport());
   editor_->setFrame(false);
   editor_->setGeometry(rect.adjusted(1, 1, -1, -1));

@@ -7,7 +7,7 @@
 
 namespace ui {
 
-QString ExceptionMessage(std::exception_ptr error) {
+QString ExceptionMessage(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -18,7 +18,7 @@ QString ExceptionMessage(std::exception_ptr error) {
   return QStringLiteral("An unknown error occurred.");
 }
 
-void ShowException(std::exception_ptr error) {
+void ShowException(const std::exception_ptr& error) {
   // A cancelled operation has nothing to report.
   try {
     if (error) std::rethrow_exception(error);

@@ -10,9 +10,9 @@
 namespace ui {
 
 // The message shown for an exception: its what() text, or a fixed text for unknown exceptions.
-QString ExceptionMessage(std::exception_ptr error);
+QString ExceptionMessage(const std::exception_ptr& error);
 // Shows the error box for the exception (through the dialog service).
-void ShowException(std::exception_ptr error);
+void ShowException(const std::exception_ptr& error);
 
 // Wraps a handler so an exception it raises is shown in the error box right there, instead of
 // unwinding through the toolkit's own frames: connect(button, &QPushButton::clicked, Guard([..]{..})).

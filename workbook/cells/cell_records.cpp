@@ -1,5 +1,6 @@
 #include "workbook/cells/cell_records.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -32,7 +33,7 @@ double TRKRecord::DecodeRK(int32_t rk) {
 }
 
 namespace {
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 bool TryRK(double value, int32_t& rk) {
   if (value >= -536870912.0 && value <= 536870911.0 && value == std::floor(value)) {
@@ -68,7 +69,8 @@ bool TRKRecord::IsRKRepresentable(double value, int32_t& rk) {
 }
 
 TBlankRecord* TBlankRecord::Instance() {
-  static TBlankRecord* instance = new TBlankRecord();  // lives for the process
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives for the process, never freed
+  static TBlankRecord* instance = new TBlankRecord();
   return instance;
 }
 
@@ -138,6 +140,7 @@ TCell TCell::CreateNumber(int32_t col, int32_t xf, double value) {
 
 TBaseRowColRecord* TCell::Record() const {
   if (IsInline()) return nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a slot holds an inline value or the record's address
   return reinterpret_cast<TBaseRowColRecord*>(static_cast<uintptr_t>(Slot()));
 }
 

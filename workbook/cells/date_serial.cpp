@@ -507,6 +507,7 @@ const double kFileTimeBase = static_cast<double>(DaysFromCivil(1601, 1, 1) - Day
 }
 
 TDateTime WbDateTime::FileTimeToDateTime(int64_t ticks) {
+  // NOLINTNEXTLINE(bugprone-integer-division): whole milliseconds, the ticks' finer part is dropped
   return kFileTimeBase + static_cast<double>(ticks / 10000) / 86400000.0;
 }
 

@@ -447,7 +447,8 @@ int32_t TranslateMonthRun(std::u16string_view upper, int32_t i, double serial, b
   else
     run.hasDate = true;
   run.anyToken = true;
-  const bool minutes = run.afterHours || (k <= 2 && SecondsFollow(upper, static_cast<size_t>(i + k)));
+  const bool minutes =
+      run.afterHours || (k <= 2 && SecondsFollow(upper, static_cast<size_t>(i) + static_cast<size_t>(k)));
   if (minutes) {
     run.pattern.append(static_cast<size_t>(k), u'n');
     run.afterHours = false;
@@ -529,7 +530,7 @@ int32_t TranslateLiteral(std::u16string_view section, std::u16string_view upper,
   if (c == u'\\') {
     if (i + 1 >= len) return i + 1;
     const size_t w = IsHighSurrogate(section[i + 1]) && i + 2 < len ? 2 : 1;
-    AppendQuoted(pattern, section.substr(static_cast<size_t>(i + 1), w));
+    AppendQuoted(pattern, section.substr(static_cast<size_t>(i) + 1, w));
     return i + 1 + static_cast<int32_t>(w);
   }
   if (c == u'"') {
@@ -548,7 +549,7 @@ int32_t TranslateLiteral(std::u16string_view section, std::u16string_view upper,
     if (c == u'_')
       pattern += u' ';
     else
-      AppendQuoted(pattern, section.substr(static_cast<size_t>(i + 1), 1));
+      AppendQuoted(pattern, section.substr(static_cast<size_t>(i) + 1, 1));
     return IsHighSurrogate(section[i + 1]) && i + 2 < len ? i + 3 : i + 2;
   }
   if (c == u'\'') {

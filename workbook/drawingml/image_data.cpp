@@ -82,15 +82,14 @@ TXlsImgType ImageTypeFromFileExtension(std::u16string_view fileName) {
 }
 
 TBytes StripOleObjectHeader(TByteView data) {
-  const TBytes unchanged(data.begin(), data.end());
-  if (data.size() < 4 || data[0] != 0x15 || data[1] != 0x1C) return unchanged;
+  if (data.size() < 4 || data[0] != 0x15 || data[1] != 0x1C) return TBytes(data.begin(), data.end());
   const int64_t headerLength = Le16(data, 2);
   // A header length of 0 must not start the scan before the data.
   const int64_t start = std::max<int64_t>(0, headerLength - 1);
   const int64_t end = std::min<int64_t>(start + 512, static_cast<int64_t>(data.size()));
   for (int64_t i = start; i < end; ++i)
     if (GetImageTypeAt(data, i) != TXlsImgType::Unknown) return TBytes(data.begin() + i, data.end());
-  return unchanged;
+  return TBytes(data.begin(), data.end());
 }
 
 int32_t GetBmpBitCount(TByteView data, int64_t position) {

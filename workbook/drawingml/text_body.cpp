@@ -11,10 +11,10 @@ TBodyPr TBodyPr::Create(NullableTDrawingCoordinate leftInset, NullableTDrawingCo
                         bool shapeAutoFit, bool wrap, TTextVertOverflow vertOverflow,
                         TTextHorzOverflow horzOverflow) {
   TBodyPr b;
-  b.LeftInset = std::move(leftInset);
-  b.TopInset = std::move(topInset);
-  b.RightInset = std::move(rightInset);
-  b.BottomInset = std::move(bottomInset);
+  b.LeftInset = leftInset;
+  b.TopInset = topInset;
+  b.RightInset = rightInset;
+  b.BottomInset = bottomInset;
   b.Anchor = anchor;
   b.AnchorCenter = anchorCenter;
   b.Upright = upright;

@@ -241,7 +241,7 @@ int32_t ThemeVersionOfExcelVersion(int32_t excelVersion) {
 TDrawingColor ThemeSchemeColor(const ITheme* theme, int32_t index) {
   if (index >= 256 && index <= 259) index -= 256;
   if (index < 0 || index > 11) RaiseThemeIndex();
-  const TDrawingColor c =
+  TDrawingColor c =
       theme ? theme->GetElements()->GetColorScheme()->GetColor(index) : DefaultThemeColor(index);
   // A scheme never holds theme colours; one that got in through SetColors would never resolve.
   if (c.ColorType() == TDrawingColorType::Theme) RaiseCoreError(TCoreError::InternalError);

@@ -83,7 +83,7 @@ namespace {
 
 using T = TColorTransformType;
 
-TDrawingGradientStop Stop(double position, std::vector<TColorTransform> transforms) {
+TDrawingGradientStop Stop(double position, const std::vector<TColorTransform>& transforms) {
   return TDrawingGradientStop::Create(
       position, TDrawingColor::WithTransforms(TDrawingColor::FromTheme(PlaceholderSchemeColor), transforms));
 }

@@ -26,6 +26,7 @@ bool TAttrOptChooseToken::SameToken(const TBaseParsedToken* other) const {
 }
 
 TAttrVolatileToken* TAttrVolatileToken::Instance() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives for the process, never freed
   static TAttrVolatileToken* const instance = new TAttrVolatileToken();
   return instance;
 }

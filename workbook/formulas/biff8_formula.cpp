@@ -93,6 +93,7 @@ class TConverter {
   }
 
   void Add(TBaseParsedToken* token) { builder_.Add(token); }
+  void Add(TTokenPtr<> token) { builder_.Add(token.release()); }
 
   // The stored row and column as they are; only whole areas grow to the sheet (WidenWholeArea).
   void DecodeAbsolute(uint16_t row, uint16_t colWord, int32_t& r, int32_t& c, bool& rAbs, bool& cAbs) const {
@@ -104,6 +105,7 @@ class TConverter {
   void DecodeRelative(uint16_t row, uint16_t colWord, int32_t& r, int32_t& c, bool& rAbs, bool& cAbs) const {
     DecodeAbsolute(row, colWord, r, c, rAbs, cAbs);
     if (!rAbs) r = static_cast<int16_t>(row);
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a relative column is a signed byte
     if (!cAbs) c = static_cast<int8_t>(colWord & 0xFF);
   }
 
@@ -122,7 +124,7 @@ class TConverter {
     const size_t p = pos + 1;
     switch (base) {
       case ptg::Exp:
-        Add(new TExp_Token(Word(p, end), Word(p + 2, end)));
+        Add(MakeToken<TExp_Token>(Word(p, end), Word(p + 2, end)));
         return p + 4;
       case ptg::Tbl:
         Add(in_.ObjFormulaMode ? new TTableObjToken(Word(p, end), Word(p + 2, end))
@@ -175,11 +177,11 @@ class TConverter {
       case ptg::FuncVar:
         return ConvertFunction(id, base, p, end);
       case ptg::Name:
-        Add(new TNameToken(id, Word(p, end)));
+        Add(MakeToken<TNameToken>(id, Word(p, end)));
         Word(p + 2, end);
         return p + 4;
       case ptg::NameX:
-        Add(new TNameXToken(id, Word(p, end), Word(p + 2, end)));
+        Add(MakeToken<TNameXToken>(id, Word(p, end), Word(p + 2, end)));
         Word(p + 4, end);
         return p + 6;
       case ptg::Ref:
@@ -214,20 +216,20 @@ class TConverter {
         const size_t count = Byte(p, end);
         std::u16string text;
         const size_t used = String(p + 1, count, end, text);
-        Add(new TStrDataToken(text));
+        Add(MakeToken<TStrDataToken>(text));
         return p + 1 + used;
       }
       case ptg::Err:
-        Add(new TErrDataToken(Byte(p, end)));
+        Add(MakeToken<TErrDataToken>(Byte(p, end)));
         return p + 1;
       case ptg::Bool:
-        Add(new TBoolDataToken(Byte(p, end) == 1));
+        Add(MakeToken<TBoolDataToken>(Byte(p, end) == 1));
         return p + 1;
       case ptg::Int:
-        Add(new TIntDataToken(Word(p, end)));
+        Add(MakeToken<TIntDataToken>(Word(p, end)));
         return p + 2;
       case ptg::Num:
-        Add(new TNumDataToken(Double(p, end)));
+        Add(MakeToken<TNumDataToken>(Double(p, end)));
         return p + 8;
       case ptg::Array: {
         if (p + 7 > end) Refuse(u"array past the end");
@@ -277,7 +279,7 @@ class TConverter {
         int32_t r, c;
         bool ra, ca;
         DecodeAbsolute(Word(p, end), Word(p + 2, end), r, c, ra, ca);
-        Add(new TRefToken(id, r, c, ra, ca));
+        Add(MakeToken<TRefToken>(id, r, c, ra, ca));
         return p + 4;
       }
       case ptg::Area:
@@ -287,14 +289,14 @@ class TConverter {
         DecodeAbsolute(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
         WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
-        Add(new TAreaToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
+        Add(MakeToken<TAreaToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         return p + 8;
       }
       case ptg::RefN: {
         int32_t r, c;
         bool ra, ca;
         DecodeRelative(Word(p, end), Word(p + 2, end), r, c, ra, ca);
-        Add(new TRefNToken(id, r, c, ra, ca, 1));
+        Add(MakeToken<TRefNToken>(id, r, c, ra, ca, 1));
         return p + 4;
       }
       case ptg::AreaN: {
@@ -303,7 +305,7 @@ class TConverter {
         DecodeRelative(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeRelative(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
         WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
-        Add(new TAreaNToken(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
+        Add(MakeToken<TAreaNToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         return p + 8;
       }
       default:
@@ -322,10 +324,10 @@ class TConverter {
         bool ra, ca;
         if (in_.RelativeMode) {
           DecodeRelative(Word(p + 2, end), Word(p + 4, end), r, c, ra, ca);
-          Add(new TRef3dNToken(id, externSheet, r, c, ra, ca, 1));
+          Add(MakeToken<TRef3dNToken>(id, externSheet, r, c, ra, ca, 1));
         } else {
           DecodeAbsolute(Word(p + 2, end), Word(p + 4, end), r, c, ra, ca);
-          Add(new TRef3dToken(id, externSheet, r, c, ra, ca));
+          Add(MakeToken<TRef3dToken>(id, externSheet, r, c, ra, ca));
         }
         return p + 6;
       }
@@ -339,12 +341,12 @@ class TConverter {
           DecodeRelative(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeRelative(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
           WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
-          Add(new TArea3dNToken(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
+          Add(MakeToken<TArea3dNToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         } else {
           DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeAbsolute(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
           WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
-          Add(new TArea3dToken(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
+          Add(MakeToken<TArea3dToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         }
         return p + 10;
       }
@@ -360,7 +362,7 @@ class TConverter {
       case ptg::MemArea: {
         Word(p + 4, end);
         const size_t cce = Word(p + 4, end);
-        Add(new TMemAreaToken(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
+        Add(MakeToken<TMemAreaToken>(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
         return p + 6;
       }
       case ptg::MemErr:
@@ -368,9 +370,9 @@ class TConverter {
         const size_t cce = Word(p + 4, end);
         const int32_t endPos = static_cast<int32_t>(pos + 7 + cce);
         if (base == ptg::MemErr)
-          Add(new TMemErrToken(id, endPos));
+          Add(MakeToken<TMemErrToken>(id, endPos));
         else
-          Add(new TMemNoMemToken(id, endPos));
+          Add(MakeToken<TMemNoMemToken>(id, endPos));
         return p + 6;
       }
       case ptg::MemFunc:
@@ -379,11 +381,11 @@ class TConverter {
         const size_t cce = Word(p, end);
         const int32_t endPos = static_cast<int32_t>(pos + 3 + cce);
         if (base == ptg::MemFunc)
-          Add(new TMemFuncToken(id, endPos));
+          Add(MakeToken<TMemFuncToken>(id, endPos));
         else if (base == ptg::MemAreaN)
-          Add(new TMemAreaNToken(id, endPos));
+          Add(MakeToken<TMemAreaNToken>(id, endPos));
         else
-          Add(new TMemNoMemNToken(id, endPos));
+          Add(MakeToken<TMemNoMemNToken>(id, endPos));
         return p + 2;
       }
       default:
@@ -444,7 +446,7 @@ class TConverter {
     } else if (options & 0x01) {
       Add(TAttrVolatileToken::Instance());
     } else if (options & 0x02) {
-      Add(new TAttrOptIfToken(static_cast<int32_t>(p + 3 + off)));
+      Add(MakeToken<TAttrOptIfToken>(static_cast<int32_t>(p + 3 + off)));
     } else if (options & 0x04) {
       std::vector<int32_t> targets;
       const size_t count = static_cast<size_t>(off) + 1;
@@ -452,10 +454,10 @@ class TConverter {
       targets.reserve(count);
       for (size_t i = 0; i < count; ++i)
         targets.push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
-      Add(new TAttrOptChooseToken(std::move(targets)));
+      Add(MakeToken<TAttrOptChooseToken>(std::move(targets)));
       return p + 3 + 2 * count;
     } else if ((options & 0x08) || options == 0) {
-      Add(new TAttrGotoToken(static_cast<int32_t>(p + 4 + off)));
+      Add(MakeToken<TAttrGotoToken>(static_cast<int32_t>(p + 4 + off)));
     }
     return p + 3;
   }

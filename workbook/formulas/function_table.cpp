@@ -66,6 +66,7 @@ struct TPlaceholders {
 };
 
 TPlaceholders& Placeholders() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives for the process, never freed
   static TPlaceholders* const placeholders = new TPlaceholders();
   return *placeholders;
 }

@@ -63,6 +63,7 @@ bool TBaseFunctionToken::SameToken(const TBaseParsedToken* other) const {
 TAttrSumToken::TAttrSumToken() : TBaseFunctionToken(1, ptg::Attr, {nullptr, TXlsFunction::FindById(4)}) {}
 
 TAttrSumToken* TAttrSumToken::Instance() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives for the process, never freed
   static TAttrSumToken* const instance = new TAttrSumToken();
   return instance;
 }
@@ -146,7 +147,7 @@ void TFunctionCache::AddFunctionToken(int32_t functionId, int32_t tokenId, int32
   std::unique_ptr<TBaseFunctionToken> owned(token);
   auto [it, added] = functions_.try_emplace(TFunctionKey{functionId, tokenId, argCount});
   if (!added) {
-    owned.release();  // the caller's token stays the caller's
+    static_cast<void>(owned.release());  // the caller's token stays the caller's
     throw EDuplicateKeyException();
   }
   it->second = std::move(owned);

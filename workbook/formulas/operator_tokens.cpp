@@ -11,6 +11,7 @@ namespace workbook {
     return instance;                            \
   }
 
+// NOLINTBEGIN(cppcoreguidelines-owning-memory): the instances are never freed
 TESS_STATIC_INSTANCE(TAddToken)
 TESS_STATIC_INSTANCE(TSubToken)
 TESS_STATIC_INSTANCE(TMulToken)
@@ -31,6 +32,7 @@ TESS_STATIC_INSTANCE(TISectToken)
 TESS_STATIC_INSTANCE(TRangeToken)
 TESS_STATIC_INSTANCE(TUnionToken)
 TESS_STATIC_INSTANCE(TParenToken)
+// NOLINTEND(cppcoreguidelines-owning-memory)
 
 bool TUnsupportedToken::SameToken(const TBaseParsedToken* other) const {
   if (other == nullptr || typeid(*other) != typeid(*this)) return false;

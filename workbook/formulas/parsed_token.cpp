@@ -37,6 +37,7 @@ bool TBaseParsedToken::SameToken(const TBaseParsedToken* other) const {
 }
 
 void TBaseParsedToken::Release(TBaseParsedToken* token) {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): every owner of tokens frees them here
   if (token != nullptr && !token->IsShared()) delete token;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace workbook {
 
@@ -100,6 +101,11 @@ struct TTokenRelease {
 // The owner of a token until a list or builder takes it.
 template <class T = TBaseParsedToken>
 using TTokenPtr = std::unique_ptr<T, TTokenRelease>;
+// A new token of class T.
+template <class T, class... Args>
+TTokenPtr<T> MakeToken(Args&&... args) {
+  return TTokenPtr<T>(new T(std::forward<Args>(args)...));
+}
 
 // Resolves an EXTERNSHEET index to a file name and 1-based sheets (see GetSheetRange).
 int32_t ExternSheetToSheetRange(IFormulaWorkbook& workbook, int32_t externSheet, std::u16string& fileName,

@@ -103,9 +103,9 @@ TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, b
                 colAbsolute) {}
 
 TBaseParsedToken* TRefNToken::Clone() const {
-  auto* t = new TRefNToken(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
+  auto t = MakeToken<TRefNToken>(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
   t->WrapKind = WrapKind;
-  return t;
+  return t.release();
 }
 
 int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -146,9 +146,9 @@ TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t
                   WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
 
 TBaseParsedToken* TRef3dNToken::Clone() const {
-  auto* t = new TRef3dNToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
+  auto t = MakeToken<TRef3dNToken>(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
   t->WrapKind = WrapKind;
-  return t;
+  return t.release();
 }
 
 int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -197,10 +197,10 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
 }
 
 TBaseParsedToken* TAreaNToken::Clone() const {
-  auto* t =
-      new TAreaNToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute, 2);
+  auto t = MakeToken<TAreaNToken>(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
+                                  Col2Absolute, 2);
   t->WrapKind = WrapKind;
-  return t;
+  return t.release();
 }
 
 int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -260,10 +260,10 @@ TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int3
 }
 
 TBaseParsedToken* TArea3dNToken::Clone() const {
-  auto* t = new TArea3dNToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
-                              Row2Absolute, Col2Absolute, 2);
+  auto t = MakeToken<TArea3dNToken>(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
+                                    Row2Absolute, Col2Absolute, 2);
   t->WrapKind = WrapKind;
-  return t;
+  return t.release();
 }
 
 int32_t TArea3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,

@@ -91,13 +91,13 @@ void TFormulaConvertTextToInternal::AddTokenWithWhitespace(TBaseParsedToken* tok
 void TFormulaConvertTextToInternal::AddUnsupported() {
   hasUnsupported_ = true;
   if (RaiseOnUnsupported) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {MessageText});
-  AddTokenWithWhitespace(new TUnsupportedToken(2, 0));
+  AddTokenWithWhitespace(MakeToken<TUnsupportedToken>(2, 0));
 }
 
 // Emits
 
 void TFormulaConvertTextToInternal::AddInt(int32_t value) {
-  AddTokenWithWhitespace(new TIntDataToken(value));
+  AddTokenWithWhitespace(MakeToken<TIntDataToken>(value));
 }
 
 void TFormulaConvertTextToInternal::AddNumber(double value) {
@@ -105,21 +105,21 @@ void TFormulaConvertTextToInternal::AddNumber(double value) {
     AddInt(static_cast<int32_t>(value));
     return;
   }
-  AddTokenWithWhitespace(new TNumDataToken(value));
+  AddTokenWithWhitespace(MakeToken<TNumDataToken>(value));
 }
 
 void TFormulaConvertTextToInternal::AddString(const std::u16string& text) {
   const bool check = (Workbook == nullptr || !Workbook->TolerantLoading()) && Workbook != nullptr &&
                      (Workbook->ErrorActions() & 0x02) != 0;
-  AddTokenWithWhitespace(new TStrDataToken(text, MessageText, check));
+  AddTokenWithWhitespace(MakeToken<TStrDataToken>(text, MessageText, check));
 }
 
 void TFormulaConvertTextToInternal::AddBoolean(bool value) {
-  AddTokenWithWhitespace(new TBoolDataToken(value));
+  AddTokenWithWhitespace(MakeToken<TBoolDataToken>(value));
 }
 
 void TFormulaConvertTextToInternal::AddError(int32_t code) {
-  AddTokenWithWhitespace(new TErrDataToken(code));
+  AddTokenWithWhitespace(MakeToken<TErrDataToken>(code));
 }
 
 void TFormulaConvertTextToInternal::AddName(int32_t nameIndex) {
@@ -127,11 +127,11 @@ void TFormulaConvertTextToInternal::AddName(int32_t nameIndex) {
     AddNameX(Workbook->AddLocalSheetReference(0xFFFF), nameIndex);
     return;
   }
-  AddTokenWithWhitespace(new TNameToken(ptg::Name, nameIndex + 1));
+  AddTokenWithWhitespace(MakeToken<TNameToken>(ptg::Name, nameIndex + 1));
 }
 
 void TFormulaConvertTextToInternal::AddNameX(int32_t externSheet, int32_t nameIndex) {
-  AddTokenWithWhitespace(new TNameXToken(ptg::NameX, externSheet, nameIndex + 1));
+  AddTokenWithWhitespace(MakeToken<TNameXToken>(ptg::NameX, externSheet, nameIndex + 1));
 }
 
 void TFormulaConvertTextToInternal::AddQualifiedName(const std::u16string& qualifier,
@@ -169,11 +169,12 @@ void TFormulaConvertTextToInternal::AddRef(int32_t row, int32_t col, bool rowAbs
     return;
   }
   if (RelativeMode && !(rowAbsolute && colAbsolute)) {
-    AddTokenWithWhitespace(new TRefNToken(ptg::RefN, rowAbsolute ? row : row - CellRow,
-                                          colAbsolute ? col : col - CellCol, rowAbsolute, colAbsolute, 2));
+    AddTokenWithWhitespace(MakeToken<TRefNToken>(ptg::RefN, rowAbsolute ? row : row - CellRow,
+                                                 colAbsolute ? col : col - CellCol, rowAbsolute, colAbsolute,
+                                                 2));
     return;
   }
-  AddTokenWithWhitespace(new TRefToken(ptg::Ref, row, col, rowAbsolute, colAbsolute));
+  AddTokenWithWhitespace(MakeToken<TRefToken>(ptg::Ref, row, col, rowAbsolute, colAbsolute));
 }
 
 void TFormulaConvertTextToInternal::AddRefError() {
@@ -181,7 +182,7 @@ void TFormulaConvertTextToInternal::AddRefError() {
     AddRef3dError(u"");
     return;
   }
-  AddTokenWithWhitespace(new TRefToken(ptg::RefErr, 0, 0, false, false));
+  AddTokenWithWhitespace(MakeToken<TRefToken>(ptg::RefErr, 0, 0, false, false));
 }
 
 void TFormulaConvertTextToInternal::AddArea(int32_t row1, int32_t row2, int32_t col1, int32_t col2,
@@ -192,29 +193,30 @@ void TFormulaConvertTextToInternal::AddArea(int32_t row1, int32_t row2, int32_t 
     return;
   }
   if (RelativeMode && !(row1Absolute && row2Absolute && col1Absolute && col2Absolute)) {
-    AddTokenWithWhitespace(new TAreaNToken(
+    AddTokenWithWhitespace(MakeToken<TAreaNToken>(
         ptg::AreaN, row1Absolute ? row1 : row1 - CellRow, col1Absolute ? col1 : col1 - CellCol, row1Absolute,
         col1Absolute, row2Absolute ? row2 : row2 - CellRow, col2Absolute ? col2 : col2 - CellCol,
         row2Absolute, col2Absolute, 2));
     return;
   }
-  AddTokenWithWhitespace(new TAreaToken(ptg::Area, row1, col1, row1Absolute, col1Absolute, row2, col2,
-                                        row2Absolute, col2Absolute));
+  AddTokenWithWhitespace(MakeToken<TAreaToken>(ptg::Area, row1, col1, row1Absolute, col1Absolute, row2, col2,
+                                               row2Absolute, col2Absolute));
 }
 
 void TFormulaConvertTextToInternal::AddRef3d(const std::u16string& sheet, int32_t row, int32_t col,
                                              bool rowAbsolute, bool colAbsolute) {
   const int32_t externSheet = ExternSheetOf(sheet);
   if (RelativeMode) {
-    AddTokenWithWhitespace(new TRef3dNToken(ptg::Ref3d, externSheet, rowAbsolute ? row : row - CellRow,
-                                            colAbsolute ? col : col - CellCol, rowAbsolute, colAbsolute, 2));
+    AddTokenWithWhitespace(MakeToken<TRef3dNToken>(ptg::Ref3d, externSheet, rowAbsolute ? row : row - CellRow,
+                                                   colAbsolute ? col : col - CellCol, rowAbsolute,
+                                                   colAbsolute, 2));
     return;
   }
-  AddTokenWithWhitespace(new TRef3dToken(ptg::Ref3d, externSheet, row, col, rowAbsolute, colAbsolute));
+  AddTokenWithWhitespace(MakeToken<TRef3dToken>(ptg::Ref3d, externSheet, row, col, rowAbsolute, colAbsolute));
 }
 
 void TFormulaConvertTextToInternal::AddRef3dError(const std::u16string& sheet) {
-  AddTokenWithWhitespace(new TRef3dToken(ptg::RefErr3d, ExternSheetOf(sheet), 0, 0, false, false));
+  AddTokenWithWhitespace(MakeToken<TRef3dToken>(ptg::RefErr3d, ExternSheetOf(sheet), 0, 0, false, false));
 }
 
 void TFormulaConvertTextToInternal::AddArea3d(const std::u16string& sheet, int32_t row1, int32_t row2,
@@ -222,20 +224,20 @@ void TFormulaConvertTextToInternal::AddArea3d(const std::u16string& sheet, int32
                                               bool row2Absolute, bool col1Absolute, bool col2Absolute) {
   const int32_t externSheet = ExternSheetOf(sheet);
   if (RelativeMode) {
-    AddTokenWithWhitespace(new TArea3dNToken(
+    AddTokenWithWhitespace(MakeToken<TArea3dNToken>(
         ptg::Area3d, externSheet, row1Absolute ? row1 : row1 - CellRow, col1Absolute ? col1 : col1 - CellCol,
         row1Absolute, col1Absolute, row2Absolute ? row2 : row2 - CellRow,
         col2Absolute ? col2 : col2 - CellCol, row2Absolute, col2Absolute, 2));
     return;
   }
-  AddTokenWithWhitespace(new TArea3dToken(ptg::Area3d, externSheet, row1, col1, row1Absolute, col1Absolute,
-                                          row2, col2, row2Absolute, col2Absolute));
+  AddTokenWithWhitespace(MakeToken<TArea3dToken>(ptg::Area3d, externSheet, row1, col1, row1Absolute,
+                                                 col1Absolute, row2, col2, row2Absolute, col2Absolute));
 }
 
 void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std::u16string& tableName,
                                                  const std::u16string& specifier) {
   if (Workbook != nullptr && Workbook->VirtualMode()) {
-    AddTokenWithWhitespace(new TVirtualModeStructRefToken(tableName, specifier));
+    AddTokenWithWhitespace(MakeToken<TVirtualModeStructRefToken>(tableName, specifier));
     return;
   }
   TTokenPtr<TStructRefToken> owned(
@@ -304,11 +306,11 @@ void TFormulaConvertTextToInternal::AddArray(const TFormulaValueArrayRef& values
 }
 
 void TFormulaConvertTextToInternal::AddLambdaParamRef(const std::u16string& name) {
-  AddTokenWithWhitespace(new TLambdaParamReferenceToken(name));
+  AddTokenWithWhitespace(MakeToken<TLambdaParamReferenceToken>(name));
 }
 
 void TFormulaConvertTextToInternal::AddLambdaParamDef(const std::u16string& name, bool optional) {
-  AddToken(new TLambdaParamDefinitionToken(name, optional));
+  AddToken(MakeToken<TLambdaParamDefinitionToken>(name, optional).release());
 }
 
 // Operand classes

@@ -86,6 +86,7 @@ class TFormulaConvertTextToInternal : public TBaseFormulaParser {
  private:
   void AddToken(TBaseParsedToken* token);
   void AddTokenWithWhitespace(TBaseParsedToken* token);
+  void AddTokenWithWhitespace(TTokenPtr<> token) { AddTokenWithWhitespace(token.release()); }
   void AddUnsupported();
   int32_t LastOperandClass(int32_t kindId) const;
   int32_t ExternSheetOf(const std::u16string& sheet);

@@ -144,7 +144,7 @@ void TParsedTokenListBuilder::Check(int32_t index, int32_t count) const {
 int32_t TParsedTokenListBuilder::Add(TBaseParsedToken* token) {
   TTokenPtr<> owned(token);  // released here when the array cannot grow
   tokens_.push_back(owned.get());
-  owned.release();  // the builder's now
+  static_cast<void>(owned.release());  // the builder's now
   return Count() - 1;
 }
 

@@ -67,6 +67,7 @@ void TRecordDispatcher::LoadWorkbook() {
   TVirtualCellReading* virtualReading = book_.VirtualReading;
   if (virtualReading) {
     std::vector<std::u16string> names;
+    names.reserve(static_cast<size_t>(expected));
     for (int32_t i = 0; i < expected; ++i) names.push_back(globals.GetBoundSheetName(i));
     virtualReading->Start(names);
   }

@@ -45,7 +45,7 @@ class TBaseSection : public TVadiDazObject {
   TBOFRecord* Bof() const { return bof_.get(); }
   TxBaseRecord* Eof() const { return eof_.get(); }
   void SetBof(TRecordPtr<TBOFRecord> bof) { bof_ = std::move(bof); }
-  void SetEof(TxBaseRecord* eof) { eof_.reset(eof); }
+  void SetEof(TRecordPtr<TxBaseRecord> eof) { eof_ = std::move(eof); }
   // Size of the BOF and EOF as written; a section without one of them is TXlsAdapterError::SectionNotLoaded.
   virtual int64_t TotalSize() const;
 

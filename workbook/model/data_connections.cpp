@@ -1,5 +1,6 @@
 #include "workbook/model/data_connections.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -40,7 +41,7 @@ size_t PartHash(const std::unique_ptr<T>& p, size_t nilHash) {
 // Doubles compare by their bits' value (0.1 and its neighbour differ); NaN never reaches here from XML.
 bool SameDouble(const std::optional<double>& a, const std::optional<double>& b) {
   if (a.has_value() != b.has_value()) return false;
-  return !a || std::memcmp(&*a, &*b, sizeof(double)) == 0 || *a == *b;
+  return !a || std::bit_cast<uint64_t>(*a) == std::bit_cast<uint64_t>(*b) || *a == *b;
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ const char16_t* EmptyWorkbookEntryName(TExcelFileFormat format) {
 
 std::vector<uint8_t> GetEmptyWorkbookStream(TExcelFileFormat format) {
   const std::span<const uint8_t> zip = EmptyFilesZip();
+  TReadOnlyMemoryStream stream(zip.data(), zip.size());  // outlives the reader
   TZippyReader reader(true);
-  reader.Open(new TReadOnlyMemoryStream(zip.data(), zip.size()), true);
+  reader.Open(&stream, false);
   TBytes bytes = reader.ReadEntryBytes(EmptyWorkbookEntryName(format));
   reader.Close();
   return bytes;

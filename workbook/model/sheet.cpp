@@ -80,7 +80,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
   }
   switch (id) {
     case Biff8Id::Eof:
-      SetEof(new TxBaseRecord(id, std::move(data)));
+      SetEof(MakeRecord<TxBaseRecord>(id, std::move(data)));
       return;
     case Biff8Id::Row: {
       if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
@@ -125,7 +125,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       return;
     case Biff8Id::HLinkTooltip:
       if (LastRecordId == Biff8Id::HLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
-        Hyperlinks.back().ScreenTip.reset(new TxBaseRecord(id, std::move(data), chain));
+        Hyperlinks.back().ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
         return;
       }
       if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
@@ -133,13 +133,13 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
     case Biff8Id::Bitmap:
-      BackgroundPicture.reset(new TxBaseRecord(id, std::move(data), chain));
+      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
       return;
     case Biff8Id::Note:
       LoadNote(data);
       return;
     default:
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
   }
 }
@@ -205,7 +205,7 @@ void TSheet::FixGuts() {
 
 void TSheet::EnsureDefaults() {
   if (!Bof()) SetBof(TBOFRecord::CreateForSheetType(static_cast<int32_t>(SheetType())));
-  if (!Eof()) SetEof(new TxBaseRecord(Biff8Id::Eof, {}));
+  if (!Eof()) SetEof(MakeRecord<TxBaseRecord>(Biff8Id::Eof, std::vector<uint8_t>{}));
   SheetGlobals.EnsureDefaults();
   GetCurrentWindow().EnsureDefaults(static_cast<int32_t>(SheetType()));
 }

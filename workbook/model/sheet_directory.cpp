@@ -59,6 +59,7 @@ int64_t TBoundSheetRecord::TotalSizeNoHeaders() const {
 void TBoundSheetRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
   bool wide = NeedsWide(Name);
   std::vector<uint8_t> d;
+  d.reserve(static_cast<size_t>(TotalSizeNoHeaders()));
   for (int k = 0; k < 4; ++k) d.push_back(static_cast<uint8_t>(StreamPosition >> (8 * k)));
   d.push_back(static_cast<uint8_t>(OptionFlags & 0xFF));
   d.push_back(static_cast<uint8_t>(OptionFlags >> 8));

@@ -15,7 +15,7 @@ namespace {}  // namespace
 void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t> chartData,
                                  const TChartLoadContext& context) {
   const size_t first = Records.size();
-  Records.emplace_back(new TxBaseRecord(ChartId, std::move(chartData)));
+  Records.push_back(MakeRecord<TxBaseRecord>(ChartId, std::move(chartData)));
   int32_t depth = 0;
   for (;;) {
     // The sheet's EOF (or the stream's end) closes a chart whose blocks are still open.
@@ -24,7 +24,7 @@ void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t>
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     int32_t id = stream.Next(data, chain);
-    Records.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
     if (id == BeginId) {
       ++depth;
       if (depth > MaxDepth) MaxDepth = depth;
@@ -73,11 +73,11 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> 
     if (id == TBOFRecord::BofId) {
       // A substream inside the chart sheet: kept to its matching EOF.
       TBaseRecord::FreeRecord(chain);
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data)));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data)));
       int32_t nesting = 1;
       while (nesting > 0) {
         int32_t inner = stream.Next(data, chain);
-        KeptRecords.emplace_back(new TxBaseRecord(inner, std::move(data), chain));
+        KeptRecords.push_back(MakeRecord<TxBaseRecord>(inner, std::move(data), chain));
         if (inner == TBOFRecord::BofId) ++nesting;
         if (inner == Biff8Id::Eof) --nesting;
       }
@@ -110,7 +110,7 @@ void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<T
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     int32_t id = stream.Next(data, chain);
-    KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
     if (id == TBOFRecord::BofId) ++nesting;
     if (id == Biff8Id::Eof) --nesting;
   }

@@ -56,7 +56,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       Sync = TSyncRecord::CreateFromData(data);
       return true;
     case LprId:
-      Lpr.reset(new TLprRecord(id, data));
+      Lpr = MakeRecord<TLprRecord>(id, data);
       return true;
     case HPageBreaksId:
       HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, data));
@@ -72,7 +72,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
     case GutsId: {
       HasGuts = true;
       TContinueRecord* none = nullptr;
-      Guts.reset(new TGutsRecord(id, data, none));
+      Guts = MakeRecord<TGutsRecord>(id, data, none);
       return true;
     }
     case PrintHeadersId:
@@ -130,12 +130,12 @@ void TWindow::SetZoom(int32_t percent) {
 
 void TWindow::SetScl(const std::vector<uint8_t>& data) {
   TContinueRecord* none = nullptr;
-  Scl.reset(new TSCLRecord(SclId, data, none));
+  Scl = MakeRecord<TSCLRecord>(SclId, data, none);
 }
 
 void TWindow::SetPlv(const std::vector<uint8_t>& data) {
   TContinueRecord* none = nullptr;
-  Plv.reset(new TPlvRecord(PlvId, data, none));
+  Plv = MakeRecord<TPlvRecord>(PlvId, data, none);
 }
 
 void TWindow::SetPane(const std::vector<uint8_t>& data) { Pane = TPaneRecord::CreateFromData(PaneId, data); }
@@ -269,8 +269,7 @@ TRecordPtr<T> CopyRecord(const TRecordPtr<T>& record, TRecordCopyContext* contex
   TRecordPtr<TBaseRecord> copy(record->CopyTo(context));
   auto* typed = dynamic_cast<T*>(copy.get());
   if (!typed) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
-  copy.release();
-  return TRecordPtr<T>(typed);
+  return RecordAs<T>(std::move(copy));
 }
 }  // namespace
 
@@ -329,7 +328,7 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       return true;
     case PlsId: {
       TContinueRecord* none = nullptr;
-      Pls.reset(new TPlsRecord(id, data, none));
+      Pls = MakeRecord<TPlsRecord>(id, data, none);
       return true;
     }
     case HeaderId:
@@ -381,7 +380,7 @@ TPageSetup& TPageSetup::operator=(const TPageSetup& other) {
 
 bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
   if (id != PlsId) return LoadRecord(id, data);
-  Pls.reset(new TPlsRecord(id, data, chain));
+  Pls = MakeRecord<TPlsRecord>(id, data, chain);
   return true;
 }
 
@@ -639,7 +638,7 @@ void TSheetProtection::SetOptions(const TSheetProtectionOptions& o) {
   HasSheetProtection = true;
   SheetProtectionFlags = flags;
   for (int k = 0; k < 4; ++k)
-    SheetProtectionData[static_cast<size_t>(19 + k)] = static_cast<uint8_t>(flags >> (8 * k));
+    SheetProtectionData[static_cast<size_t>(k) + 19] = static_cast<uint8_t>(flags >> (8 * k));
 }
 
 }  // namespace workbook

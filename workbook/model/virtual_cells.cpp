@@ -114,7 +114,7 @@ TFormulaCellRecord* TVirtualCellReading::SharedFormulaCopy(int32_t row, int32_t 
   TRecordPtr<TBaseRecord> copy = covering->NewInstanceCopy();
   auto* formula = dynamic_cast<TFormulaCellRecord*>(copy.get());
   if (!formula) return nullptr;
-  copy.release();
+  static_cast<void>(copy.release());  // the caller takes it over
   formula->ClearCachedResult();
   return formula;
 }
@@ -243,7 +243,7 @@ void TVirtualCellReading::EndSheet() {
     next_ = args_.NextSheet;
   } else {
     args_.NextSheet = current_ + 1 < static_cast<int32_t>(names_.size())
-                          ? names_[static_cast<size_t>(current_ + 1)]
+                          ? names_[static_cast<size_t>(current_) + 1]
                           : std::u16string();
     // No event: the sheet of the next cell is the following one.
     args_.Cell.SheetIndex = current_ + 1;

@@ -97,7 +97,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
     if (id == Biff8Id::InterfaceEnd) loader.InInterfaceBlock = false;
-    FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+    FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
     return;
   }
   if (loader.Styles.LoadRecord(id, data, chain)) return;
@@ -106,7 +106,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   const int32_t word = rtl::TryReadLE<uint16_t>(data, 0).value_or(0);
   switch (id) {
     case Biff8Id::Eof:
-      SetEof(new TxBaseRecord(id, std::move(data)));
+      SetEof(MakeRecord<TxBaseRecord>(id, std::move(data)));
       return;
     case TBoundSheetRecord::BoundSheetId: {
       BoundSheets.AddRecord(TBoundSheetRecord::CreateFromData(data));
@@ -116,25 +116,25 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       BoundSheets.LoadTabIds(data);
       return;
     case TWindow1Record::Window1Id:
-      Windows.emplace_back(new TWindow1Record(std::move(data)));
+      Windows.push_back(MakeRecord<TWindow1Record>(std::move(data)));
       return;
     case Biff8Id::InterfaceHdr:
       loader.InInterfaceBlock = true;
       // Without data it names no code page: it is kept as UTF-16 (1200).
       if (data.empty()) data = {0xB0, 0x04};
-      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case Biff8Id::WriteProt:
     case Biff8Id::WriteAccess:
     case Biff8Id::FileSharing:
-      FileEncryptionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case Biff8Id::WindowProtect:
     case Biff8Id::Protect:
     case Biff8Id::Password:
     case Biff8Id::Prot4Rev:
     case Biff8Id::Prot4RevPass:
-      WorkbookProtectionRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      WorkbookProtectionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case Biff8Id::DateMode:
       Dates1904 = word == 1;
@@ -162,19 +162,19 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       return;
     case Biff8Id::Country:
       HasCountry = true;
-      KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
       return;
     case Biff8Id::BookBool:
       BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(word));
       return;
     case TRecalcIdRecord::RecalcIdId:
-      RecalcId.reset(new TRecalcIdRecord(id, std::move(data)));
+      RecalcId = MakeRecord<TRecalcIdRecord>(id, std::move(data));
       return;
     case TBookExtRecord::BookExtId:
-      BookExt.reset(new TBookExtRecord(id, std::move(data)));
+      BookExt = MakeRecord<TBookExtRecord>(id, std::move(data));
       return;
     case Biff8Id::MtrSettings:
-      MtrSettings.reset(new TMTRSettingsRecord(id, std::move(data)));
+      MtrSettings = MakeRecord<TMTRSettingsRecord>(id, std::move(data));
       CalcThreadCount = MtrSettings->GetRecalcThreads();
       return;
     case Biff8Id::ForceFullCalculation:
@@ -190,7 +190,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       CodeName = ReadWideCountString(data, 0);
       return;
     case Biff8Id::ObProj:
-      ObProj.reset(new TxBaseRecord(id, std::move(data), chain));
+      ObProj = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
       return;
     case Biff8Id::Sst: {
       const TxBaseRecord table(id, std::move(data), chain);
@@ -210,7 +210,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     default:
       break;
   }
-  KeptRecords.emplace_back(new TxBaseRecord(id, std::move(data), chain));
+  KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
 }
 
 void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uint8_t>& data) {
@@ -300,7 +300,7 @@ void TWorkbookGlobals::FinishLoad(TWorkbookLoader& loader, bool makeBof) {
 
 void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
   if (makeBof && !Bof()) SetBof(TBOFRecord::CreateDefault(4));
-  if (!Eof()) SetEof(new TxBaseRecord(Biff8Id::Eof, {}));
+  if (!Eof()) SetEof(MakeRecord<TxBaseRecord>(Biff8Id::Eof, std::vector<uint8_t>{}));
   if (Windows.empty()) Windows.emplace_back(TWindow1Record::CreateDefault());
   Styles.FinishLoad(false);
 }
@@ -381,7 +381,7 @@ void TWorkbookGlobals::SetHasMacros(bool value) {
   if (!value) {
     ObProj.reset();
   } else if (!ObProj) {
-    ObProj.reset(new TxBaseRecord(Biff8Id::ObProj, {}));
+    ObProj = MakeRecord<TxBaseRecord>(Biff8Id::ObProj, {});
   }
 }
 

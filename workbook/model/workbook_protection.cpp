@@ -97,7 +97,7 @@ uint16_t HashAttribute(const TXmlReader& r, std::u16string_view name) {
 }
 
 void AddRecord(std::vector<TRecordPtr<TxBaseRecord>>& list, int32_t id, std::vector<uint8_t> data) {
-  list.emplace_back(new TxBaseRecord(id, std::move(data)));
+  list.push_back(MakeRecord<TxBaseRecord>(id, std::move(data)));
 }
 
 }  // namespace

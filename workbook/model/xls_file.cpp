@@ -232,13 +232,13 @@ std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) co
   const TExternRef& r = refs.SheetRef(externSheet);
   if (refs.IsLocalSupBook(r.SupBook)) {
     // A name of the workbook itself, reached through its own book: sheet-level names with their sheet.
-    const std::u16string text = names.GetNameText(nameIndex, false);
+    std::u16string text = names.GetNameText(nameIndex, false);
     const int32_t scope = names.GetItem(nameIndex)->SheetIndex;
     if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return text;
     return TCellAddress::QuoteSheetName(Globals->GetBoundSheetName(scope)) + u"!" + text;
   }
   const TSupBookRecord* book = refs.SupBook(r.SupBook);
-  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
   if (book == nullptr || book->IsAddIn()) return text;
   // A DDE or OLE link: application|topic!item.
   const std::u16string link = book->GetLinkText();
@@ -552,6 +552,7 @@ void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) 
   // The xlsx reader keeps a sheet's cells until the sheet is read: they are handed over from the
   // store in row order, and the store is emptied.
   std::vector<std::u16string> names;
+  names.reserve(static_cast<size_t>(book.SheetCount()));
   for (int32_t i = 0; i < book.SheetCount(); ++i)
     names.push_back(book.GetSheetName(i + 1));  // the workbook counts its sheets from 1
   reading.Start(names);

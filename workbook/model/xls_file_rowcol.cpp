@@ -387,7 +387,7 @@ void TXlsFile::AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand) 
         px = std::max(px, measure.TextPixels(std::u16string_view(text).substr(start, end - start)));
         start = end + 1;
       }
-      double& w = widest[static_cast<size_t>(c - col1 + 1)];
+      double& w = widest[static_cast<size_t>(c - col1) + 1];
       w = std::max(w, px);
     }
   }

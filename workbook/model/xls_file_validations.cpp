@@ -203,7 +203,7 @@ TxBaseRecord* FindRecord(TRecords& list, int32_t id) {
 void SetWord(TRecords& list, int32_t id, uint16_t value) {
   TxBaseRecord* r = FindRecord(list, id);
   if (!r) {
-    list.emplace_back(new TxBaseRecord(id, std::vector<uint8_t>(2, 0)));
+    list.push_back(MakeRecord<TxBaseRecord>(id, std::vector<uint8_t>(2, 0)));
     r = list.back().get();
   }
   if (r->Data.size() < 2) r->Data.resize(2, 0);
@@ -242,7 +242,7 @@ void TXlsFile::SetReadOnlyRecommended(bool value) {
   if (!r) {
     std::vector<uint8_t> data(4, 0);
     AppendString16(data, u"");
-    list.emplace_back(new TxBaseRecord(Biff8Id::FileSharing, std::move(data)));
+    list.push_back(MakeRecord<TxBaseRecord>(Biff8Id::FileSharing, std::move(data)));
     r = list.back().get();
   }
   if (r->Data.size() < 2) r->Data.resize(2, 0);
@@ -310,8 +310,8 @@ void TXlsFile::SetModifyPassword(const std::u16string& password, bool readOnlyRe
   std::vector<uint8_t> data = {static_cast<uint8_t>(readOnlyRecommended ? 1 : 0), 0,
                                static_cast<uint8_t>(verifier), static_cast<uint8_t>(verifier >> 8)};
   AppendString16(data, reservingUser.substr(0, 0xFFFF));
-  list.emplace_back(new TxBaseRecord(Biff8Id::WriteProt, {}));
-  list.emplace_back(new TxBaseRecord(Biff8Id::FileSharing, std::move(data)));
+  list.push_back(MakeRecord<TxBaseRecord>(Biff8Id::WriteProt, std::vector<uint8_t>{}));
+  list.push_back(MakeRecord<TxBaseRecord>(Biff8Id::FileSharing, std::move(data)));
 }
 
 void TXlsFile::SetWorkbookPassword(const std::u16string& password,

@@ -70,10 +70,13 @@ void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
       throw;
     } catch (const std::exception& e) {
       const auto* engine = dynamic_cast<const EVadiDazException*>(&e);
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          u"The drawing " + drawingPart + u" of " + sheetName + u" cannot be read for its charts: " +
-              (engine ? engine->Message() : rtl::Utf8ToUtf16(e.what())),
-          drawingPart));
+      std::u16string message = u"The drawing ";
+      message.append(drawingPart)
+          .append(u" of ")
+          .append(sheetName)
+          .append(u" cannot be read for its charts: ");
+      message.append(engine ? engine->Message() : rtl::Utf8ToUtf16(e.what()));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, drawingPart));
     }
   }
 }

@@ -400,7 +400,7 @@ int32_t FormatDefToDxf(const TConditionalFormatDefStandard& def, const TConditio
   }
   bool existed = false;
   const int32_t index = context.Dxfs->FindOrAdd(dxf.get(), existed);
-  if (!existed) dxf.release();  // the list took it
+  if (!existed) static_cast<void>(dxf.release());  // the list took it
   return index;
 }
 

@@ -391,7 +391,7 @@ std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& w
     bool existed = false;
     TDXFRecord* raw = copy.get();
     const int32_t index = workbookDxfs.FindOrAdd(raw, existed);
-    if (!existed) copy.release();  // the workbook's list took it over
+    if (!existed) static_cast<void>(copy.release());  // the workbook's list took it over
     moved[static_cast<size_t>(i)] = index;
   }
   std::vector<TConditionalFormatRuleDXF*> rules;

@@ -213,7 +213,7 @@ class TQuadTree {
   void Insert(std::unique_ptr<T> entry) {
     assert(ownsEntries_);
     Insert(entry.get());
-    entry.release();  // held by the tree's nodes now
+    static_cast<void>(entry.release());  // held by the tree's nodes now
   }
 
   void Insert(T* entry) {

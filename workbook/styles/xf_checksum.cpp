@@ -92,7 +92,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       styles_.SetPalette(MakeRecord<TPaletteRecord>(id, data, chain));
       return true;
     case TClrtClientRecord::ClrtClientId:
-      styles_.KeptRecords.emplace_back(new TClrtClientRecord(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TClrtClientRecord>(id, data, chain));
       return true;
     case TXFCRCRecord::XFCRCId: {
       TXFCRCRecord crc(data);
@@ -122,7 +122,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case Biff8Id::TableStyles:
     case Biff8Id::TableStyle:
     case Biff8Id::TableStyleElement:
-      styles_.KeptRecords.emplace_back(new TxBaseRecord(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, data, chain));
       return true;
     default:
       return false;

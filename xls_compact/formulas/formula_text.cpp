@@ -352,7 +352,8 @@ class TokenWalker {
     std::u16string args;
     for (int i = 0; i < count; ++i) {
       std::u16string a = st.Pop();
-      args = i == 0 ? a : a + u"," + args;
+      if (i > 0) a.append(u",").append(args);
+      args = std::move(a);
     }
     return args;
   }

@@ -28,6 +28,7 @@ void NeedBytes(const TBaseRecord& r, size_t n) {
 std::u16string DateOrder(const char16_t* fallback) {
   const auto& fs = CachedCurrentFormatSettings();
   const std::u16string sep(1, fs.DateSeparator);
+  // NOLINTBEGIN(performance-inefficient-string-concatenation): each concatenation ends the loop
   for (char16_t c : fs.ShortDateFormat) {
     switch (c) {
       case u'y':
@@ -43,6 +44,7 @@ std::u16string DateOrder(const char16_t* fallback) {
         break;
     }
   }
+  // NOLINTEND(performance-inefficient-string-concatenation)
   return fallback;
 }
 

@@ -245,7 +245,7 @@ void TRecordSection::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
   while (true) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
     if (auto* eof = dynamic_cast<TEOFRecord*>(r.get())) {
-      r.release();
+      static_cast<void>(r.release());  // eof is the same record
       FEOF.reset(eof);
       return;
     }
