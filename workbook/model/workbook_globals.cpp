@@ -190,7 +190,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       CodeName = ReadWideCountString(data, 0);
       return;
     case Biff8Id::ObProj:
-      ObProj = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+      ObProj = std::make_unique<TxBaseRecord>(id, std::move(data), chain);
       return;
     case Biff8Id::Sst: {
       const TxBaseRecord table(id, std::move(data), chain);
@@ -381,7 +381,7 @@ void TWorkbookGlobals::SetHasMacros(bool value) {
   if (!value) {
     ObProj.reset();
   } else if (!ObProj) {
-    ObProj = MakeRecord<TxBaseRecord>(Biff8Id::ObProj, {});
+    ObProj = std::make_unique<TxBaseRecord>(Biff8Id::ObProj, std::vector<uint8_t>{});
   }
 }
 

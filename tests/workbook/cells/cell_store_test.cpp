@@ -478,7 +478,7 @@ TEST_F(CellStore, RowsOfManyWidthsReadBackAfterLoadingAndAfterMovingToAnotherSto
   const int32_t rows = 1500;
   for (int32_t r = 0; r < rows; ++r) {
     if (r % 10 == 3) continue;
-    if (r % 50 == 0) scratch->SetRowRecord(r, new TRowRecord(300, false));
+    if (r % 50 == 0) scratch->SetRowRecord(r, MakeRecord<TRowRecord>(300, false));
     for (int32_t c = 0; c < width(r); ++c) scratch->AddCell(TCell::CreateNumber(c * 2, 1, value(r, c)), r);
   }
   scratch->AddCell(TCell::CreateNumber(1, 1, -1), 1);
