@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
+#include "tests/support/le_append.h"
 #include "xls_compact/drawing/drawing.h"
 #include "xls_compact/records/record_support.h"
 #include "xls_compact/workbook_stream.h"
@@ -18,16 +19,8 @@ namespace xls_compact {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using tess_test::Put16;
+using tess_test::Put32;
 
 Bytes Header(uint16_t pre, uint16_t id, uint32_t size) {
   Bytes b;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/le_append.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/template/new_workbook_template.h"
@@ -14,6 +15,8 @@ namespace xls_compact {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using tess_test::Put16;
+using tess_test::Put32;
 
 struct Rec {
   uint16_t Id;
@@ -40,14 +43,6 @@ std::vector<Rec> SheetRecords(const Bytes& stream) {
   return std::vector<Rec>(all.begin() + static_cast<long>(i + 1), all.end());
 }
 
-void Put16(Bytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, static_cast<uint16_t>(v));
-  Put16(b, static_cast<uint16_t>(v >> 16));
-}
 void PutRecord(Bytes& out, uint16_t id, const Bytes& data) {
   Put16(out, id);
   Put16(out, static_cast<uint16_t>(data.size()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/ci_required.h"
+#include "tests/support/fixed_font_measuring.h"
 #include "tests/support/shell.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_writer.h"
@@ -736,25 +737,7 @@ std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name
   return path;
 }
 
-// Every character 7 pixels wide: a new comment's standard box is measured with it.
-class TFixedFont : public IMeasuringFont {
- public:
-  double TextWidth(std::u16string_view text, double) const override { return 7.0 * text.size(); }
-  double LineHeight(double) const override { return 20; }
-};
-class TFixedMeasuring : public IFontMeasuring {
- public:
-  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
-    return std::make_unique<TFixedFont>();
-  }
-  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
-    return std::make_unique<TFixedFont>();
-  }
-};
-struct TMeasuringInstalled {
-  TMeasuringInstalled() { SetFontMeasuring(std::make_shared<TFixedMeasuring>()); }
-  ~TMeasuringInstalled() { SetFontMeasuring(nullptr); }
-};
+using TMeasuringInstalled = tess_test::TFixedMeasuringInstalled;
 
 // The picture types of the active sheet, in picture order.
 std::vector<int32_t> PictureTypes(const TXlsFile& xls) {

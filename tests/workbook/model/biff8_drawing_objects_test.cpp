@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/fixed_font_measuring.h"
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
@@ -59,25 +60,7 @@ TEST(Biff8DrawingObjects, PicturesObjectsAndCommentsOfAFile) {
 }
 
 namespace {
-// Every character 7 pixels wide: the sheet's default column widths in pixels.
-class TFixedFont : public IMeasuringFont {
- public:
-  double TextWidth(std::u16string_view text, double) const override { return 7.0 * text.size(); }
-  double LineHeight(double) const override { return 20; }
-};
-class TFixedMeasuring : public IFontMeasuring {
- public:
-  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
-    return std::make_unique<TFixedFont>();
-  }
-  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
-    return std::make_unique<TFixedFont>();
-  }
-};
-struct TMeasuringInstalled {
-  TMeasuringInstalled() { SetFontMeasuring(std::make_shared<TFixedMeasuring>()); }
-  ~TMeasuringInstalled() { SetFontMeasuring(nullptr); }
-};
+using TMeasuringInstalled = tess_test::TFixedMeasuringInstalled;
 }  // namespace
 
 TEST(Biff8DrawingObjects, PicturesInsideAGroupLieWhereTheGroupPlacesThem) {

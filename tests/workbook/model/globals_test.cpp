@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/le_append.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -16,15 +17,8 @@ namespace workbook {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using tess_test::Put16;
+using tess_test::Put32;
 
 // A BIFF8 record stream built record by record.
 struct TScript {

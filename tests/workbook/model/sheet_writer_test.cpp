@@ -329,6 +329,8 @@ TEST(CFRuleWriter, AlignmentOfARuleFormatReadsBack) {
     TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
     dxf->Alignment.VAlignment = TVWbAlignment::Top;
     c.set(dxf->Alignment, dxf->AlignmentFlags);
+    const TWbCellAlignment written = dxf->Alignment;
+    const TWbApplyCellAlignment writtenFlags = dxf->AlignmentFlags;
     dxfs.Add(std::move(dxf));
     TBiff8CFRuleWriter writer(&dxfs);
     TConditionalFormatRuleDXF rule = RuleOf(TConditionalFormatKind::Expression, 1, 0);
@@ -339,8 +341,8 @@ TEST(CFRuleWriter, AlignmentOfARuleFormatReadsBack) {
         TCFRecord(writer.CFData(TConditionalFormatDXF(), rule)).CreateRule(own, formats);
     ASSERT_GE(back.DxfIndex, 0);
     const TDXFRecord& read = *own.GetItem(back.DxfIndex);
-    EXPECT_TRUE(read.AlignmentFlags.Equals(dxf->AlignmentFlags));
-    EXPECT_TRUE(read.Alignment.Equals(dxf->Alignment));
+    EXPECT_TRUE(read.AlignmentFlags.Equals(writtenFlags));
+    EXPECT_TRUE(read.Alignment.Equals(written));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/le_append.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -28,17 +29,11 @@ namespace workbook {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using tess_test::Put16;
+using tess_test::Put32;
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void PutUtf16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Put16(b, c);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/le_append.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -26,11 +27,7 @@ namespace workbook {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using tess_test::Put16;
 
 struct TScript {
   Bytes Stream;
