@@ -73,7 +73,8 @@ TCell* TCellArena::Take(int32_t count, TCellBlock*& block) {
   }
   nextBlockCells_ =
       nextBlockCells_ == 0 ? kFirstBlockCells : std::min(nextBlockCells_ * 2, kLargestBlockCells);
-  auto* fresh = new TCellBlock(std::max(nextBlockCells_, n));
+  // A block counts its users and frees itself when the last lets go (Release).
+  auto* fresh = new TCellBlock(std::max(nextBlockCells_, n));  // NOLINT(cppcoreguidelines-owning-memory)
   if (block_) block_->Release();
   block_ = fresh;
   block = block_;
@@ -123,7 +124,8 @@ void TBaseRowColRecordList::SetCapacity(int32_t capacity) {
       return;
     }
   }
-  auto* items = new TCell[static_cast<size_t>(capacity)];
+  // items_ is either room in an arena block or this heap array of the row's own, as block_ says.
+  auto* items = new TCell[static_cast<size_t>(capacity)];  // NOLINT(cppcoreguidelines-owning-memory)
   if (count_ > 0) std::memcpy(items, items_, sizeof(TCell) * static_cast<size_t>(count_));
   FreeItems();
   items_ = items;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/support/ci_required.h"
-#include "tests/support/fixed_font_measuring.h"
 #include "tests/support/shell.h"
+#include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/biff8/mem_ole2.h"

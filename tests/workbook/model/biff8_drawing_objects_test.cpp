@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/support/fixed_font_measuring.h"
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/excel_metrics.h"
