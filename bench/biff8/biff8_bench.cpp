@@ -119,16 +119,7 @@ void BM_OpenFileValuesAndShownTexts(benchmark::State& state) {
     xls.Open(path);
     // As the grid import: one value and one shown text, their storage kept from cell to cell.
     openCells = 0;
-    size_t total = 0;
-    TCellValue v;
-    TRichString shown;
-    ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
-      int32_t xf;
-      TUIColor color;
-      xls.GetCellValueAndShownText(sheet, row, col, v, xf, color, shown);
-      total += shown.Text().size() + (v.IsNumber() ? 1 : 0);
-      ++openCells;
-    });
+    const size_t total = FetchShownTexts(xls, &openCells);
     benchmark::DoNotOptimize(total);
     if (openFirstSeconds < 0) openFirstSeconds = CpuSeconds() - t0;
     openSeconds = std::min(openSeconds, CpuSeconds() - t0);

@@ -8,11 +8,6 @@
 
 namespace workbook {
 
-bool IsContinueId(int32_t id) {
-  return id == Biff8Id::Continue || id == Biff8Id::ContinueBigName || id == Biff8Id::ContinueFrt ||
-         id == Biff8Id::ContinueFrt11 || id == Biff8Id::ContinueFrt12 || id == Biff8Id::CrtMlFrtContinue;
-}
-
 void TRecordBody::Require(size_t count) const {
   if (size_ < count) Fail();
 }

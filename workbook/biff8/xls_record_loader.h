@@ -15,9 +15,6 @@
 
 namespace workbook {
 
-// True for the ids of the CONTINUE family, gathered into the chain of the record before them.
-bool IsContinueId(int32_t id);
-
 // The position of the cell record being read. A sheet makes one when its substream starts.
 struct TRCX {
   int32_t Row = 0;

@@ -55,6 +55,12 @@ inline constexpr int32_t SxView = 0x00B0, Sxvd = 0x00B1, Sxvi = 0x00B2, Sxivd = 
 inline constexpr int32_t ChartUnits = 0x1001, Fbi = 0x1060, Fbi2 = 0x1068;
 }  // namespace Biff8Id
 
+// Whether a record of this id carries on the record before it.
+constexpr bool IsContinueId(int32_t id) {
+  return id == Biff8Id::Continue || id == Biff8Id::ContinueBigName || id == Biff8Id::ContinueFrt ||
+         id == Biff8Id::ContinueFrt11 || id == Biff8Id::ContinueFrt12 || id == Biff8Id::CrtMlFrtContinue;
+}
+
 // The substream kinds of a BOF record (its second word).
 namespace Biff8BofKind {
 inline constexpr uint16_t Globals = 0x0005, Worksheet = 0x0010, Chart = 0x0020, MacroSheet = 0x0040,

@@ -55,11 +55,6 @@ bool IsBofId(uint16_t id) {
   return id == OldId::BofBiff2 || id == OldId::BofBiff3 || id == OldId::BofBiff4 || id == Biff8Id::Bof;
 }
 
-bool IsContinueId(uint16_t id) {
-  return id == Biff8Id::Continue || id == Biff8Id::ContinueBigName || id == Biff8Id::ContinueFrt ||
-         id == Biff8Id::ContinueFrt11 || id == Biff8Id::ContinueFrt12 || id == Biff8Id::CrtMlFrtContinue;
-}
-
 struct TOldRecord {
   uint16_t Id = kEof;
   TOldBody Body;
